@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Vireo's one entry point: set-up, configure, build, test, run and benchmark.
+#
+#   ./build.sh test            sanitizer build in build/test, then every test through ctest
+#   ./build.sh run [options]   optimised build in build/release, the sample game, the program on it headless
+#   ./build.sh bench           optimised build and every benchmark
+#   ./build.sh build [kind]    only configure and build (kind: test or release; default test)
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+cd "$ROOT"
+
+# Debian packages the build needs. Each subsystem that needs more adds them here.
+PACKAGES=(
+    build-essential pkg-config cmake ninja-build ccache mold
+    libgtest-dev libgmock-dev libbenchmark-dev
+    libsparsehash-dev
+)
+
+JOBS="$(nproc 2>/dev/null || echo 2)"
+
+log() { printf '[build.sh] %s\n' "$*" >&2; }
+
+install_packages() {
+    local missing=()
+    local p
+    for p in "${PACKAGES[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$p")
+        fi
+    done
+    if [ "${#missing[@]}" -eq 0 ]; then
+        return 0
+    fi
+    log "installing: ${missing[*]}"
+    local sudo=""
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo="sudo"
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    $sudo apt-get update -qq
+    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+setup_cache() {
+    if command -v ccache >/dev/null 2>&1; then
+        export CCACHE_BASEDIR="$ROOT"
+        export CCACHE_NOHASHDIR=true
+        export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+        export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-10G}"
+    fi
+}
+
+configure() {
+    local kind="$1"
+    local dir="build/$kind"
+    local args=(-S . -B "$dir" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON)
+    case "$kind" in
+        test) args+=(-DCMAKE_BUILD_TYPE=Debug -DVIREO_SANITIZE=ON -DVIREO_WERROR=ON) ;;
+        release) args+=(-DCMAKE_BUILD_TYPE=Release -DVIREO_SANITIZE=OFF -DVIREO_WERROR=ON) ;;
+        *) log "unknown build kind: $kind"; exit 2 ;;
+    esac
+    if [ ! -f "$dir/build.ninja" ]; then
+        cmake "${args[@]}" >&2
+    else
+        cmake "$dir" >/dev/null
+    fi
+}
+
+build() {
+    local kind="$1"
+    configure "$kind"
+    cmake --build "build/$kind" -j "$JOBS"
+}
+
+cmd="${1:-test}"
+shift || true
+
+install_packages
+setup_cache
+
+case "$cmd" in
+    test)
+        build test
+        cd build/test
+        ctest --output-on-failure -j "$JOBS" --timeout 600 "$@"
+        ;;
+    build)
+        build "${1:-test}"
+        ;;
+    run)
+        build release
+        out="build/release/run"
+        mkdir -p "$out"
+        log "running the program (log and output in $out)"
+        VIREO_LOG_FILE="" ./build/release/src/main/vireo -headless "$@" 2>&1 | tee "$out/run.log"
+        exit "${PIPESTATUS[0]}"
+        ;;
+    bench)
+        build release
+        status=0
+        for b in build/release/bench/bench_*; do
+            [ -x "$b" ] || continue
+            log "benchmark: $b"
+            "$b" --benchmark_counters_tabular=true || status=1
+        done
+        exit "$status"
+        ;;
+    *)
+        log "usage: ./build.sh {test|run|bench|build [test|release]}"
+        exit 2
+        ;;
+esac

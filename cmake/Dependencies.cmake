@@ -1,0 +1,14 @@
+# Look-up of the Debian packages the engine links against. Each subsystem adds what it needs.
+find_package(Threads REQUIRED)
+
+# sparsehash: header-only dense hash map.
+find_path(SPARSEHASH_INCLUDE_DIR sparsehash/dense_hash_map REQUIRED)
+add_library(vireo_dep_sparsehash INTERFACE)
+target_include_directories(vireo_dep_sparsehash SYSTEM INTERFACE ${SPARSEHASH_INCLUDE_DIR})
+
+if(VIREO_BUILD_TESTS)
+    find_package(GTest REQUIRED)
+endif()
+if(VIREO_BUILD_BENCH)
+    find_package(benchmark REQUIRED)
+endif()

@@ -1,0 +1,65 @@
+# Helpers that define the project's targets with one convention:
+#   one static library per subsystem directory (vireo_<name>), sources found by glob;
+#   one GoogleTest executable per subsystem (test_<name>), registered with CTest;
+#   one Google Benchmark program per area (bench_<name>).
+
+set(VIREO_SOURCE_ROOT "${CMAKE_SOURCE_DIR}/src")
+
+# vireo_glob_sources(<out-var> <dir> [EXCLUDE_DIRS d...])
+# All .cpp and .c files below <dir>, leaving out the listed sub-folders (which hold subsystems of their own).
+function(vireo_glob_sources out dir)
+    cmake_parse_arguments(ARG "" "" "EXCLUDE_DIRS" ${ARGN})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c")
+    foreach(ex IN LISTS ARG_EXCLUDE_DIRS)
+        list(FILTER found EXCLUDE REGEX "^${dir}/${ex}/")
+    endforeach()
+    list(SORT found)
+    set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+# vireo_add_library(<name> [DEPS targets...] [PRIVATE_DEPS targets...] [EXCLUDE_DIRS dirs...])
+# Defines vireo_<name> from the sources of the calling directory.
+function(vireo_add_library name)
+    cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;EXCLUDE_DIRS" ${ARGN})
+    vireo_glob_sources(srcs "${CMAKE_CURRENT_SOURCE_DIR}" EXCLUDE_DIRS ${ARG_EXCLUDE_DIRS})
+    set(target vireo_${name})
+    add_library(${target} STATIC ${srcs})
+    target_include_directories(${target} PUBLIC "${VIREO_SOURCE_ROOT}")
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    vireo_apply_warnings(${target})
+endfunction()
+
+# vireo_add_test(<name> [LIBS targets...] [LABELS labels...] [ENV vars...])
+# Defines test_<name> from tests/<name>/*.cpp and registers its cases with CTest.
+function(vireo_add_test name)
+    cmake_parse_arguments(ARG "" "" "LIBS;LABELS;ENV" ${ARGN})
+    set(dir "${CMAKE_SOURCE_DIR}/tests/${name}")
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${dir}/*.cpp")
+    list(SORT srcs)
+    set(target test_${name})
+    add_executable(${target} ${srcs})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} vireo_test_support GTest::gmock)
+    target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/tests")
+    vireo_apply_warnings(${target})
+    set(props ENVIRONMENT "${VIREO_TEST_ENVIRONMENT};${ARG_ENV}")
+    if(ARG_LABELS)
+        list(APPEND props LABELS "${ARG_LABELS}")
+    endif()
+    gtest_discover_tests(${target}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+        PROPERTIES ${props})
+endfunction()
+
+# vireo_add_bench(<name> [LIBS targets...])
+# Defines bench_<name> from bench/<name>/*.cpp or bench/<name>.cpp.
+function(vireo_add_bench name)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+        "${CMAKE_SOURCE_DIR}/bench/${name}/*.cpp" "${CMAKE_SOURCE_DIR}/bench/${name}.cpp")
+    set(target bench_${name})
+    add_executable(${target} ${srcs})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+    vireo_apply_warnings(${target})
+endfunction()
