@@ -1,0 +1,5 @@
+#include "core/threads/ThreadId.h"
+
+#include <gtest/gtest.h>
+
+TEST(ProcessStartup, TestMainRecordsTheMainThread) { EXPECT_TRUE(vireo::isMainThread()); }
