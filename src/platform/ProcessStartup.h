@@ -3,8 +3,9 @@
 
 namespace vireo {
 
-// Runs once at process start: records the main thread, sets up the memory manager and runs the start-up
-// callbacks; installs the exit-time handler that undoes both in reverse.
+// Runs once at process start (later calls do nothing): records the main thread, sets up the memory
+// manager, runs the start-up callbacks and installs the exit-time handler, which runs the shutdown
+// callbacks, the memory manager's final frame maintenance and its tear-down.
 void initializeProcessEarly();
 
 } // namespace vireo

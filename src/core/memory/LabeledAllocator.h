@@ -8,19 +8,14 @@
 
 namespace vireo {
 
-template <typename T, MemoryLabel Label>
-class LabeledAllocator {
+template <typename T, MemoryLabel Label> class LabeledAllocator {
 public:
     using value_type = T;
 
-    template <typename U>
-    struct rebind {
-        using other = LabeledAllocator<U, Label>;
-    };
+    template <typename U> struct rebind { using other = LabeledAllocator<U, Label>; };
 
     LabeledAllocator() noexcept = default;
-    template <typename U>
-    LabeledAllocator(const LabeledAllocator<U, Label>&) noexcept {}
+    template <typename U> LabeledAllocator(const LabeledAllocator<U, Label>&) noexcept {}
 
     T* allocate(size_t n) {
         if (n > static_cast<size_t>(-1) / sizeof(T)) {
@@ -35,10 +30,7 @@ public:
 
     void deallocate(T* p, size_t) noexcept { freeLabeled(p, Label); }
 
-    template <typename U>
-    bool operator==(const LabeledAllocator<U, Label>&) const noexcept {
-        return true;
-    }
+    template <typename U> bool operator==(const LabeledAllocator<U, Label>&) const noexcept { return true; }
 };
 
 } // namespace vireo

@@ -1,48 +1,852 @@
-// Provisional allocation entry points over the C library until the memory manager lands.
+// The memory manager: the label table, the allocator sets, the labelled entry points, the system-heap
+// layer, the device-memory registry and the replacement of the global new and delete operators.
 #include "core/memory/MemoryManager.h"
 
+#include "core/containers/TreeMap.h"
+#include "core/log/Log.h"
+#include "core/memory/Allocator.h"
+#include "core/memory/PoolHeap.h"
+#include "core/memory/StackAllocator.h"
+#include "core/memory/TwoThreadHeap.h"
+#include "core/threads/Mutex.h"
+#include "core/threads/ThreadId.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <pthread.h>
 
 namespace vireo {
 
 namespace {
-size_t normalizeAlignment(size_t align) { return ((align - 1) | 3) + 1; }
+
+// Settings of the heaps.
+constexpr size_t kMainPoolBytes = 16 * 1048576; // main-thread pools of sets 0, 1 and 3
+constexpr size_t kBootstrapPoolBytes = 1048576;
+constexpr size_t kMainThreadTempBlockBytes = 1048576; // the main thread's temporary block
+constexpr size_t kWorkerTempBlockBytes = 64 * 1024;   // every other thread's temporary block
+constexpr uint32_t kSetZeroSmallBlockThreshold = 1024;
+constexpr size_t kFailureReportChars = 30720;
+constexpr DiagnosticFlags kAllocationFailureReportFlags = 0x8011;
+
+const char* const kMemoryLabelNames[kMemLabelCount] = {
+    "Default",           "ClassRegistry",  "NewDelete",    "Label3",       "ThreadSafeDirect", "Label5",
+    "AllocatorInternal", "Label7",         "Label8",       "Label9",       "Label10",          "Label11",
+    "Label12",           "Label13",        "Label14",      "Label15",      "Label16",          "Label17",
+    "Label18",           "Label19",        "Label20",      "Label21",      "Label22",          "Label23",
+    "Label24",           "Label25",        "Label26",      "Label27",      "Label28",          "Label29",
+    "Label30",           "Label31",        "Label32",      "Label33",      "Label34",          "Label35",
+    "Label36",           "Label37",        "Label38",      "Label39",      "Object",           "Label41",
+    "Label42",           "Label43",        "Label44",      "TempOverflow", "Label46",          "Label47",
+    "Label48",           "TreeMapNodes",   "Label50",      "Label51",      "Label52",          "Label53",
+    "Label54",           "HashMapBuckets", "String",       "Bootstrap",    "ScriptHandlers",   "Label59",
+    "Label60",           "Label61",        "PoolRegistry", "Label63",      "Label64",          "Label65",
+    "Label66",           "Label67",        "Label68",      "Label69",      "Label70",          "Label71",
+    "Label72",           "Label73",        "Label74",      "Label75",      "Label76",          "Label77",
+    "Label78",           "Temp",           "Label80",      "Label81",      "Label82",          "Label83",
+    "Label84",           "Label85",        "Label86",
+};
+
+const char* memoryLabelName(MemoryLabel label) {
+    return label >= 0 && label < kMemLabelCount ? kMemoryLabelNames[label] : "(no such label)";
+}
+
+struct AllocatorSetConfig {
+    const char* name;
+    const char* mainName;
+    const char* sharedName;
+    size_t mainPoolBytes;
+    uint32_t smallBlockThreshold;
+    size_t sharedPoolBytes;
+};
+
+const AllocatorSetConfig kAllocatorSets[] = {
+    {"Default", "Default (main thread)", "Default (other threads)", kMainPoolBytes,
+     kSetZeroSmallBlockThreshold, 1048576},
+    {"Set 1", "Set 1 (main thread)", "Set 1 (other threads)", kMainPoolBytes, 0, 1048576},
+    {"Set 2", "Set 2 (main thread)", "Set 2 (other threads)", 8388608, 0, 2097152},
+    {"Set 3", "Set 3 (main thread)", "Set 3 (other threads)", kMainPoolBytes, 0, 1048576},
+    {"Set 4", "Set 4 (main thread)", "Set 4 (other threads)", 4194304, 0, 4194304},
+};
+constexpr int kAllocatorSetCount = sizeof(kAllocatorSets) / sizeof(kAllocatorSets[0]);
+
+// Everything the arena must hold: the bootstrap heap, the stack allocator and the set objects, each
+// rounded up to the arena's 16-byte placement.
+constexpr size_t memoryArenaRound(size_t bytes) {
+    return (bytes + 15) & ~size_t(15);
+}
+static_assert(memoryArenaRound(sizeof(PoolHeap)) * (1 + 2 * kAllocatorSetCount) +
+                      memoryArenaRound(sizeof(StackAllocator)) +
+                      memoryArenaRound(sizeof(TwoThreadHeap)) * kAllocatorSetCount <=
+                  MemoryManager::kBootstrapArenaBytes,
+              "the bootstrap arena cannot hold the allocators");
+
+// Allocation-call counter: each thread counts in its own node (no shared cache line on the allocation
+// path); the process-wide value adds the live nodes to what finished threads left behind.
+struct AllocationCounterNode {
+    std::atomic<uint64_t> count{0};
+    AllocationCounterNode* prev = nullptr;
+    AllocationCounterNode* next = nullptr;
+    bool registered = false;
+    bool retired = false;
+    ~AllocationCounterNode();
+};
+
+pthread_mutex_t g_allocationCounterLock = PTHREAD_MUTEX_INITIALIZER;
+AllocationCounterNode* g_allocationCounterNodes = nullptr;
+std::atomic<uint64_t> g_retiredAllocationCalls{0};
+thread_local AllocationCounterNode t_allocationCounter;
+
+AllocationCounterNode::~AllocationCounterNode() {
+    if (!registered) {
+        return;
+    }
+    pthread_mutex_lock(&g_allocationCounterLock);
+    if (prev != nullptr) {
+        prev->next = next;
+    } else {
+        g_allocationCounterNodes = next;
+    }
+    if (next != nullptr) {
+        next->prev = prev;
+    }
+    g_retiredAllocationCalls.fetch_add(count.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    retired = true;
+    pthread_mutex_unlock(&g_allocationCounterLock);
+}
+
+void registerAllocationCounter(AllocationCounterNode& node) {
+    pthread_mutex_lock(&g_allocationCounterLock);
+    node.next = g_allocationCounterNodes;
+    if (node.next != nullptr) {
+        node.next->prev = &node;
+    }
+    g_allocationCounterNodes = &node;
+    node.registered = true;
+    pthread_mutex_unlock(&g_allocationCounterLock);
+}
+
+inline void countAllocationCall() {
+    AllocationCounterNode& node = t_allocationCounter;
+    if (__builtin_expect(!node.registered, 0)) {
+        registerAllocationCounter(node);
+    }
+    if (__builtin_expect(node.retired, 0)) {
+        // The thread is exiting and its node is gone from the list.
+        g_retiredAllocationCalls.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    node.count.store(node.count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+// The process manager: placed in static storage by the first allocation, never destroyed.
+alignas(MemoryManager) unsigned char g_memoryManagerStorage[sizeof(MemoryManager)];
+std::atomic<MemoryManager*> g_memoryManager{nullptr};
+pthread_mutex_t g_memoryManagerCreateLock = PTHREAD_MUTEX_INITIALIZER;
+
+MemoryManager* createProcessMemoryManager() {
+    pthread_mutex_lock(&g_memoryManagerCreateLock);
+    MemoryManager* manager = g_memoryManager.load(std::memory_order_acquire);
+    if (manager == nullptr) {
+        manager = new (g_memoryManagerStorage) MemoryManager();
+        g_memoryManager.store(manager, std::memory_order_release);
+    }
+    pthread_mutex_unlock(&g_memoryManagerCreateLock);
+    return manager;
+}
+
+// Appends formatted text to a fixed buffer, truncating at its end.
+struct MemoryReportText {
+    char* buffer;
+    size_t capacity;
+    size_t length;
+
+    void append(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+        if (length + 1 >= capacity) {
+            return;
+        }
+        va_list args;
+        va_start(args, format);
+        int written = std::vsnprintf(buffer + length, capacity - length, format, args);
+        va_end(args);
+        if (written > 0) {
+            length += static_cast<size_t>(written);
+            if (length >= capacity) {
+                length = capacity - 1;
+            }
+        }
+    }
+};
+
 } // namespace
 
-MemoryManager* getMemoryManager() { return nullptr; }
-
-void* allocateLabeled(size_t size, size_t align, MemoryLabel, uint32_t, const char*, int) {
-    align = normalizeAlignment(align);
-    if (align < alignof(std::max_align_t)) {
-        align = alignof(std::max_align_t);
+namespace {
+__attribute__((always_inline)) inline MemoryManager* processMemoryManager() {
+    MemoryManager* manager = g_memoryManager.load(std::memory_order_acquire);
+    if (__builtin_expect(manager != nullptr, 1)) {
+        return manager;
     }
-    size_t rounded = (size + align - 1) / align * align;
-    return std::aligned_alloc(align, rounded == 0 ? align : rounded);
+    return createProcessMemoryManager();
+}
+} // namespace
+
+MemoryManager* getMemoryManager() {
+    return processMemoryManager();
+}
+
+uint64_t MemoryManager::allocationCallCount() {
+    pthread_mutex_lock(&g_allocationCounterLock);
+    uint64_t total = g_retiredAllocationCalls.load(std::memory_order_relaxed);
+    for (AllocationCounterNode* node = g_allocationCounterNodes; node != nullptr; node = node->next) {
+        total += node->count.load(std::memory_order_relaxed);
+    }
+    pthread_mutex_unlock(&g_allocationCounterLock);
+    return total;
+}
+
+uint64_t MemoryManager::threadAllocationCallCount() {
+    return t_allocationCounter.count.load(std::memory_order_relaxed);
+}
+
+void* MemoryManager::placeInArena(size_t bytes, size_t align) {
+    size_t start = (arenaUsed + align - 1) & ~(align - 1);
+    if (start + bytes > kBootstrapArenaBytes) {
+        std::fputs("Fatal: the memory manager's bootstrap arena is exhausted\n", stderr);
+        std::abort();
+    }
+    arenaUsed = start + bytes;
+    return arena + start;
+}
+
+template <typename T, typename... Args> T* MemoryManager::createInArena(Args&&... args) {
+    constexpr size_t align = alignof(T) > 16 ? alignof(T) : 16;
+    return new (placeInArena(sizeof(T), align)) T(static_cast<Args&&>(args)...);
+}
+
+MemoryManager::MemoryManager() {
+    bootstrapAllocator = createInArena<PoolHeap>("Bootstrap", kBootstrapPoolBytes, 0u, true);
+    for (auto& entry : labelTable) {
+        entry = bootstrapAllocator;
+    }
+}
+
+MemoryManager::~MemoryManager() {
+    if (active) {
+        for (int i = 0; i < setCount; ++i) {
+            setAllocators[i]->threadCleanup();
+        }
+        if (stackAllocatorObject != nullptr) {
+            stackAllocatorObject->threadCleanup();
+        }
+        tempAllocator = nullptr;
+        active = false;
+        tearDownSets(false);
+    }
+    if (stackAllocatorObject != nullptr) {
+        stackAllocatorObject->~StackAllocator();
+        stackAllocatorObject = nullptr;
+    }
+    bootstrapAllocator->~PoolHeap();
+}
+
+Allocator* MemoryManager::bootstrapHeap() const {
+    return bootstrapAllocator;
+}
+
+TwoThreadHeap* MemoryManager::setAllocator(int set) const {
+    return set >= 0 && set < setCount ? setAllocators[set] : nullptr;
+}
+PoolHeap* MemoryManager::mainThreadHeap(int set) const {
+    return set >= 0 && set < setCount ? mainThreadHeaps[set] : nullptr;
+}
+PoolHeap* MemoryManager::otherThreadHeap(int set) const {
+    return set >= 0 && set < setCount ? otherThreadHeaps[set] : nullptr;
+}
+
+Allocator* MemoryManager::getAllocatorForLabel(MemoryLabel label) const {
+    return label >= 0 && label < kMemLabelCount ? labelTable[label] : nullptr;
+}
+
+Allocator* MemoryManager::findOwningAllocator(void* ptr) const {
+    for (int i = 0; i < setCount; ++i) {
+        if (setAllocators[i]->isActive() && setAllocators[i]->contains(ptr)) {
+            return setAllocators[i];
+        }
+    }
+    if (bootstrapAllocator->contains(ptr)) {
+        return bootstrapAllocator;
+    }
+    if (tempAllocator != nullptr && tempAllocator->contains(ptr)) {
+        return tempAllocator;
+    }
+    return nullptr;
+}
+
+namespace {
+
+void reportInvalidMemoryLabel(MemoryLabel label, const char* file, int line) {
+    char message[256];
+    std::snprintf(message, sizeof(message),
+                  "Allocation with memory label %d, which names no allocator (%s:%d)",
+                  static_cast<int>(label), file != nullptr ? file : "?", line);
+    reportDiagnostic(message, nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+}
+
+} // namespace
+
+void* MemoryManager::allocate(size_t size, size_t align, MemoryLabel label, uint32_t flags, const char* file,
+                              int line) {
+    countAllocationCall();
+    align = normalizeAlignment(align);
+    if (!active) {
+        return bootstrapAllocator->allocate(size, align);
+    }
+    if (label == kMemLabelTemp) {
+        if (void* p = tempAllocator->tryAllocate(size, align)) {
+            return p;
+        }
+        label = kMemLabelDefault;
+    }
+    Allocator* allocator = getAllocatorForLabel(label);
+    if (allocator == nullptr) {
+        reportInvalidMemoryLabel(label, file, line);
+        return nullptr;
+    }
+    void* p = allocator->allocate(size, align);
+    if (p == nullptr && (flags & kAllocMayFail) == 0) {
+        reportAllocationFailure(size, align, label, line, file);
+    }
+    return p;
+}
+
+void* MemoryManager::reallocate(void* ptr, size_t size, size_t align, MemoryLabel label, uint32_t flags,
+                                const char* file, int line) {
+    if (ptr == nullptr) {
+        return allocate(size, align, label, flags, file, line);
+    }
+    countAllocationCall();
+    align = normalizeAlignment(align);
+    if (!active) {
+        return bootstrapAllocator->reallocate(ptr, size, align);
+    }
+    if (label == kMemLabelTemp) {
+        if (void* p = tempAllocator->tryReallocate(ptr, size, align)) {
+            return p;
+        }
+        label = kMemLabelDefault;
+    }
+    Allocator* allocator = getAllocatorForLabel(label);
+    if (allocator == nullptr) {
+        reportInvalidMemoryLabel(label, file, line);
+        return nullptr;
+    }
+    if (allocator->contains(ptr)) {
+        void* p = allocator->reallocate(ptr, size, align);
+        if (p == nullptr && (flags & kAllocMayFail) == 0) {
+            reportAllocationFailure(size, align, label, line, file);
+        }
+        return p;
+    }
+    // The block belongs to another allocator: move it into this label's.
+    Allocator* owner = findOwningAllocator(ptr);
+    if (owner == nullptr) {
+        char message[256];
+        std::snprintf(message, sizeof(message), "Resizing a pointer (%p) that no allocator owns (%s:%d)", ptr,
+                      file != nullptr ? file : "?", line);
+        reportDiagnostic(message, nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        return nullptr;
+    }
+    void* moved = allocate(size, align, label, flags, file, line);
+    if (moved == nullptr) {
+        return nullptr;
+    }
+    size_t oldSize = owner->blockSize(ptr);
+    std::memcpy(moved, ptr, oldSize < size ? oldSize : size);
+    owner->deallocate(ptr);
+    return moved;
+}
+
+void MemoryManager::deallocate(void* ptr, MemoryLabel label) {
+    if (ptr == nullptr) {
+        return;
+    }
+    if (!active) {
+        // Blocks of torn-down heaps are left alone.
+        if (Allocator* owner = findOwningAllocator(ptr)) {
+            owner->deallocate(ptr);
+        }
+        return;
+    }
+    if (label == kMemLabelTemp) {
+        if (tempAllocator->tryDeallocate(ptr)) {
+            return;
+        }
+        label = kMemLabelDefault;
+    }
+    Allocator* allocator = getAllocatorForLabel(label);
+    if (allocator != nullptr && allocator->tryDeallocate(ptr)) {
+        return;
+    }
+    if (Allocator* owner = findOwningAllocator(ptr)) {
+        owner->deallocate(ptr);
+        return;
+    }
+    // Memory that none of the heaps handed out came from the C runtime heap.
+    std::free(ptr);
+}
+
+void MemoryManager::initializeAllocators() {
+    if (initialized) {
+        return;
+    }
+    stackAllocatorObject = createInArena<StackAllocator>("Temporary", this);
+    tempAllocator = stackAllocatorObject;
+    for (int i = 0; i < kAllocatorSetCount; ++i) {
+        const AllocatorSetConfig& config = kAllocatorSets[i];
+        mainThreadHeaps[i] =
+            createInArena<PoolHeap>(config.mainName, config.mainPoolBytes, config.smallBlockThreshold, false);
+        otherThreadHeaps[i] = createInArena<PoolHeap>(config.sharedName, config.sharedPoolBytes, 0u, true);
+        setAllocators[i] = createInArena<TwoThreadHeap>(config.name, mainThreadHeaps[i], otherThreadHeaps[i]);
+        setCount = i + 1;
+    }
+
+    for (auto& entry : labelTable) {
+        entry = setAllocators[0];
+    }
+    labelTable[kMemLabelThreadSafeDirect] = otherThreadHeaps[0];
+    for (MemoryLabel label : {7, 8, 9, 10, 11, 13}) {
+        labelTable[label] = setAllocators[1];
+    }
+    labelTable[17] = otherThreadHeaps[1];
+    for (MemoryLabel label : {15, 28, 44}) {
+        labelTable[label] = setAllocators[2];
+    }
+    labelTable[65] = setAllocators[3];
+    for (MemoryLabel label : {48, 49, 50}) {
+        labelTable[label] = setAllocators[4];
+    }
+    labelTable[kMemLabelBootstrap] = bootstrapAllocator;
+    labelTable[kMemLabelTemp] = tempAllocator;
+    initialized = true;
+    active = true;
+}
+
+void MemoryManager::threadInitialize(size_t size) {
+    size_t bytes = kWorkerTempBlockBytes;
+    if (isMainThread() && !initialized) {
+        initializeAllocators();
+        bytes = kMainThreadTempBlockBytes;
+    }
+    if (size != 0) {
+        bytes = size;
+    }
+    // No temporary allocator before the main thread's set-up or after the tear-down; a thread that has
+    // its block already keeps it.
+    if (tempAllocator == nullptr || tempAllocator->hasThreadBlock()) {
+        return;
+    }
+    void* storage = allocate(sizeof(TempBlock), alignof(TempBlock), kMemLabelAllocatorInternal, kAllocNoFlags,
+                             __FILE__, __LINE__);
+    TempBlock* block = storage != nullptr ? new (storage) TempBlock(bytes, "Temporary", this) : nullptr;
+    tempAllocator->threadInitialize(block);
+}
+
+void MemoryManager::tearDownSets(bool keepLiveHeaps) {
+    for (int i = setCount - 1; i >= 0; --i) {
+        setAllocators[i]->~TwoThreadHeap();
+        // Pool memory of a heap with live blocks is kept: objects that outlive the tear-down (static
+        // objects of the C++ runtime and libraries, destroyed after the exit handler) may still read
+        // their blocks. Their frees are left alone from now on; the arena keeps the pools reachable.
+        if (!keepLiveHeaps || mainThreadHeaps[i]->liveAllocationCount() == 0) {
+            mainThreadHeaps[i]->~PoolHeap();
+        }
+        if (!keepLiveHeaps || otherThreadHeaps[i]->liveAllocationCount() == 0) {
+            otherThreadHeaps[i]->~PoolHeap();
+        }
+        setAllocators[i] = nullptr;
+        mainThreadHeaps[i] = nullptr;
+        otherThreadHeaps[i] = nullptr;
+    }
+    setCount = 0;
+    for (auto& entry : labelTable) {
+        entry = bootstrapAllocator;
+    }
+}
+
+void MemoryManager::shutdownAllocators() {
+    for (int i = 0; i < setCount; ++i) {
+        setAllocators[i]->threadCleanup();
+    }
+    if (!isMainThread()) {
+        // Per-thread clean-up: the thread's temporary block (also after the main thread's tear-down).
+        if (stackAllocatorObject != nullptr) {
+            stackAllocatorObject->threadCleanup();
+        }
+        return;
+    }
+    if (tempAllocator != nullptr) {
+        tempAllocator->threadCleanup();
+    }
+    tempAllocator = nullptr;
+    active = false;
+    tearDownSets(this == processMemoryManager());
+}
+
+void MemoryManager::frameMaintenance(bool final) {
+    if (tempAllocator != nullptr) {
+        tempAllocator->frameMaintenance(final);
+    }
+    for (int i = 0; i < setCount; ++i) {
+        setAllocators[i]->frameMaintenance(final);
+    }
+}
+
+void MemoryManager::resizeThreadTempBlock(size_t size) {
+    TempBlock* block = tempAllocator != nullptr ? tempAllocator->getThreadBlock() : nullptr;
+    if (block == nullptr) {
+        reportDiagnostic("Resizing the temporary block of a thread that has none", nullptr, __FILE__,
+                         __LINE__, kDiagnosticError, 0, 0);
+        return;
+    }
+    if (!block->resize(size)) {
+        char message[160];
+        std::snprintf(message, sizeof(message),
+                      "The temporary block could not be resized to %zu bytes (it must be empty)", size);
+        reportDiagnostic(message, nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+    }
+}
+
+size_t MemoryManager::allocatedBytes() const {
+    size_t total = tempAllocator != nullptr ? tempAllocator->allocatedBytes() : 0;
+    for (int i = 0; i < setCount; ++i) {
+        total += setAllocators[i]->allocatedBytes();
+    }
+    return total;
+}
+
+size_t MemoryManager::reservedBytes() const {
+    size_t total = tempAllocator != nullptr ? tempAllocator->reservedBytes() : 0;
+    for (int i = 0; i < setCount; ++i) {
+        total += setAllocators[i]->reservedBytes();
+    }
+    return total;
+}
+
+size_t MemoryManager::unusedReservedBytes() const {
+    size_t reserved = reservedBytes();
+    size_t allocated = allocatedBytes();
+    return reserved > allocated ? reserved - allocated : 0;
+}
+
+void MemoryManager::reportAllocationFailure(size_t size, size_t align, MemoryLabel label, int line,
+                                            const char* file) {
+    char buffer[kFailureReportChars];
+    MemoryReportText text{buffer, sizeof(buffer), 0};
+    buffer[0] = '\0';
+    text.append("Could not allocate memory.\n");
+    text.append("    %zu bytes, alignment %zu, label %s\n", size, align, memoryLabelName(label));
+    text.append("    requested at line %d of %s\n", line, file != nullptr ? file : "(unknown file)");
+    text.append("Allocator usage:\n");
+    for (int i = 0; i < setCount; ++i) {
+        const Allocator* allocator = setAllocators[i];
+        text.append("    %s: %zu bytes allocated, %zu bytes at peak, %zu bytes reserved\n", allocator->name(),
+                    allocator->allocatedBytes(), allocator->peakAllocatedBytes(), allocator->reservedBytes());
+    }
+    logPrintf("%s", buffer);
+    reportDiagnostic(buffer, nullptr, __FILE__, __LINE__, kAllocationFailureReportFlags, 0, 0);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Free entry points.
+
+void* allocateLabeled(size_t size, size_t align, MemoryLabel label, uint32_t flags, const char* file,
+                      int line) {
+    return processMemoryManager()->allocate(size, align, label, flags, file, line);
 }
 
 void* reallocateLabeled(void* ptr, size_t size, size_t align, MemoryLabel label, uint32_t flags,
                         const char* file, int line) {
-    if (ptr == nullptr) {
-        return allocateLabeled(size, align, label, flags, file, line);
-    }
-    return std::realloc(ptr, size);
+    return processMemoryManager()->reallocate(ptr, size, align, label, flags, file, line);
 }
 
-void freeLabeled(void* ptr, MemoryLabel) { std::free(ptr); }
+void freeLabeled(void* ptr, MemoryLabel label) {
+    if (ptr != nullptr) {
+        processMemoryManager()->deallocate(ptr, label);
+    }
+}
 
 void* newLabeled(size_t size, MemoryLabelPair labelPair, size_t align, const char* file, int line) {
-    return allocateLabeled(size, align, labelPair.label, kAllocNoFlags, file, line);
+    return processMemoryManager()->allocate(size, align, labelPair.label, kAllocNoFlags, file, line);
 }
 
-void* globalNew(size_t size) { return allocateLabeled(size == 0 ? 4 : size, 16, kMemLabelNewDelete, 0, "new", 0); }
-void* globalNewArray(size_t size) { return globalNew(size); }
+// Global new hands out 16-byte aligned blocks: what operator new guarantees on x86-64.
+void* globalNew(size_t size) {
+    return allocateLabeled(size == 0 ? 4 : size, kDefaultMemoryAlignment, kMemLabelNewDelete, kAllocNoFlags,
+                           "operator new", 0);
+}
+
+void* globalNewArray(size_t size) {
+    return allocateLabeled(size == 0 ? 4 : size, kDefaultMemoryAlignment, kMemLabelNewDelete, kAllocNoFlags,
+                           "operator new[]", 0);
+}
+
 void* globalNewNoThrow(size_t size, const std::nothrow_t&) {
-    return allocateLabeled(size, 16, kMemLabelNewDelete, 0, "new(nothrow)", 0);
+    return allocateLabeled(size, kDefaultMemoryAlignment, kMemLabelNewDelete, kAllocNoFlags,
+                           "operator new(nothrow)", 0);
 }
-void globalDelete(void* ptr) { freeLabeled(ptr, kMemLabelNewDelete); }
 
-void initializeThreadAllocators() {}
-void shutdownMemoryManager() {}
+void globalDelete(void* ptr) {
+    freeLabeled(ptr, kMemLabelNewDelete);
+}
+
+void initializeThreadAllocators() {
+    processMemoryManager()->threadInitialize(0);
+}
+
+void shutdownMemoryManager() {
+    processMemoryManager()->shutdownAllocators();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// System-heap layer: a 16-byte prefix keeps the C heap's 16-byte alignment and holds the 64-bit size.
+
+namespace {
+constexpr size_t kSystemHeapPrefix = 16;
+std::atomic<size_t> g_systemHeapBytes{0};
+
+inline size_t systemHeapStoredSize(const void* ptr) {
+    size_t size;
+    std::memcpy(&size, static_cast<const char*>(ptr) - kSystemHeapPrefix, sizeof(size));
+    return size;
+}
+} // namespace
+
+void* allocateFromSystemHeap(size_t size) {
+    if (size > static_cast<size_t>(-1) - kSystemHeapPrefix) {
+        return nullptr;
+    }
+    auto* raw = static_cast<char*>(std::malloc(size + kSystemHeapPrefix));
+    if (raw == nullptr) {
+        return nullptr;
+    }
+    std::memcpy(raw, &size, sizeof(size));
+    g_systemHeapBytes.fetch_add(size, std::memory_order_relaxed);
+    return raw + kSystemHeapPrefix;
+}
+
+void* reallocateFromSystemHeap(void* ptr, size_t size) {
+    if (ptr == nullptr) {
+        return allocateFromSystemHeap(size);
+    }
+    if (size > static_cast<size_t>(-1) - kSystemHeapPrefix) {
+        return nullptr;
+    }
+    size_t oldSize = systemHeapStoredSize(ptr);
+    auto* raw = static_cast<char*>(
+        std::realloc(static_cast<char*>(ptr) - kSystemHeapPrefix, size + kSystemHeapPrefix));
+    if (raw == nullptr) {
+        return nullptr;
+    }
+    std::memcpy(raw, &size, sizeof(size));
+    g_systemHeapBytes.fetch_sub(oldSize, std::memory_order_relaxed);
+    g_systemHeapBytes.fetch_add(size, std::memory_order_relaxed);
+    return raw + kSystemHeapPrefix;
+}
+
+void freeToSystemHeap(void* ptr) {
+    if (ptr == nullptr) {
+        return;
+    }
+    g_systemHeapBytes.fetch_sub(systemHeapStoredSize(ptr), std::memory_order_relaxed);
+    std::free(static_cast<char*>(ptr) - kSystemHeapPrefix);
+}
+
+size_t systemHeapBytes() {
+    return g_systemHeapBytes.load(std::memory_order_relaxed);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Device-memory registry.
+
+namespace {
+
+struct DeviceMemoryRecord {
+    uint32_t key;
+    size_t size;
+    int32_t owner;
+    const char* file;
+    int line;
+};
+
+using DeviceMemoryMap = TreeMap<uint32_t, DeviceMemoryRecord, kMemLabelNewDelete>;
+
+struct DeviceMemoryRegistry {
+    Mutex lock;
+    DeviceMemoryMap* records = nullptr;
+    size_t total = 0;
+};
+
+// Never destroyed: graphics back ends may unregister during the process exit.
+DeviceMemoryRegistry& deviceMemoryRegistry() {
+    alignas(DeviceMemoryRegistry) static unsigned char storage[sizeof(DeviceMemoryRegistry)];
+    static DeviceMemoryRegistry* registry = new (storage) DeviceMemoryRegistry();
+    return *registry;
+}
+
+} // namespace
+
+void registerDeviceMemory(uint32_t key, size_t size, int32_t owner, const char* file, int line) {
+    DeviceMemoryRegistry& registry = deviceMemoryRegistry();
+    char message[512];
+    bool duplicate = false;
+    {
+        MutexLock guard(registry.lock);
+        if (owner == 0) {
+            owner = static_cast<int32_t>(key);
+        }
+        if (registry.records == nullptr) {
+            registry.records = VIREO_NEW(DeviceMemoryMap, kMemLabelNewDelete);
+        }
+        auto found = registry.records->find(key);
+        if (found != registry.records->end()) {
+            const DeviceMemoryRecord& old = found->second;
+            std::snprintf(
+                message, sizeof(message),
+                "Device memory key %u is registered twice: first at %s:%d with %zu bytes, again at %s:%d "
+                "with %zu bytes",
+                key, old.file != nullptr ? old.file : "?", old.line, old.size, file != nullptr ? file : "?",
+                line, size);
+            duplicate = true;
+        } else {
+            registry.records->emplace(key, DeviceMemoryRecord{key, size, owner, file, line});
+        }
+        registry.total += size;
+    }
+    if (duplicate) {
+        reportDiagnostic(message, nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+    }
+}
+
+void unregisterDeviceMemory(uint32_t key) {
+    if (key == 0) {
+        return;
+    }
+    DeviceMemoryRegistry& registry = deviceMemoryRegistry();
+    MutexLock guard(registry.lock);
+    if (registry.records == nullptr) {
+        return;
+    }
+    auto found = registry.records->find(key);
+    if (found != registry.records->end()) {
+        registry.total -= found->second.size;
+        registry.records->erase(found);
+    }
+}
+
+size_t deviceMemoryBytes() {
+    DeviceMemoryRegistry& registry = deviceMemoryRegistry();
+    MutexLock guard(registry.lock);
+    return registry.total;
+}
 
 } // namespace vireo
+
+// ---------------------------------------------------------------------------------------------------------
+// Global new and delete: every form goes through label 2. They live in this file so that every program
+// that allocates through the manager also links them.
+
+namespace {
+void* vireoAlignedNew(std::size_t size, std::align_val_t align, const char* form) {
+    return vireo::allocateLabeled(size == 0 ? 4 : size, static_cast<std::size_t>(align),
+                                  vireo::kMemLabelNewDelete, vireo::kAllocNoFlags, form, 0);
+}
+} // namespace
+
+void* operator new(std::size_t size) {
+    void* p = vireo::globalNew(size);
+    if (p == nullptr) {
+        throw std::bad_alloc();
+    }
+    return p;
+}
+
+void* operator new[](std::size_t size) {
+    void* p = vireo::globalNewArray(size);
+    if (p == nullptr) {
+        throw std::bad_alloc();
+    }
+    return p;
+}
+
+void* operator new(std::size_t size, const std::nothrow_t& tag) noexcept {
+    return vireo::globalNewNoThrow(size, tag);
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+    return vireo::globalNewNoThrow(size, tag);
+}
+
+void* operator new(std::size_t size, std::align_val_t align) {
+    void* p = vireoAlignedNew(size, align, "operator new(align)");
+    if (p == nullptr) {
+        throw std::bad_alloc();
+    }
+    return p;
+}
+
+void* operator new[](std::size_t size, std::align_val_t align) {
+    void* p = vireoAlignedNew(size, align, "operator new[](align)");
+    if (p == nullptr) {
+        throw std::bad_alloc();
+    }
+    return p;
+}
+
+void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
+    return vireo::allocateLabeled(size, static_cast<std::size_t>(align), vireo::kMemLabelNewDelete,
+                                  vireo::kAllocNoFlags, "operator new(align, nothrow)", 0);
+}
+
+void* operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
+    return vireo::allocateLabeled(size, static_cast<std::size_t>(align), vireo::kMemLabelNewDelete,
+                                  vireo::kAllocNoFlags, "operator new[](align, nothrow)", 0);
+}
+
+void operator delete(void* ptr) noexcept {
+    vireo::globalDelete(ptr);
+}
+void operator delete[](void* ptr) noexcept {
+    vireo::globalDelete(ptr);
+}
+void operator delete(void* ptr, std::size_t) noexcept {
+    vireo::globalDelete(ptr);
+}
+void operator delete[](void* ptr, std::size_t) noexcept {
+    vireo::globalDelete(ptr);
+}
+void operator delete(void* ptr, const std::nothrow_t&) noexcept {
+    vireo::globalDelete(ptr);
+}
+void operator delete[](void* ptr, const std::nothrow_t&) noexcept {
+    vireo::globalDelete(ptr);
+}
+void operator delete(void* ptr, std::align_val_t) noexcept {
+    vireo::globalDelete(ptr);
+}
+void operator delete[](void* ptr, std::align_val_t) noexcept {
+    vireo::globalDelete(ptr);
+}
+void operator delete(void* ptr, std::size_t, std::align_val_t) noexcept {
+    vireo::globalDelete(ptr);
+}
+void operator delete[](void* ptr, std::size_t, std::align_val_t) noexcept {
+    vireo::globalDelete(ptr);
+}
+void operator delete(void* ptr, std::align_val_t, const std::nothrow_t&) noexcept {
+    vireo::globalDelete(ptr);
+}
+void operator delete[](void* ptr, std::align_val_t, const std::nothrow_t&) noexcept {
+    vireo::globalDelete(ptr);
+}

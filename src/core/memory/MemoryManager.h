@@ -14,7 +14,8 @@ class MemoryManager;
 
 MemoryManager* getMemoryManager();
 
-void* allocateLabeled(size_t size, size_t align, MemoryLabel label, uint32_t flags, const char* file, int line);
+void* allocateLabeled(size_t size, size_t align, MemoryLabel label, uint32_t flags, const char* file,
+                      int line);
 void* reallocateLabeled(void* ptr, size_t size, size_t align, MemoryLabel label, uint32_t flags,
                         const char* file, int line);
 void freeLabeled(void* ptr, MemoryLabel label);
@@ -30,6 +31,102 @@ void initializeThreadAllocators();
 // Last step of the process exit handler (and of every Thread on its own thread).
 void shutdownMemoryManager();
 
+class Allocator;
+class PoolHeap;
+class TwoThreadHeap;
+class StackAllocator;
+
+// Maps every label to the allocator that serves it. One process-wide instance (getMemoryManager) lives in
+// static storage; it and every allocator it creates sit in its own bootstrap arena, so the very first
+// allocation of a static constructor works. Tests may construct their own instances.
+class MemoryManager {
+public:
+    static constexpr int kMaxAllocatorSets = 16;
+    static constexpr size_t kBootstrapArenaBytes = 8192;
+
+    MemoryManager();
+    ~MemoryManager();
+    MemoryManager(const MemoryManager&) = delete;
+    MemoryManager& operator=(const MemoryManager&) = delete;
+
+    void* allocate(size_t size, size_t align, MemoryLabel label, uint32_t flags, const char* file, int line);
+    void* reallocate(void* ptr, size_t size, size_t align, MemoryLabel label, uint32_t flags,
+                     const char* file, int line);
+    void deallocate(void* ptr, MemoryLabel label);
+
+    // labelTable[label] for 0-86, null for anything else.
+    Allocator* getAllocatorForLabel(MemoryLabel label) const;
+    // Active set allocators in creation order, then the bootstrap heap, then the temporary allocator.
+    Allocator* findOwningAllocator(void* ptr) const;
+
+    // Per-thread set-up: on the main thread before initialisation it first creates the real allocators.
+    // Then it gives the calling thread its temporary block (size 0: the default size).
+    void threadInitialize(size_t size);
+    // Per-thread clean-up; on the main thread the tear-down of every set allocator.
+    void shutdownAllocators();
+    // End of frame (final: the last call before tear-down).
+    void frameMaintenance(bool final);
+    // Resizes the calling thread's temporary block, which must exist and be empty.
+    void resizeThreadTempBlock(size_t size);
+    // Creates the temporary allocator and the five allocator sets (run by the main thread's set-up).
+    void initializeAllocators();
+
+    size_t allocatedBytes() const;
+    size_t reservedBytes() const;
+    size_t unusedReservedBytes() const;
+
+    bool isInitialized() const { return initialized; }
+    bool isActive() const { return active; }
+    int allocatorSetCount() const { return setCount; }
+    Allocator* bootstrapHeap() const;
+    StackAllocator* temporaryAllocator() const { return tempAllocator; }
+    TwoThreadHeap* setAllocator(int set) const;
+    PoolHeap* mainThreadHeap(int set) const;
+    PoolHeap* otherThreadHeap(int set) const;
+
+    // Process-wide count of allocate and reallocate calls through any manager, all labels, all threads.
+    // Monotonic; tests read it before and after code that must not allocate.
+    static uint64_t allocationCallCount();
+    // The same count for the calling thread only (immune to other threads' activity).
+    static uint64_t threadAllocationCallCount();
+
+    // The text of the allocation-failure report, logged and then reported once.
+    void reportAllocationFailure(size_t size, size_t align, MemoryLabel label, int line, const char* file);
+
+private:
+    void* placeInArena(size_t bytes, size_t align);
+    template <typename T, typename... Args> T* createInArena(Args&&... args);
+    // keepLiveHeaps: a heap that still holds blocks is retired without being destroyed, so that its
+    // blocks stay readable until the process ends (static objects destroyed after the tear-down).
+    void tearDownSets(bool keepLiveHeaps);
+
+    int setCount = 0;
+    bool initialized = false;
+    bool active = false;
+    StackAllocator* tempAllocator = nullptr;
+    PoolHeap* bootstrapAllocator = nullptr;
+    TwoThreadHeap* setAllocators[kMaxAllocatorSets] = {};
+    PoolHeap* mainThreadHeaps[kMaxAllocatorSets] = {};
+    PoolHeap* otherThreadHeaps[kMaxAllocatorSets] = {};
+    Allocator* labelTable[kMemLabelCount] = {};
+    // The stack allocator outlives the tear-down (it is only forgotten); kept to destroy test instances.
+    StackAllocator* stackAllocatorObject = nullptr;
+    size_t arenaUsed = 0;
+    alignas(64) unsigned char arena[kBootstrapArenaBytes];
+};
+
+// System-heap layer under the allocators: C runtime heap blocks with their size recorded in front and a
+// process-wide byte total.
+void* allocateFromSystemHeap(size_t size);
+void* reallocateFromSystemHeap(void* ptr, size_t size);
+void freeToSystemHeap(void* ptr);
+size_t systemHeapBytes();
+
+// Memory that graphics back ends hold in the driver, accounted under a 32-bit key.
+void registerDeviceMemory(uint32_t key, size_t size, int32_t owner, const char* file, int line);
+void unregisterDeviceMemory(uint32_t key);
+size_t deviceMemoryBytes();
+
 // Objects placed in labelled memory. The alignment is the type's own (at least 4).
 template <typename T, typename... Args>
 T* newObjectLabeled(MemoryLabel label, const char* file, int line, Args&&... args) {
@@ -40,8 +137,7 @@ T* newObjectLabeled(MemoryLabel label, const char* file, int line, Args&&... arg
     return new (p) T(std::forward<Args>(args)...);
 }
 
-template <typename T>
-void deleteObjectLabeled(T* object, MemoryLabel label) {
+template <typename T> void deleteObjectLabeled(T* object, MemoryLabel label) {
     if (object != nullptr) {
         object->~T();
         freeLabeled(object, label);
@@ -50,14 +146,15 @@ void deleteObjectLabeled(T* object, MemoryLabel label) {
 
 } // namespace vireo
 
-#define VIREO_MALLOC(label, size)                                                                           \
-    ::vireo::allocateLabeled((size), ::vireo::kDefaultMemoryAlignment, (label), ::vireo::kAllocNoFlags,     \
+#define VIREO_MALLOC(label, size)                                                                            \
+    ::vireo::allocateLabeled((size), ::vireo::kDefaultMemoryAlignment, (label), ::vireo::kAllocNoFlags,      \
                              __FILE__, __LINE__)
-#define VIREO_MALLOC_ALIGNED(label, size, align)                                                            \
+#define VIREO_MALLOC_ALIGNED(label, size, align)                                                             \
     ::vireo::allocateLabeled((size), (align), (label), ::vireo::kAllocNoFlags, __FILE__, __LINE__)
-#define VIREO_REALLOC(label, ptr, size)                                                                     \
-    ::vireo::reallocateLabeled((ptr), (size), ::vireo::kDefaultMemoryAlignment, (label),                   \
+#define VIREO_REALLOC(label, ptr, size)                                                                      \
+    ::vireo::reallocateLabeled((ptr), (size), ::vireo::kDefaultMemoryAlignment, (label),                     \
                                ::vireo::kAllocNoFlags, __FILE__, __LINE__)
 #define VIREO_FREE(label, ptr) ::vireo::freeLabeled((ptr), (label))
-#define VIREO_NEW(Type, label, ...) ::vireo::newObjectLabeled<Type>((label), __FILE__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+#define VIREO_NEW(Type, label, ...)                                                                          \
+    ::vireo::newObjectLabeled<Type>((label), __FILE__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
 #define VIREO_DELETE(object, label) ::vireo::deleteObjectLabeled((object), (label))

@@ -1,0 +1,40 @@
+#pragma once
+// Small numeric helpers shared by colour and image code.
+
+#include <cmath>
+#include <cstdint>
+
+namespace vireo {
+
+// A unit float as a colour channel byte: clamped to [0, 1], scaled to 255, rounded to nearest.
+// NaN gives 0.
+inline uint8_t unitFloatToByte(float x) {
+    if (!(x > 0.0f)) {
+        return 0;
+    }
+    if (x >= 1.0f) {
+        return 255;
+    }
+    return static_cast<uint8_t>(x * 255.0f + 0.5f);
+}
+
+// Adds 0.5 and truncates toward zero. NaN gives 0; values outside the int range saturate.
+inline int32_t roundHalfUp(float x) {
+    float y = x + 0.5f;
+    if (!(y == y)) {
+        return 0;
+    }
+    if (y >= 2147483648.0f) {
+        return INT32_MAX;
+    }
+    if (y <= -2147483648.0f) {
+        return INT32_MIN;
+    }
+    return static_cast<int32_t>(y);
+}
+
+inline float floatAbs(float x) {
+    return std::fabs(x);
+}
+
+} // namespace vireo

@@ -1,0 +1,495 @@
+#include "core/memory/PoolHeap.h"
+
+#include "core/log/Log.h"
+#include "core/memory/MemoryManager.h"
+#include "core/memory/TlsfHeap.h"
+#include "core/threads/ThreadId.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace vireo {
+
+namespace {
+
+// Holds the heap's lock for the scope when the condition is true.
+class PoolHeapScopedLock {
+public:
+    PoolHeapScopedLock(Mutex& mutex, bool take) : m_mutex(take ? &mutex : nullptr) {
+        if (m_mutex != nullptr) {
+            m_mutex->lock();
+        }
+    }
+    ~PoolHeapScopedLock() {
+        if (m_mutex != nullptr) {
+            m_mutex->unlock();
+        }
+    }
+    PoolHeapScopedLock(const PoolHeapScopedLock&) = delete;
+    PoolHeapScopedLock& operator=(const PoolHeapScopedLock&) = delete;
+
+private:
+    Mutex* m_mutex;
+};
+
+inline size_t poolHeapModulo(uintptr_t value, size_t align) {
+    return (align & (align - 1)) == 0 ? value & (align - 1) : value % align;
+}
+
+inline uint32_t poolHeapLoad32(const void* at) {
+    uint32_t value;
+    std::memcpy(&value, at, sizeof(value));
+    return value;
+}
+
+inline void poolHeapStore32(void* at, uint32_t value) {
+    std::memcpy(at, &value, sizeof(value));
+}
+
+// Pad in front of the 4-byte header so that raw + pad + 4 is aligned.
+inline size_t poolHeapPadFor(const char* raw, size_t align) {
+    return align - 1 - poolHeapModulo(reinterpret_cast<uintptr_t>(raw) + 3, align);
+}
+
+inline char* poolHeapPlace(char* raw, size_t size, size_t align) {
+    size_t pad = poolHeapPadFor(raw, align);
+    char* user = raw + 4 + pad;
+    poolHeapStore32(user - 4, static_cast<uint32_t>(size * 2) | (pad != 0 ? 1u : 0u));
+    if (pad != 0) {
+        poolHeapStore32(user - 8, static_cast<uint32_t>(pad));
+    }
+    return user;
+}
+
+inline bool poolHeapListEmpty(const PoolHeap::PoolLink& list) {
+    return list.next == &list;
+}
+
+inline PoolHeap::HeapPool* poolHeapFromLink(PoolHeap::PoolLink* link) {
+    return reinterpret_cast<PoolHeap::HeapPool*>(link);
+}
+
+inline void poolHeapUnlink(PoolHeap::PoolLink* link) {
+    link->prev->next = link->next;
+    link->next->prev = link->prev;
+    link->next = link;
+    link->prev = link;
+}
+
+inline void poolHeapPushFront(PoolHeap::PoolLink* list, PoolHeap::PoolLink* link) {
+    link->next = list->next;
+    link->prev = list;
+    list->next->prev = link;
+    list->next = link;
+}
+
+struct PoolHeapCountContext {
+    uint32_t* counts;
+    int n;
+    bool used;
+    uint32_t usedBlocks;
+};
+
+void poolHeapCountWalker(void*, size_t size, bool used, void* user) {
+    auto* context = static_cast<PoolHeapCountContext*>(user);
+    if (used) {
+        ++context->usedBlocks;
+    }
+    if (context->counts != nullptr && used == context->used) {
+        int k = size == 0 ? 0 : 63 - __builtin_clzll(static_cast<unsigned long long>(size));
+        ++context->counts[k < context->n - 1 ? k : context->n - 1];
+    }
+}
+
+} // namespace
+
+PoolHeap::PoolHeap(const char* name, size_t poolSize, uint32_t smallBlockThreshold, bool threadSafe)
+    : Allocator(name), m_smallBlockThreshold(smallBlockThreshold), m_threadSafe(threadSafe),
+      m_poolSize(poolSize) {
+    m_smallPools.prev = m_smallPools.next = &m_smallPools;
+    m_largePools.prev = m_largePools.next = &m_largePools;
+}
+
+PoolHeap::~PoolHeap() {
+    MutexLock guard(m_lock);
+    PoolLink* lists[2] = {&m_smallPools, &m_largePools};
+    for (PoolLink* list : lists) {
+        while (!poolHeapListEmpty(*list)) {
+            HeapPool* pool = poolHeapFromLink(list->next);
+            poolHeapUnlink(&pool->link);
+            m_reservedBytes -= pool->bytes;
+            freeToSystemHeap(pool->memory);
+            freeToSystemHeap(pool);
+        }
+    }
+    // Direct blocks stay: whoever still holds one may use it until the process ends. The list head is
+    // kept so that they stay reachable.
+}
+
+size_t PoolHeap::blockSize(const void* ptr) const {
+    return readHeader(ptr) >> 1;
+}
+
+size_t PoolHeap::roundedRequest(size_t size, size_t align) {
+    size_t request = size + align + 3;
+    if (request > 32) {
+        int k = 63 - __builtin_clzll(static_cast<unsigned long long>(request / 32));
+        size_t granule = size_t(1) << k;
+        request = (request + granule - 1) & ~(granule - 1);
+    }
+    return request;
+}
+
+__attribute__((always_inline)) inline PoolHeap::HeapPool* PoolHeap::findPoolIn(const PoolLink& list,
+                                                                               const void* ptr) const {
+    const char* p = static_cast<const char*>(ptr);
+    for (PoolLink* link = list.next; link != &list; link = link->next) {
+        HeapPool* pool = poolHeapFromLink(link);
+        if (p >= pool->memory && p < pool->memory + pool->bytes) {
+            return pool;
+        }
+    }
+    return nullptr;
+}
+
+__attribute__((always_inline)) inline PoolHeap::HeapPool* PoolHeap::findPool(const void* ptr) const {
+    HeapPool* pool = findPoolIn(m_smallPools, ptr);
+    return pool != nullptr ? pool : findPoolIn(m_largePools, ptr);
+}
+
+PoolHeap::DirectBlockRecord* PoolHeap::findDirect(const void* user) const {
+    for (DirectBlockRecord* record = m_directBlocks; record != nullptr; record = record->next) {
+        if (record->user == user) {
+            return record;
+        }
+    }
+    return nullptr;
+}
+
+void PoolHeap::moveToFront(PoolLink* list, HeapPool* pool) {
+    MutexLock guard(m_lock);
+    poolHeapUnlink(&pool->link);
+    poolHeapPushFront(list, &pool->link);
+}
+
+PoolHeap::HeapPool* PoolHeap::createPool(PoolLink* list, size_t size) {
+    size_t n = m_poolSize;
+    void* memory = nullptr;
+    while (n > 2 * size) {
+        memory = allocateFromSystemHeap(n);
+        if (memory != nullptr) {
+            break;
+        }
+        n /= 2;
+    }
+    if (memory == nullptr || n < TlsfHeap::minPoolBytes() || n > TlsfHeap::maxPoolBytes()) {
+        freeToSystemHeap(memory);
+        return nullptr;
+    }
+    auto* pool = static_cast<HeapPool*>(allocateFromSystemHeap(sizeof(HeapPool)));
+    if (pool == nullptr) {
+        freeToSystemHeap(memory);
+        return nullptr;
+    }
+    TlsfHeap* control = TlsfHeap::create(memory, n);
+    if (control == nullptr) {
+        freeToSystemHeap(pool);
+        freeToSystemHeap(memory);
+        return nullptr;
+    }
+    pool->control = control;
+    pool->memory = static_cast<char*>(memory);
+    pool->bytes = n;
+    pool->liveBlocks = 0;
+    pool->liveBytes = 0;
+    m_reservedBytes += n;
+    MutexLock guard(m_lock);
+    poolHeapPushFront(list, &pool->link);
+    return pool;
+}
+
+void PoolHeap::releasePool(HeapPool* pool) {
+    {
+        MutexLock guard(m_lock);
+        poolHeapUnlink(&pool->link);
+    }
+    m_reservedBytes -= pool->bytes;
+    freeToSystemHeap(pool->memory);
+    freeToSystemHeap(pool);
+}
+
+void* PoolHeap::allocateDirect(size_t size, size_t request, size_t align) {
+    // Room for at least 8 payload bytes after the header, whatever the pad: a queued free may link
+    // the block through its own payload.
+    size_t bytes = request < align + 12 ? align + 12 : request;
+    auto* record = static_cast<DirectBlockRecord*>(allocateFromSystemHeap(sizeof(DirectBlockRecord)));
+    char* raw = record != nullptr ? static_cast<char*>(allocateFromSystemHeap(bytes)) : nullptr;
+    if (raw == nullptr) {
+        freeToSystemHeap(record);
+        logPrintf("%s: could not get %zu bytes from the system heap for a block of %zu bytes\n", m_name,
+                  bytes, size);
+        return nullptr;
+    }
+    m_reservedBytes += size;
+    char* user = poolHeapPlace(raw, size, align);
+    record->raw = raw;
+    record->user = user;
+    record->size = size;
+    {
+        MutexLock guard(m_lock);
+        record->next = m_directBlocks;
+        m_directBlocks = record;
+    }
+    return user;
+}
+
+void* PoolHeap::allocate(size_t size, size_t align) {
+    if (size > kMaxBlockBytes || align > kMaxBlockBytes) {
+        logPrintf("%s: a block of %zu bytes aligned to %zu cannot be described\n", m_name, size, align);
+        return nullptr;
+    }
+    PoolHeapScopedLock guard(m_lock, m_threadSafe);
+    size_t request = roundedRequest(size, align);
+    PoolLink* list = request < m_smallBlockThreshold ? &m_smallPools : &m_largePools;
+
+    HeapPool* pool = nullptr;
+    char* raw = nullptr;
+    if (!poolHeapListEmpty(*list)) {
+        HeapPool* front = poolHeapFromLink(list->next);
+        raw = static_cast<char*>(front->control->allocate(request));
+        if (raw != nullptr) {
+            pool = front;
+        }
+    }
+    if (raw == nullptr && size < m_poolSize / 4) {
+        for (PoolLink* link = list->next->next; link != list && link != list->next; link = link->next) {
+            HeapPool* candidate = poolHeapFromLink(link);
+            raw = static_cast<char*>(candidate->control->allocate(request));
+            if (raw != nullptr) {
+                pool = candidate;
+                moveToFront(list, candidate);
+                break;
+            }
+        }
+        if (raw == nullptr) {
+            HeapPool* created = createPool(list, size);
+            if (created != nullptr) {
+                raw = static_cast<char*>(created->control->allocate(request));
+                if (raw != nullptr) {
+                    pool = created;
+                }
+            }
+        }
+    }
+
+    char* user;
+    if (pool != nullptr) {
+        ++pool->liveBlocks;
+        pool->liveBytes += size;
+        user = poolHeapPlace(raw, size, align);
+    } else {
+        user = static_cast<char*>(allocateDirect(size, request, align));
+        if (user == nullptr) {
+            return nullptr;
+        }
+    }
+    noteAllocated(size, kBlockOverheadBytes);
+    return user;
+}
+
+bool PoolHeap::freeIfOwned(void* ptr) {
+    HeapPool* pool = findPool(ptr);
+    if (pool != nullptr) {
+        size_t size = blockSize(ptr);
+        char* raw = static_cast<char*>(ptr) - 4 - headerPad(ptr);
+        noteFreed(size, kBlockOverheadBytes);
+        --pool->liveBlocks;
+        pool->liveBytes -= size;
+        pool->control->free(raw);
+        if (pool->liveBlocks == 0) {
+            releasePool(pool);
+        }
+        return true;
+    }
+
+    DirectBlockRecord* record = nullptr;
+    if (m_directBlocks != nullptr) {
+        MutexLock listGuard(m_lock);
+        for (DirectBlockRecord** link = &m_directBlocks; *link != nullptr; link = &(*link)->next) {
+            if ((*link)->user == ptr) {
+                record = *link;
+                *link = record->next;
+                break;
+            }
+        }
+    }
+    if (record == nullptr) {
+        return false;
+    }
+    noteFreed(record->size, kBlockOverheadBytes);
+    m_reservedBytes -= record->size;
+    freeToSystemHeap(record->raw);
+    freeToSystemHeap(record);
+    return true;
+}
+
+void PoolHeap::deallocate(void* ptr) {
+    if (ptr == nullptr) {
+        return;
+    }
+    PoolHeapScopedLock guard(m_lock, m_threadSafe);
+    if (freeIfOwned(ptr)) {
+        return;
+    }
+    char message[160];
+    std::snprintf(message, sizeof(message), "%s: freeing a pointer (%p) that no pool or direct block holds",
+                  m_name, ptr);
+    reportDiagnostic(message, nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+}
+
+bool PoolHeap::tryDeallocate(void* ptr) {
+    if (ptr == nullptr) {
+        return false;
+    }
+    PoolHeapScopedLock guard(m_lock, lockNeededForQuery());
+    return freeIfOwned(ptr);
+}
+
+void* PoolHeap::reallocate(void* ptr, size_t size, size_t align) {
+    if (ptr == nullptr) {
+        return allocate(size, align);
+    }
+    if (size > kMaxBlockBytes || align > kMaxBlockBytes) {
+        logPrintf("%s: a block of %zu bytes aligned to %zu cannot be described\n", m_name, size, align);
+        return nullptr;
+    }
+    size_t oldSize;
+    {
+        PoolHeapScopedLock guard(m_lock, m_threadSafe);
+        HeapPool* pool = findPool(ptr);
+        if (pool == nullptr && findDirect(ptr) == nullptr) {
+            char message[160];
+            std::snprintf(message, sizeof(message),
+                          "%s: resizing a pointer (%p) that no pool or direct block holds", m_name, ptr);
+            reportDiagnostic(message, nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+            return nullptr;
+        }
+        oldSize = blockSize(ptr);
+        size_t keep = oldSize < size ? oldSize : size;
+        if (pool != nullptr) {
+            size_t oldPad = headerPad(ptr);
+            char* raw = static_cast<char*>(ptr) - 4 - oldPad;
+            // The resize keeps the old payload position inside the block whatever the new alignment.
+            size_t request = size + align + 3;
+            if (4 + oldPad + keep > request) {
+                request = 4 + oldPad + keep;
+            }
+            char* newRaw = static_cast<char*>(pool->control->reallocate(raw, request));
+            if (newRaw != nullptr) {
+                size_t newPad = poolHeapPadFor(newRaw, align);
+                char* user = newRaw + 4 + newPad;
+                if (newPad != oldPad) {
+                    std::memmove(user, newRaw + 4 + oldPad, keep);
+                }
+                poolHeapPlace(newRaw, size, align);
+                pool->liveBytes = pool->liveBytes - oldSize + size;
+                m_allocatedBytes = m_allocatedBytes - oldSize + size;
+                if (m_allocatedBytes > m_peakAllocatedBytes) {
+                    m_peakAllocatedBytes = m_allocatedBytes;
+                }
+                return user;
+            }
+        }
+    }
+    // Direct block, or the pool could not resize it: a new block, the payload copied, the old one freed.
+    void* moved = allocate(size, align);
+    if (moved == nullptr) {
+        return nullptr;
+    }
+    std::memcpy(moved, ptr, oldSize < size ? oldSize : size);
+    deallocate(ptr);
+    return moved;
+}
+
+bool PoolHeap::lockNeededForQuery() const {
+    return m_threadSafe || !isMainThread();
+}
+
+bool PoolHeap::contains(const void* ptr) const {
+    PoolHeapScopedLock guard(m_lock, lockNeededForQuery());
+    return findPool(ptr) != nullptr || findDirect(ptr) != nullptr;
+}
+
+const PoolHeap::HeapPool* PoolHeap::findPoolHolding(const void* ptr) const {
+    PoolHeapScopedLock guard(m_lock, lockNeededForQuery());
+    return findPool(ptr);
+}
+
+bool PoolHeap::isDirectBlock(const void* ptr) const {
+    PoolHeapScopedLock guard(m_lock, lockNeededForQuery());
+    return findDirect(ptr) != nullptr;
+}
+
+int PoolHeap::poolCount(bool smallList) const {
+    PoolHeapScopedLock guard(m_lock, lockNeededForQuery());
+    const PoolLink& list = smallList ? m_smallPools : m_largePools;
+    int count = 0;
+    for (const PoolLink* link = list.next; link != &list; link = link->next) {
+        ++count;
+    }
+    return count;
+}
+
+int PoolHeap::directBlockCount() const {
+    PoolHeapScopedLock guard(m_lock, lockNeededForQuery());
+    int count = 0;
+    for (const DirectBlockRecord* record = m_directBlocks; record != nullptr; record = record->next) {
+        ++count;
+    }
+    return count;
+}
+
+bool PoolHeap::checkConsistency() {
+    MutexLock guard(m_lock);
+    bool consistent = true;
+    const PoolLink* lists[2] = {&m_smallPools, &m_largePools};
+    for (const PoolLink* list : lists) {
+        for (PoolLink* link = list->next; link != list; link = link->next) {
+            HeapPool* pool = poolHeapFromLink(link);
+            PoolHeapCountContext context{nullptr, 0, true, 0};
+            if (pool->control->check() != 0 || pool->control->walkPool(poolHeapCountWalker, &context) != 0 ||
+                context.usedBlocks != pool->liveBlocks) {
+                consistent = false;
+            }
+        }
+    }
+    return consistent;
+}
+
+void PoolHeap::countBlocks(uint32_t* counts, int n, bool used) const {
+    MutexLock guard(m_lock);
+    const PoolLink* lists[2] = {&m_smallPools, &m_largePools};
+    for (const PoolLink* list : lists) {
+        for (PoolLink* link = list->next; link != list; link = link->next) {
+            PoolHeapCountContext context{counts, n, used, 0};
+            poolHeapFromLink(link)->control->walkPool(poolHeapCountWalker, &context);
+        }
+    }
+}
+
+void PoolHeap::countFreeBlocksBySize(uint32_t* counts, int n) {
+    if (counts == nullptr || n <= 0) {
+        return;
+    }
+    clearCounts(counts, n);
+    countBlocks(counts, n, false);
+}
+
+void PoolHeap::countUsedBlocksBySize(uint32_t* counts, int n) {
+    if (counts == nullptr || n <= 0) {
+        return;
+    }
+    countBlocks(counts, n, true);
+}
+
+} // namespace vireo

@@ -1,0 +1,101 @@
+#pragma once
+// General-purpose heap: blocks carved from large system-heap pools, each pool managed by a TlsfHeap.
+// Very large requests go straight to the system heap; a pool goes back as soon as its last block is freed.
+
+#include "core/memory/Allocator.h"
+#include "core/threads/Mutex.h"
+
+namespace vireo {
+
+class TlsfHeap;
+
+class PoolHeap : public Allocator {
+public:
+    // Live blocks cost this many bookkeeping bytes in the statistics.
+    static constexpr size_t kBlockOverheadBytes = 7;
+    // The 32-bit block header holds size * 2: larger requests are refused.
+    static constexpr size_t kMaxBlockBytes = 0x7FFFFFFF;
+
+    struct PoolLink {
+        PoolLink* prev;
+        PoolLink* next;
+    };
+    struct HeapPool {
+        PoolLink link;
+        TlsfHeap* control;
+        char* memory;
+        size_t bytes;
+        uint32_t liveBlocks;
+        size_t liveBytes;
+    };
+    struct DirectBlockRecord {
+        DirectBlockRecord* next;
+        char* raw;
+        char* user;
+        size_t size;
+    };
+
+    PoolHeap(const char* name, size_t poolSize, uint32_t smallBlockThreshold, bool threadSafe);
+    ~PoolHeap() override;
+
+    void* allocate(size_t size, size_t align) override;
+    void* reallocate(void* ptr, size_t size, size_t align) override;
+    void deallocate(void* ptr) override;
+    bool tryDeallocate(void* ptr) override;
+    bool contains(const void* ptr) const override;
+    bool checkConsistency() override;
+    void countFreeBlocksBySize(uint32_t* counts, int n) override;
+    void countUsedBlocksBySize(uint32_t* counts, int n) override;
+    size_t blockSize(const void* ptr) const override;
+    bool isObjectStorage(const void*) const override { return true; }
+
+    size_t poolSize() const { return m_poolSize; }
+    uint32_t smallBlockThreshold() const { return m_smallBlockThreshold; }
+    bool isThreadSafe() const { return m_threadSafe; }
+    // Introspection for tests and statistics.
+    int poolCount(bool smallList) const;
+    int directBlockCount() const;
+    bool isDirectBlock(const void* ptr) const;
+    // The pool holding ptr (its memory range), or null.
+    const HeapPool* findPoolHolding(const void* ptr) const;
+
+    // The request rounding of an allocation: size + align + 3, rounded up to the granule of its TLSF class.
+    static size_t roundedRequest(size_t size, size_t align);
+    // The block header: size * 2 | padded, and the pad word before it when padded.
+    static size_t headerSize(const void* ptr) { return readHeader(ptr) >> 1; }
+    static size_t headerPad(const void* ptr) {
+        uint32_t pad = 0;
+        if ((readHeader(ptr) & 1) != 0) {
+            __builtin_memcpy(&pad, static_cast<const char*>(ptr) - 8, sizeof(pad));
+        }
+        return pad;
+    }
+
+private:
+    static uint32_t readHeader(const void* ptr) {
+        uint32_t header;
+        __builtin_memcpy(&header, static_cast<const char*>(ptr) - 4, sizeof(header));
+        return header;
+    }
+    HeapPool* findPool(const void* ptr) const;
+    HeapPool* findPoolIn(const PoolLink& list, const void* ptr) const;
+    DirectBlockRecord* findDirect(const void* user) const;
+    HeapPool* createPool(PoolLink* list, size_t size);
+    void* allocateDirect(size_t size, size_t request, size_t align);
+    void releasePool(HeapPool* pool);
+    // Frees ptr when a pool or direct block of this heap holds it (the caller holds the lock if needed).
+    bool freeIfOwned(void* ptr);
+    void moveToFront(PoolLink* list, HeapPool* pool);
+    void countBlocks(uint32_t* counts, int n, bool used) const;
+    bool lockNeededForQuery() const;
+
+    uint32_t m_smallBlockThreshold;
+    PoolLink m_smallPools;
+    PoolLink m_largePools;
+    mutable Mutex m_lock;
+    bool m_threadSafe;
+    size_t m_poolSize;
+    DirectBlockRecord* m_directBlocks = nullptr;
+};
+
+} // namespace vireo

@@ -1,0 +1,113 @@
+#pragma once
+// Temporary allocations (label 79): a per-thread linear block used in last-in first-out order without any
+// lock, spilling to the overflow label when full and growing, once empty again, to fit what spilled.
+
+#include "core/memory/Allocator.h"
+
+#include <atomic>
+
+namespace vireo {
+
+class MemoryManager;
+
+// A linear allocator over one system-heap block. Each allocation is preceded by an 8-byte header: at
+// user - 4 the size * 2 (bit 0 set once freed out of order), at user - 8 the previous top as an offset
+// from the block start (0 for the first allocation).
+class TempBlock final : public Allocator {
+public:
+    static constexpr size_t kHeaderBytes = 8;
+    // Growth doubles up to this size and then adds it in steps.
+    static constexpr size_t kGrowthStepBytes = 1048576;
+    // Offsets and sizes in the header are 32-bit.
+    static constexpr size_t kMaxBlockBytes = 0xFFFFFFFF;
+    static constexpr size_t kMaxAllocationBytes = 0x7FFFFFFF;
+
+    // manager: the memory manager whose overflow label serves spills (null: the process manager).
+    TempBlock(size_t bytes, const char* name, MemoryManager* manager = nullptr);
+    ~TempBlock() override;
+
+    void* allocate(size_t size, size_t align) override;
+    void* reallocate(void* ptr, size_t size, size_t align) override;
+    void deallocate(void* ptr) override;
+    bool contains(const void* ptr) const override;
+    size_t blockSize(const void* ptr) const override;
+    void frameMaintenance(bool final) override;
+
+    // Replaces the block by one of bytes bytes; refused (false) while allocations are live.
+    bool resize(size_t bytes);
+    // When the block is empty and something spilled since the last growth: grow to fit the spill peak.
+    void growIfNeeded();
+    // The block size growIfNeeded picks for a block of blockBytes after a spill peak of overflowPeak.
+    static size_t grownSize(size_t blockBytes, size_t overflowPeak);
+
+    bool isEmpty() const { return top == nullptr; }
+    const void* topAllocation() const { return top; }
+    size_t capacityBytes() const { return blockBytes; }
+    uint64_t overflowBytesNow() const { return overflowBytes; }
+    uint64_t overflowPeakBytes() const { return overflowPeak; }
+    bool inBlock(const void* ptr) const {
+        const char* p = static_cast<const char*>(ptr);
+        return blockStart != nullptr && p >= blockStart && p < blockStart + blockBytes;
+    }
+
+private:
+    Allocator* overflowAllocator() const;
+    void* spill(size_t size, size_t align);
+
+    MemoryManager* manager;
+    char* blockStart = nullptr;
+    size_t blockBytes = 0;
+    char* top = nullptr;
+    uint64_t overflowBytes = 0;
+    uint64_t overflowPeak = 0;
+};
+
+// The allocator of label 79: finds the calling thread's TempBlock through the thread-local slot.
+class StackAllocator final : public Allocator {
+public:
+    static constexpr int kMaxThreadBlocks = 128;
+
+    // manager: the memory manager that allocates and frees the thread blocks (null: the process manager).
+    explicit StackAllocator(const char* name, MemoryManager* manager = nullptr);
+    ~StackAllocator() override;
+
+    void* allocate(size_t size, size_t align) override { return tryAllocate(size, align); }
+    void* reallocate(void* ptr, size_t size, size_t align) override {
+        return tryReallocate(ptr, size, align);
+    }
+    void deallocate(void* ptr) override;
+    bool contains(const void* ptr) const override;
+    bool checkConsistency() override { return true; }
+    size_t allocatedBytes() const override;
+    size_t usedBytes() const override;
+    size_t reservedBytes() const override;
+    size_t peakAllocatedBytes() const override;
+    size_t blockSize(const void* ptr) const override;
+    // Stores block in the thread-local slot and the first free entry; the entry index, or
+    // kMaxThreadBlocks when the block is not listed.
+    int threadInitialize(TempBlock* block) override;
+    // Destroys the calling thread's block and frees it under the allocator-internal label.
+    void threadCleanup() override;
+    // Grows the calling thread's block after a spill.
+    void frameMaintenance(bool final) override;
+
+    // Null when the thread has no block; otherwise the block's answer.
+    void* tryAllocate(size_t size, size_t align);
+    void* tryReallocate(void* ptr, size_t size, size_t align);
+    // False when the pointer is not the thread's (the caller frees it elsewhere).
+    bool tryDeallocate(void* ptr);
+
+    bool hasThreadBlock() const { return getThreadBlock() != nullptr; }
+    TempBlock* getThreadBlock() const;
+    int listedBlockCount() const;
+    // Live StackAllocator objects in the process.
+    static int instanceCount();
+
+private:
+    bool ownsPointer(const TempBlock* block, const void* ptr) const;
+
+    MemoryManager* manager;
+    std::atomic<TempBlock*> threadBlocks[kMaxThreadBlocks];
+};
+
+} // namespace vireo

@@ -1,0 +1,25 @@
+#pragma once
+// Text helpers over the engine's strings: case folding, temporary formatting and string reports.
+
+#include "core/containers/String.h"
+#include "core/log/Log.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace vireo {
+
+// Size of the formatting buffer of formatTempString; results are cut at one character less.
+inline constexpr size_t kFormatTempStringBufferSize = 10240;
+
+// A copy of text with A-Z turned into a-z; other bytes unchanged.
+String toLowerAscii(std::string_view text);
+
+// printf-style formatting into a TempString (at most 10239 characters).
+TempString formatTempString(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// reportDiagnostic with the message given as a String.
+void reportDiagnosticString(const String& message, const char* stackText, const char* file, int line,
+                            DiagnosticFlags mode, int32_t instanceId, int32_t identifier);
+
+} // namespace vireo

@@ -1,0 +1,225 @@
+#include "core/containers/BitVector.h"
+#include "core/containers/DynamicArray.h"
+#include "core/containers/ListNode.h"
+#include "core/containers/String.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+using vireo::BitVector;
+using vireo::DynamicArray;
+using vireo::ListNode;
+
+TEST(DynamicArray, PushBackDoublesTheCapacityFromOne) {
+    DynamicArray<int> a(vireo::kMemLabelDefault);
+    std::vector<size_t> capacities;
+    for (int i = 0; i < 9; ++i) {
+        a.pushBack(i);
+        capacities.push_back(a.capacity());
+    }
+    EXPECT_EQ(capacities, (std::vector<size_t>{1, 2, 4, 4, 8, 8, 8, 8, 16}));
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(a[i], i);
+    }
+    a.pushBack(a[3]); // an element of the array itself, across a reallocation
+    EXPECT_EQ(a.back(), 3);
+}
+
+TEST(DynamicArray, ReserveOnABorrowedBufferCopiesExactlySizeElementsAndOwnsTheCopy) {
+    int32_t borrowed[8] = {10, 11, 12, 13, 14, 15, 16, 17};
+    DynamicArray<int32_t> a;
+    a.assignBorrowed(borrowed, 3, 8);
+    EXPECT_FALSE(a.ownsStorage());
+    EXPECT_EQ(a.capacity(), 8u);
+    a.reserve(4); // within the capacity: nothing
+    EXPECT_EQ(a.data(), borrowed);
+    a.reserve(20);
+    EXPECT_TRUE(a.ownsStorage());
+    EXPECT_NE(a.data(), borrowed);
+    EXPECT_EQ(a.capacity(), 20u);
+    ASSERT_EQ(a.size(), 3u);
+    EXPECT_EQ(a[0], 10);
+    EXPECT_EQ(a[2], 12);
+    a[0] = 99;
+    EXPECT_EQ(borrowed[0], 10);
+}
+
+TEST(DynamicArray, PushBackOnABorrowedBufferNeverWritesIntoIt) {
+    // Spare capacity in the borrowed buffer: the array copies into its own storage first.
+    int32_t spare[4] = {1, 2, 0, 0};
+    DynamicArray<int32_t> a;
+    a.assignBorrowed(spare, 2, 4);
+    a.pushBack(3);
+    EXPECT_TRUE(a.ownsStorage());
+    EXPECT_EQ(spare[2], 0);
+    EXPECT_EQ((std::vector<int32_t>(a.begin(), a.end())), (std::vector<int32_t>{1, 2, 3}));
+
+    // A full borrowed buffer: growth copies exactly the size elements (nothing past the buffer's end).
+    int32_t full[2] = {7, 8};
+    DynamicArray<int32_t> b;
+    b.assignBorrowed(full, 2, 2);
+    b.pushBack(9);
+    EXPECT_EQ(b.capacity(), 4u);
+    EXPECT_EQ((std::vector<int32_t>(b.begin(), b.end())), (std::vector<int32_t>{7, 8, 9}));
+
+    // Freeing leaves the borrowed buffer alone.
+    int32_t kept[2] = {5, 6};
+    DynamicArray<int32_t> c;
+    c.assignBorrowed(kept, 2, 2);
+    c.freeStorage();
+    EXPECT_EQ(c.size(), 0u);
+    EXPECT_EQ(c.capacity(), 0u);
+    EXPECT_EQ(kept[1], 6);
+}
+
+TEST(DynamicArray, EraseInsertResizeAndCopyOfNonTrivialElements) {
+    DynamicArray<vireo::String> a;
+    for (const char* t : {"zero", "one", "two", "a text long enough for the heap", "four"}) {
+        a.pushBack(vireo::String(t));
+    }
+    a.erase(1);
+    a.insert(0, vireo::String("first"));
+    a.insert(a.size(), vireo::String("last"));
+    std::vector<std::string> seen;
+    for (const vireo::String& s : a) {
+        seen.emplace_back(s.c_str());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "zero", "two", "a text long enough for the heap",
+                                              "four", "last"}));
+    DynamicArray<vireo::String> copy(a);
+    copy.resize(2);
+    copy.resize(4, vireo::String("fill"));
+    EXPECT_EQ(copy[1], "zero");
+    EXPECT_EQ(copy[3], "fill");
+    EXPECT_EQ(a.size(), 6u);
+    a.popBack();
+    a.clear();
+    EXPECT_TRUE(a.empty());
+}
+
+TEST(DynamicArray, AlignmentIsAtLeastFourAndTheElementsOwn) {
+    struct alignas(32) Wide {
+        float v[8];
+    };
+    EXPECT_EQ(DynamicArray<char>::kAlignment, 4u);
+    EXPECT_EQ(DynamicArray<Wide>::kAlignment, 32u);
+    DynamicArray<Wide> a;
+    a.resize(3);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(a.data()) % 32, 0u);
+}
+
+TEST(DynamicArray, ConstructArrayElementsRunsTheConstructorOnEachElement) {
+    int32_t values[5] = {};
+    vireo::constructArrayElements(values, 5, sizeof(int32_t), [](void* p) { *static_cast<int32_t*>(p) = 7; });
+    for (int32_t v : values) {
+        EXPECT_EQ(v, 7);
+    }
+}
+
+TEST(BitVector, GrowingFrom5To40WithTrueSetsOnlyTheNewBits) {
+    BitVector bits;
+    bits.resize(5, false);
+    bits.set(1);
+    bits.set(3);
+    bits.resize(40, true);
+    ASSERT_EQ(bits.getWordCount(), 2u);
+    EXPECT_EQ(bits.getWords()[0], 0xFFFFFFE0u | 0xAu);
+    EXPECT_EQ(bits.getWords()[1], 0xFFu); // bits 40-63 stay 0
+    for (uint32_t i = 5; i < 40; ++i) {
+        EXPECT_TRUE(bits.test(i)) << i;
+    }
+    EXPECT_FALSE(bits.test(0));
+    EXPECT_TRUE(bits.test(1));
+}
+
+TEST(BitVector, ShrinkingClearsTheTailAndGrowingWithFalseKeepsItClear) {
+    BitVector bits;
+    bits.resize(64, true);
+    bits.resize(33);
+    ASSERT_EQ(bits.getWordCount(), 2u);
+    EXPECT_EQ(bits.getWords()[0], 0xFFFFFFFFu);
+    EXPECT_EQ(bits.getWords()[1], 1u);
+    bits.resize(70, false);
+    EXPECT_EQ(bits.getWords()[1], 1u);
+    EXPECT_EQ(bits.getWords()[2], 0u);
+    BitVector copy(bits);
+    bits.resize(0);
+    EXPECT_EQ(bits.getWordCount(), 0u);
+    EXPECT_EQ(bits.getWords(), nullptr);
+    EXPECT_TRUE(copy.test(32));
+    EXPECT_FALSE(copy.test(33));
+}
+
+namespace {
+
+struct ListNodeTestItem {
+    ListNode node;
+    int value;
+};
+
+std::vector<int> listNodeTestValues(const ListNode& head, const ListNodeTestItem* items) {
+    std::vector<int> out;
+    for (const ListNode* n = head.next; n != &head; n = n->next) {
+        for (int i = 0; i < 4; ++i) {
+            if (&items[i].node == n) {
+                out.push_back(items[i].value);
+            }
+        }
+        EXPECT_EQ(n->next->previous, n);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(ListNode, UnlinkInsertAfterAndMoveToBackKeepTheRingConsistent) {
+    ListNode head;
+    head.initAsHead();
+    EXPECT_TRUE(head.isEmptyList());
+    ListNodeTestItem items[4] = {{{}, 0}, {{}, 1}, {{}, 2}, {{}, 3}};
+    for (auto& item : items) {
+        item.node.moveToBack(head);
+    }
+    EXPECT_EQ(listNodeTestValues(head, items), (std::vector<int>{0, 1, 2, 3}));
+    items[3].node.moveToBack(head); // already last
+    items[0].node.moveToBack(head);
+    EXPECT_EQ(listNodeTestValues(head, items), (std::vector<int>{1, 2, 3, 0}));
+    items[0].node.insertAfter(items[1].node);
+    items[2].node.insertAfter(items[2].node); // same node: nothing
+    EXPECT_EQ(listNodeTestValues(head, items), (std::vector<int>{1, 0, 2, 3}));
+    EXPECT_TRUE(items[2].node.unlink());
+    EXPECT_FALSE(items[2].node.unlink());
+    EXPECT_EQ(items[2].node.next, nullptr);
+    EXPECT_EQ(items[2].node.previous, nullptr);
+    EXPECT_EQ(listNodeTestValues(head, items), (std::vector<int>{1, 0, 3}));
+    for (auto& item : items) {
+        item.node.unlink();
+    }
+    EXPECT_TRUE(head.isEmptyList());
+}
+
+TEST(ListNode, UnlinkSinglyRepairsTheLinkThatPointedAtTheNode) {
+    ListNode a;
+    ListNode b;
+    ListNode c;
+    ListNode* first = &a;
+    a.next = &b;
+    a.linkToMe = &first;
+    b.next = &c;
+    b.linkToMe = &a.next;
+    c.next = nullptr;
+    c.linkToMe = &b.next;
+
+    b.unlinkSingly();
+    EXPECT_EQ(a.next, &c);
+    EXPECT_EQ(c.linkToMe, &a.next);
+    EXPECT_EQ(b.next, nullptr);
+    EXPECT_EQ(b.linkToMe, nullptr);
+    a.unlinkSingly();
+    EXPECT_EQ(first, &c);
+    EXPECT_EQ(c.linkToMe, &first);
+    c.unlinkSingly();
+    EXPECT_EQ(first, nullptr);
+}

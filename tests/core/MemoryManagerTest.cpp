@@ -1,0 +1,461 @@
+// Memory manager: alignment rounding, label routing, owner search, the bootstrap heap before set-up and
+// after tear-down, cross-thread frees, the failure report, global new and delete, the device-memory registry.
+#include "core/memory/MemoryManager.h"
+
+#include "core/memory/Allocator.h"
+#include "core/memory/PoolHeap.h"
+#include "core/memory/StackAllocator.h"
+#include "core/memory/TwoThreadHeap.h"
+#include "core/threads/ThreadId.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vireo {
+namespace {
+
+// Everything the calling code writes to the log and report path while function runs.
+template <typename Function> std::string memoryManagerTestCapture(Function function) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    function();
+    std::string text = testing::internal::GetCapturedStdout();
+    text += testing::internal::GetCapturedStderr();
+    return text;
+}
+
+int memoryManagerTestCount(const std::string& text, const std::string& what) {
+    int count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) {
+        ++count;
+    }
+    return count;
+}
+
+constexpr size_t kMemoryManagerTestHuge = size_t(1) << 40;
+
+TEST(MemoryManagerTest, AlignmentIsRoundedUpToAMultipleOfFour) {
+    const size_t cases[][2] = {{0, 4}, {1, 4}, {2, 4},   {3, 4},   {4, 4},
+                               {5, 8}, {8, 8}, {12, 12}, {16, 16}, {64, 64}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(normalizeAlignment(c[0]), c[1]) << c[0];
+    }
+    for (size_t align : {0, 1, 2, 3, 8, 16, 32, 128}) {
+        void* p = allocateLabeled(24, align, kMemLabelDefault, kAllocNoFlags, __FILE__, __LINE__);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % normalizeAlignment(align), 0u) << align;
+        freeLabeled(p, kMemLabelDefault);
+    }
+}
+
+TEST(MemoryManagerTest, GlobalNewOfZeroBytesYieldsAFourByteBlock) {
+    MemoryManager* manager = getMemoryManager();
+    void* p = globalNew(0);
+    ASSERT_NE(p, nullptr);
+    Allocator* owner = manager->findOwningAllocator(p);
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(owner, manager->getAllocatorForLabel(kMemLabelNewDelete));
+    EXPECT_EQ(owner->blockSize(p), 4u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % kDefaultMemoryAlignment, 0u);
+    globalDelete(p);
+    void* q = globalNewNoThrow(0, std::nothrow);
+    EXPECT_EQ(manager->findOwningAllocator(q)->blockSize(q), 0u) << "the no-throw form keeps the size";
+    globalDelete(q);
+}
+
+TEST(MemoryManagerTest, GlobalOperatorsRouteThroughTheNewDeleteLabel) {
+    struct alignas(64) Wide {
+        char bytes[64];
+    };
+    Allocator* label2 = getMemoryManager()->getAllocatorForLabel(kMemLabelNewDelete);
+    const int32_t before = label2->liveAllocationCount();
+    auto* single = new long(5);
+    auto* array = new int[10];
+    auto* wide = new Wide;
+    auto* wideArray = new Wide[3];
+    auto* quiet = new (std::nothrow) double(1.0);
+    EXPECT_EQ(label2->liveAllocationCount(), before + 5);
+    EXPECT_TRUE(label2->contains(single));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(single) % 16, 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(wide) % 64, 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(wideArray) % 64, 0u);
+    delete single;
+    delete[] array;
+    delete wide;
+    delete[] wideArray;
+    delete quiet;
+    EXPECT_EQ(label2->liveAllocationCount(), before);
+    // Containers route through the same operators.
+    auto text = std::make_unique<std::string>(200, 'x');
+    EXPECT_TRUE(label2->contains(text->data()));
+}
+
+TEST(MemoryManagerTest, LabelsAreServedByTheirSets) {
+    MemoryManager* manager = getMemoryManager();
+    ASSERT_TRUE(manager->isActive());
+    ASSERT_EQ(manager->allocatorSetCount(), 5);
+    struct Route {
+        MemoryLabel label;
+        Allocator* allocator;
+    };
+    const Route routes[] = {
+        {kMemLabelDefault, manager->setAllocator(0)},
+        {kMemLabelNewDelete, manager->setAllocator(0)},
+        {kMemLabelThreadSafeDirect, manager->otherThreadHeap(0)},
+        {7, manager->setAllocator(1)},
+        {13, manager->setAllocator(1)},
+        {17, manager->otherThreadHeap(1)},
+        {15, manager->setAllocator(2)},
+        {44, manager->setAllocator(2)},
+        {65, manager->setAllocator(3)},
+        {kMemLabelTreeMapNodes, manager->setAllocator(4)},
+        {kMemLabelBootstrap, manager->bootstrapHeap()},
+        {kMemLabelTemp, manager->temporaryAllocator()},
+        {86, manager->setAllocator(0)},
+        {kMemLabelNone, nullptr},
+        {-1, nullptr},
+    };
+    for (const Route& route : routes) {
+        EXPECT_EQ(manager->getAllocatorForLabel(route.label), route.allocator) << route.label;
+    }
+    EXPECT_EQ(manager->mainThreadHeap(0)->smallBlockThreshold(), 1024u);
+    EXPECT_EQ(manager->mainThreadHeap(2)->poolSize(), 8388608u);
+    EXPECT_EQ(manager->otherThreadHeap(4)->poolSize(), 4194304u);
+    EXPECT_TRUE(manager->otherThreadHeap(0)->isThreadSafe());
+    EXPECT_FALSE(manager->mainThreadHeap(0)->isThreadSafe());
+}
+
+TEST(MemoryManagerTest, BlockFreedUnderAnotherLabelIsFreedByItsOwner) {
+    MemoryManager* manager = getMemoryManager();
+    Allocator* set1 = manager->setAllocator(1);
+    Allocator* bootstrap = manager->bootstrapHeap();
+    const int32_t set1Before = set1->liveAllocationCount();
+    const int32_t bootstrapBefore = bootstrap->liveAllocationCount();
+    void* p = allocateLabeled(100, 16, 7, kAllocNoFlags, __FILE__, __LINE__);
+    void* q = allocateLabeled(100, 16, kMemLabelBootstrap, kAllocNoFlags, __FILE__, __LINE__);
+    EXPECT_EQ(manager->findOwningAllocator(p), set1);
+    EXPECT_EQ(manager->findOwningAllocator(q), bootstrap);
+    EXPECT_EQ(set1->liveAllocationCount(), set1Before + 1);
+    freeLabeled(p, kMemLabelDefault);
+    freeLabeled(q, kMemLabelNewDelete);
+    EXPECT_EQ(set1->liveAllocationCount(), set1Before);
+    EXPECT_EQ(bootstrap->liveAllocationCount(), bootstrapBefore);
+    freeLabeled(nullptr, kMemLabelDefault);
+}
+
+TEST(MemoryManagerTest, ReallocationUnderAnotherLabelMovesTheBlock) {
+    MemoryManager* manager = getMemoryManager();
+    Allocator* set1 = manager->setAllocator(1);
+    const int32_t set1Before = set1->liveAllocationCount();
+    auto* p = static_cast<unsigned char*>(allocateLabeled(64, 16, 7, kAllocNoFlags, __FILE__, __LINE__));
+    for (int i = 0; i < 64; ++i) {
+        p[i] = static_cast<unsigned char>(i);
+    }
+    auto* moved = static_cast<unsigned char*>(
+        reallocateLabeled(p, 256, 16, kMemLabelDefault, kAllocNoFlags, __FILE__, __LINE__));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(manager->findOwningAllocator(moved), manager->setAllocator(0));
+    EXPECT_EQ(set1->liveAllocationCount(), set1Before) << "the old block was freed by its owner";
+    for (int i = 0; i < 64; ++i) {
+        ASSERT_EQ(moved[i], i);
+    }
+
+    // A move that cannot be served keeps the old block, and may-fail keeps it quiet.
+    auto* q = static_cast<unsigned char*>(allocateLabeled(32, 16, 7, kAllocNoFlags, __FILE__, __LINE__));
+    std::memset(q, 0xAB, 32);
+    void* failed = nullptr;
+    std::string log = memoryManagerTestCapture([&] {
+        failed = reallocateLabeled(q, kMemoryManagerTestHuge, 16, kMemLabelDefault, kAllocMayFail, __FILE__,
+                                   __LINE__);
+    });
+    EXPECT_EQ(failed, nullptr);
+    EXPECT_EQ(memoryManagerTestCount(log, "Allocator usage:"), 0);
+    EXPECT_EQ(manager->findOwningAllocator(q), set1);
+    EXPECT_EQ(q[31], 0xAB);
+    freeLabeled(q, 7);
+    freeLabeled(moved, kMemLabelDefault);
+}
+
+TEST(MemoryManagerTest, FailedAllocationIsReportedOnceUnlessItMayFail) {
+    void* p = reinterpret_cast<void*>(1);
+    std::string quiet = memoryManagerTestCapture([&] {
+        p = allocateLabeled(kMemoryManagerTestHuge, 16, kMemLabelString, kAllocMayFail, __FILE__, __LINE__);
+    });
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(memoryManagerTestCount(quiet, "Allocator usage:"), 0);
+
+    const int line = __LINE__ + 2;
+    std::string loud = memoryManagerTestCapture([&] {
+        p = allocateLabeled(kMemoryManagerTestHuge, 16, kMemLabelString, kAllocNoFlags, __FILE__, line);
+    });
+    EXPECT_EQ(p, nullptr);
+    EXPECT_GE(memoryManagerTestCount(loud, "Allocator usage:"), 1);
+    EXPECT_NE(loud.find("label String"), std::string::npos) << loud;
+    EXPECT_NE(loud.find("line " + std::to_string(line) + " of " + __FILE__), std::string::npos) << loud;
+    EXPECT_NE(loud.find("Default: "), std::string::npos) << "one line per allocator set";
+    EXPECT_NE(loud.find("Set 4: "), std::string::npos);
+
+    // A failing reallocation in place is reported the same way and keeps the block.
+    void* q = allocateLabeled(16, 16, kMemLabelString, kAllocNoFlags, __FILE__, __LINE__);
+    void* r = reinterpret_cast<void*>(1);
+    std::string resize = memoryManagerTestCapture([&] {
+        r = reallocateLabeled(q, kMemoryManagerTestHuge, 16, kMemLabelString, kAllocNoFlags, __FILE__, line);
+    });
+    EXPECT_EQ(r, nullptr);
+    EXPECT_GE(memoryManagerTestCount(resize, "Allocator usage:"), 1);
+    freeLabeled(q, kMemLabelString);
+}
+
+TEST(MemoryManagerTest, FreshManagerServesEveryLabelFromTheBootstrapHeap) {
+    auto manager = std::make_unique<MemoryManager>();
+    EXPECT_FALSE(manager->isInitialized());
+    EXPECT_FALSE(manager->isActive());
+    Allocator* bootstrap = manager->bootstrapHeap();
+    std::vector<void*> blocks;
+    for (MemoryLabel label :
+         {kMemLabelDefault, kMemLabelNewDelete, kMemLabelTempOverflow, kMemLabelTemp, 86}) {
+        void* p = manager->allocate(48, 0, label, kAllocNoFlags, __FILE__, __LINE__);
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(bootstrap->contains(p)) << label;
+        EXPECT_EQ(manager->getAllocatorForLabel(label), bootstrap);
+        blocks.push_back(p);
+    }
+    void* resized = manager->reallocate(blocks[0], 500, 16, kMemLabelTemp, kAllocNoFlags, __FILE__, __LINE__);
+    EXPECT_TRUE(bootstrap->contains(resized));
+    blocks[0] = resized;
+    void* failed = reinterpret_cast<void*>(1);
+    std::string log = memoryManagerTestCapture([&] {
+        failed = manager->allocate(kMemoryManagerTestHuge, 16, kMemLabelDefault, kAllocNoFlags, __FILE__,
+                                   __LINE__);
+    });
+    EXPECT_EQ(failed, nullptr);
+    EXPECT_EQ(memoryManagerTestCount(log, "Allocator usage:"), 0) << "no report before set-up";
+    for (void* p : blocks) {
+        manager->deallocate(p, kMemLabelTemp);
+    }
+    EXPECT_EQ(bootstrap->liveAllocationCount(), 0);
+    EXPECT_EQ(bootstrap->reservedBytes(), 0u);
+}
+
+TEST(MemoryManagerTest, AfterTearDownTheBootstrapHeapServesAndDeadBlocksAreLeftAlone) {
+    auto manager = std::make_unique<MemoryManager>();
+    memoryManagerTestCapture([&] { manager->initializeAllocators(); }); // reports the second stack allocator
+    ASSERT_TRUE(manager->isActive());
+    ASSERT_EQ(manager->allocatorSetCount(), 5);
+    void* inSet = manager->allocate(100, 16, kMemLabelDefault, kAllocNoFlags, __FILE__, __LINE__);
+    void* inBootstrap = manager->allocate(100, 16, kMemLabelBootstrap, kAllocNoFlags, __FILE__, __LINE__);
+    EXPECT_EQ(manager->findOwningAllocator(inSet), manager->setAllocator(0));
+    EXPECT_GT(manager->reservedBytes(), 0u);
+
+    manager->shutdownAllocators();
+    EXPECT_FALSE(manager->isActive());
+    EXPECT_TRUE(manager->isInitialized());
+    EXPECT_EQ(manager->allocatorSetCount(), 0);
+    EXPECT_EQ(manager->temporaryAllocator(), nullptr);
+    EXPECT_EQ(manager->getAllocatorForLabel(kMemLabelDefault), manager->bootstrapHeap());
+    EXPECT_EQ(manager->findOwningAllocator(inSet), nullptr);
+
+    manager->deallocate(inSet, kMemLabelDefault); // its heap is gone: nothing happens
+    Allocator* bootstrap = manager->bootstrapHeap();
+    EXPECT_EQ(bootstrap->liveAllocationCount(), 1);
+    manager->deallocate(inBootstrap, kMemLabelDefault);
+    EXPECT_EQ(bootstrap->liveAllocationCount(), 0);
+    void* late = manager->allocate(10, 4, kMemLabelTemp, kAllocNoFlags, __FILE__, __LINE__);
+    EXPECT_TRUE(bootstrap->contains(late));
+    manager->deallocate(late, kMemLabelTemp);
+    // Set-up does not run twice.
+    manager->threadInitialize(0);
+    EXPECT_FALSE(manager->isActive());
+}
+
+TEST(MemoryManagerTest, WorkerFreesOfMainThreadBlocksAreHandedToTheMainThread) {
+    MemoryManager* manager = getMemoryManager();
+    PoolHeap* mainHeap = manager->mainThreadHeap(3);
+    TwoThreadHeap* set3 = manager->setAllocator(3);
+    const int32_t before = mainHeap->liveAllocationCount();
+    void* block = allocateLabeled(256, 16, 65, kAllocNoFlags, __FILE__, __LINE__);
+    ASSERT_TRUE(mainHeap->contains(block));
+    std::thread worker([&] {
+        manager->threadInitialize(0);
+        freeLabeled(block, 65);
+        manager->shutdownAllocators();
+    });
+    worker.join();
+    EXPECT_EQ(mainHeap->liveAllocationCount(), before + 1) << "queued, not yet freed";
+    ASSERT_NE(set3->deferredFreeList(), nullptr);
+    EXPECT_TRUE(set3->deferredFreeList()->isPending());
+    manager->frameMaintenance(false);
+    EXPECT_EQ(mainHeap->liveAllocationCount(), before);
+}
+
+TEST(MemoryManagerTest, ConcurrentThreadsAllocateResizeAndFreeAcrossLabels) {
+    MemoryManager* manager = getMemoryManager();
+    constexpr int kThreads = 4;
+    constexpr int kSteps = 4000;
+    const MemoryLabel labels[] = {
+        kMemLabelDefault, kMemLabelTemp, 7, 15, 65, 49, kMemLabelThreadSafeDirect, 17};
+    // Blocks of the main thread, freed and resized by the workers.
+    std::vector<void*> mainBlocks(kThreads * 50);
+    for (size_t i = 0; i < mainBlocks.size(); ++i) {
+        mainBlocks[i] = allocateLabeled(32 + i, 16, labels[i % 8] == kMemLabelTemp ? 0 : labels[i % 8],
+                                        kAllocNoFlags, __FILE__, __LINE__);
+        std::memset(mainBlocks[i], static_cast<int>(i & 0xFF), 32);
+    }
+    std::vector<std::vector<void*>> handBack(kThreads);
+    std::vector<int> failures(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            manager->threadInitialize(0);
+            std::mt19937 rng(static_cast<unsigned>(100 + t));
+            struct Live {
+                void* p;
+                MemoryLabel label;
+                unsigned char tag;
+            };
+            std::vector<Live> live;
+            for (int step = 0; step < kSteps; ++step) {
+                if (step % 80 == 0) {
+                    size_t i = static_cast<size_t>(t * 50 + step / 80);
+                    auto* p = static_cast<unsigned char*>(reallocateLabeled(
+                        mainBlocks[i], 64, 16, kMemLabelDefault, kAllocNoFlags, __FILE__, __LINE__));
+                    if (p == nullptr || p[31] != static_cast<unsigned char>(i & 0xFF)) {
+                        ++failures[static_cast<size_t>(t)];
+                    }
+                    freeLabeled(p, kMemLabelDefault);
+                }
+                unsigned action = rng() % 4;
+                if (live.empty() || action < 2) {
+                    MemoryLabel label = labels[rng() % 8];
+                    size_t size = 8 + rng() % 4096;
+                    auto* p = static_cast<unsigned char*>(
+                        allocateLabeled(size, 16, label, kAllocNoFlags, __FILE__, __LINE__));
+                    unsigned char tag = static_cast<unsigned char>(rng());
+                    std::memset(p, tag, 8);
+                    live.push_back({p, label, tag});
+                } else if (action == 2) {
+                    size_t i = rng() % live.size();
+                    auto* p = static_cast<unsigned char*>(reallocateLabeled(
+                        live[i].p, 8 + rng() % 2048, 16, live[i].label, kAllocNoFlags, __FILE__, __LINE__));
+                    if (p == nullptr || p[7] != live[i].tag) {
+                        ++failures[static_cast<size_t>(t)];
+                    }
+                    live[i].p = p;
+                } else {
+                    size_t i = rng() % live.size();
+                    if (static_cast<unsigned char*>(live[i].p)[0] != live[i].tag) {
+                        ++failures[static_cast<size_t>(t)];
+                    }
+                    freeLabeled(live[i].p, live[i].label);
+                    live[i] = live.back();
+                    live.pop_back();
+                }
+            }
+            for (const Live& l : live) {
+                if (l.label == kMemLabelTemp) {
+                    freeLabeled(l.p, l.label);
+                } else {
+                    handBack[static_cast<size_t>(t)].push_back(l.p);
+                }
+            }
+            manager->shutdownAllocators();
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (int failure : failures) {
+        EXPECT_EQ(failure, 0);
+    }
+    // Worker blocks freed by the main thread under a label other than their own.
+    for (auto& blocks : handBack) {
+        for (void* p : blocks) {
+            freeLabeled(p, kMemLabelNewDelete);
+        }
+    }
+    manager->frameMaintenance(false);
+    for (int set = 0; set < manager->allocatorSetCount(); ++set) {
+        EXPECT_TRUE(manager->setAllocator(set)->checkConsistency()) << set;
+    }
+}
+
+TEST(MemoryManagerTest, StatisticsSumTheTemporaryAndSetAllocators) {
+    MemoryManager* manager = getMemoryManager();
+    size_t allocated = manager->temporaryAllocator()->allocatedBytes();
+    size_t reserved = manager->temporaryAllocator()->reservedBytes();
+    for (int set = 0; set < manager->allocatorSetCount(); ++set) {
+        allocated += manager->setAllocator(set)->allocatedBytes();
+        reserved += manager->setAllocator(set)->reservedBytes();
+    }
+    EXPECT_EQ(manager->allocatedBytes(), allocated);
+    EXPECT_EQ(manager->reservedBytes(), reserved);
+    EXPECT_EQ(manager->unusedReservedBytes(), reserved - allocated);
+}
+
+TEST(MemoryManagerTest, AllocationCallsAreCountedPerThreadAndForTheProcess) {
+    const uint64_t processBefore = MemoryManager::allocationCallCount();
+    const uint64_t threadBefore = MemoryManager::threadAllocationCallCount();
+    void* p = allocateLabeled(10, 4, kMemLabelDefault, kAllocNoFlags, __FILE__, __LINE__);
+    p = reallocateLabeled(p, 20, 4, kMemLabelDefault, kAllocNoFlags, __FILE__, __LINE__);
+    void* t = allocateLabeled(10, 4, kMemLabelTemp, kAllocNoFlags, __FILE__, __LINE__);
+    freeLabeled(t, kMemLabelTemp);
+    freeLabeled(p, kMemLabelDefault);
+    EXPECT_EQ(MemoryManager::threadAllocationCallCount() - threadBefore, 3u) << "frees are not counted";
+
+    const uint64_t beforeWorker = MemoryManager::allocationCallCount();
+    EXPECT_GE(beforeWorker - processBefore, 3u);
+    std::thread worker([] {
+        for (int i = 0; i < 10; ++i) {
+            freeLabeled(allocateLabeled(8, 4, kMemLabelDefault, kAllocNoFlags, __FILE__, __LINE__),
+                        kMemLabelDefault);
+        }
+    });
+    worker.join();
+    EXPECT_GE(MemoryManager::allocationCallCount() - beforeWorker, 10u) << "finished threads still count";
+    const uint64_t quiet = MemoryManager::threadAllocationCallCount();
+    int local[4] = {1, 2, 3, 4};
+    local[0] += local[3];
+    EXPECT_EQ(MemoryManager::threadAllocationCallCount(), quiet);
+}
+
+TEST(MemoryManagerTest, DeviceMemoryRegistryKeepsTheFirstRecordOfADuplicateKey) {
+    const uint32_t key = 0x5EED0001;
+    const size_t before = deviceMemoryBytes();
+    registerDeviceMemory(key, 1000, 0, "first.cpp", 10);
+    EXPECT_EQ(deviceMemoryBytes(), before + 1000);
+    std::string log = memoryManagerTestCapture([&] { registerDeviceMemory(key, 300, 7, "second.cpp", 20); });
+    EXPECT_EQ(memoryManagerTestCount(log, "registered twice"), 1) << log;
+    EXPECT_NE(log.find("first.cpp:10 with 1000 bytes"), std::string::npos) << log;
+    EXPECT_NE(log.find("second.cpp:20 with 300 bytes"), std::string::npos) << log;
+    EXPECT_EQ(deviceMemoryBytes(), before + 1300) << "the total counts the new size too";
+    unregisterDeviceMemory(key);
+    EXPECT_EQ(deviceMemoryBytes(), before + 300) << "the kept record was the first one";
+    unregisterDeviceMemory(key);
+    unregisterDeviceMemory(0);
+    EXPECT_EQ(deviceMemoryBytes(), before + 300);
+}
+
+TEST(MemoryManagerTest, SystemHeapLayerTracksItsBytes) {
+    const size_t before = systemHeapBytes();
+    void* p = allocateFromSystemHeap(1000);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+    EXPECT_EQ(systemHeapBytes(), before + 1000);
+    std::memset(p, 1, 1000);
+    p = reallocateFromSystemHeap(p, 5000);
+    EXPECT_EQ(static_cast<unsigned char*>(p)[999], 1);
+    EXPECT_EQ(systemHeapBytes(), before + 5000);
+    freeToSystemHeap(p);
+    freeToSystemHeap(nullptr);
+    EXPECT_EQ(systemHeapBytes(), before);
+}
+
+} // namespace
+} // namespace vireo

@@ -1,0 +1,486 @@
+// Pool heap over TLSF pools: request rounding, pool lists, direct blocks, block headers, resizing and the
+// TLSF structure itself.
+#include "core/memory/PoolHeap.h"
+#include "core/memory/MemoryManager.h"
+#include "core/memory/TlsfHeap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace vireo {
+namespace {
+
+bool poolHeapTestAligned(const void* p, size_t align) {
+    return reinterpret_cast<uintptr_t>(p) % align == 0;
+}
+
+void poolHeapTestFill(void* p, size_t size, uint32_t seed) {
+    auto* bytes = static_cast<unsigned char*>(p);
+    for (size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<unsigned char>((seed * 31 + i * 7) & 0xFF);
+    }
+}
+
+bool poolHeapTestCheckFill(const void* p, size_t size, uint32_t seed) {
+    const auto* bytes = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < size; ++i) {
+        if (bytes[i] != static_cast<unsigned char>((seed * 31 + i * 7) & 0xFF)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct PoolHeapRoundingCase {
+    size_t size;
+    size_t align;
+    size_t request;
+};
+
+TEST(PoolHeapTest, RequestIsRoundedToTheGranuleOfItsSizeClass) {
+    const PoolHeapRoundingCase cases[] = {
+        {1, 4, 8},         // 8 bytes: no rounding up to 32
+        {25, 4, 32},       // exactly 32: no rounding
+        {26, 4, 33},       // 33 / 32 = 1: granule 1
+        {100, 4, 108},     // 107 / 32 = 3: granule 2
+        {1000, 16, 1024},  // 1019 / 32 = 31: granule 16
+        {5000, 4, 5120},   // 5007 / 32 = 156: granule 128
+        {65536, 16, 67584} // 65555 / 32 = 2048: granule 2048
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PoolHeap::roundedRequest(c.size, c.align), c.request)
+            << c.size << " aligned to " << c.align;
+    }
+}
+
+TEST(PoolHeapTest, BlocksAreAlignedAndRecordTheRequestedSize) {
+    PoolHeap heap("test", 1 << 20, 0, false);
+    const size_t aligns[] = {4, 8, 12, 16, 32, 64, 256};
+    const size_t sizes[] = {0, 1, 3, 4, 17, 100, 1023, 4096, 70000};
+    std::vector<void*> blocks;
+    for (size_t align : aligns) {
+        for (size_t size : sizes) {
+            void* p = heap.allocate(size, align);
+            ASSERT_NE(p, nullptr);
+            EXPECT_TRUE(poolHeapTestAligned(p, align)) << size << " aligned to " << align;
+            EXPECT_EQ(heap.blockSize(p), size);
+            EXPECT_EQ(PoolHeap::headerSize(p), size);
+            EXPECT_LE(PoolHeap::headerPad(p), align - 4);
+            if (align == 4) {
+                EXPECT_EQ(PoolHeap::headerPad(p), 0u) << "alignment 4 needs no pad word";
+            }
+            poolHeapTestFill(p, size, static_cast<uint32_t>(size + align));
+            blocks.push_back(p);
+        }
+    }
+    EXPECT_TRUE(heap.checkConsistency());
+    size_t index = 0;
+    for (size_t align : aligns) {
+        for (size_t size : sizes) {
+            EXPECT_TRUE(poolHeapTestCheckFill(blocks[index++], size, static_cast<uint32_t>(size + align)));
+        }
+    }
+    for (void* p : blocks) {
+        heap.deallocate(p);
+    }
+    EXPECT_EQ(heap.allocatedBytes(), 0u);
+    EXPECT_EQ(heap.liveAllocationCount(), 0);
+}
+
+TEST(PoolHeapTest, PaddedHeaderStoresThePadWordBeforeTheHeader) {
+    PoolHeap heap("test", 1 << 20, 0, false);
+    void* p = heap.allocate(40, 64);
+    ASSERT_NE(p, nullptr);
+    uint32_t header;
+    std::memcpy(&header, static_cast<char*>(p) - 4, 4);
+    EXPECT_EQ(header >> 1, 40u);
+    if (PoolHeap::headerPad(p) != 0) {
+        EXPECT_EQ(header & 1, 1u);
+        uint32_t pad;
+        std::memcpy(&pad, static_cast<char*>(p) - 8, 4);
+        EXPECT_EQ(pad, PoolHeap::headerPad(p));
+        EXPECT_EQ(pad % 4, 0u);
+    }
+    heap.deallocate(p);
+}
+
+TEST(PoolHeapTest, SmallAndLargeRequestsUseSeparatePoolLists) {
+    PoolHeap heap("test", 1 << 20, 1024, false);
+    void* small = heap.allocate(100, 4);
+    void* large = heap.allocate(2000, 4);
+    ASSERT_NE(small, nullptr);
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(heap.poolCount(true), 1);
+    EXPECT_EQ(heap.poolCount(false), 1);
+    EXPECT_NE(heap.findPoolHolding(small), heap.findPoolHolding(large));
+    heap.deallocate(small);
+    heap.deallocate(large);
+    EXPECT_EQ(heap.poolCount(true), 0);
+    EXPECT_EQ(heap.poolCount(false), 0);
+}
+
+TEST(PoolHeapTest, PoolIsReturnedWhenItsLastBlockIsFreed) {
+    const size_t poolSize = 256 * 1024;
+    PoolHeap heap("test", poolSize, 0, false);
+    const size_t systemBefore = systemHeapBytes();
+    void* a = heap.allocate(64, 16);
+    void* b = heap.allocate(64, 16);
+    EXPECT_EQ(heap.poolCount(false), 1);
+    EXPECT_EQ(heap.reservedBytes(), poolSize);
+    heap.deallocate(a);
+    EXPECT_EQ(heap.poolCount(false), 1) << "a pool with a live block stays";
+    heap.deallocate(b);
+    EXPECT_EQ(heap.poolCount(false), 0);
+    EXPECT_EQ(heap.reservedBytes(), 0u);
+    EXPECT_EQ(systemHeapBytes(), systemBefore);
+
+    void* c = heap.allocate(64, 16);
+    EXPECT_EQ(heap.poolCount(false), 1) << "the next allocation makes a new pool";
+    heap.deallocate(c);
+}
+
+TEST(PoolHeapTest, FullFrontPoolSendsALargeRequestToADirectBlock) {
+    const size_t poolSize = 64 * 1024;
+    PoolHeap heap("test", poolSize, 0, false);
+    // An empty list sends a quarter-pool request straight to a direct block.
+    void* first = heap.allocate(poolSize / 4, 4);
+    EXPECT_TRUE(heap.isDirectBlock(first));
+    EXPECT_EQ(heap.poolCount(false), 0);
+
+    void* small = heap.allocate(32, 4);
+    std::vector<void*> fits;
+    for (int i = 0; i < 3; ++i) {
+        fits.push_back(heap.allocate(poolSize / 4 + 1000, 4));
+        EXPECT_FALSE(heap.isDirectBlock(fits.back())) << "the front pool still has room";
+    }
+    void* direct = heap.allocate(poolSize / 4 + 1000, 4);
+    EXPECT_TRUE(heap.isDirectBlock(direct));
+    EXPECT_EQ(heap.poolCount(false), 1) << "no pool is created for a large request";
+    EXPECT_EQ(heap.directBlockCount(), 2);
+    poolHeapTestFill(direct, poolSize / 4 + 1000, 5);
+
+    const size_t reserved = heap.reservedBytes();
+    heap.deallocate(direct);
+    EXPECT_EQ(heap.directBlockCount(), 1);
+    EXPECT_EQ(heap.reservedBytes(), reserved - (poolSize / 4 + 1000));
+    heap.deallocate(first);
+    for (void* p : fits) {
+        heap.deallocate(p);
+    }
+    heap.deallocate(small);
+    EXPECT_EQ(heap.reservedBytes(), 0u);
+    EXPECT_EQ(heap.directBlockCount(), 0);
+}
+
+TEST(PoolHeapTest, SecondPoolIsTriedAndMovedToTheFront) {
+    const size_t poolSize = 64 * 1024;
+    PoolHeap heap("test", poolSize, 0, false);
+    std::vector<void*> blocks;
+    // Fill more than one pool with medium blocks.
+    for (int i = 0; i < 12; ++i) {
+        blocks.push_back(heap.allocate(8000, 4));
+    }
+    ASSERT_EQ(heap.poolCount(false), 2);
+    const PoolHeap::HeapPool* older = heap.findPoolHolding(blocks[0]);
+    // Free a block in the older pool: the next request that the front pool cannot serve goes there.
+    heap.deallocate(blocks[1]);
+    std::vector<void*> more;
+    while (true) {
+        void* p = heap.allocate(8000, 4);
+        more.push_back(p);
+        if (heap.findPoolHolding(p) == older) {
+            break;
+        }
+        ASSERT_LT(more.size(), 20u);
+    }
+    EXPECT_EQ(heap.poolCount(false), 2);
+    EXPECT_TRUE(heap.checkConsistency());
+    for (void* p : more) {
+        heap.deallocate(p);
+    }
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        if (i != 1) {
+            heap.deallocate(blocks[i]);
+        }
+    }
+    EXPECT_EQ(heap.poolCount(false), 0);
+}
+
+TEST(PoolHeapTest, ReallocateKeepsContentsAndAlignment) {
+    PoolHeap heap("test", 1 << 20, 0, false);
+    // Growing the last block grows in place.
+    void* a = heap.allocate(100, 16);
+    poolHeapTestFill(a, 100, 1);
+    void* grown = heap.reallocate(a, 400, 16);
+    EXPECT_EQ(grown, a);
+    EXPECT_TRUE(poolHeapTestCheckFill(grown, 100, 1));
+    EXPECT_EQ(heap.blockSize(grown), 400u);
+
+    // A block with a neighbour moves; a new alignment changes the pad.
+    void* fence = heap.allocate(16, 4);
+    void* moved = heap.reallocate(grown, 3000, 128);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_TRUE(poolHeapTestAligned(moved, 128));
+    EXPECT_TRUE(poolHeapTestCheckFill(moved, 100, 1));
+    EXPECT_EQ(heap.blockSize(moved), 3000u);
+
+    // Shrinking with a different alignment moves the payload inside the block.
+    poolHeapTestFill(moved, 3000, 2);
+    void* shrunk = heap.reallocate(moved, 50, 4);
+    EXPECT_TRUE(poolHeapTestCheckFill(shrunk, 50, 2));
+    EXPECT_EQ(heap.allocatedBytes(), 50u + 16u);
+    EXPECT_TRUE(heap.checkConsistency());
+
+    // Null allocates.
+    void* fresh = heap.reallocate(nullptr, 10, 8);
+    EXPECT_NE(fresh, nullptr);
+    heap.deallocate(fresh);
+    heap.deallocate(shrunk);
+    heap.deallocate(fence);
+    EXPECT_EQ(heap.reservedBytes(), 0u);
+}
+
+TEST(PoolHeapTest, ReallocateMovesDirectBlocksInAndOut) {
+    const size_t poolSize = 64 * 1024;
+    PoolHeap heap("test", poolSize, 0, false);
+    void* direct = heap.allocate(poolSize, 16);
+    ASSERT_TRUE(heap.isDirectBlock(direct));
+    poolHeapTestFill(direct, 1000, 3);
+    void* pooled = heap.reallocate(direct, 1000, 16);
+    EXPECT_FALSE(heap.isDirectBlock(pooled));
+    EXPECT_TRUE(poolHeapTestCheckFill(pooled, 1000, 3));
+    void* back = heap.reallocate(pooled, poolSize * 2, 16);
+    EXPECT_TRUE(heap.isDirectBlock(back));
+    EXPECT_TRUE(poolHeapTestCheckFill(back, 1000, 3));
+    heap.deallocate(back);
+    EXPECT_EQ(heap.reservedBytes(), 0u);
+    EXPECT_EQ(heap.directBlockCount(), 0);
+}
+
+TEST(PoolHeapTest, UndescribableSizesAreRefused) {
+    PoolHeap heap("test", 1 << 20, 0, true);
+    EXPECT_EQ(heap.allocate(size_t(1) << 33, 4), nullptr);
+    void* p = heap.allocate(10, 4);
+    EXPECT_EQ(heap.reallocate(p, size_t(1) << 33, 4), nullptr);
+    EXPECT_EQ(heap.blockSize(p), 10u) << "the old block stays";
+    heap.deallocate(p);
+}
+
+TEST(PoolHeapTest, ContainsKnowsPoolsAndDirectBlocks) {
+    PoolHeap heap("test", 64 * 1024, 0, true);
+    void* pooled = heap.allocate(10, 4);
+    void* direct = heap.allocate(64 * 1024, 4);
+    int local = 0;
+    EXPECT_TRUE(heap.contains(pooled));
+    EXPECT_TRUE(heap.contains(direct));
+    EXPECT_FALSE(heap.contains(&local));
+    EXPECT_FALSE(heap.contains(static_cast<char*>(direct) + 8))
+        << "a direct block matches its user pointer only";
+    EXPECT_TRUE(heap.isObjectStorage(pooled));
+    heap.deallocate(pooled);
+    heap.deallocate(direct);
+    EXPECT_FALSE(heap.contains(pooled));
+}
+
+TEST(PoolHeapTest, RandomWorkloadStaysConsistent) {
+    PoolHeap heap("test", 256 * 1024, 1024, false);
+    std::mt19937 rng(12345);
+    struct Live {
+        void* p;
+        size_t size;
+        uint32_t seed;
+    };
+    std::vector<Live> live;
+    const size_t aligns[] = {4, 8, 16, 32, 64};
+    for (int step = 0; step < 20000; ++step) {
+        const unsigned action = rng() % 10;
+        if (action < 5 || live.empty()) {
+            size_t size = rng() % 6000;
+            if (rng() % 50 == 0) {
+                size = 70000 + rng() % 100000; // direct blocks
+            }
+            size_t align = aligns[rng() % 5];
+            void* p = heap.allocate(size, align);
+            ASSERT_NE(p, nullptr);
+            ASSERT_TRUE(poolHeapTestAligned(p, align));
+            uint32_t seed = static_cast<uint32_t>(step);
+            poolHeapTestFill(p, size, seed);
+            live.push_back({p, size, seed});
+        } else if (action < 8) {
+            size_t i = rng() % live.size();
+            ASSERT_TRUE(poolHeapTestCheckFill(live[i].p, live[i].size, live[i].seed)) << "step " << step;
+            heap.deallocate(live[i].p);
+            live[i] = live.back();
+            live.pop_back();
+        } else {
+            size_t i = rng() % live.size();
+            size_t size = rng() % 8000;
+            size_t align = aligns[rng() % 5];
+            void* p = heap.reallocate(live[i].p, size, align);
+            ASSERT_NE(p, nullptr);
+            ASSERT_TRUE(poolHeapTestAligned(p, align));
+            size_t keep = size < live[i].size ? size : live[i].size;
+            ASSERT_TRUE(poolHeapTestCheckFill(p, keep, live[i].seed)) << "step " << step;
+            poolHeapTestFill(p, size, live[i].seed);
+            live[i] = {p, size, live[i].seed};
+        }
+        if (step % 2000 == 0) {
+            ASSERT_TRUE(heap.checkConsistency()) << "step " << step;
+        }
+    }
+    size_t expected = 0;
+    for (const Live& l : live) {
+        expected += l.size;
+    }
+    EXPECT_EQ(heap.allocatedBytes(), expected);
+    EXPECT_EQ(heap.liveAllocationCount(), static_cast<int32_t>(live.size()));
+    EXPECT_EQ(heap.usedBytes(), expected + live.size() * PoolHeap::kBlockOverheadBytes);
+    for (const Live& l : live) {
+        heap.deallocate(l.p);
+    }
+    EXPECT_EQ(heap.reservedBytes(), 0u);
+    EXPECT_EQ(heap.poolCount(true) + heap.poolCount(false), 0);
+}
+
+TEST(PoolHeapTest, HistogramsCountFreeAndUsedBlocks) {
+    PoolHeap heap("test", 64 * 1024, 0, false);
+    void* a = heap.allocate(100, 4);
+    void* b = heap.allocate(3000, 4);
+    uint32_t used[16];
+    uint32_t freeCounts[16];
+    for (auto& c : used) {
+        c = 0;
+    }
+    heap.countUsedBlocksBySize(used, 16);
+    heap.countFreeBlocksBySize(freeCounts, 16);
+    uint32_t usedTotal = 0;
+    uint32_t freeTotal = 0;
+    for (int i = 0; i < 16; ++i) {
+        usedTotal += used[i];
+        freeTotal += freeCounts[i];
+    }
+    EXPECT_EQ(usedTotal, 2u);
+    EXPECT_EQ(freeTotal, 1u);
+    EXPECT_EQ(used[6], 1u);  // a 112-byte block
+    EXPECT_EQ(used[11], 1u); // a 3072-byte block
+    EXPECT_EQ(freeCounts[15], 1u) << "the rest of the pool, clamped into the last counter";
+    heap.deallocate(a);
+    heap.deallocate(b);
+}
+
+// TLSF itself.
+
+class TlsfHeapTest : public testing::Test {
+protected:
+    void SetUp() override { memory = allocateFromSystemHeap(kBytes); }
+    void TearDown() override { freeToSystemHeap(memory); }
+    static constexpr size_t kBytes = 128 * 1024;
+    void* memory = nullptr;
+};
+
+TEST_F(TlsfHeapTest, PoolSizeBoundsAreChecked) {
+    EXPECT_EQ(TlsfHeap::create(memory, TlsfHeap::minPoolBytes() - 1), nullptr);
+    TlsfHeap* heap = TlsfHeap::create(memory, TlsfHeap::minPoolBytes());
+    ASSERT_NE(heap, nullptr);
+    EXPECT_EQ(TlsfHeap::initialFreeBlockBytes(TlsfHeap::minPoolBytes()), TlsfHeap::kBlockSizeMin);
+    EXPECT_EQ(TlsfHeap::maxPoolBytes() - TlsfHeap::minPoolBytes(),
+              TlsfHeap::kBlockSizeMax - TlsfHeap::kBlockSizeMin);
+    // A pool of the smallest size holds exactly one minimum block.
+    void* only = heap->allocate(1);
+    EXPECT_NE(only, nullptr);
+    EXPECT_EQ(heap->allocate(1), nullptr);
+    EXPECT_EQ(heap->check(), 0);
+}
+
+TEST_F(TlsfHeapTest, RequestsOfZeroOrTheMaximumFail) {
+    TlsfHeap* heap = TlsfHeap::create(memory, kBytes);
+    ASSERT_NE(heap, nullptr);
+    EXPECT_EQ(heap->allocate(0), nullptr);
+    EXPECT_EQ(heap->allocate(TlsfHeap::kBlockSizeMax), nullptr);
+    void* p = heap->allocate(1);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(TlsfHeap::usableSize(p), TlsfHeap::kBlockSizeMin);
+    EXPECT_EQ(TlsfHeap::usableSize(heap->allocate(100)), 104u) << "rounded up to the 8-byte granularity";
+}
+
+TEST_F(TlsfHeapTest, FreedNeighboursMergeBackIntoOneBlock) {
+    TlsfHeap* heap = TlsfHeap::create(memory, kBytes);
+    ASSERT_NE(heap, nullptr);
+    std::vector<void*> blocks;
+    for (int i = 0; i < 50; ++i) {
+        blocks.push_back(heap->allocate(100 + i * 13));
+    }
+    // Free in an order that exercises merging with the previous and the next block.
+    for (size_t i = 0; i < blocks.size(); i += 2) {
+        heap->free(blocks[i]);
+    }
+    EXPECT_EQ(heap->check(), 0);
+    for (size_t i = 1; i < blocks.size(); i += 2) {
+        heap->free(blocks[i]);
+    }
+    EXPECT_EQ(heap->check(), 0);
+    int freeBlocks = 0;
+    size_t freeBytes = 0;
+    struct Count {
+        int* blocks;
+        size_t* bytes;
+    } count{&freeBlocks, &freeBytes};
+    EXPECT_EQ(heap->walkPool(
+                  [](void*, size_t size, bool used, void* user) {
+                      auto* c = static_cast<Count*>(user);
+                      if (!used) {
+                          ++*c->blocks;
+                          *c->bytes += size;
+                      }
+                  },
+                  &count),
+              0);
+    EXPECT_EQ(freeBlocks, 1);
+    EXPECT_EQ(freeBytes, TlsfHeap::initialFreeBlockBytes(kBytes));
+}
+
+TEST_F(TlsfHeapTest, ReallocateGrowsInPlaceShrinksBySplittingAndMovesOtherwise) {
+    TlsfHeap* heap = TlsfHeap::create(memory, kBytes);
+    ASSERT_NE(heap, nullptr);
+    void* a = heap->allocate(64);
+    void* b = heap->allocate(64);
+    poolHeapTestFill(a, 64, 9);
+    heap->free(b);
+    void* grown = heap->reallocate(a, 1000);
+    EXPECT_EQ(grown, a) << "the free successor is merged";
+    void* shrunk = heap->reallocate(grown, 100);
+    EXPECT_EQ(shrunk, a);
+    EXPECT_EQ(TlsfHeap::usableSize(shrunk), 104u);
+    void* fence = heap->allocate(64);
+    void* moved = heap->reallocate(shrunk, 5000);
+    EXPECT_NE(moved, shrunk);
+    EXPECT_TRUE(poolHeapTestCheckFill(moved, 64, 9));
+    EXPECT_EQ(heap->reallocate(moved, TlsfHeap::kBlockSizeMax), nullptr);
+    EXPECT_TRUE(poolHeapTestCheckFill(moved, 64, 9)) << "a failed resize keeps the block";
+    heap->free(fence);
+    heap->free(moved);
+    EXPECT_EQ(heap->check(), 0);
+}
+
+TEST_F(TlsfHeapTest, CheckReportsACorruptedFreeList) {
+    TlsfHeap* heap = TlsfHeap::create(memory, kBytes);
+    ASSERT_NE(heap, nullptr);
+    void* a = heap->allocate(200);
+    void* b = heap->allocate(200);
+    heap->free(a);
+    EXPECT_EQ(heap->check(), 0);
+    // Mark the freed block as following a free block, which merging never leaves behind.
+    auto* sizeWord = reinterpret_cast<size_t*>(static_cast<char*>(a) - sizeof(size_t));
+    *sizeWord |= 2;
+    EXPECT_LT(heap->check(), 0);
+    *sizeWord &= ~size_t(2);
+    EXPECT_EQ(heap->check(), 0);
+    heap->free(b);
+}
+
+} // namespace
+} // namespace vireo
