@@ -1,33 +1,23 @@
 #include "core/threads/ThreadId.h"
 
-#include <atomic>
-
 #include <sys/syscall.h>
 #include <unistd.h>
 
 namespace vireo {
 
-namespace {
+namespace threadid_detail {
+__thread ThreadId t_currentThreadId = 0;
 std::atomic<ThreadId> g_mainThreadId{0};
-thread_local ThreadId t_currentThreadId = 0;
-} // namespace
 
-ThreadId currentThreadId() {
-    ThreadId id = t_currentThreadId;
-    if (id == 0) {
-        id = static_cast<ThreadId>(::syscall(SYS_gettid));
-        t_currentThreadId = id;
-    }
+ThreadId fetchCurrentThreadId() {
+    ThreadId id = static_cast<ThreadId>(::syscall(SYS_gettid));
+    t_currentThreadId = id;
     return id;
 }
+} // namespace threadid_detail
 
-void setMainThreadId(ThreadId id) { g_mainThreadId.store(id, std::memory_order_release); }
+void setMainThreadId(ThreadId id) { threadid_detail::g_mainThreadId.store(id, std::memory_order_release); }
 
-ThreadId getMainThreadId() { return g_mainThreadId.load(std::memory_order_acquire); }
-
-bool isMainThread() {
-    ThreadId main = g_mainThreadId.load(std::memory_order_acquire);
-    return main != 0 && main == currentThreadId();
-}
+ThreadId getMainThreadId() { return threadid_detail::g_mainThreadId.load(std::memory_order_acquire); }
 
 } // namespace vireo

@@ -1,0 +1,322 @@
+#include "core/objects/InstanceIds.h"
+
+#include "core/containers/DynamicArray.h"
+#include "core/log/Log.h"
+#include "core/memory/MemoryManager.h"
+#include "core/objects/ClassRegistry.h"
+#include "core/objects/InstanceIdMap.h"
+#include "core/objects/Object.h"
+#include "core/objects/ObjectReference.h"
+#include "core/objects/PersistentObjectProvider.h"
+#include "core/threads/Mutex.h"
+#include "core/threads/ThreadId.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace vireo {
+
+namespace {
+
+InstanceIdMap* g_instanceIdMap = nullptr;
+// Guarded by the object-table lock. Run-time ids count down by 2 from here. A start of 0 would hand out
+// -2 first, which is the map's deleted key: the first run-time id is -4.
+int32_t g_runtimeInstanceIdCounter = kInstanceIdMapDeletedKey;
+ObjectUnregisterHook g_objectUnregisterHook = nullptr;
+
+Mutex& objectTableMutex() {
+    static Mutex mutex;
+    return mutex;
+}
+
+void instanceIdsReportRefusedId(const char* what, int32_t instanceId, int line) {
+    char message[160];
+    std::snprintf(message, sizeof(message), "%s: instance id %d cannot be entered into the instance-id map",
+                  what, static_cast<int>(instanceId));
+    reportDiagnostic(message, nullptr, __FILE__, line, kDiagnosticError, instanceId, 0);
+}
+
+// Reserves room for one more entry, then inserts; an id already mapped keeps its first object. Ids 0, -1
+// and -2 (none, and the map's reserved keys) are refused.
+void instanceIdsInsert(Object* object) {
+    const int32_t id = object->getInstanceId();
+    if (id == 0 || id == kInstanceIdMapEmptyKey || id == kInstanceIdMapDeletedKey) {
+        instanceIdsReportRefusedId("Object not registered", id, __LINE__);
+        return;
+    }
+    if (g_instanceIdMap == nullptr) {
+        instanceIdsReportRefusedId("Object not registered (no instance-id map)", id, __LINE__);
+        return;
+    }
+    g_instanceIdMap->resize(g_instanceIdMap->size() + 1);
+    g_instanceIdMap->insert(InstanceIdMap::value_type(id, object));
+}
+
+Object* instanceIdsFind(int32_t instanceId) {
+    if (g_instanceIdMap == nullptr) {
+        return nullptr;
+    }
+    auto it = g_instanceIdMap->find(instanceId);
+    return it != g_instanceIdMap->end() ? it->second : nullptr;
+}
+
+void instanceIdsAssignFresh(Object* object) {
+    g_runtimeInstanceIdCounter -= 2;
+    object->setInstanceId(g_runtimeInstanceIdCounter);
+    object->updateClassIdBits();
+}
+
+template <typename Append> int32_t instanceIdsWalkClass(int32_t classId, Append append) {
+    int32_t count = 0;
+    if (g_instanceIdMap == nullptr) {
+        return 0;
+    }
+    for (const auto& entry : *g_instanceIdMap) {
+        Object* object = entry.second;
+        if (object != nullptr && isDerivedFrom(object->getClassIdBits(), classId)) {
+            append(entry.first, object);
+            ++count;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+InstanceIdMap* getInstanceIdMap() {
+    return g_instanceIdMap;
+}
+
+void createInstanceIdMap() {
+    ObjectTableLock lock;
+    if (g_instanceIdMap == nullptr) {
+        g_instanceIdMap = VIREO_NEW(InstanceIdMap, kMemLabelObject, kInstanceIdMapMinimumBuckets,
+                                    kInstanceIdMapEmptyKey, kInstanceIdMapDeletedKey);
+        // Never shrink below the starting size: ordinary scenes then never rehash the map, however
+        // many objects they destroy (growth still happens at half occupancy).
+        g_instanceIdMap->min_load_factor(0.0f);
+    }
+}
+
+void destroyInstanceIdMap() {
+    ObjectTableLock lock;
+    VIREO_DELETE(g_instanceIdMap, kMemLabelObject);
+    g_instanceIdMap = nullptr;
+}
+
+void lockObjectTable() {
+    objectTableMutex().lock();
+}
+
+void unlockObjectTable() {
+    objectTableMutex().unlock();
+}
+
+void registerObjectInstance(Object* object) {
+    if (object == nullptr) {
+        return;
+    }
+    ObjectTableLock lock;
+    registerObjectInstanceUnlocked(object);
+}
+
+void registerObjectInstanceUnlocked(Object* object) {
+    if (object == nullptr) {
+        return;
+    }
+    instanceIdsAssignFresh(object);
+    instanceIdsInsert(object);
+}
+
+void assignRuntimeInstanceId(Object* object) {
+    if (object == nullptr) {
+        return;
+    }
+    ObjectTableLock lock;
+    instanceIdsAssignFresh(object);
+}
+
+void registerLoadedObject(Object* object) {
+    if (object == nullptr) {
+        return;
+    }
+    object->updateClassIdBits();
+    instanceIdsInsert(object);
+}
+
+void registerLoadedObjectLocked(Object* object) {
+    if (object == nullptr) {
+        return;
+    }
+    ObjectTableLock lock;
+    instanceIdsInsert(object);
+}
+
+void unregisterObjectInstance(Object* object) {
+    if (object == nullptr) {
+        return;
+    }
+    if (object->hasEventCallbacks()) {
+        object->invokeEventCallbacks(kObjectEventDestroyed);
+        object->clearEventCallbacks();
+    }
+    const int32_t id = object->getInstanceId();
+    if (g_instanceIdMap != nullptr && id != kInstanceIdMapEmptyKey && id != kInstanceIdMapDeletedKey) {
+        auto it = g_instanceIdMap->find(id);
+        // Only this object's own entry: an id that another object holds in the map stays.
+        if (it != g_instanceIdMap->end() && it->second == object) {
+            g_instanceIdMap->erase(it);
+        }
+    }
+    if (g_objectUnregisterHook != nullptr) {
+        g_objectUnregisterHook(id);
+    }
+    object->setInstanceId(0);
+}
+
+void setObjectUnregisterHook(ObjectUnregisterHook hook) {
+    g_objectUnregisterHook = hook;
+}
+
+Object* findObjectByInstanceId(int32_t instanceId) {
+    return instanceIdsFind(instanceId);
+}
+
+Object* findObjectByInstanceIdLocked(int32_t instanceId) {
+    ObjectTableLock lock;
+    return instanceIdsFind(instanceId);
+}
+
+bool instanceExists(int32_t instanceId) {
+    if (instanceIdsFind(instanceId) != nullptr) {
+        return true;
+    }
+    return providerIsKnownInstance(instanceId);
+}
+
+Object* ObjectReference::resolve(int32_t instanceId) {
+    if (instanceId == 0) {
+        return nullptr;
+    }
+    Object* object = instanceIdsFind(instanceId);
+    if (object != nullptr) {
+        return object;
+    }
+    if (instanceId > 0) {
+        return providerLoadObject(instanceId);
+    }
+    return nullptr;
+}
+
+Object* ObjectReference::resolveChecked(int32_t instanceId, int32_t classId) {
+    Object* object = resolve(instanceId);
+    if (object == nullptr || classId == kObjectClassId) {
+        return object;
+    }
+    return isDerivedFrom(object->getClassIdBits(), classId) ? object : nullptr;
+}
+
+void LazyObjectReference::setInstanceId(int32_t instanceId) {
+    word = static_cast<uintptr_t>(static_cast<intptr_t>(instanceId | 1));
+}
+
+Object* LazyObjectReference::get() {
+    if (isResolved()) {
+        return reinterpret_cast<Object*>(word);
+    }
+    Object* object = ObjectReference::resolve(getInstanceId());
+    if (object != nullptr) {
+        word = reinterpret_cast<uintptr_t>(object);
+    }
+    return object;
+}
+
+int32_t LazyObjectReference::getInstanceId() const {
+    if (!isResolved()) {
+        return static_cast<int32_t>(static_cast<intptr_t>(word & ~static_cast<uintptr_t>(1)));
+    }
+    const Object* object = reinterpret_cast<const Object*>(word);
+    return object != nullptr ? object->getInstanceId() : 0;
+}
+
+Object* resolveInstanceIdFromAnyThread(int32_t instanceId) {
+    if (isMainThread()) {
+        return ObjectReference::resolve(instanceId);
+    }
+    if (instanceId == 0) {
+        return nullptr;
+    }
+    Object* object = findObjectByInstanceIdLocked(instanceId);
+    if (object != nullptr) {
+        return object;
+    }
+    return providerLoadObjectFromAnyThread(instanceId);
+}
+
+Object* loadPersistentObject(int32_t instanceId) {
+    return instanceId > 0 ? providerLoadObject(instanceId) : nullptr;
+}
+
+void clearRegisteredInstanceIds(int32_t* ids, int32_t count) {
+    if (ids == nullptr || count <= 0) {
+        return;
+    }
+    ObjectTableLock lock;
+    if (g_instanceIdMap == nullptr) {
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        if (ids[i] != kInstanceIdMapEmptyKey && ids[i] != kInstanceIdMapDeletedKey &&
+            g_instanceIdMap->contains(ids[i])) {
+            ids[i] = 0;
+        }
+    }
+}
+
+int32_t findInstanceIdsOfClass(int32_t classId, DynamicArray<int32_t>* out, bool sort) {
+    ObjectTableLock lock;
+    if (out == nullptr) {
+        return g_instanceIdMap != nullptr ? countObjectsOfClass(*g_instanceIdMap, classId) : 0;
+    }
+    const size_t first = out->size();
+    const int32_t count = instanceIdsWalkClass(classId, [out](int32_t id, Object*) { out->pushBack(id); });
+    if (sort && count > 0) {
+        std::sort(out->begin() + first, out->end());
+    }
+    return count;
+}
+
+int32_t findObjectsOfClass(int32_t classId, DynamicArray<Object*>* out, bool sort) {
+    ObjectTableLock lock;
+    if (out == nullptr) {
+        return g_instanceIdMap != nullptr ? countObjectsOfClass(*g_instanceIdMap, classId) : 0;
+    }
+    const size_t first = out->size();
+    const int32_t count =
+        instanceIdsWalkClass(classId, [out](int32_t, Object* object) { out->pushBack(object); });
+    if (sort && count > 0) {
+        std::sort(out->begin() + first, out->end(),
+                  [](const Object* a, const Object* b) { return a->getInstanceId() < b->getInstanceId(); });
+    }
+    return count;
+}
+
+int32_t countObjectsOfClass(const InstanceIdMap& map, int32_t classId) {
+    int32_t count = 0;
+    for (const auto& entry : map) {
+        const Object* object = entry.second;
+        if (object != nullptr && isDerivedFrom(object->getClassIdBits(), classId)) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+void reserveLowRuntimeIds() {
+    ObjectTableLock lock;
+    if (g_runtimeInstanceIdCounter > kLowRuntimeIdReserve) {
+        g_runtimeInstanceIdCounter = kLowRuntimeIdReserve;
+    }
+}
+
+} // namespace vireo

@@ -1,0 +1,82 @@
+#pragma once
+// Instance ids: the process-wide map from id to live object, the object-table lock that guards it and the
+// run-time id counter, and the operations that enter objects into the map, take them out and find them.
+//
+// Run-time objects take negative even ids counting down by 2; stored objects carry the positive ids that
+// the persistent-object provider gives them.
+
+#include <cstdint>
+
+namespace vireo {
+
+class Object;
+class InstanceIdMap;
+template <typename T> class DynamicArray;
+
+// The map's reserved keys and its starting size.
+inline constexpr int32_t kInstanceIdMapEmptyKey = -1;
+inline constexpr int32_t kInstanceIdMapDeletedKey = -2;
+inline constexpr uint32_t kInstanceIdMapMinimumBuckets = 131072;
+// reserveLowRuntimeIds lowers the counter to this value, so later run-time ids are -10002 and below.
+inline constexpr int32_t kLowRuntimeIdReserve = -10000;
+
+// The map lives with the class registry (createClassRegistry / destroyClassRegistry); null before.
+InstanceIdMap* getInstanceIdMap();
+void createInstanceIdMap();
+void destroyInstanceIdMap();
+
+// The object-table lock (re-entrant): guards the map and the id counter.
+void lockObjectTable();
+void unlockObjectTable();
+
+class ObjectTableLock {
+public:
+    ObjectTableLock() { lockObjectTable(); }
+    ~ObjectTableLock() { unlockObjectTable(); }
+    ObjectTableLock(const ObjectTableLock&) = delete;
+    ObjectTableLock& operator=(const ObjectTableLock&) = delete;
+};
+
+// Under the lock: a fresh run-time id, the class-id bits, and the entry in the map.
+void registerObjectInstance(Object* object);
+void registerObjectInstanceUnlocked(Object* object);
+// A fresh run-time id under the lock, without entering the object into the map (objects made on a
+// loading thread are entered by the main thread later).
+void assignRuntimeInstanceId(Object* object);
+// Stored objects with their id set: class-id bits, then the entry without the lock.
+void registerLoadedObject(Object* object);
+// Enters the object under the lock; the caller has set the class-id bits.
+void registerLoadedObjectLocked(Object* object);
+// Sends the destroyed event, empties the callback list, removes the map entry, calls the unregister hook
+// and clears the instance id.
+void unregisterObjectInstance(Object* object);
+
+// Called with the id of every unregistered object; none by default.
+using ObjectUnregisterHook = void (*)(int32_t instanceId);
+void setObjectUnregisterHook(ObjectUnregisterHook hook);
+
+// The mapped object or null; no lock, no loading (main thread).
+Object* findObjectByInstanceId(int32_t instanceId);
+Object* findObjectByInstanceIdLocked(int32_t instanceId);
+// True when the map holds a live object for id, else whether the provider knows the id.
+bool instanceExists(int32_t instanceId);
+// On the main thread ObjectReference::resolve; elsewhere the locked look-up, then the provider's
+// any-thread load.
+Object* resolveInstanceIdFromAnyThread(int32_t instanceId);
+// The provider's load for id > 0, else null.
+Object* loadPersistentObject(int32_t instanceId);
+
+// Sets to 0 every entry of ids that names a mapped id.
+void clearRegisteredInstanceIds(int32_t* ids, int32_t count);
+// Walk the map and append the id (or object) of every object whose class derives from classId; with out
+// null they only count. With sort and at least one result the appended range is sorted ascending (objects
+// by instance id). They return the count.
+int32_t findInstanceIdsOfClass(int32_t classId, DynamicArray<int32_t>* out, bool sort);
+int32_t findObjectsOfClass(int32_t classId, DynamicArray<Object*>* out, bool sort);
+// The counting walk over a map; the caller holds the object-table lock when other threads may change it.
+int32_t countObjectsOfClass(const InstanceIdMap& map, int32_t classId);
+
+// Lowers the run-time id counter to kLowRuntimeIdReserve when it is higher.
+void reserveLowRuntimeIds();
+
+} // namespace vireo

@@ -1,0 +1,52 @@
+#pragma once
+// The core's view of the store of persistent objects (the resource database): the core asks it for
+// positive instance ids that are not in memory and for the file references of ids, and tells it when a
+// persistent object is destroyed. The resource database implements this interface and installs itself;
+// with none installed nothing is stored.
+
+#include <cstdint>
+
+namespace vireo {
+
+class Object;
+
+// Where a stored object lives: the index of its file in the referring package and its local id there.
+struct FileReference {
+    int32_t fileIndex;
+    int32_t localId;
+};
+
+class PersistentObjectProvider {
+public:
+    virtual ~PersistentObjectProvider() = default;
+
+    // The live object of a positive id, loaded from its package on the main thread when needed; null when
+    // the id is unknown or the load fails.
+    virtual Object* loadObject(int32_t instanceId) = 0;
+    // The same from any thread; the object read is integrated on the main thread later.
+    virtual Object* loadObjectFromAnyThread(int32_t instanceId) = 0;
+    // True when the id is loaded or can be found in an open package.
+    virtual bool isKnownInstance(int32_t instanceId) = 0;
+    // The (file index, local id) pair of an id stored in a package, else (0, 0).
+    virtual FileReference getFileReference(int32_t instanceId) = 0;
+    // The instance id that a pair of the package being read names.
+    virtual int32_t instanceIdFromFileReference(int32_t fileIndex, int32_t localId) = 0;
+    // Forgets a destroyed id; markUnloaded marks its package entry as unloaded.
+    virtual void forgetInstance(int32_t instanceId, bool markUnloaded) = 0;
+};
+
+// Installs the process-wide provider (null: nothing is stored). The provider stays owned by the caller.
+void setPersistentObjectProvider(PersistentObjectProvider* provider);
+PersistentObjectProvider* getPersistentObjectProvider();
+
+// Forwarders that answer as an empty store when no provider is installed: null, false, (0, 0), 0.
+Object* providerLoadObject(int32_t instanceId);
+Object* providerLoadObjectFromAnyThread(int32_t instanceId);
+bool providerIsKnownInstance(int32_t instanceId);
+void providerForgetInstance(int32_t instanceId, bool markUnloaded);
+// Used by the transfers of object references.
+FileReference getFileReferenceOfInstance(int32_t instanceId);
+void getFileReferenceOfInstance(int32_t instanceId, FileReference& out);
+int32_t instanceIdFromFileReference(int32_t fileIndex, int32_t localId);
+
+} // namespace vireo
