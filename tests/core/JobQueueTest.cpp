@@ -1,0 +1,336 @@
+#include "core/jobs/JobQueue.h"
+#include "core/containers/String.h"
+#include "core/log/Log.h"
+#include "core/threads/Thread.h"
+#include "core/threads/ThreadId.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include <unistd.h>
+
+using namespace vireo;
+
+namespace {
+
+std::atomic<int> g_jobQueueTestReports{0};
+
+// One job's record: how often it ran and on which thread.
+struct JobQueueTestRecord {
+    std::atomic<int> runs{0};
+    std::atomic<ThreadId> thread{0};
+    uint32_t value = 0;
+};
+
+uint32_t jobQueueTestCount(void* data) {
+    auto* record = static_cast<JobQueueTestRecord*>(data);
+    record->runs.fetch_add(1);
+    record->thread.store(currentThreadId());
+    return record->value * 3 + 1;
+}
+
+uint32_t jobQueueTestNothing(void*) {
+    return 0;
+}
+
+// Several producers at once, each creating, filling and waiting for its own groups.
+struct JobQueueTestProducer {
+    JobQueue* queue = nullptr;
+    int index = 0;
+    std::atomic<int> lostOrDoubled{0};
+    std::atomic<int> wrongResults{0};
+    std::atomic<int> failures{0};
+    std::atomic<long> jobsRun{0};
+};
+
+uint32_t jobQueueTestProducerMain(void* data) {
+    auto* producer = static_cast<JobQueueTestProducer*>(data);
+    uint32_t seed = 12345u + static_cast<uint32_t>(producer->index) * 7919u;
+    for (int round = 0; round < 40; ++round) {
+        seed = seed * 1103515245u + 12345u;
+        // Mostly small groups, some past one reservation step of 256.
+        int n = round % 10 == 9 ? 300 + static_cast<int>(seed % 400) : 1 + static_cast<int>(seed % 120);
+        std::unique_ptr<JobQueueTestRecord[]> records(new JobQueueTestRecord[static_cast<size_t>(n)]);
+        std::vector<uint32_t> results(static_cast<size_t>(n), 0xdeadbeefu);
+        int group = producer->queue->createGroup(n);
+        if (group < 0) {
+            producer->failures.fetch_add(1);
+            continue;
+        }
+        for (int i = 0; i < n; ++i) {
+            records[i].value = static_cast<uint32_t>(producer->index * 100000 + round * 1000 + i);
+            if (!producer->queue->scheduleJob(group, jobQueueTestCount, &records[i], &results[i])) {
+                producer->failures.fetch_add(1);
+            }
+        }
+        producer->queue->waitForGroup(group);
+        for (int i = 0; i < n; ++i) {
+            if (records[i].runs.load() != 1) {
+                producer->lostOrDoubled.fetch_add(1);
+            }
+            if (results[i] != records[i].value * 3 + 1) {
+                producer->wrongResults.fetch_add(1);
+            }
+        }
+        producer->jobsRun.fetch_add(n);
+    }
+    return 0;
+}
+
+} // namespace
+
+// Counts error reports (from any thread) and keeps them out of the test output.
+class JobQueueTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_jobQueueTestReports = 0;
+        setDiagnosticLogCallback(
+            [](const String&, const String&, DiagnosticLevel level) {
+                if (level == kDiagnosticLevelError) {
+                    g_jobQueueTestReports.fetch_add(1);
+                }
+            },
+            true);
+        setLogHook([](int, const char*, va_list) { return false; });
+    }
+    void TearDown() override {
+        setLogHook(nullptr);
+        setDiagnosticLogCallback(nullptr, false);
+    }
+    static int reports() { return g_jobQueueTestReports.load(); }
+};
+
+TEST_F(JobQueueTest, ProducersOnSeveralThreadsRunEveryJobExactlyOnceWithItsResult) {
+    JobQueue queue(4, JobQueue::kGlobalGroupCount, -1);
+    ASSERT_EQ(queue.getWorkerCount(), 4);
+    constexpr int kProducers = 5;
+    JobQueueTestProducer producers[kProducers];
+    Thread threads[kProducers];
+    for (int p = 0; p < kProducers; ++p) {
+        producers[p].queue = &queue;
+        producers[p].index = p;
+        threads[p].setName("job-producer");
+        threads[p].run(jobQueueTestProducerMain, &producers[p], 0, -1);
+    }
+    for (int p = 0; p < kProducers; ++p) {
+        threads[p].waitForExit(false);
+    }
+    long total = 0;
+    for (const auto& producer : producers) {
+        EXPECT_EQ(producer.lostOrDoubled.load(), 0) << "producer " << producer.index;
+        EXPECT_EQ(producer.wrongResults.load(), 0) << "producer " << producer.index;
+        EXPECT_EQ(producer.failures.load(), 0) << "producer " << producer.index;
+        total += producer.jobsRun.load();
+    }
+    EXPECT_GT(total, 10000);
+    EXPECT_EQ(reports(), 0);
+}
+
+TEST_F(JobQueueTest, WithoutWorkersEachJobRunsAtOnceOnTheSchedulingThread) {
+    JobQueue queue(0, JobQueue::kGlobalGroupCount, -1);
+    EXPECT_EQ(queue.getWorkerCount(), 0);
+    for (int round = 0; round < 3; ++round) {
+        JobQueueTestRecord records[3];
+        uint32_t results[3] = {};
+        int group = queue.createGroup(3);
+        ASSERT_EQ(group, 0) << "a waited group is free again";
+        for (int i = 0; i < 3; ++i) {
+            records[i].value = static_cast<uint32_t>(i + 10);
+            ASSERT_TRUE(queue.scheduleJob(group, jobQueueTestCount, &records[i], &results[i]));
+            EXPECT_EQ(records[i].runs.load(), 1) << "ran before scheduleJob returned";
+            EXPECT_EQ(records[i].thread.load(), currentThreadId());
+            EXPECT_EQ(results[i], static_cast<uint32_t>((i + 10) * 3 + 1));
+        }
+        queue.waitForGroup(group);
+    }
+    EXPECT_EQ(reports(), 0);
+}
+
+TEST_F(JobQueueTest, WaitingThreadRunsTheGroupItselfWhileEveryWorkerIsBusy) {
+    static std::atomic<int> s_blockersStarted{0};
+    static std::atomic<bool> s_releaseBlockers{false};
+    s_blockersStarted = 0;
+    s_releaseBlockers = false;
+    auto blocker = [](void*) -> uint32_t {
+        s_blockersStarted.fetch_add(1);
+        while (!s_releaseBlockers.load()) {
+            sleepSeconds(0.001);
+        }
+        return 0;
+    };
+    JobQueue queue(2, JobQueue::kGlobalGroupCount, -1);
+    int blocked = queue.createGroup(2);
+    ASSERT_GE(blocked, 0);
+    ASSERT_TRUE(queue.scheduleJob(blocked, blocker, nullptr, nullptr));
+    ASSERT_TRUE(queue.scheduleJob(blocked, blocker, nullptr, nullptr));
+    // A worker that had not yet gone idle when the blockers were scheduled sleeps until the next
+    // scheduling: nudge with small groups until both workers stand in a blocker.
+    for (int tries = 0; tries < 10000 && s_blockersStarted.load() < 2; ++tries) {
+        int nudge = queue.createGroup(1);
+        ASSERT_GE(nudge, 0);
+        queue.scheduleJob(nudge, jobQueueTestNothing, nullptr, nullptr);
+        queue.waitForGroup(nudge);
+        sleepSeconds(0.001);
+    }
+    ASSERT_EQ(s_blockersStarted.load(), 2);
+
+    constexpr int kJobs = 200;
+    std::unique_ptr<JobQueueTestRecord[]> records(new JobQueueTestRecord[kJobs]);
+    std::vector<uint32_t> results(kJobs, 0);
+    int group = queue.createGroup(kJobs);
+    ASSERT_GE(group, 0);
+    for (int i = 0; i < kJobs; ++i) {
+        records[i].value = static_cast<uint32_t>(i);
+        ASSERT_TRUE(queue.scheduleJob(group, jobQueueTestCount, &records[i], &results[i]));
+    }
+    queue.waitForGroup(group);
+    for (int i = 0; i < kJobs; ++i) {
+        EXPECT_EQ(records[i].runs.load(), 1);
+        EXPECT_EQ(records[i].thread.load(), currentThreadId()) << "job " << i;
+        EXPECT_EQ(results[i], static_cast<uint32_t>(i * 3 + 1));
+    }
+    s_releaseBlockers = true;
+    queue.waitForGroup(blocked);
+    EXPECT_EQ(reports(), 0);
+}
+
+TEST_F(JobQueueTest, SeventeenthSimultaneousGroupGetsMinusOneAndAReport) {
+    JobQueue queue(2, JobQueue::kGlobalGroupCount, -1);
+    std::vector<int> groups;
+    for (int i = 0; i < JobQueue::kGlobalGroupCount; ++i) {
+        groups.push_back(queue.createGroup(4));
+        EXPECT_EQ(groups.back(), i);
+    }
+    EXPECT_EQ(reports(), 0);
+    EXPECT_EQ(queue.createGroup(4), -1);
+    EXPECT_EQ(reports(), 1);
+    // The busy groups still work, and waiting frees them for new ones.
+    JobQueueTestRecord records[JobQueue::kGlobalGroupCount];
+    for (int i = 0; i < JobQueue::kGlobalGroupCount; ++i) {
+        ASSERT_TRUE(
+            queue.scheduleJob(groups[static_cast<size_t>(i)], jobQueueTestCount, &records[i], nullptr));
+    }
+    for (int group : groups) {
+        queue.waitForGroup(group);
+    }
+    for (const auto& record : records) {
+        EXPECT_EQ(record.runs.load(), 1);
+    }
+    int again = queue.createGroup(1);
+    EXPECT_GE(again, 0);
+    queue.waitForGroup(again);
+    EXPECT_EQ(reports(), 1);
+}
+
+TEST_F(JobQueueTest, ZeroJobGroupIsFreedWithoutLeavingItsSemaphoreReleased) {
+    static std::atomic<int> s_slowDone{0};
+    s_slowDone = 0;
+    JobQueue queue(2, JobQueue::kGlobalGroupCount, -1);
+    for (int round = 0; round < 3; ++round) {
+        int empty = queue.createGroup(0);
+        ASSERT_EQ(empty, 0);
+        queue.waitForGroup(empty);
+    }
+    EXPECT_EQ(reports(), 0);
+    // The freed slot is taken again. Had an empty wait released the completion semaphore, this wait would
+    // return while the workers still run the slow jobs.
+    int group = queue.createGroup(3);
+    ASSERT_EQ(group, 0);
+    for (int i = 0; i < 3; ++i) {
+        queue.scheduleJob(
+            group,
+            [](void*) -> uint32_t {
+                sleepSeconds(0.03);
+                s_slowDone.fetch_add(1);
+                return 0;
+            },
+            nullptr, nullptr);
+    }
+    queue.waitForGroup(group);
+    EXPECT_EQ(s_slowDone.load(), 3);
+    EXPECT_EQ(reports(), 0);
+}
+
+TEST_F(JobQueueTest, BadGroupsAndJobsPastTheGroupCountAreReportedAndRefused) {
+    for (int workers : {0, 2}) {
+        SCOPED_TRACE(workers);
+        g_jobQueueTestReports = 0;
+        JobQueue queue(workers, JobQueue::kGlobalGroupCount, -1);
+        JobQueueTestRecord record;
+        // Out of range, and in range but never created (or already waited).
+        for (int bad : {-1, JobQueue::kGlobalGroupCount, 99, 5}) {
+            EXPECT_FALSE(queue.scheduleJob(bad, jobQueueTestCount, &record, nullptr)) << bad;
+            queue.waitForGroup(bad);
+        }
+        EXPECT_EQ(record.runs.load(), 0);
+        EXPECT_EQ(reports(), 8);
+        EXPECT_EQ(queue.createGroup(-3), -1);
+        EXPECT_EQ(reports(), 9);
+
+        // The caller promised two jobs: a third must not be written past the job array.
+        JobQueueTestRecord records[3];
+        int group = queue.createGroup(2);
+        ASSERT_EQ(group, 0);
+        EXPECT_TRUE(queue.scheduleJob(group, jobQueueTestCount, &records[0], nullptr));
+        EXPECT_TRUE(queue.scheduleJob(group, jobQueueTestCount, &records[1], nullptr));
+        EXPECT_FALSE(queue.scheduleJob(group, jobQueueTestCount, &records[2], nullptr));
+        EXPECT_EQ(reports(), 10);
+        queue.waitForGroup(group);
+        EXPECT_EQ(records[0].runs.load(), 1);
+        EXPECT_EQ(records[1].runs.load(), 1);
+        EXPECT_EQ(records[2].runs.load(), 0);
+
+        // A second wait on the freed group is refused and leaves the slot usable.
+        int before = reports();
+        queue.waitForGroup(group);
+        EXPECT_EQ(reports(), before + 1);
+        // Every slot can be had again (a worker may still stand on slot 0, which then comes last).
+        std::vector<int> taken;
+        for (int i = 0; i < JobQueue::kGlobalGroupCount; ++i) {
+            taken.push_back(queue.createGroup(1));
+        }
+        std::vector<int> sorted = taken;
+        std::sort(sorted.begin(), sorted.end());
+        for (int i = 0; i < JobQueue::kGlobalGroupCount; ++i) {
+            EXPECT_EQ(sorted[static_cast<size_t>(i)], i);
+        }
+        for (int group : taken) {
+            queue.waitForGroup(group);
+        }
+        EXPECT_EQ(reports(), before + 1);
+    }
+}
+
+TEST_F(JobQueueTest, GlobalQueueHasAWorkerPerProcessorButOneAndIsGoneAfterDestruction) {
+    ASSERT_EQ(getJobQueue(), nullptr);
+    JobQueue* queue = createJobQueue();
+    ASSERT_NE(queue, nullptr);
+    EXPECT_EQ(getJobQueue(), queue);
+    long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
+    int expected = static_cast<int>(std::min<long>(std::max<long>(processors, 1) - 1, JobQueue::kMaxWorkers));
+    EXPECT_EQ(queue->getWorkerCount(), expected);
+    EXPECT_EQ(queue->getGroupCount(), 16);
+    EXPECT_EQ(createJobQueue(), queue);
+    EXPECT_EQ(reports(), 1);
+
+    JobQueueTestRecord records[64];
+    uint32_t results[64] = {};
+    int group = queue->createGroup(64);
+    ASSERT_GE(group, 0);
+    for (int i = 0; i < 64; ++i) {
+        records[i].value = static_cast<uint32_t>(i);
+        queue->scheduleJob(group, jobQueueTestCount, &records[i], &results[i]);
+    }
+    queue->waitForGroup(group);
+    for (int i = 0; i < 64; ++i) {
+        EXPECT_EQ(records[i].runs.load(), 1);
+        EXPECT_EQ(results[i], static_cast<uint32_t>(i * 3 + 1));
+    }
+    destroyJobQueue();
+    EXPECT_EQ(getJobQueue(), nullptr);
+    destroyJobQueue();
+}
