@@ -266,20 +266,35 @@ private:
             throwDynamicArrayLengthError();
         }
         if (n <= m_size) {
-            while (m_size > n) {
-                popBack();
+            if constexpr (std::is_trivially_destructible_v<T>) {
+                m_size = static_cast<uint32_t>(n);
+            } else {
+                while (m_size > n) {
+                    popBack();
+                }
             }
             return;
         }
-        reserve(n);
+        // Growth is geometric, so that growing an array step by step stays linear overall.
+        if (n > capacity()) {
+            size_t doubled = capacity() * 2;
+            reserve(doubled > n && doubled <= kCapacityMask ? doubled : n);
+        }
         makeOwned(n);
-        while (m_size < n) {
-            if (value != nullptr) {
-                new (m_data + m_size) T(*value);
-            } else {
-                new (m_data + m_size) T();
+        if constexpr (std::is_trivially_default_constructible_v<T> && std::is_trivially_copyable_v<T> &&
+                      sizeof(T) == 1) {
+            std::memset(static_cast<void*>(m_data + m_size),
+                        value != nullptr ? *reinterpret_cast<const unsigned char*>(value) : 0, n - m_size);
+            m_size = static_cast<uint32_t>(n);
+        } else {
+            while (m_size < n) {
+                if (value != nullptr) {
+                    new (m_data + m_size) T(*value);
+                } else {
+                    new (m_data + m_size) T();
+                }
+                ++m_size;
             }
-            ++m_size;
         }
     }
 

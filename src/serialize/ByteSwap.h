@@ -1,0 +1,43 @@
+#pragma once
+// Byte-order reversal of stream values.
+
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+namespace vireo {
+
+inline uint16_t byteSwap16(uint16_t v) {
+    return __builtin_bswap16(v);
+}
+inline uint32_t byteSwap32(uint32_t v) {
+    return __builtin_bswap32(v);
+}
+inline uint64_t byteSwap64(uint64_t v) {
+    return __builtin_bswap64(v);
+}
+
+// Reverses the bytes of a value of 1, 2, 4 or 8 bytes in place (1-byte values are left as they are).
+template <typename T> inline void byteSwapValue(T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    if constexpr (sizeof(T) == 2) {
+        uint16_t w;
+        std::memcpy(&w, &value, 2);
+        w = byteSwap16(w);
+        std::memcpy(&value, &w, 2);
+    } else if constexpr (sizeof(T) == 4) {
+        uint32_t w;
+        std::memcpy(&w, &value, 4);
+        w = byteSwap32(w);
+        std::memcpy(&value, &w, 4);
+    } else if constexpr (sizeof(T) == 8) {
+        uint64_t w;
+        std::memcpy(&w, &value, 8);
+        w = byteSwap64(w);
+        std::memcpy(&value, &w, 8);
+    } else {
+        static_assert(sizeof(T) == 1, "stream values are 1, 2, 4 or 8 bytes");
+    }
+}
+
+} // namespace vireo

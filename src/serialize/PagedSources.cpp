@@ -1,0 +1,291 @@
+#include "serialize/PagedSources.h"
+
+#include "core/containers/DynamicArray.h"
+#include "core/log/Log.h"
+#include "core/strings/StringUtilities.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vireo {
+
+namespace {
+
+// The size of a file; 0 when it cannot be read or does not fit the 32-bit positions of the streams.
+uint32_t pagedSourceFileSize(const char* path) {
+    struct stat info;
+    if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
+        static_cast<uint64_t>(info.st_size) > 0xffffffffu) {
+        return 0;
+    }
+    return static_cast<uint32_t>(info.st_size);
+}
+
+// Reads up to count bytes at offset; returns the number read (short at the end of the file or on error).
+size_t pagedSourceReadAt(int fd, void* destination, size_t count, uint64_t offset) {
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    size_t done = 0;
+    while (fd >= 0 && done < count) {
+        ssize_t n = ::pread(fd, out + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
+String pagedSourceAbsolutePath(const String& path) {
+    if (!path.empty() && path[0] == '/') {
+        return path;
+    }
+    char folder[PATH_MAX];
+    if (::getcwd(folder, sizeof(folder)) == nullptr) {
+        return path;
+    }
+    String result(folder);
+    if (result.empty() || result[result.size() - 1] != '/') {
+        result += "/";
+    }
+    result += path;
+    return result;
+}
+
+} // namespace
+
+// ---- file -----------------------------------------------------------------------------------------------
+
+FilePagedInput::FilePagedInput(const String& filePath, uint32_t pageSize, uint32_t maxPages)
+    : pageSizeBytes(pageSize), maxCachedPages(maxPages), path(pagedSourceAbsolutePath(filePath)) {
+    fileSize = pagedSourceFileSize(path.c_str());
+    file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        String message;
+        formatString(message, "Could not open file '%s' for reading", path.c_str());
+        reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        fileSize = 0;
+    }
+}
+
+FilePagedInput::~FilePagedInput() {
+    for (auto& page : pages) {
+        freeLabeled(page.second.buffer, kMemLabelPageCache);
+    }
+    pages.clear();
+    if (file >= 0) {
+        ::close(file);
+    }
+}
+
+void FilePagedInput::evictOne() {
+    auto victim = pages.end();
+    for (auto it = pages.begin(); it != pages.end(); ++it) {
+        if (it->second.refCount == 0 &&
+            (victim == pages.end() || it->second.lastUse < victim->second.lastUse)) {
+            victim = it;
+        }
+    }
+    if (victim != pages.end()) {
+        freeLabeled(victim->second.buffer, kMemLabelPageCache);
+        pages.erase(victim);
+    }
+}
+
+void FilePagedInput::mapPage(uint32_t index, const uint8_t*& begin, const uint8_t*& end) {
+    uint64_t pageStart = static_cast<uint64_t>(index) * pageSizeBytes;
+    uint32_t valid = pageStart < fileSize
+                         ? static_cast<uint32_t>(std::min<uint64_t>(fileSize - pageStart, pageSizeBytes))
+                         : 0;
+    auto it = pages.find(index);
+    if (it == pages.end()) {
+        if (pages.size() >= maxCachedPages) {
+            evictOne();
+        }
+        PageCacheEntry entry;
+        entry.buffer =
+            static_cast<uint8_t*>(allocateLabeled(pageSizeBytes > 0 ? pageSizeBytes : 1, 16,
+                                                  kMemLabelPageCache, kAllocNoFlags, __FILE__, __LINE__));
+        entry.pageIndex = index;
+        if (entry.buffer != nullptr && valid > 0) {
+            size_t got = pagedSourceReadAt(file, entry.buffer, valid, pageStart);
+            // A short or failed read leaves zeros, never stale memory.
+            std::memset(entry.buffer + got, 0, valid - got);
+        }
+        it = pages.emplace(index, entry).first;
+    }
+    ++useCounter;
+    it->second.refCount += 1;
+    it->second.lastUse = useCounter;
+    if (it->second.buffer == nullptr) {
+        begin = nullptr;
+        end = nullptr;
+        return;
+    }
+    begin = it->second.buffer;
+    end = it->second.buffer + valid;
+}
+
+void FilePagedInput::releasePage(uint32_t index) {
+    auto it = pages.find(index);
+    if (it == pages.end() || it->second.refCount <= 0) {
+        return;
+    }
+    it->second.refCount -= 1;
+    if (it->second.refCount == 0 && pages.size() > maxCachedPages) {
+        evictOne();
+    }
+}
+
+void FilePagedInput::readDirect(void* destination, uint32_t position, uint32_t count) {
+    if (position > fileSize || fileSize - position < count) {
+        String message;
+        formatString(message, "Read of %u bytes at %u runs past the end of '%s' (%u bytes)", count, position,
+                     path.c_str(), fileSize);
+        reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+    }
+    size_t got = pagedSourceReadAt(file, destination, count, position);
+    if (got < count) {
+        std::memset(static_cast<uint8_t*>(destination) + got, 0, count - got);
+    }
+}
+
+// ---- block list -----------------------------------------------------------------------------------------
+
+BlockListPagedInput::BlockListPagedInput(const uint8_t* const* blockList, uint32_t total, uint32_t pageSize)
+    : blocks(blockList), totalBytes(total), pageSizeBytes(pageSize) {}
+
+void BlockListPagedInput::mapPage(uint32_t index, const uint8_t*& begin, const uint8_t*& end) {
+    uint64_t pageStart = static_cast<uint64_t>(index) * pageSizeBytes;
+    if (blocks == nullptr || pageStart >= totalBytes) {
+        // A page past the end (the position just after the last byte) is empty.
+        begin = nullptr;
+        end = nullptr;
+        return;
+    }
+    begin = blocks[index];
+    end = begin + std::min<uint64_t>(pageSizeBytes, totalBytes - pageStart);
+}
+
+void BlockListPagedInput::readDirect(void* destination, uint32_t position, uint32_t count) {
+    copyFromPagedInput(*this, destination, position, count);
+}
+
+void BlockListPagedInput::describe(String& out) const {
+    out = "memory block list";
+}
+
+// ---- byte arrays ----------------------------------------------------------------------------------------
+
+uint32_t ByteArrayPagedInput::totalSize() const {
+    return array != nullptr ? static_cast<uint32_t>(std::min<size_t>(array->size(), 0xffffffffu)) : 0;
+}
+
+void ByteArrayPagedInput::mapPage(uint32_t index, const uint8_t*& begin, const uint8_t*& end) {
+    uint64_t pageStart = static_cast<uint64_t>(index) * kByteArrayPageSize;
+    ++mappedCount;
+    if (array == nullptr || pageStart >= array->size()) {
+        begin = nullptr;
+        end = nullptr;
+        return;
+    }
+    begin = array->data() + pageStart;
+    end = begin + std::min<uint64_t>(kByteArrayPageSize, array->size() - pageStart);
+}
+
+void ByteArrayPagedInput::readDirect(void* destination, uint32_t position, uint32_t count) {
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    uint32_t size = totalSize();
+    uint32_t available = position < size ? std::min(count, size - position) : 0;
+    if (available > 0) {
+        std::memcpy(out, array->data() + position, available);
+    }
+    if (available < count) {
+        std::memset(out + available, 0, count - available);
+    }
+}
+
+void ByteArrayPagedInput::describe(String& out) const {
+    out = "memory byte array";
+}
+
+void ByteArrayPagedOutput::reserveLength(uint32_t bytes) {
+    if (array != nullptr) {
+        array->reserve(bytes);
+    }
+}
+
+void ByteArrayPagedOutput::mapPage(uint32_t index, uint8_t*& begin, uint8_t*& end) {
+    ++mappedCount;
+    if (array == nullptr) {
+        begin = nullptr;
+        end = nullptr;
+        return;
+    }
+    size_t needed = (static_cast<size_t>(index) + 1) * kByteArrayPageSize;
+    if (needed > array->size()) {
+        if (array->capacity() < needed) {
+            array->reserve(std::max(array->capacity() * 2, needed));
+        }
+        array->resize(needed);
+    }
+    begin = array->data() + static_cast<size_t>(index) * kByteArrayPageSize;
+    end = begin + kByteArrayPageSize;
+}
+
+bool ByteArrayPagedOutput::setLength(uint32_t bytes) {
+    if (array == nullptr) {
+        return false;
+    }
+    array->resize(bytes);
+    if (array->ownsStorage() && array->capacity() != bytes) {
+        // Shrink owned storage to exactly the written length.
+        DynamicArray<uint8_t> exact(array->label());
+        exact.resize(bytes);
+        if (bytes > 0) {
+            std::memcpy(exact.data(), array->data(), bytes);
+        }
+        array->swap(exact);
+    }
+    return true;
+}
+
+// ---- side data ------------------------------------------------------------------------------------------
+
+ResourceSideData::ResourceSideData(const String& filePath, bool keepPathOnly) : path(filePath) {
+    if (keepPathOnly) {
+        return;
+    }
+    size = pagedSourceFileSize(path.c_str());
+    if (size > 0) {
+        data = static_cast<uint8_t*>(
+            allocateLabeled(size, 16, kMemLabelPageCache, kAllocNoFlags, __FILE__, __LINE__));
+    }
+    bool ok = false;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        size_t got = data != nullptr ? pagedSourceReadAt(fd, data, size, 0) : 0;
+        ok = got == size;
+        if (data != nullptr && got < size) {
+            std::memset(data + got, 0, size - got);
+        }
+        ::close(fd);
+    }
+    if (!ok) {
+        String message;
+        formatString(message, "Could not read resource side data '%s'", path.c_str());
+        reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+    }
+}
+
+ResourceSideData::~ResourceSideData() {
+    freeLabeled(data, kMemLabelPageCache);
+}
+
+} // namespace vireo

@@ -1,0 +1,93 @@
+#pragma once
+// The pending-object list: objects read in bulk (a scene, the start-up data, what a load worker finished)
+// wait here until they are entered into the instance-id map all at once, under the object-table lock, and
+// then awakened group by group: managers, assets and other objects, rigid bodies, UI canvases, entities
+// with the remaining components, animators, terrain data, and last the script components in their
+// scripts' order.
+
+#include "core/containers/DynamicArray.h"
+#include "core/memory/MemoryLabel.h"
+
+#include <cstdint>
+
+namespace vireo {
+
+class Object;
+
+struct PendingObjectEntry {
+    Object* object;
+    int32_t instanceId;
+    uint32_t classId;
+};
+
+class PendingObjectList {
+public:
+    static constexpr int kBucketCount = 8;
+
+    // The classes that choose a bucket by id or by derivation.
+    static constexpr int32_t kEntityClassId = 1;
+    static constexpr int32_t kComponentClassId = 2;
+    static constexpr int32_t kManagerBaseClassId = 9;
+    static constexpr int32_t kPlanarRigidBodyClassId = 50;
+    static constexpr int32_t kRigidBodyClassId = 54;
+    static constexpr int32_t kAnimatorComponentClassId = 95;
+    static constexpr int32_t kScriptComponentClassId = 114;
+    static constexpr int32_t kTerrainDataAssetClassId = 156;
+    static constexpr int32_t kUiCanvasClassId = 223;
+
+    explicit PendingObjectList(MemoryLabel label);
+    ~PendingObjectList();
+    PendingObjectList(const PendingObjectList&) = delete;
+    PendingObjectList& operator=(const PendingObjectList&) = delete;
+
+    // 7 script components, 6 terrain data, 5 animators, 4 entities and other components, 3 UI canvases,
+    // 2 rigid bodies (3D and 2D), 0 other managers, 1 everything else. Exact ids are tested first, then
+    // derivation from Component, then from ManagerBase.
+    static int bucketOf(int32_t classId);
+
+    // Room for n entries in each of buckets 1 to 7 (bucket 0 grows on demand).
+    void reserve(size_t n);
+    // Appends {object, its instance id, its class id} to its class's bucket; null is refused.
+    void add(Object* object);
+    // Under the object-table lock: enters every entry's object into the instance-id map, bucket 0 to 7,
+    // entries in their order.
+    void registerAll();
+    // Bucket 0 to 7 in order, bucket 7 first sorted by script order; every entry is awakened.
+    void awakeAll(int32_t mode);
+    // Bucket 0 to 7 in order, each sorted by ascending instance id, then awakened.
+    void awakeAllSortedById(int32_t mode);
+    // One bucket, sorted by ascending instance id, then awakened.
+    void awakeBucket(int index, int32_t mode);
+    // Frees the bucket's storage (storage it does not own is only dropped).
+    void clearBucket(int index);
+
+    const DynamicArray<PendingObjectEntry>& getBucket(int index) const { return buckets[index]; }
+    size_t size() const;
+
+private:
+    bool checkBucketIndex(int index, int line) const;
+    void awakeEntries(int index, int32_t mode);
+    void sortBucketById(int index);
+    void sortBucketByScriptOrder(int index);
+
+    DynamicArray<PendingObjectEntry> buckets[kBucketCount];
+};
+
+// Calls the object's awake operation with mode. Object declares no awake yet: the object model installs
+// the function that runs it; without one nothing happens.
+using LoadedObjectAwake = void (*)(Object& object, int32_t mode);
+void setLoadedObjectAwake(LoadedObjectAwake awake);
+LoadedObjectAwake getLoadedObjectAwake();
+void awakeLoadedObject(Object* object, int32_t mode);
+
+// The ordering value of a script component's script: the signed ordering field of the script asset its
+// script reference resolves to. The scripting bridge installs it; it answers 0 when the reference does not
+// resolve to a script asset. Without it every script component sorts with key 0.
+using ScriptComponentOrder = int32_t (*)(Object& scriptComponent);
+void setScriptComponentOrder(ScriptComponentOrder order);
+ScriptComponentOrder getScriptComponentOrder();
+
+// The object of an id when its class derives from ScriptComponent (114), else null.
+Object* resolveScriptComponentReference(int32_t instanceId);
+
+} // namespace vireo

@@ -1,0 +1,94 @@
+#include "serialize/StreamReader.h"
+#include "serialize/StreamWriter.h"
+
+namespace vireo {
+
+namespace {
+
+// Reads count consecutive 32-bit words, through one copy when they lie inside the mapped page.
+inline void streamTransferReadWords(StreamReadCursor& cursor, void* words, uint32_t count) {
+    uint8_t* out = static_cast<uint8_t*>(words);
+    uint32_t bytes = count * 4;
+    if (cursor.cursor + bytes <= cursor.pageEnd && cursor.cursor >= cursor.pageBegin) {
+        std::memcpy(out, cursor.cursor, bytes);
+        cursor.cursor += bytes;
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        cursor.readInline<4>(out + 4 * i);
+    }
+}
+
+inline void streamTransferSwapWords(void* words, uint32_t count) {
+    uint8_t* p = static_cast<uint8_t*>(words);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t w;
+        std::memcpy(&w, p + 4 * i, 4);
+        w = byteSwap32(w);
+        std::memcpy(p + 4 * i, &w, 4);
+    }
+}
+
+inline void streamTransferWriteWords(StreamWriteCursor& cursor, const void* words, uint32_t count) {
+    uint32_t bytes = count * 4;
+    if (cursor.cursor + bytes < cursor.pageEnd) {
+        std::memcpy(cursor.cursor, words, bytes);
+        cursor.cursor += bytes;
+        return;
+    }
+    cursor.writeBytes(words, bytes);
+}
+
+} // namespace
+
+void StreamReader::transferDataBlockBytes(uint32_t count, void* buffer) {
+    if (buffer != nullptr) {
+        cursor.readBlock(buffer, count);
+    } else {
+        cursor.skip(count);
+    }
+    cursor.align();
+}
+
+void readVector3(StreamReader& reader, void* words) {
+    streamTransferReadWords(reader.cursor, words, 3);
+}
+
+void readVector3Swapped(StreamReader& reader, void* words) {
+    streamTransferReadWords(reader.cursor, words, 3);
+    streamTransferSwapWords(words, 3);
+}
+
+void readVector4(StreamReader& reader, void* words) {
+    streamTransferReadWords(reader.cursor, words, 4);
+}
+
+void readVector4Swapped(StreamReader& reader, void* words) {
+    streamTransferReadWords(reader.cursor, words, 4);
+    streamTransferSwapWords(words, 4);
+}
+
+void StreamWriter::transferDataBlockBytes(uint32_t count, const void* buffer) {
+    if (buffer != nullptr) {
+        cursor.writeBlock(buffer, count);
+    } else {
+        // The count is written already: keep the stream readable with zero bytes in place of the data.
+        static const uint8_t zeros[256] = {};
+        for (uint32_t done = 0; done < count;) {
+            uint32_t n = count - done < sizeof(zeros) ? count - done : static_cast<uint32_t>(sizeof(zeros));
+            cursor.writeBlock(zeros, n);
+            done += n;
+        }
+    }
+    cursor.align();
+}
+
+void writeVector3(StreamWriter& writer, const void* words) {
+    streamTransferWriteWords(writer.cursor, words, 3);
+}
+
+void writeVector4(StreamWriter& writer, const void* words) {
+    streamTransferWriteWords(writer.cursor, words, 4);
+}
+
+} // namespace vireo
