@@ -4,6 +4,7 @@
 #   ./build.sh test            sanitizer build in build/test, then every test through ctest
 #   ./build.sh run [options]   optimised build in build/release, the sample game, the program on it headless
 #   ./build.sh bench           optimised build and every benchmark
+#   ./build.sh fuzz [seconds]  clang fuzz build in build/fuzz, then each fuzz target for a bounded time
 #   ./build.sh build [kind]    only configure and build (kind: test or release; default test)
 set -euo pipefail
 
@@ -58,6 +59,8 @@ configure() {
     case "$kind" in
         test) args+=(-DCMAKE_BUILD_TYPE=Debug -DVIREO_SANITIZE=ON -DVIREO_WERROR=ON) ;;
         release) args+=(-DCMAKE_BUILD_TYPE=Release -DVIREO_SANITIZE=OFF -DVIREO_WERROR=ON) ;;
+        fuzz) args+=(-DCMAKE_BUILD_TYPE=Debug -DVIREO_FUZZ=ON -DVIREO_WERROR=OFF -DVIREO_BUILD_TESTS=OFF
+                     -DVIREO_BUILD_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
         *) log "unknown build kind: $kind"; exit 2 ;;
     esac
     if [ ! -f "$dir/build.ninja" ]; then
@@ -106,8 +109,25 @@ case "$cmd" in
         done
         exit "$status"
         ;;
+    fuzz)
+        build fuzz
+        seconds="${1:-30}"
+        mkdir -p build/fuzz/corpus
+        status=0
+        for f in build/fuzz/fuzz/fuzz_*; do
+            [ -x "$f" ] || continue
+            name="$(basename "$f")"
+            mkdir -p "build/fuzz/corpus/$name"
+            log "fuzzing $name for ${seconds}s"
+            "$f" -max_total_time="$seconds" -print_final_stats=1 "build/fuzz/corpus/$name" >"build/fuzz/$name.log" 2>&1 || {
+                status=1
+                tail -40 "build/fuzz/$name.log" >&2
+            }
+        done
+        exit "$status"
+        ;;
     *)
-        log "usage: ./build.sh {test|run|bench|build [test|release]}"
+        log "usage: ./build.sh {test|run|bench|fuzz [seconds]|build [test|release|fuzz]}"
         exit 2
         ;;
 esac

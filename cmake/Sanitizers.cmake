@@ -1,5 +1,9 @@
-# AddressSanitizer and UndefinedBehaviorSanitizer for the whole build (the test build).
-if(VIREO_SANITIZE)
+# AddressSanitizer and UndefinedBehaviorSanitizer for the whole build (the test build); the fuzz build adds
+# coverage instrumentation for libFuzzer.
+if(VIREO_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+elseif(VIREO_SANITIZE)
     set(VIREO_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_compile_options(${VIREO_SANITIZER_FLAGS})
     add_link_options(-fsanitize=address,undefined)

@@ -274,11 +274,11 @@ template <typename T> int32_t AnimationCurve<T>::setPostWrapMode(int32_t externa
     return postWrapMode;
 }
 
-template <typename T> int32_t AnimationCurve<T>::getPreWrapMode() const requires std::is_same_v<T, float> {
+template <> int32_t AnimationCurve<float>::getPreWrapMode() const {
     return curveExternalWrapMode(preWrapMode);
 }
 
-template <typename T> int32_t AnimationCurve<T>::getPostWrapMode() const requires std::is_same_v<T, float> {
+template <> int32_t AnimationCurve<float>::getPostWrapMode() const {
     return curveExternalWrapMode(postWrapMode);
 }
 
@@ -356,7 +356,7 @@ template <typename T> void AnimationCurve<T>::evaluateCachedSegment(const Cache&
     }
 }
 
-template <typename T> float AnimationCurve<T>::wrapTime(float time) const requires std::is_same_v<T, float> {
+template <> float AnimationCurve<float>::wrapTime(float time) const {
     const int n = keyCount();
     if (n == 0) {
         return time;
@@ -384,8 +384,7 @@ template <typename T> float AnimationCurve<T>::wrapTime(float time) const requir
     return time;
 }
 
-template <typename T>
-void AnimationCurve<T>::evaluateUncached(float time, T& out) const requires std::is_same_v<T, float> {
+template <> void AnimationCurve<float>::evaluateUncached(float time, float& out) const {
     const int n = keyCount();
     if (n == 0) {
         out = 0.0f;
@@ -414,7 +413,7 @@ void AnimationCurve<T>::evaluateUncached(float time, T& out) const requires std:
     out = value;
 }
 
-template <typename T> float AnimationCurve<T>::evaluate(float time) requires std::is_same_v<T, float> {
+template <> float AnimationCurve<float>::evaluate(float time) {
     if (!(cache.start <= time && time < cache.end)) {
         const int n = keyCount();
         if (n == 0) {
@@ -483,7 +482,7 @@ template <typename T> void AnimationCurve<T>::evaluateClamped(float time, T& out
     evaluateCachedSegment(clampCache, time, out);
 }
 
-template <typename T> float AnimationCurve<T>::evaluateClamped(float time) requires std::is_same_v<T, float> {
+template <> float AnimationCurve<float>::evaluateClamped(float time) {
     float value;
     evaluateClamped(time, value);
     return value;
@@ -536,15 +535,13 @@ template <typename T> int AnimationCurve<T>::addKey(const Key& key) {
     return insertKeys(static_cast<int>(p - begin), &copy, &copy + 1);
 }
 
-template <typename T>
-int AnimationCurve<T>::eraseKeys(int first, int last) requires std::is_same_v<T, float> {
+template <> int AnimationCurve<float>::eraseKeys(int first, int last) {
     invalidateCache();
     keys.erase(static_cast<size_t>(first), static_cast<size_t>(last));
     return first;
 }
 
-template <typename T>
-AnimationCurve<T>& AnimationCurve<T>::scaleTime(float factor) requires std::is_same_v<T, float> {
+template <> AnimationCurve<float>& AnimationCurve<float>::scaleTime(float factor) {
     for (size_t i = 0; i < keys.size(); ++i) {
         Key& k = keys[i];
         k.time *= factor;

@@ -58,25 +58,27 @@ public:
     // Take the external code (4 ping-pong, 2 repeat, anything else clamp); return the internal code.
     int32_t setPreWrapMode(int32_t externalMode);
     int32_t setPostWrapMode(int32_t externalMode);
-    // External codes: 4, 2 or 8.
-    int32_t getPreWrapMode() const requires std::is_same_v<T, float>;
-    int32_t getPostWrapMode() const requires std::is_same_v<T, float>;
+    // Operations marked "float curves only" are defined for KeyframeCurve alone (specialisations below the
+    // class); the other value types do not provide them.
+    // External codes: 4, 2 or 8 (float curves only).
+    int32_t getPreWrapMode() const;
+    int32_t getPostWrapMode() const;
 
-    // Wrapping evaluation through cache 0.
-    float evaluate(float time) requires std::is_same_v<T, float>;
+    // Wrapping evaluation through cache 0 (float curves only).
+    float evaluate(float time);
     // Clamped evaluation through cache 1 (wrap modes ignored); 0 for a curve without keys.
     void evaluateClamped(float time, T& out);
-    float evaluateClamped(float time) requires std::is_same_v<T, float>;
-    // Evaluation without the cache, at the wrapped time.
-    void evaluateUncached(float time, T& out) const requires std::is_same_v<T, float>;
-    float wrapTime(float time) const requires std::is_same_v<T, float>;
+    float evaluateClamped(float time); // float curves only
+    // Evaluation without the cache, at the wrapped time (float curves only).
+    void evaluateUncached(float time, T& out) const;
+    float wrapTime(float time) const;
 
     // Index of the new key, or -1 when a key exists at that time.
     int addKey(const Key& key);
     // Inserts [first, last) before position; returns position.
     int insertKeys(int position, const Key* first, const Key* last);
-    int eraseKeys(int first, int last) requires std::is_same_v<T, float>;
-    AnimationCurve& scaleTime(float factor) requires std::is_same_v<T, float>;
+    int eraseKeys(int first, int last);      // float curves only
+    AnimationCurve& scaleTime(float factor); // float curves only
 
     // (first key time, last key time), or (+infinity, -infinity) without keys.
     Vector2& getRange(Vector2& out) const;
@@ -101,6 +103,16 @@ public:
 using KeyframeCurve = AnimationCurve<float>;
 using Vector3Curve = AnimationCurve<Vector3>;
 using QuaternionCurve = AnimationCurve<Quaternion>;
+
+// The float-only operations are specialisations of the float curve (declared here, before any use).
+template <> int32_t AnimationCurve<float>::getPreWrapMode() const;
+template <> int32_t AnimationCurve<float>::getPostWrapMode() const;
+template <> float AnimationCurve<float>::evaluate(float time);
+template <> float AnimationCurve<float>::evaluateClamped(float time);
+template <> void AnimationCurve<float>::evaluateUncached(float time, float& out) const;
+template <> float AnimationCurve<float>::wrapTime(float time) const;
+template <> int AnimationCurve<float>::eraseKeys(int first, int last);
+template <> AnimationCurve<float>& AnimationCurve<float>::scaleTime(float factor);
 
 extern template class AnimationCurve<float>;
 extern template class AnimationCurve<Vector3>;

@@ -95,7 +95,7 @@ public:
     void* tryAllocate(size_t size, size_t align);
     void* tryReallocate(void* ptr, size_t size, size_t align);
     // False when the pointer is not the thread's (the caller frees it elsewhere).
-    bool tryDeallocate(void* ptr);
+    bool tryDeallocate(void* ptr) override;
 
     bool hasThreadBlock() const { return getThreadBlock() != nullptr; }
     TempBlock* getThreadBlock() const;
