@@ -1,0 +1,94 @@
+#include "serialize/ReferenceRemapper.h"
+
+#include "core/memory/MemoryLabel.h"
+#include "core/objects/Object.h"
+#include "core/objects/ObjectReference.h"
+
+namespace vireo {
+
+namespace {
+
+ObjectRemapReferencesTransfer g_objectRemapReferencesTransfer = nullptr;
+
+} // namespace
+
+ReferenceRemapper::ReferenceRemapper(uint32_t transferFlags, bool writeBackIds)
+    : flags(transferFlags), metaFlagStack(kMemLabelTemp), writeBack(writeBackIds ? 1 : 0) {
+    metaFlagStack.reserve(4);
+    metaFlagStack.pushBack(0);
+}
+
+void ReferenceRemapper::pushMetaFlags(uint32_t metaFlags) {
+    currentMetaFlags |= metaFlags;
+    metaFlagStack.pushBack(currentMetaFlags);
+}
+
+void ReferenceRemapper::popMetaFlags() {
+    // Pushes and pops are balanced by the transfers; an extra pop never removes the bottom entry.
+    if (metaFlagStack.size() > 1) {
+        metaFlagStack.popBack();
+    }
+    currentMetaFlags = metaFlagStack.back();
+}
+
+void ReferenceRemapper::remapReference(LazyObjectReference& reference, uint32_t metaFlags) {
+    pushMetaFlags(metaFlags);
+    const int32_t id = reference.getInstanceId();
+    const int32_t newId = functor != nullptr ? functor->remap(id, currentMetaFlags) : id;
+    if (writeBack != 0) {
+        reference.setInstanceId(newId);
+    }
+    popMetaFlags();
+}
+
+void ReferenceRemapper::remapReference(ObjectReference& reference, uint32_t metaFlags) {
+    remapReference(reference.instanceId, metaFlags);
+}
+
+void ReferenceRemapper::remapReference(int32_t& instanceId, uint32_t metaFlags) {
+    pushMetaFlags(metaFlags);
+    const int32_t newId = functor != nullptr ? functor->remap(instanceId, currentMetaFlags) : instanceId;
+    if (writeBack != 0) {
+        instanceId = newId;
+    }
+    popMetaFlags();
+}
+
+void setObjectRemapReferencesTransfer(ObjectRemapReferencesTransfer transfer) {
+    g_objectRemapReferencesTransfer = transfer;
+}
+
+ObjectRemapReferencesTransfer getObjectRemapReferencesTransfer() {
+    return g_objectRemapReferencesTransfer;
+}
+
+void transferObjectRemapReferences(Object& object, ReferenceRemapper& remapper) {
+    if (g_objectRemapReferencesTransfer != nullptr) {
+        g_objectRemapReferencesTransfer(object, remapper);
+    }
+}
+
+int32_t DependencyCollector::remap(int32_t instanceId, uint32_t metaFlags) {
+    if ((metaFlags & kMetaFollowDependency) == 0 || collected == nullptr) {
+        return instanceId;
+    }
+    Object* object = ObjectReference::resolve(instanceId);
+    if (object == nullptr) {
+        return instanceId;
+    }
+    if (!collected->insert(instanceId).second) {
+        return instanceId;
+    }
+    // Each object is inserted before its references are walked, so a cycle ends at the second visit.
+    ReferenceRemapper remapper(0, false);
+    remapper.functor = this;
+    transferObjectRemapReferences(*object, remapper);
+    return instanceId;
+}
+
+void collectDependencies(Object& object, InstanceIdSet& set) {
+    DependencyCollector collector(&set);
+    collector.remap(object.getInstanceId(), kMetaFollowDependency);
+}
+
+} // namespace vireo
