@@ -78,6 +78,9 @@ public:
 
     uint32_t flags;
     StreamReadCursor cursor;
+    // One-shot resident-reference mode: the next string or vector read finds (count, offset) in the stream
+    // instead of the elements, takes its data from resident stream memory and clears the flag.
+    bool residentReference = false;
 
 protected:
     void checkElementCount(uint32_t& count, uint32_t minElementBytes) {

@@ -31,7 +31,29 @@ void stringTransferWriteCount(StreamWriter& writer, size_t value) {
     writer.cursor.writeInline<4>(&count);
 }
 
+// Resident-reference mode: (count, offset) stand in the stream; the data is looked up in resident memory
+// (the cursor reports a stream that is not resident), the flag is cleared and the target left unchanged.
+bool stringTransferReadResident(StreamReader& reader, bool swap, uint32_t elementBytes) {
+    if (!reader.residentReference) {
+        return false;
+    }
+    uint32_t words[2] = {0, 0};
+    reader.cursor.readInline<4>(&words[0]);
+    reader.cursor.readInline<4>(&words[1]);
+    if (swap) {
+        words[0] = byteSwap32(words[0]);
+        words[1] = byteSwap32(words[1]);
+    }
+    const uint64_t bytes = static_cast<uint64_t>(words[0]) * elementBytes;
+    reader.cursor.residentPointer(words[1], bytes > 0xffffffffu ? 0xffffffffu : static_cast<uint32_t>(bytes));
+    reader.residentReference = false;
+    return true;
+}
+
 void stringTransferRead(StreamReader& reader, String& target, bool swap) {
+    if (stringTransferReadResident(reader, swap, 1)) {
+        return;
+    }
     const uint32_t length = stringTransferReadCount(reader, swap, 1);
     target.resize(length);
     if (length != 0) {
@@ -40,6 +62,9 @@ void stringTransferRead(StreamReader& reader, String& target, bool swap) {
 }
 
 void stringVectorTransferRead(StreamReader& reader, StringVector& target, bool swap) {
+    if (stringTransferReadResident(reader, swap, sizeof(String))) {
+        return;
+    }
     // Every stored string takes at least its 4-byte length.
     const uint32_t count = stringTransferReadCount(reader, swap, 4);
     target.resizeExact(count);

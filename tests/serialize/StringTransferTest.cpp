@@ -376,4 +376,40 @@ TEST_F(StringTransferTest, DamagedLengthsAndCountsReportOnceReadZerosAndAllocate
     }
 }
 
+// In resident-reference mode a string or vector read takes (count, offset) from the stream instead of the
+// elements; on a stream without resident data the cursor reports once, the target stays as it was, the
+// one-shot flag is cleared and the next read continues after the two words.
+TEST_F(StringTransferTest, ResidentReferenceReadOnAStreamWithoutResidentDataReportsAndKeepsTheTarget) {
+    for (bool vector : {false, true}) {
+        DynamicArray<uint8_t> bytes;
+        const uint32_t words[3] = {5, 64, 0xabcd1234u};
+        for (uint32_t w : words) {
+            for (int b = 0; b < 4; ++b) {
+                bytes.pushBack(static_cast<uint8_t>(w >> (8 * b)));
+            }
+        }
+        ByteArrayPagedInput source(&bytes);
+        StreamReader reader(0);
+        reader.cursor.open(&source, 0, static_cast<uint32_t>(bytes.size()));
+        streamTestResetReports();
+        String text("kept");
+        StringVector list;
+        list.resizeExact(2);
+        reader.residentReference = true;
+        if (vector) {
+            transferStringVectorStreamRead(reader, list);
+        } else {
+            transferStringStreamRead(reader, text);
+        }
+        EXPECT_EQ(streamTestReports(), 1) << vector;
+        EXPECT_FALSE(reader.residentReference);
+        EXPECT_EQ(stringTestText(text), "kept");
+        EXPECT_EQ(list.size(), 2u);
+        uint32_t after = 0;
+        reader.transfer(after);
+        EXPECT_EQ(after, 0xabcd1234u);
+        reader.cursor.close();
+    }
+}
+
 } // namespace vireo
