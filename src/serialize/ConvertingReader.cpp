@@ -539,6 +539,22 @@ bool ConvertingReader::isVersionAtMost(int32_t version) const {
     return currentFrame != nullptr && currentFrame->node->version <= version;
 }
 
+bool ConvertingReader::beginFieldOrConvert(void* target, const char* fieldName, const char* typeName) {
+    TypeConverterFn converter = nullptr;
+    const int32_t found = beginField(fieldName, typeName, &converter, false);
+    if (found == kFieldMissing) {
+        return false;
+    }
+    if (found > 0) {
+        return true;
+    }
+    if (converter != nullptr) {
+        converter(target, *this);
+    }
+    endField();
+    return false;
+}
+
 // ---- leaf transfers -------------------------------------------------------------------------------------
 
 namespace {

@@ -139,6 +139,10 @@ public:
     int32_t beginField(const char* fieldName, const char* typeName, TypeConverterFn* converterOut = nullptr,
                        bool ignoreType = false);
     void endField();
+    // The opening step of a complex field's converting read: true when the field is stored with the same
+    // type (the caller reads its members and calls endField); a field of another type is handed to its
+    // converter with target and closed here; an absent field gives false and leaves target unchanged.
+    bool beginFieldOrConvert(void* target, const char* fieldName, const char* typeName);
     // Replaces the current frame's type name (for code that learns the field's real class late).
     void setCurrentTypeName(const char* typeName);
     // Advances position past one stored field; the array counts it meets are read through cursor.

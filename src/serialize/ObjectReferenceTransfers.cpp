@@ -38,25 +38,6 @@ int32_t objectReferenceConvertingReadId(ConvertingReader& reader) {
     return instanceIdFromStoredReference(reader.getFlags(), fileIndex, localId);
 }
 
-// Opens the reference field by name; true when it was found with the same type (the caller reads it and
-// closes the field). A field of another type goes through the reader's converter here.
-bool objectReferenceBeginField(ConvertingReader& reader, void* target, const char* fieldName,
-                               const char* typeName) {
-    TypeConverterFn converter = nullptr;
-    const int32_t found = reader.beginField(fieldName, typeName, &converter, false);
-    if (found == kFieldMissing) {
-        return false;
-    }
-    if (found > 0) {
-        return true;
-    }
-    if (converter != nullptr) {
-        converter(target, reader);
-    }
-    reader.endField();
-    return false;
-}
-
 } // namespace
 
 void transferObjectReferenceTypeTree(TypeTreeBuilder& builder, const void* referenceAddress) {
@@ -145,7 +126,7 @@ void transferObjectReferenceField(StreamWriter& writer, ObjectReference& referen
 
 void transferObjectReferenceField(ConvertingReader& reader, ObjectReference& reference, const char* fieldName,
                                   const char* typeName, uint32_t) {
-    if (objectReferenceBeginField(reader, &reference, fieldName, typeName)) {
+    if (reader.beginFieldOrConvert(&reference, fieldName, typeName)) {
         transferObjectReferenceConvertingRead(reader, reference);
         reader.endField();
     }

@@ -74,25 +74,6 @@ void stringVectorTransferRead(StreamReader& reader, StringVector& target, bool s
     }
 }
 
-// Opens a field by name for a complex value; true when the caller reads it (and closes it). Another type
-// goes through the reader's converter here.
-bool stringTransferBeginField(ConvertingReader& reader, void* target, const char* fieldName,
-                              const char* typeName) {
-    TypeConverterFn converter = nullptr;
-    const int32_t found = reader.beginField(fieldName, typeName, &converter, false);
-    if (found == kFieldMissing) {
-        return false;
-    }
-    if (found > 0) {
-        return true;
-    }
-    if (converter != nullptr) {
-        converter(target, reader);
-    }
-    reader.endField();
-    return false;
-}
-
 } // namespace
 
 // ---- String ---------------------------------------------------------------------------------------------
@@ -182,7 +163,7 @@ void transferStringField(StreamWriter& writer, String& value, const char*, uint3
 }
 
 void transferStringField(ConvertingReader& reader, String& value, const char* fieldName, uint32_t) {
-    if (stringTransferBeginField(reader, &value, fieldName, kStringTypeName)) {
+    if (reader.beginFieldOrConvert(&value, fieldName, kStringTypeName)) {
         transferStringConvertingRead(reader, value);
         reader.endField();
     }
@@ -213,7 +194,7 @@ void transferStringVectorField(StreamWriter& writer, StringVector& value, const 
 
 void transferStringVectorField(ConvertingReader& reader, StringVector& value, const char* fieldName,
                                uint32_t) {
-    if (stringTransferBeginField(reader, &value, fieldName, kVectorTypeName)) {
+    if (reader.beginFieldOrConvert(&value, fieldName, kVectorTypeName)) {
         transferStringVectorConvertingRead(reader, value);
         reader.endField();
     }
