@@ -12,9 +12,6 @@ namespace vireo {
 
 template <typename T> class DynamicArray;
 
-// Page buffers of the file page cache.
-inline constexpr MemoryLabel kMemLabelPageCache = 44;
-
 struct PageCacheEntry {
     uint8_t* buffer = nullptr;
     uint32_t pageIndex = 0;

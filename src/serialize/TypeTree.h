@@ -18,9 +18,6 @@ namespace vireo {
 class Object;
 class StreamWriter;
 
-// Type-tree nodes.
-inline constexpr MemoryLabel kMemLabelTypeTree = 65;
-
 // Node layout flags (metaFlags).
 inline constexpr uint32_t kMetaIndexExempt = 0x1000;       // not numbered when the builder has 0x20
 inline constexpr uint32_t kMetaAlignAfter = 0x4000;        // the stream is aligned to 4 after this field

@@ -15,13 +15,16 @@ inline constexpr MemoryLabel kMemLabelNewDelete = 2;         // global new and d
 inline constexpr MemoryLabel kMemLabelThreadSafeDirect = 4;  // set 0's thread-safe heap directly
 inline constexpr MemoryLabel kMemLabelAllocatorInternal = 6; // allocators' own control objects
 inline constexpr MemoryLabel kMemLabelObject = 40;           // engine objects created by class id
+inline constexpr MemoryLabel kMemLabelPageCache = 44;        // paged-source pages and resident side data
 inline constexpr MemoryLabel kMemLabelTempOverflow = 45;     // overflow of a full temporary block
 inline constexpr MemoryLabel kMemLabelTreeMapNodes = 49; // ordered-map nodes with the default node allocator
 inline constexpr MemoryLabel kMemLabelHashMapBuckets = 55; // OpenHashMap bucket arrays
 inline constexpr MemoryLabel kMemLabelString = 56;         // String buffers
 inline constexpr MemoryLabel kMemLabelBootstrap = 57;      // always the bootstrap allocator
 inline constexpr MemoryLabel kMemLabelScriptHandlers = 58; // script-serialization handler lists, job queue
+inline constexpr MemoryLabel kMemLabelStreamBuffer = 60;   // threaded stream buffers
 inline constexpr MemoryLabel kMemLabelPoolRegistry = 62;   // registry of process-wide fixed-size pools
+inline constexpr MemoryLabel kMemLabelTypeTree = 65;       // type-tree nodes, converting-reader frames
 inline constexpr MemoryLabel kMemLabelTemp = 79;           // the calling thread's temporary stack allocator
 
 inline constexpr int kMemLabelCount = 87;

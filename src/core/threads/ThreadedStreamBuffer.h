@@ -49,7 +49,7 @@ enum ThreadedStreamMode : uint32_t {
 class ThreadedStreamBuffer {
 public:
     // Owned buffers, the lock and the semaphores.
-    static constexpr MemoryLabel kBufferLabel = 60;
+    static constexpr MemoryLabel kBufferLabel = kMemLabelStreamBuffer;
     static constexpr uint32_t kDefaultGrowStep = 8192;
     // Bytes of a placed block that hold the read and write cursors before the data.
     static constexpr uint32_t kBlockHeaderSize = 2 * sizeof(StreamCursor);
