@@ -95,7 +95,8 @@ protected:
 
 // Rounds a requested alignment up to a multiple of 4; 0 gives 4 like 1, 2 and 3.
 inline size_t normalizeAlignment(size_t align) {
-    return align == 0 ? 4 : ((align - 1) | 3) + 1;
+    // ((align - 1) | 3) + 1, with 0 taken as 1; branch-free on the allocation paths.
+    return ((align - static_cast<size_t>(align != 0)) | 3) + 1;
 }
 
 } // namespace vireo

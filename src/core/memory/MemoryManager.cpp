@@ -20,6 +20,11 @@
 
 namespace vireo {
 
+namespace memorymanager_detail {
+__thread AllocationCounter t_allocationCounter = {0, nullptr, nullptr, kAllocationCounterUnregistered};
+std::atomic<MemoryManager*> g_processMemoryManager{nullptr};
+} // namespace memorymanager_detail
+
 namespace {
 
 // Settings of the heaps.
@@ -84,74 +89,85 @@ static_assert(memoryArenaRound(sizeof(PoolHeap)) * (1 + 2 * kAllocatorSetCount) 
               "the bootstrap arena cannot hold the allocators");
 
 // Allocation-call counter: each thread counts in its own node (no shared cache line on the allocation
-// path); the process-wide value adds the live nodes to what finished threads left behind.
-struct AllocationCounterNode {
-    std::atomic<uint64_t> count{0};
-    AllocationCounterNode* prev = nullptr;
-    AllocationCounterNode* next = nullptr;
-    bool registered = false;
-    bool retired = false;
-    ~AllocationCounterNode();
-};
+// path); the process-wide value adds the live nodes to what finished threads left behind. The node is
+// plain constant-initialised thread-local storage, so the allocation path reads it without any
+// thread-local initialisation check; a second thread-local object, touched once when the node is
+// registered, retires the node when the thread exits.
+using memorymanager_detail::AllocationCounter;
+using memorymanager_detail::kAllocationCounterCounting;
+using memorymanager_detail::kAllocationCounterRetired;
+using memorymanager_detail::t_allocationCounter;
 
 pthread_mutex_t g_allocationCounterLock = PTHREAD_MUTEX_INITIALIZER;
-AllocationCounterNode* g_allocationCounterNodes = nullptr;
+AllocationCounter* g_allocationCounterNodes = nullptr;
 std::atomic<uint64_t> g_retiredAllocationCalls{0};
-thread_local AllocationCounterNode t_allocationCounter;
 
-AllocationCounterNode::~AllocationCounterNode() {
-    if (!registered) {
-        return;
-    }
+void retireAllocationCounter(AllocationCounter& node) {
     pthread_mutex_lock(&g_allocationCounterLock);
-    if (prev != nullptr) {
-        prev->next = next;
+    if (node.prev != nullptr) {
+        node.prev->next = node.next;
     } else {
-        g_allocationCounterNodes = next;
+        g_allocationCounterNodes = node.next;
     }
-    if (next != nullptr) {
-        next->prev = prev;
+    if (node.next != nullptr) {
+        node.next->prev = node.prev;
     }
-    g_retiredAllocationCalls.fetch_add(count.load(std::memory_order_relaxed), std::memory_order_relaxed);
-    retired = true;
+    g_retiredAllocationCalls.fetch_add(__atomic_load_n(&node.count, __ATOMIC_RELAXED),
+                                       std::memory_order_relaxed);
+    node.state = kAllocationCounterRetired;
     pthread_mutex_unlock(&g_allocationCounterLock);
 }
 
-void registerAllocationCounter(AllocationCounterNode& node) {
+struct AllocationCounterRetirer {
+    bool armed = false;
+    ~AllocationCounterRetirer() {
+        if (armed && t_allocationCounter.state == kAllocationCounterCounting) {
+            retireAllocationCounter(t_allocationCounter);
+        }
+    }
+};
+thread_local AllocationCounterRetirer t_allocationCounterRetirer;
+
+__attribute__((noinline)) void countAllocationCallSlow() {
+    AllocationCounter& node = t_allocationCounter;
+    if (node.state == kAllocationCounterRetired) {
+        // The thread is exiting and its node is gone from the list.
+        g_retiredAllocationCalls.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
     pthread_mutex_lock(&g_allocationCounterLock);
+    node.prev = nullptr;
     node.next = g_allocationCounterNodes;
     if (node.next != nullptr) {
         node.next->prev = &node;
     }
     g_allocationCounterNodes = &node;
-    node.registered = true;
+    node.state = kAllocationCounterCounting;
     pthread_mutex_unlock(&g_allocationCounterLock);
+    t_allocationCounterRetirer.armed = true;
+    memorymanager_detail::countAllocationOnThisThread(node);
 }
 
-inline void countAllocationCall() {
-    AllocationCounterNode& node = t_allocationCounter;
-    if (__builtin_expect(!node.registered, 0)) {
-        registerAllocationCounter(node);
-    }
-    if (__builtin_expect(node.retired, 0)) {
-        // The thread is exiting and its node is gone from the list.
-        g_retiredAllocationCalls.fetch_add(1, std::memory_order_relaxed);
+__attribute__((always_inline)) inline void countAllocationCall() {
+    AllocationCounter& node = t_allocationCounter;
+    if (__builtin_expect(node.state == kAllocationCounterCounting, 1)) {
+        memorymanager_detail::countAllocationOnThisThread(node);
         return;
     }
-    node.count.store(node.count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    countAllocationCallSlow();
 }
 
 // The process manager: placed in static storage by the first allocation, never destroyed.
 alignas(MemoryManager) unsigned char g_memoryManagerStorage[sizeof(MemoryManager)];
-std::atomic<MemoryManager*> g_memoryManager{nullptr};
+using memorymanager_detail::g_processMemoryManager;
 pthread_mutex_t g_memoryManagerCreateLock = PTHREAD_MUTEX_INITIALIZER;
 
-MemoryManager* createProcessMemoryManager() {
+__attribute__((noinline, cold)) MemoryManager* createProcessMemoryManager() {
     pthread_mutex_lock(&g_memoryManagerCreateLock);
-    MemoryManager* manager = g_memoryManager.load(std::memory_order_acquire);
+    MemoryManager* manager = g_processMemoryManager.load(std::memory_order_acquire);
     if (manager == nullptr) {
         manager = new (g_memoryManagerStorage) MemoryManager();
-        g_memoryManager.store(manager, std::memory_order_release);
+        g_processMemoryManager.store(manager, std::memory_order_release);
     }
     pthread_mutex_unlock(&g_memoryManagerCreateLock);
     return manager;
@@ -184,7 +200,7 @@ struct MemoryReportText {
 
 namespace {
 __attribute__((always_inline)) inline MemoryManager* processMemoryManager() {
-    MemoryManager* manager = g_memoryManager.load(std::memory_order_acquire);
+    MemoryManager* manager = g_processMemoryManager.load(std::memory_order_acquire);
     if (__builtin_expect(manager != nullptr, 1)) {
         return manager;
     }
@@ -199,15 +215,15 @@ MemoryManager* getMemoryManager() {
 uint64_t MemoryManager::allocationCallCount() {
     pthread_mutex_lock(&g_allocationCounterLock);
     uint64_t total = g_retiredAllocationCalls.load(std::memory_order_relaxed);
-    for (AllocationCounterNode* node = g_allocationCounterNodes; node != nullptr; node = node->next) {
-        total += node->count.load(std::memory_order_relaxed);
+    for (AllocationCounter* node = g_allocationCounterNodes; node != nullptr; node = node->next) {
+        total += __atomic_load_n(&node->count, __ATOMIC_RELAXED);
     }
     pthread_mutex_unlock(&g_allocationCounterLock);
     return total;
 }
 
 uint64_t MemoryManager::threadAllocationCallCount() {
-    return t_allocationCounter.count.load(std::memory_order_relaxed);
+    return __atomic_load_n(&t_allocationCounter.count, __ATOMIC_RELAXED);
 }
 
 void* MemoryManager::placeInArena(size_t bytes, size_t align) {
@@ -229,6 +245,18 @@ MemoryManager::MemoryManager() {
     bootstrapAllocator = createInArena<PoolHeap>("Bootstrap", kBootstrapPoolBytes, 0u, true);
     for (auto& entry : labelTable) {
         entry = bootstrapAllocator;
+    }
+    updateLabelRoutes();
+}
+
+void MemoryManager::updateLabelRoutes() {
+    for (int label = 0; label < kMemLabelCount; ++label) {
+        labelRoute[label] = kLabelRouteVirtual;
+        for (int i = 0; i < setCount; ++i) {
+            if (labelTable[label] == setAllocators[i]) {
+                labelRoute[label] = kLabelRouteSetAllocator;
+            }
+        }
     }
 }
 
@@ -286,7 +314,7 @@ Allocator* MemoryManager::findOwningAllocator(void* ptr) const {
 
 namespace {
 
-void reportInvalidMemoryLabel(MemoryLabel label, const char* file, int line) {
+__attribute__((noinline, cold)) void reportInvalidMemoryLabel(MemoryLabel label, const char* file, int line) {
     char message[256];
     std::snprintf(message, sizeof(message),
                   "Allocation with memory label %d, which names no allocator (%s:%d)",
@@ -296,29 +324,41 @@ void reportInvalidMemoryLabel(MemoryLabel label, const char* file, int line) {
 
 } // namespace
 
-void* MemoryManager::allocate(size_t size, size_t align, MemoryLabel label, uint32_t flags, const char* file,
-                              int line) {
+// The whole common path inline: the label's set allocator (or the thread's temporary block) is reached
+// without a virtual call, and only the pool heap itself is a call.
+__attribute__((always_inline)) inline void* MemoryManager::allocateInline(size_t size, size_t align,
+                                                                          MemoryLabel label, uint32_t flags,
+                                                                          const char* file, int line) {
     countAllocationCall();
     align = normalizeAlignment(align);
-    if (!active) {
+    if (__builtin_expect(!active, 0)) {
         return bootstrapAllocator->allocate(size, align);
     }
     if (label == kMemLabelTemp) {
-        if (void* p = tempAllocator->tryAllocate(size, align)) {
-            return p;
+        if (TempBlock* block = tempAllocator->getThreadBlock()) {
+            if (void* p = block->allocate(size, align)) {
+                return p;
+            }
         }
         label = kMemLabelDefault;
     }
-    Allocator* allocator = getAllocatorForLabel(label);
-    if (allocator == nullptr) {
+    if (__builtin_expect(static_cast<uint32_t>(label) >= static_cast<uint32_t>(kMemLabelCount), 0)) {
         reportInvalidMemoryLabel(label, file, line);
         return nullptr;
     }
-    void* p = allocator->allocate(size, align);
-    if (p == nullptr && (flags & kAllocMayFail) == 0) {
+    Allocator* allocator = labelTable[label];
+    void* p = labelRoute[label] == kLabelRouteSetAllocator
+                  ? static_cast<TwoThreadHeap*>(allocator)->allocateInline(size, align)
+                  : allocator->allocate(size, align);
+    if (__builtin_expect(p == nullptr, 0) && (flags & kAllocMayFail) == 0) {
         reportAllocationFailure(size, align, label, line, file);
     }
     return p;
+}
+
+void* MemoryManager::allocate(size_t size, size_t align, MemoryLabel label, uint32_t flags, const char* file,
+                              int line) {
+    return allocateInline(size, align, label, flags, file, line);
 }
 
 void* MemoryManager::reallocate(void* ptr, size_t size, size_t align, MemoryLabel label, uint32_t flags,
@@ -368,33 +408,55 @@ void* MemoryManager::reallocate(void* ptr, size_t size, size_t align, MemoryLabe
     return moved;
 }
 
-void MemoryManager::deallocate(void* ptr, MemoryLabel label) {
-    if (ptr == nullptr) {
-        return;
+__attribute__((noinline)) void MemoryManager::deallocateInactive(void* ptr) {
+    // Blocks of torn-down heaps are left alone.
+    if (Allocator* owner = findOwningAllocator(ptr)) {
+        owner->deallocate(ptr);
     }
-    if (!active) {
-        // Blocks of torn-down heaps are left alone.
-        if (Allocator* owner = findOwningAllocator(ptr)) {
-            owner->deallocate(ptr);
-        }
-        return;
-    }
-    if (label == kMemLabelTemp) {
-        if (tempAllocator->tryDeallocate(ptr)) {
-            return;
-        }
-        label = kMemLabelDefault;
-    }
-    Allocator* allocator = getAllocatorForLabel(label);
-    if (allocator != nullptr && allocator->tryDeallocate(ptr)) {
-        return;
-    }
+}
+
+__attribute__((noinline)) void MemoryManager::deallocateWithoutLabel(void* ptr) {
     if (Allocator* owner = findOwningAllocator(ptr)) {
         owner->deallocate(ptr);
         return;
     }
     // Memory that none of the heaps handed out came from the C runtime heap.
     std::free(ptr);
+}
+
+__attribute__((always_inline)) inline void MemoryManager::deallocateInline(void* ptr, MemoryLabel label) {
+    if (ptr == nullptr) {
+        return;
+    }
+    if (__builtin_expect(!active, 0)) {
+        deallocateInactive(ptr);
+        return;
+    }
+    if (label == kMemLabelTemp) {
+        if (TempBlock* block = tempAllocator->getThreadBlock()) {
+            if (ptr == block->topAllocation()) {
+                block->deallocate(ptr);
+                return;
+            }
+            if (tempAllocator->tryDeallocate(ptr)) {
+                return;
+            }
+        }
+        label = kMemLabelDefault;
+    }
+    if (__builtin_expect(static_cast<uint32_t>(label) < static_cast<uint32_t>(kMemLabelCount), 1)) {
+        Allocator* allocator = labelTable[label];
+        if (labelRoute[label] == kLabelRouteSetAllocator
+                ? static_cast<TwoThreadHeap*>(allocator)->tryDeallocateInline(ptr)
+                : allocator->tryDeallocate(ptr)) {
+            return;
+        }
+    }
+    deallocateWithoutLabel(ptr);
+}
+
+void MemoryManager::deallocate(void* ptr, MemoryLabel label) {
+    deallocateInline(ptr, label);
 }
 
 void MemoryManager::initializeAllocators() {
@@ -429,6 +491,7 @@ void MemoryManager::initializeAllocators() {
     }
     labelTable[kMemLabelBootstrap] = bootstrapAllocator;
     labelTable[kMemLabelTemp] = tempAllocator;
+    updateLabelRoutes();
     initialized = true;
     active = true;
 }
@@ -473,6 +536,7 @@ void MemoryManager::tearDownSets(bool keepLiveHeaps) {
     for (auto& entry : labelTable) {
         entry = bootstrapAllocator;
     }
+    updateLabelRoutes();
 }
 
 void MemoryManager::shutdownAllocators() {
@@ -540,8 +604,9 @@ size_t MemoryManager::unusedReservedBytes() const {
     return reserved > allocated ? reserved - allocated : 0;
 }
 
-void MemoryManager::reportAllocationFailure(size_t size, size_t align, MemoryLabel label, int line,
-                                            const char* file) {
+__attribute__((noinline, cold)) void MemoryManager::reportAllocationFailure(size_t size, size_t align,
+                                                                            MemoryLabel label, int line,
+                                                                            const char* file) {
     char buffer[kFailureReportChars];
     MemoryReportText text{buffer, sizeof(buffer), 0};
     buffer[0] = '\0';
@@ -561,9 +626,25 @@ void MemoryManager::reportAllocationFailure(size_t size, size_t align, MemoryLab
 // ---------------------------------------------------------------------------------------------------------
 // Free entry points.
 
-void* allocateLabeled(size_t size, size_t align, MemoryLabel label, uint32_t flags, const char* file,
-                      int line) {
-    return processMemoryManager()->allocate(size, align, label, flags, file, line);
+// Temporary allocations that fit the thread's block are served here without any call; everything else
+// (and the first allocation of a thread, which registers its counter) goes through the manager.
+namespace {
+__attribute__((noinline, cold)) void* allocateWithNewManager(size_t size, size_t align, MemoryLabel label,
+                                                             uint32_t flags, const char* file, int line) {
+    return createProcessMemoryManager()->allocate(size, align, label, flags, file, line);
+}
+__attribute__((noinline, cold)) void freeWithNewManager(void* ptr, MemoryLabel label) {
+    createProcessMemoryManager()->deallocate(ptr, label);
+}
+} // namespace
+
+void* allocateLabeledThroughManager(size_t size, size_t align, MemoryLabel label, uint32_t flags,
+                                    const char* file, int line) {
+    MemoryManager* manager = g_processMemoryManager.load(std::memory_order_acquire);
+    if (__builtin_expect(manager == nullptr, 0)) {
+        return allocateWithNewManager(size, align, label, flags, file, line);
+    }
+    return manager->allocateInline(size, align, label, flags, file, line);
 }
 
 void* reallocateLabeled(void* ptr, size_t size, size_t align, MemoryLabel label, uint32_t flags,
@@ -571,10 +652,16 @@ void* reallocateLabeled(void* ptr, size_t size, size_t align, MemoryLabel label,
     return processMemoryManager()->reallocate(ptr, size, align, label, flags, file, line);
 }
 
-void freeLabeled(void* ptr, MemoryLabel label) {
-    if (ptr != nullptr) {
-        processMemoryManager()->deallocate(ptr, label);
+void freeLabeledThroughManager(void* ptr, MemoryLabel label) {
+    if (ptr == nullptr) {
+        return;
     }
+    MemoryManager* manager = g_processMemoryManager.load(std::memory_order_acquire);
+    if (__builtin_expect(manager == nullptr, 0)) {
+        freeWithNewManager(ptr, label);
+        return;
+    }
+    manager->deallocateInline(ptr, label);
 }
 
 void* newLabeled(size_t size, MemoryLabelPair labelPair, size_t align, const char* file, int line) {

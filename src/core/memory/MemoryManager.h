@@ -2,7 +2,9 @@
 // The labelled allocation entry points. Every allocation of the engine goes through these.
 
 #include "core/memory/MemoryLabel.h"
+#include "core/memory/StackAllocator.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -14,11 +16,42 @@ class MemoryManager;
 
 MemoryManager* getMemoryManager();
 
-void* allocateLabeled(size_t size, size_t align, MemoryLabel label, uint32_t flags, const char* file,
-                      int line);
+// allocateLabeled and freeLabeled are inline (below the manager): a temporary allocation that fits the
+// calling thread's block is a bump of its top at the call site; everything else calls the manager.
+inline void* allocateLabeled(size_t size, size_t align, MemoryLabel label, uint32_t flags, const char* file,
+                             int line);
 void* reallocateLabeled(void* ptr, size_t size, size_t align, MemoryLabel label, uint32_t flags,
                         const char* file, int line);
-void freeLabeled(void* ptr, MemoryLabel label);
+inline void freeLabeled(void* ptr, MemoryLabel label);
+// The full paths of allocateLabeled and freeLabeled.
+void* allocateLabeledThroughManager(size_t size, size_t align, MemoryLabel label, uint32_t flags,
+                                    const char* file, int line);
+void freeLabeledThroughManager(void* ptr, MemoryLabel label);
+
+namespace memorymanager_detail {
+// The allocation-call counter of a thread (see MemoryManager::allocationCallCount). Plain thread-local
+// storage, so that the inline paths read it without a thread-local initialisation check; count is
+// written by its thread only and read by others with relaxed atomic loads.
+struct AllocationCounter {
+    uint64_t count;
+    AllocationCounter* prev;
+    AllocationCounter* next;
+    uint32_t state; // AllocationCounterState
+};
+enum AllocationCounterState : uint32_t {
+    kAllocationCounterUnregistered = 0,
+    kAllocationCounterCounting = 1,
+    kAllocationCounterRetired = 2,
+};
+extern __thread AllocationCounter t_allocationCounter;
+// The process manager, null until the first allocation creates it.
+extern std::atomic<MemoryManager*> g_processMemoryManager;
+
+inline void countAllocationOnThisThread(AllocationCounter& counter) {
+    __atomic_store_n(&counter.count, __atomic_load_n(&counter.count, __ATOMIC_RELAXED) + 1, __ATOMIC_RELAXED);
+}
+} // namespace memorymanager_detail
+
 void* newLabeled(size_t size, MemoryLabelPair labelPair, size_t align, const char* file, int line);
 
 void* globalNew(size_t size);
@@ -90,10 +123,33 @@ public:
     // The same count for the calling thread only (immune to other threads' activity).
     static uint64_t threadAllocationCallCount();
 
+    // The process manager's temporary path without a call: null when the calling thread's block cannot
+    // serve the request as it stands (or the thread's counter is not registered yet), so that the full
+    // path decides; false when ptr is not the top of the calling thread's block.
+    static void* allocateFromThreadBlock(size_t size, size_t align);
+    static bool freeThreadBlockTop(void* ptr);
+
     // The text of the allocation-failure report, logged and then reported once.
     void reportAllocationFailure(size_t size, size_t align, MemoryLabel label, int line, const char* file);
 
 private:
+    friend void* allocateLabeledThroughManager(size_t size, size_t align, MemoryLabel label, uint32_t flags,
+                                               const char* file, int line);
+    friend void freeLabeledThroughManager(void* ptr, MemoryLabel label);
+
+    // How a label's allocator is reached: the set allocators (nearly every label) are called without a
+    // virtual dispatch.
+    enum LabelRoute : uint8_t { kLabelRouteVirtual = 0, kLabelRouteSetAllocator = 1 };
+
+    void* allocateInline(size_t size, size_t align, MemoryLabel label, uint32_t flags, const char* file,
+                         int line);
+    void deallocateInline(void* ptr, MemoryLabel label);
+
+    // Frees through the owner search, and memory no heap owns back to the C runtime heap.
+    void deallocateWithoutLabel(void* ptr);
+    void deallocateInactive(void* ptr);
+    // Recomputes labelRoute after labelTable changed.
+    void updateLabelRoutes();
     void* placeInArena(size_t bytes, size_t align);
     template <typename T, typename... Args> T* createInArena(Args&&... args);
     // keepLiveHeaps: a heap that still holds blocks is retired without being destroyed, so that its
@@ -109,11 +165,62 @@ private:
     PoolHeap* mainThreadHeaps[kMaxAllocatorSets] = {};
     PoolHeap* otherThreadHeaps[kMaxAllocatorSets] = {};
     Allocator* labelTable[kMemLabelCount] = {};
+    uint8_t labelRoute[kMemLabelCount] = {};
     // The stack allocator outlives the tear-down (it is only forgotten); kept to destroy test instances.
     StackAllocator* stackAllocatorObject = nullptr;
     size_t arenaUsed = 0;
     alignas(64) unsigned char arena[kBootstrapArenaBytes];
 };
+
+inline void* MemoryManager::allocateFromThreadBlock(size_t size, size_t align) {
+    memorymanager_detail::AllocationCounter& counter = memorymanager_detail::t_allocationCounter;
+    MemoryManager* manager = memorymanager_detail::g_processMemoryManager.load(std::memory_order_acquire);
+    if (__builtin_expect(manager == nullptr ||
+                             counter.state != memorymanager_detail::kAllocationCounterCounting ||
+                             !manager->active,
+                         0)) {
+        return nullptr;
+    }
+    TempBlock* block = manager->tempAllocator->getThreadBlock();
+    if (block == nullptr) {
+        return nullptr;
+    }
+    void* p = block->allocateInBlock(size, normalizeAlignment(align));
+    if (p != nullptr) {
+        memorymanager_detail::countAllocationOnThisThread(counter);
+    }
+    return p;
+}
+
+inline bool MemoryManager::freeThreadBlockTop(void* ptr) {
+    MemoryManager* manager = memorymanager_detail::g_processMemoryManager.load(std::memory_order_acquire);
+    if (__builtin_expect(manager == nullptr || !manager->active, 0)) {
+        return false;
+    }
+    TempBlock* block = manager->tempAllocator->getThreadBlock();
+    if (block == nullptr || ptr != block->topAllocation() || ptr == nullptr) {
+        return false;
+    }
+    block->popTop();
+    return true;
+}
+
+inline void* allocateLabeled(size_t size, size_t align, MemoryLabel label, uint32_t flags, const char* file,
+                             int line) {
+    if (label == kMemLabelTemp) {
+        if (void* p = MemoryManager::allocateFromThreadBlock(size, align)) {
+            return p;
+        }
+    }
+    return allocateLabeledThroughManager(size, align, label, flags, file, line);
+}
+
+inline void freeLabeled(void* ptr, MemoryLabel label) {
+    if (label == kMemLabelTemp && MemoryManager::freeThreadBlockTop(ptr)) {
+        return;
+    }
+    freeLabeledThroughManager(ptr, label);
+}
 
 // System-heap layer under the allocators: C runtime heap blocks with their size recorded in front and a
 // process-wide byte total.

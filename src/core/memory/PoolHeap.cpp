@@ -142,10 +142,11 @@ size_t PoolHeap::roundedRequest(size_t size, size_t align) {
 
 __attribute__((always_inline)) inline PoolHeap::HeapPool* PoolHeap::findPoolIn(const PoolLink& list,
                                                                                const void* ptr) const {
-    const char* p = static_cast<const char*>(ptr);
+    const auto p = reinterpret_cast<uintptr_t>(ptr);
     for (PoolLink* link = list.next; link != &list; link = link->next) {
         HeapPool* pool = poolHeapFromLink(link);
-        if (p >= pool->memory && p < pool->memory + pool->bytes) {
+        // One unsigned compare: addresses below the pool wrap around to large offsets.
+        if (p - reinterpret_cast<uintptr_t>(pool->memory) < pool->bytes) {
             return pool;
         }
     }
@@ -243,25 +244,29 @@ void* PoolHeap::allocateDirect(size_t size, size_t request, size_t align) {
     return user;
 }
 
-void* PoolHeap::allocate(size_t size, size_t align) {
-    if (size > kMaxBlockBytes || align > kMaxBlockBytes) {
-        logPrintf("%s: a block of %zu bytes aligned to %zu cannot be described\n", m_name, size, align);
-        return nullptr;
-    }
-    PoolHeapScopedLock guard(m_lock, m_threadSafe);
-    size_t request = roundedRequest(size, align);
+// The common case inline: the front pool of the list serves the request.
+__attribute__((always_inline)) inline void* PoolHeap::allocateHoldingLock(size_t size, size_t align) {
+    const size_t request = roundedRequest(size, align);
     PoolLink* list = request < m_smallBlockThreshold ? &m_smallPools : &m_largePools;
-
-    HeapPool* pool = nullptr;
-    char* raw = nullptr;
-    if (!poolHeapListEmpty(*list)) {
+    if (__builtin_expect(list->next != list, 1)) {
         HeapPool* front = poolHeapFromLink(list->next);
-        raw = static_cast<char*>(front->control->allocate(request));
-        if (raw != nullptr) {
-            pool = front;
+        if (void* raw = front->control->allocate(request)) {
+            ++front->liveBlocks;
+            front->liveBytes += size;
+            char* user = poolHeapPlace(static_cast<char*>(raw), size, align);
+            noteAllocated(size, kBlockOverheadBytes);
+            return user;
         }
     }
-    if (raw == nullptr && size < m_poolSize / 4) {
+    return allocateBeyondFront(size, align, request, list);
+}
+
+__attribute__((noinline)) void* PoolHeap::allocateBeyondFront(size_t size, size_t align, size_t request,
+                                                              PoolLink* list) {
+    HeapPool* pool = nullptr;
+    char* raw = nullptr;
+    if (size < m_poolSize / 4) {
+        // The front pool failed (or the list is empty): every other pool in list order.
         for (PoolLink* link = list->next->next; link != list && link != list->next; link = link->next) {
             HeapPool* candidate = poolHeapFromLink(link);
             raw = static_cast<char*>(candidate->control->allocate(request));
@@ -297,21 +302,57 @@ void* PoolHeap::allocate(size_t size, size_t align) {
     return user;
 }
 
-bool PoolHeap::freeIfOwned(void* ptr) {
-    HeapPool* pool = findPool(ptr);
-    if (pool != nullptr) {
-        size_t size = blockSize(ptr);
-        char* raw = static_cast<char*>(ptr) - 4 - headerPad(ptr);
-        noteFreed(size, kBlockOverheadBytes);
-        --pool->liveBlocks;
-        pool->liveBytes -= size;
-        pool->control->free(raw);
-        if (pool->liveBlocks == 0) {
-            releasePool(pool);
-        }
-        return true;
-    }
+__attribute__((noinline, cold)) void* PoolHeap::refuseAllocation(size_t size, size_t align) {
+    logPrintf("%s: a block of %zu bytes aligned to %zu cannot be described\n", m_name, size, align);
+    return nullptr;
+}
 
+__attribute__((noinline)) void* PoolHeap::allocateLocked(size_t size, size_t align) {
+    MutexLock guard(m_lock);
+    return allocateHoldingLock(size, align);
+}
+
+void* PoolHeap::allocate(size_t size, size_t align) {
+    return allocateBlock(size, align);
+}
+
+// Unlocked heaps take the inline path, with no call on the way but tail calls.
+void* PoolHeap::allocateBlock(size_t size, size_t align) {
+    if (__builtin_expect(size > kMaxBlockBytes || align > kMaxBlockBytes, 0)) {
+        return refuseAllocation(size, align);
+    }
+    if (m_threadSafe) {
+        return allocateLocked(size, align);
+    }
+    return allocateHoldingLock(size, align);
+}
+
+// Frees ptr from the pool that holds it; a block outside the pools goes to freeOutsidePools.
+__attribute__((always_inline)) inline bool PoolHeap::freeIfOwned(void* ptr, bool reportUnknown) {
+    HeapPool* pool = findPool(ptr);
+    if (__builtin_expect(pool == nullptr, 0)) {
+        return freeOutsidePools(ptr, reportUnknown);
+    }
+    const uint32_t header = readHeader(ptr);
+    const size_t size = header >> 1;
+    const size_t pad = (header & 1) != 0 ? poolHeapLoad32(static_cast<char*>(ptr) - 8) : 0;
+    char* raw = static_cast<char*>(ptr) - 4 - pad;
+    noteFreed(size, kBlockOverheadBytes);
+    pool->liveBytes -= size;
+    pool->control->free(raw);
+    if (--pool->liveBlocks == 0) {
+        return releaseEmptyPool(pool);
+    }
+    return true;
+}
+
+__attribute__((noinline)) bool PoolHeap::releaseEmptyPool(HeapPool* pool) {
+    releasePool(pool);
+    return true;
+}
+
+// A direct block, or a pointer this heap never handed out (reported when asked to).
+__attribute__((noinline)) bool PoolHeap::freeOutsidePools(void* ptr, bool reportUnknown) {
     DirectBlockRecord* record = nullptr;
     if (m_directBlocks != nullptr) {
         MutexLock listGuard(m_lock);
@@ -324,6 +365,12 @@ bool PoolHeap::freeIfOwned(void* ptr) {
         }
     }
     if (record == nullptr) {
+        if (reportUnknown) {
+            char message[160];
+            std::snprintf(message, sizeof(message),
+                          "%s: freeing a pointer (%p) that no pool or direct block holds", m_name, ptr);
+            reportDiagnostic(message, nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        }
         return false;
     }
     noteFreed(record->size, kBlockOverheadBytes);
@@ -333,26 +380,34 @@ bool PoolHeap::freeIfOwned(void* ptr) {
     return true;
 }
 
+__attribute__((noinline)) bool PoolHeap::freeLocked(void* ptr, bool reportUnknown) {
+    MutexLock guard(m_lock);
+    return freeIfOwned(ptr, reportUnknown);
+}
+
 void PoolHeap::deallocate(void* ptr) {
     if (ptr == nullptr) {
         return;
     }
-    PoolHeapScopedLock guard(m_lock, m_threadSafe);
-    if (freeIfOwned(ptr)) {
+    if (m_threadSafe) {
+        freeLocked(ptr, true);
         return;
     }
-    char message[160];
-    std::snprintf(message, sizeof(message), "%s: freeing a pointer (%p) that no pool or direct block holds",
-                  m_name, ptr);
-    reportDiagnostic(message, nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+    freeIfOwned(ptr, true);
 }
 
-bool PoolHeap::tryDeallocate(void* ptr) {
+bool PoolHeap::tryDeallocateWithLock(void* ptr, bool takeLock) {
     if (ptr == nullptr) {
         return false;
     }
-    PoolHeapScopedLock guard(m_lock, lockNeededForQuery());
-    return freeIfOwned(ptr);
+    if (takeLock) {
+        return freeLocked(ptr, false);
+    }
+    return freeIfOwned(ptr, false);
+}
+
+bool PoolHeap::tryDeallocate(void* ptr) {
+    return tryDeallocateWithLock(ptr, lockNeededForQuery());
 }
 
 void* PoolHeap::reallocate(void* ptr, size_t size, size_t align) {
@@ -411,7 +466,7 @@ void* PoolHeap::reallocate(void* ptr, size_t size, size_t align) {
     return moved;
 }
 
-bool PoolHeap::lockNeededForQuery() const {
+inline bool PoolHeap::lockNeededForQuery() const {
     return m_threadSafe || !isMainThread();
 }
 

@@ -39,9 +39,14 @@ public:
     ~PoolHeap() override;
 
     void* allocate(size_t size, size_t align) override;
+    // allocate without the virtual dispatch, for the two-thread heap that owns this heap.
+    void* allocateBlock(size_t size, size_t align);
     void* reallocate(void* ptr, size_t size, size_t align) override;
     void deallocate(void* ptr) override;
     bool tryDeallocate(void* ptr) override;
+    // tryDeallocate for a caller that knows whether the lock is needed (the two-thread heap knows which
+    // thread it runs on): takeLock false is only right for an unlocked heap on the main thread.
+    bool tryDeallocateWithLock(void* ptr, bool takeLock);
     bool contains(const void* ptr) const override;
     bool checkConsistency() override;
     void countFreeBlocksBySize(uint32_t* counts, int n) override;
@@ -80,11 +85,21 @@ private:
     HeapPool* findPool(const void* ptr) const;
     HeapPool* findPoolIn(const PoolLink& list, const void* ptr) const;
     DirectBlockRecord* findDirect(const void* user) const;
+    void* allocateHoldingLock(size_t size, size_t align);
+    void* allocateLocked(size_t size, size_t align);
+    void* refuseAllocation(size_t size, size_t align);
+    // Allocation when the front pool of the list cannot serve the request: the other pools, a new pool,
+    // or a direct block.
+    void* allocateBeyondFront(size_t size, size_t align, size_t request, PoolLink* list);
+    bool freeLocked(void* ptr, bool reportUnknown);
+    bool freeOutsidePools(void* ptr, bool reportUnknown);
+    bool releaseEmptyPool(HeapPool* pool);
     HeapPool* createPool(PoolLink* list, size_t size);
     void* allocateDirect(size_t size, size_t request, size_t align);
     void releasePool(HeapPool* pool);
-    // Frees ptr when a pool or direct block of this heap holds it (the caller holds the lock if needed).
-    bool freeIfOwned(void* ptr);
+    // Frees ptr when a pool or direct block of this heap holds it (the caller holds the lock if needed);
+    // reportUnknown: a pointer found nowhere is reported.
+    bool freeIfOwned(void* ptr, bool reportUnknown);
     void moveToFront(PoolLink* list, HeapPool* pool);
     void countBlocks(uint32_t* counts, int n, bool used) const;
     bool lockNeededForQuery() const;

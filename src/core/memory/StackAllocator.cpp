@@ -7,21 +7,18 @@
 
 namespace vireo {
 
+namespace stackallocator_detail {
+__thread ThreadSlot t_threadSlot = {nullptr, nullptr};
+} // namespace stackallocator_detail
+
 namespace {
 
-// The one thread-local slot of the process: the calling thread's block and the allocator it belongs to
-// (test code may build a second allocator; it never sees the process allocator's blocks).
-struct StackAllocatorSlot {
-    const StackAllocator* owner;
-    TempBlock* block;
-};
-thread_local StackAllocatorSlot t_stackAllocatorSlot = {nullptr, nullptr};
+using stackallocator_detail::t_threadSlot;
 
 std::atomic<int> g_stackAllocatorInstances{0};
 
-__attribute__((always_inline)) inline TempBlock* stackAllocatorThreadBlock(const StackAllocator* owner) {
-    const StackAllocatorSlot& slot = t_stackAllocatorSlot;
-    return slot.owner == owner ? slot.block : nullptr;
+inline TempBlock* stackAllocatorThreadBlock(const StackAllocator* owner) {
+    return owner->getThreadBlock();
 }
 
 inline uint32_t tempBlockLoad32(const char* at) {
@@ -81,8 +78,7 @@ void* TempBlock::spill(size_t size, size_t align) {
     return p;
 }
 
-void* TempBlock::allocate(size_t size, size_t align) {
-    align = normalizeAlignment(align);
+void* TempBlock::allocateOrSpill(size_t size, size_t align) {
     if (size > kMaxAllocationBytes || align > kMaxAllocationBytes) {
         return spill(size, align);
     }
@@ -105,18 +101,13 @@ void* TempBlock::allocate(size_t size, size_t align) {
     return user;
 }
 
-void TempBlock::deallocate(void* ptr) {
+void TempBlock::deallocateBelowTop(void* ptr) {
     if (ptr == nullptr) {
         return;
     }
     char* p = static_cast<char*>(ptr);
     if (p == top) {
-        noteFreed(tempBlockSizeOf(p), kHeaderBytes);
-        // Pop the top and every allocation below it that was freed out of order.
-        do {
-            uint32_t previous = tempBlockLoad32(top - 8);
-            top = previous != 0 ? blockStart + previous : nullptr;
-        } while (top != nullptr && (tempBlockLoad32(top - 4) & 1) != 0);
+        popTop();
         return;
     }
     if (inBlock(p)) {
@@ -254,8 +245,8 @@ StackAllocator::StackAllocator(const char* name, MemoryManager* manager) : Alloc
 }
 
 StackAllocator::~StackAllocator() {
-    if (t_stackAllocatorSlot.owner == this) {
-        t_stackAllocatorSlot = {nullptr, nullptr};
+    if (t_threadSlot.owner == this) {
+        t_threadSlot = {nullptr, nullptr};
     }
     g_stackAllocatorInstances.fetch_sub(1);
 }
@@ -264,12 +255,8 @@ int StackAllocator::instanceCount() {
     return g_stackAllocatorInstances.load();
 }
 
-TempBlock* StackAllocator::getThreadBlock() const {
-    return stackAllocatorThreadBlock(this);
-}
-
 int StackAllocator::threadInitialize(TempBlock* block) {
-    t_stackAllocatorSlot = {this, block};
+    t_threadSlot = {this, block};
     if (block == nullptr) {
         return kMaxThreadBlocks;
     }
@@ -284,8 +271,8 @@ int StackAllocator::threadInitialize(TempBlock* block) {
 
 void StackAllocator::threadCleanup() {
     TempBlock* block = stackAllocatorThreadBlock(this);
-    if (t_stackAllocatorSlot.owner == this) {
-        t_stackAllocatorSlot = {nullptr, nullptr};
+    if (t_threadSlot.owner == this) {
+        t_threadSlot = {nullptr, nullptr};
     }
     if (block == nullptr) {
         return;

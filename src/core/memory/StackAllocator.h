@@ -33,6 +33,10 @@ public:
     size_t blockSize(const void* ptr) const override;
     void frameMaintenance(bool final) override;
 
+    // The inline bump for a normalised power-of-two alignment; null when the block cannot hold the
+    // request as it stands (allocate then spills, or takes the general path for other alignments).
+    void* allocateInBlock(size_t size, size_t align);
+
     // Replaces the block by one of bytes bytes; refused (false) while allocations are live.
     bool resize(size_t bytes);
     // When the block is empty and something spilled since the last growth: grow to fit the spill peak.
@@ -51,6 +55,19 @@ public:
     }
 
 private:
+    static uint32_t loadHeaderWord(const char* at) {
+        uint32_t value;
+        __builtin_memcpy(&value, at, sizeof(value));
+        return value;
+    }
+    static void storeHeaderWord(char* at, uint32_t value) { __builtin_memcpy(at, &value, sizeof(value)); }
+    // Frees the top allocation and every allocation below it that was freed out of order.
+    void popTop();
+    friend class MemoryManager;
+    // Any alignment, and the spill of a request the block cannot hold.
+    void* allocateOrSpill(size_t size, size_t align);
+    // A free that is not the top: null, an out-of-order free inside the block, or an overflow block.
+    void deallocateBelowTop(void* ptr);
     Allocator* overflowAllocator() const;
     void* spill(size_t size, size_t align);
 
@@ -61,6 +78,19 @@ private:
     uint64_t overflowBytes = 0;
     uint64_t overflowPeak = 0;
 };
+
+class StackAllocator;
+
+namespace stackallocator_detail {
+// The one thread-local slot of the process: the calling thread's block and the allocator it belongs to
+// (test code may build a second allocator; it never sees the process allocator's blocks). Plain
+// thread-local storage, so that the lookup on the allocation paths is two loads.
+struct ThreadSlot {
+    const StackAllocator* owner;
+    TempBlock* block;
+};
+extern __thread ThreadSlot t_threadSlot;
+} // namespace stackallocator_detail
 
 // The allocator of label 79: finds the calling thread's TempBlock through the thread-local slot.
 class StackAllocator final : public Allocator {
@@ -98,7 +128,10 @@ public:
     bool tryDeallocate(void* ptr) override;
 
     bool hasThreadBlock() const { return getThreadBlock() != nullptr; }
-    TempBlock* getThreadBlock() const;
+    TempBlock* getThreadBlock() const {
+        const stackallocator_detail::ThreadSlot& slot = stackallocator_detail::t_threadSlot;
+        return slot.owner == this ? slot.block : nullptr;
+    }
     int listedBlockCount() const;
     // Live StackAllocator objects in the process.
     static int instanceCount();
@@ -109,5 +142,60 @@ private:
     MemoryManager* manager;
     std::atomic<TempBlock*> threadBlocks[kMaxThreadBlocks];
 };
+
+// The bump of the top for power-of-two alignments, inline: temporary allocations are meant to cost
+// little more than the pointer arithmetic.
+inline void* TempBlock::allocateInBlock(size_t size, size_t align) {
+    const size_t mask = align - 1;
+    if (__builtin_expect((align & mask) == 0 && (size | align) <= kMaxAllocationBytes, 1)) {
+        char* end = blockStart;
+        uint32_t previousTop = 0;
+        if (top != nullptr) {
+            end = top + (loadHeaderWord(top - 4) >> 1);
+            previousTop = static_cast<uint32_t>(top - blockStart);
+        }
+        const auto endAddress = reinterpret_cast<uintptr_t>(end);
+        const uintptr_t base = (endAddress + mask) & ~uintptr_t(mask);
+        // The header room is 8 rounded up to the alignment: the larger of the two for a multiple of 4.
+        const size_t header = align > kHeaderBytes ? align : kHeaderBytes;
+        const size_t need = header + ((size + mask) & ~mask);
+        if (end != nullptr && base + need <= reinterpret_cast<uintptr_t>(blockStart) + blockBytes) {
+            char* user = end + (base - endAddress) + header;
+            storeHeaderWord(user - 4, static_cast<uint32_t>(size * 2));
+            storeHeaderWord(user - 8, previousTop);
+            top = user;
+            noteAllocated(size, kHeaderBytes);
+            return user;
+        }
+    }
+    return nullptr;
+}
+
+// Everything allocateInBlock declines (other alignments, a full block) goes through allocateOrSpill.
+inline void* TempBlock::allocate(size_t size, size_t align) {
+    align = normalizeAlignment(align);
+    if (void* p = allocateInBlock(size, align)) {
+        return p;
+    }
+    return allocateOrSpill(size, align);
+}
+
+inline void TempBlock::popTop() {
+    noteFreed(loadHeaderWord(top - 4) >> 1, kHeaderBytes);
+    char* current = top;
+    do {
+        const uint32_t previous = loadHeaderWord(current - 8);
+        current = previous != 0 ? blockStart + previous : nullptr;
+    } while (current != nullptr && (loadHeaderWord(current - 4) & 1) != 0);
+    top = current;
+}
+
+inline void TempBlock::deallocate(void* ptr) {
+    if (__builtin_expect(ptr == top && top != nullptr, 1)) {
+        popTop();
+        return;
+    }
+    deallocateBelowTop(ptr);
+}
 
 } // namespace vireo

@@ -130,7 +130,7 @@ void TwoThreadHeap::drainOrphans() {
     }
 }
 
-void TwoThreadHeap::flushIfPending() {
+void TwoThreadHeap::flushPending() {
     DeferredFreeList* list = deferredFrees.load(std::memory_order_acquire);
     if (list != nullptr && list->isPending()) {
         list->flush();
@@ -161,21 +161,14 @@ DeferredFreeList* TwoThreadHeap::obtainDeferredFreeList() {
 }
 
 void* TwoThreadHeap::allocate(size_t size, size_t align) {
-    if (isMainThread()) {
-        flushIfPending();
-        return mainHeap->allocate(size, align);
-    }
-    return sharedHeap->allocate(size, align);
+    return allocateInline(size, align);
 }
 
 bool TwoThreadHeap::tryDeallocate(void* ptr) {
-    if (ptr == nullptr) {
-        return false;
-    }
-    const bool onMainThread = isMainThread();
-    if (onMainThread ? mainHeap->tryDeallocate(ptr) : sharedHeap->tryDeallocate(ptr)) {
-        return true;
-    }
+    return tryDeallocateInline(ptr);
+}
+
+bool TwoThreadHeap::tryDeallocateFromOtherHeap(void* ptr, bool onMainThread) {
     PoolHeap* other = onMainThread ? sharedHeap : mainHeap;
     if (!other->contains(ptr)) {
         return false;
@@ -207,7 +200,8 @@ void TwoThreadHeap::deallocate(void* ptr) {
         return;
     }
     const bool onMainThread = isMainThread();
-    if (onMainThread ? mainHeap->tryDeallocate(ptr) : sharedHeap->tryDeallocate(ptr)) {
+    if (onMainThread ? mainHeap->tryDeallocateWithLock(ptr, mainHeap->isThreadSafe())
+                     : sharedHeap->tryDeallocateWithLock(ptr, true)) {
         return;
     }
     if (onMainThread) {

@@ -4,13 +4,13 @@
 // main thread frees them.
 
 #include "core/memory/Allocator.h"
+#include "core/memory/PoolHeap.h"
 #include "core/threads/Mutex.h"
+#include "core/threads/ThreadId.h"
 
 #include <atomic>
 
 namespace vireo {
-
-class PoolHeap;
 
 class DeferredFreeList {
 public:
@@ -49,7 +49,7 @@ private:
     uint32_t chainCount = 0;
 };
 
-class TwoThreadHeap : public Allocator {
+class TwoThreadHeap final : public Allocator {
 public:
     TwoThreadHeap(const char* name, PoolHeap* mainHeap, PoolHeap* sharedHeap);
     ~TwoThreadHeap() override;
@@ -70,6 +70,10 @@ public:
     void threadCleanup() override;
     void frameMaintenance(bool final) override;
 
+    // The allocation and free paths, inline for the memory manager's dispatch.
+    void* allocateInline(size_t size, size_t align);
+    bool tryDeallocateInline(void* ptr);
+
     PoolHeap* mainThreadHeap() const { return mainHeap; }
     PoolHeap* otherThreadHeap() const { return sharedHeap; }
     // Null until the first cross-thread free of a main-thread block.
@@ -77,7 +81,10 @@ public:
 
 private:
     PoolHeap* callingThreadHeap() const;
-    void flushIfPending();
+    bool hasPendingFrees() const;
+    void flushPending();
+    // Frees ptr when the heap of the thread that did not allocate it holds it (cross-thread frees).
+    bool tryDeallocateFromOtherHeap(void* ptr, bool onMainThread);
     DeferredFreeList* obtainDeferredFreeList();
     void drainOrphans();
     void deferFree(void* ptr);
@@ -90,5 +97,33 @@ private:
     // own payloads, freed by the main thread with the list.
     std::atomic<void*> orphanFrees{nullptr};
 };
+
+inline bool TwoThreadHeap::hasPendingFrees() const {
+    DeferredFreeList* list = deferredFrees.load(std::memory_order_acquire);
+    return (list != nullptr && list->isPending()) || orphanFrees.load(std::memory_order_relaxed) != nullptr;
+}
+
+inline void* TwoThreadHeap::allocateInline(size_t size, size_t align) {
+    if (isMainThread()) {
+        if (__builtin_expect(hasPendingFrees(), 0)) {
+            flushPending();
+        }
+        return mainHeap->allocateBlock(size, align);
+    }
+    return sharedHeap->allocateBlock(size, align);
+}
+
+inline bool TwoThreadHeap::tryDeallocateInline(void* ptr) {
+    if (ptr == nullptr) {
+        return false;
+    }
+    const bool onMainThread = isMainThread();
+    // The main thread frees its own blocks without the lock; any other thread locks either heap.
+    if (onMainThread ? mainHeap->tryDeallocateWithLock(ptr, mainHeap->isThreadSafe())
+                     : sharedHeap->tryDeallocateWithLock(ptr, true)) {
+        return true;
+    }
+    return tryDeallocateFromOtherHeap(ptr, onMainThread);
+}
 
 } // namespace vireo
