@@ -1,7 +1,8 @@
 // Speed of the math library's hot paths against straightforward scalar loops, measured in the same
 // run: 4x4 products, general inverses, box transforms and frustum culling of 100,000 boxes. Each
 // benchmark reports the library's time and a "speedup" counter (reference time / library time).
-// The reference routines are kept out of line, as the library's are, so both pay one call per item.
+// The reference routines are plain scalar code kept out of line, so they pay one call per item; the
+// library's box transform and frustum test are inline in their header, as callers get them.
 
 #include "math/Bounds.h"
 #include "math/Frustum.h"
@@ -206,7 +207,15 @@ void BM_BoxTransform(benchmark::State& state) {
         ref += benchSeconds(t1, t2);
         state.SetIterationTime(benchSeconds(t0, t1));
     }
+    // out holds the reference results; both sum in the same order, so every float must match.
+    size_t disagree = 0;
+    for (size_t i = 0; i < kBenchBoxes; ++i) {
+        CenterExtentBox b;
+        transformBox(boxes[i], m, b);
+        disagree += (b.center == out[i].center && b.extent == out[i].extent) ? 0 : 1;
+    }
     benchReport(state, lib, ref, kBenchBoxes);
+    state.counters["disagreements"] = static_cast<double>(disagree);
 }
 
 void BM_FrustumCulling(benchmark::State& state) {

@@ -4,10 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace vireo {
 
 namespace {
@@ -136,14 +132,6 @@ void closestPointOnBox(const Vector3& p, const CenterExtentBox& box, Vector3& ou
 
 // ---- Transforms ----
 
-CenterExtentBox& transformBox(const CenterExtentBox& box, const Matrix4x4& m, CenterExtentBox& out) {
-    Vector3 extent;
-    m.multiplyAbsVector3(extent, box.extent);
-    out.center = m.multiplyPoint3(box.center);
-    out.extent = extent;
-    return out;
-}
-
 CenterExtentBox& transformBoxByPositionRotation(const CenterExtentBox& box, const Vector3& position,
                                                 const Quaternion& rotation, CenterExtentBox& out) {
     ColumnMatrix3x3 r;
@@ -237,68 +225,6 @@ bool boxInsidePlanes(const Plane* planes, int count, const CenterExtentBox& box)
         mask = (1u << count) - 1u;
     }
     return boxInsidePlanesMasked(box, planes, mask);
-}
-
-bool boxInsidePlanesFast(const CenterExtentBox& box, const Plane* planes, int count) {
-#if defined(__SSE2__)
-    // Per plane: (n, d) * (center, 1) + abs(n, 0) * (extent, 0), summed horizontally, is s + r.
-    // The box is read with two overlapping loads inside its six floats: (cx, cy, cz, ex), (cz, ex, ey, ez).
-    const __m128 xyzMask = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
-    const __m128 absMask = _mm_castsi128_ps(_mm_set_epi32(0, 0x7fffffff, 0x7fffffff, 0x7fffffff));
-    const __m128 low = _mm_loadu_ps(&box.center.x);
-    const __m128 high = _mm_loadu_ps(&box.center.z);
-    const __m128 c4 = _mm_or_ps(_mm_and_ps(low, xyzMask), _mm_set_ps(1.0f, 0.0f, 0.0f, 0.0f));
-    const __m128 e4 = _mm_and_ps(_mm_shuffle_ps(high, high, _MM_SHUFFLE(3, 3, 2, 1)), xyzMask);
-    const __m128 zero = _mm_setzero_ps();
-    auto term = [&](const Plane& p) {
-        const __m128 v = _mm_loadu_ps(&p.normal.x);
-        return _mm_add_ps(_mm_mul_ps(v, c4), _mm_mul_ps(_mm_and_ps(v, absMask), e4));
-    };
-    // Four planes per step, summed together; the rejection masks of all steps are combined so the
-    // loop has no data-dependent branch (a branch per plane mispredicts on mixed scenes).
-    int rejected = 0;
-    int i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const __m128 v0 = term(planes[i]);
-        const __m128 v1 = term(planes[i + 1]);
-        const __m128 v2 = term(planes[i + 2]);
-        const __m128 v3 = term(planes[i + 3]);
-        const __m128 a = _mm_add_ps(_mm_unpacklo_ps(v0, v1), _mm_unpackhi_ps(v0, v1));
-        const __m128 b = _mm_add_ps(_mm_unpacklo_ps(v2, v3), _mm_unpackhi_ps(v2, v3));
-        const __m128 sums = _mm_add_ps(_mm_movelh_ps(a, b), _mm_movehl_ps(b, a));
-        rejected |= _mm_movemask_ps(_mm_cmplt_ps(sums, zero));
-    }
-    for (; i + 2 <= count; i += 2) {
-        const __m128 v0 = term(planes[i]);
-        const __m128 v1 = term(planes[i + 1]);
-        const __m128 a = _mm_add_ps(_mm_unpacklo_ps(v0, v1), _mm_unpackhi_ps(v0, v1));
-        const __m128 sums = _mm_add_ps(a, _mm_movehl_ps(a, a));
-        rejected |= _mm_movemask_ps(_mm_cmplt_ps(sums, zero)) & 3;
-    }
-    if (rejected != 0) {
-        return false;
-    }
-    if (i < count) {
-        const __m128 v = term(planes[i]);
-        const __m128 a = _mm_add_ps(v, _mm_movehl_ps(v, v));
-        const __m128 s = _mm_add_ss(a, _mm_shuffle_ps(a, a, _MM_SHUFFLE(1, 1, 1, 1)));
-        if ((_mm_movemask_ps(_mm_cmplt_ss(s, zero)) & 1) != 0) {
-            return false;
-        }
-    }
-    return true;
-#else
-    for (int i = 0; i < count; ++i) {
-        if (boundsPlaneRejects(box, planes[i])) {
-            return false;
-        }
-    }
-    return true;
-#endif
-}
-
-bool boxInsideFrustumPlanes(const CenterExtentBox& box, const Plane planes[6]) {
-    return boxInsidePlanesFast(box, planes, 6);
 }
 
 float depthBehindNearestPlane(const Vector3& p, const Plane* planes, int count) {
