@@ -15,7 +15,7 @@ cd "$ROOT"
 PACKAGES=(
     build-essential pkg-config cmake ninja-build ccache mold
     libgtest-dev libgmock-dev libbenchmark-dev
-    libsparsehash-dev
+    libsparsehash-dev libssl-dev
 )
 
 JOBS="$(nproc 2>/dev/null || echo 2)"

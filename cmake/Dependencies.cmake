@@ -6,6 +6,9 @@ find_path(SPARSEHASH_INCLUDE_DIR sparsehash/dense_hash_map REQUIRED)
 add_library(vireo_dep_sparsehash INTERFACE)
 target_include_directories(vireo_dep_sparsehash SYSTEM INTERFACE ${SPARSEHASH_INCLUDE_DIR})
 
+# OpenSSL's libcrypto: digests and signatures.
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+
 if(VIREO_BUILD_TESTS)
     find_package(GTest REQUIRED)
 endif()

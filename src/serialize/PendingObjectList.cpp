@@ -12,7 +12,6 @@ namespace vireo {
 
 namespace {
 
-LoadedObjectAwake g_loadedObjectAwake = nullptr;
 ScriptComponentOrder g_scriptComponentOrder = nullptr;
 
 // An entry of bucket 7 with its sort key.
@@ -22,20 +21,6 @@ struct PendingScriptOrderEntry {
 };
 
 } // namespace
-
-void setLoadedObjectAwake(LoadedObjectAwake awake) {
-    g_loadedObjectAwake = awake;
-}
-
-LoadedObjectAwake getLoadedObjectAwake() {
-    return g_loadedObjectAwake;
-}
-
-void awakeLoadedObject(Object* object, int32_t mode) {
-    if (object != nullptr && g_loadedObjectAwake != nullptr) {
-        g_loadedObjectAwake(*object, mode);
-    }
-}
 
 void setScriptComponentOrder(ScriptComponentOrder order) {
     g_scriptComponentOrder = order;
@@ -143,7 +128,7 @@ void PendingObjectList::awakeEntries(int index, int32_t mode) {
         // its package when it can be, else passed over).
         Object* object = ObjectReference::resolve(instanceId);
         if (object != nullptr) {
-            awakeLoadedObject(object, mode);
+            object->awake(mode);
         }
     }
 }

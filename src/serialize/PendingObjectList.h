@@ -52,7 +52,8 @@ public:
     // Under the object-table lock: enters every entry's object into the instance-id map, bucket 0 to 7,
     // entries in their order.
     void registerAll();
-    // Bucket 0 to 7 in order, bucket 7 first sorted by script order; every entry is awakened.
+    // Bucket 0 to 7 in order, bucket 7 first sorted by script order; every entry's Object::awake runs with
+    // mode.
     void awakeAll(int32_t mode);
     // Bucket 0 to 7 in order, each sorted by ascending instance id, then awakened.
     void awakeAllSortedById(int32_t mode);
@@ -72,13 +73,6 @@ private:
 
     DynamicArray<PendingObjectEntry> buckets[kBucketCount];
 };
-
-// Calls the object's awake operation with mode. Object declares no awake yet: the object model installs
-// the function that runs it; without one nothing happens.
-using LoadedObjectAwake = void (*)(Object& object, int32_t mode);
-void setLoadedObjectAwake(LoadedObjectAwake awake);
-LoadedObjectAwake getLoadedObjectAwake();
-void awakeLoadedObject(Object* object, int32_t mode);
 
 // The ordering value of a script component's script: the signed ordering field of the script asset its
 // script reference resolves to. The scripting bridge installs it; it answers 0 when the reference does not

@@ -6,12 +6,6 @@
 
 namespace vireo {
 
-namespace {
-
-ObjectRemapReferencesTransfer g_objectRemapReferencesTransfer = nullptr;
-
-} // namespace
-
 ReferenceRemapper::ReferenceRemapper(uint32_t transferFlags, bool writeBackIds)
     : flags(transferFlags), metaFlagStack(kMemLabelTemp), writeBack(writeBackIds ? 1 : 0) {
     metaFlagStack.reserve(4);
@@ -54,20 +48,6 @@ void ReferenceRemapper::remapReference(int32_t& instanceId, uint32_t metaFlags) 
     popMetaFlags();
 }
 
-void setObjectRemapReferencesTransfer(ObjectRemapReferencesTransfer transfer) {
-    g_objectRemapReferencesTransfer = transfer;
-}
-
-ObjectRemapReferencesTransfer getObjectRemapReferencesTransfer() {
-    return g_objectRemapReferencesTransfer;
-}
-
-void transferObjectRemapReferences(Object& object, ReferenceRemapper& remapper) {
-    if (g_objectRemapReferencesTransfer != nullptr) {
-        g_objectRemapReferencesTransfer(object, remapper);
-    }
-}
-
 int32_t DependencyCollector::remap(int32_t instanceId, uint32_t metaFlags) {
     if ((metaFlags & kMetaFollowDependency) == 0 || collected == nullptr) {
         return instanceId;
@@ -82,7 +62,7 @@ int32_t DependencyCollector::remap(int32_t instanceId, uint32_t metaFlags) {
     // Each object is inserted before its references are walked, so a cycle ends at the second visit.
     ReferenceRemapper remapper(0, false);
     remapper.functor = this;
-    transferObjectRemapReferences(*object, remapper);
+    object->transferRemapReferences(remapper);
     return instanceId;
 }
 

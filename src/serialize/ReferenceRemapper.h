@@ -75,14 +75,6 @@ public:
 inline void transferVector3(ReferenceRemapper&, void*) {}
 inline void transferVector4(ReferenceRemapper&, void*) {}
 
-// The remap transfer of an object. Object declares no transfer operations yet, so the object model
-// installs the function that runs an object's remap transfer; without one an object has no references.
-using ObjectRemapReferencesTransfer = void (*)(Object& object, ReferenceRemapper& remapper);
-void setObjectRemapReferencesTransfer(ObjectRemapReferencesTransfer transfer);
-ObjectRemapReferencesTransfer getObjectRemapReferencesTransfer();
-// Runs the installed transfer on object (nothing when none is installed).
-void transferObjectRemapReferences(Object& object, ReferenceRemapper& remapper);
-
 // The meta flag of references that the dependency collector follows.
 inline constexpr uint32_t kMetaFollowDependency = 0x40;
 

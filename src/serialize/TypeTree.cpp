@@ -295,18 +295,6 @@ void TypeTreeBuilder::addCurrentMetaFlags(uint32_t extraFlags) {
 // ---------------------------------------------------------------------------------------------------------
 // Trees of objects
 
-namespace {
-ObjectTypeTreeTransfer g_objectTypeTreeTransfer = nullptr;
-} // namespace
-
-void setObjectTypeTreeTransfer(ObjectTypeTreeTransfer transfer) {
-    g_objectTypeTreeTransfer = transfer;
-}
-
-ObjectTypeTreeTransfer getObjectTypeTreeTransfer() {
-    return g_objectTypeTreeTransfer;
-}
-
 void generateTypeTree(Object& object, TypeTreeNode& root, uint32_t flags) {
     const TypeTreeNode fresh;
     root.assign(fresh);
@@ -314,12 +302,7 @@ void generateTypeTree(Object& object, TypeTreeNode& root, uint32_t flags) {
     const uint32_t objectSize =
         record != nullptr && record->instanceSize > 0 ? static_cast<uint32_t>(record->instanceSize) : 0;
     TypeTreeBuilder builder(&root, flags, &object, objectSize);
-    if (g_objectTypeTreeTransfer == nullptr) {
-        reportDiagnostic("Type tree not built: no type-tree transfer for objects is installed", nullptr,
-                         __FILE__, __LINE__, kDiagnosticError, object.getInstanceId(), 0);
-        return;
-    }
-    g_objectTypeTreeTransfer(object, builder);
+    object.transferTypeTree(builder);
 }
 
 // ---------------------------------------------------------------------------------------------------------

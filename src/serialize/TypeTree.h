@@ -135,7 +135,7 @@ public:
                  uint32_t flags);
     // The data block of the shared raw-block transfer: an array node (fieldName, kTypeNameDataBlock) with
     // its count child and a one-byte element, variable size, then align. The bytes call adds nothing.
-    void transferDataBlockSize(uint32_t& count, const char* fieldName, uint32_t flags);
+    void transferDataBlockSize(uint32_t& count, const char* fieldName, uint32_t flags = 0);
     void transferDataBlockBytes(uint32_t count, void* buffer);
 
     // The kind interface shared with the stream kinds (StreamReader.h): a primitive is a leaf named by its
@@ -169,15 +169,9 @@ private:
     int32_t nextIndex = 0;
 };
 
-// The type-tree transfer of an object. Object declares no transfer operations yet, so the object model
-// installs the function that runs an object's type-tree transfer; without one generateTypeTree reports and
-// leaves the tree fresh.
-using ObjectTypeTreeTransfer = void (*)(Object& object, TypeTreeBuilder& builder);
-void setObjectTypeTreeTransfer(ObjectTypeTreeTransfer transfer);
-ObjectTypeTreeTransfer getObjectTypeTreeTransfer();
-
-// Resets root to a fresh node and fills it by running the object's type-tree transfer with a builder over
-// the object and its class's instance size.
+// Resets root to a fresh node and fills it by running the object's type-tree transfer
+// (Object::transferTypeTree) with a builder over the object and its class's instance size. A class that
+// describes no fields leaves the tree fresh.
 void generateTypeTree(Object& object, TypeTreeNode& root, uint32_t flags);
 
 // Reads one stored tree from [readPointer, end) into root (a fresh node). On success readPointer is past

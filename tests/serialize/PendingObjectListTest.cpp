@@ -33,14 +33,6 @@ constexpr int32_t kPendingTestTexture = 231;        // an asset
 constexpr int32_t kPendingTestPlainComponent = 232; // any other component
 constexpr int32_t kPendingTestScriptChild = 234;    // derived from ScriptComponent
 
-class PendingTestObject : public Object {
-public:
-    explicit PendingTestObject(int32_t id) : Object(kMemLabelObject, kCreateForLoad), classId(id) {}
-    int32_t getClassId() const override { return classId; }
-
-    int32_t classId;
-};
-
 struct PendingTestAwake {
     Object* object;
     int32_t instanceId;
@@ -53,13 +45,21 @@ std::map<int32_t, int32_t> g_pendingTestScriptOrder; // instance id -> its scrip
 std::map<int32_t, int32_t> g_pendingTestDestroyOnAwake;
 int g_pendingTestErrors = 0;
 
-void pendingTestAwake(Object& object, int32_t mode) {
-    g_pendingTestAwakes.push_back({&object, object.getInstanceId(), mode});
-    auto it = g_pendingTestDestroyOnAwake.find(object.getInstanceId());
-    if (it != g_pendingTestDestroyOnAwake.end()) {
-        destroyObjectById(it->second);
+// Records every awake, and destroys the object that g_pendingTestDestroyOnAwake names for it.
+class PendingTestObject : public Object {
+public:
+    explicit PendingTestObject(int32_t id) : Object(kMemLabelObject, kCreateForLoad), classId(id) {}
+    int32_t getClassId() const override { return classId; }
+    void awake(int32_t mode) override {
+        g_pendingTestAwakes.push_back({this, getInstanceId(), mode});
+        auto it = g_pendingTestDestroyOnAwake.find(getInstanceId());
+        if (it != g_pendingTestDestroyOnAwake.end()) {
+            destroyObjectById(it->second);
+        }
     }
-}
+
+    int32_t classId;
+};
 
 int32_t pendingTestScriptOrder(Object& component) {
     auto it = g_pendingTestScriptOrder.find(component.getInstanceId());
@@ -136,12 +136,10 @@ protected:
             addClassRecord(r.id, r.base, r.name, sizeof(PendingTestObject), nullptr, r.isAbstract);
         }
         runClassRegistrationCallbacks();
-        setLoadedObjectAwake(pendingTestAwake);
         setScriptComponentOrder(pendingTestScriptOrder);
     }
 
     void TearDown() override {
-        setLoadedObjectAwake(nullptr);
         setScriptComponentOrder(nullptr);
         setPersistentObjectProvider(nullptr);
         for (Object* object : made) {

@@ -54,7 +54,7 @@ struct RemapperTestRecord {
 
 } // namespace
 
-// Test objects whose references, each with its meta flags, are walked by the installed remap transfer.
+// Test objects whose references, each with its meta flags, are walked by their remap transfer.
 inline constexpr int32_t kRemapperTestNodeClassId = 222;
 
 class RemapperTestNode : public Object {
@@ -65,6 +65,14 @@ public:
         return VIREO_NEW(RemapperTestNode, label);
     }
 
+    // Each link carries its own meta flags, so the walk is written for the remap kind alone.
+    void transferRemapReferences(ReferenceRemapper& remapper) override {
+        ++walks;
+        for (Link& link : links) {
+            remapper.remapReference(link.target, link.metaFlags);
+        }
+    }
+
     struct Link {
         LazyObjectReference target;
         uint32_t metaFlags;
@@ -72,17 +80,6 @@ public:
     std::vector<Link> links;
     int walks = 0;
 };
-
-inline void remapperTestNodeTransfer(Object& object, ReferenceRemapper& remapper) {
-    if (object.getClassId() != kRemapperTestNodeClassId) {
-        return;
-    }
-    RemapperTestNode& node = static_cast<RemapperTestNode&>(object);
-    ++node.walks;
-    for (RemapperTestNode::Link& link : node.links) {
-        remapper.remapReference(link.target, link.metaFlags);
-    }
-}
 
 TEST(ReferenceRemapperTest, NestedPushesCombineAndPopsRestoreDownToTheBottomEntry) {
     ReferenceRemapper remapper(0, false);
@@ -177,7 +174,6 @@ protected:
         addClassRecord(kRemapperTestNodeClassId, kObjectClassId, "RemapperTestNode", sizeof(RemapperTestNode),
                        &RemapperTestNode::create, false);
         runClassRegistrationCallbacks();
-        setObjectRemapReferencesTransfer(remapperTestNodeTransfer);
         for (int i = 0; i < 5; ++i) {
             RemapperTestNode* node = VIREO_NEW(RemapperTestNode, kMemLabelObject);
             registerObjectInstance(node);
@@ -188,7 +184,6 @@ protected:
         for (RemapperTestNode* node : nodes) {
             destroyObject(node);
         }
-        setObjectRemapReferencesTransfer(nullptr);
         destroyObjectEventCallbackPool();
         destroyClassRegistry();
     }

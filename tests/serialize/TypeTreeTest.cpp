@@ -54,7 +54,14 @@ public:
     TypeTreeTestRecord() : Object(kMemLabelTemp, kCreateRegistered) {}
     int32_t getClassId() const override { return kTypeTreeTestRecordClassId; }
 
-    void transferTypeTree(TypeTreeBuilder& builder) {
+    // The object-level entry: the class's fields inside the root node, typed with the class name.
+    void transferTypeTree(TypeTreeBuilder& builder) override {
+        builder.beginNode(kRootFieldName, kTypeTreeTestRecordName, this, 0);
+        transferFields(builder);
+        builder.endNode();
+    }
+
+    void transferFields(TypeTreeBuilder& builder) {
         builder.setVersion(3);
         builder.transfer(flag, "flag");
         builder.transfer(tiny, "tiny");
@@ -98,13 +105,6 @@ public:
     uint32_t blockSize = 0;
 };
 
-// The object-level entry: the class transfer inside the root node.
-void typeTreeTestObjectTransfer(Object& object, TypeTreeBuilder& builder) {
-    builder.beginNode(kRootFieldName, getClassName(object.getClassId()).c_str(), &object, 0);
-    static_cast<TypeTreeTestRecord&>(object).transferTypeTree(builder);
-    builder.endNode();
-}
-
 int g_typeTreeTestErrors = 0;
 
 bool typeTreeTestListener(int level, const char*, va_list) {
@@ -129,10 +129,8 @@ protected:
         addClassRecord(kTypeTreeTestRecordClassId, kObjectClassId, kTypeTreeTestRecordName,
                        sizeof(TypeTreeTestRecord), nullptr, false);
         runClassRegistrationCallbacks();
-        setObjectTypeTreeTransfer(typeTreeTestObjectTransfer);
     }
     void TearDown() override {
-        setObjectTypeTreeTransfer(nullptr);
         destroyObjectEventCallbackPool();
         destroyClassRegistry();
     }
@@ -397,14 +395,14 @@ TEST_F(TypeTreeTest, FieldOffsetsAreKeptOnlyInsideTheObject) {
     EXPECT_EQ(noBase.byteOffset, -1);
 }
 
-TEST_F(TypeTreeTest, GenerateWithoutTransferReportsAndLeavesFreshTree) {
-    setObjectTypeTreeTransfer(nullptr);
-    TypeTreeTestRecord record;
+TEST_F(TypeTreeTest, GenerateOverAClassWithoutFieldsLeavesAFreshTree) {
+    // Object's own type-tree transfer describes nothing: the stale tree is reset and stays fresh.
+    Object plain(kMemLabelTemp, kCreateRegistered);
     TypeTree tree;
     tree.fieldName = "stale";
     tree.appendFreshChild();
-    generateTypeTree(record, tree, 0);
-    EXPECT_EQ(g_typeTreeTestErrors, 1);
+    generateTypeTree(plain, tree, 0);
+    EXPECT_EQ(g_typeTreeTestErrors, 0);
     EXPECT_EQ(tree.childCount, 0u);
     EXPECT_TRUE(tree.fieldName.empty());
     EXPECT_EQ(tree.byteSize, -1);

@@ -100,7 +100,7 @@ void Object::setPersistent(bool persistent) {
 }
 
 void Object::setInheritedFlags(uint32_t value) {
-    flags = (flags & ~kObjectInheritedFlagsMask) | ((value & 0xfu) << kObjectInheritedFlagsShift);
+    storeInheritedFlags(value);
 }
 
 void Object::updateClassIdBits() {

@@ -14,6 +14,23 @@ namespace vireo {
 // ScriptObjectHooks.h).
 class ScriptWrapper;
 
+// The transfer kinds of the serializer (serialize/); every persistent class implements one transfer
+// function per kind, usually one template instantiated six times (serialize/ObjectTransfer.h).
+class TypeTreeBuilder;
+class StreamReader;
+class SwappedStreamReader;
+class StreamWriter;
+class ConvertingReader;
+class ReferenceRemapper;
+
+// Awake modes: why an object is being awoken.
+inline constexpr int32_t kAwakeDefault = 0;
+inline constexpr int32_t kAwakeLoadedOnMainThread = 1;
+inline constexpr int32_t kAwakeLoadedOnWorker = 3; // read on the worker, integrated on the main thread
+inline constexpr int32_t kAwakeFieldsCopied = 4;   // a field copy or a run-time creation finished
+inline constexpr int32_t kAwakeActivated = 8;      // its entity became active in the hierarchy
+inline constexpr int32_t kAwakeAnimated = 16;      // animation wrote some of its fields
+
 // The flag word of an object.
 inline constexpr uint32_t kObjectLabelMask = 0x1fffu;         // bits 0-12: the memory label
 inline constexpr uint32_t kObjectAllocatorStorage = 1u << 13; // the label's allocator's answer
@@ -48,8 +65,43 @@ public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
+    // The virtual operations every engine class may override. The base versions do nothing (the name
+    // is empty), so a class overrides only what it needs.
+
+    // Called on the load worker right after the object was read there.
+    virtual void prepareOnLoadThread() {}
+    // After creation or loading; mode is one of the kAwake values (callers may state others).
+    virtual void awake(int32_t mode) { (void)mode; }
+    // Brings loaded values into their valid ranges; run after a read, before awake.
+    virtual void validate() {}
+    // Setters of stored values call it after a value changed.
+    virtual void markChanged() {}
+    // Puts every field to its default; also run before a converting read.
+    virtual void reset() {}
+    // Runs right after reset when a component or a stand-alone object is created at run time.
+    virtual void afterReset() {}
+    virtual const char* getName() const { return ""; }
+    virtual void setName(const char* name) { (void)name; }
+    // Runs after the object's stored fields were read (for per-user state kept outside the data).
+    virtual void afterRead() {}
+    // Replaces the inherited flags (bits 15-18 of the flag word) with the low four bits of value.
+    virtual void setInheritedFlags(uint32_t value);
     // Every class returns its own class id.
     virtual int32_t getClassId() const { return kObjectClassId; }
+    // True when the class's fields differ from object to object, so that the class-wide type tree does
+    // not describe every instance.
+    virtual bool hasInstanceSpecificLayout() const { return false; }
+
+    // The transfers, one per kind. The type-tree and converting-read entry points of a class wrap its
+    // fields in a root node typed with the class name; Object itself has no fields.
+    virtual void transferTypeTree(TypeTreeBuilder& builder) { (void)builder; }
+    virtual void transferStreamRead(StreamReader& reader) { (void)reader; }
+    virtual void transferStreamReadSwapped(SwappedStreamReader& reader) { (void)reader; }
+    virtual void transferStreamWrite(StreamWriter& writer) { (void)writer; }
+    virtual void transferConvertingRead(ConvertingReader& reader) { (void)reader; }
+    virtual void transferRemapReferences(ReferenceRemapper& remapper) { (void)remapper; }
+    // The class transfer template that derived transfers begin with: Object stores nothing.
+    template <typename Kind> void transfer(Kind& kind) { (void)kind; }
 
     int32_t getInstanceId() const { return instanceId; }
     // Sets the id of a stored object before registerLoadedObject; run-time ids come from the registration.
@@ -63,8 +115,10 @@ public:
     uint32_t getInheritedFlags() const {
         return (flags & kObjectInheritedFlagsMask) >> kObjectInheritedFlagsShift;
     }
-    // Replaces the inherited flags with the low four bits of value.
-    void setInheritedFlags(uint32_t value);
+    // Stores the low four bits of value as the inherited flags, without any propagation.
+    void storeInheritedFlags(uint32_t value) {
+        flags = (flags & ~kObjectInheritedFlagsMask) | ((value & 0xfu) << kObjectInheritedFlagsShift);
+    }
     // The class id as written into the flag word at registration.
     int32_t getClassIdBits() const { return static_cast<int32_t>(flags >> kObjectClassIdShift); }
     // Writes getClassId into the flag word.

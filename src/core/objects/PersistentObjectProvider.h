@@ -4,16 +4,25 @@
 // persistent object is destroyed. The resource database implements this interface and installs itself;
 // with none installed nothing is stored.
 
+#include "core/objects/InstanceIds.h"
+
 #include <cstdint>
 
 namespace vireo {
 
 class Object;
+template <typename T> class DynamicArray;
 
 // Where a stored object lives: the index of its file in the referring package and its local id there.
 struct FileReference {
     int32_t fileIndex;
     int32_t localId;
+};
+
+// One object stored in a package: its class id and the instance id it has (or will have) in memory.
+struct StoredObjectEntry {
+    int32_t classId;
+    int32_t instanceId;
 };
 
 class PersistentObjectProvider {
@@ -33,6 +42,15 @@ public:
     virtual int32_t instanceIdFromFileReference(int32_t fileIndex, int32_t localId) = 0;
     // Forgets a destroyed id; markUnloaded marks its package entry as unloaded.
     virtual void forgetInstance(int32_t instanceId, bool markUnloaded) = 0;
+    // Appends every object stored in the package of that path, in the package's order, holding the
+    // store's lock while it reads the index; nothing when no package has that path.
+    virtual void listStoredObjects(const char* packagePath, DynamicArray<StoredObjectEntry>& out) {
+        (void)packagePath;
+        (void)out;
+    }
+    // Under the store's lock: new positive instance ids continue at 10000 or above, and run-time ids below
+    // the low reserve (reserveLowRuntimeIds).
+    virtual void raiseIdCounterFloor() { reserveLowRuntimeIds(); }
 };
 
 // Installs the process-wide provider (null: nothing is stored). The provider stays owned by the caller.

@@ -130,7 +130,11 @@ void Thread::waitForExit(bool requestQuit) {
 }
 
 void Thread::join() {
-    if (handle != 0 && pthread_equal(handle, pthread_self())) {
+    // The thread may call this before run() has stored its handle, so it is recognised by the id it
+    // published before its entry function started.
+    const bool onItself = (handle != 0 && pthread_equal(handle, pthread_self())) ||
+                          (isRunning() && threadId.load(std::memory_order_acquire) == currentThreadId());
+    if (onItself) {
         // Waiting for oneself would never end.
         char message[160];
         std::snprintf(message, sizeof(message), "Thread '%s' cannot wait for its own exit",

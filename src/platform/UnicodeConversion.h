@@ -1,0 +1,48 @@
+#pragma once
+// The program's own conversion between UTF-8 and UTF-16, by the Unicode standard's rules for well-formed
+// UTF-8 and surrogate pairs, for text from the user and from data files (composition text, text fields,
+// the audio components' texts).
+//
+// The two converters work on ranges: *sourceStart and *targetStart advance past what was converted, so a
+// caller can continue after result 1 (the source ends inside a character: give it more) or 2 (give the
+// target more room). Result 3 stops at the ill-formed character, which is not consumed.
+
+#include "core/containers/DynamicArray.h"
+#include "core/containers/String.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vireo {
+
+enum ConversionResult : int {
+    kConversionOk = 0,
+    kConversionSourceExhausted = 1,
+    kConversionTargetExhausted = 2,
+    kConversionSourceIllegal = 3,
+};
+
+// Whether length bytes (1 to 4; any other length is not) are one well-formed UTF-8 character.
+bool isLegalUtf8(const uint8_t* bytes, int length);
+
+// Ill-formed UTF-8 always stops with 3. Lenient only matters for values that are well-formed UTF-8 but
+// not characters, which the checks above never let through; they would become U+FFFD.
+ConversionResult convertUtf8ToUtf16(const uint8_t** sourceStart, const uint8_t* sourceEnd,
+                                    char16_t** targetStart, char16_t* targetEnd, bool lenient);
+// Surrogate pairs become one character. An unpaired surrogate becomes U+FFFD when lenient; otherwise a
+// high surrogate that ends the source stops with 1 (its pair may follow in the next piece), and any other
+// stops with 3. replaced (when not null) is increased by the number of U+FFFD written in its place.
+ConversionResult convertUtf16ToUtf8(const char16_t** sourceStart, const char16_t* sourceEnd,
+                                    uint8_t** targetStart, uint8_t* targetEnd, bool lenient,
+                                    size_t* replaced = nullptr);
+
+// Converts length bytes leniently into target, which has room for length units. False with count 0 on
+// ill-formed UTF-8 (reported); a character cut off by the end is left out.
+bool utf8ToUtf16Buffer(const char* bytes, size_t length, char16_t* target, size_t* count);
+// The string as UTF-16 in the array; false (reported) with an empty array on ill-formed UTF-8.
+bool stringToUtf16Array(const String& text, DynamicArray<char16_t>& out);
+// count units as UTF-8 in the string; unpaired surrogates become U+FFFD (reported as a warning). False with
+// an empty string when the text is too long to convert.
+bool utf16ArrayToString(const char16_t* units, size_t count, String& out);
+
+} // namespace vireo

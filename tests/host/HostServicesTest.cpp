@@ -1,0 +1,113 @@
+#include "host/Environment.h"
+#include "host/Guid.h"
+#include "host/HostTestSupport.h"
+#include "host/SystemInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include <unistd.h>
+
+using namespace vireo;
+using namespace vireo::host;
+
+namespace {
+
+std::string hostServicesExpand(const char* text) {
+    const uint32_t needed = expandEnvironmentStrings(text, nullptr, 0);
+    std::string out(needed, '\0');
+    EXPECT_EQ(expandEnvironmentStrings(text, out.data(), needed), needed);
+    EXPECT_EQ(out.back(), '\0');
+    out.pop_back();
+    return out;
+}
+
+} // namespace
+
+TEST(HostEnvironment, ReferencesToSetVariablesAreExpandedAndEverythingElseStays) {
+    HostTestEnvironment game("VIREO_TEST_GAME", "Rocket");
+    HostTestEnvironment empty("VIREO_TEST_EMPTY", "");
+    HostTestEnvironment unset("VIREO_TEST_UNSET", nullptr);
+    struct Case {
+        const char* text;
+        const char* expanded;
+    };
+    const Case cases[] = {
+        {"%VIREO_TEST_GAME%\\saves", "Rocket\\saves"},
+        {"a%VIREO_TEST_EMPTY%b", "ab"},
+        {"%VIREO_TEST_UNSET%", "%VIREO_TEST_UNSET%"},
+        {"%VIREO_TEST_UNSET%VIREO_TEST_GAME%", "%VIREO_TEST_UNSETRocket"},
+        {"100%", "100%"},
+        {"%%", "%%"},
+        {"%VIREO_TEST_GAME%%VIREO_TEST_GAME%", "RocketRocket"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(hostServicesExpand(c.text), c.expanded) << c.text;
+    }
+    // A buffer that is too small still learns the size and is not overrun.
+    char small[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(expandEnvironmentStrings("%VIREO_TEST_GAME%", small, 3), 7u);
+    EXPECT_EQ(small[3], 'x');
+    EXPECT_EQ(expandEnvironmentStrings(nullptr, small, 4), 0u);
+}
+
+TEST(HostEnvironment, KnownFoldersFollowTheXdgRules) {
+    HostTestEnvironment home("HOME", "/home/player/");
+    {
+        HostTestEnvironment config("XDG_CONFIG_HOME", nullptr);
+        HostTestEnvironment data("XDG_DATA_HOME", "");
+        HostTestEnvironment cache("XDG_CACHE_HOME", "not/absolute");
+        EXPECT_STREQ(getKnownFolder(KnownFolder::Home).c_str(), "/home/player");
+        EXPECT_STREQ(getKnownFolder(KnownFolder::Config).c_str(), "/home/player/.config");
+        EXPECT_STREQ(getKnownFolder(KnownFolder::Data).c_str(), "/home/player/.local/share");
+        EXPECT_STREQ(getKnownFolder(KnownFolder::Cache).c_str(), "/home/player/.cache");
+    }
+    HostTestEnvironment config("XDG_CONFIG_HOME", "/etc/xdg/");
+    EXPECT_STREQ(getKnownFolder(KnownFolder::Config).c_str(), "/etc/xdg");
+    {
+        HostTestEnvironment temp("TMPDIR", "/var/tmp/");
+        EXPECT_STREQ(getKnownFolder(KnownFolder::Temp).c_str(), "/var/tmp");
+    }
+    HostTestEnvironment temp("TMPDIR", nullptr);
+    EXPECT_STREQ(getKnownFolder(KnownFolder::Temp).c_str(), "/tmp");
+}
+
+TEST(HostGuid, GuidsAreRandomVersionFourInRegistryForm) {
+    Guid a{};
+    Guid b{};
+    ASSERT_TRUE(coCreateGuid(a));
+    ASSERT_TRUE(coCreateGuid(b));
+    EXPECT_NE(std::memcmp(&a, &b, sizeof(a)), 0);
+    EXPECT_EQ(a.data3 >> 12, 4);
+    EXPECT_EQ(a.data4[0] & 0xC0, 0x80);
+
+    const Guid known = {0x01234567, 0x89AB, 0xCDEF, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};
+    char16_t text[40];
+    EXPECT_EQ(stringFromGuid(known, text, 40), kGuidTextLength + 1);
+    EXPECT_EQ(std::u16string(text), u"{01234567-89AB-CDEF-0123-456789ABCDEF}");
+    EXPECT_EQ(stringFromGuid(known, text, kGuidTextLength), 0);
+}
+
+TEST(HostSystemInfo, FactsComeFromTheRunningSystem) {
+    EXPECT_GE(getLogicalProcessorCount(), 1);
+    EXPECT_EQ(getLogicalProcessorCount(), static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+    EXPECT_GT(getPhysicalMemoryBytes(), 1u << 20);
+    char node[256] = {};
+    ASSERT_EQ(gethostname(node, sizeof(node) - 1), 0);
+    EXPECT_STREQ(getComputerName().c_str(), node);
+    SystemRelease release;
+    ASSERT_TRUE(getSystemRelease(release));
+    EXPECT_STREQ(release.name.c_str(), "Linux");
+    EXPECT_GE(release.major, 2);
+    EXPECT_EQ(
+        std::to_string(release.major) + "." + std::to_string(release.minor),
+        std::string(release.release.c_str())
+            .substr(0, std::to_string(release.major).size() + 1 + std::to_string(release.minor).size()));
+    const String processor = readProcessorName();
+    if (!processor.empty()) {
+        EXPECT_EQ(processor.back() != '\n', true);
+    }
+}
