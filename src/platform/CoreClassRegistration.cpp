@@ -1,5 +1,6 @@
 #include "platform/CoreClassRegistration.h"
 
+#include "audio/AudioManager.h"
 #include "core/entities/ContentObject.h"
 #include "core/entities/Entity.h"
 #include "core/entities/ManagerBase.h"
@@ -7,10 +8,16 @@
 #include "core/entities/NamedAsset.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/startup/Modules.h"
+#include "gfx/lighting/VisibilitySceneData.h"
 #include "input/TimeManager.h"
+#include "navigation/NavigationManagers.h"
+#include "network/NetworkManagers.h"
+#include "physics/PhysicsManager.h"
+#include "physics2d/PlanarPhysicsSettings.h"
 #include "resources/settings/ApplicationSettings.h"
 #include "resources/settings/GraphicsQualityLevels.h"
 #include "scene/Transform.h"
+#include "ui/UiAnchoredRect.h"
 
 namespace vireo {
 
@@ -24,8 +31,8 @@ void registerComponentClassCallbacks() {
 }
 
 void registerSceneSettingsManagerClassCallbacks() {
-    registerClassCallbacks(SceneSettingsManager::kClassId, registerSceneSettingsManagerClass, nullptr, nullptr,
-                           nullptr);
+    registerClassCallbacks(SceneSettingsManager::kClassId, registerSceneSettingsManagerClass, nullptr,
+                           nullptr, nullptr);
 }
 
 void registerTransformClassCallbacks() {
@@ -49,11 +56,59 @@ void registerContentObjectClassCallbacks() {
 }
 
 void registerNameTableManagerClassCallbacks() {
-    registerClassCallbacks(NameTableManager::kClassId, registerNameTableManagerClass, nullptr, nullptr, nullptr);
+    registerClassCallbacks(NameTableManager::kClassId, registerNameTableManagerClass, nullptr, nullptr,
+                           nullptr);
 }
 
 void registerNamedAssetClassCallbacks() {
     registerClassCallbacks(NamedAsset::kClassId, registerNamedAssetClass, nullptr, nullptr, nullptr);
+}
+
+void registerVisibilitySceneDataClassCallbacks() {
+    registerClassCallbacks(VisibilitySceneData::kClassId, registerVisibilitySceneDataClass, nullptr, nullptr,
+                           nullptr);
+}
+
+void registerNetworkManagerClassCallbacks() {
+    registerClassCallbacks(NetworkManager::kClassId, registerNetworkManagerClass, nullptr, nullptr, nullptr);
+}
+
+void registerNetworkSessionManagerClassCallbacks() {
+    registerClassCallbacks(NetworkSessionManager::kClassId, registerNetworkSessionManagerClass, nullptr,
+                           nullptr, nullptr);
+}
+
+namespace {
+
+// The optional modules' initialise functions: each registers its own classes.
+void coreRegistrationAudioModule(void*) {
+    registerClassCallbacks(AudioManager::kClassId, registerAudioManagerClass, nullptr, nullptr, nullptr);
+}
+void coreRegistrationPhysicsModule(void*) {
+    registerClassCallbacks(PhysicsManager::kClassId, registerPhysicsManagerClass, nullptr, nullptr, nullptr);
+}
+void coreRegistrationPlanarPhysicsModule(void*) {
+    registerClassCallbacks(PlanarPhysicsSettings::kClassId, registerPlanarPhysicsSettingsClass, nullptr,
+                           nullptr, nullptr);
+}
+void coreRegistrationNavigationModule(void*) {
+    registerClassCallbacks(NavAreaSettings::kClassId, registerNavAreaSettingsClass, nullptr, nullptr,
+                           nullptr);
+    registerClassCallbacks(NavigationSceneSettings::kClassId, registerNavigationSceneSettingsClass, nullptr,
+                           nullptr, nullptr);
+}
+void coreRegistrationUiModule(void*) {
+    registerClassCallbacks(UiAnchoredRect::kClassId, registerUiAnchoredRectClass, nullptr, nullptr, nullptr);
+}
+
+} // namespace
+
+void registerEngineModules() {
+    registerModule(coreRegistrationPhysicsModule, nullptr);
+    registerModule(coreRegistrationPlanarPhysicsModule, nullptr);
+    registerModule(coreRegistrationAudioModule, nullptr);
+    registerModule(coreRegistrationNavigationModule, nullptr);
+    registerModule(coreRegistrationUiModule, nullptr);
 }
 
 void registerAllCoreClasses() {
@@ -70,6 +125,10 @@ void registerAllCoreClasses() {
     registerNameTableManagerClassCallbacks();
     registerApplicationSettingsClassCallbacks();
     registerNamedAssetClassCallbacks();
+    registerVisibilitySceneDataClassCallbacks();
+    registerNetworkManagerClassCallbacks();
+    registerNetworkSessionManagerClassCallbacks();
+    setBuiltInModuleList(registerEngineModules);
     int moduleArgument = 0;
     runModuleInitializers(&moduleArgument);
 }

@@ -18,5 +18,10 @@ void registerManagerBaseClassCallbacks();
 void registerContentObjectClassCallbacks();
 void registerNameTableManagerClassCallbacks();
 void registerNamedAssetClassCallbacks();
+void registerVisibilitySceneDataClassCallbacks();
+void registerNetworkManagerClassCallbacks();
+void registerNetworkSessionManagerClassCallbacks();
+// The built-in module list: registers the (initialise, shutdown) pair of every optional module.
+void registerEngineModules();
 
 } // namespace vireo

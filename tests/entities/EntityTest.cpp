@@ -7,6 +7,7 @@
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
 #include "scene/Transform.h"
+#include "ui/UiAnchoredRect.h"
 #include "serialize/ByteSwap.h"
 #include "serialize/PagedSources.h"
 #include "serialize/TypeTree.h"
@@ -67,16 +68,6 @@ public:
     }
 };
 
-// The UI transform class derives from Transform; a stand-in with its class id.
-class EntityTestAnchoredRect : public Transform {
-public:
-    EntityTestAnchoredRect(MemoryLabel label, ObjectCreationMode mode) : Transform(label, mode) {}
-    int32_t getClassId() const override { return kUiAnchoredRectClassId; }
-    static Object* create(MemoryLabel label, ObjectCreationMode mode) {
-        return VIREO_NEW(EntityTestAnchoredRect, label, label, mode);
-    }
-};
-
 int entityTestPingHandler(Object* component, int, MessageData* data) {
     static_cast<EntityTestProbe*>(component)->record("ping", data != nullptr ? data->getInt() : -1);
     return 0;
@@ -94,8 +85,7 @@ protected:
                        &EntityTestProbe::create, false);
         addClassRecord(kEntityTestOtherProbeId, kEntityTestProbeId, "EntityTestOtherProbe",
                        sizeof(EntityTestOtherProbe), &EntityTestOtherProbe::create, false);
-        addClassRecord(kUiAnchoredRectClassId, Transform::kClassId, "EntityTestAnchoredRect",
-                       sizeof(EntityTestAnchoredRect), &EntityTestAnchoredRect::create, false);
+        registerUiAnchoredRectClass();
         runClassRegistrationCallbacks();
         initializeMessageSystem();
         registerMessageHandler(kEntityTestProbeId, g_entityTestPing, entityTestPingHandler, 0);
@@ -448,6 +438,104 @@ TEST_F(EntityTestWorld, ConvertingReadOfOlderDataActivatesPersistentEntities) {
             target->setPersistent(false);
         }
     }
+}
+
+// ---- load repair ----------------------------------------------------------------------------------------
+
+TEST_F(EntityTestWorld, RepairAddsAMissingTransformInTheFirstSlot) {
+    Entity* entity = makeEntity("bare");
+    entity->validateComponents();
+    EXPECT_EQ(g_entityTestErrors, 1);
+    ASSERT_EQ(entity->getComponentCount(), 1u);
+    EXPECT_EQ(entity->getComponentSlots()[0].classId, Transform::kClassId);
+    Component* transform = entity->getComponentAt(0);
+    ASSERT_NE(transform, nullptr);
+    created.push_back(transform->getInstanceId());
+    EXPECT_EQ(transform->getEntity(), entity);
+}
+
+TEST_F(EntityTestWorld, RepairMovesTheTransformToTheFirstSlotAndDropsDanglingSlots) {
+    Entity* entity = makeEntity("e");
+    EntityTestProbe* first = makeProbe("first");
+    EntityTestProbe* second = makeProbe("second");
+    entity->appendComponentSlot(first);
+    entity->appendComponentSlot(second);
+    Transform* transform = makeTransform(nullptr);
+    entity->appendComponentSlot(transform);
+    ComponentSlot dangling;
+    dangling.classId = kEntityTestProbeId;
+    dangling.component.setInstanceId(-999998);
+    entity->getComponentSlots().pushBack(dangling);
+
+    entity->validateComponents();
+    EXPECT_EQ(g_entityTestErrors, 1); // the dangling slot
+    ASSERT_EQ(entity->getComponentCount(), 3u);
+    EXPECT_EQ(entity->getComponentAt(0), transform);
+    EXPECT_EQ(entity->getComponentAt(1), second);
+    EXPECT_EQ(entity->getComponentAt(2), first);
+}
+
+TEST_F(EntityTestWorld, RepairDropsComponentsOfAnotherEntityAndAdoptsOwnerlessOnes) {
+    Entity* owner = makeEntity("owner");
+    Entity* other = makeEntity("other");
+    makeTransform(owner);
+    makeTransform(other);
+    EntityTestProbe* foreign = makeProbe("foreign");
+    owner->appendComponentSlot(foreign);
+    other->getComponentSlots().pushBack(ComponentSlot{kEntityTestProbeId, LazyObjectReference()});
+    other->getComponentSlots()[1].component.setObject(foreign);
+    EntityTestProbe* ownerless = makeProbe("ownerless");
+    other->getComponentSlots().pushBack(ComponentSlot{kEntityTestProbeId, LazyObjectReference()});
+    other->getComponentSlots()[2].component.setObject(ownerless);
+
+    other->validateComponents();
+    EXPECT_EQ(g_entityTestErrors, 2);
+    ASSERT_EQ(other->getComponentCount(), 2u);
+    EXPECT_EQ(other->getComponentAt(1), ownerless);
+    EXPECT_EQ(ownerless->getEntity(), other);
+    EXPECT_EQ(foreign->getEntity(), owner);
+    EXPECT_EQ(foreign->getInheritedFlags(), kForeignComponentInheritedFlags);
+}
+
+TEST_F(EntityTestWorld, AnAnchoredRectTakesOverAPlainTransformUnlessTheEntityIsStored) {
+    for (bool persistent : {false, true}) {
+        SCOPED_TRACE(persistent ? "stored entity" : "run-time entity");
+        Entity* parentEntity = makeNode("parent", nullptr);
+        Entity* entity = makeEntity("e");
+        Transform* plain = makeTransform(nullptr);
+        entity->appendComponentSlot(plain);
+        plain->setParent(static_cast<Transform*>(parentEntity->getTransform()));
+        plain->localPosition = {3.0f, 4.0f, 5.0f};
+        auto* rect = static_cast<UiAnchoredRect*>(makeTransform(nullptr, kUiAnchoredRectClassId));
+        entity->appendComponentSlot(rect);
+        const int32_t plainId = plain->getInstanceId();
+        entity->setPersistent(persistent);
+
+        entity->ensureSingleTransformFirst(false, false);
+        if (persistent) {
+            EXPECT_EQ(entity->getComponentCount(), 2u);
+            EXPECT_EQ(entity->getComponentAt(0), plain);
+            entity->setPersistent(false);
+            continue;
+        }
+        ASSERT_EQ(entity->getComponentCount(), 1u);
+        EXPECT_EQ(entity->getComponentAt(0), rect);
+        EXPECT_EQ(findObjectByInstanceId(plainId), nullptr);
+        EXPECT_EQ(rect->getParent(), parentEntity->getTransform());
+        EXPECT_EQ(rect->localPosition.x, 3.0f);
+        EXPECT_EQ(rect->offset.x, 3.0f);
+        EXPECT_EQ(rect->offset.y, 4.0f);
+        auto* parentTransform = static_cast<Transform*>(parentEntity->getTransform());
+        EXPECT_EQ(parentTransform->findChild(rect), 0u);
+    }
+}
+
+TEST(EntityRepairTest, RelativeComparisonIsStrictAtTheTolerance) {
+    EXPECT_TRUE(approximatelyEqualRelative(2.5f, 2.5f));
+    EXPECT_TRUE(approximatelyEqualRelative(0.0f, 5e-7f));
+    EXPECT_FALSE(approximatelyEqualRelative(0.0f, 1e-6f));
+    EXPECT_TRUE(approximatelyEqualRelative(1000.0f, 1000.005f));
+    EXPECT_FALSE(approximatelyEqualRelative(1000.0f, 1000.1f));
 }
 
 } // namespace vireo

@@ -24,6 +24,7 @@
 #include <limits>
 #include <string>
 #include <type_traits>
+#include <ostream>
 #include <vector>
 
 namespace vireo {
@@ -217,6 +218,11 @@ struct TimeManagerStepCase {
     std::vector<double> frames;
     std::vector<int> steps;
 };
+
+// Test names and failure messages show the case's name, not its bytes.
+void PrintTo(const TimeManagerStepCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class TimeManagerStepTest : public TimeManagerTestFixture,
                             public testing::WithParamInterface<TimeManagerStepCase> {};

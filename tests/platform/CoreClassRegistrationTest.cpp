@@ -1,6 +1,8 @@
 // The core class list: every class the program contains is registered with its base, in class-id order.
 #include "platform/CoreClassRegistration.h"
+#include "core/memory/MemoryLabel.h"
 #include "core/objects/ClassRegistry.h"
+#include "core/objects/Object.h"
 #include "core/startup/Modules.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +55,41 @@ TEST(CoreClassRegistrationTest, EveryCoreClassIsRegisteredWithItsBase) {
     EXPECT_TRUE(isDerivedFrom(4, 18));
     EXPECT_TRUE(isDerivedFrom(129, 9));
     EXPECT_FALSE(isDerivedFrom(1, 2));
+    for (int32_t id : {29, 149, 155}) {
+        EXPECT_NE(findClassRecord(id), nullptr) << id;
+    }
+    // A module registered before the core classes replaces the built-in list.
+    EXPECT_EQ(findClassRecord(55), nullptr);
+    clearRegisteredModules();
+    destroyClassRegistry();
+}
+
+TEST(CoreClassRegistrationTest, TheBuiltInModulesRegisterTheirClassesWhenNoModuleIsRegistered) {
+    createClassRegistry();
+    clearRegisteredModules();
+    registerAllCoreClasses();
+    runClassRegistrationCallbacks();
+    struct Expected {
+        int32_t id;
+        int32_t base;
+        const char* name;
+    };
+    for (const Expected& e : {Expected{11, 6, "AudioManager"}, Expected{55, 6, "PhysicsManager"},
+                              Expected{19, 6, "PlanarPhysicsSettings"}, Expected{126, 6, "NavAreaSettings"},
+                              Expected{196, 3, "NavigationSceneSettings"}, Expected{224, 4, "UiAnchoredRect"},
+                              Expected{29, 3, "VisibilitySceneData"}, Expected{149, 6, "NetworkManager"},
+                              Expected{155, 6, "NetworkSessionManager"}}) {
+        SCOPED_TRACE(e.name);
+        ASSERT_NE(findClassRecord(e.id), nullptr);
+        EXPECT_EQ(getBaseClassId(e.id), e.base);
+        EXPECT_EQ(findClassIdByName(e.name), e.id);
+        Object* object = produceObject(e.id, 0, kMemLabelObject, kCreateRegistered);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->getClassId(), e.id);
+        destroyObject(object);
+    }
+    EXPECT_EQ(getRegisteredModuleCount(), 5);
+    runModuleShutdowns();
     clearRegisteredModules();
     destroyClassRegistry();
 }

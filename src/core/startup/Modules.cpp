@@ -13,20 +13,27 @@ struct ModuleEntry {
 
 ModuleEntry g_modules[kMaxModules];
 int g_moduleCount = 0;
+void (*g_builtInModuleList)() = nullptr;
 
 } // namespace
 
 void registerModule(ModuleInitializeFunction initialize, ModuleShutdownFunction shutdown) {
     if (g_moduleCount >= kMaxModules) {
-        reportDiagnostic("Too many engine modules registered; the module is ignored", nullptr, __FILE__, __LINE__,
-                         kDiagnosticError, 0, 0);
+        reportDiagnostic("Too many engine modules registered; the module is ignored", nullptr, __FILE__,
+                         __LINE__, kDiagnosticError, 0, 0);
         return;
     }
     g_modules[g_moduleCount++] = {initialize, shutdown};
 }
 
+void setBuiltInModuleList(void (*registerModules)()) {
+    g_builtInModuleList = registerModules;
+}
+
 void registerBuiltInModules() {
-    // No optional module is linked into the program yet.
+    if (g_builtInModuleList != nullptr) {
+        g_builtInModuleList();
+    }
 }
 
 void runModuleInitializers(void* argument) {

@@ -11,8 +11,10 @@ using ModuleShutdownFunction = void (*)();
 // At most kMaxModules pairs; a further one is reported and ignored.
 inline constexpr int kMaxModules = 32;
 void registerModule(ModuleInitializeFunction initialize, ModuleShutdownFunction shutdown);
-// The built-in module list: each optional module linked into the program registers its pair.
+// The built-in module list: each optional module linked into the program registers its pair. The program
+// installs the function that does it (the core does not know the modules).
 void registerBuiltInModules();
+void setBuiltInModuleList(void (*registerModules)());
 // When no module has registered yet, runs the built-in list first; then every module's initialise in
 // registration order with argument.
 void runModuleInitializers(void* argument);
