@@ -16,6 +16,7 @@ PACKAGES=(
     build-essential pkg-config cmake ninja-build ccache mold
     libgtest-dev libgmock-dev libbenchmark-dev
     libsparsehash-dev libssl-dev
+    libx11-dev xvfb xauth
 )
 
 JOBS="$(nproc 2>/dev/null || echo 2)"

@@ -15,7 +15,10 @@
 #include "physics/PhysicsManager.h"
 #include "physics2d/PlanarPhysicsSettings.h"
 #include "resources/settings/ApplicationSettings.h"
+#include "resources/PreloadList.h"
 #include "resources/settings/GraphicsQualityLevels.h"
+#include "scene/DelayedCallManager.h"
+#include "scene/EnableableComponent.h"
 #include "scene/Transform.h"
 #include "ui/UiAnchoredRect.h"
 
@@ -62,6 +65,10 @@ void registerNameTableManagerClassCallbacks() {
 
 void registerNamedAssetClassCallbacks() {
     registerClassCallbacks(NamedAsset::kClassId, registerNamedAssetClass, nullptr, nullptr, nullptr);
+}
+
+void registerDelayedCallManagerClassCallbacks() {
+    registerClassCallbacks(DelayedCallManager::kClassId, registerDelayedCallManagerClass, nullptr, nullptr, nullptr);
 }
 
 void registerVisibilitySceneDataClassCallbacks() {
@@ -119,15 +126,18 @@ void registerAllCoreClasses() {
     registerTransformClassCallbacks();
     registerTimeManagerClassCallbacks();
     registerGlobalManagerClassCallbacks();
+    registerEnableableComponentCallbacks();
     registerManagerBaseClassCallbacks();
     registerContentObjectClassCallbacks();
     registerGraphicsQualityLevelsClassCallbacks();
     registerNameTableManagerClassCallbacks();
+    registerDelayedCallManagerClassCallbacks();
     registerApplicationSettingsClassCallbacks();
     registerNamedAssetClassCallbacks();
     registerVisibilitySceneDataClassCallbacks();
     registerNetworkManagerClassCallbacks();
     registerNetworkSessionManagerClassCallbacks();
+    registerPreloadListClassCallbacks();
     setBuiltInModuleList(registerEngineModules);
     int moduleArgument = 0;
     runModuleInitializers(&moduleArgument);

@@ -18,6 +18,7 @@ void registerManagerBaseClassCallbacks();
 void registerContentObjectClassCallbacks();
 void registerNameTableManagerClassCallbacks();
 void registerNamedAssetClassCallbacks();
+void registerDelayedCallManagerClassCallbacks();
 void registerVisibilitySceneDataClassCallbacks();
 void registerNetworkManagerClassCallbacks();
 void registerNetworkSessionManagerClassCallbacks();

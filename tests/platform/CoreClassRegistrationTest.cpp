@@ -34,10 +34,12 @@ TEST(CoreClassRegistrationTest, EveryCoreClassIsRegisteredWithItsBase) {
         {4, 2, "Transform", false},
         {5, 6, "TimeManager", false},
         {6, 9, "GlobalManager", true},
+        {8, 2, "EnableableComponent", true},
         {9, 0, "ManagerBase", true},
         {18, 0, "ContentObject", false},
         {47, 6, "GraphicsQualityLevels", false},
         {78, 6, "NameTableManager", false},
+        {98, 6, "DelayedCallManager", false},
         {129, 6, "ApplicationSettings", false},
         {130, 18, "NamedAsset", true},
     };
@@ -55,7 +57,7 @@ TEST(CoreClassRegistrationTest, EveryCoreClassIsRegisteredWithItsBase) {
     EXPECT_TRUE(isDerivedFrom(4, 18));
     EXPECT_TRUE(isDerivedFrom(129, 9));
     EXPECT_FALSE(isDerivedFrom(1, 2));
-    for (int32_t id : {29, 149, 155}) {
+    for (int32_t id : {29, 149, 150, 155}) {
         EXPECT_NE(findClassRecord(id), nullptr) << id;
     }
     // A module registered before the core classes replaces the built-in list.

@@ -338,3 +338,28 @@ TEST_F(ObjectDestructionTest, ObjectsByIdPassOverIdsWithoutObjects) {
 }
 
 } // namespace vireo
+
+namespace vireo {
+
+// With the removal check skipped a transform can be destroyed on its own: no link to it may survive.
+TEST_F(ObjectDestructionTest, ATransformDestroyedAloneLeavesNoLinksToIt) {
+    Entity* root = makeEntity("Root");
+    add(root, 4);
+    Entity* middle = makeEntity("Middle");
+    add(middle, 4);
+    Entity* leaf = makeEntity("Leaf");
+    add(leaf, 4);
+    setParent(middle, root);
+    setParent(leaf, middle);
+    auto* middleTransform = static_cast<Transform*>(middle->getTransform());
+
+    destroyObjectImmediately(middleTransform, true);
+
+    EXPECT_EQ(middle->getTransform(), nullptr);
+    EXPECT_EQ(static_cast<Transform*>(root->getTransform())->getChildCount(), 0u);
+    EXPECT_EQ(static_cast<Transform*>(leaf->getTransform())->getParent(), nullptr);
+    destroyObjectImmediately(leaf, false);
+    destroyObjectImmediately(middle, false);
+}
+
+} // namespace vireo

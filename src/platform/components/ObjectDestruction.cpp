@@ -198,6 +198,17 @@ void destroyComponentImmediately(Component* component, bool skipRemovalCheck) {
     } else {
         entity->removeComponentAt(index);
     }
+    // A transform destroyed on its own (the removal check skipped) must not leave links to freed memory:
+    // it leaves its parent, and its children become roots.
+    if (isDerivedFrom(component->getClassId(), kTransformClassId)) {
+        auto* transform = static_cast<Transform*>(component);
+        transform->detachFromParent(false);
+        for (size_t i = 0; i < transform->getChildCount(); ++i) {
+            if (Transform* child = transform->getChild(i)) {
+                child->parent.setObject(nullptr);
+            }
+        }
+    }
     destroyObject(component);
 }
 
