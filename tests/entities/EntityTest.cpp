@@ -1,16 +1,17 @@
 // Entities and components: attaching, messages, activation through the transform hierarchy, the entity
 // lists, the stored form in every kind (both byte orders, older data), and load repair.
-#include "core/entities/ComponentMessages.h"
 #include "core/entities/Entity.h"
+#include "core/entities/ComponentMessages.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
 #include "scene/Transform.h"
-#include "ui/UiAnchoredRect.h"
 #include "serialize/ByteSwap.h"
 #include "serialize/PagedSources.h"
 #include "serialize/TypeTree.h"
+#include "support/EntityTestWorld.h"
+#include "ui/UiAnchoredRect.h"
 
 #include <gtest/gtest.h>
 
@@ -76,21 +77,15 @@ int entityTestPingHandler(Object* component, int, MessageData* data) {
 class EntityTestWorld : public testing::Test {
 protected:
     void SetUp() override {
-        createClassRegistry();
-        createObjectEventCallbackPool();
-        registerEntityClass();
-        registerComponentClass();
-        registerTransformClass();
-        addClassRecord(kEntityTestProbeId, Component::kClassId, "EntityTestProbe", sizeof(EntityTestProbe),
-                       &EntityTestProbe::create, false);
-        addClassRecord(kEntityTestOtherProbeId, kEntityTestProbeId, "EntityTestOtherProbe",
-                       sizeof(EntityTestOtherProbe), &EntityTestOtherProbe::create, false);
-        registerUiAnchoredRectClass();
-        runClassRegistrationCallbacks();
-        initializeMessageSystem();
-        registerMessageHandler(kEntityTestProbeId, g_entityTestPing, entityTestPingHandler, 0);
-        finalizeMessageHandlers();
-        createEntityLists();
+        startEntityTestWorld(
+            [] {
+                addClassRecord(kEntityTestProbeId, Component::kClassId, "EntityTestProbe",
+                               sizeof(EntityTestProbe), &EntityTestProbe::create, false);
+                addClassRecord(kEntityTestOtherProbeId, kEntityTestProbeId, "EntityTestOtherProbe",
+                               sizeof(EntityTestOtherProbe), &EntityTestOtherProbe::create, false);
+                registerUiAnchoredRectClass();
+            },
+            [] { registerMessageHandler(kEntityTestProbeId, g_entityTestPing, entityTestPingHandler, 0); });
         g_entityTestEvents.clear();
         g_entityTestErrors = 0;
         static bool listening = false;
@@ -99,31 +94,26 @@ protected:
             listening = true;
         }
     }
-    void TearDown() override {
-        for (auto it = created.rbegin(); it != created.rend(); ++it) {
-            destroyObjectById(*it);
-        }
-        destroyEntityClassState();
-        resetMaxComponentClassId();
-        destroyObjectEventCallbackPool();
-        destroyClassRegistry();
-    }
+    void TearDown() override { stopEntityTestWorld(); }
 
     Entity* makeEntity(const char* name) {
-        auto* entity = static_cast<Entity*>(produceObject(Entity::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        auto* entity =
+            static_cast<Entity*>(produceObject(Entity::kClassId, 0, kMemLabelObject, kCreateRegistered));
         entity->reset();
         entity->setName(name);
         created.push_back(entity->getInstanceId());
         return entity;
     }
-    template <typename T = EntityTestProbe> T* makeProbe(const char* tag, int32_t classId = kEntityTestProbeId) {
+    template <typename T = EntityTestProbe>
+    T* makeProbe(const char* tag, int32_t classId = kEntityTestProbeId) {
         auto* probe = static_cast<T*>(produceObject(classId, 0, kMemLabelObject, kCreateRegistered));
         probe->tag = tag;
         created.push_back(probe->getInstanceId());
         return probe;
     }
     Transform* makeTransform(Entity* entity, int32_t classId = Transform::kClassId) {
-        auto* transform = static_cast<Transform*>(produceObject(classId, 0, kMemLabelObject, kCreateRegistered));
+        auto* transform =
+            static_cast<Transform*>(produceObject(classId, 0, kMemLabelObject, kCreateRegistered));
         transform->reset();
         created.push_back(transform->getInstanceId());
         if (entity != nullptr) {
@@ -205,8 +195,8 @@ TEST_F(EntityTestWorld, ActivationAwakesAfterTheWholeHierarchyAndDeactivatesChil
 
     g_entityTestEvents.clear();
     root->deactivate(0);
-    EXPECT_EQ(g_entityTestEvents,
-              (std::vector<std::string>{"grandchild:deactivate:0", "child:deactivate:0", "root:deactivate:0"}));
+    EXPECT_EQ(g_entityTestEvents, (std::vector<std::string>{"grandchild:deactivate:0", "child:deactivate:0",
+                                                            "root:deactivate:0"}));
     EXPECT_FALSE(child->isInEntityList());
     EXPECT_FALSE(child->isActiveInHierarchy());
     EXPECT_TRUE(child->isActive());
@@ -305,7 +295,8 @@ DynamicArray<uint8_t> entityTestWrite(Object& object, uint32_t flags) {
     return bytes;
 }
 
-template <typename Reader> void entityTestRead(Object& object, const DynamicArray<uint8_t>& bytes, uint32_t flags) {
+template <typename Reader>
+void entityTestRead(Object& object, const DynamicArray<uint8_t>& bytes, uint32_t flags) {
     ByteArrayPagedInput source(&bytes);
     Reader reader(flags);
     reader.cursor.open(&source, 0, static_cast<uint32_t>(bytes.size()));
@@ -351,9 +342,9 @@ EntityTestBytes entityTestStoredEntity(bool big) {
     b.word(kEntityTestProbeId);
     b.word(1002);
     b.word(0);
-    b.word(9);      // layer
-    b.text("Crate"); // name, padded
-    b.half(0x1234); // tag
+    b.word(9);           // layer
+    b.text("Crate");     // name, padded
+    b.half(0x1234);      // tag
     b.bytes.pushBack(1); // active
     return b;
 }

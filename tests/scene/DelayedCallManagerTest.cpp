@@ -3,6 +3,7 @@
 // catching up of repeating calls, calls of destroyed objects, cleanups, delayed destruction, refused input
 // and the class registration.
 #include "scene/DelayedCallManager.h"
+#include "support/EntityTestWorld.h"
 
 #include "core/entities/ComponentMessages.h"
 #include "core/entities/Entity.h"
@@ -70,18 +71,14 @@ bool delayedCallTestLabelIs(void* userData, void* predicateData) {
 class DelayedCallTestWorld : public testing::Test {
 protected:
     void SetUp() override {
-        createClassRegistry();
-        createObjectEventCallbackPool();
-        registerEntityClass();
-        registerTransformClass();
-        registerTimeManagerClass();
-        registerDelayedCallManagerClass();
-        addClassRecord(kDelayedCallTestTargetClassId, kObjectClassId, "DelayedCallTestTarget",
-                       sizeof(DelayedCallTestTarget), &DelayedCallTestTarget::create, false);
-        runClassRegistrationCallbacks();
-        initializeMessageSystem();
-        finalizeMessageHandlers();
-        createEntityLists();
+        startEntityTestWorld(
+            [] {
+                registerTimeManagerClass();
+                registerDelayedCallManagerClass();
+                addClassRecord(kDelayedCallTestTargetClassId, kObjectClassId, "DelayedCallTestTarget",
+                               sizeof(DelayedCallTestTarget), &DelayedCallTestTarget::create, false);
+            },
+            nullptr);
         time = static_cast<TimeManager*>(
             produceObject(TimeManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
         manager = static_cast<DelayedCallManager*>(
@@ -103,16 +100,8 @@ protected:
         }
     }
     void TearDown() override {
-        DynamicArray<Object*> live;
-        findObjectsOfClass(kObjectClassId, &live, false);
-        for (Object* object : live) {
-            deleteObject(object);
-        }
         g_delayedCallTestManager = nullptr;
-        destroyEntityClassState();
-        resetMaxComponentClassId();
-        destroyObjectEventCallbackPool();
-        destroyClassRegistry();
+        stopEntityTestWorld();
     }
 
     // The active clock's time and the frame count that the next pass reads.

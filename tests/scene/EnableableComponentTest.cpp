@@ -2,6 +2,7 @@
 // from the switch, the entity's activation (also through a parent), the component's destruction or a
 // notification that switches the component again; the stored form; the class registration.
 #include "scene/EnableableComponent.h"
+#include "support/EntityTestWorld.h"
 
 #include "core/entities/ComponentMessages.h"
 #include "core/entities/Entity.h"
@@ -60,30 +61,17 @@ public:
 class EnableableComponentTestWorld : public testing::Test {
 protected:
     void SetUp() override {
-        createClassRegistry();
-        createObjectEventCallbackPool();
-        registerEntityClass();
-        registerTransformClass();
-        registerEnableableComponentClass();
-        addClassRecord(kEnableableTestProbeClassId, EnableableComponent::kClassId, "EnableableTestProbe",
-                       sizeof(EnableableTestProbe), &EnableableTestProbe::create, false);
-        runClassRegistrationCallbacks();
-        initializeMessageSystem();
-        finalizeMessageHandlers();
-        createEntityLists();
+        startEntityTestWorld(
+            [] {
+                registerEnableableComponentClass();
+                addClassRecord(kEnableableTestProbeClassId, EnableableComponent::kClassId,
+                               "EnableableTestProbe", sizeof(EnableableTestProbe),
+                               &EnableableTestProbe::create, false);
+            },
+            nullptr);
         g_enableableTestEvents.clear();
     }
-    void TearDown() override {
-        DynamicArray<Object*> live;
-        findObjectsOfClass(kObjectClassId, &live, false);
-        for (Object* object : live) {
-            deleteObject(object);
-        }
-        destroyEntityClassState();
-        resetMaxComponentClassId();
-        destroyObjectEventCallbackPool();
-        destroyClassRegistry();
-    }
+    void TearDown() override { stopEntityTestWorld(); }
 
     static Entity* makeEntity(const char* name, bool active) {
         auto* entity =

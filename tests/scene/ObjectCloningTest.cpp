@@ -2,6 +2,7 @@
 // the clone of a component or of a child entity (a root of its own), child order, naming before the awake,
 // placing, single objects, the script-data hook, and the clone map.
 #include "scene/ObjectCloning.h"
+#include "support/EntityTestWorld.h"
 
 #include "core/entities/ComponentMessages.h"
 #include "core/entities/Entity.h"
@@ -108,24 +109,21 @@ void cloningTestRecordScriptCopy(Object& clone, Object& source) {
 class ObjectCloningTestWorld : public testing::Test {
 protected:
     void SetUp() override {
-        createClassRegistry();
-        createObjectEventCallbackPool();
-        registerEntityClass();
-        registerTransformClass();
-        registerNamedAssetClass();
-        registerEnableableComponentClass();
-        addClassRecord(kCloningTestLinkClassId, Component::kClassId, "CloningTestLink",
-                       sizeof(CloningTestLink), &CloningTestLink::create, false);
-        addClassRecord(kCloningTestAssetClassId, NamedAsset::kClassId, "CloningTestAsset",
-                       sizeof(CloningTestAsset), &CloningTestAsset::create, false);
-        addClassRecord(kCloningTestBehaviourClassId, EnableableComponent::kClassId, "CloningTestBehaviour",
-                       sizeof(CloningTestBehaviour), &CloningTestBehaviour::create, false);
-        addClassRecord(kCloningTestScriptClassId, Component::kClassId, "CloningTestScript",
-                       sizeof(CloningTestScript), &CloningTestScript::create, false);
-        runClassRegistrationCallbacks();
-        initializeMessageSystem();
-        finalizeMessageHandlers();
-        createEntityLists();
+        startEntityTestWorld(
+            [] {
+                registerNamedAssetClass();
+                registerEnableableComponentClass();
+                addClassRecord(kCloningTestLinkClassId, Component::kClassId, "CloningTestLink",
+                               sizeof(CloningTestLink), &CloningTestLink::create, false);
+                addClassRecord(kCloningTestAssetClassId, NamedAsset::kClassId, "CloningTestAsset",
+                               sizeof(CloningTestAsset), &CloningTestAsset::create, false);
+                addClassRecord(kCloningTestBehaviourClassId, EnableableComponent::kClassId,
+                               "CloningTestBehaviour", sizeof(CloningTestBehaviour),
+                               &CloningTestBehaviour::create, false);
+                addClassRecord(kCloningTestScriptClassId, Component::kClassId, "CloningTestScript",
+                               sizeof(CloningTestScript), &CloningTestScript::create, false);
+            },
+            nullptr);
         g_cloningTestEvents.clear();
         g_cloningTestScriptCopies.clear();
         g_cloningTestErrors = 0;
@@ -137,15 +135,7 @@ protected:
     }
     void TearDown() override {
         setCloneScriptDataCopy(nullptr);
-        DynamicArray<Object*> live;
-        findObjectsOfClass(kObjectClassId, &live, false);
-        for (Object* object : live) {
-            deleteObject(object);
-        }
-        destroyEntityClassState();
-        resetMaxComponentClassId();
-        destroyObjectEventCallbackPool();
-        destroyClassRegistry();
+        stopEntityTestWorld();
     }
 
     template <typename T> static T* make(int32_t classId) {

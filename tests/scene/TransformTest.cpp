@@ -2,6 +2,7 @@
 // queries and setters, the cached local-to-world matrix against an independent product, paths, load repair
 // and the stored form.
 #include "scene/Transform.h"
+#include "support/EntityTestWorld.h"
 
 #include "core/entities/ComponentMessages.h"
 #include "core/entities/Entity.h"
@@ -98,28 +99,25 @@ protected:
 class TransformTestWorld : public testing::Test {
 protected:
     void SetUp() override {
-        createClassRegistry();
-        createObjectEventCallbackPool();
-        registerEntityClass();
-        registerComponentClass();
-        registerTransformClass();
-        addClassRecord(kTransformTestListenerId, Component::kClassId, "TransformTestListener",
-                       sizeof(TransformTestListener), &TransformTestListener::create, false);
-        addClassRecord(kTransformTestObserverId, Component::kClassId, "TransformTestObserver",
-                       sizeof(TransformTestObserver), &TransformTestObserver::create, false);
-        addClassRecord(kUiAnchoredRectClassId, Transform::kClassId, "TransformTestUiRect",
-                       sizeof(TransformTestUiRect), &TransformTestUiRect::create, false);
-        runClassRegistrationCallbacks();
-        initializeMessageSystem();
-        registerMessageHandler(kTransformTestListenerId, kTransformChangedMessage, transformTestRecord,
-                               kMessageParameterValueKindBase);
-        for (int32_t classId : {kTransformTestListenerId, kTransformTestObserverId}) {
-            registerMessageHandler(classId, kTransformHierarchyChangedMessage, transformTestRecord, 0);
-            registerMessageHandler(classId, kTransformParentChangingMessage, transformTestRecord, 0);
-            registerMessageHandler(classId, kTransformChildrenChangedMessage, transformTestRecord, 0);
-        }
-        finalizeMessageHandlers();
-        createEntityLists();
+        startEntityTestWorld(
+            [] {
+                addClassRecord(kTransformTestListenerId, Component::kClassId, "TransformTestListener",
+                               sizeof(TransformTestListener), &TransformTestListener::create, false);
+                addClassRecord(kTransformTestObserverId, Component::kClassId, "TransformTestObserver",
+                               sizeof(TransformTestObserver), &TransformTestObserver::create, false);
+                addClassRecord(kUiAnchoredRectClassId, Transform::kClassId, "TransformTestUiRect",
+                               sizeof(TransformTestUiRect), &TransformTestUiRect::create, false);
+            },
+            [] {
+                registerMessageHandler(kTransformTestListenerId, kTransformChangedMessage,
+                                       transformTestRecord, kMessageParameterValueKindBase);
+                for (int32_t classId : {kTransformTestListenerId, kTransformTestObserverId}) {
+                    registerMessageHandler(classId, kTransformHierarchyChangedMessage, transformTestRecord,
+                                           0);
+                    registerMessageHandler(classId, kTransformParentChangingMessage, transformTestRecord, 0);
+                    registerMessageHandler(classId, kTransformChildrenChangedMessage, transformTestRecord, 0);
+                }
+            });
         g_transformTestEvents.clear();
         g_transformTestErrors = 0;
         static bool listening = false;
@@ -130,13 +128,7 @@ protected:
     }
     void TearDown() override {
         setSimd4MathEnabled(true);
-        for (auto it = created.rbegin(); it != created.rend(); ++it) {
-            destroyObjectById(*it);
-        }
-        destroyEntityClassState();
-        resetMaxComponentClassId();
-        destroyObjectEventCallbackPool();
-        destroyClassRegistry();
+        stopEntityTestWorld();
     }
 
     Entity* makeEntity(const char* name) {

@@ -2,6 +2,7 @@
 // disabling, destroying and moving each other (and themselves) while it runs, calling every entry at most
 // once; the three list kinds; the lists' life.
 #include "scene/ComponentUpdateList.h"
+#include "support/EntityTestWorld.h"
 
 #include "core/entities/ComponentMessages.h"
 #include "core/entities/Entity.h"
@@ -77,17 +78,14 @@ UpdateListsTestProbe* updateListsTestProbe(const char* tag) {
 class UpdateListsTestWorld : public testing::Test {
 protected:
     void SetUp() override {
-        createClassRegistry();
-        createObjectEventCallbackPool();
-        registerEntityClass();
-        registerTransformClass();
-        registerEnableableComponentClass();
-        addClassRecord(kUpdateListsTestProbeClassId, EnableableComponent::kClassId, "UpdateListsTestProbe",
-                       sizeof(UpdateListsTestProbe), &UpdateListsTestProbe::create, false);
-        runClassRegistrationCallbacks();
-        initializeMessageSystem();
-        finalizeMessageHandlers();
-        createEntityLists();
+        startEntityTestWorld(
+            [] {
+                registerEnableableComponentClass();
+                addClassRecord(kUpdateListsTestProbeClassId, EnableableComponent::kClassId,
+                               "UpdateListsTestProbe", sizeof(UpdateListsTestProbe),
+                               &UpdateListsTestProbe::create, false);
+            },
+            nullptr);
         createComponentUpdateLists();
         g_updateListsTestCalls.clear();
         g_updateListsTestProbes.clear();
@@ -100,16 +98,7 @@ protected:
         }
     }
     void TearDown() override {
-        DynamicArray<Object*> live;
-        findObjectsOfClass(kObjectClassId, &live, false);
-        for (Object* object : live) {
-            deleteObject(object);
-        }
-        destroyComponentUpdateLists();
-        destroyEntityClassState();
-        resetMaxComponentClassId();
-        destroyObjectEventCallbackPool();
-        destroyClassRegistry();
+        stopEntityTestWorld(destroyComponentUpdateLists);
         g_updateListsTestProbes.clear();
     }
 
