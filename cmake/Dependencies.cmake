@@ -6,6 +6,9 @@ find_path(SPARSEHASH_INCLUDE_DIR sparsehash/dense_hash_map REQUIRED)
 add_library(vireo_dep_sparsehash INTERFACE)
 target_include_directories(vireo_dep_sparsehash SYSTEM INTERFACE ${SPARSEHASH_INCLUDE_DIR})
 
+# libX11: the host layer's window system on an X display (and its error dialog).
+find_package(X11 REQUIRED)
+
 # OpenSSL's libcrypto: digests and signatures.
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 

@@ -9,6 +9,7 @@
 #include "core/objects/ClassRegistry.h"
 #include "core/startup/Modules.h"
 #include "gfx/lighting/VisibilitySceneData.h"
+#include "input/InputManager.h"
 #include "input/TimeManager.h"
 #include "navigation/NavigationManagers.h"
 #include "network/NetworkManagers.h"
@@ -128,6 +129,7 @@ void registerAllCoreClasses() {
     registerGlobalManagerClassCallbacks();
     registerEnableableComponentCallbacks();
     registerManagerBaseClassCallbacks();
+    registerInputManagerClassCallbacks();
     registerContentObjectClassCallbacks();
     registerGraphicsQualityLevelsClassCallbacks();
     registerNameTableManagerClassCallbacks();

@@ -36,6 +36,7 @@ TEST(CoreClassRegistrationTest, EveryCoreClassIsRegisteredWithItsBase) {
         {6, 9, "GlobalManager", true},
         {8, 2, "EnableableComponent", true},
         {9, 0, "ManagerBase", true},
+        {13, 6, "InputManager", false},
         {18, 0, "ContentObject", false},
         {47, 6, "GraphicsQualityLevels", false},
         {78, 6, "NameTableManager", false},

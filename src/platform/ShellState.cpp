@@ -1,0 +1,7 @@
+#include "platform/ShellState.h"
+
+namespace vireo {
+
+ShellState g_shellState;
+
+} // namespace vireo
