@@ -1,0 +1,363 @@
+#include "gfx/device/DeviceGlobals.h"
+
+#include "core/cmdline/CommandLine.h"
+#include "core/containers/OpenHashMap.h"
+#include "core/log/Log.h"
+#include "core/memory/MemoryManager.h"
+#include "core/threads/ThreadId.h"
+#include "gfx/device/GraphicsCaps.h"
+#include "gfx/device/GraphicsDevice.h"
+#include "gfx/device/GraphicsDeviceServices.h"
+#include "gfx/device/NullGraphicsDevice.h"
+
+#include <atomic>
+
+namespace vireo {
+
+namespace {
+
+GraphicsDevice* g_currentGraphicsDevice = nullptr;
+GraphicsDevice* g_realGraphicsDevice = nullptr;
+std::atomic<uint32_t> g_graphicsThreadId{0};
+int32_t g_graphicsThreadingMode = 0;
+GraphicsStartupSettings g_startupSettings;
+int32_t g_direct3D11CapabilityLevel = 0;
+DeviceResourceReloaders g_reloaders;
+
+// The creators of the back ends above this library, by renderer type.
+constexpr int kBackEndTableSize = 16;
+GraphicsBackEndCreator g_backEndCreators[kBackEndTableSize] = {};
+
+// The texture-id map: created by the first device, kept for the process.
+using NativeTextureMap = OpenHashMap<int32_t, void*>;
+constexpr size_t kNativeTextureMapMinimumBuckets = 32;
+NativeTextureMap* g_nativeTextures = nullptr;
+
+NativeTextureMap& nativeTextureMap() {
+    if (g_nativeTextures == nullptr) {
+        g_nativeTextures =
+            VIREO_NEW(NativeTextureMap, kMemLabelGfxDevice, kNativeTextureMapMinimumBuckets, -1, -2);
+    }
+    return *g_nativeTextures;
+}
+
+bool isValidTextureMapKey(TextureId texture) {
+    return texture != -1 && texture != -2;
+}
+
+const char* rendererTypeName(RendererType type) {
+    switch (type) {
+    case kRendererOpenGL:
+        return "OpenGL";
+    case kRendererDirect3D9:
+        return "Direct3D 9";
+    case kRendererDirect3D11:
+        return "Direct3D 11";
+    case kRendererNull:
+        return "null";
+    case kRendererOpenGLES2:
+        return "OpenGL ES 2";
+    case kRendererOpenGLES3:
+        return "OpenGL ES 3";
+    default:
+        return "unknown";
+    }
+}
+
+// Types built behind the threaded front end when a type is requested; every other type is built directly.
+bool isFrontEndRendererType(RendererType type) {
+    return type == 1 || type == 2 || type == 6 || type == 11 || type == 12 || type == 13 || type == 14;
+}
+
+GraphicsDevice* tryCreateDevice(RendererType type, DeviceCreateFlags flags) {
+    return createDeviceWithFrontEnd(type, flags, 0, nullptr);
+}
+
+} // namespace
+
+// ---- globals ----------------------------------------------------------------------------------------------
+
+bool hasGraphicsDevice() {
+    return g_currentGraphicsDevice != nullptr;
+}
+
+GraphicsDevice* getGraphicsDevice() {
+    return g_currentGraphicsDevice;
+}
+
+GraphicsDevice* setGraphicsDevice(GraphicsDevice* device) {
+    g_currentGraphicsDevice = device;
+    return device;
+}
+
+GraphicsDevice* getRealGraphicsDevice() {
+    return g_realGraphicsDevice != nullptr ? g_realGraphicsDevice : g_currentGraphicsDevice;
+}
+
+void setRealGraphicsDevice(GraphicsDevice* device) {
+    g_realGraphicsDevice = device;
+    claimGraphicsDeviceThread();
+}
+
+bool isGraphicsDeviceThread() {
+    return g_realGraphicsDevice == nullptr ||
+           currentThreadId() == g_graphicsThreadId.load(std::memory_order_acquire);
+}
+
+uint32_t claimGraphicsDeviceThread() {
+    const uint32_t id = currentThreadId();
+    g_graphicsThreadId.store(id, std::memory_order_release);
+    return id;
+}
+
+void setGraphicsThreadingMode(int32_t mode) {
+    g_graphicsThreadingMode = mode;
+}
+
+int32_t getGraphicsThreadingMode() {
+    return g_graphicsThreadingMode;
+}
+
+void destroyGraphicsDevice() {
+    GraphicsDevice* device = g_currentGraphicsDevice;
+    if (device == nullptr) {
+        return;
+    }
+    g_currentGraphicsDevice = nullptr;
+    VIREO_DELETE(device, kMemLabelGfxDevice);
+}
+
+void destroyRealGraphicsDevice() {
+    GraphicsDevice* device = g_realGraphicsDevice;
+    if (device == nullptr) {
+        return;
+    }
+    g_realGraphicsDevice = nullptr;
+    VIREO_DELETE(device, kMemLabelGfxDevice);
+}
+
+GraphicsStartupSettings& getGraphicsStartupSettings() {
+    return g_startupSettings;
+}
+
+// ---- creation ---------------------------------------------------------------------------------------------
+
+void parseGraphicsCommandLine() {
+    GraphicsStartupSettings& settings = g_startupSettings;
+    if (hasCommandLineFlag(kOptionGfxDirect)) {
+        settings.threadedRenderingSetting = 0;
+    } else if (hasCommandLineFlag(kOptionGfxNoRenderThread)) {
+        settings.threadedRenderingSetting = 2;
+    } else if (hasCommandLineFlag(kOptionGfxThreaded)) {
+        settings.threadedRenderingSetting = 1;
+    }
+    // The last renderer option present wins.
+    const struct {
+        const char* option;
+        RendererType type;
+    } kRendererOptions[] = {
+        {kOptionGfxDirect3D9, kRendererDirect3D9},   {kOptionGfxOpenGL, kRendererOpenGL},
+        {kOptionGfxDirect3D11, kRendererDirect3D11}, {kOptionGfxOpenGLES2, kRendererOpenGLES2},
+        {kOptionGfxOpenGLES3, kRendererOpenGLES3},
+    };
+    for (const auto& entry : kRendererOptions) {
+        if (hasCommandLineFlag(entry.option)) {
+            settings.requestedRendererType = entry.type;
+        }
+    }
+    if (hasCommandLineFlag(kOptionGfxAlternateD3D9)) {
+        settings.alternateD3D9Mode = 1;
+    }
+    if (isHeadlessRequested()) {
+        settings.requestedRendererType = kRendererNull;
+    }
+}
+
+bool initializeGraphicsDevice() {
+    const GraphicsStartupSettings& settings = g_startupSettings;
+    bool threaded = getDeviceProcessorCount() > 1 && isInteractiveRun();
+    if (settings.threadedRenderingSetting == 1) {
+        threaded = true;
+    } else if (settings.threadedRenderingSetting == 2) {
+        threaded = false;
+    }
+    DeviceCreateFlags flags = threaded ? kDeviceCreateThreaded : 0;
+    if (settings.threadedRenderingSetting == 0) {
+        flags |= kDeviceCreateDirect;
+    }
+    if (settings.alternateD3D9Mode != 0) {
+        flags |= kDeviceCreateAlternateD3D9;
+    }
+
+    GraphicsDevice* device = nullptr;
+    if (settings.requestedRendererType >= 0) {
+        logPrintf("Requested graphics renderer: %s (%d)\n", rendererTypeName(settings.requestedRendererType),
+                  settings.requestedRendererType);
+        if (!isFrontEndRendererType(settings.requestedRendererType)) {
+            flags |= kDeviceCreateDirect;
+        }
+        device = tryCreateDevice(settings.requestedRendererType, flags);
+    }
+
+    if (device == nullptr) {
+        if (applicationSettingsAllowDirect3D11()) {
+            device = tryCreateDevice(kRendererDirect3D11, flags);
+        }
+        if (device == nullptr) {
+            device = tryCreateDevice(kRendererDirect3D9, flags);
+        }
+        if (device == nullptr) {
+            if ((flags & kDeviceCreateAlternateD3D9) != 0) {
+                addDeviceStartupError("The Direct3D 9 graphics device could not be created.");
+                return false;
+            }
+            logPrintf("Direct3D 9 is not available; trying Direct3D 11\n");
+            device = tryCreateDevice(kRendererDirect3D11, flags);
+            if (device == nullptr) {
+                logPrintf("Direct3D 11 is not available either\n");
+                logPrintf("Trying OpenGL\n");
+                device = tryCreateDevice(kRendererOpenGL, flags);
+            }
+            if (device == nullptr) {
+                // No back end of this build could start: run on the null device rather than not at all.
+                logPrintf("No graphics back end could be created; using the null device\n");
+                device = tryCreateDevice(kRendererNull, flags | kDeviceCreateDirect);
+            }
+            if (device == nullptr) {
+                addDeviceStartupError("No graphics device could be created.");
+            }
+        }
+    }
+
+    setGraphicsDevice(device);
+    getGraphicsCaps().computeHighEndFlag(getDevicePhysicalMemoryMB());
+    return device != nullptr;
+}
+
+GraphicsDevice* createDeviceWithFrontEnd(RendererType type, DeviceCreateFlags flags,
+                                         int32_t commandBufferSize, void* commandBufferMemory) {
+    const bool alternate = (flags & kDeviceCreateAlternateD3D9) != 0;
+    if ((flags & kDeviceCreateDirect) != 0) {
+        return createGraphicsDevice(type, alternate);
+    }
+    const bool threaded = (flags & kDeviceCreateThreaded) != 0;
+    logPrintf("Graphics device: %s\n",
+              threaded ? "rendering on its own thread" : "rendering without a thread");
+    setGraphicsThreadingMode(threaded ? 1 : 2);
+    // The recording front end is not part of this build yet: the back end runs alone on the calling thread,
+    // as with a direct creation.
+    (void)commandBufferSize;
+    (void)commandBufferMemory;
+    setGraphicsThreadingMode(0);
+    GraphicsDevice* device = createGraphicsDevice(type, alternate);
+    if (device != nullptr) {
+        logPrintf("Graphics device: the %s back end runs without a front end\n", rendererTypeName(type));
+    }
+    return device;
+}
+
+GraphicsDevice* createGraphicsDevice(RendererType type, bool alternateD3D9Mode) {
+    if (type == kRendererNull) {
+        return createNullGraphicsDevice();
+    }
+    if (type < 0 || type >= kBackEndTableSize || g_backEndCreators[type] == nullptr) {
+        return nullptr;
+    }
+    return g_backEndCreators[type](alternateD3D9Mode);
+}
+
+bool registerGraphicsBackEnd(RendererType type, GraphicsBackEndCreator creator) {
+    if (type < 0 || type >= kBackEndTableSize || type == kRendererNull) {
+        reportDiagnostic("Graphics back ends cannot be registered for this renderer type", nullptr, __FILE__,
+                         __LINE__, kDiagnosticError, 0, 0);
+        return false;
+    }
+    g_backEndCreators[type] = creator;
+    return true;
+}
+
+int32_t getDirect3D11CapabilityLevel() {
+    return g_direct3D11CapabilityLevel;
+}
+
+void setDirect3D11CapabilityLevel(int32_t level) {
+    g_direct3D11CapabilityLevel = level;
+}
+
+// ---- shared services --------------------------------------------------------------------------------------
+
+void adjustProjectionForDevice(float matrix[16], bool usesOpenGLClipDepth, bool flipY) {
+    if (usesOpenGLClipDepth) {
+        return;
+    }
+    if (flipY) {
+        matrix[1] = -matrix[1];
+        matrix[5] = -matrix[5];
+        matrix[9] = -matrix[9];
+        matrix[13] = -matrix[13];
+    }
+    constexpr float kDepthRemap = 0.5f;
+    for (int column = 0; column < 4; ++column) {
+        matrix[2 + 4 * column] = kDepthRemap * (matrix[2 + 4 * column] + matrix[3 + 4 * column]);
+    }
+}
+
+void setDeviceResourceReloaders(const DeviceResourceReloaders* reloaders) {
+    g_reloaders = reloaders != nullptr ? *reloaders : DeviceResourceReloaders();
+}
+
+void reloadDeviceResources(uint32_t flags) {
+    if ((flags & kReloadTextures) != 0 && g_reloaders.reloadAllTextures != nullptr) {
+        g_reloaders.reloadAllTextures();
+    }
+    if ((flags & kReloadShaderPrograms) != 0 && g_reloaders.rebuildAllShaderPrograms != nullptr) {
+        g_reloaders.rebuildAllShaderPrograms();
+    }
+    if ((flags & kReloadRenderTextures) != 0) {
+        GraphicsDevice* device = getRealGraphicsDevice();
+        if (device != nullptr && device->activeRenderTarget != nullptr) {
+            reportDiagnostic("A render texture is recreated while it is the active render target", nullptr,
+                             __FILE__, __LINE__, kDiagnosticError, 0, 0);
+            device->activeRenderTarget = nullptr;
+            device->backBufferIsTarget = 1;
+        }
+        if (g_reloaders.recreateRenderTextures != nullptr) {
+            g_reloaders.recreateRenderTextures();
+        }
+    }
+}
+
+void registerNativeTexture(TextureId texture, void* object) {
+    if (!isValidTextureMapKey(texture)) {
+        reportDiagnostic("Texture id reserved by the texture map", nullptr, __FILE__, __LINE__,
+                         kDiagnosticError, 0, 0);
+        return;
+    }
+    NativeTextureMap& map = nativeTextureMap();
+    map[texture] = object;
+}
+
+void* findNativeTexture(TextureId texture) {
+    NativeTextureMap& map = nativeTextureMap();
+    if (!isValidTextureMapKey(texture)) {
+        return nullptr;
+    }
+    NativeTextureMap::const_iterator found = map.find(texture);
+    return found != map.end() ? found->second : nullptr;
+}
+
+void unregisterNativeTexture(TextureId texture) {
+    if (!isValidTextureMapKey(texture) || g_nativeTextures == nullptr) {
+        return;
+    }
+    g_nativeTextures->erase(texture);
+}
+
+void forwardPluginEvent(int32_t eventId) {
+    const GraphicsDevicePlatformServices& services = getGraphicsDevicePlatformServices();
+    if (services.issueRenderPluginEvent != nullptr) {
+        services.issueRenderPluginEvent(eventId);
+    }
+}
+
+} // namespace vireo

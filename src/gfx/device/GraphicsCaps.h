@@ -1,0 +1,68 @@
+#pragma once
+// GraphicsCaps: the one capability record of the graphics device. The back end that is created fills it;
+// the rest of the engine reads it to choose shaders, formats and sizes.
+
+#include "core/containers/String.h"
+
+#include <cstdint>
+
+namespace vireo {
+
+struct GraphicsCaps {
+    // Zeroed, with empty texts; shader level 20; 8 lights and 8 texture-coordinate sets; texture sizes 256
+    // (2D), 64 (cube) and 128 (render textures); every feature switch on.
+    GraphicsCaps();
+
+    // Back to the constructed values.
+    void reset();
+    // High end: shader level 30 or more, the four features below all present, and physical memory
+    // unknown (0) or at least 450 MB.
+    void computeHighEndFlag(int32_t physicalMemoryMB);
+
+    String rendererName;
+    String vendorName;
+    String versionText;
+    String fullVersionText;
+    const char* sharedText = ""; // a fixed text of the back end, not owned
+    float apiVersion = 1.0f;
+    int32_t vendorId = 0;
+    int32_t deviceId = 0;
+    int32_t shaderLevel = 20;
+    int32_t maxLights = 8;
+    int32_t textureCoordinateSets = 8;
+    int32_t maxAnisotropy = 1;
+    int32_t textureImageUnits = 1;
+    int32_t fixedFunctionTextureUnits = 1;
+    int32_t maxTextureSize = 256;
+    int32_t maxCubeMapSize = 64;
+    int32_t maxRenderTextureSize = 128;
+    int32_t maxColorSurfaces = 1;
+
+    // Feature switches.
+    uint8_t hasRenderTextures = 1;
+    uint8_t hasRenderToCubeMap = 1;
+    uint8_t hasDepthTextures = 1;
+    uint8_t hasFloatRenderTextures = 1;
+    uint8_t hasAnisotropicFilter = 1;
+    uint8_t hasMipLevelBias = 1;
+    uint8_t hasMultipleRenderTargets = 1;
+    uint8_t hasSRGBFramebuffer = 1;
+    uint8_t hasSRGBTextures = 1;
+    uint8_t hasStencil = 1;
+    uint8_t hasTwoSidedStencil = 1;
+    uint8_t hasNonPowerOfTwoTextures = 1;
+    uint8_t hasCompressedTextures = 1;
+    uint8_t hasInstancing = 1;
+    uint8_t hasComputeShaders = 1;
+    uint8_t hasScissor = 1;
+    uint8_t hasBlendMinMax = 1;
+    uint8_t hasSeparateAlphaBlend = 1;
+    uint8_t hasHardwareShadowMaps = 1;
+    uint8_t hasTimerQueries = 1;
+    uint8_t isHighEnd = 0;
+};
+
+// The process's record.
+GraphicsCaps& getGraphicsCaps();
+
+} // namespace vireo

@@ -1,0 +1,63 @@
+#include "gfx/device/GraphicsDeviceServices.h"
+
+#include "core/log/Log.h"
+
+#include <unistd.h>
+
+namespace vireo {
+
+namespace {
+GraphicsDevicePlatformServices g_deviceServices;
+GpuProgramFactory g_gpuProgramFactory = nullptr;
+SkinningJobRoutine g_skinningJobRoutine = nullptr;
+} // namespace
+
+void setGraphicsDevicePlatformServices(const GraphicsDevicePlatformServices* services) {
+    g_deviceServices = services != nullptr ? *services : GraphicsDevicePlatformServices();
+}
+
+const GraphicsDevicePlatformServices& getGraphicsDevicePlatformServices() {
+    return g_deviceServices;
+}
+
+int32_t getDeviceProcessorCount() {
+    if (g_deviceServices.getProcessorCount != nullptr) {
+        return g_deviceServices.getProcessorCount();
+    }
+    const long count = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return count > 0 ? static_cast<int32_t>(count) : 1;
+}
+
+int32_t getDevicePhysicalMemoryMB() {
+    return g_deviceServices.getPhysicalMemoryMB != nullptr ? g_deviceServices.getPhysicalMemoryMB() : 0;
+}
+
+void addDeviceStartupError(const char* text) {
+    if (g_deviceServices.addStartupError != nullptr) {
+        g_deviceServices.addStartupError(text);
+        return;
+    }
+    reportDiagnostic(text, nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+}
+
+bool applicationSettingsAllowDirect3D11() {
+    return g_deviceServices.getDirect3D11Setting != nullptr && g_deviceServices.getDirect3D11Setting() > 0;
+}
+
+void setGpuProgramFactory(GpuProgramFactory factory) {
+    g_gpuProgramFactory = factory;
+}
+
+GpuProgramFactory getGpuProgramFactory() {
+    return g_gpuProgramFactory;
+}
+
+void setSkinningJobRoutine(SkinningJobRoutine routine) {
+    g_skinningJobRoutine = routine;
+}
+
+SkinningJobRoutine getSkinningJobRoutine() {
+    return g_skinningJobRoutine;
+}
+
+} // namespace vireo

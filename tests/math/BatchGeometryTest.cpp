@@ -1,0 +1,92 @@
+// Index runs joined into batches and vertices transformed into batch memory.
+#include "math/BatchGeometry.h"
+#include "math/Matrix4x4.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace vireo {
+
+TEST(BatchIndicesTest, StripRunsAreJoinedByDegenerateTrianglesAndOddRunsPadded) {
+    uint16_t buffer[16] = {};
+    const uint16_t first[3] = {0, 1, 2};
+    const uint16_t second[3] = {3, 4, 5};
+    int32_t n = appendStripIndices(buffer, 0, first, 3, true);
+    n = appendStripIndices(buffer, n, second, 3, true);
+    const std::vector<uint16_t> expected = {0, 1, 2, 2, 2, 3, 3, 4, 5, 5};
+    EXPECT_EQ(std::vector<uint16_t>(buffer, buffer + n), expected);
+
+    // A list is plainly concatenated.
+    n = appendStripIndices(buffer, 0, first, 3, false);
+    n = appendStripIndices(buffer, n, second, 3, false);
+    EXPECT_EQ(std::vector<uint16_t>(buffer, buffer + n), (std::vector<uint16_t>{0, 1, 2, 3, 4, 5}));
+}
+
+TEST(BatchIndicesTest, OffsetIndicesMoveByTheBaseDifferenceAndJoinStrips) {
+    uint16_t buffer[16] = {};
+    const uint16_t source[4] = {10, 11, 12, 13};
+    EXPECT_EQ(appendOffsetIndices(buffer, source, 4, 0, 0, true), 4);
+    EXPECT_EQ(std::vector<uint16_t>(buffer, buffer + 4), (std::vector<uint16_t>{10, 11, 12, 13}));
+
+    // Moved from base 10 to base 4, joined to the index before the destination, odd count padded.
+    uint16_t joined[16] = {7};
+    EXPECT_EQ(appendOffsetIndices(joined + 1, source, 3, 10, 4, true), 6);
+    EXPECT_EQ(std::vector<uint16_t>(joined, joined + 7), (std::vector<uint16_t>{7, 7, 4, 4, 5, 6, 6}));
+
+    // 16-bit arithmetic: a move below 0 wraps.
+    EXPECT_EQ(appendOffsetIndices(buffer, source, 1, 11, 0, false), 1);
+    EXPECT_EQ(buffer[0], 0xFFFF);
+}
+
+TEST(BatchVerticesTest, PositionsAreTransformedNormalsLoseTheScaleAndOtherChannelsAreCopied) {
+    // Scale 2, then translate by (1, 2, 3).
+    Matrix4x4 m;
+    m.setIdentity();
+    m.m[0] = 2.0f;
+    m.m[5] = 2.0f;
+    m.m[10] = 2.0f;
+    m.m[12] = 1.0f;
+    m.m[13] = 2.0f;
+    m.m[14] = 3.0f;
+
+    struct Source {
+        float position[3];
+        float normal[3];
+        uint8_t color[4];
+    };
+    const Source vertices[2] = {{{1, 0, 0}, {0, 1, 0}, {1, 2, 3, 4}}, {{0, 1, 1}, {1, 0, 0}, {5, 6, 7, 8}}};
+    const float tangent[4] = {0.0f, 0.0f, 1.0f, -1.0f};
+    BatchVertexSources sources{};
+    sources.pointers[0] = vertices[0].position;
+    sources.strides[0] = sizeof(Source);
+    sources.pointers[1] = vertices[0].normal;
+    sources.strides[1] = sizeof(Source);
+    sources.pointers[2] = vertices[0].color;
+    sources.strides[2] = sizeof(Source);
+    sources.pointers[5] = tangent; // stride 0: one value for every vertex
+    sources.strides[5] = 0;
+
+    float out[2 * 11];
+    EXPECT_EQ(transformVerticesIntoBuffer(out, m, sources, 2), 2);
+    const float* v0 = out;
+    EXPECT_FLOAT_EQ(v0[0], 3.0f);
+    EXPECT_FLOAT_EQ(v0[1], 2.0f);
+    EXPECT_FLOAT_EQ(v0[2], 3.0f);
+    EXPECT_FLOAT_EQ(v0[3], 0.0f);
+    EXPECT_FLOAT_EQ(v0[4], 1.0f);
+    uint8_t color[4];
+    std::memcpy(color, &v0[6], 4);
+    EXPECT_EQ(color[3], 4);
+    EXPECT_FLOAT_EQ(v0[9], 1.0f);   // tangent z, unit again
+    EXPECT_FLOAT_EQ(v0[10], -1.0f); // handedness kept
+    const float* v1 = out + 11;
+    EXPECT_FLOAT_EQ(v1[0], 1.0f);
+    EXPECT_FLOAT_EQ(v1[1], 4.0f);
+    EXPECT_FLOAT_EQ(v1[2], 5.0f);
+    std::memcpy(color, &v1[6], 4);
+    EXPECT_EQ(color[0], 5);
+}
+
+} // namespace vireo
