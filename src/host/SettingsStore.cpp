@@ -859,4 +859,13 @@ int32_t regSetValueW(RegistryKey key, const char16_t* name, uint32_t type, const
                        static_cast<uint32_t>(text.size()));
 }
 
+bool checkSettingsValuesFile(const uint8_t* bytes, size_t size, uint32_t* valueCount, String& reason) {
+    StoreValues values;
+    const bool parsed = storeParseValues(bytes, size, values, reason);
+    if (valueCount != nullptr) {
+        *valueCount = parsed ? static_cast<uint32_t>(values.size()) : 0;
+    }
+    return parsed;
+}
+
 } // namespace vireo::host

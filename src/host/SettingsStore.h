@@ -98,4 +98,8 @@ int32_t regSetValueW(RegistryKey key, const char16_t* name, uint32_t type, const
 // there is no home folder.
 String getSettingsStoreFolder();
 
+// Checks the bytes of one values file as the store reads it: true with the number of values when it
+// parses, else false with the reason. Nothing is stored (the fuzz entry point and tests use it).
+bool checkSettingsValuesFile(const uint8_t* bytes, size_t size, uint32_t* valueCount, String& reason);
+
 } // namespace vireo::host
