@@ -17,6 +17,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libsparsehash-dev libssl-dev
     libx11-dev xvfb xauth
+    mono-runtime libmono-2.0-dev mono-mcs
 )
 
 JOBS="$(nproc 2>/dev/null || echo 2)"

@@ -1,0 +1,165 @@
+#include "scripting/ScriptRuntime.h"
+
+#include "core/log/Log.h"
+#include "core/memory/MemoryManager.h"
+#include "core/paths/PathUtilities.h"
+#include "scripting/ManagedRuntimeApi.h"
+
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
+
+namespace vireo {
+namespace {
+
+StringVector* g_absoluteSearchDirectories = nullptr;
+ScriptBindingRegistration g_scriptBindingRegistration = nullptr;
+
+// Full path names longer than this are stored and compared as empty texts.
+constexpr size_t kFullPathNameLimit = 1040;
+
+void logScriptAbortSignal(int signalNumber) {
+    // Only async-signal-safe calls here: the process is about to end.
+    static const char kText[] = "The script runtime aborted the process\n";
+    ssize_t written = write(STDERR_FILENO, kText, sizeof(kText) - 1);
+    (void)written;
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+}
+
+// The full absolute form of a path without touching the file system: relative paths are joined to the
+// working folder, then "." and ".." parts are resolved.
+String fullPathName(const String& path) {
+    String text(path);
+    for (char& c : text) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+    if (text.empty() || text[0] != '/') {
+        char folder[kFullPathNameLimit + 1];
+        if (getcwd(folder, sizeof(folder)) == nullptr) {
+            return String();
+        }
+        text = joinPath(folder, text);
+    }
+    StringVector parts = splitText(text.data(), text.size(), '/');
+    StringVector kept;
+    for (const String& part : parts) {
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        if (part == "..") {
+            if (!kept.empty()) {
+                kept.resize(kept.size() - 1);
+            }
+            continue;
+        }
+        kept.pushBack(part);
+    }
+    String result;
+    for (const String& part : kept) {
+        result += '/';
+        result += part;
+    }
+    if (result.empty()) {
+        result = "/";
+    }
+    if (result.size() > kFullPathNameLimit) {
+        return String();
+    }
+    return result;
+}
+
+void setScriptSearchPaths(const StringVector& searchPaths, const String& configurationFolder) {
+    for (size_t i = 0; i < searchPaths.size(); ++i) {
+        logPrintf("Script search path %d: %s\n", static_cast<int>(i), searchPaths[i].c_str());
+    }
+    logPrintf("Script configuration folder: %s\n", configurationFolder.c_str());
+    ManagedRuntimeApi& api = getManagedRuntimeApi();
+    String first = searchPaths.empty() ? String() : searchPaths[0];
+    toBackslashes(first);
+    String configuration(configurationFolder);
+    toBackslashes(configuration);
+    api.setAssembliesAndConfigDirectories(first.c_str(), configuration.c_str());
+    api.setAssemblySearchPath(joinSearchPaths(searchPaths).c_str());
+    for (const String& path : searchPaths) {
+        g_absoluteSearchDirectories->pushBack(fullPathName(path));
+    }
+}
+
+} // namespace
+
+void setScriptBindingRegistration(ScriptBindingRegistration registration) {
+    g_scriptBindingRegistration = registration;
+}
+
+String joinSearchPaths(const StringVector& paths) {
+    String joined;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (i > 0) {
+            joined += kScriptSearchPathSeparator;
+        }
+        String path(paths[i]);
+        toBackslashes(path);
+        joined += path;
+    }
+    return joined;
+}
+
+const StringVector* getAbsoluteScriptSearchDirectories() {
+    return g_absoluteSearchDirectories;
+}
+
+bool startScriptRuntime(const StringVector& searchPaths, const String& configurationFolder, int argumentCount,
+                        char** arguments, int startFlag) {
+    (void)startFlag;
+    ManagedRuntimeApi& api = getManagedRuntimeApi();
+    if (g_absoluteSearchDirectories == nullptr) {
+        g_absoluteSearchDirectories = VIREO_NEW(StringVector, kMemLabelScripting);
+    } else {
+        g_absoluteSearchDirectories->clear();
+    }
+    setScriptSearchPaths(searchPaths, configurationFolder);
+
+    api.setFirstOption(0);
+    std::signal(SIGABRT, logScriptAbortSignal);
+    api.setSecondOption(1);
+    api.setConfigurationValue(0, api.getConfigurationValue(0));
+
+    const char* fallback[1] = {kScriptRuntimeDefaultArgument};
+    if (arguments == nullptr) {
+        api.setCommandLine(argumentCount, fallback, 0);
+    } else {
+        api.setCommandLine(argumentCount, arguments, 0);
+    }
+
+    ManagedDomain* root = api.initializeRootDomain(kScriptDomainName, kScriptRuntimeVersion);
+    if (root == nullptr) {
+        return false;
+    }
+    api.setCurrentDomain(api.getThreadDomain());
+    api.setConfigurationText(kScriptRuntimeConfigurationText);
+    api.finishStartup(0);
+
+    if (g_scriptBindingRegistration != nullptr) {
+        g_scriptBindingRegistration();
+    }
+    return true;
+}
+
+void shutdownScriptRuntime() {
+    setDiagnosticPreReportHook(nullptr);
+    ManagedRuntimeApi& api = getManagedRuntimeApi();
+    api.shutdownFirst();
+    api.shutdownSecond();
+    api.shutdownThird();
+    api.shutdownFourth();
+    api.cleanupDomain(api.getRootDomain());
+    if (g_absoluteSearchDirectories != nullptr) {
+        VIREO_DELETE(g_absoluteSearchDirectories, kMemLabelScripting);
+        g_absoluteSearchDirectories = nullptr;
+    }
+}
+
+} // namespace vireo
