@@ -17,6 +17,8 @@
 #include "physics2d/PlanarPhysicsSettings.h"
 #include "resources/settings/ApplicationSettings.h"
 #include "resources/PreloadList.h"
+#include "resources/ResourceNameTable.h"
+#include "resources/RuntimeOptions.h"
 #include "resources/settings/GraphicsQualityLevels.h"
 #include "scene/DelayedCallManager.h"
 #include "scene/EnableableComponent.h"
@@ -140,6 +142,8 @@ void registerAllCoreClasses() {
     registerNetworkManagerClassCallbacks();
     registerNetworkSessionManagerClassCallbacks();
     registerPreloadListClassCallbacks();
+    registerRuntimeOptionsClassCallbacks();
+    registerResourceNameTableClass();
     setBuiltInModuleList(registerEngineModules);
     int moduleArgument = 0;
     runModuleInitializers(&moduleArgument);

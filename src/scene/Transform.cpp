@@ -919,7 +919,7 @@ int32_t Transform::getChildPosition() {
 }
 
 Transform* Transform::getParent() {
-    return static_cast<Transform*>(resolveLazyReference(parent));
+    return static_cast<Transform*>(resolveLazyReferenceOfClass(parent, Transform::kClassId));
 }
 
 Transform* Transform::getRoot() {
@@ -954,12 +954,12 @@ Transform* Transform::getChild(size_t index) {
     if (index >= children.size()) {
         return nullptr;
     }
-    return static_cast<Transform*>(resolveLazyReference(children[index]));
+    return static_cast<Transform*>(resolveLazyReferenceOfClass(children[index], Transform::kClassId));
 }
 
 size_t Transform::findChildSlot(const Transform* child) {
     for (size_t i = 0; i < children.size(); ++i) {
-        if (resolveLazyReference(children[i]) == child) {
+        if (resolveLazyReferenceOfClass(children[i], Transform::kClassId) == child) {
             return i;
         }
     }

@@ -529,4 +529,28 @@ TEST(EntityRepairTest, RelativeComparisonIsStrictAtTheTolerance) {
     EXPECT_FALSE(approximatelyEqualRelative(1000.0f, 1000.1f));
 }
 
+// Stored links can name objects of any class: such a link counts as empty.
+TEST_F(EntityTestWorld, LinksToObjectsOfTheWrongClassResolveToNothing) {
+    Entity* entity = makeEntity("e");
+    EntityTestProbe* probe = makeProbe("p");
+    ComponentSlot slot;
+    slot.classId = Transform::kClassId; // says transform, names a probe
+    slot.component.setInstanceId(probe->getInstanceId());
+    entity->getComponentSlots().pushBack(slot);
+    EXPECT_EQ(entity->getTransform(), nullptr);
+
+    Transform* transform = makeTransform(nullptr);
+    transform->parent.setInstanceId(entity->getInstanceId());
+    EXPECT_EQ(transform->getParent(), nullptr);
+    EXPECT_TRUE(transform->parent.isNull());
+    probe->getOwnerReference().setInstanceId(transform->getInstanceId());
+    EXPECT_EQ(probe->getEntity(), nullptr);
+
+    entity->validateComponents();
+    // The slot now carries its object's class; a transform was added in front of it.
+    ASSERT_EQ(entity->getComponentCount(), 2u);
+    EXPECT_EQ(entity->getComponentSlots()[1].classId, kEntityTestProbeId);
+    EXPECT_EQ(entity->getComponentSlots()[0].classId, Transform::kClassId);
+}
+
 } // namespace vireo

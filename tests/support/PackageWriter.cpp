@@ -1,10 +1,13 @@
 #include "support/PackageWriter.h"
 
+#include "core/objects/Object.h"
 #include "serialize/ByteSwap.h"
 #include "serialize/PagedSources.h"
 #include "serialize/StreamWriter.h"
 #include "serialize/TransferFlags.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -52,7 +55,70 @@ void packageWriterPutTree(DynamicArray<uint8_t>& out, const TypeTree& tree, uint
     packageWriterAppend(out, bytes.data(), bytes.size());
 }
 
+uint32_t packageWriterSwapNode(const TypeTreeNode& node, DynamicArray<uint8_t>& bytes, uint32_t position) {
+    auto reverse = [&bytes](uint32_t at, uint32_t size) {
+        if (static_cast<uint64_t>(at) + size <= bytes.size()) {
+            std::reverse(bytes.data() + at, bytes.data() + at + size);
+        }
+    };
+    if (node.isArray != 0) {
+        // The count is read in this (the writer's) byte order before it is turned around.
+        uint32_t count = 0;
+        if (static_cast<uint64_t>(position) + 4 <= bytes.size()) {
+            std::memcpy(&count, bytes.data() + position, 4);
+        }
+        reverse(position, 4);
+        position += 4;
+        const TypeTreeNode* element =
+            node.firstChild() != nullptr ? node.firstChild()->nextSibling() : nullptr;
+        for (uint32_t k = 0; element != nullptr && k < count && position < bytes.size(); ++k) {
+            position = packageWriterSwapNode(*element, bytes, position);
+        }
+    } else if (node.childCount == 0) {
+        const uint32_t size = node.byteSize > 0 ? static_cast<uint32_t>(node.byteSize) : 0;
+        reverse(position, size);
+        position += size;
+    } else {
+        for (const TypeTreeNode* child = node.firstChild(); child != nullptr; child = child->nextSibling()) {
+            position = packageWriterSwapNode(*child, bytes, position);
+        }
+    }
+    if ((node.metaFlags & kMetaAlignAfter) != 0) {
+        position = (position + 3u) & ~3u;
+    }
+    return position;
+}
+
 } // namespace
+
+uint32_t swapStreamBytesByTypeTree(const TypeTree& tree, DynamicArray<uint8_t>& bytes) {
+    return packageWriterSwapNode(tree, bytes, 0);
+}
+
+DynamicArray<uint8_t> writeObjectData(Object& object, bool bigEndian, uint32_t writeFlags) {
+    DynamicArray<uint8_t> bytes;
+    ByteArrayPagedOutput sink(&bytes);
+    StreamWriter writer(writeFlags & ~kTransferSwapBytes);
+    writer.cursor.open(&sink);
+    object.transferStreamWrite(writer);
+    writer.cursor.finish();
+    if (bigEndian) {
+        TypeTree tree;
+        generateTypeTree(object, tree, 0);
+        swapStreamBytesByTypeTree(tree, bytes);
+    }
+    return bytes;
+}
+
+bool writePackageBytesToFile(const DynamicArray<uint8_t>& bytes, const char* path) {
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    const size_t written = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), file);
+    const bool closed = std::fclose(file) == 0;
+    return closed && written == bytes.size();
+}
 
 void writePackageMetadata(const PackageMetadata& metadata, uint32_t formatVersion, bool bigEndian,
                           uint32_t dataOffset, DynamicArray<uint8_t>& out,
@@ -137,6 +203,19 @@ PackageExternal& PackageWriter::addExternal(const char* path, int32_t type) {
     external.path = path;
     external.type = type;
     return external;
+}
+
+PackageWriterObject& PackageWriter::addLiveObject(int32_t localId, Object& object, uint32_t writeFlags) {
+    const DynamicArray<uint8_t> data = writeObjectData(object, bigEndian, writeFlags);
+    const int32_t classId = object.getClassId();
+    return addObject(localId, classId, static_cast<int16_t>(classId), data.data(),
+                     static_cast<uint32_t>(data.size()));
+}
+
+void PackageWriter::addClassType(Object& object) {
+    TypeTree tree;
+    generateTypeTree(object, tree, 0);
+    addType(object.getClassId(), tree);
 }
 
 DynamicArray<uint8_t> PackageWriter::write() {

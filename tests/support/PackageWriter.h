@@ -2,7 +2,8 @@
 // Writes package files for tests: the exact inverse of the package format's header and metadata parsers,
 // in either byte order and every format version they accept (0 and 2 to 9). PackageWriter lays a whole
 // package out (header, metadata with type trees, object table, external references, object data);
-// writePackageMetadata writes a metadata block alone, exactly as parsePackageMetadata reads it.
+// writePackageMetadata writes a metadata block alone, exactly as parsePackageMetadata reads it. Objects'
+// data can come from live objects through their stream-write transfer, in either byte order.
 
 #include "core/containers/DynamicArray.h"
 #include "core/containers/String.h"
@@ -12,6 +13,8 @@
 #include <cstdint>
 
 namespace vireo {
+
+class Object;
 
 // Appends the metadata proper of metadata (no byte-order byte) to out, in the byte order and form of
 // formatVersion. Object starts are written relative to dataOffset (entry.start - dataOffset).
@@ -47,6 +50,11 @@ public:
     PackageWriterObject& addObject(int32_t localId, int32_t typeId, int16_t classId, const void* data,
                                    uint32_t size);
     PackageExternal& addExternal(const char* path, int32_t type = 0);
+    // Appends an object whose data is object's stream write (writeObjectData in this package's byte
+    // order); its type id and class id are the object's class id.
+    PackageWriterObject& addLiveObject(int32_t localId, Object& object, uint32_t writeFlags = 0);
+    // Adds the type tree of object's class (generateTypeTree) under its class id.
+    void addClassType(Object& object);
 
     // The whole package: version 9 puts the metadata after the header and the object data from the data
     // offset (the metadata end rounded up to dataAlignment); earlier versions put the object data after the
@@ -67,5 +75,15 @@ public:
 private:
     PackageWriterLayout lastLayout;
 };
+
+// The stream bytes of object (transferStreamWrite with writeFlags, less kTransferSwapBytes). With bigEndian
+// every multi-byte value and count is then turned around by walking the object's type tree, which gives
+// exactly what the swapped stream reader reads.
+DynamicArray<uint8_t> writeObjectData(Object& object, bool bigEndian, uint32_t writeFlags = 0);
+// Turns around, in place, every multi-byte leaf and array count of data laid out as tree describes, from
+// position 0; returns the position after the tree (the data's length when tree and data agree).
+uint32_t swapStreamBytesByTypeTree(const TypeTree& tree, DynamicArray<uint8_t>& bytes);
+// Creates or replaces the file with the bytes; false when it cannot be written.
+bool writePackageBytesToFile(const DynamicArray<uint8_t>& bytes, const char* path);
 
 } // namespace vireo

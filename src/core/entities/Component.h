@@ -35,6 +35,17 @@ inline Object* resolveLazyReference(LazyObjectReference& reference) {
     return object;
 }
 
+// The same for a link that must name an object of classId or a class derived from it: an object of any
+// other class (stored data can name anything) counts as no object, and the link is cleared.
+inline Object* resolveLazyReferenceOfClass(LazyObjectReference& reference, int32_t classId) {
+    Object* object = resolveLazyReference(reference);
+    if (object != nullptr && !isDerivedFrom(object->getClassId(), classId)) {
+        reference.setObject(nullptr);
+        return nullptr;
+    }
+    return object;
+}
+
 class Component : public ContentObject {
 public:
     static constexpr int32_t kClassId = 2;

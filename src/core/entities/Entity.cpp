@@ -75,7 +75,7 @@ void registerComponentClass() {
 }
 
 Entity* Component::getEntity() const {
-    return static_cast<Entity*>(resolveLazyReference(owner));
+    return static_cast<Entity*>(resolveLazyReferenceOfClass(owner, Entity::kClassId));
 }
 
 void Component::setOwner(Entity* entity) {
@@ -171,13 +171,17 @@ Component* Entity::getComponentAt(size_t index) {
     if (index >= components.size()) {
         return nullptr;
     }
-    return static_cast<Component*>(resolveLazyReference(components[index].component));
+    return static_cast<Component*>(resolveLazyReferenceOfClass(components[index].component, Component::kClassId));
 }
 
 Component* Entity::getTransform() {
     for (size_t i = 0; i < components.size(); ++i) {
         if (isTransformClassId(components[i].classId)) {
-            return getComponentAt(i);
+            // The slot's class id is stored data: the object must really be a transform.
+            Component* component = getComponentAt(i);
+            if (component != nullptr && isDerivedFrom(component->getClassId(), kTransformClassId)) {
+                return component;
+            }
         }
     }
     return nullptr;

@@ -52,6 +52,8 @@ void Entity::validateComponents() {
             components.eraseAt(i);
             continue;
         }
+        // A stored slot may carry a class id that is not its object's.
+        components[i].classId = component->getClassId();
         Entity* owner = component->getEntity();
         if (owner == this) {
             ++i;

@@ -1,0 +1,369 @@
+#include "resources/PackageReader.h"
+
+#include "core/log/Log.h"
+#include "core/memory/MemoryManager.h"
+#include "core/objects/Object.h"
+#include "core/strings/StringUtilities.h"
+#include "serialize/ConvertingReader.h"
+#include "serialize/PagedSources.h"
+#include "serialize/StreamReader.h"
+#include "serialize/TransferFlags.h"
+
+#include <algorithm>
+#include <new>
+#include <utility>
+
+namespace vireo {
+
+namespace {
+
+// The externals' blocks and the metadata buffer live under these labels.
+constexpr MemoryLabel kPackageReaderExternalsLabel = kMemLabelDefault;
+
+// A memory block list that names itself after the package it holds, for reports.
+class PackageReaderNamedBlockList : public BlockListPagedInput {
+public:
+    PackageReaderNamedBlockList(const uint8_t* const* blockList, uint32_t total, const String& sourceName)
+        : BlockListPagedInput(blockList, total, kPackageMemoryPageSize), name(sourceName) {}
+    void describe(String& out) const override { out = name; }
+
+private:
+    String name;
+};
+
+bool packageReaderEntryBefore(const PackageObjectEntry& entry, int32_t localId) {
+    return entry.localId < localId;
+}
+
+} // namespace
+
+// ---- PackageTypeEntry -----------------------------------------------------------------------------------
+
+void PackageTypeEntry::setStored(TypeTree* tree) {
+    stored.reset(tree);
+    identical = stored != nullptr && current != nullptr && typeTreesEqual(*stored, *current);
+}
+
+void PackageTypeEntry::setCurrent(TypeTree* tree) {
+    current.reset(tree);
+    identical = stored != nullptr && current != nullptr && typeTreesEqual(*stored, *current);
+}
+
+// ---- PackageExternalList --------------------------------------------------------------------------------
+
+PackageExternalList::~PackageExternalList() {
+    clear();
+}
+
+PackageExternal& PackageExternalList::append() {
+    const size_t block = count / kRecordsPerBlock;
+    if (block == blocks.size()) {
+        void* storage = allocateLabeled(sizeof(PackageExternal) * kRecordsPerBlock, alignof(PackageExternal),
+                                        kPackageReaderExternalsLabel, kAllocNoFlags, __FILE__, __LINE__);
+        if (storage == nullptr) {
+            throw std::bad_alloc();
+        }
+        blocks.pushBack(static_cast<PackageExternal*>(storage));
+    }
+    PackageExternal* record = new (blocks[block] + count % kRecordsPerBlock) PackageExternal();
+    ++count;
+    return *record;
+}
+
+void PackageExternalList::clear() {
+    for (size_t i = 0; i < count; ++i) {
+        (*this)[i].~PackageExternal();
+    }
+    for (PackageExternal* block : blocks) {
+        freeLabeled(block, kPackageReaderExternalsLabel);
+    }
+    blocks.freeStorage();
+    count = 0;
+}
+
+// ---- PackageFile: opening -------------------------------------------------------------------------------
+
+PackageFile::PackageFile() = default;
+
+PackageFile::~PackageFile() {
+    VIREO_DELETE(source, kMemLabelPageCache);
+    source = nullptr;
+    for (ResourceSideData*& side : sideData) {
+        VIREO_DELETE(side, kMemLabelPageCache);
+        side = nullptr;
+    }
+}
+
+bool PackageFile::openFile(const String& path, ResourceSideData* const side[3], uint32_t pageSize,
+                           uint32_t cachedPages, uint32_t openFlags, uint32_t packageStart) {
+    source = VIREO_NEW(FilePagedInput, kMemLabelPageCache, path, pageSize, cachedPages);
+    for (int i = 0; i < 3; ++i) {
+        sideData[i] = side != nullptr ? side[i] : nullptr;
+    }
+    start = packageStart;
+    transferFlags = openFlags | kPackageTransferOpened;
+    bigEndian = (openFlags & kTransferSwapBytes) != 0;
+    return readHeader();
+}
+
+bool PackageFile::openMemory(const uint8_t* const* blocks, uint32_t totalSize, uint32_t packageStart,
+                             uint32_t openFlags, const String& name) {
+    source = VIREO_NEW(PackageReaderNamedBlockList, kMemLabelPageCache, blocks, totalSize, name);
+    memoryBacked = true;
+    start = packageStart;
+    transferFlags = openFlags | kPackageTransferOpened;
+    bigEndian = (openFlags & kTransferSwapBytes) != 0;
+    return readHeader();
+}
+
+String PackageFile::describeSource() const {
+    String name;
+    if (source != nullptr) {
+        source->describe(name);
+    }
+    return name;
+}
+
+bool PackageFile::readHeader() {
+    if (source == nullptr) {
+        return false;
+    }
+    PackageLayout layout;
+    if (readPackageLayout(*source, start, layout) != PackageHeaderStatus::kAccepted) {
+        return false;
+    }
+    formatVersion = layout.formatVersion;
+    bigEndian = layout.bigEndian;
+    // The block was checked against the source's size by the acceptance rules; check once more in 64 bits
+    // before anything is allocated for it.
+    const uint64_t blockStart = static_cast<uint64_t>(start) + layout.metadataOffset;
+    if (blockStart + layout.metadataLength > source->totalSize()) {
+        return false;
+    }
+    uint8_t* buffer = nullptr;
+    if (layout.metadataLength > 0) {
+        buffer = static_cast<uint8_t*>(
+            allocateLabeled(layout.metadataLength, 16, kMemLabelTemp, kAllocMayFail, __FILE__, __LINE__));
+        if (buffer == nullptr) {
+            String message;
+            formatString(message, "Package '%s': no memory for its %u-byte metadata block",
+                         describeSource().c_str(), layout.metadataLength);
+            reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+            return false;
+        }
+        source->readDirect(buffer, static_cast<uint32_t>(blockStart), layout.metadataLength);
+    }
+    // The parse reports every failure itself, naming the source.
+    const bool parsed = layout.bigEndian ? parseMetadataSwapped(buffer, layout.metadataLength, layout)
+                                         : parseMetadata(buffer, layout.metadataLength, layout);
+    freeLabeled(buffer, kMemLabelTemp);
+    return parsed;
+}
+
+bool PackageFile::parseMetadata(const uint8_t* data, uint32_t length, const PackageLayout& layout) {
+    return parseMetadataInOrder(data, length, layout, false);
+}
+
+bool PackageFile::parseMetadataSwapped(const uint8_t* data, uint32_t length, const PackageLayout& layout) {
+    return parseMetadataInOrder(data, length, layout, true);
+}
+
+bool PackageFile::parseMetadataInOrder(const uint8_t* data, uint32_t length, const PackageLayout& layout,
+                                       bool swapped) {
+    PackageLayout ordered = layout;
+    ordered.bigEndian = swapped;
+    PackageMetadata metadata;
+    const String sourceName = describeSource();
+    if (!parsePackageMetadata(data, length, ordered, transferFlags, sourceName.c_str(), metadata)) {
+        return false;
+    }
+    formatVersion = layout.formatVersion;
+    versionText = metadata.versionText;
+    targetPlatform = metadata.targetPlatform;
+    transferFlags |= metadata.transferFlags;
+    types.clear();
+    for (PackageTypeRecord& record : metadata.types) {
+        // A type id stored twice keeps its last tree.
+        types[record.typeId].setStored(record.tree.release());
+    }
+    objects.swap(metadata.objects);
+    externals.clear();
+    for (PackageExternal& external : metadata.externals) {
+        externals.append() = std::move(external);
+    }
+    return true;
+}
+
+// ---- PackageFile: the object table ----------------------------------------------------------------------
+
+const PackageObjectEntry* PackageFile::findObject(int32_t localId) const {
+    const PackageObjectEntry* found =
+        std::lower_bound(objects.begin(), objects.end(), localId, packageReaderEntryBefore);
+    if (found == objects.end() || found->localId != localId) {
+        return nullptr;
+    }
+    return found;
+}
+
+bool PackageFile::hasObject(int32_t localId) const {
+    const PackageObjectEntry* entry = findObject(localId);
+    return entry != nullptr && entry->destroyed == 0;
+}
+
+int16_t PackageFile::classIdOf(int32_t localId) const {
+    const PackageObjectEntry* entry = findObject(localId);
+    return entry != nullptr ? entry->classId : 0;
+}
+
+void PackageFile::listLoadableObjects(DynamicArray<int32_t>& out) const {
+    for (const PackageObjectEntry& entry : objects) {
+        if (entry.destroyed != 0) {
+            continue;
+        }
+        const ClassRecord* record = findClassRecord(entry.classId);
+        if (record != nullptr && record->factory != nullptr) {
+            out.pushBack(entry.localId);
+        }
+    }
+}
+
+int32_t PackageFile::highestLocalId() const {
+    return objects.empty() ? 0 : objects.back().localId;
+}
+
+bool PackageFile::markObjectDestroyed(int32_t localId) {
+    hasDestroyedMarks = true;
+    PackageObjectEntry* found =
+        std::lower_bound(objects.begin(), objects.end(), localId, packageReaderEntryBefore);
+    if (found != objects.end() && found->localId == localId) {
+        found->destroyed = 1;
+        return true;
+    }
+    PackageObjectEntry entry;
+    entry.localId = localId;
+    entry.destroyed = 1;
+    objects.insert(static_cast<size_t>(found - objects.begin()), entry);
+    return false;
+}
+
+void PackageFile::addExternal(const PackageExternal& record) {
+    externals.append() = record;
+}
+
+// ---- PackageFile: reading objects -----------------------------------------------------------------------
+
+void PackageFile::reportSizeMismatch(const Object& object, const PackageObjectEntry& entry,
+                                     uint64_t consumed) const {
+    String message;
+    if (entry.classId == kPackageScriptComponentClassId) {
+        formatString(
+            message,
+            "A script component stored in '%s' (local id %d) read %llu bytes of its %d stored bytes; "
+            "its script's serialized fields no longer match the data",
+            describeSource().c_str(), entry.localId, static_cast<unsigned long long>(consumed), entry.size);
+    } else {
+        formatString(
+            message,
+            "The stored object of class '%s' (local id %d in '%s') read %llu bytes, but %d bytes were "
+            "stored",
+            getClassName(entry.classId).c_str(), entry.localId, describeSource().c_str(),
+            static_cast<unsigned long long>(consumed), entry.size);
+    }
+    reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, object.getInstanceId(),
+                     0);
+}
+
+void PackageFile::readConverting(Object& object, const PackageObjectEntry& entry, const TypeTree* stored,
+                                 uint32_t flags) {
+    const uint32_t first = start + static_cast<uint32_t>(entry.start);
+    const uint32_t size = static_cast<uint32_t>(entry.size);
+    ConvertingReader reader;
+    reader.initialize(stored, first, size, flags).open(source, first, size);
+    object.reset();
+    object.transferConvertingRead(reader);
+    const uint32_t end = reader.cursor.close();
+    // The converting reader may stop before the end of the stored data (fields it no longer reads).
+    if (end > first && end - first > size) {
+        reportSizeMismatch(object, entry, end - first);
+    }
+}
+
+void PackageFile::readDirect(Object& object, const PackageObjectEntry& entry, uint32_t flags) {
+    const uint32_t first = start + static_cast<uint32_t>(entry.start);
+    const uint32_t size = static_cast<uint32_t>(entry.size);
+    uint32_t end = first;
+    if (!bigEndian) {
+        StreamReader reader(flags);
+        reader.cursor.setSideData(sideData[0], sideData[1], sideData[2]);
+        reader.cursor.open(source, first, size);
+        object.transferStreamRead(reader);
+        end = reader.cursor.close();
+    } else {
+        SwappedStreamReader reader(flags);
+        reader.cursor.open(source, first, size);
+        object.transferStreamReadSwapped(reader);
+        end = reader.cursor.close();
+    }
+    const uint64_t consumed = end >= first ? static_cast<uint64_t>(end - first) : 0;
+    if (consumed != size) {
+        reportSizeMismatch(object, entry, consumed);
+    }
+}
+
+void PackageFile::readObject(int32_t localId, int32_t instanceId, ObjectCreationMode creationMode,
+                             bool persistent, const TypeTree*& storedTree, bool& convertedRead,
+                             Object*& object) {
+    const PackageObjectEntry* found = findObject(localId);
+    if (found == nullptr || found->destroyed != 0 || source == nullptr) {
+        return;
+    }
+    // A copy: creating the object may run code that marks entries and so moves the table.
+    const PackageObjectEntry entry = *found;
+    if (object == nullptr) {
+        object = produceObject(entry.classId, instanceId, kMemLabelPackageObject, creationMode);
+        if (object == nullptr) {
+            String message;
+            formatString(message, "Could not create an object of class %d (local id %d) stored in '%s'",
+                         static_cast<int>(entry.classId), entry.localId, describeSource().c_str());
+            reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, instanceId, 0);
+            return;
+        }
+    }
+
+    PackageTypeEntry* type = nullptr;
+    if (!types.empty()) {
+        type = &types[entry.typeId];
+        convertedRead = !object->hasInstanceSpecificLayout();
+        if (convertedRead && type->current == nullptr) {
+            TypeTree* current = new TypeTree();
+            generateTypeTree(*object, *current, transferFlags | kPackageTransferBuildingCurrentTree);
+            type->setCurrent(current);
+        }
+    }
+
+    uint32_t flags = transferFlags | kTransferRemapReferences;
+    if (bigEndian) {
+        flags |= kTransferSwapBytes;
+    }
+    if (creationMode == kCreateForLoad) {
+        flags |= kPackageTransferReadOnWorker;
+    }
+    object->setPersistent(persistent);
+
+    const bool keepStoredMesh =
+        (transferFlags & kPackageTransferMeshAsStored) != 0 && entry.classId == kPackageMeshClassId;
+    if (type != nullptr && !type->identical && !keepStoredMesh) {
+        readConverting(*object, entry, type->stored.get(), flags);
+    } else {
+        readDirect(*object, entry, flags);
+        convertedRead = false;
+    }
+    storedTree = type != nullptr ? type->stored.get() : nullptr;
+
+    if ((transferFlags & kPackageOpenBuiltin) != 0) {
+        object->storeInheritedFlags(object->getInheritedFlags() |
+                                    (kPackageBuiltinObjectFlags >> kObjectInheritedFlagsShift));
+    }
+}
+
+} // namespace vireo
