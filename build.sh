@@ -2,7 +2,8 @@
 # Vireo's one entry point: set-up, configure, build, test, run and benchmark.
 #
 #   ./build.sh test            sanitizer build in build/test, then every test through ctest
-#   ./build.sh run [options]   optimised build in build/release, the sample game, the program on it headless
+#   ./build.sh run [options]   optimised build in build/release, the sample game's data folder, the program
+#                              on it headless in batch mode for -frames N frames (default 120)
 #   ./build.sh bench           optimised build and every benchmark
 #   ./build.sh fuzz [seconds]  clang fuzz build in build/fuzz, then each fuzz target for a bounded time
 #   ./build.sh build [kind]    only configure and build (kind: test or release; default test)
@@ -95,11 +96,26 @@ case "$cmd" in
         ;;
     run)
         build release
-        out="build/release/run"
+        out="$ROOT/build/release/run"
+        program="$ROOT/build/release/src/main/vireo"
         mkdir -p "$out"
-        log "running the program (log and output in $out)"
-        VIREO_LOG_FILE="" ./build/release/src/main/vireo -headless "$@" 2>&1 | tee "$out/run.log"
-        exit "${PIPESTATUS[0]}"
+        # The data folder lies beside the program: its name plus "_content".
+        log "writing the sample game's data folder ${program}_content"
+        rm -rf "${program}_content"
+        "$ROOT/build/release/tools/vireo_sample_builder" "${program}_content"
+        # An unattended run: headless, batch mode, a number of frames (-frames N among the options wins).
+        frames=(-frames 120)
+        for option in "$@"; do
+            if [ "$option" = "-frames" ]; then
+                frames=()
+            fi
+        done
+        log "running the program headless in batch mode (log in $out/vireo.log, output in $out/run.log)"
+        VIREO_LOG_FILE="" "$program" -headless -batchrun -log-file "$out/vireo.log" "${frames[@]}" "$@" 2>&1 |
+            tee "$out/run.log"
+        status="${PIPESTATUS[0]}"
+        log "the program exited with code $status"
+        exit "$status"
         ;;
     bench)
         build release

@@ -5,6 +5,7 @@
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "host/CodePageConversion.h"
+#include "host/RawInput.h"
 #include "host/WindowBackend.h"
 
 #include <X11/XKBlib.h>
@@ -408,6 +409,7 @@ private:
                 windowcore::nativeMouseWheel(button.window, vertical, notches, keys | m_extraButtons,
                                              button.x_root, button.y_root,
                                              static_cast<uint32_t>(button.time));
+                nativePointerWheel(vertical, notches);
             }
             return;
         }
@@ -484,6 +486,7 @@ private:
                                         x11MouseKeys(event.xmotion.state) | m_extraButtons,
                                         static_cast<uint32_t>(event.xmotion.time), event.xmotion.x_root,
                                         event.xmotion.y_root);
+            nativePointerMoved(event.xmotion.x_root, event.xmotion.y_root);
             break;
         case FocusIn:
         case FocusOut: {

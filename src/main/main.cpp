@@ -1,10 +1,7 @@
-// The program's entry point.
-#include "core/Version.h"
-#include "core/log/Log.h"
-#include "platform/ProcessStartup.h"
+// The program's entry point: the whole program is the start-up sequence.
+#include "host/WindowMessages.h"
+#include "platform/Startup.h"
 
-int main(int, char**) {
-    vireo::initializeProcessEarly();
-    vireo::logPrintf("Vireo %s\n", vireo::getVersionString());
-    return 0;
+int main(int argc, char** argv) {
+    return vireo::runApplication(0, argc, argv, vireo::host::SW_SHOWNORMAL);
 }

@@ -9,6 +9,7 @@
 #include "core/objects/ClassRegistry.h"
 #include "core/startup/Modules.h"
 #include "gfx/lighting/VisibilitySceneData.h"
+#include "gfx/shaders/Material.h"
 #include "input/InputManager.h"
 #include "input/TimeManager.h"
 #include "navigation/NavigationManagers.h"
@@ -20,9 +21,13 @@
 #include "resources/ResourceNameTable.h"
 #include "resources/RuntimeOptions.h"
 #include "resources/settings/GraphicsQualityLevels.h"
+#include "scene/Camera.h"
+#include "scene/CameraFacingSpriteManager.h"
 #include "scene/DelayedCallManager.h"
 #include "scene/EnableableComponent.h"
+#include "scene/Renderer.h"
 #include "scene/Transform.h"
+#include "scripting/TextAsset.h"
 #include "ui/UiAnchoredRect.h"
 
 namespace vireo {
@@ -81,6 +86,11 @@ void registerVisibilitySceneDataClassCallbacks() {
 
 void registerNetworkManagerClassCallbacks() {
     registerClassCallbacks(NetworkManager::kClassId, registerNetworkManagerClass, nullptr, nullptr, nullptr);
+}
+
+void registerCameraFacingSpriteManagerClassCallbacks() {
+    registerClassCallbacks(CameraFacingSpriteManager::kClassId, registerCameraFacingSpriteManagerClass, nullptr,
+                           nullptr, nullptr);
 }
 
 void registerNetworkSessionManagerClassCallbacks() {
@@ -142,8 +152,14 @@ void registerAllCoreClasses() {
     registerNetworkManagerClassCallbacks();
     registerNetworkSessionManagerClassCallbacks();
     registerPreloadListClassCallbacks();
+    registerCameraFacingSpriteManagerClassCallbacks();
     registerRuntimeOptionsClassCallbacks();
     registerResourceNameTableClass();
+    registerRendererCallbacks();
+    registerCameraClass();
+    registerClassCallbacks(Shader::kClassId, registerShaderClass, nullptr, nullptr, nullptr);
+    registerClassCallbacks(Material::kClassId, registerMaterialClass, nullptr, nullptr, nullptr);
+    registerTextAssetClass();
     setBuiltInModuleList(registerEngineModules);
     int moduleArgument = 0;
     runModuleInitializers(&moduleArgument);

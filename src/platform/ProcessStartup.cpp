@@ -3,34 +3,46 @@
 #include "core/memory/MemoryManager.h"
 #include "core/startup/StartupCallbacks.h"
 #include "core/threads/ThreadId.h"
+#include "platform/FileSystem.h"
+#include "platform/ShellState.h"
 
-#include <atomic>
 #include <cstdlib>
 
 namespace vireo {
 
 namespace {
 
-std::atomic<bool> g_processStarted{false};
-
-// Undoes the start-up in reverse: the modules' clean-ups, then the memory manager.
-void shutDownProcessAtExit() {
-    runShutdownCallbacks();
-    getMemoryManager()->frameMaintenance(true);
-    shutdownMemoryManager();
+void processStartupAtExit() {
+    shutdownProcessLate();
 }
 
 } // namespace
 
 void initializeProcessEarly() {
-    if (g_processStarted.exchange(true, std::memory_order_acq_rel)) {
+    ShellState& shell = g_shellState;
+    if (shell.processInitialized) {
         return;
     }
     // Before any allocator set exists and before any report: both tell the main thread by this id.
-    setMainThreadId(currentThreadId());
+    shell.mainThreadId = currentThreadId();
+    shell.processInitialized = true;
+    setMainThreadId(shell.mainThreadId);
     initializeThreadAllocators();
     runStartupCallbacks();
-    std::atexit(shutDownProcessAtExit);
+    std::atexit(processStartupAtExit);
+}
+
+void shutdownProcessLate() {
+    ShellState& shell = g_shellState;
+    if (!shell.processInitialized) {
+        return;
+    }
+    shell.processInitialized = false;
+    // Undoes the start-up in reverse: the modules' clean-ups, then the memory manager.
+    runShutdownCallbacks();
+    clearBaseFolder();
+    getMemoryManager()->frameMaintenance(true);
+    shutdownMemoryManager();
 }
 
 } // namespace vireo

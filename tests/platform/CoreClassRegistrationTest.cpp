@@ -58,7 +58,7 @@ TEST(CoreClassRegistrationTest, EveryCoreClassIsRegisteredWithItsBase) {
     EXPECT_TRUE(isDerivedFrom(4, 18));
     EXPECT_TRUE(isDerivedFrom(129, 9));
     EXPECT_FALSE(isDerivedFrom(1, 2));
-    for (int32_t id : {29, 141, 147, 149, 150, 155}) {
+    for (int32_t id : {29, 30, 141, 147, 149, 150, 155}) {
         EXPECT_NE(findClassRecord(id), nullptr) << id;
     }
     // A module registered before the core classes replaces the built-in list.

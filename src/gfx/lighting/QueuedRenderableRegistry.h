@@ -1,0 +1,69 @@
+#pragma once
+// QueuedRenderableRegistry: the scene's registry of cameras. It keeps the on-screen cameras and the
+// texture cameras, each list in ascending camera depth (a new camera goes before the first one of larger
+// depth, so equal depths keep the order in which they were added), the current camera, the window
+// rectangle and the current viewport rectangle. While the cameras render (the inside-render byte),
+// additions and removals wait in two pending lists and are applied after the pass.
+//
+// Each frame renderTextureCameras and then renderScreenCameras cull and render every enabled camera of
+// their list into a fresh VisibleSet.
+
+#include "core/containers/DynamicArray.h"
+#include "math/Rect.h"
+
+#include <cstdint>
+
+namespace vireo {
+
+class Camera;
+
+inline constexpr MemoryLabel kMemLabelCameraRegistry = 58;
+
+class QueuedRenderableRegistry {
+public:
+    QueuedRenderableRegistry();
+
+    // Inside render: queued. Otherwise taken out of both lists and inserted by depth into the texture
+    // list when its target texture resolves, else into the on-screen list.
+    void addCamera(Camera* camera);
+    // Dropped from the pending lists; inside render queued for removal; else taken out of both lists.
+    // When it was the current camera, the first on-screen camera becomes current (none when empty).
+    void removeCamera(Camera* camera);
+    // Removals, then additions.
+    void applyPending();
+    // Out of every list at once, pending ones included (a camera being destroyed).
+    void forgetCamera(Camera* camera);
+
+    // The current camera, or null when it is gone.
+    Camera* getCurrentCamera() const;
+    void setCurrentCamera(Camera* camera);
+
+    bool isInsideRender() const { return insideRender != 0; }
+    void setInsideRender(bool value) { insideRender = value ? 1 : 0; }
+
+    DynamicArray<Camera*> screenCameras;
+    DynamicArray<Camera*> textureCameras;
+    DynamicArray<Camera*> pendingAdd;
+    DynamicArray<Camera*> pendingRemove;
+    // Instance id of the current camera (0: none).
+    int32_t currentCameraId = 0;
+    uint8_t insideRender = 0;
+    // The game window in pixels, and the viewport of the camera being rendered.
+    Rect windowRect{0.0f, 0.0f, 0.0f, 0.0f};
+    int32_t currentViewport[4] = {0, 0, 0, 0};
+};
+
+// Null before createQueuedRenderableRegistry.
+QueuedRenderableRegistry* getQueuedRenderableRegistry();
+// The window rectangle starts as the graphics device's screen size when there is a device.
+void createQueuedRenderableRegistry();
+void destroyQueuedRenderableRegistry();
+
+// The two camera passes of a frame: inside-render on; for each listed camera: current camera = it; a
+// VisibleSet is made; when the camera is enabled it is culled and, still enabled, rendered with flags 2;
+// the set is destroyed. The texture pass keeps the current viewport rectangle as it found it. Pending
+// changes are applied after each pass.
+void renderTextureCameras();
+void renderScreenCameras();
+
+} // namespace vireo

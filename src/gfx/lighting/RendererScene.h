@@ -1,0 +1,94 @@
+#pragma once
+// RendererScene: the registry of drawable renderers that culling walks. Per handle it keeps an info
+// record and the world bounds, the bounds in one contiguous array so the frustum test streams over them.
+// Handles are indices: removing an entry moves the last entry into the freed slot and tells the moved
+// renderer its new handle. While the scene is locked (a visibility pass and its notifications hold
+// handles) additions are refused and removals are only marked, to be carried out when it is unlocked.
+//
+// The frustum visibility pass of the scene lives here too: it turns culling planes, a layer mask and
+// per-layer distances into the list of visible handles.
+
+#include "core/containers/DynamicArray.h"
+#include "math/Bounds.h"
+
+#include <cstdint>
+
+namespace vireo {
+
+class Renderer;
+
+inline constexpr MemoryLabel kMemLabelRendererScene = 58;
+
+struct RendererSceneEntry {
+    Renderer* renderer = nullptr;
+    int32_t layer = 0;
+    // The level-of-detail group's index and the bit mask of its levels that list the renderer.
+    uint32_t groupIndex = 0;
+    uint32_t groupLevelMask = 0;
+    uint8_t visibilityReceiver = 0;
+    uint8_t queued = 0;
+    uint8_t pendingRemoval = 0;
+};
+
+// Layer-cull modes of the visibility pass.
+inline constexpr int32_t kLayerCullNone = 0;
+inline constexpr int32_t kLayerCullPlanar = 1;
+inline constexpr int32_t kLayerCullSpherical = 2;
+
+// What the frustum pass needs of a cull.
+struct SceneCullInput {
+    const Plane* planes = nullptr;
+    int32_t planeCount = 0;
+    uint32_t cullingMask = 0;
+    // Planar: each layer's far-plane distance replaces the far plane's d (plane 5). Spherical: the
+    // largest distance from position, 0 for no limit.
+    const float* layerDistances = nullptr;
+    int32_t layerCullMode = kLayerCullNone;
+    Vector3 position{0.0f, 0.0f, 0.0f};
+};
+
+class RendererScene {
+public:
+    RendererScene();
+
+    // Appends an entry and returns its handle; -1 while locked.
+    int32_t addRenderer(Renderer* renderer, const CenterExtentBox& bounds, int32_t layer);
+    // Reports and returns false for a handle out of range; while locked marks the entry; otherwise frees it.
+    bool removeRenderer(int32_t handle);
+    // Queues the handle once for a refresh of its entry.
+    void queueDirtyEntry(int32_t handle);
+    // Hands over the queued handles (the queue is empty afterwards); the caller refreshes each entry.
+    void takeRefreshQueue(DynamicArray<int32_t>& out);
+
+    void lock() { locked = 1; }
+    // Unlocks and carries out the removals marked meanwhile.
+    void unlock();
+    bool isLocked() const { return locked != 0; }
+
+    int32_t getCount() const { return static_cast<int32_t>(entries.size()); }
+    bool isValidHandle(int32_t handle) const { return handle >= 0 && handle < getCount(); }
+    RendererSceneEntry& getEntry(int32_t handle) { return entries[static_cast<size_t>(handle)]; }
+    CenterExtentBox& getBounds(int32_t handle) { return worldBounds[static_cast<size_t>(handle)]; }
+    const CenterExtentBox* getBoundsArray() const { return worldBounds.data(); }
+
+    // Appends the handle of every entry that is not marked for removal, whose layer is in the mask and
+    // whose bounds pass the planes and the layer distance.
+    void cullFrustum(const SceneCullInput& input, DynamicArray<int32_t>& out) const;
+
+private:
+    void freeEntry(int32_t handle);
+
+    DynamicArray<RendererSceneEntry> entries;
+    DynamicArray<CenterExtentBox> worldBounds;
+    DynamicArray<int32_t> refreshQueue;
+    uint8_t locked = 0;
+    uint8_t hasPendingRemovals = 0;
+};
+
+// The process-wide scene; null before createRendererScene.
+RendererScene* getRendererScene();
+void createRendererScene();
+// The entries are dropped; renderers still registered keep stale handles, so this runs after them.
+void destroyRendererScene();
+
+} // namespace vireo

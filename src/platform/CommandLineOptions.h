@@ -1,0 +1,66 @@
+#pragma once
+// The command-line options that the start-up turns into process-wide settings: screen size and quality
+// overrides, the graphics adapter and monitor, the renderer choice, batch and headless mode, a copy of the
+// log in a second file, a borderless window, the number of frames of an unattended run, and the
+// single-instance hand-off, which may end the start-up. The log options are read by the start-up itself,
+// the parent window by the main window.
+
+#include "core/containers/String.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace vireo {
+
+// Option names (after the prefix '-').
+inline constexpr const char* kOptionScreenWidth = "screen-width";
+inline constexpr const char* kOptionScreenHeight = "screen-height";
+inline constexpr const char* kOptionQualityLevel = "quality-level";
+inline constexpr const char* kOptionAdapter = "adapter";
+inline constexpr const char* kOptionMonitor = "monitor";
+inline constexpr const char* kOptionBatchMode = "batch-mode";
+inline constexpr const char* kOptionBatchRun = "batchrun";
+inline constexpr const char* kOptionSingleInstance = "single-instance";
+inline constexpr const char* kOptionLogCopy = "log-copy";
+inline constexpr const char* kOptionBorderless = "borderless";
+inline constexpr const char* kOptionNoLog = "no-log";
+inline constexpr const char* kOptionLogFile = "log-file";
+// Ends the run through the quit protocol once the main loop has run this many frames (unattended runs).
+inline constexpr const char* kOptionFrames = "frames";
+
+// The smallest accepted requested values.
+inline constexpr int32_t kMinimumRequestedScreenWidth = 300;
+inline constexpr int32_t kMinimumRequestedScreenHeight = 200;
+inline constexpr int32_t kMinimumRequestedQualityLevel = 1;
+
+// The instance name takes at most the last 30 bytes of the executable's path; the text handed to the
+// running instance.
+inline constexpr size_t kInstanceNameMaxBytes = 30;
+inline constexpr char kInstanceActivationText[] = "focus";
+static_assert(sizeof(kInstanceActivationText) - 1 == 5);
+
+// What the options set besides the shell state.
+struct StartupOptions {
+    // The adapter numbers of the two Direct3D back ends (stored as given).
+    int32_t direct3D9AdapterNumber = 0;
+    int32_t direct3D11AdapterNumber = 0;
+    // The monitor the settings dialog preselects (the option counts from 1); -1 none.
+    int32_t requestedMonitorIndex = -1;
+    bool borderlessWindow = false;
+    // Frames after which the main loop asks to quit; 0 no limit.
+    int32_t frameLimit = 0;
+    // The file of the log copy (opened for writing, flushed by every line, open to the end of the
+    // process), or null.
+    FILE* logCopyFile = nullptr;
+};
+StartupOptions& getStartupOptions();
+
+// The start-up's reading of the options (the core has kept the argument list with parseCommandLine). True
+// to go on with the start-up, false when another instance took over.
+bool applyCommandLineOptions();
+// True when another instance of the program runs and was activated.
+bool handOffToRunningInstance(const String& executablePath);
+// The instance name of a path: its last 30 bytes, every byte that is not an ASCII letter or digit as '-'.
+String makeInstanceName(const String& executablePath);
+
+} // namespace vireo

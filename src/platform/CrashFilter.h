@@ -1,0 +1,96 @@
+#pragma once
+// Start-up errors, batch mode and the crash filter.
+//
+// Start-up failures are not thrown: each adds its text to one collected text, and the start-up ends the
+// process through showStartupErrorsAndExit, which shows the collected text under a heading (in a window
+// when one may be shown, else on the log and standard error) and exits with code 1. Batch mode shows no
+// window.
+//
+// The crash filter: signal handlers for the fatal signals, run on an alternate stack, write the call stack
+// to the log, let the crash report (when one is installed) do its work, and end the process with the
+// signal's default action.
+
+#include "core/containers/String.h"
+#include "host/WindowMessages.h"
+
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+
+namespace vireo {
+
+// Separates the collected start-up errors.
+inline constexpr char kStartupErrorSeparator[] = "\n\n";
+static_assert(sizeof(kStartupErrorSeparator) - 1 == 2);
+// The formatting buffer of one start-up error: longer messages are cut to 2047 bytes.
+inline constexpr size_t kStartupErrorMessageCapacity = 2048;
+// The log line of every start-up error.
+inline constexpr char kStartupErrorLogFormat[] = "Start-up error: %s\n";
+// The title of the start-up error window.
+inline constexpr char kStartupErrorWindowTitle[] = "Vireo";
+
+void setBatchMode(bool batch);
+bool isBatchMode();
+
+// Formats the message (printf-style, cut to 2047 bytes), logs it, and appends it to the collected text
+// after the separator when the text is not empty.
+void addStartupError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The collected text and the heading of the last showStartupErrorsAndExit.
+const String& getStartupErrors();
+const char* getStartupErrorHeading();
+// Forgets the collected text (tests).
+void clearStartupErrors();
+
+// Never returns. Batch mode: exits with code 1 at once. Otherwise stores the heading, shows the collected
+// text under it (a window when neither batch nor headless and the display opens, else the log and standard
+// error) and then exits with code 1 through the C runtime's exit, so the exit-time handlers run.
+[[noreturn]] void showStartupErrorsAndExit(const char* heading);
+
+// Places the window, size unchanged, with its centre on the centre of its parent (or of the desktop when
+// it has none): parent.left + (parentWidth - width) / 2, parent.top + (parentHeight - height) / 2.
+void centerWindowOnParent(host::WindowHandle window);
+
+// The system's text for one of the host layer's error codes; for a code it has no text for, a fixed text
+// with the code in decimal, cut to 100 bytes.
+String formatSystemErrorMessage(int32_t code);
+inline constexpr size_t kSystemErrorFallbackCapacity = 100;
+
+// ---- the crash filter ------------------------------------------------------------------------------------
+
+// What a fatal signal hands the filter.
+struct CrashContext {
+    int signalNumber;
+    const siginfo_t* info;
+    void* machineContext;
+};
+
+// The crash report: writes its report for the crash and answers whether it did (then the filter answers
+// 1). Null: no crash report is installed.
+using CrashReportFunction = bool (*)(const CrashContext& context);
+void setCrashReportFunction(CrashReportFunction report);
+
+// The signals the filter takes over.
+inline constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// The alternate stack the handlers run on.
+inline constexpr size_t kCrashStackBytes = 64 * 1024;
+// The most stack frames written to the log.
+inline constexpr int kCrashTraceDepth = 64;
+
+// Installs handleUnhandledException as the handler of every crash signal, on an alternate stack. A second
+// call changes nothing.
+void installUnhandledExceptionFilter();
+// Puts the previous handlers back (tests).
+void uninstallUnhandledExceptionFilter();
+bool isUnhandledExceptionFilterInstalled();
+
+// handleCrash (context, true).
+int handleUnhandledException(const CrashContext& context);
+// The first entry logs a header, the call stack and a closing line, then asks the crash report (when
+// allowReport and one is installed): 1 when it wrote one, else 0. The second entry logs one line and
+// answers 0; every later one answers 0 at once.
+int handleCrash(const CrashContext& context, bool allowReport);
+// How often handleCrash was entered (0, 1 or 2), and its reset (tests).
+int8_t getCrashCount();
+void resetCrashCount();
+
+} // namespace vireo

@@ -1,0 +1,520 @@
+#include "platform/Startup.h"
+
+#include "core/cmdline/CommandLine.h"
+#include "core/containers/StringVector.h"
+#include "core/log/Log.h"
+#include "core/paths/PathUtilities.h"
+#include "gfx/device/DeviceGlobals.h"
+#include "gfx/device/GraphicsDevice.h"
+#include "gfx/device/GraphicsDeviceServices.h"
+#include "host/Window.h"
+#include "platform/ApplicationFolders.h"
+#include "platform/CommandLineOptions.h"
+#include "platform/CpuFeatures.h"
+#include "platform/CrashFilter.h"
+#include "platform/DisplayMonitors.h"
+#include "platform/EngineStages.h"
+#include "platform/FileSystem.h"
+#include "platform/MainLoop.h"
+#include "platform/MainWindow.h"
+#include "platform/PlatformServices.h"
+#include "platform/ProcessStartup.h"
+#include "platform/RegistrySettings.h"
+#include "platform/SceneActivation.h"
+#include "platform/ScreenManager.h"
+#include "platform/ShellServices.h"
+#include "platform/ShellState.h"
+#include "platform/TextEncoding.h"
+#include "platform/WideString.h"
+#include "resources/RuntimeOptions.h"
+#include "resources/settings/ApplicationSettings.h"
+#include "resources/settings/GraphicsQualityLevels.h"
+#include "resources/settings/SettingsServices.h"
+
+#include <algorithm>
+#include <clocale>
+#include <cstring>
+#include <dlfcn.h>
+#include <unistd.h>
+
+namespace vireo {
+
+namespace {
+
+constexpr char kStartupLineFormat[] = "Vireo: data folder '%s', log file '%s'\n";
+constexpr char kShutdownLine[] = "Vireo: shut down\n";
+constexpr char kLogCopyFailedFormat[] = "The log could not be copied into '%s'\n";
+
+// ---- the main window's view of the shell -----------------------------------------------------------------
+
+GraphicsDevice* startupDevice() {
+    return getGraphicsDevice();
+}
+
+const MainWindowServices& startupMainWindowServices() {
+    static const MainWindowServices services = [] {
+        MainWindowServices s{};
+        s.getApplicationState = getApplicationState;
+        s.setApplicationState = setApplicationState;
+        s.requestQuit = requestQuit;
+        s.requestQuitFromWindow = requestQuitFromWindow;
+        s.shutdownOnExit = shutdownOnExit;
+        s.announceApplicationFocus = announceApplicationFocus;
+        s.addStartupError = [](const char* message) { addStartupError("%s", message); };
+        s.showStartupErrorsAndExit = showStartupErrorsAndExit;
+        s.formatSystemErrorMessage = [](int32_t code, char* buffer, size_t capacity) {
+            if (capacity == 0) {
+                return;
+            }
+            const String text = formatSystemErrorMessage(code);
+            const size_t length = std::min(text.size(), capacity - 1);
+            std::memcpy(buffer, text.c_str(), length);
+            buffer[length] = '\0';
+        };
+        s.hasScreenManager = [] { return getScreenManager() != nullptr; };
+        s.attachWindowToScreenManager = [](host::WindowHandle window) {
+            ScreenManager* screen = getScreenManager();
+            return screen != nullptr && screen->attachWindow(window);
+        };
+        s.getScreenManagerWindow = [] {
+            ScreenManager* screen = getScreenManager();
+            return screen != nullptr ? screen->getWindow() : host::WindowHandle(0);
+        };
+        s.isFullScreen = [] {
+            ScreenManager* screen = getScreenManager();
+            return screen != nullptr && screen->isFullScreen();
+        };
+        s.setFullScreen = [](bool fullScreen) {
+            if (ScreenManager* screen = getScreenManager()) {
+                screen->setFullScreen(fullScreen);
+            }
+        };
+        s.setCursorActive = [](bool active) {
+            if (ScreenManager* screen = getScreenManager()) {
+                screen->setCursorActive(active);
+            }
+        };
+        s.getScreenWidth = [] {
+            ScreenManager* screen = getScreenManager();
+            return screen != nullptr ? screen->getWidth() : 0;
+        };
+        s.getScreenHeight = [] {
+            ScreenManager* screen = getScreenManager();
+            return screen != nullptr ? screen->getHeight() : 0;
+        };
+        s.resizeToWindowSize = [](int32_t width, int32_t height) {
+            if (ScreenManager* screen = getScreenManager()) {
+                screen->resizeToWindowSize(width, height);
+            }
+        };
+        // The input and cursor services are read when called: their owners install them after start-up.
+        s.handleInputWindowMessage = [](host::WindowHandle window, uint32_t message, host::WParam wParam,
+                                        host::LParam lParam, bool* handled) -> host::LResult {
+            const auto handle = getShellServices().handleInputWindowMessage;
+            return handle != nullptr ? handle(window, message, wParam, lParam, handled) : 0;
+        };
+        s.dispatchInputEvent = [](host::WindowHandle window, uint32_t message, host::WParam wParam,
+                                  host::LParam lParam) {
+            if (const auto dispatch = getShellServices().dispatchInputEvent) {
+                dispatch(window, message, wParam, lParam);
+            }
+        };
+        s.handleImeComposition = [](host::WindowHandle window, uint32_t message, host::WParam wParam,
+                                    host::LParam lParam, bool* handled) -> host::LResult {
+            const auto handle = getShellServices().handleImeComposition;
+            return handle != nullptr ? handle(window, message, wParam, lParam, handled) : 0;
+        };
+        s.setInputCaptureMode = [] {
+            if (const auto set = getShellServices().setInputCaptureMode) {
+                set();
+            }
+        };
+        s.clearInputCaptureMode = [] {
+            if (const auto clear = getShellServices().clearInputCaptureMode) {
+                clear();
+            }
+        };
+        s.handleCursorMessage = [](uint32_t message) {
+            const auto handle = getShellServices().handleCursorMessage;
+            return handle != nullptr && handle(message);
+        };
+        s.hasGraphicsDevice = [] { return startupDevice() != nullptr; };
+        s.getRendererType = [] {
+            GraphicsDevice* device = startupDevice();
+            return device != nullptr ? device->rendererType : kRendererNull;
+        };
+        s.beginDeviceFrame = [] {
+            if (GraphicsDevice* device = startupDevice(); device != nullptr && device->inFrame == 0) {
+                device->beginFrame();
+            }
+        };
+        s.isDeviceValid = [] {
+            GraphicsDevice* device = startupDevice();
+            return device != nullptr && device->isValidState();
+        };
+        s.finishQueuedRenderables = [] {
+            if (const auto finish = getShellServices().finishQueuedRenderables) {
+                finish();
+            }
+        };
+        s.releaseQueuedRenderables = [] {
+            if (const auto release = getShellServices().releaseQueuedRenderables) {
+                release();
+            }
+        };
+        s.repaintGui = [] {
+            if (const auto repaint = getShellServices().repaintGui) {
+                repaint();
+            }
+        };
+        s.drawSoftwareCursor = [] {
+            if (const auto draw = getShellServices().drawSoftwareCursor) {
+                draw();
+            }
+        };
+        s.endDeviceFrame = [] {
+            if (GraphicsDevice* device = startupDevice()) {
+                device->endFrame();
+            }
+        };
+        s.presentLastFrame = [] {
+            if (GraphicsDevice* device = startupDevice()) {
+                device->present();
+            }
+        };
+        s.drawSplashScreen = [](bool full) {
+            if (const auto draw = getShellServices().drawSplashScreen) {
+                draw(full);
+            }
+        };
+        return s;
+    }();
+    return services;
+}
+
+bool startupHasGraphicsDevice() {
+    return hasGraphicsDevice();
+}
+
+void startupDeviceStartupError(const char* text) {
+    addStartupError("%s", text);
+}
+
+int32_t startupDirect3D11Setting() {
+    const ApplicationSettings* settings = getApplicationSettings();
+    return settings == nullptr ? -1 : (settings->preferDirect3D11 != 0 ? 1 : 0);
+}
+
+void startupCall(void (*function)()) {
+    if (function != nullptr) {
+        function();
+    }
+}
+
+// Step 8: the log file's path, and a fresh file for every run.
+String startupChooseLogFile(const String& dataFolder) {
+    String path;
+    if (!hasCommandLineFlag(String(kOptionNoLog))) {
+        const String given = getCommandLineOptionValue(String(kOptionLogFile));
+        path = hasCommandLineFlag(String(kOptionLogFile)) && !given.empty()
+                   ? given
+                   : joinPath(dataFolder.view(), g_shellState.defaultLogFileName.view());
+    }
+    path = setLogFilePath(path);
+    if (!path.empty()) {
+        ::unlink(path.c_str());
+    }
+    return path;
+}
+
+// Step 16.2: the command line's screen values become the user's settings.
+void startupStoreRequestedScreenValues() {
+    const ShellState& shell = g_shellState;
+    if (shell.requestedScreenWidth > 0) {
+        setSettingInt(kScreenWidthSettingKey, shell.requestedScreenWidth);
+    }
+    if (shell.requestedScreenHeight > 0) {
+        setSettingInt(kScreenHeightSettingKey, shell.requestedScreenHeight);
+    }
+    if (shell.requestedQualityLevel >= 0) {
+        setSettingInt(kQualityLevelSettingName, shell.requestedQualityLevel);
+    }
+}
+
+void startupAttachInput() {
+    const ShellServices& services = getShellServices();
+    const host::WindowHandle window = g_shellState.mainWindow;
+    if (services.hasInputDeviceManager == nullptr || !services.hasInputDeviceManager()) {
+        if (services.createInputDeviceManager != nullptr) {
+            services.createInputDeviceManager(window);
+        }
+    } else if (services.attachInputDeviceManager != nullptr) {
+        services.attachInputDeviceManager(window);
+    }
+}
+
+} // namespace
+
+void installShellServiceTables() {
+    setMainWindowServices(&startupMainWindowServices());
+    installPlatformSettingsServices();
+    setGraphicsDevicePresenceQuery(startupHasGraphicsDevice);
+    GraphicsDevicePlatformServices device = getGraphicsDevicePlatformServices();
+    device.addStartupError = startupDeviceStartupError;
+    device.getDirect3D11Setting = startupDirect3D11Setting;
+    setGraphicsDevicePlatformServices(&device);
+}
+
+void callOptionalSystemFunction() {
+    void* module = ::dlopen(kOptionalSystemModule, RTLD_LAZY | RTLD_NOLOAD);
+    if (module == nullptr) {
+        return;
+    }
+    using SystemFunction = int (*)();
+    if (auto function = reinterpret_cast<SystemFunction>(::dlsym(module, kOptionalSystemFunction))) {
+        function();
+    }
+    ::dlclose(module);
+}
+
+bool checkProcessorFeatures(const CpuFeatures& features) {
+    if (features.hasSse2 != 0) {
+        return true;
+    }
+    addStartupError("%s", kProcessorErrorText);
+    return false;
+}
+
+String findDataFolderFor(const String& executablePath) {
+    String candidate = pathWithoutExtension(executablePath.view());
+    candidate += kDataFolderSuffix;
+    if (isRegularFile(joinPath(candidate.view(), kStartupDataFileName).view())) {
+        return candidate;
+    }
+    candidate = joinPath(pathDirectory(executablePath.view()).view(), kFallbackDataFolderName);
+    if (isRegularFile(joinPath(candidate.view(), kStartupDataFileName).view())) {
+        return candidate;
+    }
+    return String();
+}
+
+String findDataFolder() {
+    return findDataFolderFor(getExecutablePath());
+}
+
+void copyLogToCrashFolder(const String& crashFolder) {
+    startupCall(getShellServices().releaseCursorClip);
+    logPrintf(kCrashLogLine);
+    // The copy comes from the data folder even when the command line chose another log path.
+    const String source = joinPath(getDataFolderPath().view(), g_shellState.defaultLogFileName.view());
+    const String target = joinPath(crashFolder.view(), g_shellState.defaultLogFileName.view());
+    String bytes;
+    if (!readWholeFile(bytes, source.view()) ||
+        !writeWholeFile(bytes.data(), static_cast<uint32_t>(bytes.size()), target.view())) {
+        logPrintf(kLogCopyFailedFormat, target.c_str());
+    }
+}
+
+bool applyStartupScreenSettings() {
+    if (GraphicsQualityLevels* levels = getGraphicsQualityLevels()) {
+        levels->awake(0);
+    }
+    const ApplicationSettings* settings = getApplicationSettings();
+    ScreenManager* screen = getScreenManager();
+    if (screen == nullptr) {
+        return false;
+    }
+    const int32_t defaultWidth = settings != nullptr ? settings->defaultScreenWidth : 1024;
+    const int32_t defaultHeight = settings != nullptr ? settings->defaultScreenHeight : 768;
+    const int32_t defaultFullScreen = settings != nullptr ? settings->defaultFullScreen : 0;
+    int32_t width = getSettingInt(kScreenWidthSettingKey, defaultWidth);
+    int32_t height = getSettingInt(kScreenHeightSettingKey, defaultHeight);
+    const bool fullScreen = getSettingInt(kFullScreenSettingKey, defaultFullScreen) != 0;
+    const bool nativeByDefault = settings != nullptr && settings->switch10 != 0;
+    if (fullScreen && nativeByDefault &&
+        (!hasSetting(kScreenWidthSettingKey) || !hasSetting(kScreenHeightSettingKey))) {
+        host::WindowRect desktop{};
+        if (host::getWindowRect(host::getDesktopWindow(), &desktop)) {
+            width = desktop.right - desktop.left;
+            height = desktop.bottom - desktop.top;
+        }
+    }
+    const bool result = screen->setResolution(width, height, fullScreen, 0);
+    screen->setCursorVisible(true);
+    return result;
+}
+
+namespace {
+
+// Steps 4 to 24. Everything it holds is gone when it returns, before the memory manager is torn down.
+void runApplicationSteps(uintptr_t instance, int argumentCount, char** arguments, int showCommand) {
+    ShellState& shell = g_shellState;
+    shell.applicationInstance = instance;
+    shell.defaultLogFileName = kDefaultLogFileName;
+    shell.runtimeFolderName = kRuntimeFolderName;
+    installShellServiceTables();
+
+    // 5. Before the command line is read.
+    if (!checkProcessorFeatures(g_cpuFeatures)) {
+        showStartupErrorsAndExit(kProcessorErrorHeading);
+    }
+    // 6
+    parseCommandLine(argumentCount, arguments);
+    if (!applyCommandLineOptions()) {
+        return;
+    }
+    // 7
+    const String executablePath = getExecutablePath();
+    const String executableFolder = getExecutableFolder();
+    setDataFolderPath(findDataFolder().view());
+    const String dataFolder = getDataFolderPath();
+    if (dataFolder.empty()) {
+        const String name = pathWithoutExtension(pathFileName(executablePath.view()).view());
+        addStartupError("%s%s%s", kDataFolderErrorFirstText, name.c_str(), kDataFolderErrorSecondText);
+        showStartupErrorsAndExit(kDataFolderErrorHeading);
+    }
+    // 8
+    const String logPath = startupChooseLogFile(dataFolder);
+    logPrintf(kStartupLineFormat, dataFolder.c_str(), logPath.c_str());
+    // 9. The crash filter; the crash report joins it once it is part of the program.
+    installUnhandledExceptionFilter();
+
+    // 10. The managed runtime: its library is loaded here once the scripting bridge is part of the program.
+    StringVector searchPaths;
+    searchPaths.pushBack(joinPath(dataFolder.view(), kAssembliesFolderName));
+    searchPaths.pushBack(joinPath(dataFolder.view(), shell.runtimeFolderName.view()));
+    if (const auto load = getShellServices().loadScriptRuntime) {
+        String runtimeFolder = joinPath(dataFolder.view(), shell.runtimeFolderName.view());
+        String configurationFolder = runtimeFolder;
+        configurationFolder += kRuntimeConfigurationSuffix;
+        String libraryPath = runtimeFolder;
+        libraryPath += kRuntimeLibrarySuffix;
+        if (!load(searchPaths, configurationFolder, libraryPath,
+                  logPath.empty() ? nullptr : logPath.c_str())) {
+            showStartupErrorsAndExit(kScriptRuntimeErrorHeading);
+        }
+    }
+
+    // 11
+    if (!initializeEngineWithDataFolder(dataFolder, dataFolder)) {
+        showStartupErrorsAndExit(kEngineStartupHeading);
+    }
+    // 12
+    if (const ApplicationSettings* settings = getApplicationSettings();
+        settings != nullptr && settings->forceSingleInstance != 0 &&
+        handOffToRunningInstance(executablePath)) {
+        showStartupErrorsAndExit(kSingleInstanceErrorHeading);
+    }
+    // 13
+    registerMainWindowClass(kMainWindowClassName, &mainWindowProc, kMainWindowClassStyle);
+
+    // 14. A headless run has a hidden window and the null renderer (chosen with the command line).
+    HeadlessWindowHolder* headlessWindow = nullptr;
+    if (shell.headless) {
+        getGraphicsStartupSettings().requestedRendererType = kRendererNull;
+        WideString title;
+        if (const ApplicationSettings* settings = getApplicationSettings()) {
+            utf8ToWideString(settings->productName.c_str(), settings->productName.size(), title);
+        }
+        headlessWindow = createHeadlessWindow(title.c_str());
+        if (headlessWindow == nullptr) {
+            showStartupErrorsAndExit(kHeadlessWindowErrorHeading);
+        }
+        ScreenManager* screen = getScreenManager();
+        if (screen == nullptr || !screen->attachWindow(headlessWindow->window)) {
+            showStartupErrorsAndExit(kHeadlessWindowErrorHeading);
+        }
+    } else {
+        createMainWindow();
+    }
+    // 15
+    if (!startGraphics()) {
+        showStartupErrorsAndExit(kEngineStartupHeading);
+    }
+
+    // 16
+    bool runLoop = true;
+    if (!shell.headless) {
+        const ShellServices& services = getShellServices();
+        if (services.showSettingsDialogIfRequested != nullptr && !services.showSettingsDialogIfRequested()) {
+            runLoop = false;
+        } else {
+            startupStoreRequestedScreenValues();
+            startupAttachInput();
+            announceDisplaysToScripts();
+            if (!applyStartupScreenSettings()) {
+                showStartupErrorsAndExit(kScreenModeErrorHeading);
+            }
+            if (services.suppressMouseTrails != nullptr) {
+                ScreenManager* screen = getScreenManager();
+                if (screen != nullptr && screen->isFullScreen()) {
+                    services.suppressMouseTrails(shell.mainWindow, true);
+                }
+            }
+        }
+    }
+
+    if (runLoop) {
+        // 17
+        const ShellServices& services = getShellServices();
+        if (!shell.headless && services.shouldShowSplash != nullptr && services.shouldShowSplash()) {
+            shell.splashActive = true;
+            startupCall(services.startSplashTimer);
+        } else {
+            shell.splashActive = false;
+            loadStartupData();
+            announceApplicationState();
+        }
+        // 18, 19
+        if (!shell.headless) {
+            if (ScreenManager* screen = getScreenManager()) {
+                screen->setCursorActive(true);
+            }
+        }
+        shell.playerActive = true;
+        // 20, 21
+        if (shell.headless) {
+            runMainLoop();
+            destroyHeadlessWindow(headlessWindow);
+            headlessWindow = nullptr;
+        } else {
+            host::showWindow(shell.mainWindow, showCommand);
+            runMainLoop();
+        }
+    }
+
+    // 22
+    startupCall(getShellServices().releaseCursorClip);
+    shutdownOnExit();
+    startupCall(getShellServices().unloadScriptRuntime);
+    // Windows still open (a main window whose loop ended on a quit from the frame) go with the window system.
+    host::closeWindowSystem();
+    logPrintf(kShutdownLine);
+    closeLogFile();
+    // 23: no crash report to remove; the filter stays until the process ends. 24: the texts go with the
+    // scope.
+}
+
+} // namespace
+
+int runApplication(uintptr_t instance, int argumentCount, char** arguments, int showCommand) {
+    // 1. Numbers are formatted the same whatever the user's locale.
+    char previousLocale[512] = "";
+    if (const char* current = std::setlocale(LC_ALL, nullptr);
+        current != nullptr && std::strlen(current) < sizeof(previousLocale)) {
+        std::strcpy(previousLocale, current);
+    }
+    std::setlocale(LC_NUMERIC, kNumericLocaleName);
+    // 2, 3
+    callOptionalSystemFunction();
+    initializeProcessEarly();
+    runApplicationSteps(instance, argumentCount, arguments, showCommand);
+    // 25, 26
+    if (previousLocale[0] != '\0') {
+        std::setlocale(LC_ALL, previousLocale);
+    }
+    shutdownProcessLate();
+    return 0;
+}
+
+} // namespace vireo

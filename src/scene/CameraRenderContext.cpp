@@ -1,0 +1,207 @@
+#include "scene/CameraRenderContext.h"
+
+#include "core/log/Log.h"
+#include "core/memory/MemoryManager.h"
+#include "gfx/device/DeviceGlobals.h"
+#include "gfx/device/GraphicsDevice.h"
+#include "math/ModuleInterfaceSlots.h"
+#include "scene/Camera.h"
+#include "scene/CameraCulling.h"
+#include "scene/RenderPaths.h"
+
+namespace vireo {
+
+CameraRenderContext::CameraRenderContext(Camera* owner)
+    : camera(owner), self(this), opaqueItems(kMemLabelRenderQueue), transparentItems(kMemLabelRenderQueue) {
+    viewMatrix.setIdentity();
+}
+
+CameraRenderContext::~CameraRenderContext() {
+    imageEffects.opaqueEffects.freeStorage();
+    imageEffects.effects.freeStorage();
+    transparentItems.freeStorage();
+    opaqueItems.freeStorage();
+}
+
+CameraRenderContext* createCameraRenderContext(Camera* camera) {
+    return VIREO_NEW(CameraRenderContext, kMemLabelNewDelete, camera);
+}
+
+void destroyCameraRenderContext(CameraRenderContext* context) {
+    if (context == nullptr) {
+        return;
+    }
+    VIREO_DELETE(context, kMemLabelNewDelete);
+}
+
+void CameraRenderContext::prepare(bool skipQueued, bool overrideShader) {
+    viewMatrix = camera->getWorldToCameraMatrix();
+    cameraPosition = camera->getPosition();
+    const Rect rect = camera->getRenderRect();
+    targetRect[0] = rect.x;
+    targetRect[1] = rect.y;
+    targetRect[2] = rect.width;
+    targetRect[3] = rect.height;
+    switch (camera->transparentSortRule) {
+    case 1:
+        sortOrthographic = 0;
+        break;
+    case 2:
+        sortOrthographic = 1;
+        break;
+    default:
+        sortOrthographic = camera->orthographic ? 1 : 0;
+        break;
+    }
+    skipQueuedRenderables = skipQueued ? 1 : 0;
+    hasOverrideShader = overrideShader ? 1 : 0;
+    opaqueItems.clear();
+    transparentItems.clear();
+    temporaryTargetCount = 0;
+}
+
+void CameraRenderContext::render(RenderPath path, VisibleSet& set, bool skipQueued) {
+    GraphicsDevice* device = getGraphicsDevice();
+    if (device == nullptr) {
+        return;
+    }
+    // 1.-2.
+    visibleSet = &set;
+    shadowCullData = nullptr;
+    const bool savedWireframe = device->getWireframe();
+    const bool batchKeys = areRenderQueueBatchKeysEnabled();
+    // 3.-4.
+    prepare(skipQueued, set.overrideShaderId != 0);
+    RenderQueueBuildInput input;
+    input.viewMatrix = viewMatrix;
+    input.cameraPosition = cameraPosition;
+    input.sortOrthographic = sortOrthographic != 0;
+    input.batchKeysEnabled = batchKeys;
+    buildRenderQueueItems(input, set, opaqueItems, transparentItems);
+    // 5.-7.
+    const bool isLinear = getActiveColorSpace() == 1;
+    queueRangeStart = kOpaqueRangeStart;
+    queueRangeEnd = kTransparentRangeStart;
+    if (path == kRenderPathLightPrepass) {
+        DrawRecordArray fallback(kMemLabelRenderQueue);
+        renderLightPrepassRange(*this, opaqueItems, fallback);
+        if (!fallback.empty()) {
+            renderForwardRange(*this, fallback, true, true, isLinear, true);
+        }
+        fallback.freeStorage();
+    } else if (path == kRenderPathForward) {
+        renderForwardRange(*this, opaqueItems, true, false, isLinear, true);
+    } else {
+        renderPerVertexRange(*this, opaqueItems, true, isLinear, true);
+    }
+    // 8. The sky.
+    device->setSRGBWrite(isLinear);
+    camera->drawSkyIfSkybox();
+    device->setSRGBWrite(false);
+    // 9.-10. The image effects between the ranges.
+    RenderTargetTexture* target = camera->resolveTargetTexture();
+    runImageEffects(target, true);
+    // 11.-12.
+    queueRangeStart = kTransparentRangeStart;
+    queueRangeEnd = kTransparentRangeEnd;
+    if (path == kRenderPathForward || path == kRenderPathLightPrepass) {
+        renderForwardRange(*this, transparentItems, false, false, isLinear, false);
+    } else {
+        renderPerVertexRange(*this, transparentItems, false, isLinear, false);
+    }
+    // 13. Only the light pre-pass makes depth targets, and it makes none without a light buffer.
+    // 14.
+    visibleSet = nullptr;
+    shadowCullData = nullptr;
+    device->setWireframe(savedWireframe);
+}
+
+bool CameraRenderContext::addTemporaryTarget(RenderTargetTexture* target) {
+    if (temporaryTargetCount >= kMaxCameraTemporaryTargets) {
+        reportDiagnostic("A camera holds more than eight temporary render targets", nullptr, __FILE__,
+                         __LINE__, kDiagnosticError, camera != nullptr ? camera->getInstanceId() : 0, 0);
+        return false;
+    }
+    temporaryTargets[temporaryTargetCount++] = target;
+    return true;
+}
+
+void CameraRenderContext::releaseTemporaryTargets() {
+    // The pool that lends the targets takes them back; until it exists the slots are only cleared.
+    for (int32_t i = 0; i < temporaryTargetCount; ++i) {
+        temporaryTargets[i] = nullptr;
+    }
+    temporaryTargetCount = 0;
+}
+
+RenderTargetTexture* CameraRenderContext::beginImageEffects(bool effectsTarget, bool opaqueStage) {
+    if (imageEffects.isEmpty() || !camera->rendersDirectlyToBackBuffer(effectsTarget)) {
+        return nullptr;
+    }
+    RenderTargetTexture* target = opaqueStage ? imageEffects.opaqueStageTarget : imageEffects.selectedTarget;
+    if (target != nullptr) {
+        if (GraphicsDevice* device = getGraphicsDevice()) {
+            device->markBoundSurfacesUndefined();
+        }
+    }
+    return target;
+}
+
+void CameraRenderContext::runImageEffects(RenderTargetTexture* renderTarget, bool opaqueStage) {
+    const bool effectsTarget = camera->usesIntermediateTargetForEffects();
+    beginImageEffects(effectsTarget, opaqueStage);
+    const bool active = !imageEffects.isEmpty() && camera->rendersDirectlyToBackBuffer(effectsTarget);
+    // The chain's stages run here once image effects exist; without an active chain the camera's current
+    // render texture is the chain's selected target.
+    if (opaqueStage && !active) {
+        imageEffects.selectedTarget = camera->currentTarget;
+    }
+    (void)renderTarget;
+}
+
+void beginFrameScope(FrameScope& scope) {
+    scope.valid = true;
+    scope.openedFrame = false;
+    GraphicsDevice* device = getGraphicsDevice();
+    if (device == nullptr) {
+        scope.valid = false;
+        return;
+    }
+    if (device->inFrame == 0) {
+        device->beginFrame();
+        scope.valid = device->isValidState();
+        scope.openedFrame = true;
+    }
+}
+
+void endFrameScope(FrameScope& scope) {
+    if (scope.openedFrame) {
+        if (GraphicsDevice* device = getGraphicsDevice()) {
+            device->endFrame();
+        }
+    }
+    scope.openedFrame = false;
+}
+
+void clearCameraRectWithScissor(Camera& camera, uint32_t clearFlags, const ColorRGBA& color,
+                                const Rect& rect) {
+    GraphicsDevice* device = getGraphicsDevice();
+    if (device == nullptr) {
+        return;
+    }
+    (void)rect;
+    const PixelRect pixels = roundRectToPixels(camera.getScreenPixelRect(false));
+    device->setScissorRect(pixels.x, pixels.y, pixels.width, pixels.height);
+    // The frame statistics have no clear-time counter yet; the clear is inside the frame's timed span.
+    device->clear(clearFlags, color, 1.0f, 0);
+    device->disableScissor();
+}
+
+void computeLayerFarDistances(const Camera& camera, float out[32], float offset) {
+    for (int i = 0; i < 32; ++i) {
+        out[i] =
+            offset + (camera.layerFarDistances[i] != 0.0f ? camera.layerFarDistances[i] : camera.farClip);
+    }
+}
+
+} // namespace vireo

@@ -1,0 +1,109 @@
+#pragma once
+// CameraRenderContext: the per-camera state of the render loop and the render sequence itself. When the
+// camera has culled the scene into a VisibleSet, CameraRenderContext::render builds the render queue,
+// draws the opaque range with the chosen path, draws the sky, runs the image effects between the
+// ranges, draws the transparent range, adds late items to the depth textures and restores the device
+// state it changed.
+
+#include "core/containers/DynamicArray.h"
+#include "math/Matrix4x4.h"
+#include "math/Vector.h"
+#include "scene/RenderQueue.h"
+
+#include <cstdint>
+
+namespace vireo {
+
+class Camera;
+class GraphicsDevice;
+class RenderTargetTexture;
+class VisibleSet;
+struct ColorRGBA;
+struct Rect;
+
+// RenderPath values.
+using RenderPath = int32_t;
+inline constexpr RenderPath kRenderPathPerVertex = 0;
+inline constexpr RenderPath kRenderPathForward = 1;
+inline constexpr RenderPath kRenderPathLightPrepass = 2;
+
+inline constexpr int kMaxCameraTemporaryTargets = 8;
+
+// An image effect of the camera's chain; the chain's own code defines what it does.
+class ImageEffect;
+
+// The camera's image-effect chain state: the effects that run after the opaque range, the rest, and three
+// words (the first the target the opaque stage renders into).
+struct ImageEffectChainState {
+    ImageEffectChainState() : opaqueEffects(kMemLabelRenderQueue), effects(kMemLabelRenderQueue) {}
+    bool isEmpty() const { return opaqueEffects.empty() && effects.empty(); }
+
+    DynamicArray<ImageEffect*> opaqueEffects;
+    DynamicArray<ImageEffect*> effects;
+    RenderTargetTexture* opaqueStageTarget = nullptr;
+    RenderTargetTexture* selectedTarget = nullptr;
+    uintptr_t reservedWord = 0;
+};
+
+struct CameraRenderContext {
+    explicit CameraRenderContext(Camera* owner);
+    ~CameraRenderContext();
+    CameraRenderContext(const CameraRenderContext&) = delete;
+    CameraRenderContext& operator=(const CameraRenderContext&) = delete;
+
+    // The render sequence; not re-entrant for one context.
+    void render(RenderPath path, VisibleSet& set, bool skipQueued);
+    // Copies the camera's matrices and position, the target rectangle and the sort mode, stores the flag
+    // bytes and empties both item lists (their storage stays).
+    void prepare(bool skipQueued, bool overrideShader);
+    // Stores a render texture for release after the camera's render; false (nothing stored, reported)
+    // when the eight slots are full.
+    bool addTemporaryTarget(RenderTargetTexture* target);
+    void releaseTemporaryTargets();
+    ImageEffectChainState& getImageEffects() { return imageEffects; }
+    // The target of an image-effect stage when the chain runs, or null.
+    RenderTargetTexture* beginImageEffects(bool effectsTarget, bool opaqueStage);
+    void runImageEffects(RenderTargetTexture* renderTarget, bool opaqueStage);
+
+    Camera* camera;
+    VisibleSet* visibleSet = nullptr;
+    void* shadowCullData = nullptr;
+    Matrix4x4 viewMatrix;
+    float targetRect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    Vector3 cameraPosition{0.0f, 0.0f, 0.0f};
+    uint8_t sortOrthographic = 0;
+    uint8_t skipQueuedRenderables = 0;
+    uint8_t hasOverrideShader = 0;
+    int32_t queueRangeStart = kOpaqueRangeStart;
+    int32_t queueRangeEnd = kTransparentRangeStart;
+    CameraRenderContext* self;
+    DrawRecordArray opaqueItems;
+    DrawRecordArray transparentItems;
+    ImageEffectChainState imageEffects;
+    RenderTargetTexture* temporaryTargets[kMaxCameraTemporaryTargets] = {};
+    int32_t temporaryTargetCount = 0;
+};
+
+// Made with the general allocator by the camera's constructor; destroy ignores null.
+CameraRenderContext* createCameraRenderContext(Camera* camera);
+void destroyCameraRenderContext(CameraRenderContext* context);
+
+// A scope for renders outside the main frame: begins a device frame when none is open and remembers
+// whether it did and whether the device state is valid.
+struct FrameScope {
+    bool valid = true;
+    bool openedFrame = false;
+};
+void beginFrameScope(FrameScope& scope);
+void endFrameScope(FrameScope& scope);
+
+// The clear of a camera's partial viewport: scissor to the camera's pixel rectangle, clear with depth 1
+// and stencil 0, scissor off.
+void clearCameraRectWithScissor(Camera& camera, uint32_t clearFlags, const ColorRGBA& color,
+                                const Rect& rect);
+
+// One value per layer: offset plus the camera's cull distance for the layer, or its far plane where the
+// layer's distance is 0.
+void computeLayerFarDistances(const Camera& camera, float out[32], float offset);
+
+} // namespace vireo

@@ -1,0 +1,652 @@
+#include "scene/CameraRendering.h"
+
+#include "core/containers/String.h"
+#include "core/entities/ComponentMessages.h"
+#include "core/entities/Entity.h"
+#include "core/log/Log.h"
+#include "gfx/device/DeviceGlobals.h"
+#include "gfx/device/GraphicsCaps.h"
+#include "gfx/device/GraphicsDevice.h"
+#include "gfx/lighting/QueuedRenderableRegistry.h"
+#include "gfx/lighting/RendererScene.h"
+#include "input/TimeManager.h"
+#include "math/Frustum.h"
+#include "math/ModuleInterfaceSlots.h"
+#include "scene/CameraCulling.h"
+#include "scene/CameraRenderContext.h"
+#include "scene/Transform.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace vireo {
+
+namespace {
+
+CameraShaderGlobals g_cameraShaderGlobals;
+Plane g_deviceFrustumPlanes[6];
+
+float cameraRenderingGammaToLinear(float x) {
+    if (x <= 0.04045f) {
+        return x / 12.92f;
+    }
+    if (x < 1.0f) {
+        return std::pow((x + 0.055f) / 1.055f, 2.4f);
+    }
+    return std::pow(x, 2.4f);
+}
+
+ColorRGBA cameraRenderingToActiveColorSpace(const ColorRGBA& color) {
+    if (getActiveColorSpace() != 1) {
+        return color;
+    }
+    return {cameraRenderingGammaToLinear(color.r), cameraRenderingGammaToLinear(color.g),
+            cameraRenderingGammaToLinear(color.b), color.a};
+}
+
+float cameraRenderingClamp(float value, float lo, float hi) {
+    return value < lo ? lo : (value > hi ? hi : value);
+}
+
+// Clear flags of a clear mode: sky and colour clear everything, depth-only keeps the colour, none clears
+// nothing; an unknown mode clears everything.
+uint32_t cameraRenderingClearFlags(uint32_t mode) {
+    switch (mode) {
+    case kClearDepthOnly:
+        return kClearDepth | kClearStencil;
+    case kClearNone:
+        return 0;
+    default:
+        return kClearColor | kClearDepth | kClearStencil;
+    }
+}
+
+} // namespace
+
+CameraShaderGlobals& getCameraShaderGlobals() {
+    return g_cameraShaderGlobals;
+}
+
+const Plane* getDeviceFrustumPlanes() {
+    return g_deviceFrustumPlanes;
+}
+
+// ---- explicit and culled renders --------------------------------------------------------------------------
+
+void Camera::render(uint32_t flags, Shader* shader, const char* tag) {
+    flags |= kCameraRenderEvenWhenDisabled;
+    GraphicsDevice* device = getGraphicsDevice();
+    if (device == nullptr) {
+        return;
+    }
+    DeviceStateSaver saver;
+    if ((flags & kCameraRenderNoStateSave) == 0) {
+        saver.save();
+    }
+    QueuedRenderableRegistry* registry = getQueuedRenderableRegistry();
+    if (registry != nullptr) {
+        registry->setCurrentCamera(this);
+    }
+    if (aspectImplicit) {
+        const Rect rect = getScreenPixelRect(true);
+        aspect = rect.height != 0.0f ? rect.width / rect.height : 1.0f;
+        markProjectionDirty();
+    }
+    VisibleSet set;
+    set.init();
+    cullWithOverride(shader, tag, set);
+    bool openedFrame = false;
+    if (device->inFrame == 0) {
+        device->beginFrame();
+        openedFrame = true;
+        if (!device->isValidState()) {
+            // A lost device draws nothing; the state saved above goes back as it was.
+            device->endFrame();
+            if ((flags & kCameraRenderNoStateSave) == 0) {
+                saver.restore();
+            }
+            set.destroy();
+            return;
+        }
+    }
+    if (shader != nullptr) {
+        flags |= kCameraRenderOverride;
+    }
+    renderAfterCull(set, flags);
+    if ((flags & kCameraRenderNoStateSave) == 0) {
+        saver.restore();
+    }
+    if (openedFrame) {
+        device->endFrame();
+    }
+    set.destroy();
+}
+
+void Camera::renderAfterCull(VisibleSet& set, uint32_t flags) {
+    if (!isValid() || set.culled == 0) {
+        return;
+    }
+    if (isRendering) {
+        reportDiagnostic("A camera render was started again while the camera is rendering", nullptr, __FILE__,
+                         __LINE__, kDiagnosticWarning, getInstanceId(), 0);
+        return;
+    }
+    isRendering = true;
+    const Vector3 p = getPosition();
+    const TimeManager* time = getTimeManager();
+    const float inverseDelta = time != nullptr ? time->getInverseDeltaTime() : 0.0f;
+    velocity = {(p.x - lastPosition.x) * inverseDelta, (p.y - lastPosition.y) * inverseDelta,
+                (p.z - lastPosition.z) * inverseDelta};
+    lastPosition = p;
+    if (QueuedRenderableRegistry* registry = getQueuedRenderableRegistry()) {
+        registry->setCurrentCamera(this);
+    }
+    renderDepthTextures(set);
+    setupRender(flags | kCameraRenderPrepareEffects);
+    renderVisibleSet(set, nullptr, flags);
+    const bool explicitOrEnabled = (flags & kCameraRenderEvenWhenDisabled) != 0 || enabled;
+    if (explicitOrEnabled) {
+        if (set.overrideShaderId == 0) {
+            drawCameraAttachments();
+        }
+        renderState->runImageEffects(resolveTargetTexture(), false);
+    }
+    currentTarget = resolveTargetTexture();
+    isRendering = false;
+    if (explicitOrEnabled && (flags & kCameraRenderOverride) == 0) {
+        drawScreenGuiLayer();
+    }
+    if ((flags & kCameraRenderKeepQueuedDraws) == 0) {
+        queuedDraws->clear();
+    }
+    renderState->releaseTemporaryTargets();
+    releaseDepthTextures();
+}
+
+void Camera::setupRender(uint32_t flags) {
+    highDynamicRangeActive = usesHighDynamicRange();
+    const bool effectsTarget = usesIntermediateTargetForEffects();
+    // Image effects are prepared by their chain; currentTarget stays the back buffer until render
+    // textures are rendered into.
+    currentTarget = nullptr;
+    if (!rendersDirectlyToBackBuffer(effectsTarget)) {
+        RenderTargetTexture* chainTarget = (flags & kCameraRenderSecondEffectTarget) != 0
+                                               ? renderState->imageEffects.selectedTarget
+                                               : renderState->imageEffects.opaqueStageTarget;
+        currentTarget = chainTarget != nullptr ? chainTarget : resolveTargetTexture();
+    }
+    const PixelRect pixels = roundRectToPixels(getScreenPixelRect(false));
+    QueuedRenderableRegistry* registry = getQueuedRenderableRegistry();
+    if (registry != nullptr) {
+        registry->currentViewport[0] = pixels.x;
+        registry->currentViewport[1] = pixels.y;
+        registry->currentViewport[2] = pixels.width;
+        registry->currentViewport[3] = pixels.height;
+    }
+    GraphicsDevice* device = getGraphicsDevice();
+    if (device == nullptr) {
+        return;
+    }
+    if ((flags & kCameraRenderActivateTarget) != 0) {
+        RenderSurfaceHandle surface = activateTargetSurfaces();
+        PixelRect viewport =
+            (surface == nullptr || surface->isBackBuffer != 0) ? pixels : roundRectToPixels(getRenderRect());
+        convertViewportToDeviceOrigin(*device, viewport);
+        device->setViewport(viewport.x, viewport.y, viewport.width, viewport.height);
+    }
+    device->setProjectionMatrix(getProjectionMatrix());
+    device->setViewMatrix(getWorldToCameraMatrix());
+    setupShaderGlobals();
+}
+
+void Camera::setupShaderGlobals() {
+    CameraShaderGlobals& g = g_cameraShaderGlobals;
+    const Vector3 position = getPosition();
+    g.worldSpaceCameraPosition = {position.x, position.y, position.z, 0.0f};
+    Transform* transform = nullptr;
+    if (Entity* entity = getEntity()) {
+        transform = static_cast<Transform*>(entity->getTransform());
+    }
+    if (transform != nullptr) {
+        g.worldToCamera = transform->getWorldToLocalMatrix();
+        g.cameraToWorldRigid = transform->getRigidLocalToWorldMatrix();
+    } else {
+        g.worldToCamera.setIdentity();
+        g.cameraToWorldRigid.setIdentity();
+    }
+    Matrix4x4 flip;
+    flip.setScale({1.0f, 1.0f, -1.0f});
+    multiplyMatrix4x4(g.cameraToWorldRigid, flip, g.cameraSpaceToWorld);
+    if (GraphicsDevice* device = getGraphicsDevice()) {
+        updateDeviceFrustumPlanes(*device);
+    }
+
+    const TimeManager* time = getTimeManager();
+    const double t = time != nullptr ? time->getTimeSinceLevelLoad() : 0.0;
+    const float tf = static_cast<float>(t);
+    g.time = {static_cast<float>(t * kShaderTimeScaleSlow), tf, static_cast<float>(2.0 * t),
+              static_cast<float>(t * kShaderTimeScaleFast)};
+    const float angles[4] = {static_cast<float>(t * kShaderSinScaleA),
+                             static_cast<float>(t * kShaderSinScaleB), static_cast<float>(t * 0.5), tf};
+    g.sinTime = {std::sin(angles[0]), std::sin(angles[1]), std::sin(angles[2]), std::sin(angles[3])};
+    g.cosTime = {std::cos(angles[0]), std::cos(angles[1]), std::cos(angles[2]), std::cos(angles[3])};
+    g.fastTime = {static_cast<float>(t * 4.0), static_cast<float>(t * 8.0), static_cast<float>(t * 16.0),
+                  static_cast<float>(t * 32.0)};
+    const float dt = cameraRenderingClamp(time != nullptr ? time->getDeltaTime() : 0.0f, kShaderDeltaTimeMin,
+                                          kShaderDeltaTimeMax);
+    const float sdt = cameraRenderingClamp(time != nullptr ? time->getSmoothedDeltaTime() : 0.0f,
+                                           kShaderDeltaTimeMin, kShaderDeltaTimeMax);
+    g.deltaTime = {dt, 1.0f / dt, sdt, 1.0f / sdt};
+
+    GraphicsDevice* device = getGraphicsDevice();
+    const float nearPlane = getProjectionNear();
+    const float farPlane = getProjectionFar();
+    const float sign = device != nullptr && device->isYFlipped() ? -1.0f : 1.0f;
+    g.projectionParameters = {sign, nearPlane, farPlane, 1.0f / farPlane};
+    const Rect pixels = getScreenPixelRect(true);
+    const float w = pixels.width;
+    const float h = pixels.height;
+    g.screenParameters = {w, h, w != 0.0f ? 1.0f + 1.0f / w : 0.0f, h != 0.0f ? 1.0f + 1.0f / h : 0.0f};
+    const float r = farPlane / nearPlane;
+    g.depthBufferParameters = {1.0f - r, r, (1.0f - r) / farPlane, r / farPlane};
+    const float grey = getActiveColorSpace() == 1 ? cameraRenderingGammaToLinear(kShaderGrey) : kShaderGrey;
+    g.grey = {grey, grey, grey, kShaderGrey};
+}
+
+void Camera::renderVisibleSet(VisibleSet& set, RenderCallback callback, uint32_t flags) {
+    if (!isValid()) {
+        return;
+    }
+    if ((flags & kCameraRenderOverride) == 0) {
+        MessageData data;
+        sendMessage(kCameraPreRenderMessage, &data);
+    }
+    if (callback != nullptr) {
+        callback(*this, *renderState, set);
+    } else {
+        renderState->render(set.parameters.renderPath, set, false);
+    }
+    if ((flags & kCameraRenderOverride) == 0) {
+        MessageData data;
+        sendMessage(kCameraPostRenderMessage, &data);
+    }
+    if (GraphicsDevice* device = getGraphicsDevice()) {
+        device->setNormalizationAndBackface(0, false);
+    }
+}
+
+// ---- clearing and sky -------------------------------------------------------------------------------------
+
+void Camera::clear(bool colorOnly) {
+    uint32_t flags = cameraRenderingClearFlags(clearMode);
+    if (colorOnly) {
+        flags &= kClearColor;
+    }
+    if (flags == 0) {
+        return;
+    }
+    const Rect rect = getRenderRect();
+    clearCameraRectWithScissor(*this, flags, cameraRenderingToActiveColorSpace(backgroundColor), rect);
+}
+
+void Camera::clearAndDrawSky() {
+    Material* sky = getSkyMaterialForCamera(*this);
+    uint32_t flags;
+    switch (clearMode) {
+    case kClearToSky:
+        flags = sky != nullptr ? (kClearDepth | kClearStencil) : (kClearColor | kClearDepth | kClearStencil);
+        break;
+    case kClearDepthOnly:
+        flags = kClearDepth | kClearStencil;
+        break;
+    case kClearNone:
+        flags = 0;
+        break;
+    default:
+        flags = kClearColor | kClearDepth | kClearStencil;
+        break;
+    }
+    if (flags != 0) {
+        clearCameraRectWithScissor(*this, flags, backgroundColor, getRenderRect());
+    }
+    if (clearMode == kClearToSky && sky != nullptr) {
+        drawSkyForCamera(false, this);
+    }
+}
+
+void Camera::drawSkyIfSkybox() {
+    if (clearMode == kClearToSky && getSkyMaterialForCamera(*this) != nullptr) {
+        drawSkyForCamera(false, this);
+    }
+}
+
+Material* getSkyMaterialForCamera(Camera& camera) {
+    (void)camera;
+    return nullptr;
+}
+
+void drawSkyForCamera(bool clearDepth, Camera* camera) {
+    if (camera == nullptr || getSkyMaterialForCamera(*camera) == nullptr) {
+        return;
+    }
+    GraphicsDevice* device = getGraphicsDevice();
+    if (device == nullptr) {
+        return;
+    }
+    Matrix4x4 projection;
+    camera->computeProjectionForNear(camera->nearClip, projection);
+    device->setProjectionMatrix(projection);
+    device->setViewMatrix(camera->getWorldToCameraMatrix());
+    updateDeviceFrustumPlanes(*device);
+    if (clearDepth) {
+        device->clear(kClearDepth | kClearStencil, {0.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0);
+    }
+}
+
+// ---- depth textures and attachments -----------------------------------------------------------------------
+
+void Camera::renderDepthTextures(VisibleSet& set) {
+    (void)set;
+    uint32_t mode = depthTextureFlags;
+    const RenderPath path = getEffectiveRenderPath();
+    if (path == kRenderPathLightPrepass) {
+        // The light pre-pass provides both textures (the depth texture only with a native depth texture).
+        mode &= ~kCameraDepthNormalsTexture;
+        mode |= kCameraDepthTexture;
+    }
+    const GraphicsCaps& caps = getGraphicsCaps();
+    if (mode == 0 || caps.hasRenderTextures == 0 || caps.shaderLevel < 20 || caps.hasDepthTextures == 0) {
+        return;
+    }
+    // Depth textures are temporaries of the render-target pool, which does not exist yet.
+}
+
+void Camera::releaseDepthTextures() {
+    depthTexture = nullptr;
+    depthNormalsTexture = nullptr;
+}
+
+void Camera::drawCameraAttachments() {
+    // Projected sprite layers and per-camera script callbacks draw here once they exist.
+}
+
+void Camera::drawScreenGuiLayer() {
+    // The entity's screen GUI layer draws here once it exists.
+}
+
+void Camera::makeCurrentAndSetup() {
+    if (QueuedRenderableRegistry* registry = getQueuedRenderableRegistry()) {
+        registry->setCurrentCamera(this);
+    }
+    setupRender(kCameraRenderEvenWhenDisabled | kCameraRenderActivateTarget);
+}
+
+// ---- stereo -----------------------------------------------------------------------------------------------
+
+void Camera::renderStereo(uint32_t flags) {
+    CameraStereoParameters parameters;
+    getStereoParameters(parameters);
+    const Matrix4x4 savedView = getWorldToCameraMatrix();
+    const Matrix4x4 savedProjection = getProjectionMatrix();
+    const bool savedViewImplicit = viewImplicit;
+    const bool savedProjectionImplicit = projectionImplicit;
+    VisibleSet sets[2];
+    sets[0].init();
+    sets[1].init();
+    const float s = stereoEyeDistance * 0.5f * nearClip / stereoFocusDistance;
+    const float halfWidth = std::tan(fieldOfView * 0.5f * 3.14159265358979f / 180.0f) * nearClip * aspect;
+    const float shift = -s / halfWidth;
+    Matrix4x4 views[2];
+    Matrix4x4 projections[2];
+    const uint32_t cullFlags =
+        occlusionCulling ? (kCullLightsAndShadows | kCullUseOcclusion) : kCullLightsAndShadows;
+    for (int eye = 0; eye < 2; ++eye) {
+        const float k = static_cast<float>(2 * eye - 1);
+        views[eye] = savedView;
+        views[eye].at(0, 3) += k * stereoEyeDistance * 0.5f;
+        projections[eye] = savedProjection;
+        projections[eye].at(0, 2) += k * shift;
+        setWorldToCameraMatrix(views[eye]);
+        setProjectionMatrix(projections[eye]);
+        CullRequest request;
+        request.camera = this;
+        request.flags = cullFlags;
+        cullInternal(request, sets[eye]);
+    }
+    GraphicsDevice* device = getGraphicsDevice();
+    if (enabled && device != nullptr) {
+        for (int eye = 0; eye < 2; ++eye) {
+            device->setStereoTarget(eye);
+            setWorldToCameraMatrix(views[eye]);
+            setProjectionMatrix(projections[eye]);
+            renderAfterCull(sets[eye], flags | (eye == 0 ? kCameraRenderKeepQueuedDraws : 0u));
+        }
+        device->setStereoTarget(0);
+    }
+    viewImplicit = savedViewImplicit;
+    projectionImplicit = savedProjectionImplicit;
+    worldToCameraMatrix = savedView;
+    projectionMatrix = savedProjection;
+    viewDirty = true;
+    projectionDirty = true;
+    worldToClipDirty = true;
+    sets[0].destroy();
+    sets[1].destroy();
+}
+
+// ---- device state -----------------------------------------------------------------------------------------
+
+void DeviceStateSaver::save() {
+    GraphicsDevice* device = getGraphicsDevice();
+    if (device == nullptr) {
+        return;
+    }
+    device->getViewport(viewport);
+    activeTarget = device->activeRenderTarget;
+    const QueuedRenderableRegistry* registry = getQueuedRenderableRegistry();
+    currentCameraId = registry != nullptr ? registry->currentCameraId : 0;
+    world = *device->getWorldMatrix();
+    view = *device->getViewMatrix();
+    projection = *device->getProjectionMatrix();
+}
+
+void DeviceStateSaver::restore() {
+    GraphicsDevice* device = getGraphicsDevice();
+    if (device == nullptr) {
+        return;
+    }
+    if (QueuedRenderableRegistry* registry = getQueuedRenderableRegistry()) {
+        registry->currentCameraId = currentCameraId;
+        if (Camera* camera = registry->getCurrentCamera()) {
+            camera->setupRender(0);
+        } else {
+            registry->currentCameraId = 0;
+        }
+    }
+    device->setViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    device->setProjectionMatrix(projection);
+    device->setViewMatrix(view);
+    device->setWorldMatrix(world);
+    updateDeviceFrustumPlanes(*device);
+}
+
+void DeviceMatrixSaver::save() {
+    world = *device.getWorldMatrix();
+    view = *device.getViewMatrix();
+    projection = *device.getProjectionMatrix();
+}
+
+void DeviceMatrixSaver::restore() {
+    device.setProjectionMatrix(projection);
+    device.setViewMatrix(view);
+    device.setWorldMatrix(world);
+    updateDeviceFrustumPlanes(device);
+}
+
+void ViewProjectionSaver::save() {
+    view = *device.getViewMatrix();
+    projection = *device.getProjectionMatrix();
+}
+
+void ViewProjectionSaver::restore() {
+    device.setProjectionMatrix(projection);
+    device.setViewMatrix(view);
+    updateDeviceFrustumPlanes(device);
+}
+
+// ---- device routines --------------------------------------------------------------------------------------
+
+void setNormalizedOrthoOnDevice(float nearPlane, float farPlane, bool noOffset, GraphicsDevice& device) {
+    float dx = 0.0f;
+    float dy = 0.0f;
+    if (device.needsHalfTexelOffset != 0 && !noOffset) {
+        int32_t viewport[4];
+        device.getViewport(viewport);
+        dx = viewport[2] != 0 ? 0.5f / static_cast<float>(viewport[2]) : 0.0f;
+        dy = viewport[3] != 0 ? 0.5f / static_cast<float>(viewport[3]) : 0.0f;
+        if (device.activeRenderTarget == nullptr) {
+            dy = -dy;
+        }
+    }
+    Matrix4x4 projection;
+    projection.setOrthographic(dx, dx + 1.0f, dy, dy + 1.0f, nearPlane, farPlane);
+    device.setProjectionMatrix(projection);
+    Matrix4x4 identity;
+    identity.setIdentity();
+    device.setViewMatrix(identity);
+}
+
+void makePixelOrthoMatrix(const Rect& rect, Matrix4x4& out) {
+    out.setOrthographic(rect.x, rect.x + rect.width, rect.y, rect.y + rect.height, kPixelOrthoNear,
+                        kPixelOrthoFar);
+}
+
+void applyHalfTexelOffset(bool flipY, Matrix4x4& matrix) {
+    GraphicsDevice* device = getGraphicsDevice();
+    if (device == nullptr || device->needsHalfTexelOffset == 0) {
+        return;
+    }
+    const float b = kHalfTexelOffset;
+    const float c = device->activeRenderTarget != nullptr ? b : kHalfTexelOffsetBackBuffer;
+    matrix.at(0, 3) -= matrix.at(0, 0) * b;
+    matrix.at(1, 3) -= matrix.at(1, 1) * (flipY ? -c : c);
+}
+
+void loadPixelOrthoOnDevice(const Rect& rect, GraphicsDevice& device, bool identityView, bool flipY) {
+    Matrix4x4 projection;
+    makePixelOrthoMatrix(rect, projection);
+    applyHalfTexelOffset(flipY, projection);
+    device.setProjectionMatrix(projection);
+    if (identityView) {
+        Matrix4x4 identity;
+        identity.setIdentity();
+        device.setViewMatrix(identity);
+    }
+}
+
+void updateDeviceFrustumPlanes(GraphicsDevice& device) {
+    Matrix4x4 viewProjection;
+    const Matrix4x4& projection = *device.getDeviceProjectionMatrix();
+    const Matrix4x4& view = *device.getViewMatrix();
+    if (isSimd4MathEnabled()) {
+        multiplyMatrix4x4Rows(view, projection, viewProjection);
+    } else {
+        multiplyMatrix4x4(projection, view, viewProjection);
+    }
+    extractFrustumPlanes(viewProjection, g_deviceFrustumPlanes);
+}
+
+void convertViewportToDeviceOrigin(GraphicsDevice& device, PixelRect& rect) {
+    if ((device.usesOpenGLClipDepth != 0 && !device.isYFlipped()) || device.activeRenderTarget != nullptr) {
+        return;
+    }
+    int32_t height;
+    if (device.rendererType == 1 || device.rendererType == 2 || device.rendererType == 16) {
+        height = device.getScreenHeight();
+    } else {
+        const QueuedRenderableRegistry* registry = getQueuedRenderableRegistry();
+        height = registry != nullptr ? static_cast<int32_t>(registry->windowRect.height)
+                                     : device.getScreenHeight();
+    }
+    const int32_t a = height - rect.y;
+    const int32_t b = height - rect.y - rect.height;
+    int32_t y = a < b ? a : b;
+    if (y < 0) {
+        y = 0;
+    }
+    rect.height = (a > b ? a : b) - y;
+    rect.y = y;
+}
+
+void setWindowPixelViewportAndOrtho() {
+    GraphicsDevice* device = getGraphicsDevice();
+    const QueuedRenderableRegistry* registry = getQueuedRenderableRegistry();
+    if (device == nullptr || registry == nullptr) {
+        return;
+    }
+    PixelRect rect = roundRectToPixels(registry->windowRect);
+    const Rect window{static_cast<float>(rect.x), static_cast<float>(rect.y), static_cast<float>(rect.width),
+                      static_cast<float>(rect.height)};
+    convertViewportToDeviceOrigin(*device, rect);
+    device->setViewport(rect.x, rect.y, rect.width, rect.height);
+    loadPixelOrthoOnDevice(window, *device, true, false);
+}
+
+void setViewportFromRect(const Rect& rect) {
+    GraphicsDevice* device = getGraphicsDevice();
+    if (device == nullptr) {
+        return;
+    }
+    PixelRect pixels = roundRectToPixels(rect);
+    convertViewportToDeviceOrigin(*device, pixels);
+    device->setViewport(pixels.x, pixels.y, pixels.width, pixels.height);
+}
+
+// ---- the frame
+// ----------------------------------------------------------------------------------------------
+
+void startRenderLoop() {
+    createRendererScene();
+    createQueuedRenderableRegistry();
+}
+
+void stopRenderLoop() {
+    destroyQueuedRenderableRegistry();
+    destroyRendererScene();
+}
+
+FrameStats renderCamerasForFrame() {
+    GraphicsDevice* device = getGraphicsDevice();
+    if (device == nullptr) {
+        return FrameStats();
+    }
+    device->resetFrameStats();
+    device->beginFrameStats();
+    const bool openedFrame = device->inFrame == 0;
+    if (openedFrame) {
+        device->beginFrame();
+    }
+    if (device->isValidState()) {
+        renderTextureCameras();
+        renderScreenCameras();
+    }
+    if (openedFrame) {
+        device->endFrame();
+    }
+    device->endFrameStats();
+    return device->getFrameStats();
+}
+
+String formatFrameDrawCounts(const FrameStats& stats) {
+    char text[160];
+    std::snprintf(text, sizeof(text), "Frame draws: %d draw calls, %d batched, %d primitives, %d vertices",
+                  stats.drawCalls, stats.batches, stats.primitives, stats.vertices);
+    return String(text);
+}
+
+void logFrameDrawCounts(const FrameStats& stats) {
+    logPrintf("%s\n", formatFrameDrawCounts(stats).c_str());
+}
+
+} // namespace vireo

@@ -1,0 +1,170 @@
+// The command-line options of the start-up: bounds of the screen values, monitor and adapter numbers, the
+// run modes, the frame limit, the log copy, the single-instance hand-off and the instance name.
+#include "platform/CommandLineOptions.h"
+
+#include "core/cmdline/CommandLine.h"
+#include "core/log/Log.h"
+#include "host/HostTestSupport.h"
+#include "host/Window.h"
+#include "platform/CrashFilter.h"
+#include "platform/ShellState.h"
+#include "platform/SingleInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vireo {
+
+class CommandLineOptionsTestFixture : public testing::Test {
+protected:
+    void SetUp() override { reset(); }
+    void TearDown() override {
+        reset();
+        parseCommandLine(0, nullptr);
+    }
+
+    static void reset() {
+        g_shellState = ShellState{};
+        getStartupOptions() = StartupOptions{};
+        setBatchMode(false);
+    }
+
+    // Applies the options of one command line (the program's name first).
+    bool apply(const std::vector<std::string>& options) {
+        m_arguments = options;
+        m_arguments.insert(m_arguments.begin(), "vireo");
+        m_pointers.clear();
+        for (const std::string& argument : m_arguments) {
+            m_pointers.push_back(argument.c_str());
+        }
+        parseCommandLine(static_cast<int>(m_pointers.size()), m_pointers.data());
+        return applyCommandLineOptions();
+    }
+
+private:
+    std::vector<std::string> m_arguments;
+    std::vector<const char*> m_pointers;
+};
+
+TEST_F(CommandLineOptionsTestFixture, ScreenValuesCountOnlyFromTheirLowerBounds) {
+    struct Case {
+        std::vector<std::string> options;
+        int32_t width;
+        int32_t height;
+        int32_t quality;
+    };
+    const Case cases[] = {
+        {{"-screen-width", "299", "-screen-height", "199", "-quality-level", "0"}, -1, -1, -1},
+        {{"-screen-width", "300", "-screen-height", "200", "-quality-level", "1"}, 300, 200, 1},
+        {{"-SCREEN-WIDTH", "1920", "-Screen-Height", "1080", "-quality-level", "5"}, 1920, 1080, 5},
+        {{"-screen-width", "-screen-height", "720"}, -1, 720, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        reset();
+        EXPECT_TRUE(apply(c.options));
+        EXPECT_EQ(g_shellState.requestedScreenWidth, c.width);
+        EXPECT_EQ(g_shellState.requestedScreenHeight, c.height);
+        EXPECT_EQ(g_shellState.requestedQualityLevel, c.quality);
+    }
+}
+
+TEST_F(CommandLineOptionsTestFixture, MonitorsCountFromOneAndAdaptersGoToBothBackEndsAsGiven) {
+    struct Case {
+        std::vector<std::string> options;
+        int32_t monitor;
+        int32_t adapter;
+    };
+    const Case cases[] = {
+        {{}, -1, 0},
+        {{"-monitor", "1"}, 0, 0},
+        {{"-monitor", "0"}, -1, 0},
+        {{"-monitor", "3", "-adapter", "2"}, 2, 2},
+        {{"-adapter", "12"}, -1, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        reset();
+        EXPECT_TRUE(apply(c.options));
+        EXPECT_EQ(getStartupOptions().requestedMonitorIndex, c.monitor);
+        EXPECT_EQ(getStartupOptions().direct3D9AdapterNumber, c.adapter);
+        EXPECT_EQ(getStartupOptions().direct3D11AdapterNumber, c.adapter);
+    }
+}
+
+TEST_F(CommandLineOptionsTestFixture, RunModesBorderlessWindowAndFrameLimit) {
+    struct Case {
+        std::vector<std::string> options;
+        bool headless;
+        bool batch;
+        bool borderless;
+        int32_t frames;
+    };
+    const Case cases[] = {
+        {{}, false, false, false, 0},
+        {{"-headless"}, true, false, false, 0},
+        {{"-batch-mode"}, false, true, false, 0},
+        {{"-batchrun", "-borderless"}, false, true, true, 0},
+        {{"-headless", "-frames", "25"}, true, false, false, 25},
+        {{"-frames", "-3"}, false, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        reset();
+        EXPECT_TRUE(apply(c.options));
+        EXPECT_EQ(g_shellState.headless, c.headless);
+        EXPECT_EQ(isBatchMode(), c.batch);
+        EXPECT_EQ(getStartupOptions().borderlessWindow, c.borderless);
+        EXPECT_EQ(getStartupOptions().frameLimit, c.frames);
+    }
+}
+
+TEST_F(CommandLineOptionsTestFixture, TheLogCopyReceivesEveryLaterLogLine) {
+    HostTestScratch scratch;
+    const std::string path = scratch / "copy.log";
+    EXPECT_TRUE(apply({"-log-copy", path}));
+    ASSERT_NE(getStartupOptions().logCopyFile, nullptr);
+    logPrintf("a line for the copy %d\n", 42);
+    std::fclose(getStartupOptions().logCopyFile);
+    getStartupOptions().logCopyFile = nullptr;
+    setLogHook(nullptr);
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("a line for the copy 42"), std::string::npos) << text.str();
+
+    // A file that cannot be opened adds no copy.
+    reset();
+    EXPECT_TRUE(apply({"-log-copy", scratch / "no/such/folder/copy.log"}));
+    EXPECT_EQ(getStartupOptions().logCopyFile, nullptr);
+}
+
+TEST_F(CommandLineOptionsTestFixture, TheInstanceNameKeepsTheLast30BytesWithOtherBytesAsDashes) {
+    EXPECT_EQ(std::string(makeInstanceName(String("/opt/vireo")).c_str()), "-opt-vireo");
+    // Each byte of a two-byte character becomes one dash.
+    EXPECT_EQ(std::string(makeInstanceName(String("/home/\xc3\xa9t\xc3\xa9/run")).c_str()),
+              "-home---t---run");
+    const std::string tail = "/common/games/shared/part/vireo_game";
+    const String a = makeInstanceName(String(("/first" + tail).c_str()));
+    const String b = makeInstanceName(String(("/second/place" + tail).c_str()));
+    EXPECT_EQ(a.size(), kInstanceNameMaxBytes);
+    EXPECT_EQ(std::string(a.c_str()), std::string(b.c_str())) << "the same last 30 bytes share one name";
+    EXPECT_EQ(std::string(a.c_str()), "n-games-shared-part-vireo-game");
+}
+
+TEST_F(CommandLineOptionsTestFixture, TheSingleInstanceOptionWithoutAnotherInstanceGoesOnAndKeepsTheGuard) {
+    HostTestScratch scratch;
+    HostTestEnvironment runtime("XDG_RUNTIME_DIR", scratch.path().c_str());
+    HostTestEnvironment display("DISPLAY", nullptr);
+    ASSERT_TRUE(host::openWindowSystem(host::WindowSystemKind::Headless));
+    EXPECT_TRUE(apply({"-single-instance"}));
+    EXPECT_NE(getKeptSingleInstanceGuard(), nullptr);
+    keepSingleInstanceGuard(nullptr);
+    host::closeWindowSystem();
+}
+
+} // namespace vireo

@@ -1,0 +1,250 @@
+// The program as a process: a copy of it in a folder of its own, the sample game's data folder written
+// beside it by the sample-game builder, then a run headless for some frames; and the start-up errors of a
+// missing data folder, a missing marker file and damaged start-up data, each one error text and exit code 1.
+#include "host/HostTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vireo {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kStartupProcessProgram = VIREO_PROGRAM_PATH;
+constexpr const char* kStartupProcessBuilder = VIREO_SAMPLE_BUILDER_PATH;
+constexpr int kStartupProcessTimeoutSeconds = 120;
+
+struct StartupProcessResult {
+    int exitCode = -1; // -1: killed or timed out
+    std::string output;
+};
+
+std::string startupProcessRead(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int startupProcessCount(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
+
+// Runs the program with its output (standard output and error together) in a file.
+StartupProcessResult startupProcessRun(const std::vector<std::string>& command, const fs::path& outputFile) {
+    StartupProcessResult result;
+    std::vector<char*> argv;
+    for (const std::string& argument : command) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        result.output = "could not start " + command[0];
+        return result;
+    }
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(kStartupProcessTimeoutSeconds);
+    int status = 0;
+    for (;;) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            break;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            result.output = "timed out\n";
+            return result;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (WIFEXITED(status)) {
+        result.exitCode = WEXITSTATUS(status);
+    }
+    result.output = startupProcessRead(outputFile);
+    return result;
+}
+
+} // namespace
+
+class StartupProcessTestFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        // Beside the test's working folder, so that the program can be linked rather than copied.
+        static int counter = 0;
+        m_folder =
+            fs::absolute("startup-process-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
+        m_program = m_folder / "vireo";
+        std::error_code error;
+        fs::create_hard_link(kStartupProcessProgram, m_program, error);
+        if (error) {
+            fs::copy_file(kStartupProcessProgram, m_program);
+        }
+        m_environment.emplace_back("XDG_CONFIG_HOME", m_scratch.path().c_str());
+        m_environment.emplace_back("XDG_RUNTIME_DIR", m_scratch.path().c_str());
+        m_environment.emplace_back("DISPLAY", nullptr);
+        m_environment.emplace_back("VIREO_LOG_FILE", nullptr);
+    }
+    void TearDown() override { fs::remove_all(m_folder); }
+
+    // The sample game's data folder, written by the builder.
+    void buildDataFolder(const fs::path& folder) {
+        const StartupProcessResult built =
+            startupProcessRun({kStartupProcessBuilder, folder.string()}, m_folder / "builder.txt");
+        ASSERT_EQ(built.exitCode, 0) << built.output;
+    }
+    fs::path dataFolder() const { return m_folder / "vireo_content"; }
+
+    StartupProcessResult run(std::vector<std::string> options) {
+        options.insert(options.begin(), m_program.string());
+        return startupProcessRun(options, m_folder / "output.txt");
+    }
+
+    static void expectNoSanitizerReport(const std::string& output) {
+        EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+        EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+    }
+
+    HostTestScratch m_scratch;
+    std::deque<HostTestEnvironment> m_environment;
+    fs::path m_folder;
+    fs::path m_program;
+};
+
+TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAndShutsDown) {
+    buildDataFolder(dataFolder());
+    const StartupProcessResult result = run({"-headless", "-batchrun", "-frames", "12"});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    expectNoSanitizerReport(result.output);
+    EXPECT_NE(result.output.find("Vireo: data folder '" + dataFolder().string() + "'"), std::string::npos)
+        << result.output;
+    // The start-up data turns the log file on: it lies in the data folder under its default name.
+    const std::string log = startupProcessRead(dataFolder() / "vireo.log");
+    const char* expectedInOrder[] = {"Starting the graphics systems",
+                                     "Loading the first scene from 'mainData'",
+                                     "Installed the start-up data and its first scene: 9 objects",
+                                     "The frame limit of 12 frames is reached", "Vireo: shut down"};
+    size_t at = 0;
+    for (const char* line : expectedInOrder) {
+        const size_t found = log.find(line, at);
+        EXPECT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << log;
+        if (found != std::string::npos) {
+            at = found;
+        }
+    }
+    EXPECT_EQ(startupProcessCount(log, "Start-up error"), 0) << log;
+}
+
+TEST_F(StartupProcessTestFixture, TheLogGoesWhereTheCommandLineSaysOrNowhereAndAnOldLogStaysThen) {
+    buildDataFolder(dataFolder());
+    const fs::path given = m_folder / "chosen.log";
+    StartupProcessResult result =
+        run({"-headless", "-batchrun", "-frames", "3", "-log-file", given.string()});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(startupProcessRead(given).find("Vireo: shut down"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dataFolder() / "vireo.log"));
+
+    // Without a log an earlier file is neither deleted nor written.
+    {
+        std::ofstream old(dataFolder() / "vireo.log");
+        old << "an earlier run";
+    }
+    result = run({"-headless", "-batchrun", "-frames", "3", "-no-log"});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(startupProcessRead(dataFolder() / "vireo.log"), "an earlier run");
+    EXPECT_NE(result.output.find("Vireo: shut down"), std::string::npos) << "the lines go to the output";
+}
+
+TEST_F(StartupProcessTestFixture, TheFourLetterFolderBesideTheProgramServesWhenTheNamedOneIsMissing) {
+    buildDataFolder(m_folder / "game");
+    const StartupProcessResult result = run({"-headless", "-batchrun", "-frames", "2"});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("Vireo: data folder '" + (m_folder / "game").string() + "'"),
+              std::string::npos)
+        << result.output;
+}
+
+TEST_F(StartupProcessTestFixture, MissingOrDamagedDataIsOneStartupErrorAndExitCode1) {
+    struct Case {
+        const char* name;
+        // What is done to the sample's data folder before the run (null: no folder at all).
+        void (*damage)(const fs::path& folder);
+        const char* expected;
+        bool batch;
+    };
+    const Case cases[] = {
+        {"no data folder", nullptr, "The data folder of vireo could not be found", true},
+        {"no marker file", [](const fs::path& folder) { fs::remove(folder / "mainData"); },
+         "The data folder of vireo could not be found", true},
+        {"damaged start-up data",
+         [](const fs::path& folder) {
+             std::string bytes = startupProcessRead(folder / "mainData");
+             bytes.resize(bytes.size() / 3);
+             for (size_t i = 0; i < bytes.size(); i += 7) {
+                 bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+             }
+             std::ofstream(folder / "mainData", std::ios::binary | std::ios::trunc) << bytes;
+         },
+         "could not be read: it is damaged or not a package this program reads", true},
+        {"start-up data without its managers",
+         [](const fs::path& folder) {
+             fs::copy_file(folder / "mainShared", folder / "mainData", fs::copy_options::overwrite_existing);
+         },
+         "lacks the manager of slot 0", true},
+        // Not in batch mode: headless shows the errors on the output, never in a window.
+        {"no data folder, not in batch mode", nullptr, "The data folder of vireo could not be found", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dataFolder());
+        if (c.damage != nullptr) {
+            buildDataFolder(dataFolder());
+            c.damage(dataFolder());
+        }
+        std::vector<std::string> options = {"-headless", "-frames", "2"};
+        if (c.batch) {
+            options.push_back("-batchrun");
+        }
+        const StartupProcessResult result = run(options);
+        EXPECT_EQ(result.exitCode, 1) << result.output;
+        expectNoSanitizerReport(result.output);
+        EXPECT_EQ(startupProcessCount(result.output, "Start-up error: "), 1) << result.output;
+        EXPECT_NE(result.output.find(c.expected), std::string::npos) << result.output;
+        EXPECT_EQ(result.output.find("Vireo: shut down"), std::string::npos) << result.output;
+    }
+}
+
+} // namespace vireo

@@ -1,0 +1,246 @@
+// The render queue: items built from a culled set (queue split, material slots, default material,
+// override tags, non-finite scale) and the fixed comparator chains of the paths.
+#include "scene/RenderTestWorld.h"
+
+#include "scene/CameraCulling.h"
+#include "scene/RenderPaths.h"
+#include "scene/RenderQueue.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace vireo {
+
+class RenderQueueTestWorld : public RenderTestWorld {
+protected:
+    // Culls the camera and builds its items.
+    void build(Camera* camera) {
+        set.init();
+        ASSERT_TRUE(camera->cull(set));
+        RenderQueueBuildInput input;
+        input.viewMatrix = camera->getWorldToCameraMatrix();
+        input.cameraPosition = camera->getPosition();
+        input.batchKeysEnabled = areRenderQueueBatchKeysEnabled();
+        buildRenderQueueItems(input, set, opaqueItems, transparentItems);
+    }
+    void TearDown() override {
+        set.destroy();
+        opaqueItems.freeStorage();
+        transparentItems.freeStorage();
+        RenderTestWorld::TearDown();
+    }
+
+    VisibleSet set;
+    DrawRecordArray opaqueItems{kMemLabelRenderQueue};
+    DrawRecordArray transparentItems{kMemLabelRenderQueue};
+};
+
+TEST_F(RenderQueueTestWorld, CustomQueue2500IsOpaqueAnd2501Transparent) {
+    Camera* camera = makeCamera("camera");
+    Shader* shader = makeShader(2000);
+    makeRenderer("at2500", {0.0f, 0.0f, -5.0f}, makeMaterial(shader, 2500));
+    makeRenderer("at2501", {0.0f, 0.0f, -6.0f}, makeMaterial(shader, 2501));
+    build(camera);
+    ASSERT_EQ(opaqueItems.size(), 1u);
+    ASSERT_EQ(transparentItems.size(), 1u);
+    EXPECT_EQ(opaqueItems[0].renderQueue, 2500);
+    EXPECT_EQ(transparentItems[0].renderQueue, 2501);
+}
+
+TEST_F(RenderQueueTestWorld, EverySlotIsAnItemAndAnEmptySlotDrawsTheDefaultMaterial) {
+    Camera* camera = makeCamera("camera");
+    Material* material = makeMaterial(makeShader(2000));
+    RenderTestMeshRenderer* renderer = makeRenderer("r", {0.0f, 0.0f, -5.0f}, material);
+    renderer->setMaterialCount(3);
+    renderer->setMaterial(material, 2);
+    build(camera);
+    ASSERT_EQ(opaqueItems.size(), 3u);
+    for (uint16_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(opaqueItems[i].materialIndex, i);
+        EXPECT_EQ(opaqueItems[i].subMeshIndex, i);
+        EXPECT_EQ(opaqueItems[i].subShaderIndex, -1);
+    }
+    EXPECT_EQ(opaqueItems[0].material, material);
+    EXPECT_EQ(opaqueItems[1].material, getDefaultMaterial());
+    EXPECT_EQ(opaqueItems[1].shader, getDefaultShader());
+    EXPECT_FLOAT_EQ(opaqueItems[0].viewDepth, 5.0f);
+    EXPECT_FLOAT_EQ(opaqueItems[0].sortDistance, -25.0f);
+}
+
+TEST_F(RenderQueueTestWorld, DistanceBiasAndOrthographicSortingShapeTheSortDistance) {
+    Camera* camera = makeCamera("camera");
+    RenderTestMeshRenderer* biased = makeRenderer("biased", {0.0f, 0.0f, -4.0f});
+    biased->distanceBias = 1.5f;
+    build(camera);
+    ASSERT_EQ(opaqueItems.size(), 1u);
+    EXPECT_FLOAT_EQ(opaqueItems[0].sortDistance, -16.0f - 1.5f);
+
+    // Orthographic sorting: the view depth alone, so lateral offsets tie.
+    VisibleNode a;
+    a.worldBounds = {{3.0f, 0.0f, -4.0f}, {0.0f, 0.0f, 0.0f}};
+    VisibleNode b;
+    b.worldBounds = {{-3.0f, 0.0f, -4.0f}, {0.0f, 0.0f, 0.0f}};
+    RenderQueueBuildInput input;
+    input.viewMatrix = camera->getWorldToCameraMatrix();
+    input.sortOrthographic = true;
+    float za, da, zb, db;
+    computeSortDistances(a, input, za, da);
+    computeSortDistances(b, input, zb, db);
+    EXPECT_FLOAT_EQ(za, -4.0f);
+    EXPECT_FLOAT_EQ(da, db);
+}
+
+TEST_F(RenderQueueTestWorld, NodeWithNonFiniteScaleMakesNoItem) {
+    Camera* camera = makeCamera("camera");
+    makeRenderer("r", {0.0f, 0.0f, -5.0f});
+    set.init();
+    ASSERT_TRUE(camera->cull(set));
+    ASSERT_EQ(set.nodes.size(), 1u);
+    set.nodes[0].inverseUniformScale = std::numeric_limits<float>::infinity();
+    RenderQueueBuildInput input;
+    buildRenderQueueItems(input, set, opaqueItems, transparentItems);
+    EXPECT_TRUE(opaqueItems.empty());
+    EXPECT_TRUE(transparentItems.empty());
+}
+
+TEST_F(RenderQueueTestWorld, BatchKeysEnterOnlyWhileTheSwitchIsOn) {
+    Camera* camera = makeCamera("camera");
+    makeRenderer("r", {0.0f, 0.0f, -5.0f})->batchKey = 42;
+    build(camera);
+    ASSERT_EQ(opaqueItems.size(), 1u);
+    EXPECT_EQ(opaqueItems[0].batchKey, 42);
+    setRenderQueueBatchKeysEnabled(false);
+    set.destroy();
+    build(camera);
+    EXPECT_EQ(opaqueItems[0].batchKey, 0);
+}
+
+// ---- comparators over hand-made items ---------------------------------------------------------------------
+
+class RenderQueueComparatorTest : public RenderTestWorld {
+protected:
+    RenderQueueItem item(int16_t queue, float distance) {
+        RenderQueueItem it{};
+        it.material = material;
+        it.shader = shader;
+        it.renderQueue = queue;
+        it.sortDistance = distance;
+        it.lightmapIndex = 255;
+        return it;
+    }
+    static PassSortEntry entry(int32_t index, uint32_t pass, bool first) {
+        return {index, pass | (first ? kPassFlagFirstPass : 0u)};
+    }
+
+    void SetUp() override {
+        RenderTestWorld::SetUp();
+        shader = makeShader(2000);
+        material = makeMaterial(shader);
+    }
+
+    Shader* shader = nullptr;
+    Material* material = nullptr;
+};
+
+TEST_F(RenderQueueComparatorTest, SortingLayerThenOrderThenQueue) {
+    RenderQueueItem items[3] = {item(1000, 0.0f), item(3000, 0.0f), item(2000, 0.0f)};
+    items[0].sortKey = makeRendererSortKey(0, 1); // a later layer despite the early queue
+    items[1].sortKey = makeRendererSortKey(-1, 0);
+    items[2].sortKey = makeRendererSortKey(0, 0);
+    const PassSortEntry e0 = entry(0, 0, true), e1 = entry(1, 0, true), e2 = entry(2, 0, true);
+    EXPECT_TRUE(compareRenderItemsOpaque(items, e2, e0));
+    EXPECT_TRUE(compareRenderItemsOpaque(items, e1, e2)); // lower order first though its queue is higher
+    EXPECT_TRUE(compareRenderItemsTransparent(items, e1, e2));
+    EXPECT_TRUE(comparePerVertexItemsOpaque(items, e2, e0));
+    EXPECT_TRUE(comparePrepassItems(items[1], items[2]));
+}
+
+TEST_F(RenderQueueComparatorTest, OpaqueNearerFirstAndTransparentFartherFirst) {
+    RenderQueueItem items[2] = {item(2000, -25.0f), item(2000, -4.0f)}; // item 1 is nearer
+    const PassSortEntry far = entry(0, 0, true), near = entry(1, 0, true);
+    EXPECT_TRUE(compareRenderItemsOpaque(items, near, far));
+    EXPECT_FALSE(compareRenderItemsOpaque(items, far, near));
+    EXPECT_TRUE(compareRenderItemsTransparent(items, far, near));
+    EXPECT_TRUE(comparePerVertexItemsOpaque(items, {1, kPerVertexPassFlagFirstPass},
+                                            {0, kPerVertexPassFlagFirstPass}));
+    EXPECT_TRUE(comparePerVertexItemsTransparent(items, {0, 0}, {1, 0}));
+    EXPECT_TRUE(comparePrepassItems(items[1], items[0]));
+}
+
+TEST_F(RenderQueueComparatorTest, FirstPassesPrecedeLaterPassesInTheOpaqueList) {
+    RenderQueueItem items[2] = {item(2000, -1.0f), item(2000, -50.0f)};
+    std::vector<PassSortEntry> entries = {entry(0, 1, false), entry(1, 1, false), entry(1, 0, true),
+                                          entry(0, 0, true)};
+    std::sort(entries.begin(), entries.end(), PassSortOrder{items, compareRenderItemsOpaque});
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0].itemIndex, 0);
+    EXPECT_EQ(entries[1].itemIndex, 1);
+    EXPECT_NE(entries[1].passFlags & kPassFlagFirstPass, 0u);
+    EXPECT_EQ(entries[2].passFlags & kPassFlagFirstPass, 0u);
+    EXPECT_EQ(entries[2].itemIndex, 0);
+}
+
+TEST_F(RenderQueueComparatorTest, BatchKeysRunDescendingOnTheForwardPathAndAscendingPerVertex) {
+    RenderQueueItem items[2] = {item(2000, 0.0f), item(2000, 0.0f)};
+    items[0].batchKey = 1;
+    items[1].batchKey = 5;
+    EXPECT_TRUE(compareRenderItemsOpaque(items, entry(1, 0, true), entry(0, 0, true)));
+    EXPECT_TRUE(comparePerVertexItemsOpaque(items, {0, kPerVertexPassFlagFirstPass},
+                                            {1, kPerVertexPassFlagFirstPass}));
+    // Both keys 0: the material slot decides.
+    items[0].batchKey = 0;
+    items[1].batchKey = 0;
+    items[0].materialIndex = 2;
+    items[1].materialIndex = 1;
+    EXPECT_TRUE(compareRenderItemsOpaque(items, entry(1, 0, true), entry(0, 0, true)));
+}
+
+TEST_F(RenderQueueComparatorTest, LightmapThenShaderThenMaterialIds) {
+    Shader* otherShader = makeShader(2000);
+    Material* otherMaterial = makeMaterial(shader);
+    RenderQueueItem items[2] = {item(2000, 0.0f), item(2000, 0.0f)};
+    items[0].lightmapIndex = 3;
+    items[1].lightmapIndex = 2;
+    EXPECT_TRUE(compareRenderItemsOpaque(items, entry(1, 0, true), entry(0, 0, true)));
+    items[0].lightmapIndex = 255;
+    items[1].lightmapIndex = 255;
+    // Run-time ids count down: the object made later has the smaller id and comes first.
+    items[0].shader = shader;
+    items[1].shader = otherShader;
+    EXPECT_TRUE(compareRenderItemsOpaque(items, entry(1, 0, true), entry(0, 0, true)));
+    items[1].shader = shader;
+    items[1].material = otherMaterial;
+    EXPECT_TRUE(compareRenderItemsOpaque(items, entry(1, 0, true), entry(0, 0, true)));
+}
+
+TEST_F(RenderQueueComparatorTest, EqualItemsFallBackToTheItemIndexAndNaNDistancesTie) {
+    RenderQueueItem items[2] = {item(2000, std::numeric_limits<float>::quiet_NaN()), item(2000, -1.0f)};
+    EXPECT_TRUE(compareRenderItemsOpaque(items, entry(0, 0, true), entry(1, 0, true)));
+    EXPECT_FALSE(compareRenderItemsOpaque(items, entry(1, 0, true), entry(0, 0, true)));
+    EXPECT_TRUE(compareRenderItemsTransparent(items, entry(0, 0, true), entry(1, 0, true)));
+    // The pre-pass order is not total: equal items are first in neither direction.
+    items[0].sortDistance = -1.0f;
+    EXPECT_FALSE(comparePrepassItems(items[0], items[1]));
+    EXPECT_FALSE(comparePrepassItems(items[1], items[0]));
+}
+
+TEST_F(RenderQueueComparatorTest, PassEntriesFlagMultiPassItemsAndMarkTheirFirstPass) {
+    Material* twoPass = makeMaterial(makeShader(2000, 2));
+    DrawRecordArray items(kMemLabelRenderQueue);
+    RenderQueueItem single = item(2000, 0.0f);
+    RenderQueueItem dual = item(2000, 0.0f);
+    dual.material = twoPass;
+    dual.shader = twoPass->getShaderOrDefault();
+    items.pushBack(single);
+    items.pushBack(dual);
+    DynamicArray<PassSortEntry> entries(kMemLabelRenderQueue);
+    buildPassSortEntries(items, false, entries);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].passFlags, kPassFlagFirstPass);
+    EXPECT_EQ(entries[1].passFlags, kPassFlagFirstPass | kPassFlagMultiPass);
+    EXPECT_EQ(entries[2].passFlags, 1u | kPassFlagMultiPass);
+    buildPassSortEntries(items, true, entries);
+    EXPECT_EQ(entries[1].passFlags, kPerVertexPassFlagFirstPass | kPerVertexPassFlagMultiPass);
+}
+
+} // namespace vireo
