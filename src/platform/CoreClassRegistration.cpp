@@ -16,10 +16,10 @@
 #include "network/NetworkManagers.h"
 #include "physics/PhysicsManager.h"
 #include "physics2d/PlanarPhysicsSettings.h"
-#include "resources/settings/ApplicationSettings.h"
 #include "resources/PreloadList.h"
 #include "resources/ResourceNameTable.h"
 #include "resources/RuntimeOptions.h"
+#include "resources/settings/ApplicationSettings.h"
 #include "resources/settings/GraphicsQualityLevels.h"
 #include "scene/Camera.h"
 #include "scene/CameraFacingSpriteManager.h"
@@ -76,7 +76,8 @@ void registerNamedAssetClassCallbacks() {
 }
 
 void registerDelayedCallManagerClassCallbacks() {
-    registerClassCallbacks(DelayedCallManager::kClassId, registerDelayedCallManagerClass, nullptr, nullptr, nullptr);
+    registerClassCallbacks(DelayedCallManager::kClassId, registerDelayedCallManagerClass, nullptr, nullptr,
+                           nullptr);
 }
 
 void registerVisibilitySceneDataClassCallbacks() {
@@ -89,8 +90,8 @@ void registerNetworkManagerClassCallbacks() {
 }
 
 void registerCameraFacingSpriteManagerClassCallbacks() {
-    registerClassCallbacks(CameraFacingSpriteManager::kClassId, registerCameraFacingSpriteManagerClass, nullptr,
-                           nullptr, nullptr);
+    registerClassCallbacks(CameraFacingSpriteManager::kClassId, registerCameraFacingSpriteManagerClass,
+                           nullptr, nullptr, nullptr);
 }
 
 void registerNetworkSessionManagerClassCallbacks() {

@@ -53,9 +53,12 @@ std::vector<uint8_t> hidTestSixteenBitStick(std::vector<uint8_t> logicalRange) {
     // Appended byte by byte: gcc's range-insert inlining gives a false array-bounds warning here.
     std::vector<uint8_t> d;
     d.reserve(sizeof(head) + logicalRange.size() + sizeof(rest));
-    for (uint8_t b : head) d.push_back(b);
-    for (uint8_t b : logicalRange) d.push_back(b);
-    for (uint8_t b : rest) d.push_back(b);
+    for (uint8_t b : head)
+        d.push_back(b);
+    for (uint8_t b : logicalRange)
+        d.push_back(b);
+    for (uint8_t b : rest)
+        d.push_back(b);
     return d;
 }
 

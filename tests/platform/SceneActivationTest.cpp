@@ -164,8 +164,8 @@ TEST_F(SceneActivationTestFixture,
         const DynamicArray<int32_t> out = SceneLoadOperation::collectSceneObjects(path.c_str(), c.mode);
         EXPECT_EQ(std::vector<int32_t>(out.begin(), out.end()), c.localIds) << "mode " << c.mode;
     }
-    EXPECT_TRUE(
-        SceneLoadOperation::collectSceneObjects((scratch / "absent.data").c_str(), kSceneLoadReplace).empty());
+    EXPECT_TRUE(SceneLoadOperation::collectSceneObjects((scratch / "absent.data").c_str(), kSceneLoadReplace)
+                    .empty());
     destroyResourceDatabase();
 }
 
