@@ -1,6 +1,6 @@
 // Writes the sample game's data folder: the start-up data file (which is also the folder's marker) with the
 // global managers and the first scene's objects (its scene settings manager and a few entities with their
-// transforms), and the package of what that scene needs first (an empty preload list).
+// transforms, and a camera), and the package of what that scene needs first (an empty preload list).
 //
 //   vireo_sample_builder <data folder>
 
@@ -23,7 +23,8 @@
 #include "resources/RuntimeOptions.h"
 #include "resources/settings/ApplicationSettings.h"
 #include "resources/settings/GraphicsQualityLevels.h"
-#include "scene/CameraFacingSpriteManager.h"
+#include "scene/Camera.h"
+#include "scene/ShaderReferenceSettings.h"
 #include "scene/Transform.h"
 #include "serialize/TransferFlags.h"
 #include "support/PackageWriter.h"
@@ -139,12 +140,17 @@ int runSampleBuilder(const std::string& folder) {
     options->scenePaths.pushBack(String("Scenes/Sample.scene"));
     options->versionText = "1.0.0";
     startup.add(3, options);
-    startup.add(4, sampleBuilderMake(CameraFacingSpriteManager::kClassId));
+    startup.add(4, sampleBuilderMake(ShaderReferenceSettings::kClassId));
     startup.add(5, sampleBuilderMake(GraphicsQualityLevels::kClassId));
     startup.add(6, sampleBuilderMake(TimeManager::kClassId));
     startup.add(7, sampleBuilderMake(VisibilitySceneData::kClassId));
     int32_t nextLocalId = 10;
-    sampleBuilderEntity("Main Camera", Vector3{0.0f, 1.0f, -10.0f}, nullptr, startup, nextLocalId);
+    Entity* cameraEntity =
+        sampleBuilderEntity("Main Camera", Vector3{0.0f, 1.0f, -10.0f}, nullptr, startup, nextLocalId);
+    // The camera looks down +z at the origin; it renders every frame (on the null device when headless).
+    Object* camera = sampleBuilderMake(Camera::kClassId);
+    cameraEntity->attachComponent(static_cast<Component*>(camera));
+    startup.add(nextLocalId++, camera);
     sampleBuilderEntity("Ground", Vector3{0.0f, 0.0f, 0.0f}, nullptr, startup, nextLocalId);
     Entity* player = sampleBuilderEntity("Player", Vector3{0.0f, 0.5f, 0.0f}, nullptr, startup, nextLocalId);
     sampleBuilderEntity("Lantern", Vector3{0.3f, 1.2f, 0.0f}, player, startup, nextLocalId);

@@ -22,10 +22,10 @@
 #include "resources/settings/ApplicationSettings.h"
 #include "resources/settings/GraphicsQualityLevels.h"
 #include "scene/Camera.h"
-#include "scene/CameraFacingSpriteManager.h"
 #include "scene/DelayedCallManager.h"
 #include "scene/EnableableComponent.h"
 #include "scene/Renderer.h"
+#include "scene/ShaderReferenceSettings.h"
 #include "scene/Transform.h"
 #include "scripting/TextAsset.h"
 #include "ui/UiAnchoredRect.h"
@@ -89,11 +89,6 @@ void registerNetworkManagerClassCallbacks() {
     registerClassCallbacks(NetworkManager::kClassId, registerNetworkManagerClass, nullptr, nullptr, nullptr);
 }
 
-void registerCameraFacingSpriteManagerClassCallbacks() {
-    registerClassCallbacks(CameraFacingSpriteManager::kClassId, registerCameraFacingSpriteManagerClass,
-                           nullptr, nullptr, nullptr);
-}
-
 void registerNetworkSessionManagerClassCallbacks() {
     registerClassCallbacks(NetworkSessionManager::kClassId, registerNetworkSessionManagerClass, nullptr,
                            nullptr, nullptr);
@@ -153,7 +148,7 @@ void registerAllCoreClasses() {
     registerNetworkManagerClassCallbacks();
     registerNetworkSessionManagerClassCallbacks();
     registerPreloadListClassCallbacks();
-    registerCameraFacingSpriteManagerClassCallbacks();
+    registerShaderReferenceSettingsClassCallbacks();
     registerRuntimeOptionsClassCallbacks();
     registerResourceNameTableClass();
     registerRendererCallbacks();

@@ -22,7 +22,6 @@ void registerDelayedCallManagerClassCallbacks();
 void registerVisibilitySceneDataClassCallbacks();
 void registerNetworkManagerClassCallbacks();
 void registerNetworkSessionManagerClassCallbacks();
-void registerCameraFacingSpriteManagerClassCallbacks();
 // The built-in module list: registers the (initialise, shutdown) pair of every optional module.
 void registerEngineModules();
 

@@ -19,6 +19,7 @@
 #include "platform/MainWindow.h"
 #include "platform/PlatformServices.h"
 #include "platform/ProcessStartup.h"
+#include "platform/ProgramServices.h"
 #include "platform/RegistrySettings.h"
 #include "platform/SceneActivation.h"
 #include "platform/ScreenManager.h"
@@ -256,6 +257,7 @@ void startupAttachInput() {
 } // namespace
 
 void installShellServiceTables() {
+    installProgramServices();
     setMainWindowServices(&startupMainWindowServices());
     installPlatformSettingsServices();
     setGraphicsDevicePresenceQuery(startupHasGraphicsDevice);

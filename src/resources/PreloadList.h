@@ -17,10 +17,6 @@ namespace vireo {
 // The stored field of the object list and the type name of its elements.
 inline constexpr char kPreloadListObjectsFieldName[] = "objectList";
 inline constexpr char kPreloadListElementTypeName[] = "Link<Object>";
-// The fewest stored bytes of one reference.
-inline constexpr uint32_t kPreloadListStoredReferenceBytes = 8;
-// The bytes of one reference in resident memory (its instance id).
-inline constexpr uint32_t kPreloadListResidentReferenceBytes = 4;
 
 class PreloadList : public NamedAsset {
 public:

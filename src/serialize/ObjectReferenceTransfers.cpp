@@ -8,7 +8,10 @@
 #include "serialize/ReferenceRemapper.h"
 #include "serialize/StreamReader.h"
 #include "serialize/StreamWriter.h"
+#include "serialize/StringTransfers.h"
 #include "serialize/TypeTree.h"
+
+#include <cstring>
 
 namespace vireo {
 
@@ -36,6 +39,87 @@ int32_t objectReferenceConvertingReadId(ConvertingReader& reader) {
     reader.transferInt32(&fileIndex, kFileIndexFieldName);
     reader.transferInt32(&localId, kLocalIdFieldName);
     return instanceIdFromStoredReference(reader.getFlags(), fileIndex, localId);
+}
+
+// Resident-reference mode: the stream holds (count, offset) and the instance ids stand in resident memory,
+// 32 bits each. Without resident data the cursor reports and the list stays as it was.
+void referenceListReadResident(StreamReader& reader, DynamicArray<ObjectReference>& list, bool swap) {
+    uint32_t words[2] = {0, 0};
+    reader.cursor.readInline<4>(&words[0]);
+    reader.cursor.readInline<4>(&words[1]);
+    reader.residentReference = false;
+    if (swap) {
+        words[0] = byteSwap32(words[0]);
+        words[1] = byteSwap32(words[1]);
+    }
+    const uint64_t bytes = static_cast<uint64_t>(words[0]) * kResidentObjectReferenceBytes;
+    const uint8_t* data = reader.cursor.residentPointer(
+        words[1], bytes > 0xffffffffu ? 0xffffffffu : static_cast<uint32_t>(bytes));
+    if (data == nullptr) {
+        return;
+    }
+    list.clear();
+    list.reserve(words[0]);
+    for (uint32_t k = 0; k < words[0]; ++k) {
+        uint32_t word;
+        std::memcpy(&word, data + static_cast<size_t>(k) * kResidentObjectReferenceBytes, sizeof(word));
+        if (swap) {
+            word = byteSwap32(word);
+        }
+        ObjectReference reference;
+        reference.instanceId = static_cast<int32_t>(word);
+        list.pushBack(reference);
+    }
+}
+
+template <typename Reader> void referenceListStreamRead(Reader& reader, DynamicArray<ObjectReference>& list) {
+    if (reader.residentReference) {
+        referenceListReadResident(reader, list, Reader::kSwapsBytes);
+        return;
+    }
+    uint32_t count = 0;
+    // The count is checked against the bytes present before the list grows.
+    reader.transferElementCount(count, kStoredObjectReferenceBytes);
+    list.resize(count);
+    for (ObjectReference& reference : list) {
+        if constexpr (Reader::kSwapsBytes) {
+            transferObjectReferenceStreamReadSwapped(reader, reference);
+        } else {
+            transferObjectReferenceStreamRead(reader, reference);
+        }
+    }
+}
+
+void referenceListStreamWrite(StreamWriter& writer, DynamicArray<ObjectReference>& list) {
+    uint32_t count = static_cast<uint32_t>(list.size());
+    writer.transferElementCount(count, kStoredObjectReferenceBytes);
+    for (const ObjectReference& reference : list) {
+        transferObjectReferenceStreamWrite(writer, reference);
+    }
+}
+
+void referenceListTypeTree(TypeTreeBuilder& builder, DynamicArray<ObjectReference>& list,
+                           const char* fieldName, const char* elementTypeName) {
+    builder.beginNode(fieldName, kVectorTypeName, &list, 0);
+    builder.beginArrayNode(kArrayNodeName, kArrayNodeName, nullptr, 0);
+    ObjectReference element;
+    transferObjectReferenceField(builder, element, kArrayElementName, elementTypeName);
+    builder.endNodeVariableSize();
+    builder.endNode();
+}
+
+// The list field by name: the same stored type is read element by element, another type goes through
+// the converter registered for it, an absent field leaves the list unchanged.
+void referenceListConvertingRead(ConvertingReader& reader, DynamicArray<ObjectReference>& list,
+                                 const char* fieldName, const char* elementTypeName) {
+    if (!reader.beginFieldOrConvert(&list, fieldName, kVectorTypeName)) {
+        return;
+    }
+    transferArrayConvertingRead(
+        reader, elementTypeName, true, [&](uint32_t n) { list.resize(n); },
+        [&](uint32_t k) { transferObjectReferenceConvertingRead(reader, list[k]); },
+        [&](uint32_t k, TypeConverterFn converter) { converter(&list[k], reader); });
+    reader.endField();
 }
 
 } // namespace
@@ -180,6 +264,38 @@ void transferObjectReferenceField(ConvertingReader& reader, LazyObjectReference&
 void transferObjectReferenceField(ReferenceRemapper& remapper, LazyObjectReference& reference, const char*,
                                   const char*, uint32_t metaFlags) {
     remapper.remapReference(reference, metaFlags);
+}
+
+void transferObjectReferenceList(TypeTreeBuilder& builder, DynamicArray<ObjectReference>& list,
+                                 const char* fieldName, const char* elementTypeName) {
+    referenceListTypeTree(builder, list, fieldName, elementTypeName);
+}
+
+void transferObjectReferenceList(StreamReader& reader, DynamicArray<ObjectReference>& list, const char*,
+                                 const char*) {
+    referenceListStreamRead(reader, list);
+}
+
+void transferObjectReferenceList(SwappedStreamReader& reader, DynamicArray<ObjectReference>& list,
+                                 const char*, const char*) {
+    referenceListStreamRead(reader, list);
+}
+
+void transferObjectReferenceList(StreamWriter& writer, DynamicArray<ObjectReference>& list, const char*,
+                                 const char*) {
+    referenceListStreamWrite(writer, list);
+}
+
+void transferObjectReferenceList(ConvertingReader& reader, DynamicArray<ObjectReference>& list,
+                                 const char* fieldName, const char* elementTypeName) {
+    referenceListConvertingRead(reader, list, fieldName, elementTypeName);
+}
+
+void transferObjectReferenceList(ReferenceRemapper& remapper, DynamicArray<ObjectReference>& list,
+                                 const char*, const char*) {
+    for (ObjectReference& reference : list) {
+        remapper.remapReference(reference, remapper.getCurrentMetaFlags());
+    }
 }
 
 } // namespace vireo

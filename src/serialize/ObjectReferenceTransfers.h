@@ -9,6 +9,7 @@
 // opened by the caller, holding the two int fields; transferObjectReferenceField does the whole field
 // for every kind.
 
+#include "core/containers/DynamicArray.h"
 #include "core/objects/ObjectReference.h"
 
 #include <cstdint>
@@ -78,5 +79,28 @@ void transferObjectReferenceField(ConvertingReader& reader, LazyObjectReference&
                                   const char* fieldName, const char* typeName, uint32_t metaFlags = 0);
 void transferObjectReferenceField(ReferenceRemapper& remapper, LazyObjectReference& reference,
                                   const char* fieldName, const char* typeName, uint32_t metaFlags = 0);
+
+// A vector of references stored as one field: a 32-bit count, then each reference in its two-word form
+// (the count is checked against the bytes present before the list grows). The type tree is a vector node
+// (fieldName) whose elements are reference nodes typed elementTypeName. When the reader's resident flag is
+// set (the read clears it), the stream holds (count, byte offset) and the instance ids stand, 32 bits each,
+// in the reader's resident block; a range outside it is reported and leaves the list unchanged. The
+// converting read finds the field by name (absent: the list is left as it is) and reads each element
+// directly or through the converter of its stored type; the remap visits every element with the remapper's
+// current meta flags.
+inline constexpr uint32_t kStoredObjectReferenceBytes = 8;
+inline constexpr uint32_t kResidentObjectReferenceBytes = 4;
+void transferObjectReferenceList(TypeTreeBuilder& builder, DynamicArray<ObjectReference>& list,
+                                 const char* fieldName, const char* elementTypeName);
+void transferObjectReferenceList(StreamReader& reader, DynamicArray<ObjectReference>& list,
+                                 const char* fieldName, const char* elementTypeName);
+void transferObjectReferenceList(SwappedStreamReader& reader, DynamicArray<ObjectReference>& list,
+                                 const char* fieldName, const char* elementTypeName);
+void transferObjectReferenceList(StreamWriter& writer, DynamicArray<ObjectReference>& list,
+                                 const char* fieldName, const char* elementTypeName);
+void transferObjectReferenceList(ConvertingReader& reader, DynamicArray<ObjectReference>& list,
+                                 const char* fieldName, const char* elementTypeName);
+void transferObjectReferenceList(ReferenceRemapper& remapper, DynamicArray<ObjectReference>& list,
+                                 const char* fieldName, const char* elementTypeName);
 
 } // namespace vireo

@@ -405,7 +405,7 @@ TEST_F(ManagerTableTestFixture, EssentialManagersLoadInOrderAndStopAtTheFirstMis
     provider.store("partial.data", 13, 32);
     provider.store("partial.data", 30, 36);
     provider.store("partial.data", 47, 38);
-    Object* keptSprites = getManagerFromTable(kManagerSlotCameraFacingSprites);
+    Object* keptSprites = getManagerFromTable(kManagerSlotShaderReferences);
     Object* keptQuality = getManagerFromTable(kManagerSlotQualityLevels);
     const String error = loadEssentialManagers(String("partial.data"));
     EXPECT_NE(std::string(error.c_str()).find("slot 10"), std::string::npos) << error.c_str();
@@ -413,7 +413,7 @@ TEST_F(ManagerTableTestFixture, EssentialManagersLoadInOrderAndStopAtTheFirstMis
     EXPECT_EQ(getManagerFromTable(kManagerSlotApplicationSettings)->getInstanceId(), 30);
     EXPECT_EQ(getManagerFromTable(kManagerSlotInput)->getInstanceId(), 32);
     EXPECT_EQ(getManagerFromTable(kManagerSlotRuntimeOptions), nullptr);
-    EXPECT_EQ(getManagerFromTable(kManagerSlotCameraFacingSprites), keptSprites);
+    EXPECT_EQ(getManagerFromTable(kManagerSlotShaderReferences), keptSprites);
     EXPECT_EQ(getManagerFromTable(kManagerSlotQualityLevels), keptQuality);
 
     // A stored pair whose object reads as another class fails at its own position.

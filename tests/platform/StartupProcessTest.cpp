@@ -155,7 +155,9 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
     const std::string log = startupProcessRead(dataFolder() / "vireo.log");
     const char* expectedInOrder[] = {"Starting the graphics systems",
                                      "Loading the first scene from 'mainData'",
-                                     "Installed the start-up data and its first scene: 9 objects",
+                                     "Installed the start-up data and its first scene: 10 objects",
+                                     // The camera renders every frame; nothing in the scene draws yet.
+                                     "Frame draws: 0 draw calls, 0 batched, 0 primitives, 0 vertices",
                                      "The frame limit of 12 frames is reached", "Vireo: shut down"};
     size_t at = 0;
     for (const char* line : expectedInOrder) {

@@ -29,7 +29,7 @@ constexpr const char* kManagerTableSlotClassNames[kManagerSlotCount] = {
     "AudioManager",               // 3, class 11
     "ShaderLookupManager",        // 4, class 94
     "ScriptManager",              // 5, class 116
-    "CameraFacingSpriteManager",  // 6, class 30
+    "ShaderReferenceSettings",    // 6, class 30
     "TimeManager",                // 7, class 5
     "DelayedCallManager",         // 8, class 98
     "PhysicsManager",             // 9, class 55

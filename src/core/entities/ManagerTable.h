@@ -25,7 +25,7 @@ enum ManagerSlot : int {
     kManagerSlotAudio = 3,
     kManagerSlotShaderLookup = 4,
     kManagerSlotScripts = 5,
-    kManagerSlotCameraFacingSprites = 6,
+    kManagerSlotShaderReferences = 6,
     kManagerSlotTime = 7,
     kManagerSlotDelayedCalls = 8,
     kManagerSlotPhysics = 9,
@@ -63,7 +63,7 @@ const char* getManagerSlotClassName(int slot);
 inline constexpr int kEssentialManagerSlotCount = 5;
 inline constexpr int kEssentialManagerSlots[kEssentialManagerSlotCount] = {
     kManagerSlotApplicationSettings, kManagerSlotInput, kManagerSlotRuntimeOptions,
-    kManagerSlotCameraFacingSprites, kManagerSlotQualityLevels};
+    kManagerSlotShaderReferences, kManagerSlotQualityLevels};
 // Managers made because the data lacks them are allocated under this label.
 inline constexpr MemoryLabel kMemLabelManagers = kMemLabelObject;
 

@@ -1,0 +1,18 @@
+#pragma once
+// The shell's services (ShellServices) that the subsystems of this program provide, installed together at
+// start-up. Services whose subsystems are not part of the program stay absent.
+
+#include "gfx/device/DeviceTypes.h"
+
+namespace vireo {
+
+// Installs the table (start-up, before the engine stages).
+void installProgramServices();
+
+// The per-frame camera pass of the running program: every camera renders through the device; the frame's
+// draw counts go to the log on the first frame and whenever they differ from the previous frame's.
+void renderProgramCameras();
+// The draw counts of the last frame that renderProgramCameras rendered.
+const FrameStats& getLastProgramFrameStats();
+
+} // namespace vireo
