@@ -170,3 +170,78 @@ namespace VireoEngineTests
         public VireoEngine.Object unknown;
     }
 }
+
+namespace VireoEngineTests
+{
+    [Serializable]
+    public class FieldProbeRefHolder
+    {
+        public int tag;
+        public VireoEngine.Object held;
+    }
+
+    // One field of each category, for the type tree.
+    public class FieldProbeTree : VireoEngine.ScriptComponent
+    {
+        public bool flag;
+        public sbyte signedSmall;
+        public int number;
+        public FieldProbeByteMode byteMode;
+        public float single;
+        public double wide;
+        public string text;
+        public VireoEngine.Vector2 v2;
+        public VireoEngine.Vector3 v3;
+        public VireoEngine.Quaternion rotation;
+        public VireoEngine.Rect rect;
+        public VireoEngine.Color32 color32;
+        public VireoEngine.LayerMask mask;
+        public VireoEngine.Bounds bounds;
+        public VireoEngine.Object target;
+        public FieldProbePoint point;
+        public byte[] bytes;
+        public List<uint> unsignedList;
+        public string[] texts;
+        public VireoEngine.Object[] targets;
+        public FieldProbeRefHolder[] holders;
+    }
+
+    // References in every place a remap must reach.
+    public class FieldProbeRemap : VireoEngine.ScriptComponent
+    {
+        public int plain;
+        public VireoEngine.Object single;
+        public string text;
+        public FieldProbeInner noReferences;
+        public FieldProbeRefHolder holder;
+        public VireoEngine.Object[] array;
+        public List<VireoEngine.Object> list;
+        public FieldProbeRefHolder[] holders;
+        public FieldProbePoint[] points;
+    }
+
+    // The current layout, and an older one with fields reordered, renamed, retyped, dropped and added.
+    public class FieldProbeConvert : VireoEngine.ScriptComponent
+    {
+        public int count;
+        public float ratio;
+        public string title;
+        public VireoEngine.Vector3 position;
+        public int[] values;
+        public VireoEngine.Object target;
+        public FieldProbeRefHolder holder;
+        public int fresh;
+    }
+
+    public class FieldProbeConvertOld : VireoEngine.ScriptComponent
+    {
+        public VireoEngine.Vector3 position;
+        public FieldProbeRefHolder holder;
+        public string title;
+        public int extra;
+        public byte count;
+        public int oldRatio;
+        public List<byte> values;
+        public VireoEngine.Object target;
+    }
+}

@@ -8,6 +8,7 @@
 #include "scripting/ManagedInvocation.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/ScriptClassHandles.h"
+#include "scripting/ScriptFieldsInternal.h"
 #include "scripting/ScriptMethods.h"
 #include "scripting/ScriptWrappers.h"
 #include "serialize/ByteSwap.h"
@@ -37,13 +38,12 @@ ManagedClass* scriptFieldsEngineClass(ScriptClassHandleHolder& holder, const cha
     return holder.findClass(name, kEngineScriptNamespace, kEngineScriptAssemblyName);
 }
 
+} // namespace
+
+// Shared with the handlers of the other kinds (ScriptFieldsInternal.h).
+
 // Mode of the stream handlers: the writer, the native reader and the byte-swapped reader.
 enum ScriptFieldsMode { kScriptFieldsWrite = 0, kScriptFieldsRead = 1, kScriptFieldsReadSwapped = 2 };
-
-struct ScriptFieldsValueShape {
-    uint32_t size; // bytes of one value, in the object and in the stream
-    uint32_t unit; // bytes swapped together in a byte-swapped stream (1: none)
-};
 
 // Stored shape of the fixed-size categories; size 0 for the others.
 ScriptFieldsValueShape scriptFieldsShape(ScriptFieldCategory category) {
@@ -304,15 +304,6 @@ void scriptFieldsCallbackHandler(const ManagedFieldInfo& info, ManagedHandlerFra
     invocation.invokeNoArgs();
 }
 
-// The array behind an array or list field: the holder of the array word and, for lists, the list object.
-struct ScriptFieldsArrayAccess {
-    char* fieldAddress = nullptr;
-    ManagedObject* list = nullptr;
-    uint32_t itemsOffset = 0;
-    uint32_t sizeOffset = 0;
-    ManagedArraySlot slot{nullptr, -1};
-};
-
 bool scriptFieldsListLayout(ManagedClass* listClass, uint32_t& itemsOffset, uint32_t& sizeOffset) {
     ManagedField* items = coreListItemsField(listClass);
     ManagedField* size = findManagedField(listClass, "_size");
@@ -541,10 +532,24 @@ template <int Mode> void scriptFieldsArrayHandler(const ManagedFieldInfo& info, 
     }
 }
 
+namespace {
+
 // ---- Building the lists ----
+
+bool scriptFieldsIsStreamKind(ManagedTransferKindCode kind) {
+    return kind == kManagedKindStreamRead || kind == kManagedKindStreamReadSwapped ||
+           kind == kManagedKindStreamWrite;
+}
+
+bool scriptFieldsIsReferencesOnly(ManagedTransferKindCode kind) {
+    return (kind & kManagedKindReferencesOnly) != 0;
+}
 
 ManagedFieldHandlerFunction scriptFieldsValueHandlerFor(ManagedTransferKindCode kind,
                                                         ScriptFieldCategory category, bool array) {
+    if (!scriptFieldsIsStreamKind(kind)) {
+        return scriptFieldsOtherKindHandlerFor(kind, category, array);
+    }
     const int mode = kind == kManagedKindStreamWrite         ? kScriptFieldsWrite
                      : kind == kManagedKindStreamReadSwapped ? kScriptFieldsReadSwapped
                                                              : kScriptFieldsRead;
@@ -573,9 +578,14 @@ ManagedFieldHandlerFunction scriptFieldsValueHandlerFor(ManagedTransferKindCode 
     }
 }
 
+ManagedFieldHandlerFunction scriptFieldsNestedHandlerFor(ManagedTransferKindCode kind) {
+    return scriptFieldsIsStreamKind(kind) ? &scriptFieldsNestedHandler
+                                          : scriptFieldsOtherKindNestedHandler(kind);
+}
+
 bool scriptFieldsKindSupported(ManagedTransferKindCode kind) {
-    return kind == kManagedKindStreamRead || kind == kManagedKindStreamReadSwapped ||
-           kind == kManagedKindStreamWrite;
+    return scriptFieldsIsStreamKind(kind) || kind == kManagedKindConvertingRead ||
+           kind == kManagedKindTypeTree || kind == kManagedKindRemapReferences;
 }
 
 bool scriptFieldsIsStopClass(const ScriptFieldClasses& classes, ManagedClass* managedClass) {
@@ -805,7 +815,10 @@ void scriptFieldsAddArrayField(const ScriptFieldsRecord& record, uint32_t metaFl
                                                      entry.info.metaFlags);
     entry.handler = scriptFieldsValueHandlerFor(kind, entry.info.category, true);
     if (entry.info.category != ScriptFieldCategory::kNone) {
-        list.append(entry);
+        // A references-only list keeps only arrays whose elements can be references.
+        if (!scriptFieldsIsReferencesOnly(kind) || entry.info.category == ScriptFieldCategory::kReference) {
+            list.append(entry);
+        }
         return;
     }
     if ((entry.info.valueTypeCode != kManagedTypeClass &&
@@ -816,12 +829,15 @@ void scriptFieldsAddArrayField(const ScriptFieldsRecord& record, uint32_t metaFl
     // The element level is one deeper than the field already.
     ManagedFieldHandlerList nested(list.depthLimitReported);
     scriptFieldsWalk(elementClass, kind, depth, nested);
+    list.depthLimitReported = list.depthLimitReported || nested.depthLimitReported;
+    if (scriptFieldsIsReferencesOnly(kind) && nested.handlers.empty()) {
+        return;
+    }
     entry.info.category = ScriptFieldCategory::kNested;
     entry.info.typeName = managedClassName(elementClass);
     entry.info.nestedCount = static_cast<uint32_t>(nested.handlers.size());
     list.append(entry);
     list.appendAll(nested);
-    list.depthLimitReported = list.depthLimitReported || nested.depthLimitReported;
 }
 
 void scriptFieldsAddField(const ScriptFieldsRecord& record, uint32_t metaFlags, ManagedTransferKindCode kind,
@@ -835,6 +851,10 @@ void scriptFieldsAddField(const ScriptFieldsRecord& record, uint32_t metaFlags, 
     entry.info.category =
         scriptFieldsChooseCategory(record.field, record.fieldClass, record.typeCode, entry.info.metaFlags);
     if (entry.info.category != ScriptFieldCategory::kNone) {
+        // Of the single values only references can reach an object.
+        if (scriptFieldsIsReferencesOnly(kind) && entry.info.category != ScriptFieldCategory::kReference) {
+            return;
+        }
         entry.handler = scriptFieldsValueHandlerFor(kind, entry.info.category, false);
         list.append(entry);
         return;
@@ -845,9 +865,13 @@ void scriptFieldsAddField(const ScriptFieldsRecord& record, uint32_t metaFlags, 
     }
     ManagedFieldHandlerList nested(list.depthLimitReported);
     scriptFieldsWalk(record.fieldClass, kind, depth + 1, nested);
+    if (scriptFieldsIsReferencesOnly(kind) && nested.handlers.empty()) {
+        list.depthLimitReported = list.depthLimitReported || nested.depthLimitReported;
+        return;
+    }
     entry.info.category = ScriptFieldCategory::kNested;
     entry.info.nestedCount = static_cast<uint32_t>(nested.handlers.size());
-    entry.handler = &scriptFieldsNestedHandler;
+    entry.handler = scriptFieldsNestedHandlerFor(kind);
     list.append(entry);
     list.appendAll(nested);
     list.depthLimitReported = list.depthLimitReported || nested.depthLimitReported;
@@ -869,12 +893,17 @@ void scriptFieldsAddCallback(ManagedClass* managedClass, ManagedMethod* interfac
     }
     ManagedFieldHandler entry;
     std::memset(&entry, 0, sizeof(entry));
-    const int mode = kind == kManagedKindStreamWrite         ? kScriptFieldsWrite
-                     : kind == kManagedKindStreamReadSwapped ? kScriptFieldsReadSwapped
-                                                             : kScriptFieldsRead;
-    static constexpr ManagedFieldHandlerFunction kCallback[3] = {
-        &scriptFieldsCallbackHandler<0>, &scriptFieldsCallbackHandler<1>, &scriptFieldsCallbackHandler<2>};
-    entry.handler = kCallback[mode];
+    if (scriptFieldsIsStreamKind(kind)) {
+        const int mode = kind == kManagedKindStreamWrite         ? kScriptFieldsWrite
+                         : kind == kManagedKindStreamReadSwapped ? kScriptFieldsReadSwapped
+                                                                 : kScriptFieldsRead;
+        static constexpr ManagedFieldHandlerFunction kCallback[3] = {&scriptFieldsCallbackHandler<0>,
+                                                                     &scriptFieldsCallbackHandler<1>,
+                                                                     &scriptFieldsCallbackHandler<2>};
+        entry.handler = kCallback[mode];
+    } else {
+        entry.handler = scriptFieldsOtherKindCallbackHandler(kind);
+    }
     ScriptMethodHandle handle;
     makeScriptMethodHandle(handle, method);
     entry.info.callbackMethod = handle.method;
@@ -995,7 +1024,9 @@ void buildManagedFieldHandlers(ManagedClass* managedClass, ManagedTransferKindCo
 
 ManagedClassHandlerCache* buildManagedClassHandlerCache(ManagedClass* managedClass, bool& depthReported) {
     ManagedClassHandlerCache* cache = VIREO_NEW(ManagedClassHandlerCache, kMemLabelScripting);
-    for (ManagedTransferKindCode kind : {kManagedKindStreamRead, kManagedKindStreamWrite}) {
+    for (ManagedTransferKindCode kind :
+         {kManagedKindStreamRead, kManagedKindStreamWrite, kManagedKindTypeTree, kManagedKindRemapReferences,
+          kManagedKindConvertingRead}) {
         ManagedClassHandlerCache::Slot& slot = cache->slots[cache->count++];
         slot.kind = kind;
         slot.list.depthLimitReported = depthReported;
@@ -1075,6 +1106,21 @@ void transferManagedFieldsStreamReadSwapped(StreamReader& reader, ManagedObject*
 void transferManagedFieldsStreamWrite(StreamWriter& writer, ManagedObject* object, ManagedClass* managedClass,
                                       ManagedHandlerCacheCell* cell) {
     scriptFieldsTransfer(&writer, object, managedClass, cell, kManagedKindStreamWrite);
+}
+
+void transferManagedFieldsConvertingRead(ConvertingReader& reader, ManagedObject* object,
+                                         ManagedClass* managedClass, ManagedHandlerCacheCell* cell) {
+    scriptFieldsTransfer(&reader, object, managedClass, cell, kManagedKindConvertingRead);
+}
+
+void transferManagedFieldsTypeTree(TypeTreeBuilder& builder, ManagedObject* object,
+                                   ManagedClass* managedClass, ManagedHandlerCacheCell* cell) {
+    scriptFieldsTransfer(&builder, object, managedClass, cell, kManagedKindTypeTree);
+}
+
+void transferManagedFieldsRemapReferences(ReferenceRemapper& remapper, ManagedObject* object,
+                                          ManagedClass* managedClass, ManagedHandlerCacheCell* cell) {
+    scriptFieldsTransfer(&remapper, object, managedClass, cell, kManagedKindRemapReferences);
 }
 
 } // namespace vireo

@@ -3,20 +3,24 @@
 // fixed-size handler entries is built once from the runtime's reflection data (base classes first, nested
 // serializable records spliced in after a nested-object entry that counts them) and then run over every
 // object of that class. Lists of the cached kinds are kept in a per-class cache published by one atomic
-// compare-exchange; the byte-swapped read builds its list at every call. Of the six transfer kinds the
-// stream read (native and byte-swapped) and the stream write are built here.
+// compare-exchange; the byte-swapped read builds its list at every call. The stream kinds are in
+// ScriptFields.cpp, the converting read, the type tree and the reference remap in ScriptFieldsKinds.cpp.
 
 #include "core/containers/DynamicArray.h"
 #include "core/memory/MemoryLabel.h"
 #include "scripting/ManagedRuntimeApi.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 namespace vireo {
 
+class ConvertingReader;
+class ReferenceRemapper;
 class StreamReader;
 class StreamWriter;
+class TypeTreeBuilder;
 
 // Transfer kind codes; bit 8 marks a list that keeps only the handlers that can reach a reference.
 using ManagedTransferKindCode = uint16_t;
@@ -36,6 +40,13 @@ inline constexpr char kBeforeStoreMethodName[] = "BeforeStore";
 inline constexpr char kAfterLoadMethodName[] = "AfterLoad";
 // Field names that contain this text are compiler-generated (backing fields and the like).
 inline constexpr char kCompilerGeneratedFieldMarker[] = "k__BackingField";
+
+// Type-tree texts of the layer mask: its node type and the field of its bits.
+inline constexpr char kLayerMaskTypeName[] = "LayerMask";
+inline constexpr char kLayerMaskBitsFieldName[] = "bits";
+// The reference type name is "PPtr<$", the bare class name and ">", built in a buffer of this size; longer
+// class names are cut.
+inline constexpr size_t kReferenceTypeNameCapacity = 128;
 
 // ECMA-335 element type codes used by the field walk.
 inline constexpr int32_t kManagedTypeBoolean = 2;
@@ -175,7 +186,8 @@ struct ManagedHandlerFrame {
     ManagedArraySlot array;
 };
 
-// The lists of one class for the cached kinds (the stream read and the stream write are built here).
+// The lists of one class for the cached kinds: stream read, stream write, type tree, remap and converting
+// read, in this order.
 struct ManagedClassHandlerCache {
     static constexpr int kSlotCount = 7;
     struct Slot {
@@ -215,6 +227,19 @@ void transferManagedFieldsStreamReadSwapped(StreamReader& reader, ManagedObject*
                                             ManagedClass* managedClass, ManagedHandlerCacheCell* cell);
 void transferManagedFieldsStreamWrite(StreamWriter& writer, ManagedObject* object, ManagedClass* managedClass,
                                       ManagedHandlerCacheCell* cell);
+// Reads the fields by name through a converting reader that stands inside the object's stored node.
+void transferManagedFieldsConvertingRead(ConvertingReader& reader, ManagedObject* object,
+                                         ManagedClass* managedClass, ManagedHandlerCacheCell* cell);
+// Adds one node per field under the builder's current node.
+void transferManagedFieldsTypeTree(TypeTreeBuilder& builder, ManagedObject* object,
+                                   ManagedClass* managedClass, ManagedHandlerCacheCell* cell);
+// Passes every reference the fields hold (inside arrays, lists and nested records too) through the
+// remapper's function; the answers are stored only when the remapper writes back.
+void transferManagedFieldsRemapReferences(ReferenceRemapper& remapper, ManagedObject* object,
+                                          ManagedClass* managedClass, ManagedHandlerCacheCell* cell);
+
+// Writes the reference type name of the class into buffer (kReferenceTypeNameCapacity bytes) and returns it.
+const char* buildReferenceTypeName(char* buffer, ManagedClass* managedClass);
 
 // References to engine objects go through the script wrappers: the instance id a wrapper holds (0 for
 // null), and the wrapper of an instance id (resolved, and loaded when stored, first; null for id 0 and

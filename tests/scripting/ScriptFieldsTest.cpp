@@ -1,5 +1,6 @@
 #include "scripting/ScriptFields.h"
 
+#include "ScriptFieldTestAccess.h"
 #include "core/entities/Entity.h"
 #include "core/objects/ScriptObjectHooks.h"
 #include "core/threads/Thread.h"
@@ -7,10 +8,12 @@
 #include "scripting/ScriptWrappers.h"
 #include "support/EntityTestWorld.h"
 
+#include "serialize/ConvertingReader.h"
 #include "serialize/PagedSources.h"
 #include "serialize/StreamReader.h"
 #include "serialize/StreamWriter.h"
 #include "serialize/TransferFlags.h"
+#include "serialize/TypeTree.h"
 
 #include "ScriptingTestRuntime.h"
 
@@ -25,29 +28,8 @@ namespace vireo {
 
 namespace {
 
-char* scriptFieldsTestFieldAddress(ManagedObject* object, const char* name) {
-    ManagedField* field = findManagedField(managedObjectClass(object), name);
-    EXPECT_NE(field, nullptr) << name;
-    return reinterpret_cast<char*>(object) + managedFieldOffset(field);
-}
-
-template <typename T> T scriptFieldsTestGet(ManagedObject* object, const char* name) {
-    T value;
-    std::memcpy(&value, scriptFieldsTestFieldAddress(object, name), sizeof(T));
-    return value;
-}
-
-template <typename T> void scriptFieldsTestSet(ManagedObject* object, const char* name, const T& value) {
-    std::memcpy(scriptFieldsTestFieldAddress(object, name), &value, sizeof(T));
-}
-
-void scriptFieldsTestSetRef(ManagedObject* object, const char* name, void* value) {
-    getManagedRuntimeApi().writeBarrierStore(scriptFieldsTestFieldAddress(object, name),
-                                             static_cast<ManagedObject*>(value));
-}
-
 std::string scriptFieldsTestString(ManagedObject* object, const char* name) {
-    return scriptingTestText(scriptFieldsTestGet<ManagedObject*>(object, name));
+    return scriptingTestText(scriptFieldTestGet<ManagedObject*>(object, name));
 }
 
 struct ScriptFieldsCacheRace {
@@ -103,68 +85,68 @@ protected:
 
     ManagedObject* makeSample() {
         ManagedObject* o = makeObject();
-        scriptFieldsTestSet<int32_t>(o, "baseValue", 77);
-        scriptFieldsTestSet<uint8_t>(o, "flag", 1);
-        scriptFieldsTestSet<int32_t>(o, "number", -123456);
-        scriptFieldsTestSet<uint8_t>(o, "small", 250);
-        scriptFieldsTestSet<int8_t>(o, "signedSmall", -7);
-        scriptFieldsTestSet<float>(o, "single", 3.25f);
-        scriptFieldsTestSet<double>(o, "wide", -2.5e100);
-        scriptFieldsTestSet<uint8_t>(o, "byteMode", 7);
-        scriptFieldsTestSet<int32_t>(o, "intMode", 90000);
-        scriptFieldsTestSetRef(o, "text", newManagedString("h\xc3\xa9llo"));
+        scriptFieldTestSet<int32_t>(o, "baseValue", 77);
+        scriptFieldTestSet<uint8_t>(o, "flag", 1);
+        scriptFieldTestSet<int32_t>(o, "number", -123456);
+        scriptFieldTestSet<uint8_t>(o, "small", 250);
+        scriptFieldTestSet<int8_t>(o, "signedSmall", -7);
+        scriptFieldTestSet<float>(o, "single", 3.25f);
+        scriptFieldTestSet<double>(o, "wide", -2.5e100);
+        scriptFieldTestSet<uint8_t>(o, "byteMode", 7);
+        scriptFieldTestSet<int32_t>(o, "intMode", 90000);
+        scriptFieldTestSetRef(o, "text", newManagedString("h\xc3\xa9llo"));
         const float v2[2] = {1.5f, -2};
-        scriptFieldsTestSet(o, "v2", v2);
+        scriptFieldTestSet(o, "v2", v2);
         const float v3[3] = {1, 2, 3};
-        scriptFieldsTestSet(o, "v3", v3);
+        scriptFieldTestSet(o, "v3", v3);
         const float v4[4] = {4, 5, 6, 7};
-        scriptFieldsTestSet(o, "v4", v4);
-        scriptFieldsTestSet(o, "rotation", v4);
-        scriptFieldsTestSet(o, "rect", v4);
-        scriptFieldsTestSet(o, "color", v4);
+        scriptFieldTestSet(o, "v4", v4);
+        scriptFieldTestSet(o, "rotation", v4);
+        scriptFieldTestSet(o, "rect", v4);
+        scriptFieldTestSet(o, "color", v4);
         const uint8_t c32[4] = {1, 2, 3, 4};
-        scriptFieldsTestSet(o, "color32", c32);
+        scriptFieldTestSet(o, "color32", c32);
         float m[16];
         for (int i = 0; i < 16; ++i) {
             m[i] = static_cast<float>(i) * 0.5f;
         }
-        scriptFieldsTestSet(o, "matrix", m);
+        scriptFieldTestSet(o, "matrix", m);
         const float box[6] = {1, 2, 3, 0.5f, 0.25f, 0.125f};
-        scriptFieldsTestSet(o, "bounds", box);
-        scriptFieldsTestSet<uint32_t>(o, "mask", 0x80000101u);
-        scriptFieldsTestSetRef(o, "target", wrappers[2]);
-        ManagedObject* inner = scriptFieldsTestGet<ManagedObject*>(o, "inner");
+        scriptFieldTestSet(o, "bounds", box);
+        scriptFieldTestSet<uint32_t>(o, "mask", 0x80000101u);
+        scriptFieldTestSetRef(o, "target", wrappers[2]);
+        ManagedObject* inner = scriptFieldTestGet<ManagedObject*>(o, "inner");
         if (inner == nullptr) {
             inner = newManagedObject(scriptingTestClass("FieldProbeInner"));
-            scriptFieldsTestSetRef(o, "inner", inner);
+            scriptFieldTestSetRef(o, "inner", inner);
         }
-        scriptFieldsTestSet<int32_t>(inner, "g", 4242);
-        scriptFieldsTestSetRef(inner, "label", newManagedString("inner"));
+        scriptFieldTestSet<int32_t>(inner, "g", 4242);
+        scriptFieldTestSetRef(inner, "label", newManagedString("inner"));
         const uint8_t point[8] = {0, 0, 0x80, 0x3f, 9, 0, 0, 0};
-        scriptFieldsTestSet(o, "point", point);
+        scriptFieldTestSet(o, "point", point);
         ManagedArray* ints = newManagedArray(getManagedRuntimeApi().getCoreInt32Class(), 4, 3);
         for (int32_t i = 0; i < 3; ++i) {
             const int32_t v = i * 1000 - 1;
             std::memcpy(managedArrayElementAddress(ints, i, 4), &v, 4);
         }
-        scriptFieldsTestSetRef(o, "ints", ints);
+        scriptFieldTestSetRef(o, "ints", ints);
         ManagedArray* bytes = newManagedArray(getManagedRuntimeApi().getCoreByteClass(), 1, 5);
         for (int32_t i = 0; i < 5; ++i) {
             *managedArrayElementAddress(bytes, i, 1) = static_cast<char>(i + 10);
         }
-        scriptFieldsTestSetRef(o, "bytes", bytes);
+        scriptFieldTestSetRef(o, "bytes", bytes);
         ManagedArray* texts = newManagedArray(getManagedRuntimeApi().getCoreStringClass(), 8, 2);
         setManagedArrayElementRef(texts, 0, reinterpret_cast<ManagedObject*>(newManagedString("one")));
-        scriptFieldsTestSetRef(o, "texts", texts);
+        scriptFieldTestSetRef(o, "texts", texts);
         ManagedArray* targets = newManagedArray(scriptingEngineClass("Object"), 8, 3);
         setManagedArrayElementRef(targets, 0, wrappers[3]);
         setManagedArrayElementRef(targets, 2, wrappers[1]);
-        scriptFieldsTestSetRef(o, "targets", targets);
+        scriptFieldTestSetRef(o, "targets", targets);
         ManagedArray* inners = newManagedArray(scriptingTestClass("FieldProbeInner"), 8, 2);
-        scriptFieldsTestSetRef(o, "inners", inners);
-        scriptFieldsTestSet<int32_t>(o, "hidden", 31);
-        scriptFieldsTestSet<int32_t>(o, "skippedPrivate", 5);
-        scriptFieldsTestSet<int64_t>(o, "skippedLong", 5);
+        scriptFieldTestSetRef(o, "inners", inners);
+        scriptFieldTestSet<int32_t>(o, "hidden", 31);
+        scriptFieldTestSet<int32_t>(o, "skippedPrivate", 5);
+        scriptFieldTestSet<int64_t>(o, "skippedLong", 5);
         return o;
     }
 
@@ -193,6 +175,71 @@ protected:
         }
     }
 
+    // The fields of a sample read back into target (entities[1] was destroyed in between).
+    void expectSampleValues(ManagedObject* source, ManagedObject* target) {
+        EXPECT_EQ(scriptFieldTestGet<int32_t>(target, "baseValue"), 77);
+        EXPECT_EQ(scriptFieldTestGet<uint8_t>(target, "flag"), 1);
+        EXPECT_EQ(scriptFieldTestGet<int32_t>(target, "number"), -123456);
+        EXPECT_EQ(scriptFieldTestGet<uint8_t>(target, "small"), 250);
+        EXPECT_EQ(scriptFieldTestGet<int8_t>(target, "signedSmall"), -7);
+        EXPECT_EQ(scriptFieldTestGet<float>(target, "single"), 3.25f);
+        EXPECT_EQ(scriptFieldTestGet<double>(target, "wide"), -2.5e100);
+        EXPECT_EQ(scriptFieldTestGet<uint8_t>(target, "byteMode"), 7);
+        EXPECT_EQ(scriptFieldTestGet<int32_t>(target, "intMode"), 90000);
+        EXPECT_EQ(scriptFieldsTestString(target, "text"), "h\xc3\xa9llo");
+        EXPECT_EQ(scriptFieldsTestString(target, "nullText"), "");
+        for (const char* name : {"v2", "v3", "v4", "rotation", "rect", "color", "color32", "matrix", "bounds",
+                                 "mask", "point"}) {
+            ManagedField* field = findManagedField(probeClass, name);
+            const int32_t size = managedArrayElementSize(managedTypeClass(managedFieldType(field)));
+            EXPECT_EQ(std::memcmp(scriptFieldTestAddress(source, name), scriptFieldTestAddress(target, name),
+                                  static_cast<size_t>(size)),
+                      0)
+                << name;
+        }
+        EXPECT_EQ(scriptFieldTestGet<ManagedObject*>(target, "target"), wrappers[2]);
+        EXPECT_EQ(scriptFieldTestGet<ManagedObject*>(target, "nullTarget"), nullptr);
+        ManagedObject* inner = scriptFieldTestGet<ManagedObject*>(target, "inner");
+        ASSERT_NE(inner, nullptr);
+        EXPECT_EQ(scriptFieldTestGet<int32_t>(inner, "g"), 4242);
+        EXPECT_EQ(scriptFieldsTestString(inner, "label"), "inner");
+        // A null class-typed field comes back as a new object.
+        EXPECT_NE(scriptFieldTestGet<ManagedObject*>(target, "nullInner"), nullptr);
+
+        ManagedArray* ints = scriptFieldTestGet<ManagedArray*>(target, "ints");
+        ASSERT_NE(ints, nullptr);
+        ASSERT_EQ(managedArrayLength(ints), 3u);
+        for (int32_t i = 0; i < 3; ++i) {
+            int32_t v;
+            std::memcpy(&v, managedArrayElementAddress(ints, i, 4), 4);
+            EXPECT_EQ(v, i * 1000 - 1);
+        }
+        ManagedArray* byteArray = scriptFieldTestGet<ManagedArray*>(target, "bytes");
+        ASSERT_EQ(managedArrayLength(byteArray), 5u);
+        EXPECT_EQ(*managedArrayElementAddress(byteArray, 4, 1), 14);
+        ManagedArray* texts = scriptFieldTestGet<ManagedArray*>(target, "texts");
+        ASSERT_EQ(managedArrayLength(texts), 2u);
+        EXPECT_EQ(scriptingTestText(getManagedArrayElementRef(texts, 0)), "one");
+        EXPECT_EQ(scriptingTestText(getManagedArrayElementRef(texts, 1)), "");
+        ManagedArray* targets = scriptFieldTestGet<ManagedArray*>(target, "targets");
+        ASSERT_EQ(managedArrayLength(targets), 3u);
+        EXPECT_EQ(getManagedArrayElementRef(targets, 0), wrappers[3]);
+        EXPECT_EQ(getManagedArrayElementRef(targets, 1), nullptr);
+        EXPECT_EQ(getManagedArrayElementRef(targets, 2), nullptr);
+        ManagedArray* inners = scriptFieldTestGet<ManagedArray*>(target, "inners");
+        ASSERT_EQ(managedArrayLength(inners), 2u);
+        EXPECT_NE(getManagedArrayElementRef(inners, 0), nullptr);
+        // Fields without an array are stored as empty arrays.
+        ManagedArray* points = scriptFieldTestGet<ManagedArray*>(target, "points");
+        ASSERT_NE(points, nullptr);
+        EXPECT_EQ(managedArrayLength(points), 0u);
+        EXPECT_NE(scriptFieldTestGet<ManagedObject*>(target, "nullList"), nullptr);
+
+        EXPECT_EQ(scriptFieldTestGet<int32_t>(target, "hidden"), 31);
+        EXPECT_EQ(scriptFieldTestGet<int32_t>(target, "skippedPrivate"), 0);
+        EXPECT_EQ(scriptFieldTestGet<int64_t>(target, "skippedLong"), 0);
+    }
+
     ManagedClass* probeClass = nullptr;
     ManagedHandlerCacheCell cell{nullptr};
     Object* entities[4] = {};
@@ -211,67 +258,40 @@ TEST_P(ScriptFieldsRoundTripTest, EveryCategoryReadsBackWhatWasWritten) {
     const uint32_t targetHandle = newStrongGcHandle(target);
     read(bytes, target, swapped);
 
-    EXPECT_EQ(scriptFieldsTestGet<int32_t>(target, "baseValue"), 77);
-    EXPECT_EQ(scriptFieldsTestGet<uint8_t>(target, "flag"), 1);
-    EXPECT_EQ(scriptFieldsTestGet<int32_t>(target, "number"), -123456);
-    EXPECT_EQ(scriptFieldsTestGet<uint8_t>(target, "small"), 250);
-    EXPECT_EQ(scriptFieldsTestGet<int8_t>(target, "signedSmall"), -7);
-    EXPECT_EQ(scriptFieldsTestGet<float>(target, "single"), 3.25f);
-    EXPECT_EQ(scriptFieldsTestGet<double>(target, "wide"), -2.5e100);
-    EXPECT_EQ(scriptFieldsTestGet<uint8_t>(target, "byteMode"), 7);
-    EXPECT_EQ(scriptFieldsTestGet<int32_t>(target, "intMode"), 90000);
-    EXPECT_EQ(scriptFieldsTestString(target, "text"), "h\xc3\xa9llo");
-    EXPECT_EQ(scriptFieldsTestString(target, "nullText"), "");
-    for (const char* name :
-         {"v2", "v3", "v4", "rotation", "rect", "color", "color32", "matrix", "bounds", "mask", "point"}) {
-        ManagedField* field = findManagedField(probeClass, name);
-        const int32_t size = managedArrayElementSize(managedTypeClass(managedFieldType(field)));
-        EXPECT_EQ(std::memcmp(scriptFieldsTestFieldAddress(source, name),
-                              scriptFieldsTestFieldAddress(target, name), static_cast<size_t>(size)),
-                  0)
-            << name;
-    }
-    EXPECT_EQ(scriptFieldsTestGet<ManagedObject*>(target, "target"), wrappers[2]);
-    EXPECT_EQ(scriptFieldsTestGet<ManagedObject*>(target, "nullTarget"), nullptr);
-    ManagedObject* inner = scriptFieldsTestGet<ManagedObject*>(target, "inner");
-    ASSERT_NE(inner, nullptr);
-    EXPECT_EQ(scriptFieldsTestGet<int32_t>(inner, "g"), 4242);
-    EXPECT_EQ(scriptFieldsTestString(inner, "label"), "inner");
-    // A null class-typed field comes back as a new object.
-    EXPECT_NE(scriptFieldsTestGet<ManagedObject*>(target, "nullInner"), nullptr);
+    expectSampleValues(source, target);
+    freeGcHandle(targetHandle);
+    freeGcHandle(sourceHandle);
+}
 
-    ManagedArray* ints = scriptFieldsTestGet<ManagedArray*>(target, "ints");
-    ASSERT_NE(ints, nullptr);
-    ASSERT_EQ(managedArrayLength(ints), 3u);
-    for (int32_t i = 0; i < 3; ++i) {
-        int32_t v;
-        std::memcpy(&v, managedArrayElementAddress(ints, i, 4), 4);
-        EXPECT_EQ(v, i * 1000 - 1);
+TEST_P(ScriptFieldsRoundTripTest, ConvertingReadWithTheWrittenTreeGivesEveryValue) {
+    const bool swapped = GetParam();
+    ManagedObject* source = makeSample();
+    const uint32_t sourceHandle = newStrongGcHandle(source);
+    const DynamicArray<uint8_t> bytes = write(source, swapped);
+    TypeTreeNode tree;
+    {
+        TypeTreeBuilder builder(&tree, 0, nullptr, 0);
+        builder.beginNode(kRootFieldName, "FieldProbeAll", nullptr, 0);
+        transferManagedFieldsTypeTree(builder, source, probeClass, &cell);
+        builder.endNode();
     }
-    ManagedArray* byteArray = scriptFieldsTestGet<ManagedArray*>(target, "bytes");
-    ASSERT_EQ(managedArrayLength(byteArray), 5u);
-    EXPECT_EQ(*managedArrayElementAddress(byteArray, 4, 1), 14);
-    ManagedArray* texts = scriptFieldsTestGet<ManagedArray*>(target, "texts");
-    ASSERT_EQ(managedArrayLength(texts), 2u);
-    EXPECT_EQ(scriptingTestText(getManagedArrayElementRef(texts, 0)), "one");
-    EXPECT_EQ(scriptingTestText(getManagedArrayElementRef(texts, 1)), "");
-    ManagedArray* targets = scriptFieldsTestGet<ManagedArray*>(target, "targets");
-    ASSERT_EQ(managedArrayLength(targets), 3u);
-    EXPECT_EQ(getManagedArrayElementRef(targets, 0), wrappers[3]);
-    EXPECT_EQ(getManagedArrayElementRef(targets, 1), nullptr);
-    EXPECT_EQ(getManagedArrayElementRef(targets, 2), nullptr);
-    ManagedArray* inners = scriptFieldsTestGet<ManagedArray*>(target, "inners");
-    ASSERT_EQ(managedArrayLength(inners), 2u);
-    EXPECT_NE(getManagedArrayElementRef(inners, 0), nullptr);
-    // Fields without an array are stored as empty arrays.
-    ManagedArray* points = scriptFieldsTestGet<ManagedArray*>(target, "points");
-    ASSERT_NE(points, nullptr);
-    EXPECT_EQ(managedArrayLength(points), 0u);
-    EXPECT_NE(scriptFieldsTestGet<ManagedObject*>(target, "nullList"), nullptr);
-
-    EXPECT_EQ(scriptFieldsTestGet<int32_t>(target, "hidden"), 31);
-    EXPECT_EQ(scriptFieldsTestGet<int32_t>(target, "skippedPrivate"), 0);
-    EXPECT_EQ(scriptFieldsTestGet<int64_t>(target, "skippedLong"), 0);
+    deleteObject(entities[1]);
+    entities[1] = nullptr;
+    ManagedObject* target = newManagedObject(probeClass);
+    const uint32_t targetHandle = newStrongGcHandle(target);
+    {
+        const uint32_t length = static_cast<uint32_t>(bytes.size());
+        ByteArrayPagedInput input(&bytes);
+        ConvertingReader reader;
+        reader.initialize(&tree, 0, length, swapped ? kTransferSwapBytes : 0).open(&input, 0, length);
+        ASSERT_NE(reader.beginField(kRootFieldName, "FieldProbeAll", nullptr, true), kFieldMissing);
+        transferManagedFieldsConvertingRead(reader, target, probeClass, &cell);
+        reader.endField();
+        EXPECT_EQ(reader.getDepth(), 0u);
+        EXPECT_FALSE(reader.hasFailed());
+        reader.cursor.close();
+    }
+    expectSampleValues(source, target);
     freeGcHandle(targetHandle);
     freeGcHandle(sourceHandle);
 }
@@ -341,26 +361,26 @@ TEST_F(ScriptFieldsClassTest, BaseFieldsComeFirstAndCallbacksFrameTheClass) {
 
     ManagedObject* object = make("FieldProbeWalk");
     const uint32_t handle = newStrongGcHandle(object);
-    scriptFieldsTestSet<int32_t>(object, "a", 1);
-    scriptFieldsTestSet<float>(object, "b", 2.0f);
-    scriptFieldsTestSet<int32_t>(object, "c", 3);
-    scriptFieldsTestSet<int32_t>(object, "p", 99);
+    scriptFieldTestSet<int32_t>(object, "a", 1);
+    scriptFieldTestSet<float>(object, "b", 2.0f);
+    scriptFieldTestSet<int32_t>(object, "c", 3);
+    scriptFieldTestSet<int32_t>(object, "p", 99);
     const std::vector<uint8_t> stored = write(object);
     // a, b, c, v (12), e (null: count 0), g, beforeCalls, afterCalls.
     EXPECT_EQ(stored.size(), 4u + 4 + 4 + 12 + 4 + 4 + 4 + 4);
-    EXPECT_EQ(scriptFieldsTestGet<int32_t>(object, "beforeCalls"), 1);
-    EXPECT_EQ(scriptFieldsTestGet<int32_t>(object, "afterCalls"), 0);
+    EXPECT_EQ(scriptFieldTestGet<int32_t>(object, "beforeCalls"), 1);
+    EXPECT_EQ(scriptFieldTestGet<int32_t>(object, "afterCalls"), 0);
     // The null nested field received a new object before its fields were written.
-    EXPECT_NE(scriptFieldsTestGet<ManagedObject*>(object, "f"), nullptr);
+    EXPECT_NE(scriptFieldTestGet<ManagedObject*>(object, "f"), nullptr);
 
     ManagedObject* copy = newManagedObject(scriptingTestClass("FieldProbeWalk"));
     const uint32_t copyHandle = newStrongGcHandle(copy);
     EXPECT_TRUE(read(stored, copy));
-    EXPECT_EQ(scriptFieldsTestGet<int32_t>(copy, "a"), 1);
-    EXPECT_EQ(scriptFieldsTestGet<int32_t>(copy, "c"), 3);
-    EXPECT_EQ(scriptFieldsTestGet<int32_t>(copy, "p"), 0);
-    EXPECT_EQ(scriptFieldsTestGet<int32_t>(copy, "beforeCalls"), 1);
-    EXPECT_EQ(scriptFieldsTestGet<int32_t>(copy, "afterCalls"), 100);
+    EXPECT_EQ(scriptFieldTestGet<int32_t>(copy, "a"), 1);
+    EXPECT_EQ(scriptFieldTestGet<int32_t>(copy, "c"), 3);
+    EXPECT_EQ(scriptFieldTestGet<int32_t>(copy, "p"), 0);
+    EXPECT_EQ(scriptFieldTestGet<int32_t>(copy, "beforeCalls"), 1);
+    EXPECT_EQ(scriptFieldTestGet<int32_t>(copy, "afterCalls"), 100);
     freeGcHandle(copyHandle);
     freeGcHandle(handle);
 }
@@ -391,13 +411,13 @@ TEST_F(ScriptFieldsClassTest, BooleanEntriesCarryTheBooleanMetaFlag) {
 TEST_F(ScriptFieldsClassTest, StoredLayoutPadsSmallValuesAndCountsArrays) {
     ManagedObject* object = make("FieldProbeLayout");
     const uint32_t handle = newStrongGcHandle(object);
-    scriptFieldsTestSet<uint8_t>(object, "flag", 1);
-    scriptFieldsTestSet<int32_t>(object, "number", 0x01020304);
+    scriptFieldTestSet<uint8_t>(object, "flag", 1);
+    scriptFieldTestSet<int32_t>(object, "number", 0x01020304);
     ManagedArray* bytes = newManagedArray(getManagedRuntimeApi().getCoreByteClass(), 1, 5);
     for (int32_t i = 0; i < 5; ++i) {
         *managedArrayElementAddress(bytes, i, 1) = static_cast<char>(0xb0 + i);
     }
-    scriptFieldsTestSetRef(object, "bytes", bytes);
+    scriptFieldTestSetRef(object, "bytes", bytes);
     const std::vector<uint8_t> expected = {1,    0,    0,    0, 4, 3, 2, 1, 5, 0, 0, 0, 0xb0, 0xb1,
                                            0xb2, 0xb3, 0xb4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,    0};
     EXPECT_EQ(write(object), expected);
@@ -408,20 +428,20 @@ TEST_F(ScriptFieldsClassTest, ListsAndArraysReadBackWithTheStoredCounts) {
     ManagedObject* object = make("FieldProbeLayout");
     const uint32_t handle = newStrongGcHandle(object);
     ManagedArray* existing = newManagedArray(getManagedRuntimeApi().getCoreByteClass(), 1, 2);
-    scriptFieldsTestSetRef(object, "bytes", existing);
+    scriptFieldTestSetRef(object, "bytes", existing);
     // flag, number, bytes (2, same length: reused), empty (0), shorts (3 elements and padding).
     const std::vector<uint8_t> stored = {1, 0, 0, 0, 9, 0, 0, 0, 2, 0, 0, 0, 7, 8, 0, 0,
                                          0, 0, 0, 0, 3, 0, 0, 0, 1, 0, 2, 0, 3, 0, 0, 0};
     EXPECT_TRUE(read(stored, object));
-    EXPECT_EQ(scriptFieldsTestGet<ManagedArray*>(object, "bytes"), existing);
+    EXPECT_EQ(scriptFieldTestGet<ManagedArray*>(object, "bytes"), existing);
     EXPECT_EQ(*managedArrayElementAddress(existing, 1, 1), 8);
-    ManagedArray* empty = scriptFieldsTestGet<ManagedArray*>(object, "empty");
+    ManagedArray* empty = scriptFieldTestGet<ManagedArray*>(object, "empty");
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(managedArrayLength(empty), 0u);
-    ManagedObject* list = scriptFieldsTestGet<ManagedObject*>(object, "shorts");
+    ManagedObject* list = scriptFieldTestGet<ManagedObject*>(object, "shorts");
     ASSERT_NE(list, nullptr);
-    const int32_t count = scriptFieldsTestGet<int32_t>(list, "_size");
-    ManagedArray* items = scriptFieldsTestGet<ManagedArray*>(list, "_items");
+    const int32_t count = scriptFieldTestGet<int32_t>(list, "_size");
+    ManagedArray* items = scriptFieldTestGet<ManagedArray*>(list, "_items");
     EXPECT_EQ(count, 3);
     ASSERT_NE(items, nullptr);
     EXPECT_EQ(managedArrayLength(items), 3u);
@@ -437,10 +457,10 @@ TEST_F(ScriptFieldsClassTest, ACountBeyondTheStreamIsRefusedWithoutACrash) {
     const uint32_t handle = newStrongGcHandle(object);
     const std::vector<uint8_t> stored = {1, 0, 0, 0, 9, 0, 0, 0, 0xff, 0xff, 0xff, 0x7f};
     EXPECT_FALSE(read(stored, object));
-    ManagedArray* bytes = scriptFieldsTestGet<ManagedArray*>(object, "bytes");
+    ManagedArray* bytes = scriptFieldTestGet<ManagedArray*>(object, "bytes");
     ASSERT_NE(bytes, nullptr);
     EXPECT_EQ(managedArrayLength(bytes), 0u);
-    EXPECT_EQ(scriptFieldsTestGet<int32_t>(object, "number"), 9);
+    EXPECT_EQ(scriptFieldTestGet<int32_t>(object, "number"), 9);
     freeGcHandle(handle);
 }
 
@@ -485,7 +505,7 @@ TEST_F(ScriptFieldsClassTest, NestingLimitIsReportedOncePerCacheAndAtEverySwappe
 TEST_F(ScriptFieldsClassTest, NoCacheCellGivesTheSameBytes) {
     ManagedObject* object = make("FieldProbeWalk");
     const uint32_t handle = newStrongGcHandle(object);
-    scriptFieldsTestSet<int32_t>(object, "a", 5);
+    scriptFieldTestSet<int32_t>(object, "a", 5);
     const std::vector<uint8_t> cached = write(object);
     DynamicArray<uint8_t> out;
     ByteArrayPagedOutput sink(&out);
@@ -519,7 +539,7 @@ TEST_F(ScriptFieldsClassTest, ConcurrentFirstTransfersInstallOneCache) {
 TEST_F(ScriptFieldsClassTest, SwappedReadKeepsPackedColourBytesAndSwapsTheRest) {
     ManagedObject* object = make("FieldProbeSwapped");
     const uint32_t handle = newStrongGcHandle(object);
-    scriptFieldsTestSetRef(object, "unknown", newManagedObject(scriptingEngineClass("Object")));
+    scriptFieldTestSetRef(object, "unknown", newManagedObject(scriptingEngineClass("Object")));
     DynamicArray<uint8_t> bytes;
     // Colour bytes, a big-endian mask, a big-endian double (1.5), a reference to an unknown object.
     for (uint8_t b : {1, 2, 3, 4, 0, 0, 1, 2, 0x3f, 0xf8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0}) {
@@ -530,12 +550,12 @@ TEST_F(ScriptFieldsClassTest, SwappedReadKeepsPackedColourBytesAndSwapsTheRest) 
     reader.cursor.open(&source, 0, static_cast<uint32_t>(bytes.size()));
     transferManagedFieldsStreamReadSwapped(reader, object, managedObjectClass(object), &cell);
     EXPECT_FALSE(reader.cursor.hasFailed());
-    const uint32_t colour = scriptFieldsTestGet<uint32_t>(object, "color32");
+    const uint32_t colour = scriptFieldTestGet<uint32_t>(object, "color32");
     const uint8_t expectedColour[4] = {1, 2, 3, 4};
     EXPECT_EQ(std::memcmp(&colour, expectedColour, 4), 0);
-    EXPECT_EQ(scriptFieldsTestGet<uint32_t>(object, "mask"), 0x102u);
-    EXPECT_EQ(scriptFieldsTestGet<double>(object, "wide"), 1.5);
-    EXPECT_EQ(scriptFieldsTestGet<ManagedObject*>(object, "unknown"), nullptr);
+    EXPECT_EQ(scriptFieldTestGet<uint32_t>(object, "mask"), 0x102u);
+    EXPECT_EQ(scriptFieldTestGet<double>(object, "wide"), 1.5);
+    EXPECT_EQ(scriptFieldTestGet<ManagedObject*>(object, "unknown"), nullptr);
     freeGcHandle(handle);
 }
 
