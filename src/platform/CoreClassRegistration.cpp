@@ -27,6 +27,8 @@
 #include "scene/Renderer.h"
 #include "scene/ShaderReferenceSettings.h"
 #include "scene/Transform.h"
+#include "scripting/ScriptAsset.h"
+#include "scripting/ScriptManager.h"
 #include "scripting/TextAsset.h"
 #include "ui/UiAnchoredRect.h"
 
@@ -156,6 +158,8 @@ void registerAllCoreClasses() {
     registerClassCallbacks(Shader::kClassId, registerShaderClass, nullptr, nullptr, nullptr);
     registerClassCallbacks(Material::kClassId, registerMaterialClass, nullptr, nullptr, nullptr);
     registerTextAssetClass();
+    registerScriptAssetCallbacks();
+    registerScriptManagerCallbacks();
     setBuiltInModuleList(registerEngineModules);
     int moduleArgument = 0;
     runModuleInitializers(&moduleArgument);

@@ -17,10 +17,6 @@ inline constexpr int32_t kApplicationRunning = 0;
 inline constexpr int32_t kApplicationPauseRequested = 1;
 inline constexpr int32_t kApplicationPaused = 2;
 
-// The payload type words of the boolean and integer application messages.
-inline constexpr int32_t kMessageParameterBool = 100001;
-inline constexpr int32_t kMessageParameterInt = 100000;
-
 // Broadcast to the active entities: the pause state changed (payload: paused), the focus changed
 // (payload: focused), a quit is being decided (no payload).
 extern MessageIdentifier kApplicationPauseMessage;

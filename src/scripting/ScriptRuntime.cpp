@@ -27,9 +27,28 @@ void logScriptAbortSignal(int signalNumber) {
     std::raise(signalNumber);
 }
 
+void setScriptSearchPaths(const StringVector& searchPaths, const String& configurationFolder) {
+    for (size_t i = 0; i < searchPaths.size(); ++i) {
+        logPrintf("Script search path %d: %s\n", static_cast<int>(i), searchPaths[i].c_str());
+    }
+    logPrintf("Script configuration folder: %s\n", configurationFolder.c_str());
+    ManagedRuntimeApi& api = getManagedRuntimeApi();
+    String first = searchPaths.empty() ? String() : searchPaths[0];
+    toBackslashes(first);
+    String configuration(configurationFolder);
+    toBackslashes(configuration);
+    api.setAssembliesAndConfigDirectories(first.c_str(), configuration.c_str());
+    api.setAssemblySearchPath(joinSearchPaths(searchPaths).c_str());
+    for (const String& path : searchPaths) {
+        g_absoluteSearchDirectories->pushBack(scriptFullPathName(path));
+    }
+}
+
+} // namespace
+
 // The full absolute form of a path without touching the file system: relative paths are joined to the
 // working folder, then "." and ".." parts are resolved.
-String fullPathName(const String& path) {
+String scriptFullPathName(const String& path) {
     String text(path);
     for (char& c : text) {
         if (c == '\\') {
@@ -70,25 +89,6 @@ String fullPathName(const String& path) {
     }
     return result;
 }
-
-void setScriptSearchPaths(const StringVector& searchPaths, const String& configurationFolder) {
-    for (size_t i = 0; i < searchPaths.size(); ++i) {
-        logPrintf("Script search path %d: %s\n", static_cast<int>(i), searchPaths[i].c_str());
-    }
-    logPrintf("Script configuration folder: %s\n", configurationFolder.c_str());
-    ManagedRuntimeApi& api = getManagedRuntimeApi();
-    String first = searchPaths.empty() ? String() : searchPaths[0];
-    toBackslashes(first);
-    String configuration(configurationFolder);
-    toBackslashes(configuration);
-    api.setAssembliesAndConfigDirectories(first.c_str(), configuration.c_str());
-    api.setAssemblySearchPath(joinSearchPaths(searchPaths).c_str());
-    for (const String& path : searchPaths) {
-        g_absoluteSearchDirectories->pushBack(fullPathName(path));
-    }
-}
-
-} // namespace
 
 void setScriptBindingRegistration(ScriptBindingRegistration registration) {
     g_scriptBindingRegistration = registration;

@@ -31,4 +31,8 @@ const StringVector* getAbsoluteScriptSearchDirectories();
 // Joins the paths with kScriptSearchPathSeparator, each with backslash separators.
 String joinSearchPaths(const StringVector& paths);
 
+// The full absolute form of a path without touching the file system: '\\' becomes '/', relative paths are
+// joined to the working folder, "." and ".." parts are resolved; a result longer than 1040 bytes is empty.
+String scriptFullPathName(const String& path);
+
 } // namespace vireo

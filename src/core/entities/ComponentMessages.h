@@ -31,6 +31,13 @@ inline constexpr uint32_t kMessageDefaultFlags = kMessageAllowFallback;
 // stand for plain value kinds (defined where the messages that use them are declared).
 inline constexpr int32_t kMessageParameterNone = 0;
 inline constexpr int32_t kMessageParameterValueKindBase = 100000;
+// The value kinds: integer, boolean, float, any object, and the 3D and 2D physics contact data.
+inline constexpr int32_t kMessageParameterInt = 100000;
+inline constexpr int32_t kMessageParameterBool = 100001;
+inline constexpr int32_t kMessageParameterFloat = 100002;
+inline constexpr int32_t kMessageParameterAnyObject = 100003;
+inline constexpr int32_t kMessageParameterPhysicsContact = 100004;
+inline constexpr int32_t kMessageParameterPhysics2DContact = 100007;
 
 // The largest number of messages the message list holds; one more raises a length error.
 inline constexpr size_t kMaxMessageIdentifierCount = 2147483646;
