@@ -111,7 +111,7 @@ case "$cmd" in
             fi
         done
         log "running the program headless in batch mode (log in $out/vireo.log, output in $out/run.log)"
-        VIREO_LOG_FILE="" "$program" -headless -batchrun -log-file "$out/vireo.log" "${frames[@]}" "$@" 2>&1 |
+        VIREO_LOG_FILE="" "$program" -nographic -batch-run -batch-mode -logfile "$out/vireo.log" "${frames[@]}" "$@" 2>&1 |
             tee "$out/run.log"
         status="${PIPESTATUS[0]}"
         log "the program exited with code $status"

@@ -1,6 +1,8 @@
-// The per-frame cost of the render loop over 10,000 renderers seen by one camera, most of them in
-// view: culling the renderer scene into a visible set, building and sorting the render queue of the
-// visible set, and the whole frame through the null device (cull, sort and the draws).
+// The per-frame cost of the render loop over 50,000 renderers seen by one camera, many of them in view:
+// culling the renderer scene into a visible set, building and sorting the render queue of the visible
+// set, the whole frame through the null device (cull, sort and the draws), and the camera's cull and sort
+// against a brute-force cull (every box's eight corners against the six planes) plus std::sort of the
+// same renderers, both timed in the same run.
 #include "core/entities/ComponentMessages.h"
 #include "core/entities/Entity.h"
 #include "core/memory/MemoryManager.h"
@@ -13,6 +15,7 @@
 #include "gfx/lighting/QueuedRenderableRegistry.h"
 #include "gfx/mesh/Mesh.h"
 #include "gfx/shaders/Material.h"
+#include "math/Frustum.h"
 #include "scene/Camera.h"
 #include "scene/CameraCulling.h"
 #include "scene/CameraRendering.h"
@@ -24,11 +27,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <vector>
 
 namespace vireo {
 namespace {
 
-constexpr int kRenderBenchRendererCount = 10000;
+constexpr int kRenderBenchRendererCount = 50000;
+constexpr int kRenderBenchGridWidth = 250;
 constexpr int32_t kRenderBenchRendererClassId = 232;
 
 class RenderBenchRenderer : public Renderer {
@@ -62,6 +68,7 @@ Entity* renderBenchEntity(const Vector3& position) {
 struct RenderBenchWorld {
     Camera* camera = nullptr;
     Mesh mesh;
+    std::vector<RenderBenchRenderer*> renderers;
 
     RenderBenchWorld() {
         setMainThreadId(currentThreadId());
@@ -111,10 +118,10 @@ struct RenderBenchWorld {
         camera->reset();
         cameraEntity->attachComponent(camera);
 
-        // A 100 x 100 grid in front of the camera and spread sideways: some fall outside the frustum.
+        // A 250 x 200 grid in front of the camera and spread sideways: some fall outside the frustum.
         for (int i = 0; i < kRenderBenchRendererCount; ++i) {
-            const float x = static_cast<float>(i % 100) * 4.0f - 200.0f;
-            const float z = -5.0f - static_cast<float>(i / 100) * 4.0f;
+            const float x = static_cast<float>(i % kRenderBenchGridWidth) * 4.0f - 500.0f;
+            const float z = -5.0f - static_cast<float>(i / kRenderBenchGridWidth) * 4.0f;
             Entity* entity = renderBenchEntity({x, static_cast<float>(i % 7) - 3.0f, z});
             auto* renderer = static_cast<RenderBenchRenderer*>(
                 produceObject(kRenderBenchRendererClassId, 0, kMemLabelObject, kCreateRegistered));
@@ -122,6 +129,7 @@ struct RenderBenchWorld {
             renderer->setMaterial(materials[i % 4], 0);
             renderer->setSortingOrder(static_cast<int16_t>(i % 3));
             entity->attachComponent(renderer);
+            renderers.push_back(renderer);
         }
         refreshRendererScene();
     }
@@ -132,7 +140,7 @@ RenderBenchWorld& renderBenchWorld() {
     return world;
 }
 
-void BM_CullTenThousandRenderers(benchmark::State& state) {
+void BM_CullFiftyThousandRenderers(benchmark::State& state) {
     RenderBenchWorld& world = renderBenchWorld();
     size_t visible = 0;
     for (auto _ : state) {
@@ -145,9 +153,9 @@ void BM_CullTenThousandRenderers(benchmark::State& state) {
     }
     state.counters["visible"] = static_cast<double>(visible);
 }
-BENCHMARK(BM_CullTenThousandRenderers)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CullFiftyThousandRenderers)->Unit(benchmark::kMicrosecond);
 
-void BM_BuildAndSortQueueOfTenThousandRenderers(benchmark::State& state) {
+void BM_BuildAndSortQueueOfFiftyThousandRenderers(benchmark::State& state) {
     RenderBenchWorld& world = renderBenchWorld();
     VisibleSet set;
     set.init();
@@ -167,9 +175,9 @@ void BM_BuildAndSortQueueOfTenThousandRenderers(benchmark::State& state) {
     state.counters["items"] = static_cast<double>(opaque.size() + transparent.size());
     set.destroy();
 }
-BENCHMARK(BM_BuildAndSortQueueOfTenThousandRenderers)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildAndSortQueueOfFiftyThousandRenderers)->Unit(benchmark::kMicrosecond);
 
-void BM_FrameOfTenThousandRenderers(benchmark::State& state) {
+void BM_FrameOfFiftyThousandRenderers(benchmark::State& state) {
     renderBenchWorld();
     int32_t draws = 0;
     for (auto _ : state) {
@@ -178,7 +186,164 @@ void BM_FrameOfTenThousandRenderers(benchmark::State& state) {
     }
     state.counters["draws"] = static_cast<double>(draws);
 }
-BENCHMARK(BM_FrameOfTenThousandRenderers)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameOfFiftyThousandRenderers)->Unit(benchmark::kMicrosecond);
+
+// ---- the camera's cull and sort against a brute force over the same renderers ----------------------------
+
+// What the brute force keeps of a renderer: its world box, layer and sort keys.
+struct RenderBenchPlainItem {
+    CenterExtentBox bounds;
+    uint32_t layer;
+    uint32_t sortKey;
+    int32_t queue;
+    int32_t materialId;
+    int32_t index;
+};
+
+struct RenderBenchPlainVisible {
+    uint32_t sortKey;
+    int32_t queue;
+    int32_t materialId;
+    float distance; // larger is nearer
+    int32_t index;
+};
+
+// Sorting layer, sorting order, queue, material, nearer first, index: the opaque order's main keys.
+bool renderBenchPlainBefore(const RenderBenchPlainVisible& a, const RenderBenchPlainVisible& b) {
+    const int16_t layerA = static_cast<int16_t>(a.sortKey & 0xffffu);
+    const int16_t layerB = static_cast<int16_t>(b.sortKey & 0xffffu);
+    if (layerA != layerB) {
+        return layerA < layerB;
+    }
+    const int16_t orderA = static_cast<int16_t>(a.sortKey >> 16);
+    const int16_t orderB = static_cast<int16_t>(b.sortKey >> 16);
+    if (orderA != orderB) {
+        return orderA < orderB;
+    }
+    if (a.queue != b.queue) {
+        return a.queue < b.queue;
+    }
+    if (a.materialId != b.materialId) {
+        return a.materialId < b.materialId;
+    }
+    if (a.distance != b.distance) {
+        return a.distance > b.distance;
+    }
+    return a.index < b.index;
+}
+
+// Visible unless the layer is masked out or all eight corners lie behind one plane.
+bool renderBenchCornersVisible(const CenterExtentBox& box, const Plane planes[6]) {
+    for (int i = 0; i < 6; ++i) {
+        bool allBehind = true;
+        for (int corner = 0; corner < 8 && allBehind; ++corner) {
+            const float x = box.center.x + ((corner & 1) != 0 ? box.extent.x : -box.extent.x);
+            const float y = box.center.y + ((corner & 2) != 0 ? box.extent.y : -box.extent.y);
+            const float z = box.center.z + ((corner & 4) != 0 ? box.extent.z : -box.extent.z);
+            allBehind =
+                planes[i].normal.x * x + planes[i].normal.y * y + planes[i].normal.z * z + planes[i].d < 0.0f;
+        }
+        if (allBehind) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void renderBenchBruteForceCullAndSort(const std::vector<RenderBenchPlainItem>& items, const Plane planes[6],
+                                      uint32_t mask, const Vector3& position,
+                                      std::vector<RenderBenchPlainVisible>& opaque,
+                                      std::vector<RenderBenchPlainVisible>& transparent) {
+    opaque.clear();
+    transparent.clear();
+    for (const RenderBenchPlainItem& item : items) {
+        if ((mask & (1u << (item.layer & 31u))) == 0 || !renderBenchCornersVisible(item.bounds, planes)) {
+            continue;
+        }
+        const float dx = item.bounds.center.x - position.x;
+        const float dy = item.bounds.center.y - position.y;
+        const float dz = item.bounds.center.z - position.z;
+        const RenderBenchPlainVisible visible{item.sortKey, item.queue, item.materialId,
+                                              -(dx * dx + dy * dy + dz * dz), item.index};
+        (item.queue <= kOpaqueQueueLimit ? opaque : transparent).push_back(visible);
+    }
+    std::sort(opaque.begin(), opaque.end(), renderBenchPlainBefore);
+    std::sort(transparent.begin(), transparent.end(), renderBenchPlainBefore);
+}
+
+void BM_CullAndSortFiftyThousandRenderersAgainstBruteForce(benchmark::State& state) {
+    RenderBenchWorld& world = renderBenchWorld();
+    Camera& camera = *world.camera;
+
+    std::vector<RenderBenchPlainItem> plainItems;
+    plainItems.reserve(world.renderers.size());
+    for (size_t i = 0; i < world.renderers.size(); ++i) {
+        RenderBenchRenderer* renderer = world.renderers[i];
+        Material* material = renderer->getMaterial(0);
+        plainItems.push_back({renderer->getWorldBounds(), renderer->getEntity()->getLayer(),
+                              renderer->sortKey, material->getShaderOrDefault()->renderQueue,
+                              material->getInstanceId(), static_cast<int32_t>(i)});
+    }
+    std::vector<RenderBenchPlainVisible> plainOpaque;
+    std::vector<RenderBenchPlainVisible> plainTransparent;
+    plainOpaque.reserve(plainItems.size());
+    plainTransparent.reserve(plainItems.size());
+
+    RenderQueueBuildInput input;
+    input.viewMatrix = camera.getWorldToCameraMatrix();
+    input.cameraPosition = camera.getPosition();
+    DrawRecordArray opaque(kMemLabelRenderQueue);
+    DrawRecordArray transparent(kMemLabelRenderQueue);
+    DynamicArray<PassSortEntry> opaqueEntries(kMemLabelRenderQueue);
+    DynamicArray<PassSortEntry> transparentEntries(kMemLabelRenderQueue);
+
+    using Clock = std::chrono::steady_clock;
+    Clock::duration engineTime{};
+    Clock::duration bruteTime{};
+    size_t engineVisible = 0;
+    size_t bruteVisible = 0;
+    for (auto _ : state) {
+        const Clock::time_point engineStart = Clock::now();
+        VisibleSet set;
+        set.init();
+        camera.cull(set);
+        buildRenderQueueItems(input, set, opaque, transparent);
+        buildPassSortEntries(opaque, false, opaqueEntries);
+        buildPassSortEntries(transparent, false, transparentEntries);
+        std::sort(opaqueEntries.begin(), opaqueEntries.end(),
+                  PassSortOrder{opaque.data(), compareRenderItemsOpaque});
+        std::sort(transparentEntries.begin(), transparentEntries.end(),
+                  PassSortOrder{transparent.data(), compareRenderItemsTransparent});
+        engineVisible = set.nodes.size();
+        benchmark::DoNotOptimize(opaqueEntries.data());
+        benchmark::DoNotOptimize(transparentEntries.data());
+        set.destroy();
+        const Clock::time_point bruteStart = Clock::now();
+        engineTime += bruteStart - engineStart;
+
+        // The brute force gets the camera's planes from its matrix every frame, as a cull would.
+        Plane planes[6];
+        extractFrustumPlanes(camera.getWorldToClipMatrix(), planes);
+        renderBenchBruteForceCullAndSort(plainItems, planes, camera.visibleLayers, camera.getPosition(),
+                                         plainOpaque, plainTransparent);
+        bruteVisible = plainOpaque.size() + plainTransparent.size();
+        benchmark::DoNotOptimize(plainOpaque.data());
+        benchmark::DoNotOptimize(plainTransparent.data());
+        bruteTime += Clock::now() - bruteStart;
+    }
+    const double items = static_cast<double>(plainItems.size()) * static_cast<double>(state.iterations());
+    const double engineSeconds = std::chrono::duration<double>(engineTime).count();
+    const double bruteSeconds = std::chrono::duration<double>(bruteTime).count();
+    const double engineRate = engineSeconds > 0.0 ? items / engineSeconds : 0.0;
+    const double bruteRate = bruteSeconds > 0.0 ? items / bruteSeconds : 0.0;
+    state.counters["cameraItemsPerSecond"] = engineRate;
+    state.counters["bruteForceItemsPerSecond"] = bruteRate;
+    // Above 1: the camera's cull and sort handles more renderers per second than the brute force.
+    state.counters["cameraToBruteForceRatio"] = bruteRate > 0.0 ? engineRate / bruteRate : 0.0;
+    state.counters["visible"] = static_cast<double>(engineVisible);
+    state.counters["bruteForceVisible"] = static_cast<double>(bruteVisible);
+}
+BENCHMARK(BM_CullAndSortFiftyThousandRenderersAgainstBruteForce)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace vireo

@@ -1,5 +1,5 @@
 // Loading a large package of mixed objects from a file in the page cache, against read() of the same file
-// into memory in the same iteration. The package (about 128 MB) holds bulk objects (one large data block
+// into memory in the same iteration. The package (about 200 MB) holds bulk objects (one large data block
 // each, as meshes and textures are), records of strings and float lists, and many small objects. One
 // iteration opens the package in a fresh resource database, reads every object the way the scene loader
 // does (loadPackageObjects on a reserved range, then integration: registration and wake-up), then deletes
@@ -43,10 +43,10 @@ constexpr int32_t kResourcesBenchRecordId = 231;
 constexpr int32_t kResourcesBenchSmallId = 232;
 
 // The package's make-up: bulk objects carry most of the bytes, records and small objects most of the count.
-constexpr int kResourcesBenchBulkObjects = 320;
+constexpr int kResourcesBenchBulkObjects = 500;
 constexpr uint32_t kResourcesBenchBulkBytes = 256 * 1024;
-constexpr int kResourcesBenchRecords = 20000;
-constexpr int kResourcesBenchSmallObjects = 100000;
+constexpr int kResourcesBenchRecords = 30000;
+constexpr int kResourcesBenchSmallObjects = 150000;
 
 // One large data block (vertex data, pixels) and a few fields.
 class ResourcesBenchBulk : public Object {

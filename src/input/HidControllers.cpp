@@ -493,6 +493,15 @@ void HidDevice::close() {
     }
     readPending = false;
     overlapped = host::HidOverlapped{};
+    // Buttons still down go up: the next transfer releases their keys, so a controller that goes away
+    // leaves no key of its buttons held in the input manager.
+    if (joystickState != nullptr) {
+        for (uint32_t b = 0; b < currentButtons.size(); ++b) {
+            if (currentButtons.test(b)) {
+                joystickState->buttonEvents.pushBack(JoystickButtonEvent{static_cast<int32_t>(b), false});
+            }
+        }
+    }
     currentButtons.resize(0);
     previousButtons.resize(0);
     currentHats.clear();

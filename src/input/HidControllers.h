@@ -123,6 +123,8 @@ public:
     // Opens and describes the controller; false (the device closed) when it is no game controller or
     // cannot be opened or described.
     bool open(const char16_t* path, uint32_t usedXInputIndexes);
+    // Stops the read and forgets the description; every button still on gets a release event in the
+    // joystick state first (which the device manager's joystick map keeps after the device lets it go).
     void close();
     // Collects the finished reads; false when the controller was unplugged or a read failed.
     bool poll();

@@ -416,6 +416,10 @@ bool InputDeviceManager::addHidDevice(const char16_t* devicePath, bool arrival) 
             }
             auto it = joysticks.find(device->joystickNumber);
             if (it != joysticks.end()) {
+                // Button releases of the closing not yet transferred go on in the new state.
+                for (const JoystickButtonEvent& event : it->second->buttonEvents) {
+                    device->joystickState->buttonEvents.pushBack(event);
+                }
                 it->second->release();
                 joysticks.erase(it);
             }

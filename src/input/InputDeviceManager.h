@@ -15,6 +15,7 @@
 #include "host/RawInput.h"
 #include "host/WindowMessages.h"
 #include "input/KeyCodes.h"
+#include "math/Rounding.h"
 #include "math/Vector.h"
 
 #include <cstdint>
@@ -27,7 +28,7 @@ class JoystickState;
 inline constexpr uint32_t kKeyEventReserve = 256;
 // Raw mouse counts to mouse delta: the horizontal scale is the rounding addend of the pixel conversion;
 // the vertical one also turns the system's downward counts into the input manager's upward ones.
-inline constexpr float kMouseMotionScaleX = 0.5f;
+inline constexpr float kMouseMotionScaleX = kRoundingAddend;
 inline constexpr float kMouseMotionScaleY = -0.5f;
 // The lower clamp of one wheel packet's step (the upper one is 1).
 inline constexpr float kWheelStepMinimum = -1.0f;

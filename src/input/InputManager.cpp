@@ -3,6 +3,7 @@
 #include "core/entities/ManagerTable.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
+#include "input/ImmediateGuiState.h"
 #include "serialize/StringTransfers.h"
 
 #include <cmath>
@@ -18,8 +19,6 @@ constexpr uint32_t kInputManagerAxesMetaFlags = 0x800;
 constexpr char kInputManagerAxesFieldName[] = "axes";
 // Stored settings of this version or older predate the extra default axes.
 constexpr int32_t kInputManagerVersionWithoutExtraAxes = 1;
-
-KeyboardOwnerQuery g_inputManagerKeyboardOwnerQuery = nullptr;
 
 // The four buttons of an axis.
 template <typename Test> bool inputManagerAnyAxisButton(const InputAxis& axis, Test&& test) {
@@ -90,10 +89,6 @@ bool KeyStateBits::any() const {
         }
     }
     return false;
-}
-
-void setKeyboardOwnerQuery(KeyboardOwnerQuery query) {
-    g_inputManagerKeyboardOwnerQuery = query;
 }
 
 // ---- construction ---------------------------------------------------------------------------------------
@@ -295,8 +290,7 @@ bool InputManager::wantsImeComposition() const {
 }
 
 bool InputManager::isKeyboardCaptured() const {
-    return eatKeysWhenTextEntryFocused ||
-           (g_inputManagerKeyboardOwnerQuery != nullptr && g_inputManagerKeyboardOwnerQuery());
+    return eatKeysWhenTextEntryFocused || doesGuiOwnKeyboard();
 }
 
 // ---- stored settings ------------------------------------------------------------------------------------

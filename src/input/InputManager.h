@@ -47,10 +47,6 @@ struct KeyStateBits {
     uint32_t words[kWordCount] = {};
 };
 
-// The GUI layer's answer to "does an immediate-mode control own the keyboard?"; null means no.
-using KeyboardOwnerQuery = bool (*)();
-void setKeyboardOwnerQuery(KeyboardOwnerQuery query);
-
 class InputManager : public GlobalManager {
 public:
     static constexpr int32_t kClassId = 13;
@@ -124,7 +120,8 @@ public:
     bool isTextEntryFocused() const { return textEntryFocused; }
     // imeMode 1 on, 2 off, otherwise while text entry is focused.
     bool wantsImeComposition() const;
-    // The keys are eaten while text entry is focused, or an immediate-mode control owns the keyboard.
+    // The keys are eaten while text entry is focused, or an immediate-mode control owns the keyboard (the
+    // GUI state, getImmediateGuiState, has a keyboard record naming a control).
     bool isKeyboardCaptured() const;
 
     // The wheel as the script layer sees it: (x, y, 0).

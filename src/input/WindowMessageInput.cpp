@@ -12,6 +12,7 @@
 #include "input/InputEvent.h"
 #include "input/InputManager.h"
 #include "input/TextInput.h"
+#include "math/Rounding.h"
 #include "platform/CrashFilter.h"
 
 #include <cmath>
@@ -28,11 +29,6 @@ bool g_keyCodeTableBuilt = false;
 host::WindowHandle g_capturedWindow = 0;
 int32_t g_captureCount = 0;
 Vector2 g_lastMouseEventPosition = {0, 0};
-
-// floor(x + 0.5): halves round up.
-int32_t windowInputRoundToInt(float value) {
-    return static_cast<int32_t>(std::floor(value + 0.5f));
-}
 
 // The game view, or the whole client area of the window at scale 1.
 GameViewPlacement windowInputGameView(host::WindowHandle window) {
@@ -307,8 +303,8 @@ bool screenPointToGamePixels(host::WindowHandle window, int32_t screenX, int32_t
         return false;
     }
     GameViewPlacement view = windowInputGameView(window);
-    int32_t gx = windowInputRoundToInt(static_cast<float>(point.x - view.offsetX) * view.scaleX);
-    int32_t gy = windowInputRoundToInt(static_cast<float>(point.y - view.offsetY) * view.scaleY);
+    int32_t gx = roundToInt(static_cast<float>(point.x - view.offsetX) * view.scaleX);
+    int32_t gy = roundToInt(static_cast<float>(point.y - view.offsetY) * view.scaleY);
     if (out != nullptr) {
         out->x = static_cast<float>(gx);
         out->y = static_cast<float>(view.height - gy - 1);

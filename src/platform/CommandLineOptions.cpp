@@ -5,13 +5,17 @@
 #include "core/memory/MemoryManager.h"
 #include "core/strings/StringUtilities.h"
 #include "gfx/device/DeviceGlobals.h"
+#include "host/HostErrors.h"
 #include "platform/CrashFilter.h"
 #include "platform/FileSystem.h"
 #include "platform/ShellState.h"
 #include "platform/SingleInstance.h"
 
-#include <cstdarg>
+#include <cerrno>
 #include <cstdlib>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vireo {
 
@@ -27,13 +31,22 @@ String commandLineValue(const char* name) {
     return getCommandLineOptionValue(String(name));
 }
 
-// Every log line also goes to the copy file, flushed at once.
-bool commandLineCopyLogLine(int, const char* format, va_list args) {
-    if (FILE* file = g_startupOptions.logCopyFile) {
-        std::vfprintf(file, format, args);
-        std::fflush(file);
+const char* g_commandLineSource = nullptr;
+
+int32_t commandLineErrorFromErrno(int error) {
+    switch (error) {
+    case ENOENT:
+        return host::ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+        return host::ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+        return host::ERROR_ACCESS_DENIED;
+    case ENOMEM:
+        return host::ERROR_NOT_ENOUGH_MEMORY;
+    default:
+        return host::ERROR_INVALID_HANDLE;
     }
-    return true;
 }
 
 bool commandLineIsAsciiAlphanumeric(char c) {
@@ -46,10 +59,61 @@ StartupOptions& getStartupOptions() {
     return g_startupOptions;
 }
 
+void setProcessCommandLineSource(const char* path) {
+    g_commandLineSource = path;
+}
+
+bool splitProcessCommandLine(StringVector& arguments) {
+    arguments.clear();
+    const char* source = g_commandLineSource != nullptr ? g_commandLineSource : kProcessCommandLineSource;
+    const int fd = ::open(source, O_RDONLY | O_CLOEXEC);
+    if (fd == -1) {
+        host::setLastError(commandLineErrorFromErrno(errno));
+        return false;
+    }
+    String text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof(buffer));
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int error = errno;
+            ::close(fd);
+            host::setLastError(commandLineErrorFromErrno(error));
+            return false;
+        }
+        if (count == 0) {
+            break;
+        }
+        text.append(std::string_view(buffer, static_cast<size_t>(count)));
+    }
+    ::close(fd);
+    // Each argument ends with a zero byte; a last one without it (a rewritten argument area) still counts.
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\0') {
+            arguments.pushBack(String(text.view().substr(start, i - start)));
+            start = i + 1;
+        }
+    }
+    if (start < text.size()) {
+        arguments.pushBack(String(text.view().substr(start)));
+    }
+    return true;
+}
+
 bool applyCommandLineOptions() {
     ShellState& shell = g_shellState;
     StartupOptions& options = g_startupOptions;
-    // The core keeps the argument list; the system splits nothing here, so nothing can fail.
+    // The split only proves that the command line can be read: the look-ups use the argument list the
+    // core keeps.
+    StringVector splitArguments;
+    if (!splitProcessCommandLine(splitArguments)) {
+        addStartupError(kCommandLineErrorFormat, formatSystemErrorMessage(host::getLastError()).c_str());
+        showStartupErrorsAndExit(kCommandLineErrorHeading);
+    }
     if (isHeadlessRequested()) {
         shell.headless = true;
     }
@@ -91,7 +155,7 @@ bool applyCommandLineOptions() {
     // The renderer options belong to the graphics device (a headless run forces the null renderer there).
     parseGraphicsCommandLine();
 
-    if (commandLineHasFlag(kOptionBatchMode) || commandLineHasFlag(kOptionBatchRun)) {
+    if (commandLineHasFlag(kOptionNonInteractive) || commandLineHasFlag(kOptionBatchMode)) {
         setBatchMode(true);
     }
 
@@ -100,13 +164,14 @@ bool applyCommandLineOptions() {
         result = false;
     }
 
-    // The copy is opened once per process and stays open to its end.
+    // The copy is opened once per process (for writing, others may read and write it too) and stays open to
+    // its end; a log listener writes into it.
     if (commandLineHasFlag(kOptionLogCopy) && options.logCopyFile == nullptr) {
         const String path = commandLineValue(kOptionLogCopy);
-        FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "w");
+        FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "we");
         if (file != nullptr) {
             options.logCopyFile = file;
-            setLogHook(commandLineCopyLogLine);
+            addLogFileCopy(file);
         } else {
             logPrintf("The log copy file '%s' could not be opened\n", path.c_str());
         }
@@ -120,6 +185,7 @@ bool applyCommandLineOptions() {
         const int32_t frames = parseInteger(commandLineValue(kOptionFrames).c_str());
         options.frameLimit = frames > 0 ? frames : 0;
     }
+    splitArguments.clear();
     return result;
 }
 

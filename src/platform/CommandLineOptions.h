@@ -6,27 +6,50 @@
 // the parent window by the main window.
 
 #include "core/containers/String.h"
+#include "core/containers/StringVector.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace vireo {
 
-// Option names (after the prefix '-').
+// Option names (after the prefix '-'). Their lengths are fixed; the checks below keep them so.
 inline constexpr const char* kOptionScreenWidth = "screen-width";
 inline constexpr const char* kOptionScreenHeight = "screen-height";
-inline constexpr const char* kOptionQualityLevel = "quality-level";
+inline constexpr const char* kOptionQualityLevel = "screen-quality";
 inline constexpr const char* kOptionAdapter = "adapter";
 inline constexpr const char* kOptionMonitor = "monitor";
+// Either name turns batch mode on; the longer one is tested first.
+inline constexpr const char* kOptionNonInteractive = "noninteractive";
 inline constexpr const char* kOptionBatchMode = "batch-mode";
-inline constexpr const char* kOptionBatchRun = "batchrun";
 inline constexpr const char* kOptionSingleInstance = "single-instance";
-inline constexpr const char* kOptionLogCopy = "log-copy";
-inline constexpr const char* kOptionBorderless = "borderless";
-inline constexpr const char* kOptionNoLog = "no-log";
-inline constexpr const char* kOptionLogFile = "log-file";
+inline constexpr const char* kOptionLogCopy = "extra-log-file";
+inline constexpr const char* kOptionBorderless = "undecorated";
+inline constexpr const char* kOptionNoLog = "nolog";
+inline constexpr const char* kOptionLogFile = "logfile";
 // Ends the run through the quit protocol once the main loop has run this many frames (unattended runs).
 inline constexpr const char* kOptionFrames = "frames";
+
+static_assert(std::char_traits<char>::length(kOptionScreenWidth) == 12);
+static_assert(std::char_traits<char>::length(kOptionScreenHeight) == 13);
+static_assert(std::char_traits<char>::length(kOptionQualityLevel) == 14);
+static_assert(std::char_traits<char>::length(kOptionAdapter) == 7);
+static_assert(std::char_traits<char>::length(kOptionMonitor) == 7);
+static_assert(std::char_traits<char>::length(kOptionNonInteractive) == 14);
+static_assert(std::char_traits<char>::length(kOptionBatchMode) == 10);
+static_assert(std::char_traits<char>::length(kOptionSingleInstance) == 15);
+static_assert(std::char_traits<char>::length(kOptionLogCopy) == 14);
+static_assert(std::char_traits<char>::length(kOptionBorderless) == 11);
+static_assert(std::char_traits<char>::length(kOptionNoLog) == 5);
+static_assert(std::char_traits<char>::length(kOptionLogFile) <= 7);
+
+// The heading and the text (with the system's error text) of a command line that cannot be split.
+inline constexpr char kCommandLineErrorHeading[] = "The command line could not be read";
+inline constexpr char kCommandLineErrorFormat[] =
+    "The program's command line could not be split into arguments: %s";
+// Where the process's own command line is read from: its arguments, each ended by a zero byte.
+inline constexpr char kProcessCommandLineSource[] = "/proc/self/cmdline";
 
 // The smallest accepted requested values.
 inline constexpr int32_t kMinimumRequestedScreenWidth = 300;
@@ -49,15 +72,22 @@ struct StartupOptions {
     bool borderlessWindow = false;
     // Frames after which the main loop asks to quit; 0 no limit.
     int32_t frameLimit = 0;
-    // The file of the log copy (opened for writing, flushed by every line, open to the end of the
-    // process), or null.
+    // The file of the log copy (opened for writing, shared; a log listener writes every report into it and
+    // flushes it; open to the end of the process), or null.
     FILE* logCopyFile = nullptr;
 };
 StartupOptions& getStartupOptions();
 
 // The start-up's reading of the options (the core has kept the argument list with parseCommandLine). True
-// to go on with the start-up, false when another instance took over.
+// to go on with the start-up, false when another instance took over. When the process's command line
+// cannot be split, a start-up error ends the process (exit code 1).
 bool applyCommandLineOptions();
+// Splits the process's own command line into its arguments; false (with the host's last error set) when
+// it cannot be read.
+bool splitProcessCommandLine(StringVector& arguments);
+// Reads the command line from another file in place of kProcessCommandLineSource (null restores it); for
+// tests.
+void setProcessCommandLineSource(const char* path);
 // True when another instance of the program runs and was activated.
 bool handOffToRunningInstance(const String& executablePath);
 // The instance name of a path: its last 30 bytes, every byte that is not an ASCII letter or digit as '-'.

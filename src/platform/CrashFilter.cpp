@@ -132,10 +132,19 @@ void clearStartupErrors() {
 }
 
 void showStartupErrorsAndExit(const char* heading) {
+    g_startupErrorHeading = heading;
     if (g_batchMode) {
+        // No dialog: the heading and the collected errors go to the log and to the standard error the
+        // process was started with, so an unattended run still says why it failed.
+        const char* safeHeading = heading != nullptr ? heading : "";
+        logPrintf(kBatchStartupErrorsLogFormat, safeHeading, g_startupErrors.c_str());
+        String text(safeHeading);
+        text += "\n";
+        text += g_startupErrors;
+        text += "\n";
+        writeToOriginalStandardError(text.c_str());
         std::exit(1);
     }
-    g_startupErrorHeading = heading;
     const bool windowAllowed = !g_shellState.headless;
     host::presentStartupErrors(kStartupErrorWindowTitle, heading != nullptr ? heading : "",
                                g_startupErrors.c_str(), windowAllowed);

@@ -26,6 +26,8 @@ static_assert(sizeof(kStartupErrorSeparator) - 1 == 2);
 inline constexpr size_t kStartupErrorMessageCapacity = 2048;
 // The log line of every start-up error.
 inline constexpr char kStartupErrorLogFormat[] = "Start-up error: %s\n";
+// The log line of a batch run that ends on start-up errors: the heading, then the collected errors.
+inline constexpr char kBatchStartupErrorsLogFormat[] = "Start-up failed: %s\n%s\n";
 // The title of the start-up error window.
 inline constexpr char kStartupErrorWindowTitle[] = "Vireo";
 
@@ -41,9 +43,10 @@ const char* getStartupErrorHeading();
 // Forgets the collected text (tests).
 void clearStartupErrors();
 
-// Never returns. Batch mode: exits with code 1 at once. Otherwise stores the heading, shows the collected
-// text under it (a window when neither batch nor headless and the display opens, else the log and standard
-// error) and then exits with code 1 through the C runtime's exit, so the exit-time handlers run.
+// Never returns. Stores the heading. Batch mode: no window; the heading and the collected text go to the
+// log and to the process's standard error, then exit code 1. Otherwise shows the collected text under it (a
+// window when neither batch nor headless and the display opens, else the log and standard error) and then
+// exits with code 1 through the C runtime's exit, so the exit-time handlers run.
 [[noreturn]] void showStartupErrorsAndExit(const char* heading);
 
 // Places the window, size unchanged, with its centre on the centre of its parent (or of the desktop when

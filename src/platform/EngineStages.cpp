@@ -85,6 +85,20 @@ void setDontUnloadFlag(Object& object, bool on) {
     object.storeInheritedFlags(on ? inherited | bit : inherited & ~bit);
 }
 
+void preloadNativePlugin() {
+    const RuntimeOptions* options = getRuntimeOptions();
+    if (options == nullptr || !options->getSwitch15()) {
+        return;
+    }
+    const ShellServices& services = getShellServices();
+    if (services.resolveNativeLibraryForScripts != nullptr) {
+        services.resolveNativeLibraryForScripts(kPreloadedPluginLibraryName);
+    }
+    if (services.notifyRenderPluginsOfDeviceEvent != nullptr) {
+        services.notifyRenderPluginsOfDeviceEvent(nullptr, kRendererNull, kPreloadDeviceEvent);
+    }
+}
+
 bool initializeEngineWithDataFolder(const String& dataFolder, const String& baseFolder) {
     const String marker = joinPath(dataFolder.view(), kStartupDataFileName);
     if (!isRegularFile(marker.view())) {
@@ -109,7 +123,7 @@ bool initializeEngineWithDataFolder(const String& dataFolder, const String& base
     }
     const String error = loadEssentialManagers(String(kStartupDataFileName));
     if (error.empty()) {
-        engineStagesCall(getShellServices().preloadNativePlugin);
+        preloadNativePlugin();
         return true;
     }
     addStartupError("%s", error.c_str());
@@ -236,6 +250,7 @@ void shutdownEngineSystems() {
     destroyJobQueue();
     engineStagesCall(services.destroyCursorManager);
     destroyScreenManager();
+    removeAllLogListeners();
 }
 
 void unloadAllObjects(bool keepMarked) {

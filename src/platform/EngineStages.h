@@ -36,6 +36,18 @@ inline constexpr char kBuiltinResourcesRelativePath[] = "builtin/default_resourc
 inline constexpr char kEngineStartupHeading[] = "The game engine could not be started";
 inline constexpr char kGraphicsStartFailedText[] = "The graphics device could not be started.";
 
+// The native plug-in that the first stage preloads when the runtime options ask for it (switch15), before
+// any script runs.
+inline constexpr char kPreloadedPluginLibraryName[] = "libvireo_preload_plugin.so";
+// The render plug-ins' device event of the preload: the plug-in system starts, no device exists yet.
+inline constexpr int32_t kPreloadDeviceEvent = 0;
+
+// When the runtime options of manager slot 10 have switch15 set: kPreloadedPluginLibraryName goes
+// through the scripts' native-library resolver, then the render plug-ins receive device event 0 with no
+// native device and the null renderer type. Nothing otherwise, or while the render plug-in services are
+// missing.
+void preloadNativePlugin();
+
 // False when the start-up data file is not a regular file in the data folder (logged, no start-up error),
 // when the core stage fails, or when the essential managers are missing from the start-up data (a start-up
 // error with the loader's text).

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace vireo {
 
@@ -31,7 +32,8 @@ inline constexpr uint32_t kChildWindowStyle = 0x50000000;
 inline constexpr uint32_t kWindowedStyle = 0x00CA0000;
 inline constexpr uint32_t kResizableWindowedStyle = 0x00CF0000;
 // The command-line option that names a host window (its handle, decimal, 0x hexadecimal or 0 octal).
-inline constexpr const char* kParentWindowOption = "parent-window";
+inline constexpr const char* kParentWindowOption = "parent-win";
+static_assert(std::char_traits<char>::length(kParentWindowOption) == 10);
 // The library whose version the headless window needs, and its version function: the terminal library
 // that every system carries. Its major version must be above kMinimumShellLibraryMajorVersion.
 inline constexpr const char* kShellLibraryName = "libtinfo.so.6";

@@ -1,5 +1,11 @@
 #include "platform/ProgramServices.h"
 
+#include "input/InputDeviceManager.h"
+#include "input/InputEventQueue.h"
+#include "input/InputManager.h"
+#include "input/TextInput.h"
+#include "input/WindowMessageInput.h"
+#include "platform/ScreenManager.h"
 #include "platform/ShellServices.h"
 #include "scene/CameraRendering.h"
 
@@ -13,6 +19,70 @@ bool g_programFrameStatsLogged = false;
 bool programFrameCountsDiffer(const FrameStats& a, const FrameStats& b) {
     return a.drawCalls != b.drawCalls || a.batches != b.batches || a.primitives != b.primitives ||
            a.vertices != b.vertices;
+}
+
+// ---- input
+
+// The game view is the whole client area at one game pixel per client pixel, as tall as the screen.
+bool programInputGameView(GameViewPlacement* out) {
+    ScreenManager* screen = getScreenManager();
+    if (screen == nullptr || screen->getHeight() <= 0) {
+        return false;
+    }
+    *out = GameViewPlacement{0, 0, 1.0f, 1.0f, screen->getHeight()};
+    return true;
+}
+
+bool programInputIsFullScreen() {
+    ScreenManager* screen = getScreenManager();
+    return screen != nullptr && screen->isFullScreen();
+}
+
+void programInputPushEvent(const InputEvent& event) {
+    getInputEventQueue().pushUnlessIgnored(event);
+}
+
+// The device manager drops what it collected since the last transfer (the shell resets the input
+// manager's own state itself).
+void programInputResetDeviceKeys() {
+    if (InputDeviceManager* devices = getInputDeviceManager()) {
+        devices->update(true);
+    }
+}
+
+// The frame resets the key and axis state at its end when text entry became focused during it.
+bool programInputResetPending() {
+    const InputManager* input = getInputManager();
+    return input != nullptr && input->isTextEntryFocused();
+}
+
+void programInputClearEvents() {
+    getInputEventQueue().clear();
+}
+
+void installProgramInputServices(ShellServices& services) {
+    services.hasInputDeviceManager = hasInputDeviceManager;
+    services.createInputDeviceManager = initializeInputDevices;
+    services.attachInputDeviceManager = rebindInputWindow;
+    services.updateInputDevices = updateInputDevices;
+    services.resetInputDeviceKeys = programInputResetDeviceKeys;
+    services.destroyInputDeviceManager = shutdownInputDevices;
+    // The window's activation: input is transferred only while the window has the focus.
+    services.setInputCaptureMode = activateInputDevices;
+    services.clearInputCaptureMode = deactivateInputDevices;
+    services.suppressMouseTrails = suppressMouseTrails;
+    services.handleInputWindowMessage = handleInputWindowMessage;
+    services.dispatchInputEvent = dispatchInputEvent;
+    services.handleImeComposition = handleImeComposition;
+    services.isInputResetPending = programInputResetPending;
+    // The window messages fill the event queue; it holds one frame's events.
+    services.clearInputEvents = programInputClearEvents;
+
+    InputShellServices input{};
+    input.getGameView = programInputGameView;
+    input.isFullScreen = programInputIsFullScreen;
+    input.pushInputEvent = programInputPushEvent;
+    setInputShellServices(&input);
 }
 
 } // namespace
@@ -33,6 +103,7 @@ const FrameStats& getLastProgramFrameStats() {
 void installProgramServices() {
     ShellServices services = getShellServices();
     services.renderAllCameras = renderProgramCameras;
+    installProgramInputServices(services);
     g_programFrameStatsLogged = false;
     g_lastProgramFrameStats = FrameStats();
     setShellServices(&services);

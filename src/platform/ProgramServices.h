@@ -6,7 +6,8 @@
 
 namespace vireo {
 
-// Installs the table (start-up, before the engine stages).
+// Installs the table (start-up, before the engine stages), and the input layer's own services (the screen
+// manager's game view and full-screen state, the input event queue).
 void installProgramServices();
 
 // The per-frame camera pass of the running program: every camera renders through the device; the frame's

@@ -134,8 +134,11 @@ struct ShellServices {
     void (*announceDisplaysToScripts)(const int32_t* indices, int32_t count) = nullptr;
     // A full collection of the managed heap.
     void (*collectManagedGarbage)() = nullptr;
-    // The native-plug-in preload of the first engine stage.
-    void (*preloadNativePlugin)() = nullptr;
+    // The render plug-ins: the resolver the managed runtime calls for a native library (the path it
+    // should load, or null), and the device event told to every plug-in (the result of the last one).
+    const char* (*resolveNativeLibraryForScripts)(const char* libraryName) = nullptr;
+    int32_t (*notifyRenderPluginsOfDeviceEvent)(void* nativeDevice, int32_t rendererType,
+                                                int32_t event) = nullptr;
 
     // ---- other services ----
     void (*updateProceduralTextures)() = nullptr;

@@ -25,7 +25,8 @@ struct BuiltinResourceEntry {
 // The number of built-in resources.
 inline constexpr size_t kBuiltinResourceCount = 84;
 // The name shared by the default font and its material and texture.
-inline constexpr char kBuiltinFontResourceName[] = "fonts/default";
+inline constexpr char kBuiltinFontResourceName[] = "fonts/gui";
+static_assert(sizeof(kBuiltinFontResourceName) - 1 == 9);
 
 class BuiltinResourceIndex {
 public:

@@ -32,6 +32,9 @@ constexpr uint32_t kResourceDatabasePoolPageSize = 0x4000;
 // waitUntilIntegrated looks this often whether the main thread has integrated everything.
 constexpr double kResourceDatabaseIntegrationPollSeconds = 0.001;
 
+// awakePendingList fetches the instance-id map slot of the entry this many places ahead.
+constexpr size_t kResourceDatabasePrefetchDistance = 8;
+
 ResourceDatabase* g_resourceDatabase = nullptr;
 
 const char* const kResourceDatabaseBuiltinPaths[3] = {kBuiltinResourcesPackagePath, kBuiltinExtraPackagePath,
@@ -88,6 +91,21 @@ Object* resourceDatabaseRegisterRead(Object* object) {
         deleteObjectWithoutUnregister(object);
     }
     return existing;
+}
+
+// Touches the bucket of the pending map where key is looked up first, without reading it (the bucket array
+// ends where the map's end iterator points). Always inlined: as a call of its own it would look free of
+// effects and be dropped with its prefetch.
+template <typename Map>
+__attribute__((always_inline)) inline void resourceDatabasePrefetchPendingSlot(const Map& map, int32_t key) {
+    const size_t buckets = map.bucket_count();
+    const auto* tableEnd = map.end().pos;
+    if (buckets == 0 || tableEnd == nullptr) {
+        return;
+    }
+    const size_t slot = map.hash_funct()(key) & (buckets - 1);
+    const uintptr_t address = reinterpret_cast<uintptr_t>(tableEnd) - (buckets - slot) * sizeof(*tableEnd);
+    __builtin_prefetch(reinterpret_cast<const void*>(address));
 }
 
 bool resourceDatabaseAliasBefore(const String& path, std::string_view key) {
@@ -742,11 +760,14 @@ void ResourceDatabase::endBatch() {
 }
 
 Object* ResourceDatabase::readPendingObject(int32_t instanceId, int32_t index, int32_t localId,
-                                            bool persistent, PackageEntry& entry) {
+                                            bool persistent, PackageEntry& entry, int32_t nextInstanceId) {
     PackageFile* file = entry.file;
     PendingLoad* record = nullptr;
     {
         MutexLock lockPending(pendingLock);
+        if (nextInstanceId != 0) {
+            resourceDatabasePrefetchPendingSlot(pendingById, nextInstanceId);
+        }
         if (!isPendingKey(instanceId)) {
             return nullptr;
         }
@@ -957,7 +978,8 @@ int32_t ResourceDatabase::loadPackageObjects(std::string_view path, DynamicArray
         const int32_t id = outIds[i];
         if (id != 0) {
             // The table may have grown (a nested read named new packages): take the entry afresh.
-            readPendingObject(id, index, localIds[i], !reserveRange, packages[index]);
+            readPendingObject(id, index, localIds[i], !reserveRange, packages[index],
+                              i + 1 < count ? outIds[i + 1] : 0);
         }
         if (progress != nullptr) {
             progress->tick();
@@ -1154,7 +1176,17 @@ void ResourceDatabase::awakePendingList(PendingObjectList& list) {
             if (id == 0) {
                 continue;
             }
-            if (Object* object = findObjectByInstanceIdLocked(id)) {
+            Object* object = nullptr;
+            {
+                ObjectTableLock tableLock;
+                // The map slot of an entry a few places ahead is fetched while this one is prepared.
+                if (i + kResourceDatabasePrefetchDistance < list.getBucket(bucket).size()) {
+                    prefetchInstanceIdEntry(
+                        list.getBucket(bucket)[i + kResourceDatabasePrefetchDistance].instanceId);
+                }
+                object = findObjectByInstanceId(id);
+            }
+            if (object != nullptr) {
                 resourceDatabasePrepareForAwake(*object);
             }
         }

@@ -326,9 +326,10 @@ private:
     // With pendingLock held: a new record at the end of the list.
     PendingLoad* appendPendingLoad(int32_t instanceId);
     // Reads one object for later integration: adds its pending record, reads it and marks it done. An id
-    // that is live, pending or met already in this batch is not read again.
+    // that is live, pending or met already in this batch is not read again. A batch passes the id it reads
+    // next as nextInstanceId (0: none), whose pending-map slot is then fetched while this object is read.
     Object* readPendingObject(int32_t instanceId, int32_t index, int32_t localId, bool persistent,
-                              PackageEntry& entry);
+                              PackageEntry& entry, int32_t nextInstanceId = 0);
     // With pendingLock held. keepMet leaves the id marked as met by the running batch.
     void removePendingLoad(PendingLoad* record, bool keepMet);
     void beginBatch();

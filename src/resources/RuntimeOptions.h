@@ -32,7 +32,8 @@ struct ClassHashEntry {
 class RuntimeOptions : public GlobalManager {
 public:
     static constexpr int32_t kClassId = 141;
-    static constexpr char kClassName[] = "RuntimeOptions";
+    static constexpr char kClassName[] = "RuntimeConfig";
+    static_assert(sizeof(kClassName) - 1 == 13);
     static constexpr int32_t kTransferVersion = 2;
     static constexpr int kSwitchCount = 15;
 

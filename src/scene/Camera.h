@@ -229,6 +229,15 @@ public:
     void drawScreenGuiLayer();
     void makeCurrentAndSetup();
     void renderStereo(uint32_t flags);
+    // Renders the set's nodes into a temporary of the pool kept in slot, with the override shader; none
+    // without a shader or a temporary.
+    void renderDepthTexture(VisibleSet& set, RenderTargetTexture*& slot, int32_t format, Shader* shader,
+                            const ColorRGBA& clearColor, int32_t globalPropertyId);
+    // The faces of faceMask (bit i = face i) rendered into a cube render texture; false for a texture
+    // that is not a cube (reported) and without device support.
+    bool renderIntoCubeFaces(RenderTargetTexture* cube, uint32_t faceMask);
+    void addImageEffect(const ImageEffectEntry& entry);
+    void removeImageEffect(Component* object, ImageEffectCallback callback);
 
     // ---- fields, in declared order
     Matrix4x4 worldToCameraMatrix;
@@ -291,6 +300,16 @@ private:
         worldToClipDirty = true;
     }
 };
+
+// Optional process-wide hooks run before an explicit render (null: none).
+using CameraPreRenderHook = void (*)();
+void setCameraPreRenderHooks(CameraPreRenderHook first, CameraPreRenderHook second);
+
+// The faces of a cube render, and the field of view of one face (degrees).
+inline constexpr int32_t kCubeFaceCount = 6;
+inline constexpr float kCubeFaceFieldOfView = 90.0f;
+// Per face (+x, -x, +y, -y, +z, -z): the rows of the face's view rotation.
+extern const Vector3 kCubeFaceBasisRows[kCubeFaceCount][3];
 
 // The rendering path of the project, used by cameras that ask for -1 (forward until the application
 // settings name one).

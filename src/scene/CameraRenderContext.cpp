@@ -1,12 +1,17 @@
 #include "scene/CameraRenderContext.h"
 
+#include "core/entities/Component.h"
+#include "core/entities/Entity.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
+#include "core/time/Clock.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
+#include "gfx/device/RenderTargetPool.h"
 #include "math/ModuleInterfaceSlots.h"
 #include "scene/Camera.h"
 #include "scene/CameraCulling.h"
+#include "scene/CameraRendering.h"
 #include "scene/RenderPaths.h"
 
 namespace vireo {
@@ -116,6 +121,46 @@ void CameraRenderContext::render(RenderPath path, VisibleSet& set, bool skipQueu
     device->setWireframe(savedWireframe);
 }
 
+namespace {
+
+int32_t cameraRenderContextComponentIndex(const Component* object) {
+    Entity* entity = object != nullptr ? object->getEntity() : nullptr;
+    return entity != nullptr ? entity->indexOfComponent(object) : -1;
+}
+
+} // namespace
+
+void ImageEffectChainState::addEffect(const ImageEffectEntry& entry) {
+    DynamicArray<ImageEffectEntry>& list = entry.opaqueStage ? opaqueEffects : effects;
+    const int32_t k = cameraRenderContextComponentIndex(entry.object);
+    size_t position = 0;
+    for (size_t i = list.size(); i > 0; --i) {
+        if (cameraRenderContextComponentIndex(list[i - 1].object) <= k) {
+            position = i;
+            break;
+        }
+    }
+    list.pushBack(entry);
+    for (size_t i = list.size() - 1; i > position; --i) {
+        list[i] = list[i - 1];
+    }
+    list[position] = entry;
+}
+
+void ImageEffectChainState::removeEffect(Component* object, ImageEffectCallback callback) {
+    for (DynamicArray<ImageEffectEntry>* list : {&opaqueEffects, &effects}) {
+        size_t kept = 0;
+        for (size_t i = 0; i < list->size(); ++i) {
+            const ImageEffectEntry& entry = (*list)[i];
+            if (entry.object == object && entry.callback == callback) {
+                continue;
+            }
+            (*list)[kept++] = entry;
+        }
+        list->resize(kept);
+    }
+}
+
 bool CameraRenderContext::addTemporaryTarget(RenderTargetTexture* target) {
     if (temporaryTargetCount >= kMaxCameraTemporaryTargets) {
         reportDiagnostic("A camera holds more than eight temporary render targets", nullptr, __FILE__,
@@ -127,23 +172,47 @@ bool CameraRenderContext::addTemporaryTarget(RenderTargetTexture* target) {
 }
 
 void CameraRenderContext::releaseTemporaryTargets() {
-    // The pool that lends the targets takes them back; until it exists the slots are only cleared.
+    RenderTargetPool* pool = getRenderTargetPool();
     for (int32_t i = 0; i < temporaryTargetCount; ++i) {
+        if (pool != nullptr) {
+            pool->releaseTemporary(temporaryTargets[i]);
+        }
         temporaryTargets[i] = nullptr;
     }
     temporaryTargetCount = 0;
+    if (pool != nullptr) {
+        pool->endOfUse();
+    }
 }
 
 RenderTargetTexture* CameraRenderContext::beginImageEffects(bool effectsTarget, bool opaqueStage) {
     if (imageEffects.isEmpty() || !camera->rendersDirectlyToBackBuffer(effectsTarget)) {
         return nullptr;
     }
-    RenderTargetTexture* target = opaqueStage ? imageEffects.opaqueStageTarget : imageEffects.selectedTarget;
-    if (target != nullptr) {
-        if (GraphicsDevice* device = getGraphicsDevice()) {
-            device->markBoundSurfacesUndefined();
-        }
+    RenderTargetTexture* target = nullptr;
+    if (opaqueStage) {
+        target = imageEffects.opaqueEffects.empty() ? nullptr : imageEffects.opaqueStageTarget;
+    } else {
+        target = imageEffects.selectedTarget;
     }
+    if (target == nullptr) {
+        return nullptr;
+    }
+    if (GraphicsDevice* device = getGraphicsDevice()) {
+        device->markBoundSurfacesUndefined();
+    }
+    PixelRect rect = roundRectToPixels(camera->getScreenPixelRect(false));
+    if (rect.width > target->width) {
+        rect.width = target->width;
+    }
+    if (rect.height > target->height) {
+        rect.height = target->height;
+    }
+    target->activeRect[0] = rect.x;
+    target->activeRect[1] = rect.y;
+    target->activeRect[2] = rect.width;
+    target->activeRect[3] = rect.height;
+    RenderTargetTexture::setActive(target, 0, -1, 0);
     return target;
 }
 
@@ -185,15 +254,20 @@ void endFrameScope(FrameScope& scope) {
 
 void clearCameraRectWithScissor(Camera& camera, uint32_t clearFlags, const ColorRGBA& color,
                                 const Rect& rect) {
+    (void)camera;
     GraphicsDevice* device = getGraphicsDevice();
     if (device == nullptr) {
         return;
     }
-    (void)rect;
-    const PixelRect pixels = roundRectToPixels(camera.getScreenPixelRect(false));
+    PixelRect pixels = roundRectToPixels(rect);
+    convertViewportToDeviceOrigin(*device, pixels);
     device->setScissorRect(pixels.x, pixels.y, pixels.width, pixels.height);
-    // The frame statistics have no clear-time counter yet; the clear is inside the frame's timed span.
-    device->clear(clearFlags, color, 1.0f, 0);
+    const bool timed = device->areFrameStatsRunning();
+    const uint64_t start = timed ? getHighResolutionTicks() : 0;
+    clearRenderTarget(clearFlags, color, 1.0f, 0);
+    if (timed) {
+        device->frameStats.batchTicks += getHighResolutionTicks() - start;
+    }
     device->disableScissor();
 }
 

@@ -29,17 +29,32 @@ inline constexpr RenderPath kRenderPathLightPrepass = 2;
 
 inline constexpr int kMaxCameraTemporaryTargets = 8;
 
-// An image effect of the camera's chain; the chain's own code defines what it does.
-class ImageEffect;
+class Component;
+
+// One image effect of a camera: a component of the camera's entity and the callback that renders it from
+// a source texture into a destination target.
+using ImageEffectCallback = void (*)(Component* object, RenderTargetTexture* source,
+                                     RenderTargetTexture* destination);
+struct ImageEffectEntry {
+    Component* object = nullptr;
+    ImageEffectCallback callback = nullptr;
+    bool producesLowRange = false;
+    bool opaqueStage = false;
+};
 
 // The camera's image-effect chain state: the effects that run after the opaque range, the rest, and three
 // words (the first the target the opaque stage renders into).
 struct ImageEffectChainState {
     ImageEffectChainState() : opaqueEffects(kMemLabelRenderQueue), effects(kMemLabelRenderQueue) {}
     bool isEmpty() const { return opaqueEffects.empty() && effects.empty(); }
+    // Into its stage's list after the last entry whose component index in the entity is not above the
+    // new one's (first when none is); equal indices keep the order of addition.
+    void addEffect(const ImageEffectEntry& entry);
+    // Removes every entry of that object and callback from both lists, keeping the order of the rest.
+    void removeEffect(Component* object, ImageEffectCallback callback);
 
-    DynamicArray<ImageEffect*> opaqueEffects;
-    DynamicArray<ImageEffect*> effects;
+    DynamicArray<ImageEffectEntry> opaqueEffects;
+    DynamicArray<ImageEffectEntry> effects;
     RenderTargetTexture* opaqueStageTarget = nullptr;
     RenderTargetTexture* selectedTarget = nullptr;
     uintptr_t reservedWord = 0;
@@ -97,8 +112,9 @@ struct FrameScope {
 void beginFrameScope(FrameScope& scope);
 void endFrameScope(FrameScope& scope);
 
-// The clear of a camera's partial viewport: scissor to the camera's pixel rectangle, clear with depth 1
-// and stencil 0, scissor off.
+// The clear of a camera's partial viewport: scissor to rect rounded to pixels and moved to the device's
+// origin, clear with depth 1 and stencil 0 (its time goes into the frame statistics while they run),
+// scissor off.
 void clearCameraRectWithScissor(Camera& camera, uint32_t clearFlags, const ColorRGBA& color,
                                 const Rect& rect);
 

@@ -7,8 +7,10 @@
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/GraphicsDevice.h"
+#include "gfx/device/RenderTargetPool.h"
 #include "gfx/lighting/QueuedRenderableRegistry.h"
 #include "gfx/lighting/RendererScene.h"
+#include "gfx/shaders/ShaderKeywords.h"
 #include "input/TimeManager.h"
 #include "math/Frustum.h"
 #include "math/ModuleInterfaceSlots.h"
@@ -25,6 +27,7 @@ namespace vireo {
 namespace {
 
 CameraShaderGlobals g_cameraShaderGlobals;
+CameraPreRenderHook g_cameraPreRenderHooks[2] = {nullptr, nullptr};
 Plane g_deviceFrustumPlanes[6];
 
 float cameraRenderingGammaToLinear(float x) {
@@ -74,11 +77,32 @@ const Plane* getDeviceFrustumPlanes() {
 
 // ---- explicit and culled renders --------------------------------------------------------------------------
 
+void setCameraPreRenderHooks(CameraPreRenderHook first, CameraPreRenderHook second) {
+    g_cameraPreRenderHooks[0] = first;
+    g_cameraPreRenderHooks[1] = second;
+}
+
+// +x, -x, +y, -y, +z, -z: the rows of each face's rotation from world space into the face's view space
+// (which looks down its -z), so that a face sees the cube direction it is named after.
+const Vector3 kCubeFaceBasisRows[kCubeFaceCount][3] = {
+    {{0.0f, 0.0f, -1.0f}, {0.0f, -1.0f, 0.0f}, {-1.0f, 0.0f, 0.0f}},
+    {{0.0f, 0.0f, 1.0f}, {0.0f, -1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}},
+    {{1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, -1.0f, 0.0f}},
+    {{1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, {0.0f, 1.0f, 0.0f}},
+    {{1.0f, 0.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}},
+    {{-1.0f, 0.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}},
+};
+
 void Camera::render(uint32_t flags, Shader* shader, const char* tag) {
     flags |= kCameraRenderEvenWhenDisabled;
     GraphicsDevice* device = getGraphicsDevice();
     if (device == nullptr) {
         return;
+    }
+    for (CameraPreRenderHook hook : g_cameraPreRenderHooks) {
+        if (hook != nullptr) {
+            hook();
+        }
     }
     DeviceStateSaver saver;
     if ((flags & kCameraRenderNoStateSave) == 0) {
@@ -321,6 +345,23 @@ void Camera::drawSkyIfSkybox() {
     }
 }
 
+namespace {
+Shader* g_depthTextureShaders[2] = {nullptr, nullptr};
+} // namespace
+
+Shader* getDepthTextureShader() {
+    return g_depthTextureShaders[0];
+}
+
+Shader* getDepthNormalsTextureShader() {
+    return g_depthTextureShaders[1];
+}
+
+void setDepthTextureShaders(Shader* depth, Shader* depthNormals) {
+    g_depthTextureShaders[0] = depth;
+    g_depthTextureShaders[1] = depthNormals;
+}
+
 Material* getSkyMaterialForCamera(Camera& camera) {
     (void)camera;
     return nullptr;
@@ -346,23 +387,181 @@ void drawSkyForCamera(bool clearDepth, Camera* camera) {
 
 // ---- depth textures and attachments -----------------------------------------------------------------------
 
+uint32_t selectDepthTextureMode(uint32_t requested, RenderPath path, bool nativeDepthTexture) {
+    if (path != kRenderPathLightPrepass) {
+        return requested;
+    }
+    // The light pre-pass provides the depth-normals texture, and the depth texture too when the device
+    // samples its depth buffer directly.
+    uint32_t mode =
+        nativeDepthTexture ? (requested & ~kCameraDepthTexture) : (requested | kCameraDepthTexture);
+    return mode & ~kCameraDepthNormalsTexture;
+}
+
 void Camera::renderDepthTextures(VisibleSet& set) {
-    (void)set;
+    setGlobalShaderKeyword(kSoftParticlesKeywordIndex, false);
+    const bool softParticles = getSoftParticlesQuality();
     uint32_t mode = depthTextureFlags;
     const RenderPath path = getEffectiveRenderPath();
-    if (path == kRenderPathLightPrepass) {
-        // The light pre-pass provides both textures (the depth texture only with a native depth texture).
-        mode &= ~kCameraDepthNormalsTexture;
-        mode |= kCameraDepthTexture;
-    }
     const GraphicsCaps& caps = getGraphicsCaps();
-    if (mode == 0 || caps.hasRenderTextures == 0 || caps.shaderLevel < 20 || caps.hasDepthTextures == 0) {
+    if (path == kRenderPathLightPrepass && softParticles) {
+        setGlobalShaderKeyword(kSoftParticlesKeywordIndex, true);
+    }
+    mode = selectDepthTextureMode(mode, path, caps.hasNativeDepthTexture != 0);
+    if (mode == 0 || !areRenderTargetsAvailable() || caps.shaderLevel < 20 || caps.hasDepthTextures == 0) {
         return;
     }
-    // Depth textures are temporaries of the render-target pool, which does not exist yet.
+    if (softParticles && (mode & kCameraDepthTexture) != 0) {
+        setGlobalShaderKeyword(kSoftParticlesKeywordIndex, true);
+    }
+    if (!isValid()) {
+        return;
+    }
+    if ((mode & kCameraDepthTexture) != 0) {
+        renderDepthTexture(set, depthTexture, 1, getDepthTextureShader(), {1.0f, 1.0f, 1.0f, 1.0f},
+                           kDepthTexturePropertyId);
+    }
+    if ((mode & kCameraDepthNormalsTexture) != 0) {
+        renderDepthTexture(set, depthNormalsTexture, 0, getDepthNormalsTextureShader(),
+                           {kDepthNormalsClearValue, kDepthNormalsClearValue, 1.0f, 1.0f},
+                           kDepthNormalsTexturePropertyId);
+    }
+    GraphicsDevice* device = getGraphicsDevice();
+    if (device != nullptr && (mode & 3) != 0 &&
+        (device->rendererType == 8 || device->rendererType == 10 || device->rendererType == 11)) {
+        RenderTargetTexture::setActive(currentTarget, 0, -1, 0);
+    }
+}
+
+void Camera::renderDepthTexture(VisibleSet& set, RenderTargetTexture*& slot, int32_t format, Shader* shader,
+                                const ColorRGBA& clearColor, int32_t globalPropertyId) {
+    (void)set;
+    (void)globalPropertyId;
+    if (shader == nullptr) {
+        return;
+    }
+    RenderTargetPool* pool = getRenderTargetPool();
+    if (pool == nullptr) {
+        return;
+    }
+    if (slot != nullptr) {
+        pool->releaseTemporary(slot);
+        slot = nullptr;
+    }
+    slot = pool->getTemporary(-1, -1, 1, format, 0, 1, 1);
+    if (slot == nullptr) {
+        return;
+    }
+    slot->setFilterMode(0);
+    RenderTargetTexture::setActive(slot, 0, -1, 0);
+    clearRenderTarget(kClearColor | kClearDepth | kClearStencil, clearColor, 1.0f, 0);
+    setupRender(0);
+    // The set's nodes are drawn here with the shader once override-shader drawing exists.
+    if (GraphicsDevice* device = getGraphicsDevice()) {
+        device->setNormalizationAndBackface(0, false);
+    }
+}
+
+bool Camera::renderIntoCubeFaces(RenderTargetTexture* cube, uint32_t faceMask) {
+    if (cube == nullptr || cube->getDimension() != kTextureDimensionCube) {
+        reportDiagnostic("A camera can render cube faces only into a cube render texture", nullptr, __FILE__,
+                         __LINE__, kDiagnosticError, getInstanceId(), 0);
+        return false;
+    }
+    const GraphicsCaps& caps = getGraphicsCaps();
+    GraphicsDevice* device = getGraphicsDevice();
+    if (device == nullptr || caps.hasRenderTextures == 0 || caps.hasRenderToCubeMap == 0 ||
+        caps.restrictsCubeRendering != 0) {
+        return false;
+    }
+    DeviceStateSaver saver;
+    saver.save();
+    QueuedRenderableRegistry* registry = getQueuedRenderableRegistry();
+    if (registry != nullptr) {
+        registry->setCurrentCamera(this);
+    }
+    const int32_t savedPath = renderPathSetting;
+    const float savedFieldOfView = fieldOfView;
+    const float savedAspect = aspect;
+    const bool savedAspectImplicit = aspectImplicit;
+    fieldOfView = kCubeFaceFieldOfView;
+    aspect = 1.0f;
+    aspectImplicit = false;
+    markProjectionDirty();
+    if (getEffectiveRenderPath() == kRenderPathLightPrepass) {
+        renderPathSetting = kRenderPathForward;
+    }
+    FrameScope scope;
+    beginFrameScope(scope);
+    if (!scope.valid) {
+        endFrameScope(scope);
+        renderPathSetting = savedPath;
+        fieldOfView = savedFieldOfView;
+        aspect = savedAspect;
+        aspectImplicit = savedAspectImplicit;
+        markProjectionDirty();
+        return false;
+    }
+    const Vector3 p = getPosition();
+    Matrix4x4 translation;
+    translation.setTranslation({-p.x, -p.y, -p.z});
+    for (int32_t face = 0; face < kCubeFaceCount; ++face) {
+        if ((faceMask >> face & 1u) == 0) {
+            continue;
+        }
+        cubeFace = face;
+        RenderTargetTexture::setActive(cube, 0, face, 0);
+        device->setInvertCulling(true);
+        Matrix4x4 rotation;
+        rotation.setIdentity();
+        for (int32_t r = 0; r < 3; ++r) {
+            rotation.at(r, 0) = kCubeFaceBasisRows[face][r].x;
+            rotation.at(r, 1) = kCubeFaceBasisRows[face][r].y;
+            rotation.at(r, 2) = kCubeFaceBasisRows[face][r].z;
+        }
+        Matrix4x4 view;
+        multiplyMatrix4x4(rotation, translation, view);
+        setWorldToCameraMatrix(view);
+        VisibleSet set;
+        set.init();
+        CullRequest request;
+        request.camera = this;
+        request.flags = occlusionCulling ? 7u : 5u;
+        cullInternal(request, set);
+        renderAfterCull(set, kCameraRenderEvenWhenDisabled);
+        set.destroy();
+    }
+    fieldOfView = savedFieldOfView;
+    renderPathSetting = savedPath;
+    aspect = savedAspect;
+    aspectImplicit = savedAspectImplicit;
+    viewDirty = true;
+    projectionDirty = true;
+    worldToClipDirty = true;
+    viewImplicit = true;
+    saver.restore();
+    device->setInvertCulling(false);
+    endFrameScope(scope);
+    return true;
+}
+
+void Camera::addImageEffect(const ImageEffectEntry& entry) {
+    if (renderState != nullptr) {
+        renderState->imageEffects.addEffect(entry);
+    }
+}
+
+void Camera::removeImageEffect(Component* object, ImageEffectCallback callback) {
+    if (renderState != nullptr) {
+        renderState->imageEffects.removeEffect(object, callback);
+    }
 }
 
 void Camera::releaseDepthTextures() {
+    if (RenderTargetPool* pool = getRenderTargetPool()) {
+        pool->releaseTemporary(depthTexture);
+        pool->releaseTemporary(depthNormalsTexture);
+    }
     depthTexture = nullptr;
     depthNormalsTexture = nullptr;
 }
@@ -464,6 +663,7 @@ void DeviceStateSaver::restore() {
             registry->currentCameraId = 0;
         }
     }
+    RenderTargetTexture::setActive(activeTarget, 0, -1, 0);
     device->setViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     device->setProjectionMatrix(projection);
     device->setViewMatrix(view);
@@ -607,6 +807,7 @@ void setViewportFromRect(const Rect& rect) {
 // ----------------------------------------------------------------------------------------------
 
 void startRenderLoop() {
+    createRenderTargetPool();
     createRendererScene();
     createQueuedRenderableRegistry();
 }
@@ -614,6 +815,7 @@ void startRenderLoop() {
 void stopRenderLoop() {
     destroyQueuedRenderableRegistry();
     destroyRendererScene();
+    destroyRenderTargetPool();
 }
 
 FrameStats renderCamerasForFrame() {

@@ -113,6 +113,19 @@ void setViewportFromRect(const Rect& rect);
 Material* getSkyMaterialForCamera(Camera& camera);
 void drawSkyForCamera(bool clearDepth, Camera* camera);
 
+// The built-in shaders of the depth and depth-normals textures (null until they are loaded), their global
+// texture properties and the clear value of the depth-normals texture.
+Shader* getDepthTextureShader();
+Shader* getDepthNormalsTextureShader();
+void setDepthTextureShaders(Shader* depth, Shader* depthNormals);
+inline constexpr int32_t kDepthTexturePropertyId = 1;
+inline constexpr int32_t kDepthNormalsTexturePropertyId = 2;
+inline constexpr float kDepthNormalsClearValue = 0.5f;
+
+// The depth textures a camera renders itself for a requested mode on a path: the light pre-pass
+// provides the depth-normals texture, and the depth texture when the device has a native one.
+uint32_t selectDepthTextureMode(uint32_t requested, RenderPath path, bool nativeDepthTexture);
+
 // Creates and destroys what the render loop runs on: the renderer scene and the camera registry.
 void startRenderLoop();
 void stopRenderLoop();

@@ -14,6 +14,9 @@ namespace {
 
 ScriptComponentOrder g_scriptComponentOrder = nullptr;
 
+// Loops over the entries fetch the instance-id map slot of the entry this many places ahead.
+constexpr size_t kPendingListPrefetchDistance = 8;
+
 // An entry of bucket 7 with its sort key.
 struct PendingScriptOrderEntry {
     int32_t key;
@@ -100,9 +103,15 @@ size_t PendingObjectList::size() const {
 
 void PendingObjectList::registerAll() {
     ObjectTableLock lock;
+    // The map grows once for the whole list, and each entry's slot is fetched a few registrations ahead.
+    reserveInstanceIdEntries(size());
     for (DynamicArray<PendingObjectEntry>& bucket : buckets) {
-        for (const PendingObjectEntry& entry : bucket) {
-            registerLoadedObject(entry.object);
+        const size_t count = bucket.size();
+        for (size_t i = 0; i < count; ++i) {
+            if (i + kPendingListPrefetchDistance < count) {
+                prefetchInstanceIdEntry(bucket[i + kPendingListPrefetchDistance].instanceId);
+            }
+            registerLoadedObject(bucket[i].object);
         }
     }
 }
@@ -121,6 +130,9 @@ void PendingObjectList::awakeEntries(int index, int32_t mode) {
     // The size is read again at every step: nothing may rely on an awake leaving the bucket alone.
     for (size_t i = 0; i < bucket.size(); ++i) {
         const int32_t instanceId = bucket[i].instanceId;
+        if (i + kPendingListPrefetchDistance < bucket.size()) {
+            prefetchInstanceIdEntry(bucket[i + kPendingListPrefetchDistance].instanceId);
+        }
         if (instanceId == 0) {
             continue;
         }

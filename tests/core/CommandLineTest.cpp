@@ -78,10 +78,12 @@ TEST_F(CommandLineTest, RunModeFlagsAreCachedAtParse) {
     };
     const Row rows[] = {
         {{"game"}, false, false},
-        {{"game", "-HEADLESS"}, true, false},
-        {{"game", "-batchrun", "-level", "2"}, false, true},
-        {{"game", "-headless", "-BatchRun"}, true, true},
-        {{"game", "headless"}, false, false},
+        {{"game", "-NOGRAPHIC"}, true, false},
+        {{"game", "-batch-run", "-level", "2"}, false, true},
+        {{"game", "-nographic", "-Batch-Run"}, true, true},
+        {{"game", "nographic"}, false, false},
+        // The old, shorter names are not options.
+        {{"game", "-headless", "-batchrun"}, false, false},
     };
     for (const Row& row : rows) {
         parse(row.arguments);

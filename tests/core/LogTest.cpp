@@ -416,6 +416,40 @@ TEST_F(LogCoreTest, FileListenerWritesEveryReportIntoItsStream) {
     std::fclose(stream);
 }
 
+TEST_F(LogCoreTest, TheLogCopyGetsEveryReportOnceAndRemovingTheListenersStopsEveryOne) {
+    FILE* first = std::tmpfile();
+    FILE* second = std::tmpfile();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    setLogHook(logTestHook);
+    addLogFileCopy(first);
+    reportDiagnostic("into the first copy", nullptr, "copy.cpp", 1, kDiagnosticError, 0, 0);
+    // A second copy moves the copy to its stream; the listener is not registered twice.
+    addLogFileCopy(second);
+    reportDiagnostic("into the second copy", nullptr, "copy.cpp", 2, kDiagnosticError, 0, 0);
+    EXPECT_EQ(g_logTestCapture.listenerLines.size(), 2u);
+
+    // After the shutdown's removal no listener runs, and new ones can be registered again.
+    removeAllLogListeners();
+    reportDiagnostic("after the removal", nullptr, "copy.cpp", 3, kDiagnosticError, 0, 0);
+    EXPECT_EQ(g_logTestCapture.listenerLines.size(), 2u);
+    addLogListener(logTestListener);
+    reportDiagnostic("a listener again", nullptr, "copy.cpp", 4, kDiagnosticError, 0, 0);
+    EXPECT_EQ(g_logTestCapture.listenerLines.size(), 3u);
+
+    const auto contents = [](FILE* stream) {
+        std::rewind(stream);
+        char buffer[256] = {};
+        const size_t n = std::fread(buffer, 1, sizeof(buffer) - 1, stream);
+        return std::string(buffer, n);
+    };
+    EXPECT_EQ(contents(first), "into the first copy\n");
+    EXPECT_EQ(contents(second), "into the second copy\n");
+    resetLogState();
+    std::fclose(first);
+    std::fclose(second);
+}
+
 TEST_F(LogCoreTest, ScriptReloadHookGetsTheValueWhenInstalled) {
     static int32_t s_value = 0;
     invokeScriptReloadHook(5);

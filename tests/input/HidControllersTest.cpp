@@ -250,6 +250,71 @@ TEST_F(HidControllersTest, UnplugAndReplugKeepTheJoystickNumberAndANewController
     EXPECT_EQ(std::string(names[1].c_str()), "Console Pad");
 }
 
+// However the controller goes (the removal notice, a read that finds it gone, or gone and back within one
+// iteration), the keys of its buttons that were down are released at the next transfer, for the joystick
+// and for the any-joystick buttons alike; plugged in again, its buttons start up.
+TEST_F(HidControllersTest, UnpluggingReleasesTheKeysOfTheButtonsItHeld) {
+    enum class Going { Notice, FailedRead, BackWithinOneIteration };
+    for (Going going : {Going::Notice, Going::FailedRead, Going::BackWithinOneIteration}) {
+        SCOPED_TRACE(static_cast<int>(going));
+        plug(kGenericPath, kHidTestGenericPad, sizeof(kHidTestGenericPad), u"Pad");
+        startDevices();
+        send(kGenericPath, {0x80, 0x80, 0x80, 0x80, 0x80, 0x3F, 0x01, 0x00}); // buttons 0, 1 and 4
+        iterate();
+        ASSERT_TRUE(input->isKeyHeld(padKey(1, 0)));
+        ASSERT_TRUE(input->isKeyHeld(padKey(1, 4)));
+        ASSERT_TRUE(input->isKeyHeld(padKey(0, 1)));
+        endFrame();
+
+        HostTestCapture capture;
+        switch (going) {
+        case Going::Notice:
+            ASSERT_TRUE(host::unplugVirtualHidDevice(kGenericPath));
+            iterate();
+            break;
+        case Going::FailedRead:
+            host::removeAllVirtualHidDevices();
+            EXPECT_FALSE(devices().update(false)) << "the failing poll postpones the transfer";
+            EXPECT_TRUE(input->isKeyHeld(padKey(1, 0)));
+            iterate();
+            break;
+        case Going::BackWithinOneIteration:
+            ASSERT_TRUE(host::unplugVirtualHidDevice(kGenericPath));
+            plug(kGenericPath, kHidTestGenericPad, sizeof(kHidTestGenericPad), u"Pad");
+            iterate();
+            EXPECT_TRUE(devices().devices[0]->isOpen());
+            break;
+        }
+        EXPECT_EQ(capture.warnings("unplugged"), 1) << capture.allReports();
+        for (int32_t button : {0, 1, 4}) {
+            for (int32_t joystick : {1, 0}) {
+                EXPECT_FALSE(input->isKeyHeld(padKey(joystick, button))) << joystick << " " << button;
+                EXPECT_TRUE(input->wasKeyReleased(padKey(joystick, button))) << joystick << " " << button;
+            }
+        }
+        EXPECT_FALSE(input->wasKeyReleased(padKey(1, 2))) << "a button that was up gives no release";
+        endFrame();
+
+        if (going != Going::BackWithinOneIteration) {
+            plug(kGenericPath, kHidTestGenericPad, sizeof(kHidTestGenericPad), u"Pad");
+            iterate();
+            ASSERT_TRUE(devices().devices[0]->isOpen());
+            EXPECT_FALSE(input->isKeyHeld(padKey(1, 0)))
+                << "the replugged controller starts with its buttons up";
+            endFrame();
+        }
+        send(kGenericPath, {0x80, 0x80, 0x80, 0x80, 0x80, 0x1F, 0x00, 0x00});
+        iterate();
+        EXPECT_TRUE(input->wasKeyPressed(padKey(1, 0))) << "and its presses arrive under the same number";
+        EXPECT_FALSE(input->isKeyHeld(padKey(1, 4)));
+        endFrame();
+
+        shutdownInputDevices();
+        host::removeAllVirtualHidDevices();
+        input->resetInputState();
+    }
+}
+
 TEST_F(HidControllersTest, AControllerUnpluggedDuringAReadPostponesTheTransfer) {
     plug(kGenericPath, kHidTestGenericPad, sizeof(kHidTestGenericPad), u"Pad");
     startDevices();

@@ -4,6 +4,7 @@
 #include "InputTestWorld.h"
 
 #include "core/objects/ClassRegistry.h"
+#include "input/ImmediateGuiState.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,6 @@
 namespace vireo {
 
 namespace {
-
-bool g_inputManagerTestGuiOwnsKeyboard = false;
-
-bool inputManagerTestKeyboardOwner() {
-    return g_inputManagerTestGuiOwnsKeyboard;
-}
 
 // An axis of the given kind and name whose value (and raw value) is set by hand.
 InputAxis inputManagerTestAxis(const char* name, InputAxisKind kind, float value, float rawValue) {
@@ -331,12 +326,21 @@ TEST_F(InputManagerTestFrames, ImeModeAndKeyboardCaptureFollowTheirSwitches) {
     EXPECT_TRUE(input->isKeyboardCaptured());
     input->eatKeysWhenTextEntryFocused = false;
     EXPECT_FALSE(input->isKeyboardCaptured());
-    setKeyboardOwnerQuery(inputManagerTestKeyboardOwner);
-    g_inputManagerTestGuiOwnsKeyboard = false;
+    // The GUI state: an installed state without a keyboard record, or whose record names no control, owns
+    // nothing; a record naming a control owns the keyboard.
+    ImmediateGuiState gui;
+    ImmediateGuiKeyboardOwner owner;
+    setImmediateGuiState(&gui);
     EXPECT_FALSE(input->isKeyboardCaptured());
-    g_inputManagerTestGuiOwnsKeyboard = true;
+    gui.keyboardOwner = &owner;
+    EXPECT_FALSE(input->isKeyboardCaptured());
+    owner.keyboardControl = 7;
     EXPECT_TRUE(input->isKeyboardCaptured());
-    setKeyboardOwnerQuery(nullptr);
+    gui.focusedControl = 7;
+    gui.keyboardOwner = nullptr;
+    EXPECT_FALSE(input->isKeyboardCaptured()) << "focus alone is not ownership";
+    gui.keyboardOwner = &owner;
+    setImmediateGuiState(nullptr);
     EXPECT_FALSE(input->isKeyboardCaptured());
 }
 

@@ -596,7 +596,7 @@ TEST_F(TimeManagerLimitTest, NoTimeSinceTheLastStampSkipsTheWaitOnlyInANormalRun
     manager->limitFrameRate(100.0f);
     EXPECT_TRUE(clock.sleeps.empty());
 
-    const char* const arguments[] = {"vireo", "-headless"};
+    const char* const arguments[] = {"vireo", "-nographic"};
     parseCommandLine(2, arguments);
     manager->lastFrameLimitTime = clock.now;
     manager->limitFrameRate(100.0f);

@@ -1,6 +1,9 @@
 // Window messages become key states, the pointer position, typed text and input events.
 #include "input/InputDeviceTestWorld.h"
 
+#include "math/Rounding.h"
+
+#include <limits>
 #include <string>
 
 namespace vireo {
@@ -88,6 +91,47 @@ TEST_F(WindowMessageInputTest, TheGameViewsOffsetAndScaleApplyToThePointer) {
     EXPECT_TRUE(screenPointToGamePixels(window, kWindowX + 11, kWindowY + 20, &game));
     EXPECT_EQ(game.x, 1.0f) << "halves round up";
     EXPECT_FALSE(screenPointToGamePixels(window + 999, 0, 0, &game)) << "a window that does not exist";
+}
+
+// Rounding to game pixels: halves go up, left of or above the game view the values go down to the next
+// lower whole number (never toward zero), whole values stay whole at any size, and what cannot be an
+// integer clamps (NaN gives 0).
+TEST(WindowMessageRounding, RoundAndFloorAreTrueFloorsThatClampToTheIntegerRange) {
+    struct Case {
+        float value;
+        int32_t floor;
+        int32_t round;
+    };
+    const Case cases[] = {
+        {0.0f, 0, 0},
+        {0.5f, 0, 1},
+        {0.49999997f, 0, 0},
+        {1.4f, 1, 1},
+        {-0.5f, -1, 0},
+        {-0.50001f, -1, -1},
+        {-1.5f, -2, -1},
+        {-1e-30f, -1, 0},
+        {-3.0f, -3, -3},
+        {-1000000.0f, -1000000, -1000000},
+        {16777216.0f, 16777216, 16777216},
+        {3e9f, INT32_MAX, INT32_MAX},
+        {-3e9f, INT32_MIN, INT32_MIN},
+        {std::numeric_limits<float>::infinity(), INT32_MAX, INT32_MAX},
+        {std::numeric_limits<float>::quiet_NaN(), 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(floorToInt(c.value), c.floor) << c.value;
+        EXPECT_EQ(roundToInt(c.value), c.round) << c.value;
+    }
+}
+
+TEST_F(WindowMessageInputTest, APointLeftOfTheGameViewRoundsDownToNegativePixels) {
+    g_inputDeviceTestView = GameViewPlacement{10, 0, 0.5f, 1.0f, 100};
+    Vector2 game{0, 0};
+    ASSERT_TRUE(screenPointToGamePixels(window, kWindowX + 7, kWindowY, &game));
+    EXPECT_EQ(game.x, -1.0f) << "(7 - 10) * 0.5 = -1.5 rounds to -1";
+    ASSERT_TRUE(screenPointToGamePixels(window, kWindowX + 6, kWindowY, &game));
+    EXPECT_EQ(game.x, -2.0f) << "(6 - 10) * 0.5 = -2 stays -2";
 }
 
 TEST_F(WindowMessageInputTest, TheWheelIsMarkedHandledAndScrollsByThreePerNotch) {

@@ -4,6 +4,7 @@
 
 #include "core/cmdline/CommandLine.h"
 #include "core/log/Log.h"
+#include "host/HostErrors.h"
 #include "host/HostTestSupport.h"
 #include "host/Window.h"
 #include "platform/CrashFilter.h"
@@ -58,9 +59,9 @@ TEST_F(CommandLineOptionsTestFixture, ScreenValuesCountOnlyFromTheirLowerBounds)
         int32_t quality;
     };
     const Case cases[] = {
-        {{"-screen-width", "299", "-screen-height", "199", "-quality-level", "0"}, -1, -1, -1},
-        {{"-screen-width", "300", "-screen-height", "200", "-quality-level", "1"}, 300, 200, 1},
-        {{"-SCREEN-WIDTH", "1920", "-Screen-Height", "1080", "-quality-level", "5"}, 1920, 1080, 5},
+        {{"-screen-width", "299", "-screen-height", "199", "-screen-quality", "0"}, -1, -1, -1},
+        {{"-screen-width", "300", "-screen-height", "200", "-screen-quality", "1"}, 300, 200, 1},
+        {{"-SCREEN-WIDTH", "1920", "-Screen-Height", "1080", "-screen-quality", "5"}, 1920, 1080, 5},
         {{"-screen-width", "-screen-height", "720"}, -1, 720, -1},
     };
     for (const Case& c : cases) {
@@ -106,10 +107,12 @@ TEST_F(CommandLineOptionsTestFixture, RunModesBorderlessWindowAndFrameLimit) {
     };
     const Case cases[] = {
         {{}, false, false, false, 0},
-        {{"-headless"}, true, false, false, 0},
+        {{"-nographic"}, true, false, false, 0},
         {{"-batch-mode"}, false, true, false, 0},
-        {{"-batchrun", "-borderless"}, false, true, true, 0},
-        {{"-headless", "-frames", "25"}, true, false, false, 25},
+        {{"-NonInteractive", "-undecorated"}, false, true, true, 0},
+        // The core's unattended-run flag alone is not batch mode.
+        {{"-batch-run"}, false, false, false, 0},
+        {{"-nographic", "-frames", "25"}, true, false, false, 25},
         {{"-frames", "-3"}, false, false, false, 0},
     };
     for (const Case& c : cases) {
@@ -123,24 +126,73 @@ TEST_F(CommandLineOptionsTestFixture, RunModesBorderlessWindowAndFrameLimit) {
     }
 }
 
-TEST_F(CommandLineOptionsTestFixture, TheLogCopyReceivesEveryLaterLogLine) {
+TEST_F(CommandLineOptionsTestFixture, TheLogCopyReceivesEveryLaterReportAndLeavesTheLogHookAlone) {
     HostTestScratch scratch;
     const std::string path = scratch / "copy.log";
-    EXPECT_TRUE(apply({"-log-copy", path}));
+    // A hook installed before stays installed: the copy is a listener of its own.
+    static int hookCalls = 0;
+    hookCalls = 0;
+    setLogHook([](int, const char*, va_list) {
+        ++hookCalls;
+        return false;
+    });
+    EXPECT_TRUE(apply({"-extra-log-file", path}));
     ASSERT_NE(getStartupOptions().logCopyFile, nullptr);
-    logPrintf("a line for the copy %d\n", 42);
+    reportDiagnostic("a report for the copy", "with its detail", __FILE__, __LINE__, kDiagnosticError, 0, 0);
+    EXPECT_GT(hookCalls, 0) << "the log hook still sees the report's log line";
+    // Flushed by the listener: readable before the file is closed.
+    {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_NE(text.str().find("a report for the copy\nwith its detail"), std::string::npos) << text.str();
+    }
+    removeAllLogListeners();
     std::fclose(getStartupOptions().logCopyFile);
     getStartupOptions().logCopyFile = nullptr;
     setLogHook(nullptr);
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_NE(text.str().find("a line for the copy 42"), std::string::npos) << text.str();
 
     // A file that cannot be opened adds no copy.
     reset();
-    EXPECT_TRUE(apply({"-log-copy", scratch / "no/such/folder/copy.log"}));
+    setLogHook([](int, const char*, va_list) { return false; });
+    EXPECT_TRUE(apply({"-extra-log-file", scratch / "no/such/folder/copy.log"}));
+    setLogHook(nullptr);
     EXPECT_EQ(getStartupOptions().logCopyFile, nullptr);
+}
+
+TEST_F(CommandLineOptionsTestFixture, ACommandLineThatCannotBeReadEndsTheStartUpWithExitCode1) {
+    // The process's own command line splits into its arguments.
+    StringVector arguments;
+    ASSERT_TRUE(splitProcessCommandLine(arguments));
+    EXPECT_GE(arguments.size(), 1u);
+
+    HostTestScratch scratch;
+    const std::string source = scratch / "cmdline";
+    {
+        std::ofstream out(source, std::ios::binary);
+        out << std::string("vireo\0-nographic\0\0last", 22);
+    }
+    setProcessCommandLineSource(source.c_str());
+    ASSERT_TRUE(splitProcessCommandLine(arguments));
+    ASSERT_EQ(arguments.size(), 4u);
+    EXPECT_STREQ(arguments[1].c_str(), "-nographic");
+    EXPECT_STREQ(arguments[2].c_str(), "");
+    EXPECT_STREQ(arguments[3].c_str(), "last") << "a last argument without its zero byte still counts";
+
+    const std::string missing = scratch / "no-such-cmdline";
+    setProcessCommandLineSource(missing.c_str());
+    EXPECT_FALSE(splitProcessCommandLine(arguments));
+    EXPECT_EQ(host::getLastError(), host::ERROR_FILE_NOT_FOUND);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setBatchMode(true);
+            apply({"-nographic"});
+        },
+        testing::ExitedWithCode(1),
+        "The command line could not be read(.|\n)*could not be split into arguments: The system cannot find "
+        "the file");
+    setProcessCommandLineSource(nullptr);
 }
 
 TEST_F(CommandLineOptionsTestFixture, TheInstanceNameKeepsTheLast30BytesWithOtherBytesAsDashes) {

@@ -2,6 +2,8 @@
 // signal handling, the system error texts and the centring of windows.
 #include "platform/CrashFilter.h"
 
+#include "core/log/Log.h"
+
 #include "host/HostTestSupport.h"
 #include "host/Window.h"
 #include "platform/ShellState.h"
@@ -101,14 +103,29 @@ TEST_F(CrashFilterTestFixture, AStartupErrorLongerThanItsBufferIsCutTo2047Bytes)
 
 TEST_F(CrashFilterTestFixture, ShowingTheErrorsEndsTheProcessWithCode1InBatchModeAndOtherwise) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // Batch mode: at once, no window and nothing shown.
+    // Batch mode: no window; the heading and the errors reach standard error, also while the log file has
+    // taken over descriptors 1 and 2.
+    // A fixed path: the threadsafe death test runs the test again in its child, which must write where
+    // this process reads.
+    const std::string logPath = testing::TempDir() + "vireo_crash_filter_batch.log";
+    std::remove(logPath.c_str());
     EXPECT_EXIT(
         {
+            setLogFilePath(String(logPath.c_str()));
+            openLogFile();
             setBatchMode(true);
-            addStartupError("nothing to see");
-            showStartupErrorsAndExit("Heading");
+            addStartupError("first failure");
+            addStartupError("second failure");
+            showStartupErrorsAndExit("Heading of the batch run");
         },
-        testing::ExitedWithCode(1), "");
+        testing::ExitedWithCode(1), "Heading of the batch run\nfirst failure\n\nsecond failure\n");
+    std::ifstream in(logPath);
+    std::stringstream log;
+    log << in.rdbuf();
+    EXPECT_NE(log.str().find("Start-up error: first failure"), std::string::npos) << log.str();
+    EXPECT_NE(log.str().find("Heading of the batch run\nfirst failure\n\nsecond failure"), std::string::npos)
+        << log.str();
+    std::remove(logPath.c_str());
     // Headless without batch mode: the heading and the text go to standard error, no window is tried.
     EXPECT_EXIT(
         {

@@ -149,4 +149,46 @@ TEST_F(EngineStagesTestFixture, TheDontUnloadFlagIsBit17AmongTheInheritedFlags) 
     EXPECT_EQ(object->getFlags(), before);
 }
 
+struct EngineStagesTestPreloadCall {
+    std::string library;
+    std::vector<int32_t> deviceEvent; // native device set (0/1), renderer type, event
+};
+std::vector<EngineStagesTestPreloadCall> g_engineStagesTestPreloads;
+
+TEST_F(EngineStagesTestFixture, ThePluginPreloadRunsOnlyWhenTheRuntimeOptionsAskForIt) {
+    ShellServices services;
+    services.resolveNativeLibraryForScripts = [](const char* name) -> const char* {
+        g_engineStagesTestPreloads.push_back({name, {}});
+        return name;
+    };
+    services.notifyRenderPluginsOfDeviceEvent = [](void* device, int32_t type, int32_t event) -> int32_t {
+        if (g_engineStagesTestPreloads.empty()) {
+            g_engineStagesTestPreloads.push_back({"", {}});
+        }
+        g_engineStagesTestPreloads.back().deviceEvent = {device != nullptr ? 1 : 0, type, event};
+        return 0;
+    };
+    setShellServices(&services);
+    g_engineStagesTestPreloads.clear();
+
+    options->switch15 = 0;
+    preloadNativePlugin();
+    EXPECT_TRUE(g_engineStagesTestPreloads.empty());
+
+    options->switch15 = 1;
+    preloadNativePlugin();
+    ASSERT_EQ(g_engineStagesTestPreloads.size(), 1u);
+    EXPECT_EQ(g_engineStagesTestPreloads[0].library, kPreloadedPluginLibraryName);
+    // No device yet: a null native device, the null renderer type and the device-created event.
+    EXPECT_EQ(g_engineStagesTestPreloads[0].deviceEvent, (std::vector<int32_t>{0, 4, 0}));
+
+    // Without runtime options nothing is preloaded.
+    g_engineStagesTestPreloads.clear();
+    setManagerInTable(kManagerSlotRuntimeOptions, nullptr);
+    preloadNativePlugin();
+    setManagerInTable(kManagerSlotRuntimeOptions, options);
+    EXPECT_TRUE(g_engineStagesTestPreloads.empty());
+    setShellServices(nullptr);
+}
+
 } // namespace vireo

@@ -197,7 +197,7 @@ TEST_F(MainWindowTestFixture, ChildOfAHostWindowTakesItsSizeAndSkipsTheSettingsD
         createWindow(0, u"MainWindowTestHost", u"", 0, 0, 0, 500, 400, 0, 0, 0, nullptr);
     char handle[32];
     std::snprintf(handle, sizeof(handle), "0x%lx", static_cast<unsigned long>(hostWindow));
-    const char* arguments[] = {"vireo", "-parent-window", handle};
+    const char* arguments[] = {"vireo", "-parent-win", handle};
     parseCommandLine(3, arguments);
     m_settings.settingsDialogMode = kSettingsDialogAlways;
     setSettingInt(kFullScreenSettingKey, 1);

@@ -54,8 +54,10 @@ int startupProcessCount(const std::string& text, const std::string& part) {
     return count;
 }
 
-// Runs the program with its output (standard output and error together) in a file.
-StartupProcessResult startupProcessRun(const std::vector<std::string>& command, const fs::path& outputFile) {
+// Runs the program with its output in a file: standard output and error together, or standard error in a
+// file of its own when one is given.
+StartupProcessResult startupProcessRun(const std::vector<std::string>& command, const fs::path& outputFile,
+                                       const fs::path& errorFile = fs::path()) {
     StartupProcessResult result;
     std::vector<char*> argv;
     for (const std::string& argument : command) {
@@ -65,7 +67,11 @@ StartupProcessResult startupProcessRun(const std::vector<std::string>& command, 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (errorFile.empty()) {
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -133,6 +139,12 @@ protected:
         return startupProcessRun(options, m_folder / "output.txt");
     }
 
+    // The same with standard error in its own file.
+    StartupProcessResult runWithErrorFile(std::vector<std::string> options, const fs::path& errorFile) {
+        options.insert(options.begin(), m_program.string());
+        return startupProcessRun(options, m_folder / "output.txt", errorFile);
+    }
+
     static void expectNoSanitizerReport(const std::string& output) {
         EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
         EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
@@ -146,7 +158,7 @@ protected:
 
 TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAndShutsDown) {
     buildDataFolder(dataFolder());
-    const StartupProcessResult result = run({"-headless", "-batchrun", "-frames", "12"});
+    const StartupProcessResult result = run({"-nographic", "-batch-run", "-batch-mode", "-frames", "12"});
     EXPECT_EQ(result.exitCode, 0) << result.output;
     expectNoSanitizerReport(result.output);
     EXPECT_NE(result.output.find("Vireo: data folder '" + dataFolder().string() + "'"), std::string::npos)
@@ -174,7 +186,7 @@ TEST_F(StartupProcessTestFixture, TheLogGoesWhereTheCommandLineSaysOrNowhereAndA
     buildDataFolder(dataFolder());
     const fs::path given = m_folder / "chosen.log";
     StartupProcessResult result =
-        run({"-headless", "-batchrun", "-frames", "3", "-log-file", given.string()});
+        run({"-nographic", "-batch-run", "-batch-mode", "-frames", "3", "-logfile", given.string()});
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(startupProcessRead(given).find("Vireo: shut down"), std::string::npos);
     EXPECT_FALSE(fs::exists(dataFolder() / "vireo.log"));
@@ -184,7 +196,7 @@ TEST_F(StartupProcessTestFixture, TheLogGoesWhereTheCommandLineSaysOrNowhereAndA
         std::ofstream old(dataFolder() / "vireo.log");
         old << "an earlier run";
     }
-    result = run({"-headless", "-batchrun", "-frames", "3", "-no-log"});
+    result = run({"-nographic", "-batch-run", "-batch-mode", "-frames", "3", "-nolog"});
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(startupProcessRead(dataFolder() / "vireo.log"), "an earlier run");
     EXPECT_NE(result.output.find("Vireo: shut down"), std::string::npos) << "the lines go to the output";
@@ -192,7 +204,7 @@ TEST_F(StartupProcessTestFixture, TheLogGoesWhereTheCommandLineSaysOrNowhereAndA
 
 TEST_F(StartupProcessTestFixture, TheFourLetterFolderBesideTheProgramServesWhenTheNamedOneIsMissing) {
     buildDataFolder(m_folder / "game");
-    const StartupProcessResult result = run({"-headless", "-batchrun", "-frames", "2"});
+    const StartupProcessResult result = run({"-nographic", "-batch-run", "-batch-mode", "-frames", "2"});
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("Vireo: data folder '" + (m_folder / "game").string() + "'"),
               std::string::npos)
@@ -236,9 +248,9 @@ TEST_F(StartupProcessTestFixture, MissingOrDamagedDataIsOneStartupErrorAndExitCo
             buildDataFolder(dataFolder());
             c.damage(dataFolder());
         }
-        std::vector<std::string> options = {"-headless", "-frames", "2"};
+        std::vector<std::string> options = {"-nographic", "-frames", "2"};
         if (c.batch) {
-            options.push_back("-batchrun");
+            options.push_back("-batch-mode");
         }
         const StartupProcessResult result = run(options);
         EXPECT_EQ(result.exitCode, 1) << result.output;
@@ -247,6 +259,31 @@ TEST_F(StartupProcessTestFixture, MissingOrDamagedDataIsOneStartupErrorAndExitCo
         EXPECT_NE(result.output.find(c.expected), std::string::npos) << result.output;
         EXPECT_EQ(result.output.find("Vireo: shut down"), std::string::npos) << result.output;
     }
+}
+
+TEST_F(StartupProcessTestFixture, InBatchModeTheHeadingAndTheErrorsGoToStandardErrorAndTheLog) {
+    // No data folder: the log file is never opened, so the log is the standard output.
+    const fs::path errorFile = m_folder / "errors.txt";
+    const StartupProcessResult result =
+        runWithErrorFile({"-nographic", "-batch-mode", "-frames", "2"}, errorFile);
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    const std::string errors = startupProcessRead(errorFile);
+    expectNoSanitizerReport(result.output + errors);
+    EXPECT_NE(errors.find("The game's data could not be found\nThe data folder of vireo could not be found"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(startupProcessCount(errors, "could not be found. It is the folder"), 1) << errors;
+    EXPECT_EQ(startupProcessCount(result.output, "Start-up error: The data folder of vireo"), 1)
+        << result.output;
+    EXPECT_NE(
+        result.output.find("Start-up failed: The game's data could not be found\nThe data folder of vireo"),
+        std::string::npos)
+        << result.output;
+
+    // The fourteen-character batch flag does the same.
+    const StartupProcessResult again = runWithErrorFile({"-nographic", "-noninteractive"}, errorFile);
+    EXPECT_EQ(again.exitCode, 1) << again.output;
+    EXPECT_NE(startupProcessRead(errorFile).find("The game's data could not be found"), std::string::npos);
 }
 
 } // namespace vireo

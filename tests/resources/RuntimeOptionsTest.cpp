@@ -91,7 +91,7 @@ TEST_F(RuntimeOptionsTestWorld, DefaultsMatchTheStoredByteTable) {
     EXPECT_TRUE(options->auxiliaryText.empty());
     EXPECT_FALSE(options->getSwitch15());
     EXPECT_TRUE(options->getSwitch14());
-    EXPECT_EQ(findClassRecord(RuntimeOptions::kClassId)->name, "RuntimeOptions");
+    EXPECT_EQ(findClassRecord(RuntimeOptions::kClassId)->name, "RuntimeConfig");
     EXPECT_EQ(getBaseClassId(RuntimeOptions::kClassId), GlobalManager::kClassId);
 }
 

@@ -4,7 +4,9 @@
 #include "scene/RenderTestWorld.h"
 
 #include "core/log/Log.h"
+#include "core/names/NameId.h"
 #include "gfx/shaders/MaterialPropertyBlock.h"
+#include "scene/RendererAnimationBindings.h"
 
 #include <cstdarg>
 
@@ -210,6 +212,105 @@ TEST_F(RendererTestWorld, EqualPropertyBlocksHashEqualAndNoBlockHashesZero) {
     a->clearPropertyBlock();
     EXPECT_EQ(a->propertyBlockHash, 0u);
     EXPECT_EQ(a->propertyBlock, nullptr);
+}
+
+struct RendererPropertyBindingCase {
+    const char* name;
+    bool parses;
+    uint32_t kind;
+    uint32_t component;
+    const char* property;
+};
+
+class RendererPropertyBindingParseTest : public testing::TestWithParam<RendererPropertyBindingCase> {};
+
+TEST_P(RendererPropertyBindingParseTest, AttributeCodeHoldsNameHashComponentAndKind) {
+    const RendererPropertyBindingCase& c = GetParam();
+    uint32_t attribute = 0xdeadbeefu;
+    ASSERT_EQ(MaterialPropertyBinding::parseAttribute(c.name, attribute), c.parses);
+    if (!c.parses) {
+        EXPECT_EQ(attribute, 0xdeadbeefu);
+        return;
+    }
+    EXPECT_EQ(attribute & 0x0FFFFFFFu, nameHash28(c.property));
+    EXPECT_EQ(attribute >> 28 & 3u, c.component);
+    EXPECT_EQ(attribute >> 30, c.kind);
+    // The reported attribute carries the property's interned name id in place of the hash.
+    EXPECT_EQ(MaterialPropertyBinding::getReportedAttribute(attribute) & 0x0FFFFFFFu,
+              static_cast<uint32_t>(NameId(c.property).id) & 0x0FFFFFFFu);
+    EXPECT_EQ(MaterialPropertyBinding::getReportedAttribute(attribute) >> 28, attribute >> 28);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RendererPropertyBindingParseTest,
+    testing::Values(
+        RendererPropertyBindingCase{"material._Glossiness", true, kPropertyAttributeFloat, 0, "_Glossiness"},
+        RendererPropertyBindingCase{"material._Offset.x", true, kPropertyAttributeVectorComponent, 0,
+                                    "_Offset"},
+        RendererPropertyBindingCase{"material._Offset.w", true, kPropertyAttributeVectorComponent, 3,
+                                    "_Offset"},
+        RendererPropertyBindingCase{"material._Tint.g", true, kPropertyAttributeColorComponent, 1, "_Tint"},
+        RendererPropertyBindingCase{"material._Tint.a", true, kPropertyAttributeColorComponent, 3, "_Tint"},
+        RendererPropertyBindingCase{"material._Tint.q", false, 0, 0, ""},
+        RendererPropertyBindingCase{"material._Tint.rg", false, 0, 0, ""},
+        RendererPropertyBindingCase{"material._Tint.", false, 0, 0, ""},
+        RendererPropertyBindingCase{"material.", false, 0, 0, ""},
+        RendererPropertyBindingCase{"materia._Tint", false, 0, 0, ""},
+        RendererPropertyBindingCase{nullptr, false, 0, 0, ""}));
+
+TEST_F(RendererTestWorld, PropertyBindingWritesTheBlockAndReadsItBack) {
+    RenderTestMeshRenderer* renderer = makeRenderer("r", {0.0f, 0.0f, 0.0f});
+    uint32_t glossiness = 0;
+    uint32_t offsetZ = 0;
+    uint32_t offsetX = 0;
+    uint32_t missing = 0;
+    ASSERT_TRUE(MaterialPropertyBinding::parseAttribute("material._Glossiness", glossiness));
+    ASSERT_TRUE(MaterialPropertyBinding::parseAttribute("material._Offset.z", offsetZ));
+    ASSERT_TRUE(MaterialPropertyBinding::parseAttribute("material._Offset.x", offsetX));
+    ASSERT_TRUE(MaterialPropertyBinding::parseAttribute("material._Missing", missing));
+    EXPECT_EQ(renderer->propertyBlock, nullptr);
+    EXPECT_FLOAT_EQ(MaterialPropertyBinding::read(*renderer, glossiness), 0.0f);
+
+    MaterialPropertyBinding::write(*renderer, glossiness, 0.25f);
+    ASSERT_NE(renderer->propertyBlock, nullptr);
+    const uint32_t hashAfterFloat = renderer->propertyBlockHash;
+    EXPECT_NE(hashAfterFloat, 0u);
+    MaterialPropertyBinding::write(*renderer, offsetZ, 3.0f);
+    MaterialPropertyBinding::write(*renderer, offsetX, -1.0f);
+    EXPECT_NE(renderer->propertyBlockHash, hashAfterFloat);
+
+    EXPECT_FLOAT_EQ(MaterialPropertyBinding::read(*renderer, glossiness), 0.25f);
+    EXPECT_FLOAT_EQ(MaterialPropertyBinding::read(*renderer, offsetZ), 3.0f);
+    EXPECT_FLOAT_EQ(MaterialPropertyBinding::read(*renderer, offsetX), -1.0f);
+    EXPECT_FLOAT_EQ(MaterialPropertyBinding::read(*renderer, missing), 0.0f);
+    const MaterialPropertyBlock& block = *renderer->propertyBlock;
+    ASSERT_EQ(block.entries.size(), 2u);
+    EXPECT_EQ(block.entries[0].valueCount, 1);
+    EXPECT_EQ(block.entries[1].valueCount, 4);
+    EXPECT_EQ(block.entries[1].nameId, NameId("_Offset").id);
+    EXPECT_EQ(MaterialPropertyBinding::getValueType(), kAnimationFloatValueType);
+}
+
+TEST_F(RendererTestWorld, SlotBindingReadsAndWritesOnlySlotsInsideTheMaterialCount) {
+    uint32_t slot = 0;
+    EXPECT_TRUE(MaterialSlotBinding::parseAttribute("materials[2]", slot));
+    EXPECT_EQ(slot, 2u);
+    EXPECT_FALSE(MaterialSlotBinding::parseAttribute("materials[2", slot));
+    EXPECT_FALSE(MaterialSlotBinding::parseAttribute("materials[]", slot));
+    EXPECT_FALSE(MaterialSlotBinding::parseAttribute("other[1]", slot));
+    EXPECT_FALSE(MaterialSlotBinding::parseAttribute("materials[99999999999]", slot));
+
+    Material* first = makeMaterial(makeShader(2000));
+    Material* second = makeMaterial(makeShader(2000));
+    RenderTestMeshRenderer* renderer = makeRenderer("r", {0.0f, 0.0f, 0.0f}, first);
+    EXPECT_EQ(MaterialSlotBinding::read(*renderer, 0).instanceId, first->getInstanceId());
+    EXPECT_EQ(MaterialSlotBinding::read(*renderer, 1).instanceId, 0);
+    ObjectReference reference;
+    reference.instanceId = second->getInstanceId();
+    MaterialSlotBinding::write(*renderer, 0, reference);
+    MaterialSlotBinding::write(*renderer, 5, reference);
+    EXPECT_EQ(renderer->getMaterial(0), second);
+    EXPECT_EQ(renderer->getMaterialCount(), 1);
 }
 
 } // namespace vireo

@@ -6,13 +6,17 @@
 #include "core/containers/String.h"
 #include "core/containers/StringVector.h"
 
+#include <string>
+
 namespace vireo {
 
 inline constexpr char kCommandLineOptionPrefix = '-';
 // The two run-mode flags, evaluated once by parseCommandLine: a headless run (null renderer, hidden window,
 // no dialogs) and a batch run (unattended).
-inline constexpr const char* kCommandLineHeadlessFlag = "headless";
-inline constexpr const char* kCommandLineBatchRunFlag = "batchrun";
+inline constexpr const char* kCommandLineHeadlessFlag = "nographic";
+inline constexpr const char* kCommandLineBatchRunFlag = "batch-run";
+static_assert(std::char_traits<char>::length(kCommandLineHeadlessFlag) == 9);
+static_assert(std::char_traits<char>::length(kCommandLineBatchRunFlag) == 9);
 
 // Keeps the argument list (owned by the caller for the life of the process; argument 0 included) and
 // caches the two run-mode flags. A count of 0 forgets the list.

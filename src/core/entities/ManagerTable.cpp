@@ -33,7 +33,7 @@ constexpr const char* kManagerTableSlotClassNames[kManagerSlotCount] = {
     "TimeManager",                // 7, class 5
     "DelayedCallManager",         // 8, class 98
     "PhysicsManager",             // 9, class 55
-    "RuntimeOptions",             // 10, class 141
+    "RuntimeConfig",              // 10, class 141
     "GraphicsQualityLevels",      // 11, class 47
     "ResourceNameTable",          // 12, class 147
     "NetworkManager",             // 13, class 149

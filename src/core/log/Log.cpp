@@ -11,6 +11,7 @@
 #include "core/threads/ThreadId.h"
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -254,6 +255,27 @@ void addLogFileListener(FILE* stream) {
     addLogListener(writeLogListenerFile);
 }
 
+void addLogFileCopy(FILE* stream) {
+    // The file listener writes into the one listener file; it is registered once, so the copy never
+    // receives a line twice.
+    bool registered = false;
+    if (LogListenerList* list = g_listeners.load(std::memory_order_acquire)) {
+        for (size_t i = 0; i < list->size(); ++i) {
+            registered = registered || (*list)[i] == writeLogListenerFile;
+        }
+    }
+    if (registered) {
+        g_listenerFile.store(stream, std::memory_order_release);
+    } else {
+        addLogFileListener(stream);
+    }
+}
+
+void removeAllLogListeners() {
+    freeLogListeners();
+    g_listenerFile.store(nullptr, std::memory_order_release);
+}
+
 String setLogFilePath(const String& path) {
     LogFileLockGuard guard;
     String& stored = logFilePathStorage();
@@ -321,6 +343,26 @@ void openLogFile() {
     }
     closeLogFile();
     g_logStream.store(stdout, std::memory_order_release);
+}
+
+void writeToOriginalStandardError(const char* text) {
+    if (text == nullptr) {
+        return;
+    }
+    LogFileLockGuard guard;
+    const int fd = g_savedStderr != -1 ? g_savedStderr : 2;
+    size_t left = std::strlen(text);
+    while (left > 0) {
+        const ssize_t written = ::write(fd, text, left);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return;
+        }
+        text += written;
+        left -= static_cast<size_t>(written);
+    }
 }
 
 void closeLogFile() {

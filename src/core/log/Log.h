@@ -70,12 +70,18 @@ void logErrorPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)
 // Logs a text line by line; lines longer than maxLineLength (-1: 1023) are cut into pieces.
 void logMultilineText(const char* text, int maxLineLength);
 
-// Listeners: registered for the life of the process and called in registration order.
+// Listeners: called in registration order; registered until removeAllLogListeners (the last step of the
+// engine's shutdown) or the end of the process.
 void addLogListener(LogListener listener);
+// Unregisters and frees every listener and forgets the listener file; later reports reach no listener.
+void removeAllLogListeners();
 void dispatchToLogListeners(int level, const char* format, ...);
 // Registers the built-in listener that writes every report into the stream.
 void addLogFileListener(FILE* stream);
 bool writeLogListenerFile(int level, const char* format, va_list args);
+// The copy of the log in a second file: the stream (open for writing) receives every later report through
+// the built-in file listener, flushed at once. A second call only moves the copy to the new stream.
+void addLogFileCopy(FILE* stream);
 
 // The log file. The environment variable VIREO_LOG_FILE, when set and not empty, replaces a non-empty path.
 String setLogFilePath(const String& path);
@@ -84,6 +90,9 @@ String getLogFilePath();
 void openLogFile();
 // Puts standard output and standard error back and forgets the path.
 void closeLogFile();
+// Writes the text to the standard error the process was started with, also while the log file has taken
+// over descriptors 1 and 2 (then the saved one); unbuffered.
+void writeToOriginalStandardError(const char* text);
 
 // The single report function: errors, assertions, warnings and informational reports.
 void reportDiagnostic(const char* message, const char* detail, const char* file, int line,

@@ -29,6 +29,20 @@ Mutex& objectTableMutex() {
     return mutex;
 }
 
+// Touches the bucket where key is looked up first (the table's probe start), without reading it. The
+// bucket array ends where the table's end iterator points. Always inlined: as a call of its own it would
+// look free of effects and be dropped with its prefetch.
+__attribute__((always_inline)) inline void instanceIdsPrefetchSlot(const InstanceIdMap& map, int32_t key) {
+    const size_t buckets = map.bucket_count();
+    const auto* tableEnd = map.end().pos;
+    if (buckets == 0 || tableEnd == nullptr) {
+        return;
+    }
+    const size_t slot = map.hash_funct()(key) & (buckets - 1);
+    const uintptr_t address = reinterpret_cast<uintptr_t>(tableEnd) - (buckets - slot) * sizeof(*tableEnd);
+    __builtin_prefetch(reinterpret_cast<const void*>(address));
+}
+
 void instanceIdsReportRefusedId(const char* what, int32_t instanceId, int line) {
     char message[160];
     std::snprintf(message, sizeof(message), "%s: instance id %d cannot be entered into the instance-id map",
@@ -176,6 +190,18 @@ void unregisterObjectInstance(Object* object) {
 
 void setObjectUnregisterHook(ObjectUnregisterHook hook) {
     g_objectUnregisterHook = hook;
+}
+
+void reserveInstanceIdEntries(size_t count) {
+    if (g_instanceIdMap != nullptr && count > 0) {
+        g_instanceIdMap->resize(g_instanceIdMap->size() + count);
+    }
+}
+
+void prefetchInstanceIdEntry(int32_t instanceId) {
+    if (g_instanceIdMap != nullptr) {
+        instanceIdsPrefetchSlot(*g_instanceIdMap, instanceId);
+    }
 }
 
 Object* findObjectByInstanceId(int32_t instanceId) {

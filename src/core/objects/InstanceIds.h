@@ -5,6 +5,7 @@
 // Run-time objects take negative even ids counting down by 2; stored objects carry the positive ids that
 // the persistent-object provider gives them.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vireo {
@@ -65,6 +66,14 @@ bool instanceExists(int32_t instanceId);
 Object* resolveInstanceIdFromAnyThread(int32_t instanceId);
 // The provider's load for id > 0, else null.
 Object* loadPersistentObject(int32_t instanceId);
+
+// With the object-table lock held (or on the only thread that changes the map): makes room for count more
+// entries at once, so that a batch of registrations grows the map a single time.
+void reserveInstanceIdEntries(size_t count);
+// Where findObjectByInstanceId may be called (the main thread, or with the lock held): starts fetching the
+// map slot where id is looked up first, so that a loop over many ids can overlap the memory access for the
+// next id with the work on the current one. Changes nothing.
+void prefetchInstanceIdEntry(int32_t instanceId);
 
 // Sets to 0 every entry of ids that names a mapped id.
 void clearRegisteredInstanceIds(int32_t* ids, int32_t count);

@@ -175,7 +175,7 @@ void parseGraphicsCommandLine() {
 
 bool initializeGraphicsDevice() {
     const GraphicsStartupSettings& settings = g_startupSettings;
-    bool threaded = getDeviceProcessorCount() > 1 && isInteractiveRun();
+    bool threaded = getDeviceProcessorCount() > 1 && isNormalRunMode();
     if (settings.threadedRenderingSetting == 1) {
         threaded = true;
     } else if (settings.threadedRenderingSetting == 2) {
@@ -245,14 +245,15 @@ GraphicsDevice* createDeviceWithFrontEnd(RendererType type, DeviceCreateFlags fl
               threaded ? "rendering on its own thread" : "rendering without a thread");
     setGraphicsThreadingMode(threaded ? 1 : 2);
     // The recording front end is not part of this build yet: the back end runs alone on the calling thread,
-    // as with a direct creation.
+    // as with a direct creation. Only a failed creation takes the threading mode back to 0.
     (void)commandBufferSize;
     (void)commandBufferMemory;
-    setGraphicsThreadingMode(0);
     GraphicsDevice* device = createGraphicsDevice(type, alternate);
-    if (device != nullptr) {
-        logPrintf("Graphics device: the %s back end runs without a front end\n", rendererTypeName(type));
+    if (device == nullptr) {
+        setGraphicsThreadingMode(0);
+        return nullptr;
     }
+    logPrintf("Graphics device: the %s back end runs without a front end\n", rendererTypeName(type));
     return device;
 }
 

@@ -11,6 +11,7 @@
 #include "gfx/device/DeviceTypes.h"
 
 #include <cstdint>
+#include <string>
 
 namespace vireo {
 
@@ -44,16 +45,33 @@ struct GraphicsStartupSettings {
 };
 GraphicsStartupSettings& getGraphicsStartupSettings();
 
-// The option names (without the prefix).
-inline constexpr const char* kOptionGfxDirect = "gfx-direct";
-inline constexpr const char* kOptionGfxNoRenderThread = "gfx-no-render-thread";
+// The option names (without the prefix). The three device-creation modes: the back end alone, the front
+// end without a render thread, the front end with one.
+inline constexpr const char* kOptionGfxDirect = "gfx-no-front-end";
+inline constexpr const char* kOptionGfxNoRenderThread = "gfx-nothread";
 inline constexpr const char* kOptionGfxThreaded = "gfx-threaded";
-inline constexpr const char* kOptionGfxDirect3D9 = "gfx-d3d9";
+// The five renderer choices and the alternate Direct3D 9 switch.
+inline constexpr const char* kOptionGfxDirect3D9 = "gfx-direct3d9";
 inline constexpr const char* kOptionGfxOpenGL = "gfx-opengl";
-inline constexpr const char* kOptionGfxDirect3D11 = "gfx-d3d11";
-inline constexpr const char* kOptionGfxOpenGLES2 = "gfx-gles2";
-inline constexpr const char* kOptionGfxOpenGLES3 = "gfx-gles3";
-inline constexpr const char* kOptionGfxAlternateD3D9 = "gfx-d3d9-alternate";
+inline constexpr const char* kOptionGfxDirect3D11 = "gfx-direct3d11";
+inline constexpr const char* kOptionGfxOpenGLES2 = "gfx-opengl-es2";
+inline constexpr const char* kOptionGfxOpenGLES3 = "gfx-opengl-es3";
+inline constexpr const char* kOptionGfxAlternateD3D9 = "alternate-d3d9";
+
+static_assert(std::char_traits<char>::length(kOptionGfxDirect) == 16);
+static_assert(std::char_traits<char>::length(kOptionGfxNoRenderThread) == 12);
+static_assert(std::char_traits<char>::length(kOptionGfxThreaded) == 12);
+static_assert(std::char_traits<char>::length(kOptionGfxAlternateD3D9) == 14);
+static_assert(std::char_traits<char>::length(kOptionGfxDirect3D9) >= 10 &&
+              std::char_traits<char>::length(kOptionGfxDirect3D9) <= 16);
+static_assert(std::char_traits<char>::length(kOptionGfxOpenGL) >= 10 &&
+              std::char_traits<char>::length(kOptionGfxOpenGL) <= 16);
+static_assert(std::char_traits<char>::length(kOptionGfxDirect3D11) >= 10 &&
+              std::char_traits<char>::length(kOptionGfxDirect3D11) <= 16);
+static_assert(std::char_traits<char>::length(kOptionGfxOpenGLES2) >= 10 &&
+              std::char_traits<char>::length(kOptionGfxOpenGLES2) <= 16);
+static_assert(std::char_traits<char>::length(kOptionGfxOpenGLES3) >= 10 &&
+              std::char_traits<char>::length(kOptionGfxOpenGLES3) <= 16);
 
 // ---- creation ---------------------------------------------------------------------------------------------
 

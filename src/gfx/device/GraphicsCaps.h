@@ -60,6 +60,10 @@ struct GraphicsCaps {
     uint8_t hasHardwareShadowMaps = 1;
     uint8_t hasTimerQueries = 1;
     uint8_t isHighEnd = 0;
+    // The device samples its depth buffer directly (the light pre-pass then needs no depth texture).
+    uint8_t hasNativeDepthTexture = 0;
+    // The device cannot render into cube render textures although it has them.
+    uint8_t restrictsCubeRendering = 0;
 };
 
 // The process's record.

@@ -532,7 +532,7 @@ void GraphicsDevice::setMaterialPropertyBlock(const MaterialPropertyBlock* block
     propertyBlock.assign(*block);
 }
 
-GpuProgram* GraphicsDevice::createShaderProgram(const String& source, int32_t kind) {
+GpuProgram* GraphicsDevice::createProgramFromSource(const String& source, int32_t kind) {
     GpuProgramFactory factory = getGpuProgramFactory();
     if (factory == nullptr) {
         reportDiagnostic("No GPU program factory is installed", nullptr, __FILE__, __LINE__, kDiagnosticError,
@@ -1665,6 +1665,19 @@ int32_t GraphicsDevice::trackedResourceCount() const {
         ++count;
     }
     return count;
+}
+
+void bindTextureWithSettings(int32_t unit, TextureId textureId, const TextureBindingSettings& settings) {
+    GraphicsDevice* device = getRealGraphicsDevice();
+    if (device == nullptr) {
+        return;
+    }
+    const int32_t dimension = static_cast<int32_t>(settings.flags & 0xFu);
+    device->setTexture(2, unit, settings.sampler, textureId, dimension, settings.mipBias);
+    if (unit >= 0 && unit < 8) {
+        device->setTextureTransform(unit, dimension, static_cast<int32_t>(settings.flags >> 4 & 0xFu),
+                                    (settings.flags & 0x100u) != 0, settings.matrix);
+    }
 }
 
 } // namespace vireo

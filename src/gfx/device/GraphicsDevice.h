@@ -200,12 +200,12 @@ public:
     // Copies the block (entries and values) into the device's own block.
     virtual void setMaterialPropertyBlock(const MaterialPropertyBlock* block);
     // Hands the text to the installed program factory.
-    virtual GpuProgram* createShaderProgram(const String& source, int32_t kind);
+    virtual GpuProgram* createProgramFromSource(const String& source, int32_t kind);
     virtual void setStagePrograms(const StageProgramSet& programs, int32_t variant);
     virtual bool hasStageProgram(int32_t stage);
     // Called for each non-zero handle of a program list when the list is destroyed.
     virtual void releaseProgramHandle(int32_t handle);
-    // Deletes what createShaderProgram returned (null ignored); program objects are made with new.
+    // Deletes what createProgramFromSource returned (null ignored); program objects are made with new.
     virtual void destroyShaderProgram(GpuProgram* program);
     virtual int32_t queryProgramHandle(int32_t handle, int32_t size);
 
@@ -544,5 +544,17 @@ private:
     int32_t skinningGroup = -1;
     uint8_t skinningOpen = 0;
 };
+
+// How a back end binds one texture unit: the sampler, the flags (bits 0-3 the dimension, 4-7 the
+// coordinate generation mode, bit 8 an identity transform), the mip bias and the texture transform.
+struct TextureBindingSettings {
+    int32_t sampler = 0;
+    uint32_t flags = 0;
+    float mipBias = 0.0f;
+    Matrix4x4 matrix;
+};
+
+// Binds textureId to unit on the real device (stage 2); units 0-7 also get their texture transform.
+void bindTextureWithSettings(int32_t unit, TextureId textureId, const TextureBindingSettings& settings);
 
 } // namespace vireo

@@ -1,5 +1,6 @@
 #include "gfx/device/GraphicsDeviceServices.h"
 
+#include "core/cmdline/CommandLine.h"
 #include "core/log/Log.h"
 
 #include <unistd.h>
@@ -18,6 +19,10 @@ void setGraphicsDevicePlatformServices(const GraphicsDevicePlatformServices* ser
 
 const GraphicsDevicePlatformServices& getGraphicsDevicePlatformServices() {
     return g_deviceServices;
+}
+
+bool isNormalRunMode() {
+    return isInteractiveRun();
 }
 
 int32_t getDeviceProcessorCount() {

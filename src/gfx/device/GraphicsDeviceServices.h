@@ -33,6 +33,8 @@ void setGraphicsDevicePlatformServices(const GraphicsDevicePlatformServices* ser
 const GraphicsDevicePlatformServices& getGraphicsDevicePlatformServices();
 
 int32_t getDeviceProcessorCount();
+// True when neither run-mode switch of the command line (headless, batch) is given.
+bool isNormalRunMode();
 int32_t getDevicePhysicalMemoryMB();
 void addDeviceStartupError(const char* text);
 // True when application settings exist and allow Direct3D 11.

@@ -2,6 +2,8 @@
 // services: projection adjustment, the texture-id map and the device resource reloads.
 #include "DeviceTestSupport.h"
 
+#include "core/memory/MemoryManager.h"
+
 #include "core/threads/Thread.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/NullGraphicsDevice.h"
@@ -90,7 +92,7 @@ TEST_F(DeviceGlobalsFixture, RealDeviceFallsBackToTheCurrentOneAndOwnsTheThreadC
 }
 
 TEST_F(DeviceGlobalsFixture, CommandLineChoosesThreadingRendererAndAlternateMode) {
-    setCommandLine({"-gfx-threaded", "-gfx-no-render-thread", "-gfx-opengl", "-gfx-d3d9", "-gfx-gles2"});
+    setCommandLine({"-gfx-threaded", "-gfx-nothread", "-gfx-opengl", "-gfx-direct3d9", "-gfx-opengl-es2"});
     parseGraphicsCommandLine();
     EXPECT_EQ(getGraphicsStartupSettings().threadedRenderingSetting, 2);
     // The options are tested in a fixed order; the last present one wins.
@@ -98,21 +100,21 @@ TEST_F(DeviceGlobalsFixture, CommandLineChoosesThreadingRendererAndAlternateMode
     EXPECT_EQ(getGraphicsStartupSettings().alternateD3D9Mode, 0);
 
     getGraphicsStartupSettings() = GraphicsStartupSettings();
-    setCommandLine({"-GFX-DIRECT", "-gfx-d3d11", "-gfx-d3d9", "-gfx-d3d9-alternate"});
+    setCommandLine({"-GFX-NO-FRONT-END", "-gfx-direct3d11", "-gfx-direct3d9", "-alternate-d3d9"});
     parseGraphicsCommandLine();
     EXPECT_EQ(getGraphicsStartupSettings().threadedRenderingSetting, 0);
     EXPECT_EQ(getGraphicsStartupSettings().requestedRendererType, kRendererDirect3D11);
     EXPECT_EQ(getGraphicsStartupSettings().alternateD3D9Mode, 1);
 
     getGraphicsStartupSettings() = GraphicsStartupSettings();
-    setCommandLine({"-gfx-opengl", "-headless"});
+    setCommandLine({"-gfx-opengl", "-nographic"});
     parseGraphicsCommandLine();
     EXPECT_EQ(getGraphicsStartupSettings().requestedRendererType, kRendererNull);
 }
 
 TEST_F(DeviceGlobalsFixture, HeadlessRunInstallsTheNullDevice) {
     registerRecordingBackEnds(kRendererOpenGL);
-    setCommandLine({"-headless"});
+    setCommandLine({"-nographic"});
     parseGraphicsCommandLine();
     ASSERT_TRUE(initializeGraphicsDevice());
     ASSERT_NE(getGraphicsDevice(), nullptr);
@@ -188,6 +190,29 @@ TEST_F(DeviceGlobalsFixture, BackEndTableRefusesTheBuiltInAndUnknownTypes) {
     EXPECT_EQ(createGraphicsDevice(kRendererOpenGL, false), nullptr);
     EXPECT_EQ(createGraphicsDevice(77, false), nullptr);
     EXPECT_EQ(createGraphicsDevice(-3, false), nullptr);
+}
+
+TEST_F(DeviceGlobalsFixture, FrontEndCreationResetsTheThreadingModeOnlyWhenTheBackEndFails) {
+    registerRecordingBackEnds(kRendererOpenGL);
+    setGraphicsThreadingMode(5);
+    GraphicsDevice* device = createDeviceWithFrontEnd(kRendererOpenGL, kDeviceCreateThreaded, 0, nullptr);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(getGraphicsThreadingMode(), 1);
+    VIREO_DELETE(device, kMemLabelGfxDevice);
+    device = createDeviceWithFrontEnd(kRendererOpenGL, 0, 0, nullptr);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(getGraphicsThreadingMode(), 2);
+    VIREO_DELETE(device, kMemLabelGfxDevice);
+    EXPECT_EQ(createDeviceWithFrontEnd(kRendererDirect3D9, kDeviceCreateThreaded, 0, nullptr), nullptr);
+    EXPECT_EQ(getGraphicsThreadingMode(), 0);
+}
+
+TEST_F(DeviceGlobalsFixture, NormalRunModeMeansNeitherHeadlessNorBatch) {
+    setCommandLine({});
+    EXPECT_TRUE(isNormalRunMode());
+    setCommandLine({"-batch-run"});
+    EXPECT_FALSE(isNormalRunMode());
+    setCommandLine({});
 }
 
 TEST(ProjectionAdjustmentTest, OpenGLClipDepthLeavesTheMatrixAloneElseDepthIsRemappedAndYMayFlip) {

@@ -2,6 +2,8 @@
 // states, its reporting defaults, the id counters and the resource notifications.
 #include "DeviceTestSupport.h"
 
+#include "core/memory/MemoryManager.h"
+
 #include "gfx/device/NullGraphicsDevice.h"
 #include "gfx/device/ProgramLanguageTags.h"
 #include "gfx/shaders/GpuProgram.h"
@@ -255,19 +257,59 @@ TEST_F(DeviceBaseFixture, ProgramParametersSetTheTextureKindMasks) {
 }
 
 TEST_F(DeviceBaseFixture, ShaderProgramsComeFromTheInstalledFactory) {
-    EXPECT_EQ(device.createShaderProgram(String("#glsl\nvoid main() {}"), 0), nullptr);
+    EXPECT_EQ(device.createProgramFromSource(String("#glsl\nvoid main() {}"), 0), nullptr);
     EXPECT_EQ(errorCount(), 1u);
     setGpuProgramFactory([](const String& source, int32_t) -> GpuProgram* {
         GpuProgram* program = new GpuProgram();
         program->programType = static_cast<int32_t>(source.size());
         return program;
     });
-    GpuProgram* program = device.createShaderProgram(String("#gles\nabc"), 0);
+    GpuProgram* program = device.createProgramFromSource(String("#gles\nabc"), 0);
     ASSERT_NE(program, nullptr);
     EXPECT_EQ(program->programType, 9);
     device.destroyGpuProgram(&program);
     EXPECT_EQ(program, nullptr);
     device.destroyShaderProgram(nullptr);
+}
+
+// A null device that records the texture bindings it is given.
+class TextureBindingRecorder : public NullGraphicsDevice {
+public:
+    void setTexture(int32_t stage, int32_t unit, int32_t sampler, TextureId texture, int32_t dimension,
+                    float mipBias) override {
+        textures.push_back({stage, unit, sampler, static_cast<int32_t>(texture), dimension});
+        lastBias = mipBias;
+    }
+    void setTextureTransform(int32_t unit, int32_t dimension, int32_t texGenMode, bool identity,
+                             const Matrix4x4& matrix) override {
+        transforms.push_back({unit, dimension, texGenMode, identity ? 1 : 0});
+        lastMatrix = matrix;
+    }
+    std::vector<std::vector<int32_t>> textures;
+    std::vector<std::vector<int32_t>> transforms;
+    float lastBias = 0.0f;
+    Matrix4x4 lastMatrix;
+};
+
+TEST(TextureBindingTest, BindsOnStageTwoAndSetsTheTransformOnlyForTheFirstEightUnits) {
+    auto* recorder = VIREO_NEW(TextureBindingRecorder, kMemLabelGfxDevice);
+    setGraphicsDevice(recorder);
+    TextureBindingSettings settings;
+    settings.sampler = 7;
+    settings.flags = 0x100u | (3u << 4) | 4u; // identity, generation mode 3, cube
+    settings.mipBias = -0.5f;
+    settings.matrix.setIdentity();
+    settings.matrix.at(0, 3) = 2.0f;
+    bindTextureWithSettings(3, 41, settings);
+    bindTextureWithSettings(8, 42, settings);
+    ASSERT_EQ(recorder->textures.size(), 2u);
+    EXPECT_EQ(recorder->textures[0], (std::vector<int32_t>{2, 3, 7, 41, 4}));
+    EXPECT_EQ(recorder->textures[1], (std::vector<int32_t>{2, 8, 7, 42, 4}));
+    EXPECT_FLOAT_EQ(recorder->lastBias, -0.5f);
+    ASSERT_EQ(recorder->transforms.size(), 1u);
+    EXPECT_EQ(recorder->transforms[0], (std::vector<int32_t>{3, 4, 3, 1}));
+    EXPECT_FLOAT_EQ(recorder->lastMatrix.at(0, 3), 2.0f);
+    destroyGraphicsDevice();
 }
 
 // ---- frame statistics and surfaces ------------------------------------------------------------------------

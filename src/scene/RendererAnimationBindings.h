@@ -1,0 +1,57 @@
+#pragma once
+// The two animation bindings of renderers: curves that animate a renderer's material slots (object
+// references by slot number) and curves that animate material property values (floats, and single
+// components of vector and colour properties) through the renderer's property block.
+
+#include "core/objects/ObjectReference.h"
+
+#include <cstdint>
+
+namespace vireo {
+
+class Renderer;
+
+inline constexpr int32_t kRendererBindingMaterialSlots = 21;
+inline constexpr int32_t kRendererBindingMaterialProperties = 22;
+// The attribute-name prefixes of the two bindings.
+inline constexpr char kMaterialSlotBindingPrefix[] = "materials[";
+inline constexpr char kMaterialPropertyBindingPrefix[] = "material.";
+// The value type that the property binding reports: a float.
+inline constexpr int32_t kAnimationFloatValueType = 100002;
+
+// Property-block entry types written by the property binding: a one-column float and a four-column
+// vector.
+inline constexpr int32_t kPropertyBlockFloatType = 0;
+inline constexpr int32_t kPropertyBlockVectorType = 1;
+
+// Kind bits (30-31) of a property attribute code.
+inline constexpr uint32_t kPropertyAttributeVectorComponent = 0u;
+inline constexpr uint32_t kPropertyAttributeColorComponent = 1u;
+inline constexpr uint32_t kPropertyAttributeFloat = 2u;
+
+class MaterialSlotBinding {
+public:
+    // The slot number of "<prefix>N]..." into attribute; false when the name does not match.
+    static bool parseAttribute(const char* name, uint32_t& attribute);
+    // The slot's reference (none when the slot is past the renderer's material count).
+    static ObjectReference read(Renderer& renderer, uint32_t attribute);
+    // Stores the reference when the slot is inside the material count.
+    static void write(Renderer& renderer, uint32_t attribute, const ObjectReference& value);
+};
+
+class MaterialPropertyBinding {
+public:
+    // "<prefix>name" or "<prefix>name.c" into the attribute code: bits 0-27 the low 28 bits of the
+    // CRC-32 of the name, 28-29 the component, 30-31 the kind. False for a name without the prefix, an
+    // empty property name, an unknown component letter or more than one letter after the dot.
+    static bool parseAttribute(const char* name, uint32_t& attribute);
+    // The property block first, then the materials in slot order; 0 when none has the property.
+    static float read(Renderer& renderer, uint32_t attribute);
+    // Into the renderer's property block (made when missing); the block's hash is recomputed.
+    static void write(Renderer& renderer, uint32_t attribute, float value);
+    static int32_t getValueType() { return kAnimationFloatValueType; }
+    // The attribute with its low 28 bits replaced by the interned name id of the property.
+    static uint32_t getReportedAttribute(uint32_t attribute);
+};
+
+} // namespace vireo

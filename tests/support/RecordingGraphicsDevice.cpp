@@ -1,0 +1,364 @@
+#include "support/RecordingGraphicsDevice.h"
+
+#include "core/memory/MemoryManager.h"
+#include "gfx/device/VertexBuffer.h"
+#include "gfx/shaders/MaterialPropertyBlock.h"
+
+#include <charconv>
+#include <utility>
+
+namespace vireo {
+
+namespace {
+
+std::string recordingJoin(std::initializer_list<std::string> parts) {
+    std::string out;
+    for (const std::string& part : parts) {
+        if (!out.empty()) {
+            out += ",";
+        }
+        out += part;
+    }
+    return out;
+}
+
+std::string recordingInt(int64_t value) {
+    return std::to_string(value);
+}
+
+std::string recordingBool(bool value) {
+    return value ? "1" : "0";
+}
+
+// A vertex buffer of the recording device: its draws are recorded with the index range they draw.
+class RecordingVertexBuffer : public NullVertexBuffer {
+public:
+    explicit RecordingVertexBuffer(RecordingGraphicsDevice* device)
+        : NullVertexBuffer(device), recorder(device) {}
+
+    void draw(const VertexInputBindings& bindings, uint32_t firstIndexByte, uint32_t indexCount,
+              int32_t topology, uint32_t firstVertex, uint32_t vertexCount) override {
+        recorder->recordDraw("draw", recordingJoin({recordingInt(firstIndexByte), recordingInt(indexCount),
+                                                    recordingInt(topology), recordingInt(firstVertex),
+                                                    recordingInt(vertexCount)}));
+        NullVertexBuffer::draw(bindings, firstIndexByte, indexCount, topology, firstVertex, vertexCount);
+    }
+    void drawCustomIndices(const VertexInputBindings& bindings, const uint16_t* indices, uint32_t indexCount,
+                           int32_t topology, uint32_t rangeBegin, uint32_t rangeEnd,
+                           uint32_t drawnVertexCount) override {
+        recorder->recordDraw("drawCustomIndices",
+                             recordingJoin({recordingInt(indexCount), recordingInt(topology),
+                                            recordingInt(rangeBegin), recordingInt(rangeEnd)}));
+        NullVertexBuffer::drawCustomIndices(bindings, indices, indexCount, topology, rangeBegin, rangeEnd,
+                                            drawnVertexCount);
+    }
+
+private:
+    RecordingGraphicsDevice* recorder;
+};
+
+} // namespace
+
+std::string formatRecordedFloat(float value) {
+    if (value == 0.0f) {
+        return "0"; // -0 and 0 read the same in an expected list
+    }
+    char text[32];
+    const std::to_chars_result result = std::to_chars(text, text + sizeof(text), value);
+    return std::string(text, result.ptr);
+}
+
+std::string formatRecordedMatrix(const Matrix4x4& matrix) {
+    std::string out = "[";
+    for (int i = 0; i < 16; ++i) {
+        if (i != 0) {
+            out += " ";
+        }
+        out += formatRecordedFloat(matrix.m[i]);
+    }
+    return out + "]";
+}
+
+std::string formatRecordedColor(const ColorRGBA& color) {
+    return recordingJoin({formatRecordedFloat(color.r), formatRecordedFloat(color.g),
+                          formatRecordedFloat(color.b), formatRecordedFloat(color.a)});
+}
+
+RecordingGraphicsDevice::CallScope::CallScope(RecordingGraphicsDevice& device, const char* name,
+                                              std::string arguments)
+    : device(device) {
+    if (device.callDepth == 0 && device.recording) {
+        device.recordedCalls.push_back({name, std::move(arguments)});
+    }
+    ++device.callDepth;
+}
+
+std::vector<std::string> RecordingGraphicsDevice::getRecordedTexts() const {
+    std::vector<std::string> out;
+    out.reserve(recordedCalls.size());
+    for (const RecordedDeviceCall& call : recordedCalls) {
+        out.push_back(call.text());
+    }
+    return out;
+}
+
+std::vector<std::string> RecordingGraphicsDevice::getRecordedNames() const {
+    std::vector<std::string> out;
+    out.reserve(recordedCalls.size());
+    for (const RecordedDeviceCall& call : recordedCalls) {
+        out.push_back(call.name);
+    }
+    return out;
+}
+
+void RecordingGraphicsDevice::recordDraw(const char* name, std::string arguments) {
+    CallScope scope(*this, name, std::move(arguments));
+}
+
+void RecordingGraphicsDevice::invalidateState() {
+    CallScope scope(*this, "invalidateState", "");
+    NullGraphicsDevice::invalidateState();
+}
+
+void RecordingGraphicsDevice::clear(uint32_t flags, const ColorRGBA& color, float depth, int32_t stencil) {
+    CallScope scope(*this, "clear",
+                    recordingJoin({recordingInt(flags), formatRecordedColor(color),
+                                   formatRecordedFloat(depth), recordingInt(stencil)}));
+    NullGraphicsDevice::clear(flags, color, depth, stencil);
+}
+
+void RecordingGraphicsDevice::setInvertProjectionMatrix(bool invert) {
+    CallScope scope(*this, "setInvertProjectionMatrix", recordingBool(invert));
+    NullGraphicsDevice::setInvertProjectionMatrix(invert);
+}
+
+void RecordingGraphicsDevice::setBlendState(DeviceStateHandle state, float alphaReference) {
+    CallScope scope(*this, "setBlendState", formatRecordedFloat(alphaReference));
+    NullGraphicsDevice::setBlendState(state, alphaReference);
+}
+
+void RecordingGraphicsDevice::setRasterState(DeviceStateHandle state) {
+    CallScope scope(*this, "setRasterState", "");
+    NullGraphicsDevice::setRasterState(state);
+}
+
+void RecordingGraphicsDevice::setDepthState(DeviceStateHandle state) {
+    CallScope scope(*this, "setDepthState", "");
+    NullGraphicsDevice::setDepthState(state);
+}
+
+void RecordingGraphicsDevice::setStencilState(DeviceStateHandle state, int32_t reference) {
+    CallScope scope(*this, "setStencilState", recordingInt(reference));
+    NullGraphicsDevice::setStencilState(state, reference);
+}
+
+void RecordingGraphicsDevice::setSRGBWrite(bool enabled) {
+    CallScope scope(*this, "setSRGBWrite", recordingBool(enabled));
+    NullGraphicsDevice::setSRGBWrite(enabled);
+}
+
+void RecordingGraphicsDevice::setInvertCulling(bool invert) {
+    CallScope scope(*this, "setInvertCulling", recordingBool(invert));
+    NullGraphicsDevice::setInvertCulling(invert);
+}
+
+void RecordingGraphicsDevice::setWireframe(bool wireframe) {
+    CallScope scope(*this, "setWireframe", recordingBool(wireframe));
+    NullGraphicsDevice::setWireframe(wireframe);
+}
+
+void RecordingGraphicsDevice::setWorldMatrixAndType(const Matrix4x4& matrix, uint32_t type) {
+    CallScope scope(*this, "setWorldMatrixAndType",
+                    recordingJoin({formatRecordedMatrix(matrix), recordingInt(type)}));
+    NullGraphicsDevice::setWorldMatrixAndType(matrix, type);
+}
+
+void RecordingGraphicsDevice::setWorldMatrix(const Matrix4x4& matrix) {
+    CallScope scope(*this, "setWorldMatrix", formatRecordedMatrix(matrix));
+    NullGraphicsDevice::setWorldMatrix(matrix);
+}
+
+void RecordingGraphicsDevice::setViewMatrix(const Matrix4x4& matrix) {
+    CallScope scope(*this, "setViewMatrix", formatRecordedMatrix(matrix));
+    NullGraphicsDevice::setViewMatrix(matrix);
+}
+
+void RecordingGraphicsDevice::setProjectionMatrix(const Matrix4x4& matrix) {
+    CallScope scope(*this, "setProjectionMatrix", formatRecordedMatrix(matrix));
+    NullGraphicsDevice::setProjectionMatrix(matrix);
+}
+
+void RecordingGraphicsDevice::setStateVectorW(float w) {
+    CallScope scope(*this, "setStateVectorW", formatRecordedFloat(w));
+    NullGraphicsDevice::setStateVectorW(w);
+}
+
+void RecordingGraphicsDevice::setNormalizationAndBackface(int32_t mode, bool backface) {
+    CallScope scope(*this, "setNormalizationAndBackface",
+                    recordingJoin({recordingInt(mode), recordingBool(backface)}));
+    NullGraphicsDevice::setNormalizationAndBackface(mode, backface);
+}
+
+void RecordingGraphicsDevice::setFixedFunctionLighting(bool on, bool separateSpecular,
+                                                       int32_t colorMaterialMode) {
+    CallScope scope(
+        *this, "setFixedFunctionLighting",
+        recordingJoin({recordingBool(on), recordingBool(separateSpecular), recordingInt(colorMaterialMode)}));
+    NullGraphicsDevice::setFixedFunctionLighting(on, separateSpecular, colorMaterialMode);
+}
+
+void RecordingGraphicsDevice::setMaterial(const ColorRGBA& ambient, const ColorRGBA& diffuse,
+                                          const ColorRGBA& specular, const ColorRGBA& emissive,
+                                          float shininess) {
+    CallScope scope(*this, "setMaterial",
+                    recordingJoin({formatRecordedColor(ambient), formatRecordedColor(diffuse),
+                                   formatRecordedColor(specular), formatRecordedColor(emissive),
+                                   formatRecordedFloat(shininess)}));
+    NullGraphicsDevice::setMaterial(ambient, diffuse, specular, emissive, shininess);
+}
+
+void RecordingGraphicsDevice::setColor(const ColorRGBA& color) {
+    CallScope scope(*this, "setColor", formatRecordedColor(color));
+    NullGraphicsDevice::setColor(color);
+}
+
+void RecordingGraphicsDevice::setViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
+    CallScope scope(
+        *this, "setViewport",
+        recordingJoin({recordingInt(x), recordingInt(y), recordingInt(width), recordingInt(height)}));
+    NullGraphicsDevice::setViewport(x, y, width, height);
+}
+
+void RecordingGraphicsDevice::setScissorRect(int32_t x, int32_t y, int32_t width, int32_t height) {
+    CallScope scope(
+        *this, "setScissorRect",
+        recordingJoin({recordingInt(x), recordingInt(y), recordingInt(width), recordingInt(height)}));
+    NullGraphicsDevice::setScissorRect(x, y, width, height);
+}
+
+void RecordingGraphicsDevice::disableScissor() {
+    CallScope scope(*this, "disableScissor", "");
+    NullGraphicsDevice::disableScissor();
+}
+
+void RecordingGraphicsDevice::setTexture(int32_t stage, int32_t unit, int32_t sampler, TextureId texture,
+                                         int32_t dimension, float mipBias) {
+    CallScope scope(
+        *this, "setTexture",
+        recordingJoin({recordingInt(stage), recordingInt(unit), recordingInt(sampler), recordingInt(texture),
+                       recordingInt(dimension), formatRecordedFloat(mipBias)}));
+    NullGraphicsDevice::setTexture(stage, unit, sampler, texture, dimension, mipBias);
+}
+
+void RecordingGraphicsDevice::setMaterialPropertyBlock(const MaterialPropertyBlock* block) {
+    // The block's size is what tells blocks apart in a sequence; null is "none".
+    CallScope scope(*this, "setMaterialPropertyBlock",
+                    block == nullptr ? std::string("none")
+                                     : recordingInt(static_cast<int64_t>(block->values.size())));
+    NullGraphicsDevice::setMaterialPropertyBlock(block);
+}
+
+void RecordingGraphicsDevice::setStagePrograms(const StageProgramSet& programs, int32_t variant) {
+    CallScope scope(*this, "setStagePrograms", recordingInt(variant));
+    NullGraphicsDevice::setStagePrograms(programs, variant);
+}
+
+void RecordingGraphicsDevice::disableLights(int32_t firstIndex) {
+    CallScope scope(*this, "disableLights", recordingInt(firstIndex));
+    NullGraphicsDevice::disableLights(firstIndex);
+}
+
+void RecordingGraphicsDevice::setLight(int32_t index, const DeviceLightRecord& light) {
+    CallScope scope(*this, "setLight", recordingInt(index));
+    NullGraphicsDevice::setLight(index, light);
+}
+
+void RecordingGraphicsDevice::setAmbient(const ColorRGBA& color) {
+    CallScope scope(*this, "setAmbient", formatRecordedColor(color));
+    NullGraphicsDevice::setAmbient(color);
+}
+
+void RecordingGraphicsDevice::enableFog(const FogRecord& fog) {
+    CallScope scope(*this, "enableFog", recordingInt(fog.mode));
+    NullGraphicsDevice::enableFog(fog);
+}
+
+void RecordingGraphicsDevice::disableFog() {
+    CallScope scope(*this, "disableFog", "");
+    NullGraphicsDevice::disableFog();
+}
+
+VertexBuffer* RecordingGraphicsDevice::createVertexBuffer() {
+    CallScope scope(*this, "createVertexBuffer", "");
+    RecordingVertexBuffer* buffer = VIREO_NEW(RecordingVertexBuffer, kMemLabelGfxDevice, this);
+    trackResource(buffer);
+    return buffer;
+}
+
+void RecordingGraphicsDevice::setRenderTargets(int32_t colorCount, const RenderSurfaceHandle* colors,
+                                               RenderSurfaceHandle depth, int32_t mipLevel, int32_t cubeFace,
+                                               uint32_t flags) {
+    CallScope scope(*this, "setRenderTargets",
+                    recordingJoin({recordingInt(colorCount), recordingInt(mipLevel), recordingInt(cubeFace),
+                                   recordingInt(flags)}));
+    NullGraphicsDevice::setRenderTargets(colorCount, colors, depth, mipLevel, cubeFace, flags);
+}
+
+void RecordingGraphicsDevice::setRenderTargetsWithoutFlags(int32_t colorCount,
+                                                           const RenderSurfaceHandle* colors,
+                                                           RenderSurfaceHandle depth, int32_t mipLevel,
+                                                           int32_t cubeFace) {
+    CallScope scope(
+        *this, "setRenderTargetsWithoutFlags",
+        recordingJoin({recordingInt(colorCount), recordingInt(mipLevel), recordingInt(cubeFace)}));
+    NullGraphicsDevice::setRenderTargetsWithoutFlags(colorCount, colors, depth, mipLevel, cubeFace);
+}
+
+void RecordingGraphicsDevice::discardContents(RenderSurfaceHandle* surface) {
+    CallScope scope(*this, "discardContents", "");
+    NullGraphicsDevice::discardContents(surface);
+}
+
+void RecordingGraphicsDevice::markBoundSurfacesUndefined() {
+    CallScope scope(*this, "markBoundSurfacesUndefined", "");
+    NullGraphicsDevice::markBoundSurfacesUndefined();
+}
+
+void RecordingGraphicsDevice::beginFrame() {
+    CallScope scope(*this, "beginFrame", "");
+    NullGraphicsDevice::beginFrame();
+}
+
+void RecordingGraphicsDevice::endFrame() {
+    CallScope scope(*this, "endFrame", "");
+    NullGraphicsDevice::endFrame();
+}
+
+void RecordingGraphicsDevice::presentFrame(const PresentParameters* parameters) {
+    CallScope scope(*this, "presentFrame", "");
+    NullGraphicsDevice::presentFrame(parameters);
+}
+
+void RecordingGraphicsDevice::immediateBegin(int32_t primitive) {
+    CallScope scope(*this, "immediateBegin", recordingInt(primitive));
+    NullGraphicsDevice::immediateBegin(primitive);
+}
+
+void RecordingGraphicsDevice::immediateEnd() {
+    CallScope scope(*this, "immediateEnd", "");
+    NullGraphicsDevice::immediateEnd();
+}
+
+void RecordingGraphicsDevice::setStereoTarget(int32_t eye) {
+    CallScope scope(*this, "setStereoTarget", recordingInt(eye));
+    NullGraphicsDevice::setStereoTarget(eye);
+}
+
+RecordingGraphicsDevice* createRecordingGraphicsDevice() {
+    // The null device's creator fills the capability record; the device it makes is not needed.
+    GraphicsDevice* filler = createNullGraphicsDevice();
+    VIREO_DELETE(filler, kMemLabelGfxDevice);
+    return VIREO_NEW(RecordingGraphicsDevice, kMemLabelGfxDevice);
+}
+
+} // namespace vireo
