@@ -28,6 +28,7 @@
 #include "scene/ShaderReferenceSettings.h"
 #include "scene/Transform.h"
 #include "scripting/ScriptAsset.h"
+#include "scripting/ScriptComponent.h"
 #include "scripting/ScriptManager.h"
 #include "scripting/TextAsset.h"
 #include "ui/UiAnchoredRect.h"
@@ -160,6 +161,7 @@ void registerAllCoreClasses() {
     registerTextAssetClass();
     registerScriptAssetCallbacks();
     registerScriptManagerCallbacks();
+    registerScriptComponentCallbacks();
     setBuiltInModuleList(registerEngineModules);
     int moduleArgument = 0;
     runModuleInitializers(&moduleArgument);

@@ -1,0 +1,67 @@
+using System;
+using System.Reflection;
+using System.Runtime.InteropServices;
+
+namespace VireoEngine
+{
+    // What a script coroutine may yield besides null. The engine reads the first field of each directly.
+
+    // Resumes the coroutine after the given number of seconds of game time.
+    [StructLayout(LayoutKind.Sequential)]
+    public sealed class WaitForSeconds
+    {
+        internal float m_Seconds;
+
+        public WaitForSeconds(float seconds)
+        {
+            m_Seconds = seconds;
+        }
+    }
+
+    // Resumes the coroutine after the next fixed step.
+    public sealed class WaitForFixedStep
+    {
+    }
+
+    // Resumes the coroutine once the frame has been rendered.
+    public sealed class WaitForEndOfFrame
+    {
+    }
+
+    // A running coroutine as scripts see it; yielding it waits until it has finished. The first field is the
+    // address of the engine's record.
+    [StructLayout(LayoutKind.Sequential)]
+    public sealed class Coroutine
+    {
+        internal IntPtr m_Ptr;
+
+        Coroutine()
+        {
+        }
+    }
+
+    // Support the engine calls when it starts a coroutine method whose argument it cannot pass directly.
+    public static class CoroutineSupport
+    {
+        // Calls the instance's method of that name with the argument converted to the parameter's type and
+        // returns what it returned (the enumerator).
+        static object InvokeWithConvertedArgument(object instance, string methodName, object argument)
+        {
+            const BindingFlags flags = BindingFlags.Instance | BindingFlags.Public | BindingFlags.NonPublic;
+            for (Type type = instance.GetType(); type != null; type = type.BaseType)
+            {
+                foreach (MethodInfo method in type.GetMethods(flags | BindingFlags.DeclaredOnly))
+                {
+                    ParameterInfo[] parameters = method.GetParameters();
+                    if (method.Name != methodName || parameters.Length != 1)
+                    {
+                        continue;
+                    }
+                    object converted = Convert.ChangeType(argument, parameters[0].ParameterType);
+                    return method.Invoke(instance, new object[] { converted });
+                }
+            }
+            throw new MissingMethodException(instance.GetType().Name, methodName);
+        }
+    }
+}

@@ -1,0 +1,97 @@
+#pragma once
+// ScriptCoroutine: the native record of one run of a script method that returns an enumerator. The
+// engine advances the enumerator step by step; what the enumerator yields decides when the next step runs
+// (after some seconds, after the next fixed step, at the end of the frame, when another coroutine has
+// finished, or in the next frame). Records belong to a script component, are resumed through the
+// delayed-call manager, and are reference counted by everything that may resume them: the running step,
+// each pending delayed call, the coroutine a record waits for, and the creation call until it returns.
+// A managed coroutine object that refers to a record keeps its memory (not its run) alive through a flag.
+
+#include "core/containers/ListNode.h"
+#include "scripting/ManagedRuntimeApi.h"
+#include "scripting/ScriptMethods.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vireo {
+
+class Object;
+class ScriptComponent;
+
+// Report flags of the coroutine warnings.
+inline constexpr uint32_t kScriptCoroutineWarningFlags = 4;
+// The delayed-call flags of the resumes: the next frame, after the next fixed step, at the end of the
+// frame.
+inline constexpr uint32_t kCoroutineResumeNextFrame = 10;
+inline constexpr uint32_t kCoroutineResumeFixedStep = 1;
+inline constexpr uint32_t kCoroutineResumeEndOfFrame = 32;
+
+struct ScriptCoroutine {
+    // Membership in the owner's list (newest first).
+    ListNode links;
+    ManagedObject* enumerator;
+    // Keeps the enumerator alive while the record lives.
+    uint32_t enumeratorHandle;
+    // The method that produced the enumerator; empty for a coroutine started from an enumerator object.
+    ScriptMethodHandle creatorMethod;
+    ScriptMethodHandle advanceMethod;
+    ScriptMethodHandle currentMethod;
+    // Null once stopped.
+    ScriptComponent* owner;
+    int32_t referenceCount;
+    // Non-zero while a managed coroutine object refers to the record.
+    int32_t managedObjectFlag;
+    // Set when the count reached 0.
+    bool done;
+    // The coroutine that waits for this one, and the one this one waits for.
+    ScriptCoroutine* waiter;
+    ScriptCoroutine* awaitedCoroutine;
+
+    static ScriptCoroutine* fromLinks(ListNode* node) {
+        return reinterpret_cast<ScriptCoroutine*>(reinterpret_cast<char*>(node) -
+                                                  offsetof(ScriptCoroutine, links));
+    }
+
+    // One advance of the enumerator and the handling of what it yielded.
+    void step();
+    // Runs the advance method; false when it returned false or threw (exceptionOut set).
+    bool advance(ManagedObject** exceptionOut);
+    void processCurrent();
+    void waitFor(ManagedObject* value);
+    void retain() { ++referenceCount; }
+    // Count minus 1; the last release ends the record (see the source). The clean-up of delayed calls.
+    static void release(void* record);
+    // The managed coroutine object went away.
+    static void releaseManagedObject(ScriptCoroutine* record);
+};
+
+// Starting; each returns null on failure.
+ScriptCoroutine* startScriptCoroutineMethod(ScriptComponent* component, const ScriptMethodHandle& method,
+                                            ManagedObject* argument);
+ScriptCoroutine* startScriptCoroutineFromEnumerator(ScriptComponent* component,
+                                                    const ScriptMethodHandle& method,
+                                                    ManagedObject* enumerator);
+ScriptCoroutine* createScriptCoroutine(ScriptComponent* component, ManagedObject* enumerator,
+                                       const ScriptMethodHandle& creator);
+// The delayed call that resumes a record (user data) for its owner.
+void resumeScriptCoroutine(Object* component, void* record);
+// Runs the method on the component's instance for a coroutine, passing the argument when the parameter
+// takes it; the result (the enumerator) or null.
+ManagedObject* runScriptMethodForCoroutine(ScriptComponent* component, const ScriptMethodHandle& method,
+                                           ManagedObject* argument, ManagedObject** exceptionOut);
+// The boxed number converted for a parameter of the element type code, or null when it cannot be passed.
+ManagedObject* convertBoxedNumber(ManagedObject* value, int32_t targetCode);
+// A new managed coroutine object for the record (its flag set); null when the class is missing.
+ManagedObject* newManagedCoroutineObject(ScriptCoroutine* record);
+
+// The engine's managed classes a coroutine may yield, in the engine namespace.
+inline constexpr char kWaitForSecondsClassName[] = "WaitForSeconds";
+inline constexpr char kWaitForFixedStepClassName[] = "WaitForFixedStep";
+inline constexpr char kWaitForEndOfFrameClassName[] = "WaitForEndOfFrame";
+inline constexpr char kCoroutineClassName[] = "Coroutine";
+// The static method that runs a coroutine method with an argument it cannot take directly.
+inline constexpr char kCoroutineSupportClassName[] = "CoroutineSupport";
+inline constexpr char kCoroutineFallbackMethodName[] = "InvokeWithConvertedArgument";
+
+} // namespace vireo

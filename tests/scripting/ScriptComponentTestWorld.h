@@ -1,0 +1,175 @@
+#pragma once
+// The world of the script component and coroutine tests: the entity test world with the real script
+// component class and its message fallback, the script manager in its slot with the engine assembly and
+// the test scripts loaded, a time manager and a delayed-call manager, the update lists, and a frame that
+// runs the lists and the delayed-call passes in the order the engine's frame runs them.
+
+#include "core/entities/ComponentMessages.h"
+#include "core/entities/ManagerTable.h"
+#include "core/objects/ScriptObjectHooks.h"
+#include "input/TimeManager.h"
+#include "platform/FileSystem.h"
+#include "platform/components/ObjectDestruction.h"
+#include "platform/components/ScriptComponentServices.h"
+#include "scene/ComponentUpdateList.h"
+#include "scene/DelayedCallManager.h"
+#include "scripting/ScriptAsset.h"
+#include "scripting/ScriptComponent.h"
+#include "scripting/ScriptManager.h"
+#include "scripting/ScriptMessages.h"
+#include "scripting/ScriptWrappers.h"
+#include "support/EntityTestWorld.h"
+
+#include "ScriptingTestRuntime.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vireo {
+
+inline void scriptComponentWorldDestroySelf(ScriptWrapper* self, float delay) {
+    destroyObjectFromScript(getScriptWrapperInstanceId(self), delay);
+}
+
+inline void scriptComponentWorldDestroySelfNow(ScriptWrapper* self) {
+    destroyObjectImmediately(findScriptWrapperNative(self, kScriptComponentClassId), true);
+}
+
+class ScriptComponentTestWorld : public testing::Test {
+protected:
+    void SetUp() override {
+        runtime = &scriptingTestRuntime();
+        static bool registered = false;
+        if (!registered) {
+            getManagedRuntimeApi().registerInternalCall(
+                "VireoEngineTests.LifecycleScript::DestroySelf",
+                reinterpret_cast<const void*>(&scriptComponentWorldDestroySelf));
+            getManagedRuntimeApi().registerInternalCall(
+                "VireoEngineTests.LifecycleScript::DestroySelfNow",
+                reinterpret_cast<const void*>(&scriptComponentWorldDestroySelfNow));
+            registered = true;
+        }
+        startEntityTestWorld(
+            [] {
+                registerScriptManagerClass();
+                registerScriptAssetClass();
+                registerTimeManagerClass();
+                registerDelayedCallManagerClass();
+                registerScriptComponentClass();
+            },
+            [] { initializeScriptComponentClass(); });
+        createComponentUpdateLists();
+        installScriptObjectHooks();
+        setBaseFolder(runtime->scratchFolder);
+        setScriptNativeLibraryFolder(String(runtime->managedFolder.c_str()));
+        scripts = static_cast<ScriptManager*>(
+            produceObject(ScriptManager::kClassId, 0, kMemLabelScripting, kCreateRegistered));
+        setManagerInTable(kManagerSlotScripts, scripts);
+        scripts->assemblyNames.pushBack(String(kEngineScriptAssemblyName));
+        scripts->assemblyNames.pushBack(String());
+        scripts->assemblyNames.pushBack(String(kScriptingTestAssemblyName));
+        ASSERT_EQ(scripts->reloadAssemblies(), kReloadSucceeded);
+        time = static_cast<TimeManager*>(
+            produceObject(TimeManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        calls = static_cast<DelayedCallManager*>(
+            produceObject(DelayedCallManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        setManagerInTable(kManagerSlotTime, time);
+        setManagerInTable(kManagerSlotDelayedCalls, calls);
+        setGameRunning(true);
+        scriptingTestInvoke(scriptingTestMethod("LifecycleScript", "Reset", 0), nullptr);
+        scriptingTestInvoke(scriptingTestMethod("CoroutineScript", "Reset", 0), nullptr);
+    }
+
+    void TearDown() override {
+        // Script components first, while the managers they reach are still there.
+        DynamicArray<Object*> components;
+        findObjectsOfClass(ScriptComponent::kClassId, &components, false);
+        for (Object* component : components) {
+            destroyObject(component);
+        }
+        calls->clear();
+        setGameRunning(false);
+        stopEntityTestWorld([] {
+            setManagerInTable(kManagerSlotTime, nullptr);
+            setManagerInTable(kManagerSlotDelayedCalls, nullptr);
+            setManagerInTable(kManagerSlotScripts, nullptr);
+            destroyComponentUpdateLists();
+        });
+        setScriptObjectHooks(nullptr);
+        setScriptComponentReleaseFunction(nullptr);
+        setScriptComponentServices(nullptr);
+        setScriptNativeLibraryFolder(String());
+        clearBaseFolder();
+        // The manager took over the process's class holder; the shared runtime gets a fresh one.
+        VIREO_DELETE(runtime->holder, kMemLabelScripting);
+        runtime->holder =
+            VIREO_NEW(ScriptingTestClassHolder, kMemLabelScripting, runtime->engineImage, runtime->testImage);
+        cacheCommonScriptClasses(runtime->holder->commonClasses());
+    }
+
+    ManagedClass* testClass(const char* name) const {
+        return scripts->findClass(name, kScriptingTestNamespace, kScriptingTestAssemblyName);
+    }
+
+    Entity* makeEntity(bool activate = true) {
+        auto* entity =
+            static_cast<Entity*>(produceObject(Entity::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        entity->reset();
+        auto* transform = static_cast<Transform*>(
+            produceObject(Transform::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        transform->reset();
+        entity->attachComponent(transform);
+        if (activate) {
+            entity->activate();
+        }
+        return entity;
+    }
+
+    // A script component of the class, bound before it joins the entity (as a loaded one is).
+    ScriptComponent* addScript(Entity* entity, const char* className) {
+        auto* component = static_cast<ScriptComponent*>(
+            produceObject(ScriptComponent::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        component->setScriptByClass(testClass(className), nullptr);
+        entity->attachComponent(component);
+        return component;
+    }
+
+    // One frame: time and frame count move on by a quarter second, then the passes of the frame.
+    void runFrame() {
+        ++frame;
+        time->activeClock.time = 0.25 * frame;
+        time->frameCount = frame;
+        calls->update(kDelayedCallPhaseBeforeFixedStep);
+        getFixedStepComponentList()->update();
+        calls->update(kDelayedCallPhaseFixedStep);
+        getUpdateComponentList()->update();
+        calls->update(kDelayedCallPhaseUpdate);
+        getPostUpdateComponentList()->update();
+        calls->update(kDelayedCallPhaseUpdate);
+        calls->update(kDelayedCallPhaseEndOfFrame);
+    }
+
+    static std::string lifecycleLog() {
+        return scriptingTestText(
+            scriptingTestInvoke(scriptingTestMethod("LifecycleScript", "Log", 0), nullptr));
+    }
+    static std::string coroutineLog() {
+        return scriptingTestText(
+            scriptingTestInvoke(scriptingTestMethod("CoroutineScript", "Log", 0), nullptr));
+    }
+    static void configure(const char* throwing, const char* throwIn, const char* destroying,
+                          const char* destroyIn, float delay) {
+        void* arguments[5] = {newManagedString(throwing), newManagedString(throwIn),
+                              newManagedString(destroying), newManagedString(destroyIn), &delay};
+        scriptingTestInvoke(scriptingTestMethod("LifecycleScript", "Configure", 5), arguments);
+    }
+
+    ScriptingTestRuntime* runtime = nullptr;
+    ScriptManager* scripts = nullptr;
+    TimeManager* time = nullptr;
+    DelayedCallManager* calls = nullptr;
+    int32_t frame = 0;
+};
+
+} // namespace vireo
