@@ -9,8 +9,21 @@ namespace vireo {
 
 namespace {
 
-// Names that many objects carry; pointing at them costs no allocation.
-const char* const kSharedTextPresets[] = {"", "Main Camera", "Camera", "Light", "Directional Light"};
+// Names that many objects carry; pointing at them costs no allocation. A handle tells a preset from a
+// heap text by bit 0, so each preset lives in aligned storage: a plain string literal may start at an
+// odd address (the optimiser packs them), and a handle to it would then read as a heap text.
+struct alignas(8) SharedTextPreset {
+    char characters[24];
+};
+const SharedTextPreset kSharedTextPresetStorage[] = {{""}, {"Main Camera"}, {"Camera"}, {"Light"},
+                                                     {"Directional Light"}};
+const char* const kSharedTextPresets[] = {
+    kSharedTextPresetStorage[0].characters, kSharedTextPresetStorage[1].characters,
+    kSharedTextPresetStorage[2].characters, kSharedTextPresetStorage[3].characters,
+    kSharedTextPresetStorage[4].characters};
+static_assert(sizeof(kSharedTextPresets) / sizeof(kSharedTextPresets[0]) ==
+                  sizeof(kSharedTextPresetStorage) / sizeof(kSharedTextPresetStorage[0]),
+              "one pointer per preset text");
 constexpr uint32_t kSharedTextPresetCount = sizeof(kSharedTextPresets) / sizeof(kSharedTextPresets[0]);
 
 // The header before the characters of a heap text: count in the low half, label in the high half.
