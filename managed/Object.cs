@@ -7,7 +7,7 @@ namespace VireoEngine
     // the native instance id (0: stands for nothing) and the cached native pointer, in this order right
     // after the object header.
     [StructLayout(LayoutKind.Sequential)]
-    public class Object
+    public partial class Object
     {
         internal int m_InstanceID;
         internal IntPtr m_CachedPtr;
@@ -18,16 +18,16 @@ namespace VireoEngine
         }
     }
 
-    public class Component : Object
+    public partial class Component : Object
     {
     }
 
-    public class EnableableComponent : Component
+    public partial class EnableableComponent : Component
     {
     }
 
     // Scripts attached to entities derive from this class.
-    public class ScriptComponent : EnableableComponent
+    public partial class ScriptComponent : EnableableComponent
     {
     }
 
@@ -36,11 +36,11 @@ namespace VireoEngine
     {
     }
 
-    public sealed class Entity : Object
+    public sealed partial class Entity : Object
     {
     }
 
-    public class Transform : Component
+    public partial class Transform : Component
     {
     }
 }

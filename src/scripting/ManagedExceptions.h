@@ -13,6 +13,7 @@ inline constexpr char kCoreLibraryNamespace[] = "System";
 inline constexpr char kIndexOutOfRangeExceptionName[] = "IndexOutOfRangeException";
 inline constexpr char kNullReferenceExceptionName[] = "NullReferenceException";
 inline constexpr char kArgumentExceptionName[] = "ArgumentException";
+inline constexpr char kInvalidOperationExceptionName[] = "InvalidOperationException";
 inline constexpr char kCoreLibraryResourceNamespace[] = "System.IO";
 inline constexpr char kResourceExceptionName[] = "IOException";
 inline constexpr char kEngineExceptionName[] = "EngineException";

@@ -1,0 +1,149 @@
+#include "scripting/bindings/BindingFramework.h"
+
+#include "core/objects/ClassRegistry.h"
+#include "core/objects/ObjectReference.h"
+#include "scripting/ManagedRuntimeApi.h"
+#include "scripting/ScriptClassHandles.h"
+#include "scripting/ScriptRuntime.h"
+#include "scripting/bindings/BindingUnits.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <set>
+#include <string>
+
+namespace vireo {
+
+namespace {
+
+std::set<std::string>& registeredBindingNames() {
+    static std::set<std::string> names;
+    return names;
+}
+
+} // namespace
+
+void registerBindingTable(const char* const* names, const void* const* functions) {
+    ManagedRuntimeApi& api = getManagedRuntimeApi();
+    for (uint32_t row = 0; names[row] != nullptr; ++row) {
+        api.registerInternalCall(names[row], functions[row]);
+        registeredBindingNames().insert(names[row]);
+    }
+}
+
+bool isBindingNameRegistered(const char* name) {
+    return name != nullptr && registeredBindingNames().count(name) != 0;
+}
+
+uint32_t getRegisteredBindingCount() {
+    return static_cast<uint32_t>(registeredBindingNames().size());
+}
+
+void forEachRegisteredBindingName(void (*visit)(const char* name, void* context), void* context) {
+    for (const std::string& name : registeredBindingNames()) {
+        visit(name.c_str(), context);
+    }
+}
+
+void registerAllScriptBindings() {
+    static bool registered = false;
+    if (registered) {
+        return;
+    }
+    registered = true;
+    for (const BindingRegistrationFunction function : kBindingRegistrationFunctions) {
+        function();
+    }
+}
+
+void installScriptBindingRegistration() {
+    setScriptBindingRegistration(registerAllScriptBindings);
+}
+
+Object* resolveInstanceAs(int32_t instanceId, int32_t classId) {
+    Object* object = ObjectReference::resolve(instanceId);
+    if (object == nullptr || !isDerivedFrom(object->getClassIdBits(), classId)) {
+        return nullptr;
+    }
+    return object;
+}
+
+Object* resolveBindingReceiver(ManagedObject* wrapper, int32_t classId) {
+    const ScriptWrapper* receiver = asScriptWrapper(wrapper);
+    if (receiver == nullptr || receiver->instanceId == 0) {
+        raiseNullReferenceError();
+    }
+    if (receiver->cachedObject != nullptr) {
+        return receiver->cachedObject;
+    }
+    Object* object = resolveInstanceAs(receiver->instanceId, classId);
+    if (object == nullptr) {
+        raiseNullReferenceError();
+    }
+    return object;
+}
+
+Object* resolveBindingArgument(ManagedObject* wrapper, int32_t classId) {
+    const ScriptWrapper* argument = asScriptWrapper(wrapper);
+    if (argument == nullptr || argument->instanceId == 0) {
+        return nullptr;
+    }
+    if (argument->cachedObject != nullptr) {
+        return argument->cachedObject;
+    }
+    return resolveInstanceAs(argument->instanceId, classId);
+}
+
+uint32_t fillWrapperArrayFromObjects(ManagedArray* array, const DynamicArray<Object*>& objects,
+                                     uint32_t startIndex) {
+    return fillManagedArrayWithWrappers(array, objects, startIndex);
+}
+
+uint32_t fillWrapperArrayFromIds(ManagedArray* array, const int32_t* instanceIds, uint32_t count,
+                                 uint32_t startIndex) {
+    const uint32_t length = managedArrayLength(array);
+    uint32_t index = startIndex;
+    for (uint32_t i = 0; i < count && index < length; ++i, ++index) {
+        Object* object = instanceIds[i] != 0 ? ObjectReference::resolve(instanceIds[i]) : nullptr;
+        setManagedArrayElementRef(array, index, bindingWrapperResult(object));
+    }
+    for (; index < length; ++index) {
+        setManagedArrayElementRef(array, index, nullptr);
+    }
+    return count;
+}
+
+ManagedArray* newWrapperArray(int32_t classId, const DynamicArray<Object*>& objects) {
+    ManagedClass* elementClass = getCachedScriptClass(classId);
+    if (elementClass == nullptr) {
+        return nullptr;
+    }
+    ManagedArray* array = newManagedArray(elementClass, static_cast<int32_t>(sizeof(void*)), objects.size());
+    if (array != nullptr) {
+        fillWrapperArrayFromObjects(array, objects, 0);
+    }
+    return array;
+}
+
+void raiseScriptException(const char* format, ...) {
+    char message[kManagedExceptionMessageBufferSize];
+    va_list arguments;
+    va_start(arguments, format);
+    formatManagedExceptionMessage(message, format, arguments);
+    va_end(arguments);
+    raiseEngineException("%s", message);
+}
+
+void raiseOperationError(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    raiseManagedException(kCoreLibraryNamespace, kInvalidOperationExceptionName, format, arguments);
+}
+
+void raiseIndexError(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    raiseManagedException(kCoreLibraryNamespace, kIndexOutOfRangeExceptionName, format, arguments);
+}
+
+} // namespace vireo
