@@ -1,6 +1,7 @@
 // Writes the sample game's data folder: the start-up data file (which is also the folder's marker) with the
 // global managers and the first scene's objects (its scene settings manager and a few entities with their
-// transforms, and a camera), and the package of what that scene needs first (an empty preload list).
+// transforms, a camera, and a script that turns the player), the package of what that scene needs first
+// (an empty preload list), and the managed runtime with the engine's and the game's script assemblies.
 //
 //   vireo_sample_builder <data folder>
 
@@ -18,6 +19,7 @@
 #include "platform/ApplicationFolders.h"
 #include "platform/CoreClassRegistration.h"
 #include "platform/ProcessStartup.h"
+#include "platform/Startup.h"
 #include "platform/SceneActivation.h"
 #include "resources/PreloadList.h"
 #include "resources/RuntimeOptions.h"
@@ -26,10 +28,18 @@
 #include "scene/Camera.h"
 #include "scene/ShaderReferenceSettings.h"
 #include "scene/Transform.h"
+#include "scripting/ScriptAsset.h"
+#include "scripting/ScriptComponent.h"
+#include "scripting/ScriptManager.h"
+#include "scripting/ManagedRuntimeLibrary.h"
+#include "scripting/ScriptWrappers.h"
+#include "scripting/bindings/BindingFramework.h"
+#include "platform/FileSystem.h"
 #include "serialize/TransferFlags.h"
 #include "support/PackageWriter.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -46,13 +56,20 @@ public:
     Object* loadObjectFromAnyThread(int32_t) override { return nullptr; }
     bool isKnownInstance(int32_t) override { return false; }
     FileReference getFileReference(int32_t instanceId) override {
-        auto found = localIds.find(instanceId);
-        return found != localIds.end() ? FileReference{0, found->second} : FileReference{0, 0};
+        if (auto found = localIds.find(instanceId); found != localIds.end()) {
+            return FileReference{0, found->second};
+        }
+        if (auto found = externalIds.find(instanceId); found != externalIds.end()) {
+            return found->second;
+        }
+        return FileReference{0, 0};
     }
     int32_t instanceIdFromFileReference(int32_t, int32_t) override { return 0; }
     void forgetInstance(int32_t, bool) override {}
 
     std::map<int32_t, int32_t> localIds;
+    // Objects of other packages: (external index + 1, local id there).
+    std::map<int32_t, FileReference> externalIds;
 };
 
 // One package: its objects in ascending local id, each with its class's type tree.
@@ -62,9 +79,23 @@ public:
         references.localIds[object->getInstanceId()] = localId;
         objects.push_back({localId, object});
     }
+    // References to an object of another package go through that package's external entry.
+    void addExternalObject(const char* packagePath, int32_t localId, Object* object) {
+        size_t index = 0;
+        while (index < externals.size() && externals[index] != packagePath) {
+            ++index;
+        }
+        if (index == externals.size()) {
+            externals.push_back(packagePath);
+        }
+        references.externalIds[object->getInstanceId()] = FileReference{static_cast<int32_t>(index + 1), localId};
+    }
 
     bool write(const std::string& path) {
         PackageWriter writer;
+        for (const std::string& external : externals) {
+            writer.addExternal(external.c_str());
+        }
         std::set<int32_t> typed;
         PersistentObjectProvider* previous = getPersistentObjectProvider();
         setPersistentObjectProvider(&references);
@@ -81,6 +112,7 @@ public:
 private:
     SampleBuilderReferences references;
     std::vector<std::pair<int32_t, Object*>> objects;
+    std::vector<std::string> externals;
 };
 
 Object* sampleBuilderMake(int32_t classId) {
@@ -110,6 +142,56 @@ Entity* sampleBuilderEntity(const char* name, Vector3 position, Entity* parent, 
     return entity;
 }
 
+// Where the build put the runtime library and the assemblies.
+#ifndef VIREO_SAMPLE_MANAGED_DIR
+#define VIREO_SAMPLE_MANAGED_DIR "managed"
+#endif
+inline constexpr char kSampleGameAssemblyName[] = "VireoGame.dll";
+inline constexpr char kSampleRuntimeLibraryName[] = "libvireo_managed.so";
+
+// The runtime library into the runtime folder (with its configuration folder) and the two assemblies into
+// the assemblies folder.
+bool sampleBuilderCopyManaged(const std::string& folder) {
+    namespace fs = std::filesystem;
+    const fs::path from(VIREO_SAMPLE_MANAGED_DIR);
+    const fs::path runtime = fs::path(folder) / kRuntimeFolderName;
+    const fs::path assemblies = fs::path(folder) / kAssembliesFolderName;
+    std::error_code error;
+    fs::create_directories(runtime / "etc", error);
+    fs::create_directories(assemblies, error);
+    const std::pair<fs::path, fs::path> copies[] = {
+        {from / kSampleRuntimeLibraryName, runtime / kSampleRuntimeLibraryName},
+        {from / kEngineScriptAssemblyName, assemblies / kEngineScriptAssemblyName},
+        {from / kSampleGameAssemblyName, assemblies / kSampleGameAssemblyName},
+    };
+    for (const auto& [source, target] : copies) {
+        fs::copy_file(source, target, fs::copy_options::overwrite_existing, error);
+        if (error) {
+            std::fprintf(stderr, "vireo_sample_builder: '%s' cannot be copied: %s\n", source.c_str(),
+                         error.message().c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// The managed runtime from the data folder, as the program starts it, with the assemblies folder as the
+// base of the script manager's relative paths.
+bool sampleBuilderStartRuntime(const std::string& folder) {
+    StringVector searchPaths;
+    searchPaths.pushBack(String((folder + "/" + kAssembliesFolderName).c_str()));
+    const std::string runtime = folder + "/" + kRuntimeFolderName;
+    installScriptBindingRegistration();
+    if (!loadScriptRuntimeLibrary(searchPaths, String((runtime + kRuntimeConfigurationSuffix).c_str()),
+                                  String((runtime + kRuntimeLibrarySuffix).c_str()), nullptr, 0)) {
+        std::fprintf(stderr, "vireo_sample_builder: the managed runtime cannot be started\n");
+        return false;
+    }
+    installScriptObjectHooks();
+    setBaseFolder(folder);
+    return true;
+}
+
 int runSampleBuilder(const std::string& folder) {
     initializeProcessEarly();
     registerAllCoreClasses();
@@ -120,6 +202,12 @@ int runSampleBuilder(const std::string& folder) {
 
     if (!createDirectoryWithParents(folder)) {
         std::fprintf(stderr, "vireo_sample_builder: the folder '%s' cannot be made\n", folder.c_str());
+        return 1;
+    }
+
+    // The runtime and the assemblies go into the data folder first: the builder binds the game's script
+    // through them, so that the stored script component carries its script's fields.
+    if (!sampleBuilderCopyManaged(folder) || !sampleBuilderStartRuntime(folder)) {
         return 1;
     }
 
@@ -144,6 +232,30 @@ int runSampleBuilder(const std::string& folder) {
     startup.add(5, sampleBuilderMake(GraphicsQualityLevels::kClassId));
     startup.add(6, sampleBuilderMake(TimeManager::kClassId));
     startup.add(7, sampleBuilderMake(VisibilitySceneData::kClassId));
+    // The script manager loads the engine's assembly (entry 0) and the game's (entry 2; entry 1 is
+    // reserved); the game's one script class is a script asset of the start-up data.
+    auto* scripts = static_cast<ScriptManager*>(sampleBuilderMake(ScriptManager::kClassId));
+    scripts->assemblyNames.pushBack(String(kEngineScriptAssemblyName));
+    scripts->assemblyNames.pushBack(String());
+    scripts->assemblyNames.pushBack(String(kSampleGameAssemblyName));
+    startup.add(8, scripts);
+    setManagerInTable(kManagerSlotScripts, scripts);
+    if (scripts->reloadAssemblies() != kReloadSucceeded) {
+        std::fprintf(stderr, "vireo_sample_builder: the script assemblies cannot be loaded\n");
+        return 1;
+    }
+    // The script asset lies in the scene's dependency package, which is loaded and set up before the
+    // scene's own objects are read: a script component finds its class when it is read.
+    auto* spinnerScript = static_cast<ScriptAsset*>(sampleBuilderMake(ScriptAsset::kClassId));
+    spinnerScript->setName("Spinner");
+    spinnerScript->setUp(String(), String("Spinner"), String(), String(kSampleGameAssemblyName), false);
+    scripts->addScriptAsset(spinnerScript->getInstanceId());
+    spinnerScript->awake(kAwakeDefault);
+    if (spinnerScript->scriptClass() == nullptr) {
+        std::fprintf(stderr, "vireo_sample_builder: the script class 'Spinner' cannot be found\n");
+        return 1;
+    }
+    startup.addExternalObject(kStartupDependencyPackageName, 2, spinnerScript);
     int32_t nextLocalId = 10;
     Entity* cameraEntity =
         sampleBuilderEntity("Main Camera", Vector3{0.0f, 1.0f, -10.0f}, nullptr, startup, nextLocalId);
@@ -154,12 +266,19 @@ int runSampleBuilder(const std::string& folder) {
     sampleBuilderEntity("Ground", Vector3{0.0f, 0.0f, 0.0f}, nullptr, startup, nextLocalId);
     Entity* player = sampleBuilderEntity("Player", Vector3{0.0f, 0.5f, 0.0f}, nullptr, startup, nextLocalId);
     sampleBuilderEntity("Lantern", Vector3{0.3f, 1.2f, 0.0f}, player, startup, nextLocalId);
+    // The director's script finds the player by name and turns it.
+    Entity* director = sampleBuilderEntity("Director", Vector3{0.0f, 0.0f, 0.0f}, nullptr, startup, nextLocalId);
+    auto* spinner = static_cast<ScriptComponent*>(sampleBuilderMake(ScriptComponent::kClassId));
+    spinner->setScript(ObjectReference{spinnerScript->getInstanceId()}, nullptr);
+    director->attachComponent(spinner);
+    startup.add(nextLocalId++, spinner);
 
-    // What the first scene needs before its own objects: nothing yet.
+    // What the first scene needs before its own objects: its script asset.
     SampleBuilderPackage shared;
     auto* preload = static_cast<PreloadList*>(sampleBuilderMake(PreloadList::kClassId));
     preload->setName("first scene");
     shared.add(1, preload);
+    shared.add(2, spinnerScript);
 
     const std::string startupPath = folder + "/" + kStartupDataFileName;
     const std::string sharedPath = folder + "/" + kStartupDependencyPackageName;
@@ -176,6 +295,7 @@ int runSampleBuilder(const std::string& folder) {
     for (Object* object : live) {
         deleteObject(object);
     }
+    setManagerInTable(kManagerSlotScripts, nullptr);
     destroyMessageHandlerTable();
     runClassCleanupCallbacks();
     return written ? 0 : 1;

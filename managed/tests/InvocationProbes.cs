@@ -105,7 +105,8 @@ namespace VireoEngineTests
 
         public static int KeptId()
         {
-            return kept == null ? 0 : kept.GetInstanceID();
+            // The wrapper itself, not the engine object it stood for (which compares equal to null now).
+            return (object)kept == null ? 0 : kept.GetInstanceID();
         }
 
         public static string ClassOf(VireoEngine.Object target)

@@ -5,9 +5,21 @@
 #include "input/InputManager.h"
 #include "input/TextInput.h"
 #include "input/WindowMessageInput.h"
+#include "core/log/Log.h"
+#include "core/objects/ScriptObjectHooks.h"
+#include "platform/FileSystem.h"
 #include "platform/ScreenManager.h"
 #include "platform/ShellServices.h"
+#include "resources/BackgroundLoader.h"
+#include "platform/ApplicationFolders.h"
 #include "scene/CameraRendering.h"
+#include "scripting/ManagedObjects.h"
+#include "scripting/ManagedRuntimeApi.h"
+#include "scripting/ManagedRuntimeLibrary.h"
+#include "scripting/ScriptManager.h"
+#include "scripting/ScriptRuntime.h"
+#include "scripting/ScriptWrappers.h"
+#include "scripting/bindings/BindingFramework.h"
 
 namespace vireo {
 
@@ -100,10 +112,87 @@ const FrameStats& getLastProgramFrameStats() {
     return g_lastProgramFrameStats;
 }
 
+namespace {
+
+void* programScriptRootDomain() {
+    return isScriptRuntimeLibraryLoaded() ? getManagedRuntimeApi().getRootDomain() : nullptr;
+}
+
+void programAttachScriptThread(void* domain) {
+    attachRuntimeThread(static_cast<ManagedDomain*>(domain));
+}
+
+void programDetachScriptThread() {
+    if (ManagedThread* thread = getManagedRuntimeApi().getCurrentThread()) {
+        detachRuntimeThread(thread);
+    }
+}
+
+// The managed runtime of the running program: the bindings are registered as the runtime starts, the
+// core's wrapper hooks go over it once it is bound, and scripts' native libraries come from the data
+// folder's plug-in folder.
+bool programLoadScriptRuntime(const StringVector& searchPaths, const String& configurationFolder,
+                              const String& libraryPath, const char* logPath) {
+    installScriptBindingRegistration();
+    if (!loadScriptRuntimeLibrary(searchPaths, configurationFolder, libraryPath, logPath, 0)) {
+        return false;
+    }
+    installScriptObjectHooks();
+    setScriptNativeLibraryFolder(joinPath(getDataFolderPath().view(), kNativePluginFolderName));
+    // The loader's worker reads script components, whose binding makes managed objects: it runs attached
+    // to the root domain.
+    BackgroundLoaderServices loader = getBackgroundLoaderServices();
+    loader.getRuntimeRootDomain = programScriptRootDomain;
+    loader.attachRuntimeThread = programAttachScriptThread;
+    loader.detachRuntimeThread = programDetachScriptThread;
+    setBackgroundLoaderServices(loader);
+    return true;
+}
+
+void programUnloadScriptRuntime() {
+    BackgroundLoaderServices loader = getBackgroundLoaderServices();
+    loader.getRuntimeRootDomain = nullptr;
+    loader.attachRuntimeThread = nullptr;
+    loader.detachRuntimeThread = nullptr;
+    setBackgroundLoaderServices(loader);
+    setScriptObjectHooks(nullptr);
+    unloadScriptRuntimeLibrary();
+}
+
+// The quit's shutdown of the runtime's script state, when a runtime was started.
+void programShutdownScriptManager() {
+    if (isScriptRuntimeLibraryLoaded()) {
+        shutdownScriptRuntime();
+    }
+}
+
+void installProgramScriptServices(ShellServices& services) {
+    services.loadScriptRuntime = programLoadScriptRuntime;
+    services.unloadScriptRuntime = programUnloadScriptRuntime;
+    services.loadScriptAssemblies = loadProgramScriptAssemblies;
+    services.shutdownScriptManager = programShutdownScriptManager;
+}
+
+} // namespace
+
+int32_t loadProgramScriptAssemblies() {
+    ScriptManager* scripts = getScriptManager();
+    if (scripts == nullptr || !isScriptRuntimeLibraryLoaded()) {
+        return kReloadSucceeded;
+    }
+    const int32_t result = scripts->reloadAssemblies();
+    logPrintf("Loaded the script assemblies: %s\n",
+              result == kReloadSucceeded               ? "all"
+              : result == kReloadProjectAssemblyFailed ? "a project assembly failed"
+                                                       : "the engine assembly failed");
+    return result;
+}
+
 void installProgramServices() {
     ShellServices services = getShellServices();
     services.renderAllCameras = renderProgramCameras;
     installProgramInputServices(services);
+    installProgramScriptServices(services);
     g_programFrameStatsLogged = false;
     g_lastProgramFrameStats = FrameStats();
     setShellServices(&services);

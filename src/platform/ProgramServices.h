@@ -4,6 +4,8 @@
 
 #include "gfx/device/DeviceTypes.h"
 
+#include <cstdint>
+
 namespace vireo {
 
 // Installs the table (start-up, before the engine stages), and the input layer's own services (the screen
@@ -13,6 +15,13 @@ void installProgramServices();
 // The per-frame camera pass of the running program: every camera renders through the device; the frame's
 // draw counts go to the log on the first frame and whenever they differ from the previous frame's.
 void renderProgramCameras();
+// The folder inside the data folder from which scripts' native libraries are loaded.
+inline constexpr char kNativePluginFolderName[] = "Plugins";
+
+// Loads the project's script assemblies through the script manager (after the managers exist, before
+// the first scene): the manager's result, kReloadSucceeded when there is no manager or no runtime.
+int32_t loadProgramScriptAssemblies();
+
 // The draw counts of the last frame that renderProgramCameras rendered.
 const FrameStats& getLastProgramFrameStats();
 

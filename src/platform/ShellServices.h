@@ -128,6 +128,8 @@ struct ShellServices {
     bool (*loadScriptRuntime)(const StringVector& searchPaths, const String& configurationFolder,
                               const String& libraryPath, const char* logPath) = nullptr;
     void (*unloadScriptRuntime)() = nullptr;
+    // The script manager's load of the engine and project assemblies, once the managers exist.
+    int32_t (*loadScriptAssemblies)() = nullptr;
     void (*shutdownScriptManager)() = nullptr;
     // The script method that every frame calls with two integers, and the display-list method.
     void (*invokeScriptFrameMethod)(int32_t first, int32_t second) = nullptr;

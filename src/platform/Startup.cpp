@@ -381,7 +381,7 @@ void runApplicationSteps(uintptr_t instance, int argumentCount, char** arguments
     // 9. The crash filter; the crash report joins it once it is part of the program.
     installUnhandledExceptionFilter();
 
-    // 10. The managed runtime: its library is loaded here once the scripting bridge is part of the program.
+    // 10. The managed runtime.
     StringVector searchPaths;
     searchPaths.pushBack(joinPath(dataFolder.view(), kAssembliesFolderName));
     searchPaths.pushBack(joinPath(dataFolder.view(), shell.runtimeFolderName.view()));
@@ -432,6 +432,10 @@ void runApplicationSteps(uintptr_t instance, int argumentCount, char** arguments
     // 15
     if (!startGraphics()) {
         showStartupErrorsAndExit(kEngineStartupHeading);
+    }
+    // The script assemblies load once every manager exists and before any scene does.
+    if (const auto loadAssemblies = getShellServices().loadScriptAssemblies) {
+        loadAssemblies();
     }
 
     // 16

@@ -22,7 +22,8 @@ static_assert(sizeof(kFallbackDataFolderName) - 1 == 4);
 // configuration folder and its library.
 inline constexpr char kDefaultLogFileName[] = "vireo.log";
 inline constexpr char kRuntimeFolderName[] = "runtime";
-inline constexpr char kAssembliesFolderName[] = "scripts";
+// The assemblies folder is the one the script manager loads the assemblies from.
+inline constexpr char kAssembliesFolderName[] = "Managed";
 static_assert(sizeof(kAssembliesFolderName) - 1 == 7);
 inline constexpr char kRuntimeConfigurationSuffix[] = "/etc";
 inline constexpr char kRuntimeLibrarySuffix[] = "/libvireo_managed.so";

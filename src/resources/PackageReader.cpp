@@ -197,11 +197,18 @@ bool PackageFile::parseMetadataInOrder(const uint8_t* data, uint32_t length, con
 // ---- PackageFile: the object table ----------------------------------------------------------------------
 
 const PackageObjectEntry* PackageFile::findObject(int32_t localId) const {
+    // Whole-package loads ask for the entries in table order: the one after the last found comes first.
+    const size_t next = lastFoundEntry + 1;
+    if (next < objects.size() && objects[next].localId == localId) {
+        lastFoundEntry = next;
+        return &objects[next];
+    }
     const PackageObjectEntry* found =
         std::lower_bound(objects.begin(), objects.end(), localId, packageReaderEntryBefore);
     if (found == objects.end() || found->localId != localId) {
         return nullptr;
     }
+    lastFoundEntry = static_cast<size_t>(found - objects.begin());
     return found;
 }
 

@@ -150,6 +150,9 @@ public:
     String versionText;
 
 private:
+    // The table index findObject found last (any value: it is checked before use).
+    mutable size_t lastFoundEntry = static_cast<size_t>(-1);
+
     bool parseMetadataInOrder(const uint8_t* data, uint32_t length, const PackageLayout& layout,
                               bool swapped);
     void readConverting(Object& object, const PackageObjectEntry& entry, const TypeTree* stored,

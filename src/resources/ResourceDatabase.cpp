@@ -234,7 +234,7 @@ ResourceDatabase::~ResourceDatabase() {
     // Objects read but never integrated are not in the instance-id map: nothing else can free them.
     while (pendingHead != nullptr) {
         PendingLoad* record = pendingHead;
-        Object* object = record->done ? record->object : nullptr;
+        Object* object = record->done.load(std::memory_order_acquire) ? record->object : nullptr;
         removePendingLoad(record, false);
         deleteObjectWithoutUnregister(object);
     }
@@ -702,7 +702,7 @@ FinishedLoadStatus ResourceDatabase::takeFinishedLoad(int32_t instanceId, Object
         pendingLock.unlock();
         return FinishedLoadStatus::kNone;
     }
-    if (!record->done) {
+    if (!record->done.load(std::memory_order_acquire)) {
         pendingLock.unlock();
         String message;
         formatString(message, "Object %d is still being loaded on another thread", instanceId);
@@ -801,8 +801,8 @@ Object* ResourceDatabase::readPendingObject(int32_t instanceId, int32_t index, i
         record->convertedRead = convertedRead;
         object->prepareOnLoadThread();
     }
-    MutexLock lockPending(pendingLock);
-    record->done = true;
+    // The record may be integrated (and freed) by the main thread from this store on.
+    record->done.store(true, std::memory_order_release);
     return object;
 }
 
@@ -1088,7 +1088,7 @@ void ResourceDatabase::integrateLoadedObjects(double budgetSeconds) {
     bool held = true;
     while (pendingHead != nullptr) {
         PendingLoad* record = pendingHead;
-        if (!record->done) {
+        if (!record->done.load(std::memory_order_acquire)) {
             String message;
             formatString(message, "Object %d is next to be integrated but has not been read yet",
                          record->instanceId);

@@ -191,8 +191,9 @@ struct PendingLoad {
     const TypeTree* storedTree = nullptr;
     Object* object = nullptr;
     bool convertedRead = false;
-    // The worker finished reading it.
-    bool done = false;
+    // The worker finished reading it: set with release order once the fields above are final, so that the
+    // reader takes no lock for it; whoever sees it set (under pendingLock) sees the finished fields.
+    std::atomic<bool> done{false};
     PendingLoad* previous = nullptr;
     PendingLoad* next = nullptr;
 };

@@ -3,15 +3,20 @@
 #include "core/entities/ComponentMessages.h"
 #include "core/entities/Entity.h"
 #include "core/log/Log.h"
+#include "core/memory/MemoryManager.h"
+#include "core/objects/InstanceIds.h"
+#include "gfx/lighting/Light.h"
 #include "gfx/lighting/RendererScene.h"
 #include "gfx/shaders/Material.h"
 #include "math/Frustum.h"
 #include "math/ModuleInterfaceSlots.h"
+#include "resources/settings/GraphicsQualityLevels.h"
 #include "scene/Camera.h"
 #include "scene/Renderer.h"
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace vireo {
 
@@ -48,15 +53,41 @@ void cullingSendViewChangeMessages(DynamicArray<RendererInterface*>& receivers) 
     }
 }
 
-void cullingRefreshVisibleNodes(VisibleSet& set) {
-    for (VisibleNode& node : set.nodes) {
-        RendererInterface* renderer = node.renderer;
-        node.worldBounds = renderer->getWorldBounds();
-        node.worldMatrix = renderer->worldMatrix;
-        node.localBounds = renderer->localBounds;
-        node.inverseUniformScale = renderer->inverseUniformScale;
-        node.transformKind = renderer->transformKind;
+// The shadow setting of the current quality level (0: shadows off).
+int32_t cullingShadowQuality() {
+    const GraphicsQualityLevels* levels = getGraphicsQualityLevels();
+    const QualityLevel* level = levels != nullptr ? levels->currentLevel() : nullptr;
+    return level != nullptr ? level->shadowQuality : 0;
+}
+
+void cullingFreeShadowRecord(VisibleSet& set) {
+    if (set.shadowCulling != nullptr) {
+        set.shadowCulling->~CameraCullingParameters();
+        freeLabeled(set.shadowCulling, kMemLabelCulling);
+        set.shadowCulling = nullptr;
     }
+}
+
+// Marks the renderer when one of its materials has a shader without a pre-pass pass.
+bool cullingMarkNeedsForward(RendererInterface* renderer) {
+    renderer->needsForwardLighting = 0;
+    const int32_t count = renderer->getMaterialCount();
+    for (int32_t slot = 0; slot < count; ++slot) {
+        const ObjectReference reference = renderer->getMaterialReference(slot);
+        Material* material = nullptr;
+        if (reference.instanceId != 0) {
+            material = static_cast<Material*>(reference.resolveChecked(Material::kClassId));
+        }
+        if (material == nullptr) {
+            material = getDefaultMaterial();
+        }
+        Shader* shader = material != nullptr ? material->getShaderOrDefault() : getDefaultShader();
+        if (shader == nullptr || shader->prepassPassIndex == -1) {
+            renderer->needsForwardLighting = 1;
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -68,7 +99,9 @@ void CullingParameters::init() {
     worldToClipMatrix.setIdentity();
 }
 
-VisibleSet::VisibleSet() : nodes(kMemLabelCulling) {
+VisibleSet::VisibleSet()
+    : nodes(kMemLabelCulling), lightIndices(kMemLabelCulling), lightIndexOffsets(kMemLabelCulling),
+      shadowCasterIndices(kMemLabelCulling) {
     parameters.init();
 }
 
@@ -78,7 +111,12 @@ void VisibleSet::init() {
     }
     occlusionQuery = nullptr;
     nodes.clear();
+    activeLights.clear();
+    lightIndices.clear();
+    lightIndexOffsets.clear();
+    shadowCasterIndices.clear();
     parameters.init();
+    cullingFreeShadowRecord(*this);
     overrideShaderId = 0;
     overrideTagNameId = -1;
     hasOverrideTag = 0;
@@ -91,6 +129,12 @@ void VisibleSet::destroy() {
     }
     occlusionQuery = nullptr;
     nodes.freeStorage();
+    activeLights.clear();
+    activeLights.lights.freeStorage();
+    lightIndices.freeStorage();
+    lightIndexOffsets.freeStorage();
+    shadowCasterIndices.freeStorage();
+    cullingFreeShadowRecord(*this);
 }
 
 void VisibleSet::reserveVisibleNodes(size_t n) {
@@ -151,15 +195,99 @@ bool performCulling(CullingParameters& parameters, VisibleSet& set) {
         set.nodes.pushBack(node);
     }
 
-    // 3.-5. No light or shadow culling yet; the view-change notifications.
+    // 3. Lights and shadows.
+    if (parameters.lightsAndShadows != 0) {
+        cullLightsForVisibleSet(parameters, set);
+    }
+    // 4.-5. The view-change notifications.
     cullingSendViewChangeMessages(receivers);
     if (scene != nullptr) {
         scene->unlock();
     }
 
     // 6. Every node's copied renderer data.
-    cullingRefreshVisibleNodes(set);
+    refreshVisibleNodes(set);
     return true;
+}
+
+void refreshVisibleNodes(VisibleSet& set) {
+    for (VisibleNode& node : set.nodes) {
+        RendererInterface* renderer = node.renderer;
+        node.worldBounds = renderer->getWorldBounds();
+        node.worldMatrix = renderer->worldMatrix;
+        node.localBounds = renderer->localBounds;
+        node.inverseUniformScale = renderer->inverseUniformScale;
+        node.transformKind = renderer->transformKind;
+    }
+}
+
+void cullLightsForVisibleSet(CullingParameters& parameters, VisibleSet& set) {
+    set.activeLights.clear();
+    set.lightIndices.clear();
+    set.lightIndexOffsets.clear();
+    set.shadowCasterIndices.clear();
+    // Without the camera record (its allocation failed) no light is culled for the set.
+    if (set.shadowCulling != nullptr) {
+        cullLightsForCamera(parameters.planes, parameters.planeCount, *set.shadowCulling, set.activeLights);
+    }
+    refreshVisibleNodes(set);
+    if (parameters.forwardLightingDataNeeded != 0) {
+        cullObjectsPerLight(set);
+    }
+    if (cullingShadowQuality() != 0) {
+        collectShadowCasterIndices(set.activeLights, set.shadowCasterIndices);
+    }
+}
+
+void cullObjectsPerLight(VisibleSet& set) {
+    set.lightIndices.clear();
+    set.lightIndexOffsets.clear();
+    set.lightIndexOffsets.reserve(set.nodes.size() + 1);
+    for (const VisibleNode& node : set.nodes) {
+        set.lightIndexOffsets.pushBack(static_cast<int32_t>(set.lightIndices.size()));
+        const RendererInterface& renderer = *node.renderer;
+        const int32_t layer = renderer.getLayer();
+        const uint32_t layerMask = layer >= 0 && layer < kLayerCount ? 1u << layer : 0u;
+        // There is no lightmap table yet, so the mixed lighting mode is off.
+        collectLightsForRenderer(set.activeLights, node.worldBounds, node.localBounds, node.worldMatrix,
+                                 node.inverseUniformScale, renderer.rendererKind, layerMask,
+                                 renderer.hasLightmap(), false, set.lightIndices);
+    }
+    set.lightIndexOffsets.pushBack(static_cast<int32_t>(set.lightIndices.size()));
+}
+
+void collectShadowCasterIndices(const ActiveLightList& activeLights, DynamicArray<int32_t>& out) {
+    out.clear();
+    for (size_t i = 0; i < activeLights.lights.size(); ++i) {
+        const ActiveLight& record = activeLights.lights[i];
+        if (record.castsShadows != 0 && record.onScreen != 0 && record.light != nullptr &&
+            record.light->hasShadows()) {
+            out.pushBack(static_cast<int32_t>(i));
+        }
+    }
+}
+
+bool needsForwardLightingData(const CullingParameters& parameters, int32_t path) {
+    if (path != kRenderPathLightPrepass) {
+        return true;
+    }
+    bool marked = false;
+    RendererScene* scene = getRendererScene();
+    for (int group = 0; group < kRendererGroupCount; ++group) {
+        const CullingGroupInput& input = parameters.groups[group];
+        for (int32_t i = 0; i < input.count; ++i) {
+            RendererInterface* renderer = nullptr;
+            if (input.renderers != nullptr) {
+                renderer = input.renderers[i];
+            } else if (group == kRendererGroupScene && scene != nullptr && scene->isValidHandle(i)) {
+                renderer = scene->getEntry(i).renderer;
+            }
+            if (renderer != nullptr && cullingMarkNeedsForward(renderer)) {
+                marked = true;
+            }
+        }
+    }
+    return marked;
 }
 
 // ---- the camera's side ------------------------------------------------------------------------------------
@@ -215,7 +343,26 @@ bool Camera::cullInternal(const CullRequest& request, VisibleSet& set) {
         set.overrideTagNameId = -1;
         set.hasOverrideTag = 0;
     }
-    // Lights and shadows: no shadow-culling record until the shadow code exists.
+    // 9. The camera record of the light and shadow culling.
+    if (set.parameters.lightsAndShadows != 0) {
+        void* memory = allocateLabeled(sizeof(CameraCullingParameters), alignof(CameraCullingParameters),
+                                       kMemLabelCulling, kAllocMayFail, __FILE__, __LINE__);
+        if (memory != nullptr) {
+            auto* record = new (memory) CameraCullingParameters();
+            Shader* replacement = nullptr;
+            if (set.overrideShaderId != 0) {
+                Object* object = findObjectByInstanceId(set.overrideShaderId);
+                replacement = object != nullptr && object->getClassId() == Shader::kClassId
+                                  ? static_cast<Shader*>(object)
+                                  : nullptr;
+            }
+            const bool remembersSet = set.parameters.occlusionActive != 0 && set.occlusionQuery != nullptr;
+            computeCameraCullingParameters(*this, getPosition(), replacement, set.overrideTagNameId,
+                                           set.hasOverrideTag != 0, remembersSet ? &set : nullptr, *record);
+            cullingFreeShadowRecord(set);
+            set.shadowCulling = record;
+        }
+    }
     const bool result = performCulling(set.parameters, set);
     set.culled = 1;
     isCulling = false;
@@ -311,7 +458,7 @@ void Camera::prepareCullingContext(const CullRequest& request, RenderPath path, 
     parameters.lightsAndShadows = (request.flags & kCullLightsAndShadows) != 0 ? 1 : 0;
     // There is no lightmap table yet: a forward camera has no lightmaps.
     parameters.forwardWithoutLightmaps = path == kRenderPathForward ? 1 : 0;
-    parameters.forwardLightingDataNeeded = path != kRenderPathLightPrepass ? 1 : 0;
+    parameters.forwardLightingDataNeeded = needsForwardLightingData(parameters, path) ? 1 : 0;
     parameters.renderPath = path;
     parameters.lodSelection = nullptr;
     parameters.lodSelectionCount = 0;

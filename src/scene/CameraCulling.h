@@ -2,9 +2,12 @@
 // Camera culling: a camera and the scene become a VisibleSet -- which renderers are visible, in which
 // renderer group, with their bounds and matrices copied into VisibleNode records, plus the override-shader
 // choice. The camera computes the CullingParameters (planes, distances, masks) and gathers the scene
-// inputs; the spatial test over the renderer scene is the scene's own (RendererScene::cullFrustum).
+// inputs; the spatial test over the renderer scene is the scene's own (RendererScene::cullFrustum). With
+// lights and shadows wanted the set also gets the lights that matter (LightCulling.h), per visible node the
+// indices of the lights that reach it, and the lights whose shadows are rendered.
 
 #include "core/containers/DynamicArray.h"
+#include "gfx/lighting/LightCulling.h"
 #include "math/Bounds.h"
 #include "math/Matrix4x4.h"
 #include "math/Vector.h"
@@ -119,7 +122,18 @@ public:
     IndexList groupLists[kRendererGroupCount];
     void* occlusionQuery = nullptr;
     DynamicArray<VisibleNode> nodes;
+    // The visible lights.
+    ActiveLightList activeLights;
+    // Per node i, the active-light indices lightIndices[lightIndexOffsets[i] .. lightIndexOffsets[i + 1]);
+    // empty when no forward lighting data is needed.
+    DynamicArray<int32_t> lightIndices;
+    DynamicArray<int32_t> lightIndexOffsets;
+    // The active lights whose shadow maps are rendered.
+    DynamicArray<int32_t> shadowCasterIndices;
     CullingParameters parameters;
+    // The camera record of the light and shadow culling (null without lights and shadows, or when its
+    // allocation failed).
+    CameraCullingParameters* shadowCulling = nullptr;
     int32_t overrideShaderId = 0;
     int32_t overrideTagNameId = -1;
     uint8_t hasOverrideTag = 0;
@@ -140,5 +154,19 @@ struct CullRequest {
 // nodes, the view-change notifications, and the refresh of every node's copied renderer data. Returns
 // true when it ran.
 bool performCulling(CullingParameters& parameters, VisibleSet& set);
+
+// The light steps of the visibility pass: the visible lights from the set's shadow-culling record, the
+// nodes' copied renderer data, the per-node light lists when forward lighting data is needed, and the
+// shadow casters when the quality level has shadows on.
+void cullLightsForVisibleSet(CullingParameters& parameters, VisibleSet& set);
+// Copies each node's renderer data from its renderer (the renderer's bounds refreshed when dirty).
+void refreshVisibleNodes(VisibleSet& set);
+// The per-node light index lists of the set.
+void cullObjectsPerLight(VisibleSet& set);
+// The active lights with both flag bytes (casts shadows, on screen) set whose light has shadows.
+void collectShadowCasterIndices(const ActiveLightList& activeLights, DynamicArray<int32_t>& out);
+// True for every path but the light pre-pass; for the pre-pass, true when some renderer of the five groups
+// has a material whose shader has no pre-pass pass (each such renderer is marked).
+bool needsForwardLightingData(const CullingParameters& parameters, int32_t path);
 
 } // namespace vireo

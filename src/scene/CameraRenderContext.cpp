@@ -6,6 +6,7 @@
 #include "core/memory/MemoryManager.h"
 #include "core/time/Clock.h"
 #include "gfx/device/DeviceGlobals.h"
+#include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/device/RenderTargetPool.h"
 #include "math/ModuleInterfaceSlots.h"
@@ -72,7 +73,7 @@ void CameraRenderContext::render(RenderPath path, VisibleSet& set, bool skipQueu
     }
     // 1.-2.
     visibleSet = &set;
-    shadowCullData = nullptr;
+    shadowCullData = set.shadowCulling;
     const bool savedWireframe = device->getWireframe();
     const bool batchKeys = areRenderQueueBatchKeysEnabled();
     // 3.-4.
@@ -87,11 +88,16 @@ void CameraRenderContext::render(RenderPath path, VisibleSet& set, bool skipQueu
     const bool isLinear = getActiveColorSpace() == 1;
     queueRangeStart = kOpaqueRangeStart;
     queueRangeEnd = kTransparentRangeStart;
+    LightPrepassOutputs prepass;
     if (path == kRenderPathLightPrepass) {
         DrawRecordArray fallback(kMemLabelRenderQueue);
-        renderLightPrepassRange(*this, opaqueItems, fallback);
+        renderLightPrepassRange(*this, opaqueItems, fallback, prepass);
         if (!fallback.empty()) {
             renderForwardRange(*this, fallback, true, true, isLinear, true);
+            if (prepass.depthNormalsTarget != nullptr &&
+                (camera->depthTextureFlags & kCameraDepthNormalsTexture) != 0) {
+                renderFallbackIntoDepthNormals(*this, prepass.depthNormalsTarget, fallback);
+            }
         }
         fallback.freeStorage();
     } else if (path == kRenderPathForward) {
@@ -114,7 +120,9 @@ void CameraRenderContext::render(RenderPath path, VisibleSet& set, bool skipQueu
     } else {
         renderPerVertexRange(*this, transparentItems, false, isLinear, false);
     }
-    // 13. Only the light pre-pass makes depth targets, and it makes none without a light buffer.
+    // 13. Only the light pre-pass makes depth targets.
+    addItemsToDepthTextures(*this, prepass.depthTarget, prepass.depthNormalsTarget, transparentItems,
+                            prepass.depthTargetActive, false, 0);
     // 14.
     visibleSet = nullptr;
     shadowCullData = nullptr;
@@ -275,6 +283,74 @@ void computeLayerFarDistances(const Camera& camera, float out[32], float offset)
     for (int i = 0; i < 32; ++i) {
         out[i] =
             offset + (camera.layerFarDistances[i] != 0.0f ? camera.layerFarDistances[i] : camera.farClip);
+    }
+}
+
+namespace {
+
+// Binds the target's colour surface with the depth surface of the camera's active target.
+void cameraRenderContextBindWithCameraDepth(GraphicsDevice& device, Camera& camera,
+                                            RenderTargetTexture& target) {
+    if (!target.hasSurfaces()) {
+        target.create();
+    }
+    RenderTargetTexture* active = camera.currentTarget;
+    RenderSurfaceHandle color = target.colorSurface;
+    RenderSurfaceHandle depth = active != nullptr ? active->depthSurface : device.getBackBufferDepthSurface();
+    device.setRenderTargets(1, &color, depth, 0, -1, 0);
+    device.activeRenderTarget = &target;
+}
+
+// Draws the items with an override shader and the depth shaders' tag into the bound target. Nothing is
+// drawn until override-shader drawing exists; the target binding and the set-up around it are in place.
+void cameraRenderContextDrawWithOverride(DrawRecordArray& items, Shader* shader) {
+    (void)items;
+    (void)shader;
+}
+
+} // namespace
+
+void renderFallbackIntoDepthNormals(CameraRenderContext& context, RenderTargetTexture* depthNormalsTarget,
+                                    DrawRecordArray& items) {
+    GraphicsDevice* device = getGraphicsDevice();
+    Shader* shader = getDepthNormalsTextureShader();
+    if (device == nullptr || depthNormalsTarget == nullptr || shader == nullptr) {
+        return;
+    }
+    cameraRenderContextBindWithCameraDepth(*device, *context.camera, *depthNormalsTarget);
+    cameraRenderContextDrawWithOverride(items, shader);
+    context.camera->setupRender(kCameraRenderActivateTarget);
+}
+
+void addItemsToDepthTextures(CameraRenderContext& context, RenderTargetTexture* depthTarget,
+                             RenderTargetTexture* depthNormalsTarget, DrawRecordArray& items,
+                             bool depthTargetActive, bool skipDepth, int32_t restoreFlagsChoice) {
+    GraphicsDevice* device = getGraphicsDevice();
+    if (device == nullptr || depthTarget == nullptr || items.empty()) {
+        return;
+    }
+    Camera& camera = *context.camera;
+    const uint32_t restoreFlags = restoreFlagsChoice != 0
+                                      ? kCameraRenderActivateTarget
+                                      : (kCameraRenderActivateTarget | kCameraRenderSecondEffectTarget);
+    if (!skipDepth && getGraphicsCaps().hasDepthTextures != 0 &&
+        (camera.depthTextureFlags & kCameraDepthTexture) != 0) {
+        if (Shader* shader = getDepthTextureShader()) {
+            if (depthTargetActive) {
+                RenderTargetTexture::setActive(depthTarget, 0, -1, 0);
+            } else {
+                cameraRenderContextBindWithCameraDepth(*device, camera, *depthTarget);
+            }
+            cameraRenderContextDrawWithOverride(items, shader);
+            camera.setupRender(restoreFlags);
+        }
+    }
+    if (depthNormalsTarget != nullptr && (camera.depthTextureFlags & kCameraDepthNormalsTexture) != 0) {
+        if (Shader* shader = getDepthNormalsTextureShader()) {
+            cameraRenderContextBindWithCameraDepth(*device, camera, *depthNormalsTarget);
+            cameraRenderContextDrawWithOverride(items, shader);
+            camera.setupRender(restoreFlags);
+        }
     }
 }
 

@@ -122,4 +122,20 @@ void clearCameraRectWithScissor(Camera& camera, uint32_t clearFlags, const Color
 // layer's distance is 0.
 void computeLayerFarDistances(const Camera& camera, float out[32], float offset);
 
+// The late addition of items to the camera's depth textures made by the light pre-pass: nothing without a
+// depth target or items. When depth textures are on and the camera asks for a depth texture, the items are
+// drawn into the depth target (as a whole when it is still the active target, else its colour surface with
+// the depth surface of the camera's active target) with the built-in depth shader; then, when there is a
+// depth-normals target and the camera asks for it, into that target with the depth-normals shader. After
+// each, the camera's target and viewport are set up again (flags 18, or 2 for a non-zero
+// restoreFlagsChoice). A missing built-in shader skips its step; skipDepth skips the depth texture.
+void addItemsToDepthTextures(CameraRenderContext& context, RenderTargetTexture* depthTarget,
+                             RenderTargetTexture* depthNormalsTarget, DrawRecordArray& items,
+                             bool depthTargetActive, bool skipDepth, int32_t restoreFlagsChoice);
+// The pre-pass fallback items drawn once more into the pre-pass's depth-normals target (its colour surface
+// with the depth surface of the camera's active target) with the built-in depth-normals shader, then the
+// camera's target and viewport set up again (flags 2). Nothing without the shader.
+void renderFallbackIntoDepthNormals(CameraRenderContext& context, RenderTargetTexture* depthNormalsTarget,
+                                    DrawRecordArray& items);
+
 } // namespace vireo

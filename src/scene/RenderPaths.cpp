@@ -98,9 +98,12 @@ void renderPerVertexRange(CameraRenderContext& context, DrawRecordArray& items, 
     renderPathRange(context, items, true, isOpaqueRange, sRGBWanted, clearFirst);
 }
 
-void renderLightPrepassRange(CameraRenderContext& context, DrawRecordArray& items,
-                             DrawRecordArray& fallback) {
+void renderLightPrepassRange(CameraRenderContext& context, DrawRecordArray& items, DrawRecordArray& fallback,
+                             LightPrepassOutputs& outputs) {
     (void)context;
+    outputs.depthTarget = nullptr;
+    outputs.depthTargetActive = false;
+    outputs.depthNormalsTarget = nullptr;
     fallback.clear();
     fallback.reserve(items.size());
     for (const RenderQueueItem& item : items) {

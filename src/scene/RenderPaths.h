@@ -19,9 +19,23 @@ void renderForwardRange(CameraRenderContext& context, DrawRecordArray& items, bo
 // The same with the per-vertex path's flags and comparators.
 void renderPerVertexRange(CameraRenderContext& context, DrawRecordArray& items, bool isOpaqueRange,
                           bool sRGBWanted, bool clearFirst);
-// The light pre-pass over the opaque items: fills fallback with the items it cannot light. Without a light
-// buffer every item is such an item.
-void renderLightPrepassRange(CameraRenderContext& context, DrawRecordArray& items, DrawRecordArray& fallback);
+class RenderTargetTexture;
+
+// The targets the light pre-pass leaves for the rest of the render: its depth target and whether that is
+// still the device's active target, the depth-normals target, and the main light's screen-space shadow
+// texture.
+struct LightPrepassOutputs {
+    RenderTargetTexture* depthTarget = nullptr;
+    bool depthTargetActive = false;
+    RenderTargetTexture* depthNormalsTarget = nullptr;
+    RenderTargetTexture* shadowTexture = nullptr;
+};
+
+// The light pre-pass over the opaque items: fills fallback with the items it cannot light and outputs with
+// its targets (cleared first; the shadow texture is left as the caller set it). Without a light buffer
+// every item is such an item and no target is made.
+void renderLightPrepassRange(CameraRenderContext& context, DrawRecordArray& items, DrawRecordArray& fallback,
+                             LightPrepassOutputs& outputs);
 
 // The entries of a range as the paths sort them (for tests and the paths): one per pass of each item's
 // material, counting stopping at 2 for the multi-pass flag.

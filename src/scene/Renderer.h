@@ -116,6 +116,8 @@ public:
     uint8_t isVisibleToCamera = 0;
     uint8_t transformDirty = 1;
     uint8_t boundsDirty = 1;
+    // Set by a light pre-pass cull when a material of the renderer has no pre-pass pass.
+    uint8_t needsForwardLighting = 0;
     Matrix4x4 worldMatrix;
     CenterExtentBox worldBounds{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
     CenterExtentBox localBounds{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};

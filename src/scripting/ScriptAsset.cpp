@@ -43,7 +43,10 @@ void ScriptAsset::releaseRecord() {
 
 void ScriptAsset::awake(int32_t mode) {
     TextAsset::awake(mode);
-    if ((mode & kScriptAssetAwakeSkipLookup) == 0) {
+    // Only the bundle's own wake-up (exactly mode 2) skips the look-up: an asset read on the loader's
+    // worker (mode 3) must find its class like one read on the main thread, or every script component
+    // of a background-loaded scene would be bound to the missing class.
+    if (mode != kScriptAssetAwakeSkipLookup) {
         rebuildClassRecord();
     }
 }

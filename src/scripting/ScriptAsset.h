@@ -71,7 +71,7 @@ private:
 
 // The separator of a qualified class name.
 inline constexpr char kScriptNamespaceSeparator = '.';
-// Awake modes that skip the class look-up.
+// The awake mode that skips the class look-up (the content bundle's wake-up).
 inline constexpr int32_t kScriptAssetAwakeSkipLookup = 2;
 
 // The stored field names.

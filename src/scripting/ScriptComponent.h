@@ -108,6 +108,10 @@ public:
     void stopAllCoroutines();
     size_t getCoroutineCount() const;
 
+    // ---- the layout flag (1 on construction; read by the immediate-mode GUI) ----
+    bool getLayoutFlag() const { return layoutFlag != 0; }
+    void setLayoutFlag(bool value) { layoutFlag = value ? 1 : 0; }
+
     // ---- the object operations ----
     void reset() override;
     const char* getName() const override;
@@ -129,6 +133,7 @@ public:
     bool awakeDone = false;
     bool startDone = false;
     bool shutdownNotified = false;
+    uint8_t layoutFlag = 1;
 
 private:
     void onEnable() override { addToManagers(); }

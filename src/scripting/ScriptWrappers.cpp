@@ -1,5 +1,7 @@
 #include "scripting/ScriptWrappers.h"
 
+#include "scripting/ScriptManager.h"
+
 #include "core/log/Log.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
@@ -11,6 +13,7 @@
 #include "scripting/ManagedExceptions.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/ScriptClassHandles.h"
+#include "scripting/ScriptManager.h"
 
 namespace vireo {
 
@@ -49,6 +52,11 @@ void installScriptObjectHooks() {
 }
 
 ManagedObject* newManagedObjectForClassId(int32_t classId) {
+    // The script manager keeps the per-domain record of every mapped class once its assemblies are
+    // loaded; without it the record is looked up in the runtime.
+    if (ManagedObject* made = newManagedObjectFromClassRuntimeRecord(classId)) {
+        return made;
+    }
     ManagedClass* scriptClass = getCachedScriptClass(classId);
     if (scriptClass == nullptr) {
         return nullptr;

@@ -114,6 +114,19 @@ public:
             readBytes(destination, N);
         }
     }
+    // The same for a value of its own type. The value is stored through its own type, which the compiler
+    // knows cannot alias the cursor's fields: a run of reads into an array keeps the cursor in a register
+    // instead of storing and reloading it around every element.
+    template <typename T> void readInlineValue(T& value) {
+        if (cursor + sizeof(T) <= pageEnd) {
+            T read;
+            std::memcpy(&read, cursor, sizeof(T));
+            cursor += sizeof(T);
+            value = read;
+        } else {
+            readBytes(&value, sizeof(T));
+        }
+    }
 
     // Fields, in the order the transfers rely on. cursor may lie outside [pageBegin, pageEnd) after an
     // alignment or a bulk read; the next slow operation maps the right page.

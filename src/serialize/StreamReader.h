@@ -53,7 +53,7 @@ public:
             cursor.readInline<1>(&byte);
             value = byte != 0;
         } else {
-            cursor.readInline<sizeof(T)>(&value);
+            cursor.readInlineValue(value);
         }
     }
 

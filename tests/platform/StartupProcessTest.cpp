@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -167,7 +170,7 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
     const std::string log = startupProcessRead(dataFolder() / "vireo.log");
     const char* expectedInOrder[] = {"Starting the graphics systems",
                                      "Loading the first scene from 'mainData'",
-                                     "Installed the start-up data and its first scene: 10 objects",
+                                     "Installed the start-up data and its first scene: 13 objects",
                                      // The camera renders every frame; nothing in the scene draws yet.
                                      "Frame draws: 0 draw calls, 0 batched, 0 primitives, 0 vertices",
                                      "The frame limit of 12 frames is reached", "Vireo: shut down"};
@@ -180,6 +183,46 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
         }
     }
     EXPECT_EQ(startupProcessCount(log, "Start-up error"), 0) << log;
+}
+
+// The sample's script finds the player by name and turns it by the frame's time times its speed; each
+// report it writes holds the clock and the angle read back from the transform, which must agree.
+TEST_F(StartupProcessTestFixture, TheSampleScriptTurnsThePlayerAsTheClockGoes) {
+    buildDataFolder(dataFolder());
+    const StartupProcessResult result = run({"-nographic", "-batch-run", "-batch-mode", "-frames", "100"});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    expectNoSanitizerReport(result.output);
+    const std::string log = startupProcessRead(dataFolder() / "vireo.log");
+    EXPECT_NE(log.find("Loaded the script assemblies: all"), std::string::npos) << log;
+
+    const std::string startText = "Spinner: turning Player from time ";
+    const size_t startAt = log.find(startText);
+    ASSERT_NE(startAt, std::string::npos) << log;
+    double startTime = 0.0;
+    double speed = 0.0;
+    ASSERT_EQ(std::sscanf(log.c_str() + startAt + startText.size(), "%lf at %lf", &startTime, &speed), 2);
+    EXPECT_DOUBLE_EQ(speed, 90.0);
+
+    std::vector<std::pair<double, double>> reports;
+    for (size_t at = log.find("Spinner: time "); at != std::string::npos;
+         at = log.find("Spinner: time ", at + 1)) {
+        double time = 0.0;
+        double angle = 0.0;
+        ASSERT_EQ(std::sscanf(log.c_str() + at, "Spinner: time %lf angle %lf", &time, &angle), 2);
+        reports.emplace_back(time, angle);
+    }
+    // 100 frames at 30 frames per game second: three reports, a second apart.
+    ASSERT_EQ(reports.size(), 3u) << log;
+    for (size_t i = 0; i < reports.size(); ++i) {
+        const auto [time, angle] = reports[i];
+        if (i > 0) {
+            EXPECT_NEAR(time - reports[i - 1].first, 1.0, 1e-3);
+        }
+        const double expected = std::fmod(speed * (time - startTime), 360.0);
+        double difference = std::fmod(std::fabs(angle - expected), 360.0);
+        difference = std::min(difference, 360.0 - difference);
+        EXPECT_LT(difference, 0.05) << "time " << time << " angle " << angle << " expected " << expected;
+    }
 }
 
 TEST_F(StartupProcessTestFixture, TheLogGoesWhereTheCommandLineSaysOrNowhereAndAnOldLogStaysThen) {

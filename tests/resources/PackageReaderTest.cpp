@@ -122,6 +122,40 @@ TEST_F(PackageReaderTestFile, AbsentAndDestroyedEntriesLeaveTheObjectUntouched) 
     EXPECT_EQ(errorCount(), 0u);
 }
 
+// Whole-package loads look entries up in table order; lookups out of order, of absent ids, and after a
+// destroyed mark moved the table must still find the right entry.
+TEST_F(PackageReaderTestFile, EntryLookupsFindTheirEntryInAnyOrder) {
+    PackageWriter writer;
+    ResourceTestThing source(kMemLabelObject, kCreateForLoad);
+    for (int32_t localId : {1, 5, 9, 12}) {
+        writer.addLiveObject(localId, source);
+    }
+    std::unique_ptr<PackageFile> package = open(writer);
+    ASSERT_NE(package, nullptr);
+    struct Step {
+        int32_t markFirst; // 0: none
+        int32_t localId;
+        bool found;
+    };
+    const Step steps[] = {
+        {0, 1, true}, {0, 5, true}, {0, 9, true}, {0, 12, true}, {0, 13, false}, {0, 12, true},
+        {0, 1, true}, {0, 9, true}, {0, 5, true}, {0, 6, false}, {0, 9, true},   {3, 5, true},
+        {0, 9, true}, {0, 3, true}, {7, 9, true}, {0, 12, true}, {0, 7, true},   {0, 0, false},
+    };
+    for (const Step& step : steps) {
+        if (step.markFirst != 0) {
+            package->markObjectDestroyed(step.markFirst);
+        }
+        const PackageObjectEntry* entry = package->findObject(step.localId);
+        ASSERT_EQ(entry != nullptr, step.found) << step.localId;
+        if (entry != nullptr) {
+            EXPECT_EQ(entry->localId, step.localId);
+        }
+    }
+    EXPECT_FALSE(package->hasObject(3));
+    EXPECT_TRUE(package->hasObject(12));
+}
+
 TEST_F(PackageReaderTestFile, MarkingAnUnknownLocalIdAddsADestroyedEntryInOrder) {
     PackageWriter writer;
     ResourceTestThing source(kMemLabelObject, kCreateForLoad);

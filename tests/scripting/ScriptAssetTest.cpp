@@ -76,10 +76,14 @@ TEST_F(ScriptAssetTestFixture, AwakeLooksTheClassUpUnlessTheModeSkipsIt) {
     EXPECT_EQ(asset->getText(), "source");
     EXPECT_TRUE(asset->flag());
     EXPECT_EQ(asset->scriptType(), kScriptTypeUnclassified);
-    asset->awake(kAwakeLoadedOnWorker); // has the value 2 set
+    asset->awake(kScriptAssetAwakeSkipLookup);
     EXPECT_EQ(asset->classRecord(), nullptr);
     asset->awake(kAwakeDefault);
     EXPECT_EQ(asset->scriptClass(), world.testClass("PlayerScript"));
+    // An asset read on the loader's worker finds its class at integration like any other.
+    ScriptAsset* loaded = makeAsset("PlayerScript", kScriptingTestNamespace, kScriptingTestAssemblyName);
+    loaded->awake(kAwakeLoadedOnWorker);
+    EXPECT_EQ(loaded->scriptClass(), world.testClass("PlayerScript"));
 
     // A class that cannot be found gives the shared missing-class record.
     ScriptAsset* missing = makeAsset("NoSuchScript", kScriptingTestNamespace, kScriptingTestAssemblyName);

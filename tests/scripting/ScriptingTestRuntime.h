@@ -12,6 +12,7 @@
 #include "scripting/ManagedRuntimeApi.h"
 #include "scripting/ManagedRuntimeLibrary.h"
 #include "scripting/ScriptClassHandles.h"
+#include "scripting/bindings/BindingFramework.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,9 @@ inline ScriptingTestRuntime& scriptingTestRuntime() {
         runtime.holder =
             VIREO_NEW(ScriptingTestClassHolder, kMemLabelScripting, runtime.engineImage, runtime.testImage);
         cacheCommonScriptClasses(runtime.holder->commonClasses());
+        // As the program's runtime start does: the engine assembly's internal calls (its object
+        // comparison among them) must be there before any script runs.
+        registerAllScriptBindings();
     }
     return runtime;
 }

@@ -286,6 +286,18 @@ private:
             std::memset(static_cast<void*>(m_data + m_size),
                         value != nullptr ? *reinterpret_cast<const unsigned char*>(value) : 0, n - m_size);
             m_size = static_cast<uint32_t>(n);
+        } else if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_pointer_v<T>) {
+            // Value-initialised numbers, enumerations and pointers are all-zero bytes: one fill, as loaded
+            // arrays are sized before they are read.
+            if (value == nullptr) {
+                std::memset(static_cast<void*>(m_data + m_size), 0, (n - m_size) * sizeof(T));
+            } else {
+                const T fill = *value;
+                for (T* element = m_data + m_size; element != m_data + n; ++element) {
+                    *element = fill;
+                }
+            }
+            m_size = static_cast<uint32_t>(n);
         } else {
             while (m_size < n) {
                 if (value != nullptr) {

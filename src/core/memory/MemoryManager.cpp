@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <pthread.h>
 
 namespace vireo {
@@ -162,10 +163,25 @@ alignas(MemoryManager) unsigned char g_memoryManagerStorage[sizeof(MemoryManager
 using memorymanager_detail::g_processMemoryManager;
 pthread_mutex_t g_memoryManagerCreateLock = PTHREAD_MUTEX_INITIALIZER;
 
+// The C heap under the pools keeps what it is given back. Pools are taken and returned whole (a pool goes
+// back as soon as its last block is freed), so a scene that is unloaded and loaded again would otherwise
+// have the C heap unmap the pools' pages and the kernel fault in and zero fresh ones on every reload: the
+// first touch of fresh pages was the largest single cost of loading a package. Blocks up to the largest
+// mapping threshold the C heap accepts come from its heap (not from a mapping of their own), and its top
+// is only given back to the system beyond kSystemHeapTrimBytes of free memory.
+constexpr int kSystemHeapMappingThresholdBytes = 32 * 1048576;
+constexpr int kSystemHeapTrimBytes = 1024 * 1048576;
+
+void configureSystemHeap() {
+    mallopt(M_MMAP_THRESHOLD, kSystemHeapMappingThresholdBytes);
+    mallopt(M_TRIM_THRESHOLD, kSystemHeapTrimBytes);
+}
+
 __attribute__((noinline, cold)) MemoryManager* createProcessMemoryManager() {
     pthread_mutex_lock(&g_memoryManagerCreateLock);
     MemoryManager* manager = g_processMemoryManager.load(std::memory_order_acquire);
     if (manager == nullptr) {
+        configureSystemHeap();
         manager = new (g_memoryManagerStorage) MemoryManager();
         g_processMemoryManager.store(manager, std::memory_order_release);
     }

@@ -38,6 +38,7 @@
 #include <pthread.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 // Exported by the runtime, though the headers that declare them are not installed.
@@ -177,8 +178,10 @@ void pinLoadedLibraries() {
     if (dladdr(reinterpret_cast<void*>(&pinLoadedLibraries), &info) != 0 && info.dli_fname != nullptr) {
         dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
     }
+    // Mono's symbols also go into the global scope: its own native helper library (loaded by the class
+    // library's platform calls) resolves them from there, and this library was loaded locally.
     if (dladdr(reinterpret_cast<void*>(&mono_jit_init_version), &info) != 0 && info.dli_fname != nullptr) {
-        dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE | RTLD_GLOBAL);
     }
 }
 
@@ -620,8 +623,18 @@ VIREO_MANAGED_EXPORT void VIREO_MANAGED_FUNCTION(shutdownFirst)() {
     mono_gc_collect(mono_gc_max_generation());
 }
 
+// The pending finalizers run on the runtime's own finalizer thread: it is woken and waited for (at most
+// two seconds). Running them on the calling thread as well would race that thread, which the collector
+// does not allow.
+static void runPendingFinalizersOnFinalizerThread() {
+    mono_gc_finalize_notify();
+    for (int waited = 0; waited < 2000 && mono_gc_pending_finalizers(); ++waited) {
+        usleep(1000);
+    }
+}
+
 VIREO_MANAGED_EXPORT void VIREO_MANAGED_FUNCTION(shutdownSecond)() {
-    mono_gc_invoke_finalizers();
+    runPendingFinalizersOnFinalizerThread();
 }
 
 VIREO_MANAGED_EXPORT void VIREO_MANAGED_FUNCTION(shutdownThird)() {
@@ -665,7 +678,7 @@ VIREO_MANAGED_EXPORT void VIREO_MANAGED_FUNCTION(prepareReloadFirst)(int32_t val
 
 VIREO_MANAGED_EXPORT void VIREO_MANAGED_FUNCTION(prepareReloadSecond)(int32_t value) {
     (void)value;
-    mono_gc_invoke_finalizers();
+    runPendingFinalizersOnFinalizerThread();
 }
 
 VIREO_MANAGED_EXPORT void VIREO_MANAGED_FUNCTION(prepareReloadThird)(int32_t value) {

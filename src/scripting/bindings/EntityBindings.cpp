@@ -1,17 +1,311 @@
+#include "core/entities/Entity.h"
+#include "core/entities/NameTables.h"
+#include "platform/components/EntityQueries.h"
+#include "scene/Transform.h"
+#include "scripting/ScriptEntityOperations.h"
+#include "scripting/ScriptMessages.h"
+#include "scripting/ScriptQueries.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "scripting/bindings/BindingUnits.h"
+#include "scripting/bindings/EntityBindingOperations.h"
+
+#include <array>
+#include <utility>
 
 namespace vireo {
 
+// ---- the operations shared with the component bindings ---------------------------------------------------
+
+ManagedObject* entityBindingTransform(Entity* entity) {
+    return bindingWrapperResult(entity->getTransform());
+}
+
+ManagedObject* entityBindingFixedComponent(Entity* entity, size_t getter) {
+    const EntityFixedComponentGetter& row = kEntityFixedComponentGetters[getter];
+    return bindingWrapperResult(row.exact ? entity->findComponentByClassId(row.classId)
+                                          : entity->findComponentDerivedFrom(row.classId));
+}
+
+ManagedObject* entityBindingComponentOfType(Entity* entity, ManagedObject* type) {
+    return asManagedObject(getComponentOfType(entity, type));
+}
+
+ManagedArray* entityBindingComponentsOfType(Entity* entity, ManagedObject* type, bool typed, bool hierarchy,
+                                            bool includeInactive, bool upwards) {
+    return getComponentsOfTypeAsArray(entity, type, typed, hierarchy, includeInactive, upwards);
+}
+
+void entityBindingComponentsIntoList(Entity* entity, ManagedObject* type, ManagedObject* elementType,
+                                     bool hierarchy, bool includeInactive, bool upwards,
+                                     ManagedObject* list) {
+    getComponentsOfTypeIntoList(entity, type, elementType, hierarchy, includeInactive, upwards, list);
+}
+
+ManagedString* entityBindingTagName(Entity* entity) {
+    const String& name = getTagName(entity->getTag());
+    if (name.empty()) {
+        raiseScriptException("The entity '%s' has tag %u, which has no name", entity->getName(),
+                             static_cast<unsigned>(entity->getTag()));
+    }
+    return newManagedStringUtf8(name.c_str(), static_cast<uint32_t>(name.size()));
+}
+
+void entityBindingSendMessage(Entity* entity, EntityMessageForm form, const String& methodName,
+                              ManagedObject* value) {
+    switch (form) {
+    case kEntityMessageUpwards:
+        sendMessageUpwardsByString(entity, methodName, value);
+        break;
+    case kEntityMessageToEntity:
+        sendMessageByString(entity, methodName, value);
+        break;
+    case kEntityMessageBroadcast:
+        broadcastMessageByString(entity, methodName, value);
+        break;
+    }
+}
+
 namespace {
 
-const char* const kEntityBindingsNames[] = {nullptr};
-const void* const kEntityBindingsFunctions[] = {nullptr};
+Entity* entityBindingsReceiver(ManagedObject* self) {
+    return resolveBindingReceiver<Entity>(self);
+}
+
+String entityBindingsText(ManagedString* text) {
+    String converted;
+    managedStringToString(converted, text);
+    return converted;
+}
+
+// ---- static calls -----------------------------------------------------------------------------------------
+
+void entityBindingsCreate(ManagedObject* self, ManagedString* name) {
+    Entity* entity = nullptr;
+    if (name == nullptr) {
+        entity = createEntityForScript(nullptr);
+    } else {
+        const String text = entityBindingsText(name);
+        entity = createEntityForScript(text.c_str());
+    }
+    if (entity != nullptr && self != nullptr) {
+        bindScriptWrapper(asScriptWrapper(self), entity);
+    }
+}
+
+ManagedArray* entityBindingsFindAllWithTag(ManagedString* tag) {
+    const uint16_t index = tagIndexFromScriptString(tag);
+    DynamicArray<Entity*> entities(kMemLabelTemp);
+    findEntitiesWithTag(index, entities);
+    DynamicArray<Object*> objects(kMemLabelTemp);
+    objects.reserve(entities.size());
+    for (Entity* entity : entities) {
+        objects.pushBack(entity);
+    }
+    return newWrapperArray(Entity::kClassId, objects);
+}
+
+ManagedObject* entityBindingsFind(ManagedString* path) {
+    const String text = entityBindingsText(path);
+    Transform* found = findTransformByPathGlobally(text.c_str(), text.size());
+    return bindingWrapperResult(found != nullptr ? found->getEntity() : nullptr);
+}
+
+// ---- components -------------------------------------------------------------------------------------------
+
+ManagedObject* entityBindingsGetComponent(ManagedObject* self, ManagedObject* type) {
+    if (type == nullptr) {
+        raiseArgumentError("The component type is null");
+    }
+    return entityBindingComponentOfType(entityBindingsReceiver(self), type);
+}
+
+ManagedObject* entityBindingsGetComponentByName(ManagedObject* self, ManagedString* typeName) {
+    const String name = entityBindingsText(typeName);
+    return asManagedObject(getComponentByTypeName(entityBindingsReceiver(self), name));
+}
+
+uint8_t entityBindingsGetStatic(ManagedObject* self) {
+    entityBindingsReceiver(self);
+    return bindingBoolResult(false);
+}
+
+void entityBindingsSetStatic(ManagedObject* self, uint32_t) {
+    entityBindingsReceiver(self);
+}
+
+void entityBindingsComponentsIntoList(ManagedObject* self, ManagedObject* type, ManagedObject* elementType,
+                                      uint32_t hierarchy, uint32_t includeInactive, uint32_t upwards,
+                                      ManagedObject* list) {
+    if (list == nullptr) {
+        raiseArgumentError("The list to fill is null");
+    }
+    entityBindingComponentsIntoList(entityBindingsReceiver(self), type, elementType,
+                                    bindingBoolArgument(hierarchy), bindingBoolArgument(includeInactive),
+                                    bindingBoolArgument(upwards), list);
+}
+
+ManagedArray* entityBindingsComponents(ManagedObject* self, ManagedObject* type, uint32_t typed,
+                                       uint32_t hierarchy, uint32_t includeInactive, uint32_t upwards) {
+    return entityBindingComponentsOfType(entityBindingsReceiver(self), type, bindingBoolArgument(typed),
+                                         bindingBoolArgument(hierarchy), bindingBoolArgument(includeInactive),
+                                         bindingBoolArgument(upwards));
+}
+
+ManagedObject* entityBindingsTransform(ManagedObject* self) {
+    return entityBindingTransform(entityBindingsReceiver(self));
+}
+
+template <size_t Getter> ManagedObject* entityBindingsFixedComponent(ManagedObject* self) {
+    return entityBindingFixedComponent(entityBindingsReceiver(self), Getter);
+}
+
+// ---- layer, activation and tag ----------------------------------------------------------------------------
+
+int32_t entityBindingsGetLayer(ManagedObject* self) {
+    return static_cast<int32_t>(entityBindingsReceiver(self)->getLayer());
+}
+
+void entityBindingsSetLayer(ManagedObject* self, int32_t layer) {
+    entityBindingsReceiver(self)->setLayer(static_cast<uint32_t>(layer));
+}
+
+uint8_t entityBindingsActiveInHierarchy(ManagedObject* self) {
+    return bindingBoolResult(entityBindingsReceiver(self)->isActiveInHierarchy());
+}
+
+void entityBindingsSetActive(ManagedObject* self, uint32_t value) {
+    entityBindingsReceiver(self)->setActive(bindingBoolArgument(value));
+}
+
+uint8_t entityBindingsActiveSelf(ManagedObject* self) {
+    return bindingBoolResult(entityBindingsReceiver(self)->isActive());
+}
+
+void entityBindingsSetActiveRecursively(ManagedObject* self, uint32_t value) {
+    entityBindingsReceiver(self)->setActiveRecursively(bindingBoolArgument(value));
+}
+
+ManagedString* entityBindingsGetTag(ManagedObject* self) {
+    return entityBindingTagName(entityBindingsReceiver(self));
+}
+
+void entityBindingsSetTag(ManagedObject* self, ManagedString* tag) {
+    const uint16_t index = tagIndexFromScriptString(tag);
+    entityBindingsReceiver(self)->setTag(index);
+}
+
+uint8_t entityBindingsCompareTag(ManagedObject* self, ManagedString* tag) {
+    const uint16_t index = tagIndexFromScriptString(tag);
+    return bindingBoolResult(entityBindingsReceiver(self)->getTag() == index);
+}
+
+// ---- messages and adding components -----------------------------------------------------------------------
+
+template <EntityMessageForm Form>
+void entityBindingsSendMessage(ManagedObject* self, ManagedString* methodName, ManagedObject* value,
+                               int32_t) {
+    const String name = entityBindingsText(methodName);
+    entityBindingSendMessage(entityBindingsReceiver(self), Form, name, value);
+}
+
+ManagedObject* entityBindingsAddComponentByName(ManagedObject* self, ManagedString* className) {
+    const String name = entityBindingsText(className);
+    return asManagedObject(addComponentByNameForScript(entityBindingsReceiver(self), name.c_str()));
+}
+
+ManagedObject* entityBindingsAddComponent(ManagedObject* self, ManagedObject* type) {
+    return asManagedObject(addComponentByTypeForScript(entityBindingsReceiver(self), type));
+}
+
+template <typename Function> const void* entityBindingsFunction(Function function) {
+    return reinterpret_cast<const void*>(function);
+}
+
+const char* const kEntityBindingsNames[] = {
+    "VireoEngine.Entity::INTERNAL_CreateEntity",
+    "VireoEngine.Entity::FindAllWithTag",
+    "VireoEngine.Entity::Find",
+    "VireoEngine.Entity::GetComponent",
+    "VireoEngine.Entity::GetComponentByName",
+    "VireoEngine.Entity::get_isStatic",
+    "VireoEngine.Entity::set_isStatic",
+    "VireoEngine.Entity::GetComponentsForListInternal",
+    "VireoEngine.Entity::GetComponentsInternal",
+    "VireoEngine.Entity::get_transform",
+    "VireoEngine.Entity::get_rigidBody",
+    "VireoEngine.Entity::get_planarRigidBody",
+    "VireoEngine.Entity::get_camera",
+    "VireoEngine.Entity::get_light",
+    "VireoEngine.Entity::get_simpleAnimation",
+    "VireoEngine.Entity::get_steadyForce",
+    "VireoEngine.Entity::get_renderer",
+    "VireoEngine.Entity::get_audioSource",
+    "VireoEngine.Entity::get_screenLabel",
+    "VireoEngine.Entity::get_replication",
+    "VireoEngine.Entity::get_screenGuiElement",
+    "VireoEngine.Entity::get_screenImage",
+    "VireoEngine.Entity::get_collider",
+    "VireoEngine.Entity::get_planarCollider",
+    "VireoEngine.Entity::get_hingeJoint",
+    "VireoEngine.Entity::get_simpleParticleEmitter",
+    "VireoEngine.Entity::get_particleSystem",
+    "VireoEngine.Entity::get_layer",
+    "VireoEngine.Entity::set_layer",
+    "VireoEngine.Entity::get_activeInHierarchy",
+    "VireoEngine.Entity::SetActive",
+    "VireoEngine.Entity::get_activeSelf",
+    "VireoEngine.Entity::SetActiveRecursively",
+    "VireoEngine.Entity::get_tag",
+    "VireoEngine.Entity::set_tag",
+    "VireoEngine.Entity::CompareTag",
+    "VireoEngine.Entity::SendMessageUpwards",
+    "VireoEngine.Entity::SendMessage",
+    "VireoEngine.Entity::BroadcastMessage",
+    "VireoEngine.Entity::AddComponentByName",
+    "VireoEngine.Entity::AddComponent",
+    nullptr,
+};
+
+template <size_t... Getters>
+std::array<const void*, 42> entityBindingsFunctions(std::index_sequence<Getters...>) {
+    return {
+        entityBindingsFunction(&entityBindingsCreate),
+        entityBindingsFunction(&entityBindingsFindAllWithTag),
+        entityBindingsFunction(&entityBindingsFind),
+        entityBindingsFunction(&entityBindingsGetComponent),
+        entityBindingsFunction(&entityBindingsGetComponentByName),
+        entityBindingsFunction(&entityBindingsGetStatic),
+        entityBindingsFunction(&entityBindingsSetStatic),
+        entityBindingsFunction(&entityBindingsComponentsIntoList),
+        entityBindingsFunction(&entityBindingsComponents),
+        entityBindingsFunction(&entityBindingsTransform),
+        entityBindingsFunction(&entityBindingsFixedComponent<Getters>)...,
+        entityBindingsFunction(&entityBindingsGetLayer),
+        entityBindingsFunction(&entityBindingsSetLayer),
+        entityBindingsFunction(&entityBindingsActiveInHierarchy),
+        entityBindingsFunction(&entityBindingsSetActive),
+        entityBindingsFunction(&entityBindingsActiveSelf),
+        entityBindingsFunction(&entityBindingsSetActiveRecursively),
+        entityBindingsFunction(&entityBindingsGetTag),
+        entityBindingsFunction(&entityBindingsSetTag),
+        entityBindingsFunction(&entityBindingsCompareTag),
+        entityBindingsFunction(&entityBindingsSendMessage<kEntityMessageUpwards>),
+        entityBindingsFunction(&entityBindingsSendMessage<kEntityMessageToEntity>),
+        entityBindingsFunction(&entityBindingsSendMessage<kEntityMessageBroadcast>),
+        entityBindingsFunction(&entityBindingsAddComponentByName),
+        entityBindingsFunction(&entityBindingsAddComponent),
+        nullptr,
+    };
+}
+
+const std::array<const void*, 42> kEntityBindingsFunctions =
+    entityBindingsFunctions(std::make_index_sequence<kEntityFixedComponentGetterCount>());
+static_assert(sizeof(kEntityBindingsNames) / sizeof(kEntityBindingsNames[0]) == 42);
 
 } // namespace
 
 void registerEntityBindings() {
-    registerBindingTable(kEntityBindingsNames, kEntityBindingsFunctions);
+    registerBindingTable(kEntityBindingsNames, kEntityBindingsFunctions.data());
 }
 
 } // namespace vireo
