@@ -1,5 +1,6 @@
 using System;
 using System.Reflection;
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace VireoEngine
@@ -38,6 +39,15 @@ namespace VireoEngine
         Coroutine()
         {
         }
+
+        // The engine keeps the record's memory while this object refers to it.
+        ~Coroutine()
+        {
+            ReleaseCoroutine(m_Ptr);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void ReleaseCoroutine(IntPtr record);
     }
 
     // Support the engine calls when it starts a coroutine method whose argument it cannot pass directly.

@@ -54,6 +54,15 @@ namespace VireoEngineTests
         }
     }
 
+    public static class GarbageProbe
+    {
+        public static void CollectAndFinalize()
+        {
+            GC.Collect();
+            GC.WaitForPendingFinalizers();
+        }
+    }
+
     // The engine assembly's internal calls, as the runtime names them: "Namespace.Class::Method".
     public static class BindingCatalog
     {

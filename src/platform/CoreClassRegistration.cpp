@@ -9,6 +9,7 @@
 #include "core/objects/ClassRegistry.h"
 #include "core/startup/Modules.h"
 #include "gfx/lighting/VisibilitySceneData.h"
+#include "gfx/lighting/Light.h"
 #include "gfx/shaders/Material.h"
 #include "input/InputManager.h"
 #include "input/TimeManager.h"
@@ -156,6 +157,7 @@ void registerAllCoreClasses() {
     registerResourceNameTableClass();
     registerRendererCallbacks();
     registerCameraClass();
+    registerLightClass();
     registerClassCallbacks(Shader::kClassId, registerShaderClass, nullptr, nullptr, nullptr);
     registerClassCallbacks(Material::kClassId, registerMaterialClass, nullptr, nullptr, nullptr);
     registerTextAssetClass();

@@ -16,6 +16,7 @@
 #include "scripting/ManagedObjects.h"
 #include "scripting/ManagedRuntimeApi.h"
 #include "scripting/ManagedRuntimeLibrary.h"
+#include "scripting/ScriptCoroutine.h"
 #include "scripting/ScriptManager.h"
 #include "scripting/ScriptRuntime.h"
 #include "scripting/ScriptWrappers.h"
@@ -163,6 +164,8 @@ void programUnloadScriptRuntime() {
 void programShutdownScriptManager() {
     if (isScriptRuntimeLibraryLoaded()) {
         shutdownScriptRuntime();
+        // The coroutine objects finalized during the shutdown let go of their records.
+        drainCoroutineManagedReleases();
     }
 }
 

@@ -1,5 +1,9 @@
 #include "scripting/ScriptCoroutine.h"
 
+#include "core/threads/Mutex.h"
+
+#include <atomic>
+
 #include "core/entities/Entity.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
@@ -109,9 +113,17 @@ void scriptCoroutineSchedule(ScriptCoroutine& record, float delay, uint32_t flag
                    ScriptCoroutine::release, flags);
 }
 
+std::atomic<size_t> g_scriptCoroutineRecordCount{0};
+
 void scriptCoroutineFree(ScriptCoroutine* record) {
     VIREO_DELETE(record, kMemLabelScripting);
+    g_scriptCoroutineRecordCount.fetch_sub(1, std::memory_order_relaxed);
 }
+
+// Releases of managed coroutine objects, posted by their finalizers on the runtime's finalizer thread and
+// carried out on the main thread.
+Mutex g_coroutineManagedReleaseLock;
+DynamicArray<ScriptCoroutine*>* g_coroutineManagedReleases = nullptr;
 
 bool scriptCoroutineStillBound(const ScriptWrapper* wrapper, const ScriptComponent* component) {
     return wrapper != nullptr && wrapper->cachedObject == component;
@@ -279,6 +291,37 @@ void ScriptCoroutine::releaseManagedObject(ScriptCoroutine* record) {
     scriptCoroutineFree(record);
 }
 
+void queueCoroutineManagedRelease(ScriptCoroutine* record) {
+    if (record == nullptr) {
+        return;
+    }
+    MutexLock lock(g_coroutineManagedReleaseLock);
+    if (g_coroutineManagedReleases == nullptr) {
+        g_coroutineManagedReleases = VIREO_NEW(DynamicArray<ScriptCoroutine*>, kMemLabelScripting, kMemLabelScripting);
+    }
+    g_coroutineManagedReleases->pushBack(record);
+}
+
+void drainCoroutineManagedReleases() {
+    DynamicArray<ScriptCoroutine*>* queued = nullptr;
+    {
+        MutexLock lock(g_coroutineManagedReleaseLock);
+        queued = g_coroutineManagedReleases;
+        g_coroutineManagedReleases = nullptr;
+    }
+    if (queued == nullptr) {
+        return;
+    }
+    for (ScriptCoroutine* record : *queued) {
+        ScriptCoroutine::releaseManagedObject(record);
+    }
+    VIREO_DELETE(queued, kMemLabelScripting);
+}
+
+size_t getScriptCoroutineRecordCount() {
+    return g_scriptCoroutineRecordCount.load(std::memory_order_relaxed);
+}
+
 // ---- starting -------------------------------------------------------------------------------------------
 
 ScriptCoroutine* createScriptCoroutine(ScriptComponent* component, ManagedObject* enumerator,
@@ -306,7 +349,9 @@ ScriptCoroutine* createScriptCoroutine(ScriptComponent* component, ManagedObject
         scriptCoroutineReport(text, kScriptCoroutineWarningFlags, component->getInstanceId(), __LINE__);
         return nullptr;
     }
+    drainCoroutineManagedReleases();
     ScriptCoroutine* record = VIREO_NEW(ScriptCoroutine, kMemLabelScripting);
+    g_scriptCoroutineRecordCount.fetch_add(1, std::memory_order_relaxed);
     if (record == nullptr) {
         return nullptr;
     }

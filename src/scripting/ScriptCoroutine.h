@@ -66,6 +66,13 @@ struct ScriptCoroutine {
     static void releaseManagedObject(ScriptCoroutine* record);
 };
 
+// A managed coroutine object's finalizer runs on the runtime's finalizer thread: it queues the release,
+// and the main thread carries the queued releases out (at the next coroutine start, or when drained).
+void queueCoroutineManagedRelease(ScriptCoroutine* record);
+void drainCoroutineManagedReleases();
+// The records alive in the process (diagnostics and tests).
+size_t getScriptCoroutineRecordCount();
+
 // Starting; each returns null on failure.
 ScriptCoroutine* startScriptCoroutineMethod(ScriptComponent* component, const ScriptMethodHandle& method,
                                             ManagedObject* argument);

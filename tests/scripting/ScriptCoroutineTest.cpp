@@ -163,7 +163,7 @@ TEST_F(ScriptCoroutineTest, AWaiterContinuesWhenTheAwaitedCoroutineFinishesAndAS
     EXPECT_EQ(component->startCoroutineByName("WaitsFor", awaited), nullptr);
     EXPECT_EQ(coroutineLog(), "a0;waiter0;waiter0;a1;a2;waiter1;waiter0;waiter1;");
     // The finished record lives until its managed object goes.
-    ScriptCoroutine::releaseManagedObject(record);
+    scriptingTestReleaseCoroutineObject(awaited);
 }
 
 TEST_F(ScriptCoroutineTest, StopByNameStopsTheOldestAndCancelsEveryPendingResumeOfThatName) {
@@ -185,7 +185,7 @@ TEST_F(ScriptCoroutineTest, StopByNameStopsTheOldestAndCancelsEveryPendingResume
     EXPECT_EQ(coroutineLog(), "a0;b0;waiter0;waiter0;a1;b1;a2;b2;waiter1;c0;d0;");
     EXPECT_EQ(component->getCoroutineCount(), 0u);
     for (ManagedObject* object : {first, second, third, fourth}) {
-        ScriptCoroutine::releaseManagedObject(recordOf(object));
+        scriptingTestReleaseCoroutineObject(object);
     }
 }
 
@@ -202,7 +202,7 @@ TEST_F(ScriptCoroutineTest, StopByEnumeratorAndByRecordEndTheirCoroutine) {
     runFrame();
     EXPECT_EQ(coroutineLog(), "e0;s0;");
     EXPECT_EQ(component->getCoroutineCount(), 0u);
-    ScriptCoroutine::releaseManagedObject(recordOf(fromObject));
+    scriptingTestReleaseCoroutineObject(fromObject);
 }
 
 TEST_F(ScriptCoroutineTest, AResumeForAComponentThatDoesNotOwnTheRecordIsRefused) {
@@ -227,7 +227,31 @@ TEST_F(ScriptCoroutineTest, DestroyingTheComponentStopsItsCoroutinesAndFreesThei
     EXPECT_EQ(calls->getCallCount(), 0u);
     ScriptCoroutine* record = recordOf(kept);
     EXPECT_EQ(record->owner, nullptr);
-    ScriptCoroutine::releaseManagedObject(record);
+    scriptingTestReleaseCoroutineObject(kept);
+}
+
+// Started in a frame of its own, so that no stack slot of the test keeps the managed object alive.
+[[gnu::noinline]] void scriptCoroutineTestStartAndDrop(ScriptComponent* component, ManagedObject* argument) {
+    ASSERT_NE(component->startCoroutineByNameForScript("Steps", argument), nullptr);
+}
+
+// A managed coroutine object that nothing refers to any more is finalized on the runtime's finalizer
+// thread; its record is freed on the main thread when the queued releases are carried out.
+TEST_F(ScriptCoroutineTest, AFinalizedCoroutineObjectFreesItsRecordOnTheMainThread) {
+    const size_t before = getScriptCoroutineRecordCount();
+    scriptCoroutineTestStartAndDrop(component, text("f"));
+    EXPECT_EQ(getScriptCoroutineRecordCount(), before + 1);
+    for (int frame = 0; frame < 4; ++frame) {
+        runFrame();
+    }
+    EXPECT_EQ(component->getCoroutineCount(), 0u);
+    // Finished, the record waits for its managed object.
+    EXPECT_EQ(getScriptCoroutineRecordCount(), before + 1);
+    for (int round = 0; round < 3 && getScriptCoroutineRecordCount() != before; ++round) {
+        scriptingTestCollectAndFinalize();
+        drainCoroutineManagedReleases();
+    }
+    EXPECT_EQ(getScriptCoroutineRecordCount(), before);
 }
 
 } // namespace vireo

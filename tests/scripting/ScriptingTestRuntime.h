@@ -12,6 +12,7 @@
 #include "scripting/ManagedRuntimeApi.h"
 #include "scripting/ManagedRuntimeLibrary.h"
 #include "scripting/ScriptClassHandles.h"
+#include "scripting/ScriptCoroutine.h"
 #include "scripting/bindings/BindingFramework.h"
 
 #include <gtest/gtest.h>
@@ -196,6 +197,29 @@ inline int32_t scriptingTestUnboxInt(ManagedObject* boxed) {
     int32_t value = 0;
     std::memcpy(&value, getManagedRuntimeApi().unboxValue(boxed), sizeof(value));
     return value;
+}
+
+// Lets go of a managed coroutine object's record now, as its release would, and clears the object's
+// pointer so that its finalizer later has nothing to release.
+inline void scriptingTestReleaseCoroutineObject(ManagedObject* coroutine) {
+    if (coroutine == nullptr) {
+        return;
+    }
+    ScriptCoroutine* record = nullptr;
+    char* field = reinterpret_cast<char*>(coroutine) + kManagedObjectHeaderSize;
+    std::memcpy(&record, field, sizeof(record));
+    ScriptCoroutine::releaseManagedObject(record);
+    std::memset(field, 0, sizeof(record));
+}
+
+// A full collection with the finalizers it queues run (on the runtime's finalizer thread).
+inline void scriptingTestCollectAndFinalize() {
+    ManagedClass* probe = getManagedRuntimeApi().findClassInImage(scriptingTestRuntime().testImage,
+                                                                  kScriptingTestNamespace, "GarbageProbe");
+    ManagedMethod* method = getManagedRuntimeApi().findMethodInClassByName(probe, "CollectAndFinalize", 0);
+    ManagedObject* exception = nullptr;
+    getManagedRuntimeApi().invokeMethod(method, nullptr, nullptr, &exception);
+    EXPECT_EQ(exception, nullptr);
 }
 
 // Every report made while it lives: full text, flags and instance id.

@@ -141,6 +141,12 @@ void scriptBehaviourSetLayoutFlag(ManagedObject* self, uint32_t value) {
     scriptBehaviourReceiver(self)->setLayoutFlag(bindingBoolArgument(value));
 }
 
+// The managed coroutine object's finalizer (the runtime's finalizer thread): the release is queued for
+// the main thread.
+void scriptBehaviourReleaseCoroutine(void* record) {
+    queueCoroutineManagedRelease(static_cast<ScriptCoroutine*>(record));
+}
+
 const char* const kScriptBehaviourBindingsNames[] = {
     "VireoEngine.ScriptComponent::CancelInvoke",
     "VireoEngine.ScriptComponent::IsInvoking",
@@ -156,6 +162,7 @@ const char* const kScriptBehaviourBindingsNames[] = {
     "VireoEngine.ScriptComponent::StopAllCoroutines",
     "VireoEngine.ScriptComponent::get_useGUILayout",
     "VireoEngine.ScriptComponent::set_useGUILayout",
+    "VireoEngine.Coroutine::ReleaseCoroutine",
     nullptr,
 };
 const void* const kScriptBehaviourBindingsFunctions[] = {
@@ -173,6 +180,7 @@ const void* const kScriptBehaviourBindingsFunctions[] = {
     reinterpret_cast<const void*>(&scriptBehaviourStopAll),
     reinterpret_cast<const void*>(&scriptBehaviourGetLayoutFlag),
     reinterpret_cast<const void*>(&scriptBehaviourSetLayoutFlag),
+    reinterpret_cast<const void*>(&scriptBehaviourReleaseCoroutine),
     nullptr,
 };
 static_assert(sizeof(kScriptBehaviourBindingsNames) == sizeof(kScriptBehaviourBindingsFunctions));

@@ -27,7 +27,7 @@ protected:
         ManagedArray* handles = reinterpret_cast<ManagedArray*>(
             scriptingTestInvoke(scriptingTestMethod("BehaviourProbeScript", "Handles", 0), nullptr));
         for (uint32_t i = 0; i < managedArrayLength(handles); ++i) {
-            ScriptCoroutine::releaseManagedObject(recordOf(getManagedArrayElementRef(handles, i)));
+            scriptingTestReleaseCoroutineObject(getManagedArrayElementRef(handles, i));
         }
         scriptingTestInvoke(scriptingTestMethod("BehaviourProbeScript", "Reset", 0), nullptr);
         ScriptComponentTestWorld::TearDown();
