@@ -23,6 +23,7 @@
 
 namespace vireo {
 
+class CubeTexture;
 class Material;
 class RendererInterface;
 class RenderTargetTexture;
@@ -236,6 +237,11 @@ public:
     // The faces of faceMask (bit i = face i) rendered into a cube render texture; false for a texture
     // that is not a cube (reported) and without device support.
     bool renderIntoCubeFaces(RenderTargetTexture* cube, uint32_t faceMask);
+    // The faces of faceMask rendered through a temporary target of the cubemap's size and copied into the
+    // cubemap, whose changes are then applied. False, reported, for a null cubemap, a format other than
+    // 24-bit or 32-bit colour, faces without a square size and a missing temporary target; false without a
+    // report when render textures are unavailable.
+    bool renderIntoCubeTexture(CubeTexture* cubemap, uint32_t faceMask);
     void addImageEffect(const ImageEffectEntry& entry);
     void removeImageEffect(Component* object, ImageEffectCallback callback);
 

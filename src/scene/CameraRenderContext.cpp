@@ -13,6 +13,7 @@
 #include "scene/Camera.h"
 #include "scene/CameraCulling.h"
 #include "scene/CameraRendering.h"
+#include "scene/OverrideShaderRendering.h"
 #include "scene/RenderPaths.h"
 
 namespace vireo {
@@ -301,11 +302,9 @@ void cameraRenderContextBindWithCameraDepth(GraphicsDevice& device, Camera& came
     device.activeRenderTarget = &target;
 }
 
-// Draws the items with an override shader and the depth shaders' tag into the bound target. Nothing is
-// drawn until override-shader drawing exists; the target binding and the set-up around it are in place.
+// Draws the items with an override shader and the depth shaders' tag into the bound target.
 void cameraRenderContextDrawWithOverride(DrawRecordArray& items, Shader* shader) {
-    (void)items;
-    (void)shader;
+    renderItemsWithOverrideShader(items, shader, kDepthTextureOverrideTag);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/entities/ComponentMessages.h"
 #include "core/entities/Entity.h"
 #include "core/log/Log.h"
+#include "gfx/device/CubeTexture.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/GraphicsDevice.h"
@@ -16,6 +17,7 @@
 #include "math/ModuleInterfaceSlots.h"
 #include "scene/CameraCulling.h"
 #include "scene/CameraRenderContext.h"
+#include "scene/OverrideShaderRendering.h"
 #include "scene/Transform.h"
 
 #include <cmath>
@@ -65,6 +67,15 @@ uint32_t cameraRenderingClearFlags(uint32_t mode) {
     }
 }
 
+// The pre-render updates of an explicit render: the optional global hooks.
+void cameraRenderingRunPreRenderUpdates() {
+    for (CameraPreRenderHook hook : g_cameraPreRenderHooks) {
+        if (hook != nullptr) {
+            hook();
+        }
+    }
+}
+
 } // namespace
 
 CameraShaderGlobals& getCameraShaderGlobals() {
@@ -99,11 +110,7 @@ void Camera::render(uint32_t flags, Shader* shader, const char* tag) {
     if (device == nullptr) {
         return;
     }
-    for (CameraPreRenderHook hook : g_cameraPreRenderHooks) {
-        if (hook != nullptr) {
-            hook();
-        }
-    }
+    cameraRenderingRunPreRenderUpdates();
     DeviceStateSaver saver;
     if ((flags & kCameraRenderNoStateSave) == 0) {
         saver.save();
@@ -435,7 +442,7 @@ void Camera::renderDepthTextures(VisibleSet& set) {
 
 void Camera::renderDepthTexture(VisibleSet& set, RenderTargetTexture*& slot, int32_t format, Shader* shader,
                                 const ColorRGBA& clearColor, int32_t globalPropertyId) {
-    (void)set;
+    // The texture goes to the shaders under globalPropertyId once global property sheets exist.
     (void)globalPropertyId;
     if (shader == nullptr) {
         return;
@@ -456,11 +463,113 @@ void Camera::renderDepthTexture(VisibleSet& set, RenderTargetTexture*& slot, int
     RenderTargetTexture::setActive(slot, 0, -1, 0);
     clearRenderTarget(kClearColor | kClearDepth | kClearStencil, clearColor, 1.0f, 0);
     setupRender(0);
-    // The set's nodes are drawn here with the shader once override-shader drawing exists.
+    renderWithOverrideShader(set.nodes.data(), set.nodes.size(), shader, kDepthTextureOverrideTag);
     if (GraphicsDevice* device = getGraphicsDevice()) {
         device->setNormalizationAndBackface(0, false);
     }
 }
+
+namespace {
+
+// What a cube render changes on the camera and the device, kept for the restore.
+struct CameraCubeRender {
+    DeviceStateSaver saver;
+    FrameScope scope;
+    int32_t savedPath = -1;
+    float savedFieldOfView = 0.0f;
+    float savedAspect = 1.0f;
+    bool savedAspectImplicit = true;
+};
+
+// Saves the device state and the camera fields a face render changes, sets the face's field of view and
+// a square aspect (the light pre-pass becomes forward) and opens a frame when none is open. False when the
+// device state is not valid: the frame scope is closed and the camera fields are back.
+bool cameraCubeRenderBegin(Camera& camera, CameraCubeRender& cube) {
+    cube.saver.save();
+    if (QueuedRenderableRegistry* registry = getQueuedRenderableRegistry()) {
+        registry->setCurrentCamera(&camera);
+    }
+    cube.savedPath = camera.renderPathSetting;
+    cube.savedFieldOfView = camera.fieldOfView;
+    cube.savedAspect = camera.aspect;
+    cube.savedAspectImplicit = camera.aspectImplicit;
+    camera.fieldOfView = kCubeFaceFieldOfView;
+    camera.aspect = 1.0f;
+    camera.aspectImplicit = false;
+    camera.projectionDirty = true;
+    camera.worldToClipDirty = true;
+    if (camera.getEffectiveRenderPath() == kRenderPathLightPrepass) {
+        camera.renderPathSetting = kRenderPathForward;
+    }
+    beginFrameScope(cube.scope);
+    if (cube.scope.valid) {
+        return true;
+    }
+    endFrameScope(cube.scope);
+    camera.renderPathSetting = cube.savedPath;
+    camera.fieldOfView = cube.savedFieldOfView;
+    camera.aspect = cube.savedAspect;
+    camera.aspectImplicit = cube.savedAspectImplicit;
+    camera.projectionDirty = true;
+    camera.worldToClipDirty = true;
+    return false;
+}
+
+// Renders each face of faceMask from the camera's position: with faceTarget, that face of it becomes the
+// device's target first (otherwise the caller's target stays bound); afterFace(face) runs after each.
+template <typename AfterFace>
+void cameraCubeRenderFaces(Camera& camera, GraphicsDevice& device, RenderTargetTexture* faceTarget,
+                           uint32_t faceMask, AfterFace&& afterFace) {
+    const Vector3 p = camera.getPosition();
+    Matrix4x4 translation;
+    translation.setTranslation({-p.x, -p.y, -p.z});
+    for (int32_t face = 0; face < kCubeFaceCount; ++face) {
+        if ((faceMask >> face & 1u) == 0) {
+            continue;
+        }
+        camera.cubeFace = face;
+        if (faceTarget != nullptr) {
+            RenderTargetTexture::setActive(faceTarget, 0, face, 0);
+        }
+        device.setInvertCulling(true);
+        Matrix4x4 rotation;
+        rotation.setIdentity();
+        for (int32_t r = 0; r < 3; ++r) {
+            rotation.at(r, 0) = kCubeFaceBasisRows[face][r].x;
+            rotation.at(r, 1) = kCubeFaceBasisRows[face][r].y;
+            rotation.at(r, 2) = kCubeFaceBasisRows[face][r].z;
+        }
+        Matrix4x4 view;
+        multiplyMatrix4x4(rotation, translation, view);
+        camera.setWorldToCameraMatrix(view);
+        VisibleSet set;
+        set.init();
+        CullRequest request;
+        request.camera = &camera;
+        request.flags = camera.occlusionCulling ? 7u : 5u;
+        camera.cullInternal(request, set);
+        camera.renderAfterCull(set, kCameraRenderEvenWhenDisabled);
+        set.destroy();
+        afterFace(face);
+    }
+}
+
+// Puts the camera fields back, makes the view implicit and every matrix dirty, restores the device state
+// and the culling order. The frame scope stays open for the caller to close.
+void cameraCubeRenderRestore(Camera& camera, CameraCubeRender& cube, GraphicsDevice& device) {
+    camera.fieldOfView = cube.savedFieldOfView;
+    camera.renderPathSetting = cube.savedPath;
+    camera.aspect = cube.savedAspect;
+    camera.aspectImplicit = cube.savedAspectImplicit;
+    camera.viewDirty = true;
+    camera.projectionDirty = true;
+    camera.worldToClipDirty = true;
+    camera.viewImplicit = true;
+    cube.saver.restore();
+    device.setInvertCulling(false);
+}
+
+} // namespace
 
 bool Camera::renderIntoCubeFaces(RenderTargetTexture* cube, uint32_t faceMask) {
     if (cube == nullptr || cube->getDimension() != kTextureDimensionCube) {
@@ -474,74 +583,61 @@ bool Camera::renderIntoCubeFaces(RenderTargetTexture* cube, uint32_t faceMask) {
         caps.restrictsCubeRendering != 0) {
         return false;
     }
-    DeviceStateSaver saver;
-    saver.save();
-    QueuedRenderableRegistry* registry = getQueuedRenderableRegistry();
-    if (registry != nullptr) {
-        registry->setCurrentCamera(this);
-    }
-    const int32_t savedPath = renderPathSetting;
-    const float savedFieldOfView = fieldOfView;
-    const float savedAspect = aspect;
-    const bool savedAspectImplicit = aspectImplicit;
-    fieldOfView = kCubeFaceFieldOfView;
-    aspect = 1.0f;
-    aspectImplicit = false;
-    markProjectionDirty();
-    if (getEffectiveRenderPath() == kRenderPathLightPrepass) {
-        renderPathSetting = kRenderPathForward;
-    }
-    FrameScope scope;
-    beginFrameScope(scope);
-    if (!scope.valid) {
-        endFrameScope(scope);
-        renderPathSetting = savedPath;
-        fieldOfView = savedFieldOfView;
-        aspect = savedAspect;
-        aspectImplicit = savedAspectImplicit;
-        markProjectionDirty();
+    CameraCubeRender state;
+    if (!cameraCubeRenderBegin(*this, state)) {
         return false;
     }
-    const Vector3 p = getPosition();
-    Matrix4x4 translation;
-    translation.setTranslation({-p.x, -p.y, -p.z});
-    for (int32_t face = 0; face < kCubeFaceCount; ++face) {
-        if ((faceMask >> face & 1u) == 0) {
-            continue;
-        }
-        cubeFace = face;
-        RenderTargetTexture::setActive(cube, 0, face, 0);
-        device->setInvertCulling(true);
-        Matrix4x4 rotation;
-        rotation.setIdentity();
-        for (int32_t r = 0; r < 3; ++r) {
-            rotation.at(r, 0) = kCubeFaceBasisRows[face][r].x;
-            rotation.at(r, 1) = kCubeFaceBasisRows[face][r].y;
-            rotation.at(r, 2) = kCubeFaceBasisRows[face][r].z;
-        }
-        Matrix4x4 view;
-        multiplyMatrix4x4(rotation, translation, view);
-        setWorldToCameraMatrix(view);
-        VisibleSet set;
-        set.init();
-        CullRequest request;
-        request.camera = this;
-        request.flags = occlusionCulling ? 7u : 5u;
-        cullInternal(request, set);
-        renderAfterCull(set, kCameraRenderEvenWhenDisabled);
-        set.destroy();
+    cameraCubeRenderFaces(*this, *device, cube, faceMask, [](int32_t) {});
+    cameraCubeRenderRestore(*this, state, *device);
+    endFrameScope(state.scope);
+    return true;
+}
+
+bool Camera::renderIntoCubeTexture(CubeTexture* cubemap, uint32_t faceMask) {
+    if (cubemap == nullptr) {
+        reportDiagnostic("A camera needs a cubemap to render into", nullptr, __FILE__, __LINE__,
+                         kDiagnosticError, getInstanceId(), 0);
+        return false;
     }
-    fieldOfView = savedFieldOfView;
-    renderPathSetting = savedPath;
-    aspect = savedAspect;
-    aspectImplicit = savedAspectImplicit;
-    viewDirty = true;
-    projectionDirty = true;
-    worldToClipDirty = true;
-    viewImplicit = true;
-    saver.restore();
-    device->setInvertCulling(false);
-    endFrameScope(scope);
+    const int32_t format = cubemap->getFormat();
+    if (format != kTextureFormatColor24 && format != kTextureFormatColor32) {
+        reportDiagnostic("A camera can render only into a cubemap of uncompressed 24-bit or 32-bit colour",
+                         nullptr, __FILE__, __LINE__, kDiagnosticError, getInstanceId(), 0);
+        return false;
+    }
+    GraphicsDevice* device = getGraphicsDevice();
+    RenderTargetPool* pool = getRenderTargetPool();
+    if (device == nullptr || pool == nullptr || getGraphicsCaps().hasRenderTextures == 0) {
+        return false;
+    }
+    const int32_t size = cubemap->getWidth();
+    if (size <= 0 || cubemap->height != size) {
+        reportDiagnostic("A camera can render only into a cubemap whose faces are square and have a size",
+                         nullptr, __FILE__, __LINE__, kDiagnosticError, getInstanceId(), 0);
+        return false;
+    }
+    cameraRenderingRunPreRenderUpdates();
+    RenderTargetTexture* temp = pool->getTemporary(size, size, 1, 0, 0, 0, 1);
+    if (temp == nullptr) {
+        reportDiagnostic("A camera could not get a render target to render the cubemap faces into", nullptr,
+                         __FILE__, __LINE__, kDiagnosticError, getInstanceId(), 0);
+        return false;
+    }
+    CameraCubeRender state;
+    if (!cameraCubeRenderBegin(*this, state)) {
+        pool->releaseTemporary(temp);
+        return false;
+    }
+    RenderTargetTexture::setActive(temp, 0, -1, 0);
+    const bool flip = device->isYFlipped();
+    cameraCubeRenderFaces(*this, *device, nullptr, faceMask, [&](int32_t face) {
+        cubemap->copyActiveTargetToFace(face, 0, 0, size, size, 0, 0, flip, 0);
+    });
+    cameraCubeRenderRestore(*this, state, *device);
+    pool->releaseTemporary(temp);
+    cubemap->setUpdateFlag(1);
+    cubemap->applyChanges();
+    endFrameScope(state.scope);
     return true;
 }
 

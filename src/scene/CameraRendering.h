@@ -121,6 +121,9 @@ void setDepthTextureShaders(Shader* depth, Shader* depthNormals);
 inline constexpr int32_t kDepthTexturePropertyId = 1;
 inline constexpr int32_t kDepthNormalsTexturePropertyId = 2;
 inline constexpr float kDepthNormalsClearValue = 0.5f;
+// The tag by which the depth shaders pick the sub-shader for each material: a material's shader names its
+// kind of surface under this tag, and the depth shader has one sub-shader per kind it can draw.
+inline constexpr char kDepthTextureOverrideTag[] = "DepthGroup";
 
 // The depth textures a camera renders itself for a requested mode on a path: the light pre-pass
 // provides the depth-normals texture, and the depth texture when the device has a native one.
