@@ -71,7 +71,7 @@ template <typename Kind> void ResourcesBenchBulk::transfer(Kind& kind) {
     uint32_t count = static_cast<uint32_t>(bytes.size());
     kind.transferDataBlockSize(count, "bytes");
     if constexpr (Kind::kIsReading) {
-        bytes.resize(count);
+        bytes.resizeUninitialized(count);
     }
     kind.transferDataBlockBytes(count, bytes.data());
 }
@@ -101,14 +101,7 @@ template <typename Kind> void ResourcesBenchRecord::transfer(Kind& kind) {
     kind.transfer(flags, "flags");
     if constexpr (!std::is_same_v<Kind, TypeTreeBuilder> && !std::is_same_v<Kind, ConvertingReader> &&
                   !std::is_same_v<Kind, ReferenceRemapper>) {
-        uint32_t count = static_cast<uint32_t>(values.size());
-        kind.transferElementCount(count, 4);
-        if constexpr (Kind::kIsReading) {
-            values.resize(count);
-        }
-        for (float& value : values) {
-            kind.transfer(value, "item");
-        }
+        kind.transferArray(values, "values");
     }
     transferObjectReferenceField(kind, link, "link", "Link<Object>");
 }

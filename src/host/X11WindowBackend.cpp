@@ -297,7 +297,8 @@ public:
     void moveNativeWindow(unsigned long native, int32_t x, int32_t y, int32_t width,
                           int32_t height) override {
         XMoveResizeWindow(m_display, static_cast<Window>(native), x, y, widthOf(width), widthOf(height));
-        XFlush(m_display);
+        // A round trip: the new placement has taken effect when the call returns, for every client.
+        XSync(m_display, False);
     }
 
     void setNativeMinimumSize(unsigned long native, int32_t width, int32_t height) override {

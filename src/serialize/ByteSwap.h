@@ -40,4 +40,12 @@ template <typename T> inline void byteSwapValue(T& value) {
     }
 }
 
+// Whether an array of T is stored exactly as it lies in memory (apart from byte order), so that its
+// elements can be copied in one block: numbers of 1, 2, 4 or 8 bytes. Booleans are excluded (any stored
+// byte other than 0 reads as true) and so are enumerations (read through their own type).
+template <typename T>
+inline constexpr bool kStreamArrayIsBulk =
+    std::is_arithmetic_v<T> && !std::is_same_v<T, bool> &&
+    (sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8);
+
 } // namespace vireo

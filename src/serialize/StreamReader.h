@@ -12,9 +12,14 @@
 //                                               field; a reader sets it to 0 (after a report) when fewer
 //                                               than count * bytes bytes remain, so nothing is allocated
 //   kind.transferDataBlockSize / transferDataBlockBytes   a length-prefixed byte buffer, then alignment
+//   kind.transferArray(array)                   a DynamicArray of primitives: its element count (as
+//                                               transferElementCount with the element's width), then the
+//                                               elements in their natural widths (stream kinds only)
 //   kind.setVersion(version)                    the class's transfer version (nothing in the stream kinds)
 //   kind.getFlags(), kIsReading, kIsWriting, kSwapsBytes
 //   transferVector3(kind, words) / transferVector4(kind, words)  three or four 32-bit words
+
+#include "core/containers/DynamicArray.h"
 
 #include "serialize/ByteSwap.h"
 #include "serialize/PagedStream.h"
@@ -75,6 +80,18 @@ public:
     }
     // count bytes into buffer (skipped when buffer is null), then alignment, an empty block included.
     void transferDataBlockBytes(uint32_t count, void* buffer);
+    // The count (checked against count * sizeof(T) bytes present; 0 after a report when they are not,
+    // which empties the array), then the elements. Numbers are copied in one block into an array sized
+    // without zero-filling: the checked count guarantees the block is present, and a cursor that fails
+    // anyway delivers zeros, so every element is written. Other primitives are read one by one.
+    template <typename T>
+    void transferArray(DynamicArray<T>& array, const char* fieldName = nullptr, uint32_t metaFlags = 0) {
+        (void)fieldName;
+        (void)metaFlags;
+        uint32_t count = 0;
+        transferElementCount(count, sizeof(T));
+        readArrayElements(array, count);
+    }
 
     uint32_t flags;
     StreamReadCursor cursor;
@@ -83,6 +100,21 @@ public:
     bool residentReference = false;
 
 protected:
+    template <typename T> void readArrayElements(DynamicArray<T>& array, uint32_t count) {
+        static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>, "arrays of primitives only");
+        if constexpr (kStreamArrayIsBulk<T>) {
+            array.resizeUninitialized(count);
+            if (count != 0) {
+                cursor.readBlock(array.data(), count * static_cast<uint32_t>(sizeof(T)));
+            }
+        } else {
+            array.resize(count);
+            for (T& element : array) {
+                StreamReader::readValue(element);
+            }
+        }
+    }
+
     void checkElementCount(uint32_t& count, uint32_t minElementBytes) {
         if (count != 0 && !cursor.requireBytes(static_cast<uint64_t>(count) * minElementBytes)) {
             count = 0;
@@ -118,6 +150,20 @@ public:
         (void)metaFlags;
         readValue(count);
         checkElementCount(count, 1);
+    }
+    // As the unswapped read (the count swapped); numbers are copied in one block, then swapped in place.
+    template <typename T>
+    void transferArray(DynamicArray<T>& array, const char* fieldName = nullptr, uint32_t metaFlags = 0) {
+        (void)fieldName;
+        (void)metaFlags;
+        uint32_t count = 0;
+        transferElementCount(count, sizeof(T));
+        readArrayElements(array, count);
+        if constexpr (sizeof(T) > 1) {
+            for (T& element : array) {
+                byteSwapValue(element);
+            }
+        }
     }
 };
 

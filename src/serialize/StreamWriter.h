@@ -3,6 +3,9 @@
 // the in-memory byte order, counts as 32-bit values before the elements, zero padding to a multiple of 4
 // wherever a transfer aligns. Its interface to class transfers is the one described in StreamReader.h.
 
+#include "core/containers/DynamicArray.h"
+
+#include "serialize/ByteSwap.h"
 #include "serialize/PagedStream.h"
 #include "serialize/TransferFlags.h"
 
@@ -59,6 +62,27 @@ public:
     }
     // The bytes, then alignment.
     void transferDataBlockBytes(uint32_t count, const void* buffer);
+    // The element count, then the elements: numbers as one block, other primitives one by one.
+    template <typename T>
+    void transferArray(DynamicArray<T>& array, const char* fieldName = nullptr, uint32_t metaFlags = 0) {
+        (void)fieldName;
+        (void)metaFlags;
+        static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>, "arrays of primitives only");
+        uint32_t count = static_cast<uint32_t>(array.size());
+        transferElementCount(count, sizeof(T));
+        const uint64_t bytes = static_cast<uint64_t>(count) * sizeof(T);
+        if constexpr (kStreamArrayIsBulk<T>) {
+            if (bytes <= 0xffffffffu) {
+                if (count != 0) {
+                    cursor.writeBlock(array.data(), static_cast<uint32_t>(bytes));
+                }
+                return;
+            }
+        }
+        for (const T& element : array) {
+            writeValue(element);
+        }
+    }
 
     uint32_t flags;
     StreamWriteCursor cursor;

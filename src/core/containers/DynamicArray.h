@@ -144,6 +144,28 @@ public:
         resizeWith(n, &copy);
     }
 
+    // Ends with n elements without constructing the new ones: for plain elements that the caller writes
+    // in full before anything reads them (a bulk read sizes its array this way instead of zero-filling
+    // it first). The first min(size, n) elements keep their values. Growing past the capacity makes room
+    // for exactly n, or for max(n, twice the capacity) when grow is set. Since the caller writes the
+    // elements next, a borrowed buffer is copied into storage of the array's own even when n is not
+    // larger than the size (except for n = 0).
+    void resizeUninitialized(size_t n, bool grow = false) {
+        static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
+                      "only plain elements may be left unconstructed");
+        if (n > kCapacityMask) {
+            throwDynamicArrayLengthError();
+        }
+        if (n > capacity()) {
+            const size_t doubled = capacity() * 2;
+            reserve(grow && doubled > n && doubled <= kCapacityMask ? doubled : n);
+        }
+        if (n != 0) {
+            makeOwned(n);
+        }
+        m_size = static_cast<uint32_t>(n);
+    }
+
     // Destroys the elements; the storage stays.
     void clear() noexcept {
         while (m_size > 0) {
