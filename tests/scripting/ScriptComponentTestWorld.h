@@ -36,6 +36,47 @@ inline void scriptComponentWorldDestroySelfNow(ScriptWrapper* self) {
     destroyObjectImmediately(findScriptWrapperNative(self, kScriptComponentClassId), true);
 }
 
+// The script world's managers: the wrapper hooks, the data and native-library folders, the script manager
+// in its slot with the engine assembly and the test scripts loaded, the time and delayed-call managers,
+// and the game running. False when the assemblies do not load.
+inline bool scriptComponentWorldStartManagers(ScriptingTestRuntime& runtime, ScriptManager*& scripts,
+                                              TimeManager*& time, DelayedCallManager*& calls) {
+    installScriptObjectHooks();
+    setBaseFolder(runtime.scratchFolder);
+    setScriptNativeLibraryFolder(String(runtime.managedFolder.c_str()));
+    scripts = static_cast<ScriptManager*>(
+        produceObject(ScriptManager::kClassId, 0, kMemLabelScripting, kCreateRegistered));
+    setManagerInTable(kManagerSlotScripts, scripts);
+    scripts->assemblyNames.pushBack(String(kEngineScriptAssemblyName));
+    scripts->assemblyNames.pushBack(String());
+    scripts->assemblyNames.pushBack(String(kScriptingTestAssemblyName));
+    if (scripts->reloadAssemblies() != kReloadSucceeded) {
+        return false;
+    }
+    time = static_cast<TimeManager*>(
+        produceObject(TimeManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    calls = static_cast<DelayedCallManager*>(
+        produceObject(DelayedCallManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    setManagerInTable(kManagerSlotTime, time);
+    setManagerInTable(kManagerSlotDelayedCalls, calls);
+    setGameRunning(true);
+    return true;
+}
+
+// The hooks and folders of the script world undone after the entity world stopped.
+inline void scriptComponentWorldStopHooks(ScriptingTestRuntime& runtime) {
+    setScriptObjectHooks(nullptr);
+    setScriptComponentReleaseFunction(nullptr);
+    setScriptComponentServices(nullptr);
+    setScriptNativeLibraryFolder(String());
+    clearBaseFolder();
+    // The manager took over the process's class holder; the shared runtime gets a fresh one.
+    VIREO_DELETE(runtime.holder, kMemLabelScripting);
+    runtime.holder =
+        VIREO_NEW(ScriptingTestClassHolder, kMemLabelScripting, runtime.engineImage, runtime.testImage);
+    cacheCommonScriptClasses(runtime.holder->commonClasses());
+}
+
 class ScriptComponentTestWorld : public testing::Test {
 protected:
     void SetUp() override {
@@ -60,23 +101,7 @@ protected:
             },
             [] { initializeScriptComponentClass(); });
         createComponentUpdateLists();
-        installScriptObjectHooks();
-        setBaseFolder(runtime->scratchFolder);
-        setScriptNativeLibraryFolder(String(runtime->managedFolder.c_str()));
-        scripts = static_cast<ScriptManager*>(
-            produceObject(ScriptManager::kClassId, 0, kMemLabelScripting, kCreateRegistered));
-        setManagerInTable(kManagerSlotScripts, scripts);
-        scripts->assemblyNames.pushBack(String(kEngineScriptAssemblyName));
-        scripts->assemblyNames.pushBack(String());
-        scripts->assemblyNames.pushBack(String(kScriptingTestAssemblyName));
-        ASSERT_EQ(scripts->reloadAssemblies(), kReloadSucceeded);
-        time = static_cast<TimeManager*>(
-            produceObject(TimeManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
-        calls = static_cast<DelayedCallManager*>(
-            produceObject(DelayedCallManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
-        setManagerInTable(kManagerSlotTime, time);
-        setManagerInTable(kManagerSlotDelayedCalls, calls);
-        setGameRunning(true);
+        ASSERT_TRUE(scriptComponentWorldStartManagers(*runtime, scripts, time, calls));
         scriptingTestInvoke(scriptingTestMethod("LifecycleScript", "Reset", 0), nullptr);
         scriptingTestInvoke(scriptingTestMethod("CoroutineScript", "Reset", 0), nullptr);
     }
@@ -96,16 +121,7 @@ protected:
             setManagerInTable(kManagerSlotScripts, nullptr);
             destroyComponentUpdateLists();
         });
-        setScriptObjectHooks(nullptr);
-        setScriptComponentReleaseFunction(nullptr);
-        setScriptComponentServices(nullptr);
-        setScriptNativeLibraryFolder(String());
-        clearBaseFolder();
-        // The manager took over the process's class holder; the shared runtime gets a fresh one.
-        VIREO_DELETE(runtime->holder, kMemLabelScripting);
-        runtime->holder =
-            VIREO_NEW(ScriptingTestClassHolder, kMemLabelScripting, runtime->engineImage, runtime->testImage);
-        cacheCommonScriptClasses(runtime->holder->commonClasses());
+        scriptComponentWorldStopHooks(*runtime);
     }
 
     ManagedClass* testClass(const char* name) const {

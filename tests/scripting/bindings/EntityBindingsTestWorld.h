@@ -84,27 +84,11 @@ protected:
         registerTag(String("Untagged"), 0);
         registerTag(String("Player"), kEntityBindingsPlayerTag);
         registerTag(String("Enemy"), kEntityBindingsEnemyTag);
-        installScriptObjectHooks();
-        setBaseFolder(runtime->scratchFolder);
-        setScriptNativeLibraryFolder(String(runtime->managedFolder.c_str()));
-        scripts = static_cast<ScriptManager*>(
-            produceObject(ScriptManager::kClassId, 0, kMemLabelScripting, kCreateRegistered));
-        setManagerInTable(kManagerSlotScripts, scripts);
-        scripts->assemblyNames.pushBack(String(kEngineScriptAssemblyName));
-        scripts->assemblyNames.pushBack(String());
-        scripts->assemblyNames.pushBack(String(kScriptingTestAssemblyName));
-        ASSERT_EQ(scripts->reloadAssemblies(), kReloadSucceeded);
-        time = static_cast<TimeManager*>(
-            produceObject(TimeManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
-        calls = static_cast<DelayedCallManager*>(
-            produceObject(DelayedCallManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        ASSERT_TRUE(scriptComponentWorldStartManagers(*runtime, scripts, time, calls));
         quality = static_cast<GraphicsQualityLevels*>(
             produceObject(GraphicsQualityLevels::kClassId, 0, kMemLabelObject, kCreateRegistered));
         quality->reset();
-        setManagerInTable(kManagerSlotTime, time);
-        setManagerInTable(kManagerSlotDelayedCalls, calls);
         setManagerInTable(kManagerSlotQualityLevels, quality);
-        setGameRunning(true);
         mapProbeClass(kEntityBindingsCameraId, "ProbeCamera");
         mapProbeClass(kEntityBindingsWideCameraId, "ProbeWideCamera");
         mapProbeClass(kEntityBindingsRendererId, "ProbeRenderer");
@@ -129,15 +113,7 @@ protected:
         });
         destroyNameTables();
         destroyComponentRules();
-        setScriptObjectHooks(nullptr);
-        setScriptComponentReleaseFunction(nullptr);
-        setScriptComponentServices(nullptr);
-        setScriptNativeLibraryFolder(String());
-        clearBaseFolder();
-        VIREO_DELETE(runtime->holder, kMemLabelScripting);
-        runtime->holder =
-            VIREO_NEW(ScriptingTestClassHolder, kMemLabelScripting, runtime->engineImage, runtime->testImage);
-        cacheCommonScriptClasses(runtime->holder->commonClasses());
+        scriptComponentWorldStopHooks(*runtime);
     }
 
     // The managed class stands for the engine class (typeof() maps to it) and wraps its objects;
