@@ -140,10 +140,4 @@ void raiseOperationError(const char* format, ...) {
     raiseManagedException(kCoreLibraryNamespace, kInvalidOperationExceptionName, format, arguments);
 }
 
-void raiseIndexError(const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    raiseManagedException(kCoreLibraryNamespace, kIndexOutOfRangeExceptionName, format, arguments);
-}
-
 } // namespace vireo

@@ -97,7 +97,6 @@ ManagedArray* newWrapperArray(int32_t classId, const DynamicArray<Object*>& obje
 // owner entity); and the operation error for an object whose state refuses the call.
 [[noreturn]] void raiseScriptException(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void raiseOperationError(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// The index error of the bindings' tables.
-[[noreturn]] void raiseIndexError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The index error of the bindings' tables is the bridge's raiseIndexOutOfRangeError.
 
 } // namespace vireo
