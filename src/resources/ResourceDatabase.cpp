@@ -32,9 +32,6 @@ constexpr uint32_t kResourceDatabasePoolPageSize = 0x4000;
 // waitUntilIntegrated looks this often whether the main thread has integrated everything.
 constexpr double kResourceDatabaseIntegrationPollSeconds = 0.001;
 
-// awakePendingList fetches the instance-id map slot of the entry this many places ahead.
-constexpr size_t kResourceDatabasePrefetchDistance = 8;
-
 ResourceDatabase* g_resourceDatabase = nullptr;
 
 const char* const kResourceDatabaseBuiltinPaths[3] = {kBuiltinResourcesPackagePath, kBuiltinExtraPackagePath,
@@ -610,7 +607,64 @@ void ResourceDatabase::listStoredObjects(const char* packagePath, DynamicArray<S
 
 // ---- ResourceDatabase: pending loads --------------------------------------------------------------------
 
+namespace {
+// Stands for "met by the running batch, no record" in the range table; never dereferenced.
+PendingLoad g_pendingMetMarker;
+// A package batch's ids go to the range table when the table would have at most this many slots per object
+// read (plus a few thousand): sparse local ids keep the hash map.
+constexpr int64_t kPendingRangeSlotsPerObject = 4;
+constexpr int64_t kPendingRangeSpareSlots = 4096;
+} // namespace
+
+PendingLoad* const ResourceDatabase::kPendingMetMarker = &g_pendingMetMarker;
+
+PendingLoad** ResourceDatabase::pendingRangeSlot(int32_t instanceId) {
+    const int64_t offset = static_cast<int64_t>(instanceId) - pendingRange.base;
+    if (offset < 0 || (offset & 1) != 0 || (offset >> 1) >= static_cast<int64_t>(pendingRange.slots.size())) {
+        return nullptr;
+    }
+    return &pendingRange.slots[static_cast<size_t>(offset >> 1)];
+}
+
+PendingLoad* const* ResourceDatabase::pendingRangeSlot(int32_t instanceId) const {
+    return const_cast<ResourceDatabase*>(this)->pendingRangeSlot(instanceId);
+}
+
+void ResourceDatabase::startPendingRange(int32_t base, int32_t end, int32_t objectCount) {
+    dropPendingRange();
+    const int64_t slotCount = (static_cast<int64_t>(end) - base) / 2 + 1;
+    if (slotCount <= 0 || slotCount > kPendingRangeSlotsPerObject * objectCount + kPendingRangeSpareSlots) {
+        return;
+    }
+    pendingRange.base = base;
+    pendingRange.end = end;
+    pendingRange.slots.resizeUninitialized(static_cast<size_t>(slotCount));
+    std::fill(pendingRange.slots.begin(), pendingRange.slots.end(), nullptr);
+}
+
+void ResourceDatabase::dropPendingRange() {
+    if (pendingRange.used > 0) {
+        // Records still pending (and ids still met) from an earlier batch are looked up by hash from now on.
+        for (size_t i = 0; i < pendingRange.slots.size(); ++i) {
+            PendingLoad* slot = pendingRange.slots[i];
+            if (slot != nullptr) {
+                const int32_t id = pendingRange.base + static_cast<int32_t>(2 * i);
+                pendingById[id] = slot == kPendingMetMarker ? nullptr : slot;
+            }
+        }
+        metWithoutRecord += pendingRange.met;
+    }
+    pendingRange.slots.freeStorage();
+    pendingRange.base = 0;
+    pendingRange.end = -1;
+    pendingRange.used = 0;
+    pendingRange.met = 0;
+}
+
 PendingLoad* ResourceDatabase::findPending(int32_t instanceId) const {
+    if (PendingLoad* const* slot = pendingRangeSlot(instanceId)) {
+        return *slot != kPendingMetMarker ? *slot : nullptr;
+    }
     if (!isPendingKey(instanceId)) {
         return nullptr;
     }
@@ -636,7 +690,14 @@ PendingLoad* ResourceDatabase::appendPendingLoad(int32_t instanceId) {
     }
     pendingTail = record;
     ++pendingCount;
-    if (isPendingKey(instanceId)) {
+    if (PendingLoad** slot = pendingRangeSlot(instanceId)) {
+        if (*slot == nullptr) {
+            ++pendingRange.used;
+        } else if (*slot == kPendingMetMarker) {
+            --pendingRange.met;
+        }
+        *slot = record;
+    } else if (isPendingKey(instanceId)) {
         pendingById[instanceId] = record;
     }
     return record;
@@ -651,7 +712,20 @@ PendingLoad* ResourceDatabase::addPendingLoad(int32_t instanceId) {
 }
 
 void ResourceDatabase::removePendingLoad(PendingLoad* record, bool keepMet) {
-    if (findPending(record->instanceId) == record) {
+    if (PendingLoad** slot = pendingRangeSlot(record->instanceId)) {
+        if (*slot == record) {
+            if (keepMet) {
+                *slot = kPendingMetMarker;
+                ++pendingRange.met;
+            } else {
+                *slot = nullptr;
+                --pendingRange.used;
+            }
+        }
+        if (pendingRange.used == 0 && batchDepth == 0) {
+            dropPendingRange();
+        }
+    } else if (findPending(record->instanceId) == record) {
         if (keepMet) {
             pendingById[record->instanceId] = nullptr;
             ++metWithoutRecord;
@@ -676,6 +750,9 @@ void ResourceDatabase::removePendingLoad(PendingLoad* record, bool keepMet) {
 
 bool ResourceDatabase::isLoadPending(int32_t instanceId) {
     MutexLock lockPending(pendingLock);
+    if (PendingLoad* const* slot = pendingRangeSlot(instanceId)) {
+        return *slot != nullptr;
+    }
     return isPendingKey(instanceId) && pendingById.contains(instanceId);
 }
 
@@ -743,7 +820,19 @@ void ResourceDatabase::beginBatch() {
 
 void ResourceDatabase::endBatch() {
     MutexLock lockPending(pendingLock);
-    if (--batchDepth != 0 || metWithoutRecord == 0) {
+    if (--batchDepth != 0) {
+        return;
+    }
+    if (pendingRange.met > 0) {
+        for (PendingLoad*& slot : pendingRange.slots) {
+            if (slot == kPendingMetMarker) {
+                slot = nullptr;
+                --pendingRange.used;
+            }
+        }
+        pendingRange.met = 0;
+    }
+    if (metWithoutRecord == 0) {
         return;
     }
     // The batch is over: forget the ids it met whose records are gone.
@@ -765,17 +854,24 @@ Object* ResourceDatabase::readPendingObject(int32_t instanceId, int32_t index, i
     PendingLoad* record = nullptr;
     {
         MutexLock lockPending(pendingLock);
-        if (nextInstanceId != 0) {
-            resourceDatabasePrefetchPendingSlot(pendingById, nextInstanceId);
-        }
-        if (!isPendingKey(instanceId)) {
-            return nullptr;
-        }
-        auto found = pendingById.find(instanceId);
-        if (found != pendingById.end()) {
-            // Read already (or being read further up this thread's stack), or met and integrated since.
-            return found->second != nullptr ? found->second->object
-                                            : findObjectByInstanceIdLocked(instanceId);
+        if (PendingLoad** slot = pendingRangeSlot(instanceId)) {
+            if (*slot != nullptr) {
+                // Read already (or being read further up this thread's stack), or met and integrated since.
+                return *slot != kPendingMetMarker ? (*slot)->object : findObjectByInstanceIdLocked(instanceId);
+            }
+        } else {
+            if (nextInstanceId != 0 && pendingRangeSlot(nextInstanceId) == nullptr) {
+                resourceDatabasePrefetchPendingSlot(pendingById, nextInstanceId);
+            }
+            if (!isPendingKey(instanceId)) {
+                return nullptr;
+            }
+            auto found = pendingById.find(instanceId);
+            if (found != pendingById.end()) {
+                // Read already (or being read further up this thread's stack), or met and integrated since.
+                return found->second != nullptr ? found->second->object
+                                                : findObjectByInstanceIdLocked(instanceId);
+            }
         }
         // A live object is never read a second time. (An id of the range reserved for this batch was handed
         // out just now: it can only have met this batch, which the map above knows.)
@@ -970,9 +1066,14 @@ int32_t ResourceDatabase::loadPackageObjects(std::string_view path, DynamicArray
 
     beginBatch();
     {
-        // Room for the whole batch at once.
         MutexLock lockPending(pendingLock);
-        pendingById.resize(pendingById.size() + static_cast<size_t>(count));
+        if (reserveRange) {
+            startPendingRange(ids.rangeBase, ids.rangeEnd, count);
+        }
+        if (pendingRange.slots.empty()) {
+            // Room for the whole batch at once.
+            pendingById.resize(pendingById.size() + static_cast<size_t>(count));
+        }
     }
     for (int32_t i = 0; i < count; ++i) {
         const int32_t id = outIds[i];
@@ -1159,6 +1260,9 @@ void ResourceDatabase::movePendingInto(PendingObjectList& list) {
     pendingCount = 0;
     pendingById.clear();
     metWithoutRecord = 0;
+    pendingRange.used = 0;
+    pendingRange.met = 0;
+    dropPendingRange();
 }
 
 void ResourceDatabase::integrateAllPending() {
@@ -1172,21 +1276,7 @@ void ResourceDatabase::awakePendingList(PendingObjectList& list) {
     for (int bucket = 0; bucket < PendingObjectList::kBucketCount; ++bucket) {
         // The size is read again at every step: nothing relies on the preparation leaving the list alone.
         for (size_t i = 0; i < list.getBucket(bucket).size(); ++i) {
-            const int32_t id = list.getBucket(bucket)[i].instanceId;
-            if (id == 0) {
-                continue;
-            }
-            Object* object = nullptr;
-            {
-                ObjectTableLock tableLock;
-                // The map slot of an entry a few places ahead is fetched while this one is prepared.
-                if (i + kResourceDatabasePrefetchDistance < list.getBucket(bucket).size()) {
-                    prefetchInstanceIdEntry(
-                        list.getBucket(bucket)[i + kResourceDatabasePrefetchDistance].instanceId);
-                }
-                object = findObjectByInstanceId(id);
-            }
-            if (object != nullptr) {
+            if (Object* object = list.findLiveObject(list.getBucket(bucket)[i])) {
                 resourceDatabasePrepareForAwake(*object);
             }
         }

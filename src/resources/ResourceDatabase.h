@@ -333,6 +333,13 @@ private:
                               PackageEntry& entry, int32_t nextInstanceId = 0);
     // With pendingLock held. keepMet leaves the id marked as met by the running batch.
     void removePendingLoad(PendingLoad* record, bool keepMet);
+    // With pendingLock held: the slot of an id in the range table, or null when the table does not cover it.
+    PendingLoad** pendingRangeSlot(int32_t instanceId);
+    PendingLoad* const* pendingRangeSlot(int32_t instanceId) const;
+    // With pendingLock held: the table covers the ids a package batch reserved (when they are dense enough);
+    // what the table held before moves to pendingById.
+    void startPendingRange(int32_t base, int32_t end, int32_t objectCount);
+    void dropPendingRange();
     void beginBatch();
     void integratePendingOnCallingThread();
     void endBatch();
@@ -363,6 +370,19 @@ private:
     OpenHashMap<int32_t, PendingLoad*> pendingById{64, kPendingEmptyKey, kPendingDeletedKey};
     // Ids in pendingById without a record.
     size_t metWithoutRecord = 0;
+    // The part of pendingById for the ids a package batch reserved (base, base + 2, ..., end): a flat table by
+    // (id - base) / 2, so that reading a whole package looks its ids up by arithmetic. A slot is null (not
+    // met), a record, or kPendingMetMarker (met, its record integrated while the batch runs).
+    struct PendingRangeTable {
+        int32_t base = 0;
+        int32_t end = -1;
+        DynamicArray<PendingLoad*> slots;
+        // Slots that are not null; and of those, the met markers.
+        size_t used = 0;
+        size_t met = 0;
+    };
+    PendingRangeTable pendingRange;
+    static PendingLoad* const kPendingMetMarker;
     // Nesting of the worker's batch operations (changed under pendingLock); met ids are kept only while one
     // runs.
     int32_t batchDepth = 0;

@@ -89,6 +89,7 @@ void PendingObjectList::add(Object* object) {
         return;
     }
     const int32_t classId = object->getClassId();
+    allRegistered = false;
     buckets[bucketOf(classId)].pushBack(
         PendingObjectEntry{object, object->getInstanceId(), static_cast<uint32_t>(classId)});
 }
@@ -105,15 +106,37 @@ void PendingObjectList::registerAll() {
     ObjectTableLock lock;
     // The map grows once for the whole list, and each entry's slot is fetched a few registrations ahead.
     reserveInstanceIdEntries(size());
+    const uint64_t removals = instanceIdMapRemovalCount();
+    bool all = true;
     for (DynamicArray<PendingObjectEntry>& bucket : buckets) {
         const size_t count = bucket.size();
         for (size_t i = 0; i < count; ++i) {
             if (i + kPendingListPrefetchDistance < count) {
                 prefetchInstanceIdEntry(bucket[i + kPendingListPrefetchDistance].instanceId);
             }
-            registerLoadedObject(bucket[i].object);
+            // An entry whose id was changed since it was added is entered under its object's id: its own
+            // id does not find it.
+            const bool entered = registerLoadedObject(bucket[i].object);
+            all = all && entered && bucket[i].object->getInstanceId() == bucket[i].instanceId;
         }
     }
+    allRegistered = all;
+    removalsAtRegistration = removals;
+}
+
+bool PendingObjectList::entriesAreLive() const {
+    return allRegistered && instanceIdMapRemovalCount() == removalsAtRegistration;
+}
+
+Object* PendingObjectList::findLiveObject(const PendingObjectEntry& entry) const {
+    if (entry.instanceId == 0) {
+        return nullptr;
+    }
+    if (entriesAreLive()) {
+        return entry.object;
+    }
+    ObjectTableLock lock;
+    return findObjectByInstanceId(entry.instanceId);
 }
 
 bool PendingObjectList::checkBucketIndex(int index, int line) const {
@@ -130,11 +153,16 @@ void PendingObjectList::awakeEntries(int index, int32_t mode) {
     // The size is read again at every step: nothing may rely on an awake leaving the bucket alone.
     for (size_t i = 0; i < bucket.size(); ++i) {
         const int32_t instanceId = bucket[i].instanceId;
-        if (i + kPendingListPrefetchDistance < bucket.size()) {
-            prefetchInstanceIdEntry(bucket[i + kPendingListPrefetchDistance].instanceId);
-        }
         if (instanceId == 0) {
             continue;
+        }
+        // While no entered object has left the map, each entry's object is the one its id finds.
+        if (entriesAreLive()) {
+            bucket[i].object->awake(mode);
+            continue;
+        }
+        if (i + kPendingListPrefetchDistance < bucket.size()) {
+            prefetchInstanceIdEntry(bucket[i + kPendingListPrefetchDistance].instanceId);
         }
         // Found again by id: an earlier awake may have destroyed the object (then it is loaded again from
         // its package when it can be, else passed over).

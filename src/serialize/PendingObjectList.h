@@ -65,13 +65,25 @@ public:
     const DynamicArray<PendingObjectEntry>& getBucket(int index) const { return buckets[index]; }
     size_t size() const;
 
+    // The live object of an entry: what its id finds in the instance-id map. While every entry registerAll
+    // entered is still there (no entry has left the map since), that is the entry's own object, taken
+    // without a look-up; else the map is asked (under the object-table lock). No loading.
+    Object* findLiveObject(const PendingObjectEntry& entry) const;
+
 private:
     bool checkBucketIndex(int index, int line) const;
     void awakeEntries(int index, int32_t mode);
     void sortBucketById(int index);
     void sortBucketByScriptOrder(int index);
 
+    // True while the entries' objects are the ones their ids find: registerAll entered every entry, and
+    // no entry has left the instance-id map since.
+    bool entriesAreLive() const;
+
     DynamicArray<PendingObjectEntry> buckets[kBucketCount];
+    // Set by registerAll when it entered every entry: the map's removal count at that moment.
+    bool allRegistered = false;
+    uint64_t removalsAtRegistration = 0;
 };
 
 // The ordering value of a script component's script: the signed ordering field of the script asset its

@@ -262,13 +262,15 @@ struct ResourceDatabaseTestBatch {
     ResourceDatabase* database;
     std::string file;
     DynamicArray<int32_t> outIds;
+    bool reserveRange = false;
     std::atomic<bool> finished{false};
 };
 
 uint32_t resourceDatabaseTestBatchMain(void* data) {
     auto* batch = static_cast<ResourceDatabaseTestBatch*>(data);
     DynamicArray<int32_t> localIds;
-    batch->database->loadPackageObjects(batch->file, localIds, batch->outIds, -1, false, nullptr);
+    batch->database->loadPackageObjects(batch->file, localIds, batch->outIds, -1, batch->reserveRange,
+                                        nullptr);
     batch->database->waitUntilIntegrated();
     batch->finished.store(true);
     return 0;
@@ -276,29 +278,99 @@ uint32_t resourceDatabaseTestBatchMain(void* data) {
 
 } // namespace
 
+// With and without a reserved id range: the main thread integrates while the worker is still reading.
 TEST_F(ResourceDatabaseTestWorld, WorkerWaitsWhileTheMainThreadIntegratesWhatItRead) {
     std::vector<int32_t> localIds;
     for (int32_t i = 1; i <= 300; ++i) {
         localIds.push_back(i);
     }
-    ResourceDatabaseTestBatch batch;
-    batch.database = database;
-    batch.file = writeThings("batch.pkg", localIds);
-    Thread worker;
-    worker.run(resourceDatabaseTestBatchMain, &batch, 0, -1);
-    while (!batch.finished.load()) {
-        database->integrateLoadedObjects(0.0005);
+    for (bool reserveRange : {false, true}) {
+        SCOPED_TRACE(reserveRange ? "reserved range" : "ids by package and local id");
+        ResourceDatabaseTestBatch batch;
+        batch.database = database;
+        batch.reserveRange = reserveRange;
+        batch.file = writeThings(reserveRange ? "ranged.pkg" : "batch.pkg", localIds);
+        Thread worker;
+        worker.run(resourceDatabaseTestBatchMain, &batch, 0, -1);
+        while (!batch.finished.load()) {
+            database->integrateLoadedObjects(0.0005);
+        }
+        worker.waitForExit(false);
+        EXPECT_FALSE(database->hasPendingLoads());
+        EXPECT_FALSE(database->isIntegrationEnabled());
+        ASSERT_EQ(batch.outIds.size(), 300u);
+        for (int32_t id : batch.outIds) {
+            Object* object = live(id);
+            ASSERT_NE(object, nullptr);
+            EXPECT_FALSE(database->isLoadPending(id));
+            EXPECT_EQ(static_cast<ResourceTestThing*>(object)->awakeModes,
+                      std::vector<int32_t>{kAwakeLoadedOnWorker});
+        }
+        EXPECT_EQ(errorCount(), 0u);
     }
-    worker.waitForExit(false);
+}
+
+// The pending records of a reserved range outlive the batch: they are found by id, taken one at a time,
+// kept when a second range is reserved before they are integrated, and integrated with the rest. Local ids
+// too sparse for a table of the range load the same way.
+TEST_F(ResourceDatabaseTestWorld, ReservedRangeRecordsStayPendingAcrossBatchesUntilIntegrated) {
+    std::vector<int32_t> firstIds;
+    for (int32_t i = 1; i <= 40; ++i) {
+        firstIds.push_back(i);
+    }
+    const std::string first = writeThings("first.pkg", firstIds);
+    const std::string second = writeThings("second.pkg", {1, 2, 3});
+    const std::string sparse = writeThings("sparse.pkg", {1, 300000});
+    DynamicArray<int32_t> localIds;
+    DynamicArray<int32_t> firstOut;
+    ASSERT_EQ(database->loadPackageObjects(first, localIds, firstOut, -1, true, nullptr), 0);
+    ASSERT_EQ(firstOut.size(), 40u);
+    for (int32_t id : firstOut) {
+        EXPECT_TRUE(database->isLoadPending(id));
+        EXPECT_TRUE(database->isKnownInstance(id));
+    }
+    Object* pending = database->loadObjectFromAnyThread(firstOut[7]);
+    ASSERT_NE(pending, nullptr);
+    EXPECT_EQ(database->loadObjectFromAnyThread(firstOut[7]), pending) << "answered again, not read again";
+    EXPECT_EQ(database->pendingLoadCount(), 40u);
+    // The odd ids between the range's ids were never handed out.
+    EXPECT_FALSE(database->isLoadPending(firstOut[0] + 1));
+
+    database->setIntegrationEnabled(true);
+    database->integrateLoadedObjects(0.0);
+    EXPECT_NE(live(firstOut[0]), nullptr);
+    EXPECT_FALSE(database->isLoadPending(firstOut[0]));
+    EXPECT_EQ(database->loadObject(firstOut[7]), pending) << "a finished load is taken";
+    EXPECT_FALSE(database->isLoadPending(firstOut[7]));
+    database->setIntegrationEnabled(false);
+
+    DynamicArray<int32_t> secondOut;
+    localIds.clear();
+    ASSERT_EQ(database->loadPackageObjects(second, localIds, secondOut, -1, true, nullptr), 0);
+    DynamicArray<int32_t> sparseOut;
+    localIds.clear();
+    ASSERT_EQ(database->loadPackageObjects(sparse, localIds, sparseOut, -1, true, nullptr), 0);
+    ASSERT_EQ(sparseOut.size(), 2u);
+    EXPECT_EQ(sparseOut[1] - sparseOut[0], 2 * (300000 - 1));
+    EXPECT_EQ(database->pendingLoadCount(), 38u + 3u + 2u);
+    for (size_t i = 1; i < firstOut.size(); ++i) {
+        EXPECT_EQ(database->isLoadPending(firstOut[i]), i != 7) << i;
+    }
+    EXPECT_TRUE(database->isLoadPending(secondOut[2]));
+    EXPECT_TRUE(database->isLoadPending(sparseOut[1]));
+
+    database->integrateAllPending();
     EXPECT_FALSE(database->hasPendingLoads());
-    EXPECT_FALSE(database->isIntegrationEnabled());
-    ASSERT_EQ(batch.outIds.size(), 300u);
-    for (int32_t id : batch.outIds) {
-        Object* object = live(id);
-        ASSERT_NE(object, nullptr);
-        EXPECT_EQ(static_cast<ResourceTestThing*>(object)->awakeModes,
-                  std::vector<int32_t>{kAwakeLoadedOnWorker});
+    for (const DynamicArray<int32_t>* out : {&firstOut, &secondOut, &sparseOut}) {
+        for (int32_t id : *out) {
+            auto* thing = static_cast<ResourceTestThing*>(live(id));
+            ASSERT_NE(thing, nullptr);
+            EXPECT_FALSE(database->isLoadPending(id));
+            EXPECT_EQ(thing->awakeModes, std::vector<int32_t>{kAwakeLoadedOnWorker});
+        }
     }
+    EXPECT_EQ(static_cast<ResourceTestThing*>(live(sparseOut[1]))->count, 300000);
+    EXPECT_EQ(mappedCount(kResourceTestThingId), 45);
     EXPECT_EQ(errorCount(), 0u);
 }
 

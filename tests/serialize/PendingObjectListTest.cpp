@@ -311,6 +311,42 @@ TEST_F(PendingObjectListTest, EntriesAreFoundAgainByIdAndPassedOverWhenGone) {
     made.erase(std::find(made.begin(), made.end(), doomed));
 }
 
+// Every entry registered, nothing added since: the entries' own objects are awakened until one of them
+// leaves the map, and each entry is looked up by id from then on.
+TEST_F(PendingObjectListTest, AfterARegisteredObjectLeavesTheMapEntriesAreLookedUpAgain) {
+    PendingObjectList list(kMemLabelObject);
+    Object* first = make(kPendingTestTexture, 30);  // its awake destroys 34
+    Object* second = make(kPendingTestTexture, 32); // awakened
+    Object* doomed = make(kPendingTestTexture, 34);
+    Object* last = make(kPendingTestTexture, 36); // still found by id
+    for (Object* object : {first, second, doomed, last}) {
+        list.add(object);
+    }
+    list.registerAll();
+    g_pendingTestDestroyOnAwake[30] = 34;
+    list.awakeAll(3);
+    EXPECT_EQ(awakenedIds(), (std::vector<int32_t>{30, 32, 36}));
+    EXPECT_EQ(list.findLiveObject(list.getBucket(1)[2]), nullptr);
+    EXPECT_EQ(list.findLiveObject(list.getBucket(1)[3]), last);
+    made.erase(std::find(made.begin(), made.end(), doomed));
+}
+
+// Two entries with one id: the map keeps the first, and the second entry's id finds the first object, which
+// is awakened for both entries; the second object never is.
+TEST_F(PendingObjectListTest, AnEntryWhoseIdTheMapGaveToAnotherObjectWakesThatObject) {
+    PendingObjectList list(kMemLabelObject);
+    Object* kept = make(kPendingTestTexture, 40);
+    Object* twin = make(kPendingTestTexture, 40);
+    list.add(kept);
+    list.add(twin);
+    list.registerAll();
+    list.awakeAll(3);
+    ASSERT_EQ(g_pendingTestAwakes.size(), 2u);
+    EXPECT_EQ(g_pendingTestAwakes[0].object, kept);
+    EXPECT_EQ(g_pendingTestAwakes[1].object, kept);
+    EXPECT_EQ(list.findLiveObject(list.getBucket(1)[1]), kept);
+}
+
 TEST_F(PendingObjectListTest, ReserveGivesRoomToBucketsOneToSevenAndAddRefusesNull) {
     PendingObjectList list(kMemLabelObject);
     list.reserve(100);

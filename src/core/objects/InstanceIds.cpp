@@ -12,6 +12,7 @@
 #include "core/threads/ThreadId.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 namespace vireo {
@@ -23,6 +24,8 @@ InstanceIdMap* g_instanceIdMap = nullptr;
 // -2 first, which is the map's deleted key: the first run-time id is -4.
 int32_t g_runtimeInstanceIdCounter = kInstanceIdMapDeletedKey;
 ObjectUnregisterHook g_objectUnregisterHook = nullptr;
+// Changed under the object-table lock; read without it by the thread that registered a batch.
+std::atomic<uint64_t> g_instanceIdMapRemovals{0};
 
 Mutex& objectTableMutex() {
     static Mutex mutex;
@@ -51,19 +54,19 @@ void instanceIdsReportRefusedId(const char* what, int32_t instanceId, int line) 
 }
 
 // Reserves room for one more entry, then inserts; an id already mapped keeps its first object. Ids 0, -1
-// and -2 (none, and the map's reserved keys) are refused.
-void instanceIdsInsert(Object* object) {
+// and -2 (none, and the map's reserved keys) are refused. True when the object was entered.
+bool instanceIdsInsert(Object* object) {
     const int32_t id = object->getInstanceId();
     if (id == 0 || id == kInstanceIdMapEmptyKey || id == kInstanceIdMapDeletedKey) {
         instanceIdsReportRefusedId("Object not registered", id, __LINE__);
-        return;
+        return false;
     }
     if (g_instanceIdMap == nullptr) {
         instanceIdsReportRefusedId("Object not registered (no instance-id map)", id, __LINE__);
-        return;
+        return false;
     }
     g_instanceIdMap->resize(g_instanceIdMap->size() + 1);
-    g_instanceIdMap->insert(InstanceIdMap::value_type(id, object));
+    return g_instanceIdMap->insert(InstanceIdMap::value_type(id, object)).second;
 }
 
 Object* instanceIdsFind(int32_t instanceId) {
@@ -114,6 +117,7 @@ void createInstanceIdMap() {
 
 void destroyInstanceIdMap() {
     ObjectTableLock lock;
+    g_instanceIdMapRemovals.fetch_add(1, std::memory_order_release);
     VIREO_DELETE(g_instanceIdMap, kMemLabelObject);
     g_instanceIdMap = nullptr;
 }
@@ -150,12 +154,12 @@ void assignRuntimeInstanceId(Object* object) {
     instanceIdsAssignFresh(object);
 }
 
-void registerLoadedObject(Object* object) {
+bool registerLoadedObject(Object* object) {
     if (object == nullptr) {
-        return;
+        return false;
     }
     object->updateClassIdBits();
-    instanceIdsInsert(object);
+    return instanceIdsInsert(object);
 }
 
 void registerLoadedObjectLocked(Object* object) {
@@ -180,12 +184,17 @@ void unregisterObjectInstance(Object* object) {
         // Only this object's own entry: an id that another object holds in the map stays.
         if (it != g_instanceIdMap->end() && it->second == object) {
             g_instanceIdMap->erase(it);
+            g_instanceIdMapRemovals.fetch_add(1, std::memory_order_release);
         }
     }
     if (g_objectUnregisterHook != nullptr) {
         g_objectUnregisterHook(id);
     }
     object->setInstanceId(0);
+}
+
+uint64_t instanceIdMapRemovalCount() {
+    return g_instanceIdMapRemovals.load(std::memory_order_acquire);
 }
 
 void setObjectUnregisterHook(ObjectUnregisterHook hook) {

@@ -44,13 +44,19 @@ void registerObjectInstanceUnlocked(Object* object);
 // A fresh run-time id under the lock, without entering the object into the map (objects made on a
 // loading thread are entered by the main thread later).
 void assignRuntimeInstanceId(Object* object);
-// Stored objects with their id set: class-id bits, then the entry without the lock.
-void registerLoadedObject(Object* object);
+// Stored objects with their id set: class-id bits, then the entry without the lock. False when the object
+// was not entered (a refused id, or one that another object holds already).
+bool registerLoadedObject(Object* object);
 // Enters the object under the lock; the caller has set the class-id bits.
 void registerLoadedObjectLocked(Object* object);
 // Sends the destroyed event, empties the callback list, removes the map entry, calls the unregister hook
 // and clears the instance id.
 void unregisterObjectInstance(Object* object);
+
+// How many entries have left the map since the process started (or the map was made again). While it stays
+// the same, an object that was entered is still the one its id finds, so code holding a batch of entered
+// objects may use them without looking each one up again.
+uint64_t instanceIdMapRemovalCount();
 
 // Called with the id of every unregistered object; none by default.
 using ObjectUnregisterHook = void (*)(int32_t instanceId);
