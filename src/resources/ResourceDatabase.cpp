@@ -857,7 +857,8 @@ Object* ResourceDatabase::readPendingObject(int32_t instanceId, int32_t index, i
         if (PendingLoad** slot = pendingRangeSlot(instanceId)) {
             if (*slot != nullptr) {
                 // Read already (or being read further up this thread's stack), or met and integrated since.
-                return *slot != kPendingMetMarker ? (*slot)->object : findObjectByInstanceIdLocked(instanceId);
+                return *slot != kPendingMetMarker ? (*slot)->object
+                                                  : findObjectByInstanceIdLocked(instanceId);
             }
         } else {
             if (nextInstanceId != 0 && pendingRangeSlot(nextInstanceId) == nullptr) {
@@ -896,6 +897,9 @@ Object* ResourceDatabase::readPendingObject(int32_t instanceId, int32_t index, i
         record->storedTree = storedTree;
         record->convertedRead = convertedRead;
         object->prepareOnLoadThread();
+        // Noted while the object is in the cache: integration then enters it without reading it again.
+        object->updateClassIdBits();
+        record->classId = object->getClassId();
     }
     // The record may be integrated (and freed) by the main thread from this store on.
     record->done.store(true, std::memory_order_release);
@@ -1250,7 +1254,13 @@ void ResourceDatabase::movePendingInto(PendingObjectList& list) {
     while (pendingHead != nullptr) {
         PendingLoad* record = pendingHead;
         if (record->object != nullptr) {
-            list.add(record->object);
+            // A record finished by a batch read knows its object's id and class; an object read elsewhere
+            // into a record (or not finished) is asked.
+            if (record->classId != 0 && record->done.load(std::memory_order_acquire)) {
+                list.add(record->object, record->instanceId, record->classId);
+            } else {
+                list.add(record->object);
+            }
         }
         pendingHead = record->next;
         record->~PendingLoad();

@@ -188,6 +188,8 @@ struct PackageEntry {
 // One object read (or being read) for integration on the main thread later.
 struct PendingLoad {
     int32_t instanceId = 0;
+    // The object's class id, noted when it was read (while the object is still in the cache).
+    int32_t classId = 0;
     const TypeTree* storedTree = nullptr;
     Object* object = nullptr;
     bool convertedRead = false;
@@ -370,8 +372,8 @@ private:
     OpenHashMap<int32_t, PendingLoad*> pendingById{64, kPendingEmptyKey, kPendingDeletedKey};
     // Ids in pendingById without a record.
     size_t metWithoutRecord = 0;
-    // The part of pendingById for the ids a package batch reserved (base, base + 2, ..., end): a flat table by
-    // (id - base) / 2, so that reading a whole package looks its ids up by arithmetic. A slot is null (not
+    // The part of pendingById for the ids a package batch reserved (base, base + 2, ..., end): a flat table
+    // by (id - base) / 2, so that reading a whole package looks its ids up by arithmetic. A slot is null (not
     // met), a record, or kPendingMetMarker (met, its record integrated while the batch runs).
     struct PendingRangeTable {
         int32_t base = 0;

@@ -88,10 +88,19 @@ void PendingObjectList::add(Object* object) {
                          kDiagnosticError, 0, 0);
         return;
     }
-    const int32_t classId = object->getClassId();
+    add(object, object->getInstanceId(), object->getClassId());
+    allNoted = false;
+}
+
+void PendingObjectList::add(Object* object, int32_t instanceId, int32_t classId) {
+    if (object == nullptr) {
+        reportDiagnostic("Pending-object list: a null object was added", nullptr, __FILE__, __LINE__,
+                         kDiagnosticError, 0, 0);
+        return;
+    }
     allRegistered = false;
     buckets[bucketOf(classId)].pushBack(
-        PendingObjectEntry{object, object->getInstanceId(), static_cast<uint32_t>(classId)});
+        PendingObjectEntry{object, instanceId, static_cast<uint32_t>(classId)});
 }
 
 size_t PendingObjectList::size() const {
@@ -104,20 +113,36 @@ size_t PendingObjectList::size() const {
 
 void PendingObjectList::registerAll() {
     ObjectTableLock lock;
-    // The map grows once for the whole list, and each entry's slot is fetched a few registrations ahead.
-    reserveInstanceIdEntries(size());
-    const uint64_t removals = instanceIdMapRemovalCount();
-    bool all = true;
-    for (DynamicArray<PendingObjectEntry>& bucket : buckets) {
-        const size_t count = bucket.size();
-        for (size_t i = 0; i < count; ++i) {
-            if (i + kPendingListPrefetchDistance < count) {
-                prefetchInstanceIdEntry(bucket[i + kPendingListPrefetchDistance].instanceId);
+    // One batch for the whole list, in bucket order and entry order, so that of two entries with one id the
+    // earlier one keeps it.
+    const size_t total = size();
+    DynamicArray<Object*> objects(kMemLabelTemp);
+    DynamicArray<int32_t> enteredIds(kMemLabelTemp);
+    objects.resizeUninitialized(total);
+    enteredIds.resizeUninitialized(total);
+    DynamicArray<int32_t> knownIds(kMemLabelTemp);
+    if (allNoted) {
+        knownIds.resizeUninitialized(total);
+    }
+    size_t n = 0;
+    for (const DynamicArray<PendingObjectEntry>& bucket : buckets) {
+        for (const PendingObjectEntry& entry : bucket) {
+            if (allNoted) {
+                knownIds[n] = entry.instanceId;
             }
-            // An entry whose id was changed since it was added is entered under its object's id: its own
-            // id does not find it.
-            const bool entered = registerLoadedObject(bucket[i].object);
-            all = all && entered && bucket[i].object->getInstanceId() == bucket[i].instanceId;
+            objects[n++] = entry.object;
+        }
+    }
+    const uint64_t removals = instanceIdMapRemovalCount();
+    registerLoadedObjects(objects.data(), total, enteredIds.data(), allNoted ? knownIds.data() : nullptr);
+    // An entry whose object's id was changed since it was added was entered under that id: its own id does
+    // not find it.
+    bool all = true;
+    n = 0;
+    for (const DynamicArray<PendingObjectEntry>& bucket : buckets) {
+        for (const PendingObjectEntry& entry : bucket) {
+            all = all && enteredIds[n] != 0 && enteredIds[n] == entry.instanceId;
+            ++n;
         }
     }
     allRegistered = all;

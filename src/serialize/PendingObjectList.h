@@ -49,6 +49,9 @@ public:
     void reserve(size_t n);
     // Appends {object, its instance id, its class id} to its class's bucket; null is refused.
     void add(Object* object);
+    // The same, for a caller that noted the object's id and class id when it made the object, and set its
+    // class-id bits: while every entry came this way, registerAll enters them without reading the objects.
+    void add(Object* object, int32_t instanceId, int32_t classId);
     // Under the object-table lock: enters every entry's object into the instance-id map, bucket 0 to 7,
     // entries in their order.
     void registerAll();
@@ -84,6 +87,8 @@ private:
     // Set by registerAll when it entered every entry: the map's removal count at that moment.
     bool allRegistered = false;
     uint64_t removalsAtRegistration = 0;
+    // No entry has come through add(object) (which reads the object) since the list was made.
+    bool allNoted = true;
 };
 
 // The ordering value of a script component's script: the signed ordering field of the script asset its

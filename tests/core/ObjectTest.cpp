@@ -535,6 +535,55 @@ TEST_F(ObjectTest, MappedIdKeepsItsFirstObjectAndReservedIdsAreRefused) {
     EXPECT_EQ(findObjectsOfClass(kObjectClassId, nullptr, false), 0);
 }
 
+// Small batches go in one by one, large ones in the map's bucket order: either way the first of two objects
+// with one id keeps it, refused ids are reported and left out, and known ids are used as given.
+TEST_F(ObjectTest, BatchRegistrationKeepsTheFirstHolderOfAnIdAndRefusesReservedIds) {
+    for (size_t count : {size_t{10}, size_t{5000}}) {
+        for (bool known : {false, true}) {
+            SCOPED_TRACE(testing::Message() << count << " objects, ids known: " << known);
+            std::vector<Object*> objects;
+            std::vector<int32_t> ids;
+            for (size_t i = 0; i < count; ++i) {
+                ObjectTestThing* object = objectTestNew<ObjectTestThing>();
+                // Two objects for the last id, and one refused id.
+                const int32_t id =
+                    i == count - 1 ? 20000 : (i == 3 ? kInstanceIdMapEmptyKey : 20000 + 2 * int32_t(i));
+                object->setInstanceId(id);
+                if (known) {
+                    object->updateClassIdBits();
+                }
+                objects.push_back(object);
+                ids.push_back(id);
+            }
+            std::vector<int32_t> entered(count, -7);
+            {
+                ObjectTableLock lock;
+                registerLoadedObjects(objects.data(), count, entered.data(), known ? ids.data() : nullptr);
+            }
+            EXPECT_EQ(findObjectByInstanceId(20000), objects[0]);
+            EXPECT_EQ(entered[0], 20000);
+            EXPECT_EQ(entered[count - 1], 0) << "the id's second holder is not entered";
+            EXPECT_EQ(entered[3], 0);
+            for (size_t i = 1; i + 1 < count; ++i) {
+                if (i == 3) {
+                    continue;
+                }
+                ASSERT_EQ(entered[i], ids[i]) << i;
+                ASSERT_EQ(findObjectByInstanceId(ids[i]), objects[i]) << i;
+                ASSERT_TRUE(isDerivedFrom(objects[i]->getClassIdBits(), kObjectTestThingId)) << i;
+            }
+            for (size_t i = 0; i < count; ++i) {
+                if (entered[i] != 0) {
+                    deleteObject(objects[i]);
+                } else {
+                    deleteObjectWithoutUnregister(objects[i]);
+                }
+            }
+            EXPECT_EQ(findObjectsOfClass(kObjectClassId, nullptr, false), 0);
+        }
+    }
+}
+
 TEST_F(ObjectTest, UnregisterHookSeesTheIdAndDestroyDisallowedIsASwitch) {
     static int32_t hookedId = 0;
     setObjectUnregisterHook([](int32_t id) { hookedId = id; });

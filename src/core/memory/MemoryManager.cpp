@@ -18,6 +18,7 @@
 #include <cstring>
 #include <malloc.h>
 #include <pthread.h>
+#include <sys/mman.h>
 
 namespace vireo {
 
@@ -726,6 +727,23 @@ inline size_t systemHeapStoredSize(const void* ptr) {
 }
 } // namespace
 
+namespace {
+// Blocks this large (pools and large single blocks) ask the kernel for 2 MB pages over their aligned
+// interior: fewer page faults when they are first touched and far fewer TLB misses when objects spread over
+// them are walked. Only a hint: without transparent large pages nothing changes.
+constexpr size_t kSystemHeapLargePage = size_t{2} << 20;
+constexpr size_t kSystemHeapLargePageMinimum = 2 * kSystemHeapLargePage;
+
+void systemHeapAskForLargePages(void* block, size_t size) {
+    const uintptr_t begin =
+        (reinterpret_cast<uintptr_t>(block) + kSystemHeapLargePage - 1) & ~(kSystemHeapLargePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(kSystemHeapLargePage - 1);
+    if (end > begin) {
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    }
+}
+} // namespace
+
 void* allocateFromSystemHeap(size_t size) {
     if (size > static_cast<size_t>(-1) - kSystemHeapPrefix) {
         return nullptr;
@@ -733,6 +751,9 @@ void* allocateFromSystemHeap(size_t size) {
     auto* raw = static_cast<char*>(std::malloc(size + kSystemHeapPrefix));
     if (raw == nullptr) {
         return nullptr;
+    }
+    if (size >= kSystemHeapLargePageMinimum) {
+        systemHeapAskForLargePages(raw, size + kSystemHeapPrefix);
     }
     std::memcpy(raw, &size, sizeof(size));
     g_systemHeapBytes.fetch_add(size, std::memory_order_relaxed);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <iterator>
 
 namespace vireo {
 
@@ -160,6 +161,103 @@ bool registerLoadedObject(Object* object) {
     }
     object->updateClassIdBits();
     return instanceIdsInsert(object);
+}
+
+namespace {
+
+// Batches at least this large go into the map in bucket order.
+constexpr size_t kInstanceIdsSortedBatchMinimum = 2048;
+// Bits of the bucket index sorted per pass.
+constexpr uint32_t kInstanceIdsSortDigitBits = 11;
+
+struct InstanceIdsBatchEntry {
+    uint32_t slot;
+    uint32_t index;
+};
+
+// Stable least-significant-digit radix sort of entries by slot (slots below 1 << bits); scratch is as large.
+InstanceIdsBatchEntry* instanceIdsSortBySlot(InstanceIdsBatchEntry* entries, InstanceIdsBatchEntry* scratch,
+                                             size_t count, uint32_t bits) {
+    constexpr uint32_t kDigits = 1u << kInstanceIdsSortDigitBits;
+    static thread_local uint32_t counts[kDigits];
+    for (uint32_t shift = 0; shift < bits; shift += kInstanceIdsSortDigitBits) {
+        std::fill(std::begin(counts), std::end(counts), 0u);
+        for (size_t i = 0; i < count; ++i) {
+            ++counts[(entries[i].slot >> shift) & (kDigits - 1)];
+        }
+        uint32_t total = 0;
+        for (uint32_t& c : counts) {
+            const uint32_t here = c;
+            c = total;
+            total += here;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            scratch[counts[(entries[i].slot >> shift) & (kDigits - 1)]++] = entries[i];
+        }
+        std::swap(entries, scratch);
+    }
+    return entries;
+}
+
+} // namespace
+
+void registerLoadedObjects(Object* const* objects, size_t count, int32_t* enteredIds,
+                           const int32_t* knownIds) {
+    if (count == 0) {
+        return;
+    }
+    if (g_instanceIdMap == nullptr || count < kInstanceIdsSortedBatchMinimum || count > UINT32_MAX) {
+        reserveInstanceIdEntries(count);
+        for (size_t i = 0; i < count; ++i) {
+            const bool entered = registerLoadedObject(objects[i]);
+            enteredIds[i] = entered ? objects[i]->getInstanceId() : 0;
+        }
+        return;
+    }
+    // The objects are visited once, in their order (not at all when their ids are known); the map is then
+    // filled bucket by bucket.
+    for (size_t i = 0; i < count; ++i) {
+        if (objects[i] == nullptr) {
+            enteredIds[i] = 0;
+        } else if (knownIds != nullptr) {
+            enteredIds[i] = knownIds[i];
+        } else {
+            objects[i]->updateClassIdBits();
+            enteredIds[i] = objects[i]->getInstanceId();
+        }
+    }
+    g_instanceIdMap->resize(g_instanceIdMap->size() + count);
+    const size_t buckets = g_instanceIdMap->bucket_count();
+    uint32_t bits = 0;
+    while ((size_t{1} << bits) < buckets) {
+        ++bits;
+    }
+    DynamicArray<InstanceIdsBatchEntry> order(kMemLabelTemp);
+    DynamicArray<InstanceIdsBatchEntry> scratch(kMemLabelTemp);
+    order.resizeUninitialized(count);
+    scratch.resizeUninitialized(count);
+    size_t kept = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t id = enteredIds[i];
+        if (objects[i] == nullptr) {
+            continue;
+        }
+        if (id == 0 || id == kInstanceIdMapEmptyKey || id == kInstanceIdMapDeletedKey) {
+            instanceIdsReportRefusedId("Object not registered", id, __LINE__);
+            enteredIds[i] = 0;
+            continue;
+        }
+        order[kept++] =
+            InstanceIdsBatchEntry{static_cast<uint32_t>(g_instanceIdMap->hash_funct()(id) & (buckets - 1)),
+                                  static_cast<uint32_t>(i)};
+    }
+    const InstanceIdsBatchEntry* sorted = instanceIdsSortBySlot(order.data(), scratch.data(), kept, bits);
+    for (size_t k = 0; k < kept; ++k) {
+        const uint32_t i = sorted[k].index;
+        if (!g_instanceIdMap->insert(InstanceIdMap::value_type(enteredIds[i], objects[i])).second) {
+            enteredIds[i] = 0;
+        }
+    }
 }
 
 void registerLoadedObjectLocked(Object* object) {

@@ -47,6 +47,15 @@ void assignRuntimeInstanceId(Object* object);
 // Stored objects with their id set: class-id bits, then the entry without the lock. False when the object
 // was not entered (a refused id, or one that another object holds already).
 bool registerLoadedObject(Object* object);
+// A batch of stored objects with their ids set, with the object-table lock held (or on the only thread that
+// changes the map): each gets its class-id bits, then the map grows once and the entries go in by the order
+// of their buckets, so that a large batch sweeps the map once instead of jumping through it. An id met twice
+// keeps the object that comes first in objects. enteredIds[i] is the id objects[i] was entered under, or 0
+// when it was not entered (a refused id, or one another object holds). A caller that knows every object's
+// id, and that its class-id bits are set, passes the ids as knownIds: a large batch then enters the objects
+// without reading them (they may lie far apart in memory).
+void registerLoadedObjects(Object* const* objects, size_t count, int32_t* enteredIds,
+                           const int32_t* knownIds = nullptr);
 // Enters the object under the lock; the caller has set the class-id bits.
 void registerLoadedObjectLocked(Object* object);
 // Sends the destroyed event, empties the callback list, removes the map entry, calls the unregister hook
