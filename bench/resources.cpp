@@ -3,10 +3,10 @@
 // each, as meshes and textures are), records of strings and float lists, and many small objects. One
 // iteration opens the package in a fresh resource database, reads every object the way the scene loader
 // does (loadPackageObjects on a reserved range, then integration: registration and wake-up), then deletes
-// the objects (not timed). The yardstick is read() of the whole file, measured two ways in the same
-// iteration: into a buffer that is reused (its pages are mapped already) and into freshly allocated memory
-// (as the load's objects are). Counters: load_MBps, read_MBps and read_fresh_MBps, and the load's bandwidth
-// as a fraction of each read's: vs_read and vs_read_fresh.
+// the objects (not timed); one untimed load runs before the timed ones. The yardstick is read() of the
+// whole file, measured two ways in the same iteration: into a buffer that is reused (its pages are mapped
+// already) and into freshly allocated memory (as the load's objects are). Counters: load_MBps, read_MBps and
+// read_fresh_MBps, and the load's bandwidth as a fraction of each read's: vs_read and vs_read_fresh.
 #include "core/containers/DynamicArray.h"
 #include "core/containers/String.h"
 #include "core/memory/MemoryManager.h"
@@ -265,6 +265,17 @@ void BM_LoadMixedPackage(benchmark::State& state) {
                                 kResourcesBenchBulkObjects +
                             static_cast<size_t>(kResourcesBenchSmallObjects / kResourcesBenchBulkObjects) *
                                 kResourcesBenchBulkObjects;
+    // One untimed load first, as the yardstick's buffer is touched before it is timed: the heap then holds
+    // the pages the objects need, as it does in a program that has loaded content before.
+    {
+        ResourceDatabase* database = createResourceDatabase();
+        DynamicArray<int32_t> localIds;
+        DynamicArray<int32_t> outIds;
+        database->loadPackageObjects(file, localIds, outIds, -1, true, nullptr);
+        database->integrateAllPending();
+        resourcesBenchDeleteAll();
+        destroyResourceDatabase();
+    }
     double loadSeconds = 0;
     double readSeconds = 0;
     double freshSeconds = 0;
@@ -297,7 +308,7 @@ void BM_LoadMixedPackage(benchmark::State& state) {
     state.counters["objects"] = static_cast<double>(expected);
     state.counters["package_MB"] = static_cast<double>(buffer.size()) / 1e6;
 }
-BENCHMARK(BM_LoadMixedPackage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_LoadMixedPackage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 } // namespace
 } // namespace vireo

@@ -84,7 +84,7 @@ FilePagedInput::~FilePagedInput() {
     }
 }
 
-void FilePagedInput::evictOne() {
+uint8_t* FilePagedInput::evictOne(bool keepBuffer) {
     auto victim = pages.end();
     for (auto it = pages.begin(); it != pages.end(); ++it) {
         if (it->second.refCount == 0 &&
@@ -92,10 +92,31 @@ void FilePagedInput::evictOne() {
             victim = it;
         }
     }
-    if (victim != pages.end()) {
-        freeLabeled(victim->second.buffer, kMemLabelPageCache);
-        pages.erase(victim);
+    if (victim == pages.end()) {
+        return nullptr;
     }
+    uint8_t* buffer = victim->second.buffer;
+    if (!keepBuffer) {
+        freeLabeled(buffer, kMemLabelPageCache);
+        buffer = nullptr;
+    }
+    if (hasRecentPage && recentPage == victim) {
+        hasRecentPage = false;
+    }
+    pages.erase(victim);
+    return buffer;
+}
+
+TreeMap<uint32_t, PageCacheEntry>::iterator FilePagedInput::findPage(uint32_t index) {
+    if (hasRecentPage && recentPage->first == index) {
+        return recentPage;
+    }
+    auto it = pages.find(index);
+    if (it != pages.end()) {
+        recentPage = it;
+        hasRecentPage = true;
+    }
+    return it;
 }
 
 void FilePagedInput::mapPage(uint32_t index, const uint8_t*& begin, const uint8_t*& end) {
@@ -103,15 +124,18 @@ void FilePagedInput::mapPage(uint32_t index, const uint8_t*& begin, const uint8_
     uint32_t valid = pageStart < fileSize
                          ? static_cast<uint32_t>(std::min<uint64_t>(fileSize - pageStart, pageSizeBytes))
                          : 0;
-    auto it = pages.find(index);
+    auto it = findPage(index);
     if (it == pages.end()) {
-        if (pages.size() >= maxCachedPages) {
-            evictOne();
-        }
         PageCacheEntry entry;
-        entry.buffer =
-            static_cast<uint8_t*>(allocateLabeled(pageSizeBytes > 0 ? pageSizeBytes : 1, 16,
-                                                  kMemLabelPageCache, kAllocNoFlags, __FILE__, __LINE__));
+        // A page evicted to make room lends the new one its buffer (all buffers are one page long).
+        if (pages.size() >= maxCachedPages) {
+            entry.buffer = evictOne(true);
+        }
+        if (entry.buffer == nullptr) {
+            entry.buffer =
+                static_cast<uint8_t*>(allocateLabeled(pageSizeBytes > 0 ? pageSizeBytes : 1, 16,
+                                                      kMemLabelPageCache, kAllocNoFlags, __FILE__, __LINE__));
+        }
         entry.pageIndex = index;
         if (entry.buffer != nullptr && valid > 0) {
             size_t got = pagedSourceReadAt(file, entry.buffer, valid, pageStart);
@@ -119,6 +143,8 @@ void FilePagedInput::mapPage(uint32_t index, const uint8_t*& begin, const uint8_
             std::memset(entry.buffer + got, 0, valid - got);
         }
         it = pages.emplace(index, entry).first;
+        recentPage = it;
+        hasRecentPage = true;
     }
     ++useCounter;
     it->second.refCount += 1;
@@ -133,7 +159,7 @@ void FilePagedInput::mapPage(uint32_t index, const uint8_t*& begin, const uint8_
 }
 
 void FilePagedInput::releasePage(uint32_t index) {
-    auto it = pages.find(index);
+    auto it = findPage(index);
     if (it == pages.end() || it->second.refCount <= 0) {
         return;
     }

@@ -47,7 +47,13 @@ public:
     int file = -1;
 
 private:
-    void evictOne();
+    // Evicts the least recently used unmapped page; hands back its buffer when keepBuffer (else frees it).
+    uint8_t* evictOne(bool keepBuffer = false);
+    TreeMap<uint32_t, PageCacheEntry>::iterator findPage(uint32_t index);
+
+    // The page looked up last: objects read one after another mostly stay on one page.
+    TreeMap<uint32_t, PageCacheEntry>::iterator recentPage;
+    bool hasRecentPage = false;
 };
 
 // Block i of blocks holds page i; every block but the last is pageSize bytes long. Holds nothing while a

@@ -408,6 +408,18 @@ TEST_F(PagedFileSourceTestFixture, CacheEvictsTheLeastRecentlyUsedUnmappedPage) 
     source.releasePage(2);
     source.releasePage(5);
     EXPECT_EQ(source.cachedPageCount(), 2u);
+
+    // A page read again into the buffer of an evicted one holds its own bytes, the short last page only its
+    // own length of them.
+    for (uint32_t page : {0u, 9u, 0u, 2u}) {
+        source.mapPage(page, begin, end);
+        const uint32_t length = page == 9 ? 10000 - 9 * 1024 : 1024;
+        ASSERT_EQ(static_cast<uint32_t>(end - begin), length) << page;
+        EXPECT_EQ(begin[0], pagedStreamTestByte(page * 1024)) << page;
+        EXPECT_EQ(begin[length - 1], pagedStreamTestByte(page * 1024 + length - 1)) << page;
+        source.releasePage(page);
+    }
+    EXPECT_EQ(source.cachedPageCount(), 2u);
 }
 
 TEST_F(PagedFileSourceTestFixture, DirectReadPastTheFileEndReportsAndZeroFills) {
