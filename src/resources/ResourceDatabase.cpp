@@ -637,7 +637,6 @@ void ResourceDatabase::startPendingRange(int32_t base, int32_t end, int32_t obje
         return;
     }
     pendingRange.base = base;
-    pendingRange.end = end;
     pendingRange.slots.resizeUninitialized(static_cast<size_t>(slotCount));
     std::fill(pendingRange.slots.begin(), pendingRange.slots.end(), nullptr);
 }
@@ -656,7 +655,6 @@ void ResourceDatabase::dropPendingRange() {
     }
     pendingRange.slots.freeStorage();
     pendingRange.base = 0;
-    pendingRange.end = -1;
     pendingRange.used = 0;
     pendingRange.met = 0;
 }

@@ -377,7 +377,6 @@ private:
     // met), a record, or kPendingMetMarker (met, its record integrated while the batch runs).
     struct PendingRangeTable {
         int32_t base = 0;
-        int32_t end = -1;
         DynamicArray<PendingLoad*> slots;
         // Slots that are not null; and of those, the met markers.
         size_t used = 0;
