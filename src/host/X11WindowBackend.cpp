@@ -254,7 +254,9 @@ public:
         m_topLevels.erase(native);
         m_activateOnMap.erase(native);
         XDestroyWindow(m_display, static_cast<Window>(native));
-        XFlush(m_display);
+        // A destroyed window is gone when the call returns: wait for the server to have handled it, so that
+        // another client (or a window made next) never sees it still there.
+        XSync(m_display, False);
     }
 
     void setNativeTitle(unsigned long native, const char16_t* title) override {
