@@ -363,6 +363,10 @@ template <> float AnimationCurve<float>::wrapTime(float time) const {
     }
     const float first = keys[0].time;
     const float last = keys[static_cast<size_t>(n - 1)].time;
+    if (!(last > first)) {
+        // Keys that span no time have no period to wrap in.
+        return first;
+    }
     if (time < first) {
         if (preWrapMode == kWrapClamp) {
             return first;
@@ -372,7 +376,9 @@ template <> float AnimationCurve<float>::wrapTime(float time) const {
         }
         return repeatInRange(time, first, last);
     }
-    if (time > last) {
+    // A repeating curve's period ends before its last key: that time is the next period's first key time,
+    // as the cached evaluation has it.
+    if (time > last || (time == last && postWrapMode == kWrapRepeat)) {
         if (postWrapMode == kWrapClamp) {
             return last;
         }

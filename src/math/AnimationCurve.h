@@ -69,8 +69,11 @@ public:
     // Clamped evaluation through cache 1 (wrap modes ignored); 0 for a curve without keys.
     void evaluateClamped(float time, T& out);
     float evaluateClamped(float time); // float curves only
-    // Evaluation without the cache, at the wrapped time (float curves only).
+    // Evaluation without the cache, at the wrapped time (float curves only); the same value as evaluate.
     void evaluateUncached(float time, T& out) const;
+    // The time brought into the key range by the wrap modes (float curves only). A repeating curve's period
+    // is [first, last), so its last key's time wraps to the first key's; keys that span no time give the
+    // first key's time.
     float wrapTime(float time) const;
 
     // Index of the new key, or -1 when a key exists at that time.

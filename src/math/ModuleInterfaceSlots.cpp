@@ -6,7 +6,7 @@ namespace {
 
 ModuleInterfaceSlots s_moduleInterfaceSlots = {};
 const int32_t* s_colorSpaceSetting = nullptr;
-bool s_srgbFramebufferSupported = false;
+const uint8_t* s_srgbFramebufferCapability = nullptr;
 
 } // namespace
 
@@ -59,15 +59,15 @@ void setAnimatorModuleInterface(AnimatorModuleInterface* module) {
 void setColorSpaceSettingSource(const int32_t* setting) {
     s_colorSpaceSetting = setting;
 }
-void setSRGBFramebufferSupported(bool supported) {
-    s_srgbFramebufferSupported = supported;
+void setSRGBFramebufferCapabilitySource(const uint8_t* capability) {
+    s_srgbFramebufferCapability = capability;
 }
 
 int32_t getActiveColorSpace() {
     if (s_colorSpaceSetting == nullptr) {
         return kColorSpaceUnknown;
     }
-    if (s_srgbFramebufferSupported) {
+    if (s_srgbFramebufferCapability != nullptr && *s_srgbFramebufferCapability != 0) {
         return *s_colorSpaceSetting;
     }
     return kColorSpaceGamma;

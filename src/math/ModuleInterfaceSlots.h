@@ -55,10 +55,11 @@ inline constexpr int32_t kColorSpaceLinear = 1;
 // The application settings publish the address of their colour-space setting while they exist and
 // null when they are destroyed.
 void setColorSpaceSettingSource(const int32_t* setting);
-// The graphics device publishes whether it can write sRGB framebuffers when it starts (false before).
-void setSRGBFramebufferSupported(bool supported);
-// -1 before the application settings exist; 0 when the device cannot write sRGB framebuffers;
-// otherwise the colour-space setting.
+// The graphics device library publishes the address of the device's sRGB framebuffer capability (a
+// non-zero byte: it can write them) while a device is installed, and null when none is.
+void setSRGBFramebufferCapabilitySource(const uint8_t* capability);
+// -1 before the application settings exist; 0 without a device or when the device cannot write sRGB
+// framebuffers; otherwise the colour-space setting. Both sources are read at every call.
 int32_t getActiveColorSpace();
 
 // The shared no-op callback.

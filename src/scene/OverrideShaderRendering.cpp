@@ -12,7 +12,6 @@
 #include "scene/Renderer.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace vireo {
 
@@ -49,11 +48,6 @@ void overrideShaderMakeRoom(OverrideDrawRecordArray& records) {
     }
     const size_t grown = records.capacity() + records.capacity() / 2;
     records.reserve(grown > records.size() ? grown : records.size() + 1);
-}
-
-// Distances that are not numbers sort as the farthest, so the order stays a strict weak order.
-float overrideShaderSortableDistance(float distance) {
-    return std::isnan(distance) ? -INFINITY : distance;
 }
 
 // The pass binding of a material for one pass of a shader's sub-shader: the pass exists. Binding the
@@ -114,8 +108,8 @@ bool compareOverrideRecords(const OverrideDrawRecord& a, const OverrideDrawRecor
     if (a.subShaderIndex != b.subShaderIndex) {
         return a.subShaderIndex < b.subShaderIndex;
     }
-    const float distanceA = overrideShaderSortableDistance(a.distance);
-    const float distanceB = overrideShaderSortableDistance(b.distance);
+    const float distanceA = sortableDrawDistance(a.distance);
+    const float distanceB = sortableDrawDistance(b.distance);
     if (distanceA == distanceB) {
         return static_cast<uint16_t>(a.secondaryKey) > static_cast<uint16_t>(b.secondaryKey);
     }

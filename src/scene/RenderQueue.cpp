@@ -6,6 +6,7 @@
 #include "scene/Renderer.h"
 
 #include <cstring>
+#include <limits>
 
 namespace vireo {
 
@@ -13,13 +14,19 @@ namespace {
 
 bool g_renderQueueBatchKeysEnabled = true;
 
-// Three-way steps of the comparators: negative when a comes first, positive when b does, 0 to go on. An
-// unordered float pair (a NaN) gives 0 in both directions.
+// Three-way steps of the comparators: negative when a comes first, positive when b does, 0 to go on.
+// Distances reach them only through their sortable key, so no pair is unordered.
 template <typename T> int renderQueueAscending(T a, T b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 template <typename T> int renderQueueDescending(T a, T b) {
     return renderQueueAscending(b, a);
+}
+int renderQueueNearerFirst(float a, float b) {
+    return renderQueueDescending(sortableDrawDistance(a), sortableDrawDistance(b));
+}
+int renderQueueFartherFirst(float a, float b) {
+    return renderQueueAscending(sortableDrawDistance(a), sortableDrawDistance(b));
 }
 
 int16_t renderQueueLayerValue(uint32_t sortKey) {
@@ -79,6 +86,10 @@ bool renderQueueIsFinite(float value) {
 }
 
 } // namespace
+
+float sortableDrawDistance(float distance) {
+    return distance == distance ? distance : -std::numeric_limits<float>::infinity();
+}
 
 void setRenderQueueBatchKeysEnabled(bool enabled) {
     g_renderQueueBatchKeysEnabled = enabled;
@@ -201,7 +212,7 @@ bool compareRenderItemsOpaque(const RenderQueueItem* items, const PassSortEntry&
     if (c == 0)
         c = renderQueueAscending(renderQueuePassIndex(ea.passFlags), renderQueuePassIndex(eb.passFlags));
     if (c == 0)
-        c = renderQueueDescending(a.sortDistance, b.sortDistance);
+        c = renderQueueNearerFirst(a.sortDistance, b.sortDistance);
     if (c == 0)
         c = renderQueueDescending(a.secondaryKey, b.secondaryKey);
     if (c == 0)
@@ -215,7 +226,7 @@ bool compareRenderItemsTransparent(const RenderQueueItem* items, const PassSortE
     const RenderQueueItem& b = items[eb.itemIndex];
     int c = renderQueueLeadingKeys(a, b);
     if (c == 0)
-        c = renderQueueAscending(a.sortDistance, b.sortDistance);
+        c = renderQueueFartherFirst(a.sortDistance, b.sortDistance);
     if (c == 0)
         c = renderQueueAscending(a.secondaryKey, b.secondaryKey);
     if (c == 0)
@@ -249,7 +260,7 @@ bool comparePerVertexItemsOpaque(const RenderQueueItem* items, const PassSortEnt
     if (c == 0)
         c = renderQueueAscending(renderQueuePassIndex(ea.passFlags), renderQueuePassIndex(eb.passFlags));
     if (c == 0)
-        c = renderQueueDescending(a.sortDistance, b.sortDistance);
+        c = renderQueueNearerFirst(a.sortDistance, b.sortDistance);
     if (c == 0)
         c = renderQueueDescending(a.secondaryKey, b.secondaryKey);
     if (c == 0)
@@ -263,7 +274,7 @@ bool comparePerVertexItemsTransparent(const RenderQueueItem* items, const PassSo
     const RenderQueueItem& b = items[eb.itemIndex];
     int c = renderQueueLeadingKeys(a, b);
     if (c == 0)
-        c = renderQueueAscending(a.sortDistance, b.sortDistance);
+        c = renderQueueFartherFirst(a.sortDistance, b.sortDistance);
     if (c == 0)
         c = renderQueueAscending(a.secondaryKey, b.secondaryKey);
     if (c == 0)
@@ -290,8 +301,10 @@ bool comparePrepassItems(const RenderQueueItem& a, const RenderQueueItem& b) {
     if (c == 0)
         c = renderQueueAscending(renderQueueObjectId(a.material), renderQueueObjectId(b.material));
     if (c == 0) {
-        c = a.sortDistance == b.sortDistance ? renderQueueDescending(a.secondaryKey, b.secondaryKey)
-                                             : renderQueueDescending(a.sortDistance, b.sortDistance);
+        c = renderQueueNearerFirst(a.sortDistance, b.sortDistance);
+        if (c == 0) {
+            c = renderQueueDescending(a.secondaryKey, b.secondaryKey);
+        }
     }
     return c < 0;
 }

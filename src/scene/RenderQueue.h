@@ -83,6 +83,11 @@ void computeSortDistances(const VisibleNode& node, const RenderQueueBuildInput& 
 void buildRenderQueueItems(const RenderQueueBuildInput& input, VisibleSet& set, DrawRecordArray& opaqueItems,
                            DrawRecordArray& transparentItems);
 
+// The key by which every draw order compares a distance (larger is nearer): the distance itself, or minus
+// infinity for a NaN (a renderer at a NaN position passes the frustum test), so that a NaN sorts with the
+// farthest and the comparators stay strict weak orders.
+float sortableDrawDistance(float distance);
+
 // The comparators: true when a draws before b. The entry forms take the list the entries index.
 bool compareRenderItemsOpaque(const RenderQueueItem* items, const PassSortEntry& a, const PassSortEntry& b);
 bool compareRenderItemsTransparent(const RenderQueueItem* items, const PassSortEntry& a,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 
 namespace vireo {
 namespace {
@@ -71,9 +72,17 @@ TEST(KeyframeCurve, EmptyAndSingleKeyCurves) {
 
     KeyframeCurve one;
     one.addKey(curveTestKey(2.0f, 7.0f, 3.0f, -3.0f));
-    for (float t : {-10.0f, 2.0f, 2.5f, 100.0f}) {
-        EXPECT_EQ(one.evaluate(t), 7.0f);
-        EXPECT_EQ(one.evaluateClamped(t), 7.0f);
+    for (int32_t mode : {8, 2, 4}) {
+        one.setPreWrapMode(mode);
+        one.setPostWrapMode(mode);
+        for (float t : {-10.0f, 2.0f, 2.5f, 100.0f}) {
+            EXPECT_EQ(one.evaluate(t), 7.0f) << mode << " " << t;
+            EXPECT_EQ(one.evaluateClamped(t), 7.0f) << mode << " " << t;
+            float uncached = 0.0f;
+            one.evaluateUncached(t, uncached);
+            EXPECT_EQ(uncached, 7.0f) << mode << " " << t;
+            EXPECT_EQ(one.wrapTime(t), 2.0f) << mode << " " << t;
+        }
     }
 }
 
@@ -114,6 +123,60 @@ INSTANTIATE_TEST_SUITE_P(Codes, CurveWrapCodes,
                                            WrapCodeCase{8, kWrapClamp, 8}, WrapCodeCase{2, kWrapRepeat, 2},
                                            WrapCodeCase{4, kWrapPingPong, 4},
                                            WrapCodeCase{-7, kWrapClamp, 8}));
+
+// Keys (1, 2) and (3, 6) with flat slopes: one period is 2 long and the middle of it, time 2, is 4.
+struct WrapTimeCase {
+    int32_t externalMode; // set as both the pre- and the post-wrap mode
+    float time;
+    float expected;
+};
+
+class CurveWrapTimes : public ::testing::TestWithParam<WrapTimeCase> {};
+
+TEST_P(CurveWrapTimes, CachedAndUncachedEvaluationGiveTheSameValue) {
+    const WrapTimeCase& c = GetParam();
+    KeyframeCurve curve;
+    curve.addKey(Keyframe(1.0f, 2.0f));
+    curve.addKey(Keyframe(3.0f, 6.0f));
+    curve.setPreWrapMode(c.externalMode);
+    curve.setPostWrapMode(c.externalMode);
+    float uncached = -1.0f;
+    curve.evaluateUncached(c.time, uncached);
+    EXPECT_EQ(uncached, c.expected);
+    EXPECT_EQ(curve.evaluate(c.time), c.expected) << "from an empty cache";
+    EXPECT_EQ(curve.evaluate(c.time), c.expected) << "from the cache that call built";
+    // Walk up to the time through the cache of the period before it.
+    curve.invalidateCache();
+    curve.evaluate(c.time - 1.5f);
+    EXPECT_EQ(curve.evaluate(c.time), c.expected) << "after " << c.time - 1.5f;
+}
+
+std::string curveWrapTimeName(const ::testing::TestParamInfo<WrapTimeCase>& info) {
+    const char* mode =
+        info.param.externalMode == 2 ? "Repeat" : (info.param.externalMode == 4 ? "PingPong" : "Clamp");
+    std::string time = std::to_string(static_cast<int>(info.param.time));
+    if (info.param.time < 0.0f) {
+        time = "Minus" + time.substr(1);
+    }
+    return std::string(mode) + "At" + time;
+}
+
+// Times: one period before the first key, between, the first key, the middle, the last key exactly, one
+// period after the middle, and one period after the last key.
+INSTANTIATE_TEST_SUITE_P(
+    Modes, CurveWrapTimes,
+    ::testing::Values(WrapTimeCase{8, -1.0f, 2.0f}, WrapTimeCase{8, 0.0f, 2.0f}, WrapTimeCase{8, 1.0f, 2.0f},
+                      WrapTimeCase{8, 2.0f, 4.0f}, WrapTimeCase{8, 3.0f, 6.0f}, WrapTimeCase{8, 4.0f, 6.0f},
+                      WrapTimeCase{8, 5.0f, 6.0f},
+                      // A repeating curve's last key time is the next period's first key time.
+                      WrapTimeCase{2, -1.0f, 2.0f}, WrapTimeCase{2, 0.0f, 4.0f}, WrapTimeCase{2, 1.0f, 2.0f},
+                      WrapTimeCase{2, 2.0f, 4.0f}, WrapTimeCase{2, 3.0f, 2.0f}, WrapTimeCase{2, 4.0f, 4.0f},
+                      WrapTimeCase{2, 5.0f, 2.0f},
+                      // Ping-pong turns at the last key and comes back to the first one period later.
+                      WrapTimeCase{4, -1.0f, 6.0f}, WrapTimeCase{4, 0.0f, 4.0f}, WrapTimeCase{4, 1.0f, 2.0f},
+                      WrapTimeCase{4, 2.0f, 4.0f}, WrapTimeCase{4, 3.0f, 6.0f}, WrapTimeCase{4, 4.0f, 4.0f},
+                      WrapTimeCase{4, 5.0f, 2.0f}),
+    curveWrapTimeName);
 
 TEST(KeyframeCurve, AllEvaluationsMatchTheHermiteReference) {
     std::mt19937 rng(1);

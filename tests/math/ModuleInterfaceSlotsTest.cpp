@@ -10,7 +10,7 @@ class ColorSpaceSources : public ::testing::Test {
 protected:
     void TearDown() override {
         setColorSpaceSettingSource(nullptr);
-        setSRGBFramebufferSupported(false);
+        setSRGBFramebufferCapabilitySource(nullptr);
     }
 };
 
@@ -55,17 +55,21 @@ TEST(ModuleInterfaceSlots, EverySlotStartsEmptyAndHoldsWhatIsSet) {
 
 TEST_F(ColorSpaceSources, UnknownBeforeSettingsThenGatedBySRGBSupport) {
     EXPECT_EQ(getActiveColorSpace(), -1);
-    setSRGBFramebufferSupported(true);
+    uint8_t capability = 1;
+    setSRGBFramebufferCapabilitySource(&capability);
     EXPECT_EQ(getActiveColorSpace(), -1); // a device alone is not enough
     int32_t setting = kColorSpaceLinear;
     setColorSpaceSettingSource(&setting);
     EXPECT_EQ(getActiveColorSpace(), kColorSpaceLinear);
     setting = 7;
     EXPECT_EQ(getActiveColorSpace(), 7); // the live setting is read
-    setSRGBFramebufferSupported(false);
-    EXPECT_EQ(getActiveColorSpace(), kColorSpaceGamma);
+    capability = 0;
+    EXPECT_EQ(getActiveColorSpace(), kColorSpaceGamma); // and the live capability
     setting = kColorSpaceLinear;
     EXPECT_EQ(getActiveColorSpace(), kColorSpaceGamma);
+    capability = 1;
+    setSRGBFramebufferCapabilitySource(nullptr);
+    EXPECT_EQ(getActiveColorSpace(), kColorSpaceGamma); // no device, no sRGB framebuffers
     setColorSpaceSettingSource(nullptr);
     EXPECT_EQ(getActiveColorSpace(), -1);
 }

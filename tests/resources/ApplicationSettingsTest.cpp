@@ -150,7 +150,7 @@ class ApplicationSettingsTest : public testing::Test {
 protected:
     void SetUp() override { settingsTestResetReports(); }
     void TearDown() override {
-        setSRGBFramebufferSupported(false);
+        setSRGBFramebufferCapabilitySource(nullptr);
         setDefaultCursorSetter(nullptr);
         setGraphicsDevicePresenceQuery(nullptr);
         g_appSettingsTestCursorCalls = 0;
@@ -365,7 +365,9 @@ TEST_F(ApplicationSettingsTest, PublishesItsColorSpaceAndTheLogFileSwitchUntilDe
         source.switch15 = on;
         stored[on] = settingsTestWrite(source);
     }
-    setSRGBFramebufferSupported(true);
+    // A device that can write sRGB framebuffers.
+    uint8_t srgbCapability = 1;
+    setSRGBFramebufferCapabilitySource(&srgbCapability);
     ASSERT_EQ(getActiveColorSpace(), kColorSpaceUnknown) << "the settings that wrote withdrew their value";
     ASSERT_EQ(getLogFileSetting(), LogFileSetting::NoSettings);
     {
@@ -374,7 +376,7 @@ TEST_F(ApplicationSettingsTest, PublishesItsColorSpaceAndTheLogFileSwitchUntilDe
         EXPECT_EQ(getLogFileSetting(), LogFileSetting::NoSettings) << "nothing read yet";
         settings.colorSpace = kColorSpaceLinear;
         EXPECT_EQ(getActiveColorSpace(), kColorSpaceLinear) << "the live value is read";
-        setSRGBFramebufferSupported(false);
+        srgbCapability = 0;
         EXPECT_EQ(getActiveColorSpace(), kColorSpaceGamma);
 
         for (uint8_t on : {1, 0, 1}) {
@@ -382,7 +384,7 @@ TEST_F(ApplicationSettingsTest, PublishesItsColorSpaceAndTheLogFileSwitchUntilDe
             EXPECT_EQ(getLogFileSetting(), on != 0 ? LogFileSetting::Enabled : LogFileSetting::Disabled);
         }
     }
-    setSRGBFramebufferSupported(true);
+    srgbCapability = 1;
     EXPECT_EQ(getActiveColorSpace(), kColorSpaceUnknown);
     EXPECT_EQ(getLogFileSetting(), LogFileSetting::NoSettings);
 }

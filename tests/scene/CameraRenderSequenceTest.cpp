@@ -5,6 +5,7 @@
 // and for an explicit render the saved target, viewport and matrices).
 #include "scene/RenderTestWorld.h"
 
+#include "gfx/device/GraphicsCaps.h"
 #include "math/ModuleInterfaceSlots.h"
 #include "scene/CameraCulling.h"
 #include "support/RecordingGraphicsDevice.h"
@@ -32,7 +33,7 @@ protected:
     }
     void TearDown() override {
         setColorSpaceSettingSource(nullptr);
-        setSRGBFramebufferSupported(false);
+        getGraphicsCaps().hasSRGBFramebuffer = 0; // as the null device has it
         RenderTestWorld::TearDown();
     }
 
@@ -124,7 +125,7 @@ TEST_F(CameraRenderSequenceTestWorld, RenderOfACulledSetSendsTheExactDeviceCalls
 TEST_F(CameraRenderSequenceTestWorld, LinearColorSpaceWritesSRGBDuringTheDrawsAndTheSkyAndTurnsItOffAfter) {
     const int32_t linear = kColorSpaceLinear;
     setColorSpaceSettingSource(&linear);
-    setSRGBFramebufferSupported(true);
+    getGraphicsCaps().hasSRGBFramebuffer = 1;
     ASSERT_EQ(getActiveColorSpace(), kColorSpaceLinear);
     Camera* camera = makeSequenceScene();
     // The clear colour goes to the device in the active colour space.

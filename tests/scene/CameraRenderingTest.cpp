@@ -1,7 +1,8 @@
 // The render loop of a frame through the null device: cameras cull the renderer scene, build and sort the
 // render queue and draw through the renderers; the frame's draw counts match what is visible, and the
-// draws come in the order the queue comparators give. Also the camera's clears, explicit and
-// override-shader renders and the viewport conversion to the device's origin.
+// draws come in the order the queue comparators give, the cameras in depth order (a NaN depth last). Also
+// the camera's clears, explicit and override-shader renders and the viewport conversion to the device's
+// origin.
 #include "scene/RenderTestWorld.h"
 
 #include "core/log/Log.h"
@@ -12,6 +13,10 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
 
 namespace vireo {
 
@@ -117,6 +122,24 @@ TEST_F(CameraRenderingTestWorld, EveryEnabledCameraRendersInDepthOrder) {
     EXPECT_EQ(registry->screenCameras[1], late);
     EXPECT_EQ(renderCamerasForFrame().drawCalls, 2);
     EXPECT_EQ(registry->getCurrentCamera(), late);
+}
+
+TEST_F(CameraRenderingTestWorld, CamerasWithANaNDepthRenderAfterTheFiniteOnesInEnablingOrder) {
+    const float depths[] = {std::numeric_limits<float>::quiet_NaN(), 2.0f,
+                            std::numeric_limits<float>::quiet_NaN(), -1.0f,
+                            std::numeric_limits<float>::infinity(),  0.0f};
+    std::vector<Camera*> cameras;
+    for (size_t i = 0; i < std::size(depths); ++i) {
+        cameras.push_back(makeCamera(("camera" + std::to_string(i)).c_str()));
+    }
+    // Each new depth enables the camera again, so the enabling order is the order of these calls.
+    for (size_t i = 0; i < std::size(depths); ++i) {
+        cameras[i]->setDepth(depths[i]);
+    }
+    const DynamicArray<Camera*>& list = getQueuedRenderableRegistry()->screenCameras;
+    const std::vector<Camera*> expected = {cameras[3], cameras[5], cameras[1],
+                                           cameras[0], cameras[2], cameras[4]};
+    EXPECT_EQ(std::vector<Camera*>(list.begin(), list.end()), expected);
 }
 
 TEST_F(CameraRenderingTestWorld, FrameDrawCountsAreLoggedAsOneLine) {

@@ -1,5 +1,6 @@
 // The render queue: items built from a culled set (queue split, material slots, default material,
-// override tags, non-finite scale) and the fixed comparator chains of the paths.
+// override tags, non-finite scale), the fixed comparator chains of the paths, and the place of NaN and
+// infinite distances in those orders and in a rendered frame.
 #include "scene/RenderTestWorld.h"
 
 #include "scene/CameraCulling.h"
@@ -7,7 +8,9 @@
 #include "scene/RenderQueue.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
+#include <set>
 
 namespace vireo {
 
@@ -115,6 +118,70 @@ TEST_F(RenderQueueTestWorld, BatchKeysEnterOnlyWhileTheSwitchIsOn) {
     EXPECT_EQ(opaqueItems[0].batchKey, 0);
 }
 
+// A frame whose queues hold NaN and infinite distances: renderers at a NaN position pass the frustum test,
+// and distance biases of minus and plus infinity put a renderer nearest and farthest. There are enough
+// renderers that the sort is more than an insertion sort.
+TEST_F(RenderQueueTestWorld, AFrameWithNaNAndInfiniteDistancesDrawsTheNaNsWithTheFarthest) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    constexpr int kSolidCount = 20;
+    constexpr int kGlassCount = 10;
+    Camera* camera = makeCamera("camera");
+    Material* glass = makeMaterial(makeShader(3000));
+    makeRenderer("nanA", {kNaN, 0.0f, -6.0f});
+    makeRenderer("glassNaN", {0.0f, kNaN, -6.0f}, glass);
+    makeRenderer("nearest", {0.0f, 0.0f, -30.0f})->distanceBias = -kInfinity;
+    makeRenderer("farthest", {0.0f, 0.0f, -3.5f})->distanceBias = kInfinity;
+    makeRenderer("glassNearest", {0.0f, 0.0f, -30.0f}, glass)->distanceBias = -kInfinity;
+    makeRenderer("glassFarthest", {0.0f, 0.0f, -3.5f}, glass)->distanceBias = kInfinity;
+    // Made in an order that neither queue draws in, with a second NaN among them.
+    std::vector<std::string> solids(kSolidCount);
+    std::vector<std::string> glasses(kGlassCount);
+    for (int k = 0; k < kSolidCount; ++k) {
+        const int i = (7 * k) % kSolidCount;
+        solids[i] = "solid" + std::to_string(i);
+        makeRenderer(solids[i].c_str(), {0.0f, 0.0f, -3.0f - static_cast<float>(i)});
+        if (k == kSolidCount / 2) {
+            makeRenderer("nanB", {kNaN, kNaN, kNaN});
+        }
+        if (i < kGlassCount) {
+            glasses[i] = "glass" + std::to_string(i);
+            makeRenderer(glasses[i].c_str(), {0.0f, 0.1f, -3.25f - static_cast<float>(i)}, glass);
+        }
+    }
+
+    using DrawLog = std::vector<std::string>;
+    using DrawSet = std::set<std::string>;
+    for (int32_t path : {kRenderPathForward, kRenderPathPerVertex}) {
+        SCOPED_TRACE(path);
+        camera->setRenderPath(path);
+        renderTestDrawLog().clear();
+        renderCamerasForFrame();
+        const DrawLog log = renderTestDrawLog();
+        ASSERT_EQ(log.size(), 1u + kSolidCount + 3u + 2u + kGlassCount + 1u);
+        auto part = [&](size_t first, size_t count) {
+            return DrawLog(log.begin() + static_cast<std::ptrdiff_t>(first),
+                           log.begin() + static_cast<std::ptrdiff_t>(first + count));
+        };
+        // Opaque: the nearest, the finite ones near to far, then the farthest with the NaNs.
+        EXPECT_EQ(log[0], "nearest");
+        EXPECT_EQ(part(1, kSolidCount), solids);
+        const DrawLog opaqueTail = part(1 + kSolidCount, 3);
+        EXPECT_EQ(DrawSet(opaqueTail.begin(), opaqueTail.end()), (DrawSet{"nanA", "nanB", "farthest"}));
+        // Transparent: the farthest with the NaN first, the finite ones far to near, the nearest last.
+        const size_t glassStart = 1 + kSolidCount + 3;
+        const DrawLog transparentHead = part(glassStart, 2);
+        EXPECT_EQ(DrawSet(transparentHead.begin(), transparentHead.end()),
+                  (DrawSet{"glassNaN", "glassFarthest"}));
+        EXPECT_EQ(part(glassStart + 2, kGlassCount), DrawLog(glasses.rbegin(), glasses.rend()));
+        EXPECT_EQ(log.back(), "glassNearest");
+
+        renderTestDrawLog().clear();
+        renderCamerasForFrame();
+        EXPECT_EQ(renderTestDrawLog(), log) << "the next frame draws in the same order";
+    }
+}
+
 // ---- comparators over hand-made items ---------------------------------------------------------------------
 
 class RenderQueueComparatorTest : public RenderTestWorld {
@@ -213,15 +280,94 @@ TEST_F(RenderQueueComparatorTest, LightmapThenShaderThenMaterialIds) {
     EXPECT_TRUE(compareRenderItemsOpaque(items, entry(1, 0, true), entry(0, 0, true)));
 }
 
-TEST_F(RenderQueueComparatorTest, EqualItemsFallBackToTheItemIndexAndNaNDistancesTie) {
-    RenderQueueItem items[2] = {item(2000, std::numeric_limits<float>::quiet_NaN()), item(2000, -1.0f)};
+TEST_F(RenderQueueComparatorTest, EqualItemsFallBackToTheItemIndex) {
+    RenderQueueItem items[2] = {item(2000, -1.0f), item(2000, -1.0f)};
     EXPECT_TRUE(compareRenderItemsOpaque(items, entry(0, 0, true), entry(1, 0, true)));
     EXPECT_FALSE(compareRenderItemsOpaque(items, entry(1, 0, true), entry(0, 0, true)));
     EXPECT_TRUE(compareRenderItemsTransparent(items, entry(0, 0, true), entry(1, 0, true)));
     // The pre-pass order is not total: equal items are first in neither direction.
-    items[0].sortDistance = -1.0f;
     EXPECT_FALSE(comparePrepassItems(items[0], items[1]));
     EXPECT_FALSE(comparePrepassItems(items[1], items[0]));
+}
+
+namespace {
+
+// Items that differ in their distance alone, NaN and both infinities among them, in an order that no
+// comparator draws in.
+constexpr float kQueueTestNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kQueueTestInfinity = std::numeric_limits<float>::infinity();
+constexpr float kQueueTestDistances[] = {
+    -5.0f, kQueueTestNaN, -1.0f, kQueueTestInfinity, -kQueueTestInfinity, kQueueTestNaN, 0.0f};
+constexpr size_t kQueueTestDistanceCount = std::size(kQueueTestDistances);
+
+struct QueueTestComparator {
+    const char* name;
+    PassSortOrder::Function compare;
+    bool nearerFirst;
+};
+
+} // namespace
+
+TEST_F(RenderQueueComparatorTest, NaNDistancesSortWithTheFarthestInAStrictWeakOrder) {
+    RenderQueueItem items[kQueueTestDistanceCount];
+    for (size_t i = 0; i < kQueueTestDistanceCount; ++i) {
+        items[i] = item(2000, kQueueTestDistances[i]);
+    }
+    // The nearest (+infinity) first; minus infinity and the NaNs tie as the farthest and go by item index.
+    const std::vector<int32_t> nearerFirst = {3, 6, 2, 0, 1, 4, 5};
+    const std::vector<int32_t> fartherFirst = {1, 4, 5, 0, 2, 6, 3};
+    const QueueTestComparator comparators[] = {
+        {"forward opaque", compareRenderItemsOpaque, true},
+        {"forward transparent", compareRenderItemsTransparent, false},
+        {"per-vertex opaque", comparePerVertexItemsOpaque, true},
+        {"per-vertex transparent", comparePerVertexItemsTransparent, false},
+    };
+    for (const QueueTestComparator& comparator : comparators) {
+        SCOPED_TRACE(comparator.name);
+        const PassSortOrder less{items, comparator.compare};
+        std::vector<PassSortEntry> entries;
+        for (size_t i = kQueueTestDistanceCount; i-- > 0;) {
+            entries.push_back({static_cast<int32_t>(i), kPassFlagFirstPass | kPerVertexPassFlagFirstPass});
+        }
+        // Transitivity over every triple (the entry orders are total, so this is the whole strict weak
+        // order apart from irreflexivity).
+        for (const PassSortEntry& a : entries) {
+            EXPECT_FALSE(less(a, a)) << a.itemIndex;
+            for (const PassSortEntry& b : entries) {
+                for (const PassSortEntry& c : entries) {
+                    EXPECT_FALSE(less(a, b) && less(b, c) && !less(a, c))
+                        << a.itemIndex << " " << b.itemIndex << " " << c.itemIndex;
+                }
+            }
+        }
+        std::sort(entries.begin(), entries.end(), less);
+        std::vector<int32_t> order;
+        for (const PassSortEntry& e : entries) {
+            order.push_back(e.itemIndex);
+        }
+        EXPECT_EQ(order, comparator.nearerFirst ? nearerFirst : fartherFirst);
+    }
+
+    // The pre-pass order leaves equal items unordered, so its incomparability must be transitive too.
+    auto prepassTies = [&](size_t a, size_t b) {
+        return !comparePrepassItems(items[a], items[b]) && !comparePrepassItems(items[b], items[a]);
+    };
+    for (size_t a = 0; a < kQueueTestDistanceCount; ++a) {
+        EXPECT_FALSE(comparePrepassItems(items[a], items[a])) << a;
+        for (size_t b = 0; b < kQueueTestDistanceCount; ++b) {
+            for (size_t c = 0; c < kQueueTestDistanceCount; ++c) {
+                const bool ordered =
+                    comparePrepassItems(items[a], items[b]) && comparePrepassItems(items[b], items[c]);
+                EXPECT_FALSE(ordered && !comparePrepassItems(items[a], items[c]))
+                    << a << " " << b << " " << c;
+                EXPECT_FALSE(prepassTies(a, b) && prepassTies(b, c) && !prepassTies(a, c))
+                    << a << " " << b << " " << c;
+            }
+        }
+    }
+    EXPECT_TRUE(comparePrepassItems(items[3], items[6]));
+    EXPECT_TRUE(comparePrepassItems(items[0], items[1])) << "a NaN distance draws after every finite one";
+    EXPECT_TRUE(prepassTies(1, 4)) << "a NaN distance ties with minus infinity";
 }
 
 TEST_F(RenderQueueComparatorTest, PassEntriesFlagMultiPassItemsAndMarkTheirFirstPass) {

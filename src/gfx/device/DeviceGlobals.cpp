@@ -9,6 +9,7 @@
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/device/GraphicsDeviceServices.h"
 #include "gfx/device/NullGraphicsDevice.h"
+#include "math/ModuleInterfaceSlots.h"
 
 #include <atomic>
 
@@ -87,6 +88,9 @@ GraphicsDevice* getGraphicsDevice() {
 
 GraphicsDevice* setGraphicsDevice(GraphicsDevice* device) {
     g_currentGraphicsDevice = device;
+    // The active colour space follows the installed device's capability; the record's constructed values
+    // claim every feature, so without a device there is nothing to read.
+    setSRGBFramebufferCapabilitySource(device != nullptr ? &getGraphicsCaps().hasSRGBFramebuffer : nullptr);
     return device;
 }
 
@@ -123,7 +127,7 @@ void destroyGraphicsDevice() {
     if (device == nullptr) {
         return;
     }
-    g_currentGraphicsDevice = nullptr;
+    setGraphicsDevice(nullptr);
     VIREO_DELETE(device, kMemLabelGfxDevice);
 }
 

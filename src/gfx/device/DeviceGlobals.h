@@ -21,6 +21,8 @@ class GraphicsDevice;
 
 bool hasGraphicsDevice();
 GraphicsDevice* getGraphicsDevice();
+// Installs the current device (null: none) and, while there is one, publishes its sRGB framebuffer
+// capability (GraphicsCaps::hasSRGBFramebuffer) to the active colour space.
 GraphicsDevice* setGraphicsDevice(GraphicsDevice* device);
 // The back end behind the front end when there is one, else the current device.
 GraphicsDevice* getRealGraphicsDevice();

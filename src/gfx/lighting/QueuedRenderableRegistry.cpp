@@ -8,6 +8,7 @@
 #include "scene/CameraCulling.h"
 
 #include <cstring>
+#include <limits>
 
 namespace vireo {
 
@@ -28,11 +29,17 @@ bool cameraRegistryRemoveFrom(DynamicArray<Camera*>& list, Camera* camera) {
     return removed;
 }
 
+// The depth a camera is ordered by: a NaN depth orders as plus infinity, after every finite depth, so the
+// lists stay in one order whatever order the cameras are enabled in.
+float cameraRegistryOrderDepth(const Camera& camera) {
+    return camera.depth == camera.depth ? camera.depth : std::numeric_limits<float>::infinity();
+}
+
 void cameraRegistryInsertByDepth(DynamicArray<Camera*>& list, Camera* camera) {
-    const float depth = camera->depth;
+    const float depth = cameraRegistryOrderDepth(*camera);
     size_t position = list.size();
     for (size_t i = 0; i < list.size(); ++i) {
-        if (list[i]->depth > depth) {
+        if (cameraRegistryOrderDepth(*list[i]) > depth) {
             position = i;
             break;
         }

@@ -1,9 +1,10 @@
 #pragma once
 // QueuedRenderableRegistry: the scene's registry of cameras. It keeps the on-screen cameras and the
 // texture cameras, each list in ascending camera depth (a new camera goes before the first one of larger
-// depth, so equal depths keep the order in which they were added), the current camera, the window
-// rectangle and the current viewport rectangle. While the cameras render (the inside-render byte),
-// additions and removals wait in two pending lists and are applied after the pass.
+// depth, so equal depths keep the order in which they were added; a NaN depth counts as plus infinity),
+// the current camera, the window rectangle and the current viewport rectangle. While the cameras render
+// (the inside-render byte), additions and removals wait in two pending lists and are applied after the
+// pass.
 //
 // Each frame renderTextureCameras and then renderScreenCameras cull and render every enabled camera of
 // their list into a fresh VisibleSet.
