@@ -8,6 +8,7 @@
 #include "core/containers/DynamicArray.h"
 #include "core/containers/String.h"
 #include "core/hash/MurmurHash.h"
+#include "host/Environment.h"
 #include "host/SettingsStore.h"
 
 #include <cstddef>
@@ -64,12 +65,12 @@ void settingsFuzzSet(const char* name, uint32_t type, const void* data, size_t s
 }
 
 void settingsFuzzWriteSeeds(FuzzSeeds& seeds) {
-    char scratch[] = "/tmp/vireo-fuzz-settings-XXXXXX";
-    if (::mkdtemp(scratch) == nullptr) {
+    String scratch = host::getKnownFolder(host::KnownFolder::Temp) + "/vireo-fuzz-settings-XXXXXX";
+    if (::mkdtemp(scratch.data()) == nullptr) {
         std::perror("fuzz seeds: mkdtemp");
         std::exit(1);
     }
-    ::setenv("XDG_CONFIG_HOME", scratch, 1);
+    ::setenv("XDG_CONFIG_HOME", scratch.c_str(), 1);
 
     const char text[] = "a text value";
     settingsFuzzSet("Screen Width", host::REG_SZ, text, sizeof(text));
@@ -90,7 +91,7 @@ void settingsFuzzWriteSeeds(FuzzSeeds& seeds) {
     }
     settingsFuzzAddValuesFile(seeds, "none");
 
-    ::nftw(scratch, settingsFuzzRemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    ::nftw(scratch.c_str(), settingsFuzzRemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 } // namespace
