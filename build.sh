@@ -21,14 +21,18 @@ PACKAGES=(
     mono-runtime libmono-2.0-dev mono-mcs
 )
 
+# The fuzz build's compiler and libFuzzer's runtime; installed by ./build.sh fuzz only.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
 JOBS="$(nproc 2>/dev/null || echo 2)"
 
 log() { printf '[build.sh] %s\n' "$*" >&2; }
 
+# Installs those of the given packages that are missing.
 install_packages() {
     local missing=()
     local p
-    for p in "${PACKAGES[@]}"; do
+    for p in "$@"; do
         if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
             missing+=("$p")
         fi
@@ -82,7 +86,7 @@ build() {
 cmd="${1:-test}"
 shift || true
 
-install_packages
+install_packages "${PACKAGES[@]}"
 setup_cache
 
 case "$cmd" in
@@ -128,19 +132,38 @@ case "$cmd" in
         exit "$status"
         ;;
     fuzz)
+        install_packages "${FUZZ_PACKAGES[@]}"
         build fuzz
         seconds="${1:-30}"
-        mkdir -p build/fuzz/corpus
         status=0
         for f in build/fuzz/fuzz/fuzz_*; do
             [ -x "$f" ] || continue
             name="$(basename "$f")"
-            mkdir -p "build/fuzz/corpus/$name"
-            log "fuzzing $name for ${seconds}s"
-            "$f" -max_total_time="$seconds" -print_final_stats=1 "build/fuzz/corpus/$name" >"build/fuzz/$name.log" 2>&1 || {
+            corpus="build/fuzz/corpus/$name"
+            seeds="build/fuzz/seeds/$name"
+            # The seeds are written afresh by the target itself, from the test content writers.
+            rm -rf "$seeds"
+            mkdir -p "$corpus" "$seeds"
+            if ! VIREO_FUZZ_SEED_FOLDER="$seeds" "$f" >"build/fuzz/$name.seeds.log" 2>&1; then
+                status=1
+                log "$name could not write its seeds"
+                tail -20 "build/fuzz/$name.seeds.log" >&2
+                continue
+            fi
+            options=()
+            if [ -f "fuzz/${name#fuzz_}.options" ]; then
+                mapfile -t options < <(grep -v -e '^[[:space:]]*#' -e '^[[:space:]]*$' "fuzz/${name#fuzz_}.options")
+            fi
+            log "fuzzing $name for ${seconds}s (${options[*]})"
+            # New inputs go into the first folder, findings beside the log; a slow input counts as a finding,
+            # as undefined behaviour does.
+            if ! UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" "$f" -max_total_time="$seconds" -timeout=30 \
+                -print_final_stats=1 -artifact_prefix="build/fuzz/$name-" "${options[@]}" "$corpus" "$seeds" \
+                >"build/fuzz/$name.log" 2>&1; then
                 status=1
                 tail -40 "build/fuzz/$name.log" >&2
-            }
+            fi
+            log "$name: $(sed -n 's/^stat::average_exec_per_sec:[[:space:]]*//p' "build/fuzz/$name.log") runs a second"
         done
         exit "$status"
         ;;

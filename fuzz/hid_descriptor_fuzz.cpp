@@ -2,17 +2,53 @@
 // a descriptor, the descriptor follows, and the rest is an input report. The descriptor is parsed and,
 // when it is accepted, the report is decoded into a data list of the size the description asks for and
 // into one that is too small. Damaged input must be refused with a clear fault, never read out of bounds.
+// The seeds are the descriptors of real devices that the tests replay, each with an input report.
+#include "FuzzSupport.h"
+
 #include "core/containers/DynamicArray.h"
-#include "core/memory/MemoryManager.h"
-#include "core/threads/ThreadId.h"
 #include "host/HidDescriptor.h"
+#include "support/HidTestDescriptors.h"
 
 #include <cstddef>
 #include <cstdint>
 
+namespace vireo {
+namespace {
+
+// The length prefix, the descriptor and a report of reportSize bytes that starts with firstByte (the
+// report id where the device uses them).
+void hidFuzzAddSeed(FuzzSeeds& seeds, const char* name, const uint8_t* descriptor, size_t size,
+                    uint8_t firstByte, size_t reportSize) {
+    DynamicArray<uint8_t> input;
+    input.pushBack(static_cast<uint8_t>(size & 0xFF));
+    input.pushBack(static_cast<uint8_t>(size >> 8));
+    for (size_t i = 0; i < size; ++i) {
+        input.pushBack(descriptor[i]);
+    }
+    input.pushBack(firstByte);
+    for (size_t i = 1; i < reportSize; ++i) {
+        input.pushBack(static_cast<uint8_t>(i * 37));
+    }
+    seeds.add(name, input);
+}
+
+void hidFuzzWriteSeeds(FuzzSeeds& seeds) {
+    hidFuzzAddSeed(seeds, "generic-pad", kHidTestGenericPad, sizeof(kHidTestGenericPad), 0x80, 8);
+    hidFuzzAddSeed(seeds, "two-collections-report-1", kHidTestTwoCollections, sizeof(kHidTestTwoCollections),
+                   1, 3);
+    hidFuzzAddSeed(seeds, "two-collections-report-3", kHidTestTwoCollections, sizeof(kHidTestTwoCollections),
+                   3, 2);
+    hidFuzzAddSeed(seeds, "keyboard", kHidTestKeyboard, sizeof(kHidTestKeyboard), 0x02, 8);
+    hidFuzzAddSeed(seeds, "console-pad", kHidTestConsolePad, sizeof(kHidTestConsolePad), 1, 64);
+    hidFuzzAddSeed(seeds, "consumer", kHidTestConsumer, sizeof(kHidTestConsumer), 0x11, 1);
+}
+
+} // namespace
+} // namespace vireo
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    vireo::setMainThreadId(vireo::currentThreadId());
-    vireo::initializeThreadAllocators();
+    vireo::fuzzSetUpProcess();
+    vireo::fuzzWriteSeedsWhenAsked(vireo::hidFuzzWriteSeeds);
     return 0;
 }
 

@@ -4,26 +4,31 @@
 // the resource database and every loadable object is loaded by id (main thread and worker path), woken,
 // its reference followed, and destroyed again. Only the record class is registered: the entity and
 // transform classes take their stored links on trust, which is theirs to check. Damaged input must be refused
-// or read with reports, never read out of bounds, allocated for blindly, or left half-registered.
+// or read with reports, never read out of bounds, allocated for blindly, or left half-registered. The seeds
+// are packages of records written by the package writer in the format versions the reader opens and both
+// byte orders, without stored layouts, with the record's own and with one that differs by a field name (so
+// that the converting read runs), their references pointing at each other and at an external file.
+#include "FuzzSupport.h"
+
 #include "core/containers/DynamicArray.h"
-#include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIdMap.h"
 #include "core/objects/InstanceIds.h"
 #include "core/objects/Object.h"
-#include "core/threads/ThreadId.h"
+#include "core/objects/PersistentObjectProvider.h"
 #include "resources/PackageReader.h"
 #include "resources/ResourceDatabase.h"
 #include "serialize/ObjectReferenceTransfers.h"
 #include "serialize/ObjectTransfer.h"
 #include "serialize/StringTransfers.h"
+#include "serialize/TransferFlags.h"
+#include "serialize/TypeTree.h"
+#include "support/PackageWriter.h"
 
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
+#include <cstdio>
 #include <type_traits>
 #include <vector>
 
@@ -100,19 +105,32 @@ template <typename Kind> void PackageReaderFuzzRecord::transfer(Kind& kind) {
 
 VIREO_IMPLEMENT_OBJECT_TRANSFERS(PackageReaderFuzzRecord, kPackageReaderFuzzRecordName);
 
-bool packageReaderFuzzSwallowLine(int, const char*, va_list) {
-    return false;
-}
-
-void packageReaderFuzzDestroyLiveObjects() {
+// Destroys every object the input left in the instance-id map. The objects of the package's entries (under
+// their stored ids, and under the ids of the reserved range the batch load gave them) are found by id; the
+// whole map (at least 131072 buckets, a walk that costs more than the input) is walked only when something
+// else is left in it.
+void packageReaderFuzzDestroyLiveObjects(const DynamicArray<StoredObjectEntry>& stored,
+                                         const DynamicArray<int32_t>& batchIds) {
+    for (const StoredObjectEntry& entry : stored) {
+        if (Object* object = findObjectByInstanceId(entry.instanceId)) {
+            deleteObject(object);
+        }
+    }
+    for (int32_t instanceId : batchIds) {
+        if (Object* object = instanceId != 0 ? findObjectByInstanceId(instanceId) : nullptr) {
+            deleteObject(object);
+        }
+    }
     std::vector<Object*> live;
     {
         ObjectTableLock lock;
-        if (InstanceIdMap* map = getInstanceIdMap()) {
-            for (const auto& entry : *map) {
-                if (entry.second != nullptr) {
-                    live.push_back(entry.second);
-                }
+        InstanceIdMap* map = getInstanceIdMap();
+        if (map == nullptr || map->empty()) {
+            return;
+        }
+        for (const auto& entry : *map) {
+            if (entry.second != nullptr) {
+                live.push_back(entry.second);
             }
         }
     }
@@ -121,22 +139,122 @@ void packageReaderFuzzDestroyLiveObjects() {
     }
 }
 
+// ---- seeds ----
+
+constexpr uint32_t kPackageReaderFuzzVersions[] = {0u, 2u, 3u, 6u, 7u, 8u, 9u};
+constexpr int32_t kPackageReaderFuzzRecords = 3;
+constexpr int32_t kPackageReaderFuzzFirstInstanceId = 1000;
+constexpr int32_t kPackageReaderFuzzExternalLocalId = 5;
+
+// How the seed packages store their records' layout.
+enum class PackageReaderFuzzLayout { kNone, kOwn, kRenamedField };
+
+// Stands in for the resource database while the seed records are written: record i's reference is
+// written as the pair of the next record in the same package, the last one's as an object of the external
+// file.
+class PackageReaderFuzzReferences : public PersistentObjectProvider {
+public:
+    Object* loadObject(int32_t) override { return nullptr; }
+    Object* loadObjectFromAnyThread(int32_t) override { return nullptr; }
+    bool isKnownInstance(int32_t) override { return false; }
+    FileReference getFileReference(int32_t instanceId) override {
+        const int32_t next = instanceId - kPackageReaderFuzzFirstInstanceId;
+        if (next >= 0 && next < kPackageReaderFuzzRecords) {
+            return FileReference{0, packageReaderFuzzLocalId(next)};
+        }
+        return FileReference{1, kPackageReaderFuzzExternalLocalId};
+    }
+    int32_t instanceIdFromFileReference(int32_t, int32_t) override { return 0; }
+    void forgetInstance(int32_t, bool) override {}
+
+    static int32_t packageReaderFuzzLocalId(int32_t record) { return record * 3 + 1; }
+};
+
+void packageReaderFuzzFillRecord(PackageReaderFuzzRecord& record, int32_t i) {
+    record.count = i * 17 - 4;
+    record.weight = 0.25f * static_cast<float>(i);
+    record.precise = -1.5 * i;
+    record.small = static_cast<uint16_t>(i * 300);
+    record.flag = (i & 1) != 0;
+    record.label = i == 0 ? "" : "record label";
+    for (int32_t w = 0; w < i * 3; ++w) {
+        record.words.pushBack(static_cast<uint32_t>(w) * 0x10203u);
+    }
+    for (int32_t n = 0; n < i; ++n) {
+        record.names.pushBack(String(n == 0 ? "first" : "another name"));
+    }
+    record.other.setInstanceId(kPackageReaderFuzzFirstInstanceId + i + 1);
+    record.big = -(static_cast<int64_t>(i) << 40);
+}
+
+DynamicArray<uint8_t> packageReaderFuzzWritePackage(uint32_t version, bool bigEndian,
+                                                    PackageReaderFuzzLayout layout) {
+    PackageWriter writer(version, bigEndian);
+    PackageReaderFuzzReferences references;
+    PersistentObjectProvider* previous = getPersistentObjectProvider();
+    setPersistentObjectProvider(&references);
+    for (int32_t i = 0; i < kPackageReaderFuzzRecords; ++i) {
+        PackageReaderFuzzRecord record(kMemLabelObject, kCreateForLoad);
+        packageReaderFuzzFillRecord(record, i);
+        if (i == 0 && layout != PackageReaderFuzzLayout::kNone) {
+            writer.addClassType(record);
+        }
+        writer.addLiveObject(PackageReaderFuzzReferences::packageReaderFuzzLocalId(i), record,
+                             kTransferRemapReferences);
+    }
+    setPersistentObjectProvider(previous);
+    if (layout == PackageReaderFuzzLayout::kRenamedField) {
+        // The stored layout of an older record: the data stays as written, the field is found by name.
+        TypeTree* tree = writer.metadata.types[0].tree.get();
+        if (TypeTreeNode* field = findTypeTreeNodeByPath(*tree, "precise")) {
+            field->fieldName = "obsolete";
+        }
+    }
+    writer.addExternal("library/shared.pkg", 3);
+    return writer.write();
+}
+
+// Whether the reader can read the records back as written: packages before version 7 need stored layouts
+// (they keep no version text to vouch for the data), and version 3 stores layouts without their alignment
+// marks, which the record's aligned flag needs.
+bool packageReaderFuzzLayoutReadable(uint32_t version, PackageReaderFuzzLayout layout) {
+    if (layout == PackageReaderFuzzLayout::kNone) {
+        return version >= 7;
+    }
+    return version != 3;
+}
+
+void packageReaderFuzzWriteSeeds(FuzzSeeds& seeds) {
+    const char* const layoutNames[] = {"plain", "own-layout", "older-layout"};
+    char name[64];
+    for (uint32_t version : kPackageReaderFuzzVersions) {
+        for (bool bigEndian : {false, true}) {
+            for (PackageReaderFuzzLayout layout :
+                 {PackageReaderFuzzLayout::kNone, PackageReaderFuzzLayout::kOwn,
+                  PackageReaderFuzzLayout::kRenamedField}) {
+                if (!packageReaderFuzzLayoutReadable(version, layout)) {
+                    continue;
+                }
+                std::snprintf(name, sizeof(name), "package-v%u-%s-%s", version, bigEndian ? "big" : "little",
+                              layoutNames[static_cast<int>(layout)]);
+                seeds.add(name, packageReaderFuzzWritePackage(version, bigEndian, layout));
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace vireo
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     using namespace vireo;
-    setMainThreadId(currentThreadId());
-    initializeThreadAllocators();
-    setLogHook(packageReaderFuzzSwallowLine);
+    fuzzSetUpProcess();
     createClassRegistry();
     createObjectEventCallbackPool();
     addClassRecord(kPackageReaderFuzzRecordId, kObjectClassId, kPackageReaderFuzzRecordName,
                    sizeof(PackageReaderFuzzRecord), &PackageReaderFuzzRecord::create, false);
     runClassRegistrationCallbacks();
-    // One node kept for the whole run keeps the type-tree heap's pool alive between inputs.
-    static TypeTree* const kKeptNode = new TypeTree();
-    (void)kKeptNode;
+    fuzzWriteSeedsWhenAsked(packageReaderFuzzWriteSeeds);
     return 0;
 }
 
@@ -178,8 +296,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Through the resource database: every loadable object loaded by id and woken.
     ResourceDatabase* database = createResourceDatabase();
+    DynamicArray<StoredObjectEntry> stored;
+    DynamicArray<int32_t> batchIds;
     if (database->openPackageFromMemory("fuzz/input", blockList, 0, total)) {
-        DynamicArray<StoredObjectEntry> stored;
         database->listStoredObjects("fuzz/input", stored);
         for (size_t i = 0; i < stored.size() && i < 256; ++i) {
             Object* object = ObjectReference::resolve(stored[i].instanceId);
@@ -188,11 +307,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
         DynamicArray<int32_t> localIds;
-        DynamicArray<int32_t> outIds;
-        database->loadPackageObjects("fuzz/input", localIds, outIds, -1, true, nullptr);
+        database->loadPackageObjects("fuzz/input", localIds, batchIds, -1, true, nullptr);
         database->integrateAllPending();
     }
-    packageReaderFuzzDestroyLiveObjects();
+    packageReaderFuzzDestroyLiveObjects(stored, batchIds);
     destroyResourceDatabase();
     return 0;
 }

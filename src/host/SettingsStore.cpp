@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string_view>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/file.h>
@@ -31,6 +32,8 @@ namespace {
 
 constexpr MemoryLabel kStoreLabel = kMemLabelDefault;
 constexpr char kStoreValuesFileName[] = ".values";
+// A temporary values file is the values file's name, this, the writer's process id, '.' and a counter.
+constexpr char kStoreTemporaryInfix[] = ".tmp.";
 constexpr char kStoreSignature[8] = {'V', 'R', 'S', 'E', 'T', 'K', 'E', 'Y'};
 constexpr uint32_t kStoreFormatVersion = 1;
 constexpr size_t kStoreHeaderBytes = 16;
@@ -220,6 +223,58 @@ int32_t storeMakeFolders(const String& folder, bool& created) {
     return ERROR_SUCCESS;
 }
 
+// Whether name has the pattern of the temporary values files storeWriteValues creates.
+bool storeIsTemporaryName(const char* name) {
+    const size_t fileLength = sizeof(kStoreValuesFileName) - 1;
+    const size_t infixLength = sizeof(kStoreTemporaryInfix) - 1;
+    if (std::strncmp(name, kStoreValuesFileName, fileLength) != 0 ||
+        std::strncmp(name + fileLength, kStoreTemporaryInfix, infixLength) != 0) {
+        return false;
+    }
+    const char* p = name + fileLength + infixLength;
+    auto skipDigits = [&p]() {
+        const char* start = p;
+        while (*p >= '0' && *p <= '9') {
+            ++p;
+        }
+        return p > start;
+    };
+    if (!skipDigits() || *p != '.') {
+        return false;
+    }
+    ++p;
+    return skipDigits() && *p == '\0';
+}
+
+// Removes the temporary values files that writers killed between creating and renaming them left in the
+// key's folder. Only while no one holds the folder lock: a live writer creates and renames its temporary
+// under that lock, so whatever is found then is stale. A folder that is busy is left for a later open.
+void storeRemoveStaleTemporaries(const String& folder) {
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) {
+        return;
+    }
+    int locked;
+    while ((locked = ::flock(dirFd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (locked == 0) {
+        // The listing gets a descriptor of its own (closedir closes it); the lock stays with dirFd.
+        const int listFd = ::dup(dirFd);
+        DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+        if (dir != nullptr) {
+            while (const dirent* entry = ::readdir(dir)) {
+                if (storeIsTemporaryName(entry->d_name)) {
+                    ::unlinkat(dirFd, entry->d_name, 0);
+                }
+            }
+            ::closedir(dir);
+        } else if (listFd >= 0) {
+            ::close(listFd);
+        }
+    }
+    ::close(dirFd); // also releases the lock
+}
+
 RegistryKey storeAddHandle(StoreState& state, const StoreOpenKey& key) {
     const RegistryKey handle = state.nextHandle++;
     state.keys.emplace(handle, key);
@@ -383,8 +438,8 @@ int32_t storeWriteValues(StoreState& state, const String& folder, int dirFd, con
     storeAppend32(image, murmurHash2A(image.data(), image.size(), 0));
 
     String temporaryName;
-    formatString(temporaryName, "%s.tmp.%d.%llu", kStoreValuesFileName, static_cast<int>(::getpid()),
-                 static_cast<unsigned long long>(++state.temporaryCounter));
+    formatString(temporaryName, "%s%s%d.%llu", kStoreValuesFileName, kStoreTemporaryInfix,
+                 static_cast<int>(::getpid()), static_cast<unsigned long long>(++state.temporaryCounter));
     const int fd = ::openat(dirFd, temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         storeReport(__LINE__, "Settings store: cannot create a temporary file in '%s': %s", folder.c_str(),
@@ -592,6 +647,9 @@ int32_t regCreateKey(RegistryKey parent, const char* subKey, uint32_t access, Re
         if (code != ERROR_SUCCESS) {
             return code;
         }
+        if (!created) {
+            storeRemoveStaleTemporaries(key.location);
+        }
     } else {
         String canonical;
         if (key.root == HKEY_CLASSES_ROOT ? !key.location.empty()
@@ -624,6 +682,7 @@ int32_t regOpenKey(RegistryKey parent, const char* subKey, uint32_t access, Regi
         if (!key.isRoot && !storeIsFolder(key.location)) {
             return ERROR_FILE_NOT_FOUND;
         }
+        storeRemoveStaleTemporaries(key.location);
     } else {
         String canonical;
         if (key.root == HKEY_CLASSES_ROOT ? !key.location.empty()

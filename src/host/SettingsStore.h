@@ -8,7 +8,9 @@
 // the one file ".values" inside its folder, which every change replaces atomically: the new contents go
 // to a temporary file in the same folder, which is flushed to the disk and renamed over the old one, so a
 // process killed in the middle leaves either the old values or the new ones. Changes to one key are
-// serialised within the process and, through a lock on the key's folder, between processes.
+// serialised within the process and, through a lock on the key's folder, between processes. The temporary
+// file is named ".values.tmp.<process id>.<counter>"; one that a killed writer left behind is removed when
+// the key is next opened (or created while it exists) and no writer holds the folder's lock.
 //
 // Values file, little-endian: the 8 bytes "VRSETKEY", the format version (u32, 1), the value count (u32);
 // per value its name length (u32), type (u32), data length (u32), then the name's bytes and the data; last

@@ -146,8 +146,7 @@ ConversionResult convertUtf8ToUtf16(const uint8_t** sourceStart, const uint8_t* 
 }
 
 ConversionResult convertUtf16ToUtf8(const char16_t** sourceStart, const char16_t* sourceEnd,
-                                    uint8_t** targetStart, uint8_t* targetEnd, bool lenient,
-                                    size_t* replaced) {
+                                    uint8_t** targetStart, uint8_t* targetEnd, bool lenient) {
     ConversionResult result = kConversionOk;
     const char16_t* source = *sourceStart;
     uint8_t* target = *targetStart;
@@ -164,29 +163,19 @@ ConversionResult convertUtf16ToUtf8(const char16_t** sourceStart, const char16_t
                 } else if (!lenient) {
                     result = kConversionSourceIllegal;
                     break;
-                } else {
-                    code = kUnicodeReplacement;
                 }
             } else if (!lenient) {
                 result = kConversionSourceExhausted;
                 break;
-            } else {
-                code = kUnicodeReplacement;
             }
-        } else if (code >= kUnicodeLowSurrogateFirst && code <= kUnicodeLowSurrogateLast) {
-            if (!lenient) {
-                result = kConversionSourceIllegal;
-                break;
-            }
-            code = kUnicodeReplacement;
+        } else if (code >= kUnicodeLowSurrogateFirst && code <= kUnicodeLowSurrogateLast && !lenient) {
+            result = kConversionSourceIllegal;
+            break;
         }
         const int bytes = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
         if (targetEnd - target < bytes) {
             result = kConversionTargetExhausted;
             break;
-        }
-        if (code == kUnicodeReplacement && *source != kUnicodeReplacement && replaced != nullptr) {
-            ++*replaced;
         }
         static const uint8_t kLeadMarks[5] = {0x00, 0x00, 0xC0, 0xE0, 0xF0};
         for (int i = bytes - 1; i >= 1; --i) {
@@ -250,19 +239,13 @@ bool utf16ArrayToString(const char16_t* units, size_t count, String& out) {
     out.resize(count * 4);
     const char16_t* source = units;
     auto* target = reinterpret_cast<uint8_t*>(out.data());
-    size_t replaced = 0;
     const ConversionResult result =
-        convertUtf16ToUtf8(&source, units + count, &target, target + out.size(), true, &replaced);
+        convertUtf16ToUtf8(&source, units + count, &target, target + out.size(), true);
     if (result == kConversionSourceIllegal) {
         out.clear();
         return false;
     }
     out.resize(static_cast<size_t>(target - reinterpret_cast<uint8_t*>(out.data())));
-    if (replaced > 0) {
-        String message;
-        formatString(message, "utf16ArrayToString: %zu unpaired surrogates became U+FFFD", replaced);
-        unicodeReport(message.c_str(), kDiagnosticWarning);
-    }
     return true;
 }
 

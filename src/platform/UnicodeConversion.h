@@ -29,20 +29,19 @@ bool isLegalUtf8(const uint8_t* bytes, int length);
 // not characters, which the checks above never let through; they would become U+FFFD.
 ConversionResult convertUtf8ToUtf16(const uint8_t** sourceStart, const uint8_t* sourceEnd,
                                     char16_t** targetStart, char16_t* targetEnd, bool lenient);
-// Surrogate pairs become one character. An unpaired surrogate becomes U+FFFD when lenient; otherwise a
-// high surrogate that ends the source stops with 1 (its pair may follow in the next piece), and any other
-// stops with 3. replaced (when not null) is increased by the number of U+FFFD written in its place.
+// Surrogate pairs become one character. An unpaired surrogate is encoded as it is (three bytes) when
+// lenient, so that such texts survive the conversion; otherwise a high surrogate that ends the source stops
+// with 1 (its pair may follow in the next piece), and any other stops with 3.
 ConversionResult convertUtf16ToUtf8(const char16_t** sourceStart, const char16_t* sourceEnd,
-                                    uint8_t** targetStart, uint8_t* targetEnd, bool lenient,
-                                    size_t* replaced = nullptr);
+                                    uint8_t** targetStart, uint8_t* targetEnd, bool lenient);
 
 // Converts length bytes leniently into target, which has room for length units. False with count 0 on
 // ill-formed UTF-8 (reported); a character cut off by the end is left out.
 bool utf8ToUtf16Buffer(const char* bytes, size_t length, char16_t* target, size_t* count);
 // The string as UTF-16 in the array; false (reported) with an empty array on ill-formed UTF-8.
 bool stringToUtf16Array(const String& text, DynamicArray<char16_t>& out);
-// count units as UTF-8 in the string; unpaired surrogates become U+FFFD (reported as a warning). False with
-// an empty string when the text is too long to convert.
+// count units as UTF-8 in the string, converted leniently (unpaired surrogates are kept as they are). False
+// with an empty string when the text is too long to convert.
 bool utf16ArrayToString(const char16_t* units, size_t count, String& out);
 
 } // namespace vireo

@@ -151,7 +151,10 @@ int32_t InstanceIdTable::idFor(int32_t index, int32_t localId) {
     if (index < 0) {
         return 0;
     }
-    if (index == rangePackage) {
+    // Only the local ids the range was reserved for have their id in it: another one (a reference to an
+    // entry outside the batch, negative or beyond the largest) would land on ids below the range or above
+    // the counter, which other objects are given, or overflow.
+    if (index == rangePackage && localId >= 0 && localId <= (rangeEnd - rangeBase) / 2) {
         return rangeBase + 2 * localId;
     }
     const PairKey key(index, localId);

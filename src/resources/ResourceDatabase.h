@@ -148,7 +148,8 @@ public:
     InstanceIdTable(const InstanceIdTable&) = delete;
     InstanceIdTable& operator=(const InstanceIdTable&) = delete;
 
-    // 0 for index -1; the range's id for the range's package; else the pair's id, a new one when absent.
+    // 0 for index -1; the range's id for a local id of the range's package that the range covers; else the
+    // pair's id, a new one when absent.
     int32_t idFor(int32_t index, int32_t localId);
     // Where id lies; (false, -1, 0) when it is not known.
     Location lookup(int32_t id) const;

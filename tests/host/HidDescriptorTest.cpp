@@ -1,5 +1,6 @@
 // The HID report-descriptor parser and the report decoder, on real gamepad descriptors and on damaged ones.
 #include "host/HidDescriptor.h"
+#include "support/HidTestDescriptors.h"
 
 #include <gtest/gtest.h>
 
@@ -10,30 +11,6 @@
 namespace vireo::host {
 
 namespace {
-
-// A common USB gamepad: five 8-bit axes (four named X, then Y), a 4-bit hat with a null state, 12 buttons,
-// 8 vendor bits in one item with a single usage, and an output collection. No report ids.
-const uint8_t kDescriptorTestGenericPad[] = {
-    0x05, 0x01, 0x09, 0x04, 0xA1, 0x01, 0xA1, 0x02, 0x75, 0x08, 0x95, 0x05, 0x15, 0x00, 0x26, 0xFF, 0x00,
-    0x35, 0x00, 0x46, 0xFF, 0x00, 0x09, 0x30, 0x09, 0x30, 0x09, 0x30, 0x09, 0x30, 0x09, 0x31, 0x81, 0x02,
-    0x75, 0x04, 0x95, 0x01, 0x25, 0x07, 0x46, 0x3B, 0x01, 0x65, 0x14, 0x09, 0x39, 0x81, 0x42, 0x65, 0x00,
-    0x75, 0x01, 0x95, 0x0C, 0x25, 0x01, 0x45, 0x01, 0x05, 0x09, 0x19, 0x01, 0x29, 0x0C, 0x81, 0x02, 0x06,
-    0x00, 0xFF, 0x75, 0x01, 0x95, 0x08, 0x25, 0x01, 0x45, 0x01, 0x09, 0x01, 0x81, 0x02, 0xC0, 0xA1, 0x02,
-    0x75, 0x08, 0x95, 0x07, 0x46, 0xFF, 0x00, 0x26, 0xFF, 0x00, 0x09, 0x02, 0x91, 0x02, 0xC0, 0xC0};
-
-// A gamepad with report ids (1: input, 2: a second input report) followed by a consumer-control
-// collection with report id 3, which belongs to another function of the device.
-const uint8_t kDescriptorTestTwoCollections[] = {
-    0x05, 0x01, 0x09, 0x05, 0xA1, 0x01, 0x85, 0x01, 0x09, 0x30, 0x09, 0x31, 0x15, 0x81, 0x25, 0x7F, 0x75,
-    0x08, 0x95, 0x02, 0x81, 0x02, 0x85, 0x02, 0x05, 0x09, 0x19, 0x01, 0x29, 0x04, 0x15, 0x00, 0x25, 0x01,
-    0x75, 0x01, 0x95, 0x04, 0x81, 0x02, 0x95, 0x04, 0x81, 0x03, 0xC0, 0x05, 0x0C, 0x09, 0x01, 0xA1, 0x01,
-    0x85, 0x03, 0x09, 0xE9, 0x09, 0xEA, 0x75, 0x01, 0x95, 0x02, 0x81, 0x02, 0x95, 0x06, 0x81, 0x03, 0xC0};
-
-// A boot keyboard: 8 modifier bits, a constant byte and an array of six key codes 0..101.
-const uint8_t kDescriptorTestKeyboard[] = {
-    0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x05, 0x07, 0x19, 0xE0, 0x29, 0xE7, 0x15, 0x00, 0x25,
-    0x01, 0x75, 0x01, 0x95, 0x08, 0x81, 0x02, 0x95, 0x01, 0x75, 0x08, 0x81, 0x01, 0x95, 0x06,
-    0x75, 0x08, 0x15, 0x00, 0x25, 0x65, 0x05, 0x07, 0x19, 0x00, 0x29, 0x65, 0x81, 0x00, 0xC0};
 
 HidReportDescriptor descriptorTestParse(const uint8_t* bytes, size_t size) {
     HidReportDescriptor descriptor;
@@ -59,8 +36,7 @@ std::vector<HidData> descriptorTestDecode(const HidReportDescriptor& descriptor,
 } // namespace
 
 TEST(HidDescriptorParser, AGenericGamepadIsDescribedItemByItem) {
-    HidReportDescriptor pad =
-        descriptorTestParse(kDescriptorTestGenericPad, sizeof(kDescriptorTestGenericPad));
+    HidReportDescriptor pad = descriptorTestParse(kHidTestGenericPad, sizeof(kHidTestGenericPad));
     const HidCaps& caps = pad.getCaps();
     EXPECT_EQ(caps.usagePage, 1);
     EXPECT_EQ(caps.usage, 4);
@@ -94,8 +70,7 @@ TEST(HidDescriptorParser, AGenericGamepadIsDescribedItemByItem) {
 }
 
 TEST(HidDescriptorParser, AReportDecodesIntoValuesAndTheButtonsThatAreOn) {
-    HidReportDescriptor pad =
-        descriptorTestParse(kDescriptorTestGenericPad, sizeof(kDescriptorTestGenericPad));
+    HidReportDescriptor pad = descriptorTestParse(kHidTestGenericPad, sizeof(kHidTestGenericPad));
     std::vector<HidData> data =
         descriptorTestDecode(pad, {0, 0x10, 0x20, 0x30, 0x40, 0x50, 0x93, 0x80, 0xFF});
     ASSERT_EQ(data.size(), 6u + 3u + 1u);
@@ -113,8 +88,7 @@ TEST(HidDescriptorParser, AReportDecodesIntoValuesAndTheButtonsThatAreOn) {
 }
 
 TEST(HidDescriptorParser, OnlyTheFirstTopLevelCollectionIsDescribed) {
-    HidReportDescriptor pad =
-        descriptorTestParse(kDescriptorTestTwoCollections, sizeof(kDescriptorTestTwoCollections));
+    HidReportDescriptor pad = descriptorTestParse(kHidTestTwoCollections, sizeof(kHidTestTwoCollections));
     EXPECT_TRUE(pad.usesReportIds());
     EXPECT_EQ(pad.getCaps().usage, 5);
     EXPECT_TRUE(pad.hasInputReport(1));
@@ -141,8 +115,7 @@ TEST(HidDescriptorParser, OnlyTheFirstTopLevelCollectionIsDescribed) {
 }
 
 TEST(HidDescriptorParser, ArrayItemsSelectButtonsByValue) {
-    HidReportDescriptor keyboard =
-        descriptorTestParse(kDescriptorTestKeyboard, sizeof(kDescriptorTestKeyboard));
+    HidReportDescriptor keyboard = descriptorTestParse(kHidTestKeyboard, sizeof(kHidTestKeyboard));
     EXPECT_EQ(keyboard.getCaps().usage, 6);
     ASSERT_EQ(keyboard.getInputButtonCaps().size(), 2u);
     const HidButtonCaps& keys = keyboard.getInputButtonCaps()[1];
@@ -161,8 +134,7 @@ TEST(HidDescriptorParser, ArrayItemsSelectButtonsByValue) {
 }
 
 TEST(HidDescriptorParser, ADataListThatIsTooSmallAsksForTheRoomNeeded) {
-    HidReportDescriptor pad =
-        descriptorTestParse(kDescriptorTestGenericPad, sizeof(kDescriptorTestGenericPad));
+    HidReportDescriptor pad = descriptorTestParse(kHidTestGenericPad, sizeof(kHidTestGenericPad));
     std::vector<uint8_t> report = {0, 1, 2, 3, 4, 5, 0xFF, 0xFF, 0};
     HidData data[3];
     uint32_t count = 3;
@@ -244,10 +216,10 @@ TEST(HidDescriptorParser, DamagedDescriptorsAreRefusedWithTheirFault) {
 }
 
 TEST(HidDescriptorParser, EveryCutOfARealDescriptorIsRefusedOrDescribesLess) {
-    for (size_t size = 0; size < sizeof(kDescriptorTestGenericPad); ++size) {
+    for (size_t size = 0; size < sizeof(kHidTestGenericPad); ++size) {
         HidReportDescriptor descriptor;
         const char* fault = nullptr;
-        bool accepted = descriptor.parse(kDescriptorTestGenericPad, size, &fault);
+        bool accepted = descriptor.parse(kHidTestGenericPad, size, &fault);
         EXPECT_EQ(accepted, fault == nullptr) << size;
         if (accepted) {
             EXPECT_LE(descriptor.getMaxDataListLength(), 19u) << size;

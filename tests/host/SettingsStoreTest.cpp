@@ -14,6 +14,8 @@
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -382,6 +384,62 @@ TEST_F(SettingsStoreTest, AWriterKilledMidWriteLeavesTheOldValuesOrTheNew) {
     }
     EXPECT_EQ(capture.errors(), 0) << capture.allReports();
     regCloseKey(key);
+
+    // A temporary the killed writer left between creating and renaming it goes with the next open.
+    const RegistryKey again = create("Atomic");
+    EXPECT_EQ(settingsTestEntries(keyFolder("Atomic")), std::set<std::string>{".values"});
+    regCloseKey(again);
+}
+
+TEST_F(SettingsStoreTest, OpeningAKeyRemovesOnlyTheStaleTemporariesOfItsOwnPattern) {
+    const RegistryKey key = create("Stale");
+    ASSERT_EQ(setDword(key, "kept", 7), ERROR_SUCCESS);
+    regCloseKey(key);
+    const std::string folder = keyFolder("Stale");
+    const std::vector<std::string> stale = {".values.tmp.4242.1", ".values.tmp.1.18446744073709551615"};
+    const std::vector<std::string> others = {".values.tmp.4242", ".values.tmp.x.1", ".values.tmp.1.2.3",
+                                             ".values.tmp.1.2~", ".values.tmp..1",  "values.tmp.1.2",
+                                             ".values.old.1.2",  "notes.tmp.1.2"};
+    for (const std::string& name : stale) {
+        settingsTestWrite(folder + "/" + name, "half a values file");
+    }
+    for (const std::string& name : others) {
+        settingsTestWrite(folder + "/" + name, "not the store's");
+    }
+
+    RegistryKey opened = 0;
+    ASSERT_EQ(regOpenKey(HKEY_CURRENT_USER, "Stale", KEY_READ, &opened), ERROR_SUCCESS);
+    std::set<std::string> expected(others.begin(), others.end());
+    expected.insert(".values");
+    EXPECT_EQ(settingsTestEntries(folder), expected);
+    EXPECT_EQ(query(opened, "kept").size(), 4u);
+    regCloseKey(opened);
+
+    // Creating the existing key cleans up as well.
+    settingsTestWrite(folder + "/" + stale[0], "half a values file");
+    regCloseKey(create("Stale"));
+    EXPECT_EQ(settingsTestEntries(folder), expected);
+    EXPECT_EQ(capture.errors(), 0) << capture.allReports();
+}
+
+TEST_F(SettingsStoreTest, ATemporaryIsLeftAloneWhileAWriterHoldsTheFolderLock) {
+    regCloseKey(create("Busy"));
+    const std::string folder = keyFolder("Busy");
+    // Another writer, as this test stands for it: the folder lock held, its temporary not renamed yet.
+    const int held = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    settingsTestWrite(folder + "/.values.tmp.4242.1", "being written");
+
+    RegistryKey opened = 0;
+    ASSERT_EQ(regOpenKey(HKEY_CURRENT_USER, "Busy", KEY_READ, &opened), ERROR_SUCCESS);
+    EXPECT_EQ(settingsTestEntries(folder).count(".values.tmp.4242.1"), 1u);
+    regCloseKey(opened);
+
+    ::close(held);
+    ASSERT_EQ(regOpenKey(HKEY_CURRENT_USER, "Busy", KEY_READ, &opened), ERROR_SUCCESS);
+    EXPECT_EQ(settingsTestEntries(folder).count(".values.tmp.4242.1"), 0u);
+    regCloseKey(opened);
 }
 
 TEST_F(SettingsStoreTest, WritersInTwoProcessesLoseNoValues) {

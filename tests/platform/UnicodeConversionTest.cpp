@@ -99,45 +99,51 @@ TEST(UnicodeConversion, IsLegalUtf8JudgesOneWholeCharacter) {
     }
 }
 
-TEST(UnicodeConversion, Utf16PairsCombineAndUnpairedSurrogatesStopOrBecomeReplacements) {
+TEST(UnicodeConversion, Utf16PairsCombineAndUnpairedSurrogatesStopOrAreKeptAsTheyAre) {
     struct Case {
         std::u16string units;
         bool lenient;
         ConversionResult result;
         std::string bytes;
         size_t consumed;
-        size_t replaced;
     };
-    const char16_t high = 0xD83D;
-    const char16_t low = 0xDE00;
+    const char16_t high = 0xD83D; // encoded as it is: ED A0 BD
+    const char16_t low = 0xDE00;  // encoded as it is: ED B8 80
     const Case cases[] = {
-        {u"\U00010000", false, kConversionOk, "\xF0\x90\x80\x80", 2, 0},
-        {u"a\u00E9\u20AC", false, kConversionOk, "a\xC3\xA9\xE2\x82\xAC", 3, 0},
+        {u"\U00010000", false, kConversionOk, "\xF0\x90\x80\x80", 2},
+        {u"a\u00E9\u20AC", false, kConversionOk, "a\xC3\xA9\xE2\x82\xAC", 3},
         // A high surrogate that ends the text may pair with what follows in the next piece.
-        {std::u16string{u'a', high}, false, kConversionSourceExhausted, "a", 1, 0},
-        {std::u16string{u'a', high}, true, kConversionOk, "a\xEF\xBF\xBD", 2, 1},
-        {std::u16string{high, u'b'}, false, kConversionSourceIllegal, "", 0, 0},
+        {std::u16string{u'a', high}, false, kConversionSourceExhausted, "a", 1},
+        {std::u16string{u'a', high}, true, kConversionOk, "a\xED\xA0\xBD", 2},
+        {std::u16string{high, u'b'}, false, kConversionSourceIllegal, "", 0},
         {std::u16string{high, u'b'}, true, kConversionOk,
-         "\xEF\xBF\xBD"
+         "\xED\xA0\xBD"
          "b",
-         2, 1},
-        {std::u16string{low, high, low}, false, kConversionSourceIllegal, "", 0, 0},
-        {std::u16string{low, high, low}, true, kConversionOk, "\xEF\xBF\xBD\xF0\x9F\x98\x80", 3, 1},
-        {std::u16string{u'\uFFFD'}, false, kConversionOk, "\xEF\xBF\xBD", 1, 0},
+         2},
+        {std::u16string{low, high, low}, false, kConversionSourceIllegal, "", 0},
+        {std::u16string{low, high, low}, true, kConversionOk, "\xED\xB8\x80\xF0\x9F\x98\x80", 3},
+        {std::u16string{low, low}, true, kConversionOk, "\xED\xB8\x80\xED\xB8\x80", 2},
+        {std::u16string{u'\uFFFD'}, false, kConversionOk, "\xEF\xBF\xBD", 1},
     };
     for (const Case& c : cases) {
         std::string target(16, '\0');
         const char16_t* source = c.units.data();
         auto* out = reinterpret_cast<uint8_t*>(target.data());
-        size_t replaced = 0;
         EXPECT_EQ(convertUtf16ToUtf8(&source, c.units.data() + c.units.size(), &out,
-                                     reinterpret_cast<uint8_t*>(target.data()) + target.size(), c.lenient,
-                                     &replaced),
+                                     reinterpret_cast<uint8_t*>(target.data()) + target.size(), c.lenient),
                   c.result);
         EXPECT_EQ(std::string(target.data(), reinterpret_cast<char*>(out)), c.bytes);
         EXPECT_EQ(static_cast<size_t>(source - c.units.data()), c.consumed);
-        EXPECT_EQ(replaced, c.replaced);
     }
+    // A kept surrogate needs its three bytes of room like any other character of the basic plane.
+    const std::u16string lone{u'a', low};
+    uint8_t three[3];
+    const char16_t* loneSource = lone.data();
+    uint8_t* loneOut = three;
+    EXPECT_EQ(convertUtf16ToUtf8(&loneSource, lone.data() + lone.size(), &loneOut, three + 3, true),
+              kConversionTargetExhausted);
+    EXPECT_EQ(loneOut - three, 1);
+    EXPECT_EQ(loneSource - lone.data(), 1);
     // A full target backs up to the character that did not fit, pairs included.
     const std::u16string text = u"a\U0001F600";
     uint8_t small[4];
@@ -183,9 +189,10 @@ TEST(UnicodeConversion, WrappersReportIllFormedTextAndGiveTheirFailureResults) {
     String text("old");
     const char16_t lone[] = {u'a', 0xDC00, u'b'};
     EXPECT_TRUE(utf16ArrayToString(lone, 3, text));
-    EXPECT_EQ(text, "a\xEF\xBF\xBD"
-                    "b");
-    EXPECT_EQ(capture.warnings("1 unpaired surrogates became U+FFFD"), 1) << capture.allReports();
+    EXPECT_EQ(text, "a\xED\xB0\x80"
+                    "b")
+        << "the unpaired surrogate is kept";
+    EXPECT_EQ(capture.warnings("utf16ArrayToString"), 0) << capture.allReports();
     EXPECT_TRUE(utf16ArrayToString(lone, 0, text));
     EXPECT_TRUE(text.empty());
 }

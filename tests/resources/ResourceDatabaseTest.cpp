@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -443,6 +445,36 @@ TEST_F(ResourceDatabaseTestWorld, ReservedRangeGivesAPackageItsIdsByArithmetic) 
     // The range was dropped after the load: new ids continue above it.
     EXPECT_EQ(database->instanceIdFor(file, 9), 122);
     EXPECT_EQ(errorCount(), 0u);
+}
+
+// A reference inside a batch may name an entry the range was not reserved for (a destroyed one, a negative
+// or an outsized local id): its id comes from the table, never from arithmetic that lands on ids other
+// objects are given, or overflows.
+TEST(ResourceDatabaseInstanceIds, LocalIdsOutsideAReservedRangeGetIdsNoOtherObjectHas) {
+    InstanceIdTable ids;
+    // Local ids 0 to 9 of package 3, reserved as a batch load reserves them over counter 100.
+    ids.rangeBase = 102;
+    ids.rangeEnd = 120;
+    ids.counter = 120;
+    ids.rangePackage = 3;
+    std::map<int32_t, std::pair<int32_t, int32_t>> given;
+    auto expectOwnId = [&](int32_t index, int32_t localId) {
+        const int32_t id = ids.idFor(index, localId);
+        ASSERT_NE(id, 0) << index << "/" << localId;
+        const InstanceIdTable::Location where = ids.lookup(id);
+        EXPECT_TRUE(where.found && where.index == index && where.localId == localId)
+            << index << "/" << localId << " got id " << id;
+        const auto [earlier, fresh] = given.emplace(id, std::make_pair(index, localId));
+        EXPECT_TRUE(fresh) << index << "/" << localId << " got the id of " << earlier->second.first << "/"
+                           << earlier->second.second;
+    };
+    EXPECT_EQ(ids.idFor(3, 5), 112);
+    for (int32_t localId : {0, 9, 10, 50, -3, 1077952576, INT32_MAX}) {
+        expectOwnId(3, localId);
+    }
+    for (int32_t localId = 0; localId < 60; ++localId) {
+        expectOwnId(7, localId);
+    }
 }
 
 TEST_F(ResourceDatabaseTestWorld, LoadingAWholePackageTakesEveryLoadableObject) {

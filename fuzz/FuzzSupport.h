@@ -1,0 +1,51 @@
+#pragma once
+// What every fuzz entry point shares: the process set-up, quiet reports, pools that stay mapped between
+// inputs, and the seeding mode that writes the target's starting corpus.
+//
+// Seeding: with the environment variable VIREO_FUZZ_SEED_FOLDER set, fuzzWriteSeedsWhenAsked hands a
+// FuzzSeeds for that folder to the target's seed writer, which adds inputs made by the test content
+// writers (packages, archives, streams, values files); then the process ends without fuzzing.
+// ./build.sh fuzz runs every target so before it fuzzes, and gives the folder to libFuzzer as a second
+// corpus.
+
+#include "core/containers/DynamicArray.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vireo {
+
+// Writes seeds into one folder, one file per input.
+class FuzzSeeds {
+public:
+    explicit FuzzSeeds(const char* folder) : m_folder(folder) {}
+
+    // Writes the bytes as the file name; a failure ends the process with a message (a seeding run that
+    // writes nothing must not pass for one that worked).
+    void add(const char* name, const void* bytes, size_t size);
+    void add(const char* name, const DynamicArray<uint8_t>& bytes) { add(name, bytes.data(), bytes.size()); }
+
+    size_t count() const { return m_count; }
+
+private:
+    const char* m_folder;
+    size_t m_count = 0;
+};
+
+using FuzzSeedWriter = void (*)(FuzzSeeds& seeds);
+
+// The set-up every target makes first in LLVMFuzzerInitialize: this thread is the main thread, the
+// allocators exist, every log line is swallowed (a fuzz run hits thousands of refusals a second, and the
+// reports would fill the log and set the pace) unless VIREO_FUZZ_SHOW_REPORTS is set (to read them while
+// reproducing a finding), and each heap keeps one pool mapped for the whole run.
+void fuzzSetUpProcess();
+// In seeding mode runs writeSeeds and ends the process (exit code 1 when nothing was written); otherwise
+// returns at once. Called once the target's own set-up (class registrations) is done.
+void fuzzWriteSeedsWhenAsked(FuzzSeedWriter writeSeeds);
+
+// Pins one block in every pool list of every heap, so that the pool a heap maps for an input stays when
+// the input's last block goes: the heaps give an empty pool back at once, and mapping a fresh pool of
+// several megabytes for every input costs far more than the input itself.
+void fuzzKeepHeapPoolsMapped();
+
+} // namespace vireo
