@@ -143,6 +143,24 @@ namespace VireoEngineTests
         public List<short> shorts;
     }
 
+    // Records that store nothing: their arrays are a count alone.
+    [Serializable]
+    public struct FieldProbeNothing
+    {
+    }
+
+    [Serializable]
+    public class FieldProbeNothingObject
+    {
+    }
+
+    public class FieldProbeEmptyRecords : VireoEngine.ScriptComponent
+    {
+        public FieldProbeNothing[] nothings;
+        public FieldProbeNothingObject[] nothingObjects;
+        public int after;
+    }
+
     [Serializable]
     public class FieldProbeChain
     {
