@@ -161,6 +161,26 @@ namespace VireoEngineTests
         public int after;
     }
 
+    // Fields of the wrapping classes, single and in arrays and lists.
+    public class FieldProbeWrapped : VireoEngine.ScriptComponent
+    {
+        public AnimationCurve curve;
+        public Gradient gradient;
+        public Gradient nullGradient;
+        public EdgeInsets insets;
+        public AnimationCurve[] curves;
+        public List<Gradient> gradients;
+        public EdgeInsets[] insetsArray;
+        public int after;
+    }
+
+    public class FieldProbeWrappedLayout : VireoEngine.ScriptComponent
+    {
+        public EdgeInsets insets;
+        public AnimationCurve curve;
+        public AnimationCurve[] curves;
+    }
+
     [Serializable]
     public class FieldProbeChain
     {

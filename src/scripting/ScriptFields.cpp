@@ -449,7 +449,9 @@ uint32_t scriptFieldsRecordMinimumBytes(const ManagedFieldHandler* first, const 
             break;
         default:
             // Without the alignment after small values: the record may start anywhere.
-            bytes += scriptFieldsShape(info.category).size;
+            bytes += isScriptFieldsWrappedCategory(info.category)
+                         ? scriptFieldsWrappedMinimumBytes(info.category)
+                         : scriptFieldsShape(info.category).size;
             break;
         }
     }
@@ -583,6 +585,9 @@ bool scriptFieldsIsReferencesOnly(ManagedTransferKindCode kind) {
 
 ManagedFieldHandlerFunction scriptFieldsValueHandlerFor(ManagedTransferKindCode kind,
                                                         ScriptFieldCategory category, bool array) {
+    if (isScriptFieldsWrappedCategory(category)) {
+        return scriptFieldsWrappedHandlerFor(kind, category, array);
+    }
     if (!scriptFieldsIsStreamKind(kind)) {
         return scriptFieldsOtherKindHandlerFor(kind, category, array);
     }
@@ -801,6 +806,15 @@ ScriptFieldCategory scriptFieldsChooseCategory(ManagedField* field, ManagedClass
         VIREO_REPORT_ERROR(message.c_str());
         return ScriptFieldCategory::kNone;
     }
+    if (valueClass == classes.curveClass) {
+        return ScriptFieldCategory::kCurve;
+    }
+    if (valueClass == classes.gradientClass) {
+        return ScriptFieldCategory::kGradient;
+    }
+    if (valueClass == classes.edgeInsetsClass) {
+        return ScriptFieldCategory::kEdgeInsets;
+    }
     if (typeCode == kManagedTypeClass && classes.engineObjectClass != nullptr &&
         isManagedSubclassOf(valueClass, classes.engineObjectClass)) {
         return ScriptFieldCategory::kReference;
@@ -1007,6 +1021,9 @@ const ScriptFieldClasses& getScriptFieldClasses() {
     c.matrixClass = scriptFieldsEngineClass(*holder, "Matrix4x4");
     c.boundsClass = scriptFieldsEngineClass(*holder, "Bounds");
     c.layerMaskClass = scriptFieldsEngineClass(*holder, "LayerMask");
+    c.gradientClass = scriptFieldsEngineClass(*holder, "Gradient");
+    c.curveClass = scriptFieldsEngineClass(*holder, "AnimationCurve");
+    c.edgeInsetsClass = scriptFieldsEngineClass(*holder, "EdgeInsets");
     c.engineObjectClass = scriptFieldsEngineClass(*holder, "Object");
     c.serializeFieldAttribute = scriptFieldsEngineClass(*holder, "SerializeField");
     c.delegateClass = holder->findClass("Delegate", kCoreLibraryMainNamespace, kCoreLibraryAssemblyName);
