@@ -143,6 +143,44 @@ namespace VireoEngineTests
         public List<short> shorts;
     }
 
+    // Records that store nothing: their arrays are a count alone.
+    [Serializable]
+    public struct FieldProbeNothing
+    {
+    }
+
+    [Serializable]
+    public class FieldProbeNothingObject
+    {
+    }
+
+    public class FieldProbeEmptyRecords : VireoEngine.ScriptComponent
+    {
+        public FieldProbeNothing[] nothings;
+        public FieldProbeNothingObject[] nothingObjects;
+        public int after;
+    }
+
+    // Fields of the wrapping classes, single and in arrays and lists.
+    public class FieldProbeWrapped : VireoEngine.ScriptComponent
+    {
+        public AnimationCurve curve;
+        public Gradient gradient;
+        public Gradient nullGradient;
+        public EdgeInsets insets;
+        public AnimationCurve[] curves;
+        public List<Gradient> gradients;
+        public EdgeInsets[] insetsArray;
+        public int after;
+    }
+
+    public class FieldProbeWrappedLayout : VireoEngine.ScriptComponent
+    {
+        public EdgeInsets insets;
+        public AnimationCurve curve;
+        public AnimationCurve[] curves;
+    }
+
     [Serializable]
     public class FieldProbeChain
     {

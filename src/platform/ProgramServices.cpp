@@ -1,17 +1,18 @@
 #include "platform/ProgramServices.h"
 
+#include "core/log/Log.h"
+#include "core/objects/ScriptObjectHooks.h"
+#include "core/paths/PathUtilities.h"
 #include "input/InputDeviceManager.h"
 #include "input/InputEventQueue.h"
 #include "input/InputManager.h"
 #include "input/TextInput.h"
 #include "input/WindowMessageInput.h"
-#include "core/log/Log.h"
-#include "core/objects/ScriptObjectHooks.h"
+#include "platform/ApplicationFolders.h"
 #include "platform/FileSystem.h"
 #include "platform/ScreenManager.h"
 #include "platform/ShellServices.h"
 #include "resources/BackgroundLoader.h"
-#include "platform/ApplicationFolders.h"
 #include "scene/CameraRendering.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/ManagedRuntimeApi.h"
@@ -184,10 +185,10 @@ int32_t loadProgramScriptAssemblies() {
         return kReloadSucceeded;
     }
     const int32_t result = scripts->reloadAssemblies();
-    logPrintf("Loaded the script assemblies: %s\n",
-              result == kReloadSucceeded               ? "all"
-              : result == kReloadProjectAssemblyFailed ? "a project assembly failed"
-                                                       : "the engine assembly failed");
+    logPrintf("Loaded the script assemblies: %s\n", result == kReloadSucceeded ? "all"
+                                                    : result == kReloadProjectAssemblyFailed
+                                                        ? "a project assembly failed"
+                                                        : "the engine assembly failed");
     return result;
 }
 

@@ -3,6 +3,7 @@
 // start-up. Services whose subsystems are not part of the program stay absent.
 
 #include "gfx/device/DeviceTypes.h"
+#include "platform/PluginPathCache.h"
 
 #include <cstdint>
 
@@ -15,8 +16,6 @@ void installProgramServices();
 // The per-frame camera pass of the running program: every camera renders through the device; the frame's
 // draw counts go to the log on the first frame and whenever they differ from the previous frame's.
 void renderProgramCameras();
-// The folder inside the data folder from which scripts' native libraries are loaded.
-inline constexpr char kNativePluginFolderName[] = "Plugins";
 
 // Loads the project's script assemblies through the script manager (after the managers exist, before
 // the first scene): the manager's result, kReloadSucceeded when there is no manager or no runtime.

@@ -43,9 +43,24 @@ uint16_t tagIndexFromScriptText(const String& name) {
 }
 
 uint16_t tagIndexFromScriptString(const ManagedString* name) {
-    String text;
-    managedStringToString(text, name);
-    return tagIndexFromScriptText(text);
+    // The converted text is gone before the raise (which never returns): the message keeps a copy.
+    char undefinedName[kManagedExceptionMessageBufferSize];
+    int32_t index = 0;
+    {
+        String text;
+        managedStringToString(text, name);
+        index = findTagId(text);
+        if (index < 0) {
+            const size_t length =
+                text.size() < sizeof(undefinedName) - 1 ? text.size() : sizeof(undefinedName) - 1;
+            std::memcpy(undefinedName, text.data(), length);
+            undefinedName[length] = '\0';
+        }
+    }
+    if (index < 0) {
+        raiseEngineException("Tag: %s is not defined.", undefinedName);
+    }
+    return static_cast<uint16_t>(index);
 }
 
 Entity* createEntityForScript(const char* name) {

@@ -19,7 +19,8 @@ inline constexpr char kDefaultScriptEntityName[] = "New Entity";
 
 // The tag index of the name; a name that is not a tag raises the engine exception naming it.
 uint16_t tagIndexFromScriptString(const ManagedString* name);
-// The same for a name already converted.
+// The same for a name already converted; the caller's text must need no release, since the raise never
+// returns.
 uint16_t tagIndexFromScriptText(const String& name);
 
 // A new active entity with a transform, named by the text (the default name when null).

@@ -423,6 +423,44 @@ void scriptFieldsWriteElements(const ManagedFieldInfo& info, ManagedHandlerFrame
     }
 }
 
+// The fewest stream bytes one record of these handlers takes: its values, strings (a length), references
+// and arrays (a count; their elements may be none). A record that stores nothing still counts one byte,
+// so that a stored element count is always bounded by the bytes present.
+uint32_t scriptFieldsRecordMinimumBytes(const ManagedFieldHandler* first, const ManagedFieldHandler* end) {
+    uint64_t bytes = 0;
+    for (const ManagedFieldHandler* entry = first; entry < end; ++entry) {
+        const ManagedFieldInfo& info = entry->info;
+        if (info.typeCode == kManagedTypeArray || info.isList != 0) {
+            bytes += 4;
+            // The element handlers of an inner array of records run once per element: none at least.
+            entry += info.nestedCount;
+            continue;
+        }
+        switch (info.category) {
+        case ScriptFieldCategory::kString:
+            bytes += 4;
+            break;
+        case ScriptFieldCategory::kReference:
+            bytes += 8;
+            break;
+        case ScriptFieldCategory::kNone:
+        case ScriptFieldCategory::kNested:
+            // Callbacks store nothing; a nested record's own handlers follow it and are counted there.
+            break;
+        default:
+            // Without the alignment after small values: the record may start anywhere.
+            bytes += isScriptFieldsWrappedCategory(info.category)
+                         ? scriptFieldsWrappedMinimumBytes(info.category)
+                         : scriptFieldsShape(info.category).size;
+            break;
+        }
+    }
+    if (bytes == 0) {
+        return 1;
+    }
+    return bytes > 0xffffffffu ? 0xffffffffu : static_cast<uint32_t>(bytes);
+}
+
 template <int Mode>
 void scriptFieldsReadElements(const ManagedFieldInfo& info, ManagedHandlerFrame& frame,
                               const ManagedFieldHandler* nestedFirst) {
@@ -452,7 +490,7 @@ void scriptFieldsReadElements(const ManagedFieldInfo& info, ManagedHandlerFrame&
         } else if (info.category == ScriptFieldCategory::kReference) {
             minimumBytes = 8;
         } else if (info.category == ScriptFieldCategory::kNested) {
-            minimumBytes = info.nestedCount != 0 ? 1 : 0;
+            minimumBytes = scriptFieldsRecordMinimumBytes(nestedFirst, nestedFirst + info.nestedCount);
         }
         if (count != 0 && minimumBytes != 0 &&
             !reader.cursor.requireBytes(static_cast<uint64_t>(count) * minimumBytes)) {
@@ -547,6 +585,9 @@ bool scriptFieldsIsReferencesOnly(ManagedTransferKindCode kind) {
 
 ManagedFieldHandlerFunction scriptFieldsValueHandlerFor(ManagedTransferKindCode kind,
                                                         ScriptFieldCategory category, bool array) {
+    if (isScriptFieldsWrappedCategory(category)) {
+        return scriptFieldsWrappedHandlerFor(kind, category, array);
+    }
     if (!scriptFieldsIsStreamKind(kind)) {
         return scriptFieldsOtherKindHandlerFor(kind, category, array);
     }
@@ -765,6 +806,15 @@ ScriptFieldCategory scriptFieldsChooseCategory(ManagedField* field, ManagedClass
         VIREO_REPORT_ERROR(message.c_str());
         return ScriptFieldCategory::kNone;
     }
+    if (valueClass == classes.curveClass) {
+        return ScriptFieldCategory::kCurve;
+    }
+    if (valueClass == classes.gradientClass) {
+        return ScriptFieldCategory::kGradient;
+    }
+    if (valueClass == classes.edgeInsetsClass) {
+        return ScriptFieldCategory::kEdgeInsets;
+    }
     if (typeCode == kManagedTypeClass && classes.engineObjectClass != nullptr &&
         isManagedSubclassOf(valueClass, classes.engineObjectClass)) {
         return ScriptFieldCategory::kReference;
@@ -971,6 +1021,9 @@ const ScriptFieldClasses& getScriptFieldClasses() {
     c.matrixClass = scriptFieldsEngineClass(*holder, "Matrix4x4");
     c.boundsClass = scriptFieldsEngineClass(*holder, "Bounds");
     c.layerMaskClass = scriptFieldsEngineClass(*holder, "LayerMask");
+    c.gradientClass = scriptFieldsEngineClass(*holder, "Gradient");
+    c.curveClass = scriptFieldsEngineClass(*holder, "AnimationCurve");
+    c.edgeInsetsClass = scriptFieldsEngineClass(*holder, "EdgeInsets");
     c.engineObjectClass = scriptFieldsEngineClass(*holder, "Object");
     c.serializeFieldAttribute = scriptFieldsEngineClass(*holder, "SerializeField");
     c.delegateClass = holder->findClass("Delegate", kCoreLibraryMainNamespace, kCoreLibraryAssemblyName);

@@ -84,8 +84,11 @@ enum class ScriptFieldCategory : int32_t {
     kBox,
     kColor32,
     kLayerMask,
-    kReference, // engine-object reference
-    kNested,    // serializable record of a script assembly
+    kGradient,   // wrapping class of a colour gradient
+    kCurve,      // wrapping class of a keyframe curve
+    kEdgeInsets, // wrapping class of edge insets
+    kReference,  // engine-object reference
+    kNested,     // serializable record of a script assembly
 };
 
 // The engine script types that the field walk recognises by class identity; looked up by name in the
@@ -101,6 +104,10 @@ struct ScriptFieldClasses {
     ManagedClass* matrixClass;
     ManagedClass* boundsClass;
     ManagedClass* layerMaskClass;
+    // Classes whose objects wrap a native record (ScriptWrappedRecords.h).
+    ManagedClass* gradientClass;
+    ManagedClass* curveClass;
+    ManagedClass* edgeInsetsClass;
     ManagedClass* engineObjectClass;
     ManagedClass* delegateClass;           // fields of delegate types are never stored
     ManagedClass* serializeFieldAttribute; // a private field carrying it is stored

@@ -57,4 +57,11 @@ ManagedFieldHandlerFunction scriptFieldsOtherKindHandlerFor(ManagedTransferKindC
 ManagedFieldHandlerFunction scriptFieldsOtherKindNestedHandler(ManagedTransferKindCode kind);
 ManagedFieldHandlerFunction scriptFieldsOtherKindCallbackHandler(ManagedTransferKindCode kind);
 
+// The wrapping classes' categories (ScriptFieldsWrapped.cpp): the fewest stored bytes of one record, and
+// the value or whole-array handler of a kind (null for the remap kind: the records hold no reference).
+bool isScriptFieldsWrappedCategory(ScriptFieldCategory category);
+uint32_t scriptFieldsWrappedMinimumBytes(ScriptFieldCategory category);
+ManagedFieldHandlerFunction scriptFieldsWrappedHandlerFor(ManagedTransferKindCode kind,
+                                                          ScriptFieldCategory category, bool array);
+
 } // namespace vireo

@@ -681,7 +681,8 @@ ScriptManager* getScriptManager() {
 }
 
 ManagedAssembly* loadAssemblyFromFile(const char* bytes, uint32_t byteCount, const char* path) {
-    String absolute = toAbsolutePath(path != nullptr ? path : "");
+    // The log names the path as the system writes it; the runtime gets its own form.
+    const String absolute = toAbsolutePath(path != nullptr ? path : "");
     String contents;
     if (bytes == nullptr) {
         if (!readWholeFile(contents, absolute)) {
@@ -690,10 +691,11 @@ ManagedAssembly* loadAssemblyFromFile(const char* bytes, uint32_t byteCount, con
         bytes = contents.data();
         byteCount = static_cast<uint32_t>(contents.size());
     }
-    toBackslashes(absolute);
+    String runtimePath(absolute);
+    toBackslashes(runtimePath);
     ManagedRuntimeApi& api = getManagedRuntimeApi();
     int32_t status = 0;
-    ManagedImage* opened = api.openImageFromData(bytes, byteCount, 1, &status, 0, absolute.c_str());
+    ManagedImage* opened = api.openImageFromData(bytes, byteCount, 1, &status, 0, runtimePath.c_str());
     if (status != 0 || opened == nullptr) {
         logPrintf("The script assembly image %s could not be opened\n", absolute.c_str());
         if (opened != nullptr) {
@@ -703,7 +705,7 @@ ManagedAssembly* loadAssemblyFromFile(const char* bytes, uint32_t byteCount, con
     }
     logPrintf("Loading the script assembly %s\n", absolute.c_str());
     status = 0;
-    ManagedAssembly* assembly = api.loadAssemblyFromImage(opened, absolute.c_str(), &status, 0);
+    ManagedAssembly* assembly = api.loadAssemblyFromImage(opened, runtimePath.c_str(), &status, 0);
     if (status == 0 && assembly != nullptr) {
         api.getAssemblyImage(assembly);
         api.closeImage(opened);

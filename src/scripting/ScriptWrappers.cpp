@@ -12,7 +12,10 @@
 #include "platform/components/ScriptComponentServices.h"
 #include "scripting/ManagedExceptions.h"
 #include "scripting/ManagedObjects.h"
+#include "scripting/ScriptAsset.h"
 #include "scripting/ScriptClassHandles.h"
+#include "scripting/ScriptClassRecord.h"
+#include "scripting/ScriptComponent.h"
 #include "scripting/ScriptManager.h"
 
 namespace vireo {
@@ -175,6 +178,98 @@ uint32_t fillManagedArrayWithWrappers(ManagedArray* array, const DynamicArray<Ob
         setManagedArrayElementRef(array, index, nullptr);
     }
     return static_cast<uint32_t>(natives.size());
+}
+
+// ---- script components made from the script side --------------------------------------------------------
+
+namespace {
+
+// Separates the namespace from the class name in the adoption warning.
+constexpr char kScriptWrappersNamespaceSeparator[] = ".";
+
+void scriptWrappersReport(const String& message, DiagnosticFlags flags, int32_t instanceId, int line) {
+    reportDiagnostic(message.c_str(), nullptr, __FILE__, line, flags, instanceId, 0);
+}
+
+// A registered script component, not yet bound.
+ScriptComponent* scriptWrappersNewScriptComponent() {
+    return static_cast<ScriptComponent*>(
+        produceObject(ScriptComponent::kClassId, 0, kMemLabelObject, kCreateRegistered));
+}
+
+// The creation sequence (ending with awake in the created mode), then the component's wrapper: its
+// script instance.
+ScriptWrapper* scriptWrappersFinishCreated(ScriptComponent* component) {
+    initializeCreatedScriptComponent(component);
+    return component->getScriptWrapper();
+}
+
+} // namespace
+
+ScriptWrapper* createScriptComponentOfType(ManagedObject* typeObject) {
+    ManagedClass* managedClass = typeObject != nullptr ? classFromTypeObject(typeObject) : nullptr;
+    if (managedClass == nullptr) {
+        return nullptr;
+    }
+    ScriptComponent* component = scriptWrappersNewScriptComponent();
+    if (component == nullptr) {
+        return nullptr;
+    }
+    component->setScriptByClass(managedClass, nullptr);
+    return scriptWrappersFinishCreated(component);
+}
+
+ScriptWrapper* createScriptComponentByClassName(const char* name) {
+    const char* text = name != nullptr ? name : "";
+    ScriptManager* manager = getScriptManager();
+    ScriptAsset* asset = manager != nullptr ? manager->findScriptAssetByName(text) : nullptr;
+    String message;
+    if (asset == nullptr) {
+        formatString(message, "There is no script class named '%s' to create a script object of", text);
+        scriptWrappersReport(message, kDiagnosticError, 0, __LINE__);
+        return nullptr;
+    }
+    if (asset->scriptType() != kScriptTypeObject) {
+        formatString(message, "The script class '%s' is not a script object class", text);
+        scriptWrappersReport(message, kDiagnosticError, asset->getInstanceId(), __LINE__);
+        return nullptr;
+    }
+    if (asset->scriptClass() == nullptr) {
+        formatString(message, "The script object class '%s' is not loaded", text);
+        scriptWrappersReport(message, kDiagnosticError, asset->getInstanceId(), __LINE__);
+        return nullptr;
+    }
+    ScriptComponent* component = scriptWrappersNewScriptComponent();
+    if (component == nullptr) {
+        return nullptr;
+    }
+    component->setScript(ObjectReference{asset->getInstanceId()}, nullptr);
+    return scriptWrappersFinishCreated(component);
+}
+
+int32_t adoptScriptInstance(ManagedObject* scriptInstance) {
+    ScriptWrapper* wrapper = asScriptWrapper(scriptInstance);
+    if (wrapper == nullptr || wrapper->instanceId != 0) {
+        return getScriptWrapperInstanceId(wrapper);
+    }
+    ManagedClass* managedClass = managedObjectClass(scriptInstance);
+    const char* space = managedClassNamespace(managedClass);
+    const char* name = managedClassName(managedClass);
+    const bool hasSpace = space != nullptr && space[0] != '\0';
+    String message;
+    formatString(message,
+                 "The script object %s%s%s was made with 'new %s()': script objects are made by the engine, "
+                 "so a script component was made for it",
+                 hasSpace ? space : "", hasSpace ? kScriptWrappersNamespaceSeparator : "",
+                 name != nullptr ? name : "", name != nullptr ? name : "");
+    scriptWrappersReport(message, kDiagnosticWarning, 0, __LINE__);
+    ScriptComponent* component = scriptWrappersNewScriptComponent();
+    if (component == nullptr) {
+        return 0;
+    }
+    component->setScriptByClass(managedClass, scriptInstance);
+    initializeCreatedScriptComponent(component);
+    return getScriptWrapperInstanceId(wrapper);
 }
 
 } // namespace vireo

@@ -68,6 +68,18 @@ Object* findScriptWrapperNative(const ScriptWrapper* wrapper, int32_t expectedCl
 // As findScriptWrapperNative, raising the null-reference exception instead of answering null.
 Object* resolveScriptWrapperNative(const ScriptWrapper* wrapper, int32_t expectedClassId);
 
+// Script components made from the script side: registered, bound to the class and run through their
+// creation sequence (awake in the created mode); the result is the component's wrapper, its script
+// instance. Null for a null type object or one that names no class.
+ScriptWrapper* createScriptComponentOfType(ManagedObject* typeObject);
+// The same for the class of a script asset named so, which must be a loaded script-object class; null with
+// an error report otherwise (no such class, not a script-object class, not loaded: three texts).
+ScriptWrapper* createScriptComponentByClassName(const char* name);
+// A script instance that scripts made without an engine object (instance id 0) gets a script component
+// bound to it, with a warning naming its class; an instance that already has an id is left alone. The
+// result is the instance's id afterwards.
+int32_t adoptScriptInstance(ManagedObject* scriptInstance);
+
 // Element startIndex + k of the array becomes the wrapper of natives[k] (null for a native without one),
 // every later element null. Returns the count of natives; natives past the array's end are not stored.
 uint32_t fillManagedArrayWithWrappers(ManagedArray* array, const DynamicArray<Object*>& natives,

@@ -20,7 +20,11 @@ void blobReport(const char* message, int line) {
 
 BlobBuilder::BlobBuilder(DynamicArray<uint8_t>* imageBytes, uint32_t transferFlags, int32_t mode)
     : flags(transferFlags), image(imageBytes), targetMode(mode),
-      blocks(imageBytes != nullptr ? imageBytes->label() : kMemLabelDefault) {}
+      blocks(imageBytes != nullptr ? imageBytes->label() : kMemLabelDefault) {
+    if (image != nullptr) {
+        image->setAlignment(kBlobImageAlignment);
+    }
+}
 
 void BlobBuilder::reserveBlock(uint32_t size, const void* source, uint32_t alignment) {
     const uint64_t position = blobAlignUp(image->size(), alignment);
@@ -29,7 +33,9 @@ void BlobBuilder::reserveBlock(uint32_t size, const void* source, uint32_t align
         throwDynamicArrayLengthError();
     }
     blocks.pushBack(BlobBlock{static_cast<uint32_t>(position), 0, source, size});
-    // Exactly the new end, zero-filled; storage the array does not own is copied first.
+    // Storage of exactly the new end (the array would otherwise grow geometrically), zero-filled; storage
+    // the array does not own is copied first.
+    image->reserve(static_cast<size_t>(newEnd));
     image->resize(static_cast<size_t>(newEnd));
     pendingBlock = 0;
 }

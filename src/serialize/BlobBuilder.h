@@ -18,6 +18,8 @@ namespace vireo {
 
 // The targetMode that selects counted-array mode (every pointer field takes 8 bytes).
 inline constexpr int32_t kBlobCountedArrayMode = -2;
+// The alignment of the image's storage: the builder sets it on the caller's array.
+inline constexpr size_t kBlobImageAlignment = 16;
 
 struct BlobBlock {
     uint32_t position;    // image offset of the block
@@ -28,7 +30,8 @@ struct BlobBlock {
 
 class BlobBuilder {
 public:
-    // image is the caller's; its size is the current image end.
+    // image is the caller's; its size is the current image end. Its storage is 16-byte aligned from now on
+    // and, as blocks are reserved, grows to exactly the image end.
     BlobBuilder(DynamicArray<uint8_t>* image, uint32_t flags, int32_t targetMode);
     BlobBuilder(const BlobBuilder&) = delete;
     BlobBuilder& operator=(const BlobBuilder&) = delete;

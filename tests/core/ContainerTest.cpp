@@ -110,6 +110,31 @@ TEST(DynamicArray, AlignmentIsAtLeastFourAndTheElementsOwn) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(a.data()) % 32, 0u);
 }
 
+TEST(DynamicArray, ARaisedAlignmentHoldsForEveryLaterAllocationAndTravelsWithTheStorage) {
+    DynamicArray<uint8_t> a;
+    a.setAlignment(2);
+    EXPECT_EQ(a.alignment(), 4u); // never below the element's own
+    a.resize(5);
+    for (uint8_t i = 0; i < 5; ++i) {
+        a[i] = static_cast<uint8_t>(i + 1);
+    }
+    a.setAlignment(64);
+    EXPECT_EQ(a.alignment(), 64u);
+    for (size_t size : {6u, 100u, 1000u, 5000u}) {
+        a.reserve(size);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(a.data()) % 64, 0u) << size;
+    }
+    for (uint8_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(a[i], i + 1);
+    }
+    DynamicArray<uint8_t> copy(a);
+    EXPECT_EQ(copy.alignment(), 64u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(copy.data()) % 64, 0u);
+    DynamicArray<uint8_t> moved(std::move(copy));
+    EXPECT_EQ(moved.alignment(), 64u);
+    EXPECT_EQ(sizeof(DynamicArray<uint8_t>), 3 * sizeof(void*)) << "the alignment fits the padding";
+}
+
 TEST(DynamicArray, ConstructArrayElementsRunsTheConstructorOnEachElement) {
     int32_t values[5] = {};
     vireo::constructArrayElements(values, 5, sizeof(int32_t), [](void* p) { *static_cast<int32_t*>(p) = 7; });

@@ -378,4 +378,86 @@ TEST_F(ScriptComponentTest, StoredFormCarriesTheScriptTheNameAndTheInstanceField
     EXPECT_EQ(scriptComponentTestCall(target, "Describe"), "41:stored");
 }
 
+// ---- script components made from the script side ----
+
+// The live script component that a wrapper made by the creation functions names, bound to that wrapper.
+ScriptComponent* scriptComponentTestCreated(ScriptWrapper* wrapper) {
+    if (wrapper == nullptr) {
+        return nullptr;
+    }
+    Object* object = findObjectByInstanceId(wrapper->instanceId);
+    if (object == nullptr || object->getClassId() != ScriptComponent::kClassId) {
+        return nullptr;
+    }
+    auto* component = static_cast<ScriptComponent*>(object);
+    return component->getScriptWrapper() == wrapper ? component : nullptr;
+}
+
+TEST_F(ScriptComponentTest, ATypeObjectMakesABoundAwakeScriptComponentAndNoTypeMakesNothing) {
+    ScriptWrapper* wrapper =
+        createScriptComponentOfType(managedTypeObjectForClass(testClass("SettingsData")));
+    ScriptComponent* component = scriptComponentTestCreated(wrapper);
+    ASSERT_NE(component, nullptr);
+    EXPECT_EQ(component->scriptClass(), testClass("SettingsData"));
+    EXPECT_EQ(component->scriptType(), kScriptTypeObject);
+    EXPECT_TRUE(component->awakeDone);
+    EXPECT_EQ(component->getEntity(), nullptr);
+    EXPECT_EQ(createScriptComponentOfType(nullptr), nullptr);
+}
+
+TEST_F(ScriptComponentTest, AClassNameMakesAScriptObjectOnlyForALoadedScriptObjectClass) {
+    ScriptAsset* settings = createScriptAssetForClass(testClass("SettingsData"));
+    ScriptAsset* behaviour = createScriptAssetForClass(testClass("PlayerScript"));
+    {
+        ScriptingTestReportCapture capture;
+        ScriptComponent* component =
+            scriptComponentTestCreated(createScriptComponentByClassName("SettingsData"));
+        ASSERT_NE(component, nullptr);
+        EXPECT_EQ(component->script.instanceId, settings->getInstanceId());
+        EXPECT_EQ(component->scriptClass(), testClass("SettingsData"));
+        EXPECT_TRUE(component->awakeDone);
+        EXPECT_TRUE(capture.reports().empty());
+    }
+    // Each refusal is one error that names the class; the two kinds of refusal have different texts.
+    std::vector<std::string> texts;
+    for (const char* name : {"NoSuchScriptObject", "PlayerScript"}) {
+        SCOPED_TRACE(name);
+        ScriptingTestReportCapture capture;
+        EXPECT_EQ(createScriptComponentByClassName(name), nullptr);
+        ASSERT_EQ(capture.reports().size(), 1u);
+        EXPECT_EQ(capture.reports()[0].flags, kDiagnosticError);
+        EXPECT_NE(capture.reports()[0].text.find(name), std::string::npos) << capture.reports()[0].text;
+        texts.push_back(capture.reports()[0].text.substr(0, capture.reports()[0].text.find(name)));
+    }
+    EXPECT_NE(texts[0], texts[1]);
+    EXPECT_NE(behaviour, nullptr);
+}
+
+TEST_F(ScriptComponentTest, AnInstanceMadeByScriptsIsAdoptedOnceWithAWarningNamingItsClass) {
+    ManagedObject* instance = newManagedObject(testClass("SettingsData"));
+    const uint32_t handle = newStrongGcHandle(instance);
+    int32_t id = 0;
+    {
+        ScriptingTestReportCapture capture;
+        id = adoptScriptInstance(instance);
+        ASSERT_EQ(capture.reports().size(), 1u);
+        EXPECT_EQ(capture.reports()[0].flags, kDiagnosticWarning);
+        EXPECT_NE(capture.reports()[0].text.find("VireoEngineTests.SettingsData"), std::string::npos)
+            << capture.reports()[0].text;
+    }
+    EXPECT_NE(id, 0);
+    ScriptComponent* component = scriptComponentTestCreated(asScriptWrapper(instance));
+    ASSERT_NE(component, nullptr);
+    EXPECT_EQ(component->getInstanceId(), id);
+    EXPECT_EQ(component->instance(), instance);
+    EXPECT_TRUE(component->awakeDone);
+    // It belongs to an engine object now: a second adoption changes nothing.
+    {
+        ScriptingTestReportCapture capture;
+        EXPECT_EQ(adoptScriptInstance(instance), id);
+        EXPECT_TRUE(capture.reports().empty());
+    }
+    freeGcHandle(handle);
+}
+
 } // namespace vireo

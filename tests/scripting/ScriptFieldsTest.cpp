@@ -464,6 +464,43 @@ TEST_F(ScriptFieldsClassTest, ACountBeyondTheStreamIsRefusedWithoutACrash) {
     freeGcHandle(handle);
 }
 
+TEST_F(ScriptFieldsClassTest, ArraysOfRecordsThatStoreNothingAreBoundedByTheBytesPresent) {
+    ScriptingTestReportCapture capture;
+    ManagedObject* object = make("FieldProbeEmptyRecords");
+    const uint32_t handle = newStrongGcHandle(object);
+    scriptFieldTestSetRef(object, "nothings", newManagedArray(scriptingTestClass("FieldProbeNothing"), 1, 3));
+    scriptFieldTestSetRef(object, "nothingObjects",
+                          newManagedArray(scriptingTestClass("FieldProbeNothingObject"), sizeof(void*), 2));
+    scriptFieldTestSet<int32_t>(object, "after", 7);
+    const std::vector<uint8_t> stored = write(object);
+    EXPECT_EQ(stored, (std::vector<uint8_t>{3, 0, 0, 0, 2, 0, 0, 0, 7, 0, 0, 0}));
+
+    ManagedObject* copy = make("FieldProbeEmptyRecords");
+    const uint32_t copyHandle = newStrongGcHandle(copy);
+    EXPECT_TRUE(read(stored, copy));
+    ASSERT_NE(scriptFieldTestGet<ManagedArray*>(copy, "nothings"), nullptr);
+    EXPECT_EQ(managedArrayLength(scriptFieldTestGet<ManagedArray*>(copy, "nothings")), 3u);
+    ASSERT_NE(scriptFieldTestGet<ManagedArray*>(copy, "nothingObjects"), nullptr);
+    EXPECT_EQ(managedArrayLength(scriptFieldTestGet<ManagedArray*>(copy, "nothingObjects")), 2u);
+    EXPECT_EQ(scriptFieldTestGet<int32_t>(copy, "after"), 7);
+
+    // A damaged count asks for two billion elements that no byte of the stream stands for.
+    for (const std::vector<uint8_t>& damaged : {std::vector<uint8_t>{0xff, 0xff, 0xff, 0x7f},
+                                                std::vector<uint8_t>{0, 0, 0, 0, 0xff, 0xff, 0xff, 0x7f}}) {
+        ManagedObject* target = make("FieldProbeEmptyRecords");
+        const uint32_t targetHandle = newStrongGcHandle(target);
+        EXPECT_FALSE(read(damaged, target));
+        for (const char* field : {"nothings", "nothingObjects"}) {
+            ManagedArray* array = scriptFieldTestGet<ManagedArray*>(target, field);
+            ASSERT_NE(array, nullptr) << field;
+            EXPECT_EQ(managedArrayLength(array), 0u) << field;
+        }
+        freeGcHandle(targetHandle);
+    }
+    freeGcHandle(copyHandle);
+    freeGcHandle(handle);
+}
+
 TEST_F(ScriptFieldsClassTest, UnsupportedEnumIsReportedAndLeftOut) {
     ScriptingTestReportCapture capture;
     EXPECT_EQ(fieldNames("FieldProbeUnsupportedEnum", kManagedKindStreamWrite),

@@ -1,17 +1,56 @@
-// The script manager: the two-phase assembly reload and its results, class look-up by assembly name, the
-// runtime's path and native-library callbacks, objects for engine class ids, and the stored form.
+// The script manager: the two-phase assembly reload, its results and its log lines, class look-up by
+// assembly name, the runtime's path and native-library callbacks, objects for engine class ids, and the
+// stored form.
 #include "scripting/ScriptManager.h"
 
+#include "core/log/Log.h"
 #include "resources/SettingsTestSupport.h"
 #include "scripting/ScriptWrappers.h"
 #include "serialize/StringTransfers.h"
 
 #include "ScriptManagerTestWorld.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace vireo {
+
+namespace {
+
+// The log lines written while a recording stands (through the log hook, which sees every line).
+std::vector<std::string> g_scriptManagerTestLogLines;
+
+bool scriptManagerTestLogHook(int, const char* format, va_list arguments) {
+    char line[2048];
+    std::vsnprintf(line, sizeof(line), format, arguments);
+    g_scriptManagerTestLogLines.emplace_back(line);
+    return true;
+}
+
+struct ScriptManagerTestLogRecording {
+    ScriptManagerTestLogRecording() {
+        g_scriptManagerTestLogLines.clear();
+        setLogHook(scriptManagerTestLogHook);
+    }
+    ~ScriptManagerTestLogRecording() { setLogHook(nullptr); }
+    ScriptManagerTestLogRecording(const ScriptManagerTestLogRecording&) = delete;
+    ScriptManagerTestLogRecording& operator=(const ScriptManagerTestLogRecording&) = delete;
+
+    static bool hasLine(const std::string& line) {
+        for (const std::string& logged : g_scriptManagerTestLogLines) {
+            if (logged == line) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 class ScriptManagerTestFixture : public testing::Test {
 protected:
@@ -88,6 +127,32 @@ TEST_F(ScriptManagerTestFixture, BrokenProjectAssemblyGivesResultOneAndTheOthers
     EXPECT_EQ(world.manager->images[2], nullptr);
     EXPECT_EQ(world.manager->images[3], world.runtime->testImage);
     EXPECT_NE(world.manager->commonClasses().scriptComponentClass, nullptr);
+}
+
+TEST_F(ScriptManagerTestFixture, AssemblyLoadLinesNameThePathsAsTheSystemWritesThem) {
+    {
+        std::ofstream broken(managedPath("Broken.dll"), std::ios::binary);
+        broken << "not an assembly";
+    }
+    world.manager->assemblyNames[2] = "Broken.dll";
+    world.manager->assemblyNames.pushBack(String(kScriptingTestAssemblyName));
+    const std::string folder =
+        std::filesystem::absolute(world.runtime->scratchFolder).lexically_normal().string();
+    ScriptingTestReportCapture capture;
+    {
+        ScriptManagerTestLogRecording recording;
+        EXPECT_EQ(world.reload(), kReloadProjectAssemblyFailed);
+        EXPECT_TRUE(recording.hasLine("Loading the script assembly " + folder + "/Managed/" +
+                                      kEngineScriptAssemblyName + "\n"));
+        EXPECT_TRUE(recording.hasLine("Loading the script assembly " + folder + "/Managed/" +
+                                      kScriptingTestAssemblyName + "\n"));
+        EXPECT_TRUE(recording.hasLine("The script assembly image " + folder +
+                                      "/Managed/Broken.dll could not be opened\n"));
+        for (const std::string& line : g_scriptManagerTestLogLines) {
+            EXPECT_EQ(line.find('\\'), std::string::npos) << line;
+        }
+    }
+    std::filesystem::remove(managedPath("Broken.dll"));
 }
 
 TEST_F(ScriptManagerTestFixture, MissingEngineAssemblyGivesResultTwoAndLeavesTheTablesEmpty) {

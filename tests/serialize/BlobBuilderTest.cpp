@@ -185,6 +185,23 @@ TEST_F(BlobBuilderTest, BlocksStartAlignedWithZeroGapAndBorrowedStorageIsCopied)
     }
 }
 
+TEST_F(BlobBuilderTest, EveryBlockLeavesTheImageExactlySizedAndSixteenByteAligned) {
+    DynamicArray<uint8_t> image;
+    // Storage the caller made before the builder: only four-byte aligned, with room to spare.
+    image.reserve(3);
+    image.resize(1);
+    BlobBuilder builder(&image, 0, kBlobCountedArrayMode);
+    EXPECT_EQ(image.alignment(), kBlobImageAlignment);
+    for (uint32_t size : {4u, 12u, 1u, 40u, 7u, 300u}) {
+        SCOPED_TRACE(size);
+        builder.reserveBlock(size, nullptr, 4);
+        builder.popBlock();
+        EXPECT_EQ(image.capacity(), image.size());
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(image.data()) % kBlobImageAlignment, 0u);
+    }
+    EXPECT_EQ(g_blobTestErrors, 0);
+}
+
 class BlobBuilderImageTest : public BlobBuilderTest, public testing::WithParamInterface<int32_t> {};
 
 TEST_P(BlobBuilderImageTest, NestedArraysAndPointersResolveBySelfRelativeOffsetsAnywhere) {
@@ -200,6 +217,9 @@ TEST_P(BlobBuilderImageTest, NestedArraysAndPointersResolveBySelfRelativeOffsets
     EXPECT_EQ(builder.blockDepth(), 0u);
     EXPECT_EQ(g_blobTestErrors, 0);
     const uint32_t pointerBytes = blobTestPointerBytes(builder);
+    // The image holds exactly its bytes, in 16-byte aligned storage.
+    EXPECT_EQ(image.capacity(), image.size());
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(image.data()) % kBlobImageAlignment, 0u);
 
     // The image is used from a copy at another address: nothing in it depends on where it lies.
     std::vector<uint8_t> moved(image.begin(), image.end());

@@ -38,9 +38,12 @@ public:
             ++m_size;
         }
     }
-    DynamicArray(const DynamicArray& other) : m_label(other.m_label) { copyFrom(other); }
+    DynamicArray(const DynamicArray& other) : m_label(other.m_label), m_alignment(other.m_alignment) {
+        copyFrom(other);
+    }
     DynamicArray(DynamicArray&& other) noexcept
-        : m_data(other.m_data), m_label(other.m_label), m_size(other.m_size), m_capacity(other.m_capacity) {
+        : m_data(other.m_data), m_label(other.m_label), m_size(other.m_size), m_capacity(other.m_capacity),
+          m_alignment(other.m_alignment) {
         other.m_data = nullptr;
         other.m_size = 0;
         other.m_capacity = 0;
@@ -61,6 +64,7 @@ public:
             m_label = other.m_label;
             m_size = other.m_size;
             m_capacity = other.m_capacity;
+            m_alignment = other.m_alignment;
             other.m_data = nullptr;
             other.m_size = 0;
             other.m_capacity = 0;
@@ -77,6 +81,12 @@ public:
     MemoryLabel label() const noexcept { return m_label; }
     // The label of future storage; only before the array holds storage of its own.
     void setLabel(MemoryLabel label) noexcept { m_label = label; }
+    // The alignment of the storage the array allocates from now on (a power of two; never below the
+    // element's own); storage it holds that is not so aligned moves at its next reallocation.
+    void setAlignment(size_t alignment) noexcept {
+        m_alignment = static_cast<uint32_t>(alignment > kAlignment ? alignment : kAlignment);
+    }
+    size_t alignment() const noexcept { return m_alignment; }
 
     T& operator[](size_t i) noexcept { return m_data[i]; }
     const T& operator[](size_t i) const noexcept { return m_data[i]; }
@@ -239,6 +249,7 @@ public:
         std::swap(m_label, other.m_label);
         std::swap(m_size, other.m_size);
         std::swap(m_capacity, other.m_capacity);
+        std::swap(m_alignment, other.m_alignment);
     }
 
 private:
@@ -332,8 +343,12 @@ private:
         }
     }
 
+    bool isAligned(const T* p) const noexcept {
+        return (reinterpret_cast<uintptr_t>(p) & (static_cast<uintptr_t>(m_alignment) - 1)) == 0;
+    }
+
     void* allocateStorage(size_t n) {
-        void* p = allocateLabeled(n * sizeof(T), kAlignment, m_label, kAllocNoFlags, __FILE__, __LINE__);
+        void* p = allocateLabeled(n * sizeof(T), m_alignment, m_label, kAllocNoFlags, __FILE__, __LINE__);
         if (p == nullptr) {
             throw std::bad_alloc();
         }
@@ -349,8 +364,9 @@ private:
                 std::memcpy(static_cast<void*>(fresh), static_cast<const void*>(m_data), m_size * sizeof(T));
             }
             m_data = fresh;
-        } else if constexpr (std::is_trivially_copyable_v<T>) {
-            void* p = reallocateLabeled(m_data, n * sizeof(T), kAlignment, m_label, kAllocNoFlags, __FILE__,
+        } else if (std::is_trivially_copyable_v<T> && isAligned(m_data)) {
+            // Storage that is not aligned as asked (the alignment was raised) moves to a new block below.
+            void* p = reallocateLabeled(m_data, n * sizeof(T), m_alignment, m_label, kAllocNoFlags, __FILE__,
                                         __LINE__);
             if (p == nullptr) {
                 throw std::bad_alloc();
@@ -373,6 +389,8 @@ private:
     uint32_t m_size = 0;
     // Bits 0-30 the capacity in elements; bit 31 set while m_data is a borrowed buffer.
     uint32_t m_capacity = 0;
+    // Of allocated storage (in the padding after the capacity: the array's size is unchanged).
+    uint32_t m_alignment = static_cast<uint32_t>(kAlignment);
 };
 
 } // namespace vireo

@@ -10,11 +10,13 @@ void registerEntityBindings();
 void registerTransformBindings();
 void registerInputBindings1();
 void registerScriptUtilityBindings();
+void registerWrappedRecordBindings();
 
 using BindingRegistrationFunction = void (*)();
 inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
-    registerScriptUtilityBindings, registerInputBindings1,    registerObjectBaseBindings,
+    registerScriptUtilityBindings,  registerInputBindings1, registerObjectBaseBindings,
     registerComponentOwnerBindings, registerEntityBindings, registerTransformBindings,
+    registerWrappedRecordBindings,
 };
 
 } // namespace vireo

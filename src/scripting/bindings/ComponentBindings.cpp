@@ -82,20 +82,22 @@ ManagedString* componentBindingsGetTag(ManagedObject* self) {
 }
 
 void componentBindingsSetTag(ManagedObject* self, ManagedString* tag) {
-    const uint16_t index = tagIndexFromScriptString(tag);
-    componentBindingsOwner(self)->setTag(index);
+    Entity* owner = componentBindingsOwner(self);
+    owner->setTag(tagIndexFromScriptString(tag));
 }
 
 uint8_t componentBindingsCompareTag(ManagedObject* self, ManagedString* tag) {
-    const uint16_t index = tagIndexFromScriptString(tag);
-    return bindingBoolResult(componentBindingsOwner(self)->getTag() == index);
+    Entity* owner = componentBindingsOwner(self);
+    return bindingBoolResult(owner->getTag() == tagIndexFromScriptString(tag));
 }
 
 template <EntityMessageForm Form>
 void componentBindingsSendMessage(ManagedObject* self, ManagedString* methodName, ManagedObject* value,
                                   int32_t) {
+    // The owner is resolved before the name is converted: a raise must not skip the text's release.
+    Entity* owner = componentBindingsOwner(self);
     const String name = componentBindingsText(methodName);
-    entityBindingSendMessage(componentBindingsOwner(self), Form, name, value);
+    entityBindingSendMessage(owner, Form, name, value);
 }
 
 // Stores the value into the current quality level's first integer option (its light limit); nothing is

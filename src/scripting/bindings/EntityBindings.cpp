@@ -120,8 +120,9 @@ ManagedObject* entityBindingsGetComponent(ManagedObject* self, ManagedObject* ty
 }
 
 ManagedObject* entityBindingsGetComponentByName(ManagedObject* self, ManagedString* typeName) {
+    Entity* entity = entityBindingsReceiver(self);
     const String name = entityBindingsText(typeName);
-    return asManagedObject(getComponentByTypeName(entityBindingsReceiver(self), name));
+    return asManagedObject(getComponentByTypeName(entity, name));
 }
 
 uint8_t entityBindingsGetStatic(ManagedObject* self) {
@@ -190,27 +191,32 @@ ManagedString* entityBindingsGetTag(ManagedObject* self) {
 }
 
 void entityBindingsSetTag(ManagedObject* self, ManagedString* tag) {
-    const uint16_t index = tagIndexFromScriptString(tag);
-    entityBindingsReceiver(self)->setTag(index);
+    Entity* entity = entityBindingsReceiver(self);
+    entity->setTag(tagIndexFromScriptString(tag));
 }
 
 uint8_t entityBindingsCompareTag(ManagedObject* self, ManagedString* tag) {
-    const uint16_t index = tagIndexFromScriptString(tag);
-    return bindingBoolResult(entityBindingsReceiver(self)->getTag() == index);
+    Entity* entity = entityBindingsReceiver(self);
+    return bindingBoolResult(entity->getTag() == tagIndexFromScriptString(tag));
 }
 
 // ---- messages and adding components -----------------------------------------------------------------------
 
+// Each thunk that converts a text resolves its receiver first: a raise never returns, so no converted text
+// may be alive when it happens.
+
 template <EntityMessageForm Form>
 void entityBindingsSendMessage(ManagedObject* self, ManagedString* methodName, ManagedObject* value,
                                int32_t) {
+    Entity* entity = entityBindingsReceiver(self);
     const String name = entityBindingsText(methodName);
-    entityBindingSendMessage(entityBindingsReceiver(self), Form, name, value);
+    entityBindingSendMessage(entity, Form, name, value);
 }
 
 ManagedObject* entityBindingsAddComponentByName(ManagedObject* self, ManagedString* className) {
+    Entity* entity = entityBindingsReceiver(self);
     const String name = entityBindingsText(className);
-    return asManagedObject(addComponentByNameForScript(entityBindingsReceiver(self), name.c_str()));
+    return asManagedObject(addComponentByNameForScript(entity, name.c_str()));
 }
 
 ManagedObject* entityBindingsAddComponent(ManagedObject* self, ManagedObject* type) {

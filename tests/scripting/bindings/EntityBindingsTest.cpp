@@ -1,7 +1,11 @@
 #include "EntityBindingsTestWorld.h"
 
+#include "core/memory/Allocator.h"
+#include "core/memory/MemoryManager.h"
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -356,6 +360,70 @@ TEST_F(EntityBindingsTest, DeadOrUnboundReceiversRaiseNullReference) {
         void* transformArguments[1] = {receiver};
         EXPECT_EQ(text("Transform", transformArguments, 1), "NullReferenceException");
     }
+}
+
+// The engine's strings live in the memory manager's heaps, where the sanitizer's leak checker cannot see
+// them: the live blocks of the string label's allocator are the leak checker here.
+namespace {
+int32_t entityBindingsTestLiveStringBlocks() {
+    return getMemoryManager()->getAllocatorForLabel(kMemLabelString)->liveAllocationCount();
+}
+} // namespace
+
+TEST_F(EntityBindingsTest, TextTakingCallsOnADestroyedReceiverRaiseWithoutLeakingTheConvertedText) {
+    Entity* doomed = makeEntity("Doomed");
+    Component* doomedComponent = addComponent(doomed, kEntityBindingsRendererId);
+    ManagedObject* deadEntity = wrap(doomed);
+    ManagedObject* deadComponent = wrap(doomedComponent);
+    destroyObjectImmediately(doomed, true);
+    // Longer than a string holds in place, so each conversion takes a heap block.
+    ManagedObject* longText = str("AMethodNameLongEnoughToNeedAHeapBuffer");
+    ASSERT_GT(std::strlen("AMethodNameLongEnoughToNeedAHeapBuffer"), String::kInPlaceCapacity);
+    struct Case {
+        const char* label;
+        const char* probe;
+        std::vector<void*> arguments;
+    };
+    const std::vector<Case> cases = {
+        {"entity component by name", "GetComponentByName", {deadEntity, longText}},
+        {"entity message", "Send", {deadEntity, str("to"), longText, nullptr}},
+        {"entity message upwards", "Send", {deadEntity, str("upwards"), longText, nullptr}},
+        {"entity broadcast", "Send", {deadEntity, str("broadcast"), longText, nullptr}},
+        {"entity add component by name", "AddByName", {deadEntity, longText}},
+        {"entity set tag", "SetTag", {deadEntity, longText}},
+        {"entity compare tag", "CompareTag", {deadEntity, longText}},
+        {"component message", "Send", {deadComponent, str("to"), longText, nullptr}},
+        {"component message upwards", "Send", {deadComponent, str("upwards"), longText, nullptr}},
+        {"component broadcast", "Send", {deadComponent, str("broadcast"), longText, nullptr}},
+        {"component set tag", "SetTag", {deadComponent, longText}},
+        {"component compare tag", "CompareTag", {deadComponent, longText}},
+    };
+    constexpr int kRepeats = 8;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<void*> arguments = c.arguments;
+        const int32_t count = static_cast<int32_t>(arguments.size());
+        // The first call may fill caches of its own.
+        EXPECT_EQ(text(c.probe, arguments.data(), count), "NullReferenceException");
+        const int32_t before = entityBindingsTestLiveStringBlocks();
+        int raised = 0;
+        for (int i = 0; i < kRepeats; ++i) {
+            raised += text(c.probe, arguments.data(), count) == "NullReferenceException" ? 1 : 0;
+        }
+        EXPECT_EQ(raised, kRepeats);
+        EXPECT_EQ(entityBindingsTestLiveStringBlocks(), before);
+    }
+}
+
+TEST_F(EntityBindingsTest, AnUndefinedLongTagRaisesWithoutLeakingItsText) {
+    Entity* entity = makeEntity("Tagged");
+    void* arguments[2] = {wrap(entity), str("ATagNameLongEnoughToNeedAHeapBuffer")};
+    EXPECT_EQ(text("SetTag", arguments, 2), "EngineException");
+    const int32_t before = entityBindingsTestLiveStringBlocks();
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(text("SetTag", arguments, 2), "EngineException");
+    }
+    EXPECT_EQ(entityBindingsTestLiveStringBlocks(), before);
 }
 
 TEST_F(EntityBindingsTest, ComponentsAreAddedByNameAndTypeAndRefusalsAreLoggedAsNull) {

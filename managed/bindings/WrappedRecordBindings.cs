@@ -1,0 +1,33 @@
+using System;
+using System.Runtime.CompilerServices;
+
+namespace VireoEngine
+{
+    // Each wrapping class makes its native record when it is constructed and frees it when it is finalized.
+    public sealed partial class AnimationCurve
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Init();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Cleanup();
+    }
+
+    public sealed partial class Gradient
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Init();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Cleanup();
+    }
+
+    public sealed partial class EdgeInsets
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Init();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Cleanup();
+    }
+}
