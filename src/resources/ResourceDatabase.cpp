@@ -364,18 +364,18 @@ PackageEntry* ResourceDatabase::packageAt(int32_t index) {
     // The package owns the side data from here on, also when it fails to open.
     if (!file->openFile(filePath, side, kPackageFilePageSize, static_cast<uint32_t>(cachedPages), openFlags,
                         0)) {
-        String problem;
+        // Kept, not reported: a refused header is simply not a package (and the metadata parse has reported
+        // its own failures); whoever needed the package names it with this reason.
+        String& problem = packages[index].openFailure;
         if (file->headerStatus != PackageHeaderStatus::kAccepted) {
             formatString(
                 problem,
                 "cannot be read: its header is refused (%s); the file is damaged or is not a package",
                 describePackageHeaderStatus(file->headerStatus));
         } else {
-            // The metadata parse has reported the details.
             problem = "cannot be read: its metadata is damaged";
         }
         VIREO_DELETE(file, kMemLabelResourceDatabase);
-        noteOpenFailure(index, filePath, problem);
         return &packages[index];
     }
     packages[index].openFailure.clear();

@@ -184,7 +184,8 @@ struct PackageEntry {
     PackageFile* file = nullptr;
     int32_t highestLocalId = 0;
     // Why the last attempt to open the entry's file failed (the end of a sentence that begins with the
-    // file's name); empty once it opened. Each new reason is reported once.
+    // file's name); empty once it opened. A file that cannot be opened at all (a named pipe, no access) is
+    // reported once for each new reason; an absent file and a refused header are only kept.
     String openFailure;
 };
 
@@ -330,7 +331,7 @@ private:
     String resolveFilePath(std::string_view path);
     void registerExternals(int32_t index);
     void closeEntry(int32_t index);
-    // Keeps why the entry's file could not be opened and reports it, once for each new reason.
+    // Keeps why the entry's file could not be opened at all and reports it, once for each new reason.
     void noteOpenFailure(int32_t index, const String& filePath, const String& problem);
     int32_t currentPackageIndex() const;
     // With pendingLock held: the record of an id, or null.
