@@ -18,9 +18,10 @@
 #include "input/TimeManager.h"
 #include "platform/ApplicationFolders.h"
 #include "platform/CoreClassRegistration.h"
+#include "platform/FileSystem.h"
 #include "platform/ProcessStartup.h"
-#include "platform/Startup.h"
 #include "platform/SceneActivation.h"
+#include "platform/Startup.h"
 #include "resources/PreloadList.h"
 #include "resources/RuntimeOptions.h"
 #include "resources/settings/ApplicationSettings.h"
@@ -28,13 +29,12 @@
 #include "scene/Camera.h"
 #include "scene/ShaderReferenceSettings.h"
 #include "scene/Transform.h"
+#include "scripting/ManagedRuntimeLibrary.h"
 #include "scripting/ScriptAsset.h"
 #include "scripting/ScriptComponent.h"
 #include "scripting/ScriptManager.h"
-#include "scripting/ManagedRuntimeLibrary.h"
 #include "scripting/ScriptWrappers.h"
 #include "scripting/bindings/BindingFramework.h"
-#include "platform/FileSystem.h"
 #include "serialize/TransferFlags.h"
 #include "support/PackageWriter.h"
 
@@ -79,6 +79,16 @@ public:
         references.localIds[object->getInstanceId()] = localId;
         objects.push_back({localId, object});
     }
+    // The package's entities are stored active. They are built inactive: a component attached to an
+    // active entity would be activated here and now, in the builder (a script would be started, its calls
+    // scheduled), when it is only to be written.
+    void markEntitiesActive() {
+        for (const auto& [localId, object] : objects) {
+            if (object->getClassId() == Entity::kClassId) {
+                static_cast<Entity*>(object)->active = 1;
+            }
+        }
+    }
     // References to an object of another package go through that package's external entry.
     void addExternalObject(const char* packagePath, int32_t localId, Object* object) {
         size_t index = 0;
@@ -88,7 +98,8 @@ public:
         if (index == externals.size()) {
             externals.push_back(packagePath);
         }
-        references.externalIds[object->getInstanceId()] = FileReference{static_cast<int32_t>(index + 1), localId};
+        references.externalIds[object->getInstanceId()] =
+            FileReference{static_cast<int32_t>(index + 1), localId};
     }
 
     bool write(const std::string& path) {
@@ -125,12 +136,12 @@ Object* sampleBuilderMake(int32_t classId) {
     return object;
 }
 
-// An active entity with its transform at a position, under a parent's transform when one is given.
+// An entity with its transform at a position, under a parent's transform when one is given; inactive until
+// the package marks its entities active.
 Entity* sampleBuilderEntity(const char* name, Vector3 position, Entity* parent, SampleBuilderPackage& package,
                             int32_t& nextLocalId) {
     auto* entity = static_cast<Entity*>(sampleBuilderMake(Entity::kClassId));
     entity->setName(name);
-    entity->active = 1;
     auto* transform = static_cast<Transform*>(sampleBuilderMake(Transform::kClassId));
     entity->attachComponent(transform);
     if (parent != nullptr) {
@@ -267,7 +278,8 @@ int runSampleBuilder(const std::string& folder) {
     Entity* player = sampleBuilderEntity("Player", Vector3{0.0f, 0.5f, 0.0f}, nullptr, startup, nextLocalId);
     sampleBuilderEntity("Lantern", Vector3{0.3f, 1.2f, 0.0f}, player, startup, nextLocalId);
     // The director's script finds the player by name and turns it.
-    Entity* director = sampleBuilderEntity("Director", Vector3{0.0f, 0.0f, 0.0f}, nullptr, startup, nextLocalId);
+    Entity* director =
+        sampleBuilderEntity("Director", Vector3{0.0f, 0.0f, 0.0f}, nullptr, startup, nextLocalId);
     auto* spinner = static_cast<ScriptComponent*>(sampleBuilderMake(ScriptComponent::kClassId));
     spinner->setScript(ObjectReference{spinnerScript->getInstanceId()}, nullptr);
     director->attachComponent(spinner);
@@ -280,6 +292,7 @@ int runSampleBuilder(const std::string& folder) {
     shared.add(1, preload);
     shared.add(2, spinnerScript);
 
+    startup.markEntitiesActive();
     const std::string startupPath = folder + "/" + kStartupDataFileName;
     const std::string sharedPath = folder + "/" + kStartupDependencyPackageName;
     const bool written = startup.write(startupPath) && shared.write(sharedPath);

@@ -14,6 +14,9 @@ struct PointerInputState {
     Mutex mutex;
     WindowHandle capture = 0;
     WindowPoint cursor = {0, 0};
+    int32_t cursorDisplayCount = 0;
+    bool cursorClipped = false;
+    WindowRect cursorClip = {0, 0, 0, 0};
     uint32_t mouseTrails = 0;
 };
 
@@ -75,6 +78,36 @@ bool releaseCapture() {
         sendMessage(previous, WM_CAPTURECHANGED, 0, 0);
     }
     return true;
+}
+
+int32_t showCursor(bool show) {
+    PointerInputState& state = pointerInputState();
+    MutexLock hold(state.mutex);
+    state.cursorDisplayCount += show ? 1 : -1;
+    return state.cursorDisplayCount;
+}
+
+bool isCursorShown() {
+    PointerInputState& state = pointerInputState();
+    MutexLock hold(state.mutex);
+    return state.cursorDisplayCount >= 0;
+}
+
+bool clipCursor(const WindowRect* rect) {
+    PointerInputState& state = pointerInputState();
+    MutexLock hold(state.mutex);
+    state.cursorClipped = rect != nullptr;
+    state.cursorClip = rect != nullptr ? *rect : WindowRect{0, 0, 0, 0};
+    return true;
+}
+
+bool getClipCursor(WindowRect* rect) {
+    PointerInputState& state = pointerInputState();
+    MutexLock hold(state.mutex);
+    if (rect != nullptr) {
+        *rect = state.cursorClip;
+    }
+    return state.cursorClipped;
 }
 
 WindowHandle getCapture() {

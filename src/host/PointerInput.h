@@ -1,7 +1,7 @@
 #pragma once
 // The pointer side of the host's window system that the window core leaves out: mouse capture, the
-// conversion between client and screen coordinates, the cursor position and the system's mouse-trail
-// setting.
+// conversion between client and screen coordinates, the cursor position, the cursor's display count and
+// clip rectangle, and the system's mouse-trail setting.
 //
 // Capture: the window that holds the capture hears WM_CAPTURECHANGED (lParam the window that takes it,
 // or 0) when another window takes it or when it is released. While a button is held the X server keeps
@@ -35,6 +35,16 @@ bool getCursorPos(WindowPoint* point);
 bool setCursorPos(int32_t x, int32_t y);
 // The X11 back end's record of where the pointer is.
 void noteNativeCursorPosition(int32_t x, int32_t y);
+
+// The cursor's display count: showCursor(true) raises it by one, showCursor(false) lowers it by one, and
+// the cursor counts as shown while it is 0 or more (it starts at 0). Returns the new count.
+int32_t showCursor(bool show);
+bool isCursorShown();
+// The rectangle (screen coordinates) the cursor is kept in; null releases it. getClipCursor writes the
+// rectangle and answers true while one is set, false when the cursor is free. This host's pointer keeps
+// both records and moves nothing: the X server's pointer is never hidden or confined by them.
+bool clipCursor(const WindowRect* rect);
+bool getClipCursor(WindowRect* rect);
 
 // SPI_GETMOUSETRAILS writes the trail count (a uint32_t) to parameter; SPI_SETMOUSETRAILS sets it to
 // uiParam. The pointer of this host draws no trails: the count is kept and nothing else changes. Other

@@ -17,25 +17,14 @@ String& applicationFoldersDataFolder() {
     return folder;
 }
 
-String applicationFoldersJoin(const String& base, const String& sub) {
-    String joined(base);
-    if (!sub.empty()) {
-        if (!joined.empty() && joined[joined.size() - 1] != '/') {
-            joined += "/";
-        }
-        joined += sub;
-    }
-    return joined;
-}
-
 // base + legacy sub-path when that folder exists, else base + current sub-path; created when missing.
 String applicationFoldersUserPath(const String& base) {
     if (base.empty()) {
         return String();
     }
-    String candidate = applicationFoldersJoin(base, getCompanyProductSubpath(true));
-    if (!isDirectory(std::string_view(candidate.c_str(), candidate.size()))) {
-        candidate = applicationFoldersJoin(base, getCompanyProductSubpath(false));
+    String candidate = joinPath(base.view(), getCompanyProductSubpath(true).view());
+    if (!isDirectory(candidate.view())) {
+        candidate = joinPath(base.view(), getCompanyProductSubpath(false).view());
     }
     if (!createDirectoryWithParents(std::string_view(candidate.c_str(), candidate.size()))) {
         return String();
@@ -86,13 +75,14 @@ String getDataFolderForScripts() {
 }
 
 String getDataSubfolderPath() {
-    return applicationFoldersJoin(getDataFolderPath(), String(kDataSubfolderName));
+    return joinPath(getDataFolderPath().view(), kDataSubfolderName);
 }
 
 String getCompanyProductSubpath(bool legacy) {
     String company;
     String product;
-    if (const auto* settings = static_cast<const ApplicationSettings*>(getManagerFromTable(kManagerSlotApplicationSettings))) {
+    if (const auto* settings =
+            static_cast<const ApplicationSettings*>(getManagerFromTable(kManagerSlotApplicationSettings))) {
         company = settings->companyName;
         product = settings->productName;
     }
@@ -103,10 +93,8 @@ String getCompanyProductSubpath(bool legacy) {
         sanitizeFolderName(company);
         sanitizeFolderName(product);
     }
-    String subpath(company);
-    subpath += "/";
-    subpath += product;
-    return subpath;
+    // An empty name leaves no empty path element behind: the other name stands alone.
+    return joinPath(company.view(), product.view());
 }
 
 String getPersistentDataPath() {

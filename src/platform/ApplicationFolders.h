@@ -24,7 +24,7 @@ String getDataFolderForScripts();
 String getDataSubfolderPath();
 inline constexpr char kDataSubfolderName[] = "bundled_content";
 // "company/product" of the application settings, each made safe as a folder name (the older rule when
-// legacy is set). Empty names stay empty.
+// legacy is set). An empty name is left out with its '/': "product", "company" or "" alone.
 String getCompanyProductSubpath(bool legacy);
 // The per-user persistent-data folder and the temporary cache folder, created when missing; empty when the
 // base folder is unknown or the folder cannot be made.

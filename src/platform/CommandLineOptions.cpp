@@ -119,8 +119,8 @@ bool applyCommandLineOptions() {
     }
 
     // The three screen values first, then each with its bound (values out of range are ignored).
-    const String width = commandLineValue(kOptionScreenWidth);
-    const String height = commandLineValue(kOptionScreenHeight);
+    const String width = commandLineValue(kOptionWindowWidth);
+    const String height = commandLineValue(kOptionWindowHeight);
     const String quality = commandLineValue(kOptionQualityLevel);
     if (!width.empty()) {
         const int32_t value = parseInteger(width.c_str());

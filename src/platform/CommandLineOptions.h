@@ -15,9 +15,9 @@
 namespace vireo {
 
 // Option names (after the prefix '-'). Their lengths are fixed; the checks below keep them so.
-inline constexpr const char* kOptionScreenWidth = "screen-width";
-inline constexpr const char* kOptionScreenHeight = "screen-height";
-inline constexpr const char* kOptionQualityLevel = "screen-quality";
+inline constexpr const char* kOptionWindowWidth = "window-width";
+inline constexpr const char* kOptionWindowHeight = "window-height";
+inline constexpr const char* kOptionQualityLevel = "render-quality";
 inline constexpr const char* kOptionAdapter = "adapter";
 inline constexpr const char* kOptionMonitor = "monitor";
 // Either name turns batch mode on; the longer one is tested first.
@@ -31,8 +31,8 @@ inline constexpr const char* kOptionLogFile = "logfile";
 // Ends the run through the quit protocol once the main loop has run this many frames (unattended runs).
 inline constexpr const char* kOptionFrames = "frames";
 
-static_assert(std::char_traits<char>::length(kOptionScreenWidth) == 12);
-static_assert(std::char_traits<char>::length(kOptionScreenHeight) == 13);
+static_assert(std::char_traits<char>::length(kOptionWindowWidth) == 12);
+static_assert(std::char_traits<char>::length(kOptionWindowHeight) == 13);
 static_assert(std::char_traits<char>::length(kOptionQualityLevel) == 14);
 static_assert(std::char_traits<char>::length(kOptionAdapter) == 7);
 static_assert(std::char_traits<char>::length(kOptionMonitor) == 7);

@@ -364,6 +364,63 @@ bool isDirectory(std::string_view path) {
     return system.valid && fileSystemStat(system.text, st) && S_ISDIR(st.st_mode);
 }
 
+namespace {
+
+// The kind of a file that is not a regular one, as a noun with its article.
+const char* fileSystemKindOf(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return "a folder";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a named pipe";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "a device";
+    }
+    return "not a regular file";
+}
+
+} // namespace
+
+String describeFileProblem(std::string_view path) {
+    const String absolute = toAbsolutePath(path);
+    const SystemPath system(absolute);
+    if (!system.valid || system.text[0] == 0) {
+        return String("is not a usable path");
+    }
+    String problem;
+    struct stat st;
+    if (::stat(system.text, &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return String("is missing");
+        }
+        formatString(problem, "cannot be opened: %s", std::strerror(errno));
+        return problem;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return String("is a folder, not a file");
+    }
+    if (!S_ISREG(st.st_mode)) {
+        formatString(problem, "is %s, not a regular file", fileSystemKindOf(st.st_mode));
+        return problem;
+    }
+    // Opened without waiting: the file may have been replaced by a pipe since it was looked at.
+    const int fd = ::open(system.text, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        formatString(problem, "cannot be opened: %s", std::strerror(errno));
+        return problem;
+    }
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    fileSystemClose(fd);
+    if (!regular) {
+        formatString(problem, "is %s, not a regular file", fileSystemKindOf(st.st_mode));
+    }
+    return problem;
+}
+
 // ---- Whole files and ranges ----
 
 FileHandle openFileHandle(std::string_view path, int mode) {

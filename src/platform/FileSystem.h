@@ -106,6 +106,11 @@ String getExecutableFolder();
 // Both resolve the path with toAbsolutePath first.
 bool isRegularFile(std::string_view path);
 bool isDirectory(std::string_view path);
+// What keeps the file at path from being read as a file, as the end of a sentence that begins with the
+// file's name ("is missing", "is a folder, not a file", "is a named pipe, not a regular file", "cannot be
+// opened: <the system's reason>"); empty when it is a regular file that opens for reading. The
+// type is checked before the file is opened, so a named pipe or a device is never waited on.
+String describeFileProblem(std::string_view path);
 
 // Opens in one of the four modes (see FileMode); any other mode gives kInvalidFileHandle without touching
 // the file system. The caller closes the handle.

@@ -108,47 +108,49 @@ void clearFrameHooks() {
     g_frameHooks = FrameHookTable{};
 }
 
-bool runFrame(bool headless, bool render, FrameCallback* callback) {
-    // 1
-    if (g_frameInProgress) {
-        VIREO_REPORT_ERROR(kReentrantFrameText);
+namespace {
+
+// A lost device is asked to reset; the deferred present of the last frame is dropped. False when it cannot
+// be reset.
+bool frameRecoverDevice() {
+    GraphicsDevice* device = getGraphicsDevice();
+    if (device == nullptr || device->isValidState()) {
         return true;
     }
-    g_frameInProgress = true;
-    const ShellServices& services = getShellServices();
+    g_presentPending = false;
+    if (!device->handleInvalidState()) {
+        VIREO_REPORT(kDeviceResetFailedText, kDiagnosticLog, 0);
+        return false;
+    }
+    return true;
+}
 
-    // 2. A lost device is asked to reset; the deferred present of the last frame is dropped.
-    if (GraphicsDevice* device = getGraphicsDevice(); device != nullptr && !device->isValidState()) {
-        g_presentPending = false;
-        if (!device->handleInvalidState()) {
-            VIREO_REPORT(kDeviceResetFailedText, kDiagnosticLog, 0);
-            g_frameInProgress = false;
-            return false;
-        }
+// With no frame pending on the device: the previous frame's deferred present, then the device's frame
+// synchronisation.
+void frameSyncWithDeviceAtStart(int32_t pending, bool headless) {
+    if (pending != 0) {
+        return;
     }
-    // 3, 4
-    frameCall(services.updateProceduralTextures);
-    if (!headless) {
-        updateCursorInsideWindow();
-    }
-    // 5, 6
-    GraphicsDevice* device = getGraphicsDevice();
-    const int32_t pending = device != nullptr ? device->getPendingFrameCount() : 0;
-    const bool running = isGameRunning();
-    if (pending == 0 && !headless && g_presentPending) {
+    if (!headless && g_presentPending) {
         presentFrame();
     }
-    // 7, 8
+    if (GraphicsDevice* device = getGraphicsDevice()) {
+        device->syncFrame();
+    }
+}
+
+// Frame time, the first hook, the streamed archives and the background loads, the visibility and cache
+// upkeep, then input.
+void frameBeginAndReadInput(bool render, bool running) {
+    const ShellServices& services = getShellServices();
     if (services.mayFrameTimeAdvance == nullptr || services.mayFrameTimeAdvance()) {
         beginFrameTiming();
     }
     frameHook(kFrameHookFirst);
-    // 9
     frameCall(services.updateAllStreamedArchives);
     if (BackgroundLoader* loader = findBackgroundLoader()) {
         loader->step();
     }
-    // 10, 11, 12
     if (render) {
         frameCall(services.updateSceneVisibility);
     }
@@ -157,53 +159,63 @@ bool runFrame(bool headless, bool render, FrameCallback* callback) {
     }
     frameCall(services.releaseUnusedGuiCaches);
     frameHook(kFrameHookBeforeInput);
-    // 13
     if (running) {
         if (InputManager* input = getInputManager()) {
             input->updateAxes();
         }
     }
-    // 14, 15
+}
+
+// One fixed step's work while the game runs.
+void frameRunOneFixedStep(bool firstStep) {
+    if (firstStep) {
+        frameHook(kFrameHookPhysicsFirstFixedStep);
+    }
+    frameCall(getShellServices().audioFixedUpdate);
+    {
+        FrameTimedScope timed(g_frameProfile.fixedStepScripts);
+        frameUpdateList(getFixedStepComponentList());
+    }
+    {
+        FrameTimedScope timed(g_frameProfile.animation);
+        frameHook(kFrameHookAnimatorPreFixedStep);
+        frameHook(kFrameHookAnimationClips);
+    }
+    {
+        FrameTimedScope timed(g_frameProfile.physics);
+        frameHook(kFrameHookPhysicsSimulate);
+        frameHook(kFrameHookPlanarPhysicsSimulate);
+    }
+    frameHook(kFrameHookAnimatorFixedStep);
+    frameRunDelayedCalls(kDelayedCallPhaseFixedStep);
+}
+
+// Every fixed step that is due. Without a running game the fixed clock still advances by every step that is
+// due, with no work.
+void frameRunFixedSteps(bool running) {
     frameRunDelayedCalls(kDelayedCallPhaseBeforeFixedStep);
     TimeManager* time = getTimeManager();
     if (time != nullptr && std::fabs(time->getTimeScale() - kNominalTimeScale) < kNominalTimeScaleTolerance) {
         frameHook(kFrameHookPhysicsBeforeFixedLoop);
     }
-    // 16. Without a running game the fixed clock still advances by every step that is due.
     int32_t fixedSteps = 0;
     while (time != nullptr && time->stepFixed()) {
         if (running) {
-            if (fixedSteps == 0) {
-                frameHook(kFrameHookPhysicsFirstFixedStep);
-            }
-            frameCall(services.audioFixedUpdate);
-            {
-                FrameTimedScope timed(g_frameProfile.fixedStepScripts);
-                frameUpdateList(getFixedStepComponentList());
-            }
-            {
-                FrameTimedScope timed(g_frameProfile.animation);
-                frameHook(kFrameHookAnimatorPreFixedStep);
-                frameHook(kFrameHookAnimationClips);
-            }
-            {
-                FrameTimedScope timed(g_frameProfile.physics);
-                frameHook(kFrameHookPhysicsSimulate);
-                frameHook(kFrameHookPlanarPhysicsSimulate);
-            }
-            frameHook(kFrameHookAnimatorFixedStep);
-            frameRunDelayedCalls(kDelayedCallPhaseFixedStep);
+            frameRunOneFixedStep(fixedSteps == 0);
         }
         ++fixedSteps;
     }
     g_frameProfile.fixedStepCount = fixedSteps;
-    // 17
     if (running) {
         frameHook(kFrameHookPhysicsAfterFixedLoop);
         frameHook(kFrameHookPlanarPhysicsAfterFixedLoop);
     }
-    // 18, 19, 20
-    const bool resetWasPending = services.isInputResetPending != nullptr && services.isInputResetPending();
+}
+
+// The GUI's input pass, the scripts' GUI method, navigation, then the update passes, animation, the network
+// managers, particles and audio.
+void frameRunUpdatePasses(bool running) {
+    const ShellServices& services = getShellServices();
     frameCall(services.runGuiInputPass);
     if (running && services.invokeScriptFrameMethod != nullptr) {
         const RuntimeOptions* options = getRuntimeOptions();
@@ -213,13 +225,11 @@ bool runFrame(bool headless, bool render, FrameCallback* callback) {
         }
     }
     frameHook(kFrameHookNavigation);
-    // 21
     {
         FrameTimedScope timed(g_frameProfile.updateScripts);
         frameUpdateList(getUpdateComponentList());
     }
     frameRunDelayedCalls(kDelayedCallPhaseUpdate);
-    // 22
     if (running) {
         {
             FrameTimedScope timed(g_frameProfile.animation);
@@ -235,7 +245,6 @@ bool runFrame(bool headless, bool render, FrameCallback* callback) {
             }
         }
     }
-    // 23, 24, 25, 26
     frameCall(services.updateParticleSystems);
     {
         FrameTimedScope timed(g_frameProfile.updateScripts);
@@ -244,7 +253,12 @@ bool runFrame(bool headless, bool render, FrameCallback* callback) {
     frameRunDelayedCalls(kDelayedCallPhaseUpdate);
     frameCall(services.audioUpdate);
     frameCall(services.updateLegacyEmitters);
-    // 27, 28
+}
+
+// The cameras and what comes around them: particles' post-update, the renderer lists, the after-render
+// list, the audio's post-render call and the late hooks; the frame callback before and after the cameras.
+void frameRenderCameras(bool render, bool running, FrameCallback* callback) {
+    const ShellServices& services = getShellServices();
     if (running && render && frameDeviceIsValid()) {
         frameHook(kFrameHookPhysicsAfterParticles);
     }
@@ -253,7 +267,6 @@ bool runFrame(bool headless, bool render, FrameCallback* callback) {
     if (callback != nullptr) {
         callback->onFrameStep();
     }
-    // 29, 30, 31
     if (render && frameDeviceIsValid()) {
         FrameTimedScope timed(g_frameProfile.rendering);
         frameCall(services.renderAllCameras);
@@ -265,33 +278,37 @@ bool runFrame(bool headless, bool render, FrameCallback* callback) {
     if (render && frameDeviceIsValid()) {
         frameCall(services.audioPostRender);
     }
-    // 32
     frameHook(kFrameHookAfterAudioPostRender);
     frameHook(kFrameHookAfterSlot18);
     frameHook(kFrameHookLateA);
     frameHook(kFrameHookLateB);
-    // 33
-    if (render) {
-        FrameTimedScope timed(g_frameProfile.present);
-        if (!headless) {
-            finishFrame(false);
-        }
-        frameRunDelayedCalls(kDelayedCallPhaseEndOfFrame);
-        frameCall(services.processPendingScreenshot);
-        if (!headless) {
-            if (GraphicsDevice* current = getGraphicsDevice()) {
-                current->endFrame();
-            }
-            presentIfPending(pending);
-        }
+}
+
+// The GUI, the end-of-frame delayed calls, the screenshot and the present.
+void framePresent(bool headless, int32_t pending) {
+    FrameTimedScope timed(g_frameProfile.present);
+    if (!headless) {
+        finishFrame(false);
     }
-    // 34, 35
+    frameRunDelayedCalls(kDelayedCallPhaseEndOfFrame);
+    frameCall(getShellServices().processPendingScreenshot);
+    if (!headless) {
+        if (GraphicsDevice* device = getGraphicsDevice()) {
+            device->endFrame();
+        }
+        presentIfPending(pending);
+    }
+}
+
+// Screen changes, the input reset, the frame counter, the materials, the per-frame memory; then, with a
+// frame pending on the device, its synchronisation; then the splash's deferred first-scene load.
+void frameEnd(int32_t pending, bool inputResetWasPending) {
+    const ShellServices& services = getShellServices();
     frameCall(services.endFrameSceneVisibility);
     if (ScreenManager* screen = getScreenManager(); screen != nullptr && screen->applyPendingChanges()) {
         g_presentPending = false;
         g_presentRequested = true;
     }
-    // 36
     InputManager* input = getInputManager();
     if (input != nullptr) {
         input->endFrame();
@@ -299,14 +316,52 @@ bool runFrame(bool headless, bool render, FrameCallback* callback) {
     frameCall(services.clearInputEvents);
     ++g_frameCounter;
     frameCall(services.endFrameForMaterials);
-    if (!resetWasPending && services.isInputResetPending != nullptr && services.isInputResetPending() &&
+    if (!inputResetWasPending && services.isInputResetPending != nullptr && services.isInputResetPending() &&
         input != nullptr) {
         input->resetInputState();
     }
-    // 37. The per-frame temporary allocators start over.
+    // The per-frame temporary allocators start over.
     getMemoryManager()->frameMaintenance(false);
-    // 38 (the devices here keep no frames in flight), 39, 40
+    if (pending == 1) {
+        if (GraphicsDevice* device = getGraphicsDevice()) {
+            device->syncFrame();
+        }
+    }
     frameCall(services.updateSplashDeferredLoad);
+}
+
+} // namespace
+
+bool runFrame(bool headless, bool render, FrameCallback* callback) {
+    if (g_frameInProgress) {
+        VIREO_REPORT_ERROR(kReentrantFrameText);
+        return true;
+    }
+    g_frameInProgress = true;
+    if (!frameRecoverDevice()) {
+        g_frameInProgress = false;
+        return false;
+    }
+    const ShellServices& services = getShellServices();
+    frameCall(services.updateProceduralTextures);
+    if (!headless) {
+        updateCursorInsideWindow();
+    }
+    GraphicsDevice* device = getGraphicsDevice();
+    const int32_t pending = device != nullptr ? device->getPendingFrameCount() : 0;
+    const bool running = isGameRunning();
+    frameSyncWithDeviceAtStart(pending, headless);
+    frameBeginAndReadInput(render, running);
+    frameRunFixedSteps(running);
+    // A reset asked for during this frame clears the key and axis state at its end.
+    const bool inputResetWasPending =
+        services.isInputResetPending != nullptr && services.isInputResetPending();
+    frameRunUpdatePasses(running);
+    frameRenderCameras(render, running, callback);
+    if (render) {
+        framePresent(headless, pending);
+    }
+    frameEnd(pending, inputResetWasPending);
     g_frameInProgress = false;
     return true;
 }

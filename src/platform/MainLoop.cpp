@@ -10,6 +10,7 @@
 #include "input/InputManager.h"
 #include "input/TimeManager.h"
 #include "platform/CommandLineOptions.h"
+#include "platform/CrashFilter.h"
 #include "platform/EngineStages.h"
 #include "platform/FrameFunction.h"
 #include "platform/SceneActivation.h"
@@ -125,7 +126,9 @@ int runMainLoop() {
             }
             if (services.isSplashFinished == nullptr || services.isSplashFinished()) {
                 shell.splashActive = false;
-                loadStartupData();
+                if (!loadStartupData()) {
+                    showStartupErrorsAndExit(kFirstSceneErrorHeading);
+                }
                 announceApplicationState();
             }
             continue;

@@ -9,6 +9,7 @@
 #include "input/TextInput.h"
 #include "input/WindowMessageInput.h"
 #include "platform/ApplicationFolders.h"
+#include "platform/CrashFilter.h"
 #include "platform/FileSystem.h"
 #include "platform/ScreenManager.h"
 #include "platform/ShellServices.h"
@@ -22,6 +23,8 @@
 #include "scripting/ScriptRuntime.h"
 #include "scripting/ScriptWrappers.h"
 #include "scripting/bindings/BindingFramework.h"
+
+#include <algorithm>
 
 namespace vireo {
 
@@ -170,6 +173,55 @@ void programShutdownScriptManager() {
     }
 }
 
+// ---- script assemblies
+
+constexpr char kAssemblyFileProblemFormat[] = "The script assembly '%s' %s";
+constexpr char kAssemblyRefusedFormat[] =
+    "The script assembly '%s' could not be loaded: the script runtime refused it, so it is damaged or is not "
+    "an assembly";
+
+bool programIsNamedAssembly(const ScriptManager& scripts, size_t index) {
+    return index < scripts.assemblyNames.size() && !scripts.assemblyNames[index].empty();
+}
+
+// The failure result for a failed assembly of that index.
+int32_t programAssemblyFailure(size_t index) {
+    return index < static_cast<size_t>(kFirstProjectAssemblyIndex) ? kReloadEngineAssemblyFailed
+                                                                   : kReloadProjectAssemblyFailed;
+}
+
+// Looks at every named assembly's file before the runtime reads any: a missing file would be skipped
+// silently, and a named pipe would block the reader.
+int32_t programCheckAssemblyFiles(const ScriptManager& scripts) {
+    int32_t result = kReloadSucceeded;
+    for (size_t i = 0; i < scripts.assemblyNames.size(); ++i) {
+        if (!programIsNamedAssembly(scripts, i)) {
+            continue;
+        }
+        const String path = scripts.assemblyPath(static_cast<int32_t>(i));
+        const String problem = describeFileProblem(path.view());
+        if (!problem.empty()) {
+            addStartupError(kAssemblyFileProblemFormat, toAbsolutePath(path.view()).c_str(), problem.c_str());
+            result = std::max(result, programAssemblyFailure(i));
+        }
+    }
+    return result;
+}
+
+// After a failed reload: the assemblies the runtime refused. A failed engine assembly stops the reload
+// before the others are tried, so only it is named then.
+void programReportRefusedAssemblies(const ScriptManager& scripts, int32_t result) {
+    const size_t end = result == kReloadEngineAssemblyFailed ? static_cast<size_t>(kFirstProjectAssemblyIndex)
+                                                             : scripts.assemblyNames.size();
+    for (size_t i = 0; i < end; ++i) {
+        if (programIsNamedAssembly(scripts, i) &&
+            (i >= scripts.images.size() || scripts.images[i] == nullptr)) {
+            const String path = scripts.assemblyPath(static_cast<int32_t>(i));
+            addStartupError(kAssemblyRefusedFormat, toAbsolutePath(path.view()).c_str());
+        }
+    }
+}
+
 void installProgramScriptServices(ShellServices& services) {
     services.loadScriptRuntime = programLoadScriptRuntime;
     services.unloadScriptRuntime = programUnloadScriptRuntime;
@@ -184,11 +236,17 @@ int32_t loadProgramScriptAssemblies() {
     if (scripts == nullptr || !isScriptRuntimeLibraryLoaded()) {
         return kReloadSucceeded;
     }
+    if (const int32_t missing = programCheckAssemblyFiles(*scripts); missing != kReloadSucceeded) {
+        return missing;
+    }
     const int32_t result = scripts->reloadAssemblies();
     logPrintf("Loaded the script assemblies: %s\n", result == kReloadSucceeded ? "all"
                                                     : result == kReloadProjectAssemblyFailed
                                                         ? "a project assembly failed"
                                                         : "the engine assembly failed");
+    if (result != kReloadSucceeded) {
+        programReportRefusedAssemblies(*scripts, result);
+    }
     return result;
 }
 

@@ -18,7 +18,9 @@ void installProgramServices();
 void renderProgramCameras();
 
 // Loads the project's script assemblies through the script manager (after the managers exist, before
-// the first scene): the manager's result, kReloadSucceeded when there is no manager or no runtime.
+// the first scene): the manager's result, kReloadSucceeded when there is no manager or no runtime. Every
+// assembly the manager names must be there: one that is missing or cannot be read fails the load before
+// the runtime sees it, and each one that fails is a start-up error naming the file and what is wrong.
 int32_t loadProgramScriptAssemblies();
 
 // The draw counts of the last frame that renderProgramCameras rendered.

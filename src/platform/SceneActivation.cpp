@@ -1,5 +1,6 @@
 #include "platform/SceneActivation.h"
 
+#include "core/containers/StringVector.h"
 #include "core/containers/TreeMap.h"
 #include "core/entities/Entity.h"
 #include "core/entities/ManagerBase.h"
@@ -13,7 +14,9 @@
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
 #include "input/TimeManager.h"
+#include "platform/CrashFilter.h"
 #include "platform/EngineStages.h"
+#include "platform/FileSystem.h"
 #include "platform/MainLoop.h"
 #include "platform/ShellServices.h"
 #include "platform/components/EntityQueries.h"
@@ -49,6 +52,7 @@ constexpr char kFirstSceneLineFormat[] = "Loading the first scene from '%s'\n";
 constexpr char kStartupDataLineFormat[] = "Installed the start-up data and its first scene: %d objects\n";
 constexpr char kSceneLineFormat[] = "Activated scene %d ('%s'): %d objects\n";
 constexpr char kAdditiveSceneLineFormat[] = "Added scene '%s': %d objects\n";
+constexpr char kMissingExternalFormat[] = "The first scene needs the package file '%s', which %s";
 constexpr char kBundleFormsError[] = "The content bundle has neither an archive nor a list of its files";
 
 void sceneCall(void (*function)()) {
@@ -120,6 +124,35 @@ void sceneResetClocks() {
     }
 }
 
+// Every package the start-up data refers to must open before the first scene is read: a scene whose
+// references lead nowhere is not the game. Each one that does not is a start-up error naming its file and
+// what is wrong with it.
+bool sceneCheckStartupDataExternals() {
+    ResourceDatabase* database = getResourceDatabase();
+    if (database == nullptr) {
+        return true;
+    }
+    StringVector externals;
+    if (PackageFile* startup = database->packageForPath(kStartupDataFileName)) {
+        for (size_t i = 0; i < startup->externals.size(); ++i) {
+            externals.pushBack(startup->externals[i].path);
+        }
+    }
+    bool allOpen = true;
+    for (const String& external : externals) {
+        if (database->packageForPath(external.view()) != nullptr) {
+            continue;
+        }
+        String problem = database->packageOpenFailure(external.view());
+        if (problem.empty()) {
+            problem = "could not be opened";
+        }
+        addStartupError(kMissingExternalFormat, toAbsolutePath(external.view()).c_str(), problem.c_str());
+        allOpen = false;
+    }
+    return allOpen;
+}
+
 // The entity is a root when its transform has no parent (an entity without a transform counts as one).
 bool sceneIsRootEntity(Entity& entity) {
     Component* transform = entity.getTransform();
@@ -156,21 +189,26 @@ void installSceneActivationServices() {
     setSceneLoadServices(services);
 }
 
-void loadStartupData() {
+bool loadStartupData() {
     PendingObjectList none(kMemLabelSceneIdLists);
     fillManagerTableAfterLoad(none);
     const ShellServices& services = getShellServices();
+    bool loaded = true;
     if (services.isSplashLoadDeferred != nullptr && services.isSplashLoadDeferred()) {
         sceneCall(services.armSplashDeferredLoad);
     } else {
-        loadFirstScene();
+        loaded = loadFirstScene();
     }
     sceneResetClocks();
+    return loaded;
 }
 
-void loadFirstScene() {
+bool loadFirstScene() {
     g_sceneInfo.reset(0);
     logPrintf(kFirstSceneLineFormat, kStartupDataFileName);
+    if (!sceneCheckStartupDataExternals()) {
+        return false;
+    }
     LoadRequest* request = queueSceneLoad(String(kStartupDataFileName), String(kStartupDependencyPackageName),
                                           0, kSceneLoadStartupData, true);
     getBackgroundLoader()->waitForAll();
@@ -178,6 +216,7 @@ void loadFirstScene() {
         request->release();
     }
     sceneResetClocks();
+    return true;
 }
 
 void installStartupData(PendingObjectList& pending) {

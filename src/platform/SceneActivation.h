@@ -35,6 +35,8 @@ SceneInfo& getSceneInfo();
 
 // The package whose object of local id 1 lists what the first scene needs before its own objects.
 inline constexpr char kStartupDependencyPackageName[] = "mainShared";
+// The heading of the start-up errors of a first scene whose content cannot be loaded.
+inline constexpr char kFirstSceneErrorHeading[] = "The game's first scene could not be loaded";
 // The label of the id lists built while unloading.
 inline constexpr MemoryLabel kMemLabelSceneIdLists = kMemLabelScriptHandlers;
 // The scene's objects and lightmap tables.
@@ -56,10 +58,13 @@ enum SceneLoadMode : int32_t {
 };
 
 // Fills the manager table from the live managers, then loads the first scene (or arms the splash's
-// deferred load) and resets the time manager's clocks.
-void loadStartupData();
-// Queues the start-up data as a synchronous scene load and waits for it.
-void loadFirstScene();
+// deferred load) and resets the time manager's clocks. False when the first scene could not be loaded:
+// each reason is a start-up error (the caller ends the start-up under kFirstSceneErrorHeading).
+bool loadStartupData();
+// Queues the start-up data as a synchronous scene load and waits for it. False, with a start-up error
+// naming the file and what is wrong with it, when a package the start-up data refers to cannot be opened;
+// the scene is not loaded then.
+bool loadFirstScene();
 // Mode 2: the start-up data's objects become the running program's.
 void installStartupData(PendingObjectList& pending);
 // Mode 0: the current scene is replaced.

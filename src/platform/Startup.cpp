@@ -7,6 +7,7 @@
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/device/GraphicsDeviceServices.h"
+#include "host/PointerInput.h"
 #include "host/Window.h"
 #include "platform/ApplicationFolders.h"
 #include "platform/CommandLineOptions.h"
@@ -31,6 +32,7 @@
 #include "resources/settings/ApplicationSettings.h"
 #include "resources/settings/GraphicsQualityLevels.h"
 #include "resources/settings/SettingsServices.h"
+#include "scripting/ScriptManager.h"
 
 #include <algorithm>
 #include <clocale>
@@ -212,7 +214,7 @@ void startupCall(void (*function)()) {
     }
 }
 
-// Step 8: the log file's path, and a fresh file for every run.
+// The log file's path, and a fresh file for every run.
 String startupChooseLogFile(const String& dataFolder) {
     String path;
     if (!hasCommandLineFlag(String(kOptionNoLog))) {
@@ -228,7 +230,7 @@ String startupChooseLogFile(const String& dataFolder) {
     return path;
 }
 
-// Step 16.2: the command line's screen values become the user's settings.
+// The command line's screen values become the user's settings.
 void startupStoreRequestedScreenValues() {
     const ShellState& shell = g_shellState;
     if (shell.requestedScreenWidth > 0) {
@@ -240,6 +242,11 @@ void startupStoreRequestedScreenValues() {
     if (shell.requestedQualityLevel >= 0) {
         setSettingInt(kQualityLevelSettingName, shell.requestedQualityLevel);
     }
+}
+
+void startupReleaseCursorClip() {
+    host::clipCursor(nullptr);
+    host::showCursor(true);
 }
 
 void startupAttachInput() {
@@ -258,6 +265,11 @@ void startupAttachInput() {
 
 void installShellServiceTables() {
     installProgramServices();
+    if (getShellServices().releaseCursorClip == nullptr) {
+        ShellServices services = getShellServices();
+        services.releaseCursorClip = startupReleaseCursorClip;
+        setShellServices(&services);
+    }
     setMainWindowServices(&startupMainWindowServices());
     installPlatformSettingsServices();
     setGraphicsDevicePresenceQuery(startupHasGraphicsDevice);
@@ -348,26 +360,15 @@ bool applyStartupScreenSettings() {
 
 namespace {
 
-// Steps 4 to 24. Everything it holds is gone when it returns, before the memory manager is torn down.
-void runApplicationSteps(uintptr_t instance, int argumentCount, char** arguments, int showCommand) {
-    ShellState& shell = g_shellState;
-    shell.applicationInstance = instance;
-    shell.defaultLogFileName = kDefaultLogFileName;
-    shell.runtimeFolderName = kRuntimeFolderName;
-    installShellServiceTables();
-
-    // 5. Before the command line is read.
+// Before the command line is read.
+void startupRequireProcessorFeatures() {
     if (!checkProcessorFeatures(g_cpuFeatures)) {
         showStartupErrorsAndExit(kProcessorErrorHeading);
     }
-    // 6
-    parseCommandLine(argumentCount, arguments);
-    if (!applyCommandLineOptions()) {
-        return;
-    }
-    // 7
-    const String executablePath = getExecutablePath();
-    const String executableFolder = getExecutableFolder();
+}
+
+// The data folder, or the end of the start-up with a message that names the executable.
+String startupRequireDataFolder(const String& executablePath) {
     setDataFolderPath(findDataFolder().view());
     const String dataFolder = getDataFolderPath();
     if (dataFolder.empty()) {
@@ -375,121 +376,122 @@ void runApplicationSteps(uintptr_t instance, int argumentCount, char** arguments
         addStartupError("%s%s%s", kDataFolderErrorFirstText, name.c_str(), kDataFolderErrorSecondText);
         showStartupErrorsAndExit(kDataFolderErrorHeading);
     }
-    // 8
-    const String logPath = startupChooseLogFile(dataFolder);
-    logPrintf(kStartupLineFormat, dataFolder.c_str(), logPath.c_str());
-    // 9. The crash filter; the crash report joins it once it is part of the program.
-    installUnhandledExceptionFilter();
+    return dataFolder;
+}
 
-    // 10. The managed runtime.
+// The managed runtime from the data folder's runtime folder, the assemblies folder searched first.
+void startupLoadScriptRuntime(const String& dataFolder, const String& logPath) {
+    const auto load = getShellServices().loadScriptRuntime;
+    if (load == nullptr) {
+        return;
+    }
+    const ShellState& shell = g_shellState;
     StringVector searchPaths;
     searchPaths.pushBack(joinPath(dataFolder.view(), kAssembliesFolderName));
     searchPaths.pushBack(joinPath(dataFolder.view(), shell.runtimeFolderName.view()));
-    if (const auto load = getShellServices().loadScriptRuntime) {
-        String runtimeFolder = joinPath(dataFolder.view(), shell.runtimeFolderName.view());
-        String configurationFolder = runtimeFolder;
-        configurationFolder += kRuntimeConfigurationSuffix;
-        String libraryPath = runtimeFolder;
-        libraryPath += kRuntimeLibrarySuffix;
-        if (!load(searchPaths, configurationFolder, libraryPath,
-                  logPath.empty() ? nullptr : logPath.c_str())) {
-            showStartupErrorsAndExit(kScriptRuntimeErrorHeading);
-        }
+    const String runtimeFolder = joinPath(dataFolder.view(), shell.runtimeFolderName.view());
+    String configurationFolder = runtimeFolder;
+    configurationFolder += kRuntimeConfigurationSuffix;
+    String libraryPath = runtimeFolder;
+    libraryPath += kRuntimeLibrarySuffix;
+    if (!load(searchPaths, configurationFolder, libraryPath, logPath.empty() ? nullptr : logPath.c_str())) {
+        showStartupErrorsAndExit(kScriptRuntimeErrorHeading);
     }
+}
 
-    // 11
-    if (!initializeEngineWithDataFolder(dataFolder, dataFolder)) {
-        showStartupErrorsAndExit(kEngineStartupHeading);
-    }
-    // 12
-    if (const ApplicationSettings* settings = getApplicationSettings();
-        settings != nullptr && settings->forceSingleInstance != 0 &&
+// The project's single-instance setting: another instance that holds the name ends this one.
+void startupHandOffIfSingleInstance(const String& executablePath) {
+    const ApplicationSettings* settings = getApplicationSettings();
+    if (settings != nullptr && settings->forceSingleInstance != 0 &&
         handOffToRunningInstance(executablePath)) {
         showStartupErrorsAndExit(kSingleInstanceErrorHeading);
     }
-    // 13
-    registerMainWindowClass(kMainWindowClassName, &mainWindowProc, kMainWindowClassStyle);
+}
 
-    // 14. A headless run has a hidden window and the null renderer (chosen with the command line).
-    HeadlessWindowHolder* headlessWindow = nullptr;
-    if (shell.headless) {
-        getGraphicsStartupSettings().requestedRendererType = kRendererNull;
-        WideString title;
-        if (const ApplicationSettings* settings = getApplicationSettings()) {
-            utf8ToWideString(settings->productName.c_str(), settings->productName.size(), title);
-        }
-        headlessWindow = createHeadlessWindow(title.c_str());
-        if (headlessWindow == nullptr) {
-            showStartupErrorsAndExit(kHeadlessWindowErrorHeading);
-        }
+// A headless run has a hidden window and the null renderer, whatever the renderer options say.
+HeadlessWindowHolder* startupCreateHeadlessWindow() {
+    getGraphicsStartupSettings().requestedRendererType = kRendererNull;
+    WideString title;
+    if (const ApplicationSettings* settings = getApplicationSettings()) {
+        utf8ToWideString(settings->productName.c_str(), settings->productName.size(), title);
+    }
+    HeadlessWindowHolder* window = createHeadlessWindow(title.c_str());
+    if (window == nullptr) {
+        showStartupErrorsAndExit(kHeadlessWindowErrorHeading);
+    }
+    ScreenManager* screen = getScreenManager();
+    if (screen == nullptr || !screen->attachWindow(window->window)) {
+        showStartupErrorsAndExit(kHeadlessWindowErrorHeading);
+    }
+    return window;
+}
+
+// The script assemblies load once every manager exists and before any scene does; a game whose scripts
+// cannot be loaded does not run.
+void startupLoadScriptAssemblies() {
+    const auto load = getShellServices().loadScriptAssemblies;
+    if (load != nullptr && load() != kReloadSucceeded) {
+        showStartupErrorsAndExit(kScriptAssembliesErrorHeading);
+    }
+}
+
+// The windowed run's preparation of the screen: the settings dialog (false when the user cancelled it),
+// the command line's screen values, input, the display list and the screen mode.
+bool startupPrepareWindowedScreen() {
+    const ShellServices& services = getShellServices();
+    if (services.showSettingsDialogIfRequested != nullptr && !services.showSettingsDialogIfRequested()) {
+        return false;
+    }
+    startupStoreRequestedScreenValues();
+    startupAttachInput();
+    announceDisplaysToScripts();
+    if (!applyStartupScreenSettings()) {
+        showStartupErrorsAndExit(kScreenModeErrorHeading);
+    }
+    if (services.suppressMouseTrails != nullptr) {
         ScreenManager* screen = getScreenManager();
-        if (screen == nullptr || !screen->attachWindow(headlessWindow->window)) {
-            showStartupErrorsAndExit(kHeadlessWindowErrorHeading);
+        if (screen != nullptr && screen->isFullScreen()) {
+            services.suppressMouseTrails(g_shellState.mainWindow, true);
         }
-    } else {
-        createMainWindow();
     }
-    // 15
-    if (!startGraphics()) {
-        showStartupErrorsAndExit(kEngineStartupHeading);
-    }
-    // The script assemblies load once every manager exists and before any scene does.
-    if (const auto loadAssemblies = getShellServices().loadScriptAssemblies) {
-        loadAssemblies();
-    }
+    return true;
+}
 
-    // 16
-    bool runLoop = true;
+// The start-up data now, or once the splash screen has run its time.
+void startupLoadStartupDataOrStartSplash() {
+    ShellState& shell = g_shellState;
+    const ShellServices& services = getShellServices();
+    if (!shell.headless && services.shouldShowSplash != nullptr && services.shouldShowSplash()) {
+        shell.splashActive = true;
+        startupCall(services.startSplashTimer);
+        return;
+    }
+    shell.splashActive = false;
+    if (!loadStartupData()) {
+        showStartupErrorsAndExit(kFirstSceneErrorHeading);
+    }
+    announceApplicationState();
+}
+
+void startupRunMainLoop(HeadlessWindowHolder*& headlessWindow, int showCommand) {
+    ShellState& shell = g_shellState;
     if (!shell.headless) {
-        const ShellServices& services = getShellServices();
-        if (services.showSettingsDialogIfRequested != nullptr && !services.showSettingsDialogIfRequested()) {
-            runLoop = false;
-        } else {
-            startupStoreRequestedScreenValues();
-            startupAttachInput();
-            announceDisplaysToScripts();
-            if (!applyStartupScreenSettings()) {
-                showStartupErrorsAndExit(kScreenModeErrorHeading);
-            }
-            if (services.suppressMouseTrails != nullptr) {
-                ScreenManager* screen = getScreenManager();
-                if (screen != nullptr && screen->isFullScreen()) {
-                    services.suppressMouseTrails(shell.mainWindow, true);
-                }
-            }
+        if (ScreenManager* screen = getScreenManager()) {
+            screen->setCursorActive(true);
         }
     }
-
-    if (runLoop) {
-        // 17
-        const ShellServices& services = getShellServices();
-        if (!shell.headless && services.shouldShowSplash != nullptr && services.shouldShowSplash()) {
-            shell.splashActive = true;
-            startupCall(services.startSplashTimer);
-        } else {
-            shell.splashActive = false;
-            loadStartupData();
-            announceApplicationState();
-        }
-        // 18, 19
-        if (!shell.headless) {
-            if (ScreenManager* screen = getScreenManager()) {
-                screen->setCursorActive(true);
-            }
-        }
-        shell.playerActive = true;
-        // 20, 21
-        if (shell.headless) {
-            runMainLoop();
-            destroyHeadlessWindow(headlessWindow);
-            headlessWindow = nullptr;
-        } else {
-            host::showWindow(shell.mainWindow, showCommand);
-            runMainLoop();
-        }
+    shell.playerActive = true;
+    if (shell.headless) {
+        runMainLoop();
+        destroyHeadlessWindow(headlessWindow);
+        headlessWindow = nullptr;
+    } else {
+        host::showWindow(shell.mainWindow, showCommand);
+        runMainLoop();
     }
+}
 
-    // 22
+void startupTearDown() {
     startupCall(getShellServices().releaseCursorClip);
     shutdownOnExit();
     startupCall(getShellServices().unloadScriptRuntime);
@@ -497,25 +499,67 @@ void runApplicationSteps(uintptr_t instance, int argumentCount, char** arguments
     host::closeWindowSystem();
     logPrintf(kShutdownLine);
     closeLogFile();
-    // 23: no crash report to remove; the filter stays until the process ends. 24: the texts go with the
-    // scope.
+    // No crash report to remove: the filter stays until the process ends.
+}
+
+// Everything between the process's early set-up and its late shut-down. Everything it holds is gone when it
+// returns, before the memory manager is torn down.
+void runApplicationSteps(uintptr_t instance, int argumentCount, char** arguments, int showCommand) {
+    ShellState& shell = g_shellState;
+    shell.applicationInstance = instance;
+    shell.defaultLogFileName = kDefaultLogFileName;
+    shell.runtimeFolderName = kRuntimeFolderName;
+    installShellServiceTables();
+
+    startupRequireProcessorFeatures();
+    parseCommandLine(argumentCount, arguments);
+    if (!applyCommandLineOptions()) {
+        return;
+    }
+    const String executablePath = getExecutablePath();
+    const String dataFolder = startupRequireDataFolder(executablePath);
+    const String logPath = startupChooseLogFile(dataFolder);
+    logPrintf(kStartupLineFormat, dataFolder.c_str(), logPath.c_str());
+    // The crash filter; the crash report joins it once it is part of the program.
+    installUnhandledExceptionFilter();
+    startupLoadScriptRuntime(dataFolder, logPath);
+
+    if (!initializeEngineWithDataFolder(dataFolder, dataFolder)) {
+        showStartupErrorsAndExit(kEngineStartupHeading);
+    }
+    startupHandOffIfSingleInstance(executablePath);
+    registerMainWindowClass(kMainWindowClassName, &mainWindowProc, kMainWindowClassStyle);
+    HeadlessWindowHolder* headlessWindow = nullptr;
+    if (shell.headless) {
+        headlessWindow = startupCreateHeadlessWindow();
+    } else {
+        createMainWindow();
+    }
+    if (!startGraphics()) {
+        showStartupErrorsAndExit(kEngineStartupHeading);
+    }
+    startupLoadScriptAssemblies();
+
+    if (shell.headless || startupPrepareWindowedScreen()) {
+        startupLoadStartupDataOrStartSplash();
+        startupRunMainLoop(headlessWindow, showCommand);
+    }
+    startupTearDown();
 }
 
 } // namespace
 
 int runApplication(uintptr_t instance, int argumentCount, char** arguments, int showCommand) {
-    // 1. Numbers are formatted the same whatever the user's locale.
+    // Numbers are formatted the same whatever the user's locale.
     char previousLocale[512] = "";
     if (const char* current = std::setlocale(LC_ALL, nullptr);
         current != nullptr && std::strlen(current) < sizeof(previousLocale)) {
         std::strcpy(previousLocale, current);
     }
     std::setlocale(LC_NUMERIC, kNumericLocaleName);
-    // 2, 3
     callOptionalSystemFunction();
     initializeProcessEarly();
     runApplicationSteps(instance, argumentCount, arguments, showCommand);
-    // 25, 26
     if (previousLocale[0] != '\0') {
         std::setlocale(LC_ALL, previousLocale);
     }

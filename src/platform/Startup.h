@@ -46,6 +46,7 @@ inline constexpr char kDataFolderErrorSecondText[] =
     " could not be found. It is the folder named after the program with \"_content\" appended (or the folder "
     "\"game\"), beside the program, holding the start-up data file \"mainData\".";
 inline constexpr char kScriptRuntimeErrorHeading[] = "The script runtime could not be loaded";
+inline constexpr char kScriptAssembliesErrorHeading[] = "The game's scripts could not be loaded";
 inline constexpr char kSingleInstanceErrorHeading[] = "Another instance of the game is running";
 inline constexpr char kScreenModeErrorHeading[] = "The screen mode could not be set";
 
@@ -65,7 +66,8 @@ void copyLogToCrashFolder(const String& crashFolder);
 // The per-user screen settings (with the project's defaults) become the screen mode.
 bool applyStartupScreenSettings();
 // Installs the shell's functions into the service tables of the main window, the graphics device and the
-// settings.
+// settings, and the system cursor's release (its clip removed and the cursor shown once more: tear-down and
+// crash report) unless another owner installed one.
 void installShellServiceTables();
 
 } // namespace vireo

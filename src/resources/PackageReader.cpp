@@ -129,7 +129,8 @@ bool PackageFile::readHeader() {
         return false;
     }
     PackageLayout layout;
-    if (readPackageLayout(*source, start, layout) != PackageHeaderStatus::kAccepted) {
+    headerStatus = readPackageLayout(*source, start, layout);
+    if (headerStatus != PackageHeaderStatus::kAccepted) {
         return false;
     }
     formatVersion = layout.formatVersion;

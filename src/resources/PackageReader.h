@@ -145,6 +145,8 @@ public:
     // Owned.
     PagedInput* source = nullptr;
     ResourceSideData* sideData[3] = {nullptr, nullptr, nullptr};
+    // The acceptance rules' answer to the header of the last open, for the opener's report.
+    PackageHeaderStatus headerStatus = PackageHeaderStatus::kAccepted;
     // What the metadata said, kept for reports and tests.
     uint32_t formatVersion = 0;
     String versionText;

@@ -337,6 +337,14 @@ PackageEntry* ResourceDatabase::packageAt(int32_t index) {
     }
     const String filePath = resolveFilePath(path.view());
     if (!isRegularFile(filePath.view())) {
+        // Not there (or a folder): the entry stays empty, as for every package that is absent; whoever
+        // needs the package can ask why.
+        packages[index].openFailure = describeFileProblem(filePath.view());
+        return &packages[index];
+    }
+    // The type is checked before anything is read: a named pipe or a device would block the reader.
+    if (String problem = describeFileProblem(filePath.view()); !problem.empty()) {
+        noteOpenFailure(index, filePath, problem);
         return &packages[index];
     }
     const uint32_t openFlags = resourceDatabaseIsBuiltinPath(path) ? kPackageOpenBuiltin : 0;
@@ -359,12 +367,43 @@ PackageEntry* ResourceDatabase::packageAt(int32_t index) {
     // The package owns the side data from here on, also when it fails to open.
     if (!file->openFile(filePath, side, kPackageFilePageSize, static_cast<uint32_t>(cachedPages), openFlags,
                         0)) {
+        // Kept, not reported: a refused header is simply not a package (and the metadata parse has reported
+        // its own failures); whoever needed the package names it with this reason.
+        String& problem = packages[index].openFailure;
+        if (file->headerStatus != PackageHeaderStatus::kAccepted) {
+            formatString(
+                problem,
+                "cannot be read: its header is refused (%s); the file is damaged or is not a package",
+                describePackageHeaderStatus(file->headerStatus));
+        } else {
+            problem = "cannot be read: its metadata is damaged";
+        }
         VIREO_DELETE(file, kMemLabelResourceDatabase);
         return &packages[index];
     }
+    packages[index].openFailure.clear();
     packages[index].file = file;
     registerExternals(index);
     return &packages[index];
+}
+
+void ResourceDatabase::noteOpenFailure(int32_t index, const String& filePath, const String& problem) {
+    if (packages[index].openFailure == problem) {
+        return;
+    }
+    packages[index].openFailure = problem;
+    String message;
+    formatString(message, "The package file '%s' %s", filePath.c_str(), problem.c_str());
+    resourceDatabaseReport(message, __LINE__);
+}
+
+String ResourceDatabase::packageOpenFailure(std::string_view path) {
+    MutexLock lockDatabase(databaseLock);
+    const int32_t index = packageIndexForPath(path, false);
+    if (index < 0 || packages[index].file != nullptr) {
+        return String();
+    }
+    return packages[index].openFailure;
 }
 
 PackageFile* ResourceDatabase::packageForPath(std::string_view path) {
@@ -431,6 +470,7 @@ bool ResourceDatabase::openPackageOnRequest(std::string_view path, std::string_v
         return false;
     }
     file->openedExplicitly = true;
+    packages[index].openFailure.clear();
     packages[index].file = file;
     registerExternals(index);
     MutexLock lockPaths(explicitPathsLock);

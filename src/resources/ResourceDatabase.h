@@ -184,6 +184,10 @@ public:
 struct PackageEntry {
     PackageFile* file = nullptr;
     int32_t highestLocalId = 0;
+    // Why the last attempt to open the entry's file failed (the end of a sentence that begins with the
+    // file's name); empty once it opened. A file that cannot be opened at all (a named pipe, no access) is
+    // reported once for each new reason; an absent file and a refused header are only kept.
+    String openFailure;
 };
 
 // One object read (or being read) for integration on the main thread later.
@@ -230,6 +234,10 @@ public:
     // The entry of an index, its package opened on first use; null for an index that does not exist.
     PackageEntry* packageAt(int32_t index);
     PackageFile* packageForPath(std::string_view path);
+    // Why the package of path could not be opened the last time it was tried (the end of a sentence that
+    // begins with the file's name: "is missing", "is a named pipe, not a regular file", ...); empty when it
+    // is open or was never tried.
+    String packageOpenFailure(std::string_view path);
     // Open the package of path now, from filePath (the whole file), from filePath at an offset (only when
     // the package is not open yet), or from memory blocks of kPackageMemoryPageSize bytes (not owned).
     bool openPackageFromFile(std::string_view path, std::string_view filePath);
@@ -324,6 +332,8 @@ private:
     String resolveFilePath(std::string_view path);
     void registerExternals(int32_t index);
     void closeEntry(int32_t index);
+    // Keeps why the entry's file could not be opened at all and reports it, once for each new reason.
+    void noteOpenFailure(int32_t index, const String& filePath, const String& problem);
     int32_t currentPackageIndex() const;
     // With pendingLock held: the record of an id, or null.
     PendingLoad* findPending(int32_t instanceId) const;

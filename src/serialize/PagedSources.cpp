@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,14 +16,47 @@ namespace vireo {
 
 namespace {
 
-// The size of a file; 0 when it cannot be read or does not fit the 32-bit positions of the streams.
-uint32_t pagedSourceFileSize(const char* path) {
-    struct stat info;
-    if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
-        static_cast<uint64_t>(info.st_size) > 0xffffffffu) {
-        return 0;
+const char* pagedSourceKindOf(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return "a folder";
     }
-    return static_cast<uint32_t>(info.st_size);
+    if (S_ISFIFO(mode)) {
+        return "a named pipe";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "a device";
+    }
+    return "not a regular file";
+}
+
+// Opens a regular file for reading and gives its size (0 when it does not fit the 32-bit positions of the
+// streams). The file is opened without waiting and its type checked before anything is read, so a named
+// pipe or a device never blocks the reader. -1, with the reason in problem, when it cannot be read.
+int pagedSourceOpenRegular(const char* path, uint32_t& size, String& problem) {
+    size = 0;
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        problem = std::strerror(errno);
+        return -1;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0) {
+        problem = std::strerror(errno);
+        ::close(fd);
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        formatString(problem, "it is %s, not a regular file", pagedSourceKindOf(info.st_mode));
+        ::close(fd);
+        return -1;
+    }
+    if (info.st_size >= 0 && static_cast<uint64_t>(info.st_size) <= 0xffffffffu) {
+        size = static_cast<uint32_t>(info.st_size);
+    }
+    return fd;
 }
 
 // Reads up to count bytes at offset; returns the number read (short at the end of the file or on error).
@@ -64,13 +98,12 @@ String pagedSourceAbsolutePath(const String& path) {
 
 FilePagedInput::FilePagedInput(const String& filePath, uint32_t pageSize, uint32_t maxPages)
     : pageSizeBytes(pageSize), maxCachedPages(maxPages), path(pagedSourceAbsolutePath(filePath)) {
-    fileSize = pagedSourceFileSize(path.c_str());
-    file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    String problem;
+    file = pagedSourceOpenRegular(path.c_str(), fileSize, problem);
     if (file < 0) {
         String message;
-        formatString(message, "Could not open file '%s' for reading", path.c_str());
+        formatString(message, "Could not open file '%s' for reading: %s", path.c_str(), problem.c_str());
         reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
-        fileSize = 0;
     }
 }
 
@@ -288,13 +321,13 @@ ResourceSideData::ResourceSideData(const String& filePath, bool keepPathOnly) : 
     if (keepPathOnly) {
         return;
     }
-    size = pagedSourceFileSize(path.c_str());
+    String problem;
+    const int fd = pagedSourceOpenRegular(path.c_str(), size, problem);
     if (size > 0) {
         data = static_cast<uint8_t*>(
             allocateLabeled(size, 16, kMemLabelPageCache, kAllocNoFlags, __FILE__, __LINE__));
     }
     bool ok = false;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
         size_t got = data != nullptr ? pagedSourceReadAt(fd, data, size, 0) : 0;
         ok = got == size;
@@ -305,7 +338,8 @@ ResourceSideData::ResourceSideData(const String& filePath, bool keepPathOnly) : 
     }
     if (!ok) {
         String message;
-        formatString(message, "Could not read resource side data '%s'", path.c_str());
+        formatString(message, "Could not read resource side data '%s'%s%s", path.c_str(),
+                     problem.empty() ? "" : ": ", problem.c_str());
         reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
     }
 }

@@ -36,10 +36,10 @@ TEST_F(CommandLineTest, WithoutArgumentsNoFlagIsFoundAndTheRunIsInteractive) {
 }
 
 TEST_F(CommandLineTest, FlagsMatchInAnyAsciiCaseButNeedThePrefix) {
-    parse({"game", "-Window-Width", "800", "screen-height", "--full"});
+    parse({"game", "-Window-Width", "800", "window-height", "--full"});
     EXPECT_TRUE(vireo::hasCommandLineFlag("window-width"));
     EXPECT_TRUE(vireo::hasCommandLineFlag("WINDOW-WIDTH"));
-    EXPECT_FALSE(vireo::hasCommandLineFlag("screen-height")) << "written without the prefix";
+    EXPECT_FALSE(vireo::hasCommandLineFlag("window-height")) << "written without the prefix";
     EXPECT_FALSE(vireo::hasCommandLineFlag("window")) << "a prefix of an argument is no match";
     EXPECT_FALSE(vireo::hasCommandLineFlag("full")) << "a doubled prefix is part of the name";
     EXPECT_TRUE(vireo::hasCommandLineFlag("-full"));

@@ -1,5 +1,5 @@
 // The host's input stand-ins: HID devices (virtual ones), raw mouse input, device notifications, mouse
-// capture and coordinates, and the input method's contexts.
+// capture and coordinates, the cursor's display count and clip, and the input method's contexts.
 #include "host/HidDevices.h"
 #include "host/HostErrors.h"
 #include "host/HostTestSupport.h"
@@ -332,6 +332,30 @@ TEST_F(InputHostTestFixture, ClientPointsConvertToTheScreenThroughTheParents) {
     EXPECT_EQ(trails, 3u);
     systemParametersInfo(SPI_SETMOUSETRAILS, 0, nullptr, 0);
     EXPECT_FALSE(systemParametersInfo(0x1234, 0, nullptr, 0));
+}
+
+TEST_F(InputHostTestFixture, TheCursorsDisplayCountAndClipAreKeptAsRecords) {
+    // Shown at a count of 0 or more: one show does not undo two hides.
+    const int32_t start = showCursor(true) - 1;
+    showCursor(false);
+    ASSERT_TRUE(isCursorShown());
+    EXPECT_EQ(showCursor(false), start - 1);
+    EXPECT_EQ(showCursor(false), start - 2);
+    EXPECT_EQ(showCursor(true), start - 1);
+    EXPECT_EQ(isCursorShown(), start - 1 >= 0);
+    EXPECT_EQ(showCursor(true), start);
+    EXPECT_TRUE(isCursorShown());
+    // Null releases the clip.
+    const WindowRect clip = {1, 2, 3, 4};
+    WindowRect read{};
+    ASSERT_TRUE(clipCursor(&clip));
+    ASSERT_TRUE(getClipCursor(&read));
+    EXPECT_EQ(read.left, 1);
+    EXPECT_EQ(read.top, 2);
+    EXPECT_EQ(read.right, 3);
+    EXPECT_EQ(read.bottom, 4);
+    ASSERT_TRUE(clipCursor(nullptr));
+    EXPECT_FALSE(getClipCursor(&read));
 }
 
 TEST_F(InputHostTestFixture, InputContextsFollowTheirWindowsAssociation) {

@@ -1,8 +1,9 @@
-// The game's folders: the data sub-folder, and the per-user folders named after company and product.
+// The game's folders: the data sub-folder, and the per-user folders named after company and product (an
+// empty name leaves no empty path element).
+#include "platform/ApplicationFolders.h"
 #include "core/entities/ManagerTable.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
-#include "platform/ApplicationFolders.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformServices.h"
 #include "platform/RegistrySettings.h"
@@ -59,6 +60,27 @@ TEST_F(ApplicationFoldersTestWorld, PersistentDataFolderIsMadeUnderTheUserDataFo
     EXPECT_EQ(std::string(getCompanyProductSubpath(false).c_str()).find(':'), std::string::npos);
     // Asking again gives the same folder.
     EXPECT_EQ(getPersistentDataPath(), path);
+}
+
+TEST_F(ApplicationFoldersTestWorld, AnEmptyCompanyOrProductNameLeavesNoEmptyPathElement) {
+    struct Case {
+        const char* company;
+        const char* product;
+        const char* expectedBelowBase;
+    };
+    const Case cases[] = {
+        {"", "Space:Run", "/Space_Run"},
+        {"Acme Games", "", "/Acme Games"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.company) + " / " + c.product);
+        settings->companyName = c.company;
+        settings->productName = c.product;
+        const std::string path = getPersistentDataPath().c_str();
+        EXPECT_EQ(path, scratch + "/data" + c.expectedBelowBase);
+        EXPECT_EQ(path.find("//"), std::string::npos);
+    }
 }
 
 TEST_F(ApplicationFoldersTestWorld, AnExistingLegacyFolderIsPreferred) {

@@ -59,10 +59,10 @@ TEST_F(CommandLineOptionsTestFixture, ScreenValuesCountOnlyFromTheirLowerBounds)
         int32_t quality;
     };
     const Case cases[] = {
-        {{"-screen-width", "299", "-screen-height", "199", "-screen-quality", "0"}, -1, -1, -1},
-        {{"-screen-width", "300", "-screen-height", "200", "-screen-quality", "1"}, 300, 200, 1},
-        {{"-SCREEN-WIDTH", "1920", "-Screen-Height", "1080", "-screen-quality", "5"}, 1920, 1080, 5},
-        {{"-screen-width", "-screen-height", "720"}, -1, 720, -1},
+        {{"-window-width", "299", "-window-height", "199", "-render-quality", "0"}, -1, -1, -1},
+        {{"-window-width", "300", "-window-height", "200", "-render-quality", "1"}, 300, 200, 1},
+        {{"-WINDOW-WIDTH", "1920", "-Window-Height", "1080", "-render-quality", "5"}, 1920, 1080, 5},
+        {{"-window-width", "-window-height", "720"}, -1, 720, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.options));

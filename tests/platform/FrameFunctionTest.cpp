@@ -73,9 +73,11 @@ public:
 
 } // namespace
 
-// A null device that can be lost, and reset or not.
+// A null device that can be lost, and reset or not, with frames in flight or none.
 class FrameTestDevice final : public NullGraphicsDevice {
 public:
+    int32_t getPendingFrameCount() override { return pendingFrames; }
+    void syncFrame() override { frameTestRecord("syncFrame"); }
     bool isValidState() override { return valid; }
     bool handleInvalidState() override {
         frameTestRecord("reset");
@@ -84,6 +86,7 @@ public:
     }
     bool valid = true;
     bool resettable = true;
+    int32_t pendingFrames = 0;
 };
 
 class FrameFunctionTestFixture : public ShellTestWorld {
@@ -114,6 +117,38 @@ protected:
     FrameTestDevice* device = nullptr;
 };
 
+// Without a frame in flight the device synchronises before the frame's time advances; with one, after the
+// frame's memory is reset and before the splash's deferred load. Never both in one frame.
+TEST_F(FrameFunctionTestFixture, TheDeviceSynchronisesAtTheStartWithoutAPendingFrameAndAtTheEndWithOne) {
+    struct Case {
+        int32_t pendingFrames;
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        {0, "proceduralTextures", "hook 20"},
+        {1, "materials", "splash"},
+        // Only a count of 0 or 1 asks for it.
+        {2, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pendingFrames);
+        device->pendingFrames = c.pendingFrames;
+        g_frameTestCalls.clear();
+        ASSERT_TRUE(runFrame(true, true, nullptr));
+        const auto at = std::find(g_frameTestCalls.begin(), g_frameTestCalls.end(), "syncFrame");
+        EXPECT_EQ(std::count(g_frameTestCalls.begin(), g_frameTestCalls.end(), "syncFrame"),
+                  c.before != nullptr ? 1 : 0);
+        if (c.before == nullptr || at == g_frameTestCalls.end()) {
+            continue;
+        }
+        ASSERT_NE(at, g_frameTestCalls.begin());
+        ASSERT_NE(at + 1, g_frameTestCalls.end());
+        EXPECT_EQ(*(at - 1), c.before);
+        EXPECT_EQ(*(at + 1), c.after);
+    }
+}
+
 TEST_F(FrameFunctionTestFixture, EveryStepRunsInItsPlace) {
     FrameTestCallback callback;
     // The first frame after a reset has a forced fixed step and no time; the second runs one normal step.
@@ -122,8 +157,8 @@ TEST_F(FrameFunctionTestFixture, EveryStepRunsInItsPlace) {
     scheduleDelayedCalls();
     ASSERT_TRUE(runFrame(false, true, &callback));
     const std::vector<std::string> expected = {
-        "proceduralTextures", "hook 20", "streamedArchives", "sceneVisibility", "releaseRenderTargets 15",
-        "releaseGuiCaches", "hook 17", "delayed 4", "hook 6",
+        "proceduralTextures", "syncFrame", "hook 20", "streamedArchives", "sceneVisibility",
+        "releaseRenderTargets 15", "releaseGuiCaches", "hook 17", "delayed 4", "hook 6",
         // The fixed step.
         "hook 8", "audioFixed", "hook 3", "hook 13", "hook 4", "hook 10", "hook 0", "delayed 1",
         // After the loop.

@@ -1,7 +1,8 @@
 // The running program's input: the shell's services that the program installs reach the input code, so
 // the start-up's steps create the input device manager for the main window, the window's activation
 // switches input on and off, and a key message sent to the main window reaches the input manager (and
-// its event the input event queue) at the next main-loop iteration.
+// its event the input event queue) at the next main-loop iteration; and the system cursor comes back at the
+// tear-down.
 #include "ShellTestWorld.h"
 
 #include "host/HostTestSupport.h"
@@ -68,6 +69,22 @@ protected:
     HostTestScratch scratch;
     std::optional<HostTestEnvironment> runtime;
 };
+
+// The tear-down (and a crash report) releases the cursor's clip and shows the cursor once more, whatever a
+// locked cursor left behind.
+TEST_F(ProgramInputTestWorld, TheShellsCursorReleaseRemovesTheClipAndShowsTheCursorAgain) {
+    const auto release = getShellServices().releaseCursorClip;
+    ASSERT_NE(release, nullptr);
+    const host::WindowRect point = {40, 30, 41, 31};
+    host::clipCursor(&point);
+    const int32_t shownBefore = host::showCursor(false);
+    EXPECT_FALSE(host::isCursorShown());
+    release();
+    EXPECT_FALSE(host::getClipCursor(nullptr));
+    EXPECT_TRUE(host::isCursorShown());
+    EXPECT_EQ(host::showCursor(false), shownBefore);
+    host::showCursor(true);
+}
 
 TEST_F(ProgramInputTestWorld, TheStartupCreatesTheDeviceManagerAndAKeyToTheMainWindowReachesTheInputManager) {
     const ShellServices& services = getShellServices();

@@ -1,16 +1,18 @@
 // The program as a process: a copy of it in a folder of its own, the sample game's data folder written
-// beside it by the sample-game builder, then a run headless for some frames; and the start-up errors of a
-// missing data folder, a missing marker file and damaged start-up data, each one error text and exit code 1.
+// beside it by the sample-game builder, then a run headless for some frames; the start-up errors of a
+// missing data folder, a missing marker file and damaged start-up data, each one error text and exit code 1;
+// and a first scene or scripts whose files are damaged, missing or not files at all, each named with what is
+// wrong, and exit code 1.
 #include "host/HostTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
-#include <cstdio>
 #include <chrono>
+#include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -22,6 +24,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,6 +137,8 @@ protected:
         const StartupProcessResult built =
             startupProcessRun({kStartupProcessBuilder, folder.string()}, m_folder / "builder.txt");
         ASSERT_EQ(built.exitCode, 0) << built.output;
+        // A normal build reports nothing (every report names its source file).
+        EXPECT_EQ(built.output.find(".cpp:"), std::string::npos) << built.output;
     }
     fs::path dataFolder() const { return m_folder / "vireo_content"; }
 
@@ -301,6 +306,121 @@ TEST_F(StartupProcessTestFixture, MissingOrDamagedDataIsOneStartupErrorAndExitCo
         EXPECT_EQ(startupProcessCount(result.output, "Start-up error: "), 1) << result.output;
         EXPECT_NE(result.output.find(c.expected), std::string::npos) << result.output;
         EXPECT_EQ(result.output.find("Vireo: shut down"), std::string::npos) << result.output;
+    }
+}
+
+namespace {
+
+// Damage done to one file of the sample's data folder, as a user's copy might suffer it.
+void startupProcessTruncate(const fs::path& file) {
+    std::string bytes = startupProcessRead(file);
+    bytes.resize(bytes.size() / 2);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+void startupProcessZero(const fs::path& file) {
+    const std::string zeros(fs::file_size(file), '\0');
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << zeros;
+}
+
+void startupProcessGarble(const fs::path& file) {
+    std::string bytes(fs::file_size(file), '\0');
+    uint32_t state = 0x9E3779B9u;
+    for (char& byte : bytes) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<char>(state >> 24);
+    }
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+void startupProcessReplaceByFolder(const fs::path& file) {
+    fs::remove(file);
+    fs::create_directory(file);
+}
+
+void startupProcessReplaceByPipe(const fs::path& file) {
+    fs::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+}
+
+// A link to itself: no one, not even the superuser, can open it.
+void startupProcessReplaceByLinkLoop(const fs::path& file) {
+    fs::remove(file);
+    fs::create_symlink(file.filename(), file);
+}
+
+void startupProcessMakeUnreadable(const fs::path& file) {
+    fs::permissions(file, fs::perms::none);
+}
+
+} // namespace
+
+// A copy of the data folder with one file of the first scene or of its scripts damaged, as a new user might
+// have it: the run ends at once with exit code 1, and the error names the file and what is wrong with it.
+// A named pipe is refused without being waited on.
+TEST_F(StartupProcessTestFixture, DamagedOrMissingContentOfTheFirstSceneOrItsScriptsEndsTheRunNamingTheFile) {
+    struct Case {
+        const char* name;
+        const char* file; // inside the data folder
+        void (*damage)(const fs::path& file);
+        const char* expected;
+        bool needsPermissions; // only meaningful for a user whom file permissions bind
+    };
+    const char* const sceneNeeds = "The first scene needs the package file '";
+    const char* const refused = "', which cannot be read: its header is refused (";
+    const char* const assembly = "The script assembly '";
+    const char* const runtimeRefused = "' could not be loaded: the script runtime refused it";
+    const Case cases[] = {
+        {"dependency package truncated", "mainShared", startupProcessTruncate, refused, false},
+        {"dependency package zeroed", "mainShared", startupProcessZero, refused, false},
+        {"dependency package a folder", "mainShared", startupProcessReplaceByFolder,
+         "', which is a folder, not a file", false},
+        {"dependency package missing", "mainShared", [](const fs::path& file) { fs::remove(file); },
+         "', which is missing", false},
+        {"dependency package a named pipe", "mainShared", startupProcessReplaceByPipe,
+         "', which is a named pipe, not a regular file", false},
+        {"dependency package a link to itself", "mainShared", startupProcessReplaceByLinkLoop,
+         "', which cannot be opened: Too many levels of symbolic links", false},
+        {"dependency package unreadable", "mainShared", startupProcessMakeUnreadable,
+         "', which cannot be opened: Permission denied", true},
+        {"game assembly missing", "Managed/VireoGame.dll", [](const fs::path& file) { fs::remove(file); },
+         "' is missing", false},
+        {"game assembly garbage", "Managed/VireoGame.dll", startupProcessGarble, runtimeRefused, false},
+        {"game assembly truncated", "Managed/VireoGame.dll", startupProcessTruncate, runtimeRefused, false},
+        {"engine assembly truncated", "Managed/VireoEngine.dll", startupProcessTruncate, runtimeRefused,
+         false},
+        {"game assembly a named pipe", "Managed/VireoGame.dll", startupProcessReplaceByPipe,
+         "' is a named pipe, not a regular file", false},
+    };
+    const bool permissionsBind = ::geteuid() != 0;
+    // One build, a fresh copy of it for each case.
+    const fs::path pristine = m_folder / "pristine";
+    buildDataFolder(pristine);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsPermissions && !permissionsBind) {
+            // The superuser opens a file whatever its mode; the link loop stands for an unreadable file.
+            continue;
+        }
+        fs::remove_all(dataFolder());
+        fs::copy(pristine, dataFolder(), fs::copy_options::recursive);
+        const fs::path file = dataFolder() / c.file;
+        c.damage(file);
+        const StartupProcessResult result = run({"-nographic", "-batch-run", "-batch-mode", "-frames", "2"});
+        if (c.needsPermissions) {
+            fs::permissions(file, fs::perms::owner_all);
+        }
+        EXPECT_EQ(result.exitCode, 1) << result.output;
+        expectNoSanitizerReport(result.output);
+        // Batch mode writes the heading and the errors to standard error.
+        const bool isAssembly = std::string(c.file).rfind("Managed/", 0) == 0;
+        const std::string heading = isAssembly ? "The game's scripts could not be loaded\n"
+                                               : "The game's first scene could not be loaded\n";
+        const std::string named =
+            std::string(isAssembly ? assembly : sceneNeeds) + file.string() + c.expected;
+        EXPECT_NE(result.output.find(heading + named), std::string::npos) << named << "\n" << result.output;
+        EXPECT_EQ(result.output.find("The frame limit"), std::string::npos)
+            << "no frame runs: " << result.output;
     }
 }
 

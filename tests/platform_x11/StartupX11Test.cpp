@@ -10,6 +10,7 @@
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/startup/StartupCallbacks.h"
+#include "gfx/device/DeviceGlobals.h"
 #include "host/HostTestSupport.h"
 #include "host/Window.h"
 #include "input/InputManager.h"
@@ -196,9 +197,12 @@ TEST(StartupX11Test, ACloseRefusedByAQuitHandlerKeepsTheWindowAndTheFramesThenTh
     ASSERT_NE(registerMainWindowClass(kMainWindowClassName, &mainWindowProc, kMainWindowClassStyle), 0);
     createMainWindow();
     ASSERT_NE(g_shellState.mainWindow, 0u);
+    // No back end of this build draws into a window: the window's frames run on the null device, asked for
+    // by name (only a headless run gets it without asking).
+    getGraphicsStartupSettings().requestedRendererType = kRendererNull;
     ASSERT_TRUE(startGraphics());
     ASSERT_TRUE(applyStartupScreenSettings());
-    loadStartupData();
+    ASSERT_TRUE(loadStartupData());
     announceApplicationState();
     getScreenManager()->setCursorActive(true);
 

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -443,6 +444,25 @@ TEST_F(PagedFileSourceTestFixture, MissingFileIsReportedOnceAndReadsNothing) {
     EXPECT_EQ(value, 0u);
     EXPECT_EQ(streamTestReports(), 2);
     cursor.close();
+}
+
+// A named pipe in place of the file is refused by its type before anything is read: opening it for
+// reading would wait for a writer forever.
+TEST_F(PagedFileSourceTestFixture, ANamedPipeIsRefusedWithoutWaitingForAWriter) {
+    const std::string pipe = path + ".pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    {
+        FilePagedInput source(String(pipe.c_str()), 1024, 2);
+        EXPECT_FALSE(source.isOpen());
+        EXPECT_EQ(source.totalSize(), 0u);
+        EXPECT_EQ(streamTestReports(), 1);
+    }
+    {
+        ResourceSideData side(String(pipe.c_str()), false);
+        EXPECT_EQ(side.size, 0u);
+        EXPECT_EQ(streamTestReports(), 2);
+    }
+    std::remove(pipe.c_str());
 }
 
 TEST_F(PagedFileSourceTestFixture, SideDataReadsTheWholeFileOrReportsAMissingOne) {

@@ -222,11 +222,8 @@ bool initializeGraphicsDevice() {
                 logPrintf("Trying OpenGL\n");
                 device = tryCreateDevice(kRendererOpenGL, flags);
             }
-            if (device == nullptr) {
-                // No back end of this build could start: run on the null device rather than not at all.
-                logPrintf("No graphics back end could be created; using the null device\n");
-                device = tryCreateDevice(kRendererNull, flags | kDeviceCreateDirect);
-            }
+            // The null device serves only a headless run, which asks for it: a window without a device that
+            // draws is no game.
             if (device == nullptr) {
                 addDeviceStartupError("No graphics device could be created.");
             }

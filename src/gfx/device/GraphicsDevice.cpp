@@ -1228,7 +1228,7 @@ void GraphicsDevice::releaseThreadOwnership() {
     --threadOwnershipDepth;
 }
 
-void GraphicsDevice::reservedFrameOperation() {}
+void GraphicsDevice::syncFrame() {}
 
 // ---- immediate mode -------------------------------------------------------------------------------------
 

@@ -344,7 +344,10 @@ public:
     // The calling thread takes the API context; nested calls count.
     virtual void acquireThreadOwnership();
     virtual void releaseThreadOwnership();
-    virtual void reservedFrameOperation();
+    // The frame's synchronisation with the device's frames in flight: the frame function calls it at the
+    // start of a frame when no frame is pending, and at its end when one is. The devices here keep no frames
+    // in flight, so the base does nothing.
+    virtual void syncFrame();
 
     // ---- immediate mode
     // -------------------------------------------------------------------------------------

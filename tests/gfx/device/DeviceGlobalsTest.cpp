@@ -139,11 +139,6 @@ TEST_F(DeviceGlobalsFixture, FallBackChainTriesTheBackEndsInOrder) {
          kRendererOpenGL,
          {kRendererDirect3D11, kRendererDirect3D9, kRendererDirect3D11, kRendererOpenGL},
          kRendererOpenGL},
-        // Nothing works: the null device runs.
-        {1,
-         -1,
-         {kRendererDirect3D11, kRendererDirect3D9, kRendererDirect3D11, kRendererOpenGL},
-         kRendererNull},
     };
     for (const Case& c : cases) {
         static int32_t setting;
@@ -160,6 +155,24 @@ TEST_F(DeviceGlobalsFixture, FallBackChainTriesTheBackEndsInOrder) {
         destroyGraphicsDevice();
     }
     EXPECT_EQ(errorCount(), 0u);
+}
+
+// Without the headless option nothing stands in for a back end: the start-up ends with its error and no
+// device.
+TEST_F(DeviceGlobalsFixture, WhenEveryBackEndFailsTheStartUpEndsWithAnErrorAndNoDevice) {
+    g_startupErrors.clear();
+    GraphicsDevicePlatformServices services;
+    services.getDirect3D11Setting = [] { return 1; };
+    services.getProcessorCount = [] { return 1; };
+    services.addStartupError = [](const char* text) { g_startupErrors.emplace_back(text); };
+    setGraphicsDevicePlatformServices(&services);
+    registerRecordingBackEnds(-1);
+    EXPECT_FALSE(initializeGraphicsDevice());
+    EXPECT_EQ(g_triedBackEnds, (std::vector<RendererType>{kRendererDirect3D11, kRendererDirect3D9,
+                                                          kRendererDirect3D11, kRendererOpenGL}));
+    EXPECT_EQ(getGraphicsDevice(), nullptr);
+    EXPECT_EQ(g_startupErrors, (std::vector<std::string>{"No graphics device could be created."}));
+    EXPECT_FALSE(loggedLineContaining("null device"));
 }
 
 TEST_F(DeviceGlobalsFixture, RequestedTypeIsTriedFirstAndAFailedAlternateDirect3D9EndsStartUp) {
