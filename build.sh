@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Vireo's one entry point: set-up, configure, build, test, run and benchmark.
 #
-#   ./build.sh test            sanitizer build in build/test, then every test through ctest
+#   ./build.sh test            sanitizer build in build/test, then every test through ctest; then the tsan
+#                              tests
+#   ./build.sh tsan            ThreadSanitizer build in build/tsan of the tests whose code runs on several
+#                              threads (CTest label threads), then those tests
 #   ./build.sh run [options]   optimised build in build/release, the sample game's data folder, the program
 #                              on it headless in batch mode for -frames N frames (default 120)
 #   ./build.sh bench           optimised build and every benchmark
 #   ./build.sh fuzz [seconds]  clang fuzz build in build/fuzz, then each fuzz target for a bounded time
-#   ./build.sh build [kind]    only configure and build (kind: test or release; default test)
+#   ./build.sh build [kind]    only configure and build (kind: test, tsan or release; default test)
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -65,6 +68,8 @@ configure() {
     local args=(-S . -B "$dir" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON)
     case "$kind" in
         test) args+=(-DCMAKE_BUILD_TYPE=Debug -DVIREO_SANITIZE=ON -DVIREO_WERROR=ON) ;;
+        # Only the test executables with threaded cases are defined there; no benchmarks.
+        tsan) args+=(-DCMAKE_BUILD_TYPE=Debug -DVIREO_SANITIZE=thread -DVIREO_WERROR=ON -DVIREO_BUILD_BENCH=OFF) ;;
         release) args+=(-DCMAKE_BUILD_TYPE=Release -DVIREO_SANITIZE=OFF -DVIREO_WERROR=ON) ;;
         fuzz) args+=(-DCMAKE_BUILD_TYPE=Debug -DVIREO_FUZZ=ON -DVIREO_WERROR=OFF -DVIREO_BUILD_TESTS=OFF
                      -DVIREO_BUILD_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
@@ -83,6 +88,12 @@ build() {
     cmake --build "build/$kind" -j "$JOBS"
 }
 
+# The ThreadSanitizer build and its tests (label threads); extra arguments go to ctest.
+tsan_tests() {
+    build tsan
+    (cd build/tsan && ctest --output-on-failure -j "$JOBS" --timeout 900 -L threads "$@")
+}
+
 cmd="${1:-test}"
 shift || true
 
@@ -92,8 +103,13 @@ setup_cache
 case "$cmd" in
     test)
         build test
-        cd build/test
-        ctest --output-on-failure -j "$JOBS" --timeout 600 "$@"
+        status=0
+        (cd build/test && ctest --output-on-failure -j "$JOBS" --timeout 600 "$@") || status=1
+        tsan_tests "$@" || status=1
+        exit "$status"
+        ;;
+    tsan)
+        tsan_tests "$@"
         ;;
     build)
         build "${1:-test}"
@@ -168,7 +184,7 @@ case "$cmd" in
         exit "$status"
         ;;
     *)
-        log "usage: ./build.sh {test|run|bench|fuzz [seconds]|build [test|release|fuzz]}"
+        log "usage: ./build.sh {test|tsan|run|bench|fuzz [seconds]|build [test|tsan|release|fuzz]}"
         exit 2
         ;;
 esac

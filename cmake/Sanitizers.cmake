@@ -1,16 +1,27 @@
-# AddressSanitizer and UndefinedBehaviorSanitizer for the whole build (the test build); the fuzz build adds
-# coverage instrumentation for libFuzzer.
+# The sanitizers of the test builds: VIREO_SANITIZE ON is AddressSanitizer with UndefinedBehaviorSanitizer
+# (the test build), thread is ThreadSanitizer (the tsan build, which builds and runs only the tests whose
+# code runs on several threads); the fuzz build adds coverage instrumentation for libFuzzer.
 if(VIREO_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
+elseif(VIREO_SANITIZE STREQUAL "thread")
+    set(VIREO_SANITIZE_THREAD ON)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
 elseif(VIREO_SANITIZE)
     set(VIREO_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_compile_options(${VIREO_SANITIZER_FLAGS})
     add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Environment every sanitized test runs with (see tools/lsan.supp for the only suppression).
-set(VIREO_TEST_ENVIRONMENT
-    "ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=1:halt_on_error=1"
-    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan.supp")
+if(VIREO_SANITIZE_THREAD)
+    # Every report fails the test (a process the tests start exits with 66). Nothing is suppressed: Mono's
+    # own library is not instrumented, and the runs of the managed runtime here report nothing of it.
+    set(VIREO_TEST_ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+else()
+    # Environment every sanitized test runs with (see tools/lsan.supp for the only suppression).
+    set(VIREO_TEST_ENVIRONMENT
+        "ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=1:halt_on_error=1"
+        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+        "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan.supp")
+endif()

@@ -36,10 +36,21 @@ function(vireo_add_library name)
     vireo_apply_warnings(${target})
 endfunction()
 
-# vireo_add_test(<name> [DIR subdir] [LIBS targets...] [LABELS labels...] [ENV vars...])
+# vireo_add_test(<name> [DIR subdir] [LIBS targets...] [LABELS labels...] [ENV vars...] [THREADS filter])
 # Defines test_<name> from tests/<name>/*.cpp (or tests/<subdir>/*.cpp) and registers its cases with CTest.
+# THREADS names, as a GoogleTest filter, the cases whose code runs on several threads: the ThreadSanitizer
+# build defines only the executables that have such cases and registers only those, labelled threads.
 function(vireo_add_test name)
-    cmake_parse_arguments(ARG "" "DIR" "LIBS;LABELS;ENV" ${ARGN})
+    cmake_parse_arguments(ARG "" "DIR;THREADS" "LIBS;LABELS;ENV" ${ARGN})
+    set(filter "")
+    if(VIREO_SANITIZE_THREAD)
+        if(NOT ARG_THREADS)
+            return()
+        endif()
+        set(filter TEST_FILTER "${ARG_THREADS}")
+        # One label only: test discovery flattens a list value of its properties.
+        set(ARG_LABELS threads)
+    endif()
     if(ARG_DIR)
         set(dir "${CMAKE_SOURCE_DIR}/tests/${ARG_DIR}")
     else()
@@ -69,6 +80,7 @@ function(vireo_add_test name)
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+        ${filter}
         PROPERTIES ${props})
 endfunction()
 

@@ -57,6 +57,26 @@ void engineStagesInstallLoaderServices() {
     }
 }
 
+// Holds the database's lock (when there is a database) for the lifetime of the scope.
+class EngineStagesDatabaseLock {
+public:
+    explicit EngineStagesDatabaseLock(ResourceDatabase* held) : database(held) {
+        if (database != nullptr) {
+            database->lock();
+        }
+    }
+    ~EngineStagesDatabaseLock() {
+        if (database != nullptr) {
+            database->unlock();
+        }
+    }
+    EngineStagesDatabaseLock(const EngineStagesDatabaseLock&) = delete;
+    EngineStagesDatabaseLock& operator=(const EngineStagesDatabaseLock&) = delete;
+
+private:
+    ResourceDatabase* database;
+};
+
 void engineStagesCall(void (*function)()) {
     if (function != nullptr) {
         function();
@@ -276,7 +296,10 @@ void unloadAllObjects(bool keepMarked) {
         }
     }
 
-    // 3. From here on no loader registers objects.
+    // 3. From here on no loader registers objects. The database's lock is taken first, in the order its
+    // own operations take the two, since deleting a stored object below tells the database.
+    ResourceDatabase* database = getResourceDatabase();
+    EngineStagesDatabaseLock lockDatabase(database);
     ObjectTableLock lock;
     engineStagesCall(services.releaseAllGuiCaches);
     engineStagesCall(services.releaseAllRenderTargets);
@@ -308,7 +331,6 @@ void unloadAllObjects(bool keepMarked) {
     }
 
     // 6. The managers of slots 21 down to 1; slot 0, the application settings, stays.
-    ResourceDatabase* database = getResourceDatabase();
     for (int slot = kManagerSlotCount - 1; slot >= 1; --slot) {
         Object* manager = getManagerFromTable(slot);
         if (manager == nullptr) {

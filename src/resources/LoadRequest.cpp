@@ -69,7 +69,7 @@ void LoadRequest::dropCompletion() {
 }
 
 void LoadRequest::markDone() {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // The store releases everything the request did before it to whoever reads it set (isDone acquires).
     done.store(true, std::memory_order_seq_cst);
 }
 

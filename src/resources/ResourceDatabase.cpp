@@ -799,12 +799,12 @@ bool ResourceDatabase::isLoadPending(int32_t instanceId) {
 
 bool ResourceDatabase::hasPendingLoads() {
     MutexLock lockPending(pendingLock);
-    return pendingHead != nullptr;
+    return pendingHead != nullptr || awakeningCount > 0;
 }
 
 size_t ResourceDatabase::pendingLoadCount() {
     MutexLock lockPending(pendingLock);
-    return pendingCount;
+    return pendingCount + awakeningCount;
 }
 
 void ResourceDatabase::setIntegrationEnabled(bool enabled) {
@@ -827,16 +827,30 @@ FinishedLoadStatus ResourceDatabase::takeFinishedLoad(int32_t instanceId, Object
         resourceDatabaseReport(message, __LINE__, instanceId);
         return FinishedLoadStatus::kNotDone;
     }
-    Object* read = record->object;
-    removePendingLoad(record, batchDepth > 0);
-    if (read != nullptr) {
-        object = resourceDatabaseRegisterRead(read);
-    }
+    bool awaken = false;
+    object = takeRecordForIntegration(record, awaken);
     pendingLock.unlock();
-    if (object != nullptr && object == read) {
+    if (awaken) {
         resourceDatabaseAwakeLoaded(object, kAwakeLoadedOnWorker);
+        finishAwakening();
     }
     return FinishedLoadStatus::kTaken;
+}
+
+Object* ResourceDatabase::takeRecordForIntegration(PendingLoad* record, bool& awaken) {
+    Object* read = record->object;
+    removePendingLoad(record, batchDepth > 0);
+    Object* object = read != nullptr ? resourceDatabaseRegisterRead(read) : nullptr;
+    awaken = object != nullptr && object == read;
+    if (awaken) {
+        ++awakeningCount;
+    }
+    return object;
+}
+
+void ResourceDatabase::finishAwakening() {
+    MutexLock lockPending(pendingLock);
+    --awakeningCount;
 }
 
 void ResourceDatabase::excludeAlreadyLoaded(int32_t* idList, int32_t count) {
@@ -1231,8 +1245,9 @@ void ResourceDatabase::integrateLoadedObjects(double budgetSeconds) {
         return;
     }
     const uint64_t startTicks = getHighResolutionTicks();
-    bool held = true;
-    while (pendingHead != nullptr) {
+    // The flag is looked at again under the lock: a worker turns integration off under it before it reads
+    // its next objects, which are not this integration's to take.
+    while (integrationEnabled.load(std::memory_order_acquire) && pendingHead != nullptr) {
         PendingLoad* record = pendingHead;
         if (!record->done.load(std::memory_order_acquire)) {
             String message;
@@ -1241,26 +1256,21 @@ void ResourceDatabase::integrateLoadedObjects(double budgetSeconds) {
             resourceDatabaseReport(message, __LINE__, record->instanceId);
             break;
         }
-        Object* read = record->object;
-        removePendingLoad(record, batchDepth > 0);
-        Object* object = read != nullptr ? resourceDatabaseRegisterRead(read) : nullptr;
-        pendingLock.unlock();
-        held = false;
-        if (object != nullptr && object == read) {
+        bool awaken = false;
+        Object* object = takeRecordForIntegration(record, awaken);
+        if (awaken) {
+            pendingLock.unlock();
             resourceDatabaseAwakeLoaded(object, kAwakeLoadedOnWorker);
+            // The worker holds the lock only for short steps: waiting for it here is brief.
+            pendingLock.lock();
+            --awakeningCount;
         }
-        if (!integrationEnabled.load(std::memory_order_acquire) || !pendingLock.tryLock()) {
-            break;
-        }
-        held = true;
         const double elapsed = static_cast<double>(ticksToNanoseconds(ticksElapsedSince(startTicks))) * 1e-9;
         if (elapsed > budgetSeconds) {
             break;
         }
     }
-    if (held) {
-        pendingLock.unlock();
-    }
+    pendingLock.unlock();
 }
 
 void ResourceDatabase::integratePendingOnCallingThread() {

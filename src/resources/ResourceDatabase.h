@@ -354,6 +354,12 @@ private:
     void startPendingRange(int32_t base, int32_t end, int32_t objectCount);
     void dropPendingRange();
     void beginBatch();
+    // With pendingLock held: takes a finished record off the list and registers its object. awaken is set
+    // when the object is new in the map: the caller then awakes it after letting go of pendingLock and
+    // calls finishAwakening.
+    Object* takeRecordForIntegration(PendingLoad* record, bool& awaken);
+    // The awake of a taken record's object has returned: the load is no longer pending.
+    void finishAwakening();
     void integratePendingOnCallingThread();
     void endBatch();
 
@@ -398,6 +404,10 @@ private:
     // Nesting of the worker's batch operations (changed under pendingLock); met ids are kept only while one
     // runs.
     int32_t batchDepth = 0;
+    // Loads taken off the list whose object is registered but whose awake has not returned yet (under
+    // pendingLock). They still count as pending: a worker that waits until everything is integrated goes on
+    // only once every object read before is awake, and sees what the awakes wrote.
+    size_t awakeningCount = 0;
 };
 
 // The form the program creates: paths are looked up in ASCII lower case and keep their first spelling.

@@ -84,10 +84,7 @@ void ScriptAsset::rebuildClassRecord() {
             ? manager->findClass(m_className.c_str(), m_namespace.c_str(), m_assemblyName.c_str())
             : nullptr;
     releaseRecord();
-    m_record = getOrCreateScriptClassRecord(managedClass, this);
-    if (m_record != nullptr) {
-        m_record->retain();
-    }
+    m_record = acquireScriptClassRecord(managedClass, this);
 }
 
 ManagedClass* ScriptAsset::scriptClass() const {

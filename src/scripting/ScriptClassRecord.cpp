@@ -97,10 +97,7 @@ void ScriptClassRecord::release() {
     if (referenceCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         // The map held no reference any more (the manager let go first): nobody can reach the record.
         if (ScriptManager* manager = getScriptManager()) {
-            auto found = manager->classRecords.find(hash);
-            if (found != manager->classRecords.end() && found->second == this) {
-                manager->classRecords.erase(found);
-            }
+            manager->forgetClassRecord(this);
         }
         VIREO_DELETE(this, kMemLabelScripting);
         return;
@@ -384,6 +381,27 @@ ScriptClassRecord* getOrCreateScriptClassRecord(ManagedClass* managedClass, Obje
         return record;
     }
     return createScriptClassRecord(managedClass, hash, context);
+}
+
+ScriptClassRecord* acquireScriptClassRecord(ManagedClass* managedClass, Object* context) {
+    ScriptManager* manager = getScriptManager();
+    if (manager == nullptr) {
+        reportDiagnostic("A script class record was asked for while there is no script manager", nullptr,
+                         __FILE__, __LINE__, kDiagnosticError, scriptClassRecordContextId(context), 0);
+        return nullptr;
+    }
+    const int32_t hash = scriptClassKeyHash(managedClass);
+    if (ScriptClassRecord* record = manager->retainClassRecord(hash)) {
+        return record;
+    }
+    // Made outside the map's lock: classifying the class and building its table call into the runtime.
+    ScriptClassRecord* made = createScriptClassRecord(managedClass, hash, context);
+    ScriptClassRecord* shared = manager->enterClassRecord(made);
+    if (shared != made) {
+        // Another thread entered a record of the class meanwhile; this one was never shared.
+        made->release();
+    }
+    return shared;
 }
 
 ScriptClassRecord* createScriptClassRecord(ManagedClass* managedClass, int32_t keyHash, Object* context) {

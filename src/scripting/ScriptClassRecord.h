@@ -164,6 +164,10 @@ int32_t scriptClassKeyHash(ManagedClass* managedClass);
 // The shared record of the class (null: the missing-class record), created on first request. The count is
 // not raised: the caller stores the record and retains it. Errors are reported against context.
 ScriptClassRecord* getOrCreateScriptClassRecord(ManagedClass* managedClass, Object* context);
+// getOrCreateScriptClassRecord and the caller's retain as one step that another thread cannot come between
+// (script components are bound on the loader's worker while the main thread wakes script assets): the
+// record holds a reference for the caller and is in the map. Null without a script manager (reported).
+ScriptClassRecord* acquireScriptClassRecord(ManagedClass* managedClass, Object* context);
 // A new record, classified and, for usable classes, with its method table; not yet in the map.
 ScriptClassRecord* createScriptClassRecord(ManagedClass* managedClass, int32_t keyHash, Object* context);
 

@@ -121,11 +121,10 @@ void ScriptComponent::missingScriptWarning() {
 bool ScriptComponent::bindScript(ManagedClass* managedClass, ManagedObject* existing, ScriptAsset* asset) {
     dropInstance();
     ManagedClass* bound = asset != nullptr ? asset->scriptClass() : managedClass;
-    ScriptClassRecord* record = getOrCreateScriptClassRecord(bound, this);
+    ScriptClassRecord* record = acquireScriptClassRecord(bound, this);
     if (record == nullptr) {
         return false;
     }
-    record->retain();
     classRecord = record;
     const int32_t type = record->getScriptType();
     if (!isUsableScriptType(type)) {

@@ -163,10 +163,17 @@ ScriptManager::~ScriptManager() {
         g_classRuntimeRecordCount = 0;
     }
     // The map's references; records that components or assets still hold outlive the manager.
-    while (!classRecords.empty()) {
-        auto first = classRecords.begin();
-        ScriptClassRecord* record = first->second;
-        classRecords.erase(first);
+    for (;;) {
+        ScriptClassRecord* record = nullptr;
+        {
+            MutexLock hold(classRecordLock);
+            if (classRecords.empty()) {
+                break;
+            }
+            auto first = classRecords.begin();
+            record = first->second;
+            classRecords.erase(first);
+        }
         if (record != nullptr) {
             record->release();
         }
@@ -474,6 +481,7 @@ void ScriptManager::resetClassTables() {
 }
 
 ScriptClassRecord* ScriptManager::findClassRecord(int32_t keyHash) const {
+    MutexLock hold(classRecordLock);
     auto found = classRecords.find(keyHash);
     return found != classRecords.end() ? found->second : nullptr;
 }
@@ -482,6 +490,7 @@ void ScriptManager::registerClassRecord(ScriptClassRecord* record) {
     if (record == nullptr) {
         return;
     }
+    MutexLock hold(classRecordLock);
     ScriptClassRecord*& slot = classRecords[record->keyHash];
     if (slot == nullptr) {
         slot = record;
@@ -489,13 +498,47 @@ void ScriptManager::registerClassRecord(ScriptClassRecord* record) {
 }
 
 void ScriptManager::dropUnusedClassRecord(int32_t keyHash) {
-    auto found = classRecords.find(keyHash);
-    if (found == classRecords.end() || found->second == nullptr || found->second->getReferenceCount() != 1) {
-        return;
+    ScriptClassRecord* record = nullptr;
+    {
+        // References found in the map are added under this lock, so a count of 1 seen here stays 1.
+        MutexLock hold(classRecordLock);
+        auto found = classRecords.find(keyHash);
+        if (found == classRecords.end() || found->second == nullptr ||
+            found->second->getReferenceCount() != 1) {
+            return;
+        }
+        record = found->second;
+        classRecords.erase(found);
     }
-    ScriptClassRecord* record = found->second;
-    classRecords.erase(found);
     record->release();
+}
+
+ScriptClassRecord* ScriptManager::retainClassRecord(int32_t keyHash) {
+    MutexLock hold(classRecordLock);
+    auto found = classRecords.find(keyHash);
+    if (found == classRecords.end() || found->second == nullptr) {
+        return nullptr;
+    }
+    found->second->referenceCount.fetch_add(1, std::memory_order_acq_rel);
+    return found->second;
+}
+
+ScriptClassRecord* ScriptManager::enterClassRecord(ScriptClassRecord* record) {
+    MutexLock hold(classRecordLock);
+    ScriptClassRecord*& slot = classRecords[record->keyHash];
+    if (slot == nullptr) {
+        slot = record;
+    }
+    slot->referenceCount.fetch_add(1, std::memory_order_acq_rel);
+    return slot;
+}
+
+void ScriptManager::forgetClassRecord(ScriptClassRecord* record) {
+    MutexLock hold(classRecordLock);
+    auto found = classRecords.find(record->keyHash);
+    if (found != classRecords.end() && found->second == record) {
+        classRecords.erase(found);
+    }
 }
 
 template <typename Match> ScriptAsset* ScriptManager::findScriptAsset(Match&& match) {

@@ -9,6 +9,7 @@
 #include "core/containers/String.h"
 #include "core/containers/StringVector.h"
 #include "core/memory/LabeledAllocator.h"
+#include "core/threads/Mutex.h"
 #include "scripting/ScriptClassHandles.h"
 #include "scripting/ScriptClassRecord.h"
 #include "serialize/ObjectTransfer.h"
@@ -85,12 +86,22 @@ public:
     // Loads the assemblies whose bits are set; true when any load failed.
     bool loadAssemblies(const DynamicArray<bool>& bits);
 
-    // The record map, keyed by the 32-bit hash of the class key alone.
+    // The record map, keyed by the 32-bit hash of the class key alone. The loader's worker binds the script
+    // components it reads while the main thread wakes script assets, so every operation on the map takes
+    // classRecordLock.
     ScriptClassRecord* findClassRecord(int32_t keyHash) const;
     // Enters the record unless its hash already has one; takes no reference.
     void registerClassRecord(ScriptClassRecord* record);
     // Erases the entry and releases the record when only the map holds it.
     void dropUnusedClassRecord(int32_t keyHash);
+    // The record of the hash with a reference added for the caller, in one step under the lock (so that no
+    // other thread's release destroys it in between); null when the hash has none.
+    ScriptClassRecord* retainClassRecord(int32_t keyHash);
+    // Enters a new record (count 1, the map's reference) unless the hash has one already, and returns the
+    // entry of the hash with a reference added for the caller.
+    ScriptClassRecord* enterClassRecord(ScriptClassRecord* record);
+    // Erases the entry of the record's hash when it is this record (its last reference is gone).
+    void forgetClassRecord(ScriptClassRecord* record);
 
     // The script assets: their ids, and the look-ups over them (a walk erases ids that name nothing).
     void addScriptAsset(int32_t instanceId) { scriptAssets.insert(instanceId); }
@@ -106,6 +117,7 @@ public:
 
     ScriptAssetIdSet scriptAssets;
     ScriptClassRecordMap classRecords;
+    mutable Mutex classRecordLock;
     DynamicArray<ManagedImage*> images;
     StringVector assemblyNames;
     DynamicArray<ManagedRuntimeRecord*> classRuntimeRecords;

@@ -1,6 +1,7 @@
 // The host's window system on its headless back end: classes, window creation and destruction, the
 // message queue's order and filters, key translation, sends across threads, window data and states.
 
+#include "core/threads/Semaphore.h"
 #include "core/threads/Thread.h"
 #include "host/HostErrors.h"
 #include "host/HostTestSupport.h"
@@ -10,10 +11,8 @@
 
 #include <atomic>
 #include <cctype>
-#include <chrono>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace vireo {
@@ -361,6 +360,8 @@ TEST_F(WindowSystemTestFixture, SendsFromOtherThreadsRunOnTheWindowsThread) {
     drain();
     struct Sender {
         WindowHandle window;
+        // Signalled by this thread once it has stopped retrieving messages.
+        Semaphore retrievalStopped;
         std::atomic<LResult> answer{0};
         std::atomic<bool> timedOut{false};
         std::atomic<int32_t> timeoutError{0};
@@ -371,20 +372,24 @@ TEST_F(WindowSystemTestFixture, SendsFromOtherThreadsRunOnTheWindowsThread) {
         [](void* data) -> uint32_t {
             Sender& self = *static_cast<Sender*>(data);
             self.answer = sendMessage(self.window, WM_USER + 1, 21, 0);
+            // Tells the window's thread that the first send is answered, and waits until it retrieves no
+            // more.
+            postMessage(self.window, WM_USER + 2, 0, 0);
+            self.retrievalStopped.wait();
             LResult ignored = 0;
-            // Nobody retrieves messages for this window after the first send: the second one gives up.
             self.timedOut = !sendMessageTimeout(self.window, WM_USER + 1, 1, 0, SMTO_BLOCK | SMTO_ABORTIFHUNG,
                                                 50, &ignored);
             self.timeoutError = getLastError();
             return 0;
         },
         &sender, 0, -1);
-    // Retrieval answers the first send; then the thread is left alone until its second send gives up.
+    // Retrieval answers the first send (a retrieving call serves sends while it waits); the post comes after
+    // it. Then the thread is left alone until its second send gives up.
     Message message;
-    for (int i = 0; i < 400 && sender.answer.load() == 0; ++i) {
-        peekMessage(&message, 0, 0, 0, PM_NOREMOVE);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    do {
+        ASSERT_EQ(getMessage(&message, 0, 0, 0), 1);
+    } while (message.message != WM_USER + 2);
+    sender.retrievalStopped.signal();
     thread.waitForExit(false);
     EXPECT_EQ(sender.answer.load(), 42);
     EXPECT_TRUE(sender.timedOut.load());

@@ -312,6 +312,52 @@ TEST_F(ResourceDatabaseTestWorld, WorkerWaitsWhileTheMainThreadIntegratesWhatItR
     }
 }
 
+namespace {
+
+// Reads a package for integration, waits until the main thread has integrated it, then notes which of its
+// objects it finds awake.
+struct ResourceDatabaseTestAwakeWatch {
+    ResourceDatabase* database;
+    std::string file;
+    DynamicArray<int32_t> outIds;
+    std::vector<bool> awakeAfterWait;
+    std::atomic<bool> finished{false};
+};
+
+uint32_t resourceDatabaseTestAwakeWatchMain(void* data) {
+    auto* watch = static_cast<ResourceDatabaseTestAwakeWatch*>(data);
+    DynamicArray<int32_t> localIds;
+    watch->database->loadPackageObjects(watch->file, localIds, watch->outIds, -1, false, nullptr);
+    watch->database->waitUntilIntegrated();
+    for (int32_t id : watch->outIds) {
+        auto* thing = static_cast<ResourceTestThing*>(findObjectByInstanceIdLocked(id));
+        watch->awakeAfterWait.push_back(thing != nullptr && !thing->awakeModes.empty());
+    }
+    watch->finished.store(true);
+    return 0;
+}
+
+} // namespace
+
+// Each awake takes long (an injected delay): an object is registered before its awake runs, yet the worker
+// that waits for the integration must go on only once the awake has returned, or it reads objects that
+// refer to a half-made one.
+TEST_F(ResourceDatabaseTestWorld, WaitingForTheIntegrationEndsOnlyOnceEveryAwakeHasReturned) {
+    g_resourceTestAwakeHook = [](ResourceTestThing&) { sleepSeconds(0.02); };
+    ResourceDatabaseTestAwakeWatch watch;
+    watch.database = database;
+    watch.file = writeThings("slow.pkg", {1, 2, 3, 4});
+    Thread worker;
+    worker.run(resourceDatabaseTestAwakeWatchMain, &watch, 0, -1);
+    while (!watch.finished.load()) {
+        database->integrateLoadedObjects(1.0);
+    }
+    worker.waitForExit(false);
+    EXPECT_EQ(watch.awakeAfterWait, std::vector<bool>(4, true));
+    EXPECT_FALSE(database->hasPendingLoads());
+    EXPECT_EQ(errorCount(), 0u);
+}
+
 // The pending records of a reserved range outlive the batch: they are found by id, taken one at a time,
 // kept when a second range is reserved before they are integrated, and integrated with the rest. Local ids
 // too sparse for a table of the range load the same way.

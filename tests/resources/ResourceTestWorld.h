@@ -24,6 +24,7 @@
 #include "serialize/PagedSources.h"
 #include "serialize/StringTransfers.h"
 #include "serialize/TypeTree.h"
+#include "support/PackageReferences.h"
 #include "support/PackageWriter.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,8 @@ class ResourceTestThing;
 // Runs inside the stream read (while the object's package is being read).
 using ResourceTestReadHook = void (*)(ResourceTestThing& thing);
 inline ResourceTestReadHook g_resourceTestReadHook = nullptr;
+// Runs at the start of the awake, before the awake mode is noted.
+inline ResourceTestReadHook g_resourceTestAwakeHook = nullptr;
 inline int g_resourceTestLiveThings = 0;
 
 // A record of many field kinds. Its stored data needs no alignment padding as long as label's length is a
@@ -112,7 +115,12 @@ public:
     }
     ~ResourceTestThing() override { --g_resourceTestLiveThings; }
     int32_t getClassId() const override { return kResourceTestThingId; }
-    void awake(int32_t mode) override { awakeModes.push_back(mode); }
+    void awake(int32_t mode) override {
+        if (g_resourceTestAwakeHook != nullptr) {
+            g_resourceTestAwakeHook(*this);
+        }
+        awakeModes.push_back(mode);
+    }
     void prepareOnLoadThread() override {
         ++prepareCalls;
         preparedOnMainThread = isMainThread();
@@ -315,29 +323,12 @@ void resourceTestRegisterClasses();
 
 // Stands in for the resource database while live objects are written: every reference is written as the
 // (file id, local id) pair the test chose for its instance id; ids it does not know are written as (0, 0).
-class ResourceTestReferenceWriter : public PersistentObjectProvider {
-public:
-    Object* loadObject(int32_t) override { return nullptr; }
-    Object* loadObjectFromAnyThread(int32_t) override { return nullptr; }
-    bool isKnownInstance(int32_t) override { return false; }
-    FileReference getFileReference(int32_t instanceId) override {
-        auto found = pairs.find(instanceId);
-        return found != pairs.end() ? found->second : FileReference{0, 0};
-    }
-    int32_t instanceIdFromFileReference(int32_t, int32_t) override { return 0; }
-    void forgetInstance(int32_t, bool) override {}
-
-    std::map<int32_t, FileReference> pairs;
-};
+using ResourceTestReferenceWriter = PackageReferenceMap;
 
 // Writes object's data with references as the writer's pairs, in either byte order.
 inline DynamicArray<uint8_t> resourceTestWriteWithReferences(Object& object, bool bigEndian,
                                                              ResourceTestReferenceWriter& references) {
-    PersistentObjectProvider* previous = getPersistentObjectProvider();
-    setPersistentObjectProvider(&references);
-    DynamicArray<uint8_t> data = writeObjectData(object, bigEndian, kTransferRemapReferences);
-    setPersistentObjectProvider(previous);
-    return data;
+    return writeObjectDataWithReferences(object, bigEndian, references);
 }
 
 // ---- the world
@@ -360,6 +351,7 @@ protected:
         database = createResourceDatabase();
         g_resourceTestErrors.clear();
         g_resourceTestReadHook = nullptr;
+        g_resourceTestAwakeHook = nullptr;
         setDiagnosticPostReportHook(resourceTestPostReport);
         char pattern[] = "/tmp/vireo-resources-XXXXXX";
         const char* made = mkdtemp(pattern);
@@ -370,6 +362,7 @@ protected:
     void TearDown() override {
         setLogHook(nullptr);
         g_resourceTestReadHook = nullptr;
+        g_resourceTestAwakeHook = nullptr;
         destroyAllLiveObjects();
         destroyResourceDatabase();
         database = nullptr;

@@ -2,10 +2,15 @@
 // signature checks and reports, sharing through the script manager's map and the record's lifetime.
 #include "scripting/ScriptClassRecord.h"
 
+#include "core/threads/Thread.h"
 #include "scene/Transform.h"
+#include "scripting/ManagedObjects.h"
+#include "scripting/ScriptManager.h"
+#include "scripting/ScriptMethods.h"
 
 #include "ScriptManagerTestWorld.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace vireo {
@@ -200,6 +205,60 @@ TEST_F(ScriptClassRecordTestFixture, OneSharedRecordPerClassLivesUntilItsLastHol
     EXPECT_EQ(formatScriptClassKey(nullptr), kMissingScriptClassKey);
     missing->release();
     EXPECT_EQ(world.manager->findClassRecord(scriptClassKeyHash(nullptr)), nullptr);
+}
+
+namespace {
+
+// Takes and lets go of the record of one class over and over, attached to the runtime as the loader's
+// worker is.
+struct ScriptClassRecordTestTaker {
+    ManagedDomain* domain = nullptr;
+    ManagedClass* managedClass = nullptr;
+    int rounds = 0;
+    std::atomic<int> sharedWithMap{0};
+};
+
+void scriptClassRecordTestTake(ScriptClassRecordTestTaker& taker) {
+    for (int i = 0; i < taker.rounds; ++i) {
+        ScriptClassRecord* record = acquireScriptClassRecord(taker.managedClass, nullptr);
+        if (record != nullptr) {
+            if (getScriptManager()->findClassRecord(record->getKeyHash()) == record) {
+                taker.sharedWithMap.fetch_add(1);
+            }
+            record->release();
+        }
+    }
+}
+
+uint32_t scriptClassRecordTestTakerEntry(void* data) {
+    auto* taker = static_cast<ScriptClassRecordTestTaker*>(data);
+    attachThreadToRuntime(taker->domain);
+    scriptClassRecordTestTake(*taker);
+    detachThreadFromRuntime();
+    return 0;
+}
+
+} // namespace
+
+// A component read on the loader's worker takes its record while the main thread's script assets take and
+// let go of theirs: the map is changed from both threads, and a record is never used after its last
+// holder let it go.
+TEST_F(ScriptClassRecordTestFixture, RecordsAreTakenAndLetGoFromTwoThreadsAtOnce) {
+    ScriptClassRecordTestTaker worker;
+    worker.domain = getRuntimeDomain();
+    worker.managedClass = world.testClass("PlayerScript");
+    worker.rounds = 300;
+    ScriptClassRecordTestTaker main;
+    main.managedClass = worker.managedClass;
+    main.rounds = worker.rounds;
+    Thread thread;
+    thread.run(scriptClassRecordTestTakerEntry, &worker, 0, -1);
+    scriptClassRecordTestTake(main);
+    thread.waitForExit(false);
+    EXPECT_EQ(worker.sharedWithMap.load(), worker.rounds) << "every record taken is the one the map holds";
+    EXPECT_EQ(main.sharedWithMap.load(), main.rounds);
+    EXPECT_EQ(world.manager->findClassRecord(scriptClassKeyHash(worker.managedClass)), nullptr)
+        << "the record goes with its last holder";
 }
 
 TEST_F(ScriptClassRecordTestFixture, ProblemTextsNameTheScriptOrTheDefaultName) {

@@ -94,7 +94,7 @@ protected:
         startEntityTestWorld(
             [] {
                 registerScriptManagerClass();
-                registerScriptAssetClass();
+                registerScriptAssets();
                 registerTimeManagerClass();
                 registerDelayedCallManagerClass();
                 registerScriptComponentClass();
@@ -180,6 +180,9 @@ protected:
                               newManagedString(destroying), newManagedString(destroyIn), &delay};
         scriptingTestInvoke(scriptingTestMethod("LifecycleScript", "Configure", 5), arguments);
     }
+
+    // Registers the script asset class; a fixture may put a class of its own under the asset's id.
+    static inline EntityTestWorldStep registerScriptAssets = registerScriptAssetClass;
 
     ScriptingTestRuntime* runtime = nullptr;
     ScriptManager* scripts = nullptr;

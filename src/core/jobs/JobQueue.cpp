@@ -260,7 +260,7 @@ void JobQueue::runClaimedJob(const Job* claimed, int32_t group) {
     // The slot may be reused as soon as the pending count falls, so nothing of the job is read after it.
     Job job = *claimed;
     uint32_t result = job.entry(job.userData);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // The decrement below releases the job's work and its result to the waiter, which acquires the count.
     if (job.resultSlot != nullptr) {
         *job.resultSlot = result;
     }

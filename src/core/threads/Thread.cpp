@@ -130,10 +130,9 @@ void Thread::waitForExit(bool requestQuit) {
 }
 
 void Thread::join() {
-    // The thread may call this before run() has stored its handle, so it is recognised by the id it
-    // published before its entry function started.
-    const bool onItself = (handle != 0 && pthread_equal(handle, pthread_self())) ||
-                          (isRunning() && threadId.load(std::memory_order_acquire) == currentThreadId());
+    // The thread itself is recognised by the id it published before its entry function started, never by
+    // the handle: its creator stores that after pthread_create returns, while the thread may already run.
+    const bool onItself = isRunning() && threadId.load(std::memory_order_acquire) == currentThreadId();
     if (onItself) {
         // Waiting for oneself would never end.
         char message[160];

@@ -192,7 +192,9 @@ uint32_t ThreadedStreamBuffer::getCurrentSize() const {
 
 void ThreadedStreamBuffer::publish(StreamCursor& cursor, std::atomic<uint32_t>& otherWaiting,
                                    Semaphore* otherWake) {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // Every published word and waiting flag is a sequentially consistent atomic: the position's store
+    // releases the bytes before it, and it is ordered before the look at the other side's waiting flag
+    // (which that side sets before it looks at this position) without fences of their own.
     if (streamBufferLoad(cursor.publishedLap) == cursor.lap) {
         streamBufferStore(cursor.publishedPosition, cursor.position);
     } else if (lock != nullptr) {
@@ -204,7 +206,6 @@ void ThreadedStreamBuffer::publish(StreamCursor& cursor, std::atomic<uint32_t>& 
         streamBufferStore(cursor.publishedPosition, cursor.position);
         streamBufferStore(cursor.publishedLap, cursor.lap);
     }
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     streamBufferWake(otherWaiting, otherWake);
 }
 
