@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -105,9 +106,14 @@ TEST_F(CrashFilterTestFixture, ShowingTheErrorsEndsTheProcessWithCode1InBatchMod
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // Batch mode: no window; the heading and the errors reach standard error, also while the log file has
     // taken over descriptors 1 and 2.
-    // A fixed path: the threadsafe death test runs the test again in its child, which must write where
-    // this process reads.
-    const std::string logPath = testing::TempDir() + "vireo_crash_filter_batch.log";
+    // The threadsafe death test runs the test again in its child, which must write where this process
+    // reads: the path is this process's own and reaches the child through the environment, so that runs of
+    // the test in other processes never share the file.
+    const char* inheritedPath = std::getenv("VIREO_CRASH_FILTER_TEST_LOG");
+    const std::string logPath = inheritedPath != nullptr ? std::string(inheritedPath)
+                                                         : testing::TempDir() + "vireo_crash_filter_batch_" +
+                                                               std::to_string(::getpid()) + ".log";
+    HostTestEnvironment logVariable("VIREO_CRASH_FILTER_TEST_LOG", logPath.c_str());
     std::remove(logPath.c_str());
     EXPECT_EXIT(
         {
