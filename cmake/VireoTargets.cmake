@@ -17,10 +17,36 @@ function(vireo_glob_sources out dir)
     set(${out} "${found}" PARENT_SCOPE)
 endfunction()
 
+# vireo_declare_layer(<target> <dir> [deps...])
+# Records that the sources of <dir> belong to <target> and may include from <deps> (and what those reach),
+# for the layer test, which checks every include of src/ against these lists.
+function(vireo_declare_layer target dir)
+    file(RELATIVE_PATH relative "${VIREO_SOURCE_ROOT}" "${dir}")
+    set(deps "")
+    foreach(dep IN LISTS ARGN)
+        if(dep MATCHES "^vireo_")
+            list(APPEND deps "${dep}")
+        endif()
+    endforeach()
+    list(JOIN deps " " depText)
+    set_property(GLOBAL APPEND PROPERTY VIREO_LAYER_GRAPH "${target} ${relative} ${depText}")
+endfunction()
+
+# vireo_write_layer_graph(<file>)
+# Writes the recorded layers, one line each: the target, its folder below src/, then its dependencies.
+function(vireo_write_layer_graph file)
+    get_property(lines GLOBAL PROPERTY VIREO_LAYER_GRAPH)
+    list(JOIN lines "\n" text)
+    file(WRITE "${file}.new" "${text}\n")
+    file(COPY_FILE "${file}.new" "${file}" ONLY_IF_DIFFERENT)
+    file(REMOVE "${file}.new")
+endfunction()
+
 # vireo_add_library(<name> [DEPS targets...] [PRIVATE_DEPS targets...] [EXCLUDE_DIRS dirs...])
 # Defines vireo_<name> from the sources of the calling directory.
 function(vireo_add_library name)
     cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;EXCLUDE_DIRS" ${ARGN})
+    vireo_declare_layer(vireo_${name} "${CMAKE_CURRENT_SOURCE_DIR}" ${ARG_DEPS} ${ARG_PRIVATE_DEPS})
     vireo_glob_sources(srcs "${CMAKE_CURRENT_SOURCE_DIR}" EXCLUDE_DIRS ${ARG_EXCLUDE_DIRS})
     set(target vireo_${name})
     if(NOT srcs)

@@ -1,0 +1,82 @@
+// The layer checker on a small tree of its own: includes within a library's dependencies pass, upward
+// includes and files that no library owns are named, the deepest folder owns a file, and a cycle among the
+// declared dependencies is found and spelled out.
+#include "layers/LayerCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+using namespace vireo::layers;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string layerJoin(const std::vector<std::string>& lines, const char* separator) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += (text.empty() ? "" : separator) + line;
+    }
+    return text;
+}
+
+} // namespace
+
+// A scratch tree of three libraries: low, mid (on low) and top (on mid).
+class LayerCheckTest : public testing::Test {
+protected:
+    LayerCheckTest() {
+        m_root = fs::temp_directory_path() / ("vireo-layers-" + std::to_string(::getpid()));
+        fs::remove_all(m_root);
+        m_graph["vireo_low"] = {"low", {}};
+        m_graph["vireo_mid"] = {"mid", {"vireo_low"}};
+        m_graph["vireo_top"] = {"top", {"vireo_mid", "Threads::Threads"}};
+    }
+    ~LayerCheckTest() override { fs::remove_all(m_root); }
+
+    void write(const std::string& file, const std::string& text) {
+        fs::create_directories((m_root / file).parent_path());
+        std::ofstream(m_root / file) << text;
+    }
+
+    fs::path m_root;
+    LayerGraph m_graph;
+};
+
+TEST_F(LayerCheckTest, IncludesDownwardAndThroughDependenciesPassAndUpwardOnesAreNamed) {
+    write("low/Low.h", "#pragma once\n#include <vector>\n");
+    write("mid/Mid.h", "#include \"low/Low.h\"\n");
+    write("top/Top.cpp",
+          "#include \"low/Low.h\"\n#include \"mid/Mid.h\"\n#include \"generated/Missing.h\"\n");
+    write("low/Up.cpp", "#include \"low/Low.h\"\n  #  include \"top/Top.h\"\n");
+    write("top/Top.h", "\n");
+    write("stray/Stray.h", "\n");
+    write("mid/Stray.cpp", "#include \"stray/Stray.h\"\n");
+
+    const std::vector<std::string> violations = findLayerViolations(m_graph, m_root.string());
+    const std::vector<std::string> expected = {
+        "low/Up.cpp: includes top/Top.h (vireo_low does not depend on vireo_top)",
+        "mid/Stray.cpp: includes stray/Stray.h (no library owns it)",
+        "stray/Stray.h: belongs to no library",
+    };
+    EXPECT_EQ(violations, expected);
+}
+
+TEST_F(LayerCheckTest, TheDeepestFolderOwnsAFile) {
+    m_graph["vireo_low_sub"] = {"low/sub", {"vireo_low"}};
+    EXPECT_EQ(owningLayer(m_graph, "low/sub/A.h"), "vireo_low_sub");
+    EXPECT_EQ(owningLayer(m_graph, "low/A.h"), "vireo_low");
+    EXPECT_EQ(owningLayer(m_graph, "lower/A.h"), "");
+}
+
+TEST_F(LayerCheckTest, ACycleIsFoundAndSpelledOut) {
+    EXPECT_TRUE(findLayerCycle(m_graph).empty());
+    m_graph["vireo_low"].deps.push_back("vireo_top");
+    const std::vector<std::string> cycle = findLayerCycle(m_graph);
+    ASSERT_EQ(cycle.size(), 4u) << layerJoin(cycle, " -> ");
+    EXPECT_EQ(cycle.front(), cycle.back());
+}
