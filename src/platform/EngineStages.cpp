@@ -277,7 +277,7 @@ void unloadAllObjects(bool keepMarked) {
     const ShellServices& services = getShellServices();
     DynamicArray<int32_t> ids(kMemLabelObjectList);
 
-    // 1. Scene entities that are not kept.
+    // Scene entities that are not kept.
     engineStagesLiveIds(ids);
     for (int32_t id : ids) {
         Object* object = findObjectByInstanceId(id);
@@ -286,7 +286,7 @@ void unloadAllObjects(bool keepMarked) {
             destroyObjectImmediately(object, false);
         }
     }
-    // 2. Every entity that is not persistent.
+    // Every entity that is not persistent.
     engineStagesLiveIds(ids);
     for (int32_t id : ids) {
         Object* object = findObjectByInstanceId(id);
@@ -296,7 +296,7 @@ void unloadAllObjects(bool keepMarked) {
         }
     }
 
-    // 3. From here on no loader registers objects. The database's lock is taken first, in the order its
+    // From here on no loader registers objects. The database's lock is taken first, in the order its
     // own operations take the two, since deleting a stored object below tells the database.
     ResourceDatabase* database = getResourceDatabase();
     EngineStagesDatabaseLock lockDatabase(database);
@@ -305,7 +305,7 @@ void unloadAllObjects(bool keepMarked) {
     engineStagesCall(services.releaseAllRenderTargets);
     engineStagesCall(services.forgetTemporaryRenderTextures);
 
-    // 4. Assets and other objects that are not kept.
+    // Assets and other objects that are not kept.
     engineStagesLiveIds(ids);
     for (int32_t id : ids) {
         Object* object = findObjectByInstanceId(id);
@@ -314,7 +314,7 @@ void unloadAllObjects(bool keepMarked) {
             deleteObject(object);
         }
     }
-    // 5. The rest of them, but for kept ones that may stay.
+    // The rest of them, but for kept ones that may stay.
     engineStagesLiveIds(ids);
     for (int32_t id : ids) {
         Object* object = findObjectByInstanceId(id);
@@ -330,7 +330,7 @@ void unloadAllObjects(bool keepMarked) {
         deleteObject(object);
     }
 
-    // 6. The managers of slots 21 down to 1; slot 0, the application settings, stays.
+    // The managers of slots 21 down to 1; slot 0, the application settings, stays.
     for (int slot = kManagerSlotCount - 1; slot >= 1; --slot) {
         Object* manager = getManagerFromTable(slot);
         if (manager == nullptr) {
@@ -343,7 +343,7 @@ void unloadAllObjects(bool keepMarked) {
         setManagerInTable(slot, nullptr);
     }
 
-    // 7. Everything left, but kept objects and the application settings.
+    // Everything left, but kept objects and the application settings.
     Object* settings = getManagerFromTable(kManagerSlotApplicationSettings);
     engineStagesLiveIds(ids);
     for (int32_t id : ids) {
@@ -354,7 +354,7 @@ void unloadAllObjects(bool keepMarked) {
         deleteObject(object);
     }
 
-    // 8.
+    // The device states of materials go, and the image writer finishes its work.
     engineStagesCall(services.releaseMaterialDeviceStates);
     engineStagesCall(services.waitForImageWriter);
 }

@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 
 #include "core/log/Log.h"
+#include "core/paths/FileKind.h"
 #include "core/paths/PathUtilities.h"
 #include "core/strings/StringUtilities.h"
 #include "core/threads/Thread.h"
@@ -364,27 +365,6 @@ bool isDirectory(std::string_view path) {
     return system.valid && fileSystemStat(system.text, st) && S_ISDIR(st.st_mode);
 }
 
-namespace {
-
-// The kind of a file that is not a regular one, as a noun with its article.
-const char* fileSystemKindOf(mode_t mode) {
-    if (S_ISDIR(mode)) {
-        return "a folder";
-    }
-    if (S_ISFIFO(mode)) {
-        return "a named pipe";
-    }
-    if (S_ISSOCK(mode)) {
-        return "a socket";
-    }
-    if (S_ISCHR(mode) || S_ISBLK(mode)) {
-        return "a device";
-    }
-    return "not a regular file";
-}
-
-} // namespace
-
 String describeFileProblem(std::string_view path) {
     const String absolute = toAbsolutePath(path);
     const SystemPath system(absolute);
@@ -404,7 +384,7 @@ String describeFileProblem(std::string_view path) {
         return String("is a folder, not a file");
     }
     if (!S_ISREG(st.st_mode)) {
-        formatString(problem, "is %s, not a regular file", fileSystemKindOf(st.st_mode));
+        formatString(problem, "is %s, not a regular file", describeFileKind(st.st_mode));
         return problem;
     }
     // Opened without waiting: the file may have been replaced by a pipe since it was looked at.
@@ -416,7 +396,7 @@ String describeFileProblem(std::string_view path) {
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     fileSystemClose(fd);
     if (!regular) {
-        formatString(problem, "is %s, not a regular file", fileSystemKindOf(st.st_mode));
+        formatString(problem, "is %s, not a regular file", describeFileKind(st.st_mode));
     }
     return problem;
 }

@@ -2,6 +2,7 @@
 
 #include "core/containers/DynamicArray.h"
 #include "core/log/Log.h"
+#include "core/paths/FileKind.h"
 #include "core/strings/StringUtilities.h"
 
 #include <algorithm>
@@ -15,22 +16,6 @@
 namespace vireo {
 
 namespace {
-
-const char* pagedSourceKindOf(mode_t mode) {
-    if (S_ISDIR(mode)) {
-        return "a folder";
-    }
-    if (S_ISFIFO(mode)) {
-        return "a named pipe";
-    }
-    if (S_ISSOCK(mode)) {
-        return "a socket";
-    }
-    if (S_ISCHR(mode) || S_ISBLK(mode)) {
-        return "a device";
-    }
-    return "not a regular file";
-}
 
 // Opens a regular file for reading and gives its size (0 when it does not fit the 32-bit positions of the
 // streams). The file is opened without waiting and its type checked before anything is read, so a named
@@ -49,7 +34,7 @@ int pagedSourceOpenRegular(const char* path, uint32_t& size, String& problem) {
         return -1;
     }
     if (!S_ISREG(info.st_mode)) {
-        formatString(problem, "it is %s, not a regular file", pagedSourceKindOf(info.st_mode));
+        formatString(problem, "it is %s, not a regular file", describeFileKind(info.st_mode));
         ::close(fd);
         return -1;
     }
