@@ -369,11 +369,23 @@ int32_t scriptClassKeyHash(ManagedClass* managedClass) {
     return static_cast<int32_t>(murmurHash2A(key.data(), key.size(), kScriptClassKeySeed));
 }
 
-ScriptClassRecord* getOrCreateScriptClassRecord(ManagedClass* managedClass, Object* context) {
+namespace {
+
+// The script manager that keeps the records; null, reported against context, when there is none.
+ScriptManager* scriptClassRecordManager(Object* context) {
     ScriptManager* manager = getScriptManager();
     if (manager == nullptr) {
         reportDiagnostic("A script class record was asked for while there is no script manager", nullptr,
                          __FILE__, __LINE__, kDiagnosticError, scriptClassRecordContextId(context), 0);
+    }
+    return manager;
+}
+
+} // namespace
+
+ScriptClassRecord* getOrCreateScriptClassRecord(ManagedClass* managedClass, Object* context) {
+    ScriptManager* manager = scriptClassRecordManager(context);
+    if (manager == nullptr) {
         return nullptr;
     }
     const int32_t hash = scriptClassKeyHash(managedClass);
@@ -384,10 +396,8 @@ ScriptClassRecord* getOrCreateScriptClassRecord(ManagedClass* managedClass, Obje
 }
 
 ScriptClassRecord* acquireScriptClassRecord(ManagedClass* managedClass, Object* context) {
-    ScriptManager* manager = getScriptManager();
+    ScriptManager* manager = scriptClassRecordManager(context);
     if (manager == nullptr) {
-        reportDiagnostic("A script class record was asked for while there is no script manager", nullptr,
-                         __FILE__, __LINE__, kDiagnosticError, scriptClassRecordContextId(context), 0);
         return nullptr;
     }
     const int32_t hash = scriptClassKeyHash(managedClass);
