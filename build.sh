@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Vireo's one entry point: set-up, configure, build, test, run and benchmark.
 #
-#   ./build.sh test            sanitizer build in build/test, then every test through ctest; then the tsan
-#                              tests
+#   ./build.sh test            the formatting check, the sanitizer build in build/test, then every test
+#                              through ctest; then the tsan tests
 #   ./build.sh tsan            ThreadSanitizer build in build/tsan of the tests whose code runs on several
 #                              threads (CTest label threads), then those tests
 #   ./build.sh run [options]   optimised build in build/release, the sample game's data folder, the program
@@ -20,7 +20,7 @@ PACKAGES=(
     build-essential pkg-config cmake ninja-build ccache mold
     libgtest-dev libgmock-dev libbenchmark-dev
     libsparsehash-dev libssl-dev
-    libx11-dev xvfb xauth
+    libx11-dev xvfb xauth clang-format
     mono-runtime libmono-2.0-dev mono-mcs
 )
 
@@ -88,6 +88,16 @@ build() {
     cmake --build "build/$kind" -j "$JOBS"
 }
 
+# Every C++ file of the tree against .clang-format; lists the files that differ.
+format_check() {
+    local files
+    mapfile -t files < <(git ls-files -- '*.cpp' '*.h')
+    if ! clang-format --dry-run -Werror "${files[@]}"; then
+        log "files differ from .clang-format: run clang-format -i on them"
+        return 1
+    fi
+}
+
 # The ThreadSanitizer build and its tests (label threads); extra arguments go to ctest.
 tsan_tests() {
     build tsan
@@ -102,8 +112,9 @@ setup_cache
 
 case "$cmd" in
     test)
-        build test
         status=0
+        format_check || status=1
+        build test
         (cd build/test && ctest --output-on-failure -j "$JOBS" --timeout 600 "$@") || status=1
         tsan_tests "$@" || status=1
         exit "$status"

@@ -65,7 +65,8 @@ struct BenchWorld {
         finalizeMessageHandlers();
         createEntityLists();
         for (int e = 0; e < kBenchEntities; ++e) {
-            auto* entity = static_cast<Entity*>(produceObject(Entity::kClassId, 0, kMemLabelObject, kCreateRegistered));
+            auto* entity =
+                static_cast<Entity*>(produceObject(Entity::kClassId, 0, kMemLabelObject, kCreateRegistered));
             for (int c = 0; c < kBenchComponentsPerEntity; ++c) {
                 auto* component = static_cast<BenchComponent*>(
                     produceObject(kBenchReceiverId, 0, kMemLabelObject, kCreateRegistered));

@@ -2,6 +2,8 @@
 
 namespace vireo {
 
-const char* getVersionString() { return VIREO_VERSION_STRING; }
+const char* getVersionString() {
+    return VIREO_VERSION_STRING;
+}
 
 } // namespace vireo

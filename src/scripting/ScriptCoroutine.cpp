@@ -297,7 +297,8 @@ void queueCoroutineManagedRelease(ScriptCoroutine* record) {
     }
     MutexLock lock(g_coroutineManagedReleaseLock);
     if (g_coroutineManagedReleases == nullptr) {
-        g_coroutineManagedReleases = VIREO_NEW(DynamicArray<ScriptCoroutine*>, kMemLabelScripting, kMemLabelScripting);
+        g_coroutineManagedReleases =
+            VIREO_NEW(DynamicArray<ScriptCoroutine*>, kMemLabelScripting, kMemLabelScripting);
     }
     g_coroutineManagedReleases->pushBack(record);
 }

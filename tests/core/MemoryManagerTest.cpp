@@ -83,9 +83,9 @@ TEST(MemoryManagerTest, GlobalOperatorsRouteThroughTheNewDeleteLabel) {
     auto* quiet = new (std::nothrow) double(1.0);
     EXPECT_EQ(label2->liveAllocationCount(), before + 5);
     // Each block is handed out of the test, so that the compiler cannot leave an allocation out.
-    for (const void* block : {static_cast<const void*>(single), static_cast<const void*>(array),
-                              static_cast<const void*>(wide), static_cast<const void*>(wideArray),
-                              static_cast<const void*>(quiet)}) {
+    for (const void* block :
+         {static_cast<const void*>(single), static_cast<const void*>(array), static_cast<const void*>(wide),
+          static_cast<const void*>(wideArray), static_cast<const void*>(quiet)}) {
         EXPECT_TRUE(label2->contains(block));
     }
     EXPECT_EQ(reinterpret_cast<uintptr_t>(single) % 16, 0u);

@@ -1,5 +1,5 @@
-#include "core/memory/MemoryLabel.h"
 #include "core/strings/SharedText.h"
+#include "core/memory/MemoryLabel.h"
 
 #include <gtest/gtest.h>
 

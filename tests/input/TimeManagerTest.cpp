@@ -22,9 +22,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <type_traits>
-#include <ostream>
 #include <vector>
 
 namespace vireo {

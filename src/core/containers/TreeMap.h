@@ -9,7 +9,8 @@
 
 namespace vireo {
 
-template <typename Key, typename Value, MemoryLabel Label = kMemLabelTreeMapNodes, typename Compare = std::less<Key>>
+template <typename Key, typename Value, MemoryLabel Label = kMemLabelTreeMapNodes,
+          typename Compare = std::less<Key>>
 using TreeMap = std::map<Key, Value, Compare, LabeledAllocator<std::pair<const Key, Value>, Label>>;
 
 template <typename Key, MemoryLabel Label = kMemLabelTreeMapNodes, typename Compare = std::less<Key>>

@@ -2,9 +2,9 @@
 // Component: the base of every behaviour, renderer, collider or transform. Each component is attached to
 // exactly one entity; its owner reference leads the stored data of every component class.
 
+#include "core/containers/String.h"
 #include "core/entities/ContentObject.h"
 #include "core/objects/ObjectReference.h"
-#include "core/containers/String.h"
 #include "serialize/ObjectTransfer.h"
 
 namespace vireo {

@@ -96,8 +96,8 @@ void registerNamedAssetClass() {
 
 // ---- shared-text fields ---------------------------------------------------------------------------------
 
-void transferNameAsSharedTextConvertingRead(SharedText& target, const char* fieldName, MemoryLabel objectLabel,
-                                            ConvertingReader& reader) {
+void transferNameAsSharedTextConvertingRead(SharedText& target, const char* fieldName,
+                                            MemoryLabel objectLabel, ConvertingReader& reader) {
     String text;
     transferStringField(reader, text, fieldName);
     target.assign(text.c_str(), objectLabel);
@@ -115,7 +115,8 @@ void transferSharedTextField(TypeTreeBuilder& builder, SharedText&, const char* 
     transferStringField(builder, temporary, fieldName, nodeFlags);
 }
 
-void transferSharedTextField(StreamReader& reader, SharedText& text, const char*, MemoryLabel label, uint32_t) {
+void transferSharedTextField(StreamReader& reader, SharedText& text, const char*, MemoryLabel label,
+                             uint32_t) {
     String temporary;
     transferStringStreamRead(reader, temporary);
     reader.align();

@@ -114,8 +114,8 @@ void Component::validateOwnerLink() {
     if (entity->indexOfComponent(this) >= 0) {
         return;
     }
-    entityReport("Component is not listed by its entity; attaching it again", getClassName(getClassId()).c_str(),
-                 entity->getInstanceId());
+    entityReport("Component is not listed by its entity; attaching it again",
+                 getClassName(getClassId()).c_str(), entity->getInstanceId());
     entity->attachComponent(this);
 }
 
@@ -165,13 +165,15 @@ void Entity::setInheritedFlags(uint32_t value) {
     }
 }
 
-// ---- Entity: component look-ups -----------------------------------------------------------------------------
+// ---- Entity: component look-ups
+// -----------------------------------------------------------------------------
 
 Component* Entity::getComponentAt(size_t index) {
     if (index >= components.size()) {
         return nullptr;
     }
-    return static_cast<Component*>(resolveLazyReferenceOfClass(components[index].component, Component::kClassId));
+    return static_cast<Component*>(
+        resolveLazyReferenceOfClass(components[index].component, Component::kClassId));
 }
 
 Component* Entity::getTransform() {
@@ -233,15 +235,17 @@ int Entity::countComponentsDerivedFrom(int32_t classId) const {
 int Entity::indexOfComponent(const Component* component) const {
     for (size_t i = 0; i < components.size(); ++i) {
         const LazyObjectReference& reference = components[i].component;
-        if (reference.isResolved() ? reinterpret_cast<const Component*>(reference.getWord()) == component
-                                   : component != nullptr && reference.getInstanceId() == component->getInstanceId()) {
+        if (reference.isResolved()
+                ? reinterpret_cast<const Component*>(reference.getWord()) == component
+                : component != nullptr && reference.getInstanceId() == component->getInstanceId()) {
             return static_cast<int>(i);
         }
     }
     return -1;
 }
 
-// ---- Entity: adding and removing ----------------------------------------------------------------------------
+// ---- Entity: adding and removing
+// ----------------------------------------------------------------------------
 
 void Entity::appendComponentSlot(Component* component) {
     ComponentSlot slot;
@@ -280,7 +284,8 @@ void Entity::removeComponentAt(int index) {
     updateComponentFlags();
 }
 
-// ---- Entity: messages ---------------------------------------------------------------------------------------
+// ---- Entity: messages
+// ---------------------------------------------------------------------------------------
 
 int Entity::sendMessage(const MessageIdentifier& message, MessageData* data) {
     if (components.empty()) {
@@ -318,7 +323,8 @@ bool Entity::hasMessageReceiver(const MessageIdentifier& message) {
     return false;
 }
 
-// ---- Entity: layer, tag, flags ------------------------------------------------------------------------------
+// ---- Entity: layer, tag, flags
+// ------------------------------------------------------------------------------
 
 void Entity::setLayer(uint32_t value) {
     if (value >= 32) {
@@ -379,7 +385,8 @@ void Entity::afterLoad() {
     }
 }
 
-// ---- Entity: activation --------------------------------------------------------------------------------------
+// ---- Entity: activation
+// --------------------------------------------------------------------------------------
 
 bool Entity::isActiveInHierarchy() {
     if (activeInHierarchyCache == 0 || activeInHierarchyCache == 1) {
@@ -389,7 +396,8 @@ bool Entity::isActiveInHierarchy() {
     if (Transform* transform = static_cast<Transform*>(getTransform())) {
         if (Transform* parentTransform = transform->getParent()) {
             Entity* parentEntity = entityOfTransform(parentTransform);
-            if (activeInHierarchyCache == 1 && parentEntity != nullptr && parentEntity->isActiveInHierarchy()) {
+            if (activeInHierarchyCache == 1 && parentEntity != nullptr &&
+                parentEntity->isActiveInHierarchy()) {
                 activeInHierarchyCache = 1;
                 return true;
             }
@@ -401,7 +409,8 @@ bool Entity::isActiveInHierarchy() {
 
 void Entity::activateRecursive(int32_t mode, PendingObjectList* pending) {
     if (activating != 0) {
-        entityReport("Entity activation entered again while it is being activated", getName(), getInstanceId());
+        entityReport("Entity activation entered again while it is being activated", getName(),
+                     getInstanceId());
         return;
     }
     activating = 1;
@@ -521,7 +530,8 @@ void Entity::updateListMembership() {
     listNode.insertAfter(head);
 }
 
-// ---- entity lists and hooks ---------------------------------------------------------------------------------
+// ---- entity lists and hooks
+// ---------------------------------------------------------------------------------
 
 EntityLists* getEntityLists() {
     return g_entityLists;

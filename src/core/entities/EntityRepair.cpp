@@ -16,14 +16,15 @@ namespace vireo {
 namespace {
 
 void entityRepairReport(const char* message, int32_t classId, int32_t instanceId) {
-    reportDiagnostic(message, getClassName(classId).c_str(), __FILE__, __LINE__, kDiagnosticError, instanceId, 0);
+    reportDiagnostic(message, getClassName(classId).c_str(), __FILE__, __LINE__, kDiagnosticError, instanceId,
+                     0);
 }
 
 } // namespace
 
 bool approximatelyEqualRelative(float a, float b) {
-    const float tolerance =
-        std::max(kApproximateAbsoluteEpsilon, kApproximateRelativeEpsilon * std::max(std::fabs(a), std::fabs(b)));
+    const float tolerance = std::max(kApproximateAbsoluteEpsilon,
+                                     kApproximateRelativeEpsilon * std::max(std::fabs(a), std::fabs(b)));
     return std::fabs(a - b) < tolerance;
 }
 
@@ -115,8 +116,8 @@ void Entity::ensureSingleTransformFirst(bool preferNew, bool force) {
         }
     }
     if (kept == nullptr) {
-        reportDiagnostic("Entity has no transform; one is added", getName(), __FILE__, __LINE__, kDiagnosticError,
-                         getInstanceId(), 0);
+        reportDiagnostic("Entity has no transform; one is added", getName(), __FILE__, __LINE__,
+                         kDiagnosticError, getInstanceId(), 0);
         String message;
         addComponentOfClass(kTransformClassId, this, nullptr, nullptr, message);
         return;

@@ -32,10 +32,10 @@ template <typename Kind> void transferComponentSlotsStream(Kind& kind, Component
             uint32_t words[2] = {0, 0};
             kind.readValue(words[0]);
             kind.readValue(words[1]);
-            kind.cursor.residentPointer(words[1], static_cast<uint32_t>(
-                                                      static_cast<uint64_t>(words[0]) * 8 > 0xffffffffu
-                                                          ? 0xffffffffu
-                                                          : static_cast<uint64_t>(words[0]) * 8));
+            kind.cursor.residentPointer(
+                words[1], static_cast<uint32_t>(static_cast<uint64_t>(words[0]) * 8 > 0xffffffffu
+                                                    ? 0xffffffffu
+                                                    : static_cast<uint64_t>(words[0]) * 8));
             kind.residentReference = false;
             return;
         }
@@ -60,7 +60,8 @@ void transferComponentSlotsTypeTree(TypeTreeBuilder& builder, ComponentSlotVecto
     int32_t classId = 0;
     builder.transfer(classId, kComponentSlotFirstName);
     LazyObjectReference reference;
-    transferObjectReferenceField(builder, reference, kComponentSlotSecondName, Component::getReferenceTypeName());
+    transferObjectReferenceField(builder, reference, kComponentSlotSecondName,
+                                 Component::getReferenceTypeName());
     builder.endNode();
     builder.endNodeVariableSize();
     builder.endNode();

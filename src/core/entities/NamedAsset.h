@@ -33,8 +33,8 @@ inline constexpr char kNameFieldName[] = "name";
 
 // The converting read of a name stored as a String field: read (or converted) into a temporary, then
 // assigned to target under label; a missing field assigns the empty text.
-void transferNameAsSharedTextConvertingRead(SharedText& target, const char* fieldName, MemoryLabel objectLabel,
-                                            ConvertingReader& reader);
+void transferNameAsSharedTextConvertingRead(SharedText& target, const char* fieldName,
+                                            MemoryLabel objectLabel, ConvertingReader& reader);
 // The text as a String, then alignment to 4.
 void transferSharedTextStreamWrite(const SharedText& source, StreamWriter& writer);
 // The whole name field in every kind: a String field (type-tree node flags 1 for assets, 0 for entities),

@@ -15,8 +15,8 @@ namespace {
 struct alignas(8) SharedTextPreset {
     char characters[24];
 };
-const SharedTextPreset kSharedTextPresetStorage[] = {{""}, {"Main Camera"}, {"Camera"}, {"Light"},
-                                                     {"Directional Light"}};
+const SharedTextPreset kSharedTextPresetStorage[] = {
+    {""}, {"Main Camera"}, {"Camera"}, {"Light"}, {"Directional Light"}};
 const char* const kSharedTextPresets[] = {
     kSharedTextPresetStorage[0].characters, kSharedTextPresetStorage[1].characters,
     kSharedTextPresetStorage[2].characters, kSharedTextPresetStorage[3].characters,

@@ -10,13 +10,21 @@ Mutex::Mutex() {
     pthread_mutexattr_destroy(&attr);
 }
 
-Mutex::~Mutex() { pthread_mutex_destroy(&m_mutex); }
+Mutex::~Mutex() {
+    pthread_mutex_destroy(&m_mutex);
+}
 
-void Mutex::lock() { pthread_mutex_lock(&m_mutex); }
+void Mutex::lock() {
+    pthread_mutex_lock(&m_mutex);
+}
 
-void Mutex::unlock() { pthread_mutex_unlock(&m_mutex); }
+void Mutex::unlock() {
+    pthread_mutex_unlock(&m_mutex);
+}
 
-bool Mutex::tryLock() { return pthread_mutex_trylock(&m_mutex) == 0; }
+bool Mutex::tryLock() {
+    return pthread_mutex_trylock(&m_mutex) == 0;
+}
 
 bool Mutex::isBusy() {
     if (pthread_mutex_trylock(&m_mutex) == 0) {

@@ -16,8 +16,12 @@ ThreadId fetchCurrentThreadId() {
 }
 } // namespace threadid_detail
 
-void setMainThreadId(ThreadId id) { threadid_detail::g_mainThreadId.store(id, std::memory_order_release); }
+void setMainThreadId(ThreadId id) {
+    threadid_detail::g_mainThreadId.store(id, std::memory_order_release);
+}
 
-ThreadId getMainThreadId() { return threadid_detail::g_mainThreadId.load(std::memory_order_acquire); }
+ThreadId getMainThreadId() {
+    return threadid_detail::g_mainThreadId.load(std::memory_order_acquire);
+}
 
 } // namespace vireo

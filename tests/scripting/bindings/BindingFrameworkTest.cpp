@@ -122,8 +122,8 @@ TEST_F(BindingFrameworkTest, ReceiversRaiseAndArgumentsPassNullForEveryKindOfMis
     ManagedObject* deadWrapper = bindingWrapperResult(doomed);
     deleteObject(doomed);
 
-    ManagedObject* unbound = scriptingTestInvoke(scriptingTestMethod("BindingFrameworkProbe", "UnboundEntity", 0),
-                                                 nullptr);
+    ManagedObject* unbound =
+        scriptingTestInvoke(scriptingTestMethod("BindingFrameworkProbe", "UnboundEntity", 0), nullptr);
     ASSERT_NE(unbound, nullptr);
     EXPECT_EQ(getScriptWrapperInstanceId(asScriptWrapper(unbound)), 0);
 
