@@ -34,7 +34,7 @@ namespace VireoEngine
     [StructLayout(LayoutKind.Sequential)]
     public sealed class Coroutine
     {
-        internal IntPtr m_Ptr;
+        internal IntPtr nativeRecord;
 
         Coroutine()
         {
@@ -43,7 +43,7 @@ namespace VireoEngine
         // The engine keeps the record's memory while this object refers to it.
         ~Coroutine()
         {
-            ReleaseCoroutine(m_Ptr);
+            ReleaseCoroutine(nativeRecord);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]

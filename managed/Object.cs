@@ -9,12 +9,12 @@ namespace VireoEngine
     [StructLayout(LayoutKind.Sequential)]
     public partial class Object
     {
-        internal int m_InstanceID;
-        internal IntPtr m_CachedPtr;
+        internal int instanceId;
+        internal IntPtr cachedObject;
 
         public int GetInstanceID()
         {
-            return m_InstanceID;
+            return instanceId;
         }
     }
 

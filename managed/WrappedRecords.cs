@@ -14,7 +14,7 @@ namespace VireoEngine
     [StructLayout(LayoutKind.Sequential)]
     public sealed partial class AnimationCurve
     {
-        internal IntPtr m_Ptr;
+        internal IntPtr nativeRecord;
 
         public AnimationCurve()
         {
@@ -31,7 +31,7 @@ namespace VireoEngine
     [StructLayout(LayoutKind.Sequential)]
     public sealed partial class Gradient
     {
-        internal IntPtr m_Ptr;
+        internal IntPtr nativeRecord;
 
         public Gradient()
         {
@@ -44,20 +44,48 @@ namespace VireoEngine
         }
     }
 
-    // Four integer distances in from the edges of a rectangle (the engine's EdgeInsets).
+    // Four integer distances in from the edges of a rectangle (the engine's SideOffsets).
     [StructLayout(LayoutKind.Sequential)]
-    public sealed partial class EdgeInsets
+    public sealed partial class SideOffsets
     {
-        internal IntPtr m_Ptr;
+        internal IntPtr nativeRecord;
 
-        public EdgeInsets()
+        public SideOffsets()
         {
             Init();
         }
 
-        ~EdgeInsets()
+        ~SideOffsets()
         {
             Cleanup();
+        }
+    }
+
+    // How a GUI control looks (the engine's ControlStyle): eight state looks, border, margin, padding and
+    // overflow, the font and the text and size settings.
+    [StructLayout(LayoutKind.Sequential)]
+    public sealed partial class ControlStyle
+    {
+        internal IntPtr nativeRecord;
+
+        // Counts the changes of the native record that the engine made (a load, a remap of its
+        // references): state made from the record on this side is stale when it was made at another count.
+        internal int recordVersion;
+
+        public ControlStyle()
+        {
+            Init();
+        }
+
+        ~ControlStyle()
+        {
+            Cleanup();
+        }
+
+        // Run by the engine once it has read the record or remapped its references.
+        void RefreshFromRecord()
+        {
+            ++recordVersion;
         }
     }
 }

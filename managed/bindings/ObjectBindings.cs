@@ -33,7 +33,7 @@ namespace VireoEngine
 
         public override int GetHashCode()
         {
-            return m_InstanceID;
+            return instanceId;
         }
 
         // True while the object stands for a live engine object.

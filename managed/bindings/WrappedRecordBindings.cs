@@ -22,7 +22,16 @@ namespace VireoEngine
         extern void Cleanup();
     }
 
-    public sealed partial class EdgeInsets
+    public sealed partial class SideOffsets
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Init();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Cleanup();
+    }
+
+    public sealed partial class ControlStyle
     {
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void Init();

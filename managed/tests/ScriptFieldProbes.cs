@@ -167,18 +167,28 @@ namespace VireoEngineTests
         public AnimationCurve curve;
         public Gradient gradient;
         public Gradient nullGradient;
-        public EdgeInsets insets;
+        public SideOffsets insets;
         public AnimationCurve[] curves;
         public List<Gradient> gradients;
-        public EdgeInsets[] insetsArray;
+        public SideOffsets[] insetsArray;
         public int after;
     }
 
     public class FieldProbeWrappedLayout : VireoEngine.ScriptComponent
     {
-        public EdgeInsets insets;
+        public SideOffsets insets;
         public AnimationCurve curve;
         public AnimationCurve[] curves;
+    }
+
+    // Control styles, single and in an array and a list, between two plain values.
+    public class FieldProbeStyles : VireoEngine.ScriptComponent
+    {
+        public int before;
+        public ControlStyle style;
+        public ControlStyle[] styles;
+        public List<ControlStyle> styleList;
+        public int after;
     }
 
     [Serializable]

@@ -38,6 +38,17 @@ ManagedClass* scriptFieldsEngineClass(ScriptClassHandleHolder& holder, const cha
     return holder.findClass(name, kEngineScriptNamespace, kEngineScriptAssemblyName);
 }
 
+// A parameterless method of the class or of one of its base classes; null when none has it.
+ManagedMethod* scriptFieldsFindInClassOrBases(ManagedClass* managedClass, const char* methodName) {
+    ManagedRuntimeApi& api = getManagedRuntimeApi();
+    for (ManagedClass* c = managedClass; c != nullptr; c = managedClassParent(c)) {
+        if (ManagedMethod* method = api.findMethodInClassByName(c, methodName, 0)) {
+            return method;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 // Shared with the handlers of the other kinds (ScriptFieldsInternal.h).
@@ -579,6 +590,11 @@ bool scriptFieldsIsStreamKind(ManagedTransferKindCode kind) {
            kind == kManagedKindStreamWrite;
 }
 
+// Values that can reach an engine object: references, and styles with their backgrounds and font.
+bool scriptFieldsCategoryHoldsReferences(ScriptFieldCategory category) {
+    return category == ScriptFieldCategory::kReference || category == ScriptFieldCategory::kControlStyle;
+}
+
 bool scriptFieldsIsReferencesOnly(ManagedTransferKindCode kind) {
     return (kind & kManagedKindReferencesOnly) != 0;
 }
@@ -815,6 +831,9 @@ ScriptFieldCategory scriptFieldsChooseCategory(ManagedField* field, ManagedClass
     if (valueClass == classes.edgeInsetsClass) {
         return ScriptFieldCategory::kEdgeInsets;
     }
+    if (valueClass == classes.widgetStyleClass) {
+        return ScriptFieldCategory::kControlStyle;
+    }
     if (typeCode == kManagedTypeClass && classes.engineObjectClass != nullptr &&
         isManagedSubclassOf(valueClass, classes.engineObjectClass)) {
         return ScriptFieldCategory::kReference;
@@ -866,7 +885,7 @@ void scriptFieldsAddArrayField(const ScriptFieldsRecord& record, uint32_t metaFl
     entry.handler = scriptFieldsValueHandlerFor(kind, entry.info.category, true);
     if (entry.info.category != ScriptFieldCategory::kNone) {
         // A references-only list keeps only arrays whose elements can be references.
-        if (!scriptFieldsIsReferencesOnly(kind) || entry.info.category == ScriptFieldCategory::kReference) {
+        if (!scriptFieldsIsReferencesOnly(kind) || scriptFieldsCategoryHoldsReferences(entry.info.category)) {
             list.append(entry);
         }
         return;
@@ -901,8 +920,8 @@ void scriptFieldsAddField(const ScriptFieldsRecord& record, uint32_t metaFlags, 
     entry.info.category =
         scriptFieldsChooseCategory(record.field, record.fieldClass, record.typeCode, entry.info.metaFlags);
     if (entry.info.category != ScriptFieldCategory::kNone) {
-        // Of the single values only references can reach an object.
-        if (scriptFieldsIsReferencesOnly(kind) && entry.info.category != ScriptFieldCategory::kReference) {
+        // Of the single values only references and styles can reach an object.
+        if (scriptFieldsIsReferencesOnly(kind) && !scriptFieldsCategoryHoldsReferences(entry.info.category)) {
             return;
         }
         entry.handler = scriptFieldsValueHandlerFor(kind, entry.info.category, false);
@@ -1023,7 +1042,9 @@ const ScriptFieldClasses& getScriptFieldClasses() {
     c.layerMaskClass = scriptFieldsEngineClass(*holder, "LayerMask");
     c.gradientClass = scriptFieldsEngineClass(*holder, "Gradient");
     c.curveClass = scriptFieldsEngineClass(*holder, "AnimationCurve");
-    c.edgeInsetsClass = scriptFieldsEngineClass(*holder, "EdgeInsets");
+    c.edgeInsetsClass = scriptFieldsEngineClass(*holder, "SideOffsets");
+    c.widgetStyleClass = scriptFieldsEngineClass(*holder, "ControlStyle");
+    c.styleRefreshMethod = scriptFieldsFindInClassOrBases(c.widgetStyleClass, kStyleRefreshMethodName);
     c.engineObjectClass = scriptFieldsEngineClass(*holder, "Object");
     c.serializeFieldAttribute = scriptFieldsEngineClass(*holder, "SerializeField");
     c.delegateClass = holder->findClass("Delegate", kCoreLibraryMainNamespace, kCoreLibraryAssemblyName);

@@ -36,6 +36,8 @@ inline constexpr uint32_t kScriptFieldMetaFlags = 0x800;
 inline constexpr uint32_t kScriptFieldBooleanMetaFlag = 0x100;
 inline constexpr int32_t kManagedMaxNestingDepth = 7;
 inline constexpr char kSerializationHooksInterfaceName[] = "ISerializationHooks";
+// The method of the style class that a style object runs once its record was read or remapped.
+inline constexpr char kStyleRefreshMethodName[] = "RefreshFromRecord";
 inline constexpr char kBeforeStoreMethodName[] = "BeforeStore";
 inline constexpr char kAfterLoadMethodName[] = "AfterLoad";
 // Field names that contain this text are compiler-generated (backing fields and the like).
@@ -44,7 +46,7 @@ inline constexpr char kCompilerGeneratedFieldMarker[] = "k__BackingField";
 // Type-tree texts of the layer mask: its node type and the field of its bits.
 inline constexpr char kLayerMaskTypeName[] = "LayerMask";
 inline constexpr char kLayerMaskBitsFieldName[] = "bits";
-// The reference type name is "PPtr<$", the bare class name and ">", built in a buffer of this size; longer
+// The reference type name is "Link<$", the bare class name and ">", built in a buffer of this size; longer
 // class names are cut.
 inline constexpr size_t kReferenceTypeNameCapacity = 128;
 
@@ -84,11 +86,12 @@ enum class ScriptFieldCategory : int32_t {
     kBox,
     kColor32,
     kLayerMask,
-    kGradient,   // wrapping class of a colour gradient
-    kCurve,      // wrapping class of a keyframe curve
-    kEdgeInsets, // wrapping class of edge insets
-    kReference,  // engine-object reference
-    kNested,     // serializable record of a script assembly
+    kGradient,     // wrapping class of a colour gradient
+    kCurve,        // wrapping class of a keyframe curve
+    kEdgeInsets,   // wrapping class of side offsets
+    kControlStyle, // wrapping class of a GUI control style (holds references)
+    kReference,    // engine-object reference
+    kNested,       // serializable record of a script assembly
 };
 
 // The engine script types that the field walk recognises by class identity; looked up by name in the
@@ -108,6 +111,10 @@ struct ScriptFieldClasses {
     ManagedClass* gradientClass;
     ManagedClass* curveClass;
     ManagedClass* edgeInsetsClass;
+    ManagedClass* widgetStyleClass;
+    // The style class's parameterless method that a style object runs after its record was read or its
+    // references remapped (null when the class has none).
+    ManagedMethod* styleRefreshMethod;
     ManagedClass* engineObjectClass;
     ManagedClass* delegateClass;           // fields of delegate types are never stored
     ManagedClass* serializeFieldAttribute; // a private field carrying it is stored

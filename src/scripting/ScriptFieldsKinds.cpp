@@ -23,7 +23,7 @@
 namespace vireo {
 
 const char* buildReferenceTypeName(char* buffer, ManagedClass* managedClass) {
-    static constexpr char kPrefix[] = "PPtr<$";
+    static constexpr char kPrefix[] = "Link<$";
     const char* name = managedClass != nullptr ? managedClassName(managedClass) : nullptr;
     size_t length = name != nullptr ? std::strlen(name) : 0;
     const size_t room = kReferenceTypeNameCapacity - (sizeof(kPrefix) - 1) - 2; // ">" and the terminator

@@ -1,9 +1,12 @@
-// The script-field handlers of the wrapping classes (curves, gradients, edge insets): a field holds a
+// The script-field handlers of the wrapping classes (curves, gradients, side offsets, control styles): a
+// field holds a
 // managed object whose first field points to the native record, and the record is what is stored. Reads
 // fill a local record, then take the object in the field (a new constructed one when the field is null),
 // copy the record into it and store the object; writes store the record of the object in the field (of a
 // new constructed object, not stored, when it is null); the type tree describes a default record. Arrays
 // and lists hold such objects element by element; a null element reads as a new constructed object.
+// Styles also hold references (their backgrounds and font), which the remap visits, and their objects
+// are told to refresh from the record after every read and every remap that writes back.
 
 #include "scripting/ScriptFieldsInternal.h"
 
@@ -11,17 +14,20 @@
 #include "core/memory/MemoryLabel.h"
 #include "math/AnimationCurve.h"
 #include "math/ColorGradient.h"
+#include "scripting/ManagedInvocation.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/ScriptWrappedRecords.h"
 #include "serialize/ByteSwap.h"
 #include "serialize/ConvertingReader.h"
 #include "serialize/CurveTransfers.h"
+#include "serialize/ReferenceRemapper.h"
 #include "serialize/StreamReader.h"
 #include "serialize/StreamWriter.h"
 #include "serialize/StringTransfers.h"
 #include "serialize/TransferFlags.h"
 #include "serialize/TypeTree.h"
-#include "ui/EdgeInsets.h"
+#include "ui/ControlStyle.h"
+#include "ui/SideOffsets.h"
 
 #include <cstring>
 
@@ -29,9 +35,32 @@ namespace vireo {
 
 namespace {
 
-// ---- the three records ----
+// ---- the records ----
+//
+// Each record's traits: its stored type name, the fewest stored bytes of one record, a default record and
+// its transfers; kHoldsReferences with remap() for records that hold references, and refresh() (the
+// managed object told that its record changed) for those whose objects keep state made from the record.
 
-struct ScriptFieldsCurveRecord {
+// Tells a style object that its record changed: the style class's refresh method (when it has one) runs on
+// it with no arguments. An exception in it is logged.
+void scriptFieldsRefreshStyle(ManagedObject* style) {
+    ManagedMethod* method = getScriptFieldClasses().styleRefreshMethod;
+    if (style == nullptr || method == nullptr) {
+        return;
+    }
+    ScriptInvocation invocation(ScriptMethodHandle{method, true});
+    invocation.target = style;
+    invocation.logExceptions = true;
+    invocation.invokeNoArgs();
+}
+
+// Records whose objects keep nothing made from the record.
+struct ScriptFieldsPlainRecord {
+    static constexpr bool kHoldsReferences = false;
+    static void refresh(ManagedObject*) {}
+};
+
+struct ScriptFieldsCurveRecord : ScriptFieldsPlainRecord {
     using Record = KeyframeCurve;
     static constexpr const char* kTypeName = kKeyframeCurveTypeName;
     static constexpr uint32_t kMinimumBytes = kStoredKeyframeCurveMinimumBytes;
@@ -52,7 +81,7 @@ struct ScriptFieldsCurveRecord {
     }
 };
 
-struct ScriptFieldsGradientRecord {
+struct ScriptFieldsGradientRecord : ScriptFieldsPlainRecord {
     using Record = ColorGradient;
     static constexpr const char* kTypeName = kColorGradientTypeName;
     static constexpr uint32_t kMinimumBytes = kStoredColorGradientBytes;
@@ -72,24 +101,49 @@ struct ScriptFieldsGradientRecord {
     }
 };
 
-struct ScriptFieldsEdgeInsetsRecord {
-    using Record = EdgeInsets;
-    static constexpr const char* kTypeName = kEdgeInsetsTypeName;
-    static constexpr uint32_t kMinimumBytes = kStoredEdgeInsetsBytes;
-    static Record make() { return EdgeInsets(); }
+struct ScriptFieldsSideOffsetsRecord : ScriptFieldsPlainRecord {
+    using Record = SideOffsets;
+    static constexpr const char* kTypeName = kSideOffsetsTypeName;
+    static constexpr uint32_t kMinimumBytes = kStoredSideOffsetsBytes;
+    static Record make() { return SideOffsets(); }
     static void read(StreamReader& reader, Record& record, bool swapped) {
-        swapped ? transferEdgeInsetsStreamReadSwapped(reader, record)
-                : transferEdgeInsetsStreamRead(reader, record);
+        swapped ? transferSideOffsetsStreamReadSwapped(reader, record)
+                : transferSideOffsetsStreamRead(reader, record);
     }
     static void write(StreamWriter& writer, const Record& record) {
-        transferEdgeInsetsStreamWrite(writer, record);
+        transferSideOffsetsStreamWrite(writer, record);
     }
     static void convert(ConvertingReader& reader, Record& record) {
-        transferEdgeInsetsConvertingRead(reader, record);
+        transferSideOffsetsConvertingRead(reader, record);
     }
     static void tree(TypeTreeBuilder& builder, Record& record) {
-        transferEdgeInsetsTypeTree(builder, record);
+        transferSideOffsetsTypeTree(builder, record);
     }
+};
+
+struct ScriptFieldsControlStyleRecord {
+    using Record = ControlStyle;
+    static constexpr const char* kTypeName = kControlStyleTypeName;
+    static constexpr uint32_t kMinimumBytes = kStoredControlStyleMinimumBytes;
+    static constexpr bool kHoldsReferences = true;
+    static Record make() { return ControlStyle(); }
+    static void read(StreamReader& reader, Record& record, bool swapped) {
+        swapped ? transferControlStyleStreamReadSwapped(reader, record)
+                : transferControlStyleStreamRead(reader, record);
+    }
+    static void write(StreamWriter& writer, const Record& record) {
+        transferControlStyleStreamWrite(writer, record);
+    }
+    static void convert(ConvertingReader& reader, Record& record) {
+        transferControlStyleConvertingRead(reader, record);
+    }
+    static void tree(TypeTreeBuilder& builder, Record& record) {
+        transferControlStyleTypeTree(builder, record);
+    }
+    static void remap(ReferenceRemapper& remapper, Record& record) {
+        transferControlStyleRemap(remapper, record);
+    }
+    static void refresh(ManagedObject* object) { scriptFieldsRefreshStyle(object); }
 };
 
 // The type tree records the address of what it describes: a default record that outlives every tree.
@@ -164,8 +218,10 @@ void scriptFieldsWrappedRead(const ManagedFieldInfo& info, ManagedHandlerFrame& 
     }
     typename Traits::Record record = Traits::make();
     Traits::read(*static_cast<StreamReader*>(frame.context), record, Swapped);
-    scriptFieldsStoreReference(address, scriptFieldsWrappedAssign<Traits>(scriptFieldsWrappedLoad(address),
-                                                                          info.fieldClass, record));
+    ManagedObject* object =
+        scriptFieldsWrappedAssign<Traits>(scriptFieldsWrappedLoad(address), info.fieldClass, record);
+    scriptFieldsStoreReference(address, object);
+    Traits::refresh(object);
 }
 
 template <typename Traits>
@@ -191,8 +247,10 @@ void scriptFieldsWrappedConvert(const ManagedFieldInfo& info, ManagedHandlerFram
     Traits::convert(reader, record);
     reader.endField();
     if (reader.wasFieldRead()) {
-        scriptFieldsStoreReference(address, scriptFieldsWrappedAssign<Traits>(
-                                                scriptFieldsWrappedLoad(address), info.fieldClass, record));
+        ManagedObject* object =
+            scriptFieldsWrappedAssign<Traits>(scriptFieldsWrappedLoad(address), info.fieldClass, record);
+        scriptFieldsStoreReference(address, object);
+        Traits::refresh(object);
     }
 }
 
@@ -204,7 +262,41 @@ void scriptFieldsWrappedTypeTree(const ManagedFieldInfo& info, ManagedHandlerFra
     builder.endNode();
 }
 
+// The record's references in place, under the field's meta flags; the object is told when they were
+// written back. A null field holds no reference.
+template <typename Traits>
+void scriptFieldsWrappedRemapObject(ReferenceRemapper& remapper, ManagedObject* object) {
+    if (auto* native = object != nullptr ? getWrappedRecord<typename Traits::Record>(object) : nullptr) {
+        Traits::remap(remapper, *native);
+        if (remapper.isWritingBack()) {
+            Traits::refresh(object);
+        }
+    }
+}
+
+template <typename Traits>
+void scriptFieldsWrappedRemap(const ManagedFieldInfo& info, ManagedHandlerFrame& frame) {
+    char* address = scriptFieldsAddress(frame.location, info);
+    if (address == nullptr) {
+        return;
+    }
+    ReferenceRemapper& remapper = *static_cast<ReferenceRemapper*>(frame.context);
+    remapper.pushMetaFlags(info.metaFlags);
+    scriptFieldsWrappedRemapObject<Traits>(remapper, scriptFieldsWrappedLoad(address));
+    remapper.popMetaFlags();
+}
+
 // ---- arrays and lists ----
+
+template <typename Traits> void scriptFieldsWrappedRefreshElements(const ManagedArraySlot& slot) {
+    if constexpr (Traits::kHoldsReferences) {
+        const uint32_t count =
+            slot.array != nullptr && slot.count > 0 ? static_cast<uint32_t>(slot.count) : 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            Traits::refresh(getManagedArrayElementRef(slot.array, i));
+        }
+    }
+}
 
 template <typename Traits, bool Swapped>
 void scriptFieldsWrappedReadElements(const ManagedFieldInfo& info, StreamReader& reader,
@@ -246,6 +338,7 @@ void scriptFieldsWrappedReadArray(const ManagedFieldInfo& info, ManagedHandlerFr
                                                      access.slot);
     if (access.slot.count != -1) {
         scriptFieldsSetArray(access);
+        scriptFieldsWrappedRefreshElements<Traits>(access.slot);
     }
 }
 
@@ -305,6 +398,7 @@ void scriptFieldsWrappedConvertArray(const ManagedFieldInfo& info, ManagedHandle
                                                                     info.valueClass, records[i]));
     }
     scriptFieldsSetArray(access);
+    scriptFieldsWrappedRefreshElements<Traits>(access.slot);
 }
 
 template <typename Traits>
@@ -317,6 +411,21 @@ void scriptFieldsWrappedTypeTreeArray(const ManagedFieldInfo& info, ManagedHandl
     builder.endNode();
     builder.endNodeVariableSize();
     builder.endNode();
+}
+
+template <typename Traits>
+void scriptFieldsWrappedRemapArray(const ManagedFieldInfo& info, ManagedHandlerFrame& frame) {
+    ScriptFieldsArrayAccess access;
+    if (!scriptFieldsGetArray(info, frame.location, access) || access.slot.array == nullptr) {
+        return;
+    }
+    ReferenceRemapper& remapper = *static_cast<ReferenceRemapper*>(frame.context);
+    const uint32_t count = access.slot.count > 0 ? static_cast<uint32_t>(access.slot.count) : 0;
+    remapper.pushMetaFlags(info.metaFlags);
+    for (uint32_t i = 0; i < count; ++i) {
+        scriptFieldsWrappedRemapObject<Traits>(remapper, getManagedArrayElementRef(access.slot.array, i));
+    }
+    remapper.popMetaFlags();
 }
 
 // ---- choice ----
@@ -334,8 +443,13 @@ ManagedFieldHandlerFunction scriptFieldsWrappedChoose(ManagedTransferKindCode ki
         return array ? &scriptFieldsWrappedConvertArray<Traits> : &scriptFieldsWrappedConvert<Traits>;
     case kManagedKindTypeTree:
         return array ? &scriptFieldsWrappedTypeTreeArray<Traits> : &scriptFieldsWrappedTypeTree<Traits>;
+    case kManagedKindRemapReferences:
+        if constexpr (Traits::kHoldsReferences) {
+            return array ? &scriptFieldsWrappedRemapArray<Traits> : &scriptFieldsWrappedRemap<Traits>;
+        }
+        return nullptr;
     default:
-        // The records hold no references: a references-only list leaves them out.
+        // Records without references: a references-only list leaves them out.
         return nullptr;
     }
 }
@@ -344,7 +458,7 @@ ManagedFieldHandlerFunction scriptFieldsWrappedChoose(ManagedTransferKindCode ki
 
 bool isScriptFieldsWrappedCategory(ScriptFieldCategory category) {
     return category == ScriptFieldCategory::kCurve || category == ScriptFieldCategory::kGradient ||
-           category == ScriptFieldCategory::kEdgeInsets;
+           category == ScriptFieldCategory::kEdgeInsets || category == ScriptFieldCategory::kControlStyle;
 }
 
 uint32_t scriptFieldsWrappedMinimumBytes(ScriptFieldCategory category) {
@@ -354,7 +468,9 @@ uint32_t scriptFieldsWrappedMinimumBytes(ScriptFieldCategory category) {
     case ScriptFieldCategory::kGradient:
         return ScriptFieldsGradientRecord::kMinimumBytes;
     case ScriptFieldCategory::kEdgeInsets:
-        return ScriptFieldsEdgeInsetsRecord::kMinimumBytes;
+        return ScriptFieldsSideOffsetsRecord::kMinimumBytes;
+    case ScriptFieldCategory::kControlStyle:
+        return ScriptFieldsControlStyleRecord::kMinimumBytes;
     default:
         return 0;
     }
@@ -368,7 +484,9 @@ ManagedFieldHandlerFunction scriptFieldsWrappedHandlerFor(ManagedTransferKindCod
     case ScriptFieldCategory::kGradient:
         return scriptFieldsWrappedChoose<ScriptFieldsGradientRecord>(kind, array);
     case ScriptFieldCategory::kEdgeInsets:
-        return scriptFieldsWrappedChoose<ScriptFieldsEdgeInsetsRecord>(kind, array);
+        return scriptFieldsWrappedChoose<ScriptFieldsSideOffsetsRecord>(kind, array);
+    case ScriptFieldCategory::kControlStyle:
+        return scriptFieldsWrappedChoose<ScriptFieldsControlStyleRecord>(kind, array);
     default:
         return nullptr;
     }

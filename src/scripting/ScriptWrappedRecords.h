@@ -1,7 +1,7 @@
 #pragma once
-// The native records behind the script classes that wrap one (curves, gradients, edge insets): the
-// managed object's first field, right after the object header, holds the record's address. The classes'
-// constructors make the record and their finalizers free it (the wrapped-record bindings).
+// The native records behind the script classes that wrap one (curves, gradients, side offsets, control
+// styles): the managed object's first field, right after the object header, holds the record's address.
+// The classes' constructors make the record and their finalizers free it (the wrapped-record bindings).
 
 #include "scripting/ManagedRuntimeApi.h"
 

@@ -21,13 +21,15 @@ namespace {
 // The members' node flags.
 constexpr uint32_t kCurveTransfersMemberFlags = 1;
 
-// Field names: "key0".."key7", "ctime0".."ctime7", "atime0".."atime7".
+// Field names: "key0".."key7", "colorTime0".."colorTime7", "alphaTime0".."alphaTime7".
 constexpr const char* kGradientKeyNames[kMaxGradientKeys] = {"key0", "key1", "key2", "key3",
                                                              "key4", "key5", "key6", "key7"};
-constexpr const char* kGradientColorTimeNames[kMaxGradientKeys] = {"ctime0", "ctime1", "ctime2", "ctime3",
-                                                                   "ctime4", "ctime5", "ctime6", "ctime7"};
-constexpr const char* kGradientAlphaTimeNames[kMaxGradientKeys] = {"atime0", "atime1", "atime2", "atime3",
-                                                                   "atime4", "atime5", "atime6", "atime7"};
+constexpr const char* kGradientColorTimeNames[kMaxGradientKeys] = {"colorTime0", "colorTime1", "colorTime2",
+                                                                   "colorTime3", "colorTime4", "colorTime5",
+                                                                   "colorTime6", "colorTime7"};
+constexpr const char* kGradientAlphaTimeNames[kMaxGradientKeys] = {"alphaTime0", "alphaTime1", "alphaTime2",
+                                                                   "alphaTime3", "alphaTime4", "alphaTime5",
+                                                                   "alphaTime6", "alphaTime7"};
 constexpr char kGradientColorCountName[] = "colorKeyCount";
 constexpr char kGradientAlphaCountName[] = "alphaKeyCount";
 

@@ -215,8 +215,8 @@ TEST_F(ManagedArrayTest, TypeObjectsTurnBackIntoTheirClasses) {
 TEST_F(ManagedArrayTest, WrapperFieldsLieRightAfterTheHeader) {
     ManagedClass* root = cache().engineObjectClass;
     ASSERT_NE(root, nullptr);
-    ManagedField* instanceId = findManagedField(root, "m_InstanceID");
-    ManagedField* cachedPointer = findManagedField(root, "m_CachedPtr");
+    ManagedField* instanceId = findManagedField(root, "instanceId");
+    ManagedField* cachedPointer = findManagedField(root, "cachedObject");
     ASSERT_NE(instanceId, nullptr);
     ASSERT_NE(cachedPointer, nullptr);
     EXPECT_EQ(managedFieldOffset(instanceId), kManagedObjectHeaderSize);
@@ -224,7 +224,7 @@ TEST_F(ManagedArrayTest, WrapperFieldsLieRightAfterTheHeader) {
     EXPECT_FALSE(isPublicFieldFlags(managedFieldFlags(instanceId)));
     String description;
     describeManagedField(description, instanceId);
-    EXPECT_STREQ(description.c_str(), "System.Int32 m_InstanceID (in Object)");
+    EXPECT_STREQ(description.c_str(), "System.Int32 instanceId (in Object)");
 }
 
 TEST_F(ManagedArrayTest, CoreListClassAndItsItemsField) {

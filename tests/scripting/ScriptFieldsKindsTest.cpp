@@ -222,7 +222,7 @@ TEST_F(ScriptFieldsKindsTest, TypeTreeOfEveryCategoryHasTheStoredLayout) {
                            "      x float 4 200800\n"
                            "      y float 4 200800\n"
                            "      z float 4 200800\n"
-                           "  target PPtr<$Object> 8 800\n"
+                           "  target Link<$Object> 8 800\n"
                            "    fileIndex int 4 800\n"
                            "    localId int 4 800\n"
                            "  point FieldProbePoint 8 800\n"
@@ -246,7 +246,7 @@ TEST_F(ScriptFieldsKindsTest, TypeTreeOfEveryCategoryHasTheStoredLayout) {
                            "  targets vector -1 800\n"
                            "    array array -1 800 array\n"
                            "      count int 4 800\n"
-                           "      item PPtr<$Object> 8 800\n"
+                           "      item Link<$Object> 8 800\n"
                            "        fileIndex int 4 800\n"
                            "        localId int 4 800\n"
                            "  holders FieldProbeRefHolder -1 800\n"
@@ -254,7 +254,7 @@ TEST_F(ScriptFieldsKindsTest, TypeTreeOfEveryCategoryHasTheStoredLayout) {
                            "      count int 4 800\n"
                            "      item FieldProbeRefHolder 12 800\n"
                            "        tag int 4 800\n"
-                           "        held PPtr<$Object> 8 800\n"
+                           "        held Link<$Object> 8 800\n"
                            "          fileIndex int 4 800\n"
                            "          localId int 4 800\n";
     EXPECT_EQ(dump, expected);

@@ -1,6 +1,7 @@
-// Script fields of the wrapping classes (curves, gradients, edge insets): their stored layout, the round
-// trip through the stream kinds in both byte orders and through the converting read with the written type
-// tree, null fields and null elements, and element counts that the stream cannot hold.
+// Script fields of the wrapping classes (curves, gradients, side offsets, control styles): their stored
+// layout, the round trip through the stream kinds in both byte orders and through the converting read with
+// the written type tree, null fields and null elements, element counts that the stream cannot hold, and the
+// styles' references under the remap and the refresh their objects are told of.
 #include "scripting/ScriptFields.h"
 
 #include "ScriptFieldTestAccess.h"
@@ -11,17 +12,20 @@
 #include "serialize/ConvertingReader.h"
 #include "serialize/PagedSources.h"
 #include "serialize/PrimitiveTypeNames.h"
+#include "serialize/ReferenceRemapper.h"
 #include "serialize/StreamReader.h"
 #include "serialize/StreamWriter.h"
 #include "serialize/TransferFlags.h"
 #include "serialize/TypeTree.h"
-#include "ui/EdgeInsets.h"
+#include "ui/ControlStyle.h"
+#include "ui/SideOffsets.h"
 
 #include "ScriptingTestRuntime.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace vireo {
@@ -50,6 +54,130 @@ bool scriptFieldsWrappedSameGradient(const ColorGradient& a, const ColorGradient
            std::memcmp(a.alphaTimes, b.alphaTimes, sizeof(a.alphaTimes)) == 0 &&
            a.colorKeyCount == b.colorKeyCount && a.alphaKeyCount == b.alphaKeyCount;
 }
+
+// A style whose every stored member differs from its default and from the others.
+ControlStyle scriptFieldsWrappedStyle(const char* name) {
+    ControlStyle style;
+    style.name = name;
+    for (int i = 0; i < kControlStyleStateCount; ++i) {
+        style.states[i].background.instanceId = 100 + 2 * i;
+        style.states[i].textColour = ColorRGBA{0.125f * i, 0.5f, 1.0f - 0.125f * i, 0.75f};
+    }
+    style.border = SideOffsets{1, 2, 3, 4};
+    style.margin = SideOffsets{5, 6, 7, 8};
+    style.padding = SideOffsets{9, 10, 11, 12};
+    style.overflow = SideOffsets{-1, -2, -3, -4};
+    style.font.instanceId = 200;
+    style.alignment = 4;
+    style.wordWrap = 1;
+    style.markupEnabled = 0;
+    style.clipMode = 1;
+    style.imagePlacement = 3;
+    style.contentShift = Vector2{1.5f, -2.5f};
+    style.exactWidth = 64.0f;
+    style.exactHeight = 32.0f;
+    style.fontSize = 14;
+    style.glyphStyle = 2;
+    style.growWidth = 0;
+    style.growHeight = 1;
+    return style;
+}
+
+// Every member that a style stores (not the run-time clip shift).
+void scriptFieldsWrappedExpectSameStyle(const ControlStyle& a, const ControlStyle& b) {
+    EXPECT_STREQ(a.name.c_str(), b.name.c_str());
+    for (int i = 0; i < kControlStyleStateCount; ++i) {
+        EXPECT_EQ(a.states[i].background.instanceId, b.states[i].background.instanceId) << i;
+        EXPECT_EQ(std::memcmp(&a.states[i].textColour, &b.states[i].textColour, sizeof(ColorRGBA)), 0) << i;
+    }
+    EXPECT_EQ(std::memcmp(&a.border, &b.border, 4 * sizeof(SideOffsets)), 0);
+    EXPECT_EQ(a.font.instanceId, b.font.instanceId);
+    EXPECT_EQ(a.alignment, b.alignment);
+    EXPECT_EQ(a.wordWrap, b.wordWrap);
+    EXPECT_EQ(a.markupEnabled, b.markupEnabled);
+    EXPECT_EQ(a.clipMode, b.clipMode);
+    EXPECT_EQ(a.imagePlacement, b.imagePlacement);
+    EXPECT_EQ(a.contentShift.x, b.contentShift.x);
+    EXPECT_EQ(a.contentShift.y, b.contentShift.y);
+    EXPECT_EQ(a.exactWidth, b.exactWidth);
+    EXPECT_EQ(a.exactHeight, b.exactHeight);
+    EXPECT_EQ(a.fontSize, b.fontSize);
+    EXPECT_EQ(a.glyphStyle, b.glyphStyle);
+    EXPECT_EQ(a.growWidth, b.growWidth);
+    EXPECT_EQ(a.growHeight, b.growHeight);
+}
+
+// The expected stored bytes, words in the stream's byte order.
+struct ScriptFieldsWrappedBytes {
+    bool swapped;
+    std::vector<uint8_t> bytes;
+
+    template <typename T> void word(T value) {
+        static_assert(sizeof(T) == 4);
+        uint32_t w;
+        std::memcpy(&w, &value, 4);
+        if (swapped) {
+            w = __builtin_bswap32(w);
+        }
+        uint8_t raw[4];
+        std::memcpy(raw, &w, 4);
+        bytes.insert(bytes.end(), raw, raw + 4);
+    }
+    void byte(uint8_t value) { bytes.push_back(value); }
+    void align() {
+        while (bytes.size() % 4 != 0) {
+            bytes.push_back(0);
+        }
+    }
+    void offsets(const SideOffsets& o) {
+        for (int32_t v : {o.left, o.right, o.top, o.bottom}) {
+            word(v);
+        }
+    }
+    void style(const ControlStyle& s) {
+        word(static_cast<uint32_t>(s.name.size()));
+        bytes.insert(bytes.end(), s.name.begin(), s.name.end());
+        align();
+        for (const StateLook& look : s.states) {
+            word(look.background.instanceId);
+            word(0);
+            for (float channel :
+                 {look.textColour.r, look.textColour.g, look.textColour.b, look.textColour.a}) {
+                word(channel);
+            }
+        }
+        for (const SideOffsets* o : {&s.border, &s.margin, &s.padding, &s.overflow}) {
+            offsets(*o);
+        }
+        word(s.font.instanceId);
+        word(0);
+        word(s.fontSize);
+        word(s.glyphStyle);
+        word(s.alignment);
+        byte(s.wordWrap);
+        byte(s.markupEnabled);
+        align();
+        word(s.clipMode);
+        word(s.imagePlacement);
+        word(s.contentShift.x);
+        word(s.contentShift.y);
+        word(s.exactWidth);
+        word(s.exactHeight);
+        byte(s.growWidth);
+        byte(s.growHeight);
+        align();
+    }
+};
+
+// Adds 1000 to every id it is given and remembers the ids in order.
+class ScriptFieldsWrappedShiftIds : public ReferenceRemapFunctor {
+public:
+    int32_t remap(int32_t instanceId, uint32_t) override {
+        seen.push_back(instanceId);
+        return instanceId + 1000;
+    }
+    std::vector<int32_t> seen;
+};
 
 } // namespace
 
@@ -134,6 +262,19 @@ protected:
         return scriptFieldTestGet<ManagedObject*>(object, name);
     }
 
+    // A style object holding a copy of the record.
+    ManagedObject* makeStyle(const ControlStyle& record) {
+        ManagedObject* style = make("ControlStyle", true);
+        EXPECT_NE(getWrappedRecord<ControlStyle>(style), nullptr) << "the constructor makes the record";
+        *getWrappedRecord<ControlStyle>(style) = record;
+        return style;
+    }
+
+    // How often the engine told the style object that its record changed.
+    static int32_t refreshes(ManagedObject* style) {
+        return scriptFieldTestGet<int32_t>(style, "recordVersion");
+    }
+
     ManagedHandlerCacheCell cell{nullptr};
     ManagedHandlerCacheCell layoutCell{nullptr};
     std::vector<uint32_t> handles;
@@ -141,9 +282,9 @@ protected:
 
 TEST_F(ScriptFieldsWrappedTest, InsetsAreFourWordsAndACurveItsKeysThenBothWrapModes) {
     ManagedObject* object = make("FieldProbeWrappedLayout");
-    ManagedObject* insets = make("EdgeInsets", true);
-    ASSERT_NE(getWrappedRecord<EdgeInsets>(insets), nullptr) << "the constructor makes the record";
-    *getWrappedRecord<EdgeInsets>(insets) = EdgeInsets{1, 2, 3, 4};
+    ManagedObject* insets = make("SideOffsets", true);
+    ASSERT_NE(getWrappedRecord<SideOffsets>(insets), nullptr) << "the constructor makes the record";
+    *getWrappedRecord<SideOffsets>(insets) = SideOffsets{1, 2, 3, 4};
     scriptFieldTestSetRef(object, "insets", insets);
     ManagedObject* curve = make("AnimationCurve", true);
     KeyframeCurve* native = getWrappedRecord<KeyframeCurve>(curve);
@@ -189,8 +330,8 @@ TEST_P(ScriptFieldsWrappedRoundTripTest, RecordsReadBackIntoNewObjectsAndNullOne
     const GradientAlphaKey alphas[2] = {{0.25f, 0.0f}, {1.0f, 0.75f}};
     getWrappedRecord<ColorGradient>(gradient)->setKeys(colors, 3, alphas, 2);
     scriptFieldTestSetRef(source, "gradient", gradient);
-    ManagedObject* insets = make("EdgeInsets", true);
-    *getWrappedRecord<EdgeInsets>(insets) = EdgeInsets{-1, 20, 300, -4000};
+    ManagedObject* insets = make("SideOffsets", true);
+    *getWrappedRecord<SideOffsets>(insets) = SideOffsets{-1, 20, 300, -4000};
     scriptFieldTestSetRef(source, "insets", insets);
     ManagedArray* curves = newManagedArray(scriptingEngineClass("AnimationCurve"), sizeof(void*), 2);
     setManagedArrayElementRef(curves, 0, curve);
@@ -218,7 +359,7 @@ TEST_P(ScriptFieldsWrappedRoundTripTest, RecordsReadBackIntoNewObjectsAndNullOne
     EXPECT_TRUE(scriptFieldsWrappedSameGradient(
         *getWrappedRecord<ColorGradient>(field(target, "nullGradient")), ColorGradient()));
     ASSERT_NE(field(target, "insets"), nullptr);
-    const EdgeInsets readInsets = *getWrappedRecord<EdgeInsets>(field(target, "insets"));
+    const SideOffsets readInsets = *getWrappedRecord<SideOffsets>(field(target, "insets"));
     EXPECT_EQ(readInsets.left, -1);
     EXPECT_EQ(readInsets.right, 20);
     EXPECT_EQ(readInsets.top, 300);
@@ -267,7 +408,145 @@ TEST_F(ScriptFieldsWrappedTest, ACurveArrayCountBeyondTheStreamIsRefusedBeforeTh
     ASSERT_NE(curves, nullptr);
     EXPECT_EQ(managedArrayLength(curves), 0u);
     ASSERT_NE(field(object, "insets"), nullptr);
-    EXPECT_EQ(getWrappedRecord<EdgeInsets>(field(object, "insets"))->bottom, 4);
+    EXPECT_EQ(getWrappedRecord<SideOffsets>(field(object, "insets"))->bottom, 4);
 }
+
+class ScriptFieldsWrappedStyleLayoutTest : public ScriptFieldsWrappedTest,
+                                           public testing::WithParamInterface<bool> {};
+
+// In a byte-swapped stream every word is swapped and the flag bytes keep their order; the run-time clip
+// shift is never stored, and an empty name is its zero count followed directly by the first state.
+TEST_P(ScriptFieldsWrappedStyleLayoutTest, AStyleIsStoredMemberByMemberWithoutItsClipShift) {
+    const bool swapped = GetParam();
+    ManagedObject* object = make("FieldProbeStyles");
+    scriptFieldTestSet<int32_t>(object, "before", 7);
+    ControlStyle record = scriptFieldsWrappedStyle("");
+    record.clipShift = Vector2{9.0f, 9.0f};
+    scriptFieldTestSetRef(object, "style", makeStyle(record));
+    scriptFieldTestSet<int32_t>(object, "after", 9);
+
+    ScriptFieldsWrappedBytes expected{swapped, {}};
+    expected.word(7);
+    expected.style(record);
+    expected.word(0); // the array field holds no array
+    expected.word(0); // nor does the list field
+    expected.word(9);
+    const DynamicArray<uint8_t> bytes = write(object, swapped);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), expected.bytes);
+    EXPECT_EQ(expected.bytes.size(), 4 + kStoredControlStyleMinimumBytes + 12);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, ScriptFieldsWrappedStyleLayoutTest, testing::Bool());
+
+class ScriptFieldsWrappedStyleRoundTripTest
+    : public ScriptFieldsWrappedTest,
+      public testing::WithParamInterface<ScriptFieldsWrappedReadKind> {};
+
+TEST_P(ScriptFieldsWrappedStyleRoundTripTest, StylesReadBackAndEveryStyleObjectIsRefreshedOnce) {
+    const ScriptFieldsWrappedReadKind kind = GetParam();
+    ManagedObject* source = make("FieldProbeStyles");
+    const ControlStyle button = scriptFieldsWrappedStyle("button");
+    ControlStyle label = scriptFieldsWrappedStyle("a label with a longer name");
+    label.font.instanceId = 0;
+    label.states[kStylePressedOn].textColour = ColorRGBA{0.0f, 0.0f, 0.0f, 0.0f};
+    scriptFieldTestSetRef(source, "style", makeStyle(button));
+    ManagedArray* styles = newManagedArray(scriptingEngineClass("ControlStyle"), sizeof(void*), 2);
+    setManagedArrayElementRef(styles, 0, makeStyle(label));
+    scriptFieldTestSetRef(source, "styles", styles);
+    scriptFieldTestSet<int32_t>(source, "after", 99);
+    const DynamicArray<uint8_t> bytes = write(source, scriptFieldsWrappedSwapped(kind));
+
+    ManagedObject* target = make("FieldProbeStyles");
+    ASSERT_TRUE(read(bytes, target, kind, source));
+    ManagedObject* style = field(target, "style");
+    ASSERT_NE(style, nullptr);
+    scriptFieldsWrappedExpectSameStyle(*getWrappedRecord<ControlStyle>(style), button);
+    EXPECT_EQ(refreshes(style), 1);
+
+    ManagedArray* readStyles = scriptFieldTestGet<ManagedArray*>(target, "styles");
+    ASSERT_NE(readStyles, nullptr);
+    ASSERT_EQ(managedArrayLength(readStyles), 2u);
+    for (uint32_t i = 0; i < 2; ++i) {
+        ManagedObject* element = getManagedArrayElementRef(readStyles, i);
+        ASSERT_NE(element, nullptr) << "a null element reads as a new style";
+        scriptFieldsWrappedExpectSameStyle(*getWrappedRecord<ControlStyle>(element),
+                                           i == 0 ? label : ControlStyle());
+        EXPECT_EQ(refreshes(element), 1) << i;
+    }
+    ManagedObject* list = field(target, "styleList");
+    ASSERT_NE(list, nullptr) << "a null list field gets an empty list";
+    EXPECT_EQ(scriptFieldTestGet<int32_t>(list, "_size"), 0);
+    EXPECT_EQ(scriptFieldTestGet<int32_t>(target, "after"), 99);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadKinds, ScriptFieldsWrappedStyleRoundTripTest,
+                         testing::Values(ScriptFieldsWrappedReadKind::kStream,
+                                         ScriptFieldsWrappedReadKind::kStreamSwapped,
+                                         ScriptFieldsWrappedReadKind::kConverting,
+                                         ScriptFieldsWrappedReadKind::kConvertingSwapped));
+
+// The record's own read leaves the run-time clip shift of the record it reads into as it was.
+TEST_F(ScriptFieldsWrappedTest, AStyleReadKeepsTheClipShiftOfTheRecordItFills) {
+    DynamicArray<uint8_t> out;
+    ByteArrayPagedOutput sink(&out);
+    StreamWriter writer(0);
+    writer.cursor.open(&sink);
+    transferControlStyleStreamWrite(writer, scriptFieldsWrappedStyle("x"));
+    ASSERT_TRUE(writer.cursor.finish());
+    ControlStyle target;
+    target.clipShift = Vector2{3.0f, 4.0f};
+    ByteArrayPagedInput source(&out);
+    StreamReader reader(0);
+    reader.cursor.open(&source, 0, static_cast<uint32_t>(out.size()));
+    transferControlStyleStreamRead(reader, target);
+    EXPECT_FALSE(reader.cursor.hasFailed());
+    scriptFieldsWrappedExpectSameStyle(target, scriptFieldsWrappedStyle("x"));
+    EXPECT_EQ(target.clipShift.x, 3.0f);
+    EXPECT_EQ(target.clipShift.y, 4.0f);
+}
+
+class ScriptFieldsWrappedStyleRemapTest : public ScriptFieldsWrappedTest,
+                                          public testing::WithParamInterface<bool> {};
+
+// The remap visits the eight backgrounds in state order and then the font, of the single style and of
+// every element; only a remap that writes back changes them and refreshes the objects.
+TEST_P(ScriptFieldsWrappedStyleRemapTest, StyleReferencesAreRemappedAndStoredOnlyWhenWritingBack) {
+    const bool writeBack = GetParam();
+    ManagedObject* object = make("FieldProbeStyles");
+    const ControlStyle record = scriptFieldsWrappedStyle("remapped");
+    ManagedObject* style = makeStyle(record);
+    scriptFieldTestSetRef(object, "style", style);
+    ManagedArray* styles = newManagedArray(scriptingEngineClass("ControlStyle"), sizeof(void*), 2);
+    ManagedObject* element = makeStyle(record);
+    setManagedArrayElementRef(styles, 1, element);
+    scriptFieldTestSetRef(object, "styles", styles);
+
+    ScriptFieldsWrappedShiftIds functor;
+    ReferenceRemapper remapper(0, writeBack);
+    remapper.functor = &functor;
+    transferManagedFieldsRemapReferences(remapper, object, managedObjectClass(object), &cellOf(object));
+    EXPECT_EQ(remapper.metaFlagDepth(), 1u);
+
+    std::vector<int32_t> once;
+    for (const StateLook& look : record.states) {
+        once.push_back(look.background.instanceId);
+    }
+    once.push_back(record.font.instanceId);
+    std::vector<int32_t> expected = once;
+    expected.insert(expected.end(), once.begin(), once.end());
+    EXPECT_EQ(functor.seen, expected) << "the single style, then the one element that is not null";
+    for (ManagedObject* remapped : {style, element}) {
+        const ControlStyle& now = *getWrappedRecord<ControlStyle>(remapped);
+        const int32_t shift = writeBack ? 1000 : 0;
+        for (int i = 0; i < kControlStyleStateCount; ++i) {
+            EXPECT_EQ(now.states[i].background.instanceId, record.states[i].background.instanceId + shift);
+        }
+        EXPECT_EQ(now.font.instanceId, record.font.instanceId + shift);
+        EXPECT_EQ(refreshes(remapped), writeBack ? 1 : 0);
+    }
+    EXPECT_EQ(getManagedArrayElementRef(styles, 0), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(WriteBack, ScriptFieldsWrappedStyleRemapTest, testing::Bool());
 
 } // namespace vireo

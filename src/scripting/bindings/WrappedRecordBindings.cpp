@@ -1,7 +1,7 @@
 // The wrapping script classes' native records: each class's constructor makes a default record (a
-// gradient of two opaque white keys, an empty curve with both wrap modes clamped, zero insets) and its
-// finalizer frees it. Finalizers run on the runtime's finalizer thread; the memory manager takes frees from
-// any thread.
+// gradient of two opaque white keys, an empty curve with both wrap modes clamped, zero offsets, a default
+// style) and its finalizer frees it. Finalizers run on the runtime's finalizer thread; the memory manager
+// takes frees from any thread.
 
 #include "core/memory/MemoryManager.h"
 #include "math/AnimationCurve.h"
@@ -9,7 +9,8 @@
 #include "scripting/ScriptWrappedRecords.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "scripting/bindings/BindingUnits.h"
-#include "ui/EdgeInsets.h"
+#include "ui/ControlStyle.h"
+#include "ui/SideOffsets.h"
 
 #include <type_traits>
 
@@ -54,8 +55,10 @@ const char* const kWrappedRecordBindingsNames[] = {
     "VireoEngine.AnimationCurve::Cleanup",
     "VireoEngine.Gradient::Init",
     "VireoEngine.Gradient::Cleanup",
-    "VireoEngine.EdgeInsets::Init",
-    "VireoEngine.EdgeInsets::Cleanup",
+    "VireoEngine.SideOffsets::Init",
+    "VireoEngine.SideOffsets::Cleanup",
+    "VireoEngine.ControlStyle::Init",
+    "VireoEngine.ControlStyle::Cleanup",
     nullptr,
 };
 const void* const kWrappedRecordBindingsFunctions[] = {
@@ -63,8 +66,10 @@ const void* const kWrappedRecordBindingsFunctions[] = {
     wrappedRecordBindingsFunction(&wrappedRecordBindingsCleanup<KeyframeCurve>),
     wrappedRecordBindingsFunction(&wrappedRecordBindingsInit<ColorGradient>),
     wrappedRecordBindingsFunction(&wrappedRecordBindingsCleanup<ColorGradient>),
-    wrappedRecordBindingsFunction(&wrappedRecordBindingsInit<EdgeInsets>),
-    wrappedRecordBindingsFunction(&wrappedRecordBindingsCleanup<EdgeInsets>),
+    wrappedRecordBindingsFunction(&wrappedRecordBindingsInit<SideOffsets>),
+    wrappedRecordBindingsFunction(&wrappedRecordBindingsCleanup<SideOffsets>),
+    wrappedRecordBindingsFunction(&wrappedRecordBindingsInit<ControlStyle>),
+    wrappedRecordBindingsFunction(&wrappedRecordBindingsCleanup<ControlStyle>),
     nullptr,
 };
 

@@ -1,4 +1,4 @@
-#include "ui/EdgeInsets.h"
+#include "ui/SideOffsets.h"
 
 #include "serialize/ByteSwap.h"
 #include "serialize/ConvertingReader.h"
@@ -12,18 +12,18 @@ namespace vireo {
 
 namespace {
 
-constexpr const char* kEdgeInsetsMemberNames[4] = {"left", "right", "top", "bottom"};
+constexpr const char* kSideOffsetsMemberNames[4] = {"left", "right", "top", "bottom"};
 
-void edgeInsetsMembers(EdgeInsets& insets, int32_t* (&members)[4]) {
+void sideOffsetsMembers(SideOffsets& insets, int32_t* (&members)[4]) {
     members[0] = &insets.left;
     members[1] = &insets.right;
     members[2] = &insets.top;
     members[3] = &insets.bottom;
 }
 
-void edgeInsetsRead(StreamReader& reader, EdgeInsets& insets, bool swapped) {
+void sideOffsetsRead(StreamReader& reader, SideOffsets& insets, bool swapped) {
     int32_t* members[4];
-    edgeInsetsMembers(insets, members);
+    sideOffsetsMembers(insets, members);
     for (int32_t* member : members) {
         uint32_t word = 0;
         reader.readValue(word);
@@ -33,15 +33,15 @@ void edgeInsetsRead(StreamReader& reader, EdgeInsets& insets, bool swapped) {
 
 } // namespace
 
-void transferEdgeInsetsTypeTree(TypeTreeBuilder& builder, EdgeInsets& insets) {
+void transferSideOffsetsTypeTree(TypeTreeBuilder& builder, SideOffsets& insets) {
     int32_t* members[4];
-    edgeInsetsMembers(insets, members);
+    sideOffsetsMembers(insets, members);
     for (int i = 0; i < 4; ++i) {
-        builder.addLeaf(kEdgeInsetsMemberNames[i], kTypeNameSInt32, members[i], 4, 0);
+        builder.addLeaf(kSideOffsetsMemberNames[i], kTypeNameSInt32, members[i], 4, 0);
     }
 }
 
-void transferEdgeInsetsStreamWrite(StreamWriter& writer, const EdgeInsets& insets) {
+void transferSideOffsetsStreamWrite(StreamWriter& writer, const SideOffsets& insets) {
     const bool swap = writer.hasFlag(kTransferSwapBytes);
     for (int32_t member : {insets.left, insets.right, insets.top, insets.bottom}) {
         const uint32_t word = static_cast<uint32_t>(member);
@@ -49,19 +49,19 @@ void transferEdgeInsetsStreamWrite(StreamWriter& writer, const EdgeInsets& inset
     }
 }
 
-void transferEdgeInsetsStreamRead(StreamReader& reader, EdgeInsets& insets) {
-    edgeInsetsRead(reader, insets, false);
+void transferSideOffsetsStreamRead(StreamReader& reader, SideOffsets& insets) {
+    sideOffsetsRead(reader, insets, false);
 }
 
-void transferEdgeInsetsStreamReadSwapped(StreamReader& reader, EdgeInsets& insets) {
-    edgeInsetsRead(reader, insets, true);
+void transferSideOffsetsStreamReadSwapped(StreamReader& reader, SideOffsets& insets) {
+    sideOffsetsRead(reader, insets, true);
 }
 
-void transferEdgeInsetsConvertingRead(ConvertingReader& reader, EdgeInsets& insets) {
+void transferSideOffsetsConvertingRead(ConvertingReader& reader, SideOffsets& insets) {
     int32_t* members[4];
-    edgeInsetsMembers(insets, members);
+    sideOffsetsMembers(insets, members);
     for (int i = 0; i < 4; ++i) {
-        reader.transferInt32(members[i], kEdgeInsetsMemberNames[i]);
+        reader.transferInt32(members[i], kSideOffsetsMemberNames[i]);
     }
 }
 
