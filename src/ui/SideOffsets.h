@@ -1,7 +1,7 @@
 #pragma once
 // Side offsets: four integer distances in from the edges of a rectangle (the border, margin, padding and
-// overflow of GUI control styles). This is the record in its least form, with its transfers, until the GUI that lays out with
-// it exists: scripts already store it in their fields.
+// overflow of GUI control styles). This is the record in its least form, with its transfers, until the GUI
+// that lays out with it exists: scripts already store it in their fields.
 //
 // Stored form: left, right, top, bottom as 32-bit integers (byte-swapped in swapped streams). Type tree:
 // the four members as int leaves under the node the caller opened.
