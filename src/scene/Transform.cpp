@@ -1151,23 +1151,14 @@ constexpr uint32_t kTransformResidentChildBytes = 4;
 // resident data the cursor reports and the children stay as they were.
 void transformReadResidentChildren(StreamReader& reader, DynamicArray<LazyObjectReference>& children,
                                    bool swap) {
-    uint32_t words[2] = {0, 0};
-    reader.cursor.readInline<4>(&words[0]);
-    reader.cursor.readInline<4>(&words[1]);
-    reader.residentReference = false;
-    if (swap) {
-        words[0] = byteSwap32(words[0]);
-        words[1] = byteSwap32(words[1]);
-    }
-    const uint64_t bytes = static_cast<uint64_t>(words[0]) * kTransformResidentChildBytes;
-    const uint8_t* data = reader.cursor.residentPointer(
-        words[1], bytes > 0xffffffffu ? 0xffffffffu : static_cast<uint32_t>(bytes));
+    uint32_t count = 0;
+    const uint8_t* data = readResidentArray(reader, kTransformResidentChildBytes, swap, count);
     if (data == nullptr) {
         return;
     }
     children.clear();
-    children.reserve(words[0]);
-    for (uint32_t k = 0; k < words[0]; ++k) {
+    children.reserve(count);
+    for (uint32_t k = 0; k < count; ++k) {
         uint32_t word;
         std::memcpy(&word, data + static_cast<size_t>(k) * kTransformResidentChildBytes, sizeof(word));
         if (swap) {

@@ -482,13 +482,9 @@ void scriptFieldsReadElements(const ManagedFieldInfo& info, ManagedHandlerFrame&
     if (reader.residentReference) {
         // (count, offset) stand in the stream and the data lies in resident stream memory: the cursor is
         // asked for it (and reports a stream that is not resident), and the array receives no elements.
-        const uint32_t storedCount = scriptFieldsReadCount(reader, kSwapped);
-        const uint32_t offset = scriptFieldsReadCount(reader, kSwapped);
-        const uint64_t bytes =
-            static_cast<uint64_t>(storedCount) * static_cast<uint32_t>(scriptFieldsElementSize(info));
-        reader.cursor.residentPointer(offset,
-                                      bytes > 0xffffffffu ? 0xffffffffu : static_cast<uint32_t>(bytes));
-        reader.residentReference = false;
+        uint32_t storedCount = 0;
+        readResidentArray(reader, static_cast<uint32_t>(scriptFieldsElementSize(info)), kSwapped,
+                          storedCount);
         readElements = false;
     } else {
         count = scriptFieldsReadCount(reader, kSwapped);

@@ -301,16 +301,15 @@ template <typename Traits> void scriptFieldsWrappedRefreshElements(const Managed
 template <typename Traits, bool Swapped>
 void scriptFieldsWrappedReadElements(const ManagedFieldInfo& info, StreamReader& reader,
                                      ManagedArraySlot& slot) {
-    uint32_t count = scriptFieldsWrappedReadCount(reader, Swapped);
     if (reader.residentReference) {
         // (count, offset) stand in the stream and the data lies in resident stream memory: the cursor is
-        // asked for it, and the array receives no elements.
-        const uint32_t offset = scriptFieldsWrappedReadCount(reader, Swapped);
-        reader.cursor.residentPointer(offset, 0);
-        reader.residentReference = false;
+        // asked for it (the records have no fixed size), and the array receives no elements.
+        uint32_t storedCount = 0;
+        readResidentArray(reader, 0, Swapped, storedCount);
         scriptFieldsWrappedArrayOfCount(info, slot, 0);
         return;
     }
+    uint32_t count = scriptFieldsWrappedReadCount(reader, Swapped);
     // Every element takes at least this many stored bytes: a count that cannot fit is refused before the
     // array is made.
     if (count != 0 && !reader.cursor.requireBytes(static_cast<uint64_t>(count) * Traits::kMinimumBytes)) {

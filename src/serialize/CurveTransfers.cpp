@@ -69,21 +69,17 @@ void curveTransfersWriteWord(StreamWriter& writer, uint32_t word) {
 }
 
 void curveTransfersReadCurve(StreamReader& reader, KeyframeCurve& curve, bool swapped) {
-    uint32_t count = curveTransfersReadWord(reader, swapped);
     if (reader.residentReference) {
         // The keys stay in the stream's resident memory at the offset that follows the count.
-        const uint32_t offset = curveTransfersReadWord(reader, swapped);
-        reader.residentReference = false;
-        const uint64_t bytes = static_cast<uint64_t>(count) * kStoredKeyframeBytes;
-        const uint8_t* resident = bytes <= 0xffffffffu
-                                      ? reader.cursor.residentPointer(offset, static_cast<uint32_t>(bytes))
-                                      : nullptr;
+        uint32_t count = 0;
+        const uint8_t* resident = readResidentArray(reader, kStoredKeyframeBytes, swapped, count);
         curve.keys.freeStorage();
         if (resident != nullptr && count != 0) {
             curve.keys.assignBorrowed(reinterpret_cast<Keyframe*>(const_cast<uint8_t*>(resident)), count,
                                       count);
         }
     } else {
+        uint32_t count = curveTransfersReadWord(reader, swapped);
         if (count != 0 && !reader.cursor.requireBytes(static_cast<uint64_t>(count) * kStoredKeyframeBytes)) {
             count = 0;
         }

@@ -44,23 +44,14 @@ int32_t objectReferenceConvertingReadId(ConvertingReader& reader) {
 // Resident-reference mode: the stream holds (count, offset) and the instance ids stand in resident memory,
 // 32 bits each. Without resident data the cursor reports and the list stays as it was.
 void referenceListReadResident(StreamReader& reader, DynamicArray<ObjectReference>& list, bool swap) {
-    uint32_t words[2] = {0, 0};
-    reader.cursor.readInline<4>(&words[0]);
-    reader.cursor.readInline<4>(&words[1]);
-    reader.residentReference = false;
-    if (swap) {
-        words[0] = byteSwap32(words[0]);
-        words[1] = byteSwap32(words[1]);
-    }
-    const uint64_t bytes = static_cast<uint64_t>(words[0]) * kResidentObjectReferenceBytes;
-    const uint8_t* data = reader.cursor.residentPointer(
-        words[1], bytes > 0xffffffffu ? 0xffffffffu : static_cast<uint32_t>(bytes));
+    uint32_t count = 0;
+    const uint8_t* data = readResidentArray(reader, kResidentObjectReferenceBytes, swap, count);
     if (data == nullptr) {
         return;
     }
     list.clear();
-    list.reserve(words[0]);
-    for (uint32_t k = 0; k < words[0]; ++k) {
+    list.reserve(count);
+    for (uint32_t k = 0; k < count; ++k) {
         uint32_t word;
         std::memcpy(&word, data + static_cast<size_t>(k) * kResidentObjectReferenceBytes, sizeof(word));
         if (swap) {

@@ -167,6 +167,12 @@ public:
     }
 };
 
+// The resident form of an array, read when the reader's resident flag is set: the stream holds the element
+// count and the elements' offset in the current side-data record. Reads both words (each byte-swapped when
+// swap), clears the flag and sets count; returns the elements, elementBytes bytes each, or null after the
+// cursor's report when there is no side-data record.
+const uint8_t* readResidentArray(StreamReader& reader, uint32_t elementBytes, bool swap, uint32_t& count);
+
 // Fixed leaves of three or four consecutive 32-bit words (vectors, quaternions, colours, any four-word
 // record); the swapped forms swap each word.
 void readVector3(StreamReader& reader, void* words);

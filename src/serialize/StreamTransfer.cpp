@@ -50,6 +50,22 @@ void StreamReader::transferDataBlockBytes(uint32_t count, void* buffer) {
     cursor.align();
 }
 
+const uint8_t* readResidentArray(StreamReader& reader, uint32_t elementBytes, bool swap, uint32_t& count) {
+    uint32_t words[2] = {0, 0};
+    reader.cursor.readInline<4>(&words[0]);
+    reader.cursor.readInline<4>(&words[1]);
+    reader.residentReference = false;
+    if (swap) {
+        words[0] = byteSwap32(words[0]);
+        words[1] = byteSwap32(words[1]);
+    }
+    count = words[0];
+    // A size past 32 bits reaches past any record: the cursor reports it.
+    const uint64_t bytes = static_cast<uint64_t>(words[0]) * elementBytes;
+    return reader.cursor.residentPointer(words[1],
+                                         bytes > 0xffffffffu ? 0xffffffffu : static_cast<uint32_t>(bytes));
+}
+
 void readVector3(StreamReader& reader, void* words) {
     streamTransferReadWords(reader.cursor, words, 3);
 }

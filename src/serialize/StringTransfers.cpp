@@ -37,16 +37,8 @@ bool stringTransferReadResident(StreamReader& reader, bool swap, uint32_t elemen
     if (!reader.residentReference) {
         return false;
     }
-    uint32_t words[2] = {0, 0};
-    reader.cursor.readInline<4>(&words[0]);
-    reader.cursor.readInline<4>(&words[1]);
-    if (swap) {
-        words[0] = byteSwap32(words[0]);
-        words[1] = byteSwap32(words[1]);
-    }
-    const uint64_t bytes = static_cast<uint64_t>(words[0]) * elementBytes;
-    reader.cursor.residentPointer(words[1], bytes > 0xffffffffu ? 0xffffffffu : static_cast<uint32_t>(bytes));
-    reader.residentReference = false;
+    uint32_t count = 0;
+    readResidentArray(reader, elementBytes, swap, count);
     return true;
 }
 

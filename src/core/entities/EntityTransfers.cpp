@@ -29,14 +29,9 @@ constexpr uint32_t kStoredComponentSlotBytes = 12;
 template <typename Kind> void transferComponentSlotsStream(Kind& kind, ComponentSlotVector& components) {
     if constexpr (Kind::kIsReading) {
         if (kind.residentReference) {
-            uint32_t words[2] = {0, 0};
-            kind.readValue(words[0]);
-            kind.readValue(words[1]);
-            kind.cursor.residentPointer(
-                words[1], static_cast<uint32_t>(static_cast<uint64_t>(words[0]) * 8 > 0xffffffffu
-                                                    ? 0xffffffffu
-                                                    : static_cast<uint64_t>(words[0]) * 8));
-            kind.residentReference = false;
+            // The slots stay in resident memory: the component list is left as it is.
+            uint32_t count = 0;
+            readResidentArray(kind, kStoredObjectReferenceBytes, Kind::kSwapsBytes, count);
             return;
         }
     }

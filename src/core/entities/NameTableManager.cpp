@@ -59,13 +59,7 @@ template <typename Reader> void drawOrderGroupVectorRead(DrawOrderGroupVector& g
     if (reader.residentReference) {
         // The groups stand in resident memory: only their count and offset are in the stream.
         uint32_t count = 0;
-        uint32_t offset = 0;
-        reader.transfer(count);
-        reader.transfer(offset);
-        const uint64_t bytes = static_cast<uint64_t>(count) * sizeof(DrawOrderGroup);
-        reader.cursor.residentPointer(offset,
-                                      bytes > 0xffffffffu ? 0xffffffffu : static_cast<uint32_t>(bytes));
-        reader.residentReference = false;
+        readResidentArray(reader, sizeof(DrawOrderGroup), Reader::kSwapsBytes, count);
         return;
     }
     uint32_t count = 0;
