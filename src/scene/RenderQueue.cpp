@@ -79,6 +79,73 @@ int renderQueueShaderAndMaterial(const RenderQueueItem& a, const RenderQueueItem
     return renderQueueAscending(renderQueueObjectId(a.material), renderQueueObjectId(b.material));
 }
 
+// What the forward and per-vertex paths' orders differ in: the flag of an entry's first pass, the
+// direction of the batch key, and whether the shader comes before the material.
+struct RenderQueuePathKeys {
+    uint32_t firstPassFlag;
+    bool batchKeyDescending;
+    bool shaderBeforeMaterial;
+};
+constexpr RenderQueuePathKeys kRenderQueueForwardKeys{kPassFlagFirstPass, true, true};
+constexpr RenderQueuePathKeys kRenderQueuePerVertexKeys{kPerVertexPassFlagFirstPass, false, false};
+
+// The keys that group draws by device state: first passes first, then lightmap, batch key, shader and
+// material, and the pass.
+int renderQueueStateKeys(const RenderQueueItem& a, const RenderQueueItem& b, const PassSortEntry& ea,
+                         const PassSortEntry& eb, const RenderQueuePathKeys& keys) {
+    if (int c = renderQueueFlagFirst(ea.passFlags, eb.passFlags, keys.firstPassFlag)) {
+        return c;
+    }
+    if (int c = renderQueueAscending(a.lightmapIndex, b.lightmapIndex)) {
+        return c;
+    }
+    if (int c = renderQueueBatchKeys(a, b, keys.batchKeyDescending)) {
+        return c;
+    }
+    if (int c = keys.shaderBeforeMaterial ? renderQueueShaderAndMaterial(a, b)
+                                          : renderQueueAscending(renderQueueObjectId(a.material),
+                                                                 renderQueueObjectId(b.material))) {
+        return c;
+    }
+    return renderQueueAscending(renderQueuePassIndex(ea.passFlags), renderQueuePassIndex(eb.passFlags));
+}
+
+// Opaque draws: by state, then nearer first (the depth test rejects what lies behind), then by the
+// renderer's secondary key; the entry order breaks the last ties.
+int renderQueueOpaqueOrder(const RenderQueueItem* items, const PassSortEntry& ea, const PassSortEntry& eb,
+                           const RenderQueuePathKeys& keys) {
+    const RenderQueueItem& a = items[ea.itemIndex];
+    const RenderQueueItem& b = items[eb.itemIndex];
+    int c = renderQueueLeadingKeys(a, b);
+    if (c == 0)
+        c = renderQueueStateKeys(a, b, ea, eb, keys);
+    if (c == 0)
+        c = renderQueueNearerFirst(a.sortDistance, b.sortDistance);
+    if (c == 0)
+        c = renderQueueDescending(a.secondaryKey, b.secondaryKey);
+    if (c == 0)
+        c = renderQueueAscending(ea.itemIndex, eb.itemIndex);
+    return c;
+}
+
+// Transparent draws: farther first (they blend over what lies behind), then by the secondary key, then by
+// state; the entry order breaks the last ties.
+int renderQueueTransparentOrder(const RenderQueueItem* items, const PassSortEntry& ea,
+                                const PassSortEntry& eb, const RenderQueuePathKeys& keys) {
+    const RenderQueueItem& a = items[ea.itemIndex];
+    const RenderQueueItem& b = items[eb.itemIndex];
+    int c = renderQueueLeadingKeys(a, b);
+    if (c == 0)
+        c = renderQueueFartherFirst(a.sortDistance, b.sortDistance);
+    if (c == 0)
+        c = renderQueueAscending(a.secondaryKey, b.secondaryKey);
+    if (c == 0)
+        c = renderQueueStateKeys(a, b, ea, eb, keys);
+    if (c == 0)
+        c = renderQueueAscending(ea.itemIndex, eb.itemIndex);
+    return c;
+}
+
 bool renderQueueIsFinite(float value) {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof(bits));
@@ -198,98 +265,22 @@ void buildRenderQueueItems(const RenderQueueBuildInput& input, VisibleSet& set, 
 
 bool compareRenderItemsOpaque(const RenderQueueItem* items, const PassSortEntry& ea,
                               const PassSortEntry& eb) {
-    const RenderQueueItem& a = items[ea.itemIndex];
-    const RenderQueueItem& b = items[eb.itemIndex];
-    int c = renderQueueLeadingKeys(a, b);
-    if (c == 0)
-        c = renderQueueFlagFirst(ea.passFlags, eb.passFlags, kPassFlagFirstPass);
-    if (c == 0)
-        c = renderQueueAscending(a.lightmapIndex, b.lightmapIndex);
-    if (c == 0)
-        c = renderQueueBatchKeys(a, b, true);
-    if (c == 0)
-        c = renderQueueShaderAndMaterial(a, b);
-    if (c == 0)
-        c = renderQueueAscending(renderQueuePassIndex(ea.passFlags), renderQueuePassIndex(eb.passFlags));
-    if (c == 0)
-        c = renderQueueNearerFirst(a.sortDistance, b.sortDistance);
-    if (c == 0)
-        c = renderQueueDescending(a.secondaryKey, b.secondaryKey);
-    if (c == 0)
-        c = renderQueueAscending(ea.itemIndex, eb.itemIndex);
-    return c < 0;
+    return renderQueueOpaqueOrder(items, ea, eb, kRenderQueueForwardKeys) < 0;
 }
 
 bool compareRenderItemsTransparent(const RenderQueueItem* items, const PassSortEntry& ea,
                                    const PassSortEntry& eb) {
-    const RenderQueueItem& a = items[ea.itemIndex];
-    const RenderQueueItem& b = items[eb.itemIndex];
-    int c = renderQueueLeadingKeys(a, b);
-    if (c == 0)
-        c = renderQueueFartherFirst(a.sortDistance, b.sortDistance);
-    if (c == 0)
-        c = renderQueueAscending(a.secondaryKey, b.secondaryKey);
-    if (c == 0)
-        c = renderQueueFlagFirst(ea.passFlags, eb.passFlags, kPassFlagFirstPass);
-    if (c == 0)
-        c = renderQueueAscending(a.lightmapIndex, b.lightmapIndex);
-    if (c == 0)
-        c = renderQueueBatchKeys(a, b, true);
-    if (c == 0)
-        c = renderQueueShaderAndMaterial(a, b);
-    if (c == 0)
-        c = renderQueueAscending(renderQueuePassIndex(ea.passFlags), renderQueuePassIndex(eb.passFlags));
-    if (c == 0)
-        c = renderQueueAscending(ea.itemIndex, eb.itemIndex);
-    return c < 0;
+    return renderQueueTransparentOrder(items, ea, eb, kRenderQueueForwardKeys) < 0;
 }
 
 bool comparePerVertexItemsOpaque(const RenderQueueItem* items, const PassSortEntry& ea,
                                  const PassSortEntry& eb) {
-    const RenderQueueItem& a = items[ea.itemIndex];
-    const RenderQueueItem& b = items[eb.itemIndex];
-    int c = renderQueueLeadingKeys(a, b);
-    if (c == 0)
-        c = renderQueueFlagFirst(ea.passFlags, eb.passFlags, kPerVertexPassFlagFirstPass);
-    if (c == 0)
-        c = renderQueueAscending(a.lightmapIndex, b.lightmapIndex);
-    if (c == 0)
-        c = renderQueueBatchKeys(a, b, false);
-    if (c == 0)
-        c = renderQueueAscending(renderQueueObjectId(a.material), renderQueueObjectId(b.material));
-    if (c == 0)
-        c = renderQueueAscending(renderQueuePassIndex(ea.passFlags), renderQueuePassIndex(eb.passFlags));
-    if (c == 0)
-        c = renderQueueNearerFirst(a.sortDistance, b.sortDistance);
-    if (c == 0)
-        c = renderQueueDescending(a.secondaryKey, b.secondaryKey);
-    if (c == 0)
-        c = renderQueueAscending(ea.itemIndex, eb.itemIndex);
-    return c < 0;
+    return renderQueueOpaqueOrder(items, ea, eb, kRenderQueuePerVertexKeys) < 0;
 }
 
 bool comparePerVertexItemsTransparent(const RenderQueueItem* items, const PassSortEntry& ea,
                                       const PassSortEntry& eb) {
-    const RenderQueueItem& a = items[ea.itemIndex];
-    const RenderQueueItem& b = items[eb.itemIndex];
-    int c = renderQueueLeadingKeys(a, b);
-    if (c == 0)
-        c = renderQueueFartherFirst(a.sortDistance, b.sortDistance);
-    if (c == 0)
-        c = renderQueueAscending(a.secondaryKey, b.secondaryKey);
-    if (c == 0)
-        c = renderQueueFlagFirst(ea.passFlags, eb.passFlags, kPerVertexPassFlagFirstPass);
-    if (c == 0)
-        c = renderQueueAscending(a.lightmapIndex, b.lightmapIndex);
-    if (c == 0)
-        c = renderQueueBatchKeys(a, b, false);
-    if (c == 0)
-        c = renderQueueAscending(renderQueueObjectId(a.material), renderQueueObjectId(b.material));
-    if (c == 0)
-        c = renderQueueAscending(renderQueuePassIndex(ea.passFlags), renderQueuePassIndex(eb.passFlags));
-    if (c == 0)
-        c = renderQueueAscending(ea.itemIndex, eb.itemIndex);
-    return c < 0;
+    return renderQueueTransparentOrder(items, ea, eb, kRenderQueuePerVertexKeys) < 0;
 }
 
 bool comparePrepassItems(const RenderQueueItem& a, const RenderQueueItem& b) {
