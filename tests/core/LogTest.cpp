@@ -196,6 +196,50 @@ TEST_F(LogCoreTest, PostReportHookGetsMessageJoinedToStackText) {
     EXPECT_EQ(s_identifier, 77);
 }
 
+namespace {
+
+struct LogTestMacroReport {
+    std::string detail;
+    std::string file;
+    int line;
+    DiagnosticFlags flags;
+    int32_t instanceId;
+};
+std::vector<LogTestMacroReport> g_logTestMacroReports;
+
+void logTestRecordMacroReport(const String&, const char* detail, const char* file, int line,
+                              DiagnosticFlags flags, int32_t instanceId, int32_t) {
+    g_logTestMacroReports.push_back({detail != nullptr ? detail : "(none)", file, line, flags, instanceId});
+}
+
+} // namespace
+
+TEST_F(LogCoreTest, ReportMacrosNameTheCallersFileAndLineWithTheirFlagsInstanceAndDetail) {
+    g_logTestMacroReports.clear();
+    setLogHook(logTestHook);
+    setDiagnosticPostReportHook(logTestRecordMacroReport);
+    const int first = __LINE__ + 1;
+    VIREO_REPORT_ERROR("error");
+    VIREO_REPORT_WARNING("warning");
+    VIREO_REPORT("log", kDiagnosticLog, 42);
+    VIREO_REPORT_DETAIL("detailed", "the detail", kDiagnosticError, -7);
+
+    const LogTestMacroReport expected[] = {
+        {"(none)", __FILE__, first, kDiagnosticError, 0},
+        {"(none)", __FILE__, first + 1, kDiagnosticWarning, 0},
+        {"(none)", __FILE__, first + 2, kDiagnosticLog, 42},
+        {"the detail", __FILE__, first + 3, kDiagnosticError, -7},
+    };
+    ASSERT_EQ(g_logTestMacroReports.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(g_logTestMacroReports[i].detail, expected[i].detail) << i;
+        EXPECT_EQ(g_logTestMacroReports[i].file, expected[i].file) << i;
+        EXPECT_EQ(g_logTestMacroReports[i].line, expected[i].line) << i;
+        EXPECT_EQ(g_logTestMacroReports[i].flags, expected[i].flags) << i;
+        EXPECT_EQ(g_logTestMacroReports[i].instanceId, expected[i].instanceId) << i;
+    }
+}
+
 TEST_F(LogCoreTest, ReportRaisedWhileReportingOnTheSameThreadIsDropped) {
     setLogHook(logTestHook);
     g_logTestCapture.listenerReportsAgain = true;

@@ -13,7 +13,7 @@ namespace vireo {
 namespace {
 
 void streamBufferReport(const char* message) {
-    reportDiagnostic(message, nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+    VIREO_REPORT_ERROR(message);
 }
 
 // The published words cross threads; the other three words of a cursor stay with their side.

@@ -126,8 +126,7 @@ void RenderTargetPool::releaseTemporary(RenderTargetTexture* texture) {
     for (Entry& entry : entries) {
         if (entry.texture == texture) {
             if (!entry.lent) {
-                reportDiagnostic("A temporary render target was handed back twice", nullptr, __FILE__,
-                                 __LINE__, kDiagnosticWarning, 0, 0);
+                VIREO_REPORT_WARNING("A temporary render target was handed back twice");
             }
             entry.lent = false;
             entry.idleFrames = 0;
