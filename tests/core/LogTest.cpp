@@ -2,6 +2,7 @@
 #include "core/containers/String.h"
 #include "core/memory/MemoryManager.h"
 #include "core/threads/Thread.h"
+#include "host/HostTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +99,9 @@ private:
 
 } // namespace
 
-// Every case starts and ends with the log state of process start, plus the capturing listener.
+// Every case starts and ends with the log state of process start, plus the capturing listener, and has a
+// scratch folder of its own that is removed after it (a folder named by the process id alone could hold a
+// log file of an earlier run whose process had the same id).
 class LogCoreTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -107,15 +110,14 @@ protected:
         addLogListener(logTestListener);
         g_logTestCapture = LogTestCapture();
         g_logTestCapture.active = true;
-        scratch = testing::TempDir() + "vireo_log_test_" + std::to_string(::getpid()) + "_" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name();
-        ::mkdir(scratch.c_str(), 0755);
+        scratch = m_scratch.path();
     }
     void TearDown() override {
         resetLogState();
         ::unsetenv("VIREO_LOG_FILE");
         g_logTestCapture = LogTestCapture();
     }
+    HostTestScratch m_scratch;
     std::string scratch;
 };
 
