@@ -1,6 +1,7 @@
 #include "serialize/TypeTree.h"
 
 #include "core/containers/DynamicArray.h"
+#include "core/log/Assert.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
@@ -214,8 +215,9 @@ void TypeTreeBuilder::beginNode(const char* fieldName, const char* typeName, con
 
 void TypeTreeBuilder::endNode() {
     TypeTreeNode* node = current;
+    // Transfer functions open and close their nodes in pairs; only a faulty one closes more than it opened.
+    VIREO_ASSERT(node != nullptr, "a type tree node is closed after it was opened");
     if (node == nullptr) {
-        VIREO_REPORT_ERROR("Type tree: a node was closed that was never opened");
         return;
     }
     TypeTreeNode* parentNode = node->parent;

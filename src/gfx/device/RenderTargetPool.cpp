@@ -1,6 +1,6 @@
 #include "gfx/device/RenderTargetPool.h"
 
-#include "core/log/Log.h"
+#include "core/log/Assert.h"
 #include "core/memory/MemoryManager.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
@@ -125,9 +125,7 @@ void RenderTargetPool::releaseTemporary(RenderTargetTexture* texture) {
     }
     for (Entry& entry : entries) {
         if (entry.texture == texture) {
-            if (!entry.lent) {
-                VIREO_REPORT_WARNING("A temporary render target was handed back twice");
-            }
+            VIREO_ASSERT(entry.lent, "a temporary render target is handed back once");
             entry.lent = false;
             entry.idleFrames = 0;
             return;
