@@ -134,8 +134,7 @@ void TimeManager::checkConsistency() {
     // A scale outside the range (NaN above all) would carry the frame clock to values the fixed-step loop
     // never catches up with.
     if (!timeManagerIsValidTimeScale(timeScale)) {
-        reportDiagnostic("Stored time scale is out of range; using 1", nullptr, __FILE__, __LINE__,
-                         kDiagnosticError, getInstanceId(), 0);
+        VIREO_REPORT("Stored time scale is out of range; using 1", kDiagnosticError, getInstanceId());
         timeScale = 1.0f;
     }
 }
@@ -268,8 +267,7 @@ void TimeManager::limitFrameRate(float targetFramesPerSecond) {
 
 void TimeManager::setTimeScale(float scale) {
     if (!timeManagerIsValidTimeScale(scale)) {
-        reportDiagnostic("Time scale is out of range. It must be between 0 and 100.", nullptr, __FILE__,
-                         __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR("Time scale is out of range. It must be between 0 and 100.");
         return;
     }
     timeScale = scale;

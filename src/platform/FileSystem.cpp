@@ -180,7 +180,7 @@ bool File::close() {
             String message;
             formatString(message, "File::close: closing '%s' failed: %s", m_path.c_str(),
                          std::strerror(errno));
-            reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+            VIREO_REPORT_ERROR(message.c_str());
         }
     }
     m_handle = kInvalidFileHandle;
@@ -193,7 +193,7 @@ namespace {
 void fileReportNotOpen(const char* operation, const String& path) {
     String message;
     formatString(message, "%s: the file '%s' is not open", operation, path.c_str());
-    reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+    VIREO_REPORT_ERROR(message.c_str());
 }
 
 // Adds n to a known position; a position past what the field holds becomes unknown.

@@ -378,8 +378,7 @@ void unloadContentBundle(Object* bundle, bool unloadLoadedObjects) {
     StringVector paths;
     const auto getPaths = getShellServices().getContentBundlePackagePaths;
     if (getPaths == nullptr || !getPaths(bundle, paths)) {
-        reportDiagnostic(kBundleFormsError, nullptr, __FILE__, __LINE__, kDiagnosticError,
-                         bundle->getInstanceId(), 0);
+        VIREO_REPORT(kBundleFormsError, kDiagnosticError, bundle->getInstanceId());
         loader->releaseIntegrationLock();
         return;
     }

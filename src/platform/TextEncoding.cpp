@@ -20,13 +20,13 @@ namespace {
 void textEncodingReportReplaced(const char* what) {
     String message;
     formatString(message, "%s: the text was not well-formed; the ill-formed parts became U+FFFD", what);
-    reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticWarning, 0, 0);
+    VIREO_REPORT_WARNING(message.c_str());
 }
 
 void textEncodingReportTooLong(const char* what, size_t length) {
     String message;
     formatString(message, "%s: a text of %zu units is too long for the system's conversion", what, length);
-    reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+    VIREO_REPORT_ERROR(message.c_str());
 }
 
 void textEncodingSwap(char16_t* units, size_t count, char16_t from, char16_t to) {
@@ -172,7 +172,7 @@ WideString formatWideMessage(const char16_t* format, ...) {
                      "formatWideMessage: the format cannot be used (error %d): a bad insert type, or "
                      "an insert number missing below the highest",
                      host::getLastError());
-        reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR(message.c_str());
     }
     return result;
 }

@@ -37,7 +37,7 @@ constexpr uint32_t kUnicodeOffsets[6] = {0x00000000u, 0x00003080u, 0x000E2080u,
                                          0x03C82080u, 0xFA082080u, 0x82082080u};
 
 void unicodeReport(const char* message, DiagnosticFlags flags) {
-    reportDiagnostic(message, nullptr, __FILE__, __LINE__, flags, 0, 0);
+    VIREO_REPORT(message, flags, 0);
 }
 
 } // namespace

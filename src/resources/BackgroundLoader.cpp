@@ -71,8 +71,7 @@ double BackgroundLoader::integrationBudgetSeconds(ThreadPriority threadPriority)
 
 void BackgroundLoader::enqueue(LoadRequest* request) {
     if (request == nullptr) {
-        reportDiagnostic("A null load request cannot be queued", nullptr, __FILE__, __LINE__,
-                         kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR("A null load request cannot be queued");
         return;
     }
     request->retain();

@@ -175,7 +175,7 @@ Object* BuiltinResourceIndex::find(int32_t classId, std::string_view name) const
     String message(kBuiltinReportPrefix);
     message += found->name;
     message += kBuiltinReportSuffix;
-    reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, found->instanceId, 0);
+    VIREO_REPORT(message.c_str(), kDiagnosticError, found->instanceId);
     return nullptr;
 }
 

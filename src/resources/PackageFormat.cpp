@@ -100,7 +100,7 @@ public:
                 String message;
                 formatString(message, "Package '%s' was built for target platform %d, which is not supported",
                              sourceName, metadata.targetPlatform);
-                reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+                VIREO_REPORT_ERROR(message.c_str());
                 return false;
             }
         }
@@ -127,7 +127,7 @@ private:
     bool malformed(const char* what) {
         String message;
         formatString(message, "Package '%s' has malformed metadata: %s", sourceName, what);
-        reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR(message.c_str());
         return false;
     }
 
@@ -230,7 +230,7 @@ private:
                 message,
                 "Package '%s' holds no type trees and was written by version '%s', not by this engine",
                 sourceName, metadata.versionText.c_str());
-            reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+            VIREO_REPORT_ERROR(message.c_str());
             return false;
         }
         return true;
@@ -434,7 +434,7 @@ bool readPackageMetadata(PagedInput& source, uint32_t start, const PackageLayout
         String message;
         formatString(message, "Package '%s': the metadata block lies beyond the end of the source",
                      sourceName.c_str());
-        reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR(message.c_str());
         return false;
     }
     uint8_t* buffer = nullptr;
@@ -445,7 +445,7 @@ bool readPackageMetadata(PagedInput& source, uint32_t start, const PackageLayout
             String message;
             formatString(message, "Package '%s': no memory for its %u-byte metadata block",
                          sourceName.c_str(), layout.metadataLength);
-            reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+            VIREO_REPORT_ERROR(message.c_str());
             return false;
         }
         source.readDirect(buffer, static_cast<uint32_t>(blockStart), layout.metadataLength);

@@ -149,7 +149,7 @@ bool PackageFile::readHeader() {
             String message;
             formatString(message, "Package '%s': no memory for its %u-byte metadata block",
                          describeSource().c_str(), layout.metadataLength);
-            reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+            VIREO_REPORT_ERROR(message.c_str());
             return false;
         }
         source->readDirect(buffer, static_cast<uint32_t>(blockStart), layout.metadataLength);
@@ -277,8 +277,7 @@ void PackageFile::reportSizeMismatch(const Object& object, const PackageObjectEn
             getClassName(entry.classId).c_str(), entry.localId, describeSource().c_str(),
             static_cast<unsigned long long>(consumed), entry.size);
     }
-    reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, object.getInstanceId(),
-                     0);
+    VIREO_REPORT(message.c_str(), kDiagnosticError, object.getInstanceId());
 }
 
 void PackageFile::readConverting(Object& object, const PackageObjectEntry& entry, const TypeTree* stored,
@@ -333,7 +332,7 @@ void PackageFile::readObject(int32_t localId, int32_t instanceId, ObjectCreation
             String message;
             formatString(message, "Could not create an object of class %d (local id %d) stored in '%s'",
                          static_cast<int>(entry.classId), entry.localId, describeSource().c_str());
-            reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, instanceId, 0);
+            VIREO_REPORT(message.c_str(), kDiagnosticError, instanceId);
             return;
         }
     }

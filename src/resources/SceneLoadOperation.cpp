@@ -93,8 +93,7 @@ void SceneLoadOperation::perform() {
     }
     ResourceDatabase* database = getResourceDatabase();
     if (database == nullptr) {
-        reportDiagnostic("A scene load ran without a resource database", nullptr, __FILE__, __LINE__,
-                         kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR("A scene load ran without a resource database");
         ids.freeStorage();
         setProgress(1.0f);
         markDone();
@@ -147,7 +146,7 @@ void SceneLoadOperation::perform() {
             String message;
             formatString(message, "The scene package '%s' cannot be opened; the scene has no objects",
                          scenePath.c_str());
-            reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+            VIREO_REPORT_ERROR(message.c_str());
         }
         if (services.finishProceduralWork != nullptr) {
             services.finishProceduralWork(progress);

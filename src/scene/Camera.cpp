@@ -407,8 +407,8 @@ void Camera::setRenderTarget(RenderTargetTexture* texture) {
 bool Camera::setTargetBuffers(const CameraTargetBuffer* colorBuffers, int32_t count,
                               const CameraTargetBuffer& depthBuffer) {
     if (colorBuffers == nullptr || count < 1 || count > kMaxColorSurfaces) {
-        reportDiagnostic("Camera target buffers: between 1 and 4 colour buffers are needed", nullptr,
-                         __FILE__, __LINE__, kDiagnosticError, getInstanceId(), 0);
+        VIREO_REPORT("Camera target buffers: between 1 and 4 colour buffers are needed", kDiagnosticError,
+                     getInstanceId());
         return false;
     }
     GraphicsDevice* device = getGraphicsDevice();
@@ -422,15 +422,15 @@ bool Camera::setTargetBuffers(const CameraTargetBuffer* colorBuffers, int32_t co
     const bool firstHasOwner = colorBuffers[0].ownerInstanceId != 0;
     for (int32_t i = 1; i < count; ++i) {
         if ((colorBuffers[i].ownerInstanceId != 0) != firstHasOwner) {
-            reportDiagnostic("Camera target buffers: colour buffers mix render textures and the back buffer",
-                             nullptr, __FILE__, __LINE__, kDiagnosticError, getInstanceId(), 0);
+            VIREO_REPORT("Camera target buffers: colour buffers mix render textures and the back buffer",
+                         kDiagnosticError, getInstanceId());
             return false;
         }
     }
     if ((depthBuffer.ownerInstanceId != 0) != firstHasOwner) {
-        reportDiagnostic(
+        VIREO_REPORT(
             "Camera target buffers: the depth buffer and the colour buffers belong to different targets",
-            nullptr, __FILE__, __LINE__, kDiagnosticError, getInstanceId(), 0);
+            kDiagnosticError, getInstanceId());
         return false;
     }
     const int32_t width = colors[0] != nullptr ? colors[0]->width : 0;
@@ -439,16 +439,16 @@ bool Camera::setTargetBuffers(const CameraTargetBuffer* colorBuffers, int32_t co
         const int32_t w = colors[i] != nullptr ? colors[i]->width : 0;
         const int32_t h = colors[i] != nullptr ? colors[i]->height : 0;
         if (w != width || h != height) {
-            reportDiagnostic("Camera target buffers: colour buffers differ in size", nullptr, __FILE__,
-                             __LINE__, kDiagnosticError, getInstanceId(), 0);
+            VIREO_REPORT("Camera target buffers: colour buffers differ in size", kDiagnosticError,
+                         getInstanceId());
             return false;
         }
     }
     const int32_t dw = depthSurfaceIn != nullptr ? depthSurfaceIn->width : 0;
     const int32_t dh = depthSurfaceIn != nullptr ? depthSurfaceIn->height : 0;
     if (dw != width || dh != height) {
-        reportDiagnostic("Camera target buffers: the depth buffer's size differs from the colour buffers'",
-                         nullptr, __FILE__, __LINE__, kDiagnosticError, getInstanceId(), 0);
+        VIREO_REPORT("Camera target buffers: the depth buffer's size differs from the colour buffers'",
+                     kDiagnosticError, getInstanceId());
         return false;
     }
     RenderTargetTexture* owners[kMaxColorSurfaces] = {};
@@ -776,13 +776,13 @@ bool Camera::usesHighDynamicRange() const {
 
 void Camera::warnHighDynamicRange() const {
     if (cameraAntiAliasing() > 0 && getEffectiveRenderPath() == kRenderPathForward) {
-        reportDiagnostic("HDR and anti-aliasing on the forward path: the camera renders without HDR", nullptr,
-                         __FILE__, __LINE__, kDiagnosticWarning, getInstanceId(), 0);
+        VIREO_REPORT("HDR and anti-aliasing on the forward path: the camera renders without HDR",
+                     kDiagnosticWarning, getInstanceId());
     }
     GraphicsDevice* device = getGraphicsDevice();
     if (device == nullptr || !device->isRenderTextureFormatSupported(device->getDefaultHDRColorFormat())) {
-        reportDiagnostic("HDR render textures are not supported: the camera renders without HDR", nullptr,
-                         __FILE__, __LINE__, kDiagnosticWarning, getInstanceId(), 0);
+        VIREO_REPORT("HDR render textures are not supported: the camera renders without HDR",
+                     kDiagnosticWarning, getInstanceId());
     }
 }
 

@@ -312,8 +312,8 @@ bool Camera::cullWithOverride(Shader* shader, const char* tag, VisibleSet& set) 
 
 bool Camera::cullInternal(const CullRequest& request, VisibleSet& set) {
     if (isCulling) {
-        reportDiagnostic("A camera cull was started again while the camera is culling", nullptr, __FILE__,
-                         __LINE__, kDiagnosticError, getInstanceId(), 0);
+        VIREO_REPORT("A camera cull was started again while the camera is culling", kDiagnosticError,
+                     getInstanceId());
         return false;
     }
     if (!isValid()) {

@@ -172,8 +172,8 @@ void ImageEffectChainState::removeEffect(Component* object, ImageEffectCallback 
 
 bool CameraRenderContext::addTemporaryTarget(RenderTargetTexture* target) {
     if (temporaryTargetCount >= kMaxCameraTemporaryTargets) {
-        reportDiagnostic("A camera holds more than eight temporary render targets", nullptr, __FILE__,
-                         __LINE__, kDiagnosticError, camera != nullptr ? camera->getInstanceId() : 0, 0);
+        VIREO_REPORT("A camera holds more than eight temporary render targets", kDiagnosticError,
+                     camera != nullptr ? camera->getInstanceId() : 0);
         return false;
     }
     temporaryTargets[temporaryTargetCount++] = target;

@@ -159,8 +159,8 @@ void Camera::renderAfterCull(VisibleSet& set, uint32_t flags) {
         return;
     }
     if (isRendering) {
-        reportDiagnostic("A camera render was started again while the camera is rendering", nullptr, __FILE__,
-                         __LINE__, kDiagnosticWarning, getInstanceId(), 0);
+        VIREO_REPORT("A camera render was started again while the camera is rendering", kDiagnosticWarning,
+                     getInstanceId());
         return;
     }
     isRendering = true;
@@ -573,8 +573,8 @@ void cameraCubeRenderRestore(Camera& camera, CameraCubeRender& cube, GraphicsDev
 
 bool Camera::renderIntoCubeFaces(RenderTargetTexture* cube, uint32_t faceMask) {
     if (cube == nullptr || cube->getDimension() != kTextureDimensionCube) {
-        reportDiagnostic("A camera can render cube faces only into a cube render texture", nullptr, __FILE__,
-                         __LINE__, kDiagnosticError, getInstanceId(), 0);
+        VIREO_REPORT("A camera can render cube faces only into a cube render texture", kDiagnosticError,
+                     getInstanceId());
         return false;
     }
     const GraphicsCaps& caps = getGraphicsCaps();
@@ -595,14 +595,13 @@ bool Camera::renderIntoCubeFaces(RenderTargetTexture* cube, uint32_t faceMask) {
 
 bool Camera::renderIntoCubeTexture(CubeTexture* cubemap, uint32_t faceMask) {
     if (cubemap == nullptr) {
-        reportDiagnostic("A camera needs a cubemap to render into", nullptr, __FILE__, __LINE__,
-                         kDiagnosticError, getInstanceId(), 0);
+        VIREO_REPORT("A camera needs a cubemap to render into", kDiagnosticError, getInstanceId());
         return false;
     }
     const int32_t format = cubemap->getFormat();
     if (format != kTextureFormatColor24 && format != kTextureFormatColor32) {
-        reportDiagnostic("A camera can render only into a cubemap of uncompressed 24-bit or 32-bit colour",
-                         nullptr, __FILE__, __LINE__, kDiagnosticError, getInstanceId(), 0);
+        VIREO_REPORT("A camera can render only into a cubemap of uncompressed 24-bit or 32-bit colour",
+                     kDiagnosticError, getInstanceId());
         return false;
     }
     GraphicsDevice* device = getGraphicsDevice();
@@ -612,15 +611,15 @@ bool Camera::renderIntoCubeTexture(CubeTexture* cubemap, uint32_t faceMask) {
     }
     const int32_t size = cubemap->getWidth();
     if (size <= 0 || cubemap->height != size) {
-        reportDiagnostic("A camera can render only into a cubemap whose faces are square and have a size",
-                         nullptr, __FILE__, __LINE__, kDiagnosticError, getInstanceId(), 0);
+        VIREO_REPORT("A camera can render only into a cubemap whose faces are square and have a size",
+                     kDiagnosticError, getInstanceId());
         return false;
     }
     cameraRenderingRunPreRenderUpdates();
     RenderTargetTexture* temp = pool->getTemporary(size, size, 1, 0, 0, 0, 1);
     if (temp == nullptr) {
-        reportDiagnostic("A camera could not get a render target to render the cubemap faces into", nullptr,
-                         __FILE__, __LINE__, kDiagnosticError, getInstanceId(), 0);
+        VIREO_REPORT("A camera could not get a render target to render the cubemap faces into",
+                     kDiagnosticError, getInstanceId());
         return false;
     }
     CameraCubeRender state;

@@ -71,8 +71,7 @@ ComponentUpdateList::~ComponentUpdateList() {
 
 UpdateListNode* ComponentUpdateList::add(UpdateListNode* node, int32_t key) {
     if (node == nullptr) {
-        reportDiagnostic("A null node cannot join an update list", nullptr, __FILE__, __LINE__,
-                         kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR("A null node cannot join an update list");
         return nullptr;
     }
     KeyLists& lists = entries.try_emplace(key).first->second;

@@ -74,8 +74,7 @@ void RendererInterface::setLightmapIndex(int32_t index) {
         return;
     }
     if (index < 0 || index > 255) {
-        reportDiagnostic("Lightmap index out of range (-1 to 255)", nullptr, __FILE__, __LINE__,
-                         kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR("Lightmap index out of range (-1 to 255)");
         lightmapIndex = kNoLightmap;
         return;
     }

@@ -184,7 +184,7 @@ bool transformRepairValue(float& value) {
 }
 
 void transformReport(const char* message, const char* detail, int32_t instanceId) {
-    reportDiagnostic(message, detail, __FILE__, __LINE__, kDiagnosticError, instanceId, 0);
+    VIREO_REPORT_DETAIL(message, detail, kDiagnosticError, instanceId);
 }
 
 LazyObjectReference transformLinkTo(Transform* t) {

@@ -39,7 +39,7 @@ void addScriptRuntimeStartupError(const char* message) {
         g_startupErrorSink(message);
         return;
     }
-    reportDiagnostic(message, nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+    VIREO_REPORT_ERROR(message);
 }
 
 StringVector readProcessArguments() {

@@ -119,7 +119,7 @@ ManagedClass* findCachedClass(const char* className, const char* assemblyName, c
         String message;
         formatString(message, "The script class '%s' was not found in the assembly '%s' (namespace '%s')",
                      className, assemblyName, namespaceText);
-        reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR(message.c_str());
     }
     return managedClass;
 }
@@ -132,7 +132,7 @@ void findCachedMethod(ScriptMethodHandle& out, const char* methodName, const cha
         formatString(message,
                      "The script method '%s' of the class '%s.%s' was not found in the assembly '%s'",
                      methodName, namespaceText, className, assemblyName);
-        reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR(message.c_str());
     }
 }
 

@@ -32,8 +32,7 @@ int32_t scriptClassRecordContextId(const Object* context) {
 }
 
 void scriptClassRecordReport(const String& message, const Object* context) {
-    reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kScriptSignatureReportFlags,
-                     scriptClassRecordContextId(context), 0);
+    VIREO_REPORT(message.c_str(), kScriptSignatureReportFlags, scriptClassRecordContextId(context));
 }
 
 const char* scriptClassRecordClassName(ManagedClass* managedClass) {
@@ -375,8 +374,8 @@ namespace {
 ScriptManager* scriptClassRecordManager(Object* context) {
     ScriptManager* manager = getScriptManager();
     if (manager == nullptr) {
-        reportDiagnostic("A script class record was asked for while there is no script manager", nullptr,
-                         __FILE__, __LINE__, kDiagnosticError, scriptClassRecordContextId(context), 0);
+        VIREO_REPORT("A script class record was asked for while there is no script manager", kDiagnosticError,
+                     scriptClassRecordContextId(context));
     }
     return manager;
 }

@@ -20,8 +20,7 @@ namespace vireo {
 namespace {
 
 void scriptEntityOperationsLogRefusal(Entity* entity, const String& message) {
-    reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticLog,
-                     entity != nullptr ? entity->getInstanceId() : 0, 0);
+    VIREO_REPORT(message.c_str(), kDiagnosticLog, entity != nullptr ? entity->getInstanceId() : 0);
 }
 
 ScriptWrapper* scriptEntityOperationsAdded(Entity* entity, Component* component, const String& message) {

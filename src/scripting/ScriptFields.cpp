@@ -88,36 +88,6 @@ ScriptFieldsValueShape scriptFieldsShape(ScriptFieldCategory category) {
     }
 }
 
-void scriptFieldsSwapUnits(uint8_t* bytes, uint32_t count, uint32_t unit) {
-    for (uint32_t i = 0; i + unit <= count; i += unit) {
-        switch (unit) {
-        case 2: {
-            uint16_t v;
-            std::memcpy(&v, bytes + i, 2);
-            v = byteSwap16(v);
-            std::memcpy(bytes + i, &v, 2);
-            break;
-        }
-        case 4: {
-            uint32_t v;
-            std::memcpy(&v, bytes + i, 4);
-            v = byteSwap32(v);
-            std::memcpy(bytes + i, &v, 4);
-            break;
-        }
-        case 8: {
-            uint64_t v;
-            std::memcpy(&v, bytes + i, 8);
-            v = byteSwap64(v);
-            std::memcpy(bytes + i, &v, 8);
-            break;
-        }
-        default:
-            break;
-        }
-    }
-}
-
 // Writes count bytes made of units, in the writer's byte order.
 void scriptFieldsWriteUnits(StreamWriter& writer, const void* bytes, uint32_t count, uint32_t unit) {
     if (count == 0) {
@@ -132,7 +102,7 @@ void scriptFieldsWriteUnits(StreamWriter& writer, const void* bytes, uint32_t co
     while (count > 0) {
         const uint32_t chunk = count < sizeof(buffer) ? count : sizeof(buffer);
         std::memcpy(buffer, source, chunk);
-        scriptFieldsSwapUnits(buffer, chunk, unit);
+        byteSwapUnits(buffer, chunk, unit);
         writer.writeRawBytes(buffer, chunk);
         source += chunk;
         count -= chunk;
@@ -145,7 +115,7 @@ void scriptFieldsReadUnits(StreamReader& reader, void* bytes, uint32_t count, ui
     }
     reader.readRawBytes(bytes, count);
     if (swapped && unit > 1) {
-        scriptFieldsSwapUnits(static_cast<uint8_t*>(bytes), count, unit);
+        byteSwapUnits(bytes, count, unit);
     }
 }
 

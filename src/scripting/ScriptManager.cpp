@@ -239,7 +239,7 @@ ManagedClass* ScriptManager::findEngineClass(const char* className, const char* 
         String message;
         formatString(message, "The engine script class %s.%s was not found",
                      namespaceText != nullptr ? namespaceText : "", className != nullptr ? className : "");
-        reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, getInstanceId(), 0);
+        VIREO_REPORT(message.c_str(), kDiagnosticError, getInstanceId());
     }
     return managedClass;
 }
@@ -306,8 +306,7 @@ bool ScriptManager::loadAssemblies(const DynamicArray<bool>& bits) {
             failed = true;
             String message;
             formatString(message, "The script assembly %s could not be loaded", path.c_str());
-            reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kAssemblyLoadReportFlags,
-                             getInstanceId(), 0);
+            VIREO_REPORT(message.c_str(), kAssemblyLoadReportFlags, getInstanceId());
         }
     }
     if (engineLoaded) {
@@ -326,8 +325,7 @@ void ScriptManager::runEngineStartMethod() {
         findMethodByName(handle, startup, kEngineStartMethodName, 0);
     }
     if (handle.isEmpty()) {
-        reportDiagnostic("The engine script assembly has no start method", nullptr, __FILE__, __LINE__,
-                         kDiagnosticError, getInstanceId(), 0);
+        VIREO_REPORT("The engine script assembly has no start method", kDiagnosticError, getInstanceId());
         return;
     }
     ScriptInvocationWithArguments invocation(handle);
@@ -352,8 +350,8 @@ bool ScriptManager::unloadAndLoadEngineAssembly(uint64_t startTicks) {
     invokeScriptReloadHook(getInstanceId());
     for (ManagedImage* image : images) {
         if (image != nullptr) {
-            reportDiagnostic("Script assemblies are still loaded while the assemblies are reloaded", nullptr,
-                             __FILE__, __LINE__, kDiagnosticError, getInstanceId(), 0);
+            VIREO_REPORT("Script assemblies are still loaded while the assemblies are reloaded",
+                         kDiagnosticError, getInstanceId());
             break;
         }
     }
@@ -405,12 +403,12 @@ int32_t ScriptManager::loadRemainingAssemblies(uint64_t startTicks) {
     cacheClassesAndInitialize();
     buildClassRuntimeRecords();
     if (findInstanceIdsOfClass(kScriptComponentClassId, nullptr, false) > 0) {
-        reportDiagnostic("Script components exist while the script assemblies are loaded", nullptr, __FILE__,
-                         __LINE__, kDiagnosticError, getInstanceId(), 0);
+        VIREO_REPORT("Script components exist while the script assemblies are loaded", kDiagnosticError,
+                     getInstanceId());
     }
     if (findInstanceIdsOfClass(ScriptAsset::kClassId, nullptr, false) > 0) {
-        reportDiagnostic("Script assets exist while the script assemblies are loaded", nullptr, __FILE__,
-                         __LINE__, kDiagnosticError, getInstanceId(), 0);
+        VIREO_REPORT("Script assets exist while the script assemblies are loaded", kDiagnosticError,
+                     getInstanceId());
     }
     const uint64_t nanoseconds = ticksToNanoseconds(ticksElapsedSince(startTicks));
     logPrintf("Script assemblies loaded in %.3f ms\n", static_cast<double>(nanoseconds) * 1e-6);

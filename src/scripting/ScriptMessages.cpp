@@ -261,8 +261,8 @@ bool runtimeTextEquals(const char* a, const char* b) {
 
 void destroyObjectFromScript(int32_t instanceId, float delay) {
     if (!isGameRunning()) {
-        reportDiagnostic("Objects can be destroyed from scripts only while the game is running", nullptr,
-                         __FILE__, __LINE__, kDiagnosticError, instanceId, 0);
+        VIREO_REPORT("Objects can be destroyed from scripts only while the game is running", kDiagnosticError,
+                     instanceId);
         return;
     }
     Object* object = ObjectReference::resolve(instanceId);

@@ -211,7 +211,7 @@ void runDefaultConstructorReturningException(ManagedObject* scriptObject, Manage
             formatString(message, "The method '%s' of the script class '%s' could not be loaded",
                          methodsRuntimeApi().getMethodName(method),
                          methodsRuntimeApi().getClassNameText(managedClass));
-            reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+            VIREO_REPORT_ERROR(message.c_str());
             continue;
         }
         const char* name = methodsRuntimeApi().getMethodName(method);
@@ -220,9 +220,8 @@ void runDefaultConstructorReturningException(ManagedObject* scriptObject, Manage
             continue;
         }
         if (methodsRuntimeApi().getThreadDomain() == nullptr) {
-            reportDiagnostic(
-                "A script constructor cannot run on a thread that is not attached to the runtime", nullptr,
-                __FILE__, __LINE__, kDiagnosticError, 0, 0);
+            VIREO_REPORT_ERROR(
+                "A script constructor cannot run on a thread that is not attached to the runtime");
             break;
         }
         methodsRuntimeApi().invokeMethod(method, scriptObject, nullptr, &exception);
@@ -280,9 +279,9 @@ void formatManagedStackTrace(const String& text, String& out) {
         return;
     }
     if (methodsRuntimeApi().getThreadDomain() == nullptr) {
-        reportDiagnostic(
+        VIREO_REPORT(
             "A script stack text cannot be formatted on a thread that is not attached to the runtime",
-            nullptr, __FILE__, __LINE__, kDiagnosticError | 0x40000u, 0, 0);
+            kDiagnosticError | 0x40000u, 0);
         return;
     }
     bool stripEngineFrames = true;
@@ -320,7 +319,7 @@ void extractExceptionDetails(ManagedObject* exception, ExceptionDetails& details
         String text;
         formatString(text, "%s%s%s", className != nullptr ? className : "", kDetailFailureMiddle,
                      kDetailFailureEnd);
-        reportDiagnostic(text.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR(text.c_str());
         return;
     }
     managedStringToString(details.message, message);

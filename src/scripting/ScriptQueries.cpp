@@ -280,8 +280,7 @@ bool isObjectActiveForFind(Object* object) {
 ManagedArray* findObjectsOfType(ManagedObject* typeObject, int32_t mode) {
     ManagedClass* managedClass = classFromTypeObject(typeObject);
     if (managedClass == nullptr) {
-        reportDiagnostic("Objects of a type were asked for without a type", nullptr, __FILE__, __LINE__,
-                         kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR("Objects of a type were asked for without a type");
         return nullptr;
     }
     const int32_t id = classifyManagedClass(managedClass);
@@ -289,7 +288,7 @@ ManagedArray* findObjectsOfType(ManagedObject* typeObject, int32_t mode) {
         String text;
         formatString(text, "Objects can only be found for engine types, not for %s.",
                      managedClassName(managedClass));
-        reportDiagnostic(text.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR(text.c_str());
         return nullptr;
     }
     DynamicArray<int32_t> ids(kMemLabelTemp);

@@ -113,7 +113,7 @@ ManagedClass* findScriptClassIn(const char* name, const char* namespaceText, boo
         String message;
         formatString(message, "The script class %s.%s cannot be looked up without a script manager",
                      namespaceText != nullptr ? namespaceText : "", name != nullptr ? name : "");
-        reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR(message.c_str());
     }
     return nullptr;
 }
@@ -122,8 +122,8 @@ ManagedObject* invokeManagedMethod(ManagedMethod* method, void* object, void** a
                                    ManagedObject** exceptionOut) {
     ManagedRuntimeApi& api = getManagedRuntimeApi();
     if (api.threadMayRunManagedCode() == 0) {
-        reportDiagnostic("A script method was called from a thread that may not run script code", nullptr,
-                         __FILE__, __LINE__, kManagedCallThreadReportFlags, 0, 0);
+        VIREO_REPORT("A script method was called from a thread that may not run script code",
+                     kManagedCallThreadReportFlags, 0);
         return nullptr;
     }
     return api.invokeMethod(method, object, arguments, exceptionOut);
@@ -147,7 +147,7 @@ void invokeFixedNamedMethod(ManagedObject* object, ManagedObject** exceptionOut)
             const char* methodName = api.getMethodName(method);
             formatString(message, "The signature of the script method %s.%s cannot be read",
                          className != nullptr ? className : "", methodName != nullptr ? methodName : "");
-            reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+            VIREO_REPORT_ERROR(message.c_str());
             continue;
         }
         const char* name = api.getMethodName(method);

@@ -125,7 +125,7 @@ ManagedObject* getOrCreateHandleWrapper(uint32_t* handleWord, ManagedClass* scri
         formatString(text,
                      "The script class %s cannot wrap a native record: it does not derive from %s.Object",
                      managedClassName(scriptClass), kEngineScriptNamespace);
-        reportDiagnostic(text.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR(text.c_str());
         return nullptr;
     }
     ManagedObject* object = newManagedObject(scriptClass);

@@ -1,6 +1,7 @@
 #pragma once
 // Byte-order reversal of stream values.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -37,6 +38,32 @@ template <typename T> inline void byteSwapValue(T& value) {
         std::memcpy(&value, &w, 8);
     } else {
         static_assert(sizeof(T) == 1, "stream values are 1, 2, 4 or 8 bytes");
+    }
+}
+
+// Reverses the bytes of every unit-sized value in a block of byteCount bytes, in place: unit 2, 4 or 8 (any
+// other unit leaves the block as it is); a tail shorter than a unit is left as it is.
+inline void byteSwapUnits(void* bytes, size_t byteCount, uint32_t unit) {
+    auto swapEach = [&](auto word) {
+        uint8_t* p = static_cast<uint8_t*>(bytes);
+        for (size_t i = 0; i + sizeof(word) <= byteCount; i += sizeof(word)) {
+            std::memcpy(&word, p + i, sizeof(word));
+            byteSwapValue(word);
+            std::memcpy(p + i, &word, sizeof(word));
+        }
+    };
+    switch (unit) {
+    case 2:
+        swapEach(uint16_t{});
+        break;
+    case 4:
+        swapEach(uint32_t{});
+        break;
+    case 8:
+        swapEach(uint64_t{});
+        break;
+    default:
+        break;
     }
 }
 

@@ -326,7 +326,7 @@ int32_t ConvertingReader::beginField(const char* fieldName, const char* typeName
             String message;
             formatString(message, "Converting read: the stored object's root field is '%s', not '%s'",
                          storedRoot->fieldName.c_str(), fieldName != nullptr ? fieldName : "");
-            reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+            VIREO_REPORT_ERROR(message.c_str());
         }
         pushFrame(storedRoot, typeName, objectStart);
         return kFieldVariableSize;

@@ -25,8 +25,8 @@ bool writeObjectToBuffer(DynamicArray<uint8_t>& buffer, Object& object, uint32_t
         String detail;
         formatString(detail, "%s: %u bytes written, the array holds %zu",
                      getClassName(object.getClassId()).c_str(), written, buffer.size());
-        reportDiagnostic("Object could not be written into its buffer", detail.c_str(), __FILE__, __LINE__,
-                         kDiagnosticError, object.getInstanceId(), 0);
+        VIREO_REPORT_DETAIL("Object could not be written into its buffer", detail.c_str(), kDiagnosticError,
+                            object.getInstanceId());
         return false;
     }
     return true;
@@ -47,8 +47,8 @@ bool readObjectFromBuffer(Object& object, const DynamicArray<uint8_t>& buffer, u
         formatString(detail, "%s: read up to byte %u of %llu%s", getClassName(object.getClassId()).c_str(),
                      end, static_cast<unsigned long long>(size),
                      reader.cursor.hasFailed() ? ", then past the end" : "");
-        reportDiagnostic("Object read from a buffer ran past its end", detail.c_str(), __FILE__, __LINE__,
-                         kDiagnosticError, object.getInstanceId(), 0);
+        VIREO_REPORT_DETAIL("Object read from a buffer ran past its end", detail.c_str(), kDiagnosticError,
+                            object.getInstanceId());
         return false;
     }
     return true;
@@ -60,8 +60,8 @@ bool copyObjectFields(Object& source, Object& destination) {
         String detail;
         formatString(detail, "from %s to %s", getClassName(classId).c_str(),
                      getClassName(destination.getClassId()).c_str());
-        reportDiagnostic("Fields cannot be copied between objects of different classes", detail.c_str(),
-                         __FILE__, __LINE__, kDiagnosticError, destination.getInstanceId(), 0);
+        VIREO_REPORT_DETAIL("Fields cannot be copied between objects of different classes", detail.c_str(),
+                            kDiagnosticError, destination.getInstanceId());
         return false;
     }
     if (source.hasInstanceSpecificLayout()) {
@@ -71,9 +71,8 @@ bool copyObjectFields(Object& source, Object& destination) {
         generateTypeTree(source, sourceTree, kTransferInMemoryCopy);
         generateTypeTree(destination, destinationTree, kTransferInMemoryCopy);
         if (!typeTreesEqual(sourceTree, destinationTree)) {
-            reportDiagnostic("Fields cannot be copied between objects whose layouts differ",
-                             getClassName(classId).c_str(), __FILE__, __LINE__, kDiagnosticError,
-                             destination.getInstanceId(), 0);
+            VIREO_REPORT_DETAIL("Fields cannot be copied between objects whose layouts differ",
+                                getClassName(classId).c_str(), kDiagnosticError, destination.getInstanceId());
             return false;
         }
     }

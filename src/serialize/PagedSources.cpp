@@ -88,7 +88,7 @@ FilePagedInput::FilePagedInput(const String& filePath, uint32_t pageSize, uint32
     if (file < 0) {
         String message;
         formatString(message, "Could not open file '%s' for reading: %s", path.c_str(), problem.c_str());
-        reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR(message.c_str());
     }
 }
 
@@ -192,7 +192,7 @@ void FilePagedInput::readDirect(void* destination, uint32_t position, uint32_t c
         String message;
         formatString(message, "Read of %u bytes at %u runs past the end of '%s' (%u bytes)", count, position,
                      path.c_str(), fileSize);
-        reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR(message.c_str());
     }
     size_t got = pagedSourceReadAt(file, destination, count, position);
     if (got < count) {
@@ -325,7 +325,7 @@ ResourceSideData::ResourceSideData(const String& filePath, bool keepPathOnly) : 
         String message;
         formatString(message, "Could not read resource side data '%s'%s%s", path.c_str(),
                      problem.empty() ? "" : ": ", problem.c_str());
-        reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR(message.c_str());
     }
 }
 

@@ -122,8 +122,7 @@ void StreamReadCursor::open(PagedInput* input, uint32_t start, uint32_t length) 
     regionEnd = end > 0xffffffffu ? 0xffffffffu : static_cast<uint32_t>(end);
     pageSize = input != nullptr ? input->pageSize() : 0;
     if (input == nullptr || pageSize == 0) {
-        reportDiagnostic("Stream read cursor opened without a usable source", nullptr, __FILE__, __LINE__,
-                         kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR("Stream read cursor opened without a usable source");
         failed = 1;
         pageIndex = -1;
         pageBegin = pageEnd = cursor = kPagedStreamNoReadPage;
@@ -301,7 +300,7 @@ bool StreamReadCursor::requireBytes(uint64_t count) {
     formatString(message, "Stream data in '%s' claims %llu bytes at position %u, but only %llu remain",
                  description.c_str(), static_cast<unsigned long long>(count), p,
                  static_cast<unsigned long long>(limit > p ? limit - p : 0));
-    reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+    VIREO_REPORT_ERROR(message.c_str());
     markFailed();
     return false;
 }
@@ -314,7 +313,7 @@ const uint8_t* StreamReadCursor::residentPointer(uint32_t offset, uint32_t size)
     if (currentSideData == nullptr) {
         String message;
         formatString(message, "No resident data in '%s' for this stream read", description.c_str());
-        reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR(message.c_str());
         return nullptr;
     }
     // The offset and size come from the stream: a pointer outside the record would expose other memory.
@@ -323,7 +322,7 @@ const uint8_t* StreamReadCursor::residentPointer(uint32_t offset, uint32_t size)
         String message;
         formatString(message, "Resident data range %u + %u lies outside '%s' (%u bytes)", offset, size,
                      currentSideData->path.c_str(), currentSideData->size);
-        reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR(message.c_str());
         return nullptr;
     }
     return currentSideData->data + offset;
@@ -331,8 +330,7 @@ const uint8_t* StreamReadCursor::residentPointer(uint32_t offset, uint32_t size)
 
 bool StreamReadCursor::makeStreamingReference(uint32_t offset, uint32_t size, StreamingReference& out) {
     if (currentSideData == nullptr) {
-        reportDiagnostic("A streaming reference needs a current side-data record", nullptr, __FILE__,
-                         __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR("A streaming reference needs a current side-data record");
         out.offset = 0;
         out.size = 0;
         out.path = "";
@@ -364,8 +362,7 @@ void StreamWriteCursor::open(PagedOutput* output) {
     sinkPageSize = output != nullptr ? output->pageSize() : 0;
     pageIndex = 0;
     if (output == nullptr || sinkPageSize == 0) {
-        reportDiagnostic("Stream write cursor opened without a usable sink", nullptr, __FILE__, __LINE__,
-                         kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR("Stream write cursor opened without a usable sink");
         sink = nullptr;
         pageBegin = pageEnd = cursor = kPagedStreamNoWritePage;
         return;

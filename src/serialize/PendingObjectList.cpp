@@ -84,8 +84,7 @@ void PendingObjectList::reserve(size_t n) {
 
 void PendingObjectList::add(Object* object) {
     if (object == nullptr) {
-        reportDiagnostic("Pending-object list: a null object was added", nullptr, __FILE__, __LINE__,
-                         kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR("Pending-object list: a null object was added");
         return;
     }
     add(object, object->getInstanceId(), object->getClassId());
@@ -94,8 +93,7 @@ void PendingObjectList::add(Object* object) {
 
 void PendingObjectList::add(Object* object, int32_t instanceId, int32_t classId) {
     if (object == nullptr) {
-        reportDiagnostic("Pending-object list: a null object was added", nullptr, __FILE__, __LINE__,
-                         kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR("Pending-object list: a null object was added");
         return;
     }
     allRegistered = false;

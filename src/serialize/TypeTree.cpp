@@ -1,6 +1,7 @@
 #include "serialize/TypeTree.h"
 
 #include "core/containers/DynamicArray.h"
+#include "core/log/Assert.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
@@ -214,9 +215,9 @@ void TypeTreeBuilder::beginNode(const char* fieldName, const char* typeName, con
 
 void TypeTreeBuilder::endNode() {
     TypeTreeNode* node = current;
+    // Transfer functions open and close their nodes in pairs; only a faulty one closes more than it opened.
+    VIREO_ASSERT(node != nullptr, "a type tree node is closed after it was opened");
     if (node == nullptr) {
-        reportDiagnostic("Type tree: a node was closed that was never opened", nullptr, __FILE__, __LINE__,
-                         kDiagnosticError, 0, 0);
         return;
     }
     TypeTreeNode* parentNode = node->parent;
@@ -317,8 +318,7 @@ struct StoredTypeTreeReader {
     bool swap;
 
     void reportTruncated(const char* what) const {
-        reportDiagnostic("Stored type tree runs past the end of its block", what, __FILE__, __LINE__,
-                         kDiagnosticError, 0, 0);
+        VIREO_REPORT_DETAIL("Stored type tree runs past the end of its block", what, kDiagnosticError, 0);
     }
 
     bool readString(TypeTreeString& out, const char* what) {
@@ -394,8 +394,8 @@ struct StoredTypeTreeReader {
             String detail;
             formatString(detail, "depth %d, %u children at \"%s\"", depth, childCount,
                          node.fieldName.c_str());
-            reportDiagnostic("Stored type tree is too deep or has too many children", detail.c_str(),
-                             __FILE__, __LINE__, kDiagnosticError, 0, 0);
+            VIREO_REPORT_DETAIL("Stored type tree is too deep or has too many children", detail.c_str(),
+                                kDiagnosticError, 0);
             return false;
         }
         // Children are added one by one as they are read, so a count larger than the data allocates
@@ -415,8 +415,7 @@ struct StoredTypeTreeReader {
 bool readStoredTypeTree(TypeTreeNode& root, const uint8_t*& readPointer, const uint8_t* end,
                         int32_t formatVersion, bool swap) {
     if (readPointer == nullptr || end == nullptr || end < readPointer) {
-        reportDiagnostic("Stored type tree: no data to read", nullptr, __FILE__, __LINE__, kDiagnosticError,
-                         0, 0);
+        VIREO_REPORT_ERROR("Stored type tree: no data to read");
         return false;
     }
     StoredTypeTreeReader reader{readPointer, end, formatVersion, swap};

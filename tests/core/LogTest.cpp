@@ -2,6 +2,7 @@
 #include "core/containers/String.h"
 #include "core/memory/MemoryManager.h"
 #include "core/threads/Thread.h"
+#include "host/HostTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +99,9 @@ private:
 
 } // namespace
 
-// Every case starts and ends with the log state of process start, plus the capturing listener.
+// Every case starts and ends with the log state of process start, plus the capturing listener, and has a
+// scratch folder of its own that is removed after it (a folder named by the process id alone could hold a
+// log file of an earlier run whose process had the same id).
 class LogCoreTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -107,15 +110,14 @@ protected:
         addLogListener(logTestListener);
         g_logTestCapture = LogTestCapture();
         g_logTestCapture.active = true;
-        scratch = testing::TempDir() + "vireo_log_test_" + std::to_string(::getpid()) + "_" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name();
-        ::mkdir(scratch.c_str(), 0755);
+        scratch = m_scratch.path();
     }
     void TearDown() override {
         resetLogState();
         ::unsetenv("VIREO_LOG_FILE");
         g_logTestCapture = LogTestCapture();
     }
+    HostTestScratch m_scratch;
     std::string scratch;
 };
 
@@ -194,6 +196,50 @@ TEST_F(LogCoreTest, PostReportHookGetsMessageJoinedToStackText) {
     EXPECT_EQ(s_line, 5);
     EXPECT_EQ(s_instanceId, 1234);
     EXPECT_EQ(s_identifier, 77);
+}
+
+namespace {
+
+struct LogTestMacroReport {
+    std::string detail;
+    std::string file;
+    int line;
+    DiagnosticFlags flags;
+    int32_t instanceId;
+};
+std::vector<LogTestMacroReport> g_logTestMacroReports;
+
+void logTestRecordMacroReport(const String&, const char* detail, const char* file, int line,
+                              DiagnosticFlags flags, int32_t instanceId, int32_t) {
+    g_logTestMacroReports.push_back({detail != nullptr ? detail : "(none)", file, line, flags, instanceId});
+}
+
+} // namespace
+
+TEST_F(LogCoreTest, ReportMacrosNameTheCallersFileAndLineWithTheirFlagsInstanceAndDetail) {
+    g_logTestMacroReports.clear();
+    setLogHook(logTestHook);
+    setDiagnosticPostReportHook(logTestRecordMacroReport);
+    const int first = __LINE__ + 1;
+    VIREO_REPORT_ERROR("error");
+    VIREO_REPORT_WARNING("warning");
+    VIREO_REPORT("log", kDiagnosticLog, 42);
+    VIREO_REPORT_DETAIL("detailed", "the detail", kDiagnosticError, -7);
+
+    const LogTestMacroReport expected[] = {
+        {"(none)", __FILE__, first, kDiagnosticError, 0},
+        {"(none)", __FILE__, first + 1, kDiagnosticWarning, 0},
+        {"(none)", __FILE__, first + 2, kDiagnosticLog, 42},
+        {"the detail", __FILE__, first + 3, kDiagnosticError, -7},
+    };
+    ASSERT_EQ(g_logTestMacroReports.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(g_logTestMacroReports[i].detail, expected[i].detail) << i;
+        EXPECT_EQ(g_logTestMacroReports[i].file, expected[i].file) << i;
+        EXPECT_EQ(g_logTestMacroReports[i].line, expected[i].line) << i;
+        EXPECT_EQ(g_logTestMacroReports[i].flags, expected[i].flags) << i;
+        EXPECT_EQ(g_logTestMacroReports[i].instanceId, expected[i].instanceId) << i;
+    }
 }
 
 TEST_F(LogCoreTest, ReportRaisedWhileReportingOnTheSameThreadIsDropped) {

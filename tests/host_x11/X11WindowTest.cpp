@@ -9,6 +9,7 @@
 #include "host/Window.h"
 #include "platform/MainWindow.h"
 #include "platform/ShellState.h"
+#include "support/XvfbServer.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -19,15 +20,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <fcntl.h>
 #include <functional>
-#include <signal.h>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace vireo {
@@ -58,86 +53,11 @@ host::LResult x11TestProc(host::WindowHandle window, uint32_t message, host::WPa
     }
 }
 
-bool x11TestPathExists(const std::string& path) {
-    struct stat info;
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
-// The process id written in an X server's lock file, or 0.
-pid_t x11TestLockOwner(const std::string& lock) {
-    int fd = ::open(lock.c_str(), O_RDONLY);
-    if (fd < 0) {
-        return 0;
-    }
-    char text[32] = {};
-    ssize_t got = ::read(fd, text, sizeof(text) - 1);
-    ::close(fd);
-    return got > 0 ? static_cast<pid_t>(std::atol(text)) : 0;
-}
-
 int x11TestIgnoreErrors(Display*, XErrorEvent*) {
     return 0;
 }
 
 } // namespace
-
-// An Xvfb of this test alone, on the first free display number from a start that depends on the process.
-class X11TestServer {
-public:
-    bool start() {
-        int first = 20 + static_cast<int>(::getpid() % 500);
-        for (int number = first; number < first + 60; ++number) {
-            std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-            std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-            if (x11TestPathExists(lock) || x11TestPathExists(socket)) {
-                continue;
-            }
-            std::string name = ":" + std::to_string(number);
-            pid_t pid = ::fork();
-            if (pid == 0) {
-                int null = ::open("/dev/null", O_RDWR);
-                ::dup2(null, 1);
-                ::dup2(null, 2);
-                ::execlp("Xvfb", "Xvfb", name.c_str(), "-nolisten", "tcp", "-screen", "0", "1024x768x24",
-                         static_cast<char*>(nullptr));
-                ::_exit(127);
-            }
-            for (int i = 0; i < 200; ++i) {
-                int status = 0;
-                if (::waitpid(pid, &status, WNOHANG) == pid) {
-                    pid = 0; // it gave up (the display was taken meanwhile): the next number
-                    break;
-                }
-                // Ours once the socket is there and the lock names this server (another test may have
-                // started one on the same number a moment earlier).
-                if (x11TestPathExists(socket) && x11TestLockOwner(lock) == pid) {
-                    m_pid = pid;
-                    m_name = name;
-                    return true;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            if (pid != 0) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, nullptr, 0);
-            }
-        }
-        return false;
-    }
-    void stop() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-            m_pid = 0;
-        }
-    }
-    ~X11TestServer() { stop(); }
-    const std::string& name() const { return m_name; }
-
-private:
-    pid_t m_pid = 0;
-    std::string m_name;
-};
 
 class X11WindowTestFixture : public testing::Test {
 protected:
@@ -260,7 +180,7 @@ protected:
         return event;
     }
 
-    X11TestServer m_server;
+    XvfbServer m_server;
     HostTestScratch m_scratch;
     std::optional<HostTestEnvironment> m_displayVariable;
     std::optional<HostTestEnvironment> m_runtime;

@@ -23,6 +23,7 @@
 #include "platform/ShellState.h"
 #include "platform/Startup.h"
 #include "scene/Transform.h"
+#include "support/XvfbServer.h"
 
 #include <X11/Xlib.h>
 
@@ -30,15 +31,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <functional>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 namespace vireo {
 
@@ -92,11 +88,6 @@ void startupX11OnFrame() {
     }
 }
 
-bool startupX11PathExists(const std::string& path) {
-    struct stat info;
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
 bool startupX11WaitFor(const std::function<bool()>& condition) {
     const auto deadline = std::chrono::steady_clock::now() + kStartupX11Patience;
     while (!condition()) {
@@ -114,64 +105,8 @@ int startupX11IgnoreErrors(Display*, XErrorEvent*) {
 
 } // namespace
 
-// An Xvfb of this test alone, on a free display number.
-class StartupX11Server {
-public:
-    bool start() {
-        const int first = 200 + static_cast<int>(::getpid() % 300);
-        for (int number = first; number < first + 60; ++number) {
-            const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-            if (startupX11PathExists(lock) || startupX11PathExists(socket)) {
-                continue;
-            }
-            const std::string name = ":" + std::to_string(number);
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                const int null = ::open("/dev/null", O_RDWR);
-                ::dup2(null, 1);
-                ::dup2(null, 2);
-                ::execlp("Xvfb", "Xvfb", name.c_str(), "-nolisten", "tcp", "-screen", "0", "1024x768x24",
-                         static_cast<char*>(nullptr));
-                ::_exit(127);
-            }
-            for (int i = 0; i < 200; ++i) {
-                int status = 0;
-                if (::waitpid(pid, &status, WNOHANG) == pid) {
-                    break; // the number was taken meanwhile: the next one
-                }
-                if (startupX11PathExists(socket)) {
-                    if (Display* probe = XOpenDisplay(name.c_str())) {
-                        XCloseDisplay(probe);
-                        m_pid = pid;
-                        m_name = name;
-                        return true;
-                    }
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-        return false;
-    }
-    void stop() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-            m_pid = 0;
-        }
-    }
-    ~StartupX11Server() { stop(); }
-    const std::string& name() const { return m_name; }
-
-private:
-    pid_t m_pid = 0;
-    std::string m_name;
-};
-
 TEST(StartupX11Test, ACloseRefusedByAQuitHandlerKeepsTheWindowAndTheFramesThenTheNextCloseQuits) {
-    StartupX11Server server;
+    XvfbServer server;
     ASSERT_TRUE(server.start()) << "Xvfb could not be started";
     HostTestScratch scratch;
     HostTestEnvironment display("DISPLAY", server.name().c_str());

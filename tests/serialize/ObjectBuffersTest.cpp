@@ -3,6 +3,7 @@
 // stored type tree of an object class driving a converting read of the object's stream bytes.
 #include "serialize/ObjectBuffers.h"
 #include "StreamTestSupport.h"
+#include "support/TransferTestFields.h"
 
 #include "core/containers/DynamicArray.h"
 #include "core/containers/String.h"
@@ -49,74 +50,6 @@ struct ObjectBuffersTestPart {
         transferValueField(t, offset, "offset");
     }
 };
-
-template <typename Kind, typename Record>
-void objectBuffersTestRecordField(Kind& t, Record& record, const char* name, const char* typeName) {
-    if constexpr (std::is_same_v<Kind, TypeTreeBuilder>) {
-        t.beginNode(name, typeName, &record, 0);
-        record.transfer(t);
-        t.endNode();
-    } else if constexpr (std::is_same_v<Kind, ConvertingReader>) {
-        if (t.beginField(name, typeName, nullptr, false) > 0) {
-            record.transfer(t);
-            t.endField();
-        }
-    } else {
-        record.transfer(t);
-    }
-}
-
-// A vector of primitives or records: field node (kVectorTypeName), array node, element; aligned after.
-template <typename Kind, typename T>
-void objectBuffersTestVectorField(Kind& t, DynamicArray<T>& values, const char* name,
-                                  const char* elementType) {
-    constexpr bool kIsRecord = std::is_class_v<T>;
-    if constexpr (std::is_same_v<Kind, TypeTreeBuilder>) {
-        t.beginNode(name, kVectorTypeName, &values, 0);
-        t.beginArrayNode(kArrayNodeName, kArrayNodeName, nullptr, 0);
-        if constexpr (kIsRecord) {
-            T element;
-            t.beginNode(kArrayElementName, elementType, nullptr, 0);
-            element.transfer(t);
-            t.endNode();
-        } else {
-            t.addLeaf(kArrayElementName, elementType, nullptr, sizeof(T), 0);
-        }
-        t.endNodeVariableSize();
-        t.endNode();
-        t.align();
-    } else if constexpr (std::is_same_v<Kind, ConvertingReader>) {
-        if (t.beginField(name, kVectorTypeName, nullptr, false) > 0) {
-            transferArrayConvertingRead(
-                t, elementType, kIsRecord, [&](uint32_t n) { values.resize(n); },
-                [&](uint32_t k) {
-                    if constexpr (kIsRecord) {
-                        values[k].transfer(t);
-                    } else {
-                        t.template readFieldBytes<sizeof(T)>(&values[k]);
-                    }
-                },
-                [&](uint32_t k, TypeConverterFn converter) { converter(&values[k], t); });
-            t.endField();
-        }
-    } else if constexpr (std::is_same_v<Kind, ReferenceRemapper>) {
-        // No references inside.
-    } else {
-        uint32_t count = static_cast<uint32_t>(values.size());
-        t.transferElementCount(count, kIsRecord ? 4 : sizeof(T));
-        if constexpr (Kind::kIsReading) {
-            values.resize(count);
-        }
-        for (T& value : values) {
-            if constexpr (kIsRecord) {
-                value.transfer(t);
-            } else {
-                t.transfer(value, kArrayElementName);
-            }
-        }
-        t.align();
-    }
-}
 
 // A class with a field of every kind. Two parts of its layout vary per instance: extraCount extra ints in
 // the middle (its layout is then instance-specific when specificLayout says so), and the place field slot,
@@ -191,9 +124,9 @@ template <typename Kind> void ObjectBuffersTestThing::transfer(Kind& t) {
     }
     transferStringField(t, name, "name");
     transferStringVectorField(t, tags, "tags");
-    objectBuffersTestVectorField(t, numbers, "numbers", kTypeNameSInt32);
-    objectBuffersTestVectorField(t, parts, "parts", kObjectBuffersTestPartType);
-    objectBuffersTestRecordField(t, single, "single", kObjectBuffersTestPartType);
+    transferTestVectorField(t, numbers, "numbers", kTypeNameSInt32);
+    transferTestVectorField(t, parts, "parts", kObjectBuffersTestPartType);
+    transferTestRecordField(t, single, "single", kObjectBuffersTestPartType);
     transferObjectReferenceField(t, owner, "owner", kObjectBuffersTestReferenceType, 0x1);
     transferObjectReferenceField(t, other, "other", kObjectBuffersTestReferenceType, 0x40);
     transferValueField(t, position, "position");

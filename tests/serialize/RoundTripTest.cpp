@@ -3,6 +3,7 @@
 // its type tree through the stored form, the converting reader over that stored tree, the reference
 // remapper, and damaged streams (cuts anywhere, counts far larger than the data).
 #include "StreamTestSupport.h"
+#include "support/TransferTestFields.h"
 
 #include "serialize/ByteSwap.h"
 #include "serialize/ConvertingReader.h"
@@ -47,78 +48,6 @@ template <typename Kind>
 constexpr bool kRoundTripIsStreamKind =
     !std::is_same_v<Kind, TypeTreeBuilder> && !std::is_same_v<Kind, ConvertingReader> &&
     !std::is_same_v<Kind, ReferenceRemapper>;
-
-// A nested record field: its own node in the type tree, opened by name in the converting read.
-template <typename Kind, typename Record>
-void roundTripRecordField(Kind& t, Record& record, const char* name, const char* typeName) {
-    if constexpr (std::is_same_v<Kind, TypeTreeBuilder>) {
-        t.beginNode(name, typeName, &record, 0);
-        record.transfer(t);
-        t.endNode();
-    } else if constexpr (std::is_same_v<Kind, ConvertingReader>) {
-        if (t.beginField(name, typeName, nullptr, false) > 0) {
-            record.transfer(t);
-            t.endField();
-        }
-    } else {
-        record.transfer(t);
-    }
-}
-
-// A vector field of primitives or records: field node (kVectorTypeName), array node, element.
-template <typename Kind, typename T>
-void roundTripVectorField(Kind& t, DynamicArray<T>& values, const char* name, const char* elementType) {
-    constexpr bool kIsRecord = std::is_class_v<T>;
-    if constexpr (std::is_same_v<Kind, TypeTreeBuilder>) {
-        t.beginNode(name, kVectorTypeName, &values, 0);
-        t.beginArrayNode(kArrayNodeName, kArrayNodeName, nullptr, 0);
-        if constexpr (kIsRecord) {
-            T element;
-            t.beginNode(kArrayElementName, elementType, nullptr, 0);
-            element.transfer(t);
-            t.endNode();
-        } else {
-            t.addLeaf(kArrayElementName, elementType, nullptr, sizeof(T), 0);
-        }
-        t.endNodeVariableSize();
-        t.endNode();
-        t.align();
-    } else if constexpr (std::is_same_v<Kind, ConvertingReader>) {
-        if (t.beginField(name, kVectorTypeName, nullptr, false) > 0) {
-            transferArrayConvertingRead(
-                t, elementType, false, [&](uint32_t n) { values.resize(n); },
-                [&](uint32_t k) {
-                    if constexpr (kIsRecord) {
-                        values[k].transfer(t);
-                    } else {
-                        t.template readFieldBytes<sizeof(T)>(&values[k]);
-                    }
-                },
-                [&](uint32_t k, TypeConverterFn converter) { converter(&values[k], t); });
-            t.endField();
-        }
-    } else if constexpr (std::is_same_v<Kind, ReferenceRemapper>) {
-        if constexpr (kIsRecord) {
-            for (T& value : values) {
-                value.transfer(t);
-            }
-        }
-    } else {
-        uint32_t count = static_cast<uint32_t>(values.size());
-        t.transferElementCount(count, kIsRecord ? 4 : sizeof(T));
-        if constexpr (Kind::kIsReading) {
-            values.resize(count);
-        }
-        for (T& value : values) {
-            if constexpr (kIsRecord) {
-                value.transfer(t);
-            } else {
-                t.transfer(value, kArrayElementName);
-            }
-        }
-        t.align();
-    }
-}
 
 struct RoundTripChild {
     int32_t id = 0;
@@ -178,9 +107,9 @@ struct RoundTripRecord {
         t.transfer(f64, "f64");
         transferStringField(t, name, "name");
         transferStringVectorField(t, tags, "tags");
-        roundTripVectorField(t, numbers, "numbers", kTypeNameSInt32);
-        roundTripVectorField(t, children, "children", kRoundTripChildType);
-        roundTripRecordField(t, single, "single", kRoundTripChildType);
+        transferTestVectorField(t, numbers, "numbers", kTypeNameSInt32);
+        transferTestVectorField(t, children, "children", kRoundTripChildType);
+        transferTestRecordField(t, single, "single", kRoundTripChildType);
         transferObjectReferenceField(t, owner, "owner", kRoundTripReferenceType, 0x1);
         transferObjectReferenceField(t, other, "other", kRoundTripReferenceType, 0x40);
         transferValueField(t, rotation, "rotation");

@@ -27,7 +27,7 @@ EntityHook g_entityDestroyedHook = nullptr;
 constexpr MemoryLabel kMemLabelActivationPending = kMemLabelDefault;
 
 void entityReport(const char* message, const char* detail, int32_t instanceId) {
-    reportDiagnostic(message, detail, __FILE__, __LINE__, kDiagnosticError, instanceId, 0);
+    VIREO_REPORT_DETAIL(message, detail, kDiagnosticError, instanceId);
 }
 
 // The entity of a transform, or null.

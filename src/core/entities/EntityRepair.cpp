@@ -16,8 +16,7 @@ namespace vireo {
 namespace {
 
 void entityRepairReport(const char* message, int32_t classId, int32_t instanceId) {
-    reportDiagnostic(message, getClassName(classId).c_str(), __FILE__, __LINE__, kDiagnosticError, instanceId,
-                     0);
+    VIREO_REPORT_DETAIL(message, getClassName(classId).c_str(), kDiagnosticError, instanceId);
 }
 
 } // namespace
@@ -116,8 +115,8 @@ void Entity::ensureSingleTransformFirst(bool preferNew, bool force) {
         }
     }
     if (kept == nullptr) {
-        reportDiagnostic("Entity has no transform; one is added", getName(), __FILE__, __LINE__,
-                         kDiagnosticError, getInstanceId(), 0);
+        VIREO_REPORT_DETAIL("Entity has no transform; one is added", getName(), kDiagnosticError,
+                            getInstanceId());
         String message;
         addComponentOfClass(kTransformClassId, this, nullptr, nullptr, message);
         return;

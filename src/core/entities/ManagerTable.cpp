@@ -102,7 +102,7 @@ bool hasManagerInTable(int slot) {
 
 void setManagerInTable(int slot, Object* manager) {
     if (slot < 0 || slot >= kManagerSlotCount) {
-        reportDiagnostic("Manager slot out of range", nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR("Manager slot out of range");
         return;
     }
     g_managerTable.managers[slot] = manager;
@@ -289,7 +289,7 @@ void fillManagerTableAfterLoad(PendingObjectList& pending) {
                 std::snprintf(text, sizeof(text),
                               "More than one manager of class %s is loaded; the first is used",
                               getClassName(classId).c_str());
-                reportDiagnostic(text, nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+                VIREO_REPORT_ERROR(text);
             }
         } else {
             manager = managerTableCreateManager(classId);
@@ -297,7 +297,7 @@ void fillManagerTableAfterLoad(PendingObjectList& pending) {
                 char text[256];
                 std::snprintf(text, sizeof(text), "The manager of class %s could not be created",
                               getClassName(classId).c_str());
-                reportDiagnostic(text, nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+                VIREO_REPORT_ERROR(text);
             }
         }
         g_managerTable.managers[slot] = manager;

@@ -61,7 +61,7 @@ int32_t nameTablesReportInstanceId() {
 void nameTablesLogRefusal(const char* format, const String& name, int32_t number) {
     char text[512];
     std::snprintf(text, sizeof(text), format, name.c_str(), static_cast<int>(number));
-    reportDiagnostic(text, nullptr, __FILE__, __LINE__, kDiagnosticLog, nameTablesReportInstanceId(), 0);
+    VIREO_REPORT(text, kDiagnosticLog, nameTablesReportInstanceId());
 }
 
 bool nameTablesCheckExist(int line) {
@@ -101,8 +101,7 @@ void registerLayerName(int32_t layer, const String& name) {
         char text[512];
         std::snprintf(text, sizeof(text), "Layer %d of the name '%s' is outside 0-31",
                       static_cast<int>(layer), name.c_str());
-        reportDiagnostic(text, nullptr, __FILE__, __LINE__, kDiagnosticError, nameTablesReportInstanceId(),
-                         0);
+        VIREO_REPORT(text, kDiagnosticError, nameTablesReportInstanceId());
         return;
     }
     if (!nameTablesCheckExist(__LINE__)) {
@@ -140,7 +139,7 @@ const String& getLayerName(uint32_t layer) {
     if (layer >= static_cast<uint32_t>(kLayerCount)) {
         char text[128];
         std::snprintf(text, sizeof(text), "Layer %u is outside 0-31", layer);
-        reportDiagnostic(text, nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR(text);
         return g_nameTablesEmptyString;
     }
     return g_nameTablesLayerNames[layer];

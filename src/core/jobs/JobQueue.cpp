@@ -20,7 +20,7 @@ constexpr const char* kJobQueueWorkerName = "vireo-worker";
 JobQueue* g_jobQueue = nullptr;
 
 void jobQueueReport(const char* message) {
-    reportDiagnostic(message, nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+    VIREO_REPORT_ERROR(message);
 }
 
 constexpr int kJobQueueLockSpins = 200;

@@ -183,7 +183,7 @@ void logMultilineText(const char* text, int maxLineLength) {
         char message[112];
         std::snprintf(message, sizeof(message),
                       "logMultilineText: the maximum line length %d is not positive", maxLineLength);
-        reportDiagnostic(message, nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR(message);
         return;
     }
     auto isLineBreak = [](char c) { return c == '\r' || c == '\n'; };

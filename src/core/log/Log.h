@@ -120,7 +120,12 @@ void resetLogState();
 
 } // namespace vireo
 
+// Reports from the place of the call: reportDiagnostic with this file and line and identifier 0. The
+// instance id names the object the report is about (0: none); the detail (null: none) is the text that the
+// log line shows in brackets after the message.
+#define VIREO_REPORT_DETAIL(message, detail, flags, instanceId)                                              \
+    ::vireo::reportDiagnostic((message), (detail), __FILE__, __LINE__, (flags), (instanceId), 0)
 #define VIREO_REPORT(message, flags, instanceId)                                                             \
-    ::vireo::reportDiagnostic((message), nullptr, __FILE__, __LINE__, (flags), (instanceId), 0)
+    VIREO_REPORT_DETAIL((message), nullptr, (flags), (instanceId))
 #define VIREO_REPORT_ERROR(message) VIREO_REPORT((message), ::vireo::kDiagnosticError, 0)
 #define VIREO_REPORT_WARNING(message) VIREO_REPORT((message), ::vireo::kDiagnosticWarning, 0)

@@ -47,7 +47,7 @@ void* FixedSizeAllocator::allocate(size_t size) {
         char text[160];
         std::snprintf(text, sizeof(text), "FixedSizeAllocator: requested size %zu exceeds the block size %u",
                       size, blockSize);
-        reportDiagnostic(text, nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR(text);
         return nullptr;
     }
     if (freeList == nullptr) {
@@ -78,7 +78,7 @@ void FixedSizeAllocator::addPage() {
         char text[160];
         std::snprintf(text, sizeof(text), "FixedSizeAllocator: a page of %u bytes holds no block of %u bytes",
                       pageSize, blockSize);
-        reportDiagnostic(text, nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR(text);
         return;
     }
     void* page =
@@ -94,8 +94,7 @@ void FixedSizeAllocator::addPage() {
         freeList = base;
     }
     if (freeList == nullptr) {
-        reportDiagnostic("FixedSizeAllocator: could not add a page", nullptr, __FILE__, __LINE__,
-                         kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR("FixedSizeAllocator: could not add a page");
     }
 }
 
@@ -203,7 +202,7 @@ void IndexFreeList::release(int32_t index) {
     if (index <= 0 || static_cast<size_t>(index) >= entries.size()) {
         char text[96];
         std::snprintf(text, sizeof(text), "IndexFreeList: index %d was never handed out", index);
-        reportDiagnostic(text, nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR(text);
         return;
     }
     entries[static_cast<size_t>(index)] = head;

@@ -336,7 +336,7 @@ __attribute__((noinline, cold)) void reportInvalidMemoryLabel(MemoryLabel label,
     std::snprintf(message, sizeof(message),
                   "Allocation with memory label %d, which names no allocator (%s:%d)",
                   static_cast<int>(label), file != nullptr ? file : "?", line);
-    reportDiagnostic(message, nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+    VIREO_REPORT_ERROR(message);
 }
 
 } // namespace
@@ -412,7 +412,7 @@ void* MemoryManager::reallocate(void* ptr, size_t size, size_t align, MemoryLabe
         char message[256];
         std::snprintf(message, sizeof(message), "Resizing a pointer (%p) that no allocator owns (%s:%d)", ptr,
                       file != nullptr ? file : "?", line);
-        reportDiagnostic(message, nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR(message);
         return nullptr;
     }
     void* moved = allocate(size, align, label, flags, file, line);
@@ -587,15 +587,14 @@ void MemoryManager::frameMaintenance(bool final) {
 void MemoryManager::resizeThreadTempBlock(size_t size) {
     TempBlock* block = tempAllocator != nullptr ? tempAllocator->getThreadBlock() : nullptr;
     if (block == nullptr) {
-        reportDiagnostic("Resizing the temporary block of a thread that has none", nullptr, __FILE__,
-                         __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR("Resizing the temporary block of a thread that has none");
         return;
     }
     if (!block->resize(size)) {
         char message[160];
         std::snprintf(message, sizeof(message),
                       "The temporary block could not be resized to %zu bytes (it must be empty)", size);
-        reportDiagnostic(message, nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR(message);
     }
 }
 
@@ -637,7 +636,7 @@ __attribute__((noinline, cold)) void MemoryManager::reportAllocationFailure(size
                     allocator->allocatedBytes(), allocator->peakAllocatedBytes(), allocator->reservedBytes());
     }
     logPrintf("%s", buffer);
-    reportDiagnostic(buffer, nullptr, __FILE__, __LINE__, kAllocationFailureReportFlags, 0, 0);
+    VIREO_REPORT(buffer, kAllocationFailureReportFlags, 0);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -849,7 +848,7 @@ void registerDeviceMemory(uint32_t key, size_t size, int32_t owner, const char* 
         registry.total += size;
     }
     if (duplicate) {
-        reportDiagnostic(message, nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR(message);
     }
 }
 

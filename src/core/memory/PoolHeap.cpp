@@ -369,7 +369,7 @@ __attribute__((noinline)) bool PoolHeap::freeOutsidePools(void* ptr, bool report
             char message[160];
             std::snprintf(message, sizeof(message),
                           "%s: freeing a pointer (%p) that no pool or direct block holds", m_name, ptr);
-            reportDiagnostic(message, nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+            VIREO_REPORT_ERROR(message);
         }
         return false;
     }
@@ -426,7 +426,7 @@ void* PoolHeap::reallocate(void* ptr, size_t size, size_t align) {
             char message[160];
             std::snprintf(message, sizeof(message),
                           "%s: resizing a pointer (%p) that no pool or direct block holds", m_name, ptr);
-            reportDiagnostic(message, nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+            VIREO_REPORT_ERROR(message);
             return nullptr;
         }
         oldSize = blockSize(ptr);

@@ -235,8 +235,7 @@ bool TempBlock::resize(size_t bytes) {
 
 StackAllocator::StackAllocator(const char* name, MemoryManager* manager) : Allocator(name), manager(manager) {
     if (g_stackAllocatorInstances.load() > 0) {
-        reportDiagnostic("A second temporary stack allocator was created; only one may exist", nullptr,
-                         __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR("A second temporary stack allocator was created; only one may exist");
     }
     g_stackAllocatorInstances.fetch_add(1);
     for (auto& entry : threadBlocks) {

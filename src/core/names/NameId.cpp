@@ -70,8 +70,8 @@ NameId::NameId(const char* text) {
     } else {
         // Run-time ids must keep their top two bits clear.
         if (static_cast<uint32_t>(gNameIdCounter) > kNameIdIndexMask) {
-            reportDiagnostic("Too many interned names: the name id counter is exhausted", text, __FILE__,
-                             __LINE__, kDiagnosticError, 0, 0);
+            VIREO_REPORT_DETAIL("Too many interned names: the name id counter is exhausted", text,
+                                kDiagnosticError, 0);
             return;
         }
         newId = gNameIdCounter;

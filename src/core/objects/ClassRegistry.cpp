@@ -98,8 +98,7 @@ uint32_t g_classDerivationStride = static_cast<uint32_t>(kClassIdCount);
 
 void createClassRegistry() {
     if (g_classRegistry.recordsById != nullptr) {
-        reportDiagnostic("The class registry exists already", nullptr, __FILE__, __LINE__, kDiagnosticError,
-                         0, 0);
+        VIREO_REPORT_ERROR("The class registry exists already");
         return;
     }
     g_classRegistry.recordsById = VIREO_NEW(ClassRecordMap, kMemLabelObject);
@@ -142,7 +141,7 @@ void registerClassCallbacks(int32_t classId, ClassCallback registerCallback, Cla
         std::snprintf(message, sizeof(message),
                       "Class callbacks for class id %d were registered twice; the later registration is kept",
                       static_cast<int>(classId));
-        reportDiagnostic(message, nullptr, __FILE__, __LINE__, 0x8011, 0, 0);
+        VIREO_REPORT(message, 0x8011, 0);
     }
     rows[index] = ClassCallbackRow{registerCallback, initialize, afterGraphicsInitialize, cleanup};
 }
@@ -150,8 +149,7 @@ void registerClassCallbacks(int32_t classId, ClassCallback registerCallback, Cla
 const ClassRecord* addClassRecord(int32_t classId, int32_t baseId, const char* name, int32_t instanceSize,
                                   ObjectFactory factory, bool isAbstract) {
     if (!isClassRegistryCreated()) {
-        reportDiagnostic("Class record refused: the class registry does not exist", nullptr, __FILE__,
-                         __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR("Class record refused: the class registry does not exist");
         return nullptr;
     }
     if (!classIdInRange(classId)) {
@@ -243,8 +241,7 @@ void runClassRegistrationCallbacks() {
         }
     }
     if (!isClassRegistryCreated()) {
-        reportDiagnostic("The class derivation matrix cannot be built: the class registry does not exist",
-                         nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR("The class derivation matrix cannot be built: the class registry does not exist");
         return;
     }
     BitVector& derivation = *g_classRegistry.derivation;
@@ -302,7 +299,7 @@ Object* produceObject(int32_t classId, int32_t instanceId, MemoryLabel label, Ob
         char message[128];
         std::snprintf(message, sizeof(message), "Object of class %d not created: unknown creation mode %d",
                       static_cast<int>(classId), static_cast<int>(mode));
-        reportDiagnostic(message, nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR(message);
         return nullptr;
     }
     const ClassRecord* record = findClassRecord(classId);

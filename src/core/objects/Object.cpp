@@ -111,8 +111,8 @@ void Object::updateClassIdBits() {
 void Object::addEventCallback(ObjectEventCallbackFunction callback, void* userData) {
     ObjectEventCallback* node = objectEventNewNode();
     if (node == nullptr) {
-        reportDiagnostic("Event callback not added: the event-callback pool does not exist", nullptr,
-                         __FILE__, __LINE__, kDiagnosticError, instanceId, 0);
+        VIREO_REPORT("Event callback not added: the event-callback pool does not exist", kDiagnosticError,
+                     instanceId);
         return;
     }
     node->userData = userData;

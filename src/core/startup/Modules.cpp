@@ -19,8 +19,7 @@ void (*g_builtInModuleList)() = nullptr;
 
 void registerModule(ModuleInitializeFunction initialize, ModuleShutdownFunction shutdown) {
     if (g_moduleCount >= kMaxModules) {
-        reportDiagnostic("Too many engine modules registered; the module is ignored", nullptr, __FILE__,
-                         __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR("Too many engine modules registered; the module is ignored");
         return;
     }
     g_modules[g_moduleCount++] = {initialize, shutdown};

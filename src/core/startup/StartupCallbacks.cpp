@@ -18,7 +18,7 @@ bool StartupCallbackTable::add(StartupFunction init, StartupFunction cleanup, in
                       "The start-up callback table is full (%d entries): the registration with order key %d "
                       "is refused",
                       kCapacity, static_cast<int>(orderKey));
-        reportDiagnostic(message, nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR(message);
         return false;
     }
     entries[entryCount] = StartupCallbackEntry{orderKey, init, cleanup};

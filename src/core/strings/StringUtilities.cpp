@@ -328,8 +328,7 @@ void hexTextToBytes(const char* text, int count, uint8_t* output) {
 bool createGuid(uint32_t words[4]) {
     uint8_t bytes[16];
     if (!stringUtilitiesReadRandom(bytes, sizeof(bytes))) {
-        reportDiagnostic("createGuid: no random source is available", nullptr, __FILE__, __LINE__,
-                         kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR("createGuid: no random source is available");
         std::memset(words, 0, 4 * sizeof(uint32_t));
         return false;
     }

@@ -31,7 +31,7 @@ bool Semaphore::signal(int count) {
         std::snprintf(message, sizeof(message),
                       "Semaphore signal of %d refused: the count is %d, its maximum %d", count, before,
                       kMaximumCount);
-        reportDiagnostic(message, nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR(message);
         return false;
     }
     if (count == 1) {

@@ -97,7 +97,7 @@ void Thread::startPlatformThread(size_t stackSize) {
         char message[192];
         std::snprintf(message, sizeof(message), "Thread '%s' could not be created (%s)",
                       threadDisplayName(name), std::strerror(error));
-        reportDiagnostic(message, nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR(message);
         return;
     }
     handle = created;
@@ -110,7 +110,7 @@ void Thread::run(ThreadEntryFunction entryFunction, void* data, size_t stackSize
         char message[160];
         std::snprintf(message, sizeof(message), "Thread '%s' was run again before it was joined",
                       threadDisplayName(name));
-        reportDiagnostic(message, nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR(message);
         return;
     }
     entry = entryFunction;
@@ -138,7 +138,7 @@ void Thread::join() {
         char message[160];
         std::snprintf(message, sizeof(message), "Thread '%s' cannot wait for its own exit",
                       threadDisplayName(name));
-        reportDiagnostic(message, nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR(message);
         return;
     }
     if (handle != 0) {
@@ -153,7 +153,7 @@ bool Thread::setPriority(ThreadPriority value) {
         char message[96];
         std::snprintf(message, sizeof(message), "Thread priority %d is not one of 0 to 4",
                       static_cast<int>(value));
-        reportDiagnostic(message, nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR(message);
         return false;
     }
     if (!isRunning()) {

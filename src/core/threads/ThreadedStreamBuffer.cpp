@@ -13,7 +13,7 @@ namespace vireo {
 namespace {
 
 void streamBufferReport(const char* message) {
-    reportDiagnostic(message, nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+    VIREO_REPORT_ERROR(message);
 }
 
 // The published words cross threads; the other three words of a cursor stay with their side.
@@ -67,15 +67,18 @@ void ThreadedStreamBuffer::resetCursors() {
     writeCursor->limit = size;
 }
 
-void ThreadedStreamBuffer::createWaitingObjects() {
+bool ThreadedStreamBuffer::createWaitingObjects() {
     lock = VIREO_NEW(Mutex, kBufferLabel);
     writerWake = VIREO_NEW(Semaphore, kBufferLabel);
     readerWake = VIREO_NEW(Semaphore, kBufferLabel);
     if (lock == nullptr || writerWake == nullptr || readerWake == nullptr) {
-        throw std::bad_alloc();
+        // The memory manager has reported the failed allocation.
+        destroyWaitingObjects();
+        return false;
     }
     writerWaiting.store(0);
     readerWaiting.store(0);
+    return true;
 }
 
 void ThreadedStreamBuffer::destroyWaitingObjects() {
@@ -104,14 +107,17 @@ bool ThreadedStreamBuffer::create(uint32_t newMode, uint32_t newSize) {
         buffer = static_cast<uint8_t*>(
             allocateLabeled(newSize, 4, kBufferLabel, kAllocNoFlags, __FILE__, __LINE__));
         if (buffer == nullptr) {
-            throw std::bad_alloc();
+            // The memory manager has reported the failed allocation.
+            destroy();
+            return false;
         }
     }
     size = newSize;
     ownsBuffer = true;
     resetCursors();
-    if (mode == kStreamModeCrossThread) {
-        createWaitingObjects();
+    if (mode == kStreamModeCrossThread && !createWaitingObjects()) {
+        destroy();
+        return false;
     }
     return true;
 }
@@ -141,8 +147,9 @@ bool ThreadedStreamBuffer::createOverBlock(uint32_t newMode, uint32_t blockSize,
     size = blockSize - kBlockHeaderSize;
     ownsBuffer = false;
     resetCursors();
-    if (mode == kStreamModeCrossThread) {
-        createWaitingObjects();
+    if (mode == kStreamModeCrossThread && !createWaitingObjects()) {
+        destroy();
+        return false;
     }
     return true;
 }

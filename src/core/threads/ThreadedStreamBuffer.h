@@ -61,11 +61,12 @@ public:
     ThreadedStreamBuffer& operator=(const ThreadedStreamBuffer&) = delete;
 
     // An owned buffer of size bytes (none when 0) in mode 0, 2 or 3; false after a report for any other
-    // mode. A buffer already created is destroyed first.
+    // mode, or when the buffer or the waiting objects of mode 0 cannot be allocated (the stream is then
+    // destroyed). A buffer already created is destroyed first.
     bool create(uint32_t mode, uint32_t size);
     // Over a caller's block (mode 0 or 3): the read cursor at its start, the write cursor 20 bytes further
     // and the data from byte 40. The block must be 4-byte aligned and longer than 40 bytes; it stays the
-    // caller's and is not freed.
+    // caller's and is not freed. False as create's when the waiting objects cannot be allocated.
     bool createOverBlock(uint32_t mode, uint32_t blockSize, void* block);
     // A read-only view of size bytes of data, all readable at once.
     void createForReading(const void* data, uint32_t size);
@@ -170,7 +171,8 @@ private:
     }
 
     void resetCursors();
-    void createWaitingObjects();
+    // The lock and the two semaphores of mode 0; false, with none of them left, when one cannot be made.
+    bool createWaitingObjects();
     void destroyWaitingObjects();
     bool growForWrite(uint32_t start, uint32_t end);
     bool waitOnSide(bool writerSide, uint32_t& start, uint32_t& end);

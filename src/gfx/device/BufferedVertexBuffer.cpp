@@ -52,8 +52,7 @@ void BufferedVertexBuffer::copyStreamsInto(const VertexDataDescriptor& data, boo
 
     const uint64_t needed = runningSize + kDataCopySlack;
     if (needed > 0x7fffffffull) {
-        reportDiagnostic("Vertex data too large for a buffer copy", nullptr, __FILE__, __LINE__,
-                         kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR("Vertex data too large for a buffer copy");
         releaseDataCopy();
         std::memset(copyStreams, 0, sizeof(copyStreams));
         copyUsedSize = 0;
@@ -76,8 +75,7 @@ void BufferedVertexBuffer::copyStreamsInto(const VertexDataDescriptor& data, boo
         const uint64_t bytes = static_cast<uint64_t>(data.streams[s].stride) * data.vertexCount;
         if (static_cast<uint64_t>(data.streams[s].offset) + bytes > data.dataSize) {
             // A descriptor whose stream reaches past its data: the copy keeps its room but not the bytes.
-            reportDiagnostic("Vertex stream reaches past the end of its vertex data", nullptr, __FILE__,
-                             __LINE__, kDiagnosticError, 0, 0);
+            VIREO_REPORT_ERROR("Vertex stream reaches past the end of its vertex data");
             continue;
         }
         std::memcpy(static_cast<uint8_t*>(dataCopy) + copyStreams[s].offset,

@@ -16,7 +16,7 @@ namespace {
 constexpr int32_t kCubeTextureReadBytesPerPixel = 4;
 
 void cubeTextureReport(const char* message) {
-    reportDiagnostic(message, nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+    VIREO_REPORT_ERROR(message);
 }
 
 } // namespace

@@ -270,8 +270,7 @@ GraphicsDevice* createGraphicsDevice(RendererType type, bool alternateD3D9Mode) 
 
 bool registerGraphicsBackEnd(RendererType type, GraphicsBackEndCreator creator) {
     if (type < 0 || type >= kBackEndTableSize || type == kRendererNull) {
-        reportDiagnostic("Graphics back ends cannot be registered for this renderer type", nullptr, __FILE__,
-                         __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR("Graphics back ends cannot be registered for this renderer type");
         return false;
     }
     g_backEndCreators[type] = creator;
@@ -318,8 +317,7 @@ void reloadDeviceResources(uint32_t flags) {
     if ((flags & kReloadRenderTextures) != 0) {
         GraphicsDevice* device = getRealGraphicsDevice();
         if (device != nullptr && device->activeRenderTarget != nullptr) {
-            reportDiagnostic("A render texture is recreated while it is the active render target", nullptr,
-                             __FILE__, __LINE__, kDiagnosticError, 0, 0);
+            VIREO_REPORT_ERROR("A render texture is recreated while it is the active render target");
             device->activeRenderTarget = nullptr;
             device->backBufferIsTarget = 1;
         }
@@ -331,8 +329,7 @@ void reloadDeviceResources(uint32_t flags) {
 
 void registerNativeTexture(TextureId texture, void* object) {
     if (!isValidTextureMapKey(texture)) {
-        reportDiagnostic("Texture id reserved by the texture map", nullptr, __FILE__, __LINE__,
-                         kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR("Texture id reserved by the texture map");
         return;
     }
     NativeTextureMap& map = nativeTextureMap();

@@ -42,7 +42,7 @@ void addDeviceStartupError(const char* text) {
         g_deviceServices.addStartupError(text);
         return;
     }
-    reportDiagnostic(text, nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+    VIREO_REPORT_ERROR(text);
 }
 
 bool applicationSettingsAllowDirect3D11() {

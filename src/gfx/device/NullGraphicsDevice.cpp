@@ -147,8 +147,7 @@ bool NullDynamicVertexBuffer::getChunk(uint32_t mask, uint32_t vertices, uint32_
     stride = vertexStrideForMask(mask);
     const uint64_t vertexBytes = static_cast<uint64_t>(stride) * (vertices == 0 ? 8u : vertices);
     if (vertexBytes > 0x7fffffffull || 2ull * indices > 0x7fffffffull) {
-        reportDiagnostic("Dynamic vertex chunk too large", nullptr, __FILE__, __LINE__, kDiagnosticError, 0,
-                         0);
+        VIREO_REPORT_ERROR("Dynamic vertex chunk too large");
         locked = 0;
         return false;
     }

@@ -1,6 +1,6 @@
 #include "gfx/device/RenderTargetPool.h"
 
-#include "core/log/Log.h"
+#include "core/log/Assert.h"
 #include "core/memory/MemoryManager.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
@@ -125,10 +125,7 @@ void RenderTargetPool::releaseTemporary(RenderTargetTexture* texture) {
     }
     for (Entry& entry : entries) {
         if (entry.texture == texture) {
-            if (!entry.lent) {
-                reportDiagnostic("A temporary render target was handed back twice", nullptr, __FILE__,
-                                 __LINE__, kDiagnosticWarning, 0, 0);
-            }
+            VIREO_ASSERT(entry.lent, "a temporary render target is handed back once");
             entry.lent = false;
             entry.idleFrames = 0;
             return;

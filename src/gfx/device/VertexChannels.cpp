@@ -76,15 +76,13 @@ void copyStreamData(const VertexDataDescriptor* descriptor, void* destination, i
         return;
     }
     if (stream < 0 || stream >= kVertexStreamCount) {
-        reportDiagnostic("Vertex stream index out of range", nullptr, __FILE__, __LINE__, kDiagnosticError, 0,
-                         0);
+        VIREO_REPORT_ERROR("Vertex stream index out of range");
         return;
     }
     const VertexStreamDesc& entry = descriptor->streams[stream];
     const uint64_t bytes = static_cast<uint64_t>(entry.stride) * descriptor->vertexCount;
     if (static_cast<uint64_t>(entry.offset) + bytes > descriptor->dataSize) {
-        reportDiagnostic("Vertex stream reaches past the end of its vertex data", nullptr, __FILE__, __LINE__,
-                         kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR("Vertex stream reaches past the end of its vertex data");
         return;
     }
     if (bytes != 0) {

@@ -314,8 +314,8 @@ void cullLightsForCamera(const Plane* planes, int32_t planeCount, const CameraCu
         } else if (light->type == kLightDirectional) {
             directional.pushBack(light);
         } else {
-            reportDiagnostic("A light of an unknown type is left out of the camera's lighting", nullptr,
-                             __FILE__, __LINE__, kDiagnosticError, light->getInstanceId(), 0);
+            VIREO_REPORT("A light of an unknown type is left out of the camera's lighting", kDiagnosticError,
+                         light->getInstanceId());
         }
     }
 

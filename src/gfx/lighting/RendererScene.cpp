@@ -32,8 +32,7 @@ int32_t RendererScene::addRenderer(Renderer* renderer, const CenterExtentBox& bo
 
 bool RendererScene::removeRenderer(int32_t handle) {
     if (!isValidHandle(handle)) {
-        reportDiagnostic("Renderer scene handle out of range", nullptr, __FILE__, __LINE__, kDiagnosticError,
-                         0, 0);
+        VIREO_REPORT_ERROR("Renderer scene handle out of range");
         return false;
     }
     if (locked != 0) {

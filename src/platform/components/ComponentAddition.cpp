@@ -377,8 +377,7 @@ void addComponentsByNameList(Entity* entity, const char* firstName, va_list furt
     for (const char* name = firstName; name != nullptr; name = va_arg(furtherNames, const char*)) {
         String message;
         if (addComponentByName(entity, name, message) == nullptr) {
-            reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError,
-                             entity != nullptr ? entity->getInstanceId() : 0, 0);
+            VIREO_REPORT(message.c_str(), kDiagnosticError, entity != nullptr ? entity->getInstanceId() : 0);
         }
     }
 }

@@ -128,8 +128,7 @@ void componentRulesAdd(ComponentRuleMap& map, const char* subjectName, const cha
 
 bool componentRulesReady() {
     if (g_componentRules == nullptr) {
-        reportDiagnostic("Component rules used before they were created", nullptr, __FILE__, __LINE__,
-                         kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR("Component rules used before they were created");
         return false;
     }
     buildComponentRules();

@@ -267,7 +267,7 @@ int32_t classIdFromManagedTypeName(ManagedClass* managedType) {
     formatString(text, "Type '%s' is not an engine class", name);
     raiseScriptArgumentError(text.c_str());
     // Only without an installed bridge does the raise come back.
-    reportDiagnostic(text.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+    VIREO_REPORT_ERROR(text.c_str());
     return kNoClassId;
 }
 

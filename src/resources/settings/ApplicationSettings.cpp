@@ -127,8 +127,8 @@ void ApplicationSettings::installDefaultCursor() {
     Object* texture = defaultCursorTexture.resolve();
     if (texture != nullptr && !isDerivedFrom(texture->getClassId(), kTextureBaseClassId)) {
         // Damaged data: a cursor made from another kind of object would misread it. The arrow stands in.
-        reportDiagnostic("The default cursor of the application settings does not name a texture", nullptr,
-                         __FILE__, __LINE__, kDiagnosticError, getInstanceId(), 0);
+        VIREO_REPORT("The default cursor of the application settings does not name a texture",
+                     kDiagnosticError, getInstanceId());
         texture = nullptr;
     }
     setter(texture, cursorHotspot.x, cursorHotspot.y);

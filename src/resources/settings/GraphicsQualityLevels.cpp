@@ -267,8 +267,8 @@ void GraphicsQualityLevels::loadCurrentFromRegistry() {
 
 void GraphicsQualityLevels::setCurrentLevel(int32_t index, bool applyExpensive) {
     if (levels.empty()) {
-        reportDiagnostic("No graphics quality level to select: the list is empty", nullptr, __FILE__,
-                         __LINE__, kDiagnosticError, getInstanceId(), 0);
+        VIREO_REPORT("No graphics quality level to select: the list is empty", kDiagnosticError,
+                     getInstanceId());
         return;
     }
     const int32_t previousIndex = currentIndex;
@@ -340,8 +340,7 @@ void GraphicsQualityLevels::reapplyScreenMode() {
 QualityLevel* GraphicsQualityLevels::currentLevelForSetter() {
     QualityLevel* level = currentLevel();
     if (level == nullptr) {
-        reportDiagnostic("No current graphics quality level to change", nullptr, __FILE__, __LINE__,
-                         kDiagnosticError, getInstanceId(), 0);
+        VIREO_REPORT("No current graphics quality level to change", kDiagnosticError, getInstanceId());
     }
     return level;
 }

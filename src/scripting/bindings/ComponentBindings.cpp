@@ -105,8 +105,7 @@ void componentBindingsSendMessage(ManagedObject* self, ManagedString* methodName
 void componentBindingsSetQualityLightLimit(int32_t value) {
     GraphicsQualityLevels* levels = getGraphicsQualityLevels();
     if (levels == nullptr) {
-        reportDiagnostic("There are no graphics quality levels to change", nullptr, __FILE__, __LINE__,
-                         kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR("There are no graphics quality levels to change");
         return;
     }
     levels->setRenderLightLimit(value);

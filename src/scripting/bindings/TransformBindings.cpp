@@ -255,8 +255,7 @@ void transformBindingInverseTransformPoint(ManagedObject* self, const Vector3* v
 TimeManager* transformBindingTime() {
     TimeManager* time = getTimeManager();
     if (time == nullptr) {
-        reportDiagnostic("Time is not available: there is no time manager", nullptr, __FILE__, __LINE__,
-                         kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR("Time is not available: there is no time manager");
     }
     return time;
 }
