@@ -234,26 +234,31 @@ void installStartupData(PendingObjectList& pending) {
     logPrintf(kStartupDataLineFormat, objectCount);
 }
 
-void activateLoadedScene(int32_t sceneIndex, const String& scenePath, PendingObjectList& pending) {
-    SceneInfo& info = g_sceneInfo;
-    // 1. Everything the kept objects reach survives this change too.
+namespace {
+
+// Everything the kept objects reach survives the change of scene too: the objects that it marks as not to
+// be unloaded (and were not marked before) are listed.
+DynamicArray<int32_t> sceneProtectWhatKeptObjectsReach(const SceneInfo& info) {
     DynamicArray<int32_t> marked(kMemLabelSceneIdLists);
-    {
-        InstanceIdSet reachable;
-        for (int32_t id : info.keptObjects) {
-            if (Object* object = findObjectByInstanceId(id)) {
-                collectDependencies(*object, reachable);
-            }
-        }
-        for (int32_t id : reachable) {
-            Object* object = findObjectByInstanceId(id);
-            if (object != nullptr && !hasDontUnloadFlag(*object)) {
-                setDontUnloadFlag(*object, true);
-                marked.pushBack(id);
-            }
+    InstanceIdSet reachable;
+    for (int32_t id : info.keptObjects) {
+        if (Object* object = findObjectByInstanceId(id)) {
+            collectDependencies(*object, reachable);
         }
     }
-    // 2, 3, 4
+    for (int32_t id : reachable) {
+        Object* object = findObjectByInstanceId(id);
+        if (object != nullptr && !hasDontUnloadFlag(*object)) {
+            setDontUnloadFlag(*object, true);
+            marked.pushBack(id);
+        }
+    }
+    return marked;
+}
+
+// The sounds stop and the previous scene's objects go; the objects marked for the change become
+// unloadable again.
+void sceneUnloadPreviousScene(const DynamicArray<int32_t>& marked) {
     sceneCall(getShellServices().audioStopAllSounds);
     unloadSceneObjects();
     for (int32_t id : marked) {
@@ -261,7 +266,11 @@ void activateLoadedScene(int32_t sceneIndex, const String& scenePath, PendingObj
             setDontUnloadFlag(*object, false);
         }
     }
-    // 5
+}
+
+// The scene's index becomes the current one; a scene loaded by path (index below 0) takes the requested
+// path as its name.
+void sceneRecordCurrentScene(SceneInfo& info, int32_t sceneIndex) {
     info.sceneIndex = sceneIndex;
     info.loadedByPath = false;
     if (sceneIndex < 0) {
@@ -269,9 +278,10 @@ void activateLoadedScene(int32_t sceneIndex, const String& scenePath, PendingObj
         info.sceneName = info.requestedPath;
         info.requestedPath.clear();
     }
-    // 6, 7, 8
-    const int objectCount = static_cast<int>(pending.size());
-    installLoadedScene(scenePath, pending);
+}
+
+// The log line, the scene-loaded message to the active entities, the global hooks and the time manager.
+void sceneAnnounceLoadedScene(int32_t sceneIndex, const String& scenePath, int objectCount) {
     logPrintf(kSceneLineFormat, static_cast<int>(sceneIndex), scenePath.c_str(), objectCount);
     MessageData data = MessageData::fromInt(kMessageParameterInt, sceneIndex);
     broadcastMessageToActiveEntities(kSceneLoadedMessage, &data);
@@ -279,6 +289,18 @@ void activateLoadedScene(int32_t sceneIndex, const String& scenePath, PendingObj
     if (TimeManager* time = getTimeManager()) {
         time->onSceneLoaded();
     }
+}
+
+} // namespace
+
+void activateLoadedScene(int32_t sceneIndex, const String& scenePath, PendingObjectList& pending) {
+    SceneInfo& info = g_sceneInfo;
+    const DynamicArray<int32_t> marked = sceneProtectWhatKeptObjectsReach(info);
+    sceneUnloadPreviousScene(marked);
+    sceneRecordCurrentScene(info, sceneIndex);
+    const int objectCount = static_cast<int>(pending.size());
+    installLoadedScene(scenePath, pending);
+    sceneAnnounceLoadedScene(sceneIndex, scenePath, objectCount);
 }
 
 void installLoadedScene(const String& scenePath, PendingObjectList& pending) {

@@ -34,61 +34,57 @@ inline constexpr float kDefaultScreenDpi = 96.0f;
 class ScreenManager {
 public:
     ScreenManager();
-    // 1
     virtual ~ScreenManager();
     ScreenManager(const ScreenManager&) = delete;
     ScreenManager& operator=(const ScreenManager&) = delete;
 
-    // 2: stores the four pending values (full screen as 0 or 1).
+    // Stores the four pending values (full screen as 0 or 1).
     virtual void requestResolution(int32_t width, int32_t height, bool fullScreen, int32_t refreshRate);
-    // 3: once per frame; true when something was applied. A pending size goes through setResolution (with
+    // Once per frame; true when something was applied. A pending size goes through setResolution (with
     // the pending full-screen value, true only when it is 1) and clears all four values; then a pending
     // full-screen value alone goes through setFullScreen and is cleared.
     virtual bool applyPendingChanges();
-    // 4: the base keeps the mode, tells the graphics device the size and stores the size and full-screen
+    // The base keeps the mode, tells the graphics device the size and stores the size and full-screen
     // state in the per-user settings. Always true.
     virtual bool setResolution(int32_t width, int32_t height, bool fullScreen, int32_t refreshRate);
-    // 5: the base offers one mode, the desktop's size.
+    // The base offers one mode, the desktop's size.
     virtual void getDisplayModes(DynamicArray<ScreenResolution>& out, int32_t wantedRefreshRate,
                                  int32_t unused);
-    // 6: (getWidth, getHeight, 0) in the base.
+    // (getWidth, getHeight, 0) in the base.
     virtual ScreenResolution getCurrentResolution();
-    // 7, 8
     virtual bool isCursorVisible();
     virtual void setCursorVisible(bool visible);
-    // 9, 10: locking needs the window to be active for cursor handling.
+    // Locking needs the window to be active for cursor handling.
     virtual bool isCursorLocked();
     virtual void setCursorLocked(bool locked);
-    // 11, 12: not used.
+    // Not used.
     virtual void reservedOperation11() {}
     virtual void reservedOperation12() {}
-    // 13, 14: one more script-settable integer screen property.
+    // One more script-settable integer screen property.
     virtual int32_t getScreenProperty();
     virtual void setScreenProperty(int32_t value);
-    // 15: whether the main window has the focus.
+    // Whether the main window has the focus.
     virtual bool isWindowFocused();
-    // 16: not used.
+    // Not used.
     virtual void reservedOperation16() {}
-    // 17: whether the cursor lies inside the window.
+    // Whether the cursor lies inside the window.
     virtual bool isCursorInsideWindow();
-    // 18: stores the flag, then applies the cursor visibility again for the new position.
+    // Stores the flag, then applies the cursor visibility again for the new position.
     virtual void setCursorInsideWindow(bool inside);
-    // 19-22
     virtual int32_t getWidth();
     virtual int32_t getHeight();
     virtual float getScreenDpi();
     virtual bool isFullScreen();
-    // 23: stereo output (cameras and the frame ask).
+    // Stereo output (cameras and the frame ask).
     virtual bool isStereoOutput();
-    // 24: not used.
+    // Not used.
     virtual void reservedOperation24() {}
-    // 25, 26
     virtual void setOrientationValue(int32_t value);
     virtual int32_t getOrientationValue();
-    // 27, 28: not used.
+    // Not used.
     virtual void reservedOperation27() {}
     virtual void reservedOperation28() {}
-    // 29: sets or clears the mask's bits of orientationFlags.
+    // Sets or clears the mask's bits of orientationFlags.
     virtual void setOrientationFlag(uint32_t mask, bool on);
     // The platform operations: the main window (true), following a size change of the window, and the
     // attached window.

@@ -88,15 +88,15 @@ inline void transferStringVectorField(ReferenceRemapper&, StringVector&, const c
 // ---- the array pattern of the converting reader ---------------------------------------------------------
 
 // Reads the array (kArrayNodeName) under the field the caller opened:
-//  1. beginArray; an absent array leaves the target unchanged and answers false;
-//  2. resize(count) sizes the target (vectors of records use their exact resize);
-//  3. when count is not 0, the element (kArrayElementName, elementTypeName) is begun for element 0: a
-//     stored leaf element of fixed size is then read for every k by readElement(k) at its stored position
-//     (the first element's position plus k times the stored element size) and closed once; otherwise
-//     element 0 is read in that field and every further element is begun on its own, each read by
-//     readElement(k) (same type), convertElement(k, converter) (another type, when the reader has a
-//     converter for the pair) or left as it is (absent);
-//  4. endArray.
+//  - beginArray; an absent array leaves the target unchanged and answers false;
+//  - resize(count) sizes the target (vectors of records use their exact resize);
+//  - when count is not 0, the element (kArrayElementName, elementTypeName) is begun for element 0: a
+//    stored leaf element of fixed size is then read for every k by readElement(k) at its stored position
+//    (the first element's position plus k times the stored element size) and closed once; otherwise
+//    element 0 is read in that field and every further element is begun on its own, each read by
+//    readElement(k) (same type), convertElement(k, converter) (another type, when the reader has a
+//    converter for the pair) or left as it is (absent);
+//  - endArray.
 // readElement reads at the reader's current data position (a leaf) or by name inside the element (a
 // record). Records take the per-element path even when their stored size is fixed, so that their members
 // are looked up inside each element.

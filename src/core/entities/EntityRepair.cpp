@@ -28,7 +28,7 @@ bool approximatelyEqualRelative(float a, float b) {
 }
 
 void Entity::validateComponents() {
-    // 1. Slots naming objects that exist nowhere are dropped.
+    // Slots naming objects that exist nowhere are dropped.
     for (size_t i = 0; i < components.size();) {
         const int32_t id = components[i].component.getInstanceId();
         if (!instanceExists(id)) {
@@ -39,11 +39,11 @@ void Entity::validateComponents() {
         }
         ++i;
     }
-    // 2. Every remaining slot is resolved (stored objects load).
+    // Every remaining slot is resolved (stored objects load).
     for (size_t i = 0; i < components.size(); ++i) {
         (void)getComponentAt(i);
     }
-    // 3. Components must agree with their owner.
+    // Components must agree with their owner.
     for (size_t i = 0; i < components.size();) {
         Component* component = getComponentAt(i);
         if (component == nullptr) {
@@ -71,7 +71,7 @@ void Entity::validateComponents() {
         component->setInheritedFlags(kForeignComponentInheritedFlags);
         components.eraseAt(i);
     }
-    // 4. One transform, first.
+    // One transform, first.
     ensureSingleTransformFirst(false, false);
 }
 

@@ -4,16 +4,16 @@
 // which forwards each operation to a wrapped back end or records it for the render thread.
 //
 // The virtual operations are declared in one fixed order: the threaded device's command stream addresses
-// back-end operations by it. The base class keeps cached copies of everything that can be read back
-// (matrices, viewport, scissor, lights, fog, flags), the frame statistics, the resource list, the
-// texture-unit cache, and the algorithms every back end shares (dynamic batching, processor skinning jobs,
-// resource notification). An operation that a back end does not implement keeps a base default that
-// reports one diagnostic per call and does nothing (or answers 0, false or null).
+// back-end operations by it. The base keeps its state in GraphicsDeviceState (gfx/device/
+// GraphicsDeviceState.h: cached copies of everything that can be read back, the frame statistics, the
+// resource list, the texture-unit cache) and holds the algorithms every back end shares (dynamic batching,
+// processor skinning jobs, resource notification). An operation that a back end does not implement keeps a
+// base default that reports one diagnostic per call and does nothing (or answers 0, false or null).
 
 #include "core/containers/DynamicArray.h"
-#include "core/containers/ListNode.h"
 #include "core/containers/String.h"
 #include "gfx/device/DeviceTypes.h"
+#include "gfx/device/GraphicsDeviceState.h"
 #include "gfx/device/VertexChannels.h"
 #include "gfx/shaders/MaterialPropertyBlock.h"
 #include "math/Matrix4x4.h"
@@ -47,52 +47,9 @@ inline constexpr MemoryLabel kMemLabelGfxDevice = 20;
 // The front end's arrays that live from frame to frame.
 inline constexpr MemoryLabel kMemLabelGfxDynamicArrays = 58;
 
-inline constexpr int kShaderStageCount = 6;
-inline constexpr int kTextureStageCount = 14;
-inline constexpr int kTextureUnitCacheSize = 15;
 inline constexpr int32_t kMaxBatchIndices = 32000;
 // The shared index scratch of the dynamic batches.
 inline constexpr uint32_t kDynamicBatchIndexScratchBytes = 64000;
-
-// The value that mirrors Y, serves as the first attenuation term of lights that are not spots, and marks
-// the fog parameters unknown after a state reset.
-inline constexpr float kDeviceFlipConstant = -1.0f;
-
-// One texture stage of the built-in fixed-function state.
-struct TextureStageState {
-    Matrix4x4 matrix;
-    Vector4 scaleOffset = {1.0f, 1.0f, 0.0f, 0.0f};
-    float factors[2] = {1.0f, 1.0f};
-    int32_t mode = 5;
-    uint8_t matrixIsIdentity = 1;
-    int32_t slots[2] = {-1, -1};
-};
-
-// The built-in fixed-function state, constructed as one unit and shared with the shader-parameter code.
-struct BuiltinStateBlock {
-    BuiltinStateBlock();
-
-    TextureStageState textureStages[kTextureStageCount];
-    Matrix4x4 viewMatrix;
-    Matrix4x4 deviceProjectionMatrix; // the projection after adjustProjectionForDevice
-    Matrix4x4 viewProjectionMatrix;   // device projection x view
-    float yFlipSign = 1.0f;           // 1, or kDeviceFlipConstant while Y is flipped
-    FixedFunctionLights lights;
-    ColorRGBA ambient = {0.0f, 0.0f, 0.0f, 0.0f};
-};
-
-struct TextureUnitCacheEntry {
-    TextureId textureId = -1;
-    int16_t dimension = 0;
-    int16_t sampler = 0;
-    int32_t transformIndex = -1;
-};
-
-struct TextureUnitCache {
-    TextureUnitCacheEntry units[kTextureUnitCacheSize];
-    int32_t tail[2] = {-1, -1};
-    int16_t tailFlags = 0;
-};
 
 // The six program lists a material pass binds, one per shader stage (null: none for that stage).
 struct StageProgramSet {
@@ -113,17 +70,15 @@ struct ComputeConstantBinding {
     int32_t words[3] = {};
 };
 
-class GraphicsDevice {
+class GraphicsDevice : public GraphicsDeviceState {
 public:
-    // 1
     virtual ~GraphicsDevice();
 
     GraphicsDevice(const GraphicsDevice&) = delete;
     GraphicsDevice& operator=(const GraphicsDevice&) = delete;
 
-    // ---- render state
-    // --------------------------------------------------------------------------------------- Forgets all
-    // cached render state; the base marks the fog unknown.
+    // ---- render state ----
+    // Forgets all cached render state; the base marks the fog unknown.
     virtual void invalidateState();
     virtual void beginPluginEvent() {}
     virtual void endPluginEvent() {}
@@ -181,8 +136,7 @@ public:
     virtual bool isScissorEnabled();
     virtual void getScissorRect(int32_t out[4]);
 
-    // ---- programs, textures and material data
-    // ---------------------------------------------------------------
+    // ---- programs, textures and material data ----
     virtual GpuProgram* createGpuProgram(int32_t entryCount, const GpuProgramParameterEntry* entries,
                                          const PropertySheet* sheet, bool optionA, bool optionB);
     // Frees the program and clears the caller's pointer.
@@ -209,9 +163,8 @@ public:
     virtual void destroyShaderProgram(GpuProgram* program);
     virtual int32_t queryProgramHandle(int32_t handle, int32_t size);
 
-    // ---- fixed-function lights and fog
-    // ---------------------------------------------------------------------- Lights firstIndex..7 off; their
-    // cached records are cleared.
+    // ---- fixed-function lights and fog ----
+    // Lights firstIndex..7 off; their cached records are cleared.
     virtual void disableLights(int32_t firstIndex);
     // Indices above 7 are ignored.
     virtual void setLight(int32_t index, const DeviceLightRecord& light);
@@ -222,9 +175,8 @@ public:
     virtual void enableFog(const FogRecord& fog);
     virtual void disableFog();
 
-    // ---- vertex buffers, skinning and dynamic batches
-    // ------------------------------------------------------- Buffers are device objects: made and freed with
-    // the device label.
+    // ---- vertex buffers, skinning and dynamic batches ----
+    // Buffers are device objects: made and freed with the device label.
     virtual VertexBuffer* createVertexBuffer();
     virtual void deleteVertexBuffer(VertexBuffer* buffer);
     virtual DynamicVertexBuffer* getDynamicVertexBuffer();
@@ -263,8 +215,7 @@ public:
                                          bool flag);
     virtual void setGpuSkinningBones(GpuSkinningBuffer* buffer, int32_t count, const Matrix4x4* bones);
 
-    // ---- render surfaces
-    // ------------------------------------------------------------------------------------
+    // ---- render surfaces ----
     virtual void createRenderColorSurface(RenderSurfaceHandle& out, TextureId texture, int32_t width,
                                           int32_t height, int32_t sampleCount, int32_t depth, int32_t format,
                                           int32_t dimension, int32_t flags);
@@ -296,9 +247,8 @@ public:
     virtual bool isRenderTextureFormatSupported(int32_t format);
     virtual void setSurfaceOption(RenderSurfaceHandle surface, int32_t option, int32_t value);
 
-    // ---- textures
-    // ------------------------------------------------------------------------------------------- The next
-    // value of a process-wide counter (never 0).
+    // ---- textures ----
+    // The next value of a process-wide counter (never 0).
     virtual TextureId createTextureId();
     virtual void releaseTextureId(TextureId texture);
     virtual void* wrapNativeTexture(void* nativeTexture);
@@ -322,8 +272,7 @@ public:
     virtual void uploadTextureTile(TextureId texture, int32_t tileX, int32_t tileY, int32_t mipLevel,
                                    const void* data, int32_t dataSize, int32_t rowPitch);
 
-    // ---- frames
-    // ---------------------------------------------------------------------------------------------
+    // ---- frames ----
     virtual int32_t getPendingFrameCount();
     virtual void beginFrame();
     virtual void endFrame();
@@ -349,8 +298,7 @@ public:
     // in flight, so the base does nothing.
     virtual void syncFrame();
 
-    // ---- immediate mode
-    // -------------------------------------------------------------------------------------
+    // ---- immediate mode ----
     virtual void immediateVertex(float x, float y, float z);
     virtual void immediateNormal(float x, float y, float z);
     virtual void immediateColor(float r, float g, float b, float a);
@@ -360,9 +308,8 @@ public:
     virtual void immediateBegin(int32_t primitive);
     virtual void immediateEnd();
 
-    // ---- capture and read-back
-    // ------------------------------------------------------------------------------ False: the device cannot
-    // capture.
+    // ---- capture and read-back ----
+    // False: the device cannot capture.
     virtual bool beginCommandCapture();
     virtual bool endCommandCapture(CapturedCommandList** out);
     virtual bool readPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* destination);
@@ -380,8 +327,7 @@ public:
     virtual bool isTextureKindB(int32_t index);
     virtual int32_t queryDeviceValue(int32_t query);
 
-    // ---- statistics and screen
-    // ------------------------------------------------------------------------------
+    // ---- statistics and screen ----
     virtual void resetFrameStats();
     // The back-buffer surfaces become undefined; the statistics timer starts.
     virtual void beginFrameStats();
@@ -406,9 +352,8 @@ public:
     virtual int32_t getNativeTextureId(TextureId texture);
     virtual void setDeviceOption(int32_t option);
 
-    // ---- compute
-    // -------------------------------------------------------------------------------------------- The next
-    // value of a second process-wide counter (never 0).
+    // ---- compute ----
+    // The next value of a second process-wide counter (never 0).
     virtual ComputeHandle createComputeBufferHandle();
     virtual void releaseComputeBufferHandle(ComputeHandle handle);
     virtual void setComputeBufferData(ComputeHandle handle, const void* data, int32_t size);
@@ -434,9 +379,8 @@ public:
     virtual void drawGeneratedVerticesIndirect(int32_t topology, ComputeHandle buffer, int32_t byteOffset);
     virtual void setStereoTarget(int32_t eye);
 
-    // ---- threads and resolved programs
-    // ---------------------------------------------------------------------- Prepares the back end for use on
-    // the calling thread.
+    // ---- threads and resolved programs ----
+    // Prepares the back end for use on the calling thread.
     virtual void bindToThread(bool onRenderThread);
     virtual bool supportsProgramParameter(int32_t valueKind);
     virtual void setResolvedGpuProgramParameters(const GpuProgramParameterList& parameters,
@@ -447,8 +391,7 @@ public:
                                           const void* const blobs[kShaderStageCount]);
     virtual GpuProgram* createStageProgram(const GpuProgramList* list, int32_t variant);
 
-    // ---- non-virtual members
-    // --------------------------------------------------------------------------------
+    // ---- non-virtual members ----
     static int32_t getMaxBatchIndices() { return kMaxBatchIndices; }
     // Mirrors the device projection's Y (elements 5 and 13) when flip differs from invertProjection.
     void setYFlipped(bool flip);
@@ -481,54 +424,6 @@ public:
     // Adds one drawn call of n indices or vertices of the topology while statistics run.
     void countDraw(int32_t topology, int32_t indexOrVertexCount, int32_t vertexCount);
 
-    // ---- base data
-    // ------------------------------------------------------------------------------------------
-    BuiltinStateBlock stateBlock;
-    Vector4 stateVector = {0.0f, 0.0f, 0.0f, 0.0f};
-    FogRecord fog;
-    FrameStats frameStats;
-    FrameStats savedFrameStats;
-    uint8_t inFrame = 0;
-    uint8_t capturing = 0;
-    uint8_t wantsResolvedPrograms = 0;
-    // The render texture bound last (null: none) and whether the back buffer is the target.
-    RenderTargetTexture* activeRenderTarget = nullptr;
-    uint8_t backBufferIsTarget = 1;
-    TextureUnitCache* stageTextureUnits[kShaderStageCount] = {};
-    TextureUnitCache textureUnitCache;
-    MaterialPropertyBlock propertyBlock;
-    uint8_t invertProjection = 0;
-    RendererType rendererType = kRendererOpenGL;
-    uint8_t usesOpenGLClipDepth = 0;
-    uint8_t needsHalfTexelOffset = 0;
-    int32_t maxBufferedFrames = 0;
-    int32_t reservedWord = 0;
-    // The back buffer's colour and depth surfaces.
-    RenderSurfaceHandle activeColorSurface = nullptr;
-    RenderSurfaceHandle activeDepthSurface = nullptr;
-    // Head of the list of tracked resources.
-    ListNode resources;
-
-    // Caches of the state that can be read back.
-    Matrix4x4 worldMatrix;
-    Matrix4x4 projectionMatrix; // as given to setProjectionMatrix
-    int32_t viewport[4] = {0, 0, 0, 0};
-    int32_t scissorRect[4] = {0, 0, 0, 0};
-    uint8_t scissorEnabled = 0;
-    uint8_t wireframe = 0;
-    uint8_t sRGBWrite = 0;
-    uint8_t stageProgramMask = 0;
-    uint32_t textureKindAMask = 0;
-    uint32_t textureKindBMask = 0;
-    RenderSurfaceHandle boundColorSurfaces[kMaxColorSurfaces] = {};
-    int32_t boundColorCount = 0;
-    RenderSurfaceHandle boundDepthSurface = nullptr;
-    int32_t screenWidth = 0;
-    int32_t screenHeight = 0;
-    int32_t windowWidth = 0;
-    int32_t windowHeight = 0;
-    int32_t threadOwnershipDepth = 0;
-
 protected:
     GraphicsDevice();
 
@@ -542,6 +437,9 @@ protected:
 
 private:
     struct PendingSkinJob;
+
+    // Frees the dynamic batches' index scratch and ends any batch left open (the batches are process-wide).
+    static void closeDynamicBatches();
 
     DynamicArray<PendingSkinJob> pendingSkinJobs;
     int32_t skinningGroup = -1;

@@ -172,6 +172,133 @@ bool checkScriptSingleInstance(Entity* entity, ManagedClass* managedClass, Manag
     return true;
 }
 
+namespace {
+
+// True when a pending addition or a component of the entity is of the type (or derives from it).
+bool componentAdditionTypeIsMet(Entity* entity, const ComponentAdditionList& pending, ManagedClass* type) {
+    for (const ComponentAddition& addition : pending) {
+        if (componentAdditionMeetsType(addition, type)) {
+            return true;
+        }
+    }
+    for (size_t i = 0; i < entity->getComponentCount(); ++i) {
+        if (isManagedClassDerivedFrom(managedClassForRequirements(entity->getComponentAt(i)), type)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The component that meets a required script type: an engine type names its native class; any other type
+// needs a script asset (false when it has none, and the type is then not added).
+bool componentAdditionClassForType(ManagedClass* type, int32_t& classId, ManagedClass*& requiredClass) {
+    requiredClass = nullptr;
+    const int32_t nativeId = findClassIdByName(getManagedClassName(type));
+    if (compareIgnoreCaseAscii(getManagedClassNamespace(type), kEngineScriptNamespace) == 0 &&
+        nativeId != kNoClassId && isDerivedFrom(nativeId, Component::kClassId)) {
+        classId = nativeId;
+        return true;
+    }
+    ScriptAsset* asset = findScriptAssetForManagedClass(type);
+    if (asset == nullptr) {
+        return false;
+    }
+    classId = kScriptComponentClassId;
+    requiredClass = getScriptAssetClass(asset);
+    return true;
+}
+
+// The refusals of an addition before anything is planned: a class that is not a component class, a
+// conflict with a component of the entity or with a class added as well, a second component of a class the
+// entity may hold once, an entity of stored content and an abstract class. False with the message.
+bool componentAdditionCheckAllowed(Entity* entity, int32_t classId, const ComponentAdditionList& pending,
+                                   const String& name, String& message) {
+    const char* entityName = entity->getName();
+    if (!isDerivedFrom(classId, Component::kClassId)) {
+        formatString(message, "Cannot add '%s' to entity '%s': the class is not a component class",
+                     name.c_str(), entityName);
+        return false;
+    }
+    if (Component* conflicting = findConflictingComponent(entity, classId)) {
+        formatString(message, "Cannot add '%s' to entity '%s': it conflicts with the entity's '%s'",
+                     name.c_str(), entityName, getClassNameOfObject(conflicting).c_str());
+        return false;
+    }
+    for (int32_t conflictingClass : getConflictingClasses(classId)) {
+        if (componentAdditionPendingDerivesFrom(pending, conflictingClass)) {
+            formatString(message,
+                         "Cannot add '%s' to entity '%s': it conflicts with '%s', which is added as well",
+                         name.c_str(), entityName, componentAdditionClassLabel(conflictingClass).c_str());
+            return false;
+        }
+    }
+    if (!canAddComponentClass(entity, classId)) {
+        formatString(message,
+                     "Cannot add '%s' to entity '%s': the entity has one already and may hold only one",
+                     name.c_str(), entityName);
+        return false;
+    }
+    if ((entity->getFlags() & kComponentAdditionAssetSideFlags) == kComponentAdditionAssetSideFlags) {
+        formatString(message, "Cannot add '%s' to entity '%s': the entity belongs to stored content",
+                     name.c_str(), entityName);
+        return false;
+    }
+    const ClassRecord* record = findClassRecord(classId);
+    if (record != nullptr && record->isAbstract) {
+        componentAdditionAbstractMessage(entity, classId, true, message);
+        return false;
+    }
+    return true;
+}
+
+// Plans the classes that the class requires and that neither the entity nor a pending addition has.
+bool componentAdditionPlanRequiredClasses(Entity* entity, int32_t classId, ComponentAdditionList& toCreate,
+                                          ComponentAdditionList& pending, String& message) {
+    // The list is copied: planning may add empty lists to the tables.
+    const DynamicArray<int32_t> required = getRequiredClasses(classId);
+    for (int32_t requiredClass : required) {
+        if (entity->findComponentDerivedFrom(requiredClass) != nullptr ||
+            componentAdditionPendingDerivesFrom(pending, requiredClass)) {
+            continue;
+        }
+        if (!checkNotAbstract(entity, requiredClass, message)) {
+            return false;
+        }
+        if (!planComponentAddition(entity, requiredClass, nullptr, toCreate, pending, message)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A script component's own refusals: an unusable script, and a script of which the entity may hold only
+// one (a restricting class) while it holds one already. False with the message.
+bool componentAdditionCheckScript(Entity* entity, ManagedClass* managedClass, String& message) {
+    if (ScriptAsset* asset = findScriptAssetForManagedClass(managedClass)) {
+        if (!checkScriptUsable(asset, message)) {
+            return false;
+        }
+    }
+    ManagedClass* restricting = nullptr;
+    ManagedClass* blocking = nullptr;
+    if (checkScriptSingleInstance(entity, managedClass, &restricting, &blocking)) {
+        return true;
+    }
+    if (blocking == restricting) {
+        formatString(message,
+                     "Cannot add '%s' to entity '%s': the entity has a '%s' already and may hold only one",
+                     getManagedClassName(managedClass), entity->getName(), getManagedClassName(restricting));
+    } else {
+        formatString(message,
+                     "Cannot add '%s' to entity '%s': the entity may hold only one '%s', and its '%s' is one",
+                     getManagedClassName(managedClass), entity->getName(), getManagedClassName(restricting),
+                     getManagedClassName(blocking));
+    }
+    return false;
+}
+
+} // namespace
+
 bool planScriptRequirements(ManagedClass* managedClass, Entity* entity, ComponentAdditionList& toCreate,
                             ComponentAdditionList& pending, String& message) {
     DynamicArray<ManagedClass*> required(kMemLabelComponentAddition);
@@ -179,39 +306,14 @@ bool planScriptRequirements(ManagedClass* managedClass, Entity* entity, Componen
         return true;
     }
     for (ManagedClass* type : required) {
-        if (type == nullptr) {
+        if (type == nullptr || componentAdditionTypeIsMet(entity, pending, type)) {
             continue;
         }
-        // 1. Met by a pending addition or by a component of the entity.
-        bool met = false;
-        for (const ComponentAddition& addition : pending) {
-            if (componentAdditionMeetsType(addition, type)) {
-                met = true;
-                break;
-            }
-        }
-        for (size_t i = 0; !met && i < entity->getComponentCount(); ++i) {
-            met = isManagedClassDerivedFrom(managedClassForRequirements(entity->getComponentAt(i)), type);
-        }
-        if (met) {
-            continue;
-        }
-        // 2. An engine type names its native class; any other type needs a script asset.
         int32_t classId = kNoClassId;
         ManagedClass* requiredClass = nullptr;
-        const int32_t nativeId = findClassIdByName(getManagedClassName(type));
-        if (compareIgnoreCaseAscii(getManagedClassNamespace(type), kEngineScriptNamespace) == 0 &&
-            nativeId != kNoClassId && isDerivedFrom(nativeId, Component::kClassId)) {
-            classId = nativeId;
-        } else {
-            ScriptAsset* asset = findScriptAssetForManagedClass(type);
-            if (asset == nullptr) {
-                continue;
-            }
-            classId = kScriptComponentClassId;
-            requiredClass = getScriptAssetClass(asset);
+        if (!componentAdditionClassForType(type, classId, requiredClass)) {
+            continue;
         }
-        // 3.
         if (!checkNotAbstract(entity, classId, message)) {
             return false;
         }
@@ -229,92 +331,19 @@ bool planComponentAddition(Entity* entity, int32_t classId, ManagedClass* manage
         formatString(message, "Cannot add '%s': there is no entity", name.c_str());
         return false;
     }
-    const char* entityName = entity->getName();
-    // 1.
-    if (!isDerivedFrom(classId, Component::kClassId)) {
-        formatString(message, "Cannot add '%s' to entity '%s': the class is not a component class",
-                     name.c_str(), entityName);
+    if (!componentAdditionCheckAllowed(entity, classId, pending, name, message)) {
         return false;
     }
-    // 2.
-    if (Component* conflicting = findConflictingComponent(entity, classId)) {
-        formatString(message, "Cannot add '%s' to entity '%s': it conflicts with the entity's '%s'",
-                     name.c_str(), entityName, getClassNameOfObject(conflicting).c_str());
-        return false;
-    }
-    // 3.
-    for (int32_t conflictingClass : getConflictingClasses(classId)) {
-        if (componentAdditionPendingDerivesFrom(pending, conflictingClass)) {
-            formatString(message,
-                         "Cannot add '%s' to entity '%s': it conflicts with '%s', which is added as well",
-                         name.c_str(), entityName, componentAdditionClassLabel(conflictingClass).c_str());
-            return false;
-        }
-    }
-    // 4.
-    if (!canAddComponentClass(entity, classId)) {
-        formatString(message,
-                     "Cannot add '%s' to entity '%s': the entity has one already and may hold only one",
-                     name.c_str(), entityName);
-        return false;
-    }
-    // 5.
-    if ((entity->getFlags() & kComponentAdditionAssetSideFlags) == kComponentAdditionAssetSideFlags) {
-        formatString(message, "Cannot add '%s' to entity '%s': the entity belongs to stored content",
-                     name.c_str(), entityName);
-        return false;
-    }
-    // 6.
-    const ClassRecord* record = findClassRecord(classId);
-    if (record != nullptr && record->isAbstract) {
-        componentAdditionAbstractMessage(entity, classId, true, message);
-        return false;
-    }
-    // 7.
     pending.pushBack(ComponentAddition{classId, managedClass});
-    // 8. The list is copied: planning may add empty lists to the tables.
-    const DynamicArray<int32_t> required = getRequiredClasses(classId);
-    for (int32_t requiredClass : required) {
-        if (entity->findComponentDerivedFrom(requiredClass) != nullptr ||
-            componentAdditionPendingDerivesFrom(pending, requiredClass)) {
-            continue;
-        }
-        if (!checkNotAbstract(entity, requiredClass, message)) {
-            return false;
-        }
-        if (!planComponentAddition(entity, requiredClass, nullptr, toCreate, pending, message)) {
-            return false;
-        }
+    if (!componentAdditionPlanRequiredClasses(entity, classId, toCreate, pending, message)) {
+        return false;
     }
-    // 9.
     if (classId != kScriptComponentClassId) {
         toCreate.pushBack(ComponentAddition{classId, managedClass});
         return true;
     }
-    // 10.
-    if (ScriptAsset* asset = findScriptAssetForManagedClass(managedClass)) {
-        if (!checkScriptUsable(asset, message)) {
-            return false;
-        }
-    }
-    ManagedClass* restricting = nullptr;
-    ManagedClass* blocking = nullptr;
-    if (!checkScriptSingleInstance(entity, managedClass, &restricting, &blocking)) {
-        if (blocking == restricting) {
-            formatString(
-                message,
-                "Cannot add '%s' to entity '%s': the entity has a '%s' already and may hold only one",
-                getManagedClassName(managedClass), entityName, getManagedClassName(restricting));
-        } else {
-            formatString(
-                message,
-                "Cannot add '%s' to entity '%s': the entity may hold only one '%s', and its '%s' is one",
-                getManagedClassName(managedClass), entityName, getManagedClassName(restricting),
-                getManagedClassName(blocking));
-        }
-        return false;
-    }
-    if (!planScriptRequirements(managedClass, entity, toCreate, pending, message)) {
+    if (!componentAdditionCheckScript(entity, managedClass, message) ||
+        !planScriptRequirements(managedClass, entity, toCreate, pending, message)) {
         return false;
     }
     toCreate.pushBack(ComponentAddition{kScriptComponentClassId, managedClass});
@@ -436,15 +465,13 @@ Component* addComponentOfClass(int32_t classId, Entity* entity, ManagedClass* ma
         formatString(message, "Cannot add '%s': there is no entity", name.c_str());
         return nullptr;
     }
-    // 1.
     const bool transformKind = isTransformClassId(classId);
-    // 2.
     if (classId == kTransformClassId && entity->findComponentByClassId(kTransformClassId) != nullptr) {
         formatString(message, "Cannot add '%s' to entity '%s': the entity has one already", name.c_str(),
                      entity->getName());
         return nullptr;
     }
-    // 3. Only component classes can be attached.
+    // Only component classes can be attached.
     if (!isDerivedFrom(classId, Component::kClassId)) {
         formatString(message, "Cannot add '%s' to entity '%s': the class is not a component class",
                      name.c_str(), entity->getName());
@@ -458,10 +485,9 @@ Component* addComponentOfClass(int32_t classId, Entity* entity, ManagedClass* ma
     }
     Component* component = static_cast<Component*>(object);
     const int32_t instanceId = component->getInstanceId();
-    // 4.
     component->reset();
     entity->attachComponent(component);
-    // 5. Setting the script runs script code, which may destroy the component.
+    // Setting the script runs script code, which may destroy the component.
     if (isDerivedFrom(classId, kScriptComponentClassId)) {
         setScriptComponentScript(component, asset, asset != nullptr ? nullptr : managedClass);
         if (!componentAdditionStillAlive(instanceId, component)) {
@@ -470,10 +496,9 @@ Component* addComponentOfClass(int32_t classId, Entity* entity, ManagedClass* ma
             return nullptr;
         }
     }
-    // 6.
     component->reset();
     component->afterReset();
-    // 7. The fix-up may merge the new transform into the one the entity has and destroy it.
+    // The fix-up may merge the new transform into the one the entity has and destroy it.
     if (transformKind) {
         entity->ensureSingleTransformFirst(classId == kTransformClassId, true);
         if (!componentAdditionStillAlive(instanceId, component)) {
@@ -482,7 +507,6 @@ Component* addComponentOfClass(int32_t classId, Entity* entity, ManagedClass* ma
             return nullptr;
         }
     }
-    // 8.
     component->awake(kAwakeFieldsCopied);
     return component;
 }

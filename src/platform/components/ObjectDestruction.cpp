@@ -293,26 +293,16 @@ void destroyObjectsById(const int32_t* ids, int32_t count) {
     destroyObjectList(list);
 }
 
-bool canRemoveComponent(Component* component, String& message) {
-    message.clear();
-    Entity* entity = component != nullptr ? component->getEntity() : nullptr;
-    // 1.
-    if (entity == nullptr || entity->indexOfComponent(component) < 0) {
-        message = "The component is not listed by an entity";
-        return false;
-    }
-    // 2.
+namespace {
+
+// The names of the entity's other components that need the component (by their required classes or their
+// scripts' required types), into dependents; returns how many components of the entity (the component
+// among them) are of the component's class or script.
+int objectDestructionFindDependents(Entity* entity, Component* component, String& dependents) {
     const int32_t classId = component->getClassIdBits();
-    if (classId == kTransformClassId) {
-        formatString(message, "Cannot remove the Transform of entity '%s'; destroy the entity instead",
-                     entity->getName());
-        return false;
-    }
-    // 3.
     const bool removedIsScript = isScriptComponent(component);
     ManagedClass* removedScriptClass = removedIsScript ? scriptComponentClass(component) : nullptr;
     ManagedClass* removedEngineClass = cachedScriptClassForClassId(classId);
-    String dependents;
     int sameClassCount = 0;
     for (size_t i = 0; i < entity->getComponentCount(); ++i) {
         Component* other = entity->getComponentAt(i);
@@ -348,7 +338,26 @@ bool canRemoveComponent(Component* component, String& message) {
             }
         }
     }
-    // 4.
+    return sameClassCount;
+}
+
+} // namespace
+
+bool canRemoveComponent(Component* component, String& message) {
+    message.clear();
+    Entity* entity = component != nullptr ? component->getEntity() : nullptr;
+    if (entity == nullptr || entity->indexOfComponent(component) < 0) {
+        message = "The component is not listed by an entity";
+        return false;
+    }
+    if (component->getClassIdBits() == kTransformClassId) {
+        formatString(message, "Cannot remove the Transform of entity '%s'; destroy the entity instead",
+                     entity->getName());
+        return false;
+    }
+    // A component that others need may go only while another of its kind stays to serve them.
+    String dependents;
+    const int sameClassCount = objectDestructionFindDependents(entity, component, dependents);
     if (!dependents.empty() && sameClassCount <= 1) {
         formatString(message, "Cannot remove '%s' from entity '%s' because these components depend on it: %s",
                      describeComponentForMessage(component).c_str(), entity->getName(), dependents.c_str());
@@ -361,19 +370,15 @@ void destroyEntityHierarchy(Entity* entity) {
     if (entity == nullptr) {
         return;
     }
-    // 1.
     entity->deactivate(kDeactivateEntityDestroyed);
-    // 2.
     uint32_t count = 0;
     objectDestructionMarkHierarchy(entity, count);
-    // 3. The entity is marked as being destroyed, which re-parenting refuses: only the parent forgets it.
+    // The entity is marked as being destroyed, which re-parenting refuses: only the parent forgets it.
     if (Transform* transform = objectDestructionTransformOf(entity)) {
         transform->detachFromParent(true);
     }
-    // 4.
     ObjectList list = makeObjectList(count);
     objectDestructionCollectHierarchy(entity, list);
-    // 5.
     destroyObjectList(list);
 }
 

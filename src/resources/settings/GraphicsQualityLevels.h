@@ -93,10 +93,10 @@ public:
     // Clamps index to the list, stores it, writes it to the settings store, then applyCurrentLevel. An empty
     // list is reported and nothing changes.
     void setCurrentLevel(int32_t index, bool applyExpensive);
-    // 1. the anisotropic mode and mip limit of the textures; 2. the detail-level table's bias and maximum
-    // level (at least lodLevelFloor while the game is running); 3. with applyExpensive, the screen mode
-    // again when the anti-aliasing or the vertical sync differs from the previous level's (or there was no
-    // valid previous level).
+    // Applies, in this order, the anisotropic mode and mip limit of the textures, the detail-level table's
+    // bias and maximum level (at least lodLevelFloor while the game is running) and, with applyExpensive,
+    // the screen mode again when the anti-aliasing or the vertical sync differs from the previous level's
+    // (or there was no valid previous level).
     void applyCurrentLevel(int32_t previousIndex, bool applyExpensive);
 
     // Setters on the current level (reported and ignored while there is none). Plain stores:
