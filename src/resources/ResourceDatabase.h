@@ -167,6 +167,7 @@ public:
 
     FinishedLoadStatus takeFinishedLoad(int32_t instanceId, Object*& object);
     bool isLoadPending(int32_t instanceId);
+    // The record of an id, made when there is none (null after a report when none can be made).
     PendingLoad* addPendingLoad(int32_t instanceId);
     bool hasPendingLoads();
     void integrateLoadedObjects(double budgetSeconds);
@@ -221,7 +222,7 @@ private:
     int32_t currentPackageIndex() const;
     // With pendingLock held: the record of an id, or null.
     PendingLoad* findPending(int32_t instanceId) const;
-    // With pendingLock held: a new record at the end of the list.
+    // With pendingLock held: a new record at the end of the list; null after a report when none can be made.
     PendingLoad* appendPendingLoad(int32_t instanceId);
     // Reads one object for later integration: adds its pending record, reads it and marks it done. An id
     // that is live, pending or met already in this batch is not read again. A batch passes the id it reads

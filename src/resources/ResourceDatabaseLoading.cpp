@@ -24,7 +24,6 @@
 
 #include <algorithm>
 #include <new>
-#include <stdexcept>
 
 namespace vireo {
 
@@ -159,11 +158,13 @@ PendingLoad* ResourceDatabase::findPending(int32_t instanceId) const {
 
 PendingLoad* ResourceDatabase::appendPendingLoad(int32_t instanceId) {
     if (pendingCount >= kMaxPendingLoads) {
-        throw std::length_error("too many pending loads");
+        VIREO_REPORT_ERROR("Too many objects are loading at once: the object is not read");
+        return nullptr;
     }
     void* block = pendingRecordPool.allocateBlock();
     if (block == nullptr) {
-        throw std::bad_alloc();
+        // The pool has reported the failed allocation.
+        return nullptr;
     }
     PendingLoad* record = new (block) PendingLoad();
     record->instanceId = instanceId;
@@ -383,6 +384,9 @@ Object* ResourceDatabase::readPendingObject(int32_t instanceId, int32_t index, i
             }
         }
         record = appendPendingLoad(instanceId);
+        if (record == nullptr) {
+            return nullptr;
+        }
     }
     loadingStack.pushBack(index);
     const TypeTree* storedTree = nullptr;

@@ -50,8 +50,7 @@ int32_t InstanceIdTable::idFor(int32_t index, int32_t localId) {
         return found->second;
     }
     if (counter > INT32_MAX - 2) {
-        reportDiagnostic("No instance ids are left for stored objects", nullptr, __FILE__, __LINE__,
-                         kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR("No instance ids are left for stored objects");
         return 0;
     }
     counter += 2;
@@ -80,8 +79,7 @@ void InstanceIdTable::forget(int32_t id) {
     if (pair != byPair.end() && pair->second == id) {
         byPair.erase(pair);
     } else {
-        reportDiagnostic("The instance-id table's two maps disagree", nullptr, __FILE__, __LINE__,
-                         kDiagnosticError, id, 0);
+        VIREO_REPORT("The instance-id table's two maps disagree", kDiagnosticError, id);
     }
     byId.erase(found);
 }
@@ -95,8 +93,7 @@ size_t InstanceIdTable::forgetPackage(int32_t index) {
         if (id != byId.end()) {
             byId.erase(id);
         } else {
-            reportDiagnostic("The instance-id table's two maps disagree", nullptr, __FILE__, __LINE__,
-                             kDiagnosticError, last->second, 0);
+            VIREO_REPORT("The instance-id table's two maps disagree", kDiagnosticError, last->second);
         }
         ++removed;
     }

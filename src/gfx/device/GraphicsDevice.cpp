@@ -59,7 +59,7 @@ GraphicsDevice::~GraphicsDevice() {
 
 void GraphicsDevice::reportUnsupported(const char* operation) const {
     const String message = String("Graphics device operation not supported: ") + operation;
-    reportDiagnostic(message.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+    VIREO_REPORT_ERROR(message.c_str());
 }
 
 // ---- programs, textures and material data ----
@@ -122,8 +122,7 @@ void GraphicsDevice::setMaterialPropertyBlock(const MaterialPropertyBlock* block
 GpuProgram* GraphicsDevice::createProgramFromSource(const String& source, int32_t kind) {
     GpuProgramFactory factory = getGpuProgramFactory();
     if (factory == nullptr) {
-        reportDiagnostic("No GPU program factory is installed", nullptr, __FILE__, __LINE__, kDiagnosticError,
-                         0, 0);
+        VIREO_REPORT_ERROR("No GPU program factory is installed");
         return nullptr;
     }
     return factory(source, kind);
@@ -171,8 +170,7 @@ DynamicVertexBuffer* GraphicsDevice::getDynamicVertexBuffer() {
 
 void GraphicsDevice::beginSkinning(int32_t jobCount) {
     if (skinningOpen != 0) {
-        reportDiagnostic("Skinning begun twice without an end", nullptr, __FILE__, __LINE__, kDiagnosticError,
-                         0, 0);
+        VIREO_REPORT_ERROR("Skinning begun twice without an end");
         endSkinning();
     }
     JobQueue* queue = getJobQueue();
@@ -189,9 +187,8 @@ bool GraphicsDevice::skinMesh(const SkinningJob* job, VertexBuffer* target) {
     SkinningJob copy = *job;
     SkinningJobRoutine routine = getSkinningJobRoutine();
     if (skinningOpen == 0 || routine == nullptr) {
-        reportDiagnostic(skinningOpen == 0 ? "Skinning job outside beginSkinning and endSkinning"
-                                           : "No skinning routine is installed",
-                         nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR(skinningOpen == 0 ? "Skinning job outside beginSkinning and endSkinning"
+                                             : "No skinning routine is installed");
         copy.releaseBuffer();
         return false;
     }
@@ -207,8 +204,7 @@ bool GraphicsDevice::skinMesh(const SkinningJob* job, VertexBuffer* target) {
     }
     // The pending array never grows while jobs run: their records must stay where the workers read them.
     if (pendingSkinJobs.size() >= pendingSkinJobs.capacity() && pendingSkinJobs.size() != 0) {
-        reportDiagnostic("More skinning jobs than announced", nullptr, __FILE__, __LINE__, kDiagnosticError,
-                         0, 0);
+        VIREO_REPORT_ERROR("More skinning jobs than announced");
         if (target != nullptr) {
             target->unlockStream(0);
         }
@@ -367,8 +363,7 @@ void GraphicsDevice::acquireThreadOwnership() {
 
 void GraphicsDevice::releaseThreadOwnership() {
     if (threadOwnershipDepth <= 0) {
-        reportDiagnostic("Thread ownership of the graphics device released more often than acquired", nullptr,
-                         __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR("Thread ownership of the graphics device released more often than acquired");
         return;
     }
     --threadOwnershipDepth;
@@ -463,7 +458,7 @@ void GraphicsDevice::drawDebugSolid(float x, float y, float z, float size, int32
         immediateEnd();
         return;
     }
-    reportDiagnostic("Unknown debug solid kind", nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+    VIREO_REPORT_ERROR("Unknown debug solid kind");
 }
 
 // ---- capture and read-back ----
@@ -579,8 +574,7 @@ void GraphicsDevice::createComputeBuffers(int32_t count, const int32_t*, Compute
 
 void GraphicsDevice::destroyComputeBuffers(int32_t count, ComputeHandle* const* handles) {
     if (count > 16) {
-        reportDiagnostic("At most 16 compute buffers are destroyed at once", nullptr, __FILE__, __LINE__,
-                         kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR("At most 16 compute buffers are destroyed at once");
         count = 16;
     }
     for (int32_t i = 0; handles != nullptr && i < count; ++i) {

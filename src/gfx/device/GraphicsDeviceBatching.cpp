@@ -107,8 +107,7 @@ bool batchSourcesFromDescriptor(const VertexDataDescriptor& vertices, uint32_t c
             static_cast<uint64_t>(stream.offset) +
             (static_cast<uint64_t>(firstVertex) + static_cast<uint64_t>(vertexCount)) * stream.stride;
         if (firstVertex < 0 || end > vertices.dataSize) {
-            reportDiagnostic("Batched vertices reach past the end of their vertex data", nullptr, __FILE__,
-                             __LINE__, kDiagnosticError, 0, 0);
+            VIREO_REPORT_ERROR("Batched vertices reach past the end of their vertex data");
             return false;
         }
         sources.pointers[c] = static_cast<const uint8_t*>(vertices.data) + stream.offset + channel.offset +
@@ -116,8 +115,7 @@ bool batchSourcesFromDescriptor(const VertexDataDescriptor& vertices, uint32_t c
         sources.strides[c] = stream.stride;
     }
     if ((channelMask & 1u) == 0) {
-        reportDiagnostic("Batched vertices need a position channel", nullptr, __FILE__, __LINE__,
-                         kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR("Batched vertices need a position channel");
         return false;
     }
     return true;
@@ -151,22 +149,19 @@ void GraphicsDevice::beginDynamicBatch(const VertexInputBindings& bindings, int3
 void GraphicsDevice::addToDynamicBatch(int32_t baseVertex, int32_t vertexCount, const IndexSource& indices,
                                        int32_t indexCount) {
     if (!g_batch.open || g_batch.indexScratch == nullptr) {
-        reportDiagnostic("Geometry added outside a dynamic batch", nullptr, __FILE__, __LINE__,
-                         kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR("Geometry added outside a dynamic batch");
         return;
     }
     if (indexCount < 0 || vertexCount < 0 || baseVertex < 0 || (indexCount > 0 && indices.data == nullptr) ||
         (indices.byteSize != 0 &&
          static_cast<uint64_t>(indices.byteOffset) + 2ull * static_cast<uint64_t>(indexCount) >
              indices.byteSize)) {
-        reportDiagnostic("Bad index range for a dynamic batch", nullptr, __FILE__, __LINE__, kDiagnosticError,
-                         0, 0);
+        VIREO_REPORT_ERROR("Bad index range for a dynamic batch");
         return;
     }
     // The joins of a strip add at most three indices.
     if (g_batch.indexCount + indexCount + 3 > kBatchIndexCapacity) {
-        reportDiagnostic("Dynamic batch index scratch is full", nullptr, __FILE__, __LINE__, kDiagnosticError,
-                         0, 0);
+        VIREO_REPORT_ERROR("Dynamic batch index scratch is full");
         return;
     }
     g_batch.vertexTotal += vertexCount;
@@ -187,8 +182,7 @@ DrawCounts GraphicsDevice::endDynamicBatch(VertexBuffer* buffer, const Matrix4x4
                                            int32_t transformType) {
     DrawCounts counts;
     if (!g_batch.open) {
-        reportDiagnostic("Dynamic batch ended without a begin", nullptr, __FILE__, __LINE__, kDiagnosticError,
-                         0, 0);
+        VIREO_REPORT_ERROR("Dynamic batch ended without a begin");
         return counts;
     }
     setWorldMatrixAndType(matrix, static_cast<uint32_t>(transformType));
@@ -245,8 +239,7 @@ void GraphicsDevice::beginDynamicBufferBatch(const VertexInputBindings& bindings
                                        static_cast<uint32_t>(g_batch.indexCapacity),
                                        static_cast<uint32_t>(chunkTopologyForBatch(topology)), &vertexMemory,
                                        &indexMemory)) {
-        reportDiagnostic("The streaming buffer refused a dynamic batch", nullptr, __FILE__, __LINE__,
-                         kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR("The streaming buffer refused a dynamic batch");
         g_batch.chunkBuffer = nullptr;
         return;
     }
@@ -267,8 +260,7 @@ int32_t appendToDynamicBuffer(const Matrix4x4& matrix, const VertexDataDescripto
                               int32_t firstVertex, int32_t vertexCount, const uint16_t* indices,
                               int32_t indexCount, int32_t indexBase) {
     if (!g_batch.bufferOpen) {
-        reportDiagnostic("Geometry appended outside a dynamic buffer batch", nullptr, __FILE__, __LINE__,
-                         kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR("Geometry appended outside a dynamic buffer batch");
         return 0;
     }
     const bool quads = g_batch.bufferTopology == kTopologyQuads;
@@ -280,7 +272,7 @@ int32_t appendToDynamicBuffer(const Matrix4x4& matrix, const VertexDataDescripto
     }
     if (g_batch.verticesWritten + vertexCount > g_batch.vertexCapacity ||
         g_batch.indicesWritten + maxWritten > g_batch.indexCapacity) {
-        reportDiagnostic("Dynamic buffer batch is full", nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR("Dynamic buffer batch is full");
         return 0;
     }
     BatchVertexSources sources;
@@ -324,8 +316,7 @@ int32_t GraphicsDevice::appendMeshToDynamicBuffer(const Matrix4x4& matrix,
         (indices.byteSize != 0 &&
          static_cast<uint64_t>(indices.byteOffset) + 2ull * (static_cast<uint64_t>(indexStart) + indexCount) >
              indices.byteSize)) {
-        reportDiagnostic("Bad index range for a dynamic buffer batch", nullptr, __FILE__, __LINE__,
-                         kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR("Bad index range for a dynamic buffer batch");
         return 0;
     }
     const uint16_t* source = indices.data != nullptr

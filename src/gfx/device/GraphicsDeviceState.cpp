@@ -365,8 +365,7 @@ void GraphicsDevice::setRenderTargetsWithoutFlags(int32_t colorCount, const Rend
         colorCount = 0;
     }
     if (colorCount > kMaxColorSurfaces) {
-        reportDiagnostic("Too many colour surfaces for one render target", nullptr, __FILE__, __LINE__,
-                         kDiagnosticError, 0, 0);
+        VIREO_REPORT_ERROR("Too many colour surfaces for one render target");
         colorCount = kMaxColorSurfaces;
     }
     RenderSurfaceHandle newColors[kMaxColorSurfaces] = {};
