@@ -228,6 +228,10 @@ public:
     DynamicArray<LazyObjectReference> children;
     LazyObjectReference parent;
 
+    // The user-interface transform class's own step when the entity repair moves another transform's local
+    // position onto this one (kUiAnchoredRectClassId only): its rectangle keeps that position as its offset.
+    virtual void onLocalPositionMoved(const Vector3& position) { (void)position; }
+
 protected:
     // The user-interface transform class's own steps around a re-parenting, called for that class
     // (kUiAnchoredRectClassId) only: before, with the world position; after, when the world place was kept.

@@ -42,6 +42,10 @@ void UiAnchoredRect::setAnchoredPosition(const Vector2& position) {
     notifyRectChanged();
 }
 
+void UiAnchoredRect::onLocalPositionMoved(const Vector3& position) {
+    setAnchoredPosition({position.x, position.y});
+}
+
 void UiAnchoredRect::notifyRectChanged() {
     MessageData data;
     sendMessage(kUiRectChangedMessage, &data);

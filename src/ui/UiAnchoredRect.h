@@ -33,6 +33,8 @@ public:
     Vector2 getAnchoredPosition() const { return offset; }
     // The rectangle changed: the entity's components hear kUiRectChangedMessage.
     void notifyRectChanged();
+    // A position the entity repair moved onto this rectangle becomes its offset.
+    void onLocalPositionMoved(const Vector3& position) override;
 
     VIREO_DECLARE_OBJECT_TRANSFERS();
 

@@ -6,7 +6,6 @@
 #include "core/objects/InstanceIds.h"
 #include "platform/components/ComponentAddition.h"
 #include "scene/Transform.h"
-#include "ui/UiAnchoredRect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -165,14 +164,7 @@ void moveTransformState(Component* sourceComponent, Component* targetComponent, 
     if (copyLocal) {
         target->pendingChanges |= kTransformChangedPosition;
         target->localPosition = position;
-        if (target->getClassId() == kUiAnchoredRectClassId) {
-            auto* rect = static_cast<UiAnchoredRect*>(target);
-            if (!approximatelyEqualRelative(rect->offset.x, position.x) ||
-                !approximatelyEqualRelative(rect->offset.y, position.y)) {
-                rect->offset = {position.x, position.y};
-                rect->notifyRectChanged();
-            }
-        }
+        target->onLocalPositionMoved(position);
         target->pendingChanges |= kTransformChangedRotation | kTransformChangedScale;
         target->localRotation = rotation;
         target->localScale = scale;
