@@ -3,8 +3,6 @@
 // set, the whole frame through the null device (cull, sort and the draws), and the camera's cull and sort
 // against a brute-force cull (every box's eight corners against the six planes) plus std::sort of the
 // same renderers, both timed in the same run.
-#include "core/entities/ComponentMessages.h"
-#include "core/entities/Entity.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
@@ -22,7 +20,9 @@
 #include "scene/RenderPaths.h"
 #include "scene/RenderQueue.h"
 #include "scene/Renderer.h"
-#include "scene/Transform.h"
+#include "world/Transform.h"
+#include "world/entities/ComponentMessages.h"
+#include "world/entities/Entity.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,16 +6,12 @@
 //   vireo_sample_builder <data folder>
 
 #include "core/containers/DynamicArray.h"
-#include "core/entities/ComponentMessages.h"
-#include "core/entities/Entity.h"
-#include "core/entities/ManagerTable.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
 #include "core/objects/Object.h"
 #include "core/objects/PersistentObjectProvider.h"
 #include "gfx/lighting/VisibilitySceneData.h"
 #include "input/InputManager.h"
-#include "input/TimeManager.h"
 #include "platform/ApplicationFolders.h"
 #include "platform/CoreClassRegistration.h"
 #include "platform/FileSystem.h"
@@ -28,7 +24,6 @@
 #include "resources/settings/GraphicsQualityLevels.h"
 #include "scene/Camera.h"
 #include "scene/ShaderReferenceSettings.h"
-#include "scene/Transform.h"
 #include "scripting/ManagedRuntimeLibrary.h"
 #include "scripting/ScriptAsset.h"
 #include "scripting/ScriptComponent.h"
@@ -37,6 +32,11 @@
 #include "scripting/bindings/BindingFramework.h"
 #include "serialize/TransferFlags.h"
 #include "support/PackageWriter.h"
+#include "world/TimeManager.h"
+#include "world/Transform.h"
+#include "world/entities/ComponentMessages.h"
+#include "world/entities/Entity.h"
+#include "world/entities/ManagerTable.h"
 
 #include <cstdio>
 #include <filesystem>

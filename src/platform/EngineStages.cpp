@@ -1,10 +1,6 @@
 #include "platform/EngineStages.h"
 
 #include "core/containers/DynamicArray.h"
-#include "core/entities/ComponentMessages.h"
-#include "core/entities/Entity.h"
-#include "core/entities/ManagerBase.h"
-#include "core/entities/ManagerTable.h"
 #include "core/jobs/JobQueue.h"
 #include "core/log/Log.h"
 #include "core/objects/ClassRegistry.h"
@@ -22,13 +18,17 @@
 #include "platform/ScreenManager.h"
 #include "platform/ShellServices.h"
 #include "platform/ShellState.h"
-#include "platform/components/ObjectDestruction.h"
-#include "platform/components/ScriptComponentServices.h"
 #include "resources/BackgroundLoader.h"
 #include "resources/BuiltinResources.h"
 #include "resources/LoaderServices.h"
 #include "resources/ResourceDatabase.h"
 #include "resources/RuntimeOptions.h"
+#include "world/components/ObjectDestruction.h"
+#include "world/components/ScriptComponentServices.h"
+#include "world/entities/ComponentMessages.h"
+#include "world/entities/Entity.h"
+#include "world/entities/ManagerBase.h"
+#include "world/entities/ManagerTable.h"
 
 namespace vireo {
 

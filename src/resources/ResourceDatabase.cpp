@@ -1,6 +1,5 @@
 #include "resources/ResourceDatabase.h"
 
-#include "core/entities/Entity.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
@@ -16,6 +15,7 @@
 #include "serialize/PagedSources.h"
 #include "serialize/PendingObjectList.h"
 #include "serialize/TypeConverters.h"
+#include "world/entities/Entity.h"
 
 #include <algorithm>
 #include <stdexcept>

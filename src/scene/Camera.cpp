@@ -1,7 +1,5 @@
 #include "scene/Camera.h"
 
-#include "core/entities/ComponentMessages.h"
-#include "core/entities/Entity.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
@@ -13,7 +11,9 @@
 #include "math/ModuleInterfaceSlots.h"
 #include "resources/settings/GraphicsQualityLevels.h"
 #include "scene/Renderer.h"
-#include "scene/Transform.h"
+#include "world/Transform.h"
+#include "world/entities/ComponentMessages.h"
+#include "world/entities/Entity.h"
 
 #include <cmath>
 #include <cstring>

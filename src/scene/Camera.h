@@ -17,7 +17,7 @@
 #include "math/Rect.h"
 #include "math/Vector.h"
 #include "scene/CameraRenderContext.h"
-#include "scene/EnableableComponent.h"
+#include "world/EnableableComponent.h"
 
 #include <cstdint>
 

@@ -1,7 +1,5 @@
 #include "scene/CameraCulling.h"
 
-#include "core/entities/ComponentMessages.h"
-#include "core/entities/Entity.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/InstanceIds.h"
@@ -13,6 +11,8 @@
 #include "resources/settings/GraphicsQualityLevels.h"
 #include "scene/Camera.h"
 #include "scene/Renderer.h"
+#include "world/entities/ComponentMessages.h"
+#include "world/entities/Entity.h"
 
 #include <cmath>
 #include <cstring>

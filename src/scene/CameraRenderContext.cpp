@@ -1,7 +1,5 @@
 #include "scene/CameraRenderContext.h"
 
-#include "core/entities/Component.h"
-#include "core/entities/Entity.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/time/Clock.h"
@@ -15,6 +13,8 @@
 #include "scene/CameraRendering.h"
 #include "scene/OverrideShaderRendering.h"
 #include "scene/RenderPaths.h"
+#include "world/entities/Component.h"
+#include "world/entities/Entity.h"
 
 namespace vireo {
 

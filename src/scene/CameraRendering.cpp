@@ -1,8 +1,6 @@
 #include "scene/CameraRendering.h"
 
 #include "core/containers/String.h"
-#include "core/entities/ComponentMessages.h"
-#include "core/entities/Entity.h"
 #include "core/log/Log.h"
 #include "gfx/device/CubeTexture.h"
 #include "gfx/device/DeviceGlobals.h"
@@ -12,13 +10,15 @@
 #include "gfx/lighting/QueuedRenderableRegistry.h"
 #include "gfx/lighting/RendererScene.h"
 #include "gfx/shaders/ShaderKeywords.h"
-#include "input/TimeManager.h"
 #include "math/Frustum.h"
 #include "math/ModuleInterfaceSlots.h"
 #include "scene/CameraCulling.h"
 #include "scene/CameraRenderContext.h"
 #include "scene/OverrideShaderRendering.h"
-#include "scene/Transform.h"
+#include "world/TimeManager.h"
+#include "world/Transform.h"
+#include "world/entities/ComponentMessages.h"
+#include "world/entities/Entity.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,7 +1,5 @@
 #include "scene/Renderer.h"
 
-#include "core/entities/ComponentMessages.h"
-#include "core/entities/Entity.h"
 #include "core/hash/MurmurHash.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
@@ -10,7 +8,9 @@
 #include "gfx/lighting/RendererScene.h"
 #include "gfx/shaders/Material.h"
 #include "gfx/shaders/MaterialPropertyBlock.h"
-#include "scene/Transform.h"
+#include "world/Transform.h"
+#include "world/entities/ComponentMessages.h"
+#include "world/entities/Entity.h"
 
 #include <cstring>
 

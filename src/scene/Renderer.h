@@ -12,12 +12,12 @@
 #include "core/containers/DynamicArray.h"
 #include "core/containers/ListNode.h"
 #include "core/containers/String.h"
-#include "core/entities/Component.h"
 #include "core/objects/ObjectReference.h"
 #include "math/Bounds.h"
 #include "math/Matrix4x4.h"
 #include "math/Vector.h"
 #include "serialize/ObjectTransfer.h"
+#include "world/entities/Component.h"
 
 #include <cstdint>
 

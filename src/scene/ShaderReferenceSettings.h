@@ -7,9 +7,9 @@
 // Stored form: the manager fields, then the list (a 32-bit count and the references), transfer version 2.
 
 #include "core/containers/DynamicArray.h"
-#include "core/entities/ManagerBase.h"
 #include "core/objects/ObjectReference.h"
 #include "serialize/ObjectTransfer.h"
+#include "world/entities/ManagerBase.h"
 
 namespace vireo {
 

@@ -6,11 +6,11 @@
 // counterpart of its own to that engine class id.
 
 #include "core/containers/DynamicArray.h"
-#include "core/entities/ManagerBase.h"
 #include "core/memory/LabeledAllocator.h"
-#include "platform/components/ScriptComponentServices.h"
 #include "scripting/ManagedRuntimeApi.h"
 #include "scripting/ScriptMethods.h"
+#include "world/components/ScriptComponentServices.h"
+#include "world/entities/ManagerBase.h"
 
 #include <cstdint>
 #include <utility>

@@ -12,10 +12,10 @@
 #include "core/containers/ListNode.h"
 #include "core/containers/String.h"
 #include "core/objects/ObjectReference.h"
-#include "scene/ComponentUpdateList.h"
-#include "scene/EnableableComponent.h"
 #include "scripting/ManagedRuntimeApi.h"
 #include "scripting/ScriptMethods.h"
+#include "world/ComponentUpdateList.h"
+#include "world/EnableableComponent.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 #include "ui/UiAnchoredRect.h"
 
-#include "core/entities/Entity.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "serialize/ValueTypeTransfers.h"
+#include "world/entities/Entity.h"
 
 namespace vireo {
 

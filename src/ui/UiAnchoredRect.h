@@ -4,10 +4,10 @@
 // the part the scene needs today (its fields, stored form and the rectangle notification); the layout of
 // rectangles grows with the user interface.
 
-#include "core/entities/ComponentMessages.h"
 #include "math/Rect.h"
 #include "math/Vector.h"
-#include "scene/Transform.h"
+#include "world/Transform.h"
+#include "world/entities/ComponentMessages.h"
 
 namespace vireo {
 

@@ -3,7 +3,6 @@
 
 #include "platform/MainWindow.h"
 #include "core/cmdline/CommandLine.h"
-#include "core/entities/ManagerTable.h"
 #include "host/HostErrors.h"
 #include "host/HostTestSupport.h"
 #include "host/Window.h"
@@ -11,6 +10,7 @@
 #include "platform/ShellState.h"
 #include "platform/SingleInstance.h"
 #include "resources/settings/ApplicationSettings.h"
+#include "world/entities/ManagerTable.h"
 
 #include <gtest/gtest.h>
 

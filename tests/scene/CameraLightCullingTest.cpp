@@ -3,10 +3,10 @@
 // quality level's shadows on).
 #include "scene/RenderTestWorld.h"
 
-#include "core/entities/ManagerTable.h"
 #include "gfx/lighting/Light.h"
 #include "resources/settings/GraphicsQualityLevels.h"
 #include "scene/CameraCulling.h"
+#include "world/entities/ManagerTable.h"
 
 #include <ostream>
 

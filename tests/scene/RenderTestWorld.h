@@ -6,7 +6,6 @@
 
 #include "support/EntityTestWorld.h"
 
-#include "core/entities/Entity.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "gfx/device/DeviceGlobals.h"
@@ -18,9 +17,10 @@
 #include "gfx/shaders/Material.h"
 #include "scene/Camera.h"
 #include "scene/CameraRendering.h"
-#include "scene/EnableableComponent.h"
 #include "scene/Renderer.h"
-#include "scene/Transform.h"
+#include "world/EnableableComponent.h"
+#include "world/Transform.h"
+#include "world/entities/Entity.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "gfx/lighting/Light.h"
 
-#include "core/entities/ComponentMessages.h"
-#include "core/entities/Entity.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
-#include "scene/Transform.h"
+#include "world/Transform.h"
+#include "world/entities/ComponentMessages.h"
+#include "world/entities/Entity.h"
 
 #include <cmath>
 

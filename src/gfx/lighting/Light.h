@@ -8,7 +8,7 @@
 #include "math/Color.h"
 #include "math/Matrix4x4.h"
 #include "math/Vector.h"
-#include "scene/EnableableComponent.h"
+#include "world/EnableableComponent.h"
 
 #include <cstdint>
 
