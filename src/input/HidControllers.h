@@ -16,7 +16,7 @@
 #include "core/containers/TreeMap.h"
 #include "host/HidDevices.h"
 #include "input/KeyCodes.h"
-#include "platform/WideString.h"
+#include "system/WideString.h"
 
 #include <cstdint>
 

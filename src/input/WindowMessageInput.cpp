@@ -13,7 +13,7 @@
 #include "input/InputManager.h"
 #include "input/TextInput.h"
 #include "math/Rounding.h"
-#include "platform/CrashFilter.h"
+#include "system/CrashFilter.h"
 
 #include <cmath>
 #include <cstdio>

@@ -10,11 +10,11 @@
 #include "core/threads/Thread.h"
 #include "core/threads/ThreadId.h"
 #include "core/time/Clock.h"
-#include "platform/FileSystem.h"
 #include "resources/PackageReader.h"
 #include "serialize/PagedSources.h"
 #include "serialize/PendingObjectList.h"
 #include "serialize/TypeConverters.h"
+#include "system/FileSystem.h"
 #include "world/entities/Entity.h"
 
 #include <algorithm>

@@ -8,7 +8,6 @@
 #include "core/paths/PathUtilities.h"
 #include "core/strings/StringUtilities.h"
 #include "core/time/Clock.h"
-#include "platform/FileSystem.h"
 #include "resources/BackgroundLoader.h"
 #include "scripting/ManagedInvocation.h"
 #include "scripting/ManagedObjects.h"
@@ -16,6 +15,7 @@
 #include "scripting/ScriptRuntime.h"
 #include "serialize/ObjectReferenceTransfers.h"
 #include "serialize/StringTransfers.h"
+#include "system/FileSystem.h"
 #include "world/components/ScriptComponentServices.h"
 #include "world/entities/ManagerTable.h"
 

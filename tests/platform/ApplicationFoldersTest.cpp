@@ -3,11 +3,11 @@
 #include "platform/ApplicationFolders.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
-#include "platform/FileSystem.h"
 #include "platform/PlatformServices.h"
 #include "platform/RegistrySettings.h"
 #include "resources/settings/ApplicationSettings.h"
 #include "resources/settings/SettingsServices.h"
+#include "system/FileSystem.h"
 #include "world/entities/ManagerTable.h"
 
 #include <gtest/gtest.h>

@@ -7,9 +7,9 @@
 #include "host/HostTestSupport.h"
 #include "host/Window.h"
 #include "platform/RegistrySettings.h"
-#include "platform/ShellState.h"
 #include "platform/SingleInstance.h"
 #include "resources/settings/ApplicationSettings.h"
+#include "system/ShellState.h"
 #include "world/entities/ManagerTable.h"
 
 #include <gtest/gtest.h>

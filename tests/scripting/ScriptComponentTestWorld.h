@@ -5,13 +5,13 @@
 // runs the lists and the delayed-call passes in the order the engine's frame runs them.
 
 #include "core/objects/ScriptObjectHooks.h"
-#include "platform/FileSystem.h"
 #include "scripting/ScriptAsset.h"
 #include "scripting/ScriptComponent.h"
 #include "scripting/ScriptManager.h"
 #include "scripting/ScriptMessages.h"
 #include "scripting/ScriptWrappers.h"
 #include "support/EntityTestWorld.h"
+#include "system/FileSystem.h"
 #include "world/ComponentUpdateList.h"
 #include "world/DelayedCallManager.h"
 #include "world/TimeManager.h"

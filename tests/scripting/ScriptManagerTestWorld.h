@@ -4,10 +4,10 @@
 // engine assembly and the test scripts from the scratch folder, and the shared test runtime's class
 // holder put back afterwards.
 
-#include "platform/FileSystem.h"
 #include "scripting/ScriptAsset.h"
 #include "scripting/ScriptManager.h"
 #include "support/EntityTestWorld.h"
+#include "system/FileSystem.h"
 #include "world/entities/ComponentMessages.h"
 #include "world/entities/ManagerTable.h"
 

@@ -1,4 +1,4 @@
-#include "platform/UnicodeConversion.h"
+#include "system/UnicodeConversion.h"
 #include "host/HostTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/FileSystem.h"
+#include "system/FileSystem.h"
 #include "host/HostTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -383,5 +383,5 @@ TEST_F(FileSystemTest, TheExecutablePathIsCanonical) {
     EXPECT_EQ(exe.find("/./"), String::npos);
     EXPECT_EQ(exe.find("/../"), String::npos);
     EXPECT_TRUE(isRegularFile(exe));
-    EXPECT_EQ(getExecutableFolder() + "/test_platform", exe);
+    EXPECT_EQ(getExecutableFolder() + "/test_system", exe);
 }

@@ -1,10 +1,10 @@
 // The controller library binding and the small system helpers.
 
-#include "platform/ControllerLibrary.h"
+#include "system/ControllerLibrary.h"
 
 #include "core/containers/String.h"
 #include "core/log/Log.h"
-#include "platform/CrashFilter.h"
+#include "system/CrashFilter.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/UnicodeConversion.h"
+#include "system/UnicodeConversion.h"
 
 #include "core/log/Log.h"
 #include "core/strings/StringUtilities.h"

@@ -1,9 +1,9 @@
-#include "platform/TextEncoding.h"
+#include "system/TextEncoding.h"
 #include "core/threads/Semaphore.h"
 #include "core/threads/Thread.h"
 #include "host/Clipboard.h"
 #include "host/HostTestSupport.h"
-#include "platform/WideString.h"
+#include "system/WideString.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // A stand-in for the platform's game-controller library, compiled at test time into a scratch folder:
 // its state query answers for the slots the test connects, with the triggers the test sets.
 #include "host/HostTestSupport.h"
-#include "platform/ControllerLibrary.h"
+#include "system/ControllerLibrary.h"
 
 #include <cstdint>
 #include <cstdio>

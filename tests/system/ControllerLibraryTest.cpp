@@ -1,7 +1,7 @@
 // The controller library binding and the small system helpers.
-#include "platform/ControllerLibrary.h"
-#include "platform/CrashFilter.h"
-#include "platform/FakeControllerLibrary.h"
+#include "system/ControllerLibrary.h"
+#include "system/CrashFilter.h"
+#include "system/FakeControllerLibrary.h"
 
 #include <gtest/gtest.h>
 

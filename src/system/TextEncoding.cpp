@@ -1,4 +1,4 @@
-#include "platform/TextEncoding.h"
+#include "system/TextEncoding.h"
 
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
@@ -7,7 +7,7 @@
 #include "host/CodePageConversion.h"
 #include "host/HostErrors.h"
 #include "host/MessageFormatter.h"
-#include "platform/WideString.h"
+#include "system/WideString.h"
 
 #include <climits>
 #include <cstdarg>

@@ -1,4 +1,4 @@
-#include "platform/FileSystem.h"
+#include "system/FileSystem.h"
 
 #include "core/log/Log.h"
 #include "core/paths/FileKind.h"

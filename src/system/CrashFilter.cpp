@@ -1,10 +1,10 @@
-#include "platform/CrashFilter.h"
+#include "system/CrashFilter.h"
 
 #include "core/log/Log.h"
 #include "host/ErrorDialog.h"
 #include "host/HostErrors.h"
 #include "host/Window.h"
-#include "platform/ShellState.h"
+#include "system/ShellState.h"
 
 #include <cstdarg>
 #include <cstdio>

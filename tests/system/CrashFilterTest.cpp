@@ -1,12 +1,12 @@
 // Start-up errors (collection, cutting, batch mode and the exit code), the crash filter's counting and its
 // signal handling, the system error texts and the centring of windows.
-#include "platform/CrashFilter.h"
+#include "system/CrashFilter.h"
 
 #include "core/log/Log.h"
 
 #include "host/HostTestSupport.h"
 #include "host/Window.h"
-#include "platform/ShellState.h"
+#include "system/ShellState.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ int crashFilterTestFrameLines(const std::string& text) {
     int lines = 0;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
-        if (line.find("test_platform(") != std::string::npos && line.find("[0x") != std::string::npos) {
+        if (line.find("test_system(") != std::string::npos && line.find("[0x") != std::string::npos) {
             ++lines;
         }
     }

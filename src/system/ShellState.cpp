@@ -1,4 +1,4 @@
-#include "platform/ShellState.h"
+#include "system/ShellState.h"
 
 namespace vireo {
 

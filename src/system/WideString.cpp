@@ -1,4 +1,4 @@
-#include "platform/WideString.h"
+#include "system/WideString.h"
 
 #include "core/containers/String.h"
 #include "core/memory/MemoryManager.h"
