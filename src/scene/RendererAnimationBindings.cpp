@@ -1,7 +1,7 @@
 #include "scene/RendererAnimationBindings.h"
 
 #include "core/names/NameId.h"
-#include "gfx/shaders/MaterialPropertyBlock.h"
+#include "gfx/device/MaterialPropertyBlock.h"
 #include "math/ModuleInterfaceSlots.h"
 #include "scene/Renderer.h"
 

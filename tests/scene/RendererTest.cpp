@@ -5,7 +5,7 @@
 
 #include "core/log/Log.h"
 #include "core/names/NameId.h"
-#include "gfx/shaders/MaterialPropertyBlock.h"
+#include "gfx/device/MaterialPropertyBlock.h"
 #include "scene/RendererAnimationBindings.h"
 
 #include <cstdarg>
