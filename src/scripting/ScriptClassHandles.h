@@ -20,7 +20,7 @@ namespace vireo {
 
 // Fixed texts of the engine's script side and of the core library.
 inline constexpr char kEngineScriptAssemblyName[] = "VireoEngine.dll";
-// The engine script namespace is kEngineScriptNamespace (platform/components/ScriptComponentServices.h).
+// The engine script namespace is kEngineScriptNamespace (world/components/ScriptComponentServices.h).
 inline constexpr char kEngineSecondNamespace[] = "VireoEngine.Internal";
 inline constexpr char kCoreLibraryAssemblyName[] = "mscorlib.dll";
 inline constexpr char kCoreLibraryMainNamespace[] = "System";
