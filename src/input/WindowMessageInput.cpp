@@ -4,6 +4,7 @@
 
 #include "core/log/Log.h"
 #include "host/HidDevices.h"
+#include "host/HostErrors.h"
 #include "host/InputMessages.h"
 #include "host/PointerInput.h"
 #include "host/RawInput.h"
