@@ -1,12 +1,12 @@
 // Message dispatch over entities: 10,000 components on 1,000 entities receive a message through the
 // class-by-message matrix, with and without a receiving class, against a plain virtual call per component
 // in the same run.
-#include "core/entities/ComponentMessages.h"
-#include "core/entities/Entity.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
 #include "core/threads/ThreadId.h"
+#include "world/entities/ComponentMessages.h"
+#include "world/entities/Entity.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,6 @@
 // set, the whole frame through the null device (cull, sort and the draws), and the camera's cull and sort
 // against a brute-force cull (every box's eight corners against the six planes) plus std::sort of the
 // same renderers, both timed in the same run.
-#include "core/entities/ComponentMessages.h"
-#include "core/entities/Entity.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
@@ -12,17 +10,19 @@
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/device/NullGraphicsDevice.h"
-#include "gfx/lighting/QueuedRenderableRegistry.h"
 #include "gfx/mesh/Mesh.h"
 #include "gfx/shaders/Material.h"
 #include "math/Frustum.h"
-#include "scene/Camera.h"
-#include "scene/CameraCulling.h"
-#include "scene/CameraRendering.h"
-#include "scene/RenderPaths.h"
-#include "scene/RenderQueue.h"
-#include "scene/Renderer.h"
-#include "scene/Transform.h"
+#include "render/Camera.h"
+#include "render/CameraCulling.h"
+#include "render/CameraRendering.h"
+#include "render/RenderPaths.h"
+#include "render/RenderQueue.h"
+#include "render/Renderer.h"
+#include "render/lighting/QueuedRenderableRegistry.h"
+#include "world/Transform.h"
+#include "world/entities/ComponentMessages.h"
+#include "world/entities/Entity.h"
 
 #include <benchmark/benchmark.h>
 

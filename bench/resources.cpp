@@ -15,12 +15,12 @@
 #include "core/objects/InstanceIds.h"
 #include "core/objects/Object.h"
 #include "core/threads/ThreadId.h"
-#include "platform/FileSystem.h"
 #include "resources/ResourceDatabase.h"
 #include "serialize/ObjectReferenceTransfers.h"
 #include "serialize/ObjectTransfer.h"
 #include "serialize/StringTransfers.h"
 #include "support/PackageWriter.h"
+#include "system/FileSystem.h"
 
 #include <benchmark/benchmark.h>
 

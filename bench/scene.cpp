@@ -6,7 +6,7 @@
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
 #include "core/threads/ThreadId.h"
-#include "scene/Transform.h"
+#include "world/Transform.h"
 
 #include <benchmark/benchmark.h>
 

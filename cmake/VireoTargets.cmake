@@ -42,15 +42,20 @@ function(vireo_write_layer_graph file)
     file(REMOVE "${file}.new")
 endfunction()
 
-# vireo_add_library(<name> [DEPS targets...] [PRIVATE_DEPS targets...] [EXCLUDE_DIRS dirs...])
-# Defines vireo_<name> from the sources of the calling directory.
+# vireo_add_library(<name> [DEPS targets...] [PRIVATE_DEPS targets...] [LOADED_DEPS targets...]
+#                   [EXCLUDE_DIRS dirs...])
+# Defines vireo_<name> from the sources of the calling directory. LOADED_DEPS are shared libraries that the
+# library loads by path at run time: they are built first and their headers (their interface) may be
+# included, but they are never linked.
 function(vireo_add_library name)
-    cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;EXCLUDE_DIRS" ${ARGN})
-    vireo_declare_layer(vireo_${name} "${CMAKE_CURRENT_SOURCE_DIR}" ${ARG_DEPS} ${ARG_PRIVATE_DEPS})
+    cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;LOADED_DEPS;EXCLUDE_DIRS" ${ARGN})
+    vireo_declare_layer(vireo_${name} "${CMAKE_CURRENT_SOURCE_DIR}" ${ARG_DEPS} ${ARG_PRIVATE_DEPS}
+                        ${ARG_LOADED_DEPS})
     vireo_glob_sources(srcs "${CMAKE_CURRENT_SOURCE_DIR}" EXCLUDE_DIRS ${ARG_EXCLUDE_DIRS})
     set(target vireo_${name})
     if(NOT srcs)
-        # A subsystem whose sources have not landed yet: an interface target keeps its users linking.
+        # A subsystem of headers only, or one whose sources have not landed yet: an interface target keeps
+        # its users linking.
         add_library(${target} INTERFACE)
         target_include_directories(${target} INTERFACE "${VIREO_SOURCE_ROOT}")
         target_link_libraries(${target} INTERFACE ${ARG_DEPS})
@@ -59,6 +64,9 @@ function(vireo_add_library name)
     add_library(${target} STATIC ${srcs})
     target_include_directories(${target} PUBLIC "${VIREO_SOURCE_ROOT}")
     target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    if(ARG_LOADED_DEPS)
+        add_dependencies(${target} ${ARG_LOADED_DEPS})
+    endif()
     vireo_apply_warnings(${target})
 endfunction()
 

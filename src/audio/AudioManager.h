@@ -2,8 +2,8 @@
 // The manager class of this subsystem that fill slots of the manager table. They carry no
 // settings yet: the subsystem's own classes extend them as it grows.
 
-#include "core/entities/ManagerBase.h"
 #include "serialize/ObjectTransfer.h"
+#include "world/entities/ManagerBase.h"
 
 namespace vireo {
 

@@ -7,8 +7,8 @@
 #include "host/HostErrors.h"
 #include "host/InputMessages.h"
 #include "input/WindowMessageInput.h"
-#include "platform/ControllerLibrary.h"
-#include "platform/TextEncoding.h"
+#include "system/ControllerLibrary.h"
+#include "system/TextEncoding.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -7,7 +7,7 @@
 // Axes: X, Y, Z, Rx, Ry and Rz (and the simulation-controls rudder in the place of Z) map by their place,
 // then up to 2 sliders (slider, dial, wheel, throttle) and up to 4 hat switches (two axes each: x, then
 // y) take the next numbers in that order. Buttons are numbered from 0 in the order of the descriptor's
-// button capabilities. Controllers that the controller library serves (platform/ControllerLibrary.h)
+// button capabilities. Controllers that the controller library serves (system/ControllerLibrary.h)
 // read their triggers from its state query into axes 8 and 9.
 
 #include "core/containers/BitVector.h"
@@ -16,7 +16,7 @@
 #include "core/containers/TreeMap.h"
 #include "host/HidDevices.h"
 #include "input/KeyCodes.h"
-#include "platform/WideString.h"
+#include "system/WideString.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 #include "input/InputAxes.h"
 
 #include "input/InputManager.h"
-#include "input/TimeManager.h"
 #include "serialize/ObjectTransfer.h"
 #include "serialize/StringTransfers.h"
+#include "world/TimeManager.h"
 
 #include <cmath>
 #include <cstdio>

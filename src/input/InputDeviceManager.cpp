@@ -10,7 +10,7 @@
 #include "input/HidControllers.h"
 #include "input/InputManager.h"
 #include "input/WindowMessageInput.h"
-#include "platform/ControllerLibrary.h"
+#include "system/ControllerLibrary.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,10 +1,10 @@
 #include "input/InputManager.h"
 
-#include "core/entities/ManagerTable.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "input/ImmediateGuiState.h"
 #include "serialize/StringTransfers.h"
+#include "world/entities/ManagerTable.h"
 
 #include <cmath>
 #include <cstring>

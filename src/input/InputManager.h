@@ -13,11 +13,11 @@
 // Stored settings (after the manager base, version 2): the axis list.
 
 #include "core/containers/String.h"
-#include "core/entities/ManagerBase.h"
 #include "input/InputAxes.h"
 #include "input/KeyCodes.h"
 #include "math/Vector.h"
 #include "serialize/ObjectTransfer.h"
+#include "world/entities/ManagerBase.h"
 
 #include <cstddef>
 #include <cstdint>

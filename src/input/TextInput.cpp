@@ -8,7 +8,7 @@
 #include "host/Window.h"
 #include "input/InputManager.h"
 #include "input/WindowMessageInput.h"
-#include "platform/UnicodeConversion.h"
+#include "system/UnicodeConversion.h"
 
 namespace vireo {
 

@@ -4,6 +4,7 @@
 
 #include "core/log/Log.h"
 #include "host/HidDevices.h"
+#include "host/HostErrors.h"
 #include "host/InputMessages.h"
 #include "host/PointerInput.h"
 #include "host/RawInput.h"
@@ -13,7 +14,7 @@
 #include "input/InputManager.h"
 #include "input/TextInput.h"
 #include "math/Rounding.h"
-#include "platform/CrashFilter.h"
+#include "system/CrashFilter.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,10 +1,10 @@
 #include "platform/ApplicationFolders.h"
 
-#include "core/entities/ManagerTable.h"
 #include "core/paths/PathUtilities.h"
 #include "host/Environment.h"
-#include "platform/FileSystem.h"
 #include "resources/settings/ApplicationSettings.h"
+#include "system/FileSystem.h"
+#include "world/entities/ManagerTable.h"
 
 static_assert(sizeof(vireo::kDataSubfolderName) - 1 == 15, "the data sub-folder name has 15 characters");
 

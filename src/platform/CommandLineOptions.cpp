@@ -6,10 +6,10 @@
 #include "core/strings/StringUtilities.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "host/HostErrors.h"
-#include "platform/CrashFilter.h"
-#include "platform/FileSystem.h"
-#include "platform/ShellState.h"
 #include "platform/SingleInstance.h"
+#include "system/CrashFilter.h"
+#include "system/FileSystem.h"
+#include "system/ShellState.h"
 
 #include <cerrno>
 #include <cstdlib>

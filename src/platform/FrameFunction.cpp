@@ -1,6 +1,5 @@
 #include "platform/FrameFunction.h"
 
-#include "core/entities/ManagerTable.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/threads/Thread.h"
@@ -9,14 +8,15 @@
 #include "gfx/device/GraphicsDevice.h"
 #include "host/Window.h"
 #include "input/InputManager.h"
-#include "input/TimeManager.h"
 #include "platform/ScreenManager.h"
 #include "platform/ShellServices.h"
 #include "resources/BackgroundLoader.h"
 #include "resources/RuntimeOptions.h"
 #include "resources/settings/GraphicsQualityLevels.h"
-#include "scene/ComponentUpdateList.h"
-#include "scene/DelayedCallManager.h"
+#include "world/ComponentUpdateList.h"
+#include "world/DelayedCallManager.h"
+#include "world/TimeManager.h"
+#include "world/entities/ManagerTable.h"
 
 #include <algorithm>
 #include <cmath>

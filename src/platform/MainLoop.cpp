@@ -1,6 +1,5 @@
 #include "platform/MainLoop.h"
 
-#include "core/entities/ManagerTable.h"
 #include "core/log/Log.h"
 #include "core/strings/StringUtilities.h"
 #include "core/threads/Thread.h"
@@ -8,20 +7,21 @@
 #include "gfx/device/GraphicsDevice.h"
 #include "host/Window.h"
 #include "input/InputManager.h"
-#include "input/TimeManager.h"
 #include "platform/CommandLineOptions.h"
-#include "platform/CrashFilter.h"
 #include "platform/EngineStages.h"
 #include "platform/FrameFunction.h"
 #include "platform/SceneActivation.h"
 #include "platform/ScreenManager.h"
 #include "platform/ShellServices.h"
-#include "platform/ShellState.h"
-#include "platform/components/EntityQueries.h"
 #include "resources/BackgroundLoader.h"
 #include "resources/ResourceDatabase.h"
 #include "resources/RuntimeOptions.h"
 #include "resources/settings/ApplicationSettings.h"
+#include "system/CrashFilter.h"
+#include "system/ShellState.h"
+#include "world/TimeManager.h"
+#include "world/components/EntityQueries.h"
+#include "world/entities/ManagerTable.h"
 
 namespace vireo {
 

@@ -7,7 +7,7 @@
 // (every active entity hears the quit message; a handler that clears the input manager's quit flag refuses
 // the quit) and, when it is allowed, shuts the engine down inside the loop.
 
-#include "core/entities/ComponentMessages.h"
+#include "world/entities/ComponentMessages.h"
 
 #include <cstdint>
 

@@ -10,11 +10,11 @@
 #include "host/LibraryVersion.h"
 #include "host/Window.h"
 #include "platform/RegistrySettings.h"
-#include "platform/ShellState.h"
 #include "platform/SingleInstance.h"
-#include "platform/TextEncoding.h"
-#include "platform/WideString.h"
 #include "resources/settings/ApplicationSettings.h"
+#include "system/ShellState.h"
+#include "system/TextEncoding.h"
+#include "system/WideString.h"
 
 #include <cstdarg>
 #include <cstdio>

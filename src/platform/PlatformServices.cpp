@@ -1,9 +1,9 @@
 #include "platform/PlatformServices.h"
 
-#include "core/entities/ManagerTable.h"
 #include "platform/RegistrySettings.h"
 #include "resources/settings/ApplicationSettings.h"
 #include "resources/settings/SettingsServices.h"
+#include "world/entities/ManagerTable.h"
 
 namespace vireo {
 

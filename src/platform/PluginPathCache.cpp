@@ -7,7 +7,7 @@
 #include "core/startup/StartupCallbacks.h"
 #include "core/threads/Mutex.h"
 #include "platform/ApplicationFolders.h"
-#include "platform/FileSystem.h"
+#include "system/FileSystem.h"
 
 namespace vireo {
 

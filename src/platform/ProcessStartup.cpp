@@ -3,8 +3,8 @@
 #include "core/memory/MemoryManager.h"
 #include "core/startup/StartupCallbacks.h"
 #include "core/threads/ThreadId.h"
-#include "platform/FileSystem.h"
-#include "platform/ShellState.h"
+#include "system/FileSystem.h"
+#include "system/ShellState.h"
 
 #include <cstdlib>
 

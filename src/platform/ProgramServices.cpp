@@ -9,12 +9,10 @@
 #include "input/TextInput.h"
 #include "input/WindowMessageInput.h"
 #include "platform/ApplicationFolders.h"
-#include "platform/CrashFilter.h"
-#include "platform/FileSystem.h"
 #include "platform/ScreenManager.h"
 #include "platform/ShellServices.h"
+#include "render/CameraRendering.h"
 #include "resources/BackgroundLoader.h"
-#include "scene/CameraRendering.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/ManagedRuntimeApi.h"
 #include "scripting/ManagedRuntimeLibrary.h"
@@ -23,6 +21,8 @@
 #include "scripting/ScriptRuntime.h"
 #include "scripting/ScriptWrappers.h"
 #include "scripting/bindings/BindingFramework.h"
+#include "system/CrashFilter.h"
+#include "system/FileSystem.h"
 
 #include <algorithm>
 

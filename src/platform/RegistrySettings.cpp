@@ -4,7 +4,7 @@
 #include "host/Environment.h"
 #include "host/Guid.h"
 #include "host/HostErrors.h"
-#include "platform/TextEncoding.h"
+#include "system/TextEncoding.h"
 
 #include <atomic>
 #include <cfloat>

@@ -7,7 +7,7 @@
 
 #include "core/containers/DynamicArray.h"
 #include "core/containers/String.h"
-#include "core/entities/ComponentMessages.h"
+#include "world/entities/ComponentMessages.h"
 
 #include <cstdint>
 

@@ -5,8 +5,8 @@
 #include "gfx/device/GraphicsDevice.h"
 #include "host/Window.h"
 #include "platform/RegistrySettings.h"
-#include "platform/ShellState.h"
 #include "resources/settings/SettingsServices.h"
+#include "system/ShellState.h"
 
 namespace vireo {
 

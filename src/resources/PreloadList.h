@@ -6,9 +6,9 @@
 // then each reference in its stored two-word form).
 
 #include "core/containers/DynamicArray.h"
-#include "core/entities/NamedAsset.h"
 #include "core/objects/ObjectReference.h"
 #include "serialize/ObjectTransfer.h"
+#include "world/entities/NamedAsset.h"
 
 #include <cstdint>
 

@@ -4,7 +4,6 @@
 
 #include "resources/ResourceDatabase.h"
 
-#include "core/entities/Entity.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
@@ -15,12 +14,13 @@
 #include "core/threads/Thread.h"
 #include "core/threads/ThreadId.h"
 #include "core/time/Clock.h"
-#include "platform/FileSystem.h"
 #include "resources/PackageReader.h"
 #include "resources/ResourceDatabaseInternal.h"
 #include "serialize/PagedSources.h"
 #include "serialize/PendingObjectList.h"
 #include "serialize/TypeConverters.h"
+#include "system/FileSystem.h"
+#include "world/entities/Entity.h"
 
 #include <algorithm>
 #include <new>

@@ -1,12 +1,12 @@
 #include "resources/ResourceNameTable.h"
 
-#include "core/entities/ManagerTable.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/strings/StringHelpers.h"
 #include "serialize/ByteSwap.h"
 #include "serialize/ObjectReferenceTransfers.h"
 #include "serialize/StringTransfers.h"
+#include "world/entities/ManagerTable.h"
 
 #include <algorithm>
 #include <type_traits>

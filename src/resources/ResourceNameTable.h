@@ -6,9 +6,9 @@
 #include "core/containers/DynamicArray.h"
 #include "core/containers/String.h"
 #include "core/containers/TreeMap.h"
-#include "core/entities/ManagerBase.h"
 #include "core/objects/ObjectReference.h"
 #include "serialize/ObjectTransfer.h"
+#include "world/entities/ManagerBase.h"
 
 #include <cstdint>
 #include <string_view>

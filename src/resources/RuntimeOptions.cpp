@@ -1,11 +1,11 @@
 #include "resources/RuntimeOptions.h"
 
-#include "core/entities/ManagerTable.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/paths/PathUtilities.h"
 #include "core/strings/StringUtilities.h"
 #include "serialize/StringTransfers.h"
+#include "world/entities/ManagerTable.h"
 
 #include <algorithm>
 #include <type_traits>

@@ -8,8 +8,8 @@
 #include "core/containers/DynamicArray.h"
 #include "core/containers/String.h"
 #include "core/containers/StringVector.h"
-#include "core/entities/ManagerBase.h"
 #include "serialize/ObjectTransfer.h"
+#include "world/entities/ManagerBase.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,7 +1,6 @@
 #include "resources/SceneLoadOperation.h"
 
 #include "core/containers/TreeMap.h"
-#include "core/entities/ManagerBase.h"
 #include "core/log/Log.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
@@ -12,6 +11,7 @@
 #include "resources/PreloadList.h"
 #include "resources/ResourceDatabase.h"
 #include "resources/ResourceNameTable.h"
+#include "world/entities/ManagerBase.h"
 
 namespace vireo {
 

@@ -4,7 +4,7 @@
 // is null while no runtime library is bound (see ManagedRuntimeLibrary.h).
 
 #include "core/memory/MemoryLabel.h"
-#include "scripting/ManagedRuntimeEntryPoints.h"
+#include "host/managed/ManagedRuntimeEntryPoints.h"
 
 #include <cstddef>
 #include <cstdint>

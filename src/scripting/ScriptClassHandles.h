@@ -6,11 +6,11 @@
 // counterpart of its own to that engine class id.
 
 #include "core/containers/DynamicArray.h"
-#include "core/entities/ManagerBase.h"
 #include "core/memory/LabeledAllocator.h"
-#include "platform/components/ScriptComponentServices.h"
 #include "scripting/ManagedRuntimeApi.h"
 #include "scripting/ScriptMethods.h"
+#include "world/components/ScriptComponentServices.h"
+#include "world/entities/ManagerBase.h"
 
 #include <cstdint>
 #include <utility>
@@ -20,7 +20,7 @@ namespace vireo {
 
 // Fixed texts of the engine's script side and of the core library.
 inline constexpr char kEngineScriptAssemblyName[] = "VireoEngine.dll";
-// The engine script namespace is kEngineScriptNamespace (platform/components/ScriptComponentServices.h).
+// The engine script namespace is kEngineScriptNamespace (world/components/ScriptComponentServices.h).
 inline constexpr char kEngineSecondNamespace[] = "VireoEngine.Internal";
 inline constexpr char kCoreLibraryAssemblyName[] = "mscorlib.dll";
 inline constexpr char kCoreLibraryMainNamespace[] = "System";

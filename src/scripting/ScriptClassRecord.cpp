@@ -1,6 +1,5 @@
 #include "scripting/ScriptClassRecord.h"
 
-#include "core/entities/ComponentMessages.h"
 #include "core/hash/MurmurHash.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
@@ -10,6 +9,7 @@
 #include "scripting/ManagedInvocation.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/ScriptManager.h"
+#include "world/entities/ComponentMessages.h"
 
 namespace vireo {
 

@@ -7,11 +7,11 @@
 
 #include "core/containers/DynamicArray.h"
 #include "core/containers/String.h"
-#include "core/entities/ComponentMessages.h"
 #include "core/memory/LabeledAllocator.h"
 #include "scripting/ManagedRuntimeApi.h"
 #include "scripting/ScriptFields.h"
 #include "scripting/ScriptMethods.h"
+#include "world/entities/ComponentMessages.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,16 +1,11 @@
 #include "scripting/ScriptComponent.h"
 
-#include "core/entities/ComponentMessages.h"
-#include "core/entities/Entity.h"
-#include "core/entities/ManagerTable.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
 #include "core/objects/PersistentObjectProvider.h"
 #include "core/strings/StringUtilities.h"
-#include "platform/components/ScriptComponentServices.h"
-#include "scene/DelayedCallManager.h"
 #include "scripting/ManagedInvocation.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/ScriptAsset.h"
@@ -28,6 +23,11 @@
 #include "serialize/StringTransfers.h"
 #include "serialize/TransferFlags.h"
 #include "serialize/TypeTree.h"
+#include "world/DelayedCallManager.h"
+#include "world/components/ScriptComponentServices.h"
+#include "world/entities/ComponentMessages.h"
+#include "world/entities/Entity.h"
+#include "world/entities/ManagerTable.h"
 
 #include <type_traits>
 

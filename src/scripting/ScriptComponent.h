@@ -12,10 +12,10 @@
 #include "core/containers/ListNode.h"
 #include "core/containers/String.h"
 #include "core/objects/ObjectReference.h"
-#include "scene/ComponentUpdateList.h"
-#include "scene/EnableableComponent.h"
 #include "scripting/ManagedRuntimeApi.h"
 #include "scripting/ScriptMethods.h"
+#include "world/ComponentUpdateList.h"
+#include "world/EnableableComponent.h"
 
 #include <cstdint>
 
@@ -151,7 +151,7 @@ void runScriptStartDelayed(Object* component, void* userData);
 // The fallback message handler of class 114 and its query.
 int handleScriptComponentMessage(Object* component, int messageId, MessageData* data);
 bool scriptComponentHandlesMessage(Object* component, int messageId, MessageData* data);
-// Installs the shell's script component services (platform/components/ScriptComponentServices.h).
+// Installs the shell's script component services (world/components/ScriptComponentServices.h).
 void installScriptComponentServices();
 // The script manager's release before a reload.
 void releaseScriptComponentScript(Object* component);

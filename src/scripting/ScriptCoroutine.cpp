@@ -4,16 +4,16 @@
 
 #include <atomic>
 
-#include "core/entities/Entity.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/strings/StringUtilities.h"
-#include "scene/DelayedCallManager.h"
 #include "scripting/ManagedInvocation.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/ScriptClassHandles.h"
 #include "scripting/ScriptComponent.h"
 #include "scripting/ScriptWrappers.h"
+#include "world/DelayedCallManager.h"
+#include "world/entities/Entity.h"
 
 #include <cmath>
 #include <cstring>

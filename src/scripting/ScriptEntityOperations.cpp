@@ -1,17 +1,17 @@
 #include "scripting/ScriptEntityOperations.h"
 
-#include "core/entities/Entity.h"
-#include "core/entities/NameTables.h"
 #include "core/log/Log.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/strings/StringUtilities.h"
-#include "platform/components/ComponentAddition.h"
-#include "platform/components/ScriptComponentServices.h"
-#include "scene/Transform.h"
 #include "scripting/ManagedExceptions.h"
 #include "scripting/ScriptManager.h"
 #include "scripting/ScriptQueries.h"
 #include "scripting/ScriptWrappers.h"
+#include "world/Transform.h"
+#include "world/components/ComponentAddition.h"
+#include "world/components/ScriptComponentServices.h"
+#include "world/entities/Entity.h"
+#include "world/entities/NameTables.h"
 
 #include <cstring>
 

@@ -1,6 +1,5 @@
 #include "scripting/ScriptManager.h"
 
-#include "core/entities/ManagerTable.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
@@ -9,8 +8,6 @@
 #include "core/paths/PathUtilities.h"
 #include "core/strings/StringUtilities.h"
 #include "core/time/Clock.h"
-#include "platform/FileSystem.h"
-#include "platform/components/ScriptComponentServices.h"
 #include "resources/BackgroundLoader.h"
 #include "scripting/ManagedInvocation.h"
 #include "scripting/ManagedObjects.h"
@@ -18,6 +15,9 @@
 #include "scripting/ScriptRuntime.h"
 #include "serialize/ObjectReferenceTransfers.h"
 #include "serialize/StringTransfers.h"
+#include "system/FileSystem.h"
+#include "world/components/ScriptComponentServices.h"
+#include "world/entities/ManagerTable.h"
 
 #include <cstring>
 #include <dlfcn.h>

@@ -1,19 +1,19 @@
 #include "scripting/ScriptMessages.h"
 
 #include "core/containers/DynamicArray.h"
-#include "core/entities/Entity.h"
-#include "core/entities/ManagerTable.h"
 #include "core/log/Log.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
 #include "core/objects/ObjectReference.h"
-#include "platform/components/ScriptComponentServices.h"
-#include "scene/DelayedCallManager.h"
-#include "scene/EnableableComponent.h"
-#include "scene/Transform.h"
 #include "scripting/ManagedExceptions.h"
 #include "scripting/ManagedInvocation.h"
 #include "scripting/ScriptWrappers.h"
+#include "world/DelayedCallManager.h"
+#include "world/EnableableComponent.h"
+#include "world/Transform.h"
+#include "world/components/ScriptComponentServices.h"
+#include "world/entities/Entity.h"
+#include "world/entities/ManagerTable.h"
 
 #include <cstring>
 

@@ -1,16 +1,16 @@
 #include "scripting/ScriptQueries.h"
 
-#include "core/entities/Entity.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
 #include "core/strings/StringUtilities.h"
-#include "platform/components/ScriptComponentServices.h"
-#include "scene/Transform.h"
 #include "scripting/ManagedExceptions.h"
 #include "scripting/ScriptClassHandles.h"
 #include "scripting/ScriptWrappers.h"
+#include "world/Transform.h"
+#include "world/components/ScriptComponentServices.h"
+#include "world/entities/Entity.h"
 
 #include <alloca.h>
 #include <cstring>

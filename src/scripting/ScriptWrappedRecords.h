@@ -3,6 +3,7 @@
 // styles): the managed object's first field, right after the object header, holds the record's address.
 // The classes' constructors make the record and their finalizers free it (the wrapped-record bindings).
 
+#include "scripting/ManagedObjects.h"
 #include "scripting/ManagedRuntimeApi.h"
 
 #include <cstring>

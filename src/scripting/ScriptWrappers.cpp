@@ -9,7 +9,6 @@
 #include "core/objects/ObjectReference.h"
 #include "core/objects/ScriptObjectHooks.h"
 #include "core/strings/StringUtilities.h"
-#include "platform/components/ScriptComponentServices.h"
 #include "scripting/ManagedExceptions.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/ScriptAsset.h"
@@ -17,6 +16,7 @@
 #include "scripting/ScriptClassRecord.h"
 #include "scripting/ScriptComponent.h"
 #include "scripting/ScriptManager.h"
+#include "world/components/ScriptComponentServices.h"
 
 namespace vireo {
 

@@ -4,7 +4,7 @@
 // source there.
 
 #include "core/containers/String.h"
-#include "core/entities/NamedAsset.h"
+#include "world/entities/NamedAsset.h"
 
 namespace vireo {
 

@@ -1,9 +1,9 @@
 #include "ui/UiAnchoredRect.h"
 
-#include "core/entities/Entity.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "serialize/ValueTypeTransfers.h"
+#include "world/entities/Entity.h"
 
 namespace vireo {
 
@@ -40,6 +40,10 @@ void UiAnchoredRect::setAnchoredPosition(const Vector2& position) {
     }
     offset = position;
     notifyRectChanged();
+}
+
+void UiAnchoredRect::onLocalPositionMoved(const Vector3& position) {
+    setAnchoredPosition({position.x, position.y});
 }
 
 void UiAnchoredRect::notifyRectChanged() {

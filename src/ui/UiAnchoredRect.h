@@ -4,10 +4,10 @@
 // the part the scene needs today (its fields, stored form and the rectangle notification); the layout of
 // rectangles grows with the user interface.
 
-#include "core/entities/ComponentMessages.h"
 #include "math/Rect.h"
 #include "math/Vector.h"
-#include "scene/Transform.h"
+#include "world/Transform.h"
+#include "world/entities/ComponentMessages.h"
 
 namespace vireo {
 
@@ -33,6 +33,8 @@ public:
     Vector2 getAnchoredPosition() const { return offset; }
     // The rectangle changed: the entity's components hear kUiRectChangedMessage.
     void notifyRectChanged();
+    // A position the entity repair moved onto this rectangle becomes its offset.
+    void onLocalPositionMoved(const Vector3& position) override;
 
     VIREO_DECLARE_OBJECT_TRANSFERS();
 

@@ -8,8 +8,8 @@
 #include "host/HostTestSupport.h"
 #include "host/Window.h"
 #include "platform/MainWindow.h"
-#include "platform/ShellState.h"
 #include "support/XvfbServer.h"
+#include "system/ShellState.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

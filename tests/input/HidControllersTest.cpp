@@ -2,8 +2,8 @@
 // reach the input manager's axes and buttons, and they come and go.
 #include "input/HidControllers.h"
 #include "input/InputDeviceTestWorld.h"
-#include "platform/FakeControllerLibrary.h"
 #include "support/HidTestDescriptors.h"
+#include "system/FakeControllerLibrary.h"
 
 #include <cmath>
 #include <string>

@@ -2,13 +2,13 @@
 // The world of the input tests: the key-name table, an input manager in slot 1 and a time manager in slot
 // 7 whose frame clock advances by exactly kInputTestFrameDelta per frame (capture mode over a clock that
 // stands still), so that axis updates see a known delta.
-#include "core/entities/ManagerTable.h"
 #include "core/log/Log.h"
 #include "core/objects/Object.h"
 #include "input/InputAxes.h"
 #include "input/InputManager.h"
 #include "input/KeyCodes.h"
-#include "input/TimeManager.h"
+#include "world/TimeManager.h"
+#include "world/entities/ManagerTable.h"
 
 #include <gtest/gtest.h>
 

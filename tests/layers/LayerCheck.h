@@ -10,7 +10,7 @@
 namespace vireo::layers {
 
 struct Layer {
-    std::string folder;            // below src/, e.g. "core/entities"
+    std::string folder;            // below src/, e.g. "gfx/device"
     std::vector<std::string> deps; // declared dependencies (targets)
 };
 

@@ -1,6 +1,8 @@
-// The layer checker on a small tree of its own: includes within a library's dependencies pass, upward
-// includes and files that no library owns are named, the deepest folder owns a file, and a cycle among the
-// declared dependencies is found and spelled out.
+// The library layers of the real tree: the declared dependency graph has no cycle, and no include of src/
+// reaches a library outside its own library's dependencies (followed transitively). The checker itself is
+// tried first on a small tree of its own: includes within a library's dependencies pass, upward includes and
+// files that no library owns are named, the deepest folder owns a file, and a cycle among the declared
+// dependencies is found and spelled out.
 #include "layers/LayerCheck.h"
 
 #include <gtest/gtest.h>
@@ -79,4 +81,23 @@ TEST_F(LayerCheckTest, ACycleIsFoundAndSpelledOut) {
     const std::vector<std::string> cycle = findLayerCycle(m_graph);
     ASSERT_EQ(cycle.size(), 4u) << layerJoin(cycle, " -> ");
     EXPECT_EQ(cycle.front(), cycle.back());
+}
+
+TEST(LayerTest, TheLibraryGraphHasNoCycle) {
+    std::string error;
+    const LayerGraph graph = readLayerGraph(VIREO_LAYER_GRAPH_PATH, error);
+    ASSERT_TRUE(error.empty()) << error;
+    ASSERT_FALSE(graph.empty());
+    const std::vector<std::string> cycle = findLayerCycle(graph);
+    EXPECT_TRUE(cycle.empty()) << "the libraries depend on each other in a circle: "
+                               << layerJoin(cycle, " -> ");
+}
+
+TEST(LayerTest, EveryIncludeStaysWithinItsLibrarysDependencies) {
+    std::string error;
+    const LayerGraph graph = readLayerGraph(VIREO_LAYER_GRAPH_PATH, error);
+    ASSERT_TRUE(error.empty()) << error;
+    const std::vector<std::string> violations = findLayerViolations(graph, VIREO_SOURCE_TREE_PATH);
+    EXPECT_TRUE(violations.empty()) << violations.size() << " includes break the layers:\n"
+                                    << layerJoin(violations, "\n");
 }

@@ -1,14 +1,14 @@
 // The game's folders: the data sub-folder, and the per-user folders named after company and product (an
 // empty name leaves no empty path element).
 #include "platform/ApplicationFolders.h"
-#include "core/entities/ManagerTable.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
-#include "platform/FileSystem.h"
 #include "platform/PlatformServices.h"
 #include "platform/RegistrySettings.h"
 #include "resources/settings/ApplicationSettings.h"
 #include "resources/settings/SettingsServices.h"
+#include "system/FileSystem.h"
+#include "world/entities/ManagerTable.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include "host/HostErrors.h"
 #include "host/HostTestSupport.h"
 #include "host/Window.h"
-#include "platform/CrashFilter.h"
-#include "platform/ShellState.h"
 #include "platform/SingleInstance.h"
+#include "system/CrashFilter.h"
+#include "system/ShellState.h"
 
 #include <gtest/gtest.h>
 

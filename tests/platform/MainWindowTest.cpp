@@ -3,14 +3,14 @@
 
 #include "platform/MainWindow.h"
 #include "core/cmdline/CommandLine.h"
-#include "core/entities/ManagerTable.h"
 #include "host/HostErrors.h"
 #include "host/HostTestSupport.h"
 #include "host/Window.h"
 #include "platform/RegistrySettings.h"
-#include "platform/ShellState.h"
 #include "platform/SingleInstance.h"
 #include "resources/settings/ApplicationSettings.h"
+#include "system/ShellState.h"
+#include "world/entities/ManagerTable.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "platform/SceneActivation.h"
 
 #include "ShellTestWorld.h"
-#include "gfx/lighting/VisibilitySceneData.h"
 #include "host/HostTestSupport.h"
+#include "render/lighting/VisibilitySceneData.h"
 #include "resources/ResourceDatabase.h"
 #include "resources/SceneLoadOperation.h"
 #include "serialize/PendingObjectList.h"

@@ -7,6 +7,7 @@
 #include "host/HostTestSupport.h"
 #include "platform/RegistrySettings.h"
 #include "resources/settings/SettingsServices.h"
+#include "system/ShellState.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,6 @@
 // and may refuse a quit. The tear-down deletes every object and puts the shell's state back.
 
 #include "core/containers/DynamicArray.h"
-#include "core/entities/ComponentMessages.h"
-#include "core/entities/Entity.h"
-#include "core/entities/ManagerTable.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
@@ -15,20 +12,23 @@
 #include "gfx/device/DeviceGlobals.h"
 #include "input/InputManager.h"
 #include "input/KeyCodes.h"
-#include "input/TimeManager.h"
 #include "platform/EngineStages.h"
 #include "platform/FrameFunction.h"
 #include "platform/MainLoop.h"
 #include "platform/SceneActivation.h"
 #include "platform/ScreenManager.h"
 #include "platform/ShellServices.h"
-#include "platform/ShellState.h"
 #include "resources/RuntimeOptions.h"
 #include "resources/settings/ApplicationSettings.h"
-#include "scene/ComponentUpdateList.h"
-#include "scene/DelayedCallManager.h"
-#include "scene/Transform.h"
 #include "support/EntityTestWorld.h"
+#include "system/ShellState.h"
+#include "world/ComponentUpdateList.h"
+#include "world/DelayedCallManager.h"
+#include "world/TimeManager.h"
+#include "world/Transform.h"
+#include "world/entities/ComponentMessages.h"
+#include "world/entities/Entity.h"
+#include "world/entities/ManagerTable.h"
 
 #include <gtest/gtest.h>
 

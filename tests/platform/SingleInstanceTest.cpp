@@ -6,7 +6,7 @@
 #include "host/HostTestSupport.h"
 #include "host/Window.h"
 #include "platform/MainWindow.h"
-#include "platform/ShellState.h"
+#include "system/ShellState.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,6 @@
 // refuses it (the window stays and frames go on); the second is accepted and ends the loop.
 
 #include "core/cmdline/CommandLine.h"
-#include "core/entities/ComponentMessages.h"
-#include "core/entities/Entity.h"
-#include "core/entities/ManagerTable.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/startup/StartupCallbacks.h"
@@ -20,10 +17,13 @@
 #include "platform/MainWindow.h"
 #include "platform/SceneActivation.h"
 #include "platform/ScreenManager.h"
-#include "platform/ShellState.h"
 #include "platform/Startup.h"
-#include "scene/Transform.h"
 #include "support/XvfbServer.h"
+#include "system/ShellState.h"
+#include "world/Transform.h"
+#include "world/entities/ComponentMessages.h"
+#include "world/entities/Entity.h"
+#include "world/entities/ManagerTable.h"
 
 #include <X11/Xlib.h>
 

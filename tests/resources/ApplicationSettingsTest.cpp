@@ -5,8 +5,6 @@
 #include "resources/settings/ApplicationSettings.h"
 
 #include "SettingsTestSupport.h"
-#include "core/entities/Component.h"
-#include "core/entities/ManagerTable.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
 #include "math/ModuleInterfaceSlots.h"
@@ -14,6 +12,8 @@
 #include "serialize/ReferenceRemapper.h"
 #include "serialize/StringTransfers.h"
 #include "serialize/TypeConverters.h"
+#include "world/entities/Component.h"
+#include "world/entities/ManagerTable.h"
 
 #include <gtest/gtest.h>
 

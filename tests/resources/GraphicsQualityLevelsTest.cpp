@@ -4,10 +4,10 @@
 #include "resources/settings/GraphicsQualityLevels.h"
 
 #include "SettingsTestSupport.h"
-#include "core/entities/ManagerTable.h"
 #include "core/objects/ClassRegistry.h"
 #include "resources/settings/SettingsServices.h"
 #include "serialize/StringTransfers.h"
+#include "world/entities/ManagerTable.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // name look-ups and the dependency closure with and without loading.
 #include "ResourceTestWorld.h"
 
-#include "core/entities/ManagerTable.h"
 #include "resources/ResourceNameTable.h"
 #include "serialize/ByteSwap.h"
+#include "world/entities/ManagerTable.h"
 
 #include <gtest/gtest.h>
 

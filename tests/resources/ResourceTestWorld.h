@@ -6,9 +6,6 @@
 
 #include "core/containers/DynamicArray.h"
 #include "core/containers/String.h"
-#include "core/entities/ComponentMessages.h"
-#include "core/entities/Entity.h"
-#include "core/entities/ManagerBase.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
@@ -18,7 +15,6 @@
 #include "core/objects/PersistentObjectProvider.h"
 #include "core/threads/ThreadId.h"
 #include "resources/ResourceDatabase.h"
-#include "scene/Transform.h"
 #include "serialize/ObjectReferenceTransfers.h"
 #include "serialize/ObjectTransfer.h"
 #include "serialize/PagedSources.h"
@@ -26,6 +22,10 @@
 #include "serialize/TypeTree.h"
 #include "support/PackageReferences.h"
 #include "support/PackageWriter.h"
+#include "world/Transform.h"
+#include "world/entities/ComponentMessages.h"
+#include "world/entities/Entity.h"
+#include "world/entities/ManagerBase.h"
 
 #include <gtest/gtest.h>
 

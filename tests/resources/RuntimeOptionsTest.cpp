@@ -2,7 +2,6 @@
 // fields, the scene data files derived after reading, scene look-up by name and the class hash table.
 #include "resources/RuntimeOptions.h"
 
-#include "core/entities/ManagerTable.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
 #include "core/strings/StringUtilities.h"
@@ -11,6 +10,7 @@
 #include "serialize/StreamReader.h"
 #include "serialize/TypeTree.h"
 #include "support/PackageWriter.h"
+#include "world/entities/ManagerTable.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 #include "scripting/ScriptClassRecord.h"
 
 #include "core/threads/Thread.h"
-#include "scene/Transform.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/ScriptManager.h"
 #include "scripting/ScriptMethods.h"
+#include "world/Transform.h"
 
 #include "ScriptManagerTestWorld.h"
 

@@ -2,6 +2,7 @@
 // and disabling, messages, destruction from script and exceptions thrown by any event.
 #include "scripting/ScriptComponent.h"
 
+#include "scripting/ManagedInvocation.h"
 #include "scripting/ScriptClassRecord.h"
 #include "scripting/ScriptCoroutine.h"
 

@@ -4,21 +4,21 @@
 // the test scripts loaded, a time manager and a delayed-call manager, the update lists, and a frame that
 // runs the lists and the delayed-call passes in the order the engine's frame runs them.
 
-#include "core/entities/ComponentMessages.h"
-#include "core/entities/ManagerTable.h"
 #include "core/objects/ScriptObjectHooks.h"
-#include "input/TimeManager.h"
-#include "platform/FileSystem.h"
-#include "platform/components/ObjectDestruction.h"
-#include "platform/components/ScriptComponentServices.h"
-#include "scene/ComponentUpdateList.h"
-#include "scene/DelayedCallManager.h"
 #include "scripting/ScriptAsset.h"
 #include "scripting/ScriptComponent.h"
 #include "scripting/ScriptManager.h"
 #include "scripting/ScriptMessages.h"
 #include "scripting/ScriptWrappers.h"
 #include "support/EntityTestWorld.h"
+#include "system/FileSystem.h"
+#include "world/ComponentUpdateList.h"
+#include "world/DelayedCallManager.h"
+#include "world/TimeManager.h"
+#include "world/components/ObjectDestruction.h"
+#include "world/components/ScriptComponentServices.h"
+#include "world/entities/ComponentMessages.h"
+#include "world/entities/ManagerTable.h"
 
 #include "ScriptingTestRuntime.h"
 

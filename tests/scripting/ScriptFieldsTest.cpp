@@ -1,12 +1,12 @@
 #include "scripting/ScriptFields.h"
 
 #include "ScriptFieldTestAccess.h"
-#include "core/entities/Entity.h"
 #include "core/objects/ScriptObjectHooks.h"
 #include "core/threads/Thread.h"
 #include "scripting/ScriptMethods.h"
 #include "scripting/ScriptWrappers.h"
 #include "support/EntityTestWorld.h"
+#include "world/entities/Entity.h"
 
 #include "serialize/ConvertingReader.h"
 #include "serialize/PagedSources.h"

@@ -5,7 +5,6 @@
 // same, load after load.
 #include "ScriptComponentTestWorld.h"
 
-#include "core/entities/NamedAsset.h"
 #include "core/time/Clock.h"
 #include "resources/BackgroundLoader.h"
 #include "resources/LoaderServices.h"
@@ -15,6 +14,7 @@
 #include "serialize/PendingObjectList.h"
 #include "support/PackageReferences.h"
 #include "support/PackageWriter.h"
+#include "world/entities/NamedAsset.h"
 
 #include <gtest/gtest.h>
 

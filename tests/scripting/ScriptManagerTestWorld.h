@@ -4,12 +4,12 @@
 // engine assembly and the test scripts from the scratch folder, and the shared test runtime's class
 // holder put back afterwards.
 
-#include "core/entities/ComponentMessages.h"
-#include "core/entities/ManagerTable.h"
-#include "platform/FileSystem.h"
 #include "scripting/ScriptAsset.h"
 #include "scripting/ScriptManager.h"
 #include "support/EntityTestWorld.h"
+#include "system/FileSystem.h"
+#include "world/entities/ComponentMessages.h"
+#include "world/entities/ManagerTable.h"
 
 #include "ScriptingTestRuntime.h"
 

@@ -2,15 +2,15 @@
 // instances bound to stand-in script components.
 #include "scripting/ScriptMessages.h"
 
-#include "core/entities/ManagerTable.h"
 #include "core/objects/ScriptObjectHooks.h"
-#include "input/TimeManager.h"
-#include "platform/components/ObjectDestruction.h"
-#include "scene/DelayedCallManager.h"
-#include "scene/EnableableComponent.h"
 #include "scripting/ManagedInvocation.h"
 #include "scripting/ScriptWrappers.h"
 #include "support/EntityTestWorld.h"
+#include "world/DelayedCallManager.h"
+#include "world/EnableableComponent.h"
+#include "world/TimeManager.h"
+#include "world/components/ObjectDestruction.h"
+#include "world/entities/ManagerTable.h"
 
 #include "ScriptingTestRuntime.h"
 

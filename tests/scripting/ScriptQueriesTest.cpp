@@ -2,12 +2,12 @@
 // script components.
 #include "scripting/ScriptQueries.h"
 
-#include "core/entities/ManagerTable.h"
 #include "core/objects/ScriptObjectHooks.h"
-#include "platform/components/ScriptComponentServices.h"
-#include "scene/EnableableComponent.h"
 #include "scripting/ScriptWrappers.h"
 #include "support/EntityTestWorld.h"
+#include "world/EnableableComponent.h"
+#include "world/components/ScriptComponentServices.h"
+#include "world/entities/ManagerTable.h"
 
 #include "ScriptingTestRuntime.h"
 

@@ -5,12 +5,12 @@
 // track what it made.
 
 #include "core/containers/DynamicArray.h"
-#include "core/entities/ComponentMessages.h"
-#include "core/entities/Entity.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
 #include "core/objects/Object.h"
-#include "scene/Transform.h"
+#include "world/Transform.h"
+#include "world/entities/ComponentMessages.h"
+#include "world/entities/Entity.h"
 
 namespace vireo {
 

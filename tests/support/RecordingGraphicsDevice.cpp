@@ -1,8 +1,8 @@
 #include "support/RecordingGraphicsDevice.h"
 
 #include "core/memory/MemoryManager.h"
+#include "gfx/device/MaterialPropertyBlock.h"
 #include "gfx/device/VertexBuffer.h"
-#include "gfx/shaders/MaterialPropertyBlock.h"
 
 #include <charconv>
 #include <utility>

@@ -11,11 +11,12 @@
 #include "core/memory/MemoryManager.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/DynamicVertexBuffer.h"
+#include "gfx/device/GpuProgram.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/GraphicsDeviceServices.h"
+#include "gfx/device/SkinningJob.h"
 #include "gfx/device/VertexBuffer.h"
-#include "gfx/mesh/SkinningJob.h"
-#include "gfx/shaders/GpuProgram.h"
+#include "math/BatchGeometry.h"
 
 #include <atomic>
 #include <cmath>

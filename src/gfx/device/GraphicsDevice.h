@@ -14,8 +14,8 @@
 #include "core/containers/String.h"
 #include "gfx/device/DeviceTypes.h"
 #include "gfx/device/GraphicsDeviceState.h"
+#include "gfx/device/MaterialPropertyBlock.h"
 #include "gfx/device/VertexChannels.h"
-#include "gfx/shaders/MaterialPropertyBlock.h"
 #include "math/Matrix4x4.h"
 #include "math/VertexInputBindings.h"
 

@@ -7,7 +7,7 @@
 
 #include "core/containers/ListNode.h"
 #include "gfx/device/DeviceTypes.h"
-#include "gfx/shaders/MaterialPropertyBlock.h"
+#include "gfx/device/MaterialPropertyBlock.h"
 #include "math/Matrix4x4.h"
 
 #include <cstdint>

@@ -4,8 +4,8 @@
 // material that binds a shader and may set its own queue. The shader description language, property
 // sheets and pass bindings extend these classes; the render queue reads only what is declared here.
 
-#include "core/entities/NamedAsset.h"
 #include "core/objects/ObjectReference.h"
+#include "world/entities/NamedAsset.h"
 
 #include <cstdint>
 

@@ -6,7 +6,7 @@
 // resolves references itself so that the engine's path check can refuse an assembly), the engine's
 // native-library callbacks, and each thread's pending loader error.
 
-#include "scripting/ManagedRuntimeEntryPoints.h"
+#include "host/managed/ManagedRuntimeEntryPoints.h"
 
 #include <mono/jit/jit.h>
 #include <mono/metadata/appdomain.h>

@@ -1,7 +1,5 @@
 #include "resources/settings/ApplicationSettings.h"
 
-#include "core/entities/Component.h"
-#include "core/entities/ManagerTable.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
@@ -10,6 +8,8 @@
 #include "serialize/ObjectReferenceTransfers.h"
 #include "serialize/StringTransfers.h"
 #include "serialize/ValueTypeTransfers.h"
+#include "world/entities/Component.h"
+#include "world/entities/ManagerTable.h"
 
 #include <cmath>
 #include <type_traits>

@@ -13,10 +13,10 @@
 // the rows that say so.
 
 #include "core/containers/String.h"
-#include "core/entities/ManagerBase.h"
 #include "core/objects/ObjectReference.h"
 #include "math/Vector.h"
 #include "serialize/ObjectTransfer.h"
+#include "world/entities/ManagerBase.h"
 
 #include <cstdint>
 

@@ -1,11 +1,11 @@
 #include "resources/settings/GraphicsQualityLevels.h"
 
-#include "core/entities/ManagerTable.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "resources/settings/SettingsServices.h"
 #include "serialize/StringTransfers.h"
+#include "world/entities/ManagerTable.h"
 
 #include <type_traits>
 #include <utility>

@@ -11,8 +11,8 @@
 #include "core/containers/DynamicArray.h"
 #include "core/containers/String.h"
 #include "core/containers/StringVector.h"
-#include "core/entities/ManagerBase.h"
 #include "serialize/ObjectTransfer.h"
+#include "world/entities/ManagerBase.h"
 
 #include <cstdint>
 

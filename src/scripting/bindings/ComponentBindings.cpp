@@ -1,10 +1,10 @@
-#include "core/entities/Entity.h"
 #include "core/log/Log.h"
 #include "resources/settings/GraphicsQualityLevels.h"
 #include "scripting/ScriptEntityOperations.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "scripting/bindings/BindingUnits.h"
 #include "scripting/bindings/EntityBindingOperations.h"
+#include "world/entities/Entity.h"
 
 #include <array>
 #include <utility>

@@ -1,13 +1,13 @@
-#include "core/entities/Entity.h"
-#include "core/entities/NameTables.h"
-#include "platform/components/EntityQueries.h"
-#include "scene/Transform.h"
 #include "scripting/ScriptEntityOperations.h"
 #include "scripting/ScriptMessages.h"
 #include "scripting/ScriptQueries.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "scripting/bindings/BindingUnits.h"
 #include "scripting/bindings/EntityBindingOperations.h"
+#include "world/Transform.h"
+#include "world/components/EntityQueries.h"
+#include "world/entities/Entity.h"
+#include "world/entities/NameTables.h"
 
 #include <array>
 #include <utility>

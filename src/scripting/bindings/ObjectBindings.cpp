@@ -5,14 +5,14 @@
 #include "core/objects/Object.h"
 #include "math/Quaternion.h"
 #include "math/Vector.h"
-#include "platform/components/ObjectDescription.h"
-#include "platform/components/ObjectDestruction.h"
-#include "scene/ObjectCloning.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/ScriptMessages.h"
 #include "scripting/ScriptWrappers.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "scripting/bindings/BindingUnits.h"
+#include "world/ObjectCloning.h"
+#include "world/components/ObjectDescription.h"
+#include "world/components/ObjectDestruction.h"
 
 #include <cstdint>
 

@@ -4,14 +4,14 @@
 
 #include "core/containers/String.h"
 #include "core/log/Log.h"
-#include "input/TimeManager.h"
 #include "math/Matrix4x4.h"
 #include "math/Quaternion.h"
 #include "math/Rotation.h"
 #include "math/Vector.h"
-#include "scene/Transform.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "scripting/bindings/BindingUnits.h"
+#include "world/TimeManager.h"
+#include "world/Transform.h"
 
 #include <cmath>
 

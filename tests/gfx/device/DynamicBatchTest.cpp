@@ -3,7 +3,7 @@
 #include "DeviceTestSupport.h"
 
 #include "gfx/device/NullGraphicsDevice.h"
-#include "gfx/mesh/SkinningJob.h"
+#include "gfx/device/SkinningJob.h"
 
 #include <gtest/gtest.h>
 

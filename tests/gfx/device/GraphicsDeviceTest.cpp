@@ -4,9 +4,9 @@
 
 #include "core/memory/MemoryManager.h"
 
+#include "gfx/device/GpuProgram.h"
 #include "gfx/device/NullGraphicsDevice.h"
 #include "gfx/device/ProgramLanguageTags.h"
-#include "gfx/shaders/GpuProgram.h"
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,11 @@
 // levels, and the tags "Player" and "Enemy". The tests drive the bindings from the probes in
 // managed/tests/EntityBindingProbes.cs.
 
-#include "core/entities/NameTables.h"
-#include "platform/components/ComponentRules.h"
 #include "resources/settings/GraphicsQualityLevels.h"
 #include "scripting/ScriptEntityOperations.h"
 #include "scripting/bindings/BindingFramework.h"
+#include "world/components/ComponentRules.h"
+#include "world/entities/NameTables.h"
 
 #include "../ScriptComponentTestWorld.h"
 

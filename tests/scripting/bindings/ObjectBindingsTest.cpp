@@ -1,10 +1,10 @@
 // The calls every engine object offers scripts, driven from a script through the registered bindings:
 // comparison of live, destroyed and null objects, destruction with and without delay, the text form,
 // copies, the name and the hide flags.
-#include "core/entities/ManagerTable.h"
-#include "platform/components/ObjectDescription.h"
-#include "scene/ObjectCloning.h"
 #include "scripting/bindings/BindingFramework.h"
+#include "world/ObjectCloning.h"
+#include "world/components/ObjectDescription.h"
+#include "world/entities/ManagerTable.h"
 
 #include "../ScriptComponentTestWorld.h"
 

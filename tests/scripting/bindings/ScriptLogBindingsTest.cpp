@@ -2,8 +2,8 @@
 // instance id, the exception report, and the two calls that do nothing.
 
 #include "core/log/Log.h"
-#include "scene/Transform.h"
 #include "scripting/bindings/BindingFramework.h"
+#include "world/Transform.h"
 
 #include "scripting/ScriptComponentTestWorld.h"
 

@@ -2,13 +2,13 @@
 // Transform and Time API, and the results are checked against values worked out by hand (90-degree turns,
 // scales of 2, known angles) and against the engine's own state.
 
-#include "input/TimeManager.h"
 #include "math/Quaternion.h"
 #include "math/Vector.h"
-#include "platform/components/ObjectDestruction.h"
-#include "scene/Transform.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/bindings/BindingFramework.h"
+#include "world/TimeManager.h"
+#include "world/Transform.h"
+#include "world/components/ObjectDestruction.h"
 
 #include "scripting/ScriptComponentTestWorld.h"
 

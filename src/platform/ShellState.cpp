@@ -1,7 +1,0 @@
-#include "platform/ShellState.h"
-
-namespace vireo {
-
-ShellState g_shellState;
-
-} // namespace vireo

@@ -1,0 +1,467 @@
+#include "render/CameraCulling.h"
+
+#include "core/log/Log.h"
+#include "core/memory/MemoryManager.h"
+#include "core/objects/InstanceIds.h"
+#include "gfx/shaders/Material.h"
+#include "math/Frustum.h"
+#include "math/ModuleInterfaceSlots.h"
+#include "render/Camera.h"
+#include "render/Renderer.h"
+#include "render/lighting/Light.h"
+#include "render/lighting/RendererScene.h"
+#include "resources/settings/GraphicsQualityLevels.h"
+#include "world/entities/ComponentMessages.h"
+#include "world/entities/Entity.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace vireo {
+
+namespace {
+
+Vector3 cullingNormalizeSafe(const Vector3& v) {
+    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (!(length > 1e-5f)) {
+        return {0.0f, 0.0f, 0.0f};
+    }
+    return {v.x / length, v.y / length, v.z / length};
+}
+
+float cullingDot(const Vector3& a, const Vector3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// The queued draws of the camera: every draw whose bounds pass the planes.
+void cullingQueuedDrawsVisibility(const CullingParameters& parameters, const CullingGroupInput& group,
+                                  IndexList& out) {
+    for (int32_t i = 0; i < group.count; ++i) {
+        if (boxInsidePlanesFast(group.bounds[i], parameters.planes, parameters.planeCount)) {
+            out.indices.pushBack(i);
+        }
+    }
+}
+
+// Renderers that became visible hear of it once, while the scene holds the notification switch.
+void cullingSendViewChangeMessages(DynamicArray<RendererInterface*>& receivers) {
+    for (RendererInterface* renderer : receivers) {
+        if (renderer->isVisibleToCamera == 0) {
+            renderer->onEnterView();
+        }
+    }
+}
+
+// The shadow setting of the current quality level (0: shadows off).
+int32_t cullingShadowQuality() {
+    const GraphicsQualityLevels* levels = getGraphicsQualityLevels();
+    const QualityLevel* level = levels != nullptr ? levels->currentLevel() : nullptr;
+    return level != nullptr ? level->shadowQuality : 0;
+}
+
+void cullingFreeShadowRecord(VisibleSet& set) {
+    if (set.shadowCulling != nullptr) {
+        set.shadowCulling->~CameraCullingParameters();
+        freeLabeled(set.shadowCulling, kMemLabelCulling);
+        set.shadowCulling = nullptr;
+    }
+}
+
+// Marks the renderer when one of its materials has a shader without a pre-pass pass.
+bool cullingMarkNeedsForward(RendererInterface* renderer) {
+    renderer->needsForwardLighting = 0;
+    const int32_t count = renderer->getMaterialCount();
+    for (int32_t slot = 0; slot < count; ++slot) {
+        const ObjectReference reference = renderer->getMaterialReference(slot);
+        Material* material = nullptr;
+        if (reference.instanceId != 0) {
+            material = static_cast<Material*>(reference.resolveChecked(Material::kClassId));
+        }
+        if (material == nullptr) {
+            material = getDefaultMaterial();
+        }
+        Shader* shader = material != nullptr ? material->getShaderOrDefault() : getDefaultShader();
+        if (shader == nullptr || shader->prepassPassIndex == -1) {
+            renderer->needsForwardLighting = 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// ---- the set ----------------------------------------------------------------------------------------------
+
+void CullingParameters::init() {
+    *this = CullingParameters();
+    worldToClipMatrix.setIdentity();
+}
+
+VisibleSet::VisibleSet()
+    : nodes(kMemLabelCulling), lightIndices(kMemLabelCulling), lightIndexOffsets(kMemLabelCulling),
+      shadowCasterIndices(kMemLabelCulling) {
+    parameters.init();
+}
+
+void VisibleSet::init() {
+    for (IndexList& list : groupLists) {
+        list.indices.clear();
+    }
+    occlusionQuery = nullptr;
+    nodes.clear();
+    activeLights.clear();
+    lightIndices.clear();
+    lightIndexOffsets.clear();
+    shadowCasterIndices.clear();
+    parameters.init();
+    cullingFreeShadowRecord(*this);
+    overrideShaderId = 0;
+    overrideTagNameId = -1;
+    hasOverrideTag = 0;
+    culled = 0;
+}
+
+void VisibleSet::destroy() {
+    for (IndexList& list : groupLists) {
+        list.free();
+    }
+    occlusionQuery = nullptr;
+    nodes.freeStorage();
+    activeLights.clear();
+    activeLights.lights.freeStorage();
+    lightIndices.freeStorage();
+    lightIndexOffsets.freeStorage();
+    shadowCasterIndices.freeStorage();
+    cullingFreeShadowRecord(*this);
+}
+
+void VisibleSet::reserveVisibleNodes(size_t n) {
+    const size_t needed = nodes.size() + n;
+    if (needed <= nodes.capacity() && nodes.ownsStorage()) {
+        return;
+    }
+    size_t capacity = nodes.capacity() < 1 ? 1 : nodes.capacity();
+    while (capacity < needed) {
+        capacity *= 2;
+    }
+    nodes.reserve(capacity);
+}
+
+// ---- the visibility pass ----------------------------------------------------------------------------------
+
+bool performCulling(CullingParameters& parameters, VisibleSet& set) {
+    RendererScene* scene = getRendererScene();
+    if (scene != nullptr) {
+        scene->lock();
+    }
+    // 1. Frustum visibility into the group lists.
+    if (scene != nullptr) {
+        SceneCullInput input;
+        input.planes = parameters.planes;
+        input.planeCount = parameters.planeCount;
+        input.cullingMask = parameters.cullingMask;
+        input.layerDistances = parameters.layerFarDistances;
+        input.layerCullMode = parameters.layerCullMode;
+        input.position = parameters.position;
+        scene->cullFrustum(input, set.groupLists[kRendererGroupScene].indices);
+    }
+    const CullingGroupInput& queued = parameters.groups[kRendererGroupQueuedDraws];
+    if (queued.count > 0 && queued.bounds != nullptr && queued.renderers != nullptr) {
+        cullingQueuedDrawsVisibility(parameters, queued, set.groupLists[kRendererGroupQueuedDraws]);
+    }
+
+    // 2. The visible nodes, and the renderers that want to hear that they are seen.
+    DynamicArray<RendererInterface*> receivers(kMemLabelCulling);
+    size_t total = 0;
+    for (const IndexList& list : set.groupLists) {
+        total += list.size();
+    }
+    set.reserveVisibleNodes(total);
+    const DynamicArray<int32_t>& sceneVisible = set.groupLists[kRendererGroupScene].indices;
+    for (int32_t handle : sceneVisible) {
+        RendererSceneEntry& entry = scene->getEntry(handle);
+        if (entry.visibilityReceiver != 0) {
+            receivers.pushBack(entry.renderer);
+        }
+        VisibleNode node;
+        node.renderer = entry.renderer;
+        set.nodes.pushBack(node);
+    }
+    for (int32_t index : set.groupLists[kRendererGroupQueuedDraws].indices) {
+        VisibleNode node;
+        node.renderer = queued.renderers[index];
+        set.nodes.pushBack(node);
+    }
+
+    // 3. Lights and shadows.
+    if (parameters.lightsAndShadows != 0) {
+        cullLightsForVisibleSet(parameters, set);
+    }
+    // 4.-5. The view-change notifications.
+    cullingSendViewChangeMessages(receivers);
+    if (scene != nullptr) {
+        scene->unlock();
+    }
+
+    // 6. Every node's copied renderer data.
+    refreshVisibleNodes(set);
+    return true;
+}
+
+void refreshVisibleNodes(VisibleSet& set) {
+    for (VisibleNode& node : set.nodes) {
+        RendererInterface* renderer = node.renderer;
+        node.worldBounds = renderer->getWorldBounds();
+        node.worldMatrix = renderer->worldMatrix;
+        node.localBounds = renderer->localBounds;
+        node.inverseUniformScale = renderer->inverseUniformScale;
+        node.transformKind = renderer->transformKind;
+    }
+}
+
+void cullLightsForVisibleSet(CullingParameters& parameters, VisibleSet& set) {
+    set.activeLights.clear();
+    set.lightIndices.clear();
+    set.lightIndexOffsets.clear();
+    set.shadowCasterIndices.clear();
+    // Without the camera record (its allocation failed) no light is culled for the set.
+    if (set.shadowCulling != nullptr) {
+        cullLightsForCamera(parameters.planes, parameters.planeCount, *set.shadowCulling, set.activeLights);
+    }
+    refreshVisibleNodes(set);
+    if (parameters.forwardLightingDataNeeded != 0) {
+        cullObjectsPerLight(set);
+    }
+    if (cullingShadowQuality() != 0) {
+        collectShadowCasterIndices(set.activeLights, set.shadowCasterIndices);
+    }
+}
+
+void cullObjectsPerLight(VisibleSet& set) {
+    set.lightIndices.clear();
+    set.lightIndexOffsets.clear();
+    set.lightIndexOffsets.reserve(set.nodes.size() + 1);
+    for (const VisibleNode& node : set.nodes) {
+        set.lightIndexOffsets.pushBack(static_cast<int32_t>(set.lightIndices.size()));
+        const RendererInterface& renderer = *node.renderer;
+        const int32_t layer = renderer.getLayer();
+        const uint32_t layerMask = layer >= 0 && layer < kLayerCount ? 1u << layer : 0u;
+        // There is no lightmap table yet, so the mixed lighting mode is off.
+        collectLightsForRenderer(set.activeLights, node.worldBounds, node.localBounds, node.worldMatrix,
+                                 node.inverseUniformScale, renderer.rendererKind, layerMask,
+                                 renderer.hasLightmap(), false, set.lightIndices);
+    }
+    set.lightIndexOffsets.pushBack(static_cast<int32_t>(set.lightIndices.size()));
+}
+
+void collectShadowCasterIndices(const ActiveLightList& activeLights, DynamicArray<int32_t>& out) {
+    out.clear();
+    for (size_t i = 0; i < activeLights.lights.size(); ++i) {
+        const ActiveLight& record = activeLights.lights[i];
+        if (record.castsShadows != 0 && record.onScreen != 0 && record.light != nullptr &&
+            record.light->hasShadows()) {
+            out.pushBack(static_cast<int32_t>(i));
+        }
+    }
+}
+
+bool needsForwardLightingData(const CullingParameters& parameters, int32_t path) {
+    if (path != kRenderPathLightPrepass) {
+        return true;
+    }
+    bool marked = false;
+    RendererScene* scene = getRendererScene();
+    for (int group = 0; group < kRendererGroupCount; ++group) {
+        const CullingGroupInput& input = parameters.groups[group];
+        for (int32_t i = 0; i < input.count; ++i) {
+            RendererInterface* renderer = nullptr;
+            if (input.renderers != nullptr) {
+                renderer = input.renderers[i];
+            } else if (group == kRendererGroupScene && scene != nullptr && scene->isValidHandle(i)) {
+                renderer = scene->getEntry(i).renderer;
+            }
+            if (renderer != nullptr && cullingMarkNeedsForward(renderer)) {
+                marked = true;
+            }
+        }
+    }
+    return marked;
+}
+
+// ---- the camera's side ------------------------------------------------------------------------------------
+
+bool Camera::cull(VisibleSet& set) {
+    CullRequest request;
+    request.camera = this;
+    request.flags = occlusionCulling ? (kCullLightsAndShadows | kCullUseOcclusion) : kCullLightsAndShadows;
+    return cullInternal(request, set);
+}
+
+bool Camera::cullWithOverride(Shader* shader, const char* tag, VisibleSet& set) {
+    CullRequest request;
+    request.camera = this;
+    request.overrideShaderId = shader != nullptr ? shader->getInstanceId() : 0;
+    request.hasTag = (tag != nullptr && tag[0] != '\0') ? 1 : 0;
+    request.overrideTagNameId = request.hasTag != 0 ? getShaderTagNameId(tag) : -1;
+    request.flags =
+        kCullEvenWhenDisabled | kCullLightsAndShadows | (occlusionCulling ? kCullUseOcclusion : 0u);
+    return cullInternal(request, set);
+}
+
+bool Camera::cullInternal(const CullRequest& request, VisibleSet& set) {
+    if (isCulling) {
+        VIREO_REPORT("A camera cull was started again while the camera is culling", kDiagnosticError,
+                     getInstanceId());
+        return false;
+    }
+    if (!isValid()) {
+        return false;
+    }
+    MessageData data;
+    sendMessage(kCameraPreCullMessage, &data);
+    Entity* entity = getEntity();
+    const bool live = entity != nullptr && entity->isActiveInHierarchy() && enabled;
+    if (!live && (request.flags & kCullEvenWhenDisabled) == 0) {
+        return false;
+    }
+    isCulling = true;
+    // No terrain module is installed that would prepare for the culling mask.
+    refreshRendererScene();
+    prepareCullingContext(request, getEffectiveRenderPath(), set);
+    if (request.overrideShaderId != 0) {
+        set.overrideShaderId = request.overrideShaderId;
+        set.overrideTagNameId = request.overrideTagNameId;
+        set.hasOverrideTag = request.hasTag;
+    } else if (Shader* shader = resolveOverrideShader()) {
+        set.overrideShaderId = shader->getInstanceId();
+        set.hasOverrideTag = overrideTag.empty() ? 0 : 1;
+        set.overrideTagNameId = set.hasOverrideTag != 0 ? getShaderTagNameId(overrideTag.c_str()) : -1;
+    } else {
+        set.overrideShaderId = 0;
+        set.overrideTagNameId = -1;
+        set.hasOverrideTag = 0;
+    }
+    // 9. The camera record of the light and shadow culling.
+    if (set.parameters.lightsAndShadows != 0) {
+        void* memory = allocateLabeled(sizeof(CameraCullingParameters), alignof(CameraCullingParameters),
+                                       kMemLabelCulling, kAllocMayFail, __FILE__, __LINE__);
+        if (memory != nullptr) {
+            auto* record = new (memory) CameraCullingParameters();
+            Shader* replacement = nullptr;
+            if (set.overrideShaderId != 0) {
+                Object* object = findObjectByInstanceId(set.overrideShaderId);
+                replacement = object != nullptr && object->getClassId() == Shader::kClassId
+                                  ? static_cast<Shader*>(object)
+                                  : nullptr;
+            }
+            const bool remembersSet = set.parameters.occlusionActive != 0 && set.occlusionQuery != nullptr;
+            computeCameraCullingParameters(*this, getPosition(), replacement, set.overrideTagNameId,
+                                           set.hasOverrideTag != 0, remembersSet ? &set : nullptr, *record);
+            cullingFreeShadowRecord(set);
+            set.shadowCulling = record;
+        }
+    }
+    const bool result = performCulling(set.parameters, set);
+    set.culled = 1;
+    isCulling = false;
+    return result;
+}
+
+void Camera::computeCullingParameters(CullingParameters& parameters) {
+    const Matrix4x4& worldToClip = getWorldToClipMatrix();
+    const Vector3 position = getPosition();
+    Plane planes[6];
+    extractFrustumPlanes(worldToClip, planes);
+    float offset;
+    if (viewImplicit) {
+        const Matrix4x4 cameraToWorld = getCameraToWorldMatrix();
+        const Vector3 f = cullingNormalizeSafe({cameraToWorld.m[8], cameraToWorld.m[9], cameraToWorld.m[10]});
+        const Vector3 n{-f.x, -f.y, -f.z};
+        planes[4] = {n, -cullingDot(n, position) - nearClip};
+        planes[5] = {f, -cullingDot(f, position) + farClip};
+        offset = -cullingDot(f, position);
+    } else {
+        offset = planes[5].d - farClip;
+    }
+    fillCullingParameters(parameters, planes, 6);
+    if (sphericalLayerCulling) {
+        std::memcpy(parameters.layerFarDistances, layerFarDistances, sizeof(layerFarDistances));
+        parameters.layerCullMode = kLayerCullSpherical;
+    } else {
+        for (int i = 0; i < kLayerCount; ++i) {
+            parameters.layerFarDistances[i] =
+                offset + (layerFarDistances[i] != 0.0f ? layerFarDistances[i] : farClip);
+        }
+        parameters.layerCullMode = kLayerCullPlanar;
+    }
+}
+
+void Camera::fillCullingParameters(CullingParameters& parameters, const Plane* planes, int32_t count) {
+    parameters.position = getPosition();
+    parameters.fieldOfView = fieldOfView;
+    parameters.orthographicHalfHeight = orthographicHalfHeight;
+    parameters.pixelHeight = static_cast<int32_t>(getScreenPixelRect(true).height);
+    if (count > kMaxCullingPlanes) {
+        count = kMaxCullingPlanes;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        parameters.planes[i] = planes[i];
+    }
+    parameters.planeCount = count;
+    parameters.layerCullMode = kLayerCullNone;
+    parameters.orthographic = orthographic ? 1 : 0;
+    parameters.cullingMask = visibleLayers;
+    parameters.worldToClipMatrix = getWorldToClipMatrix();
+    parameters.lodReferencePosition = parameters.position;
+}
+
+void Camera::computeCullingPlanesForDistance(Plane planes[6], const Matrix4x4& matrix, float distance,
+                                             float& offset, bool forceFromMatrix) {
+    extractFrustumPlanes(matrix, planes);
+    if (!viewImplicit && !forceFromMatrix) {
+        offset = planes[5].d - distance;
+        return;
+    }
+    const Matrix4x4 cameraToWorld = getCameraToWorldMatrix();
+    const Vector3 position = getPosition();
+    const Vector3 f = cullingNormalizeSafe({cameraToWorld.m[8], cameraToWorld.m[9], cameraToWorld.m[10]});
+    const Vector3 n{-f.x, -f.y, -f.z};
+    planes[4] = {n, -cullingDot(n, position) - nearClip};
+    planes[5] = {f, -cullingDot(f, position)};
+    offset = planes[5].d;
+    planes[5].d += distance;
+}
+
+void Camera::prepareCullingContext(const CullRequest& request, RenderPath path, VisibleSet& set) {
+    CullingParameters& parameters = set.parameters;
+    // No precomputed visibility exists, so occlusion never runs.
+    parameters.precomputedVisibility[0] = nullptr;
+    parameters.precomputedVisibility[1] = nullptr;
+    RendererScene* scene = getRendererScene();
+    parameters.groups[kRendererGroupScene].count = scene != nullptr ? scene->getCount() : 0;
+    parameters.groups[kRendererGroupScene].bounds = scene != nullptr ? scene->getBoundsArray() : nullptr;
+    parameters.groups[kRendererGroupQueuedDraws].renderers = queuedDraws->renderers.data();
+    parameters.groups[kRendererGroupQueuedDraws].bounds = queuedDraws->bounds.data();
+    parameters.groups[kRendererGroupQueuedDraws].count = static_cast<int32_t>(queuedDraws->renderers.size());
+    for (int i = 0; i < kRendererGroupCount; ++i) {
+        set.groupLists[i].allocate(static_cast<size_t>(parameters.groups[i].count));
+    }
+    computeCullingParameters(parameters);
+    parameters.visibleSet = &set;
+    parameters.requestValues[0] = request.requestValues[0];
+    parameters.requestValues[1] = request.requestValues[1];
+    parameters.occlusionActive = 0;
+    parameters.occlusionWithStaticData[0] = 0;
+    parameters.occlusionWithStaticData[1] = 0;
+    parameters.lightsAndShadows = (request.flags & kCullLightsAndShadows) != 0 ? 1 : 0;
+    // There is no lightmap table yet: a forward camera has no lightmaps.
+    parameters.forwardWithoutLightmaps = path == kRenderPathForward ? 1 : 0;
+    parameters.forwardLightingDataNeeded = needsForwardLightingData(parameters, path) ? 1 : 0;
+    parameters.renderPath = path;
+    parameters.lodSelection = nullptr;
+    parameters.lodSelectionCount = 0;
+}
+
+} // namespace vireo

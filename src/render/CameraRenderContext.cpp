@@ -1,0 +1,356 @@
+#include "render/CameraRenderContext.h"
+
+#include "core/log/Log.h"
+#include "core/memory/MemoryManager.h"
+#include "core/time/Clock.h"
+#include "gfx/device/DeviceGlobals.h"
+#include "gfx/device/GraphicsCaps.h"
+#include "gfx/device/GraphicsDevice.h"
+#include "gfx/device/RenderTargetPool.h"
+#include "math/ModuleInterfaceSlots.h"
+#include "render/Camera.h"
+#include "render/CameraCulling.h"
+#include "render/CameraRendering.h"
+#include "render/OverrideShaderRendering.h"
+#include "render/RenderPaths.h"
+#include "world/entities/Component.h"
+#include "world/entities/Entity.h"
+
+namespace vireo {
+
+CameraRenderContext::CameraRenderContext(Camera* owner)
+    : camera(owner), self(this), opaqueItems(kMemLabelRenderQueue), transparentItems(kMemLabelRenderQueue) {
+    viewMatrix.setIdentity();
+}
+
+CameraRenderContext::~CameraRenderContext() {
+    imageEffects.opaqueEffects.freeStorage();
+    imageEffects.effects.freeStorage();
+    transparentItems.freeStorage();
+    opaqueItems.freeStorage();
+}
+
+CameraRenderContext* createCameraRenderContext(Camera* camera) {
+    return VIREO_NEW(CameraRenderContext, kMemLabelNewDelete, camera);
+}
+
+void destroyCameraRenderContext(CameraRenderContext* context) {
+    if (context == nullptr) {
+        return;
+    }
+    VIREO_DELETE(context, kMemLabelNewDelete);
+}
+
+void CameraRenderContext::prepare(bool skipQueued, bool overrideShader) {
+    viewMatrix = camera->getWorldToCameraMatrix();
+    cameraPosition = camera->getPosition();
+    const Rect rect = camera->getRenderRect();
+    targetRect[0] = rect.x;
+    targetRect[1] = rect.y;
+    targetRect[2] = rect.width;
+    targetRect[3] = rect.height;
+    switch (camera->transparentSortRule) {
+    case 1:
+        sortOrthographic = 0;
+        break;
+    case 2:
+        sortOrthographic = 1;
+        break;
+    default:
+        sortOrthographic = camera->orthographic ? 1 : 0;
+        break;
+    }
+    skipQueuedRenderables = skipQueued ? 1 : 0;
+    hasOverrideShader = overrideShader ? 1 : 0;
+    opaqueItems.clear();
+    transparentItems.clear();
+    temporaryTargetCount = 0;
+}
+
+void CameraRenderContext::render(RenderPath path, VisibleSet& set, bool skipQueued) {
+    GraphicsDevice* device = getGraphicsDevice();
+    if (device == nullptr) {
+        return;
+    }
+    // 1.-2.
+    visibleSet = &set;
+    shadowCullData = set.shadowCulling;
+    const bool savedWireframe = device->getWireframe();
+    const bool batchKeys = areRenderQueueBatchKeysEnabled();
+    // 3.-4.
+    prepare(skipQueued, set.overrideShaderId != 0);
+    RenderQueueBuildInput input;
+    input.viewMatrix = viewMatrix;
+    input.cameraPosition = cameraPosition;
+    input.sortOrthographic = sortOrthographic != 0;
+    input.batchKeysEnabled = batchKeys;
+    buildRenderQueueItems(input, set, opaqueItems, transparentItems);
+    // 5.-7.
+    const bool isLinear = getActiveColorSpace() == 1;
+    queueRangeStart = kOpaqueRangeStart;
+    queueRangeEnd = kTransparentRangeStart;
+    LightPrepassOutputs prepass;
+    if (path == kRenderPathLightPrepass) {
+        DrawRecordArray fallback(kMemLabelRenderQueue);
+        renderLightPrepassRange(*this, opaqueItems, fallback, prepass);
+        if (!fallback.empty()) {
+            renderForwardRange(*this, fallback, true, true, isLinear, true);
+            if (prepass.depthNormalsTarget != nullptr &&
+                (camera->depthTextureFlags & kCameraDepthNormalsTexture) != 0) {
+                renderFallbackIntoDepthNormals(*this, prepass.depthNormalsTarget, fallback);
+            }
+        }
+        fallback.freeStorage();
+    } else if (path == kRenderPathForward) {
+        renderForwardRange(*this, opaqueItems, true, false, isLinear, true);
+    } else {
+        renderPerVertexRange(*this, opaqueItems, true, isLinear, true);
+    }
+    // 8. The sky.
+    device->setSRGBWrite(isLinear);
+    camera->drawSkyIfSkybox();
+    device->setSRGBWrite(false);
+    // 9.-10. The image effects between the ranges.
+    RenderTargetTexture* target = camera->resolveTargetTexture();
+    runImageEffects(target, true);
+    // 11.-12.
+    queueRangeStart = kTransparentRangeStart;
+    queueRangeEnd = kTransparentRangeEnd;
+    if (path == kRenderPathForward || path == kRenderPathLightPrepass) {
+        renderForwardRange(*this, transparentItems, false, false, isLinear, false);
+    } else {
+        renderPerVertexRange(*this, transparentItems, false, isLinear, false);
+    }
+    // 13. Only the light pre-pass makes depth targets.
+    addItemsToDepthTextures(*this, prepass.depthTarget, prepass.depthNormalsTarget, transparentItems,
+                            prepass.depthTargetActive, false, 0);
+    // 14.
+    visibleSet = nullptr;
+    shadowCullData = nullptr;
+    device->setWireframe(savedWireframe);
+}
+
+namespace {
+
+int32_t cameraRenderContextComponentIndex(const Component* object) {
+    Entity* entity = object != nullptr ? object->getEntity() : nullptr;
+    return entity != nullptr ? entity->indexOfComponent(object) : -1;
+}
+
+} // namespace
+
+void ImageEffectChainState::addEffect(const ImageEffectEntry& entry) {
+    DynamicArray<ImageEffectEntry>& list = entry.opaqueStage ? opaqueEffects : effects;
+    const int32_t k = cameraRenderContextComponentIndex(entry.object);
+    size_t position = 0;
+    for (size_t i = list.size(); i > 0; --i) {
+        if (cameraRenderContextComponentIndex(list[i - 1].object) <= k) {
+            position = i;
+            break;
+        }
+    }
+    list.pushBack(entry);
+    for (size_t i = list.size() - 1; i > position; --i) {
+        list[i] = list[i - 1];
+    }
+    list[position] = entry;
+}
+
+void ImageEffectChainState::removeEffect(Component* object, ImageEffectCallback callback) {
+    for (DynamicArray<ImageEffectEntry>* list : {&opaqueEffects, &effects}) {
+        size_t kept = 0;
+        for (size_t i = 0; i < list->size(); ++i) {
+            const ImageEffectEntry& entry = (*list)[i];
+            if (entry.object == object && entry.callback == callback) {
+                continue;
+            }
+            (*list)[kept++] = entry;
+        }
+        list->resize(kept);
+    }
+}
+
+bool CameraRenderContext::addTemporaryTarget(RenderTargetTexture* target) {
+    if (temporaryTargetCount >= kMaxCameraTemporaryTargets) {
+        VIREO_REPORT("A camera holds more than eight temporary render targets", kDiagnosticError,
+                     camera != nullptr ? camera->getInstanceId() : 0);
+        return false;
+    }
+    temporaryTargets[temporaryTargetCount++] = target;
+    return true;
+}
+
+void CameraRenderContext::releaseTemporaryTargets() {
+    RenderTargetPool* pool = getRenderTargetPool();
+    for (int32_t i = 0; i < temporaryTargetCount; ++i) {
+        if (pool != nullptr) {
+            pool->releaseTemporary(temporaryTargets[i]);
+        }
+        temporaryTargets[i] = nullptr;
+    }
+    temporaryTargetCount = 0;
+    if (pool != nullptr) {
+        pool->endOfUse();
+    }
+}
+
+RenderTargetTexture* CameraRenderContext::beginImageEffects(bool effectsTarget, bool opaqueStage) {
+    if (imageEffects.isEmpty() || !camera->rendersDirectlyToBackBuffer(effectsTarget)) {
+        return nullptr;
+    }
+    RenderTargetTexture* target = nullptr;
+    if (opaqueStage) {
+        target = imageEffects.opaqueEffects.empty() ? nullptr : imageEffects.opaqueStageTarget;
+    } else {
+        target = imageEffects.selectedTarget;
+    }
+    if (target == nullptr) {
+        return nullptr;
+    }
+    if (GraphicsDevice* device = getGraphicsDevice()) {
+        device->markBoundSurfacesUndefined();
+    }
+    PixelRect rect = roundRectToPixels(camera->getScreenPixelRect(false));
+    if (rect.width > target->width) {
+        rect.width = target->width;
+    }
+    if (rect.height > target->height) {
+        rect.height = target->height;
+    }
+    target->activeRect[0] = rect.x;
+    target->activeRect[1] = rect.y;
+    target->activeRect[2] = rect.width;
+    target->activeRect[3] = rect.height;
+    RenderTargetTexture::setActive(target, 0, -1, 0);
+    return target;
+}
+
+void CameraRenderContext::runImageEffects(RenderTargetTexture* renderTarget, bool opaqueStage) {
+    const bool effectsTarget = camera->usesIntermediateTargetForEffects();
+    beginImageEffects(effectsTarget, opaqueStage);
+    const bool active = !imageEffects.isEmpty() && camera->rendersDirectlyToBackBuffer(effectsTarget);
+    // The chain's stages run here once image effects exist; without an active chain the camera's current
+    // render texture is the chain's selected target.
+    if (opaqueStage && !active) {
+        imageEffects.selectedTarget = camera->currentTarget;
+    }
+    (void)renderTarget;
+}
+
+void beginFrameScope(FrameScope& scope) {
+    scope.valid = true;
+    scope.openedFrame = false;
+    GraphicsDevice* device = getGraphicsDevice();
+    if (device == nullptr) {
+        scope.valid = false;
+        return;
+    }
+    if (device->inFrame == 0) {
+        device->beginFrame();
+        scope.valid = device->isValidState();
+        scope.openedFrame = true;
+    }
+}
+
+void endFrameScope(FrameScope& scope) {
+    if (scope.openedFrame) {
+        if (GraphicsDevice* device = getGraphicsDevice()) {
+            device->endFrame();
+        }
+    }
+    scope.openedFrame = false;
+}
+
+void clearCameraRectWithScissor(Camera& camera, uint32_t clearFlags, const ColorRGBA& color,
+                                const Rect& rect) {
+    (void)camera;
+    GraphicsDevice* device = getGraphicsDevice();
+    if (device == nullptr) {
+        return;
+    }
+    PixelRect pixels = roundRectToPixels(rect);
+    convertViewportToDeviceOrigin(*device, pixels);
+    device->setScissorRect(pixels.x, pixels.y, pixels.width, pixels.height);
+    const bool timed = device->areFrameStatsRunning();
+    const uint64_t start = timed ? getHighResolutionTicks() : 0;
+    clearRenderTarget(clearFlags, color, 1.0f, 0);
+    if (timed) {
+        device->frameStats.batchTicks += getHighResolutionTicks() - start;
+    }
+    device->disableScissor();
+}
+
+void computeLayerFarDistances(const Camera& camera, float out[32], float offset) {
+    for (int i = 0; i < 32; ++i) {
+        out[i] =
+            offset + (camera.layerFarDistances[i] != 0.0f ? camera.layerFarDistances[i] : camera.farClip);
+    }
+}
+
+namespace {
+
+// Binds the target's colour surface with the depth surface of the camera's active target.
+void cameraRenderContextBindWithCameraDepth(GraphicsDevice& device, Camera& camera,
+                                            RenderTargetTexture& target) {
+    if (!target.hasSurfaces()) {
+        target.create();
+    }
+    RenderTargetTexture* active = camera.currentTarget;
+    RenderSurfaceHandle color = target.colorSurface;
+    RenderSurfaceHandle depth = active != nullptr ? active->depthSurface : device.getBackBufferDepthSurface();
+    device.setRenderTargets(1, &color, depth, 0, -1, 0);
+    device.activeRenderTarget = &target;
+}
+
+// Draws the items with an override shader and the depth shaders' tag into the bound target.
+void cameraRenderContextDrawWithOverride(DrawRecordArray& items, Shader* shader) {
+    renderItemsWithOverrideShader(items, shader, kDepthTextureOverrideTag);
+}
+
+} // namespace
+
+void renderFallbackIntoDepthNormals(CameraRenderContext& context, RenderTargetTexture* depthNormalsTarget,
+                                    DrawRecordArray& items) {
+    GraphicsDevice* device = getGraphicsDevice();
+    Shader* shader = getDepthNormalsTextureShader();
+    if (device == nullptr || depthNormalsTarget == nullptr || shader == nullptr) {
+        return;
+    }
+    cameraRenderContextBindWithCameraDepth(*device, *context.camera, *depthNormalsTarget);
+    cameraRenderContextDrawWithOverride(items, shader);
+    context.camera->setupRender(kCameraRenderActivateTarget);
+}
+
+void addItemsToDepthTextures(CameraRenderContext& context, RenderTargetTexture* depthTarget,
+                             RenderTargetTexture* depthNormalsTarget, DrawRecordArray& items,
+                             bool depthTargetActive, bool skipDepth, int32_t restoreFlagsChoice) {
+    GraphicsDevice* device = getGraphicsDevice();
+    if (device == nullptr || depthTarget == nullptr || items.empty()) {
+        return;
+    }
+    Camera& camera = *context.camera;
+    const uint32_t restoreFlags = restoreFlagsChoice != 0
+                                      ? kCameraRenderActivateTarget
+                                      : (kCameraRenderActivateTarget | kCameraRenderSecondEffectTarget);
+    if (!skipDepth && getGraphicsCaps().hasDepthTextures != 0 &&
+        (camera.depthTextureFlags & kCameraDepthTexture) != 0) {
+        if (Shader* shader = getDepthTextureShader()) {
+            if (depthTargetActive) {
+                RenderTargetTexture::setActive(depthTarget, 0, -1, 0);
+            } else {
+                cameraRenderContextBindWithCameraDepth(*device, camera, *depthTarget);
+            }
+            cameraRenderContextDrawWithOverride(items, shader);
+            camera.setupRender(restoreFlags);
+        }
+    }
+    if (depthNormalsTarget != nullptr && (camera.depthTextureFlags & kCameraDepthNormalsTexture) != 0) {
+        if (Shader* shader = getDepthNormalsTextureShader()) {
+            cameraRenderContextBindWithCameraDepth(*device, camera, *depthNormalsTarget);
+            cameraRenderContextDrawWithOverride(items, shader);
+            camera.setupRender(restoreFlags);
+        }
+    }
+}
+
+} // namespace vireo

@@ -1,0 +1,189 @@
+#include "render/RendererAnimationBindings.h"
+
+#include "core/names/NameId.h"
+#include "gfx/device/MaterialPropertyBlock.h"
+#include "math/ModuleInterfaceSlots.h"
+#include "render/Renderer.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace vireo {
+
+namespace {
+
+constexpr uint32_t kRendererBindingHashMask = 0x0FFFFFFFu;
+
+float rendererBindingGammaToLinear(float x) {
+    if (x <= 0.04045f) {
+        return x / 12.92f;
+    }
+    if (x < 1.0f) {
+        return std::pow((x + 0.055f) / 1.055f, 2.4f);
+    }
+    return std::pow(x, 2.4f);
+}
+
+// The interned id of the property whose name hash is in the attribute's low 28 bits.
+int32_t rendererBindingPropertyNameId(uint32_t attribute) {
+    NameId name;
+    name.findByNameHash(attribute & kRendererBindingHashMask);
+    return name.id;
+}
+
+MaterialPropertyEntry* rendererBindingFindEntry(MaterialPropertyBlock& block, int32_t nameId) {
+    for (MaterialPropertyEntry& entry : block.entries) {
+        if (entry.nameId == nameId) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+float rendererBindingWordToFloat(uint32_t word) {
+    float value;
+    std::memcpy(&value, &word, sizeof(value));
+    return value;
+}
+
+uint32_t rendererBindingFloatToWord(float value) {
+    uint32_t word;
+    std::memcpy(&word, &value, sizeof(word));
+    return word;
+}
+
+} // namespace
+
+bool MaterialSlotBinding::parseAttribute(const char* name, uint32_t& attribute) {
+    const size_t prefixLength = sizeof(kMaterialSlotBindingPrefix) - 1;
+    if (name == nullptr || std::strncmp(name, kMaterialSlotBindingPrefix, prefixLength) != 0) {
+        return false;
+    }
+    const char* open = std::strchr(name, '[');
+    if (open == nullptr || std::strchr(open, ']') == nullptr) {
+        return false;
+    }
+    const char* digits = open + 1;
+    if (*digits < '0' || *digits > '9') {
+        return false;
+    }
+    uint64_t slot = 0;
+    for (; *digits >= '0' && *digits <= '9'; ++digits) {
+        slot = slot * 10 + static_cast<uint64_t>(*digits - '0');
+        if (slot > 0x7FFFFFFFu) {
+            return false;
+        }
+    }
+    attribute = static_cast<uint32_t>(slot);
+    return true;
+}
+
+ObjectReference MaterialSlotBinding::read(Renderer& renderer, uint32_t attribute) {
+    if (attribute < static_cast<uint32_t>(renderer.getMaterialCount())) {
+        return renderer.getMaterialReference(static_cast<int32_t>(attribute));
+    }
+    return ObjectReference();
+}
+
+void MaterialSlotBinding::write(Renderer& renderer, uint32_t attribute, const ObjectReference& value) {
+    if (attribute < static_cast<uint32_t>(renderer.getMaterialCount())) {
+        renderer.setMaterialAt(value, static_cast<int32_t>(attribute));
+    }
+}
+
+bool MaterialPropertyBinding::parseAttribute(const char* name, uint32_t& attribute) {
+    const size_t prefixLength = sizeof(kMaterialPropertyBindingPrefix) - 1;
+    if (name == nullptr || std::strncmp(name, kMaterialPropertyBindingPrefix, prefixLength) != 0) {
+        return false;
+    }
+    const char* property = name + prefixLength;
+    const char* dot = std::strchr(property, '.');
+    const size_t nameLength = dot != nullptr ? static_cast<size_t>(dot - property) : std::strlen(property);
+    if (nameLength == 0 || nameLength > 255) {
+        return false;
+    }
+    char text[256];
+    std::memcpy(text, property, nameLength);
+    text[nameLength] = '\0';
+    uint32_t kind = kPropertyAttributeFloat;
+    uint32_t component = 0;
+    if (dot != nullptr) {
+        if (dot[1] == '\0' || dot[2] != '\0') {
+            return false;
+        }
+        static const char kComponents[] = "xyzwrgba";
+        const char* found = std::strchr(kComponents, dot[1]);
+        if (found == nullptr) {
+            return false;
+        }
+        const auto index = static_cast<uint32_t>(found - kComponents);
+        component = index & 3u;
+        kind = index < 4 ? kPropertyAttributeVectorComponent : kPropertyAttributeColorComponent;
+    }
+    // Interned so that the bound code can be turned back into the property's name id.
+    (void)NameId(text);
+    attribute = (nameHash28(text) & kRendererBindingHashMask) | component << 28 | kind << 30;
+    return true;
+}
+
+float MaterialPropertyBinding::read(Renderer& renderer, uint32_t attribute) {
+    const int32_t nameId = rendererBindingPropertyNameId(attribute);
+    const uint32_t kind = attribute >> 30;
+    const uint32_t component = kind == kPropertyAttributeFloat ? 0u : (attribute >> 28 & 3u);
+    if (renderer.propertyBlock != nullptr) {
+        if (MaterialPropertyEntry* entry = rendererBindingFindEntry(*renderer.propertyBlock, nameId)) {
+            if (static_cast<int32_t>(component) < entry->valueCount) {
+                const size_t index = static_cast<size_t>(entry->valueIndex) + component;
+                if (index < renderer.propertyBlock->values.size()) {
+                    return rendererBindingWordToFloat(renderer.propertyBlock->values[index]);
+                }
+            }
+        }
+    }
+    // Materials keep no animated property values of their own yet: nothing answers.
+    return 0.0f;
+}
+
+void MaterialPropertyBinding::write(Renderer& renderer, uint32_t attribute, float value) {
+    const int32_t nameId = rendererBindingPropertyNameId(attribute);
+    const uint32_t kind = attribute >> 30;
+    const uint32_t component = kind == kPropertyAttributeFloat ? 0u : (attribute >> 28 & 3u);
+    if (kind == kPropertyAttributeColorComponent && getActiveColorSpace() == 1) {
+        value = rendererBindingGammaToLinear(value);
+    }
+    MaterialPropertyBlock& block = renderer.getOrCreatePropertyBlock();
+    const int32_t columns = kind == kPropertyAttributeFloat ? 1 : 4;
+    MaterialPropertyEntry* entry = rendererBindingFindEntry(block, nameId);
+    if (entry != nullptr && entry->valueCount < columns) {
+        // A float property written as a vector component: it moves to a four-column entry.
+        const uint32_t first = block.values[static_cast<size_t>(entry->valueIndex)];
+        entry->valueIndex = static_cast<int32_t>(block.values.size());
+        entry->valueCount = columns;
+        entry->type = kPropertyBlockVectorType;
+        block.values.pushBack(first);
+        for (int32_t i = 1; i < columns; ++i) {
+            block.values.pushBack(0u);
+        }
+    }
+    if (entry == nullptr) {
+        MaterialPropertyEntry added;
+        added.nameId = nameId;
+        added.type = columns == 1 ? kPropertyBlockFloatType : kPropertyBlockVectorType;
+        added.valueIndex = static_cast<int32_t>(block.values.size());
+        added.valueCount = columns;
+        block.entries.pushBack(added);
+        for (int32_t i = 0; i < columns; ++i) {
+            block.values.pushBack(0u);
+        }
+        entry = &block.entries[block.entries.size() - 1];
+    }
+    block.values[static_cast<size_t>(entry->valueIndex) + component] = rendererBindingFloatToWord(value);
+    renderer.updatePropertyBlockHash();
+}
+
+uint32_t MaterialPropertyBinding::getReportedAttribute(uint32_t attribute) {
+    const auto nameId = static_cast<uint32_t>(rendererBindingPropertyNameId(attribute));
+    return (attribute & ~kRendererBindingHashMask) | (nameId & kRendererBindingHashMask);
+}
+
+} // namespace vireo

@@ -1,0 +1,166 @@
+#pragma once
+// Light: the component that lights a scene, and the global light list. Every active light sits in one
+// intrusive circular list (enabled in an active entity: between onEnable and onDisable); the camera's
+// culling walks it once per camera render. The light keeps its settings and the values derived from them
+// that culling reads every frame: the cached world position and world-to-local matrix of its transform and
+// the spot cone values.
+
+#include "math/Color.h"
+#include "math/Matrix4x4.h"
+#include "math/Vector.h"
+#include "world/EnableableComponent.h"
+
+#include <cstdint>
+
+namespace vireo {
+
+// LightType.
+inline constexpr int32_t kLightSpot = 0;
+inline constexpr int32_t kLightDirectional = 1;
+inline constexpr int32_t kLightPoint = 2;
+inline constexpr int32_t kLightArea = 3;
+
+// Render modes: automatic, always per pixel, never per pixel (and never the main light).
+inline constexpr int32_t kLightRenderAutomatic = 0;
+inline constexpr int32_t kLightRenderPerPixel = 1;
+inline constexpr int32_t kLightRenderNotPerPixel = 2;
+
+// Bake modes (they count only while the light is baked).
+inline constexpr int32_t kBakeRealtimeOnly = 0;
+inline constexpr int32_t kBakeMixed = 1;
+inline constexpr int32_t kBakeOnly = 2;
+
+// Shadow types: 0 none; any other value means shadows are on (2 soft).
+inline constexpr int32_t kLightShadowsNone = 0;
+inline constexpr int32_t kLightShadowsHard = 1;
+inline constexpr int32_t kLightShadowsSoft = 2;
+
+inline constexpr float kDefaultLightRange = 10.0f;
+inline constexpr float kDefaultSpotAngle = 30.0f;
+inline constexpr float kMaxSpotAngle = 179.0f;
+inline constexpr float kMaxLightIntensity = 8.0f;
+inline constexpr float kDefaultShadowBias = 0.05f;
+inline constexpr float kDefaultShadowSoftness = 4.0f;
+// The least spot size (range and angle) and point range a light needs to be rendered.
+inline constexpr float kMinSpotSize = 0.001f;
+inline constexpr float kMinPointRange = 0.001f;
+
+struct LightShadowSettings {
+    void setDefaults();
+
+    int32_t type = kLightShadowsNone;
+    // -1: the current quality level's shadow resolution.
+    int32_t resolution = -1;
+    float strength = 1.0f;
+    float bias = kDefaultShadowBias;
+    float softness = kDefaultShadowSoftness;
+    float softnessFade = 1.0f;
+};
+
+// The links of the light list. The list's head is a node too, so an empty list points at itself.
+struct LightListNode {
+    LightListNode* listPrev = nullptr;
+    LightListNode* listNext = nullptr;
+};
+
+class Light;
+
+class LightList : public LightListNode {
+public:
+    LightList() {
+        listPrev = this;
+        listNext = this;
+    }
+    // Unlinks the light when it is linked, then links it just before the head (the end of the walk).
+    // The head itself is ignored.
+    void moveToEnd(Light* light);
+    // Unlinks the light (its links become null) and clears the cursor when it holds the light.
+    void remove(Light* light);
+    // Detaches every light (their links become null).
+    void detachAll();
+    bool isEmpty() const { return listNext == this; }
+    int32_t count() const;
+
+    // Walks run from listNext until they reach the head again.
+    static Light* lightOf(LightListNode* node);
+
+    Light* cursor = nullptr;
+};
+
+class Light : public EnableableComponent, public LightListNode {
+public:
+    static constexpr int32_t kClassId = 108;
+    static constexpr char kClassName[] = "Light";
+
+    Light(MemoryLabel label, ObjectCreationMode mode);
+    // Unlinks the light from the light list first.
+    ~Light() override;
+    int32_t getClassId() const override { return kClassId; }
+    static Object* create(MemoryLabel label, ObjectCreationMode mode);
+
+    void reset() override;
+    void onEnable() override;
+    void onDisable() override;
+    // The cached transform values and everything derived from them.
+    void onTransformChanged();
+    void refreshDerived();
+
+    void setType(int32_t value);
+    void setColor(const ColorRGBA& value) { color = value; }
+    // Clamped to [0, kMaxLightIntensity].
+    void setIntensity(float value);
+    // Values not above the floor store 0.
+    void setRange(float value);
+    // Kept in [1, kMaxSpotAngle].
+    void setSpotAngle(float value);
+    void setCullingMask(uint32_t value) { cullingMask = value; }
+    void setShadowType(int32_t value) { shadows.type = value; }
+    void setRenderMode(int32_t value);
+    void setIsBaked(bool value) { isBaked = value; }
+    void setBakeMode(int32_t value) { bakeMode = value; }
+
+    // 2 for an area light, else the bake mode while baked, else 0.
+    int32_t getEffectiveBakeMode() const;
+    // A spot light needs range and angle of at least kMinSpotSize, a point light a range of at least
+    // kMinPointRange; directional and area lights always pass.
+    bool isUsableForRendering() const;
+    bool hasShadows() const { return shadows.type != kLightShadowsNone; }
+
+    // cos(h) / sin(h) and 1 / cos(h) of half the spot angle.
+    void updateSpotValues();
+
+    Matrix4x4 worldToLocal;
+    Vector3 worldPosition{0.0f, 0.0f, 0.0f};
+    LightShadowSettings shadows;
+    ColorRGBA color{1.0f, 1.0f, 1.0f, 1.0f};
+    uint32_t cullingMask = 0xffffffffu;
+    float intensity = 1.0f;
+    float range = kDefaultLightRange;
+    float spotAngle = kDefaultSpotAngle;
+    float cookieSize = kDefaultLightRange;
+    float spotCotangent = 0.0f;
+    float spotInverseCosine = 0.0f;
+    int32_t renderMode = kLightRenderAutomatic;
+    int32_t bakeMode = kBakeMixed;
+    int32_t type = kLightPoint;
+    bool drawSprite = false;
+    bool isBaked = false;
+
+private:
+    void refreshTransformValues();
+};
+
+// The process-wide light list: null before createLightList and after destroyLightList.
+LightList* getLightList();
+// Leaves the global null when the allocation fails.
+void createLightList();
+void destroyLightList();
+
+// Registers class 108 (class 8 first when missing).
+void registerLightClassRecord();
+// The transform-changed handler of class 108.
+void registerLightMessageHandlers();
+// The class callbacks of class 108: the record, the handlers, and the light list's life.
+void registerLightClass();
+
+} // namespace vireo

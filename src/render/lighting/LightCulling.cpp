@@ -1,0 +1,491 @@
+#include "render/lighting/LightCulling.h"
+
+#include "core/log/Log.h"
+#include "math/Frustum.h"
+#include "render/Camera.h"
+#include "render/lighting/Light.h"
+#include "resources/settings/GraphicsQualityLevels.h"
+
+#include <cmath>
+#include <limits>
+
+namespace vireo {
+
+namespace {
+
+constexpr float kLightCullingInfinity = std::numeric_limits<float>::infinity();
+
+Vector3 lightCullingNormalizeSafe(const Vector3& v) {
+    const float length = std::sqrt(dotVector3(v, v));
+    if (!(length > 1e-5f)) {
+        return {0.0f, 0.0f, 0.0f};
+    }
+    return v / length;
+}
+
+// 0 when the centre is inside every plane, else the smallest distance by which it lies outside one.
+float lightCullingOutsideDistance(const Vector3& center, const Plane* planes, int32_t planeCount) {
+    float x = 0.0f;
+    bool outside = false;
+    for (int32_t i = 0; i < planeCount; ++i) {
+        const float distance = dotVector3(planes[i].normal, center) + planes[i].d;
+        if (distance < 0.0f) {
+            const float away = -distance;
+            if (!outside || away < x) {
+                x = away;
+            }
+            outside = true;
+        }
+    }
+    return x;
+}
+
+bool lightCullingBoxesOverlap(const CenterExtentBox& a, const CenterExtentBox& b) {
+    return std::fabs(a.center.x - b.center.x) < a.extent.x + b.extent.x &&
+           std::fabs(a.center.y - b.center.y) < a.extent.y + b.extent.y &&
+           std::fabs(a.center.z - b.center.z) < a.extent.z + b.extent.z;
+}
+
+Matrix4x4 lightCullingLocalToWorld(const Light& light) {
+    Matrix4x4 out;
+    if (!invertAffineMatrix4x4(light.worldToLocal, out)) {
+        out.setIdentity();
+    }
+    return out;
+}
+
+struct LightCullingContext {
+    Vector3 forward;
+    float d;
+    float farClip;
+    uint32_t cullingMask;
+    bool shadowsPossible;
+};
+
+struct LightCullingSphere {
+    Vector3 center;
+    float radius;
+};
+
+void lightCullingFillCommon(const Light& light, ActiveLight& record) {
+    record.light = const_cast<Light*>(&light);
+    record.bakeMode = light.getEffectiveBakeMode();
+    record.cullingMask = light.cullingMask;
+    // Cookies are not resolved yet: no light has one.
+    record.hasCookie = 0;
+    record.renderMode = light.renderMode;
+    record.type = light.type;
+}
+
+void lightCullingFillActiveLight(const LightCullingContext& context,
+                                 const CameraCullingParameters& cameraData, const LightCullingSphere& sphere,
+                                 const Rect& rect, bool onScreen, float fade, const Light& light,
+                                 ActiveLight& record) {
+    const Matrix4x4 localToWorld = lightCullingLocalToWorld(light);
+    const float scaledNear = cameraData.nearClip * kNearPlaneFactor;
+    const float scaledFar = context.farClip * kFarPlaneFactor;
+    const float c = dotVector3(context.forward, sphere.center) + context.d;
+    const float r = sphere.radius;
+    lightCullingFillCommon(light, record);
+    record.screenRect = rect;
+    record.onScreen = onScreen ? 1 : 0;
+    record.offScreen = onScreen ? 0 : 1;
+    record.fade = fade;
+    float minimumDepth;
+    if (light.type == kLightPoint) {
+        record.bounds = {sphere.center, {r, r, r}};
+        const float e = r * kDepthMarginFactor;
+        record.crossesNearPlane = scaledNear >= c - e ? 1 : 0;
+        record.crossesFarPlane = c + e >= scaledFar ? 1 : 0;
+        minimumDepth = c - r;
+    } else {
+        Vector3 corners[5];
+        computePyramidCorners(light.range, light.spotCotangent, localToWorld, corners);
+        float lowest = kLightCullingInfinity;
+        float highest = -kLightCullingInfinity;
+        MinMaxBox box{corners[0], corners[0]};
+        for (const Vector3& p : corners) {
+            const float depth = dotVector3(context.forward, p) + context.d;
+            lowest = depth < lowest ? depth : lowest;
+            highest = depth > highest ? depth : highest;
+            box.min = {std::fmin(box.min.x, p.x), std::fmin(box.min.y, p.y), std::fmin(box.min.z, p.z)};
+            box.max = {std::fmax(box.max.x, p.x), std::fmax(box.max.y, p.y), std::fmax(box.max.z, p.z)};
+        }
+        record.crossesNearPlane = scaledNear >= lowest ? 1 : 0;
+        record.crossesFarPlane = highest >= scaledFar ? 1 : 0;
+        minimumDepth = lowest > c - r ? lowest : c - r;
+        if (minimumDepth > context.farClip) {
+            record.onScreen = 0;
+            record.screenRect = {0.0f, 0.0f, 0.0f, 0.0f};
+        }
+        record.bounds.fromMinMax(box);
+    }
+    record.castsShadows = context.shadowsPossible && cameraData.shadowDistance > minimumDepth ? 1 : 0;
+    if (record.castsShadows != 0 && cameraData.useShadowSphere != 0) {
+        const Vector3 between = sphere.center - cameraData.shadowSphereCenter;
+        const float reach = r + cameraData.shadowSphereRadius;
+        if (dotVector3(between, between) > reach * reach) {
+            record.castsShadows = 0;
+        }
+    }
+    if (record.bakeMode == kBakeMixed && record.castsShadows == 0) {
+        record.onScreen = 0;
+        record.screenRect = {0.0f, 0.0f, 0.0f, 0.0f};
+    }
+}
+
+bool lightCullingLightsRenderer(const ActiveLight& record, uint32_t layerMask, bool isLightmapped,
+                                bool mixedLightingMode) {
+    if (isLightmapped && record.bakeMode == kBakeMixed && !mixedLightingMode) {
+        return false;
+    }
+    return (record.cullingMask & layerMask) != 0;
+}
+
+} // namespace
+
+// ---- the camera record ------------------------------------------------------------------------------------
+
+void computeCameraCullingParameters(Camera& camera, const Vector3& position, Shader* replacementShader,
+                                    int32_t replacementTag, bool useReplacementTag, void* sceneCullingData,
+                                    CameraCullingParameters& out) {
+    out = CameraCullingParameters();
+    out.camera = &camera;
+    out.position = position;
+    const Matrix4x4 cameraToWorld = camera.getCameraToWorldMatrix();
+    out.forward = -lightCullingNormalizeSafe({cameraToWorld.m[8], cameraToWorld.m[9], cameraToWorld.m[10]});
+    float shadowRange = kDefaultShadowRange;
+    if (const GraphicsQualityLevels* levels = getGraphicsQualityLevels()) {
+        shadowRange = levels->currentShadowRange();
+    }
+    out.shadowDistance = camera.farClip < shadowRange ? camera.farClip : shadowRange;
+    out.nearClip = camera.nearClip;
+    out.farClip = camera.farClip;
+    const Rect pixels = camera.getScreenPixelRect(true);
+    out.screenWidth = pixels.width;
+    out.screenHeight = pixels.height;
+    out.cameraViewProjection = camera.getWorldToClipMatrix();
+    float shadowOffset = 0.0f;
+    camera.computeCullingPlanesForDistance(out.shadowPlanes, out.cameraViewProjection, out.shadowDistance,
+                                           shadowOffset, false);
+    camera.computeCullingPlanesForDistance(out.viewPlanes, out.cameraViewProjection, camera.farClip,
+                                           out.farPlaneOffset, false);
+    out.shadowDistanceRatio = camera.farClip != 0.0f ? out.shadowDistance / camera.farClip : 0.0f;
+    for (int i = 0; i < 32; ++i) {
+        out.layerCullDistances[i] = camera.layerFarDistances[i];
+    }
+    out.sphericalLayerCulling = camera.sphericalLayerCulling ? 1 : 0;
+    out.sceneCullingData = sceneCullingData;
+    out.replacementShader = replacementShader;
+    out.replacementTag = replacementTag;
+    out.useReplacementTag = useReplacementTag ? 1 : 0;
+}
+
+// ---- the active lights ------------------------------------------------------------------------------------
+
+void ActiveLightList::clear() {
+    lights.clear();
+    hasMainLight = 0;
+    directionalCount = 0;
+    onScreenSpotCount = 0;
+    onScreenPointCount = 0;
+    offScreenSpotCount = 0;
+    offScreenPointCount = 0;
+}
+
+int32_t findMainLight(Light* const* lights, int32_t count) {
+    int32_t best = -1;
+    float bestScore = 0.0f;
+    for (int32_t i = 0; i < count; ++i) {
+        const Light& light = *lights[i];
+        const bool eligible = light.renderMode != kLightRenderNotPerPixel && light.type != kLightArea &&
+                              !(light.isBaked && light.bakeMode == kBakeOnly);
+        if (!eligible) {
+            continue;
+        }
+        float score = (kLuminanceGreen * light.color.g + kLuminanceRed * light.color.r +
+                       kLuminanceBlue * light.color.b) *
+                      light.intensity;
+        if (light.hasShadows()) {
+            score *= kShadowedLightBonus;
+        }
+        if (score > bestScore) {
+            bestScore = score;
+            best = i;
+        }
+    }
+    return best;
+}
+
+bool computeLightScreenRect(const CameraCullingParameters& cameraData, const Light& light,
+                            const Matrix4x4& lightLocalToWorld, Rect& out) {
+    const Vector3& f = cameraData.forward;
+    const Vector3 nearPoint = cameraData.position + f * cameraData.nearClip;
+    Plane nearPlane{f, -dotVector3(f, nearPoint)};
+    nearPlane.d -= kNearPlaneBias * (light.range + std::fabs(nearPlane.d));
+
+    Vector3 vertices[24];
+    uint8_t counts[6];
+    uint8_t polygonCount = 0;
+    if (light.type == kLightSpot) {
+        Vector3 corners[5];
+        computePyramidCorners(light.range, light.spotCotangent, lightLocalToWorld, corners);
+        int v = 0;
+        for (int i = 1; i <= 4; ++i) {
+            vertices[v++] = corners[i];
+        }
+        counts[polygonCount++] = 4;
+        for (int i = 1; i <= 4; ++i) {
+            vertices[v++] = corners[0];
+            vertices[v++] = corners[i];
+            vertices[v++] = corners[i == 4 ? 1 : i + 1];
+            counts[polygonCount++] = 3;
+        }
+    } else {
+        const Vector3 c = light.worldPosition;
+        const float r = light.range;
+        // The six faces of the cube c +- r, each a ring of four corners.
+        const Vector3 corner[8] = {
+            {c.x - r, c.y - r, c.z - r}, {c.x + r, c.y - r, c.z - r}, {c.x + r, c.y + r, c.z - r},
+            {c.x - r, c.y + r, c.z - r}, {c.x - r, c.y - r, c.z + r}, {c.x + r, c.y - r, c.z + r},
+            {c.x + r, c.y + r, c.z + r}, {c.x - r, c.y + r, c.z + r},
+        };
+        static const int kFaces[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                                         {3, 2, 6, 7}, {0, 3, 7, 4}, {1, 2, 6, 5}};
+        int v = 0;
+        for (const auto& face : kFaces) {
+            for (int k : face) {
+                vertices[v++] = corner[k];
+            }
+            counts[polygonCount++] = 4;
+        }
+    }
+    float bounds[6] = {kLightCullingInfinity,  kLightCullingInfinity,  kLightCullingInfinity,
+                       -kLightCullingInfinity, -kLightCullingInfinity, -kLightCullingInfinity};
+    projectedBoundsOfClippedPolygons(vertices, counts, polygonCount, nearPlane,
+                                     cameraData.cameraViewProjection, bounds);
+    out.x = (bounds[0] + 1.0f) * 0.5f;
+    out.y = (bounds[1] + 1.0f) * 0.5f;
+    out.width = (bounds[3] - bounds[0]) * 0.5f;
+    out.height = (bounds[4] - bounds[1]) * 0.5f;
+    return bounds[3] > bounds[0] || bounds[4] > bounds[1];
+}
+
+void cullLightsForCamera(const Plane* planes, int32_t planeCount, const CameraCullingParameters& cameraData,
+                         ActiveLightList& activeLights) {
+    activeLights.clear();
+    LightList* list = getLightList();
+    if (list == nullptr || cameraData.camera == nullptr) {
+        return;
+    }
+    // 1. Temporary arrays at the full light count.
+    const size_t n = static_cast<size_t>(list->count());
+    DynamicArray<LightCullingSphere> spheres(kMemLabelTemp);
+    DynamicArray<Light*> candidates(kMemLabelTemp);
+    DynamicArray<Light*> directional(kMemLabelTemp);
+    DynamicArray<float> fades(kMemLabelTemp);
+    spheres.reserve(n);
+    candidates.reserve(n);
+    directional.reserve(n);
+    fades.reserve(n);
+
+    // 2. The camera context.
+    const Camera& camera = *cameraData.camera;
+    LightCullingContext context;
+    context.forward = cameraData.forward;
+    context.d = -dotVector3(cameraData.forward, cameraData.position);
+    context.farClip = cameraData.farClip;
+    context.cullingMask = camera.visibleLayers;
+    context.shadowsPossible = cameraData.nearClip < cameraData.shadowDistance;
+
+    // 3. The lights that can affect the camera.
+    for (LightListNode* node = list->listNext; node != list; node = node->listNext) {
+        Light* light = LightList::lightOf(node);
+        if (light->type == kLightArea || (light->isBaked && light->bakeMode == kBakeOnly) ||
+            (light->cullingMask & context.cullingMask) == 0 || light->intensity < kMinLightIntensity ||
+            !light->isUsableForRendering()) {
+            continue;
+        }
+        if (light->type == kLightSpot || light->type == kLightPoint) {
+            const float radius =
+                light->type == kLightPoint ? light->range : light->range * light->spotInverseCosine;
+            spheres.pushBack({light->worldPosition, radius});
+            candidates.pushBack(light);
+        } else if (light->type == kLightDirectional) {
+            directional.pushBack(light);
+        } else {
+            VIREO_REPORT("A light of an unknown type is left out of the camera's lighting", kDiagnosticError,
+                         light->getInstanceId());
+        }
+    }
+
+    // 4. Spheres against the planes: visible, near (with a fade) or dropped.
+    DynamicArray<int32_t> visible(kMemLabelTemp);
+    DynamicArray<int32_t> nearby(kMemLabelTemp);
+    visible.reserve(spheres.size());
+    nearby.reserve(spheres.size());
+    for (size_t j = 0; j < spheres.size(); ++j) {
+        const float radius = spheres[j].radius;
+        const float x = lightCullingOutsideDistance(spheres[j].center, planes, planeCount);
+        if (radius > x) {
+            visible.pushBack(static_cast<int32_t>(j));
+        } else if (x < 2.0f * radius) {
+            nearby.pushBack(static_cast<int32_t>(j));
+            fades.pushBack(1.0f - (x - radius) / radius);
+        }
+    }
+
+    // 6.-7. Directional lights, the main one first.
+    activeLights.lights.reserve(directional.size() + visible.size() + nearby.size());
+    const int32_t mainLight = findMainLight(directional.data(), static_cast<int32_t>(directional.size()));
+    auto appendDirectional = [&](Light* light) {
+        ActiveLight record;
+        lightCullingFillCommon(*light, record);
+        record.castsShadows = 1;
+        record.onScreen = 1;
+        record.bounds = {{0.0f, 0.0f, 0.0f},
+                         {kLightCullingInfinity, kLightCullingInfinity, kLightCullingInfinity}};
+        record.screenRect = {0.0f, 0.0f, 1.0f, 1.0f};
+        record.offScreen = 0;
+        record.fade = 1.0f;
+        activeLights.lights.pushBack(record);
+    };
+    activeLights.hasMainLight = mainLight >= 0 ? 1 : 0;
+    if (mainLight >= 0) {
+        appendDirectional(directional[static_cast<size_t>(mainLight)]);
+    }
+    for (size_t i = 0; i < directional.size(); ++i) {
+        if (static_cast<int32_t>(i) != mainLight) {
+            appendDirectional(directional[i]);
+        }
+    }
+    activeLights.directionalCount = static_cast<int32_t>(activeLights.lights.size());
+
+    // 8. Visible spot lights, then visible point lights; a light with no part in front of the near plane
+    // moves to the near list with fade 1.
+    for (int32_t pass = 0; pass < 2; ++pass) {
+        const int32_t wanted = pass == 0 ? kLightSpot : kLightPoint;
+        int32_t counted = 0;
+        for (int32_t j : visible) {
+            Light* light = candidates[static_cast<size_t>(j)];
+            if (light->type != wanted) {
+                continue;
+            }
+            Rect rect;
+            if (computeLightScreenRect(cameraData, *light, lightCullingLocalToWorld(*light), rect)) {
+                if (rect.width > kMinScreenRectSize && rect.height > kMinScreenRectSize) {
+                    ActiveLight record;
+                    lightCullingFillActiveLight(context, cameraData, spheres[static_cast<size_t>(j)], rect,
+                                                true, 1.0f, *light, record);
+                    activeLights.lights.pushBack(record);
+                    ++counted;
+                }
+            } else {
+                nearby.pushBack(j);
+                fades.pushBack(1.0f);
+            }
+        }
+        (pass == 0 ? activeLights.onScreenSpotCount : activeLights.onScreenPointCount) = counted;
+    }
+
+    // 9. The near list, spot lights first.
+    for (int32_t pass = 0; pass < 2; ++pass) {
+        const int32_t wanted = pass == 0 ? kLightSpot : kLightPoint;
+        int32_t counted = 0;
+        for (size_t k = 0; k < nearby.size(); ++k) {
+            const int32_t j = nearby[k];
+            Light* light = candidates[static_cast<size_t>(j)];
+            if (light->type != wanted) {
+                continue;
+            }
+            ActiveLight record;
+            lightCullingFillActiveLight(context, cameraData, spheres[static_cast<size_t>(j)],
+                                        {0.0f, 0.0f, 0.0f, 0.0f}, false, fades[k], *light, record);
+            activeLights.lights.pushBack(record);
+            ++counted;
+        }
+        (pass == 0 ? activeLights.offScreenSpotCount : activeLights.offScreenPointCount) = counted;
+    }
+    // 10. The temporary arrays go with their scope.
+}
+
+// ---- per renderer -----------------------------------------------------------------------------------------
+
+void collectLightsForRenderer(const ActiveLightList& activeLights, const CenterExtentBox& worldBounds,
+                              const CenterExtentBox& localBounds, const Matrix4x4& localToWorld,
+                              float inverseScale, uint8_t rendererKind, uint32_t layerMask,
+                              bool isLightmapped, bool mixedLightingMode, DynamicArray<int32_t>& out) {
+    const int32_t directionalEnd = activeLights.directionalCount;
+    const int32_t onScreenSpotEnd = directionalEnd + activeLights.onScreenSpotCount;
+    const int32_t onScreenPointEnd = onScreenSpotEnd + activeLights.onScreenPointCount;
+    const int32_t offScreenSpotEnd = onScreenPointEnd + activeLights.offScreenSpotCount;
+    const int32_t end = static_cast<int32_t>(activeLights.lights.size());
+    for (int32_t i = 0; i < end; ++i) {
+        const ActiveLight& record = activeLights.lights[static_cast<size_t>(i)];
+        if (!lightCullingLightsRenderer(record, layerMask, isLightmapped, mixedLightingMode)) {
+            continue;
+        }
+        if (i < directionalEnd) {
+            out.pushBack(i);
+            continue;
+        }
+        if (!lightCullingBoxesOverlap(record.bounds, worldBounds)) {
+            continue;
+        }
+        const Light& light = *record.light;
+        const bool spot = i < onScreenSpotEnd || (i >= onScreenPointEnd && i < offScreenSpotEnd);
+        if (spot) {
+            float nearPlane = light.range * kSpotNearFactor;
+            if (!(nearPlane > kSpotNearMinimum)) {
+                nearPlane = kSpotNearFallback;
+            }
+            Matrix4x4 projection;
+            projection.setPerspectiveCotangent(light.spotCotangent, nearPlane, light.range);
+            Matrix4x4 flip;
+            flip.setScale({1.0f, 1.0f, -1.0f});
+            Matrix4x4 a;
+            Matrix4x4 b;
+            Matrix4x4 v;
+            multiplyMatrix4x4(projection, flip, a);
+            multiplyMatrix4x4(a, light.worldToLocal, b);
+            multiplyMatrix4x4(b, localToWorld, v);
+            Plane planes[6];
+            extractFrustumPlanes(v, planes);
+            if (boxInsidePlanesFast(localBounds, planes, 6)) {
+                out.pushBack(i);
+            }
+            continue;
+        }
+        if (rendererKind == 4) {
+            out.pushBack(i);
+            continue;
+        }
+        // The light's position in the renderer's local space, and the box's distance from it.
+        const Vector3 d =
+            light.worldPosition - Vector3{localToWorld.m[12], localToWorld.m[13], localToWorld.m[14]};
+        const Vector3 local =
+            Vector3{dotVector3({localToWorld.m[0], localToWorld.m[1], localToWorld.m[2]}, d),
+                    dotVector3({localToWorld.m[4], localToWorld.m[5], localToWorld.m[6]}, d),
+                    dotVector3({localToWorld.m[8], localToWorld.m[9], localToWorld.m[10]}, d)} *
+            (inverseScale * inverseScale);
+        const float radius = light.range * inverseScale;
+        float squared = 0.0f;
+        const float p[3] = {local.x, local.y, local.z};
+        const float c[3] = {localBounds.center.x, localBounds.center.y, localBounds.center.z};
+        const float e[3] = {localBounds.extent.x, localBounds.extent.y, localBounds.extent.z};
+        for (int k = 0; k < 3; ++k) {
+            const float below = (c[k] - e[k]) - p[k];
+            const float above = p[k] - (c[k] + e[k]);
+            if (below > 0.0f) {
+                squared += below * below;
+            } else if (above > 0.0f) {
+                squared += above * above;
+            }
+        }
+        if (squared < radius * radius) {
+            out.pushBack(i);
+        }
+    }
+}
+
+} // namespace vireo

@@ -1,0 +1,194 @@
+#include "render/lighting/QueuedRenderableRegistry.h"
+
+#include "core/memory/MemoryManager.h"
+#include "core/objects/ObjectReference.h"
+#include "gfx/device/DeviceGlobals.h"
+#include "gfx/device/GraphicsDevice.h"
+#include "render/Camera.h"
+#include "render/CameraCulling.h"
+
+#include <cstring>
+#include <limits>
+
+namespace vireo {
+
+namespace {
+
+QueuedRenderableRegistry* g_queuedRenderableRegistry = nullptr;
+
+bool cameraRegistryRemoveFrom(DynamicArray<Camera*>& list, Camera* camera) {
+    bool removed = false;
+    for (size_t i = 0; i < list.size();) {
+        if (list[i] == camera) {
+            list.erase(i);
+            removed = true;
+        } else {
+            ++i;
+        }
+    }
+    return removed;
+}
+
+// The depth a camera is ordered by: a NaN depth orders as plus infinity, after every finite depth, so the
+// lists stay in one order whatever order the cameras are enabled in.
+float cameraRegistryOrderDepth(const Camera& camera) {
+    return camera.depth == camera.depth ? camera.depth : std::numeric_limits<float>::infinity();
+}
+
+void cameraRegistryInsertByDepth(DynamicArray<Camera*>& list, Camera* camera) {
+    const float depth = cameraRegistryOrderDepth(*camera);
+    size_t position = list.size();
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (cameraRegistryOrderDepth(*list[i]) > depth) {
+            position = i;
+            break;
+        }
+    }
+    list.insert(position, camera);
+}
+
+// Works on a copy of the list: cameras may join or leave while the pass runs (they are queued then).
+void cameraRegistryRenderList(QueuedRenderableRegistry& registry, const DynamicArray<Camera*>& list) {
+    DynamicArray<int32_t> ids(kMemLabelCameraRegistry);
+    ids.reserve(list.size());
+    for (Camera* camera : list) {
+        ids.pushBack(camera->getInstanceId());
+    }
+    for (int32_t id : ids) {
+        Object* object = ObjectReference::resolve(id);
+        if (object == nullptr) {
+            continue;
+        }
+        auto* camera = static_cast<Camera*>(object);
+        registry.setCurrentCamera(camera);
+        VisibleSet set;
+        set.init();
+        if (camera->isActive()) {
+            camera->cull(set);
+            if (camera->isActive()) {
+                camera->renderAfterCull(set, kCameraRenderActivateTarget);
+            }
+        }
+        set.destroy();
+    }
+}
+
+} // namespace
+
+QueuedRenderableRegistry::QueuedRenderableRegistry()
+    : screenCameras(kMemLabelCameraRegistry), textureCameras(kMemLabelCameraRegistry),
+      pendingAdd(kMemLabelCameraRegistry), pendingRemove(kMemLabelCameraRegistry) {}
+
+void QueuedRenderableRegistry::addCamera(Camera* camera) {
+    if (camera == nullptr) {
+        return;
+    }
+    if (insideRender != 0) {
+        cameraRegistryRemoveFrom(pendingAdd, camera);
+        pendingAdd.pushBack(camera);
+        return;
+    }
+    cameraRegistryRemoveFrom(screenCameras, camera);
+    cameraRegistryRemoveFrom(textureCameras, camera);
+    if (camera->resolveTargetTexture() != nullptr) {
+        cameraRegistryInsertByDepth(textureCameras, camera);
+    } else {
+        cameraRegistryInsertByDepth(screenCameras, camera);
+    }
+}
+
+void QueuedRenderableRegistry::removeCamera(Camera* camera) {
+    if (camera == nullptr) {
+        return;
+    }
+    cameraRegistryRemoveFrom(pendingAdd, camera);
+    cameraRegistryRemoveFrom(pendingRemove, camera);
+    if (insideRender != 0) {
+        pendingRemove.pushBack(camera);
+        return;
+    }
+    cameraRegistryRemoveFrom(screenCameras, camera);
+    cameraRegistryRemoveFrom(textureCameras, camera);
+    if (currentCameraId != 0 && currentCameraId == camera->getInstanceId()) {
+        currentCameraId = screenCameras.empty() ? 0 : screenCameras[0]->getInstanceId();
+    }
+}
+
+void QueuedRenderableRegistry::applyPending() {
+    DynamicArray<Camera*> removals(kMemLabelCameraRegistry);
+    DynamicArray<Camera*> additions(kMemLabelCameraRegistry);
+    removals.swap(pendingRemove);
+    additions.swap(pendingAdd);
+    for (Camera* camera : removals) {
+        removeCamera(camera);
+    }
+    for (Camera* camera : additions) {
+        addCamera(camera);
+    }
+}
+
+void QueuedRenderableRegistry::forgetCamera(Camera* camera) {
+    cameraRegistryRemoveFrom(pendingAdd, camera);
+    cameraRegistryRemoveFrom(pendingRemove, camera);
+    cameraRegistryRemoveFrom(screenCameras, camera);
+    cameraRegistryRemoveFrom(textureCameras, camera);
+    if (currentCameraId != 0 && currentCameraId == camera->getInstanceId()) {
+        currentCameraId = screenCameras.empty() ? 0 : screenCameras[0]->getInstanceId();
+    }
+}
+
+Camera* QueuedRenderableRegistry::getCurrentCamera() const {
+    Object* object = ObjectReference::resolveChecked(currentCameraId, Camera::kClassId);
+    return static_cast<Camera*>(object);
+}
+
+void QueuedRenderableRegistry::setCurrentCamera(Camera* camera) {
+    currentCameraId = camera != nullptr ? camera->getInstanceId() : 0;
+}
+
+QueuedRenderableRegistry* getQueuedRenderableRegistry() {
+    return g_queuedRenderableRegistry;
+}
+
+void createQueuedRenderableRegistry() {
+    if (g_queuedRenderableRegistry != nullptr) {
+        return;
+    }
+    g_queuedRenderableRegistry = VIREO_NEW(QueuedRenderableRegistry, kMemLabelCameraRegistry);
+    if (GraphicsDevice* device = getGraphicsDevice()) {
+        g_queuedRenderableRegistry->windowRect = {0.0f, 0.0f, static_cast<float>(device->getScreenWidth()),
+                                                  static_cast<float>(device->getScreenHeight())};
+    }
+}
+
+void destroyQueuedRenderableRegistry() {
+    VIREO_DELETE(g_queuedRenderableRegistry, kMemLabelCameraRegistry);
+    g_queuedRenderableRegistry = nullptr;
+}
+
+void renderTextureCameras() {
+    QueuedRenderableRegistry* registry = getQueuedRenderableRegistry();
+    if (registry == nullptr) {
+        return;
+    }
+    int32_t savedViewport[4];
+    std::memcpy(savedViewport, registry->currentViewport, sizeof(savedViewport));
+    registry->setInsideRender(true);
+    cameraRegistryRenderList(*registry, registry->textureCameras);
+    registry->setInsideRender(false);
+    std::memcpy(registry->currentViewport, savedViewport, sizeof(savedViewport));
+    registry->applyPending();
+}
+
+void renderScreenCameras() {
+    QueuedRenderableRegistry* registry = getQueuedRenderableRegistry();
+    if (registry == nullptr) {
+        return;
+    }
+    registry->setInsideRender(true);
+    cameraRegistryRenderList(*registry, registry->screenCameras);
+    registry->setInsideRender(false);
+    registry->applyPending();
+}
+
+} // namespace vireo

@@ -1,0 +1,7 @@
+#include "system/ShellState.h"
+
+namespace vireo {
+
+ShellState g_shellState;
+
+} // namespace vireo

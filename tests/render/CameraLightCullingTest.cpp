@@ -1,0 +1,287 @@
+// The light steps of a camera cull: which lights of the light list reach the visible set and in which
+// record order, the per-node light lists, and the shadow casters (shadowed lights only, and only with the
+// quality level's shadows on).
+#include "render/RenderTestWorld.h"
+
+#include "render/CameraCulling.h"
+#include "render/lighting/Light.h"
+#include "resources/settings/GraphicsQualityLevels.h"
+#include "world/entities/ManagerTable.h"
+
+#include <ostream>
+
+namespace vireo {
+
+inline void cameraLightCullingRegisterClasses() {
+    renderTestRegisterClasses();
+    registerLightClassRecord();
+    registerGraphicsQualityLevelsClass();
+}
+
+inline void cameraLightCullingRegisterHandlers() {
+    renderTestRegisterHandlers();
+    registerLightMessageHandlers();
+}
+
+class CameraLightCullingWorld : public RenderTestWorld {
+protected:
+    void SetUp() override {
+        setGraphicsDevice(createNullGraphicsDevice());
+        startEntityTestWorld(cameraLightCullingRegisterClasses, cameraLightCullingRegisterHandlers);
+        startRenderLoop();
+        createLightList();
+        getQueuedRenderableRegistry()->windowRect = {0.0f, 0.0f, 800.0f, 600.0f};
+        setProjectRenderPath(kRenderPathForward);
+        Object* levels =
+            produceObject(GraphicsQualityLevels::kClassId, 0, kMemLabelObject, kCreateRegistered);
+        setManagerInTable(kManagerSlotQualityLevels, levels);
+        setShadowQuality(0);
+    }
+    void TearDown() override {
+        setManagerInTable(kManagerSlotQualityLevels, nullptr);
+        stopEntityTestWorld(stopRenderLoop);
+        destroyLightList();
+        destroyGraphicsDevice();
+    }
+
+    static void setShadowQuality(int32_t value) {
+        QualityLevel* level = getGraphicsQualityLevels()->currentLevel();
+        ASSERT_NE(level, nullptr);
+        level->shadowQuality = value;
+    }
+
+    // A light at position; spot and directional lights look along the transform's +z (turned to look down
+    // world -z like the camera).
+    static Light* makeLight(const char* name, int32_t type, const Vector3& position, float range,
+                            int32_t shadows = kLightShadowsNone) {
+        Entity* entity = makeEntity(name, position);
+        transformOf(entity)->setLocalRotation({0.0f, 1.0f, 0.0f, 0.0f});
+        auto* light =
+            static_cast<Light*>(produceObject(Light::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        light->reset();
+        light->setType(type);
+        light->setRange(range);
+        light->setShadowType(shadows);
+        entity->attachComponent(light);
+        return light;
+    }
+
+    static std::vector<Light*> recordLights(const VisibleSet& set) {
+        std::vector<Light*> out;
+        for (const ActiveLight& record : set.activeLights.lights) {
+            out.push_back(record.light);
+        }
+        return out;
+    }
+};
+
+struct CameraLightCullingCase {
+    const char* name;
+    int32_t type;
+    Vector3 position;
+    float range;
+    uint32_t cullingMask;
+    bool visible;
+    bool onScreen;
+};
+
+inline void PrintTo(const CameraLightCullingCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CameraLightVisibilityTest : public CameraLightCullingWorld,
+                                  public testing::WithParamInterface<CameraLightCullingCase> {};
+
+// The camera sits at the origin looking down -z, near 0.3, far 1000, 60 degrees.
+const CameraLightCullingCase kCameraLightCullingCases[] = {
+    {"pointInFront", kLightPoint, {0.0f, 0.0f, -10.0f}, 2.0f, 0xffffffffu, true, true},
+    {"pointBehindTheCamera", kLightPoint, {0.0f, 0.0f, 10.0f}, 2.0f, 0xffffffffu, false, false},
+    {"pointBeyondTheFarPlane", kLightPoint, {0.0f, 0.0f, -1100.0f}, 5.0f, 0xffffffffu, false, false},
+    {"pointFarBesideTheFrustum", kLightPoint, {200.0f, 0.0f, -10.0f}, 3.0f, 0xffffffffu, false, false},
+    {"pointJustOutsideTheLeftPlaneIsOffScreen",
+     kLightPoint,
+     {-12.5f, 0.0f, -10.0f},
+     3.0f,
+     0xffffffffu,
+     true,
+     false},
+    {"pointOfAnotherLayer", kLightPoint, {0.0f, 0.0f, -10.0f}, 2.0f, 0x2u, false, false},
+    {"spotInFront", kLightSpot, {0.0f, 0.0f, -5.0f}, 10.0f, 0xffffffffu, true, true},
+    {"spotBehindTheCamera", kLightSpot, {0.0f, 0.0f, 50.0f}, 10.0f, 0xffffffffu, false, false},
+    {"directionalAnywhere", kLightDirectional, {0.0f, 0.0f, 500.0f}, 1.0f, 0xffffffffu, true, true},
+    {"areaNever", kLightArea, {0.0f, 0.0f, -10.0f}, 2.0f, 0xffffffffu, false, false},
+};
+
+TEST_P(CameraLightVisibilityTest, OnlyLightsThatReachTheFrustumBecomeVisibleLights) {
+    const CameraLightCullingCase& c = GetParam();
+    Camera* camera = makeCamera("camera");
+    camera->setVisibleLayers(0x1u);
+    Light* light = makeLight(c.name, c.type, c.position, c.range);
+    light->setCullingMask(c.cullingMask);
+    VisibleSet set;
+    set.init();
+    ASSERT_TRUE(camera->cull(set));
+    ASSERT_NE(set.shadowCulling, nullptr);
+    if (!c.visible) {
+        EXPECT_TRUE(set.activeLights.lights.empty());
+    } else {
+        ASSERT_EQ(set.activeLights.lights.size(), 1u);
+        const ActiveLight& record = set.activeLights.lights[0];
+        EXPECT_EQ(record.light, light);
+        EXPECT_EQ(record.onScreen != 0, c.onScreen);
+        EXPECT_EQ(record.offScreen != 0, !c.onScreen);
+        if (c.onScreen) {
+            EXPECT_GT(record.screenRect.width, 0.0f);
+            EXPECT_GT(record.screenRect.height, 0.0f);
+            EXPECT_GE(record.screenRect.x, 0.0f);
+            EXPECT_LE(record.screenRect.x + record.screenRect.width, 1.0001f);
+        } else {
+            EXPECT_GT(record.fade, 0.0f);
+            EXPECT_LT(record.fade, 1.0f);
+        }
+    }
+    set.destroy();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lights, CameraLightVisibilityTest, testing::ValuesIn(kCameraLightCullingCases),
+                         [](const testing::TestParamInfo<CameraLightCullingCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(CameraLightCullingWorld, RecordsFollowTheCategoryOrderWithTheBrightestDirectionalLightFirst) {
+    Camera* camera = makeCamera("camera");
+    Light* point = makeLight("point", kLightPoint, {0.0f, 0.0f, -10.0f}, 2.0f);
+    Light* offScreen = makeLight("offScreen", kLightPoint, {-12.5f, 0.0f, -10.0f}, 3.0f);
+    Light* dim = makeLight("dim", kLightDirectional, {0.0f, 0.0f, 0.0f}, 1.0f);
+    dim->setIntensity(0.5f);
+    Light* spot = makeLight("spot", kLightSpot, {0.0f, 0.0f, -5.0f}, 10.0f);
+    Light* bright = makeLight("bright", kLightDirectional, {0.0f, 0.0f, 0.0f}, 1.0f);
+    VisibleSet set;
+    set.init();
+    ASSERT_TRUE(camera->cull(set));
+    EXPECT_EQ(recordLights(set), (std::vector<Light*>{bright, dim, spot, point, offScreen}));
+    const ActiveLightList& lights = set.activeLights;
+    EXPECT_EQ(lights.hasMainLight, 1);
+    EXPECT_EQ(lights.directionalCount, 2);
+    EXPECT_EQ(lights.onScreenSpotCount, 1);
+    EXPECT_EQ(lights.onScreenPointCount, 1);
+    EXPECT_EQ(lights.offScreenSpotCount, 0);
+    EXPECT_EQ(lights.offScreenPointCount, 1);
+    set.destroy();
+}
+
+TEST_F(CameraLightCullingWorld, DisabledLightsLeaveTheListAndAreNotCulled) {
+    Camera* camera = makeCamera("camera");
+    Light* light = makeLight("point", kLightPoint, {0.0f, 0.0f, -10.0f}, 2.0f);
+    EXPECT_EQ(getLightList()->count(), 1);
+    light->setEnabled(false);
+    EXPECT_EQ(getLightList()->count(), 0);
+    VisibleSet set;
+    set.init();
+    ASSERT_TRUE(camera->cull(set));
+    EXPECT_TRUE(set.activeLights.lights.empty());
+    set.destroy();
+}
+
+TEST_F(CameraLightCullingWorld, EachVisibleNodeListsOnlyTheLightsThatReachIt) {
+    Camera* camera = makeCamera("camera");
+    makeRenderer("left", {-4.0f, 0.0f, -10.0f});
+    makeRenderer("right", {4.0f, 0.0f, -10.0f});
+    makeLight("sun", kLightDirectional, {0.0f, 0.0f, 0.0f}, 1.0f);
+    makeLight("nearLeft", kLightPoint, {-4.0f, 0.0f, -8.0f}, 2.0f);
+    VisibleSet set;
+    set.init();
+    ASSERT_TRUE(camera->cull(set));
+    ASSERT_EQ(set.nodes.size(), 2u);
+    ASSERT_EQ(set.activeLights.lights.size(), 2u);
+    ASSERT_EQ(set.lightIndexOffsets.size(), 3u);
+    for (size_t i = 0; i < set.nodes.size(); ++i) {
+        const auto* renderer = static_cast<RenderTestMeshRenderer*>(set.nodes[i].renderer);
+        std::vector<int32_t> lights(set.lightIndices.begin() + set.lightIndexOffsets[i],
+                                    set.lightIndices.begin() + set.lightIndexOffsets[i + 1]);
+        SCOPED_TRACE(renderer->tag);
+        EXPECT_EQ(lights, renderer->tag == "left" ? (std::vector<int32_t>{0, 1}) : (std::vector<int32_t>{0}));
+    }
+    set.destroy();
+}
+
+TEST_F(CameraLightCullingWorld, PrepassOnlyMaterialsNeedNoForwardLightingAndGetNoLightLists) {
+    Shader* prepass = makeShader(2000);
+    prepass->prepassPassIndex = 0;
+    Camera* camera = makeCamera("camera");
+    RenderTestMeshRenderer* lit = makeRenderer("prepassLit", {0.0f, 0.0f, -10.0f}, makeMaterial(prepass));
+    makeLight("sun", kLightDirectional, {0.0f, 0.0f, 0.0f}, 1.0f);
+    // The light steps of a pre-pass cull over the gathered scene inputs.
+    auto prepassLightSteps = [&](VisibleSet& set) {
+        ASSERT_TRUE(camera->cull(set));
+        set.parameters.forwardLightingDataNeeded =
+            needsForwardLightingData(set.parameters, kRenderPathLightPrepass) ? 1 : 0;
+        cullLightsForVisibleSet(set.parameters, set);
+    };
+    VisibleSet set;
+    set.init();
+    prepassLightSteps(set);
+    EXPECT_EQ(set.parameters.forwardLightingDataNeeded, 0);
+    EXPECT_EQ(lit->needsForwardLighting, 0);
+    EXPECT_EQ(set.activeLights.lights.size(), 1u);
+    EXPECT_TRUE(set.lightIndexOffsets.empty());
+    set.destroy();
+
+    // One renderer whose shader has no pre-pass pass marks itself and brings the lists back.
+    RenderTestMeshRenderer* forward = makeRenderer("forwardOnly", {1.0f, 0.0f, -10.0f});
+    set.init();
+    prepassLightSteps(set);
+    EXPECT_EQ(set.parameters.forwardLightingDataNeeded, 1);
+    EXPECT_EQ(forward->needsForwardLighting, 1);
+    EXPECT_EQ(lit->needsForwardLighting, 0);
+    EXPECT_EQ(set.lightIndexOffsets.size(), 3u);
+    set.destroy();
+    // Every other path needs the forward lighting data without looking at the renderers.
+    EXPECT_TRUE(needsForwardLightingData(set.parameters, kRenderPathForward));
+    EXPECT_TRUE(needsForwardLightingData(set.parameters, kRenderPathPerVertex));
+}
+
+TEST_F(CameraLightCullingWorld, ShadowCastersAreTheShadowedLightsAndOnlyWithShadowsOnInTheQualityLevel) {
+    Camera* camera = makeCamera("camera");
+    makeLight("sunWithShadows", kLightDirectional, {0.0f, 0.0f, 0.0f}, 1.0f, kLightShadowsSoft);
+    makeLight("sunWithout", kLightDirectional, {0.0f, 0.0f, 0.0f}, 1.0f);
+    makeLight("pointWithShadows", kLightPoint, {0.0f, 0.0f, -8.0f}, 2.0f, kLightShadowsHard);
+    makeLight("pointFarWithShadows", kLightPoint, {0.0f, 0.0f, -200.0f}, 2.0f, kLightShadowsHard);
+    makeLight("pointWithout", kLightPoint, {1.0f, 0.0f, -8.0f}, 2.0f);
+    for (int32_t quality : {0, 2}) {
+        SCOPED_TRACE(quality);
+        setShadowQuality(quality);
+        VisibleSet set;
+        set.init();
+        ASSERT_TRUE(camera->cull(set));
+        ASSERT_EQ(set.activeLights.lights.size(), 5u);
+        std::vector<std::string> casters;
+        for (int32_t index : set.shadowCasterIndices) {
+            casters.push_back(
+                set.activeLights.lights[static_cast<size_t>(index)].light->getEntity()->getName());
+        }
+        if (quality == 0) {
+            EXPECT_TRUE(casters.empty());
+        } else {
+            // The far point light lies beyond the shadow distance: it casts no shadow for this camera.
+            EXPECT_EQ(casters, (std::vector<std::string>{"sunWithShadows", "pointWithShadows"}));
+        }
+        set.destroy();
+    }
+}
+
+TEST_F(CameraLightCullingWorld, ACullWithoutLightsAndShadowsHasNoShadowRecordAndNoLights) {
+    Camera* camera = makeCamera("camera");
+    makeLight("point", kLightPoint, {0.0f, 0.0f, -10.0f}, 2.0f);
+    VisibleSet set;
+    set.init();
+    CullRequest request;
+    request.camera = camera;
+    request.flags = 0;
+    ASSERT_TRUE(camera->cullInternal(request, set));
+    EXPECT_EQ(set.shadowCulling, nullptr);
+    EXPECT_TRUE(set.activeLights.lights.empty());
+    set.destroy();
+}
+
+} // namespace vireo

@@ -1,0 +1,172 @@
+#pragma once
+// The world of the renderer, camera and render-loop tests: the entity test world with the renderer,
+// camera, shader and material classes and a mesh renderer of the tests' own, the null graphics device,
+// the renderer scene and the camera registry. Every mesh renderer draws a 12-triangle box through the null
+// device's vertex buffer and records its tag and sub-mesh in draw order.
+
+#include "support/EntityTestWorld.h"
+
+#include "core/memory/MemoryManager.h"
+#include "core/objects/ClassRegistry.h"
+#include "gfx/device/DeviceGlobals.h"
+#include "gfx/device/GraphicsDevice.h"
+#include "gfx/device/NullGraphicsDevice.h"
+#include "gfx/mesh/Mesh.h"
+#include "gfx/shaders/Material.h"
+#include "render/Camera.h"
+#include "render/CameraRendering.h"
+#include "render/Renderer.h"
+#include "render/lighting/QueuedRenderableRegistry.h"
+#include "render/lighting/RendererScene.h"
+#include "world/EnableableComponent.h"
+#include "world/Transform.h"
+#include "world/entities/Entity.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vireo {
+
+inline constexpr int32_t kRenderTestMeshRendererClassId = 231;
+
+// What the mesh renderers drew, in order: "tag" or "tag:subMesh" for sub-meshes other than 0.
+inline std::vector<std::string>& renderTestDrawLog() {
+    static std::vector<std::string> log;
+    return log;
+}
+
+class RenderTestMeshRenderer : public Renderer {
+public:
+    RenderTestMeshRenderer(MemoryLabel label, ObjectCreationMode mode)
+        : Renderer(kRendererKindMesh, label, mode) {
+        mesh.localBounds = {{0.0f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.5f}};
+        if (GraphicsDevice* device = getGraphicsDevice()) {
+            mesh.vertexBuffer = device->createVertexBuffer();
+        }
+        for (uint32_t i = 0; i < 3; ++i) {
+            SubMeshRange range;
+            range.firstIndexByte = i * 72;
+            range.indexCount = 36;
+            range.vertexCount = 24;
+            mesh.subMeshes.pushBack(range);
+        }
+    }
+    ~RenderTestMeshRenderer() override {
+        if (GraphicsDevice* device = getGraphicsDevice()) {
+            device->deleteVertexBuffer(mesh.vertexBuffer);
+        }
+    }
+    int32_t getClassId() const override { return kRenderTestMeshRendererClassId; }
+
+    void updateLocalBounds() override { localBounds = mesh.localBounds; }
+    void drawSubMesh(int32_t subMeshIndex) override {
+        renderTestDrawLog().push_back(subMeshIndex == 0 ? tag : tag + ":" + std::to_string(subMeshIndex));
+        drawMeshSubMesh(VertexInputBindings(), mesh, subMeshIndex);
+    }
+    float getDistanceBias() const override { return distanceBias; }
+    int32_t getBatchKey() const override { return batchKey; }
+
+    static Object* create(MemoryLabel label, ObjectCreationMode mode) {
+        return VIREO_NEW(RenderTestMeshRenderer, label, label, mode);
+    }
+
+    Mesh mesh;
+    std::string tag;
+    float distanceBias = 0.0f;
+    int32_t batchKey = 0;
+};
+
+inline void renderTestRegisterClasses() {
+    registerEnableableComponentClass();
+    registerRendererClass();
+    registerCameraClassRecord();
+    registerShaderClass();
+    registerMaterialClass();
+    addClassRecord(kRenderTestMeshRendererClassId, Renderer::kClassId, "RenderTestMeshRenderer",
+                   sizeof(RenderTestMeshRenderer), &RenderTestMeshRenderer::create, false);
+}
+
+inline void renderTestRegisterHandlers() {
+    registerRendererMessageHandlers();
+    registerCameraMessagesAndRenames();
+}
+
+// The fixture base of the render tests.
+class RenderTestWorld : public testing::Test {
+protected:
+    void SetUp() override {
+        setGraphicsDevice(createNullGraphicsDevice());
+        startEntityTestWorld(renderTestRegisterClasses, renderTestRegisterHandlers);
+        startRenderLoop();
+        getQueuedRenderableRegistry()->windowRect = {0.0f, 0.0f, 800.0f, 600.0f};
+        SortingLayers::reset();
+        setProjectRenderPath(kRenderPathForward);
+        setRenderQueueBatchKeysEnabled(true);
+        renderTestDrawLog().clear();
+    }
+    void TearDown() override {
+        stopEntityTestWorld(stopRenderLoop);
+        destroyGraphicsDevice();
+        SortingLayers::reset();
+        renderTestDrawLog().clear();
+    }
+
+    // An active entity with a transform at position.
+    static Entity* makeEntity(const char* name, const Vector3& position, uint32_t layer = 0) {
+        auto* entity =
+            static_cast<Entity*>(produceObject(Entity::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        entity->reset();
+        entity->setName(name);
+        entity->setLayer(layer);
+        auto* transform = static_cast<Transform*>(
+            produceObject(Transform::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        transform->reset();
+        transform->setLocalPosition(position);
+        entity->attachComponent(transform);
+        entity->activate();
+        return entity;
+    }
+    static Transform* transformOf(Entity* entity) { return static_cast<Transform*>(entity->getTransform()); }
+
+    // A camera looking down world -z: a transform looks along its +z, so the camera is turned half a turn
+    // about y.
+    static Camera* makeCamera(const char* name, const Vector3& position = {0.0f, 0.0f, 0.0f}) {
+        Entity* entity = makeEntity(name, position);
+        transformOf(entity)->setLocalRotation({0.0f, 1.0f, 0.0f, 0.0f});
+        auto* camera =
+            static_cast<Camera*>(produceObject(Camera::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        camera->reset();
+        entity->attachComponent(camera);
+        return camera;
+    }
+
+    static RenderTestMeshRenderer* makeRenderer(const char* tag, const Vector3& position,
+                                                Material* material = nullptr, uint32_t layer = 0) {
+        Entity* entity = makeEntity(tag, position, layer);
+        auto* renderer = static_cast<RenderTestMeshRenderer*>(
+            produceObject(kRenderTestMeshRendererClassId, 0, kMemLabelObject, kCreateRegistered));
+        renderer->tag = tag;
+        renderer->setMaterial(material, 0);
+        entity->attachComponent(renderer);
+        return renderer;
+    }
+
+    static Shader* makeShader(int32_t queue, int32_t passCount = 1) {
+        auto* shader =
+            static_cast<Shader*>(produceObject(Shader::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        shader->renderQueue = queue;
+        shader->subShaders[0].passCount = passCount;
+        return shader;
+    }
+    static Material* makeMaterial(Shader* shader, int32_t customQueue = -1) {
+        auto* material =
+            static_cast<Material*>(produceObject(Material::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        material->setShader(shader);
+        material->customRenderQueue = customQueue;
+        return material;
+    }
+};
+
+} // namespace vireo
