@@ -52,8 +52,8 @@ struct PixelRowJob {
     const uint8_t* source;
     const uint8_t* nextSource; // the row below, for filtering (the same row at the last row)
     int32_t count;
-    uint32_t xStart;    // 16.16
-    uint32_t xStep;     // 16.16
+    uint32_t xStart;    // fixed point with 16 fraction bits
+    uint32_t xStep;     // fixed point with 16 fraction bits
     uint32_t yFraction; // the fractional 16 bits of the source row position
 };
 
