@@ -15,6 +15,12 @@ find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 # libpng: the image library's PNG codec.
 find_package(PNG REQUIRED)
 
+# libjpeg (the IJG interface of libjpeg-turbo): the image library's JPEG codec.
+find_package(JPEG REQUIRED)
+
+# Imath: the half-float type of the float pixel surfaces.
+find_package(Imath CONFIG REQUIRED)
+
 if(VIREO_BUILD_TESTS)
     find_package(GTest REQUIRED)
 endif()

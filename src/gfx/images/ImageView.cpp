@@ -3,6 +3,7 @@
 #include "gfx/images/ImageView.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "core/memory/MemoryManager.h"
@@ -109,6 +110,13 @@ ImageView ImageView::getSubView(int32_t x, int32_t y, int32_t w, int32_t h) cons
     part.init(int32_t(std::max<int64_t>(right - left, 0)), int32_t(std::max<int64_t>(bottom - top, 0)), pitch,
               format, data + left * bytesPerPixel(format) + top * pitch);
     return part;
+}
+
+bool isImageSizeRepresentable(int32_t width, int32_t height) {
+    if (width < 0 || height < 0 || width > INT32_MAX - 3 || height > INT32_MAX - 3)
+        return false;
+    const uint64_t pixels = uint64_t(width) * uint64_t(height);
+    return pixels < (uint64_t(1) << 27);
 }
 
 PixelSurface pixelSurfaceForImageView(const ImageView& view) {

@@ -47,6 +47,10 @@ struct ImageView {
     void convertIfChanged(int32_t width, int32_t height, TextureFormat format, int32_t scaleMode);
 };
 
+// The size limit of decoded images: width + 3 and height + 3 fit in 32 bits, width x height does not
+// overflow and stays below 2^27.
+bool isImageSizeRepresentable(int32_t width, int32_t height);
+
 // The view's layout as a converter surface (the descriptor of its format).
 PixelSurface pixelSurfaceForImageView(const ImageView& view);
 

@@ -118,13 +118,6 @@ bool pngEncode(png_structp png, png_infop info, const ImageView& rows, bool rgb,
 
 } // namespace
 
-bool isImageSizeRepresentable(int32_t width, int32_t height) {
-    if (width < 0 || height < 0 || width > INT32_MAX - 3 || height > INT32_MAX - 3)
-        return false;
-    const uint64_t pixels = uint64_t(width) * uint64_t(height);
-    return pixels < (uint64_t(1) << 27);
-}
-
 bool readPngImage(const uint8_t* bytes, size_t size, bool rgbaOrder, ImageView& out) {
     out = ImageView{};
     if (bytes == nullptr || size < 8 || png_sig_cmp(bytes, 0, 8) != 0)

@@ -11,9 +11,6 @@
 
 namespace vireo {
 
-// width + 3 and height + 3 fit in 32 bits, width x height does not overflow and stays below 2^27.
-bool isImageSizeRepresentable(int32_t width, int32_t height);
-
 // Decodes PNG bytes into out, which then owns new storage: kTextureFormatA8R8G8B8 pixels, or
 // kTextureFormatR8G8B8A8 with rgbaOrder (the layout a block compressor takes). out is left empty on failure.
 bool readPngImage(const uint8_t* bytes, size_t size, bool rgbaOrder, ImageView& out);
