@@ -349,24 +349,6 @@ void converterPrepareFilter(PixelConverter& c) {
 
 // ---- the row walk ----
 
-struct ConverterAxisMapping {
-    uint32_t start;
-    uint32_t step;
-};
-
-ConverterAxisMapping converterMapAxis(int32_t sourceSize, int32_t destinationSize, bool filtered) {
-    const uint64_t source = uint64_t(sourceSize) << 16;
-    if (!filtered)
-        return ConverterAxisMapping{uint32_t((source / uint64_t(destinationSize)) >> 1),
-                                    uint32_t(source / uint64_t(destinationSize))};
-    if (destinationSize < sourceSize) {
-        const uint32_t step = uint32_t(source / uint64_t(destinationSize));
-        return ConverterAxisMapping{step / 2 - 0x8000, step};
-    }
-    const int32_t divisor = destinationSize - 1 > 0 ? destinationSize - 1 : 1;
-    return ConverterAxisMapping{0, uint32_t((source - 0x10000) / uint64_t(divisor))};
-}
-
 void converterCopyRows(PixelSurface& destination, const PixelSurface& source) {
     const int32_t rows = std::min(destination.height, source.height);
     const size_t bytes =
@@ -391,8 +373,8 @@ void converterRunUnscaled(const PixelConverter& c, PixelSurface& destination, co
 
 void converterRunScaled(const PixelConverter& c, PixelSurface& destination, const PixelSurface& source) {
     const bool filtered = (c.mode & kPixelConvertFilter) != 0;
-    const ConverterAxisMapping across = converterMapAxis(source.width, destination.width, filtered);
-    const ConverterAxisMapping down = converterMapAxis(source.height, destination.height, filtered);
+    const PixelAxisMapping across = mapPixelAxis(source.width, destination.width, filtered);
+    const PixelAxisMapping down = mapPixelAxis(source.height, destination.height, filtered);
     PixelRowJob job{};
     job.count = destination.width;
     job.xStart = across.start;
@@ -435,6 +417,19 @@ ChannelTransfer makeByteChannelTransfer(uint32_t mask) {
     }
     transfer.mask = mask & ((0xFFu >> transfer.leftShift) << transfer.rightShift);
     return transfer;
+}
+
+PixelAxisMapping mapPixelAxis(int32_t sourceSize, int32_t destinationSize, bool filtered) {
+    const uint64_t source = uint64_t(sourceSize) << 16;
+    if (!filtered)
+        return PixelAxisMapping{uint32_t((source / uint64_t(destinationSize)) >> 1),
+                                uint32_t(source / uint64_t(destinationSize))};
+    if (destinationSize < sourceSize) {
+        const uint32_t step = uint32_t(source / uint64_t(destinationSize));
+        return PixelAxisMapping{step / 2 - 0x8000, step};
+    }
+    const int32_t divisor = destinationSize - 1 > 0 ? destinationSize - 1 : 1;
+    return PixelAxisMapping{0, uint32_t((source - 0x10000) / uint64_t(divisor))};
 }
 
 uint32_t luminanceOfBytes(uint32_t red, uint32_t green, uint32_t blue) {

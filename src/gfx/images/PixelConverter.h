@@ -46,6 +46,15 @@ inline uint32_t packByteChannel(const ChannelTransfer& transfer, uint32_t value)
 // The luminance of three 8-bit channels through the table (built on first use).
 uint32_t luminanceOfBytes(uint32_t red, uint32_t green, uint32_t blue);
 
+// Where a scaled walk samples the source along one axis: position k is start + k x step, 16.16 fixed
+// point. Nearest sampling takes pixel centres; filtered minifying centres the steps, filtered magnifying
+// puts the first and last samples on the first and last pixels.
+struct PixelAxisMapping {
+    uint32_t start;
+    uint32_t step;
+};
+PixelAxisMapping mapPixelAxis(int32_t sourceSize, int32_t destinationSize, bool filtered);
+
 // One destination row. Source pixel k is taken at (xStart + k * xStep) >> 16.
 struct PixelRowJob {
     uint8_t* destination;

@@ -222,8 +222,4 @@ void blitPixelsClipped(PixelSurface& destination, int32_t x, int32_t y, const Pi
     convertPixels(to, from, kPixelScaleNone);
 }
 
-// Float and half-float surfaces are not converted yet: these hand-offs write nothing.
-void convertFloatPixels(PixelSurface&, const PixelSurface&, int32_t) {}
-void fillFloatPixelSurface(PixelSurface&, const uint8_t[4], uint32_t) {}
-
 } // namespace vireo

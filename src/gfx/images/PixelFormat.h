@@ -100,9 +100,10 @@ void flipPixelsVertically(PixelSurface& surface);
 // Copies source to (x, y) of destination, converting the layout, clipped to the destination.
 void blitPixelsClipped(PixelSurface& destination, int32_t x, int32_t y, const PixelSurface& source);
 
-// Float and half-float surfaces: hand-offs of the converter for layouts without packed masks. They write
-// nothing for the layouts they do not handle.
+// Float and half-float surfaces (FloatPixelSurface.cpp): hand-offs of the converter and the fill for
+// layouts without packed masks. They write nothing for layouts with neither float nor half channels.
 void convertFloatPixels(PixelSurface& destination, const PixelSurface& source, int32_t scaleMode);
+// colour holds red, green, blue and alpha bytes; channels is the fill's write mask.
 void fillFloatPixelSurface(PixelSurface& surface, const uint8_t colour[4], uint32_t channels);
 
 } // namespace vireo
