@@ -206,6 +206,119 @@ void converterFilterRow(const PixelConverter& c, const PixelRowJob& job) {
     }
 }
 
+// ---- fast filtered rows ----
+
+// The six well-known layouts filter with n-bit weights (the top n bits of the 16-bit fractions), two or
+// more channels at a time: each layout spreads its channels into lanes of one 32-bit word, wide enough
+// for a channel times 2^n, so that one multiply weighs them all and each lane truncates on its own.
+// Each step truncates: first along x in both rows, then along y between the two results.
+struct FilterLanesL8 {
+    static constexpr int kWeightBits = 8;
+    static constexpr int kBytes = 1;
+    static uint32_t spread(uint32_t p) { return p & 0xFF; }
+    static constexpr uint32_t kMask = 0xFF;
+    static uint32_t gather(uint32_t v, uint32_t) { return v; }
+};
+
+struct FilterLanesRgb565 {
+    static constexpr int kWeightBits = 5;
+    static constexpr int kBytes = 2;
+    // Green in bits 21-26, red in 11-15, blue in 0-4.
+    static constexpr uint32_t kMask = 0x07E0F81F;
+    static uint32_t spread(uint32_t p) { return (p | p << 16) & kMask; }
+    static uint32_t gather(uint32_t v, uint32_t) { return (v | v >> 16) & 0xFFFF; }
+};
+
+struct FilterLanesArgb1555 {
+    static constexpr int kWeightBits = 5;
+    static constexpr int kBytes = 2;
+    // Green in bits 21-25, red in 10-14, blue in 0-4; the alpha bit is copied from the first sample.
+    static constexpr uint32_t kMask = 0x03E07C1F;
+    static uint32_t spread(uint32_t p) { return (p | p << 16) & kMask; }
+    static uint32_t gather(uint32_t v, uint32_t first) { return ((v | v >> 16) & 0x7FFF) | (first & 0x8000); }
+};
+
+struct FilterLanesArgb4444 {
+    static constexpr int kWeightBits = 4;
+    static constexpr int kBytes = 2;
+    // Blue, red, green and alpha in bytes 0, 1, 2 and 3 of the word.
+    static constexpr uint32_t kMask = 0x0F0F0F0F;
+    static uint32_t spread(uint32_t p) { return (p & 0x0F0F) | ((p >> 4) & 0x0F0F) << 16; }
+    static uint32_t gather(uint32_t v, uint32_t) { return (v & 0x0F0F) | ((v >> 16) & 0x0F0F) << 4; }
+};
+
+template <typename Lanes> inline uint32_t filterLerp(uint32_t a, uint32_t b, uint32_t w) {
+    constexpr uint32_t kOne = 1u << Lanes::kWeightBits;
+    return ((a * (kOne - w) + b * w) >> Lanes::kWeightBits) & Lanes::kMask;
+}
+
+template <typename Lanes> void converterFastFilterRow(const PixelConverter& c, const PixelRowJob& job) {
+    constexpr int kDrop = 16 - Lanes::kWeightBits;
+    const uint32_t wy = job.yFraction >> kDrop;
+    uint8_t* out = job.destination;
+    uint32_t x = job.xStart;
+    for (int32_t k = 0; k < job.count; ++k, out += Lanes::kBytes, x += job.xStep) {
+        const int32_t i = int32_t(x >> 16);
+        const int32_t right = std::min(i + 1, c.sourceLastColumn);
+        const uint32_t wx = (x & 0xFFFF) >> kDrop;
+        const uint32_t s00 = converterRead<Lanes::kBytes>(job.source + size_t(i) * Lanes::kBytes);
+        const uint32_t s01 = converterRead<Lanes::kBytes>(job.source + size_t(right) * Lanes::kBytes);
+        const uint32_t s10 = converterRead<Lanes::kBytes>(job.nextSource + size_t(i) * Lanes::kBytes);
+        const uint32_t s11 = converterRead<Lanes::kBytes>(job.nextSource + size_t(right) * Lanes::kBytes);
+        const uint32_t top = filterLerp<Lanes>(Lanes::spread(s00), Lanes::spread(s01), wx);
+        const uint32_t bottom = filterLerp<Lanes>(Lanes::spread(s10), Lanes::spread(s11), wx);
+        converterWrite<Lanes::kBytes>(out, Lanes::gather(filterLerp<Lanes>(top, bottom, wy), s00));
+    }
+}
+
+// RGB888 and ARGB8888: bytes 0 and 2 in the lanes of 0x00FF00FF, bytes 1 and 3 in another word.
+struct FilterLanesBytePairs {
+    static constexpr int kWeightBits = 8;
+    static constexpr uint32_t kMask = 0x00FF00FF;
+};
+
+template <int Bytes> void converterFastFilterBytesRow(const PixelConverter& c, const PixelRowJob& job) {
+    using Lanes = FilterLanesBytePairs;
+    const uint32_t wy = job.yFraction >> 8;
+    uint8_t* out = job.destination;
+    uint32_t x = job.xStart;
+    for (int32_t k = 0; k < job.count; ++k, out += Bytes, x += job.xStep) {
+        const int32_t i = int32_t(x >> 16);
+        const int32_t right = std::min(i + 1, c.sourceLastColumn);
+        const uint32_t wx = (x & 0xFFFF) >> 8;
+        const uint32_t s00 = converterRead<Bytes>(job.source + size_t(i) * Bytes);
+        const uint32_t s01 = converterRead<Bytes>(job.source + size_t(right) * Bytes);
+        const uint32_t s10 = converterRead<Bytes>(job.nextSource + size_t(i) * Bytes);
+        const uint32_t s11 = converterRead<Bytes>(job.nextSource + size_t(right) * Bytes);
+        const uint32_t low =
+            filterLerp<Lanes>(filterLerp<Lanes>(s00 & Lanes::kMask, s01 & Lanes::kMask, wx),
+                              filterLerp<Lanes>(s10 & Lanes::kMask, s11 & Lanes::kMask, wx), wy);
+        const uint32_t high =
+            filterLerp<Lanes>(filterLerp<Lanes>(s00 >> 8 & Lanes::kMask, s01 >> 8 & Lanes::kMask, wx),
+                              filterLerp<Lanes>(s10 >> 8 & Lanes::kMask, s11 >> 8 & Lanes::kMask, wx), wy);
+        converterWrite<Bytes>(out, low | high << 8);
+    }
+}
+
+PixelConverter::RowFunction converterPickFastFilterRow(int wellKnown) {
+    switch (wellKnown) {
+    case kConverterL8:
+        return &converterFastFilterRow<FilterLanesL8>;
+    case kConverterRgb565:
+        return &converterFastFilterRow<FilterLanesRgb565>;
+    case kConverterRgb888:
+        return &converterFastFilterBytesRow<3>;
+    case kConverterArgb1555:
+        return &converterFastFilterRow<FilterLanesArgb1555>;
+    case kConverterArgb4444:
+        return &converterFastFilterRow<FilterLanesArgb4444>;
+    case kConverterArgb8888:
+        return &converterFastFilterBytesRow<4>;
+    default:
+        return nullptr; // RGB332 and every other layout: the general filter
+    }
+}
+
 // ---- choosing a row function ----
 
 template <int SourceBytes, int DestinationBytes, bool Scaled, bool Intensity>
@@ -344,7 +457,9 @@ void converterPrepareFilter(PixelConverter& c) {
         c.blue = makeByteChannelTransfer(f.blueMask);
     }
     c.alpha = makeByteChannelTransfer(f.alphaMask);
-    c.rowFunction = converterPickFilterRow(pixelBytesPerPixel(f), intensity);
+    c.rowFunction = converterPickFastFilterRow(converterFindWellKnown(f));
+    if (c.rowFunction == nullptr)
+        c.rowFunction = converterPickFilterRow(pixelBytesPerPixel(f), intensity);
 }
 
 // ---- the row walk ----
