@@ -6,10 +6,17 @@
 
 namespace vireo {
 
+class JobQueue;
+
 // Compresses a tightly packed width x height R, G, B, A image (rows width x 4 bytes apart) into DXT5
 // blocks (withAlpha) or DXT1 blocks, block rows one after another. dither is passed to the compressor.
 void compressDxtImage(int32_t width, int32_t height, const uint8_t* rgbaPixels, uint8_t* destination,
                       bool withAlpha, bool dither);
+
+// compressDxtImage in bands of block rows spread over the queue's workers (the calling thread helps);
+// the blocks are the same. With no free job group the image is compressed on the calling thread.
+void compressDxtImageOnJobQueue(JobQueue& queue, int32_t width, int32_t height, const uint8_t* rgbaPixels,
+                                uint8_t* destination, bool withAlpha, bool dither);
 
 // The 4 x 4 block of R, G, B, A bytes that compressDxtImage hands to the compressor for the block whose
 // top-left pixel is (x, y): the valid pixels, missing columns and rows filled from the valid ones.

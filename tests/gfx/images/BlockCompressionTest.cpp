@@ -1,11 +1,13 @@
 // DXT compression: edge blocks padded from their valid pixels, and DXT1 and DXT5 compression followed by
-// decoding staying within a stated error of a smooth source (at most 24 in any channel, 4 on average).
+// decoding staying within a stated error of a smooth source (at most 24 in any channel, 4 on average),
+// and compression over the job queue giving the same blocks as on one thread.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <vector>
 
+#include "core/jobs/JobQueue.h"
 #include "gfx/images/BlockCompression.h"
 #include "gfx/images/BlockDecoding.h"
 
@@ -72,6 +74,38 @@ TEST_P(DxtRoundTripTest, CompressedThenDecodedStaysNearTheSource) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, DxtRoundTripTest,
                          ::testing::Values(CompressionCase{false, 24}, CompressionCase{true, 24}));
+
+struct ParallelDxtCase {
+    int32_t width, height;
+    bool withAlpha;
+};
+
+class ParallelDxtTest : public testing::TestWithParam<ParallelDxtCase> {};
+
+// Sizes with partial edge blocks and with fewer block rows than bands, on a queue of three workers.
+TEST_P(ParallelDxtTest, CompressionOverTheJobQueueGivesTheSameBlocks) {
+    const ParallelDxtCase c = GetParam();
+    std::vector<uint8_t> image(size_t(c.width) * size_t(c.height) * 4);
+    uint32_t state = 4242;
+    for (uint8_t& b : image) {
+        state = state * 1664525u + 1013904223u;
+        b = uint8_t(state >> 24);
+    }
+    const size_t blocks = size_t((c.width + 3) / 4) * size_t((c.height + 3) / 4);
+    const size_t bytes = blocks * (c.withAlpha ? 16 : 8);
+    std::vector<uint8_t> single(bytes + 8, 0xCD), parallel(bytes + 8, 0xCD);
+    compressDxtImage(c.width, c.height, image.data(), single.data(), c.withAlpha, false);
+    JobQueue queue(3, 4, -1);
+    compressDxtImageOnJobQueue(queue, c.width, c.height, image.data(), parallel.data(), c.withAlpha, false);
+    queue.shutdown();
+    EXPECT_EQ(parallel, single);
+    EXPECT_EQ(parallel[bytes], 0xCD) << "nothing is written past the last block";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ParallelDxtTest,
+                         testing::Values(ParallelDxtCase{133, 70, true}, ParallelDxtCase{133, 70, false},
+                                         ParallelDxtCase{256, 256, true}, ParallelDxtCase{5, 3, false},
+                                         ParallelDxtCase{64, 9, true}));
 
 } // namespace
 } // namespace vireo
