@@ -1,0 +1,226 @@
+// The image library against references in the same run, each ratio printed (ours / reference; below 1
+// means ours is faster):
+// - PNG decoding through readPngImage (bottom row first, A, R, G, B bytes) against libpng's own
+//   simplified read of the same files into the same layout and row order (png_image, PNG_FORMAT_ARGB,
+//   negative row stride); the aim is at most 1.1.
+// - DXT compression of a 2048 x 2048 image: compressDxtImage against a plain loop over stb_dxt's block
+//   compressor (aim: at most 1.05), and compressDxtImageOnJobQueue against the same loop (aim: below 1).
+// - Filtered downscaling of ARGB8888 images with convertPixels against stb_image_resize's default
+//   filter on the same pixels (aim: below 1).
+#include "core/jobs/JobQueue.h"
+#include "core/memory/MemoryManager.h"
+#include "core/threads/ThreadId.h"
+#include "gfx/images/BlockCompression.h"
+#include "gfx/images/PngImage.h"
+
+#include <benchmark/benchmark.h>
+#include <png.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#pragma GCC diagnostic ignored "-Wshadow"
+#define STB_DXT_STATIC
+#define STB_DXT_IMPLEMENTATION
+#include <stb/stb_dxt.h>
+#define STB_IMAGE_RESIZE_STATIC
+#define STB_IMAGE_RESIZE_IMPLEMENTATION
+#include <stb/stb_image_resize.h>
+#pragma GCC diagnostic pop
+
+namespace vireo {
+namespace {
+
+using ImagesBenchClock = std::chrono::steady_clock;
+
+// A picture with smooth areas, edges and some noise, as R, G, B, A bytes.
+std::vector<uint8_t> imagesBenchPicture(int32_t width, int32_t height) {
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+    uint32_t state = 2024;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            const uint32_t noise = state >> 28;
+            uint8_t* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 4];
+            p[0] = uint8_t(128 + 100 * std::sin(x * 0.02) + noise);
+            p[1] = uint8_t(((x / 37 + y / 23) & 1) ? 200 : 40);
+            p[2] = uint8_t((x * y) >> 9);
+            p[3] = uint8_t(255 - (y * 255) / height);
+        }
+    return pixels;
+}
+
+void imagesBenchReportRatio(benchmark::State& state, const char* name, ImagesBenchClock::duration ours,
+                            ImagesBenchClock::duration reference) {
+    const double oursSeconds = std::chrono::duration<double>(ours).count();
+    const double referenceSeconds = std::chrono::duration<double>(reference).count();
+    const double iterations = double(state.iterations());
+    state.counters[std::string(name) + "_ms"] = oursSeconds * 1e3 / iterations;
+    state.counters["reference_ms"] = referenceSeconds * 1e3 / iterations;
+    state.counters[std::string(name) + "_ratio"] = oursSeconds / referenceSeconds;
+}
+
+// ---- PNG decoding ----
+
+// Arguments: width, height, 1 for an RGBA file (0: RGB).
+void BM_PngDecode(benchmark::State& state) {
+    const int32_t width = int32_t(state.range(0)), height = int32_t(state.range(1));
+    const bool rgba = state.range(2) != 0;
+    std::vector<uint8_t> picture = imagesBenchPicture(width, height);
+    ImageView view;
+    view.init(width, height, width * 4, kTextureFormatR8G8B8A8, picture.data());
+    ImageView rgbView;
+    rgbView.initWithStorage(width, height, rgba ? kTextureFormatR8G8B8A8 : kTextureFormatR8G8B8);
+    rgbView.copyFrom(view, kPixelScaleNone);
+    DynamicArray<uint8_t> file;
+    writePngImage(rgbView, file);
+    rgbView.releaseStorage();
+    std::vector<uint8_t> reference(size_t(width) * size_t(height) * 4);
+    ImagesBenchClock::duration ours{}, simplified{};
+    for (auto _ : state) {
+        const auto t0 = ImagesBenchClock::now();
+        ImageView decoded;
+        if (!readPngImage(file.data(), file.size(), false, decoded))
+            state.SkipWithError("our decode failed");
+        benchmark::DoNotOptimize(decoded.data);
+        decoded.releaseStorage();
+        const auto t1 = ImagesBenchClock::now();
+        png_image image;
+        std::memset(&image, 0, sizeof(image));
+        image.version = PNG_IMAGE_VERSION;
+        png_image_begin_read_from_memory(&image, file.data(), file.size());
+        image.format = PNG_FORMAT_ARGB;
+        // A negative stride stores the file's first row last, as ours does.
+        if (!png_image_finish_read(&image, nullptr, reference.data(), -int32_t(width * 4), nullptr))
+            state.SkipWithError("the simplified read failed");
+        benchmark::DoNotOptimize(reference.data());
+        const auto t2 = ImagesBenchClock::now();
+        ours += t1 - t0;
+        simplified += t2 - t1;
+    }
+    imagesBenchReportRatio(state, "ours", ours, simplified);
+    state.counters["file_kb"] = double(file.size()) / 1024.0;
+}
+BENCHMARK(BM_PngDecode)
+    ->ArgNames({"width", "height", "rgba"})
+    ->Args({256, 256, 1})
+    ->Args({1024, 1024, 1})
+    ->Args({1024, 768, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// ---- DXT compression ----
+
+// The plain loop: every 4 x 4 block of an image whose sides are multiples of 4 straight to stb_dxt.
+void imagesBenchPlainDxt(int32_t width, int32_t height, const uint8_t* rgba, uint8_t* out, bool alpha) {
+    uint8_t block[64];
+    for (int32_t y = 0; y < height; y += 4)
+        for (int32_t x = 0; x < width; x += 4) {
+            for (int r = 0; r < 4; ++r)
+                std::memcpy(block + r * 16, rgba + (size_t(y + r) * size_t(width) + size_t(x)) * 4, 16);
+            stb_compress_dxt_block(out, block, alpha ? 1 : 0, STB_DXT_NORMAL);
+            out += alpha ? 16 : 8;
+        }
+}
+
+// Argument: 1 for DXT5 (0: DXT1).
+void BM_DxtCompress2048(benchmark::State& state) {
+    constexpr int32_t kSide = 2048;
+    const bool alpha = state.range(0) != 0;
+    const std::vector<uint8_t> picture = imagesBenchPicture(kSide, kSide);
+    const size_t bytes = size_t(kSide / 4) * size_t(kSide / 4) * (alpha ? 16 : 8);
+    std::vector<uint8_t> ours(bytes), parallel(bytes), plain(bytes);
+    JobQueue* queue = getJobQueue();
+    ImagesBenchClock::duration single{}, jobs{}, reference{};
+    // The order alternates between iterations so that neither side always runs on a warmer cache.
+    bool plainFirst = false;
+    for (auto _ : state) {
+        if (plainFirst) {
+            const auto t0 = ImagesBenchClock::now();
+            imagesBenchPlainDxt(kSide, kSide, picture.data(), plain.data(), alpha);
+            reference += ImagesBenchClock::now() - t0;
+        }
+        const auto t0 = ImagesBenchClock::now();
+        compressDxtImage(kSide, kSide, picture.data(), ours.data(), alpha, false);
+        const auto t1 = ImagesBenchClock::now();
+        compressDxtImageOnJobQueue(*queue, kSide, kSide, picture.data(), parallel.data(), alpha, false);
+        const auto t2 = ImagesBenchClock::now();
+        single += t1 - t0;
+        jobs += t2 - t1;
+        if (!plainFirst) {
+            imagesBenchPlainDxt(kSide, kSide, picture.data(), plain.data(), alpha);
+            reference += ImagesBenchClock::now() - t2;
+        }
+        plainFirst = !plainFirst;
+    }
+    if (ours != plain || parallel != plain)
+        state.SkipWithError("the blocks differ from the plain loop's");
+    imagesBenchReportRatio(state, "single", single, reference);
+    imagesBenchReportRatio(state, "parallel", jobs, reference);
+    state.counters["threads"] = queue->getWorkerCount() + 1;
+}
+BENCHMARK(BM_DxtCompress2048)
+    ->ArgName("dxt5")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(6)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// ---- filtered downscaling ----
+
+// Arguments: source side, destination side.
+void BM_FilteredDownscale(benchmark::State& state) {
+    const int32_t from = int32_t(state.range(0)), to = int32_t(state.range(1));
+    const std::vector<uint8_t> picture = imagesBenchPicture(from, from);
+    std::vector<uint8_t> ours(size_t(to) * size_t(to) * 4 + 16), reference(size_t(to) * size_t(to) * 4);
+    const PixelFormatDescriptor argb =
+        makePixelFormatDescriptor(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, kPixelPackedMasks);
+    PixelSurface source{}, destination{};
+    initPixelSurface(source, from, from, from * 4, argb, const_cast<uint8_t*>(picture.data()));
+    initPixelSurface(destination, to, to, to * 4, argb, ours.data());
+    ImagesBenchClock::duration converter{}, resize{};
+    for (auto _ : state) {
+        const auto t0 = ImagesBenchClock::now();
+        convertPixels(destination, source, kPixelScaleFiltered);
+        benchmark::DoNotOptimize(ours.data());
+        const auto t1 = ImagesBenchClock::now();
+        stbir_resize_uint8(picture.data(), from, from, 0, reference.data(), to, to, 0, 4);
+        benchmark::DoNotOptimize(reference.data());
+        const auto t2 = ImagesBenchClock::now();
+        converter += t1 - t0;
+        resize += t2 - t1;
+    }
+    imagesBenchReportRatio(state, "ours", converter, resize);
+}
+BENCHMARK(BM_FilteredDownscale)
+    ->ArgNames({"from", "to"})
+    ->Args({2048, 1024})
+    ->Args({2048, 512})
+    ->Args({1000, 333})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace
+} // namespace vireo
+
+int main(int argc, char** argv) {
+    vireo::setMainThreadId(vireo::currentThreadId());
+    vireo::initializeThreadAllocators();
+    vireo::createJobQueue();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    vireo::destroyJobQueue();
+    return 0;
+}
