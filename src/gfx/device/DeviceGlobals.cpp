@@ -9,6 +9,7 @@
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/device/GraphicsDeviceServices.h"
 #include "gfx/device/NullGraphicsDevice.h"
+#include "gfx/device/ThreadedGraphicsDevice.h"
 #include "math/ModuleInterfaceSlots.h"
 
 #include <atomic>
@@ -245,17 +246,18 @@ GraphicsDevice* createDeviceWithFrontEnd(RendererType type, DeviceCreateFlags fl
     logPrintf("Graphics device: %s\n",
               threaded ? "rendering on its own thread" : "rendering without a thread");
     setGraphicsThreadingMode(threaded ? 1 : 2);
-    // The recording front end is not part of this build yet: the back end runs alone on the calling thread,
-    // as with a direct creation. Only a failed creation takes the threading mode back to 0.
-    (void)commandBufferSize;
-    (void)commandBufferMemory;
-    GraphicsDevice* device = createGraphicsDevice(type, alternate);
-    if (device == nullptr) {
+    const bool recordingOnly = (flags & kDeviceCreateNoBackEnd) != 0;
+    auto* frontEnd = VIREO_NEW(ThreadedGraphicsDevice, kMemLabelGfxDevice, threaded, recordingOnly,
+                               commandBufferSize, commandBufferMemory);
+    if (recordingOnly) {
+        return frontEnd;
+    }
+    if (!frontEnd->createRealDevice(type, alternate)) {
+        VIREO_DELETE(frontEnd, kMemLabelGfxDevice);
         setGraphicsThreadingMode(0);
         return nullptr;
     }
-    logPrintf("Graphics device: the %s back end runs without a front end\n", rendererTypeName(type));
-    return device;
+    return frontEnd;
 }
 
 GraphicsDevice* createGraphicsDevice(RendererType type, bool alternateD3D9Mode) {

@@ -1,0 +1,201 @@
+#pragma once
+// ThreadedGraphicsDevice: the recording front end. It stands between the engine and a back end so that the
+// main thread can go on with the next frame while a render thread drives the graphics API. Each operation
+// is recorded into the command stream (DeviceCommands.h) for the CommandReplayer, answered from the front
+// end's own caches, or, for the operations the stream has no command for, carried out on the back end
+// directly while the calling thread holds the back end (the render thread has run everything recorded
+// before it by then, so the order of calls is kept).
+//
+// Three configurations: threaded (a render thread replays), without render thread (every operation goes
+// to the back end at once), and recording only (no back end: the bytes are read by someone else).
+
+#include "core/threads/ThreadedStreamBuffer.h"
+#include "gfx/device/DeviceCommands.h"
+#include "gfx/device/GraphicsDevice.h"
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace vireo {
+
+class CommandReplayer;
+
+// A state made on the main thread: its descriptor, and the back end's handle once the render thread has
+// made it. The front end hands out the proxy's address as the handle.
+template <typename Desc> struct ThreadedStateProxy {
+    Desc desc;
+    DeviceStateHandle real = nullptr;
+};
+
+class ThreadedGraphicsDevice : public GraphicsDevice {
+public:
+    // bufferMemory (bufferSize bytes, 4-aligned) holds the main stream when given; else bufferSize bytes
+    // are allocated (kDefaultCommandBufferSize when 0). noWorker: recording only.
+    ThreadedGraphicsDevice(bool threaded, bool noWorker, int32_t bufferSize, void* bufferMemory);
+    ~ThreadedGraphicsDevice() override;
+
+    // Builds the back end (and the render thread when threaded); false when it cannot be created, with no
+    // thread left running.
+    bool createRealDevice(RendererType type, bool alternateD3D9Mode);
+    // The same over a back end already made with the device label (owned from here).
+    bool adoptRealDevice(GraphicsDevice* device);
+    void copyCapabilitiesFrom(GraphicsDevice* backEnd);
+
+    GraphicsDevice* getRealDevice() const { return realDevice; }
+    CommandReplayer* getWorker() const { return worker.get(); }
+    ThreadedStreamBuffer& getCommandBuffer() { return mainBuffer; }
+    bool isThreaded() const { return threaded; }
+    bool isRecording() const { return recording; }
+
+    // ---- recorded ----
+    void invalidateState() override;
+    void setMaxBufferedFrames(int32_t count) override;
+    void clear(uint32_t flags, const ColorRGBA& color, float depth, int32_t stencil) override;
+    void setInvertProjectionMatrix(bool invert) override;
+    DeviceStateHandle createBlendState(const BlendStateDesc& desc) override;
+    DeviceStateHandle createDepthState(const DepthStateDesc& desc) override;
+    DeviceStateHandle createStencilState(const StencilStateDesc& desc) override;
+    DeviceStateHandle createRasterState(const RasterStateDesc& desc) override;
+    void setBlendState(DeviceStateHandle state, float alphaReference) override;
+    void setRasterState(DeviceStateHandle state) override;
+    void setDepthState(DeviceStateHandle state) override;
+    void setStencilState(DeviceStateHandle state, int32_t reference) override;
+    void setSRGBWrite(bool enabled) override;
+    void setInvertCulling(bool invert) override;
+    void setWireframe(bool wireframe) override;
+    void setWorldMatrix(const Matrix4x4& matrix) override;
+    void setViewMatrix(const Matrix4x4& matrix) override;
+    void setProjectionMatrix(const Matrix4x4& matrix) override;
+    void setStateVectorW(float w) override;
+    void setNormalizationAndBackface(int32_t mode, bool backface) override;
+    void setFixedFunctionLighting(bool on, bool separateSpecular, int32_t colorMaterialMode) override;
+    void setMaterial(const ColorRGBA& ambient, const ColorRGBA& diffuse, const ColorRGBA& specular,
+                     const ColorRGBA& emissive, float shininess) override;
+    void setColor(const ColorRGBA& color) override;
+    void setViewport(int32_t x, int32_t y, int32_t width, int32_t height) override;
+    void setScissorRect(int32_t x, int32_t y, int32_t width, int32_t height) override;
+    void disableScissor() override;
+    void setTexture(int32_t stage, int32_t unit, int32_t sampler, TextureId texture, int32_t dimension,
+                    float mipBias) override;
+    void setTextureParams(TextureId texture, int32_t dimension, int32_t filter, int32_t wrap,
+                          int32_t anisotropy, bool hasMips, int32_t colorSpace) override;
+    void disableLights(int32_t firstIndex) override;
+    void setLight(int32_t index, const DeviceLightRecord& light) override;
+    void setAmbient(const ColorRGBA& color) override;
+    void enableFog(const FogRecord& fog) override;
+    void disableFog() override;
+    void addDrawStats(int32_t primitives, int32_t vertices, int32_t draws) override;
+    void deleteTexture(TextureId texture) override;
+    void beginFrame() override;
+    void endFrame() override;
+    void presentFrame(const PresentParameters* parameters) override;
+    void present() override;
+    void finishRendering() override;
+    void immediateVertex(float x, float y, float z) override;
+    void immediateNormal(float x, float y, float z) override;
+    void immediateColor(float r, float g, float b, float a) override;
+    void immediateTexCoordAll(float s, float t, float r) override;
+    void immediateTexCoord(int32_t unit, float s, float t, float r) override;
+    void immediateBegin(int32_t primitive) override;
+    void immediateEnd() override;
+    void resetFrameStats() override;
+    void beginFrameStats() override;
+    void endFrameStats() override;
+    void saveFrameStats() override;
+    void restoreFrameStats() override;
+    void fetchFrameStats() override;
+    void setStereoTarget(int32_t eye) override;
+    void destroyComputeBuffers(int32_t count, ComputeHandle* const* handles) override;
+
+    // ---- fences and ownership ----
+    int32_t insertCpuFence() override;
+    int32_t getNextCpuFence() override;
+    void waitOnCpuFence(int32_t fence) override;
+    void acquireThreadOwnership() override;
+    void releaseThreadOwnership() override;
+    int32_t getPendingFrameCount() override;
+    bool isValidState() override;
+
+    // ---- carried out on the back end under ownership ----
+    GpuProgram* createGpuProgram(int32_t entryCount, const GpuProgramParameterEntry* entries,
+                                 const PropertySheet* sheet, bool optionA, bool optionB) override;
+    void destroyGpuProgram(GpuProgram** program) override;
+    void setGpuProgramParameters(const GpuProgramParameterList& parameters,
+                                 const PropertySheet* sheet) override;
+    void setTextureTransform(int32_t unit, int32_t dimension, int32_t texGenMode, bool identity,
+                             const Matrix4x4& matrix) override;
+    void setTextureCombiners(int32_t value, const char* text) override;
+    void setMaterialPropertyBlock(const MaterialPropertyBlock* block) override;
+    GpuProgram* createProgramFromSource(const String& source, int32_t kind) override;
+    void setStagePrograms(const StageProgramSet& programs, int32_t variant) override;
+    void releaseProgramHandle(int32_t handle) override;
+    void destroyShaderProgram(GpuProgram* program) override;
+    VertexBuffer* createVertexBuffer() override;
+    void deleteVertexBuffer(VertexBuffer* buffer) override;
+    DynamicVertexBuffer* getDynamicVertexBuffer() override;
+    void createRenderColorSurface(RenderSurfaceHandle& out, TextureId texture, int32_t width, int32_t height,
+                                  int32_t sampleCount, int32_t depth, int32_t format, int32_t dimension,
+                                  int32_t flags) override;
+    void createRenderDepthSurface(RenderSurfaceHandle& out, TextureId texture, int32_t width, int32_t height,
+                                  int32_t sampleCount, int32_t dimension, int32_t depthFormat,
+                                  int32_t flags) override;
+    void destroyRenderSurface(RenderSurfaceHandle* surface) override;
+    void setRenderTargets(int32_t colorCount, const RenderSurfaceHandle* colors, RenderSurfaceHandle depth,
+                          int32_t mipLevel, int32_t cubeFace, uint32_t flags) override;
+    void setRenderTargetsWithoutFlags(int32_t colorCount, const RenderSurfaceHandle* colors,
+                                      RenderSurfaceHandle depth, int32_t mipLevel, int32_t cubeFace) override;
+    RenderSurfaceHandle getBackBufferColorSurface() override;
+    RenderSurfaceHandle getBackBufferDepthSurface() override;
+    void uploadTexture2D(TextureId texture, int32_t dimension, const void* data, int32_t dataSize,
+                         int32_t width, int32_t height, int32_t format, int32_t mipCount, int32_t flags,
+                         int32_t skippedMips, int32_t usageMode, int32_t colorSpace) override;
+    bool readPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* destination) override;
+    void* getNativeDevice() override;
+
+private:
+    // Writing one command: the opcode, then each payload item at the next 4-aligned position. A pointer
+    // item is 8 bytes.
+    void writeOpcode(DeviceCommandOpcode opcode);
+    template <typename T> void writeItem(const T& value) {
+        static_assert(std::is_trivially_copyable_v<T>, "command items are plain bytes");
+        void* p = currentBuffer->reserveWrite(sizeof(T), 4);
+        if (p != nullptr) {
+            std::memcpy(p, &value, sizeof(T));
+        }
+    }
+    void writePointer(const void* pointer) { writeItem(reinterpret_cast<uint64_t>(pointer)); }
+    void submit() { currentBuffer->commitWrite(); }
+    // Publishes the stream and waits until the render thread has run a synchronous command.
+    void submitAndWait();
+    // Runs an operation on the back end: at once without a render thread, else with the back end taken
+    // from the render thread for the call.
+    template <typename F> decltype(auto) onRealDevice(F&& call);
+    // The back end's handle of a state proxy (null stays null).
+    template <typename Desc> static DeviceStateHandle realState(DeviceStateHandle state) {
+        return state == nullptr ? nullptr : reinterpret_cast<const ThreadedStateProxy<Desc>*>(state)->real;
+    }
+    template <typename Desc>
+    DeviceStateHandle
+    createStateProxy(std::map<std::string, std::unique_ptr<ThreadedStateProxy<Desc>>>& proxies,
+                     const Desc& desc, DeviceCommandOpcode opcode);
+
+    std::unique_ptr<CommandReplayer> worker;
+    GraphicsDevice* realDevice = nullptr;
+    bool threaded = false;
+    bool recording = false;
+    ThreadedStreamBuffer mainBuffer;
+    ThreadedStreamBuffer* currentBuffer = &mainBuffer;
+    std::map<std::string, std::unique_ptr<ThreadedStateProxy<BlendStateDesc>>> blendProxies;
+    std::map<std::string, std::unique_ptr<ThreadedStateProxy<DepthStateDesc>>> depthProxies;
+    std::map<std::string, std::unique_ptr<ThreadedStateProxy<StencilStateDesc>>> stencilProxies;
+    std::map<std::string, std::unique_ptr<ThreadedStateProxy<RasterStateDesc>>> rasterProxies;
+    int32_t ownershipDepth = 0;
+    int32_t lastFence = 0;
+    uint32_t presentCount = 0;
+    bool presentPending = false;
+    bool inFrame = false;
+};
+
+} // namespace vireo
