@@ -1,5 +1,7 @@
 #include "gfx/device/CommandReplayer.h"
 
+#include "gfx/device/CapturedCommandList.h"
+
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/threads/Thread.h"
@@ -79,6 +81,7 @@ struct FourInts {
 CommandReplayer::CommandReplayer(ThreadedStreamBuffer* mainRing) : mainRing(mainRing) {}
 
 CommandReplayer::~CommandReplayer() {
+    unwindCapturedLists(0);
     if (renderThread != nullptr) {
         renderThread->waitForExit(true);
         VIREO_DELETE(renderThread, kMemLabelGfxDevice);
@@ -140,8 +143,13 @@ uint32_t CommandReplayer::renderThreadMain(void* userData) {
     claimGraphicsDeviceThread();
     replayer->realDevice->bindToThread(true);
     while (!replayer->quit) {
-        // A corrupt command on the main stream is reported; the next word is read as an opcode.
-        replayer->executeCommand(*replayer->mainRing);
+        // A corrupt command on the main stream is reported and the next word is read as an opcode; one in a
+        // captured list ends the replay of that list.
+        const int32_t depth = replayer->listDepth;
+        if (replayer->executeCommand(replayer->activeRing(*replayer->mainRing)) == ReplayStatus::kCorrupt &&
+            depth > 0) {
+            replayer->unwindCapturedLists(0);
+        }
     }
     return 0;
 }
@@ -165,9 +173,11 @@ void CommandReplayer::fetchWorkerStats(FrameStats& out) {
 bool CommandReplayer::replayRecordedBytes(const void* data, uint32_t size) {
     ThreadedStreamBuffer ring;
     ring.createForReading(data, size);
-    while (ring.getReadCursor().position < size) {
-        const ReplayStatus status = executeCommand(ring);
+    const int32_t baseDepth = listDepth;
+    while (listDepth > baseDepth || ring.getReadCursor().position < size) {
+        const ReplayStatus status = executeCommand(activeRing(ring));
         if (status == ReplayStatus::kCorrupt) {
+            unwindCapturedLists(baseDepth);
             return false;
         }
         if (status == ReplayStatus::kStop) {
@@ -175,6 +185,47 @@ bool CommandReplayer::replayRecordedBytes(const void* data, uint32_t size) {
         }
     }
     return true;
+}
+
+bool CommandReplayer::runCapturedList(CapturedCommandList* list) {
+    const int32_t baseDepth = listDepth;
+    list->retain();
+    if (!pushCapturedList(list)) {
+        list->release();
+        return false;
+    }
+    while (listDepth > baseDepth) {
+        if (executeCommand(activeRing(*mainRing)) == ReplayStatus::kCorrupt) {
+            unwindCapturedLists(baseDepth);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CommandReplayer::pushCapturedList(CapturedCommandList* list) {
+    if (listDepth >= kListStackDepth) {
+        VIREO_REPORT_ERROR("Captured command lists nest deeper than 4; the call is not replayed");
+        return false;
+    }
+    listStack[listDepth] = list;
+    listRings[listDepth].createForReading(list->data(), list->size());
+    listDepth += 1;
+    return true;
+}
+
+void CommandReplayer::popCapturedList() {
+    listDepth -= 1;
+    listRings[listDepth].destroy();
+    CapturedCommandList* list = listStack[listDepth];
+    listStack[listDepth] = nullptr;
+    list->release();
+}
+
+void CommandReplayer::unwindCapturedLists(int32_t depth) {
+    while (listDepth > depth) {
+        popCapturedList();
+    }
 }
 
 void CommandReplayer::reportUnknownOpcode(uint32_t opcode) const {
@@ -589,6 +640,27 @@ ReplayStatus CommandReplayer::executeCommand(ThreadedStreamBuffer& ring) {
         in.publish();
         break;
     }
+    case kCmdCallCapturedList: {
+        // The reference the call holds was taken when it was recorded; a refused push gives it back.
+        auto* list = in.pointer<CapturedCommandList>();
+        if (in.isTruncated() || list == nullptr) {
+            break;
+        }
+        if (!pushCapturedList(list)) {
+            list->release();
+            previousOpcode = opcode;
+            return ReplayStatus::kCorrupt;
+        }
+        break;
+    }
+    case kCmdReturnFromCapturedList:
+        if (listDepth == 0) {
+            VIREO_REPORT_ERROR("A return from a captured list outside any list in the command stream");
+            previousOpcode = opcode;
+            return ReplayStatus::kCorrupt;
+        }
+        popCapturedList();
+        break;
     case kCmdSetStereoTarget:
         device.setStereoTarget(in.value<int32_t>());
         break;

@@ -16,6 +16,7 @@
 
 namespace vireo {
 
+class CapturedCommandList;
 class GraphicsDevice;
 class Thread;
 
@@ -47,6 +48,13 @@ public:
     // corrupt command (the rest of the bytes are not read).
     bool replayRecordedBytes(const void* data, uint32_t size);
 
+    // Replays a captured list to its end on the calling thread (no render thread); false after the report
+    // of a corrupt command in it.
+    bool runCapturedList(CapturedCommandList* list);
+    // Captured lists being replayed, innermost last.
+    int32_t getListDepth() const { return listDepth; }
+    static constexpr int32_t kListStackDepth = 4;
+
     // The front end's half of the synchronous commands.
     void waitForRenderWorker();
     void signalCaller() { signalSemaphore.signal(); }
@@ -64,6 +72,14 @@ public:
 
 private:
     bool startRenderThread();
+    // The ring to read next: the innermost list's, else the given base ring.
+    ThreadedStreamBuffer& activeRing(ThreadedStreamBuffer& base) {
+        return listDepth > 0 ? listRings[listDepth - 1] : base;
+    }
+    bool pushCapturedList(CapturedCommandList* list);
+    void popCapturedList();
+    // Drops the lists above the depth (after a corrupt command in one of them).
+    void unwindCapturedLists(int32_t depth);
     // The previous opcode for the reports.
     void reportUnknownOpcode(uint32_t opcode) const;
     void reportTruncated(uint32_t opcode) const;
@@ -78,6 +94,9 @@ private:
     std::atomic<int32_t> passedFences{0};
     std::atomic<uint32_t> presentedFrame{0};
     std::atomic<uint8_t> ownsDeviceFlag{1};
+    ThreadedStreamBuffer listRings[kListStackDepth];
+    CapturedCommandList* listStack[kListStackDepth] = {};
+    int32_t listDepth = 0;
     bool quit = false;
     uint32_t previousOpcode = 0;
 };

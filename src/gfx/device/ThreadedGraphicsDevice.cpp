@@ -2,6 +2,7 @@
 
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
+#include "gfx/device/CapturedCommandList.h"
 #include "gfx/device/CommandReplayer.h"
 #include "gfx/device/DeviceGlobals.h"
 
@@ -147,6 +148,21 @@ DeviceStateHandle ThreadedGraphicsDevice::createStateProxy(
     }
     slot = std::make_unique<ThreadedStateProxy<Desc>>();
     slot->desc = desc;
+    if (!recording) {
+        // The calling thread holds the back end: the state is made here, as a replay would make it.
+        if (realDevice != nullptr) {
+            if constexpr (std::is_same_v<Desc, BlendStateDesc>) {
+                slot->real = realDevice->createBlendState(desc);
+            } else if constexpr (std::is_same_v<Desc, DepthStateDesc>) {
+                slot->real = realDevice->createDepthState(desc);
+            } else if constexpr (std::is_same_v<Desc, StencilStateDesc>) {
+                slot->real = realDevice->createStencilState(desc);
+            } else {
+                slot->real = realDevice->createRasterState(desc);
+            }
+        }
+        return reinterpret_cast<DeviceStateHandle>(slot.get());
+    }
     writeOpcode(opcode);
     writePointer(slot.get());
     submit();
@@ -634,6 +650,62 @@ void ThreadedGraphicsDevice::destroyComputeBuffers(int32_t count, ComputeHandle*
         }
     }
     submit();
+}
+
+// ---- command capture ----
+
+bool ThreadedGraphicsDevice::beginCommandCapture() {
+    if (captureDepth > 0) {
+        VIREO_REPORT_ERROR("A command capture is already open; captures do not nest here");
+        return false;
+    }
+    if (!captureBuffer.create(kStreamModeGrowable, 4096)) {
+        return false;
+    }
+    captureDepth = 1;
+    capturing = 1;
+    recording = true;
+    currentBuffer = &captureBuffer;
+    return true;
+}
+
+bool ThreadedGraphicsDevice::endCommandCapture(CapturedCommandList** out) {
+    if (out != nullptr) {
+        *out = nullptr;
+    }
+    if (captureDepth == 0) {
+        VIREO_REPORT_ERROR("endCommandCapture without an open capture");
+        return false;
+    }
+    writeOpcode(kCmdReturnFromCapturedList);
+    auto* list = new CapturedCommandList(captureBuffer.getBuffer(), captureBuffer.getCurrentSize());
+    captureBuffer.destroy();
+    captureDepth = 0;
+    capturing = 0;
+    recording = threaded && ownershipDepth == 0;
+    currentBuffer = &mainBuffer;
+    if (out == nullptr) {
+        list->release();
+        return true;
+    }
+    *out = list;
+    return true;
+}
+
+void ThreadedGraphicsDevice::callCapturedList(CapturedCommandList* list) {
+    if (list == nullptr) {
+        return;
+    }
+    if (recording) {
+        list->retain();
+        writeOpcode(kCmdCallCapturedList);
+        writePointer(list);
+        submit();
+        return;
+    }
+    if (worker != nullptr && realDevice != nullptr) {
+        worker->runCapturedList(list);
+    }
 }
 
 // ---- fences and ownership ----

@@ -109,6 +109,14 @@ public:
     void setStereoTarget(int32_t eye) override;
     void destroyComputeBuffers(int32_t count, ComputeHandle* const* handles) override;
 
+    // ---- command capture ----
+    // One capture may be open at a time; the commands go to a growable buffer of their own.
+    bool beginCommandCapture() override;
+    bool endCommandCapture(CapturedCommandList** out) override;
+    // Records a call of the list (holding a reference until the render thread returns from it), or runs it
+    // at once when nothing is recorded.
+    void callCapturedList(CapturedCommandList* list);
+
     // ---- fences and ownership ----
     int32_t insertCpuFence() override;
     int32_t getNextCpuFence() override;
@@ -187,6 +195,8 @@ private:
     bool recording = false;
     ThreadedStreamBuffer mainBuffer;
     ThreadedStreamBuffer* currentBuffer = &mainBuffer;
+    ThreadedStreamBuffer captureBuffer;
+    int32_t captureDepth = 0;
     std::map<std::string, std::unique_ptr<ThreadedStateProxy<BlendStateDesc>>> blendProxies;
     std::map<std::string, std::unique_ptr<ThreadedStateProxy<DepthStateDesc>>> depthProxies;
     std::map<std::string, std::unique_ptr<ThreadedStateProxy<StencilStateDesc>>> stencilProxies;

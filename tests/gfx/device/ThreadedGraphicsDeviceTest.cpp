@@ -1,4 +1,5 @@
 #include "gfx/device/ThreadedGraphicsDevice.h"
+#include "gfx/device/CapturedCommandList.h"
 #include "gfx/device/CommandReplayer.h"
 #include "gfx/device/DeviceCommands.h"
 
@@ -259,6 +260,11 @@ TEST_F(ThreadedGraphicsDeviceTest, NestedOwnershipHandsTheBackEndOverOnceAndCall
     EXPECT_FALSE(frontEnd.getWorker()->ownsDevice());
     // The render thread has run everything recorded before the hand-over, and this call runs here now.
     frontEnd.setViewport(0, 0, 8, 8);
+    // A state made while the back end is held here is made on it at once, not by the render thread.
+    RasterStateDesc raster{};
+    raster.depthBias = 3;
+    DeviceStateHandle rasterState = frontEnd.createRasterState(raster);
+    EXPECT_NE(reinterpret_cast<const ThreadedStateProxy<RasterStateDesc>*>(rasterState)->real, nullptr);
     EXPECT_EQ(backEnd->getRecordedTexts(),
               std::vector<std::string>({"setStereoTarget(0)", "setViewport(0,0,8,8)"}));
     frontEnd.releaseThreadOwnership();
@@ -321,6 +327,88 @@ TEST_F(ThreadedGraphicsDeviceTest, TheThreadedCreationPutsTheFrontEndBeforeARend
     EXPECT_EQ(frontEnd->getWorker(), nullptr);
     EXPECT_TRUE(frontEnd->isRecording());
     VIREO_DELETE(device, kMemLabelGfxDevice);
+}
+
+void renderCapturedPart(GraphicsDevice& device) {
+    device.setViewport(3, 4, 50, 60);
+    device.setColor(ColorRGBA{0.5f, 0.5f, 1.0f, 1.0f});
+    device.immediateBegin(kTopologyQuads);
+    device.immediateVertex(1.0f, 1.0f, 0.0f);
+    device.immediateEnd();
+}
+
+std::vector<std::string> directCapturedPartTexts() {
+    RecordingGraphicsDevice direct;
+    renderCapturedPart(direct);
+    return direct.getRecordedTexts();
+}
+
+TEST_F(ThreadedGraphicsDeviceTest, ACapturedListReplaysTwiceWithTheSameSequence) {
+    RecordingGraphicsDevice* backEnd = createRecordingGraphicsDevice();
+    ThreadedGraphicsDevice frontEnd(true, false, 4096, nullptr);
+    ASSERT_TRUE(frontEnd.adoptRealDevice(backEnd));
+    ASSERT_TRUE(frontEnd.beginCommandCapture());
+    renderCapturedPart(frontEnd);
+    CapturedCommandList* list = nullptr;
+    ASSERT_TRUE(frontEnd.endCommandCapture(&list));
+    ASSERT_NE(list, nullptr);
+    frontEnd.finishRendering();
+    // Capturing sends nothing to the back end.
+    EXPECT_TRUE(withoutSync(backEnd->getRecordedTexts()).empty());
+
+    frontEnd.callCapturedList(list);
+    frontEnd.setStereoTarget(1);
+    frontEnd.callCapturedList(list);
+    // The creator's reference goes at once; the recorded calls keep the list until they are replayed.
+    list->release();
+    frontEnd.finishRendering();
+    std::vector<std::string> expected = directCapturedPartTexts();
+    const std::vector<std::string> once = expected;
+    expected.push_back("setStereoTarget(1)");
+    expected.insert(expected.end(), once.begin(), once.end());
+    EXPECT_EQ(withoutSync(backEnd->getRecordedTexts()), expected);
+    EXPECT_EQ(frontEnd.getWorker()->getListDepth(), 0);
+    EXPECT_EQ(errorCount(), 0u);
+}
+
+TEST_F(ThreadedGraphicsDeviceTest, WithoutARenderThreadACapturedListRunsWhenCalled) {
+    RecordingGraphicsDevice* backEnd = createRecordingGraphicsDevice();
+    ThreadedGraphicsDevice frontEnd(false, false, 0, nullptr);
+    ASSERT_TRUE(frontEnd.adoptRealDevice(backEnd));
+    ASSERT_TRUE(frontEnd.beginCommandCapture());
+    EXPECT_FALSE(frontEnd.beginCommandCapture());
+    renderCapturedPart(frontEnd);
+    CapturedCommandList* list = nullptr;
+    ASSERT_TRUE(frontEnd.endCommandCapture(&list));
+    EXPECT_FALSE(frontEnd.isRecording());
+    EXPECT_TRUE(backEnd->getRecordedTexts().empty());
+    frontEnd.callCapturedList(list);
+    frontEnd.callCapturedList(list);
+    list->release();
+    std::vector<std::string> expected = directCapturedPartTexts();
+    const std::vector<std::string> once = expected;
+    expected.insert(expected.end(), once.begin(), once.end());
+    EXPECT_EQ(backEnd->getRecordedTexts(), expected);
+    EXPECT_EQ(errorCount(), 1u); // the second begin
+}
+
+TEST_F(ThreadedGraphicsDeviceTest, ACorruptCapturedListEndsItsReplayAndLeavesTheStackEmpty) {
+    RecordingGraphicsDevice* backEnd = createRecordingGraphicsDevice();
+    ThreadedGraphicsDevice frontEnd(false, false, 0, nullptr);
+    ASSERT_TRUE(frontEnd.adoptRealDevice(backEnd));
+    const uint32_t words[] = {kCmdDisableScissor, 10002, kCmdDisableScissor, kCmdReturnFromCapturedList};
+    auto* list = new CapturedCommandList(words, sizeof(words));
+    EXPECT_FALSE(frontEnd.getWorker()->runCapturedList(list));
+    EXPECT_EQ(frontEnd.getWorker()->getListDepth(), 0);
+    EXPECT_EQ(backEnd->getRecordedNames(), std::vector<std::string>({"disableScissor"}));
+    EXPECT_EQ(errorCount(), 1u);
+    // A list cut short without its return command is refused when its bytes run out.
+    const uint32_t cut[] = {kCmdDisableScissor};
+    auto* shortList = new CapturedCommandList(cut, sizeof(cut));
+    EXPECT_FALSE(frontEnd.getWorker()->runCapturedList(shortList));
+    EXPECT_EQ(frontEnd.getWorker()->getListDepth(), 0);
+    list->release();
+    shortList->release();
 }
 
 } // namespace
