@@ -513,8 +513,8 @@ ReplayStatus CommandReplayer::executeCommand(ThreadedStreamBuffer& ring) {
         if (item.signal != 0) {
             frameSemaphore.signal();
         }
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        presentedFrame.store(item.frame, std::memory_order_release);
+        // A sequentially consistent store orders the present and the semaphore before the frame number.
+        presentedFrame.store(item.frame, std::memory_order_seq_cst);
         in.publish();
         break;
     }
