@@ -19,7 +19,7 @@ cd "$ROOT"
 PACKAGES=(
     build-essential pkg-config cmake ninja-build ccache mold
     libgtest-dev libgmock-dev libbenchmark-dev
-    libsparsehash-dev libssl-dev
+    libsparsehash-dev libssl-dev libpng-dev libstb-dev
     libx11-dev xvfb xauth clang-format
     mono-runtime libmono-2.0-dev mono-mcs
 )

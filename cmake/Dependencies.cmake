@@ -12,6 +12,9 @@ find_package(X11 REQUIRED)
 # OpenSSL's libcrypto: digests and signatures.
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 
+# libpng: the image library's PNG codec.
+find_package(PNG REQUIRED)
+
 if(VIREO_BUILD_TESTS)
     find_package(GTest REQUIRED)
 endif()

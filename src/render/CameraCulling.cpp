@@ -151,12 +151,10 @@ void VisibleSet::reserveVisibleNodes(size_t n) {
 
 // ---- the visibility pass ----------------------------------------------------------------------------------
 
-bool performCulling(CullingParameters& parameters, VisibleSet& set) {
-    RendererScene* scene = getRendererScene();
-    if (scene != nullptr) {
-        scene->lock();
-    }
-    // 1. Frustum visibility into the group lists.
+namespace {
+
+// Frustum visibility of the scene's renderers and of the queued draws into the set's group lists.
+void cullGroupsIntoLists(const CullingParameters& parameters, RendererScene* scene, VisibleSet& set) {
     if (scene != nullptr) {
         SceneCullInput input;
         input.planes = parameters.planes;
@@ -171,16 +169,18 @@ bool performCulling(CullingParameters& parameters, VisibleSet& set) {
     if (queued.count > 0 && queued.bounds != nullptr && queued.renderers != nullptr) {
         cullingQueuedDrawsVisibility(parameters, queued, set.groupLists[kRendererGroupQueuedDraws]);
     }
+}
 
-    // 2. The visible nodes, and the renderers that want to hear that they are seen.
-    DynamicArray<RendererInterface*> receivers(kMemLabelCulling);
+// A node per visible renderer, scene renderers first; receivers gets the renderers that want to hear
+// that they are seen.
+void collectVisibleNodes(const CullingParameters& parameters, RendererScene* scene, VisibleSet& set,
+                         DynamicArray<RendererInterface*>& receivers) {
     size_t total = 0;
     for (const IndexList& list : set.groupLists) {
         total += list.size();
     }
     set.reserveVisibleNodes(total);
-    const DynamicArray<int32_t>& sceneVisible = set.groupLists[kRendererGroupScene].indices;
-    for (int32_t handle : sceneVisible) {
+    for (int32_t handle : set.groupLists[kRendererGroupScene].indices) {
         RendererSceneEntry& entry = scene->getEntry(handle);
         if (entry.visibilityReceiver != 0) {
             receivers.pushBack(entry.renderer);
@@ -189,23 +189,31 @@ bool performCulling(CullingParameters& parameters, VisibleSet& set) {
         node.renderer = entry.renderer;
         set.nodes.pushBack(node);
     }
+    const CullingGroupInput& queued = parameters.groups[kRendererGroupQueuedDraws];
     for (int32_t index : set.groupLists[kRendererGroupQueuedDraws].indices) {
         VisibleNode node;
         node.renderer = queued.renderers[index];
         set.nodes.pushBack(node);
     }
+}
 
-    // 3. Lights and shadows.
+} // namespace
+
+bool performCulling(CullingParameters& parameters, VisibleSet& set) {
+    RendererScene* scene = getRendererScene();
+    if (scene != nullptr) {
+        scene->lock();
+    }
+    cullGroupsIntoLists(parameters, scene, set);
+    DynamicArray<RendererInterface*> receivers(kMemLabelCulling);
+    collectVisibleNodes(parameters, scene, set, receivers);
     if (parameters.lightsAndShadows != 0) {
         cullLightsForVisibleSet(parameters, set);
     }
-    // 4.-5. The view-change notifications.
     cullingSendViewChangeMessages(receivers);
     if (scene != nullptr) {
         scene->unlock();
     }
-
-    // 6. Every node's copied renderer data.
     refreshVisibleNodes(set);
     return true;
 }
@@ -343,7 +351,7 @@ bool Camera::cullInternal(const CullRequest& request, VisibleSet& set) {
         set.overrideTagNameId = -1;
         set.hasOverrideTag = 0;
     }
-    // 9. The camera record of the light and shadow culling.
+    // The camera record of the light and shadow culling.
     if (set.parameters.lightsAndShadows != 0) {
         void* memory = allocateLabeled(sizeof(CameraCullingParameters), alignof(CameraCullingParameters),
                                        kMemLabelCulling, kAllocMayFail, __FILE__, __LINE__);

@@ -67,67 +67,84 @@ void CameraRenderContext::prepare(bool skipQueued, bool overrideShader) {
     temporaryTargetCount = 0;
 }
 
+namespace {
+
+// The opaque range through the path: the light pre-pass draws what it can and hands the rest to the
+// forward path (and into the depth-normals target when the camera asks for it).
+void renderOpaqueRange(CameraRenderContext& context, RenderPath path, bool isLinear,
+                       LightPrepassOutputs& prepass) {
+    context.queueRangeStart = kOpaqueRangeStart;
+    context.queueRangeEnd = kTransparentRangeStart;
+    if (path == kRenderPathLightPrepass) {
+        DrawRecordArray fallback(kMemLabelRenderQueue);
+        renderLightPrepassRange(context, context.opaqueItems, fallback, prepass);
+        if (!fallback.empty()) {
+            renderForwardRange(context, fallback, true, true, isLinear, true);
+            if (prepass.depthNormalsTarget != nullptr &&
+                (context.camera->depthTextureFlags & kCameraDepthNormalsTexture) != 0) {
+                renderFallbackIntoDepthNormals(context, prepass.depthNormalsTarget, fallback);
+            }
+        }
+        fallback.freeStorage();
+    } else if (path == kRenderPathForward) {
+        renderForwardRange(context, context.opaqueItems, true, false, isLinear, true);
+    } else {
+        renderPerVertexRange(context, context.opaqueItems, true, isLinear, true);
+    }
+}
+
+void drawCameraSky(GraphicsDevice& device, Camera& camera, bool isLinear) {
+    device.setSRGBWrite(isLinear);
+    camera.drawSkyIfSkybox();
+    device.setSRGBWrite(false);
+}
+
+// The transparent range: the light pre-pass draws it forward, as the forward path does.
+void renderTransparentRange(CameraRenderContext& context, RenderPath path, bool isLinear) {
+    context.queueRangeStart = kTransparentRangeStart;
+    context.queueRangeEnd = kTransparentRangeEnd;
+    if (path == kRenderPathForward || path == kRenderPathLightPrepass) {
+        renderForwardRange(context, context.transparentItems, false, false, isLinear, false);
+    } else {
+        renderPerVertexRange(context, context.transparentItems, false, isLinear, false);
+    }
+}
+
+} // namespace
+
 void CameraRenderContext::render(RenderPath path, VisibleSet& set, bool skipQueued) {
     GraphicsDevice* device = getGraphicsDevice();
     if (device == nullptr) {
         return;
     }
-    // 1.-2.
     visibleSet = &set;
     shadowCullData = set.shadowCulling;
     const bool savedWireframe = device->getWireframe();
-    const bool batchKeys = areRenderQueueBatchKeysEnabled();
-    // 3.-4.
+    buildQueues(set, skipQueued);
+    const bool isLinear = getActiveColorSpace() == 1;
+    LightPrepassOutputs prepass;
+    renderOpaqueRange(*this, path, isLinear, prepass);
+    drawCameraSky(*device, *camera, isLinear);
+    // The opaque image effects run between the two ranges.
+    runImageEffects(camera->resolveTargetTexture(), true);
+    renderTransparentRange(*this, path, isLinear);
+    // Only the light pre-pass made depth targets.
+    addItemsToDepthTextures(*this, prepass.depthTarget, prepass.depthNormalsTarget, transparentItems,
+                            prepass.depthTargetActive, false, 0);
+    visibleSet = nullptr;
+    shadowCullData = nullptr;
+    device->setWireframe(savedWireframe);
+}
+
+// The opaque and transparent items of the set, in node order, for this camera's view.
+void CameraRenderContext::buildQueues(VisibleSet& set, bool skipQueued) {
     prepare(skipQueued, set.overrideShaderId != 0);
     RenderQueueBuildInput input;
     input.viewMatrix = viewMatrix;
     input.cameraPosition = cameraPosition;
     input.sortOrthographic = sortOrthographic != 0;
-    input.batchKeysEnabled = batchKeys;
+    input.batchKeysEnabled = areRenderQueueBatchKeysEnabled();
     buildRenderQueueItems(input, set, opaqueItems, transparentItems);
-    // 5.-7.
-    const bool isLinear = getActiveColorSpace() == 1;
-    queueRangeStart = kOpaqueRangeStart;
-    queueRangeEnd = kTransparentRangeStart;
-    LightPrepassOutputs prepass;
-    if (path == kRenderPathLightPrepass) {
-        DrawRecordArray fallback(kMemLabelRenderQueue);
-        renderLightPrepassRange(*this, opaqueItems, fallback, prepass);
-        if (!fallback.empty()) {
-            renderForwardRange(*this, fallback, true, true, isLinear, true);
-            if (prepass.depthNormalsTarget != nullptr &&
-                (camera->depthTextureFlags & kCameraDepthNormalsTexture) != 0) {
-                renderFallbackIntoDepthNormals(*this, prepass.depthNormalsTarget, fallback);
-            }
-        }
-        fallback.freeStorage();
-    } else if (path == kRenderPathForward) {
-        renderForwardRange(*this, opaqueItems, true, false, isLinear, true);
-    } else {
-        renderPerVertexRange(*this, opaqueItems, true, isLinear, true);
-    }
-    // 8. The sky.
-    device->setSRGBWrite(isLinear);
-    camera->drawSkyIfSkybox();
-    device->setSRGBWrite(false);
-    // 9.-10. The image effects between the ranges.
-    RenderTargetTexture* target = camera->resolveTargetTexture();
-    runImageEffects(target, true);
-    // 11.-12.
-    queueRangeStart = kTransparentRangeStart;
-    queueRangeEnd = kTransparentRangeEnd;
-    if (path == kRenderPathForward || path == kRenderPathLightPrepass) {
-        renderForwardRange(*this, transparentItems, false, false, isLinear, false);
-    } else {
-        renderPerVertexRange(*this, transparentItems, false, isLinear, false);
-    }
-    // 13. Only the light pre-pass makes depth targets.
-    addItemsToDepthTextures(*this, prepass.depthTarget, prepass.depthNormalsTarget, transparentItems,
-                            prepass.depthTargetActive, false, 0);
-    // 14.
-    visibleSet = nullptr;
-    shadowCullData = nullptr;
-    device->setWireframe(savedWireframe);
 }
 
 namespace {

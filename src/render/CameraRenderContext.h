@@ -71,6 +71,8 @@ struct CameraRenderContext {
     // Copies the camera's matrices and position, the target rectangle and the sort mode, stores the flag
     // bytes and empties both item lists (their storage stays).
     void prepare(bool skipQueued, bool overrideShader);
+    // prepare, then the set's opaque and transparent items for this camera's view.
+    void buildQueues(VisibleSet& set, bool skipQueued);
     // Stores a render texture for release after the camera's render; false (nothing stored, reported)
     // when the eight slots are full.
     bool addTemporaryTarget(RenderTargetTexture* target);

@@ -38,8 +38,9 @@ namespace {
 // ---- the records ----
 //
 // Each record's traits: its stored type name, the fewest stored bytes of one record, a default record and
-// its transfers; kHoldsReferences with remap() for records that hold references, and refresh() (the
-// managed object told that its record changed) for those whose objects keep state made from the record.
+// its transfers; kHoldsReferences with remap() for records that hold references, and kRefreshesObjects with
+// refresh() (the managed object told that its record changed) for those whose objects keep state made from
+// the record.
 
 // Tells a style object that its record changed: the style class's refresh method (when it has one) runs on
 // it with no arguments. An exception in it is logged.
@@ -57,6 +58,7 @@ void scriptFieldsRefreshStyle(ManagedObject* style) {
 // Records whose objects keep nothing made from the record.
 struct ScriptFieldsPlainRecord {
     static constexpr bool kHoldsReferences = false;
+    static constexpr bool kRefreshesObjects = false;
     static void refresh(ManagedObject*) {}
 };
 
@@ -126,6 +128,7 @@ struct ScriptFieldsControlStyleRecord {
     static constexpr const char* kTypeName = kControlStyleTypeName;
     static constexpr uint32_t kMinimumBytes = kStoredControlStyleMinimumBytes;
     static constexpr bool kHoldsReferences = true;
+    static constexpr bool kRefreshesObjects = true;
     static Record make() { return ControlStyle(); }
     static void read(StreamReader& reader, Record& record, bool swapped) {
         swapped ? transferControlStyleStreamReadSwapped(reader, record)
@@ -289,7 +292,7 @@ void scriptFieldsWrappedRemap(const ManagedFieldInfo& info, ManagedHandlerFrame&
 // ---- arrays and lists ----
 
 template <typename Traits> void scriptFieldsWrappedRefreshElements(const ManagedArraySlot& slot) {
-    if constexpr (Traits::kHoldsReferences) {
+    if constexpr (Traits::kRefreshesObjects) {
         const uint32_t count =
             slot.array != nullptr && slot.count > 0 ? static_cast<uint32_t>(slot.count) : 0;
         for (uint32_t i = 0; i < count; ++i) {

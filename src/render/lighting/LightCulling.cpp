@@ -271,35 +271,45 @@ bool computeLightScreenRect(const CameraCullingParameters& cameraData, const Lig
     return bounds[3] > bounds[0] || bounds[4] > bounds[1];
 }
 
-void cullLightsForCamera(const Plane* planes, int32_t planeCount, const CameraCullingParameters& cameraData,
-                         ActiveLightList& activeLights) {
-    activeLights.clear();
-    LightList* list = getLightList();
-    if (list == nullptr || cameraData.camera == nullptr) {
-        return;
-    }
-    // 1. Temporary arrays at the full light count.
-    const size_t n = static_cast<size_t>(list->count());
-    DynamicArray<LightCullingSphere> spheres(kMemLabelTemp);
-    DynamicArray<Light*> candidates(kMemLabelTemp);
-    DynamicArray<Light*> directional(kMemLabelTemp);
-    DynamicArray<float> fades(kMemLabelTemp);
-    spheres.reserve(n);
-    candidates.reserve(n);
-    directional.reserve(n);
-    fades.reserve(n);
+namespace {
 
-    // 2. The camera context.
-    const Camera& camera = *cameraData.camera;
+// The lists one camera's light culling works through, in the calling thread's temporary memory, each
+// reserved at the full light count.
+struct LightCullingLists {
+    // Parentheses: a label in braces would be taken as the one element of an index list.
+    explicit LightCullingLists(size_t lightCount)
+        : spheres(kMemLabelTemp), candidates(kMemLabelTemp), directional(kMemLabelTemp),
+          visible(kMemLabelTemp), nearby(kMemLabelTemp), fades(kMemLabelTemp) {
+        spheres.reserve(lightCount);
+        candidates.reserve(lightCount);
+        directional.reserve(lightCount);
+        visible.reserve(lightCount);
+        nearby.reserve(lightCount);
+        fades.reserve(lightCount);
+    }
+
+    DynamicArray<LightCullingSphere> spheres; // of the spot and point candidates
+    DynamicArray<Light*> candidates;          // spot and point lights, as spheres
+    DynamicArray<Light*> directional;
+    DynamicArray<int32_t> visible; // candidate indices inside the planes
+    DynamicArray<int32_t> nearby;  // candidate indices just outside them
+    DynamicArray<float> fades;     // one per nearby entry
+};
+
+LightCullingContext lightCullingContextFor(const CameraCullingParameters& cameraData) {
     LightCullingContext context;
     context.forward = cameraData.forward;
     context.d = -dotVector3(cameraData.forward, cameraData.position);
     context.farClip = cameraData.farClip;
-    context.cullingMask = camera.visibleLayers;
+    context.cullingMask = cameraData.camera->visibleLayers;
     context.shadowsPossible = cameraData.nearClip < cameraData.shadowDistance;
+    return context;
+}
 
-    // 3. The lights that can affect the camera.
-    for (LightListNode* node = list->listNext; node != list; node = node->listNext) {
+// The lights that can affect the camera: spot and point lights as bounding spheres, directional lights
+// apart. Area lights, baked-only lights, lights of other layers and lights too dim to see are left out.
+void gatherCameraLights(LightList& list, const LightCullingContext& context, LightCullingLists& lists) {
+    for (LightListNode* node = list.listNext; node != &list; node = node->listNext) {
         Light* light = LightList::lightOf(node);
         if (light->type == kLightArea || (light->isBaked && light->bakeMode == kBakeOnly) ||
             (light->cullingMask & context.cullingMask) == 0 || light->intensity < kMinLightIntensity ||
@@ -309,35 +319,35 @@ void cullLightsForCamera(const Plane* planes, int32_t planeCount, const CameraCu
         if (light->type == kLightSpot || light->type == kLightPoint) {
             const float radius =
                 light->type == kLightPoint ? light->range : light->range * light->spotInverseCosine;
-            spheres.pushBack({light->worldPosition, radius});
-            candidates.pushBack(light);
+            lists.spheres.pushBack({light->worldPosition, radius});
+            lists.candidates.pushBack(light);
         } else if (light->type == kLightDirectional) {
-            directional.pushBack(light);
+            lists.directional.pushBack(light);
         } else {
             VIREO_REPORT("A light of an unknown type is left out of the camera's lighting", kDiagnosticError,
                          light->getInstanceId());
         }
     }
+}
 
-    // 4. Spheres against the planes: visible, near (with a fade) or dropped.
-    DynamicArray<int32_t> visible(kMemLabelTemp);
-    DynamicArray<int32_t> nearby(kMemLabelTemp);
-    visible.reserve(spheres.size());
-    nearby.reserve(spheres.size());
-    for (size_t j = 0; j < spheres.size(); ++j) {
-        const float radius = spheres[j].radius;
-        const float x = lightCullingOutsideDistance(spheres[j].center, planes, planeCount);
+// Each sphere against the planes: visible, near (within its radius of them, with a fade) or dropped.
+void sortSpheresAgainstPlanes(const Plane* planes, int32_t planeCount, LightCullingLists& lists) {
+    for (size_t j = 0; j < lists.spheres.size(); ++j) {
+        const float radius = lists.spheres[j].radius;
+        const float x = lightCullingOutsideDistance(lists.spheres[j].center, planes, planeCount);
         if (radius > x) {
-            visible.pushBack(static_cast<int32_t>(j));
+            lists.visible.pushBack(static_cast<int32_t>(j));
         } else if (x < 2.0f * radius) {
-            nearby.pushBack(static_cast<int32_t>(j));
-            fades.pushBack(1.0f - (x - radius) / radius);
+            lists.nearby.pushBack(static_cast<int32_t>(j));
+            lists.fades.pushBack(1.0f - (x - radius) / radius);
         }
     }
+}
 
-    // 6.-7. Directional lights, the main one first.
-    activeLights.lights.reserve(directional.size() + visible.size() + nearby.size());
-    const int32_t mainLight = findMainLight(directional.data(), static_cast<int32_t>(directional.size()));
+// Directional lights light the whole screen; the main one comes first.
+void appendDirectionalLights(const LightCullingLists& lists, ActiveLightList& activeLights) {
+    const int32_t mainLight =
+        findMainLight(lists.directional.data(), static_cast<int32_t>(lists.directional.size()));
     auto appendDirectional = [&](Light* light) {
         ActiveLight record;
         lightCullingFillCommon(*light, record);
@@ -352,22 +362,26 @@ void cullLightsForCamera(const Plane* planes, int32_t planeCount, const CameraCu
     };
     activeLights.hasMainLight = mainLight >= 0 ? 1 : 0;
     if (mainLight >= 0) {
-        appendDirectional(directional[static_cast<size_t>(mainLight)]);
+        appendDirectional(lists.directional[static_cast<size_t>(mainLight)]);
     }
-    for (size_t i = 0; i < directional.size(); ++i) {
+    for (size_t i = 0; i < lists.directional.size(); ++i) {
         if (static_cast<int32_t>(i) != mainLight) {
-            appendDirectional(directional[i]);
+            appendDirectional(lists.directional[i]);
         }
     }
     activeLights.directionalCount = static_cast<int32_t>(activeLights.lights.size());
+}
 
-    // 8. Visible spot lights, then visible point lights; a light with no part in front of the near plane
-    // moves to the near list with fade 1.
+// Visible spot lights, then visible point lights, with their screen rectangles; a light with no part in
+// front of the near plane moves to the near list with fade 1, and one whose rectangle is too small to see
+// is dropped.
+void appendOnScreenLights(const LightCullingContext& context, const CameraCullingParameters& cameraData,
+                          LightCullingLists& lists, ActiveLightList& activeLights) {
     for (int32_t pass = 0; pass < 2; ++pass) {
         const int32_t wanted = pass == 0 ? kLightSpot : kLightPoint;
         int32_t counted = 0;
-        for (int32_t j : visible) {
-            Light* light = candidates[static_cast<size_t>(j)];
+        for (int32_t j : lists.visible) {
+            Light* light = lists.candidates[static_cast<size_t>(j)];
             if (light->type != wanted) {
                 continue;
             }
@@ -375,38 +389,59 @@ void cullLightsForCamera(const Plane* planes, int32_t planeCount, const CameraCu
             if (computeLightScreenRect(cameraData, *light, lightCullingLocalToWorld(*light), rect)) {
                 if (rect.width > kMinScreenRectSize && rect.height > kMinScreenRectSize) {
                     ActiveLight record;
-                    lightCullingFillActiveLight(context, cameraData, spheres[static_cast<size_t>(j)], rect,
-                                                true, 1.0f, *light, record);
+                    lightCullingFillActiveLight(context, cameraData, lists.spheres[static_cast<size_t>(j)],
+                                                rect, true, 1.0f, *light, record);
                     activeLights.lights.pushBack(record);
                     ++counted;
                 }
             } else {
-                nearby.pushBack(j);
-                fades.pushBack(1.0f);
+                lists.nearby.pushBack(j);
+                lists.fades.pushBack(1.0f);
             }
         }
         (pass == 0 ? activeLights.onScreenSpotCount : activeLights.onScreenPointCount) = counted;
     }
+}
 
-    // 9. The near list, spot lights first.
+// The near list, spot lights first, each with its fade and no screen rectangle.
+void appendOffScreenLights(const LightCullingContext& context, const CameraCullingParameters& cameraData,
+                           const LightCullingLists& lists, ActiveLightList& activeLights) {
     for (int32_t pass = 0; pass < 2; ++pass) {
         const int32_t wanted = pass == 0 ? kLightSpot : kLightPoint;
         int32_t counted = 0;
-        for (size_t k = 0; k < nearby.size(); ++k) {
-            const int32_t j = nearby[k];
-            Light* light = candidates[static_cast<size_t>(j)];
+        for (size_t k = 0; k < lists.nearby.size(); ++k) {
+            const int32_t j = lists.nearby[k];
+            Light* light = lists.candidates[static_cast<size_t>(j)];
             if (light->type != wanted) {
                 continue;
             }
             ActiveLight record;
-            lightCullingFillActiveLight(context, cameraData, spheres[static_cast<size_t>(j)],
-                                        {0.0f, 0.0f, 0.0f, 0.0f}, false, fades[k], *light, record);
+            lightCullingFillActiveLight(context, cameraData, lists.spheres[static_cast<size_t>(j)],
+                                        {0.0f, 0.0f, 0.0f, 0.0f}, false, lists.fades[k], *light, record);
             activeLights.lights.pushBack(record);
             ++counted;
         }
         (pass == 0 ? activeLights.offScreenSpotCount : activeLights.offScreenPointCount) = counted;
     }
-    // 10. The temporary arrays go with their scope.
+}
+
+} // namespace
+
+void cullLightsForCamera(const Plane* planes, int32_t planeCount, const CameraCullingParameters& cameraData,
+                         ActiveLightList& activeLights) {
+    activeLights.clear();
+    LightList* list = getLightList();
+    if (list == nullptr || cameraData.camera == nullptr) {
+        return;
+    }
+    LightCullingLists lists(static_cast<size_t>(list->count()));
+    const LightCullingContext context = lightCullingContextFor(cameraData);
+    gatherCameraLights(*list, context, lists);
+    sortSpheresAgainstPlanes(planes, planeCount, lists);
+    activeLights.lights.reserve(lists.directional.size() + lists.visible.size() + lists.nearby.size());
+    appendDirectionalLights(lists, activeLights);
+    appendOnScreenLights(context, cameraData, lists, activeLights);
+    appendOffScreenLights(context, cameraData, lists, activeLights);
 }
 
 // ---- per renderer -----------------------------------------------------------------------------------------

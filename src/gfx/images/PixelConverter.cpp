@@ -1,0 +1,496 @@
+// The pixel converter: channel moves, the row functions for copies, conversions and filtered scaling of
+// packed layouts, and the row walk of convertPixels.
+
+#include "gfx/images/PixelConverter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/log/Log.h"
+
+namespace vireo {
+
+namespace {
+
+// ---- layouts and tables ----
+
+struct ConverterLuminanceEntry {
+    uint8_t blue, green, red, unused;
+};
+
+struct ConverterLuminanceTable {
+    ConverterLuminanceEntry entries[256];
+    ConverterLuminanceTable() {
+        for (int i = 0; i < 256; ++i) {
+            entries[i].blue = uint8_t(float(i) * kLuminanceWeightBlue);
+            entries[i].green = uint8_t(float(i) * kLuminanceWeightGreen);
+            entries[i].red = uint8_t(float(i) * kLuminanceWeightRed);
+            entries[i].unused = 0;
+        }
+    }
+};
+
+const ConverterLuminanceTable& converterLuminanceTable() {
+    static const ConverterLuminanceTable table;
+    return table;
+}
+
+// The seven layouts with fast paths, in the order a descriptor is matched against them.
+enum ConverterWellKnown {
+    kConverterL8,
+    kConverterRgb332,
+    kConverterRgb565,
+    kConverterRgb888,
+    kConverterArgb1555,
+    kConverterArgb4444,
+    kConverterArgb8888,
+    kConverterWellKnownCount,
+    kConverterNotWellKnown = -1
+};
+
+struct ConverterWellKnownTable {
+    PixelFormatDescriptor layouts[kConverterWellKnownCount];
+    ConverterWellKnownTable() {
+        layouts[kConverterL8] = makeIntensityPixelFormatDescriptor(8, 0xFF, 0, kPixelPackedMasks);
+        layouts[kConverterRgb332] = makePixelFormatDescriptor(8, 0xE0, 0x1C, 0x03, 0, kPixelPackedMasks);
+        layouts[kConverterRgb565] =
+            makePixelFormatDescriptor(16, 0xF800, 0x07E0, 0x001F, 0, kPixelPackedMasks);
+        layouts[kConverterRgb888] =
+            makePixelFormatDescriptor(24, 0xFF0000, 0x00FF00, 0x0000FF, 0, kPixelPackedMasks);
+        layouts[kConverterArgb1555] =
+            makePixelFormatDescriptor(16, 0x7C00, 0x03E0, 0x001F, 0x8000, kPixelPackedMasks);
+        layouts[kConverterArgb4444] =
+            makePixelFormatDescriptor(16, 0x0F00, 0x00F0, 0x000F, 0xF000, kPixelPackedMasks);
+        layouts[kConverterArgb8888] =
+            makePixelFormatDescriptor(32, 0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000, kPixelPackedMasks);
+    }
+};
+
+int converterFindWellKnown(const PixelFormatDescriptor& format) {
+    static const ConverterWellKnownTable table;
+    for (int i = 0; i < kConverterWellKnownCount; ++i)
+        if (pixelFormatsEqual(table.layouts[i], format))
+            return i;
+    return kConverterNotWellKnown;
+}
+
+// ---- pixel reads and writes ----
+
+template <int Bytes> inline uint32_t converterRead(const uint8_t* p) {
+    if constexpr (Bytes == 1) {
+        return p[0];
+    } else if constexpr (Bytes == 2) {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    } else if constexpr (Bytes == 3) {
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    } else {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+}
+
+template <int Bytes> inline void converterWrite(uint8_t* p, uint32_t v) {
+    if constexpr (Bytes == 1) {
+        p[0] = uint8_t(v);
+    } else if constexpr (Bytes == 2) {
+        const uint16_t w = uint16_t(v);
+        std::memcpy(p, &w, 2);
+    } else if constexpr (Bytes == 3) {
+        p[0] = uint8_t(v);
+        p[1] = uint8_t(v >> 8);
+        p[2] = uint8_t(v >> 16);
+    } else {
+        std::memcpy(p, &v, 4);
+    }
+}
+
+// ---- conversion rows ----
+
+// Where the fast paths between well-known layouts differ from the general channel moves: the alpha of
+// ARGB1555 and ARGB4444 is widened by repeating its bits.
+enum ConverterAlphaRule {
+    kConverterAlphaGeneral,
+    kConverterAlpha1555To4444,
+    kConverterAlpha1555To8888,
+    kConverterAlpha4444To8888,
+};
+
+template <bool IntensityDestination, ConverterAlphaRule Rule>
+inline uint32_t converterConvertPixel(const PixelConverter& c, uint32_t v) {
+    uint32_t alpha;
+    if constexpr (Rule == kConverterAlpha1555To4444)
+        alpha = (v & 0x8000) ? 0xF000 : 0;
+    else if constexpr (Rule == kConverterAlpha1555To8888)
+        alpha = (v & 0x8000) ? 0xFF000000u : 0;
+    else if constexpr (Rule == kConverterAlpha4444To8888)
+        alpha = ((v >> 12) & 0xF) * 0x11u << 24;
+    else
+        alpha = applyChannelTransfer(c.alpha, v);
+    if constexpr (IntensityDestination) {
+        const uint32_t lum =
+            luminanceOfBytes(applyChannelTransfer(c.red, v), applyChannelTransfer(c.green, v),
+                             applyChannelTransfer(c.blue, v));
+        return applyChannelTransfer(c.luminanceTransfer, lum) | alpha | c.alphaFill;
+    } else {
+        return applyChannelTransfer(c.red, v) | applyChannelTransfer(c.green, v) |
+               applyChannelTransfer(c.blue, v) | alpha | c.alphaFill;
+    }
+}
+
+template <int SourceBytes, int DestinationBytes, bool Scaled, bool IntensityDestination,
+          ConverterAlphaRule Rule>
+void converterConvertRow(const PixelConverter& c, const PixelRowJob& job) {
+    uint8_t* out = job.destination;
+    uint32_t x = job.xStart;
+    for (int32_t k = 0; k < job.count; ++k, out += DestinationBytes) {
+        const uint8_t* in;
+        if constexpr (Scaled) {
+            in = job.source + size_t(x >> 16) * SourceBytes;
+            x += job.xStep;
+        } else {
+            in = job.source + size_t(k) * SourceBytes;
+        }
+        converterWrite<DestinationBytes>(
+            out, converterConvertPixel<IntensityDestination, Rule>(c, converterRead<SourceBytes>(in)));
+    }
+}
+
+template <int Bytes> void converterScaledCopyRow(const PixelConverter&, const PixelRowJob& job) {
+    uint8_t* out = job.destination;
+    uint32_t x = job.xStart;
+    for (int32_t k = 0; k < job.count; ++k, out += Bytes, x += job.xStep)
+        std::memcpy(out, job.source + size_t(x >> 16) * Bytes, Bytes);
+}
+
+// ---- filtered rows ----
+
+template <int Bytes, bool Intensity>
+void converterFilterRow(const PixelConverter& c, const PixelRowJob& job) {
+    const ChannelTransfer* channels[4];
+    int channelCount = 0;
+    if constexpr (Intensity) {
+        channels[channelCount++] = &c.luminanceTransfer;
+    } else {
+        channels[channelCount++] = &c.red;
+        channels[channelCount++] = &c.green;
+        channels[channelCount++] = &c.blue;
+    }
+    channels[channelCount++] = &c.alpha;
+    const uint32_t fy = job.yFraction;
+    uint8_t* out = job.destination;
+    uint32_t x = job.xStart;
+    for (int32_t k = 0; k < job.count; ++k, out += Bytes, x += job.xStep) {
+        const int32_t i = int32_t(x >> 16);
+        const int32_t right = std::min(i + 1, c.sourceLastColumn);
+        const uint32_t fx = x & 0xFFFF;
+        const uint32_t s00 = converterRead<Bytes>(job.source + size_t(i) * Bytes);
+        const uint32_t s01 = converterRead<Bytes>(job.source + size_t(right) * Bytes);
+        const uint32_t s10 = converterRead<Bytes>(job.nextSource + size_t(i) * Bytes);
+        const uint32_t s11 = converterRead<Bytes>(job.nextSource + size_t(right) * Bytes);
+        uint32_t result = 0;
+        for (int ch = 0; ch < channelCount; ++ch) {
+            const ChannelTransfer& t = *channels[ch];
+            const uint64_t top = (uint64_t(unpackByteChannel(t, s00)) * (0x10000 - fx) +
+                                  uint64_t(unpackByteChannel(t, s01)) * fx) >>
+                                 16;
+            const uint64_t bottom = (uint64_t(unpackByteChannel(t, s10)) * (0x10000 - fx) +
+                                     uint64_t(unpackByteChannel(t, s11)) * fx) >>
+                                    16;
+            const uint32_t value = uint32_t((top * (0x10000 - fy) + bottom * fy) >> 16);
+            result |= packByteChannel(t, value);
+        }
+        converterWrite<Bytes>(out, result);
+    }
+}
+
+// ---- choosing a row function ----
+
+template <int SourceBytes, int DestinationBytes, bool Scaled, bool Intensity>
+PixelConverter::RowFunction converterPickRule(ConverterAlphaRule rule) {
+    switch (rule) {
+    case kConverterAlpha1555To4444:
+        return &converterConvertRow<SourceBytes, DestinationBytes, Scaled, Intensity,
+                                    kConverterAlpha1555To4444>;
+    case kConverterAlpha1555To8888:
+        return &converterConvertRow<SourceBytes, DestinationBytes, Scaled, Intensity,
+                                    kConverterAlpha1555To8888>;
+    case kConverterAlpha4444To8888:
+        return &converterConvertRow<SourceBytes, DestinationBytes, Scaled, Intensity,
+                                    kConverterAlpha4444To8888>;
+    default:
+        return &converterConvertRow<SourceBytes, DestinationBytes, Scaled, Intensity, kConverterAlphaGeneral>;
+    }
+}
+
+template <int SourceBytes, int DestinationBytes>
+PixelConverter::RowFunction converterPickConvert(bool scaled, bool intensity, ConverterAlphaRule rule) {
+    if (scaled)
+        return intensity ? converterPickRule<SourceBytes, DestinationBytes, true, true>(rule)
+                         : converterPickRule<SourceBytes, DestinationBytes, true, false>(rule);
+    return intensity ? converterPickRule<SourceBytes, DestinationBytes, false, true>(rule)
+                     : converterPickRule<SourceBytes, DestinationBytes, false, false>(rule);
+}
+
+template <int SourceBytes>
+PixelConverter::RowFunction converterPickDestination(int destinationBytes, bool scaled, bool intensity,
+                                                     ConverterAlphaRule rule) {
+    switch (destinationBytes) {
+    case 1:
+        return converterPickConvert<SourceBytes, 1>(scaled, intensity, rule);
+    case 2:
+        return converterPickConvert<SourceBytes, 2>(scaled, intensity, rule);
+    case 3:
+        return converterPickConvert<SourceBytes, 3>(scaled, intensity, rule);
+    case 4:
+        return converterPickConvert<SourceBytes, 4>(scaled, intensity, rule);
+    default:
+        return nullptr;
+    }
+}
+
+PixelConverter::RowFunction converterPickConvertRow(int sourceBytes, int destinationBytes, bool scaled,
+                                                    bool intensity, ConverterAlphaRule rule) {
+    switch (sourceBytes) {
+    case 1:
+        return converterPickDestination<1>(destinationBytes, scaled, intensity, rule);
+    case 2:
+        return converterPickDestination<2>(destinationBytes, scaled, intensity, rule);
+    case 3:
+        return converterPickDestination<3>(destinationBytes, scaled, intensity, rule);
+    case 4:
+        return converterPickDestination<4>(destinationBytes, scaled, intensity, rule);
+    default:
+        return nullptr;
+    }
+}
+
+PixelConverter::RowFunction converterPickCopyRow(int bytes) {
+    switch (bytes) {
+    case 1:
+        return &converterScaledCopyRow<1>;
+    case 2:
+        return &converterScaledCopyRow<2>;
+    case 3:
+        return &converterScaledCopyRow<3>;
+    case 4:
+        return &converterScaledCopyRow<4>;
+    default:
+        return nullptr;
+    }
+}
+
+PixelConverter::RowFunction converterPickFilterRow(int bytes, bool intensity) {
+    switch (bytes) {
+    case 1:
+        return intensity ? &converterFilterRow<1, true> : &converterFilterRow<1, false>;
+    case 2:
+        return intensity ? &converterFilterRow<2, true> : &converterFilterRow<2, false>;
+    case 3:
+        return intensity ? &converterFilterRow<3, true> : &converterFilterRow<3, false>;
+    case 4:
+        return intensity ? &converterFilterRow<4, true> : &converterFilterRow<4, false>;
+    default:
+        return nullptr;
+    }
+}
+
+ConverterAlphaRule converterAlphaRuleFor(int destination, int source) {
+    if (source == kConverterArgb1555 && destination == kConverterArgb4444)
+        return kConverterAlpha1555To4444;
+    if (source == kConverterArgb1555 && destination == kConverterArgb8888)
+        return kConverterAlpha1555To8888;
+    if (source == kConverterArgb4444 && destination == kConverterArgb8888)
+        return kConverterAlpha4444To8888;
+    return kConverterAlphaGeneral;
+}
+
+void converterPrepareConversion(PixelConverter& c) {
+    const PixelFormatDescriptor& d = c.destinationFormat;
+    const PixelFormatDescriptor& s = c.sourceFormat;
+    const bool sourceIntensity = (s.layout & kPixelIntensityOnly) != 0;
+    const bool destinationIntensity = (d.layout & kPixelIntensityOnly) != 0;
+    const uint32_t sourceRed = sourceIntensity ? s.blueMask : s.redMask;
+    const uint32_t sourceGreen = sourceIntensity ? s.blueMask : s.greenMask;
+    const uint32_t sourceBlue = s.blueMask;
+    if (destinationIntensity) {
+        c.red = makeChannelTransfer(sourceRed, 0xFF);
+        c.green = makeChannelTransfer(sourceGreen, 0xFF);
+        c.blue = makeChannelTransfer(sourceBlue, 0xFF);
+        c.luminanceTransfer = makeChannelTransfer(0xFF, d.blueMask);
+    } else {
+        c.red = makeChannelTransfer(sourceRed, d.redMask);
+        c.green = makeChannelTransfer(sourceGreen, d.greenMask);
+        c.blue = makeChannelTransfer(sourceBlue, d.blueMask);
+    }
+    c.alpha = makeChannelTransfer(s.alphaMask, d.alphaMask);
+    c.alphaFill = s.alphaMask == 0 ? d.alphaMask : 0;
+    const ConverterAlphaRule rule =
+        converterAlphaRuleFor(converterFindWellKnown(d), converterFindWellKnown(s));
+    c.rowFunction = converterPickConvertRow(pixelBytesPerPixel(s), pixelBytesPerPixel(d),
+                                            (c.mode & kPixelConvertScale) != 0, destinationIntensity, rule);
+}
+
+void converterPrepareFilter(PixelConverter& c) {
+    const PixelFormatDescriptor& f = c.sourceFormat;
+    const bool intensity = (f.layout & kPixelIntensityOnly) != 0;
+    if (intensity) {
+        c.luminanceTransfer = makeByteChannelTransfer(f.blueMask);
+    } else {
+        c.red = makeByteChannelTransfer(f.redMask);
+        c.green = makeByteChannelTransfer(f.greenMask);
+        c.blue = makeByteChannelTransfer(f.blueMask);
+    }
+    c.alpha = makeByteChannelTransfer(f.alphaMask);
+    c.rowFunction = converterPickFilterRow(pixelBytesPerPixel(f), intensity);
+}
+
+// ---- the row walk ----
+
+struct ConverterAxisMapping {
+    uint32_t start;
+    uint32_t step;
+};
+
+ConverterAxisMapping converterMapAxis(int32_t sourceSize, int32_t destinationSize, bool filtered) {
+    const uint64_t source = uint64_t(sourceSize) << 16;
+    if (!filtered)
+        return ConverterAxisMapping{uint32_t((source / uint64_t(destinationSize)) >> 1),
+                                    uint32_t(source / uint64_t(destinationSize))};
+    if (destinationSize < sourceSize) {
+        const uint32_t step = uint32_t(source / uint64_t(destinationSize));
+        return ConverterAxisMapping{step / 2 - 0x8000, step};
+    }
+    const int32_t divisor = destinationSize - 1 > 0 ? destinationSize - 1 : 1;
+    return ConverterAxisMapping{0, uint32_t((source - 0x10000) / uint64_t(divisor))};
+}
+
+void converterCopyRows(PixelSurface& destination, const PixelSurface& source) {
+    const int32_t rows = std::min(destination.height, source.height);
+    const size_t bytes =
+        size_t(std::min(destination.width, source.width)) * size_t(pixelBytesPerPixel(source.format));
+    for (int32_t y = 0; y < rows; ++y)
+        std::memmove(destination.data + ptrdiff_t(y) * destination.pitch,
+                     source.data + ptrdiff_t(y) * source.pitch, bytes);
+}
+
+void converterRunUnscaled(const PixelConverter& c, PixelSurface& destination, const PixelSurface& source) {
+    PixelRowJob job{};
+    job.count = std::min(destination.width, source.width);
+    job.xStep = 0x10000;
+    const int32_t rows = std::min(destination.height, source.height);
+    for (int32_t y = 0; y < rows; ++y) {
+        job.destination = destination.data + ptrdiff_t(y) * destination.pitch;
+        job.source = source.data + ptrdiff_t(y) * source.pitch;
+        job.nextSource = job.source;
+        c.rowFunction(c, job);
+    }
+}
+
+void converterRunScaled(const PixelConverter& c, PixelSurface& destination, const PixelSurface& source) {
+    const bool filtered = (c.mode & kPixelConvertFilter) != 0;
+    const ConverterAxisMapping across = converterMapAxis(source.width, destination.width, filtered);
+    const ConverterAxisMapping down = converterMapAxis(source.height, destination.height, filtered);
+    PixelRowJob job{};
+    job.count = destination.width;
+    job.xStart = across.start;
+    job.xStep = across.step;
+    uint32_t y = down.start;
+    for (int32_t j = 0; j < destination.height; ++j, y += down.step) {
+        const int32_t row = std::min(int32_t(y >> 16), source.height - 1);
+        job.source = source.data + ptrdiff_t(row) * source.pitch;
+        job.nextSource = row + 1 < source.height ? job.source + source.pitch : job.source;
+        job.yFraction = y & 0xFFFF;
+        job.destination = destination.data + ptrdiff_t(j) * destination.pitch;
+        c.rowFunction(c, job);
+    }
+}
+
+} // namespace
+
+// ---- public entry points ----
+
+ChannelTransfer makeChannelTransfer(uint32_t sourceMask, uint32_t destinationMask) {
+    if (sourceMask == 0 || destinationMask == 0)
+        return ChannelTransfer{0, 0, 0};
+    const int32_t d = highestSetBit(destinationMask) - highestSetBit(sourceMask);
+    if (d > 0)
+        return ChannelTransfer{d, 0, (sourceMask << d) & destinationMask};
+    return ChannelTransfer{0, -d, (sourceMask >> -d) & destinationMask};
+}
+
+ChannelTransfer makeByteChannelTransfer(uint32_t mask) {
+    if (mask == 0)
+        return ChannelTransfer{0, 32, 0};
+    const int32_t t = highestSetBit(mask);
+    ChannelTransfer transfer{};
+    if (t < 7) {
+        transfer.leftShift = 7 - t;
+        transfer.rightShift = 0;
+    } else {
+        transfer.leftShift = 0;
+        transfer.rightShift = t - 7;
+    }
+    transfer.mask = mask & ((0xFFu >> transfer.leftShift) << transfer.rightShift);
+    return transfer;
+}
+
+uint32_t luminanceOfBytes(uint32_t red, uint32_t green, uint32_t blue) {
+    const ConverterLuminanceTable& table = converterLuminanceTable();
+    return uint32_t(table.entries[red & 0xFF].red) + table.entries[green & 0xFF].green +
+           table.entries[blue & 0xFF].blue;
+}
+
+void PixelConverter::prepare(const PixelFormatDescriptor& destination, const PixelFormatDescriptor& source,
+                             uint32_t requestedMode) {
+    *this = PixelConverter{};
+    const int32_t destinationBits = pixelBitsPerPixel(destination) & ~7;
+    const int32_t sourceBits = pixelBitsPerPixel(source) & ~7;
+    if (destinationBits > 32 || sourceBits > 32 || destinationBits == 0 || sourceBits == 0)
+        return;
+    mode = requestedMode;
+    destinationFormat = destination;
+    sourceFormat = source;
+    if (mode == kPixelConvertScale)
+        rowFunction = converterPickCopyRow(pixelBytesPerPixel(source));
+    else if (mode & kPixelConvertLayouts)
+        converterPrepareConversion(*this);
+    else if (mode == (kPixelConvertScale | kPixelConvertFilter))
+        converterPrepareFilter(*this);
+}
+
+void convertPixels(PixelSurface& destination, const PixelSurface& source, int32_t scaleMode) {
+    converterLuminanceTable();
+    if (destination.width <= 0 || destination.height <= 0 || source.width <= 0 || source.height <= 0 ||
+        destination.data == nullptr || source.data == nullptr)
+        return;
+    const bool sizesDiffer = destination.width != source.width || destination.height != source.height;
+    uint32_t need = pixelFormatsDiffer(destination.format, source.format) ? kPixelConvertLayouts : 0;
+    if (scaleMode == kPixelScaleNearest && sizesDiffer)
+        need |= kPixelConvertScale;
+    if (scaleMode == kPixelScaleFiltered && sizesDiffer)
+        need |= kPixelConvertScale | kPixelConvertFilter;
+    if (need == 0) {
+        converterCopyRows(destination, source);
+        return;
+    }
+    if (!(destination.format.layout & kPixelPackedMasks) || !(source.format.layout & kPixelPackedMasks)) {
+        convertFloatPixels(destination, source, scaleMode);
+        return;
+    }
+    if (need & kPixelConvertLayouts)
+        need &= ~kPixelConvertFilter;
+    PixelConverter converter;
+    converter.prepare(destination.format, source.format, need);
+    if (converter.rowFunction == nullptr)
+        return;
+    converter.sourceLastColumn = source.width - 1;
+    if (need & kPixelConvertScale)
+        converterRunScaled(converter, destination, source);
+    else
+        converterRunUnscaled(converter, destination, source);
+}
+
+} // namespace vireo
