@@ -7,8 +7,13 @@
 #include "core/threads/Thread.h"
 #include "gfx/device/DeviceCommands.h"
 #include "gfx/device/DeviceGlobals.h"
+#include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/GraphicsDevice.h"
+#include "gfx/device/SkinningJob.h"
 #include "gfx/device/ThreadedGraphicsDevice.h"
+#include "gfx/device/ThreadedResources.h"
+#include "gfx/device/VertexBuffer.h"
+#include "math/VertexInputBindings.h"
 
 #include <cstdio>
 #include <cstring>
@@ -45,9 +50,42 @@ public:
         return p;
     }
     Matrix4x4 matrix() { return value<Matrix4x4>(); }
+    // A field that cannot be right (a length beyond what a command may carry): the command is corrupt.
+    void markTruncated() { truncated = true; }
     ColorRGBA color() { return value<ColorRGBA>(); }
     bool isTruncated() const { return truncated; }
     void publish() { ring.releaseRead(); }
+    ThreadedStreamBuffer& getRing() { return ring; }
+
+    // A data block of length bytes: streamed into the scratch bytes when it is larger than half the
+    // writer's ring (and not inside a captured list), else in place after a publish. Null when the block
+    // cannot be read; a block of length 0 gives null as well.
+    const void* dataBlock(uint32_t length, bool streamed, DynamicArray<uint8_t>& scratch) {
+        if (truncated) {
+            return nullptr;
+        }
+        if (streamed) {
+            scratch.resizeUninitialized(length);
+            if (!ring.readBlock(scratch.data(), length, 4, kStreamedArrayChunkSize)) {
+                truncated = true;
+                return nullptr;
+            }
+            return length != 0 ? scratch.data() : nullptr;
+        }
+        publish();
+        const void* p = bytes((length + 3u) & ~3u);
+        return length != 0 ? p : nullptr;
+    }
+    // A streamed array of length bytes into the destination (null: consumed and dropped).
+    bool streamedArray(void* destination, uint32_t length) {
+        if (truncated) {
+            return false;
+        }
+        if (!ring.readBlock(destination, length, 4, kStreamedArrayChunkSize)) {
+            truncated = true;
+        }
+        return !truncated;
+    }
 
 private:
     ThreadedStreamBuffer& ring;
@@ -76,9 +114,14 @@ struct FourInts {
     int32_t values[4];
 };
 
+VertexBuffer* boxedBuffer(const VertexBufferBox* box) {
+    return box != nullptr ? box->real : nullptr;
+}
+
 } // namespace
 
-CommandReplayer::CommandReplayer(ThreadedStreamBuffer* mainRing) : mainRing(mainRing) {}
+CommandReplayer::CommandReplayer(ThreadedStreamBuffer* mainRing)
+    : mainRing(mainRing), scratchBytes(kMemLabelGfxDynamicArrays) {}
 
 CommandReplayer::~CommandReplayer() {
     unwindCapturedLists(0);
@@ -170,9 +213,15 @@ void CommandReplayer::fetchWorkerStats(FrameStats& out) {
     out = statisticsCopy;
 }
 
-bool CommandReplayer::replayRecordedBytes(const void* data, uint32_t size) {
+bool CommandReplayer::replayRecordedBytes(const void* data, uint32_t size, uint32_t writerRingSize) {
     ThreadedStreamBuffer ring;
     ring.createForReading(data, size);
+    struct RingSizeScope {
+        uint32_t& field;
+        uint32_t saved;
+        ~RingSizeScope() { field = saved; }
+    } ringSizeScope{recordedRingSize, recordedRingSize};
+    recordedRingSize = writerRingSize != 0 ? writerRingSize : size;
     const int32_t baseDepth = listDepth;
     while (listDepth > baseDepth || ring.getReadCursor().position < size) {
         const ReplayStatus status = executeCommand(activeRing(ring));
@@ -228,11 +277,51 @@ void CommandReplayer::unwindCapturedLists(int32_t depth) {
     }
 }
 
+bool CommandReplayer::sendReply(ThreadedStreamBuffer& ring, const void* data, uint32_t size) {
+    CommandReader in(ring);
+    const uint32_t capacity = in.value<uint32_t>();
+    void* slot =
+        in.isTruncated() || capacity > 0x7ffffff0u ? nullptr : const_cast<void*>(in.bytes(4 + capacity));
+    if (slot == nullptr) {
+        VIREO_REPORT_ERROR("A reply slot reaches past the end of the command stream");
+        return false;
+    }
+    auto* status = reinterpret_cast<std::atomic<int32_t>*>(slot);
+    bool answered = true;
+    if (size >= capacity) {
+        char text[160];
+        std::snprintf(text, sizeof(text),
+                      "A reply of %u bytes does not fit a reply slot of %u bytes; the reply is refused", size,
+                      capacity);
+        VIREO_REPORT_ERROR(text);
+        status->store(kReplyRefused, std::memory_order_release);
+        answered = false;
+    } else {
+        std::memcpy(static_cast<uint8_t*>(slot) + 4, data, size);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        status->store(static_cast<int32_t>(size), std::memory_order_release);
+    }
+    in.publish();
+    return answered;
+}
+
 void CommandReplayer::reportUnknownOpcode(uint32_t opcode) const {
     char text[160];
     std::snprintf(text, sizeof(text), "Unknown device command %u in the command stream (previous command %u)",
                   opcode, previousOpcode);
     VIREO_REPORT_ERROR(text);
+}
+
+bool CommandReplayer::checkEntryCount(uint32_t opcode, int32_t count) {
+    if (count >= 0 && count <= kMaxCommandArrayEntries) {
+        return true;
+    }
+    char text[128];
+    std::snprintf(text, sizeof(text), "Device command %u carries %d entries; at most %d are allowed", opcode,
+                  count, kMaxCommandArrayEntries);
+    VIREO_REPORT_ERROR(text);
+    previousOpcode = opcode;
+    return false;
 }
 
 void CommandReplayer::reportTruncated(uint32_t opcode) const {
@@ -620,12 +709,7 @@ ReplayStatus CommandReplayer::executeCommand(ThreadedStreamBuffer& ring) {
         if (in.isTruncated()) {
             break;
         }
-        if (count < 0 || count > kMaxCommandArrayEntries) {
-            char text[128];
-            std::snprintf(text, sizeof(text), "Device command %u carries %d entries; at most %d are allowed",
-                          opcode, count, kMaxCommandArrayEntries);
-            VIREO_REPORT_ERROR(text);
-            previousOpcode = opcode;
+        if (!checkEntryCount(opcode, count)) {
             return ReplayStatus::kCorrupt;
         }
         ComputeHandle handles[kMaxCommandArrayEntries] = {};
@@ -664,6 +748,410 @@ ReplayStatus CommandReplayer::executeCommand(ThreadedStreamBuffer& ring) {
     case kCmdSetStereoTarget:
         device.setStereoTarget(in.value<int32_t>());
         break;
+
+    case kCmdCreateGpuProgram: {
+        auto* record = in.pointer<GpuProgramRecord>();
+        struct Item {
+            int32_t count;
+            uint8_t optionA;
+            uint8_t optionB;
+            uint8_t padding[2];
+        };
+        const Item item = in.value<Item>();
+        if (!in.isTruncated() && record != nullptr) {
+            record->real = device.createGpuProgram(record->entryCount, record->entries, nullptr,
+                                                   item.optionA != 0, item.optionB != 0);
+        }
+        break;
+    }
+    case kCmdDestroyGpuProgram: {
+        auto* record = in.pointer<GpuProgramRecord>();
+        if (!in.isTruncated() && record != nullptr) {
+            destroyGpuProgramRecord(&device, record);
+        }
+        break;
+    }
+    case kCmdCreateShaderProgram: {
+        struct Item {
+            uint64_t text;
+            int32_t kind;
+            uint32_t padding;
+            uint64_t result;
+        };
+        const Item item = in.value<Item>();
+        if (in.isTruncated()) {
+            break;
+        }
+        auto* result = reinterpret_cast<GpuProgram**>(item.result);
+        const char* text = reinterpret_cast<const char*>(item.text);
+        GpuProgram* program = device.createProgramFromSource(String(text != nullptr ? text : ""), item.kind);
+        if (result != nullptr) {
+            *result = program;
+        }
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        signalCaller();
+        in.publish();
+        break;
+    }
+    case kCmdBeginSkinning:
+        device.beginSkinning(in.value<int32_t>());
+        break;
+    case kCmdSkinMesh: {
+        const SkinningJob job = in.value<SkinningJob>();
+        auto* box = in.pointer<VertexBufferBox>();
+        in.publish();
+        if (!in.isTruncated()) {
+            device.skinMesh(&job, boxedBuffer(box));
+        }
+        break;
+    }
+    case kCmdEndSkinning:
+        device.endSkinning();
+        break;
+    case kCmdUploadTexture2D:
+    case kCmdUploadTextureSubRect:
+    case kCmdUploadTextureCube:
+    case kCmdUploadTexture3D:
+    case kCmdUploadTextureTile: {
+        int32_t w[11] = {};
+        const uint32_t wordCount = opcode == kCmdUploadTexture2D        ? 11u
+                                   : opcode == kCmdUploadTextureSubRect ? 9u
+                                   : opcode == kCmdUploadTextureTile    ? 6u
+                                                                        : 8u;
+        if (const void* p = in.bytes(4 * wordCount)) {
+            std::memcpy(w, p, 4 * wordCount);
+        }
+        const int32_t lengthWord = opcode == kCmdUploadTexture2D     ? 2
+                                   : opcode == kCmdUploadTextureTile ? 4
+                                                                     : 1;
+        const uint32_t length = w[lengthWord] > 0 ? static_cast<uint32_t>(w[lengthWord]) : 0u;
+        const void* data = nullptr;
+        if (opcode != kCmdUploadTextureTile || length != 0) {
+            data = in.dataBlock(length, isStreamedBlock(ring, length), scratchBytes);
+        }
+        if (in.isTruncated()) {
+            break;
+        }
+        const int32_t size = data != nullptr ? static_cast<int32_t>(length) : 0;
+        switch (opcode) {
+        case kCmdUploadTexture2D:
+            device.uploadTexture2D(w[0], w[1], data, size, w[3], w[4], w[5], w[6], w[7], w[8], w[9], w[10]);
+            break;
+        case kCmdUploadTextureSubRect:
+            device.uploadTextureSubRect(w[0], data, size, w[2], w[3], w[4], w[5], w[6], w[7], w[8]);
+            break;
+        case kCmdUploadTextureCube:
+            device.uploadTextureCube(w[0], data, size, w[2], w[3], w[4], w[5], w[6], w[7]);
+            break;
+        case kCmdUploadTexture3D:
+            device.uploadTexture3D(w[0], data, size, w[2], w[3], w[4], w[5], w[6], w[7]);
+            break;
+        default:
+            device.uploadTextureTile(w[0], w[1], w[2], w[3], data, size, w[5]);
+            break;
+        }
+        in.publish();
+        break;
+    }
+    case kCmdCreateTiledTexture: {
+        struct Item {
+            int32_t words[5];
+            uint32_t padding;
+            uint64_t settings;
+            uint64_t result;
+        };
+        const Item item = in.value<Item>();
+        if (in.isTruncated()) {
+            break;
+        }
+        device.createTiledTexture(reinterpret_cast<int32_t*>(item.result), item.words[0], item.words[1],
+                                  item.words[2], item.words[3], item.words[4],
+                                  reinterpret_cast<const TiledTextureSettings*>(item.settings));
+        in.publish();
+        signalCaller();
+        break;
+    }
+    case kCmdReadPixels: {
+        struct Item {
+            int32_t words[4];
+            uint64_t destination;
+            uint64_t result;
+        };
+        const Item item = in.value<Item>();
+        if (in.isTruncated()) {
+            break;
+        }
+        const bool read = device.readPixels(item.words[0], item.words[1], item.words[2], item.words[3],
+                                            reinterpret_cast<void*>(item.destination));
+        if (auto* result = reinterpret_cast<uint32_t*>(item.result)) {
+            *result = read ? 1u : 0u;
+        }
+        in.publish();
+        signalCaller();
+        break;
+    }
+    case kCmdCreateVertexBuffer: {
+        auto* box = in.pointer<VertexBufferBox>();
+        if (!in.isTruncated() && box != nullptr) {
+            box->real = device.createVertexBuffer();
+        }
+        break;
+    }
+    case kCmdDeleteVertexBuffer: {
+        auto* box = in.pointer<VertexBufferBox>();
+        if (!in.isTruncated() && box != nullptr) {
+            if (box->real != nullptr) {
+                device.deleteVertexBuffer(box->real);
+            }
+            VIREO_DELETE(box, kMemLabelGfxDevice);
+        }
+        break;
+    }
+    case kCmdUpdateVertexData: {
+        auto* box = in.pointer<VertexBufferBox>();
+        VertexDataDescriptor descriptor = in.value<VertexDataDescriptor>();
+        if (in.isTruncated()) {
+            break;
+        }
+        if (descriptor.data != nullptr) {
+            descriptor.data =
+                in.dataBlock(descriptor.dataSize, isStreamedBlock(ring, descriptor.dataSize), scratchBytes);
+        }
+        if (!in.isTruncated() && boxedBuffer(box) != nullptr) {
+            box->real->updateVertexData(descriptor);
+        }
+        in.publish();
+        break;
+    }
+    case kCmdUpdateIndexData: {
+        auto* box = in.pointer<VertexBufferBox>();
+        const uint32_t count = in.value<uint32_t>();
+        const uint32_t topologyMask = in.value<uint32_t>();
+        if (in.isTruncated() || count > 0x3fffffffu) {
+            in.markTruncated();
+            break;
+        }
+        const void* data = in.dataBlock(2u * count, isStreamedBlock(ring, 2u * count), scratchBytes);
+        if (!in.isTruncated() && boxedBuffer(box) != nullptr) {
+            box->real->updateIndexData(IndexDataDescriptor{static_cast<const uint16_t*>(data),
+                                                           data != nullptr ? count : 0u, topologyMask});
+        }
+        in.publish();
+        break;
+    }
+    case kCmdDrawVertexBuffer: {
+        const ThreadedDrawItem item = in.value<ThreadedDrawItem>();
+        VertexBuffer* buffer = boxedBuffer(reinterpret_cast<const VertexBufferBox*>(item.box));
+        if (!in.isTruncated() && buffer != nullptr) {
+            buffer->draw(item.bindings, item.words[0], item.words[1], static_cast<int32_t>(item.words[2]),
+                         item.words[3], item.words[4]);
+        }
+        in.publish();
+        break;
+    }
+    case kCmdDrawCustomIndices: {
+        const ThreadedDrawItem item = in.value<ThreadedDrawItem>();
+        const uint32_t count = item.words[0];
+        if (in.isTruncated() || count > 0x3fffffffu) {
+            in.markTruncated();
+            break;
+        }
+        scratchBytes.resizeUninitialized(2u * count);
+        if (!in.streamedArray(scratchBytes.data(), 2u * count)) {
+            break;
+        }
+        VertexBuffer* buffer = boxedBuffer(reinterpret_cast<const VertexBufferBox*>(item.box));
+        if (buffer != nullptr) {
+            buffer->drawCustomIndices(item.bindings, reinterpret_cast<const uint16_t*>(scratchBytes.data()),
+                                      count, static_cast<int32_t>(item.words[1]), item.words[2],
+                                      item.words[3], item.words[4]);
+        }
+        break;
+    }
+    case kCmdReleaseVertexBufferObjects:
+    case kCmdRestoreVertexBufferStorage: {
+        VertexBuffer* buffer = boxedBuffer(in.pointer<VertexBufferBox>());
+        if (in.isTruncated() || buffer == nullptr) {
+            break;
+        }
+        if (opcode == kCmdReleaseVertexBufferObjects) {
+            buffer->releaseDeviceObjects();
+        } else {
+            buffer->restoreDeviceStorage();
+        }
+        break;
+    }
+    case kCmdUploadVertexStream: {
+        const ThreadedStreamItem item = in.value<ThreadedStreamItem>();
+        in.publish();
+        if (in.isTruncated()) {
+            break;
+        }
+        const uint32_t size = item.value > 0 ? static_cast<uint32_t>(item.value) : 0u;
+        VertexBuffer* buffer = boxedBuffer(reinterpret_cast<const VertexBufferBox*>(item.box));
+        StreamWriteWindow window{};
+        bool mapped = false;
+        if (buffer != nullptr && device.isValidState()) {
+            mapped = buffer->lockStream(window, item.stream);
+            if (!mapped) {
+                VIREO_REPORT_ERROR("A vertex stream could not be mapped; its upload is dropped");
+            } else if (static_cast<uint64_t>(window.stride) * window.vertexCount < size) {
+                VIREO_REPORT_ERROR("A vertex stream upload is larger than the stream; it is dropped");
+                buffer->unlockStream(item.stream);
+                mapped = false;
+            }
+        }
+        in.streamedArray(mapped ? window.data : nullptr, size);
+        if (mapped) {
+            buffer->unlockStream(item.stream);
+        }
+        break;
+    }
+    case kCmdSetStreamMode: {
+        const ThreadedStreamItem item = in.value<ThreadedStreamItem>();
+        VertexBuffer* buffer = boxedBuffer(reinterpret_cast<const VertexBufferBox*>(item.box));
+        if (!in.isTruncated() && buffer != nullptr) {
+            buffer->setStreamMode(item.stream, static_cast<uint8_t>(item.value));
+        }
+        break;
+    }
+    case kCmdSetIndexMode: {
+        VertexBuffer* buffer = boxedBuffer(in.pointer<VertexBufferBox>());
+        const bool volatileIndices = in.flag();
+        if (!in.isTruncated() && buffer != nullptr) {
+            buffer->setIndexMode(volatileIndices);
+        }
+        break;
+    }
+    case kCmdFillDynamicChunk: {
+        struct Item {
+            uint32_t channelMask, stride, vertexCount, indexCount, topology;
+        };
+        const Item item = in.value<Item>();
+        if (in.isTruncated()) {
+            break;
+        }
+        const uint64_t vertexBytes = static_cast<uint64_t>(item.stride) * item.vertexCount;
+        if (item.stride != vertexStrideForMask(item.channelMask) || vertexBytes > 0x7fffffffu ||
+            item.indexCount > 0x3fffffffu) {
+            in.markTruncated();
+            break;
+        }
+        DynamicVertexBuffer* chunk = device.getDynamicVertexBuffer();
+        void* vertices = nullptr;
+        uint16_t* indices = nullptr;
+        const bool granted = chunk != nullptr && chunk->getChunk(item.channelMask, item.vertexCount,
+                                                                 item.indexCount, item.topology, &vertices,
+                                                                 item.indexCount != 0 ? &indices : nullptr);
+        in.streamedArray(granted ? vertices : nullptr, static_cast<uint32_t>(vertexBytes));
+        if (item.indexCount != 0) {
+            in.streamedArray(granted ? indices : nullptr, 2u * item.indexCount);
+        }
+        if (granted && !in.isTruncated()) {
+            chunk->releaseChunk(item.vertexCount, item.indexCount);
+        }
+        in.publish();
+        break;
+    }
+    case kCmdDrawDynamicChunk: {
+        const VertexInputBindings bindings = in.value<VertexInputBindings>();
+        DynamicVertexBuffer* chunk = device.getDynamicVertexBuffer();
+        if (!in.isTruncated() && chunk != nullptr) {
+            chunk->drawChunk(bindings);
+        }
+        in.publish();
+        break;
+    }
+    case kCmdCreateComputeBuffers: {
+        const int32_t count = in.value<int32_t>();
+        if (in.isTruncated()) {
+            break;
+        }
+        if (!checkEntryCount(opcode, count)) {
+            return ReplayStatus::kCorrupt;
+        }
+        ComputeProxy* proxies[kMaxCommandArrayEntries] = {};
+        int32_t parameters[kMaxCommandArrayEntries] = {};
+        for (int32_t i = 0; i < count; ++i) {
+            proxies[i] = in.pointer<ComputeProxy>();
+            parameters[i] = proxies[i] != nullptr ? proxies[i]->parameter : 0;
+        }
+        if (in.isTruncated()) {
+            break;
+        }
+        ComputeHandle handles[kMaxCommandArrayEntries] = {};
+        device.createComputeBuffers(count, parameters, handles);
+        for (int32_t i = 0; i < count; ++i) {
+            if (proxies[i] != nullptr) {
+                proxies[i]->handle = handles[i];
+            }
+        }
+        in.publish();
+        break;
+    }
+    case kCmdSetComputeConstants: {
+        const int32_t count = in.value<int32_t>();
+        if (in.isTruncated()) {
+            break;
+        }
+        if (!checkEntryCount(opcode, count)) {
+            return ReplayStatus::kCorrupt;
+        }
+        in.value<int32_t>();
+        ComputeConstantBinding bindings[kMaxCommandArrayEntries] = {};
+        for (int32_t i = 0; i < count; ++i) {
+            bindings[i].buffer = in.value<ComputeHandle>();
+            for (int32_t& word : bindings[i].words) {
+                word = in.value<int32_t>();
+            }
+        }
+        const uint32_t size = in.value<uint32_t>();
+        if (in.isTruncated() || size > 0x7fffffffu) {
+            in.markTruncated();
+            break;
+        }
+        scratchBytes.resizeUninitialized(size);
+        if (in.streamedArray(scratchBytes.data(), size)) {
+            device.setComputeConstants(count, bindings, size != 0 ? scratchBytes.data() : nullptr,
+                                       static_cast<int32_t>(size));
+        }
+        in.publish();
+        break;
+    }
+    case kCmdSetComputeResources: {
+        // Each list's count is checked before its entries fill the fixed arrays.
+        int32_t pairsA[kMaxCommandArrayEntries * 2] = {};
+        int32_t words[kMaxCommandArrayEntries] = {};
+        int32_t pairsB[kMaxCommandArrayEntries * 2] = {};
+        int32_t triples[kMaxCommandArrayEntries * 3] = {};
+        int32_t* const lists[4] = {pairsA, words, pairsB, triples};
+        constexpr int32_t kWidths[4] = {2, 1, 2, 3};
+        int32_t counts[4] = {};
+        for (int list = 0; list < 4 && !in.isTruncated(); ++list) {
+            counts[list] = in.value<int32_t>();
+            if (in.isTruncated()) {
+                break;
+            }
+            if (!checkEntryCount(opcode, counts[list])) {
+                return ReplayStatus::kCorrupt;
+            }
+            for (int32_t i = 0; i < counts[list] * kWidths[list]; ++i) {
+                lists[list][i] = in.value<int32_t>();
+            }
+        }
+        if (!in.isTruncated()) {
+            device.setComputeResources(counts[0], pairsA, counts[1], words, counts[2], pairsB, counts[3],
+                                       triples);
+        }
+        in.publish();
+        break;
+    }
+    case kCmdReplyCapabilities: {
+        GraphicsCapsRecord record;
+        writeGraphicsCapsRecord(getGraphicsCaps(), record);
+        sendReply(ring, &record, sizeof(record));
+        break;
+    }
     default:
         reportUnknownOpcode(opcode);
         previousOpcode = opcode;

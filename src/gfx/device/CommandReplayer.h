@@ -6,6 +6,7 @@
 // Every read of a command checks what it reads: an unknown opcode or an item that would reach past the
 // recorded bytes is reported and ends the replay of those bytes; nothing is read beyond them.
 
+#include "core/containers/DynamicArray.h"
 #include "core/threads/Mutex.h"
 #include "core/threads/Semaphore.h"
 #include "core/threads/ThreadedStreamBuffer.h"
@@ -45,8 +46,15 @@ public:
     // Reads and runs exactly one command of the ring.
     ReplayStatus executeCommand(ThreadedStreamBuffer& ring);
     // Runs every command of a read-only ring over recorded bytes, in order; false after the report of a
-    // corrupt command (the rest of the bytes are not read).
-    bool replayRecordedBytes(const void* data, uint32_t size);
+    // corrupt command (the rest of the bytes are not read). writerRingSize: the size of the ring the bytes
+    // were recorded into, which decides how their data blocks travel (0: the bytes' own size).
+    bool replayRecordedBytes(const void* data, uint32_t size, uint32_t writerRingSize = 0);
+
+    // The reader's half of a reply slot: reads the capacity and the slot from the ring and answers with the
+    // bytes. An answer must be shorter than the slot (a full slot would make the front end wait for a
+    // second one): one that is not is refused with a report and the status kReplyRefused. False when
+    // refused or when the slot cannot be read.
+    bool sendReply(ThreadedStreamBuffer& ring, const void* data, uint32_t size);
 
     // Replays a captured list to its end on the calling thread (no render thread); false after the report
     // of a corrupt command in it.
@@ -83,8 +91,25 @@ private:
     // The previous opcode for the reports.
     void reportUnknownOpcode(uint32_t opcode) const;
     void reportTruncated(uint32_t opcode) const;
+    // False, after a report, for a count outside 0..16 (the commands' fixed arrays hold 16 entries).
+    bool checkEntryCount(uint32_t opcode, int32_t count);
+    // Whether a data block of the length, read from the ring now, comes as a streamed array.
+    bool isStreamedBlock(const ThreadedStreamBuffer& ring, uint32_t length) const {
+        return listDepth == 0 &&
+               static_cast<int64_t>(length) > static_cast<int64_t>(dataBlockRingSize(ring) / 2);
+    }
+
+    // The size that decides whether a data block of the ring being read (at list depth 0) came in place or
+    // streamed: the writer's ring size.
+    uint32_t dataBlockRingSize(const ThreadedStreamBuffer& ring) const {
+        return recordedRingSize != 0 ? recordedRingSize : ring.getSize();
+    }
 
     ThreadedStreamBuffer* mainRing = nullptr;
+    // The writer's ring size of the recorded bytes being replayed (0: none).
+    uint32_t recordedRingSize = 0;
+    // Data blocks and arrays that arrive streamed.
+    DynamicArray<uint8_t> scratchBytes;
     Thread* renderThread = nullptr;
     GraphicsDevice* realDevice = nullptr;
     Semaphore frameSemaphore;

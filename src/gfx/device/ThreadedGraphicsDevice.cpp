@@ -2,11 +2,16 @@
 
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
+#include "core/threads/Thread.h"
 #include "gfx/device/CapturedCommandList.h"
 #include "gfx/device/CommandReplayer.h"
 #include "gfx/device/DeviceGlobals.h"
+#include "gfx/device/GraphicsCaps.h"
+#include "gfx/device/SkinningJob.h"
+#include "gfx/device/ThreadedResources.h"
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <type_traits>
 
@@ -59,6 +64,9 @@ ThreadedGraphicsDevice::ThreadedGraphicsDevice(bool threaded, bool noWorker, int
     if (!noWorker) {
         worker = std::make_unique<CommandReplayer>(&mainBuffer);
     }
+    if (threaded) {
+        dynamicBufferProxy = std::make_unique<ThreadedDynamicVertexBuffer>(this);
+    }
     copyCapabilitiesFrom(nullptr);
 }
 
@@ -69,6 +77,7 @@ ThreadedGraphicsDevice::~ThreadedGraphicsDevice() {
     }
     // The worker joins the render thread and destroys the back end; the state proxies outlive every
     // command that names them.
+    dynamicBufferProxy.reset();
     worker.reset();
     realDevice = nullptr;
 }
@@ -177,6 +186,11 @@ DeviceStateHandle ThreadedGraphicsDevice::createStateProxy(
             realDevice->call;                                                                                \
         }                                                                                                    \
         return;                                                                                              \
+    }
+
+#define VIREO_FORWARD_UNLESS_RECORDING_RETURN(call, fallback)                                                \
+    if (!recording) {                                                                                        \
+        return realDevice != nullptr ? realDevice->call : (fallback);                                        \
     }
 
 void ThreadedGraphicsDevice::invalidateState() {
@@ -537,6 +551,9 @@ void ThreadedGraphicsDevice::finishRendering() {
 // ---- immediate mode ----
 
 void ThreadedGraphicsDevice::immediateVertex(float x, float y, float z) {
+    if (immediatePrimitive >= 0) {
+        ++immediateVertexCount;
+    }
     VIREO_FORWARD_UNLESS_RECORDING(immediateVertex(x, y, z));
     writeOpcode(kCmdImmediateVertex);
     writeItem(std::array<float, 3>{x, y, z});
@@ -572,6 +589,8 @@ void ThreadedGraphicsDevice::immediateTexCoord(int32_t unit, float s, float t, f
 }
 
 void ThreadedGraphicsDevice::immediateBegin(int32_t primitive) {
+    immediatePrimitive = primitive;
+    immediateVertexCount = 0;
     VIREO_FORWARD_UNLESS_RECORDING(immediateBegin(primitive));
     writeOpcode(kCmdImmediateBegin);
     writeItem(primitive);
@@ -579,6 +598,12 @@ void ThreadedGraphicsDevice::immediateBegin(int32_t primitive) {
 }
 
 void ThreadedGraphicsDevice::immediateEnd() {
+    if (immediatePrimitive >= 0 && immediateVertexCount > 0) {
+        beforeDraw(false);
+        countDraw(immediatePrimitive, immediateVertexCount, immediateVertexCount);
+    }
+    immediatePrimitive = -1;
+    immediateVertexCount = 0;
     VIREO_FORWARD_UNLESS_RECORDING(immediateEnd());
     writeOpcode(kCmdImmediateEnd);
     submit();
@@ -777,22 +802,6 @@ bool ThreadedGraphicsDevice::isValidState() {
 
 // ---- operations without a command: on the back end under ownership ----
 
-GpuProgram* ThreadedGraphicsDevice::createGpuProgram(int32_t entryCount,
-                                                     const GpuProgramParameterEntry* entries,
-                                                     const PropertySheet* sheet, bool optionA, bool optionB) {
-    return onRealDevice(
-        [&](GraphicsDevice& d) { return d.createGpuProgram(entryCount, entries, sheet, optionA, optionB); });
-}
-
-void ThreadedGraphicsDevice::destroyGpuProgram(GpuProgram** program) {
-    onRealDevice([&](GraphicsDevice& d) { d.destroyGpuProgram(program); });
-}
-
-void ThreadedGraphicsDevice::setGpuProgramParameters(const GpuProgramParameterList& parameters,
-                                                     const PropertySheet* sheet) {
-    onRealDevice([&](GraphicsDevice& d) { d.setGpuProgramParameters(parameters, sheet); });
-}
-
 void ThreadedGraphicsDevice::setTextureTransform(int32_t unit, int32_t dimension, int32_t texGenMode,
                                                  bool identity, const Matrix4x4& matrix) {
     onRealDevice(
@@ -807,10 +816,6 @@ void ThreadedGraphicsDevice::setMaterialPropertyBlock(const MaterialPropertyBloc
     onRealDevice([&](GraphicsDevice& d) { d.setMaterialPropertyBlock(block); });
 }
 
-GpuProgram* ThreadedGraphicsDevice::createProgramFromSource(const String& source, int32_t kind) {
-    return onRealDevice([&](GraphicsDevice& d) { return d.createProgramFromSource(source, kind); });
-}
-
 void ThreadedGraphicsDevice::setStagePrograms(const StageProgramSet& programs, int32_t variant) {
     onRealDevice([&](GraphicsDevice& d) { d.setStagePrograms(programs, variant); });
 }
@@ -821,18 +826,6 @@ void ThreadedGraphicsDevice::releaseProgramHandle(int32_t handle) {
 
 void ThreadedGraphicsDevice::destroyShaderProgram(GpuProgram* program) {
     onRealDevice([&](GraphicsDevice& d) { d.destroyShaderProgram(program); });
-}
-
-VertexBuffer* ThreadedGraphicsDevice::createVertexBuffer() {
-    return onRealDevice([&](GraphicsDevice& d) { return d.createVertexBuffer(); });
-}
-
-void ThreadedGraphicsDevice::deleteVertexBuffer(VertexBuffer* buffer) {
-    onRealDevice([&](GraphicsDevice& d) { d.deleteVertexBuffer(buffer); });
-}
-
-DynamicVertexBuffer* ThreadedGraphicsDevice::getDynamicVertexBuffer() {
-    return onRealDevice([&](GraphicsDevice& d) { return d.getDynamicVertexBuffer(); });
 }
 
 void ThreadedGraphicsDevice::createRenderColorSurface(RenderSurfaceHandle& out, TextureId texture,
@@ -880,23 +873,458 @@ RenderSurfaceHandle ThreadedGraphicsDevice::getBackBufferDepthSurface() {
     return onRealDevice([&](GraphicsDevice& d) { return d.getBackBufferDepthSurface(); });
 }
 
+void* ThreadedGraphicsDevice::getNativeDevice() {
+    return onRealDevice([&](GraphicsDevice& d) { return d.getNativeDevice(); });
+}
+
+// ---- bulk data and replies ----
+
+void ThreadedGraphicsDevice::writeDataBlock(const void* data, uint32_t size) {
+    if (captureDepth == 0 && size > currentBuffer->getSize() / 2) {
+        writeStreamedArray(data, size);
+        return;
+    }
+    submit();
+    void* p = currentBuffer->reserveWrite((size + 3u) & ~3u, 4);
+    if (p != nullptr && size != 0) {
+        std::memcpy(p, data, size);
+    }
+    submit();
+}
+
+void ThreadedGraphicsDevice::writeStreamedArray(const void* data, uint32_t size) {
+    currentBuffer->writeBlock(data, size, 4, kStreamedArrayChunkSize);
+}
+
+bool ThreadedGraphicsDevice::requestReply(DeviceCommandOpcode opcode, uint32_t capacity,
+                                          DynamicArray<uint8_t>& out) {
+    if (!threaded) {
+        VIREO_REPORT_ERROR("A reply is asked for on a front end that records nothing");
+        return false;
+    }
+    writeOpcode(opcode);
+    writeItem(capacity);
+    void* slot = currentBuffer->reserveWrite(4 + capacity, 4);
+    if (slot == nullptr) {
+        return false;
+    }
+    auto* status = reinterpret_cast<std::atomic<int32_t>*>(slot);
+    status->store(kReplyPending, std::memory_order_relaxed);
+    submit();
+    int32_t n = kReplyPending;
+    while ((n = status->load(std::memory_order_acquire)) == kReplyPending) {
+        sleepSeconds(0.0001);
+    }
+    // The reader answers only with fewer bytes than the slot holds, so one slot is always the whole answer;
+    // a full slot would leave the front end waiting for a second one that never comes.
+    if (n < 0 || static_cast<uint32_t>(n) >= capacity) {
+        char text[160];
+        std::snprintf(text, sizeof(text),
+                      "The reply to device command %u was refused (status %d for a slot of %u bytes)",
+                      static_cast<uint32_t>(opcode), n, capacity);
+        VIREO_REPORT_ERROR(text);
+        return false;
+    }
+    const uint8_t* bytes = static_cast<const uint8_t*>(slot) + 4;
+    const size_t at = out.size();
+    out.resizeUninitialized(at + static_cast<size_t>(n));
+    std::memcpy(out.data() + at, bytes, static_cast<size_t>(n));
+    return true;
+}
+
+bool ThreadedGraphicsDevice::fetchCapabilities() {
+    DynamicArray<uint8_t> reply(kMemLabelGfxDynamicArrays);
+    if (!requestReply(kCmdReplyCapabilities, kCapabilitiesReplyCapacity, reply)) {
+        return false;
+    }
+    if (reply.size() != sizeof(GraphicsCapsRecord)) {
+        VIREO_REPORT_ERROR("The capability answer has the wrong size; the capabilities stay as they were");
+        return false;
+    }
+    GraphicsCapsRecord record;
+    std::memcpy(&record, reply.data(), sizeof(record));
+    readGraphicsCapsRecord(record, getGraphicsCaps());
+    return true;
+}
+
+void writeGraphicsCapsRecord(const GraphicsCaps& caps, GraphicsCapsRecord& out) {
+    std::memset(&out, 0, sizeof(out));
+    auto text = [](char* target, const String& value) {
+        const size_t n = value.size() < GraphicsCapsRecord::kTextBytes - 1
+                             ? value.size()
+                             : GraphicsCapsRecord::kTextBytes - 1;
+        std::memcpy(target, value.data(), n);
+    };
+    text(out.rendererName, caps.rendererName);
+    text(out.vendorName, caps.vendorName);
+    text(out.versionText, caps.versionText);
+    text(out.fullVersionText, caps.fullVersionText);
+    out.apiVersion = caps.apiVersion;
+    const int32_t numbers[13] = {caps.vendorId,
+                                 caps.deviceId,
+                                 caps.shaderLevel,
+                                 caps.maxLights,
+                                 caps.textureCoordinateSets,
+                                 caps.maxAnisotropy,
+                                 caps.textureImageUnits,
+                                 caps.fixedFunctionTextureUnits,
+                                 caps.maxTextureSize,
+                                 caps.maxCubeMapSize,
+                                 caps.maxRenderTextureSize,
+                                 caps.maxColorSurfaces,
+                                 0};
+    std::memcpy(out.numbers, numbers, sizeof(numbers));
+    const uint8_t* first = &caps.hasRenderTextures;
+    std::memcpy(out.switches, first, sizeof(out.switches));
+}
+
+void readGraphicsCapsRecord(const GraphicsCapsRecord& record, GraphicsCaps& out) {
+    auto text = [](const char* source) {
+        return String(source, ::strnlen(source, GraphicsCapsRecord::kTextBytes - 1));
+    };
+    out.rendererName = text(record.rendererName);
+    out.vendorName = text(record.vendorName);
+    out.versionText = text(record.versionText);
+    out.fullVersionText = text(record.fullVersionText);
+    out.apiVersion = record.apiVersion;
+    int32_t* targets[12] = {&out.vendorId,
+                            &out.deviceId,
+                            &out.shaderLevel,
+                            &out.maxLights,
+                            &out.textureCoordinateSets,
+                            &out.maxAnisotropy,
+                            &out.textureImageUnits,
+                            &out.fixedFunctionTextureUnits,
+                            &out.maxTextureSize,
+                            &out.maxCubeMapSize,
+                            &out.maxRenderTextureSize,
+                            &out.maxColorSurfaces};
+    for (int i = 0; i < 12; ++i) {
+        *targets[i] = record.numbers[i];
+    }
+    std::memcpy(&out.hasRenderTextures, record.switches, sizeof(record.switches));
+}
+
+// ---- compute ----
+
+void ThreadedGraphicsDevice::setComputeConstants(int32_t count, const ComputeConstantBinding* buffers,
+                                                 const void* data, int32_t dataSize) {
+    if (count < 0 || count > kMaxCommandArrayEntries || dataSize < 0) {
+        VIREO_REPORT_ERROR("setComputeConstants takes at most 16 buffers; the call is refused");
+        return;
+    }
+    VIREO_FORWARD_UNLESS_RECORDING(setComputeConstants(count, buffers, data, dataSize));
+    writeOpcode(kCmdSetComputeConstants);
+    writeItem(count);
+    writeItem(int32_t{0});
+    for (int32_t i = 0; i < count; ++i) {
+        writeItem(buffers[i].buffer);
+        writeItem(buffers[i].words[0]);
+        writeItem(buffers[i].words[1]);
+        writeItem(buffers[i].words[2]);
+    }
+    const uint32_t size = data != nullptr ? static_cast<uint32_t>(dataSize) : 0u;
+    writeItem(size);
+    writeStreamedArray(data, size);
+    submit();
+}
+
+void ThreadedGraphicsDevice::setComputeResources(int32_t pairCountA, const int32_t* pairsA, int32_t wordCount,
+                                                 const int32_t* words, int32_t pairCountB,
+                                                 const int32_t* pairsB, int32_t tripleCount,
+                                                 const int32_t* triples) {
+    for (int32_t n : {pairCountA, wordCount, pairCountB, tripleCount}) {
+        if (n < 0 || n > kMaxCommandArrayEntries) {
+            VIREO_REPORT_ERROR("setComputeResources takes at most 16 entries per list; the call is refused");
+            return;
+        }
+    }
+    VIREO_FORWARD_UNLESS_RECORDING(
+        setComputeResources(pairCountA, pairsA, wordCount, words, pairCountB, pairsB, tripleCount, triples));
+    writeOpcode(kCmdSetComputeResources);
+    const struct {
+        int32_t count;
+        const int32_t* entries;
+        int32_t width;
+    } lists[4] = {
+        {pairCountA, pairsA, 2}, {wordCount, words, 1}, {pairCountB, pairsB, 2}, {tripleCount, triples, 3}};
+    for (const auto& list : lists) {
+        writeItem(list.count);
+        for (int32_t i = 0; i < list.count * list.width; ++i) {
+            writeItem(list.entries[i]);
+        }
+    }
+    submit();
+}
+
+// ---- textures ----
+
+namespace {
+// Null data travels as a block of length 0 (and arrives as null).
+uint32_t dataBlockLength(const void* data, int32_t size) {
+    return data != nullptr && size > 0 ? static_cast<uint32_t>(size) : 0u;
+}
+} // namespace
+
 void ThreadedGraphicsDevice::uploadTexture2D(TextureId texture, int32_t dimension, const void* data,
                                              int32_t dataSize, int32_t width, int32_t height, int32_t format,
                                              int32_t mipCount, int32_t flags, int32_t skippedMips,
                                              int32_t usageMode, int32_t colorSpace) {
-    onRealDevice([&](GraphicsDevice& d) {
-        d.uploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount, flags,
-                          skippedMips, usageMode, colorSpace);
-    });
+    VIREO_FORWARD_UNLESS_RECORDING(uploadTexture2D(texture, dimension, data, dataSize, width, height, format,
+                                                   mipCount, flags, skippedMips, usageMode, colorSpace));
+    const uint32_t length = dataBlockLength(data, dataSize);
+    const int32_t words[11] = {texture,   dimension, static_cast<int32_t>(length),
+                               width,     height,    format,
+                               mipCount,  flags,     skippedMips,
+                               usageMode, colorSpace};
+    writeOpcode(kCmdUploadTexture2D);
+    writeItem(words);
+    writeDataBlock(data, length);
+}
+
+void ThreadedGraphicsDevice::uploadTextureSubRect(TextureId texture, const void* data, int32_t dataSize,
+                                                  int32_t mipLevel, int32_t x, int32_t y, int32_t width,
+                                                  int32_t height, int32_t format, int32_t colorSpace) {
+    VIREO_FORWARD_UNLESS_RECORDING(
+        uploadTextureSubRect(texture, data, dataSize, mipLevel, x, y, width, height, format, colorSpace));
+    const uint32_t length = dataBlockLength(data, dataSize);
+    const int32_t words[9] = {texture,   static_cast<int32_t>(length), mipLevel, x, y, width, height, format,
+                              colorSpace};
+    writeOpcode(kCmdUploadTextureSubRect);
+    writeItem(words);
+    writeDataBlock(data, length);
+}
+
+void ThreadedGraphicsDevice::uploadTextureCube(TextureId texture, const void* data, int32_t dataSize,
+                                               int32_t faceDataSize, int32_t faceSize, int32_t format,
+                                               int32_t mipCount, int32_t flags, int32_t colorSpace) {
+    VIREO_FORWARD_UNLESS_RECORDING(uploadTextureCube(texture, data, dataSize, faceDataSize, faceSize, format,
+                                                     mipCount, flags, colorSpace));
+    const uint32_t length = dataBlockLength(data, dataSize);
+    const int32_t words[8] = {
+        texture, static_cast<int32_t>(length), faceDataSize, faceSize, format, mipCount, flags, colorSpace};
+    writeOpcode(kCmdUploadTextureCube);
+    writeItem(words);
+    writeDataBlock(data, length);
+}
+
+void ThreadedGraphicsDevice::uploadTexture3D(TextureId texture, const void* data, int32_t dataSize,
+                                             int32_t width, int32_t height, int32_t depth, int32_t format,
+                                             int32_t mipCount, int32_t flags) {
+    VIREO_FORWARD_UNLESS_RECORDING(
+        uploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount, flags));
+    const uint32_t length = dataBlockLength(data, dataSize);
+    const int32_t words[8] = {texture, static_cast<int32_t>(length), width, height, depth, format, mipCount,
+                              flags};
+    writeOpcode(kCmdUploadTexture3D);
+    writeItem(words);
+    writeDataBlock(data, length);
+}
+
+void ThreadedGraphicsDevice::createTiledTexture(int32_t out[2], TextureId texture, int32_t width,
+                                                int32_t height, int32_t format, int32_t mipCount,
+                                                const TiledTextureSettings* settings) {
+    VIREO_FORWARD_UNLESS_RECORDING(
+        createTiledTexture(out, texture, width, height, format, mipCount, settings));
+    int32_t result[2] = {0, 0};
+    const struct {
+        int32_t words[5];
+        uint32_t padding;
+        uint64_t settings;
+        uint64_t result;
+    } item{{texture, width, height, format, mipCount},
+           0,
+           reinterpret_cast<uint64_t>(settings),
+           reinterpret_cast<uint64_t>(&result[0])};
+    writeOpcode(kCmdCreateTiledTexture);
+    writeItem(item);
+    submitAndWait();
+    if (out != nullptr) {
+        out[0] = result[0];
+        out[1] = result[1];
+    }
+}
+
+void ThreadedGraphicsDevice::uploadTextureTile(TextureId texture, int32_t tileX, int32_t tileY,
+                                               int32_t mipLevel, const void* data, int32_t dataSize,
+                                               int32_t rowPitch) {
+    VIREO_FORWARD_UNLESS_RECORDING(
+        uploadTextureTile(texture, tileX, tileY, mipLevel, data, dataSize, rowPitch));
+    const uint32_t length = dataBlockLength(data, dataSize);
+    const int32_t words[6] = {texture, tileX, tileY, mipLevel, static_cast<int32_t>(length), rowPitch};
+    writeOpcode(kCmdUploadTextureTile);
+    writeItem(words);
+    if (length != 0) {
+        writeDataBlock(data, length);
+    } else {
+        submit();
+    }
 }
 
 bool ThreadedGraphicsDevice::readPixels(int32_t x, int32_t y, int32_t width, int32_t height,
                                         void* destination) {
-    return onRealDevice([&](GraphicsDevice& d) { return d.readPixels(x, y, width, height, destination); });
+    VIREO_FORWARD_UNLESS_RECORDING_RETURN(readPixels(x, y, width, height, destination), false);
+    uint32_t result = 0;
+    const struct {
+        int32_t words[4];
+        uint64_t destination;
+        uint64_t result;
+    } item{
+        {x, y, width, height}, reinterpret_cast<uint64_t>(destination), reinterpret_cast<uint64_t>(&result)};
+    writeOpcode(kCmdReadPixels);
+    writeItem(item);
+    submitAndWait();
+    return result != 0;
 }
 
-void* ThreadedGraphicsDevice::getNativeDevice() {
-    return onRealDevice([&](GraphicsDevice& d) { return d.getNativeDevice(); });
+// ---- programs ----
+
+GpuProgram* ThreadedGraphicsDevice::createGpuProgram(int32_t entryCount,
+                                                     const GpuProgramParameterEntry* entries,
+                                                     const PropertySheet* sheet, bool optionA, bool optionB) {
+    if (entryCount < 0 || entryCount > kGpuProgramParameterLimit || (entryCount > 0 && entries == nullptr)) {
+        return nullptr;
+    }
+    // The back end is asked directly, also when threaded: the answer depends on what it is, not on its state.
+    if (realDevice != nullptr) {
+        for (int32_t i = 0; i < entryCount; ++i) {
+            if (!realDevice->supportsProgramParameter(entries[i].valueKind)) {
+                return nullptr;
+            }
+        }
+    }
+    auto* record = VIREO_NEW(GpuProgramRecord, kMemLabelGfxDevice);
+    if (entryCount > 0) {
+        record->entries = static_cast<GpuProgramParameterEntry*>(allocateLabeled(
+            sizeof(GpuProgramParameterEntry) * static_cast<size_t>(entryCount),
+            alignof(GpuProgramParameterEntry), kMemLabelGfxDevice, kAllocNoFlags, __FILE__, __LINE__));
+        std::memcpy(record->entries, entries,
+                    sizeof(GpuProgramParameterEntry) * static_cast<size_t>(entryCount));
+    }
+    record->entryCount = entryCount;
+    if (!recording) {
+        if (realDevice != nullptr) {
+            record->real = realDevice->createGpuProgram(entryCount, entries, sheet, optionA, optionB);
+        }
+        return record;
+    }
+    const struct {
+        int32_t count;
+        uint8_t optionA;
+        uint8_t optionB;
+        uint8_t padding[2];
+    } item{entryCount, static_cast<uint8_t>(optionA), static_cast<uint8_t>(optionB), {}};
+    writeOpcode(kCmdCreateGpuProgram);
+    writePointer(record);
+    writeItem(item);
+    return record;
+}
+
+void destroyGpuProgramRecord(GraphicsDevice* backEnd, GpuProgramRecord* record) {
+    if (backEnd != nullptr && record->real != nullptr) {
+        backEnd->destroyGpuProgram(&record->real);
+    }
+    if (record->entries != nullptr) {
+        freeLabeled(record->entries, kMemLabelGfxDevice);
+    }
+    VIREO_DELETE(record, kMemLabelGfxDevice);
+}
+
+void ThreadedGraphicsDevice::destroyGpuProgram(GpuProgram** program) {
+    if (program == nullptr || *program == nullptr) {
+        return;
+    }
+    auto* record = static_cast<GpuProgramRecord*>(*program);
+    *program = nullptr;
+    if (!recording) {
+        destroyGpuProgramRecord(realDevice, record);
+        return;
+    }
+    writeOpcode(kCmdDestroyGpuProgram);
+    writePointer(record);
+}
+
+void ThreadedGraphicsDevice::setGpuProgramParameters(const GpuProgramParameterList& parameters,
+                                                     const PropertySheet* sheet) {
+    GraphicsDevice::setGpuProgramParameters(parameters, sheet);
+    // The back end sees its own program behind the record.
+    GpuProgramParameterList real = parameters;
+    real.program =
+        parameters.program != nullptr ? static_cast<GpuProgramRecord*>(parameters.program)->real : nullptr;
+    onRealDevice([&](GraphicsDevice& d) { d.setGpuProgramParameters(real, sheet); });
+}
+
+GpuProgram* ThreadedGraphicsDevice::createProgramFromSource(const String& source, int32_t kind) {
+    if (!threaded) {
+        return realDevice != nullptr ? realDevice->createProgramFromSource(source, kind) : nullptr;
+    }
+    // Always on the main stream, also inside a capture: the caller waits for the program.
+    GpuProgram* result = nullptr;
+    ThreadedStreamBuffer* buffer = currentBuffer;
+    currentBuffer = &mainBuffer;
+    const struct {
+        uint64_t text;
+        int32_t kind;
+        uint32_t padding;
+        uint64_t result;
+    } item{reinterpret_cast<uint64_t>(source.c_str()), kind, 0, reinterpret_cast<uint64_t>(&result)};
+    writeOpcode(kCmdCreateShaderProgram);
+    writeItem(item);
+    if (ownershipDepth > 0 && realDevice != nullptr) {
+        // The calling thread holds the back end: nobody replays until it gives it back.
+        currentBuffer = buffer;
+        VIREO_REPORT_ERROR("A shader program is made while the calling thread holds the back end");
+        return nullptr;
+    }
+    submitAndWait();
+    currentBuffer = buffer;
+    return result;
+}
+
+// ---- buffers and skinning ----
+
+VertexBuffer* ThreadedGraphicsDevice::createVertexBuffer() {
+    auto* buffer = VIREO_NEW(ThreadedVertexBuffer, kMemLabelGfxDevice, this);
+    trackResource(buffer);
+    return buffer;
+}
+
+void ThreadedGraphicsDevice::deleteVertexBuffer(VertexBuffer* buffer) {
+    VIREO_DELETE(buffer, kMemLabelGfxDevice);
+}
+
+DynamicVertexBuffer* ThreadedGraphicsDevice::getDynamicVertexBuffer() {
+    if (dynamicBufferProxy != nullptr) {
+        return dynamicBufferProxy.get();
+    }
+    return realDevice != nullptr ? realDevice->getDynamicVertexBuffer() : nullptr;
+}
+
+void ThreadedGraphicsDevice::beginSkinning(int32_t jobCount) {
+    if (threaded) {
+        writeOpcode(kCmdBeginSkinning);
+        writeItem(jobCount);
+    }
+    GraphicsDevice::beginSkinning(jobCount);
+}
+
+bool ThreadedGraphicsDevice::skinMesh(const SkinningJob* job, VertexBuffer* target) {
+    if (!threaded || job == nullptr || job->destinationVertices != nullptr) {
+        return GraphicsDevice::skinMesh(job, target);
+    }
+    auto* proxy = dynamic_cast<ThreadedVertexBuffer*>(target);
+    writeOpcode(kCmdSkinMesh);
+    writeItem(*job);
+    writePointer(proxy != nullptr ? proxy->getBox() : nullptr);
+    submit();
+    return true;
+}
+
+void ThreadedGraphicsDevice::endSkinning() {
+    if (threaded) {
+        writeOpcode(kCmdEndSkinning);
+    }
+    GraphicsDevice::endSkinning();
 }
 
 } // namespace vireo

@@ -9,6 +9,7 @@
 // Three configurations: threaded (a render thread replays), without render thread (every operation goes
 // to the back end at once), and recording only (no back end: the bytes are read by someone else).
 
+#include "core/containers/DynamicArray.h"
 #include "core/threads/ThreadedStreamBuffer.h"
 #include "gfx/device/DeviceCommands.h"
 #include "gfx/device/GraphicsDevice.h"
@@ -21,6 +22,32 @@
 namespace vireo {
 
 class CommandReplayer;
+struct GraphicsCaps;
+class ThreadedDynamicVertexBuffer;
+class ThreadedVertexBuffer;
+
+// The capability answer that travels through a reply slot: the numbers and switches of GraphicsCaps and
+// its four texts, each cut to 127 bytes.
+struct GraphicsCapsRecord {
+    static constexpr uint32_t kTextBytes = 128;
+    char rendererName[kTextBytes];
+    char vendorName[kTextBytes];
+    char versionText[kTextBytes];
+    char fullVersionText[kTextBytes];
+    float apiVersion;
+    int32_t numbers[13];
+    uint8_t switches[23];
+    uint8_t padding[97];
+};
+static_assert(sizeof(GraphicsCapsRecord) == 688, "the capability answer is 688 bytes");
+void writeGraphicsCapsRecord(const GraphicsCaps& caps, GraphicsCapsRecord& out);
+void readGraphicsCapsRecord(const GraphicsCapsRecord& record, GraphicsCaps& out);
+
+// The capacity of the capabilities request's reply slot.
+inline constexpr uint32_t kCapabilitiesReplyCapacity = 16384;
+// The status word of a reply slot: still waiting, or an answer the reader refused (it did not fit).
+inline constexpr int32_t kReplyPending = -1;
+inline constexpr int32_t kReplyRefused = -2;
 
 // A state made on the main thread: its descriptor, and the back end's handle once the render thread has
 // made it. The front end hands out the proxy's address as the handle.
@@ -42,6 +69,18 @@ public:
     // The same over a back end already made with the device label (owned from here).
     bool adoptRealDevice(GraphicsDevice* device);
     void copyCapabilitiesFrom(GraphicsDevice* backEnd);
+    // Asks the back end behind the stream for its capability record (through a reply slot) and installs it
+    // as the process's GraphicsCaps; false, after a report, when no answer came.
+    bool fetchCapabilities();
+    // Records the opcode with a reply slot of the capacity, publishes and waits until the reader has
+    // answered; the answer's bytes are appended to out. False after a report when the reader refused the
+    // answer (it was not shorter than the slot) or the status word makes no sense.
+    bool requestReply(DeviceCommandOpcode opcode, uint32_t capacity, DynamicArray<uint8_t>& out);
+
+    // Bulk data of a command: in place (publishing before and after) when it is at most half the current
+    // ring or a capture is open, else as a streamed array in chunks.
+    void writeDataBlock(const void* data, uint32_t size);
+    void writeStreamedArray(const void* data, uint32_t size);
 
     GraphicsDevice* getRealDevice() const { return realDevice; }
     CommandReplayer* getWorker() const { return worker.get(); }
@@ -108,6 +147,26 @@ public:
     void fetchFrameStats() override;
     void setStereoTarget(int32_t eye) override;
     void destroyComputeBuffers(int32_t count, ComputeHandle* const* handles) override;
+    void setComputeConstants(int32_t count, const ComputeConstantBinding* buffers, const void* data,
+                             int32_t dataSize) override;
+    void setComputeResources(int32_t pairCountA, const int32_t* pairsA, int32_t wordCount,
+                             const int32_t* words, int32_t pairCountB, const int32_t* pairsB,
+                             int32_t tripleCount, const int32_t* triples) override;
+    void uploadTextureSubRect(TextureId texture, const void* data, int32_t dataSize, int32_t mipLevel,
+                              int32_t x, int32_t y, int32_t width, int32_t height, int32_t format,
+                              int32_t colorSpace) override;
+    void uploadTextureCube(TextureId texture, const void* data, int32_t dataSize, int32_t faceDataSize,
+                           int32_t faceSize, int32_t format, int32_t mipCount, int32_t flags,
+                           int32_t colorSpace) override;
+    void uploadTexture3D(TextureId texture, const void* data, int32_t dataSize, int32_t width, int32_t height,
+                         int32_t depth, int32_t format, int32_t mipCount, int32_t flags) override;
+    void createTiledTexture(int32_t out[2], TextureId texture, int32_t width, int32_t height, int32_t format,
+                            int32_t mipCount, const TiledTextureSettings* settings) override;
+    void uploadTextureTile(TextureId texture, int32_t tileX, int32_t tileY, int32_t mipLevel,
+                           const void* data, int32_t dataSize, int32_t rowPitch) override;
+    void beginSkinning(int32_t jobCount) override;
+    bool skinMesh(const SkinningJob* job, VertexBuffer* target) override;
+    void endSkinning() override;
 
     // ---- command capture ----
     // One capture may be open at a time; the commands go to a growable buffer of their own.
@@ -126,23 +185,25 @@ public:
     int32_t getPendingFrameCount() override;
     bool isValidState() override;
 
-    // ---- carried out on the back end under ownership ----
+    // ---- programs: records of the front end ----
     GpuProgram* createGpuProgram(int32_t entryCount, const GpuProgramParameterEntry* entries,
                                  const PropertySheet* sheet, bool optionA, bool optionB) override;
     void destroyGpuProgram(GpuProgram** program) override;
+    GpuProgram* createProgramFromSource(const String& source, int32_t kind) override;
+    VertexBuffer* createVertexBuffer() override;
+    void deleteVertexBuffer(VertexBuffer* buffer) override;
+    DynamicVertexBuffer* getDynamicVertexBuffer() override;
+
+    // ---- carried out on the back end under ownership ----
     void setGpuProgramParameters(const GpuProgramParameterList& parameters,
                                  const PropertySheet* sheet) override;
     void setTextureTransform(int32_t unit, int32_t dimension, int32_t texGenMode, bool identity,
                              const Matrix4x4& matrix) override;
     void setTextureCombiners(int32_t value, const char* text) override;
     void setMaterialPropertyBlock(const MaterialPropertyBlock* block) override;
-    GpuProgram* createProgramFromSource(const String& source, int32_t kind) override;
     void setStagePrograms(const StageProgramSet& programs, int32_t variant) override;
     void releaseProgramHandle(int32_t handle) override;
     void destroyShaderProgram(GpuProgram* program) override;
-    VertexBuffer* createVertexBuffer() override;
-    void deleteVertexBuffer(VertexBuffer* buffer) override;
-    DynamicVertexBuffer* getDynamicVertexBuffer() override;
     void createRenderColorSurface(RenderSurfaceHandle& out, TextureId texture, int32_t width, int32_t height,
                                   int32_t sampleCount, int32_t depth, int32_t format, int32_t dimension,
                                   int32_t flags) override;
@@ -163,6 +224,9 @@ public:
     void* getNativeDevice() override;
 
 private:
+    friend class ThreadedVertexBuffer;
+    friend class ThreadedDynamicVertexBuffer;
+
     // Writing one command: the opcode, then each payload item at the next 4-aligned position. A pointer
     // item is 8 bytes.
     void writeOpcode(DeviceCommandOpcode opcode);
@@ -206,6 +270,11 @@ private:
     uint32_t presentCount = 0;
     bool presentPending = false;
     bool inFrame = false;
+    // The immediate-mode primitive being recorded (-1: none) and its vertices, counted as the back end
+    // counts them so that the front end's frame statistics hold the frame's draws at once.
+    int32_t immediatePrimitive = -1;
+    int32_t immediateVertexCount = 0;
+    std::unique_ptr<ThreadedDynamicVertexBuffer> dynamicBufferProxy;
 };
 
 } // namespace vireo

@@ -2,6 +2,9 @@
 #include "gfx/device/CapturedCommandList.h"
 #include "gfx/device/CommandReplayer.h"
 #include "gfx/device/DeviceCommands.h"
+#include "gfx/device/GraphicsCaps.h"
+#include "gfx/device/ThreadedResources.h"
+#include "gfx/device/VertexBuffer.h"
 
 #include "gfx/device/DeviceTestSupport.h"
 #include "support/RecordingGraphicsDevice.h"
@@ -409,6 +412,310 @@ TEST_F(ThreadedGraphicsDeviceTest, ACorruptCapturedListEndsItsReplayAndLeavesThe
     EXPECT_EQ(frontEnd.getWorker()->getListDepth(), 0);
     list->release();
     shortList->release();
+}
+
+// ---- resources and bulk data ----
+
+// Bytes that tell a shifted or cut block apart.
+std::vector<uint8_t> patternBytes(size_t n, uint8_t seed) {
+    std::vector<uint8_t> bytes(n);
+    for (size_t i = 0; i < n; ++i) {
+        bytes[i] = static_cast<uint8_t>(seed + i * 7 + (i >> 8));
+    }
+    return bytes;
+}
+
+// A frame that makes a buffer, fills it, draws it and uploads textures, one small enough to travel in place
+// and one larger than half a 16384-byte ring.
+void renderResourceFrame(GraphicsDevice& device) {
+    static const std::vector<uint8_t> small = patternBytes(1000, 3);
+    static const std::vector<uint8_t> large = patternBytes(10000, 11);
+    static const std::vector<uint8_t> vertices = patternBytes(24 * 4, 5);
+    static const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    VertexBuffer* buffer = device.createVertexBuffer();
+    VertexDataDescriptor data{};
+    data.streams[0].channelMask = 1;
+    data.streams[0].stride = 24;
+    data.data = vertices.data();
+    data.dataSize = static_cast<uint32_t>(vertices.size());
+    data.vertexCount = 4;
+    buffer->updateVertexData(data);
+    buffer->updateIndexData(IndexDataDescriptor{indices, 6, 1});
+    device.beginFrame();
+    buffer->draw(VertexInputBindings(), 0, 6, kTopologyTriangles, 0, 4);
+    buffer->drawCustomIndices(VertexInputBindings(), indices, 3, kTopologyTriangles, 0, 3, 3);
+    device.uploadTexture2D(7, 2, small.data(), static_cast<int32_t>(small.size()), 16, 16, 4, 1, 0, 0, 0, 1);
+    device.uploadTexture2D(8, 2, large.data(), static_cast<int32_t>(large.size()), 64, 32, 4, 1, 0, 0, 0, 0);
+    device.uploadTexture2D(9, 2, nullptr, 0, 8, 8, 4, 1, 0, 0, 0, 0);
+    device.uploadTextureTile(7, 1, 2, 0, small.data(), 64, 16);
+    device.uploadTextureTile(7, 1, 2, 0, nullptr, 0, 16);
+    device.endFrame();
+    device.deleteVertexBuffer(buffer);
+}
+
+TEST_F(ThreadedGraphicsDeviceTest, BuffersAndUploadsReplayOnTheRenderThreadAsTheDirectRender) {
+    RecordingGraphicsDevice direct;
+    renderResourceFrame(direct);
+    const std::vector<std::string> expected = direct.getRecordedTexts();
+
+    RecordingGraphicsDevice* backEnd = createRecordingGraphicsDevice();
+    ThreadedGraphicsDevice frontEnd(true, false, 16384, nullptr);
+    ASSERT_TRUE(frontEnd.adoptRealDevice(backEnd));
+    for (int i = 0; i < 3; ++i) {
+        renderResourceFrame(frontEnd);
+    }
+    frontEnd.finishRendering();
+    std::vector<std::string> threeTimes;
+    for (int i = 0; i < 3; ++i) {
+        threeTimes.insert(threeTimes.end(), expected.begin(), expected.end());
+    }
+    EXPECT_EQ(withoutSync(backEnd->getRecordedTexts()), threeTimes);
+    EXPECT_EQ(errorCount(), 0u);
+}
+
+TEST_F(ThreadedGraphicsDeviceTest, AVertexBufferMadeOnTheMainThreadIsFilledAndWrittenFromBothSides) {
+    RecordingGraphicsDevice* backEnd = createRecordingGraphicsDevice();
+    ThreadedGraphicsDevice frontEnd(true, false, 4096, nullptr);
+    ASSERT_TRUE(frontEnd.adoptRealDevice(backEnd));
+    auto* buffer = static_cast<ThreadedVertexBuffer*>(frontEnd.createVertexBuffer());
+    EXPECT_EQ(frontEnd.trackedResourceCount(), 1);
+    buffer->setStreamMode(1, kVertexStreamRewritable);
+    std::vector<uint8_t> vertices = patternBytes(100 * 24 + 100 * 12, 9);
+    VertexDataDescriptor data{};
+    data.streams[0].channelMask = 1;
+    data.streams[0].stride = 12;
+    data.streams[1].channelMask = 2;
+    data.streams[1].stride = 24;
+    data.streams[1].offset = 100 * 12;
+    data.data = vertices.data();
+    data.dataSize = static_cast<uint32_t>(vertices.size());
+    data.vertexCount = 100;
+    buffer->updateVertexData(data);
+
+    // The main thread writes stream 1 in its copy; the unlock streams the 2400 bytes to the back end.
+    StreamWriteWindow window{};
+    ASSERT_TRUE(buffer->lockStream(window, 1));
+    ASSERT_EQ(window.stride * window.vertexCount, 2400u);
+    std::memset(window.data, 0x5a, 2400);
+    buffer->unlockStream(1);
+    frontEnd.finishRendering();
+
+    auto* real = dynamic_cast<BufferedVertexBuffer*>(buffer->getRealBuffer());
+    ASSERT_NE(real, nullptr);
+    EXPECT_EQ(real->streamMode[1], kVertexStreamRewritable);
+    const uint8_t* stream = real->streamDataPointer(1);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(stream, stream + 2400), std::vector<uint8_t>(2400, 0x5a));
+    frontEnd.deleteVertexBuffer(buffer);
+    frontEnd.finishRendering();
+    EXPECT_EQ(frontEnd.trackedResourceCount(), 0);
+    EXPECT_EQ(errorCount(), 0u);
+}
+
+TEST_F(ThreadedGraphicsDeviceTest, ADynamicChunkReachesTheBackEndOnlyWhenItHoldsSomething) {
+    ThreadedGraphicsDevice frontEnd(true, false, 4096, nullptr);
+    ASSERT_TRUE(frontEnd.adoptRealDevice(createRecordingGraphicsDevice()));
+    DynamicVertexBuffer* chunk = frontEnd.getDynamicVertexBuffer();
+    auto* proxy = dynamic_cast<ThreadedDynamicVertexBuffer*>(chunk);
+    ASSERT_NE(proxy, nullptr);
+    void* vertices = nullptr;
+    uint16_t* indices = nullptr;
+    const auto written = [&] { return frontEnd.getCommandBuffer().getWriteCursor().position; };
+
+    ASSERT_TRUE(chunk->getChunk(1, 4, 6, kTopologyTriangles, &vertices, &indices));
+    uint32_t before = written();
+    chunk->releaseChunk(0, 6);
+    EXPECT_FALSE(proxy->isChunkValid());
+    chunk->drawChunk(VertexInputBindings());
+    EXPECT_EQ(written(), before);
+
+    ASSERT_TRUE(chunk->getChunk(1, 4, 6, kTopologyTriangles, &vertices, &indices));
+    chunk->releaseChunk(4, 0);
+    EXPECT_FALSE(proxy->isChunkValid());
+    EXPECT_EQ(written(), before);
+
+    ASSERT_TRUE(chunk->getChunk(1, 4, 6, kTopologyTriangles, &vertices, &indices));
+    std::memset(vertices, 1, 4 * chunk->stride);
+    for (int i = 0; i < 6; ++i) {
+        indices[i] = static_cast<uint16_t>(i % 4);
+    }
+    chunk->releaseChunk(4, 6);
+    EXPECT_TRUE(proxy->isChunkValid());
+    chunk->drawChunk(VertexInputBindings());
+    frontEnd.finishRendering();
+    DynamicVertexBuffer* real = frontEnd.getRealDevice()->getDynamicVertexBuffer();
+    EXPECT_EQ(real->vertexCount, 4u);
+    EXPECT_EQ(real->indexCount, 6u);
+    // More vertices than the chunk was given would be read past its arrays: refused.
+    ASSERT_TRUE(chunk->getChunk(1, 4, 6, kTopologyTriangles, &vertices, &indices));
+    chunk->releaseChunk(5, 6);
+    EXPECT_FALSE(proxy->isChunkValid());
+    EXPECT_EQ(errorCount(), 1u);
+}
+
+TEST_F(ThreadedGraphicsDeviceTest, GpuProgramsGetTheirBackEndProgramOnTheRenderThreadUpToTheParameterLimit) {
+    struct CountingDevice : RecordingGraphicsDevice {
+        GpuProgram* createGpuProgram(int32_t count, const GpuProgramParameterEntry* entries,
+                                     const PropertySheet*, bool, bool) override {
+            auto* program = new GpuProgram();
+            program->reserved = static_cast<uint32_t>(count) + (entries != nullptr ? 1000u : 0u);
+            return program;
+        }
+    };
+    auto* backEnd = VIREO_NEW(CountingDevice, kMemLabelGfxDevice);
+    ThreadedGraphicsDevice frontEnd(true, false, 4096, nullptr);
+    ASSERT_TRUE(frontEnd.adoptRealDevice(backEnd));
+    std::vector<GpuProgramParameterEntry> entries(kGpuProgramParameterLimit + 1);
+    EXPECT_EQ(frontEnd.createGpuProgram(kGpuProgramParameterLimit + 1, entries.data(), nullptr, false, false),
+              nullptr);
+    GpuProgram* program =
+        frontEnd.createGpuProgram(kGpuProgramParameterLimit, entries.data(), nullptr, true, false);
+    ASSERT_NE(program, nullptr);
+    frontEnd.finishRendering();
+    GpuProgram* real = static_cast<GpuProgramRecord*>(program)->real;
+    ASSERT_NE(real, nullptr);
+    EXPECT_EQ(real->reserved, 1000u + kGpuProgramParameterLimit);
+    frontEnd.destroyGpuProgram(&program);
+    EXPECT_EQ(program, nullptr);
+    frontEnd.finishRendering();
+}
+
+// Recording only: a block exactly half the ring travels in place, one byte more as a streamed array;
+// both arrive whole.
+TEST_F(RecordedBytesTest, ADataBlockOfHalfTheRingTravelsInPlaceAndOneByteMoreIsStreamed) {
+    const uint32_t ringSize = kBlockSize - ThreadedStreamBuffer::kBlockHeaderSize;
+    for (uint32_t size : {ringSize / 2, ringSize / 2 + 1}) {
+        SCOPED_TRACE(size);
+        static std::vector<uint8_t> texture;
+        texture = patternBytes(size, 1);
+        const std::vector<uint8_t> bytes = recordFrame([](GraphicsDevice& device) {
+            device.uploadTexture2D(5, 2, texture.data(), static_cast<int32_t>(texture.size()), 4, 4, 1, 1, 0,
+                                   0, 0, 0);
+        });
+        // Opcode, eleven words, then either the block itself or its length word, chunks and markers.
+        const size_t inPlace = 4 + 44 + ((size + 3) & ~3u);
+        if (size == ringSize / 2) {
+            EXPECT_EQ(bytes.size(), inPlace);
+        } else {
+            EXPECT_EQ(bytes.size(), inPlace + 4 + 4 * ((size + 4095) / 4096));
+        }
+        replayer = std::make_unique<CommandReplayer>(nullptr);
+        backEnd = createRecordingGraphicsDevice();
+        replayer->adoptRealDevice(backEnd, false);
+        ASSERT_TRUE(
+            replayer->replayRecordedBytes(bytes.data(), static_cast<uint32_t>(bytes.size()), ringSize));
+        ASSERT_EQ(backEnd->getRecordedTexts().size(), 1u);
+        EXPECT_NE(backEnd->getRecordedTexts()[0].find(
+                      formatRecordedBytes(texture.data(), static_cast<int32_t>(size))),
+                  std::string::npos);
+    }
+    EXPECT_EQ(errorCount(), 0u);
+}
+
+// The counts of the commands whose entries fill a 16-entry array.
+struct CountedCommandCase {
+    const char* name;
+    std::vector<uint32_t> words;
+};
+
+class CountedCommandTest : public RecordedBytesTest,
+                           public testing::WithParamInterface<CountedCommandCase> {};
+
+std::vector<uint32_t> countedCommand(uint32_t opcode, std::vector<uint32_t> prefix, uint32_t count,
+                                     uint32_t wordsPerEntry) {
+    std::vector<uint32_t> words = {opcode};
+    words.insert(words.end(), prefix.begin(), prefix.end());
+    words.push_back(count);
+    for (uint32_t i = 0; i < count * wordsPerEntry; ++i) {
+        words.push_back(i + 1);
+    }
+    return words;
+}
+
+TEST_P(CountedCommandTest, ACountAboveSixteenIsRefusedBeforeTheArrayIsFilled) {
+    const std::vector<uint32_t>& values = GetParam().words;
+    std::vector<uint8_t> bytes(values.size() * 4);
+    std::memcpy(bytes.data(), values.data(), bytes.size());
+    EXPECT_FALSE(replay(bytes));
+    ASSERT_EQ(errorCount(), 1u);
+    EXPECT_NE(g_deviceTestErrors[0].find("at most 16"), std::string::npos);
+    EXPECT_TRUE(backEnd->getRecordedNames().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CountedCommandTest,
+    testing::Values(
+        CountedCommandCase{"CreateComputeBuffers", countedCommand(kCmdCreateComputeBuffers, {}, 17, 2)},
+        CountedCommandCase{"SetComputeConstants", countedCommand(kCmdSetComputeConstants, {}, 17, 5)},
+        CountedCommandCase{"SetComputeConstantsNegative",
+                           countedCommand(kCmdSetComputeConstants, {}, 0xffffffffu, 0)},
+        CountedCommandCase{"SetComputeResourcesPairs", countedCommand(kCmdSetComputeResources, {}, 17, 2)},
+        CountedCommandCase{"SetComputeResourcesWords", countedCommand(kCmdSetComputeResources, {0}, 17, 1)},
+        CountedCommandCase{"SetComputeResourcesTriples",
+                           countedCommand(kCmdSetComputeResources, {0, 0, 0}, 17, 3)}),
+    [](const testing::TestParamInfo<CountedCommandCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ThreadedGraphicsDeviceTest, TheFrontEndRefusesComputeListsLongerThanSixteen) {
+    std::vector<uint32_t> block(1024, 0);
+    ThreadedGraphicsDevice recorder(true, true, 4096, block.data());
+    const uint32_t before = recorder.getCommandBuffer().getWriteCursor().position;
+    ComputeConstantBinding bindings[17] = {};
+    recorder.setComputeConstants(17, bindings, nullptr, 0);
+    int32_t words[17 * 3] = {};
+    recorder.setComputeResources(0, nullptr, 17, words, 0, nullptr, 0, nullptr);
+    EXPECT_EQ(recorder.getCommandBuffer().getWriteCursor().position, before);
+    EXPECT_EQ(errorCount(), 2u);
+}
+
+// ---- replies ----
+
+// A reply slot laid out as the front end writes it: capacity, status word, room.
+std::vector<uint32_t> replySlot(uint32_t capacity) {
+    std::vector<uint32_t> words(2 + capacity / 4, 0);
+    words[0] = capacity;
+    words[1] = static_cast<uint32_t>(kReplyPending);
+    return words;
+}
+
+TEST_F(ThreadedGraphicsDeviceTest, AReplyFillingTheWholeSlotIsRefusedInsteadOfLeftWaitingForASecondSlot) {
+    CommandReplayer replayer(nullptr);
+    const std::vector<uint8_t> answer = patternBytes(16, 2);
+
+    std::vector<uint32_t> slot = replySlot(16);
+    ThreadedStreamBuffer ring;
+    ring.createForReading(slot.data(), static_cast<uint32_t>(slot.size() * 4));
+    EXPECT_FALSE(replayer.sendReply(ring, answer.data(), 16));
+    EXPECT_EQ(static_cast<int32_t>(slot[1]), kReplyRefused);
+    EXPECT_EQ(errorCount(), 1u);
+
+    slot = replySlot(16);
+    ring.createForReading(slot.data(), static_cast<uint32_t>(slot.size() * 4));
+    EXPECT_TRUE(replayer.sendReply(ring, answer.data(), 15));
+    EXPECT_EQ(slot[1], 15u);
+    EXPECT_EQ(std::memcmp(&slot[2], answer.data(), 15), 0);
+    EXPECT_EQ(errorCount(), 1u);
+}
+
+TEST_F(ThreadedGraphicsDeviceTest, TheCapabilitiesComeBackThroughAReplySlotAndAFullSlotEndsTheWait) {
+    ThreadedGraphicsDevice frontEnd(true, false, 1 << 16, nullptr);
+    ASSERT_TRUE(frontEnd.adoptRealDevice(createRecordingGraphicsDevice()));
+    GraphicsCaps& caps = getGraphicsCaps();
+    const GraphicsCaps saved = caps;
+    caps.rendererName = "Recording renderer";
+    caps.maxTextureSize = 4321;
+    caps.hasTimerQueries = 0;
+    EXPECT_TRUE(frontEnd.fetchCapabilities());
+    EXPECT_EQ(errorCount(), 0u);
+    EXPECT_EQ(std::string(caps.rendererName.c_str()), "Recording renderer");
+    EXPECT_EQ(caps.maxTextureSize, 4321);
+    EXPECT_EQ(caps.hasTimerQueries, 0);
+
+    // The 688-byte answer in a 688-byte slot: both sides report and the front end goes on.
+    DynamicArray<uint8_t> reply;
+    EXPECT_FALSE(frontEnd.requestReply(kCmdReplyCapabilities, sizeof(GraphicsCapsRecord), reply));
+    EXPECT_TRUE(reply.empty());
+    EXPECT_EQ(errorCount(), 2u);
+    caps = saved;
 }
 
 } // namespace
