@@ -137,6 +137,11 @@ void destroyRealGraphicsDevice() {
     if (device == nullptr) {
         return;
     }
+    // A front end owns its back end: it stops the render thread that drives it before destroying it.
+    auto* frontEnd = dynamic_cast<ThreadedGraphicsDevice*>(g_currentGraphicsDevice);
+    if (frontEnd != nullptr && frontEnd->getRealDevice() == device) {
+        return;
+    }
     g_realGraphicsDevice = nullptr;
     VIREO_DELETE(device, kMemLabelGfxDevice);
 }
@@ -198,7 +203,10 @@ bool initializeGraphicsDevice() {
     if (settings.requestedRendererType >= 0) {
         logPrintf("Requested graphics renderer: %s (%d)\n", rendererTypeName(settings.requestedRendererType),
                   settings.requestedRendererType);
-        if (!isFrontEndRendererType(settings.requestedRendererType)) {
+        // An explicit -gfx-threaded puts every requested type behind the front end and its render thread,
+        // the null device of a headless run too.
+        if (!isFrontEndRendererType(settings.requestedRendererType) &&
+            settings.threadedRenderingSetting != 1) {
             flags |= kDeviceCreateDirect;
         }
         device = tryCreateDevice(settings.requestedRendererType, flags);

@@ -35,7 +35,9 @@ void setGraphicsThreadingMode(int32_t mode);
 int32_t getGraphicsThreadingMode();
 // Destroys the current device (device label) and clears the global; nothing without one.
 void destroyGraphicsDevice();
-// The same for the back end behind the front end (made with the device label like every back end).
+// The same for the back end behind the front end (made with the device label like every back end); nothing
+// while the current device is the front end that owns it (the front end stops its render thread and
+// destroys it).
 void destroyRealGraphicsDevice();
 
 // The graphics start-up settings, written by parseGraphicsCommandLine.
