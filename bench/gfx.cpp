@@ -56,7 +56,9 @@ void BM_ThreadedCommandReplay(benchmark::State& state) {
     double directSeconds = 0.0;
     double mainSeconds = 0.0;
     double totalCpuSeconds = 0.0;
+    double waitSeconds = 0.0;
     for (auto _ : state) {
+        const double wait0 = frontEnd->getCommandBuffer().getWriterWaitTime();
         const double d0 = gfxBenchClock(CLOCK_MONOTONIC);
         gfxBenchCommands(*direct, directBlend);
         const double d1 = gfxBenchClock(CLOCK_MONOTONIC);
@@ -65,6 +67,7 @@ void BM_ThreadedCommandReplay(benchmark::State& state) {
         const double m0 = gfxBenchClock(CLOCK_MONOTONIC);
         gfxBenchCommands(*frontEnd, threadedBlend);
         const double m1 = gfxBenchClock(CLOCK_MONOTONIC);
+        waitSeconds += frontEnd->getCommandBuffer().getWriterWaitTime() - wait0;
         frontEnd->finishRendering();
         const double cpu1 = gfxBenchClock(CLOCK_PROCESS_CPUTIME_ID);
 
@@ -74,6 +77,8 @@ void BM_ThreadedCommandReplay(benchmark::State& state) {
     }
     state.counters["direct_ms"] = directSeconds * 1e3 / static_cast<double>(state.iterations());
     state.counters["main_thread_ms"] = mainSeconds * 1e3 / static_cast<double>(state.iterations());
+    // The part of the main thread's time spent waiting for ring space (the render thread behind).
+    state.counters["main_wait_ms"] = waitSeconds * 1e3 / static_cast<double>(state.iterations());
     state.counters["total_cpu_ms"] = totalCpuSeconds * 1e3 / static_cast<double>(state.iterations());
     state.counters["main_thread_ratio"] = mainSeconds / directSeconds;
     state.counters["total_cpu_ratio"] = totalCpuSeconds / directSeconds;

@@ -29,7 +29,7 @@ class CommandReader {
 public:
     explicit CommandReader(ThreadedStreamBuffer& ring) : ring(ring) {}
 
-    template <typename T> T value() {
+    template <typename T> [[gnu::always_inline]] T value() {
         T result{};
         if (const void* p = bytes(sizeof(T))) {
             std::memcpy(&result, p, sizeof(T));
@@ -39,7 +39,7 @@ public:
     template <typename T> T* pointer() { return reinterpret_cast<T*>(value<uint64_t>()); }
     bool flag() { return value<uint32_t>() != 0; }
     // n bytes at the next 4-aligned position, valid until the next read; null when truncated.
-    const void* bytes(uint32_t n) {
+    [[gnu::always_inline]] const void* bytes(uint32_t n) {
         if (truncated) {
             return nullptr;
         }
@@ -54,7 +54,15 @@ public:
     void markTruncated() { truncated = true; }
     ColorRGBA color() { return value<ColorRGBA>(); }
     bool isTruncated() const { return truncated; }
-    void publish() { ring.releaseRead(); }
+    // The read position goes back to the writer once a batch has been read (the ring publishes it as well
+    // before the reader waits); publishNow gives it back at once.
+    void publish() {
+        if (ring.unpublishedReadBytes() >= kReleaseBatchBytes) {
+            ring.releaseRead();
+        }
+    }
+    void publishNow() { ring.releaseRead(); }
+    static constexpr uint32_t kReleaseBatchBytes = 2048;
     ThreadedStreamBuffer& getRing() { return ring; }
 
     // A data block of length bytes: streamed into the scratch bytes when it is larger than half the
@@ -72,7 +80,7 @@ public:
             }
             return length != 0 ? scratch.data() : nullptr;
         }
-        publish();
+        publishNow();
         const void* p = bytes((length + 3u) & ~3u);
         return length != 0 ? p : nullptr;
     }

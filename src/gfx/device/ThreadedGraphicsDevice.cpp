@@ -115,12 +115,8 @@ void ThreadedGraphicsDevice::copyCapabilitiesFrom(GraphicsDevice* backEnd) {
     GraphicsDevice::setScreenSize(backEnd->getScreenWidth(), backEnd->getScreenHeight());
 }
 
-void ThreadedGraphicsDevice::writeOpcode(DeviceCommandOpcode opcode) {
-    writeItem(static_cast<uint32_t>(opcode));
-}
-
 void ThreadedGraphicsDevice::submitAndWait() {
-    submit();
+    submitNow();
     if (worker != nullptr) {
         worker->waitForRenderWorker();
     }
@@ -539,7 +535,7 @@ void ThreadedGraphicsDevice::present() {
     } item{static_cast<uint8_t>(signal), 0, {}, presentCount};
     writeOpcode(kCmdPresentFrame);
     writeItem(item);
-    submit();
+    submitNow();
 }
 
 void ThreadedGraphicsDevice::finishRendering() {
@@ -757,6 +753,7 @@ void ThreadedGraphicsDevice::waitOnCpuFence(int32_t fence) {
         VIREO_REPORT_ERROR("A CPU fence that was never inserted cannot be waited on");
         return;
     }
+    submitNow();
     worker->waitForWorkerFence(fence);
 }
 
@@ -884,12 +881,12 @@ void ThreadedGraphicsDevice::writeDataBlock(const void* data, uint32_t size) {
         writeStreamedArray(data, size);
         return;
     }
-    submit();
+    submitNow();
     void* p = currentBuffer->reserveWrite((size + 3u) & ~3u, 4);
     if (p != nullptr && size != 0) {
         std::memcpy(p, data, size);
     }
-    submit();
+    submitNow();
 }
 
 void ThreadedGraphicsDevice::writeStreamedArray(const void* data, uint32_t size) {
@@ -910,7 +907,7 @@ bool ThreadedGraphicsDevice::requestReply(DeviceCommandOpcode opcode, uint32_t c
     }
     auto* status = reinterpret_cast<std::atomic<int32_t>*>(slot);
     status->store(kReplyPending, std::memory_order_relaxed);
-    submit();
+    submitNow();
     int32_t n = kReplyPending;
     while ((n = status->load(std::memory_order_acquire)) == kReplyPending) {
         sleepSeconds(0.0001);

@@ -229,8 +229,10 @@ private:
 
     // Writing one command: the opcode, then each payload item at the next 4-aligned position. A pointer
     // item is 8 bytes.
-    void writeOpcode(DeviceCommandOpcode opcode);
-    template <typename T> void writeItem(const T& value) {
+    [[gnu::always_inline]] void writeOpcode(DeviceCommandOpcode opcode) {
+        writeItem(static_cast<uint32_t>(opcode));
+    }
+    template <typename T> [[gnu::always_inline]] void writeItem(const T& value) {
         static_assert(std::is_trivially_copyable_v<T>, "command items are plain bytes");
         void* p = currentBuffer->reserveWrite(sizeof(T), 4);
         if (p != nullptr) {
@@ -238,7 +240,16 @@ private:
         }
     }
     void writePointer(const void* pointer) { writeItem(reinterpret_cast<uint64_t>(pointer)); }
-    void submit() { currentBuffer->commitWrite(); }
+    // Publishing costs a shared write that the render thread reads: the commands that start work on the
+    // render thread publish once a batch has gathered, and everything before a wait publishes at once
+    // (submitNow). The ring itself publishes when the writer must wait for room.
+    void submit() {
+        if (currentBuffer->unpublishedWriteBytes() >= kSubmitBatchBytes) {
+            currentBuffer->commitWrite();
+        }
+    }
+    void submitNow() { currentBuffer->commitWrite(); }
+    static constexpr uint32_t kSubmitBatchBytes = 2048;
     // Publishes the stream and waits until the render thread has run a synchronous command.
     void submitAndWait();
     // Runs an operation on the back end: at once without a render thread, else with the back end taken
