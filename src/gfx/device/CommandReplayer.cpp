@@ -122,6 +122,20 @@ struct FourInts {
     int32_t values[4];
 };
 
+// The back end's surface behind a proxy: its own, or for a back-buffer proxy (or, where the position asks
+// for it, a missing one) the back end's back-buffer surface of the kind.
+RenderSurfaceHandle resolveSurface(GraphicsDevice& device, const ThreadedRenderSurface* proxy, bool color,
+                                   bool missingIsBackBuffer) {
+    if (proxy != nullptr && proxy->real != nullptr) {
+        return proxy->real;
+    }
+    const bool backBuffer = proxy != nullptr ? proxy->isBackBuffer != 0 : missingIsBackBuffer;
+    if (!backBuffer) {
+        return nullptr;
+    }
+    return color ? device.getBackBufferColorSurface() : device.getBackBufferDepthSurface();
+}
+
 VertexBuffer* boxedBuffer(const VertexBufferBox* box) {
     return box != nullptr ? box->real : nullptr;
 }
@@ -1151,6 +1165,138 @@ ReplayStatus CommandReplayer::executeCommand(ThreadedStreamBuffer& ring) {
             device.setComputeResources(counts[0], pairsA, counts[1], words, counts[2], pairsB, counts[3],
                                        triples);
         }
+        in.publish();
+        break;
+    }
+
+    case kCmdCreateRenderColorSurface:
+    case kCmdCreateRenderDepthSurface: {
+        auto* proxy = in.pointer<ThreadedRenderSurface>();
+        int32_t w[8] = {};
+        const uint32_t count = opcode == kCmdCreateRenderColorSurface ? 8u : 7u;
+        if (const void* p = in.bytes(4 * count)) {
+            std::memcpy(w, p, 4 * count);
+        }
+        if (in.isTruncated() || proxy == nullptr) {
+            break;
+        }
+        if (opcode == kCmdCreateRenderColorSurface) {
+            device.createRenderColorSurface(proxy->real, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
+        } else {
+            device.createRenderDepthSurface(proxy->real, w[0], w[1], w[2], w[3], w[4], w[5], w[6]);
+        }
+        in.publish();
+        break;
+    }
+    case kCmdDestroyRenderSurface: {
+        auto* proxy = in.pointer<ThreadedRenderSurface>();
+        if (in.isTruncated() || proxy == nullptr) {
+            break;
+        }
+        RenderSurfaceHandle copy = proxy->real;
+        if (copy != nullptr) {
+            device.destroyRenderSurface(&copy);
+        }
+        VIREO_DELETE(proxy, kMemLabelGfxDevice);
+        in.publish();
+        break;
+    }
+    case kCmdDiscardContents: {
+        auto* proxy = in.pointer<ThreadedRenderSurface>();
+        if (in.isTruncated() || proxy == nullptr) {
+            break;
+        }
+        RenderSurfaceHandle copy = resolveSurface(device, proxy, proxy->isColor != 0, false);
+        if (copy != nullptr) {
+            device.discardContents(&copy);
+        }
+        in.publish();
+        break;
+    }
+    case kCmdSetRenderTargetsWithoutFlags:
+    case kCmdSetRenderTargets: {
+        struct Item {
+            uint64_t colors[kMaxColorSurfaces];
+            uint64_t depth;
+            int32_t colorCount, mipLevel, cubeFace;
+            uint32_t padding;
+        };
+        const Item item = in.value<Item>();
+        const uint32_t flags = opcode == kCmdSetRenderTargets ? in.value<uint32_t>() : 0u;
+        if (in.isTruncated()) {
+            break;
+        }
+        if (item.colorCount < 0 || item.colorCount > kMaxColorSurfaces) {
+            in.markTruncated();
+            break;
+        }
+        RenderSurfaceHandle colors[kMaxColorSurfaces] = {};
+        for (int32_t i = 0; i < item.colorCount; ++i) {
+            colors[i] = resolveSurface(device, reinterpret_cast<const ThreadedRenderSurface*>(item.colors[i]),
+                                       true, true);
+            if (colors[i] == nullptr) {
+                colors[i] = device.getBackBufferColorSurface();
+            }
+        }
+        RenderSurfaceHandle depth =
+            resolveSurface(device, reinterpret_cast<const ThreadedRenderSurface*>(item.depth), false, true);
+        if (depth == nullptr) {
+            depth = device.getBackBufferDepthSurface();
+        }
+        if (opcode == kCmdSetRenderTargets) {
+            device.setRenderTargets(item.colorCount, colors, depth, item.mipLevel, item.cubeFace, flags);
+        } else {
+            device.setRenderTargetsWithoutFlags(item.colorCount, colors, depth, item.mipLevel, item.cubeFace);
+        }
+        in.publish();
+        break;
+    }
+    case kCmdResolveColorSurface:
+    case kCmdResolveDepthSurface: {
+        auto* first = in.pointer<ThreadedRenderSurface>();
+        auto* second = in.pointer<ThreadedRenderSurface>();
+        if (in.isTruncated()) {
+            break;
+        }
+        if (opcode == kCmdResolveColorSurface) {
+            device.resolveColorSurface(resolveSurface(device, first, true, false),
+                                       resolveSurface(device, second, true, false));
+        } else {
+            device.resolveDepthSurface(resolveSurface(device, first, true, false),
+                                       resolveSurface(device, second, false, false));
+        }
+        in.publish();
+        break;
+    }
+    case kCmdSetSurfaceOption: {
+        struct Item {
+            uint64_t surface;
+            int32_t option, value;
+        };
+        const Item item = in.value<Item>();
+        if (in.isTruncated()) {
+            break;
+        }
+        auto* proxy = reinterpret_cast<const ThreadedRenderSurface*>(item.surface);
+        device.setSurfaceOption(resolveSurface(device, proxy, proxy == nullptr || proxy->isColor != 0, false),
+                                item.option, item.value);
+        in.publish();
+        break;
+    }
+    case kCmdGrabIntoRenderTexture: {
+        struct Item {
+            uint64_t source, destination;
+            int32_t x, y, width, height;
+        };
+        const Item item = in.value<Item>();
+        if (in.isTruncated()) {
+            break;
+        }
+        device.grabIntoRenderTexture(
+            resolveSurface(device, reinterpret_cast<const ThreadedRenderSurface*>(item.source), true, true),
+            resolveSurface(device, reinterpret_cast<const ThreadedRenderSurface*>(item.destination), true,
+                           false),
+            item.x, item.y, item.width, item.height);
         in.publish();
         break;
     }

@@ -67,6 +67,16 @@ ThreadedGraphicsDevice::ThreadedGraphicsDevice(bool threaded, bool noWorker, int
     if (threaded) {
         dynamicBufferProxy = std::make_unique<ThreadedDynamicVertexBuffer>(this);
     }
+    // The back-buffer proxies: no back end exists yet, so their handle stays null and names the back end's
+    // back buffer whenever it is resolved.
+    backBufferColorProxy = std::make_unique<ThreadedRenderSurface>();
+    backBufferColorProxy->isColor = 1;
+    backBufferColorProxy->isBackBuffer = 1;
+    backBufferDepthProxy = std::make_unique<ThreadedRenderSurface>();
+    backBufferDepthProxy->isBackBuffer = 1;
+    activeColorSurface = backBufferColorProxy.get();
+    activeDepthSurface = backBufferDepthProxy.get();
+    bindBackBufferSurfaces();
     copyCapabilitiesFrom(nullptr);
 }
 
@@ -825,51 +835,6 @@ void ThreadedGraphicsDevice::destroyShaderProgram(GpuProgram* program) {
     onRealDevice([&](GraphicsDevice& d) { d.destroyShaderProgram(program); });
 }
 
-void ThreadedGraphicsDevice::createRenderColorSurface(RenderSurfaceHandle& out, TextureId texture,
-                                                      int32_t width, int32_t height, int32_t sampleCount,
-                                                      int32_t depth, int32_t format, int32_t dimension,
-                                                      int32_t flags) {
-    onRealDevice([&](GraphicsDevice& d) {
-        d.createRenderColorSurface(out, texture, width, height, sampleCount, depth, format, dimension, flags);
-    });
-}
-
-void ThreadedGraphicsDevice::createRenderDepthSurface(RenderSurfaceHandle& out, TextureId texture,
-                                                      int32_t width, int32_t height, int32_t sampleCount,
-                                                      int32_t dimension, int32_t depthFormat, int32_t flags) {
-    onRealDevice([&](GraphicsDevice& d) {
-        d.createRenderDepthSurface(out, texture, width, height, sampleCount, dimension, depthFormat, flags);
-    });
-}
-
-void ThreadedGraphicsDevice::destroyRenderSurface(RenderSurfaceHandle* surface) {
-    onRealDevice([&](GraphicsDevice& d) { d.destroyRenderSurface(surface); });
-}
-
-void ThreadedGraphicsDevice::setRenderTargets(int32_t colorCount, const RenderSurfaceHandle* colors,
-                                              RenderSurfaceHandle depth, int32_t mipLevel, int32_t cubeFace,
-                                              uint32_t flags) {
-    onRealDevice(
-        [&](GraphicsDevice& d) { d.setRenderTargets(colorCount, colors, depth, mipLevel, cubeFace, flags); });
-}
-
-void ThreadedGraphicsDevice::setRenderTargetsWithoutFlags(int32_t colorCount,
-                                                          const RenderSurfaceHandle* colors,
-                                                          RenderSurfaceHandle depth, int32_t mipLevel,
-                                                          int32_t cubeFace) {
-    onRealDevice([&](GraphicsDevice& d) {
-        d.setRenderTargetsWithoutFlags(colorCount, colors, depth, mipLevel, cubeFace);
-    });
-}
-
-RenderSurfaceHandle ThreadedGraphicsDevice::getBackBufferColorSurface() {
-    return onRealDevice([&](GraphicsDevice& d) { return d.getBackBufferColorSurface(); });
-}
-
-RenderSurfaceHandle ThreadedGraphicsDevice::getBackBufferDepthSurface() {
-    return onRealDevice([&](GraphicsDevice& d) { return d.getBackBufferDepthSurface(); });
-}
-
 void* ThreadedGraphicsDevice::getNativeDevice() {
     return onRealDevice([&](GraphicsDevice& d) { return d.getNativeDevice(); });
 }
@@ -1324,4 +1289,277 @@ void ThreadedGraphicsDevice::endSkinning() {
     GraphicsDevice::endSkinning();
 }
 
+// ---- render surfaces ----
+
+RenderSurfaceHandle ThreadedGraphicsDevice::realSurface(RenderSurfaceHandle proxy, bool color) const {
+    auto* surface = static_cast<ThreadedRenderSurface*>(proxy);
+    if (surface != nullptr && surface->real != nullptr) {
+        return surface->real;
+    }
+    if (realDevice == nullptr || (surface != nullptr && surface->isBackBuffer == 0)) {
+        return nullptr;
+    }
+    return color ? realDevice->getBackBufferColorSurface() : realDevice->getBackBufferDepthSurface();
+}
+
+void ThreadedGraphicsDevice::createRenderColorSurface(RenderSurfaceHandle& out, TextureId texture,
+                                                      int32_t width, int32_t height, int32_t sampleCount,
+                                                      int32_t depth, int32_t format, int32_t dimension,
+                                                      int32_t flags) {
+    auto* proxy = VIREO_NEW(ThreadedRenderSurface, kMemLabelGfxDevice);
+    proxy->textureId = texture;
+    proxy->width = width;
+    proxy->height = height;
+    proxy->sampleCount = sampleCount;
+    proxy->format = format;
+    proxy->flags = flags;
+    proxy->isColor = 1;
+    out = proxy;
+    if (!recording) {
+        if (realDevice != nullptr) {
+            realDevice->createRenderColorSurface(proxy->real, texture, width, height, sampleCount, depth,
+                                                 format, dimension, flags);
+        }
+        return;
+    }
+    const int32_t words[8] = {texture, width, height, sampleCount, depth, format, dimension, flags};
+    writeOpcode(kCmdCreateRenderColorSurface);
+    writePointer(proxy);
+    writeItem(words);
+    submit();
+}
+
+void ThreadedGraphicsDevice::createRenderDepthSurface(RenderSurfaceHandle& out, TextureId texture,
+                                                      int32_t width, int32_t height, int32_t sampleCount,
+                                                      int32_t dimension, int32_t depthFormat, int32_t flags) {
+    auto* proxy = VIREO_NEW(ThreadedRenderSurface, kMemLabelGfxDevice);
+    proxy->textureId = texture;
+    proxy->width = width;
+    proxy->height = height;
+    proxy->sampleCount = sampleCount;
+    proxy->format = depthFormat;
+    proxy->flags = flags;
+    out = proxy;
+    if (!recording) {
+        if (realDevice != nullptr) {
+            realDevice->createRenderDepthSurface(proxy->real, texture, width, height, sampleCount, dimension,
+                                                 depthFormat, flags);
+        }
+        return;
+    }
+    const int32_t words[7] = {texture, width, height, sampleCount, dimension, depthFormat, flags};
+    writeOpcode(kCmdCreateRenderDepthSurface);
+    writePointer(proxy);
+    writeItem(words);
+    submit();
+}
+
+void ThreadedGraphicsDevice::destroyRenderSurface(RenderSurfaceHandle* surface) {
+    if (surface == nullptr || *surface == nullptr) {
+        return;
+    }
+    auto* proxy = static_cast<ThreadedRenderSurface*>(*surface);
+    *surface = nullptr;
+    if (proxy == backBufferColorProxy.get() || proxy == backBufferDepthProxy.get()) {
+        return;
+    }
+    // A surface that goes while bound leaves the back buffer in its place.
+    for (RenderSurfaceHandle& bound : boundColorSurfaces) {
+        if (bound == proxy) {
+            bound = activeColorSurface;
+        }
+    }
+    if (boundDepthSurface == proxy) {
+        boundDepthSurface = activeDepthSurface;
+    }
+    if (!recording) {
+        if (realDevice != nullptr && proxy->real != nullptr) {
+            realDevice->destroyRenderSurface(&proxy->real);
+        }
+        VIREO_DELETE(proxy, kMemLabelGfxDevice);
+        return;
+    }
+    // The render thread destroys the back end's surface and frees the proxy.
+    writeOpcode(kCmdDestroyRenderSurface);
+    writePointer(proxy);
+    submit();
+}
+
+void ThreadedGraphicsDevice::checkTargetSizes(int32_t colorCount, const RenderSurfaceHandle* colors,
+                                              RenderSurfaceHandle depth) {
+    if (depth == nullptr || depth->isBackBuffer != 0) {
+        return;
+    }
+    RenderSurfaceHandle first = colorCount > 0 && colors != nullptr ? colors[0] : nullptr;
+    const bool backBuffer = first == nullptr || first->isBackBuffer != 0;
+    const int32_t width = backBuffer ? getScreenWidth() : first->width;
+    const int32_t height = backBuffer ? getScreenHeight() : first->height;
+    if (depth->width != width || depth->height != height) {
+        char text[160];
+        std::snprintf(
+            text, sizeof(text),
+            "The depth surface (%d x %d) differs in size from the colour target (%d x %d); bound anyway",
+            depth->width, depth->height, width, height);
+        VIREO_REPORT_ERROR(text);
+    }
+}
+
+void ThreadedGraphicsDevice::setRealRenderTargets(int32_t colorCount, const RenderSurfaceHandle* colors,
+                                                  RenderSurfaceHandle depth, int32_t mipLevel,
+                                                  int32_t cubeFace, const uint32_t* flags) {
+    if (realDevice == nullptr) {
+        return;
+    }
+    RenderSurfaceHandle real[kMaxColorSurfaces] = {};
+    const int32_t count =
+        colorCount < 0 ? 0 : (colorCount > kMaxColorSurfaces ? kMaxColorSurfaces : colorCount);
+    for (int32_t i = 0; i < count; ++i) {
+        real[i] = realSurface(colors != nullptr ? colors[i] : nullptr, true);
+        if (real[i] == nullptr) {
+            real[i] = realDevice->getBackBufferColorSurface();
+        }
+    }
+    RenderSurfaceHandle realDepth = realSurface(depth, false);
+    if (realDepth == nullptr) {
+        realDepth = realDevice->getBackBufferDepthSurface();
+    }
+    if (flags != nullptr) {
+        realDevice->setRenderTargets(count, real, realDepth, mipLevel, cubeFace, *flags);
+    } else {
+        realDevice->setRenderTargetsWithoutFlags(count, real, realDepth, mipLevel, cubeFace);
+    }
+}
+
+void ThreadedGraphicsDevice::recordRenderTargets(DeviceCommandOpcode opcode, int32_t colorCount,
+                                                 const RenderSurfaceHandle* colors, RenderSurfaceHandle depth,
+                                                 int32_t mipLevel, int32_t cubeFace, uint32_t flags) {
+    struct {
+        uint64_t colors[kMaxColorSurfaces];
+        uint64_t depth;
+        int32_t colorCount, mipLevel, cubeFace;
+        uint32_t padding;
+    } item{};
+    const int32_t count =
+        colorCount < 0 ? 0 : (colorCount > kMaxColorSurfaces ? kMaxColorSurfaces : colorCount);
+    for (int32_t i = 0; i < count; ++i) {
+        item.colors[i] = reinterpret_cast<uint64_t>(colors != nullptr ? colors[i] : nullptr);
+    }
+    item.depth = reinterpret_cast<uint64_t>(depth);
+    item.colorCount = count;
+    item.mipLevel = mipLevel;
+    item.cubeFace = cubeFace;
+    writeOpcode(opcode);
+    writeItem(item);
+    if (opcode == kCmdSetRenderTargets) {
+        writeItem(flags);
+    }
+    submit();
+}
+
+void ThreadedGraphicsDevice::setRenderTargets(int32_t colorCount, const RenderSurfaceHandle* colors,
+                                              RenderSurfaceHandle depth, int32_t mipLevel, int32_t cubeFace,
+                                              uint32_t flags) {
+    GraphicsDevice::setRenderTargetsWithoutFlags(colorCount, colors, depth, mipLevel, cubeFace);
+    checkTargetSizes(colorCount, colors, depth);
+    if (!recording) {
+        setRealRenderTargets(colorCount, colors, depth, mipLevel, cubeFace, &flags);
+        return;
+    }
+    recordRenderTargets(kCmdSetRenderTargets, colorCount, colors, depth, mipLevel, cubeFace, flags);
+}
+
+void ThreadedGraphicsDevice::setRenderTargetsWithoutFlags(int32_t colorCount,
+                                                          const RenderSurfaceHandle* colors,
+                                                          RenderSurfaceHandle depth, int32_t mipLevel,
+                                                          int32_t cubeFace) {
+    GraphicsDevice::setRenderTargetsWithoutFlags(colorCount, colors, depth, mipLevel, cubeFace);
+    checkTargetSizes(colorCount, colors, depth);
+    if (!recording) {
+        setRealRenderTargets(colorCount, colors, depth, mipLevel, cubeFace, nullptr);
+        return;
+    }
+    recordRenderTargets(kCmdSetRenderTargetsWithoutFlags, colorCount, colors, depth, mipLevel, cubeFace, 0);
+}
+
+void ThreadedGraphicsDevice::resolveColorSurface(RenderSurfaceHandle source,
+                                                 RenderSurfaceHandle destination) {
+    if (!recording) {
+        if (realDevice != nullptr) {
+            realDevice->resolveColorSurface(realSurface(source, true), realSurface(destination, true));
+        }
+        return;
+    }
+    writeOpcode(kCmdResolveColorSurface);
+    writePointer(source);
+    writePointer(destination);
+    submit();
+}
+
+void ThreadedGraphicsDevice::resolveDepthSurface(RenderSurfaceHandle color, RenderSurfaceHandle depth) {
+    if (!recording) {
+        if (realDevice != nullptr) {
+            realDevice->resolveDepthSurface(realSurface(color, true), realSurface(depth, false));
+        }
+        return;
+    }
+    const uint64_t item[2] = {reinterpret_cast<uint64_t>(color), reinterpret_cast<uint64_t>(depth)};
+    writeOpcode(kCmdResolveDepthSurface);
+    writeItem(item);
+    submit();
+}
+
+void ThreadedGraphicsDevice::discardContents(RenderSurfaceHandle* surface) {
+    GraphicsDevice::discardContents(surface);
+    if (surface == nullptr || *surface == nullptr) {
+        return;
+    }
+    if (!recording) {
+        if (realDevice != nullptr) {
+            RenderSurfaceHandle real = realSurface(*surface, (*surface)->isColor != 0);
+            if (real != nullptr) {
+                realDevice->discardContents(&real);
+            }
+        }
+        return;
+    }
+    writeOpcode(kCmdDiscardContents);
+    writePointer(*surface);
+    submit();
+}
+
+void ThreadedGraphicsDevice::setSurfaceOption(RenderSurfaceHandle surface, int32_t option, int32_t value) {
+    if (!recording) {
+        if (realDevice != nullptr) {
+            realDevice->setSurfaceOption(realSurface(surface, surface == nullptr || surface->isColor != 0),
+                                         option, value);
+        }
+        return;
+    }
+    const struct {
+        uint64_t surface;
+        int32_t option, value;
+    } item{reinterpret_cast<uint64_t>(surface), option, value};
+    writeOpcode(kCmdSetSurfaceOption);
+    writeItem(item);
+    submit();
+}
+
+void ThreadedGraphicsDevice::grabIntoRenderTexture(RenderSurfaceHandle source,
+                                                   RenderSurfaceHandle destination, int32_t x, int32_t y,
+                                                   int32_t width, int32_t height) {
+    if (!recording) {
+        if (realDevice != nullptr) {
+            realDevice->grabIntoRenderTexture(realSurface(source, true), realSurface(destination, true), x, y,
+                                              width, height);
+        }
+        return;
+    }
+    const struct {
+        uint64_t source, destination;
+        int32_t x, y, width, height;
+    } item{reinterpret_cast<uint64_t>(source), reinterpret_cast<uint64_t>(destination), x, y, width, height};
+    writeOpcode(kCmdGrabIntoRenderTexture);
+    writeItem(item);
+    submit();
+}
 } // namespace vireo

@@ -25,6 +25,7 @@ class CommandReplayer;
 struct GraphicsCaps;
 class ThreadedDynamicVertexBuffer;
 class ThreadedVertexBuffer;
+struct ThreadedRenderSurface;
 
 // The capability answer that travels through a reply slot: the numbers and switches of GraphicsCaps and
 // its four texts, each cut to 127 bytes.
@@ -204,6 +205,10 @@ public:
     void setStagePrograms(const StageProgramSet& programs, int32_t variant) override;
     void releaseProgramHandle(int32_t handle) override;
     void destroyShaderProgram(GpuProgram* program) override;
+    bool readPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* destination) override;
+    void* getNativeDevice() override;
+
+    // ---- render surfaces: proxies of the front end ----
     void createRenderColorSurface(RenderSurfaceHandle& out, TextureId texture, int32_t width, int32_t height,
                                   int32_t sampleCount, int32_t depth, int32_t format, int32_t dimension,
                                   int32_t flags) override;
@@ -215,13 +220,19 @@ public:
                           int32_t mipLevel, int32_t cubeFace, uint32_t flags) override;
     void setRenderTargetsWithoutFlags(int32_t colorCount, const RenderSurfaceHandle* colors,
                                       RenderSurfaceHandle depth, int32_t mipLevel, int32_t cubeFace) override;
-    RenderSurfaceHandle getBackBufferColorSurface() override;
-    RenderSurfaceHandle getBackBufferDepthSurface() override;
+    void resolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void resolveDepthSurface(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
+    void discardContents(RenderSurfaceHandle* surface) override;
+    void setSurfaceOption(RenderSurfaceHandle surface, int32_t option, int32_t value) override;
+    void grabIntoRenderTexture(RenderSurfaceHandle source, RenderSurfaceHandle destination, int32_t x,
+                               int32_t y, int32_t width, int32_t height) override;
+    // The back end's surface behind a proxy of this front end (its back buffer's for a back-buffer proxy or
+    // null), on the calling thread's view: valid once the render thread has made it.
+    RenderSurfaceHandle realSurface(RenderSurfaceHandle proxy, bool color) const;
+
     void uploadTexture2D(TextureId texture, int32_t dimension, const void* data, int32_t dataSize,
                          int32_t width, int32_t height, int32_t format, int32_t mipCount, int32_t flags,
                          int32_t skippedMips, int32_t usageMode, int32_t colorSpace) override;
-    bool readPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* destination) override;
-    void* getNativeDevice() override;
 
 private:
     friend class ThreadedVertexBuffer;
@@ -286,6 +297,17 @@ private:
     int32_t immediatePrimitive = -1;
     int32_t immediateVertexCount = 0;
     std::unique_ptr<ThreadedDynamicVertexBuffer> dynamicBufferProxy;
+    std::unique_ptr<ThreadedRenderSurface> backBufferColorProxy;
+    std::unique_ptr<ThreadedRenderSurface> backBufferDepthProxy;
+    // Binds the surfaces on the back end at once (the calling thread holds it).
+    void setRealRenderTargets(int32_t colorCount, const RenderSurfaceHandle* colors,
+                              RenderSurfaceHandle depth, int32_t mipLevel, int32_t cubeFace,
+                              const uint32_t* flags);
+    void recordRenderTargets(DeviceCommandOpcode opcode, int32_t colorCount,
+                             const RenderSurfaceHandle* colors, RenderSurfaceHandle depth, int32_t mipLevel,
+                             int32_t cubeFace, uint32_t flags);
+    // The report of a depth surface whose size differs from the colour target's.
+    void checkTargetSizes(int32_t colorCount, const RenderSurfaceHandle* colors, RenderSurfaceHandle depth);
 };
 
 } // namespace vireo

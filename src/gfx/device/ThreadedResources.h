@@ -14,6 +14,7 @@
 
 #include "core/containers/DynamicArray.h"
 #include "gfx/device/BufferedVertexBuffer.h"
+#include "gfx/device/DeviceTypes.h"
 #include "gfx/device/DynamicVertexBuffer.h"
 #include "gfx/device/GpuProgram.h"
 #include "math/VertexInputBindings.h"
@@ -47,6 +48,13 @@ struct ThreadedStreamItem {
     uint64_t box;
     int32_t stream;
     int32_t value;
+};
+
+// A render surface of the front end: the fields the engine reads (copied at creation) and the back end's
+// surface once the render thread has made it. A back-buffer proxy keeps a null handle and stands for the
+// back end's back-buffer surface of its kind.
+struct ThreadedRenderSurface : RenderSurface {
+    RenderSurfaceHandle real = nullptr;
 };
 
 // A compute buffer made from a stream: its handle once made, and the parameter it is made with.

@@ -718,5 +718,86 @@ TEST_F(ThreadedGraphicsDeviceTest, TheCapabilitiesComeBackThroughAReplySlotAndAF
     caps = saved;
 }
 
+// ---- render surfaces ----
+
+// A back end whose surfaces are records of its own, and which notes the surfaces each binding receives.
+struct SurfaceDevice : RecordingGraphicsDevice {
+    RenderSurface colorRecord;
+    RenderSurface depthRecord;
+    std::vector<std::pair<RenderSurfaceHandle, RenderSurfaceHandle>> bindings;
+    std::vector<RenderSurfaceHandle> destroyed;
+
+    void createRenderColorSurface(RenderSurfaceHandle& out, TextureId texture, int32_t width, int32_t height,
+                                  int32_t, int32_t, int32_t, int32_t, int32_t) override {
+        colorRecord.textureId = texture;
+        colorRecord.width = width;
+        colorRecord.height = height;
+        out = &colorRecord;
+    }
+    void createRenderDepthSurface(RenderSurfaceHandle& out, TextureId texture, int32_t width, int32_t height,
+                                  int32_t, int32_t, int32_t, int32_t) override {
+        depthRecord.textureId = texture;
+        depthRecord.width = width;
+        depthRecord.height = height;
+        out = &depthRecord;
+    }
+    void destroyRenderSurface(RenderSurfaceHandle* surface) override {
+        destroyed.push_back(*surface);
+        *surface = nullptr;
+    }
+    void setRenderTargetsWithoutFlags(int32_t colorCount, const RenderSurfaceHandle* colors,
+                                      RenderSurfaceHandle depth, int32_t mipLevel,
+                                      int32_t cubeFace) override {
+        bindings.emplace_back(colors[0], depth);
+        RecordingGraphicsDevice::setRenderTargetsWithoutFlags(colorCount, colors, depth, mipLevel, cubeFace);
+    }
+};
+
+void renderSurfaceFrame(GraphicsDevice& device, int32_t depthSize) {
+    RenderSurfaceHandle color = nullptr;
+    RenderSurfaceHandle depth = nullptr;
+    device.createRenderColorSurface(color, 21, 64, 32, 1, 0, 2, 2, 0);
+    device.createRenderDepthSurface(depth, 22, depthSize, 32, 1, 2, 1, 0);
+    device.setRenderTargetsWithoutFlags(1, &color, depth, 0, 0);
+    device.clear(3, ColorRGBA{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    device.discardContents(&depth);
+    RenderSurfaceHandle backBuffer = device.getBackBufferColorSurface();
+    device.setRenderTargetsWithoutFlags(1, &backBuffer, device.getBackBufferDepthSurface(), 0, 0);
+    device.destroyRenderSurface(&color);
+    device.destroyRenderSurface(&depth);
+    EXPECT_EQ(color, nullptr);
+}
+
+TEST_F(ThreadedGraphicsDeviceTest, RenderSurfacesAreProxiesThatTheRenderThreadResolvesToTheBackEndsSurfaces) {
+    SurfaceDevice direct;
+    renderSurfaceFrame(direct, 64);
+    const std::vector<std::string> expected = direct.getRecordedTexts();
+
+    auto* backEnd = VIREO_NEW(SurfaceDevice, kMemLabelGfxDevice);
+    ThreadedGraphicsDevice frontEnd(true, false, 4096, nullptr);
+    ASSERT_TRUE(frontEnd.adoptRealDevice(backEnd));
+    // The back buffer's proxies are the front end's own; the back end's surfaces stay behind them.
+    EXPECT_NE(frontEnd.getBackBufferColorSurface(), backEnd->getBackBufferColorSurface());
+    EXPECT_EQ(frontEnd.getBackBufferColorSurface()->isBackBuffer, 1);
+    renderSurfaceFrame(frontEnd, 64);
+    frontEnd.finishRendering();
+    EXPECT_EQ(withoutSync(backEnd->getRecordedTexts()), expected);
+    ASSERT_EQ(backEnd->bindings.size(), 2u);
+    EXPECT_EQ(backEnd->bindings[0].first, &backEnd->colorRecord);
+    EXPECT_EQ(backEnd->bindings[0].second, &backEnd->depthRecord);
+    EXPECT_EQ(backEnd->bindings[1].first, backEnd->getBackBufferColorSurface());
+    EXPECT_EQ(backEnd->bindings[1].second, backEnd->getBackBufferDepthSurface());
+    EXPECT_EQ(backEnd->destroyed,
+              std::vector<RenderSurfaceHandle>({&backEnd->colorRecord, &backEnd->depthRecord}));
+    EXPECT_EQ(frontEnd.getActiveRenderColorSurface(0), frontEnd.getBackBufferColorSurface());
+    EXPECT_EQ(errorCount(), 0u);
+
+    // A depth surface of another size than its colour target is reported once per binding, and bound.
+    renderSurfaceFrame(frontEnd, 16);
+    frontEnd.finishRendering();
+    EXPECT_EQ(errorCount(), 1u);
+    EXPECT_EQ(backEnd->bindings.size(), 4u);
+}
+
 } // namespace
 } // namespace vireo
