@@ -320,8 +320,8 @@ bool CommandReplayer::sendReply(ThreadedStreamBuffer& ring, const void* data, ui
         answered = false;
     } else {
         std::memcpy(static_cast<uint8_t*>(slot) + 4, data, size);
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        status->store(static_cast<int32_t>(size), std::memory_order_release);
+        // The store releases the answer's bytes to the front end, which reads them after it sees the status.
+        status->store(static_cast<int32_t>(size), std::memory_order_seq_cst);
     }
     in.publish();
     return answered;
@@ -810,7 +810,7 @@ ReplayStatus CommandReplayer::executeCommand(ThreadedStreamBuffer& ring) {
         if (result != nullptr) {
             *result = program;
         }
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+        // The semaphore orders the result before the caller's read of it.
         signalCaller();
         in.publish();
         break;

@@ -82,6 +82,7 @@ ThreadedGraphicsDevice::ThreadedGraphicsDevice(bool threaded, bool noWorker, int
 
 ThreadedGraphicsDevice::~ThreadedGraphicsDevice() {
     if (threaded && worker != nullptr && worker->hasRenderThread()) {
+        currentBuffer = &mainBuffer;
         writeOpcode(kCmdStop);
         submitAndWait();
     }
@@ -126,8 +127,8 @@ void ThreadedGraphicsDevice::copyCapabilitiesFrom(GraphicsDevice* backEnd) {
 }
 
 void ThreadedGraphicsDevice::submitAndWait() {
-    submitNow();
-    if (worker != nullptr) {
+    mainBuffer.commitWrite();
+    if (worker != nullptr && worker->hasRenderThread()) {
         worker->waitForRenderWorker();
     }
 }
@@ -178,6 +179,8 @@ DeviceStateHandle ThreadedGraphicsDevice::createStateProxy(
         }
         return reinterpret_cast<DeviceStateHandle>(slot.get());
     }
+    // Made once, on the main stream, also while a capture is open.
+    MainStreamScope mainStream(*this);
     writeOpcode(opcode);
     writePointer(slot.get());
     submit();
@@ -192,11 +195,6 @@ DeviceStateHandle ThreadedGraphicsDevice::createStateProxy(
             realDevice->call;                                                                                \
         }                                                                                                    \
         return;                                                                                              \
-    }
-
-#define VIREO_FORWARD_UNLESS_RECORDING_RETURN(call, fallback)                                                \
-    if (!recording) {                                                                                        \
-        return realDevice != nullptr ? realDevice->call : (fallback);                                        \
     }
 
 void ThreadedGraphicsDevice::invalidateState() {
@@ -549,7 +547,13 @@ void ThreadedGraphicsDevice::present() {
 }
 
 void ThreadedGraphicsDevice::finishRendering() {
-    VIREO_FORWARD_UNLESS_RECORDING(finishRendering());
+    if (!blocksOnRenderThread()) {
+        if (realDevice != nullptr) {
+            realDevice->finishRendering();
+        }
+        return;
+    }
+    MainStreamScope mainStream(*this);
     writeOpcode(kCmdFinishRendering);
     submitAndWait();
 }
@@ -715,6 +719,12 @@ bool ThreadedGraphicsDevice::endCommandCapture(CapturedCommandList** out) {
     capturing = 0;
     recording = threaded && ownershipDepth == 0;
     currentBuffer = &mainBuffer;
+    if (captureUnresolved) {
+        // The capture holds an operation that cannot be replayed later.
+        captureUnresolved = false;
+        list->release();
+        return false;
+    }
     if (out == nullptr) {
         list->release();
         return true;
@@ -745,6 +755,7 @@ int32_t ThreadedGraphicsDevice::insertCpuFence() {
     if (!threaded) {
         return 0;
     }
+    MainStreamScope mainStream(*this);
     writeOpcode(kCmdCpuFence);
     submit();
     lastFence += 1;
@@ -763,7 +774,7 @@ void ThreadedGraphicsDevice::waitOnCpuFence(int32_t fence) {
         VIREO_REPORT_ERROR("A CPU fence that was never inserted cannot be waited on");
         return;
     }
-    submitNow();
+    mainBuffer.commitWrite();
     worker->waitForWorkerFence(fence);
 }
 
@@ -775,11 +786,14 @@ void ThreadedGraphicsDevice::acquireThreadOwnership() {
     if (ownershipDepth > 1) {
         return;
     }
-    writeOpcode(kCmdReleaseThreadOwnership);
-    submitAndWait();
+    {
+        MainStreamScope mainStream(*this);
+        writeOpcode(kCmdReleaseThreadOwnership);
+        submitAndWait();
+    }
     realDevice->acquireThreadOwnership();
     claimGraphicsDeviceThread();
-    recording = false;
+    recording = captureDepth > 0;
 }
 
 void ThreadedGraphicsDevice::releaseThreadOwnership() {
@@ -792,6 +806,7 @@ void ThreadedGraphicsDevice::releaseThreadOwnership() {
     }
     realDevice->releaseThreadOwnership();
     recording = true;
+    MainStreamScope mainStream(*this);
     writeOpcode(kCmdAcquireThreadOwnership);
     submitAndWait();
 }
@@ -864,6 +879,7 @@ bool ThreadedGraphicsDevice::requestReply(DeviceCommandOpcode opcode, uint32_t c
         VIREO_REPORT_ERROR("A reply is asked for on a front end that records nothing");
         return false;
     }
+    MainStreamScope mainStream(*this);
     writeOpcode(opcode);
     writeItem(capacity);
     void* slot = currentBuffer->reserveWrite(4 + capacity, 4);
@@ -1039,6 +1055,7 @@ void ThreadedGraphicsDevice::uploadTexture2D(TextureId texture, int32_t dimensio
                                width,     height,    format,
                                mipCount,  flags,     skippedMips,
                                usageMode, colorSpace};
+    markCaptureUnresolved();
     writeOpcode(kCmdUploadTexture2D);
     writeItem(words);
     writeDataBlock(data, length);
@@ -1052,6 +1069,7 @@ void ThreadedGraphicsDevice::uploadTextureSubRect(TextureId texture, const void*
     const uint32_t length = dataBlockLength(data, dataSize);
     const int32_t words[9] = {texture,   static_cast<int32_t>(length), mipLevel, x, y, width, height, format,
                               colorSpace};
+    markCaptureUnresolved();
     writeOpcode(kCmdUploadTextureSubRect);
     writeItem(words);
     writeDataBlock(data, length);
@@ -1065,6 +1083,7 @@ void ThreadedGraphicsDevice::uploadTextureCube(TextureId texture, const void* da
     const uint32_t length = dataBlockLength(data, dataSize);
     const int32_t words[8] = {
         texture, static_cast<int32_t>(length), faceDataSize, faceSize, format, mipCount, flags, colorSpace};
+    markCaptureUnresolved();
     writeOpcode(kCmdUploadTextureCube);
     writeItem(words);
     writeDataBlock(data, length);
@@ -1078,6 +1097,7 @@ void ThreadedGraphicsDevice::uploadTexture3D(TextureId texture, const void* data
     const uint32_t length = dataBlockLength(data, dataSize);
     const int32_t words[8] = {texture, static_cast<int32_t>(length), width, height, depth, format, mipCount,
                               flags};
+    markCaptureUnresolved();
     writeOpcode(kCmdUploadTexture3D);
     writeItem(words);
     writeDataBlock(data, length);
@@ -1086,8 +1106,14 @@ void ThreadedGraphicsDevice::uploadTexture3D(TextureId texture, const void* data
 void ThreadedGraphicsDevice::createTiledTexture(int32_t out[2], TextureId texture, int32_t width,
                                                 int32_t height, int32_t format, int32_t mipCount,
                                                 const TiledTextureSettings* settings) {
-    VIREO_FORWARD_UNLESS_RECORDING(
-        createTiledTexture(out, texture, width, height, format, mipCount, settings));
+    if (!blocksOnRenderThread()) {
+        if (realDevice != nullptr) {
+            realDevice->createTiledTexture(out, texture, width, height, format, mipCount, settings);
+        }
+        return;
+    }
+    markCaptureUnresolved();
+    MainStreamScope mainStream(*this);
     int32_t result[2] = {0, 0};
     const struct {
         int32_t words[5];
@@ -1114,6 +1140,7 @@ void ThreadedGraphicsDevice::uploadTextureTile(TextureId texture, int32_t tileX,
         uploadTextureTile(texture, tileX, tileY, mipLevel, data, dataSize, rowPitch));
     const uint32_t length = dataBlockLength(data, dataSize);
     const int32_t words[6] = {texture, tileX, tileY, mipLevel, static_cast<int32_t>(length), rowPitch};
+    markCaptureUnresolved();
     writeOpcode(kCmdUploadTextureTile);
     writeItem(words);
     if (length != 0) {
@@ -1125,7 +1152,10 @@ void ThreadedGraphicsDevice::uploadTextureTile(TextureId texture, int32_t tileX,
 
 bool ThreadedGraphicsDevice::readPixels(int32_t x, int32_t y, int32_t width, int32_t height,
                                         void* destination) {
-    VIREO_FORWARD_UNLESS_RECORDING_RETURN(readPixels(x, y, width, height, destination), false);
+    if (!blocksOnRenderThread()) {
+        return realDevice != nullptr && realDevice->readPixels(x, y, width, height, destination);
+    }
+    MainStreamScope mainStream(*this);
     uint32_t result = 0;
     const struct {
         int32_t words[4];
@@ -1176,6 +1206,8 @@ GpuProgram* ThreadedGraphicsDevice::createGpuProgram(int32_t entryCount,
         uint8_t optionB;
         uint8_t padding[2];
     } item{entryCount, static_cast<uint8_t>(optionA), static_cast<uint8_t>(optionB), {}};
+    // Made once, on the main stream, also while a capture is open.
+    MainStreamScope mainStream(*this);
     writeOpcode(kCmdCreateGpuProgram);
     writePointer(record);
     writeItem(item);
@@ -1202,6 +1234,7 @@ void ThreadedGraphicsDevice::destroyGpuProgram(GpuProgram** program) {
         destroyGpuProgramRecord(realDevice, record);
         return;
     }
+    MainStreamScope mainStream(*this);
     writeOpcode(kCmdDestroyGpuProgram);
     writePointer(record);
 }
@@ -1217,13 +1250,12 @@ void ThreadedGraphicsDevice::setGpuProgramParameters(const GpuProgramParameterLi
 }
 
 GpuProgram* ThreadedGraphicsDevice::createProgramFromSource(const String& source, int32_t kind) {
-    if (!threaded) {
+    if (!blocksOnRenderThread()) {
         return realDevice != nullptr ? realDevice->createProgramFromSource(source, kind) : nullptr;
     }
     // Always on the main stream, also inside a capture: the caller waits for the program.
     GpuProgram* result = nullptr;
-    ThreadedStreamBuffer* buffer = currentBuffer;
-    currentBuffer = &mainBuffer;
+    MainStreamScope mainStream(*this);
     const struct {
         uint64_t text;
         int32_t kind;
@@ -1232,14 +1264,7 @@ GpuProgram* ThreadedGraphicsDevice::createProgramFromSource(const String& source
     } item{reinterpret_cast<uint64_t>(source.c_str()), kind, 0, reinterpret_cast<uint64_t>(&result)};
     writeOpcode(kCmdCreateShaderProgram);
     writeItem(item);
-    if (ownershipDepth > 0 && realDevice != nullptr) {
-        // The calling thread holds the back end: nobody replays until it gives it back.
-        currentBuffer = buffer;
-        VIREO_REPORT_ERROR("A shader program is made while the calling thread holds the back end");
-        return nullptr;
-    }
     submitAndWait();
-    currentBuffer = buffer;
     return result;
 }
 
@@ -1323,6 +1348,8 @@ void ThreadedGraphicsDevice::createRenderColorSurface(RenderSurfaceHandle& out, 
         return;
     }
     const int32_t words[8] = {texture, width, height, sampleCount, depth, format, dimension, flags};
+    // Made once, on the main stream, also while a capture is open.
+    MainStreamScope mainStream(*this);
     writeOpcode(kCmdCreateRenderColorSurface);
     writePointer(proxy);
     writeItem(words);
@@ -1348,6 +1375,8 @@ void ThreadedGraphicsDevice::createRenderDepthSurface(RenderSurfaceHandle& out, 
         return;
     }
     const int32_t words[7] = {texture, width, height, sampleCount, dimension, depthFormat, flags};
+    // Made once, on the main stream, also while a capture is open.
+    MainStreamScope mainStream(*this);
     writeOpcode(kCmdCreateRenderDepthSurface);
     writePointer(proxy);
     writeItem(words);
@@ -1380,6 +1409,8 @@ void ThreadedGraphicsDevice::destroyRenderSurface(RenderSurfaceHandle* surface) 
         return;
     }
     // The render thread destroys the back end's surface and frees the proxy.
+    // Made once, on the main stream, also while a capture is open.
+    MainStreamScope mainStream(*this);
     writeOpcode(kCmdDestroyRenderSurface);
     writePointer(proxy);
     submit();

@@ -261,8 +261,34 @@ private:
     }
     void submitNow() { currentBuffer->commitWrite(); }
     static constexpr uint32_t kSubmitBatchBytes = 2048;
-    // Publishes the stream and waits until the render thread has run a synchronous command.
+    // Publishes the main stream and waits until the render thread has run a synchronous command.
     void submitAndWait();
+    // Commands that the caller waits for, and the fences and hand-overs that count on the main stream,
+    // go to the main stream also while a capture is open: a list would run them again at every call, and
+    // a wait for one inside a capture would never end.
+    class MainStreamScope {
+    public:
+        explicit MainStreamScope(ThreadedGraphicsDevice& device)
+            : device(device), saved(device.currentBuffer) {
+            device.currentBuffer = &device.mainBuffer;
+        }
+        ~MainStreamScope() { device.currentBuffer = saved; }
+        MainStreamScope(const MainStreamScope&) = delete;
+        MainStreamScope& operator=(const MainStreamScope&) = delete;
+
+    private:
+        ThreadedGraphicsDevice& device;
+        ThreadedStreamBuffer* saved;
+    };
+    // True when a blocking operation is recorded for the render thread (else it goes to the back end).
+    bool blocksOnRenderThread() const { return threaded && ownershipDepth == 0 && worker != nullptr; }
+    // An operation that a captured list cannot replay later (it makes or feeds a resource once): the open
+    // capture yields no list.
+    void markCaptureUnresolved() {
+        if (captureDepth > 0) {
+            captureUnresolved = true;
+        }
+    }
     // Runs an operation on the back end: at once without a render thread, else with the back end taken
     // from the render thread for the call.
     template <typename F> decltype(auto) onRealDevice(F&& call);
@@ -283,6 +309,7 @@ private:
     ThreadedStreamBuffer* currentBuffer = &mainBuffer;
     ThreadedStreamBuffer captureBuffer;
     int32_t captureDepth = 0;
+    bool captureUnresolved = false;
     std::map<std::string, std::unique_ptr<ThreadedStateProxy<BlendStateDesc>>> blendProxies;
     std::map<std::string, std::unique_ptr<ThreadedStateProxy<DepthStateDesc>>> depthProxies;
     std::map<std::string, std::unique_ptr<ThreadedStateProxy<StencilStateDesc>>> stencilProxies;

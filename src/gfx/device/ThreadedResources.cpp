@@ -28,6 +28,7 @@ ThreadedVertexBuffer::ThreadedVertexBuffer(ThreadedGraphicsDevice* frontEnd)
         }
         return;
     }
+    ThreadedGraphicsDevice::MainStreamScope mainStream(*frontEnd);
     frontEnd->writeOpcode(kCmdCreateVertexBuffer);
     frontEnd->writePointer(box);
     frontEnd->submit();
@@ -36,6 +37,7 @@ ThreadedVertexBuffer::ThreadedVertexBuffer(ThreadedGraphicsDevice* frontEnd)
 ThreadedVertexBuffer::~ThreadedVertexBuffer() {
     if (frontEnd->threaded && frontEnd->recording) {
         // The render thread deletes the back end's buffer and frees the box.
+        ThreadedGraphicsDevice::MainStreamScope mainStream(*frontEnd);
         frontEnd->writeOpcode(kCmdDeleteVertexBuffer);
         frontEnd->writePointer(box);
         frontEnd->submit();
@@ -56,6 +58,7 @@ void ThreadedVertexBuffer::updateVertexData(const VertexDataDescriptor& data) {
         VertexDataDescriptor item = data;
         const bool hasData = data.data != nullptr;
         item.data = reinterpret_cast<const void*>(static_cast<uintptr_t>(hasData ? 1 : 0));
+        frontEnd->markCaptureUnresolved();
         frontEnd->writeOpcode(kCmdUpdateVertexData);
         frontEnd->writePointer(box);
         frontEnd->writeItem(item);
@@ -80,6 +83,7 @@ void ThreadedVertexBuffer::updateIndexData(const IndexDataDescriptor& indices) {
     // Indices without data travel as an empty index list.
     const uint32_t count = indices.indices != nullptr ? indices.indexCount : 0u;
     if (isRecording()) {
+        frontEnd->markCaptureUnresolved();
         frontEnd->writeOpcode(kCmdUpdateIndexData);
         frontEnd->writePointer(box);
         frontEnd->writeItem(count);

@@ -799,5 +799,45 @@ TEST_F(ThreadedGraphicsDeviceTest, RenderSurfacesAreProxiesThatTheRenderThreadRe
     EXPECT_EQ(backEnd->bindings.size(), 4u);
 }
 
+TEST_F(ThreadedGraphicsDeviceTest, InsideACaptureWaitsAndCreationsGoToTheMainStreamAndUploadsSpoilTheList) {
+    RecordingGraphicsDevice* backEnd = createRecordingGraphicsDevice();
+    ThreadedGraphicsDevice frontEnd(true, false, 1 << 16, nullptr);
+    ASSERT_TRUE(frontEnd.adoptRealDevice(backEnd));
+    ASSERT_TRUE(frontEnd.beginCommandCapture());
+    // Each of these waits for the render thread: recorded into the capture, the wait would never end.
+    frontEnd.finishRendering();
+    uint8_t pixels[16] = {};
+    frontEnd.readPixels(0, 0, 2, 2, pixels);
+    const int32_t fence = frontEnd.insertCpuFence();
+    frontEnd.waitOnCpuFence(fence);
+    // Made once on the main stream: the state exists although the list is never called.
+    RasterStateDesc raster{};
+    raster.cullMode = 2;
+    DeviceStateHandle state = frontEnd.createRasterState(raster);
+    VertexBuffer* buffer = frontEnd.createVertexBuffer();
+    frontEnd.setViewport(1, 2, 3, 4);
+    CapturedCommandList* list = nullptr;
+    ASSERT_TRUE(frontEnd.endCommandCapture(&list));
+    frontEnd.finishRendering();
+    EXPECT_NE(reinterpret_cast<const ThreadedStateProxy<RasterStateDesc>*>(state)->real, nullptr);
+    EXPECT_NE(static_cast<ThreadedVertexBuffer*>(buffer)->getRealBuffer(), nullptr);
+    EXPECT_EQ(withoutSync(backEnd->getRecordedTexts()), std::vector<std::string>({"createVertexBuffer()"}));
+    frontEnd.callCapturedList(list);
+    list->release();
+    frontEnd.finishRendering();
+    EXPECT_EQ(backEnd->getRecordedTexts().back(), "setViewport(1,2,3,4)");
+
+    // An upload cannot be replayed later: the capture yields no list.
+    ASSERT_TRUE(frontEnd.beginCommandCapture());
+    const uint8_t texel[4] = {1, 2, 3, 4};
+    frontEnd.uploadTexture2D(3, 2, texel, 4, 1, 1, 4, 1, 0, 0, 0, 0);
+    list = reinterpret_cast<CapturedCommandList*>(&frontEnd);
+    EXPECT_FALSE(frontEnd.endCommandCapture(&list));
+    EXPECT_EQ(list, nullptr);
+    frontEnd.deleteVertexBuffer(buffer);
+    frontEnd.finishRendering();
+    EXPECT_EQ(errorCount(), 0u);
+}
+
 } // namespace
 } // namespace vireo
