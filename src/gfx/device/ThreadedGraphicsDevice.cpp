@@ -1242,11 +1242,15 @@ void ThreadedGraphicsDevice::destroyGpuProgram(GpuProgram** program) {
 void ThreadedGraphicsDevice::setGpuProgramParameters(const GpuProgramParameterList& parameters,
                                                      const PropertySheet* sheet) {
     GraphicsDevice::setGpuProgramParameters(parameters, sheet);
-    // The back end sees its own program behind the record.
-    GpuProgramParameterList real = parameters;
-    real.program =
-        parameters.program != nullptr ? static_cast<GpuProgramRecord*>(parameters.program)->real : nullptr;
-    onRealDevice([&](GraphicsDevice& d) { d.setGpuProgramParameters(real, sheet); });
+    onRealDevice([&](GraphicsDevice& d) {
+        // The back end sees its own program behind the record (made by now: the render thread has run
+        // everything recorded before the hand-over).
+        GpuProgramParameterList real = parameters;
+        real.program = parameters.program != nullptr
+                           ? static_cast<GpuProgramRecord*>(parameters.program)->real
+                           : nullptr;
+        d.setGpuProgramParameters(real, sheet);
+    });
 }
 
 GpuProgram* ThreadedGraphicsDevice::createProgramFromSource(const String& source, int32_t kind) {

@@ -226,6 +226,10 @@ int32_t ThreadedVertexBuffer::deviceMemoryBytes() const {
     if (direct != nullptr) {
         return direct->deviceMemoryBytes();
     }
+    // While the render thread drives the back end its buffer is not read from here.
+    if (isRecording()) {
+        return 0;
+    }
     return box->real != nullptr ? box->real->deviceMemoryBytes() : 0;
 }
 
