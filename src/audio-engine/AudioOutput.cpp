@@ -164,7 +164,9 @@ AudioEngineResult AudioOutput::mix(void* buffer, uint32_t frames) {
     const int32_t format = system->sampleFormat;
     if (format < kSampleFormatPcm8 || format > kSampleFormatFloat)
         return kAudioResultUnsupportedFormat;
-    if (system->flushUnitCommands(false, nullptr) == kAudioResultOutOfMemory)
+    // The queued commands run under the DSP lock too: the host changes unit flags and link levels under
+    // that lock alone, so a flush without it would race with them.
+    if (system->flushUnitCommands(true, nullptr) == kAudioResultOutOfMemory)
         audioEngineGlobals().alarmRaised = true;
     AudioLockScope connectionScope(system->dspConnectionLock);
     AudioLockScope dspScope(system->dspLock);

@@ -58,8 +58,8 @@ AudioEngineResult DspUnit::initialize(const DspPluginRecord* record) {
     int32_t category = record->category;
     if (category == kDspCategoryGeneral && system && record->channels > system->maxSourceChannels)
         return kAudioResultTooManyChannels;
-    if ((category >= 1 && category <= 6 && record->channels == 0) ||
-        (category == kDspCategoryResampler && record->channels != 0 && false) || category < 0 ||
+    // A resampling unit (category 9) carries its source's channel count, so no count is refused for it.
+    if ((category >= 1 && category <= 6 && record->channels == 0) || category < 0 ||
         category > kDspCategoryMaximum)
         return kAudioResultInvalidParameter;
     pluginRecord = *record;
@@ -232,10 +232,11 @@ AudioEngineResult DspUnit::queueAttachInput(DspUnit* input, bool checkCycles, co
         return kAudioResultInvalidParameter;
     if (!system)
         return kAudioResultNotInitialized;
+    // The counts change inside the queue's flush, under the command lock.
+    AudioLockScope scope(system->dspCommandLock);
     if ((pluginRecord.category == kDspCategoryResampler && input->outputCount > 0) ||
         input->pluginRecord.category == kDspCategoryOutput)
         return kAudioResultDspConnectionRefused;
-    AudioLockScope scope(system->dspCommandLock);
     DspLink* link = nullptr;
     AudioEngineResult result = system->linkPool.allocate(&link, false);
     if (result != kAudioResultOk)
