@@ -22,6 +22,7 @@ PACKAGES=(
     libsparsehash-dev libssl-dev libpng-dev libstb-dev
     libx11-dev xvfb xauth clang-format
     mono-runtime libmono-2.0-dev mono-mcs
+    flex bison
 )
 
 # The fuzz build's compiler and libFuzzer's runtime; installed by ./build.sh fuzz only.
