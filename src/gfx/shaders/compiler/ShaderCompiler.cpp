@@ -192,6 +192,24 @@ ShaderSyntaxTree* parseShaderText(const char* text, size_t length, RendererType 
     return tree;
 }
 
+int64_t scanShaderTextOnly(const char* text, size_t length, CompileMessageSet& messages) {
+    ShaderCompileState& state = g_shaderCompileState;
+    state.messages = &messages;
+    state.scannerStoppedWithError = false;
+    state.stringPool = VIREO_NEW(BlockAllocator, kMemLabelShader, kShaderStringPoolChunkSize,
+                                 "ShaderTokenStrings", kMemLabelShader);
+    beginShaderScan(length != 0 ? text : "", length);
+    int64_t tokens = 0;
+    while (nextShaderToken() > 0) {
+        ++tokens;
+    }
+    deleteScanBuffer();
+    VIREO_DELETE(state.stringPool, kMemLabelShader);
+    state.stringPool = nullptr;
+    state.messages = nullptr;
+    return tokens;
+}
+
 ParsedShader* compileShaderSource(const char* text, size_t length, DynamicArray<int32_t>& referencedShaders,
                                   bool resolveFromList, ShaderSyntaxTree*& outTree,
                                   CompileMessageSet& messages, RendererType rendererType, Shader* shader) {

@@ -32,6 +32,10 @@ ParsedShader* compileShaderSource(const char* text, size_t length, DynamicArray<
 ShaderSyntaxTree* parseShaderText(const char* text, size_t length, RendererType rendererType,
                                   CompileMessageSet& messages);
 
+// The scanner alone over the text, as a compile runs it (its messages go into messages): the number of
+// tokens. The measure against which the compile benchmark reports the grammar's and the builder's share.
+int64_t scanShaderTextOnly(const char* text, size_t length, CompileMessageSet& messages);
+
 // The name the last compile's source declared (empty until its name was read).
 String& currentShaderName();
 
