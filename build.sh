@@ -23,6 +23,7 @@ PACKAGES=(
     libx11-dev xvfb xauth clang-format
     mono-runtime libmono-2.0-dev mono-mcs
     libasound2-dev sox
+    flex bison
 )
 
 # The benchmarks' reference allocators and job scheduler; installed by ./build.sh bench only.
