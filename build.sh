@@ -20,7 +20,8 @@ PACKAGES=(
     build-essential pkg-config cmake ninja-build ccache mold
     libgtest-dev libgmock-dev libbenchmark-dev
     libsparsehash-dev libssl-dev libpng-dev libstb-dev
-    libx11-dev xvfb xauth clang-format
+    libx11-dev libxrandr-dev xvfb xauth clang-format
+    libegl1 libgles2 libgl1-mesa-dri
     mono-runtime libmono-2.0-dev mono-mcs
 )
 
