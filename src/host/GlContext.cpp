@@ -111,7 +111,8 @@ void glHostListConfigs() {
     for (EGLConfig config : all) {
         if ((glHostConfigValue(config, EGL_RENDERABLE_TYPE) & EGL_OPENGL_BIT) != 0 &&
             (glHostConfigValue(config, EGL_SURFACE_TYPE) & surfaceBit) != 0 &&
-            glHostConfigValue(config, EGL_COLOR_BUFFER_TYPE) == EGL_RGB_BUFFER) {
+            glHostConfigValue(config, EGL_COLOR_BUFFER_TYPE) == EGL_RGB_BUFFER &&
+            glHostConfigValue(config, EGL_COLOR_COMPONENT_TYPE_EXT) != EGL_COLOR_COMPONENT_TYPE_FLOAT_EXT) {
             g_glHost.configs.push_back(config);
         }
     }
@@ -269,10 +270,17 @@ int getPixelFormatCount() {
 }
 
 int choosePixelFormat(GlDeviceContext dc, const GlPixelFormatDescriptor& descriptor) {
+    // The descriptor's colour bits count the alpha bits too (32 is 8 bits of each channel); the chooser's
+    // count leaves alpha out.
+    const int channelBits = descriptor.colorBits >= 24 ? 8 : 5;
     const int attributes[] = {WGL_SUPPORT_OPENGL_ARB,
                               1,
-                              WGL_COLOR_BITS_ARB,
-                              descriptor.colorBits,
+                              WGL_RED_BITS_ARB,
+                              channelBits,
+                              WGL_GREEN_BITS_ARB,
+                              channelBits,
+                              WGL_BLUE_BITS_ARB,
+                              channelBits,
                               WGL_ALPHA_BITS_ARB,
                               descriptor.alphaBits,
                               WGL_DEPTH_BITS_ARB,

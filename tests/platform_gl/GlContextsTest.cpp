@@ -10,6 +10,7 @@
 #include "host/HostTestSupport.h"
 #include "host/Window.h"
 #include "platform/GlBootstrap.h"
+#include "support/MesaDriverPin.h"
 #include "system/CrashFilter.h"
 
 #include <EGL/egl.h>
@@ -20,17 +21,9 @@
 #include <cstdio>
 #include <string>
 
-#include <dlfcn.h>
-
 namespace vireo {
 
 namespace {
-
-// Mesa unloads its driver when EGL lets go of it, and LeakSanitizer then reports the driver's blocks as
-// lost: the driver is kept loaded for the whole run.
-const bool g_glTestDriverPinned = [] {
-    return dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE) != nullptr;
-}();
 
 std::string glTestString(const unsigned char* text) {
     return text != nullptr ? reinterpret_cast<const char*>(text) : "";
@@ -44,7 +37,7 @@ host::LResult glTestWindowProc(host::WindowHandle window, uint32_t message, host
 } // namespace
 
 TEST(GlesBinderOnMesaTest, EglContextsMadeThroughTheTableAloneRenderAndReportTheirStrings) {
-    (void)g_glTestDriverPinned;
+    (void)g_mesaDriverPinned;
     HostTestEnvironment platform("EGL_PLATFORM", "surfaceless");
     GlesFunctionTable table;
     ASSERT_TRUE(loadGLESEntryPointsFrom(kGlesOverrideLibraryNames[1], kGlesPrimaryLibraryNames[1], table));
@@ -122,7 +115,7 @@ TEST(GlesBinderOnMesaTest, EglContextsMadeThroughTheTableAloneRenderAndReportThe
 class GlBootstrapFixture : public testing::Test {
 protected:
     void SetUp() override {
-        (void)g_glTestDriverPinned;
+        (void)g_mesaDriverPinned;
         clearStartupErrors();
         ASSERT_TRUE(host::openWindowSystem(host::WindowSystemKind::Headless));
         host::WindowClass windowClass{};

@@ -1,16 +1,23 @@
 // The screen under a real X server (Xvfb of the test's own, one 1024x768 screen): the display modes come
 // from the server's RandR list and the platform screen manager offers them; the window geometry moves the
 // main window between windowed sizes (centred on the monitor, windowed style) and full screen (a pop-up
-// window covering the monitor, the picture letterboxed into it), as the X server itself reports.
+// window covering the monitor, the picture letterboxed into it), as the X server itself reports; and an
+// OpenGL context of the window renders into the window's own EGL surface.
 
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
+#include "gfx/opengl/GlContextRegistry.h"
+#include "gfx/opengl/GlFunctionTable.h"
 #include "host/DisplayModes.h"
+#include "host/GlContext.h"
 #include "host/HostTestSupport.h"
 #include "host/Window.h"
 #include "platform/DisplayMonitors.h"
+#include "platform/GlBootstrap.h"
 #include "platform/PlatformScreenManager.h"
+#include "support/MesaDriverPin.h"
 #include "support/XvfbServer.h"
+#include "system/CrashFilter.h"
 
 #include <X11/Xlib.h>
 
@@ -157,6 +164,26 @@ TEST_F(DisplayModesX11Fixture, TheWindowMovesBetweenWindowedSizesAndAFullScreenC
     EXPECT_EQ(place.y, (768 - 600) / 2);
     EXPECT_EQ(host::getWindowLongPtr(m_window, host::GWL_STYLE) & kPopupStyle, 0);
     EXPECT_FALSE(geometry.fullScreen);
+}
+
+TEST_F(DisplayModesX11Fixture, AnOpenGLContextRendersIntoTheWindowsOwnSurface) {
+    (void)g_mesaDriverPinned;
+    ASSERT_TRUE(host::isGlAvailable());
+    ASSERT_TRUE(createGlProbeContext()) << getStartupErrors().c_str();
+    ASSERT_TRUE(makeGlContextCurrent(getMasterGlContext()));
+    loadGlExtensionTable();
+    int32_t samples = -1;
+    GlContextRecord* record = createGlContextForWindow(m_window, 320, 240, 0, &samples);
+    ASSERT_NE(record, nullptr) << getStartupErrors().c_str();
+    const GlFunctionTable& gl = getGlFunctionTable();
+    gl.clearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    gl.clear(kGlColorBufferBit);
+    unsigned char pixel[4] = {};
+    gl.readPixels(5, 5, 1, 1, 0x1908, 0x1401, pixel); // RGBA, unsigned bytes
+    EXPECT_EQ(pixel[0], 0);
+    EXPECT_EQ(pixel[2], 255);
+    EXPECT_TRUE(host::swapGlBuffers(record->deviceContext));
+    destroyGlBootstrap();
 }
 
 } // namespace vireo
