@@ -23,7 +23,12 @@ PACKAGES=(
     libx11-dev libxrandr-dev xvfb xauth clang-format
     libegl1 libgles2 libgl1-mesa-dri
     mono-runtime libmono-2.0-dev mono-mcs
+    libasound2-dev sox
+    flex bison
 )
+
+# The benchmarks' reference allocators and job scheduler; installed by ./build.sh bench only.
+BENCH_PACKAGES=(libmimalloc-dev libjemalloc-dev libtbb-dev)
 
 # The fuzz build's compiler and libFuzzer's runtime; installed by ./build.sh fuzz only.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
@@ -150,6 +155,7 @@ case "$cmd" in
         exit "$status"
         ;;
     bench)
+        install_packages "${BENCH_PACKAGES[@]}"
         build release
         status=0
         for b in build/release/bench/bench_*; do

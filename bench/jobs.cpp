@@ -1,7 +1,14 @@
-// Dispatch cost of the job queue against a plain mutex-and-condition-variable thread pool in the same run.
-// Each iteration creates N groups of M empty jobs, schedules them all and then waits for every group, once
-// on the engine's queue and once on the baseline; both times are reported per job, with their ratio
-// (engine / baseline; below 1 means the engine is faster).
+// Dispatch cost of the job queue against oneTBB's task_group and a plain mutex-and-condition-variable thread
+// pool, with the same thread count, in the same run. A round creates N groups of M empty jobs, schedules
+// them all and then waits for every group; the times are reported per job, with the engine's time over each
+// reference's (below 1 means the engine is faster).
+//
+// The sides never share the machine: each reference runs in a child process forked while the engine's
+// queue is shut down (a forked child has only the forking thread), and the engine's queue is created again
+// after the children have exited; so no side's idle threads take cores from the other.
+//
+// oneTBB: an arena of the engine's workers plus the calling thread, one task_group per group, run() per
+// job, then wait() on each group.
 //
 // The baseline is the pool one writes first: one shared FIFO under a std::mutex, workers sleeping on a
 // condition variable that each push notifies, a per-group atomic count of outstanding jobs, and a waiter
@@ -12,11 +19,22 @@
 #include "core/threads/ThreadId.h"
 
 #include <benchmark/benchmark.h>
+#if defined(VIREO_BENCH_ONETBB)
+#include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
+#endif
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -142,36 +160,126 @@ void jobsBenchBaselineRound(JobsBenchBaselinePool& pool, int groups, int jobs,
     }
 }
 
+// Repeats a round until at least a quarter of a second has passed (after one round of warm-up) and
+// returns its time per job in nanoseconds.
+double jobsBenchNsPerJob(int groups, int jobs, const std::function<void()>& round) {
+    round();
+    const auto start = JobsBenchClock::now();
+    int64_t rounds = 0;
+    JobsBenchClock::duration elapsed{};
+    do {
+        round();
+        ++rounds;
+        elapsed = JobsBenchClock::now() - start;
+    } while (elapsed < std::chrono::milliseconds(250));
+    return std::chrono::duration<double>(elapsed).count() * 1e9 /
+           (static_cast<double>(rounds) * groups * jobs);
+}
+
+// Runs measure in a child process and returns its result; 0 when the child failed.
+double jobsBenchInChild(const std::function<double()>& measure) {
+    int channel[2];
+    if (pipe(channel) != 0) {
+        return 0.0;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        const double value = measure();
+        const ssize_t written = write(channel[1], &value, sizeof(value));
+        _exit(written == static_cast<ssize_t>(sizeof(value)) ? 0 : 1);
+    }
+    close(channel[1]);
+    double value = 0.0;
+    if (child < 0 || read(channel[0], &value, sizeof(value)) != static_cast<ssize_t>(sizeof(value))) {
+        value = 0.0;
+    }
+    close(channel[0]);
+    if (child > 0) {
+        int status = 0;
+        waitpid(child, &status, 0);
+    }
+    return value;
+}
+
+double jobsBenchMutexPoolNsPerJob(int groups, int jobs, int workers) {
+    return jobsBenchInChild([=] {
+        JobsBenchBaselinePool pool(workers);
+        std::vector<JobsBenchBaselinePool::Group> slots(static_cast<size_t>(groups));
+        return jobsBenchNsPerJob(groups, jobs,
+                                 [&] { jobsBenchBaselineRound(pool, groups, jobs, slots.data()); });
+    });
+}
+
+double jobsBenchOneTbbNsPerJob(int groups, int jobs, int workers) {
+#if defined(VIREO_BENCH_ONETBB)
+    return jobsBenchInChild([=] {
+        // As many threads as the engine's queue has, whatever the process's processor mask says.
+        tbb::global_control parallelism(tbb::global_control::max_allowed_parallelism,
+                                        static_cast<size_t>(workers) + 1);
+        tbb::task_arena arena(workers + 1);
+        double result = 0.0;
+        arena.execute([&] {
+            std::vector<std::unique_ptr<tbb::task_group>> taskGroups;
+            result = jobsBenchNsPerJob(groups, jobs, [&] {
+                taskGroups.clear();
+                for (int g = 0; g < groups; ++g) {
+                    taskGroups.push_back(std::make_unique<tbb::task_group>());
+                    for (int j = 0; j < jobs; ++j) {
+                        taskGroups.back()->run([] { benchmark::DoNotOptimize(jobsBenchEmpty(nullptr)); });
+                    }
+                }
+                for (auto& group : taskGroups) {
+                    group->wait();
+                }
+            });
+        });
+        return result;
+    });
+#else
+    (void)groups;
+    (void)jobs;
+    (void)workers;
+    return 0.0;
+#endif
+}
+
 // Arguments: groups in flight at once, empty jobs per group.
 void BM_JobDispatch(benchmark::State& state) {
     const int groups = static_cast<int>(state.range(0));
     const int jobs = static_cast<int>(state.range(1));
+    // The references run while the engine's queue is down, once per shape (the benchmark library calls
+    // this function several times while it settles the iteration count).
+    static std::map<std::pair<int, int>, std::pair<double, double>> references;
+    const int workers = getJobQueue()->getWorkerCount();
+    auto found = references.find({groups, jobs});
+    if (found == references.end()) {
+        destroyJobQueue();
+        const double oneTbb = jobsBenchOneTbbNsPerJob(groups, jobs, workers);
+        const double mutexPool = jobsBenchMutexPoolNsPerJob(groups, jobs, workers);
+        createJobQueue();
+        found = references.emplace(std::make_pair(groups, jobs), std::make_pair(oneTbb, mutexPool)).first;
+    }
+    const double oneTbbNs = found->second.first;
+    const double mutexPoolNs = found->second.second;
     JobQueue* queue = getJobQueue();
-    JobsBenchBaselinePool pool(queue->getWorkerCount());
     int indices[JobQueue::kGlobalGroupCount];
-    JobsBenchBaselinePool::Group slots[JobQueue::kGlobalGroupCount];
-    // Warm both: threads awake, job arrays reserved.
+    // Warm-up: threads awake, job arrays reserved.
     jobsBenchEngineRound(*queue, groups, jobs, indices);
-    jobsBenchBaselineRound(pool, groups, jobs, slots);
     JobsBenchClock::duration engine{};
-    JobsBenchClock::duration baseline{};
     for (auto _ : state) {
         auto t0 = JobsBenchClock::now();
         jobsBenchEngineRound(*queue, groups, jobs, indices);
-        auto t1 = JobsBenchClock::now();
-        jobsBenchBaselineRound(pool, groups, jobs, slots);
-        auto t2 = JobsBenchClock::now();
-        engine += t1 - t0;
-        baseline += t2 - t1;
+        engine += JobsBenchClock::now() - t0;
     }
-    const double perIteration = static_cast<double>(groups) * static_cast<double>(jobs);
-    const double total = static_cast<double>(state.iterations()) * perIteration;
-    const double engineSeconds = std::chrono::duration<double>(engine).count();
-    const double baselineSeconds = std::chrono::duration<double>(baseline).count();
-    state.counters["engine_ns_per_job"] = engineSeconds * 1e9 / total;
-    state.counters["baseline_ns_per_job"] = baselineSeconds * 1e9 / total;
-    state.counters["ratio"] = engineSeconds / baselineSeconds;
-    state.counters["workers"] = queue->getWorkerCount();
+    const double total = static_cast<double>(state.iterations()) * groups * jobs;
+    const double engineNs = std::chrono::duration<double>(engine).count() * 1e9 / total;
+    state.counters["engine_ns_per_job"] = engineNs;
+    state.counters["onetbb_ns_per_job"] = oneTbbNs;
+    state.counters["mutex_pool_ns_per_job"] = mutexPoolNs;
+    state.counters["ratio_vs_onetbb"] = oneTbbNs > 0 ? engineNs / oneTbbNs : 0.0;
+    state.counters["ratio_vs_mutex_pool"] = mutexPoolNs > 0 ? engineNs / mutexPoolNs : 0.0;
+    state.counters["workers"] = workers;
     state.SetItemsProcessed(static_cast<int64_t>(total));
 }
 BENCHMARK(BM_JobDispatch)

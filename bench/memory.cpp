@@ -1,6 +1,10 @@
-// The engine's heaps against the C library's malloc and free on the same allocation patterns. Each
-// benchmark runs its pattern on the engine allocator and on malloc in the same iteration and reports both
-// times per operation and their ratio (engine / malloc; below 1 means faster than malloc).
+// The engine's heaps against the C library's malloc, mimalloc and jemalloc on the same allocation patterns.
+// Each benchmark runs its pattern on the engine allocator and on every reference in the same iteration and
+// reports the times per operation and the engine's time over each reference's (below 1 means faster).
+//
+// Both peers replace malloc when linked, so they are loaded privately (dlopen with RTLD_LOCAL) and called
+// through their own entry points (mi_malloc / mi_free, mallocx / dallocx): the engine and the C library
+// keep glibc's malloc. A peer that cannot be loaded is left out and reported once.
 #include "core/memory/MemoryManager.h"
 #include "core/memory/PoolHeap.h"
 #include "core/memory/StackAllocator.h"
@@ -8,10 +12,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace vireo {
@@ -95,6 +104,68 @@ struct MemoryBenchMalloc {
     void release(void* p) { std::free(p); }
 };
 
+// A peer allocator loaded from its shared library, called through its own allocate and free functions.
+struct MemoryBenchPeerLibrary {
+    using Allocate = void* (*)(size_t);
+    using AllocateFlags = void* (*)(size_t, int);
+    using Release = void (*)(void*);
+    using ReleaseFlags = void (*)(void*, int);
+    Allocate allocate = nullptr;
+    AllocateFlags allocateFlags = nullptr;
+    Release release = nullptr;
+    ReleaseFlags releaseFlags = nullptr;
+    bool loaded() const {
+        return (allocate != nullptr || allocateFlags != nullptr) &&
+               (release != nullptr || releaseFlags != nullptr);
+    }
+};
+
+void* memoryBenchLoadLibrary(const char* soname) {
+    void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        std::fprintf(stderr, "memory benchmark: %s not loaded (%s); its column stays 0\n", soname, dlerror());
+    }
+    return handle;
+}
+
+const MemoryBenchPeerLibrary& memoryBenchMimallocLibrary() {
+    static const MemoryBenchPeerLibrary library = [] {
+        MemoryBenchPeerLibrary peer;
+        if (void* handle = memoryBenchLoadLibrary("libmimalloc.so.2")) {
+            peer.allocate = reinterpret_cast<MemoryBenchPeerLibrary::Allocate>(dlsym(handle, "mi_malloc"));
+            peer.release = reinterpret_cast<MemoryBenchPeerLibrary::Release>(dlsym(handle, "mi_free"));
+        }
+        return peer;
+    }();
+    return library;
+}
+
+const MemoryBenchPeerLibrary& memoryBenchJemallocLibrary() {
+    static const MemoryBenchPeerLibrary library = [] {
+        MemoryBenchPeerLibrary peer;
+        if (void* handle = memoryBenchLoadLibrary("libjemalloc.so.2")) {
+            peer.allocateFlags =
+                reinterpret_cast<MemoryBenchPeerLibrary::AllocateFlags>(dlsym(handle, "mallocx"));
+            peer.releaseFlags =
+                reinterpret_cast<MemoryBenchPeerLibrary::ReleaseFlags>(dlsym(handle, "dallocx"));
+        }
+        return peer;
+    }();
+    return library;
+}
+
+struct MemoryBenchMimalloc {
+    const MemoryBenchPeerLibrary* library;
+    void* allocate(size_t size) { return library->allocate(size); }
+    void release(void* p) { library->release(p); }
+};
+
+struct MemoryBenchJemalloc {
+    const MemoryBenchPeerLibrary* library;
+    void* allocate(size_t size) { return library->allocateFlags(size, 0); }
+    void release(void* p) { library->releaseFlags(p, 0); }
+};
+
 struct MemoryBenchPoolHeap {
     PoolHeap* heap;
     void* allocate(size_t size) { return heap->allocate(size, kDefaultMemoryAlignment); }
@@ -167,60 +238,109 @@ struct MemoryBenchThreadScope {
     bool worker;
 };
 
-void memoryBenchSetCounters(benchmark::State& state, double engineSeconds, double mallocSeconds,
-                            size_t opsPerIter) {
+// Times of one benchmark: the engine's and each reference's, summed over the iterations.
+struct MemoryBenchTimes {
+    MemoryBenchClock::duration engine{};
+    MemoryBenchClock::duration libc{};
+    MemoryBenchClock::duration mimalloc{};
+    MemoryBenchClock::duration jemalloc{};
+};
+
+double memoryBenchSeconds(MemoryBenchClock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+void memoryBenchSetCounters(benchmark::State& state, const MemoryBenchTimes& times, size_t opsPerIter) {
     const double ops = static_cast<double>(state.iterations()) * static_cast<double>(opsPerIter);
-    state.counters["engine_ns"] =
-        benchmark::Counter(engineSeconds * 1e9 / ops, benchmark::Counter::kAvgThreads);
-    state.counters["malloc_ns"] =
-        benchmark::Counter(mallocSeconds * 1e9 / ops, benchmark::Counter::kAvgThreads);
-    state.counters["ratio"] =
-        benchmark::Counter(engineSeconds / mallocSeconds, benchmark::Counter::kAvgThreads);
+    auto perOp = [&](MemoryBenchClock::duration d) {
+        return benchmark::Counter(memoryBenchSeconds(d) * 1e9 / ops, benchmark::Counter::kAvgThreads);
+    };
+    auto ratio = [&](MemoryBenchClock::duration reference) {
+        const double seconds = memoryBenchSeconds(reference);
+        return benchmark::Counter(seconds > 0 ? memoryBenchSeconds(times.engine) / seconds : 0.0,
+                                  benchmark::Counter::kAvgThreads);
+    };
+    state.counters["engine_ns"] = perOp(times.engine);
+    state.counters["malloc_ns"] = perOp(times.libc);
+    state.counters["mimalloc_ns"] = perOp(times.mimalloc);
+    state.counters["jemalloc_ns"] = perOp(times.jemalloc);
+    state.counters["ratio"] = ratio(times.libc);
+    state.counters["ratio_vs_mimalloc"] = ratio(times.mimalloc);
+    state.counters["ratio_vs_jemalloc"] = ratio(times.jemalloc);
+}
+
+// Runs one pattern on one heap and adds its time.
+template <typename Run> void memoryBenchTimed(MemoryBenchClock::duration& total, Run&& run) {
+    auto t0 = MemoryBenchClock::now();
+    run();
+    total += MemoryBenchClock::now() - t0;
 }
 
 template <typename Heap> void memoryBenchMixed(benchmark::State& state, Heap heap) {
     const auto ops = memoryBenchMixedPattern(static_cast<unsigned>(1 + state.thread_index()));
+    const MemoryBenchPeerLibrary& mi = memoryBenchMimallocLibrary();
+    const MemoryBenchPeerLibrary& je = memoryBenchJemallocLibrary();
+    MemoryBenchMalloc libc;
+    MemoryBenchMimalloc mimalloc{&mi};
+    MemoryBenchJemalloc jemalloc{&je};
     std::vector<void*> engineSlots(kMemoryBenchSlots, nullptr);
     std::vector<void*> mallocSlots(kMemoryBenchSlots, nullptr);
-    MemoryBenchMalloc baseline;
-    // Warm both to their steady state.
-    memoryBenchRunMixed(heap, ops, engineSlots.data());
-    memoryBenchRunMixed(baseline, ops, mallocSlots.data());
-    MemoryBenchClock::duration engine{};
-    MemoryBenchClock::duration libc{};
+    std::vector<void*> mimallocSlots(kMemoryBenchSlots, nullptr);
+    std::vector<void*> jemallocSlots(kMemoryBenchSlots, nullptr);
+    MemoryBenchTimes times;
+    MemoryBenchTimes warm;
+    auto pass = [&](MemoryBenchTimes& into) {
+        memoryBenchTimed(into.engine, [&] { memoryBenchRunMixed(heap, ops, engineSlots.data()); });
+        memoryBenchTimed(into.libc, [&] { memoryBenchRunMixed(libc, ops, mallocSlots.data()); });
+        if (mi.loaded()) {
+            memoryBenchTimed(into.mimalloc,
+                             [&] { memoryBenchRunMixed(mimalloc, ops, mimallocSlots.data()); });
+        }
+        if (je.loaded()) {
+            memoryBenchTimed(into.jemalloc,
+                             [&] { memoryBenchRunMixed(jemalloc, ops, jemallocSlots.data()); });
+        }
+    };
+    // The first pass warms every heap to its steady state and is not counted.
+    pass(warm);
     for (auto _ : state) {
-        auto t0 = MemoryBenchClock::now();
-        memoryBenchRunMixed(heap, ops, engineSlots.data());
-        auto t1 = MemoryBenchClock::now();
-        memoryBenchRunMixed(baseline, ops, mallocSlots.data());
-        auto t2 = MemoryBenchClock::now();
-        engine += t1 - t0;
-        libc += t2 - t1;
+        pass(times);
     }
     memoryBenchReleaseSlots(heap, engineSlots.data());
-    memoryBenchReleaseSlots(baseline, mallocSlots.data());
-    memoryBenchSetCounters(state, std::chrono::duration<double>(engine).count(),
-                           std::chrono::duration<double>(libc).count(), ops.size());
+    memoryBenchReleaseSlots(libc, mallocSlots.data());
+    if (mi.loaded()) {
+        memoryBenchReleaseSlots(mimalloc, mimallocSlots.data());
+    }
+    if (je.loaded()) {
+        memoryBenchReleaseSlots(jemalloc, jemallocSlots.data());
+    }
+    memoryBenchSetCounters(state, times, ops.size());
 }
 
 template <typename Heap> void memoryBenchScratch(benchmark::State& state, Heap heap) {
     const auto ops = memoryBenchScratchPattern(static_cast<unsigned>(1 + state.thread_index()));
-    MemoryBenchMalloc baseline;
-    memoryBenchRunScratch(heap, ops);
-    memoryBenchRunScratch(baseline, ops);
-    MemoryBenchClock::duration engine{};
-    MemoryBenchClock::duration libc{};
+    const MemoryBenchPeerLibrary& mi = memoryBenchMimallocLibrary();
+    const MemoryBenchPeerLibrary& je = memoryBenchJemallocLibrary();
+    MemoryBenchMalloc libc;
+    MemoryBenchMimalloc mimalloc{&mi};
+    MemoryBenchJemalloc jemalloc{&je};
+    MemoryBenchTimes times;
+    MemoryBenchTimes warm;
+    auto pass = [&](MemoryBenchTimes& into) {
+        memoryBenchTimed(into.engine, [&] { memoryBenchRunScratch(heap, ops); });
+        memoryBenchTimed(into.libc, [&] { memoryBenchRunScratch(libc, ops); });
+        if (mi.loaded()) {
+            memoryBenchTimed(into.mimalloc, [&] { memoryBenchRunScratch(mimalloc, ops); });
+        }
+        if (je.loaded()) {
+            memoryBenchTimed(into.jemalloc, [&] { memoryBenchRunScratch(jemalloc, ops); });
+        }
+    };
+    pass(warm);
     for (auto _ : state) {
-        auto t0 = MemoryBenchClock::now();
-        memoryBenchRunScratch(heap, ops);
-        auto t1 = MemoryBenchClock::now();
-        memoryBenchRunScratch(baseline, ops);
-        auto t2 = MemoryBenchClock::now();
-        engine += t1 - t0;
-        libc += t2 - t1;
+        pass(times);
     }
-    memoryBenchSetCounters(state, std::chrono::duration<double>(engine).count(),
-                           std::chrono::duration<double>(libc).count(), ops.size());
+    memoryBenchSetCounters(state, times, ops.size());
 }
 
 // A pool heap of its own per thread, unlocked: the heap itself.
@@ -268,7 +388,28 @@ BENCHMARK(BM_TempBlockScratch)->Threads(1)->Threads(4)->UseRealTime();
 } // namespace
 } // namespace vireo
 
+namespace {
+
+// jemalloc keeps its thread state in static TLS, which a library loaded after start-up only gets from the
+// loader's reserve; the program starts itself again once with a larger reserve.
+void memoryBenchReserveStaticTls(char** argv) {
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    if (tunables != nullptr && std::strstr(tunables, "glibc.rtld.optional_static_tls") != nullptr) {
+        return;
+    }
+    std::string value = "glibc.rtld.optional_static_tls=65536";
+    if (tunables != nullptr && *tunables != '\0') {
+        value = std::string(tunables) + ":" + value;
+    }
+    setenv("GLIBC_TUNABLES", value.c_str(), 1);
+    execv("/proc/self/exe", argv);
+    // Not restarted: jemalloc's column stays 0.
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    memoryBenchReserveStaticTls(argv);
     vireo::setMainThreadId(vireo::currentThreadId());
     vireo::initializeThreadAllocators();
     benchmark::Initialize(&argc, argv);

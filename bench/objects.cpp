@@ -1,6 +1,9 @@
-// Instance-id look-ups: findObjectByInstanceId over a map of registered objects with random ids, against a
-// std::unordered_map look-up under a std::mutex on the same keys. Both are timed in the same iteration; the
-// counters give look-ups per second of each and the speed-up of the engine's map.
+// Instance-id look-ups: findObjectByInstanceId over a map of registered objects with random ids, against the
+// bare sparsehash dense map the engine's map is built on (same hasher, same reserved keys, no lock, as the
+// engine's path takes none) and an unlocked std::unordered_map on the same keys. All three are timed in the
+// same iteration; the counters give nanoseconds per look-up of each and the engine's time over each
+// reference's (the goal is at most 1.2 times the bare map).
+#include "core/containers/OpenHashMap.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
@@ -8,10 +11,11 @@
 #include "core/threads/ThreadId.h"
 
 #include <benchmark/benchmark.h>
+#include <sparsehash/dense_hash_map>
 
 #include <chrono>
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <random>
 #include <unordered_map>
 #include <vector>
@@ -23,17 +27,20 @@ constexpr int kObjectsBenchKeyCount = 1 << 16;
 struct ObjectsBenchWorld {
     std::vector<vireo::Object*> objects;
     std::vector<int32_t> keys;
-    std::unordered_map<int, vireo::Object*> baseline;
-    std::mutex baselineMutex;
+    google::dense_hash_map<int32_t, vireo::Object*, vireo::OpenHashMapHasher<int32_t>> bare;
+    std::unordered_map<int32_t, vireo::Object*> unordered;
 
     explicit ObjectsBenchWorld(int objectCount) {
+        bare.set_empty_key(vireo::kInstanceIdMapEmptyKey);
+        bare.set_deleted_key(vireo::kInstanceIdMapDeletedKey);
         objects.reserve(static_cast<size_t>(objectCount));
         for (int i = 0; i < objectCount; ++i) {
             vireo::Object* object = VIREO_NEW(vireo::Object, vireo::kMemLabelObject, vireo::kMemLabelObject,
                                               vireo::kCreateRegistered);
             vireo::registerObjectInstance(object);
             objects.push_back(object);
-            baseline.emplace(object->getInstanceId(), object);
+            bare.insert({object->getInstanceId(), object});
+            unordered.emplace(object->getInstanceId(), object);
         }
         std::mt19937 random(12345);
         std::uniform_int_distribution<size_t> pick(0, objects.size() - 1);
@@ -52,35 +59,45 @@ struct ObjectsBenchWorld {
 };
 
 void objectsBenchFindByInstanceId(benchmark::State& state) {
-    ObjectsBenchWorld world(static_cast<int>(state.range(0)));
+    auto owned = std::make_unique<ObjectsBenchWorld>(static_cast<int>(state.range(0)));
+    ObjectsBenchWorld& world = *owned;
     using Clock = std::chrono::steady_clock;
     Clock::duration engine{};
-    Clock::duration baseline{};
+    Clock::duration bare{};
+    Clock::duration unordered{};
     uintptr_t sum = 0;
     for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
+        const Clock::time_point t0 = Clock::now();
         for (int32_t key : world.keys) {
             sum += reinterpret_cast<uintptr_t>(vireo::findObjectByInstanceId(key));
         }
-        const Clock::time_point middle = Clock::now();
+        const Clock::time_point t1 = Clock::now();
         for (int32_t key : world.keys) {
-            std::lock_guard<std::mutex> lock(world.baselineMutex);
-            auto it = world.baseline.find(key);
-            sum += reinterpret_cast<uintptr_t>(it != world.baseline.end() ? it->second : nullptr);
+            auto it = world.bare.find(key);
+            sum += reinterpret_cast<uintptr_t>(it != world.bare.end() ? it->second : nullptr);
         }
-        const Clock::time_point end = Clock::now();
-        engine += middle - start;
-        baseline += end - middle;
+        const Clock::time_point t2 = Clock::now();
+        for (int32_t key : world.keys) {
+            auto it = world.unordered.find(key);
+            sum += reinterpret_cast<uintptr_t>(it != world.unordered.end() ? it->second : nullptr);
+        }
+        const Clock::time_point t3 = Clock::now();
+        engine += t1 - t0;
+        bare += t2 - t1;
+        unordered += t3 - t2;
         benchmark::DoNotOptimize(sum);
     }
     const double lookups = static_cast<double>(state.iterations()) * kObjectsBenchKeyCount;
     const double engineSeconds = std::chrono::duration<double>(engine).count();
-    const double baselineSeconds = std::chrono::duration<double>(baseline).count();
-    state.counters["engine_lookups_per_s"] = benchmark::Counter(lookups / engineSeconds);
-    state.counters["baseline_lookups_per_s"] = benchmark::Counter(lookups / baselineSeconds);
-    state.counters["speedup_vs_baseline"] = benchmark::Counter(baselineSeconds / engineSeconds);
+    const double bareSeconds = std::chrono::duration<double>(bare).count();
+    const double unorderedSeconds = std::chrono::duration<double>(unordered).count();
+    state.counters["engine_ns"] = engineSeconds * 1e9 / lookups;
+    state.counters["sparsehash_ns"] = bareSeconds * 1e9 / lookups;
+    state.counters["unordered_ns"] = unorderedSeconds * 1e9 / lookups;
+    state.counters["ratio_vs_sparsehash"] = engineSeconds / bareSeconds;
+    state.counters["ratio_vs_unordered"] = engineSeconds / unorderedSeconds;
 }
-BENCHMARK(objectsBenchFindByInstanceId)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(objectsBenchFindByInstanceId)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -111,11 +111,15 @@ void BM_StreamWrite(benchmark::State& state) {
         records[i] = serializeBenchRecord(i);
     }
     const size_t bytes = static_cast<size_t>(kSerializeBenchRecords) * kSerializeBenchRecordBytes;
+    // Both sides write into memory they have written before: the stream into its array of the previous
+    // iteration (its capacity kept), the copy into one buffer. First-touch page faults are the kernel's
+    // cost and would swamp the writer's own.
+    DynamicArray<uint8_t> out;
     std::vector<uint8_t> copy(bytes);
     double streamSeconds = 0;
     double memcpySeconds = 0;
     for (auto _ : state) {
-        DynamicArray<uint8_t> out;
+        out.clear();
         ByteArrayPagedOutput sink(&out);
         auto start = SerializeBenchClock::now();
         StreamWriter writer;

@@ -8,6 +8,8 @@ target_include_directories(vireo_dep_sparsehash SYSTEM INTERFACE ${SPARSEHASH_IN
 
 # libX11: the host layer's window system on an X display (and its error dialog).
 find_package(X11 REQUIRED)
+# ALSA: the host layer's sound devices (the audio engine's output drivers).
+find_package(ALSA REQUIRED)
 
 # OpenSSL's libcrypto: digests and signatures.
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)

@@ -274,10 +274,9 @@ void ByteArrayPagedOutput::mapPage(uint32_t index, uint8_t*& begin, uint8_t*& en
     }
     size_t needed = (static_cast<size_t>(index) + 1) * kByteArrayPageSize;
     if (needed > array->size()) {
-        if (array->capacity() < needed) {
-            array->reserve(std::max(array->capacity() * 2, needed));
-        }
-        array->resize(needed);
+        // The writer fills each page in order before the length is fixed, so the new bytes need no
+        // zeroing; the capacity doubles.
+        array->resizeUninitialized(needed, true);
     }
     begin = array->data() + static_cast<size_t>(index) * kByteArrayPageSize;
     end = begin + kByteArrayPageSize;
@@ -288,15 +287,8 @@ bool ByteArrayPagedOutput::setLength(uint32_t bytes) {
         return false;
     }
     array->resize(bytes);
-    if (array->ownsStorage() && array->capacity() != bytes) {
-        // Shrink owned storage to exactly the written length.
-        DynamicArray<uint8_t> exact(array->label());
-        exact.resize(bytes);
-        if (bytes > 0) {
-            std::memcpy(exact.data(), array->data(), bytes);
-        }
-        array->swap(exact);
-    }
+    // Owned storage ends at exactly the written length.
+    array->shrinkToFit();
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include <sched.h>
 #include <unistd.h>
 
 using namespace vireo;
@@ -305,13 +306,40 @@ TEST_F(JobQueueTest, BadGroupsAndJobsPastTheGroupCountAreReportedAndRefused) {
     }
 }
 
-TEST_F(JobQueueTest, GlobalQueueHasAWorkerPerProcessorButOneAndIsGoneAfterDestruction) {
+// The processors the calling thread may run on; the queue's workers are counted from these.
+int jobQueueTestAllowedProcessors() {
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    if (::sched_getaffinity(0, sizeof(mask), &mask) != 0) {
+        return static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN));
+    }
+    return CPU_COUNT(&mask);
+}
+
+TEST_F(JobQueueTest, GlobalQueueHasAWorkerPerUsableProcessorButOneAndIsGoneAfterDestruction) {
     ASSERT_EQ(getJobQueue(), nullptr);
+    // Narrowed to two processors (where the machine has them), the process's queue gets one worker: more
+    // would only take turns on the same cores.
+    cpu_set_t original;
+    CPU_ZERO(&original);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof(original), &original), 0);
+    cpu_set_t narrowed;
+    CPU_ZERO(&narrowed);
+    int kept = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && kept < 2; ++cpu) {
+        if (CPU_ISSET(cpu, &original)) {
+            CPU_SET(cpu, &narrowed);
+            ++kept;
+        }
+    }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof(narrowed), &narrowed), 0);
     JobQueue* queue = createJobQueue();
+    const int allowed = jobQueueTestAllowedProcessors();
+    ASSERT_EQ(::sched_setaffinity(0, sizeof(original), &original), 0);
     ASSERT_NE(queue, nullptr);
     EXPECT_EQ(getJobQueue(), queue);
-    long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
-    int expected = static_cast<int>(std::min<long>(std::max<long>(processors, 1) - 1, JobQueue::kMaxWorkers));
+    EXPECT_EQ(allowed, kept);
+    int expected = std::min(std::max(allowed, 1) - 1, static_cast<int>(JobQueue::kMaxWorkers));
     EXPECT_EQ(queue->getWorkerCount(), expected);
     EXPECT_EQ(queue->getGroupCount(), 16);
     EXPECT_EQ(createJobQueue(), queue);
@@ -333,4 +361,35 @@ TEST_F(JobQueueTest, GlobalQueueHasAWorkerPerProcessorButOneAndIsGoneAfterDestru
     destroyJobQueue();
     EXPECT_EQ(getJobQueue(), nullptr);
     destroyJobQueue();
+}
+
+// Each job waits for all the others to start, so the group finishes only when every worker and the waiter
+// run one of its jobs at the same time: a burst of jobs must reach every sleeping worker, though the
+// scheduling thread wakes only one of them.
+uint32_t jobQueueTestMeetAll(void* data) {
+    auto* started = static_cast<std::atomic<int>*>(data);
+    const int everyone = started[1].load();
+    started[0].fetch_add(1);
+    while (started[0].load() < everyone) {
+        ::sched_yield();
+    }
+    return 0;
+}
+
+TEST_F(JobQueueTest, BurstOfJobsReachesEverySleepingWorker) {
+    constexpr int kWorkers = 3;
+    JobQueue queue(kWorkers, 4, -1);
+    for (int round = 0; round < 20; ++round) {
+        std::atomic<int> started[2];
+        started[0] = 0;
+        started[1] = kWorkers + 1;
+        int group = queue.createGroup(kWorkers + 1);
+        ASSERT_GE(group, 0);
+        for (int i = 0; i < kWorkers + 1; ++i) {
+            ASSERT_TRUE(queue.scheduleJob(group, jobQueueTestMeetAll, started, nullptr));
+        }
+        queue.waitForGroup(group);
+        EXPECT_EQ(started[0].load(), kWorkers + 1);
+    }
+    EXPECT_EQ(reports(), 0);
 }

@@ -261,6 +261,34 @@ TEST(PoolHeapTest, ReallocateMovesDirectBlocksInAndOut) {
     EXPECT_EQ(heap.directBlockCount(), 0);
 }
 
+TEST(PoolHeapTest, LargeDirectBlockGrowsAndShrinksWhereItIsKeepingItsBytesAndAlignment) {
+    const size_t poolSize = 64 * 1024;
+    PoolHeap heap("test", poolSize, 0, false);
+    for (const size_t align : {size_t{4}, size_t{64}, size_t{4096}}) {
+        void* block = heap.allocate(poolSize, align);
+        ASSERT_TRUE(heap.isDirectBlock(block));
+        poolHeapTestFill(block, poolSize, 7);
+        // Grown well past its pages (the kernel may move it), then shrunk but still too large for a pool.
+        void* grown = heap.reallocate(block, poolSize * 64, align);
+        ASSERT_NE(grown, nullptr);
+        EXPECT_TRUE(heap.isDirectBlock(grown));
+        EXPECT_TRUE(poolHeapTestAligned(grown, align)) << align;
+        EXPECT_TRUE(poolHeapTestCheckFill(grown, poolSize, 7)) << align;
+        EXPECT_EQ(heap.blockSize(grown), poolSize * 64);
+        EXPECT_EQ(heap.reservedBytes(), poolSize * 64);
+        poolHeapTestFill(grown, poolSize * 64, 8);
+        void* shrunk = heap.reallocate(grown, poolSize / 2, align);
+        ASSERT_NE(shrunk, nullptr);
+        EXPECT_TRUE(heap.isDirectBlock(shrunk));
+        EXPECT_TRUE(poolHeapTestAligned(shrunk, align)) << align;
+        EXPECT_TRUE(poolHeapTestCheckFill(shrunk, poolSize / 2, 8)) << align;
+        EXPECT_EQ(heap.allocatedBytes(), poolSize / 2);
+        heap.deallocate(shrunk);
+        EXPECT_EQ(heap.directBlockCount(), 0);
+        EXPECT_EQ(heap.reservedBytes(), 0u);
+    }
+}
+
 TEST(PoolHeapTest, UndescribableSizesAreRefused) {
     PoolHeap heap("test", 1 << 20, 0, true);
     EXPECT_EQ(heap.allocate(size_t(1) << 33, 4), nullptr);

@@ -190,6 +190,37 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
     EXPECT_EQ(startupProcessCount(log, "Start-up error"), 0) << log;
 }
 
+// The per-frame draw-count lines of a log, in order.
+std::vector<std::string> frameDrawLines(const std::string& log) {
+    std::vector<std::string> lines;
+    for (size_t at = log.find("Frame draws: "); at != std::string::npos;
+         at = log.find("Frame draws: ", at + 1)) {
+        lines.push_back(log.substr(at, log.find('\n', at) - at));
+    }
+    return lines;
+}
+
+TEST_F(StartupProcessTestFixture, TheThreadedDeviceRunsTheSampleWithTheSameDrawCountsAsTheDirectDevice) {
+    buildDataFolder(dataFolder());
+    const StartupProcessResult direct = run({"-nographic", "-batch-run", "-batch-mode", "-frames", "20"});
+    EXPECT_EQ(direct.exitCode, 0) << direct.output;
+    const std::string directLog = startupProcessRead(dataFolder() / "vireo.log");
+    EXPECT_EQ(directLog.find("rendering on its own thread"), std::string::npos) << directLog;
+
+    const StartupProcessResult threaded =
+        run({"-nographic", "-batch-run", "-batch-mode", "-frames", "20", "-gfx-threaded"});
+    EXPECT_EQ(threaded.exitCode, 0) << threaded.output;
+    expectNoSanitizerReport(threaded.output);
+    const std::string threadedLog = startupProcessRead(dataFolder() / "vireo.log");
+    EXPECT_NE(threadedLog.find("Graphics device: rendering on its own thread"), std::string::npos)
+        << threadedLog;
+    EXPECT_NE(threadedLog.find("Vireo: shut down"), std::string::npos) << threadedLog;
+    const std::vector<std::string> lines = frameDrawLines(threadedLog);
+    EXPECT_FALSE(lines.empty()) << threadedLog;
+    EXPECT_EQ(lines, frameDrawLines(directLog));
+    EXPECT_EQ(startupProcessCount(threadedLog, "Start-up error"), 0) << threadedLog;
+}
+
 // The sample's script finds the player by name and turns it by the frame's time times its speed; each
 // report it writes holds the clock and the angle read back from the transform, which must agree.
 TEST_F(StartupProcessTestFixture, TheSampleScriptTurnsThePlayerAsTheClockGoes) {

@@ -309,4 +309,21 @@ TEST_F(ManagedArrayTest, CollectorRegionsNestAroundNativeWork) {
               3);
 }
 
+TEST_F(ManagedArrayTest, SafeRegionEnteredInsideAnotherLeavesTheProcessRunning) {
+    // A helper that marks its wait as safe may be called from code that has marked its own: the runtime
+    // must not end the process for a wait entered while the thread already waits.
+    ManagedRuntimeApi& api = getManagedRuntimeApi();
+    void* outerData = nullptr;
+    void* outerCookie = api.gcSafeRegionEnter(&outerData);
+    void* innerData = nullptr;
+    void* innerCookie = api.gcSafeRegionEnter(&innerData);
+    api.gcSafeRegionLeave(innerCookie, &innerData);
+    api.gcSafeRegionLeave(outerCookie, &outerData);
+    int32_t a = 20;
+    int32_t b = 22;
+    void* arguments[2] = {&a, &b};
+    EXPECT_EQ(scriptingTestUnboxInt(scriptingTestInvoke(scriptingTestMethod("Thrower", "Add", 2), arguments)),
+              42);
+}
+
 } // namespace vireo

@@ -59,6 +59,17 @@ private:
 
 } // namespace
 
+std::string formatRecordedBytes(const void* data, int32_t size) {
+    if (data == nullptr) {
+        return "null";
+    }
+    uint64_t sum = 0;
+    for (int32_t i = 0; i < size; ++i) {
+        sum += static_cast<const uint8_t*>(data)[i];
+    }
+    return std::to_string(sum);
+}
+
 std::string formatRecordedFloat(float value) {
     if (value == 0.0f) {
         return "0"; // -0 and 0 read the same in an expected list
@@ -109,6 +120,27 @@ std::vector<std::string> RecordingGraphicsDevice::getRecordedNames() const {
         out.push_back(call.name);
     }
     return out;
+}
+
+void RecordingGraphicsDevice::uploadTexture2D(TextureId texture, int32_t dimension, const void* data,
+                                              int32_t dataSize, int32_t width, int32_t height, int32_t format,
+                                              int32_t mipCount, int32_t flags, int32_t skippedMips,
+                                              int32_t usageMode, int32_t colorSpace) {
+    CallScope scope(
+        *this, "uploadTexture2D",
+        recordingJoin({recordingInt(texture), recordingInt(dimension), recordingInt(dataSize),
+                       formatRecordedBytes(data, dataSize), recordingInt(width), recordingInt(height),
+                       recordingInt(format), recordingInt(mipCount), recordingInt(flags),
+                       recordingInt(skippedMips), recordingInt(usageMode), recordingInt(colorSpace)}));
+}
+
+void RecordingGraphicsDevice::uploadTextureTile(TextureId texture, int32_t tileX, int32_t tileY,
+                                                int32_t mipLevel, const void* data, int32_t dataSize,
+                                                int32_t rowPitch) {
+    CallScope scope(*this, "uploadTextureTile",
+                    recordingJoin({recordingInt(texture), recordingInt(tileX), recordingInt(tileY),
+                                   recordingInt(mipLevel), formatRecordedBytes(data, dataSize),
+                                   recordingInt(dataSize), recordingInt(rowPitch)}));
 }
 
 void RecordingGraphicsDevice::recordDraw(const char* name, std::string arguments) {

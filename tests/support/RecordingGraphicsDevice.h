@@ -28,6 +28,8 @@ struct RecordedDeviceCall {
 std::string formatRecordedFloat(float value);
 std::string formatRecordedMatrix(const Matrix4x4& matrix);
 std::string formatRecordedColor(const ColorRGBA& color);
+// The sum of the bytes as text, or "null" for no data.
+std::string formatRecordedBytes(const void* data, int32_t size);
 
 class RecordingGraphicsDevice : public NullGraphicsDevice {
 public:
@@ -87,6 +89,12 @@ public:
     void immediateBegin(int32_t primitive) override;
     void immediateEnd() override;
     void setStereoTarget(int32_t eye) override;
+    // Uploads are recorded with the texture, the size and a sum of the data's bytes ("null" for no data).
+    void uploadTexture2D(TextureId texture, int32_t dimension, const void* data, int32_t dataSize,
+                         int32_t width, int32_t height, int32_t format, int32_t mipCount, int32_t flags,
+                         int32_t skippedMips, int32_t usageMode, int32_t colorSpace) override;
+    void uploadTextureTile(TextureId texture, int32_t tileX, int32_t tileY, int32_t mipLevel,
+                           const void* data, int32_t dataSize, int32_t rowPitch) override;
 
     // Called by the device's vertex buffers for each draw.
     void recordDraw(const char* name, std::string arguments);

@@ -244,6 +244,19 @@ public:
         m_capacity = 0;
     }
 
+    // Owned storage of exactly size() elements (none for an empty array), resized in place where the
+    // allocator can; borrowed storage is left alone.
+    void shrinkToFit() {
+        if (!ownsStorage() || capacity() == m_size) {
+            return;
+        }
+        if (m_size == 0) {
+            freeStorage();
+            return;
+        }
+        reallocateStorage(m_size);
+    }
+
     void swap(DynamicArray& other) noexcept {
         std::swap(m_data, other.m_data);
         std::swap(m_label, other.m_label);

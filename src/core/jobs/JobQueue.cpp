@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <new>
 
+#include <sched.h>
 #include <unistd.h>
 
 namespace vireo {
@@ -34,7 +35,17 @@ inline void jobQueuePause() {
 #endif
 }
 
+// The processors this process may run on (its affinity mask), else those online: more workers than that
+// only take turns on the same cores.
 int32_t jobQueueProcessorCount() {
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    if (::sched_getaffinity(0, sizeof(mask), &mask) == 0) {
+        const int allowed = CPU_COUNT(&mask);
+        if (allowed > 0) {
+            return static_cast<int32_t>(allowed);
+        }
+    }
     long count = ::sysconf(_SC_NPROCESSORS_ONLN);
     return count > 0 ? static_cast<int32_t>(count > 4096 ? 4096 : count) : 1;
 }
@@ -199,21 +210,59 @@ bool JobQueue::scheduleJob(int32_t group, JobFunction entry, void* userData, uin
     }
     g.pending.fetch_add(1, std::memory_order_acq_rel);
     g.jobs[static_cast<size_t>(index)] = Job{entry, userData, resultSlot};
-    int32_t written = g.jobCount.fetch_add(1, std::memory_order_acq_rel) + 1;
-    wakeWorkers(written - g.claimIndex.load(std::memory_order_acquire));
+    g.jobCount.fetch_add(1, std::memory_order_seq_cst);
+    wakeOneWorker();
     return true;
 }
 
-void JobQueue::wakeWorkers(int32_t n) {
-    for (int32_t i = 0; i < n; ++i) {
-        if (idleWorkers.load(std::memory_order_acquire) <= 0) {
-            return;
-        }
-        if (idleWorkers.fetch_sub(1, std::memory_order_acq_rel) - 1 < 0) {
-            idleWorkers.fetch_add(1, std::memory_order_acq_rel);
-            return;
-        }
+void JobQueue::wakeOneWorker() {
+    // One wake-up at a time: the woken worker wakes the next while work is left, so a burst of jobs costs
+    // the scheduling thread one wake-up, not one per job.
+    if (idleWorkers.load(std::memory_order_seq_cst) <= 0 || wakePending.load(std::memory_order_seq_cst)) {
+        return;
+    }
+    if (wakePending.exchange(true, std::memory_order_seq_cst)) {
+        return;
+    }
+    if (takeIdleWorker()) {
         workSemaphore.signal(1);
+    } else {
+        wakePending.store(false, std::memory_order_seq_cst);
+    }
+}
+
+bool JobQueue::takeIdleWorker() {
+    int32_t idle = idleWorkers.load(std::memory_order_seq_cst);
+    while (idle > 0) {
+        if (idleWorkers.compare_exchange_weak(idle, idle - 1, std::memory_order_seq_cst)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool JobQueue::hasUnclaimedJob() const {
+    for (int32_t i = 0; i < groupCount; ++i) {
+        const JobGroup& g = groups[i];
+        if (g.claimIndex.load(std::memory_order_seq_cst) < g.jobCount.load(std::memory_order_seq_cst)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void JobQueue::parkWorker() {
+    idleWorkers.fetch_add(1, std::memory_order_seq_cst);
+    // Work published between the last look and the count above was seen by a scheduler that found no idle
+    // worker: look once more, and stay awake when the worker can take its own idle count back.
+    if ((hasUnclaimedJob() || quit.load(std::memory_order_seq_cst)) && takeIdleWorker()) {
+        return;
+    }
+    workSemaphore.wait();
+    // Passes the wake-up on while jobs are left for more hands.
+    wakePending.store(false, std::memory_order_seq_cst);
+    if (hasUnclaimedJob()) {
+        wakeOneWorker();
     }
 }
 
@@ -275,11 +324,8 @@ bool JobQueue::spinForWork() {
         if (quit.load(std::memory_order_relaxed)) {
             return true;
         }
-        for (int32_t i = 0; i < groupCount; ++i) {
-            const JobGroup& g = groups[i];
-            if (g.claimIndex.load(std::memory_order_relaxed) < g.jobCount.load(std::memory_order_relaxed)) {
-                return true;
-            }
+        if (hasUnclaimedJob()) {
+            return true;
         }
         jobQueuePause();
     }
@@ -294,8 +340,7 @@ uint32_t JobQueue::workerMain(void* data) {
             queue->runClaimedJob(job, currentGroup);
         } else if (!queue->spinForWork()) {
             // A worker that sleeps costs the next scheduler a wake-up: it looks for work a little first.
-            queue->idleWorkers.fetch_add(1, std::memory_order_acq_rel);
-            queue->workSemaphore.wait();
+            queue->parkWorker();
         }
     }
     return 0;

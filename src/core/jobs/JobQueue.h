@@ -73,7 +73,13 @@ private:
     void acquireQueueLock();
     void releaseQueueLock();
 
-    void wakeWorkers(int32_t n);
+    // Wakes one sleeping worker unless one is being woken already.
+    void wakeOneWorker();
+    // Takes one from the idle count when it is positive.
+    bool takeIdleWorker();
+    bool hasUnclaimedJob() const;
+    // Sleeps until woken, after a last look for work; passes the wake-up on when work is left.
+    void parkWorker();
     Job* claimJob(int32_t& currentGroup);
     Job* claimJobFromGroup(int32_t group);
     // Runs a claimed job of the group, publishes its result and drops the job's pending reference.
@@ -92,6 +98,8 @@ private:
     Semaphore queueLockSemaphore;
     Semaphore workSemaphore;
     std::atomic<int32_t> idleWorkers{0};
+    // Set while a worker has been signalled and has not yet woken.
+    std::atomic<bool> wakePending{false};
     std::atomic<int32_t> lastServedGroup{0};
 };
 

@@ -19,6 +19,11 @@
 #include <malloc.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace vireo {
 
@@ -772,10 +777,100 @@ void* reallocateFromSystemHeap(void* ptr, size_t size) {
     if (raw == nullptr) {
         return nullptr;
     }
+    if (size >= kSystemHeapLargePageMinimum && size > oldSize) {
+        systemHeapAskForLargePages(raw, size + kSystemHeapPrefix);
+    }
     std::memcpy(raw, &size, sizeof(size));
     g_systemHeapBytes.fetch_sub(oldSize, std::memory_order_relaxed);
     g_systemHeapBytes.fetch_add(size, std::memory_order_relaxed);
     return raw + kSystemHeapPrefix;
+}
+
+namespace {
+// A mapped block: whole pages from the kernel, the requested size in the prefix. The bytes past the
+// request up to the page end are poisoned for the address sanitizer, as the C library's redzones would be.
+size_t systemHeapMappedBytes(size_t size) {
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    return (size + kSystemHeapPrefix + page - 1) & ~(page - 1);
+}
+
+// The advice covers the whole mapping: advice over part of it would split it into mappings of two kinds,
+// which the kernel refuses to move as one.
+void systemHeapAskForLargeMappedPages(char* raw, size_t size, size_t mapped) {
+    if (size >= kSystemHeapLargePageMinimum) {
+        ::madvise(raw, mapped, MADV_HUGEPAGE);
+    }
+}
+
+void systemHeapMarkMappedTail(char* raw, size_t size, size_t mapped) {
+#if defined(__SANITIZE_ADDRESS__)
+    __asan_unpoison_memory_region(raw, mapped);
+    __asan_poison_memory_region(raw + kSystemHeapPrefix + size, mapped - kSystemHeapPrefix - size);
+#else
+    (void)raw;
+    (void)size;
+    (void)mapped;
+#endif
+}
+} // namespace
+
+void* allocateMappedFromSystemHeap(size_t size) {
+    if (size > static_cast<size_t>(-1) / 2) {
+        return nullptr;
+    }
+    const size_t mapped = systemHeapMappedBytes(size);
+    void* block = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) {
+        return nullptr;
+    }
+    auto* raw = static_cast<char*>(block);
+    systemHeapAskForLargeMappedPages(raw, size, mapped);
+    systemHeapMarkMappedTail(raw, size, mapped);
+    std::memcpy(raw, &size, sizeof(size));
+    g_systemHeapBytes.fetch_add(size, std::memory_order_relaxed);
+    return raw + kSystemHeapPrefix;
+}
+
+void* reallocateMappedFromSystemHeap(void* ptr, size_t size) {
+    if (ptr == nullptr) {
+        return allocateMappedFromSystemHeap(size);
+    }
+    if (size > static_cast<size_t>(-1) / 2) {
+        return nullptr;
+    }
+    const size_t oldSize = systemHeapStoredSize(ptr);
+    const size_t oldMapped = systemHeapMappedBytes(oldSize);
+    const size_t mapped = systemHeapMappedBytes(size);
+    char* oldRaw = static_cast<char*>(ptr) - kSystemHeapPrefix;
+#if defined(__SANITIZE_ADDRESS__)
+    __asan_unpoison_memory_region(oldRaw, oldMapped);
+#endif
+    // The kernel moves the pages themselves: nothing is copied and the kept bytes stay touched.
+    void* block = ::mremap(oldRaw, oldMapped, mapped, MREMAP_MAYMOVE);
+    if (block == MAP_FAILED) {
+        return nullptr;
+    }
+    auto* raw = static_cast<char*>(block);
+    systemHeapAskForLargeMappedPages(raw, size, mapped);
+    systemHeapMarkMappedTail(raw, size, mapped);
+    std::memcpy(raw, &size, sizeof(size));
+    g_systemHeapBytes.fetch_sub(oldSize, std::memory_order_relaxed);
+    g_systemHeapBytes.fetch_add(size, std::memory_order_relaxed);
+    return raw + kSystemHeapPrefix;
+}
+
+void freeMappedToSystemHeap(void* ptr) {
+    if (ptr == nullptr) {
+        return;
+    }
+    const size_t size = systemHeapStoredSize(ptr);
+    char* raw = static_cast<char*>(ptr) - kSystemHeapPrefix;
+    const size_t mapped = systemHeapMappedBytes(size);
+#if defined(__SANITIZE_ADDRESS__)
+    __asan_unpoison_memory_region(raw, mapped);
+#endif
+    g_systemHeapBytes.fetch_sub(size, std::memory_order_relaxed);
+    ::munmap(raw, mapped);
 }
 
 void freeToSystemHeap(void* ptr) {

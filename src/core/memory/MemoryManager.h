@@ -227,6 +227,10 @@ inline void freeLabeled(void* ptr, MemoryLabel label) {
 void* allocateFromSystemHeap(size_t size);
 void* reallocateFromSystemHeap(void* ptr, size_t size);
 void freeToSystemHeap(void* ptr);
+// Large blocks straight from the kernel's page mappings: a resize moves the pages instead of copying them.
+void* allocateMappedFromSystemHeap(size_t size);
+void* reallocateMappedFromSystemHeap(void* ptr, size_t size);
+void freeMappedToSystemHeap(void* ptr);
 size_t systemHeapBytes();
 
 // Memory that graphics back ends hold in the driver, accounted under a 32-bit key.

@@ -224,7 +224,7 @@ void* PoolHeap::allocateDirect(size_t size, size_t request, size_t align) {
     // the block through its own payload.
     size_t bytes = request < align + 12 ? align + 12 : request;
     auto* record = static_cast<DirectBlockRecord*>(allocateFromSystemHeap(sizeof(DirectBlockRecord)));
-    char* raw = record != nullptr ? static_cast<char*>(allocateFromSystemHeap(bytes)) : nullptr;
+    char* raw = record != nullptr ? static_cast<char*>(allocateMappedFromSystemHeap(bytes)) : nullptr;
     if (raw == nullptr) {
         freeToSystemHeap(record);
         logPrintf("%s: could not get %zu bytes from the system heap for a block of %zu bytes\n", m_name,
@@ -241,6 +241,37 @@ void* PoolHeap::allocateDirect(size_t size, size_t request, size_t align) {
         record->next = m_directBlocks;
         m_directBlocks = record;
     }
+    return user;
+}
+
+// A direct block changes size through the system heap's own resize, which moves a large block by
+// remapping its pages rather than copying it into memory that is touched for the first time. The payload
+// keeps its bytes; it moves within the block when the new start needs another pad for the alignment.
+void* PoolHeap::resizeDirect(DirectBlockRecord* record, size_t size, size_t align) {
+    const size_t request = roundedRequest(size, align);
+    const size_t bytes = request < align + 12 ? align + 12 : request;
+    MutexLock guard(m_lock);
+    const size_t oldPad = static_cast<size_t>(record->user - record->raw) - 4;
+    const size_t keep = record->size < size ? record->size : size;
+    char* raw = static_cast<char*>(reallocateMappedFromSystemHeap(record->raw, bytes));
+    if (raw == nullptr) {
+        logPrintf("%s: could not resize a block of %zu bytes to %zu in the system heap\n", m_name,
+                  record->size, size);
+        return nullptr;
+    }
+    const size_t newPad = poolHeapPadFor(raw, align);
+    if (newPad != oldPad) {
+        std::memmove(raw + 4 + newPad, raw + 4 + oldPad, keep);
+    }
+    char* user = poolHeapPlace(raw, size, align);
+    m_reservedBytes = m_reservedBytes - record->size + size;
+    m_allocatedBytes = m_allocatedBytes - record->size + size;
+    if (m_allocatedBytes > m_peakAllocatedBytes) {
+        m_peakAllocatedBytes = m_allocatedBytes;
+    }
+    record->raw = raw;
+    record->user = user;
+    record->size = size;
     return user;
 }
 
@@ -375,7 +406,7 @@ __attribute__((noinline)) bool PoolHeap::freeOutsidePools(void* ptr, bool report
     }
     noteFreed(record->size, kBlockOverheadBytes);
     m_reservedBytes -= record->size;
-    freeToSystemHeap(record->raw);
+    freeMappedToSystemHeap(record->raw);
     freeToSystemHeap(record);
     return true;
 }
@@ -422,17 +453,25 @@ void* PoolHeap::reallocate(void* ptr, size_t size, size_t align) {
     {
         PoolHeapScopedLock guard(m_lock, m_threadSafe);
         HeapPool* pool = findPool(ptr);
-        if (pool == nullptr && findDirect(ptr) == nullptr) {
-            char message[160];
-            std::snprintf(message, sizeof(message),
-                          "%s: resizing a pointer (%p) that no pool or direct block holds", m_name, ptr);
-            VIREO_REPORT_ERROR(message);
-            return nullptr;
-        }
-        oldSize = blockSize(ptr);
-        size_t keep = oldSize < size ? oldSize : size;
-        if (pool != nullptr) {
-            size_t oldPad = headerPad(ptr);
+        if (pool == nullptr) {
+            DirectBlockRecord* record = findDirect(ptr);
+            if (record == nullptr) {
+                char message[160];
+                std::snprintf(message, sizeof(message),
+                              "%s: resizing a pointer (%p) that no pool or direct block holds", m_name, ptr);
+                VIREO_REPORT_ERROR(message);
+                return nullptr;
+            }
+            // A block that stays too large for the pools is resized where it is; one that shrinks
+            // enough moves into a pool.
+            if (size >= m_poolSize / 4) {
+                return resizeDirect(record, size, align);
+            }
+            oldSize = record->size;
+        } else {
+            oldSize = blockSize(ptr);
+            const size_t keep = oldSize < size ? oldSize : size;
+            const size_t oldPad = headerPad(ptr);
             char* raw = static_cast<char*>(ptr) - 4 - oldPad;
             // The resize keeps the old payload position inside the block whatever the new alignment.
             size_t request = size + align + 3;
@@ -441,7 +480,7 @@ void* PoolHeap::reallocate(void* ptr, size_t size, size_t align) {
             }
             char* newRaw = static_cast<char*>(pool->control->reallocate(raw, request));
             if (newRaw != nullptr) {
-                size_t newPad = poolHeapPadFor(newRaw, align);
+                const size_t newPad = poolHeapPadFor(newRaw, align);
                 char* user = newRaw + 4 + newPad;
                 if (newPad != oldPad) {
                     std::memmove(user, newRaw + 4 + oldPad, keep);
@@ -456,7 +495,8 @@ void* PoolHeap::reallocate(void* ptr, size_t size, size_t align) {
             }
         }
     }
-    // Direct block, or the pool could not resize it: a new block, the payload copied, the old one freed.
+    // A direct block moving into a pool, or a pooled block its pool could not resize: a new block, the
+    // payload copied, the old one freed.
     void* moved = allocate(size, align);
     if (moved == nullptr) {
         return nullptr;

@@ -96,6 +96,8 @@ private:
     bool releaseEmptyPool(HeapPool* pool);
     HeapPool* createPool(PoolLink* list, size_t size);
     void* allocateDirect(size_t size, size_t request, size_t align);
+    // Resizes a direct block in the system heap; null (the block kept) when the system heap refuses.
+    void* resizeDirect(DirectBlockRecord* record, size_t size, size_t align);
     void releasePool(HeapPool* pool);
     // Frees ptr when a pool or direct block of this heap holds it (the caller holds the lock if needed);
     // reportUnknown: a pointer found nowhere is reported.

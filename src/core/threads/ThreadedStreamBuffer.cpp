@@ -318,6 +318,13 @@ bool ThreadedStreamBuffer::waitOnSide(bool writerSide, uint32_t& start, uint32_t
         return true;
     }
 
+    // What this side holds unpublished is given to the other side before it may sleep: a batch held back
+    // while both sides wait would leave each waiting for the other. (A reader's bytes before this
+    // reservation are done with; a writer's are written.)
+    if (streamBufferLoad(own.publishedPosition) != own.position ||
+        streamBufferLoad(own.publishedLap) != own.lap) {
+        publish(own, otherWaiting, otherWake);
+    }
     lock->lock();
     if (wraps) {
         start = wrappedStart;

@@ -9,10 +9,9 @@
 //
 // Rules for callers:
 // - Every reservation is smaller than the buffer; a larger one is reported and refused (null).
-// - A side only waits for what the other side has published, so the bytes held back between two commits
-//   (or two releases) must leave the other side room. A batch that meets the buffer end continues at the
-//   start and must fit before the batch's own first byte: keep batches to at most half the buffer, or
-//   both sides can wait on each other for ever.
+// - A side only waits for what the other side has published. In mode 0 a side that must wait publishes
+//   what it holds first, so batches held back between two commits (or two releases) cannot leave both
+//   sides waiting on each other; committing more often only makes the other side start sooner.
 // - In modes 1 and 3 nothing sleeps: a reservation that the published state does not allow yet is
 //   reported and refused. Owners of a mode-3 ring coordinate the two sides themselves.
 
@@ -80,6 +79,9 @@ public:
 
     // Publishes what the writer has written; wakes a waiting reader.
     void commitWrite();
+    // Bytes this side has reserved since it last published (a wrap counts as the whole buffer).
+    uint32_t unpublishedWriteBytes() const { return unpublishedBytes(*writeCursor); }
+    uint32_t unpublishedReadBytes() const { return unpublishedBytes(*readCursor); }
     // Gives the bytes read so far back to the writer; wakes a waiting writer.
     void releaseRead();
 
@@ -170,6 +172,10 @@ private:
         return false;
     }
 
+    // The side's own words: only the side itself writes them, so it reads them without ordering.
+    uint32_t unpublishedBytes(const StreamCursor& cursor) const {
+        return cursor.lap != cursor.publishedLap ? size : cursor.position - cursor.publishedPosition;
+    }
     void resetCursors();
     // The lock and the two semaphores of mode 0; false, with none of them left, when one cannot be made.
     bool createWaitingObjects();

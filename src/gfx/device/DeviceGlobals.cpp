@@ -10,6 +10,7 @@
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/device/GraphicsDeviceServices.h"
 #include "gfx/device/NullGraphicsDevice.h"
+#include "gfx/device/ThreadedGraphicsDevice.h"
 #include "math/ModuleInterfaceSlots.h"
 
 #include <atomic>
@@ -142,6 +143,11 @@ void destroyRealGraphicsDevice() {
     if (device == nullptr) {
         return;
     }
+    // A front end owns its back end: it stops the render thread that drives it before destroying it.
+    auto* frontEnd = dynamic_cast<ThreadedGraphicsDevice*>(g_currentGraphicsDevice);
+    if (frontEnd != nullptr && frontEnd->getRealDevice() == device) {
+        return;
+    }
     g_realGraphicsDevice = nullptr;
     VIREO_DELETE(device, kMemLabelGfxDevice);
 }
@@ -203,7 +209,10 @@ bool initializeGraphicsDevice() {
     if (settings.requestedRendererType >= 0) {
         logPrintf("Requested graphics renderer: %s (%d)\n", rendererTypeName(settings.requestedRendererType),
                   settings.requestedRendererType);
-        if (!isFrontEndRendererType(settings.requestedRendererType)) {
+        // An explicit -gfx-threaded puts every requested type behind the front end and its render thread,
+        // the null device of a headless run too.
+        if (!isFrontEndRendererType(settings.requestedRendererType) &&
+            settings.threadedRenderingSetting != 1) {
             flags |= kDeviceCreateDirect;
         }
         device = tryCreateDevice(settings.requestedRendererType, flags);
@@ -251,17 +260,18 @@ GraphicsDevice* createDeviceWithFrontEnd(RendererType type, DeviceCreateFlags fl
     logPrintf("Graphics device: %s\n",
               threaded ? "rendering on its own thread" : "rendering without a thread");
     setGraphicsThreadingMode(threaded ? 1 : 2);
-    // The recording front end is not part of this build yet: the back end runs alone on the calling thread,
-    // as with a direct creation. Only a failed creation takes the threading mode back to 0.
-    (void)commandBufferSize;
-    (void)commandBufferMemory;
-    GraphicsDevice* device = createGraphicsDevice(type, alternate);
-    if (device == nullptr) {
+    const bool recordingOnly = (flags & kDeviceCreateNoBackEnd) != 0;
+    auto* frontEnd = VIREO_NEW(ThreadedGraphicsDevice, kMemLabelGfxDevice, threaded, recordingOnly,
+                               commandBufferSize, commandBufferMemory);
+    if (recordingOnly) {
+        return frontEnd;
+    }
+    if (!frontEnd->createRealDevice(type, alternate)) {
+        VIREO_DELETE(frontEnd, kMemLabelGfxDevice);
         setGraphicsThreadingMode(0);
         return nullptr;
     }
-    logPrintf("Graphics device: the %s back end runs without a front end\n", rendererTypeName(type));
-    return device;
+    return frontEnd;
 }
 
 GraphicsDevice* createGraphicsDevice(RendererType type, bool alternateD3D9Mode) {

@@ -35,7 +35,9 @@ void setGraphicsThreadingMode(int32_t mode);
 int32_t getGraphicsThreadingMode();
 // Destroys the current device (device label) and clears the global; nothing without one.
 void destroyGraphicsDevice();
-// The same for the back end behind the front end (made with the device label like every back end).
+// The same for the back end behind the front end (made with the device label like every back end); nothing
+// while the current device is the front end that owns it (the front end stops its render thread and
+// destroys it).
 void destroyRealGraphicsDevice();
 
 // The graphics start-up settings, written by parseGraphicsCommandLine.
@@ -82,8 +84,9 @@ static_assert(std::char_traits<char>::length(kOptionGfxOpenGLES3) >= 10 &&
 void parseGraphicsCommandLine();
 // Chooses, creates and installs the device; false (after a start-up error) when there is none.
 bool initializeGraphicsDevice();
-// A back end with the threaded front end in front of it (flag 4: the back end alone), or null. Until the
-// front end is part of the build every back end is built alone.
+// A back end with the threaded front end in front of it (flag 4: the back end alone; flag 8: the front end
+// recording only, without a back end), or null when the back end cannot be made (no render thread is left
+// running then).
 GraphicsDevice* createDeviceWithFrontEnd(RendererType type, DeviceCreateFlags flags,
                                          int32_t commandBufferSize, void* commandBufferMemory);
 // The back end of the type, or null.

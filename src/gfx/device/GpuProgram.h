@@ -28,6 +28,9 @@ struct GpuProgramParameterEntry {
     int32_t index = 0;
 };
 
+// The most parameter entries a program is made with (GraphicsDevice::createGpuProgram refuses more).
+inline constexpr int32_t kGpuProgramParameterLimit = 32;
+
 // The parameters of a bound program, as GraphicsDevice::setGpuProgramParameters receives them.
 struct GpuProgramParameterList {
     GpuProgram* program = nullptr;

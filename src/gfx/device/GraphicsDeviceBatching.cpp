@@ -18,7 +18,6 @@ namespace {
 // The dynamic batches: one at a time in the process, on the thread that owns the device.
 struct DynamicBatchState {
     uint16_t* indexScratch = nullptr;
-    bool drawing = false;
 
     // Batch over a caller's vertex buffer.
     bool open = false;
@@ -49,6 +48,9 @@ struct DynamicBatchState {
 };
 
 DynamicBatchState g_batch;
+// Set while a batch draws its collected geometry. Per thread: the threaded front end batches on the main
+// thread while the back end's buffers count their draws on the render thread.
+thread_local bool g_batchDrawing = false;
 
 constexpr int32_t kBatchIndexCapacity =
     static_cast<int32_t>(kDynamicBatchIndexScratchBytes / sizeof(uint16_t));
@@ -130,7 +132,7 @@ Matrix4x4 identityMatrix() {
 } // namespace
 
 bool GraphicsDevice::isDrawingDynamicBatch() {
-    return g_batch.drawing;
+    return g_batchDrawing;
 }
 
 void GraphicsDevice::beginDynamicBatch(const VertexInputBindings& bindings, int32_t topology) {
@@ -187,12 +189,12 @@ DrawCounts GraphicsDevice::endDynamicBatch(VertexBuffer* buffer, const Matrix4x4
     }
     setWorldMatrixAndType(matrix, static_cast<uint32_t>(transformType));
     if (buffer != nullptr && g_batch.indexCount > 0) {
-        g_batch.drawing = true;
+        g_batchDrawing = true;
         buffer->drawCustomIndices(g_batch.bindings, g_batch.indexScratch,
                                   static_cast<uint32_t>(g_batch.indexCount), g_batch.topology,
                                   g_batch.minVertex, g_batch.maxVertex,
                                   static_cast<uint32_t>(g_batch.vertexTotal));
-        g_batch.drawing = false;
+        g_batchDrawing = false;
     }
     counts.primitives = primitiveCountForTopology(g_batch.topology, g_batch.indexCount);
     counts.vertices = g_batch.vertexTotal;
@@ -344,9 +346,9 @@ DrawCounts GraphicsDevice::endDynamicBufferBatch(int32_t transformType) {
     chunk->releaseChunk(static_cast<uint32_t>(g_batch.verticesWritten),
                         static_cast<uint32_t>(g_batch.indicesWritten));
     setWorldMatrixAndType(identityMatrix(), static_cast<uint32_t>(transformType));
-    g_batch.drawing = true;
+    g_batchDrawing = true;
     chunk->drawChunk(g_batch.bufferBindings);
-    g_batch.drawing = false;
+    g_batchDrawing = false;
 
     // Quads were written as triangle lists.
     const int32_t drawnTopology =

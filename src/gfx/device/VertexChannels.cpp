@@ -1,6 +1,7 @@
 #include "gfx/device/VertexChannels.h"
 
 #include "core/log/Log.h"
+#include "core/strings/StringUtilities.h"
 
 #include <cstring>
 
@@ -33,6 +34,18 @@ int32_t vertexChannelDimension(int i) {
 
 const char* vertexChannelName(int i) {
     return isVertexChannelIndex(i) ? kVertexChannelNames[i] : "";
+}
+
+int32_t lookupVertexChannel(const char* name) {
+    if (name == nullptr) {
+        return -1;
+    }
+    for (int i = 0; i < kVertexChannelCount; ++i) {
+        if (compareIgnoreCaseAscii(name, kVertexChannelNames[i]) == 0) {
+            return i;
+        }
+    }
+    return -1;
 }
 
 int32_t findVertexChannelByName(const String& name) {

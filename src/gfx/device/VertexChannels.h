@@ -34,6 +34,8 @@ int32_t vertexChannelFormat(int i);
 int32_t vertexChannelDimension(int i);
 // The channel whose name equals the text exactly, or -1.
 int32_t findVertexChannelByName(const String& name);
+// The channel whose name equals the text without regard to ASCII case, or -1 (null gives -1).
+int32_t lookupVertexChannel(const char* name);
 const char* vertexChannelName(int i);
 
 // One channel of a layout; an absent channel is four zero bytes.

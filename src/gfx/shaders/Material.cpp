@@ -1,5 +1,7 @@
 #include "gfx/shaders/Material.h"
 
+#include "gfx/shaders/compiler/ShaderTagRegistry.h"
+
 #include "core/memory/MemoryManager.h"
 #include "core/names/NameId.h"
 #include "core/objects/ClassRegistry.h"
@@ -131,7 +133,7 @@ Material* getDefaultMaterial() {
 }
 
 int32_t getShaderTagNameId(const char* name) {
-    return NameId(name).id;
+    return name != nullptr ? getShaderTagId(name) : -1;
 }
 
 Object* createShaderObject(MemoryLabel label, ObjectCreationMode mode) {

@@ -308,6 +308,16 @@ void deliverWalkObjects(ManagedObjectWalk* walk) {
     walk->found.clear();
 }
 
+// The runtime stops its threads for a collection by signalling them (its preemptive policy) unless the
+// environment asks for another. Its hybrid policy, the library's own default, moves a thread in and out of
+// a blocking state around every wait of its own and ends the process when a thread that is already
+// blocking enters a wait again; loaded machines met that inside the runtime's own locks at start-up.
+// The preemptive policy keeps no blocking state, so that ending cannot happen, and the engine's native
+// threads never marked their waits anyway.
+void chooseThreadSuspendPolicy() {
+    setenv("MONO_THREADS_SUSPEND", "preemptive", 0);
+}
+
 } // namespace
 
 // ---- Start-up, loading and shut-down ----
@@ -409,6 +419,7 @@ VIREO_MANAGED_EXPORT ManagedDomain* VIREO_MANAGED_FUNCTION(initializeRootDomain)
     if (s.optimizationsSet) {
         mono_set_defaults(0, s.optimizations);
     }
+    chooseThreadSuspendPolicy();
     s.rootDomain = mono_jit_init_version(domainName, runtimeVersion);
     if (s.rootDomain == nullptr) {
         return nullptr;

@@ -1,0 +1,142 @@
+// The audio engine's mixer: voices mixed per second of processor time at 48 kHz stereo with resampling
+// (44.1 kHz mono 16-bit sources, linear interpolation, each voice panned), through the engine's own units,
+// links and SSE kernels, against a plain scalar mix-and-resample loop over the same sources in the same
+// run (counter "ratio" = engine voices per second / scalar voices per second); and the number of voices one
+// core sustains in real time (counter "realtime_voices": voice-seconds mixed per processor second, which is
+// also the voices mixed per second of processor time).
+#include "audio-engine/AudioEngineChannel.h"
+#include "audio-engine/AudioEngineSound.h"
+#include "audio-engine/AudioEngineSystem.h"
+#include "audio-engine/AudioOutput.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <vector>
+
+namespace vireo {
+namespace {
+
+constexpr int32_t kMixerBenchRate = 48000;
+constexpr int32_t kMixerBenchSourceRate = 44100;
+constexpr uint32_t kMixerBenchBlock = 1024;
+constexpr uint32_t kMixerBenchSourceFrames = 44100;
+
+double mixerBenchCpuSeconds() {
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+std::vector<int16_t> mixerBenchSource(int32_t voice) {
+    std::vector<int16_t> samples(kMixerBenchSourceFrames);
+    double frequency = 220.0 + 7.0 * voice;
+    for (uint32_t i = 0; i < kMixerBenchSourceFrames; ++i)
+        samples[i] = int16_t(3000.0 * std::sin(2.0 * M_PI * frequency * i / kMixerBenchSourceRate));
+    return samples;
+}
+
+// The reference: for every voice and frame, linear interpolation of the source and a multiply-add into
+// both channels; the loop's own position in 32.32 fixed point, as plain as it can be written.
+struct ScalarMixer {
+    struct Voice {
+        const int16_t* samples;
+        uint64_t position;
+        float left, right;
+    };
+    std::vector<Voice> voices;
+    std::vector<float> out = std::vector<float>(kMixerBenchBlock * 2);
+    uint64_t step = uint64_t(double(kMixerBenchSourceRate) / kMixerBenchRate * 4294967296.0);
+
+    void mixBlock() {
+        std::fill(out.begin(), out.end(), 0.0f);
+        for (Voice& voice : voices) {
+            for (uint32_t f = 0; f < kMixerBenchBlock; ++f) {
+                uint32_t frame = uint32_t(voice.position >> 32) % (kMixerBenchSourceFrames - 1);
+                float t = float(uint32_t(voice.position)) * (1.0f / 4294967296.0f);
+                float a = voice.samples[frame] * (1.0f / 32768.0f);
+                float b = voice.samples[frame + 1] * (1.0f / 32768.0f);
+                float value = a + (b - a) * t;
+                out[f * 2] += value * voice.left;
+                out[f * 2 + 1] += value * voice.right;
+                voice.position += step;
+            }
+        }
+    }
+};
+
+struct EngineMixer {
+    AudioEngineSystem* system = nullptr;
+    std::vector<AudioEngineSound*> sounds;
+    std::vector<float> out = std::vector<float>(kMixerBenchBlock * 2);
+
+    explicit EngineMixer(int32_t voices, const std::vector<std::vector<int16_t>>& sources) {
+        audioEngineCreateSystem(&system);
+        AudioEngineSystem::selectOutputPlugin(system, kOutputTypeSilentUpdate);
+        AudioEngineSystem::setMixFormat(system, kMixerBenchRate, kSampleFormatFloat, 2, 2, 1);
+        AudioEngineSystem::setMixBlock(system, kMixerBenchBlock, 4);
+        system->softwareChannelCount = voices;
+        AudioEngineSystem::init(system, voices, 0, nullptr);
+        for (int32_t v = 0; v < voices; ++v) {
+            AudioSoundCreateInfo info;
+            info.length = kMixerBenchSourceFrames * 2;
+            info.channels = 1;
+            info.defaultFrequency = kMixerBenchSourceRate;
+            info.format = kSampleFormatPcm16;
+            AudioEngineSound* sound = nullptr;
+            AudioEngineSystem::createSound(system, sources[size_t(v)].data(),
+                                           kSoundModeMemoryBlock | kSoundModeRawData | kSoundModeLoopNormal,
+                                           &info, &sound);
+            sounds.push_back(sound);
+            AudioEngineChannelHandle handle = 0;
+            AudioEngineSystem::launchSound(system, -1, sound, false, &handle);
+            AudioEngineChannel::setPan(handle, float(v % 5) * 0.5f - 1.0f);
+        }
+        // The first blocks run the queued connections and the level ramps.
+        for (int32_t i = 0; i < 4; ++i)
+            mixBlock();
+    }
+    ~EngineMixer() {
+        for (AudioEngineSound* sound : sounds)
+            AudioEngineSound::release(sound);
+        AudioEngineSystem::release(system);
+    }
+    void mixBlock() { system->output->mix(out.data(), kMixerBenchBlock); }
+};
+
+void BM_MixerVoices(benchmark::State& state) {
+    const int32_t voices = int32_t(state.range(0));
+    std::vector<std::vector<int16_t>> sources;
+    for (int32_t v = 0; v < voices; ++v)
+        sources.push_back(mixerBenchSource(v));
+    EngineMixer engine(voices, sources);
+    ScalarMixer scalar;
+    for (int32_t v = 0; v < voices; ++v) {
+        float pan = float(v % 5) * 0.5f - 1.0f, b = (pan + 1.0f) * 0.5f;
+        scalar.voices.push_back({sources[size_t(v)].data(), 0, std::sqrt(1.0f - b), std::sqrt(b)});
+    }
+    double engineSeconds = 0.0, scalarSeconds = 0.0;
+    for (auto _ : state) {
+        double t0 = mixerBenchCpuSeconds();
+        engine.mixBlock();
+        double t1 = mixerBenchCpuSeconds();
+        scalar.mixBlock();
+        double t2 = mixerBenchCpuSeconds();
+        engineSeconds += t1 - t0;
+        scalarSeconds += t2 - t1;
+        benchmark::DoNotOptimize(engine.out.data());
+        benchmark::DoNotOptimize(scalar.out.data());
+    }
+    const double voiceSeconds = double(state.iterations()) * voices * kMixerBenchBlock / kMixerBenchRate;
+    state.counters["ratio"] = scalarSeconds / engineSeconds;
+    state.counters["realtime_voices"] = voiceSeconds / engineSeconds;
+    state.counters["scalar_realtime_voices"] = voiceSeconds / scalarSeconds;
+}
+BENCHMARK(BM_MixerVoices)->ArgName("voices")->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace vireo
+
+BENCHMARK_MAIN();

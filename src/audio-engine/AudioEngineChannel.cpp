@@ -1,0 +1,1100 @@
+#include "audio-engine/AudioEngineChannel.h"
+
+#include "audio-engine/AudioEngineChannelGroup.h"
+#include "audio-engine/AudioEngineSound.h"
+#include "audio-engine/AudioEngineSystem.h"
+#include "audio-engine/AudioEngineVoice.h"
+#include "audio-engine/AudioOutput.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace vireo {
+
+namespace {
+
+float channelClamp(float value, float low, float high) {
+    return value < low ? low : (value > high ? high : value);
+}
+
+// Cyclic distance from a handle's generation to the record's, in the generation space 1..65535: 1 means
+// the play ended and nothing started since. A plain subtraction breaks across the wrap from 65535 to 1.
+uint32_t channelGenerationDistance(uint32_t recordGeneration, uint32_t handleGeneration) {
+    int32_t difference = int32_t(recordGeneration) - int32_t(handleGeneration);
+    if (difference < 0)
+        difference += int32_t(kChannelGenerationCount);
+    return uint32_t(difference);
+}
+
+// The validated record of an entry point; clear runs first on failure to reset the outputs.
+template <typename Action> AudioEngineResult channelEntry(AudioEngineChannelHandle handle, Action action) {
+    AudioEngineChannel* channel = nullptr;
+    AudioEngineResult result = AudioEngineChannel::validateHandle(handle, &channel);
+    if (result != kAudioResultOk)
+        return result;
+    return action(channel);
+}
+
+} // namespace
+
+float audioDistanceAttenuation(float d, float minimum, float maximum, uint32_t kind, float attenuationScale) {
+    if (d <= minimum)
+        return 1.0f;
+    if (d > maximum)
+        d = maximum;
+    if (kind == kSoundModeLinearAttenuation || kind == kSoundModeLinearSquaredAttenuation) {
+        if (minimum >= maximum)
+            return 1.0f;
+        float g = (maximum - d) / (maximum - minimum);
+        return kind == kSoundModeLinearAttenuation ? g : g * g;
+    }
+    if (kind != kSoundModeCustomAttenuation && d > 0.0f) {
+        float scaled = attenuationScale == 1.0f ? d : minimum + attenuationScale * (d - minimum);
+        return minimum / scaled;
+    }
+    return 1.0f;
+}
+
+AudioEngineChannel::AudioEngineChannel() {
+    freeNode.owner = this;
+    priorityNode.owner = this;
+    groupNode.owner = this;
+    speakerGains[0] = speakerGains[1] = 1.0f;
+}
+
+template <typename Visit> AudioEngineResult AudioEngineChannel::forEachVoice(Visit visit) {
+    if (!voices[0])
+        return kAudioResultInvalidHandle;
+    AudioEngineResult first = kAudioResultOk;
+    for (int32_t i = 0; i < voiceCount; ++i)
+        if (voices[i]) {
+            AudioEngineResult result = visit(voices[i], i);
+            if (result != kAudioResultOk && first == kAudioResultOk)
+                first = result;
+        }
+    return first;
+}
+
+AudioEngineResult AudioEngineChannel::validateHandle(AudioEngineChannelHandle handle,
+                                                     AudioEngineChannel** out) {
+    if (!out)
+        return kAudioResultInvalidParameter;
+    *out = nullptr;
+    AudioEngineSystem* system = nullptr;
+    if (AudioEngineSystem::findByIndex(int32_t(channelHandleSystemIndex(handle)), &system) != kAudioResultOk)
+        return kAudioResultInvalidHandle;
+    if (!system->channels)
+        return kAudioResultNotInitialized;
+    int32_t index = int32_t(channelHandleIndex(handle));
+    if (index >= system->channelCount)
+        return kAudioResultInvalidHandle;
+    AudioEngineChannel* record = &system->channels[index];
+    uint32_t generation = channelHandleGeneration(handle);
+    if (generation != 0 && record->handle != handle) {
+        uint32_t distance =
+            channelGenerationDistance(record->handle & kChannelHandleGenerationMask, generation);
+        return distance < 2 ? kAudioResultInvalidHandle : kAudioResultChannelStolen;
+    }
+    *out = record;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineChannel::advanceGeneration(bool newPlay) {
+    uint32_t from = (newPlay ? handle : baseHandle) & kChannelHandleGenerationMask;
+    uint32_t generation = from >= kChannelGenerationCount ? 1 : from + 1;
+    handle = (handle & ~kChannelHandleGenerationMask) | generation;
+    if (newPlay)
+        baseHandle = handle;
+    return kAudioResultOk;
+}
+
+bool AudioEngineChannel::is3d() const {
+    return voices[0] && (voices[0]->mode & kSoundMode3d);
+}
+
+AudioEngineSound* AudioEngineChannel::currentSound() const {
+    return voices[0] ? voices[0]->sound : nullptr;
+}
+
+// ---- play life cycle ----
+
+AudioEngineResult AudioEngineChannel::startSound(AudioEngineSound* playing, bool startPaused, bool resetState,
+                                                 bool startSilent) {
+    if (!playing)
+        return kAudioResultInvalidParameter;
+    if (!voices[0])
+        return kAudioResultInvalidHandle;
+    if (resetState) {
+        moveToGroup(system->rootGroup, false, false);
+        speakerLayout = system->speakerLayout;
+        flags &= ~(kChannelFlagPaused | kChannelFlagMuted | kChannelFlagEffectivelyMuted |
+                   kChannelFlagVirtual | kChannelFlagSchedule3);
+        levelScale = 1.0f;
+        startClock = system->mixClockNow();
+        endClock = schedule3 = 0;
+        endDelay = 0;
+        minDistance = playing->minDistance;
+        maxDistance = playing->maxDistance;
+        coneOrientation[0] = coneOrientation[1] = 0.0f;
+        coneOrientation[2] = 1.0f;
+        distanceGain = coneGain = dopplerFactor = extraGain = 1.0f;
+        std::memset(occlusion, 0, sizeof occlusion);
+    }
+    for (int32_t i = 0; i < voiceCount; ++i) {
+        AudioEngineVoice* voice = voices[i];
+        if (!voice)
+            return kAudioResultInvalidHandle;
+        voice->index = i;
+        voice->owner = this;
+        voice->sound = playing;
+        voice->unit = nullptr;
+        voice->mode = playing->mode;
+        voice->loopStart = playing->loopStart;
+        voice->loopLength = playing->loopLength;
+        voice->loopCount = playing->loopCount;
+        voice->length = playing->lengthFrames;
+        voice->voiceFlags |= kVoiceFlagOwnedByRecord;
+        AudioEngineResult result = voice->setupForSound();
+        if (result != kAudioResultOk)
+            return result;
+    }
+    playing->stateFlags |= kSoundStateInUse;
+    flags |= kChannelFlagStartPending;
+    setPaused(true);
+    if (resetState) {
+        fadeLevel = fadeTarget = startSilent ? 0.0f : 1.0f;
+        applySoundSettings();
+        seek(0, kPositionUnitSamples);
+    }
+    AudioEngineResult result = forEachVoice([](AudioEngineVoice* voice, int32_t) {
+        AudioEngineResult started = voice->start();
+        voice->voiceFlags = (voice->voiceFlags & ~(kVoiceFlagStopped | kVoiceFlagInUse)) | kVoiceFlagStarted;
+        return started;
+    });
+    if (result != kAudioResultOk)
+        return result;
+    flags &= ~kChannelFlagEndDelayRunning;
+    ++playing->playCount;
+    if (resetState && (playing->mode & kSoundMode3d)) {
+        const float zero[3] = {0, 0, 0};
+        setPlacement(system->listeners[0].position, zero);
+    }
+    if (resetState && system->rootGroup && system->rootGroup->muted)
+        setMute((flags & kChannelFlagMuted) != 0);
+    return startPaused ? kAudioResultOk : setPaused(false);
+}
+
+AudioEngineResult AudioEngineChannel::startDsp(DspUnit* source, bool startPaused, bool resetState) {
+    if (!voices[0])
+        return kAudioResultInvalidHandle;
+    if (resetState) {
+        moveToGroup(system->rootGroup, false, false);
+        speakerLayout = system->speakerLayout;
+        flags &=
+            ~(kChannelFlagPaused | kChannelFlagMuted | kChannelFlagEffectivelyMuted | kChannelFlagVirtual);
+        minDistance = 1.0f;
+        maxDistance = kDefaultMaxDistance;
+    }
+    AudioEngineResult result = forEachVoice([&](AudioEngineVoice* voice, int32_t i) {
+        voice->index = i;
+        voice->owner = this;
+        voice->sound = nullptr;
+        voice->unit = source;
+        voice->mode = 72;
+        voice->voiceFlags |= kVoiceFlagOwnedByRecord;
+        return voice->setupForUnit(source);
+    });
+    if (result != kAudioResultOk)
+        return result;
+    flags |= kChannelFlagStartPending;
+    setPaused(true);
+    if (resetState) {
+        fadeLevel = fadeTarget = 1.0f;
+        applySoundSettings();
+    }
+    result = forEachVoice([](AudioEngineVoice* voice, int32_t) {
+        AudioEngineResult started = voice->start();
+        voice->voiceFlags = (voice->voiceFlags & ~(kVoiceFlagStopped | kVoiceFlagInUse)) | kVoiceFlagStarted;
+        return started;
+    });
+    if (result != kAudioResultOk)
+        return result;
+    return startPaused ? kAudioResultOk : setPaused(false);
+}
+
+AudioEngineResult AudioEngineChannel::stopInternal(uint32_t stopFlags) {
+    if (!voices[0])
+        return kAudioResultInvalidHandle;
+    if (voices[0]->voiceFlags & kVoiceFlagStopped)
+        return kAudioResultOk;
+    if ((stopFlags & kStopHonourEndDelay) && endDelay != 0) {
+        flags |= kChannelFlagEndDelayRunning;
+        return kAudioResultOk;
+    }
+    for (int32_t i = 0; i < voiceCount; ++i)
+        if (voices[i])
+            voices[i]->voiceFlags = (voices[i]->voiceFlags &
+                                     ~(kVoiceFlagClaimed | 0x10u | kVoiceFlagStarted | kVoiceFlagPaused)) |
+                                    kVoiceFlagStopped;
+    if (stopFlags & kStopDetachFromGroup)
+        moveToGroup(nullptr, false, false);
+    AudioEngineSound* played = voices[0]->sound;
+    AudioEngineResult result = kAudioResultOk;
+    for (int32_t i = 0; i < voiceCount; ++i)
+        if (voices[i]) {
+            AudioEngineResult stopped = voices[i]->stop();
+            if (stopped != kAudioResultOk && result == kAudioResultOk)
+                result = stopped;
+        }
+    if (played && --played->playCount <= 0) {
+        played->playCount = 0;
+        played->lastPlayedClock = system->mixClockNow();
+    }
+    if (stopFlags & kStopReturnToFreeList) {
+        startClock = endClock = schedule3 = 0;
+        returnToFreeList();
+        flags &= ~kChannelFlagEmulatedVoice;
+        audibilityKey = kAudioListKeyUnlinked;
+    }
+    flags &= ~(0x80u | kChannelFlagStartPending);
+    // The voices go back to their pools; the record forgets them.
+    for (int32_t i = 0; i < voiceCount; ++i)
+        if (AudioEngineVoice* voice = voices[i]) {
+            voice->sound = nullptr;
+            voice->unit = nullptr;
+            voice->owner = nullptr;
+            voice->voiceFlags &= ~kVoiceFlagOwnedByRecord;
+            if (voice->pool)
+                voice->pool->giveBack(voice);
+        }
+    if (audibilityKey == kAudioListKeyUnlinked) {
+        for (AudioEngineVoice*& voice : voices)
+            voice = nullptr;
+        voiceCount = 0;
+        if (stopFlags & kStopAdvanceGeneration)
+            advanceGeneration(false);
+    }
+    return result;
+}
+
+AudioEngineResult AudioEngineChannel::returnToFreeList() {
+    if (!system)
+        return kAudioResultInvalidParameter;
+    priorityNode.unlinkAndResetKey();
+    priorityNode.owner = this;
+    freeNode.unlink();
+    freeNode.owner = this;
+    freeNode.insertAfter(&system->freeChannels);
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineChannel::isPlaying(uint8_t* out) {
+    if (!out)
+        return kAudioResultInvalidParameter;
+    *out = 0;
+    if (!voices[0])
+        return kAudioResultInvalidHandle;
+    if (voices[0]->voiceFlags & kVoiceFlagStopped)
+        return kAudioResultOk;
+    for (int32_t i = 0; i < voiceCount; ++i) {
+        bool playing = false;
+        if (voices[i] && voices[i]->isPlaying(&playing) == kAudioResultOk && playing) {
+            *out = 1;
+            return kAudioResultOk;
+        }
+    }
+    if (endDelay != 0) {
+        flags |= kChannelFlagEndDelayRunning;
+        *out = 1;
+        return kAudioResultOk;
+    }
+    audibilityKey = kAudioListKeyUnlinked;
+    priorityNode.unlink();
+    priorityNode.owner = this;
+    priorityNode.key = kAudioListKeyUnlinked;
+    priorityNode.insertBefore(&system->priorityRing);
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineChannel::isEmulated(uint8_t* out) {
+    if (!out)
+        return kAudioResultInvalidParameter;
+    *out = 0;
+    if (!voices[0])
+        return kAudioResultInvalidHandle;
+    bool emulated = false;
+    voices[0]->isEmulated(&emulated);
+    *out = emulated ? 1 : 0;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineChannel::updateAudibility() {
+    if (flags & kChannelFlagStartPending)
+        return kAudioResultOk;
+    if (!system || !voices[0])
+        return kAudioResultInvalidHandle;
+    float audibility = 0.0f;
+    getAudibleGain(&audibility, true);
+    float direct =
+        (1.0f - occlusion[0]) * (1.0f - occlusion[4]) * (channelGroup ? channelGroup->directGain : 1.0f);
+    float reverbPath =
+        (1.0f - occlusion[1]) * (1.0f - occlusion[5]) * (channelGroup ? channelGroup->reverbGain : 1.0f);
+    bool emulated =
+        audibility <= system->emulationThreshold && (system->voiceFlags & kSystemFlagEmulateInaudible);
+    if (direct == 0.0f && reverbPath > 0.0f)
+        emulated = false;
+    setEmulated(emulated);
+    int64_t key = int64_t(priority) * 1001 + 1000 + int64_t(std::trunc(audibility * kAudibilityKeyScale));
+    uint32_t newKey = uint32_t(key);
+    if (newKey != audibilityKey || priorityNode.isAlone()) {
+        audibilityKey = newKey;
+        priorityNode.unlink();
+        priorityNode.owner = this;
+        priorityNode.insertSorted(system->priorityRing.next, &system->priorityRing, newKey);
+    }
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineChannel::setEmulated(bool emulated) {
+    if (!emulated) {
+        flags &= ~kChannelFlagVirtual;
+        return kAudioResultOk;
+    }
+    if (flags & kChannelFlagVirtual)
+        return kAudioResultOk;
+    if (!voices[0])
+        return kAudioResultInvalidHandle;
+    bool already = false;
+    voices[0]->isEmulated(&already);
+    flags |= kChannelFlagVirtual;
+    if (already || !system->voicePool)
+        return kAudioResultOk;
+    AudioEngineVoice* emulatedVoice = nullptr;
+    int32_t got = 0;
+    AudioEngineResult result = system->voicePool->claimVoices(&emulatedVoice, 1, &got, false);
+    if (result != kAudioResultOk)
+        return result;
+    return swapToVoices(&emulatedVoice, 1, true);
+}
+
+AudioEngineResult AudioEngineChannel::swapToVoices(AudioEngineVoice** newVoices, int32_t count,
+                                                   bool emulated) {
+    uint32_t savedPosition = 0;
+    voices[0]->tell(&savedPosition, kPositionUnitSamples);
+    bool wasPaused = (flags & kChannelFlagPaused) != 0;
+    bool pending = (flags & kChannelFlagStartPending) != 0;
+    AudioEngineSound* playing = voices[0]->sound;
+    DspUnit* source = voices[0]->unit;
+    AudioEngineChannelGroup* group = channelGroup;
+    uint32_t keptKey = audibilityKey;
+    stopInternal(kStopDetachFromGroup | kStopKeepMatrix);
+    audibilityKey = keptKey;
+    for (AudioEngineVoice*& voice : voices)
+        voice = nullptr;
+    voiceCount = count;
+    for (int32_t i = 0; i < count; ++i)
+        voices[i] = newVoices[i];
+    AudioEngineResult result = kAudioResultOk;
+    if (playing)
+        result = startSound(playing, true, false, false);
+    else if (source)
+        result = startDsp(source, true, false);
+    if (result != kAudioResultOk)
+        return result;
+    moveToGroup(group, true, false);
+    result = restartOnVoices(wasPaused, savedPosition);
+    if (emulated && pending)
+        flags |= kChannelFlagEmulatedVoice;
+    return result;
+}
+
+AudioEngineResult AudioEngineChannel::restartOnVoices(bool wasPaused, uint32_t savedPosition) {
+    setVolume(volume, false);
+    setFrequency(frequency);
+    if (levelMode == 1)
+        setSpeakerGains(speakerGains, true);
+    else
+        setPan(pan, true);
+    if (is3d())
+        setPlacement(position3d, velocity3d);
+    seek(savedPosition, kPositionUnitSamples);
+    setMute((flags & kChannelFlagMuted) != 0);
+    update(0);
+    flags &= ~kChannelFlagStartPending;
+    return setPaused(wasPaused);
+}
+
+AudioEngineResult AudioEngineChannel::moveToGroup(AudioEngineChannelGroup* group, bool applyLevels,
+                                                  bool forced) {
+    AudioEngineChannelGroup* oldGroup = channelGroup;
+    if (channelGroup) {
+        if (groupNode.isAlone())
+            return kAudioResultOk;
+        --channelGroup->channelCount;
+        groupNode.unlink();
+        groupNode.owner = this;
+    }
+    if (!group)
+        group = system->rootGroup;
+    channelGroup = group;
+    if (group) {
+        groupNode.insertAfter(&group->channels);
+        ++group->channelCount;
+    }
+    if (!voices[0])
+        return kAudioResultInvalidHandle;
+    if (!applyLevels)
+        return kAudioResultOk;
+    forEachVoice(
+        [&](AudioEngineVoice* voice, int32_t) { return voice->moveToGroup(oldGroup, group, forced); });
+    setMute((flags & kChannelFlagMuted) != 0);
+    setPaused((flags & kChannelFlagPaused) != 0);
+    setVolume(volume, true);
+    if (levelMode == 1)
+        setSpeakerGains(speakerGains, true);
+    else
+        setPan(pan, true);
+    return setFrequency(frequency);
+}
+
+AudioEngineResult AudioEngineChannel::update(uint32_t elapsedMs) {
+    if (!voices[0])
+        return kAudioResultInvalidHandle;
+    if (flags & kChannelFlagStartPending)
+        return kAudioResultOk;
+    if (flags & kChannelFlagEndDelayRunning)
+        endDelay = endDelay > elapsedMs ? endDelay - elapsedMs : 0;
+    AudioEngineResult result = compute3d();
+    if (result != kAudioResultOk)
+        return result;
+    result = forEachVoice([](AudioEngineVoice* voice, int32_t) { return voice->update3d(); });
+    if (result != kAudioResultOk)
+        return result;
+    if (voices[0]->voiceFlags & kVoiceFlagStopped)
+        return kAudioResultOk;
+    result = forEachVoice([&](AudioEngineVoice* voice, int32_t) { return voice->update(elapsedMs); });
+    if (result != kAudioResultOk)
+        return result;
+    if ((flags & kChannelFlag3dChanged) || system->listenerChanged)
+        if (updateAudibility() == kAudioResultOk)
+            flags &= ~kChannelFlag3dChanged;
+    return kAudioResultOk;
+}
+
+// ---- mixing properties ----
+
+AudioEngineResult AudioEngineChannel::setVolume(float value, bool force) {
+    value = channelClamp(value, 0.0f, kMaxVolume);
+    bool changed = value != volume;
+    volume = value;
+    if (!voices[0])
+        return kAudioResultInvalidHandle;
+    float sent = (flags & kChannelFlagEffectivelyMuted) ? 0.0f : value;
+    AudioEngineResult result =
+        forEachVoice([&](AudioEngineVoice* voice, int32_t) { return voice->setVolume(sent); });
+    if (changed || force)
+        return updateAudibility();
+    return result;
+}
+
+AudioEngineResult AudioEngineChannel::setMute(bool value) {
+    if (value)
+        flags |= kChannelFlagMuted;
+    else
+        flags &= ~kChannelFlagMuted;
+    if (!voices[0])
+        return kAudioResultInvalidHandle;
+    bool effective = value || (channelGroup && channelGroup->effectivelyMuted());
+    if (effective) {
+        flags |= kChannelFlagEffectivelyMuted;
+        AudioEngineResult result =
+            forEachVoice([](AudioEngineVoice* voice, int32_t) { return voice->setVolume(0.0f); });
+        AudioEngineResult audible = updateAudibility();
+        return result != kAudioResultOk ? result : audible;
+    }
+    flags &= ~kChannelFlagEffectivelyMuted;
+    return setVolume(volume, false);
+}
+
+AudioEngineResult AudioEngineChannel::setPaused(bool value) {
+    if (value)
+        flags |= kChannelFlagPaused;
+    else
+        flags &= ~kChannelFlagPaused;
+    if (!voices[0])
+        return kAudioResultInvalidHandle;
+    if (!value && (flags & kChannelFlagStartPending)) {
+        flags &= ~(kChannelFlagStartPending | kChannelFlagPaused);
+        updateAudibility();
+        if (is3d())
+            update(0);
+    }
+    bool effective = value || (channelGroup && channelGroup->effectivelyPaused());
+    return forEachVoice([&](AudioEngineVoice* voice, int32_t) {
+        if (effective)
+            voice->voiceFlags |= kVoiceFlagPaused;
+        else
+            voice->voiceFlags &= ~kVoiceFlagPaused;
+        return voice->setPaused(effective);
+    });
+}
+
+AudioEngineResult AudioEngineChannel::setFrequency(float value) {
+    if (!voices[0])
+        return kAudioResultInvalidHandle;
+    value = channelClamp(value, voices[0]->minFrequency, voices[0]->maxFrequency);
+    frequency = value;
+    return forEachVoice([&](AudioEngineVoice* voice, int32_t) { return voice->setFrequency(value); });
+}
+
+AudioEngineResult AudioEngineChannel::setPan(float value, bool apply) {
+    pan = channelClamp(value, -1.0f, 1.0f);
+    levelMode = 0;
+    if (!voices[0] || !apply || (voices[0]->mode & kSoundMode3d))
+        return voices[0] ? kAudioResultOk : kAudioResultInvalidHandle;
+    bool split = voiceCount == 2;
+    return forEachVoice([&](AudioEngineVoice* voice, int32_t i) {
+        return voice->setPan(split ? (i % 2 == 0 ? -1.0f : 1.0f) : pan, true);
+    });
+}
+
+AudioEngineResult AudioEngineChannel::setSpeakerGains(const float* levels, bool apply) {
+    for (int32_t i = 0; i < 8; ++i)
+        speakerGains[i] = channelClamp(levels[i], 0.0f, kMaxLevel);
+    levelMode = 1;
+    if (!voices[0])
+        return kAudioResultInvalidHandle;
+    if ((voices[0]->mode & kSoundMode3d) || !apply)
+        return kAudioResultOk;
+    return forEachVoice(
+        [&](AudioEngineVoice* voice, int32_t) { return voice->setSpeakerGains(speakerGains); });
+}
+
+AudioEngineResult AudioEngineChannel::seek(uint32_t position, uint32_t unit) {
+    if (!voices[0])
+        return kAudioResultInvalidHandle;
+    if (AudioEngineSound* playing = voices[0]->sound) {
+        uint32_t frames = 0;
+        AudioEngineResult result = playing->toFrames(position, unit, &frames);
+        if (result != kAudioResultOk)
+            return result;
+        if (frames >= playing->lengthFrames)
+            return kAudioResultPositionOutOfRange;
+    }
+    return forEachVoice([&](AudioEngineVoice* voice, int32_t) {
+        AudioEngineResult result = voice->seek(position, unit);
+        return result == kAudioResultPositionOutOfRange ? kAudioResultOk : result;
+    });
+}
+
+AudioEngineResult AudioEngineChannel::setMode(uint32_t newMode) {
+    if (!voices[0])
+        return kAudioResultInvalidHandle;
+    uint32_t oldMode = voices[0]->mode;
+    if (newMode & kSoundMode3d)
+        newMode &= ~kSoundMode2d;
+    else if (newMode & kSoundMode2d)
+        newMode &= ~kSoundMode3d;
+    uint32_t merged = (oldMode & ~(kSoundMode2d | kSoundMode3d | kSoundModeLoopOff | kSoundModeLoopNormal |
+                                   kSoundModeHeadRelative | kSoundModeAttenuationBits)) |
+                      newMode;
+    if (!(merged & (kSoundMode2d | kSoundMode3d)))
+        merged |= oldMode & (kSoundMode2d | kSoundMode3d);
+    AudioEngineResult result =
+        forEachVoice([&](AudioEngineVoice* voice, int32_t) { return voice->setMode(merged); });
+    if (result != kAudioResultOk)
+        return result;
+    if ((merged & kSoundMode2d) && !(oldMode & kSoundMode2d)) {
+        distanceGain = coneGain = 1.0f;
+        setVolume(volume, true);
+        setPan(pan, true);
+    } else if ((merged & kSoundMode3d) && !(oldMode & kSoundMode3d)) {
+        flags |= kChannelFlag3dChanged;
+        update(0);
+        setVolume(volume, true);
+    }
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineChannel::setPriority(int32_t value) {
+    if (uint32_t(value) > 256u)
+        return kAudioResultInvalidParameter;
+    priority = value;
+    return updateAudibility();
+}
+
+AudioEngineResult AudioEngineChannel::applySoundSettings() {
+    if (!voices[0])
+        return kAudioResultInvalidHandle;
+    float defaultFrequencyValue, defaultVolumeValue, defaultPanValue;
+    int32_t defaultPriorityValue;
+    uint32_t mask = 0;
+    int32_t mixChannels = 1;
+    if (AudioEngineSound* playing = voices[0]->sound) {
+        defaultFrequencyValue = playing->defaultFrequency;
+        defaultVolumeValue = playing->defaultVolume;
+        defaultPanValue = playing->defaultPan;
+        defaultPriorityValue = playing->defaultPriority;
+        mask = playing->speakerMask;
+        mixChannels = voiceCount <= 1 ? playing->channels : voiceCount;
+    } else if (DspUnit* source = voices[0]->unit) {
+        source->getPlaybackDefaults(&defaultFrequencyValue, &defaultVolumeValue, &defaultPanValue,
+                                    &defaultPriorityValue);
+    } else {
+        return kAudioResultNotFound;
+    }
+    priority = defaultPriorityValue;
+    std::memset(occlusion, 0, sizeof occlusion);
+    setFrequency(defaultFrequencyValue);
+    setVolume(defaultVolumeValue, false);
+    if (!mask)
+        return setPan(defaultPanValue, true);
+    float levels[8] = {};
+    int32_t next = 0;
+    for (int32_t i = 0; i < mixChannels && i < 20 && next < 8; ++i)
+        if (mask & (1u << i))
+            levels[next++] = 1.0f;
+    return setSpeakerGains(levels, true);
+}
+
+// ---- 3D ----
+
+AudioEngineResult AudioEngineChannel::setPlacement(const float* position, const float* velocity) {
+    if (!voices[0])
+        return kAudioResultInvalidHandle;
+    if (!is3d())
+        return kAudioResultNeeds3d;
+    if (position && std::memcmp(position, position3d, sizeof position3d) != 0) {
+        std::memcpy(position3d, position, sizeof position3d);
+        flags |= kChannelFlag3dChanged;
+    }
+    if (velocity && std::memcmp(velocity, velocity3d, sizeof velocity3d) != 0) {
+        std::memcpy(velocity3d, velocity, sizeof velocity3d);
+        flags |= kChannelFlag3dChanged;
+    }
+    return forEachVoice([](AudioEngineVoice* voice, int32_t) { return voice->refreshPlacement(); });
+}
+
+AudioEngineResult AudioEngineChannel::compute3d() {
+    float gain = 1.0f, cone = 1.0f, doppler = 1.0f;
+    for (int32_t i = 0; i < voiceCount; ++i) {
+        AudioEngineVoice* voice = voices[i];
+        if (!voice || (voice->mode & kSoundMode2d) || !(voice->mode & kSoundMode3d))
+            continue;
+        const int32_t listeners = system->listenerCount;
+        float nearest = kNearestDistanceStart;
+        for (int32_t j = 0; j < listeners; ++j) {
+            const AudioListener& listener = system->listeners[j];
+            if (!(flags & kChannelFlag3dChanged) && !listener.moved && !listener.turned)
+                return kAudioResultOk;
+            float dopplerScale = system->dopplerScale * dopplerAmount;
+            bool headRelative = (voice->mode & kSoundModeHeadRelative) != 0;
+            float r[3];
+            for (int32_t k = 0; k < 3; ++k)
+                r[k] = headRelative ? position3d[k] : position3d[k] - listener.position[k];
+            if (system->distanceFlags & kDistanceFlagFlipZ)
+                r[2] = -r[2];
+            float dist = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+            if (!(dist < nearest))
+                continue;
+            nearest = dist;
+            distance = dist;
+            uint32_t kind = voice->mode & kSoundModeAttenuationBits;
+            if (system->attenuationCallback)
+                gain = system->attenuationCallback(this, handle, dist);
+            else
+                gain =
+                    audioDistanceAttenuation(dist, minDistance, maxDistance, kind, system->attenuationScale);
+            gain = channelClamp(gain, 0.0f, 1.0f);
+            if (coneOutsideAngle < kFullConeAngle || coneInsideAngle < kFullConeAngle) {
+                float angle = 0.0f;
+                if (distance > 0.0f) {
+                    float orientationZ = (system->distanceFlags & kDistanceFlagFlipZ) ? -coneOrientation[2]
+                                                                                      : coneOrientation[2];
+                    float cosine =
+                        -(r[0] * coneOrientation[0] + r[1] * coneOrientation[1] + r[2] * orientationZ) / dist;
+                    angle = 2.0f * std::acos(channelClamp(cosine, -1.0f, 1.0f)) * 57.29578f;
+                }
+                if (angle < coneInsideAngle) {
+                    cone = 1.0f;
+                } else if (angle < coneOutsideAngle) {
+                    float t = (angle - coneInsideAngle) / (coneOutsideAngle - coneInsideAngle);
+                    cone = t * coneOutsideVolume + (1.0f - t);
+                } else {
+                    cone = coneOutsideVolume;
+                }
+            }
+            if (dopplerScale > 0.0f && listeners == 1) {
+                float v[3], length = 0.0f, dot = 0.0f;
+                for (int32_t k = 0; k < 3; ++k) {
+                    v[k] = headRelative ? velocity3d[k] : velocity3d[k] - listener.velocity[k];
+                    length += r[k] * r[k];
+                    dot += r[k] * v[k];
+                }
+                length = std::sqrt(length);
+                float radial = length > 0.0f ? dot / length : 0.0f;
+                float speed = system->distanceUnit * kSpeedOfSound;
+                doppler = (speed - radial * dopplerScale) / speed;
+            }
+            if (doppler < kMinDopplerFactor)
+                doppler = kMinDopplerFactor;
+        }
+    }
+    distanceGain = gain;
+    coneGain = cone;
+    dopplerFactor = doppler;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineChannel::getAudibleGain(float* out, bool includeFade) const {
+    if (!out)
+        return kAudioResultInvalidParameter;
+    if (!voices[0])
+        return kAudioResultInvalidHandle;
+    if (flags & kChannelFlagMuted) {
+        *out = 0.0f;
+        return kAudioResultOk;
+    }
+    float fade = includeFade ? fadeLevel : 1.0f;
+    float groupVolume = channelGroup ? channelGroup->effectiveVolume : 1.0f;
+    float groupDirect = channelGroup ? channelGroup->directGain : 1.0f;
+    if (!is3d()) {
+        *out = fade * volume * groupVolume;
+        return kAudioResultOk;
+    }
+    float p = positionalShare, c = 1.0f - p;
+    *out = groupVolume * extraGain * fade * volume * (c + p * distanceGain) * (c + p * coneGain) *
+           (c + p * (1.0f - occlusion[0])) * (c + p * (1.0f - occlusion[4])) * (c + p * groupDirect);
+    return kAudioResultOk;
+}
+
+// ---- entry points ----
+
+AudioEngineResult AudioEngineChannel::stop(AudioEngineChannelHandle handle) {
+    return channelEntry(handle, [](AudioEngineChannel* channel) { return channel->stopInternal(kStopFull); });
+}
+
+AudioEngineResult AudioEngineChannel::setPaused(AudioEngineChannelHandle handle, bool paused) {
+    return channelEntry(handle, [&](AudioEngineChannel* channel) { return channel->setPaused(paused); });
+}
+
+AudioEngineResult AudioEngineChannel::getPaused(AudioEngineChannelHandle handle, uint8_t* out) {
+    if (out)
+        *out = 0;
+    return channelEntry(handle, [&](AudioEngineChannel* channel) {
+        if (!out)
+            return kAudioResultInvalidParameter;
+        if (!channel->voices[0])
+            return kAudioResultInvalidHandle;
+        *out = (channel->flags & kChannelFlagPaused) ? 1 : 0;
+        return kAudioResultOk;
+    });
+}
+
+AudioEngineResult AudioEngineChannel::setVolume(AudioEngineChannelHandle handle, float value) {
+    return channelEntry(handle,
+                        [&](AudioEngineChannel* channel) { return channel->setVolume(value, false); });
+}
+
+AudioEngineResult AudioEngineChannel::getVolume(AudioEngineChannelHandle handle, float* out) {
+    return channelEntry(handle, [&](AudioEngineChannel* channel) {
+        if (!out)
+            return kAudioResultInvalidParameter;
+        if (!channel->voices[0])
+            return kAudioResultInvalidHandle;
+        *out = channel->volume;
+        return kAudioResultOk;
+    });
+}
+
+AudioEngineResult AudioEngineChannel::setFrequency(AudioEngineChannelHandle handle, float value) {
+    return channelEntry(handle, [&](AudioEngineChannel* channel) { return channel->setFrequency(value); });
+}
+
+AudioEngineResult AudioEngineChannel::getFrequency(AudioEngineChannelHandle handle, float* out) {
+    return channelEntry(handle, [&](AudioEngineChannel* channel) {
+        if (!out)
+            return kAudioResultInvalidParameter;
+        if (!channel->voices[0])
+            return kAudioResultInvalidHandle;
+        *out = channel->frequency;
+        return kAudioResultOk;
+    });
+}
+
+AudioEngineResult AudioEngineChannel::setPan(AudioEngineChannelHandle handle, float value) {
+    return channelEntry(handle, [&](AudioEngineChannel* channel) { return channel->setPan(value, true); });
+}
+
+AudioEngineResult AudioEngineChannel::setSpeakerGains(AudioEngineChannelHandle handle, const float* gains) {
+    return channelEntry(handle, [&](AudioEngineChannel* channel) {
+        return gains ? channel->setSpeakerGains(gains, true) : kAudioResultInvalidParameter;
+    });
+}
+
+AudioEngineResult AudioEngineChannel::setOutputRow(AudioEngineChannelHandle handle, int32_t speaker,
+                                                   const float* levels, int32_t count) {
+    return channelEntry(handle, [&](AudioEngineChannel* channel) {
+        if (!channel->voices[0])
+            return kAudioResultInvalidHandle;
+        if (!levels)
+            return kAudioResultInvalidParameter;
+        if (count > channel->system->maxSourceChannels)
+            return kAudioResultTooManyChannels;
+        if (speaker < 0 || speaker >= channel->system->outputChannels)
+            return kAudioResultInvalidParameter;
+        float clamped[kDspMaxChannels] = {};
+        for (int32_t i = 0; i < count && i < kDspMaxChannels; ++i)
+            clamped[i] = channelClamp(levels[i], 0.0f, kMaxVolume);
+        channel->levelMode = 2;
+        if (channel->is3d())
+            return kAudioResultOk;
+        return channel->forEachVoice(
+            [&](AudioEngineVoice* voice, int32_t) { return voice->setOutputRow(speaker, clamped, count); });
+    });
+}
+
+AudioEngineResult AudioEngineChannel::setSchedule(AudioEngineChannelHandle handle, int32_t kind,
+                                                  uint32_t high, uint32_t low) {
+    return channelEntry(handle, [&](AudioEngineChannel* channel) {
+        uint64_t clock = uint64_t(high) << 32 | low;
+        switch (kind) {
+        case 0:
+            channel->endDelay = high;
+            return kAudioResultOk;
+        case 1:
+            channel->startClock = clock;
+            return kAudioResultOk;
+        case 2:
+            channel->endClock = clock;
+            return kAudioResultOk;
+        case 3:
+            channel->schedule3 = clock;
+            channel->flags |= kChannelFlagSchedule3;
+            return kAudioResultOk;
+        default:
+            return kAudioResultInvalidParameter;
+        }
+    });
+}
+
+AudioEngineResult AudioEngineChannel::getSchedule(AudioEngineChannelHandle handle, int32_t kind,
+                                                  uint32_t* high, uint32_t* low) {
+    if (high)
+        *high = 0;
+    if (low)
+        *low = 0;
+    return channelEntry(handle, [&](AudioEngineChannel* channel) {
+        uint64_t clock = 0;
+        switch (kind) {
+        case 0:
+            if (high)
+                *high = channel->endDelay;
+            return kAudioResultOk;
+        case 1:
+            clock = channel->startClock;
+            break;
+        case 2:
+            clock = channel->endClock;
+            break;
+        case 3:
+            clock = channel->schedule3;
+            break;
+        default:
+            return kAudioResultInvalidParameter;
+        }
+        if (high)
+            *high = uint32_t(clock >> 32);
+        if (low)
+            *low = uint32_t(clock);
+        return kAudioResultOk;
+    });
+}
+
+AudioEngineResult AudioEngineChannel::setMute(AudioEngineChannelHandle handle, bool muted) {
+    return channelEntry(handle, [&](AudioEngineChannel* channel) { return channel->setMute(muted); });
+}
+
+AudioEngineResult AudioEngineChannel::setPriority(AudioEngineChannelHandle handle, int32_t value) {
+    return channelEntry(handle, [&](AudioEngineChannel* channel) { return channel->setPriority(value); });
+}
+
+AudioEngineResult AudioEngineChannel::seek(AudioEngineChannelHandle handle, uint32_t position,
+                                           uint32_t unit) {
+    return channelEntry(handle, [&](AudioEngineChannel* channel) { return channel->seek(position, unit); });
+}
+
+AudioEngineResult AudioEngineChannel::tell(AudioEngineChannelHandle handle, uint32_t* out, uint32_t unit) {
+    if (out)
+        *out = 0;
+    return channelEntry(handle, [&](AudioEngineChannel* channel) {
+        if (!out)
+            return kAudioResultInvalidParameter;
+        if (!channel->voices[0])
+            return kAudioResultInvalidHandle;
+        return channel->voices[0]->tell(out, unit);
+    });
+}
+
+AudioEngineResult AudioEngineChannel::assignGroup(AudioEngineChannelHandle handle,
+                                                  AudioEngineChannelGroup* group) {
+    return channelEntry(
+        handle, [&](AudioEngineChannel* channel) { return channel->moveToGroup(group, true, false); });
+}
+
+AudioEngineResult AudioEngineChannel::setPlacement(AudioEngineChannelHandle handle, const float* position,
+                                                   const float* velocity) {
+    return channelEntry(
+        handle, [&](AudioEngineChannel* channel) { return channel->setPlacement(position, velocity); });
+}
+
+AudioEngineResult AudioEngineChannel::setDistanceRange(AudioEngineChannelHandle handle, float minimum,
+                                                       float maximum) {
+    return channelEntry(handle, [&](AudioEngineChannel* channel) {
+        if (!channel->voices[0])
+            return kAudioResultInvalidHandle;
+        if (!channel->is3d())
+            return kAudioResultNeeds3d;
+        if (minimum < 0.0f || maximum < 0.0f || minimum > maximum)
+            return kAudioResultInvalidParameter;
+        channel->minDistance = minimum;
+        channel->maxDistance = maximum;
+        channel->flags |= kChannelFlag3dChanged;
+        channel->update(0);
+        return channel->setVolume(channel->volume, false);
+    });
+}
+
+AudioEngineResult AudioEngineChannel::setConeShape(AudioEngineChannelHandle handle, float inside,
+                                                   float outside, float outsideVolume) {
+    return channelEntry(handle, [&](AudioEngineChannel* channel) {
+        if (!channel->voices[0])
+            return kAudioResultInvalidHandle;
+        if (!channel->is3d())
+            return kAudioResultNeeds3d;
+        if (inside > outside)
+            return kAudioResultInvalidParameter;
+        channel->coneInsideAngle = inside;
+        channel->coneOutsideAngle = outside;
+        channel->coneOutsideVolume = channelClamp(outsideVolume, 0.0f, kMaxVolume);
+        channel->flags |= kChannelFlag3dChanged;
+        return kAudioResultOk;
+    });
+}
+
+AudioEngineResult AudioEngineChannel::setConeAxis(AudioEngineChannelHandle handle, const float* orientation) {
+    return channelEntry(handle, [&](AudioEngineChannel* channel) {
+        if (!channel->voices[0])
+            return kAudioResultInvalidHandle;
+        if (!channel->is3d())
+            return kAudioResultNeeds3d;
+        if (!orientation)
+            return kAudioResultInvalidParameter;
+        std::memcpy(channel->coneOrientation, orientation, sizeof channel->coneOrientation);
+        channel->flags |= kChannelFlag3dChanged;
+        return kAudioResultOk;
+    });
+}
+
+AudioEngineResult AudioEngineChannel::setSpreadAngle(AudioEngineChannelHandle handle, float angle) {
+    return channelEntry(handle, [&](AudioEngineChannel* channel) {
+        if (!channel->voices[0])
+            return kAudioResultInvalidHandle;
+        if (!channel->is3d())
+            return kAudioResultNeeds3d;
+        if (angle < 0.0f || angle > kFullConeAngle)
+            return kAudioResultInvalidParameter;
+        channel->spread = angle;
+        return kAudioResultOk;
+    });
+}
+
+AudioEngineResult AudioEngineChannel::setPositionalShare(AudioEngineChannelHandle handle, float level) {
+    return channelEntry(handle, [&](AudioEngineChannel* channel) {
+        if (!channel->voices[0])
+            return kAudioResultInvalidHandle;
+        if (!channel->is3d())
+            return kAudioResultNeeds3d;
+        if (level < 0.0f || level > 1.0f)
+            return kAudioResultInvalidParameter;
+        channel->positionalShare = level;
+        channel->flags |= kChannelFlag3dChanged;
+        return kAudioResultOk;
+    });
+}
+
+AudioEngineResult AudioEngineChannel::setDopplerAmount(AudioEngineChannelHandle handle, float level) {
+    return channelEntry(handle, [&](AudioEngineChannel* channel) {
+        if (!channel->voices[0])
+            return kAudioResultInvalidHandle;
+        if (!channel->is3d())
+            return kAudioResultNeeds3d;
+        if (level < 0.0f || level > kMaxLevel)
+            return kAudioResultInvalidParameter;
+        channel->dopplerAmount = level;
+        return kAudioResultOk;
+    });
+}
+
+AudioEngineResult AudioEngineChannel::isPlaying(AudioEngineChannelHandle handle, uint8_t* out) {
+    if (out)
+        *out = 0;
+    return channelEntry(handle, [&](AudioEngineChannel* channel) { return channel->isPlaying(out); });
+}
+
+AudioEngineResult AudioEngineChannel::isEmulated(AudioEngineChannelHandle handle, uint8_t* out) {
+    if (out)
+        *out = 0;
+    return channelEntry(handle, [&](AudioEngineChannel* channel) { return channel->isEmulated(out); });
+}
+
+AudioEngineResult AudioEngineChannel::getCurrentSound(AudioEngineChannelHandle handle,
+                                                      AudioEngineSound** out) {
+    if (out)
+        *out = nullptr;
+    return channelEntry(handle, [&](AudioEngineChannel* channel) {
+        if (!out)
+            return kAudioResultInvalidParameter;
+        if (!channel->voices[0])
+            return kAudioResultInvalidHandle;
+        *out = channel->voices[0]->sound;
+        return kAudioResultOk;
+    });
+}
+
+AudioEngineResult AudioEngineChannel::setMode(AudioEngineChannelHandle handle, uint32_t mode) {
+    return channelEntry(handle, [&](AudioEngineChannel* channel) { return channel->setMode(mode); });
+}
+
+AudioEngineResult AudioEngineChannel::getMode(AudioEngineChannelHandle handle, uint32_t* out) {
+    if (out)
+        *out = 0;
+    return channelEntry(handle, [&](AudioEngineChannel* channel) {
+        if (!out)
+            return kAudioResultInvalidParameter;
+        if (!channel->voices[0])
+            return kAudioResultInvalidHandle;
+        *out = channel->voices[0]->mode;
+        return kAudioResultOk;
+    });
+}
+
+AudioEngineResult AudioEngineChannel::setUserData(AudioEngineChannelHandle handle, uint32_t value) {
+    return channelEntry(handle, [&](AudioEngineChannel* channel) {
+        channel->userData = value;
+        return kAudioResultOk;
+    });
+}
+
+AudioEngineResult AudioEngineChannel::getUserData(AudioEngineChannelHandle handle, uint32_t* out) {
+    if (out)
+        *out = 0;
+    return channelEntry(handle, [&](AudioEngineChannel* channel) {
+        if (!out)
+            return kAudioResultInvalidParameter;
+        *out = channel->userData;
+        return kAudioResultOk;
+    });
+}
+
+} // namespace vireo

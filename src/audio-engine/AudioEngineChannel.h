@@ -1,0 +1,184 @@
+#pragma once
+// A channel record of a system's fixed channel table. A play of a sound or DSP unit takes one record,
+// drives up to 16 voices through it and ends when they stop or the host stops it. The public handle
+// names one play of one record: its generation advances at each start and each end of play, so a stale
+// handle is told apart from one whose record a later play reused.
+
+#include "audio-engine/AudioEngineListNode.h"
+#include "audio-engine/AudioEngineTypes.h"
+
+#include <cstdint>
+
+namespace vireo {
+
+class AudioEngineChannelGroup;
+class AudioEngineSound;
+class AudioEngineSystem;
+class AudioEngineVoice;
+class DspUnit;
+
+// Record flags.
+constexpr uint32_t kChannelFlagPaused = 0x1;
+constexpr uint32_t kChannelFlagMuted = 0x2;
+// Set when the record went to an emulated voice while its start was pending (or took one at launch).
+constexpr uint32_t kChannelFlagEmulatedVoice = 0x4;
+constexpr uint32_t kChannelFlagEffectivelyMuted = 0x8;
+constexpr uint32_t kChannelFlag3dChanged = 0x10;
+constexpr uint32_t kChannelFlagVirtual = 0x40;
+constexpr uint32_t kChannelFlagStartPending = 0x100;
+constexpr uint32_t kChannelFlagSchedule3 = 0x200;
+constexpr uint32_t kChannelFlagEndDelayRunning = 0x400;
+
+// Stop flags of stopInternal.
+constexpr uint32_t kStopAdvanceGeneration = 0x1;
+constexpr uint32_t kStopReturnToFreeList = 0x2;
+constexpr uint32_t kStopClearMarkers = 0x4;
+constexpr uint32_t kStopDetachFromGroup = 0x10;
+constexpr uint32_t kStopHonourEndDelay = 0x20;
+constexpr uint32_t kStopFlushMarkers = 0x40;
+constexpr uint32_t kStopKeepMatrix = 0x80;
+// The host's stop: 0x1, 0x2, 0x4, 0x8, 0x10 and 0x40.
+constexpr uint32_t kStopFull = 0x5F;
+
+constexpr int32_t kChannelMaxVoices = 16;
+constexpr float kAudibilityKeyScale = -1000.0f;
+constexpr float kFullConeAngle = 360.0f;
+constexpr float kSpeedOfSound = 340.0f;
+constexpr float kMinDopplerFactor = 0.01f;
+constexpr float kNearestDistanceStart = 1.0e30f;
+
+class AudioEngineChannel {
+public:
+    AudioEngineChannel();
+    AudioEngineChannel(const AudioEngineChannel&) = delete;
+    AudioEngineChannel& operator=(const AudioEngineChannel&) = delete;
+
+    // 37 null out; 36 unknown system, index out of range or ended play; 79 no channel table; 11 a record a
+    // later play reused.
+    static AudioEngineResult validateHandle(AudioEngineChannelHandle handle, AudioEngineChannel** out);
+
+    // ---- entry points ----
+    static AudioEngineResult stop(AudioEngineChannelHandle handle);
+    static AudioEngineResult setPaused(AudioEngineChannelHandle handle, bool paused);
+    static AudioEngineResult getPaused(AudioEngineChannelHandle handle, uint8_t* out);
+    static AudioEngineResult setVolume(AudioEngineChannelHandle handle, float volume);
+    static AudioEngineResult getVolume(AudioEngineChannelHandle handle, float* out);
+    static AudioEngineResult setFrequency(AudioEngineChannelHandle handle, float frequency);
+    static AudioEngineResult getFrequency(AudioEngineChannelHandle handle, float* out);
+    static AudioEngineResult setPan(AudioEngineChannelHandle handle, float pan);
+    static AudioEngineResult setSpeakerGains(AudioEngineChannelHandle handle, const float* gains);
+    static AudioEngineResult setOutputRow(AudioEngineChannelHandle handle, int32_t speaker,
+                                          const float* levels, int32_t count);
+    static AudioEngineResult setSchedule(AudioEngineChannelHandle handle, int32_t kind, uint32_t high,
+                                         uint32_t low);
+    static AudioEngineResult getSchedule(AudioEngineChannelHandle handle, int32_t kind, uint32_t* high,
+                                         uint32_t* low);
+    static AudioEngineResult setMute(AudioEngineChannelHandle handle, bool muted);
+    static AudioEngineResult setPriority(AudioEngineChannelHandle handle, int32_t priority);
+    static AudioEngineResult seek(AudioEngineChannelHandle handle, uint32_t position, uint32_t unit);
+    static AudioEngineResult tell(AudioEngineChannelHandle handle, uint32_t* out, uint32_t unit);
+    static AudioEngineResult assignGroup(AudioEngineChannelHandle handle, AudioEngineChannelGroup* group);
+    static AudioEngineResult setPlacement(AudioEngineChannelHandle handle, const float* position,
+                                          const float* velocity);
+    static AudioEngineResult setDistanceRange(AudioEngineChannelHandle handle, float minimum, float maximum);
+    static AudioEngineResult setConeShape(AudioEngineChannelHandle handle, float inside, float outside,
+                                          float outsideVolume);
+    static AudioEngineResult setConeAxis(AudioEngineChannelHandle handle, const float* orientation);
+    static AudioEngineResult setSpreadAngle(AudioEngineChannelHandle handle, float angle);
+    static AudioEngineResult setPositionalShare(AudioEngineChannelHandle handle, float level);
+    static AudioEngineResult setDopplerAmount(AudioEngineChannelHandle handle, float level);
+    static AudioEngineResult isPlaying(AudioEngineChannelHandle handle, uint8_t* out);
+    static AudioEngineResult isEmulated(AudioEngineChannelHandle handle, uint8_t* out);
+    static AudioEngineResult getCurrentSound(AudioEngineChannelHandle handle, AudioEngineSound** out);
+    static AudioEngineResult setMode(AudioEngineChannelHandle handle, uint32_t mode);
+    static AudioEngineResult getMode(AudioEngineChannelHandle handle, uint32_t* out);
+    static AudioEngineResult setUserData(AudioEngineChannelHandle handle, uint32_t value);
+    static AudioEngineResult getUserData(AudioEngineChannelHandle handle, uint32_t* out);
+
+    // ---- record operations ----
+    AudioEngineResult advanceGeneration(bool newPlay);
+    AudioEngineResult startSound(AudioEngineSound* playing, bool startPaused, bool resetState,
+                                 bool startSilent);
+    AudioEngineResult startDsp(DspUnit* source, bool startPaused, bool resetState);
+    AudioEngineResult stopInternal(uint32_t stopFlags);
+    AudioEngineResult isPlaying(uint8_t* out);
+    AudioEngineResult isEmulated(uint8_t* out);
+    AudioEngineResult updateAudibility();
+    AudioEngineResult setEmulated(bool emulated);
+    AudioEngineResult moveToGroup(AudioEngineChannelGroup* group, bool applyLevels, bool forced);
+    AudioEngineResult update(uint32_t elapsedMs);
+    AudioEngineResult returnToFreeList();
+    AudioEngineResult setVolume(float value, bool force);
+    AudioEngineResult setMute(bool value);
+    AudioEngineResult setPaused(bool value);
+    AudioEngineResult setFrequency(float value);
+    AudioEngineResult setPan(float value, bool apply);
+    AudioEngineResult setSpeakerGains(const float* levels, bool apply);
+    AudioEngineResult setPlacement(const float* position, const float* velocity);
+    AudioEngineResult seek(uint32_t position, uint32_t unit);
+    AudioEngineResult setMode(uint32_t mode);
+    AudioEngineResult setPriority(int32_t value);
+    AudioEngineResult applySoundSettings();
+    AudioEngineResult compute3d();
+    AudioEngineResult getAudibleGain(float* out, bool includeFade) const;
+    // Moves the record's play onto the given voices (restarting it there paused, as it was).
+    AudioEngineResult swapToVoices(AudioEngineVoice** newVoices, int32_t count, bool emulated);
+    bool hasVoice() const { return voices[0] != nullptr; }
+    bool is3d() const;
+    AudioEngineSound* currentSound() const;
+
+    AudioEngineListNode freeNode;
+    AudioEngineListNode priorityNode;
+    int32_t index = 0;
+    uint32_t userData = 0;
+    uint32_t baseHandle = 0;
+    AudioEngineSystem* system = nullptr;
+    int32_t voiceCount = 0;
+    AudioEngineVoice* voices[kChannelMaxVoices] = {};
+    uint32_t handle = 0;
+    uint32_t flags = 0;
+    int32_t levelMode = 0;
+    int32_t priority = kDefaultPriority;
+    uint32_t audibilityKey = kAudioListKeyUnlinked;
+    AudioEngineChannelGroup* channelGroup = nullptr;
+    AudioEngineListNode groupNode;
+    float fadeLevel = 1.0f;
+    float fadeTarget = 1.0f;
+    uint32_t endDelay = 0;
+    uint64_t startClock = 0;
+    uint64_t endClock = 0;
+    uint64_t schedule3 = 0;
+    float levelScale = 1.0f;
+    int32_t speakerLayout = 2;
+    float volume = 1.0f;
+    float frequency = kDefaultFrequency;
+    float pan = 0.0f;
+    float speakerGains[8] = {};
+    float extraGain = 1.0f;
+    float distanceGain = 1.0f;
+    float coneGain = 1.0f;
+    float dopplerFactor = 1.0f;
+    float position3d[3] = {};
+    float velocity3d[3] = {};
+    float distance = 0.0f;
+    float minDistance = 1.0f;
+    float maxDistance = kDefaultMaxDistance;
+    float coneInsideAngle = kFullConeAngle;
+    float coneOutsideAngle = kFullConeAngle;
+    float coneOutsideVolume = 1.0f;
+    float coneOrientation[3] = {0, 0, 1};
+    float occlusion[8] = {};
+    float spread = 0.0f;
+    float positionalShare = 1.0f;
+    float dopplerAmount = 1.0f;
+
+private:
+    template <typename Visit> AudioEngineResult forEachVoice(Visit visit);
+    AudioEngineResult restartOnVoices(bool wasPaused, uint32_t savedPosition);
+};
+
+// Distance attenuation of a kind (mode bits 0x4700000) with the system's attenuation scale.
+float audioDistanceAttenuation(float distance, float minimum, float maximum, uint32_t kind,
+                               float attenuationScale);
+
+} // namespace vireo

@@ -1,0 +1,63 @@
+#pragma once
+// A channel group: a mixing point (its head DSP unit feeds its parent's, the top groups feed the system's
+// group target unit) with a volume, a pitch, pause and mute that apply to every channel in it and in its
+// sub-groups.
+
+#include "audio-engine/AudioEngineListNode.h"
+#include "audio-engine/AudioEngineTypes.h"
+#include "audio-engine/DspUnit.h"
+
+namespace vireo {
+
+class AudioEngineSystem;
+
+class AudioEngineChannelGroup {
+public:
+    AudioEngineChannelGroup();
+    ~AudioEngineChannelGroup();
+    AudioEngineChannelGroup(const AudioEngineChannelGroup&) = delete;
+    AudioEngineChannelGroup& operator=(const AudioEngineChannelGroup&) = delete;
+
+    // 36 for a null group, 37 for a null out.
+    static AudioEngineResult validateHandle(AudioEngineChannelGroup* group, AudioEngineChannelGroup** out);
+    static AudioEngineResult create(AudioEngineSystem* system, const char* name,
+                                    AudioEngineChannelGroup** out, bool withUnit);
+
+    // ---- entry points ----
+    static AudioEngineResult release(AudioEngineChannelGroup* handle);
+    static AudioEngineResult setVolume(AudioEngineChannelGroup* handle, float volume);
+    static AudioEngineResult setPitch(AudioEngineChannelGroup* handle, float pitch);
+    static AudioEngineResult setPaused(AudioEngineChannelGroup* handle, bool paused);
+    static AudioEngineResult setMute(AudioEngineChannelGroup* handle, bool muted);
+    static AudioEngineResult attachChild(AudioEngineChannelGroup* handle, AudioEngineChannelGroup* child);
+    static AudioEngineResult getParent(AudioEngineChannelGroup* handle, AudioEngineChannelGroup** out);
+    static AudioEngineResult getHeadUnit(AudioEngineChannelGroup* handle, DspUnit** out);
+
+    AudioEngineResult destroy(bool releaseChildren);
+    void updateVolume();
+    void updatePitch();
+    void setPausedState(bool paused, bool setOwn);
+    void setMuteState(bool muted, bool setOwn);
+    bool effectivelyPaused() const;
+    bool effectivelyMuted() const;
+
+    AudioEngineSystem* system = nullptr;
+    AudioEngineListNode systemNode; // in the system's group list, or in the parent's child ring
+    AudioEngineListNode children;
+    AudioEngineListNode channels; // records mixing into the group
+    int32_t channelCount = 0;
+    AudioEngineChannelGroup* parent = nullptr;
+    char* name = nullptr;
+    DspUnit headUnit;
+    bool hasHeadUnit = false;
+    float volume = 1.0f;
+    float effectiveVolume = 1.0f;
+    float pitch = 1.0f;
+    float effectivePitch = 1.0f;
+    float directGain = 1.0f;
+    float reverbGain = 1.0f;
+    bool paused = false;
+    bool muted = false;
+};
+
+} // namespace vireo

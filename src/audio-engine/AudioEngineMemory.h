@@ -1,0 +1,112 @@
+#pragma once
+// The engine's one process-wide record and the memory pool every engine allocation goes through. The pool
+// forwards to three callbacks (the C heap's by default, or the host's) with an 8-byte header of size and
+// memory type, or carves blocks out of one region the host hands over (the region heap).
+
+#include "audio-engine/AudioEngineListNode.h"
+#include "audio-engine/AudioEngineTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <utility>
+
+namespace vireo {
+
+struct AudioCriticalSection;
+class AudioEngineSystem;
+class PoolAllocator;
+
+// Always added to the host's memory-type mask.
+constexpr uint32_t kAudioMemoryTypeAlways = 0x100000;
+constexpr uint32_t kAudioMemoryTypeSecondary = 0x400000;
+// Error-callback kinds.
+constexpr int32_t kAudioErrorKindAllocation = 2;
+constexpr int32_t kAudioErrorKindThreadCreated = 3;
+constexpr int32_t kAudioErrorKindDspCycle = 4;
+constexpr int32_t kAudioErrorKindDspDepth = 5;
+
+using AudioAllocateCallback = void* (*)(uint32_t size, uint32_t memoryType, void* reserved);
+using AudioReallocateCallback = void* (*)(void* block, uint32_t size, uint32_t memoryType, void* reserved);
+using AudioFreeCallback = void (*)(void* block, uint32_t memoryType, void* reserved);
+// (system or null, kind, text or object, number or name)
+using AudioErrorCallback = AudioEngineResult (*)(AudioEngineSystem* system, int32_t kind, const void* text,
+                                                 uintptr_t number);
+
+class AudioEngineMemoryPool {
+public:
+    AudioAllocateCallback allocateCallback = nullptr;
+    AudioReallocateCallback reallocateCallback = nullptr;
+    AudioFreeCallback freeCallback = nullptr;
+    PoolAllocator* regionHeap = nullptr;
+    AudioCriticalSection* lock = nullptr;
+
+    AudioEngineMemoryPool() { construct(); }
+    void construct();
+    void* allocate(uint32_t size, const char* sourceFile, int32_t line, uint32_t memoryType, bool zeroFill);
+    void* allocateZeroed(uint32_t size, const char* sourceFile, int32_t line, uint32_t memoryType) {
+        return allocate(size, sourceFile, line, memoryType, true);
+    }
+    void free(void* block, const char* sourceFile, int32_t line);
+    void* reallocate(void* block, uint32_t newSize, const char* sourceFile, int32_t line,
+                     uint32_t memoryType);
+    // 0, or 43 for a null base, a zero length or a region too small for the heap.
+    AudioEngineResult initializeFromRegion(void* base, uint32_t length, uint32_t alignment);
+    // Back to callback mode over the C heap.
+    void reset();
+    bool inRegionMode() const { return allocateCallback == nullptr; }
+
+private:
+    bool ensureLock();
+    void reportFailure(const char* sourceFile, int32_t line, uint32_t bytes);
+};
+
+struct AudioEngineGlobals {
+    explicit AudioEngineGlobals(AudioEngineMemoryPool* pool) : memoryPool(pool) {}
+    AudioEngineGlobals(const AudioEngineGlobals&) = delete;
+    AudioEngineGlobals& operator=(const AudioEngineGlobals&) = delete;
+
+    // Sentinel of the ring of live systems.
+    AudioEngineListNode systems;
+    AudioEngineMemoryPool* memoryPool = nullptr;
+    AudioErrorCallback errorCallback = nullptr;
+    uint32_t memoryTypeMask = 0xFFFFFFFF;
+    // Count of initialised systems.
+    int32_t userCount = 0;
+    // Engine-wide random generator of the playback variations.
+    uint32_t randomSeed = 0;
+    // Process-wide alarm flag of the mix entry: once set, every mix writes the alarm tone.
+    bool alarmRaised = false;
+    uint32_t alarmPhase = 0;
+};
+
+AudioEngineGlobals& audioEngineGlobals();
+
+// Sets up the engine's memory before any system exists (region or callbacks; see the entry points).
+AudioEngineResult audioEngineInitializeMemory(void* pool, int32_t poolLength, AudioAllocateCallback allocate,
+                                              AudioReallocateCallback reallocate, AudioFreeCallback free,
+                                              uint32_t memoryTypeMask);
+
+// Objects of the engine live in pool memory: audioNew constructs one there (null when out of memory),
+// audioDelete destroys and frees it.
+template <typename T, typename... Args> T* audioNew(const char* file, int32_t line, Args&&... args) {
+    void* block = audioEngineGlobals().memoryPool->allocate(uint32_t(sizeof(T)), file, line, 0, true);
+    return block ? new (block) T(std::forward<Args>(args)...) : nullptr;
+}
+template <typename T> void audioDelete(T* object) {
+    if (!object)
+        return;
+    object->~T();
+    audioEngineGlobals().memoryPool->free(object, __FILE__, __LINE__);
+}
+#define VIREO_AUDIO_NEW(Type, ...) ::vireo::audioNew<Type>(__FILE__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+#define VIREO_AUDIO_ALLOC(size, type)                                                                        \
+    ::vireo::audioEngineGlobals().memoryPool->allocate(uint32_t(size), __FILE__, __LINE__, (type), true)
+#define VIREO_AUDIO_FREE(block) ::vireo::audioEngineGlobals().memoryPool->free((block), __FILE__, __LINE__)
+
+// 16-byte alignment of an allocation's start.
+inline float* audioAlign16(void* block) {
+    return reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(block) + 15) & ~uintptr_t{15});
+}
+
+} // namespace vireo

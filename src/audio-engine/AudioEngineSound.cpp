@@ -1,0 +1,282 @@
+#include "audio-engine/AudioEngineSound.h"
+
+#include "audio-engine/AudioEngineMemory.h"
+#include "audio-engine/AudioEngineSystem.h"
+#include "audio-engine/MixKernels.h"
+
+#include <cstring>
+
+namespace vireo {
+
+AudioEngineResult AudioEngineObject::validateHandle(void* object, void** out) {
+    if (!out)
+        return kAudioResultInvalidParameter;
+    if (!object)
+        return kAudioResultInvalidHandle;
+    *out = object;
+    return kAudioResultOk;
+}
+
+AudioEngineResult audioSoundValidateReady(AudioEngineSound* sound, AudioEngineSound** out) {
+    void* object = nullptr;
+    AudioEngineResult result = AudioEngineObject::validateHandle(sound, &object);
+    if (result != kAudioResultOk)
+        return result;
+    AudioEngineSound* resolved = static_cast<AudioEngineSound*>(object);
+    if (resolved->loadingState != kSoundLoadingReady && resolved->loadingState != kSoundLoadingStreamReady)
+        return kAudioResultNotReady;
+    *out = resolved;
+    return kAudioResultOk;
+}
+
+AudioEngineSound::~AudioEngineSound() {
+    if (data)
+        VIREO_AUDIO_FREE(data);
+}
+
+uint32_t AudioEngineSound::frameBytes() const {
+    return audioFrameBytes(format, channels);
+}
+
+AudioEngineResult AudioEngineSound::initializeSample(AudioEngineSystem* owner, uint32_t soundMode,
+                                                     int32_t sampleFormat, int32_t channelCount,
+                                                     float frequency, const void* source, uint32_t bytes) {
+    if (sampleFormat < kSampleFormatPcm8 || sampleFormat > kSampleFormatFloat)
+        return kAudioResultUnsupportedFormat;
+    if (channelCount < 1 || channelCount > kDspMaxChannels)
+        return kAudioResultInvalidParameter;
+    system = owner;
+    format = sampleFormat;
+    channels = channelCount;
+    defaultFrequency = frequency > 0.0f ? frequency : kDefaultFrequency;
+    lengthFrames = bytes / frameBytes();
+    dataBytes = lengthFrames * frameBytes();
+    if (dataBytes == 0)
+        return kAudioResultInvalidParameter;
+    data = VIREO_AUDIO_ALLOC(dataBytes, 0x2);
+    if (!data)
+        return kAudioResultOutOfMemory;
+    if (source)
+        std::memcpy(data, source, dataBytes);
+    loopStart = 0;
+    loopLength = lengthFrames;
+    uint32_t loopKind = (soundMode & kSoundModeLoopNormal)          ? kSoundModeLoopNormal
+                        : (soundMode & kSoundModeLoopBidirectional) ? kSoundModeLoopBidirectional
+                                                                    : kSoundModeLoopOff;
+    uint32_t dimension = (soundMode & (kSoundMode3d | kSoundMode3dSubKinds)) ? kSoundMode3d : kSoundMode2d;
+    mode = (soundMode &
+            ~(kSoundModeLoopOff | kSoundModeLoopNormal | kSoundModeLoopBidirectional | kSoundMode2d)) |
+           loopKind | dimension | kSoundModeSoftware;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSound::toFrames(uint32_t value, uint32_t unit, uint32_t* frames) const {
+    switch (unit) {
+    case kPositionUnitMilliseconds:
+        *frames = uint32_t(uint64_t(value) * uint64_t(defaultFrequency) / 1000u);
+        return 0;
+    case kPositionUnitSamples:
+        *frames = value;
+        return kAudioResultOk;
+    case kPositionUnitBytes:
+        if (frameBytes() == 0)
+            return kAudioResultInvalidParameter;
+        *frames = value / frameBytes();
+        return kAudioResultOk;
+    default:
+        return kAudioResultUnsupportedFormat;
+    }
+}
+
+AudioEngineResult AudioEngineSound::release(AudioEngineSound* sound) {
+    void* object = nullptr;
+    AudioEngineResult result = AudioEngineObject::validateHandle(sound, &object);
+    if (result != kAudioResultOk)
+        return result;
+    // No voice may keep reading the samples once they are freed.
+    if (sound->system)
+        sound->system->stopSound(sound);
+    audioDelete(sound);
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSound::lockData(AudioEngineSound* handle, uint32_t offset, uint32_t length,
+                                             void** pointer1, void** pointer2, uint32_t* length1,
+                                             uint32_t* length2) {
+    AudioEngineSound* sound = nullptr;
+    AudioEngineResult result = audioSoundValidateReady(handle, &sound);
+    if (result != kAudioResultOk)
+        return result;
+    if (!pointer1 || !length1)
+        return kAudioResultInvalidParameter;
+    if (!sound->data)
+        return kAudioResultNoSampleMemory;
+    if (offset >= sound->dataBytes)
+        return kAudioResultInvalidParameter;
+    // A range past the end wraps to the start: the second part.
+    uint32_t first = length < sound->dataBytes - offset ? length : sound->dataBytes - offset;
+    uint32_t rest = length - first;
+    rest = rest < offset ? rest : offset;
+    *pointer1 = static_cast<char*>(sound->data) + offset;
+    *length1 = first;
+    if (pointer2)
+        *pointer2 = rest ? sound->data : nullptr;
+    if (length2)
+        *length2 = rest;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSound::unlockData(AudioEngineSound* handle, void*, void*, uint32_t, uint32_t) {
+    AudioEngineSound* sound = nullptr;
+    AudioEngineResult result = audioSoundValidateReady(handle, &sound);
+    if (result != kAudioResultOk)
+        return result;
+    return sound->data ? kAudioResultOk : kAudioResultNoSampleMemory;
+}
+
+AudioEngineResult AudioEngineSound::getPlaybackDefaults(AudioEngineSound* handle, float* frequency,
+                                                        float* volume, float* pan, int32_t* priority) {
+    AudioEngineSound* sound = nullptr;
+    AudioEngineResult result = audioSoundValidateReady(handle, &sound);
+    if (result != kAudioResultOk)
+        return result;
+    if (frequency)
+        *frequency = sound->defaultFrequency;
+    if (volume)
+        *volume = sound->defaultVolume;
+    if (pan)
+        *pan = sound->defaultPan;
+    if (priority)
+        *priority = sound->defaultPriority;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSound::setPlaybackDefaults(AudioEngineSound* handle, float frequency,
+                                                        float volume, float pan, int32_t priority) {
+    AudioEngineSound* sound = nullptr;
+    AudioEngineResult result = audioSoundValidateReady(handle, &sound);
+    if (result != kAudioResultOk)
+        return result;
+    if (priority < 0 || priority > 256)
+        return kAudioResultInvalidParameter;
+    sound->defaultFrequency = frequency;
+    sound->defaultVolume = volume < 0.0f ? 0.0f : (volume > kMaxVolume ? kMaxVolume : volume);
+    sound->defaultPan = pan < -1.0f ? -1.0f : (pan > 1.0f ? 1.0f : pan);
+    sound->defaultPriority = priority;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSound::getLength(AudioEngineSound* handle, uint32_t* length, uint32_t unit) {
+    AudioEngineSound* sound = nullptr;
+    AudioEngineResult result = audioSoundValidateReady(handle, &sound);
+    if (result != kAudioResultOk)
+        return result;
+    if (!length)
+        return kAudioResultInvalidParameter;
+    switch (unit) {
+    case kPositionUnitSamples:
+        *length = sound->lengthFrames;
+        return kAudioResultOk;
+    case kPositionUnitBytes:
+        *length = sound->dataBytes;
+        return kAudioResultOk;
+    case kPositionUnitMilliseconds:
+        *length = uint32_t(uint64_t(sound->lengthFrames) * 1000u / uint64_t(sound->defaultFrequency));
+        return kAudioResultOk;
+    default:
+        return kAudioResultUnsupportedFormat;
+    }
+}
+
+AudioEngineResult AudioEngineSound::describeFormat(AudioEngineSound* handle, int32_t* type,
+                                                   int32_t* sampleFormat, int32_t* channelCount,
+                                                   int32_t* bits) {
+    AudioEngineSound* sound = nullptr;
+    AudioEngineResult result = audioSoundValidateReady(handle, &sound);
+    if (result != kAudioResultOk)
+        return result;
+    if (type)
+        *type = 0;
+    if (sampleFormat)
+        *sampleFormat = sound->format;
+    if (channelCount)
+        *channelCount = sound->channels;
+    if (bits)
+        *bits = audioSampleFormatBits(sound->format);
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSound::setMode(AudioEngineSound* handle, uint32_t newMode) {
+    AudioEngineSound* sound = nullptr;
+    AudioEngineResult result = audioSoundValidateReady(handle, &sound);
+    if (result != kAudioResultOk)
+        return result;
+    const uint32_t changeable = kSoundModeLoopOff | kSoundModeLoopNormal | kSoundModeLoopBidirectional |
+                                kSoundMode2d | kSoundMode3d | kSoundModeHeadRelative |
+                                kSoundModeAttenuationBits;
+    if ((newMode & kSoundModeLoopNormal) || (newMode & kSoundModeLoopBidirectional))
+        newMode &= ~kSoundModeLoopOff;
+    if (newMode & kSoundMode3d)
+        newMode &= ~kSoundMode2d;
+    sound->mode = (sound->mode & ~changeable) | (newMode & changeable);
+    if (!(sound->mode & (kSoundMode2d | kSoundMode3d)))
+        sound->mode |= kSoundMode2d;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSound::getMode(AudioEngineSound* handle, uint32_t* outMode) {
+    AudioEngineSound* sound = nullptr;
+    AudioEngineResult result = audioSoundValidateReady(handle, &sound);
+    if (result != kAudioResultOk)
+        return result;
+    if (!outMode)
+        return kAudioResultInvalidParameter;
+    *outMode = sound->mode;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSound::setLoopPoints(AudioEngineSound* handle, uint32_t start, uint32_t end) {
+    AudioEngineSound* sound = nullptr;
+    AudioEngineResult result = audioSoundValidateReady(handle, &sound);
+    if (result != kAudioResultOk)
+        return result;
+    if (start >= end || end >= sound->lengthFrames)
+        return kAudioResultInvalidParameter;
+    sound->loopStart = start;
+    sound->loopLength = end - start + 1;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSound::set3dDistances(AudioEngineSound* handle, float minimum, float maximum) {
+    AudioEngineSound* sound = nullptr;
+    AudioEngineResult result = audioSoundValidateReady(handle, &sound);
+    if (result != kAudioResultOk)
+        return result;
+    if (minimum < 0.0f || maximum < 0.0f || minimum > maximum)
+        return kAudioResultInvalidParameter;
+    sound->minDistance = minimum;
+    sound->maxDistance = maximum;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSound::setUserData(AudioEngineSound* handle, void* value) {
+    AudioEngineSound* sound = nullptr;
+    AudioEngineResult result = audioSoundValidateReady(handle, &sound);
+    if (result != kAudioResultOk)
+        return result;
+    sound->userData = value;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSound::getUserData(AudioEngineSound* handle, void** value) {
+    void* object = nullptr;
+    AudioEngineResult result = AudioEngineObject::validateHandle(handle, &object);
+    if (result != kAudioResultOk)
+        return result;
+    if (!value)
+        return kAudioResultInvalidParameter;
+    *value = handle->userData;
+    return kAudioResultOk;
+}
+
+} // namespace vireo

@@ -1,0 +1,104 @@
+#pragma once
+// A sound the engine plays: here the in-memory sample (decoded PCM in pool memory) made from a host-defined
+// description or a raw memory block. Channels play it through their voices; the host reaches it through
+// the object entry points, which refuse a sound that is still loading (54).
+
+#include "audio-engine/AudioEngineTypes.h"
+
+#include <cstdint>
+
+namespace vireo {
+
+class AudioEngineSystem;
+
+// The host's creation record (136 bytes in the original layout; only the fields read here).
+struct AudioSoundCreateInfo {
+    int32_t size = 136;
+    uint32_t length = 0; // data bytes of a host-defined or raw sound
+    uint32_t fileOffset = 0;
+    int32_t channels = 0;
+    int32_t defaultFrequency = 0;
+    int32_t format = kSampleFormatNone;
+    void* userData = nullptr;
+};
+
+// Sound state flags.
+constexpr uint32_t kSoundStateInUse = 0x4;
+// Loading states let through by the entry points.
+constexpr int32_t kSoundLoadingReady = 0;
+constexpr int32_t kSoundLoadingStreamReady = 7;
+
+// The object handle validator shared by sounds, DSP units and reverbs: 37 for a null out (tested first),
+// 36 for a null object.
+struct AudioEngineObject {
+    static AudioEngineResult validateHandle(void* object, void** out);
+};
+
+class AudioEngineSound {
+public:
+    AudioEngineSound() = default;
+    ~AudioEngineSound();
+    AudioEngineSound(const AudioEngineSound&) = delete;
+    AudioEngineSound& operator=(const AudioEngineSound&) = delete;
+
+    // Builds the sample: format 1-5, channels 1-16, data copied (or zeroed when data is null).
+    AudioEngineResult initializeSample(AudioEngineSystem* owner, uint32_t soundMode, int32_t format,
+                                       int32_t channelCount, float frequency, const void* data,
+                                       uint32_t bytes);
+
+    // ---- entry points ----
+    static AudioEngineResult release(AudioEngineSound* sound);
+    static AudioEngineResult lockData(AudioEngineSound* sound, uint32_t offset, uint32_t length,
+                                      void** pointer1, void** pointer2, uint32_t* length1, uint32_t* length2);
+    static AudioEngineResult unlockData(AudioEngineSound* sound, void* pointer1, void* pointer2,
+                                        uint32_t length1, uint32_t length2);
+    static AudioEngineResult getPlaybackDefaults(AudioEngineSound* sound, float* frequency, float* volume,
+                                                 float* pan, int32_t* priority);
+    static AudioEngineResult setPlaybackDefaults(AudioEngineSound* sound, float frequency, float volume,
+                                                 float pan, int32_t priority);
+    static AudioEngineResult getLength(AudioEngineSound* sound, uint32_t* length, uint32_t unit);
+    static AudioEngineResult describeFormat(AudioEngineSound* sound, int32_t* type, int32_t* format,
+                                            int32_t* channels, int32_t* bits);
+    static AudioEngineResult setMode(AudioEngineSound* sound, uint32_t mode);
+    static AudioEngineResult getMode(AudioEngineSound* sound, uint32_t* mode);
+    static AudioEngineResult setLoopPoints(AudioEngineSound* sound, uint32_t start, uint32_t end);
+    static AudioEngineResult set3dDistances(AudioEngineSound* sound, float minimum, float maximum);
+    static AudioEngineResult setUserData(AudioEngineSound* sound, void* value);
+    static AudioEngineResult getUserData(AudioEngineSound* sound, void** value);
+
+    // Frames for a position in a time unit (37 for an unknown unit).
+    AudioEngineResult toFrames(uint32_t value, uint32_t unit, uint32_t* frames) const;
+    uint32_t frameBytes() const;
+    bool loops() const { return (mode & kSoundModeLoopNormal) != 0; }
+
+    AudioEngineSystem* system = nullptr;
+    uint32_t mode = kSoundModeLoopOff | kSoundMode2d | kSoundModeSoftware;
+    int32_t format = kSampleFormatNone;
+    int32_t channels = 0;
+    float defaultFrequency = kDefaultFrequency;
+    float defaultVolume = 1.0f;
+    float defaultPan = 0.0f;
+    int32_t defaultPriority = kDefaultPriority;
+    float frequencyVariation = 0.0f;
+    float volumeVariation = 0.0f;
+    float panVariation = 0.0f;
+    uint32_t speakerMask = 0;
+    uint32_t lengthFrames = 0;
+    void* data = nullptr;
+    uint32_t dataBytes = 0;
+    uint32_t loopStart = 0;
+    uint32_t loopLength = 0;
+    int32_t loopCount = -1;
+    float minDistance = 1.0f;
+    float maxDistance = kDefaultMaxDistance;
+    int32_t playCount = 0;
+    int32_t loadingState = kSoundLoadingReady;
+    uint32_t stateFlags = 0;
+    uint64_t lastPlayedClock = 0;
+    void* userData = nullptr;
+};
+
+// The gate of the sound entry points: the object validator, then 54 for a sound that is not ready.
+AudioEngineResult audioSoundValidateReady(AudioEngineSound* sound, AudioEngineSound** out);
+
+} // namespace vireo

@@ -1,0 +1,963 @@
+// The system object: the live-system registry, construction, init and shut-down, the output selection,
+// the per-frame update with the emulated-voice swaps, and the launching of sounds on channel records.
+
+#include "audio-engine/AudioEngineSystem.h"
+
+#include "audio-engine/AudioEngineChannel.h"
+#include "audio-engine/AudioEngineChannelGroup.h"
+#include "audio-engine/AudioEngineSound.h"
+#include "audio-engine/AudioEngineVoice.h"
+#include "audio-engine/AudioOutput.h"
+#include "audio-engine/AudioPlatform.h"
+
+#include <cstring>
+#include <new>
+
+namespace vireo {
+
+namespace {
+
+constexpr char kSystemRootGroupName[] = "master";
+
+AudioEngineSystem* systemOfNode(AudioEngineListNode* node) {
+    return static_cast<AudioEngineSystem*>(node->owner);
+}
+
+template <typename Action> AudioEngineResult systemEntry(AudioEngineSystem* handle, Action action) {
+    AudioEngineSystem* system = nullptr;
+    AudioEngineResult result = AudioEngineSystem::validateHandle(handle, &system);
+    if (result != kAudioResultOk)
+        return result;
+    return action(system);
+}
+
+void systemRegisterOutputs(AudioEngineSystem* system) {
+    const AudioOutputDescription* builtins[] = {
+        getDirectSoundOutputDescription(), getWaveDeviceOutputDescription(), getWavWriterOutputDescription(),
+        getSilentClockOutputDescription(), getSilentUpdateOutputDescription()};
+    system->outputDescriptionCount = 0;
+    for (const AudioOutputDescription* description : builtins)
+        system->outputDescriptions[system->outputDescriptionCount++] = description;
+    system->pluginsRegistered = true;
+}
+
+// The automatic choice: the first sound-card output that reports a device, else the real-time silent output.
+int32_t systemDefaultOutputKind(AudioEngineSystem* system) {
+    for (int32_t i = 0; i < system->outputDescriptionCount; ++i) {
+        const AudioOutputDescription* description = system->outputDescriptions[i];
+        if (description->outputType != kOutputTypeDirectSound &&
+            description->outputType != kOutputTypeWaveDevice)
+            continue;
+        int32_t count = 0;
+        OutputDriverState probe;
+        probe.system = system;
+        if (description->getDriverCount && description->getDriverCount(&probe, &count) == kAudioResultOk &&
+            count > 0)
+            return description->outputType;
+    }
+    return kOutputTypeSilentClock;
+}
+
+AudioEngineResult systemCreateMasterUnits(AudioEngineSystem* system) {
+    system->masterUnit = VIREO_AUDIO_NEW(DspUnit);
+    system->groupTargetUnit = VIREO_AUDIO_NEW(DspUnit);
+    if (!system->masterUnit || !system->groupTargetUnit)
+        return kAudioResultOutOfMemory;
+    DspPluginRecord master;
+    std::strncpy(master.name, "Output", sizeof master.name - 1);
+    master.category = kDspCategoryOutput;
+    master.channels = 0;
+    system->masterUnit->system = system;
+    AudioEngineResult result = system->masterUnit->initialize(&master);
+    if (result != kAudioResultOk)
+        return result;
+    DspPluginRecord target;
+    std::strncpy(target.name, "Group target", sizeof target.name - 1);
+    target.category = kDspCategoryMixPoint;
+    system->groupTargetUnit->system = system;
+    result = system->groupTargetUnit->initialize(&target);
+    if (result != kAudioResultOk)
+        return result;
+    system->groupTargetUnit->setPlaybackDefaults(float(system->outputRate), 1.0f, 0.0f, 0);
+    system->masterUnit->flags |= kDspFlagRunning;
+    system->groupTargetUnit->flags |= kDspFlagRunning;
+    result = system->masterUnit->setDepth(0);
+    if (result != kAudioResultOk)
+        return result;
+    return system->masterUnit->attachInputNow(system->groupTargetUnit, false, nullptr, nullptr, true);
+}
+
+AudioEngineResult systemInitOutput(AudioEngineSystem* system, void* driverData) {
+    AudioOutput* output = system->output;
+    output->system = system;
+    output->state.system = system;
+    output->state.mix = AudioOutput::mixThunk;
+    int32_t rate = system->outputRate;
+    int32_t format = system->sampleFormat;
+    AudioEngineResult result =
+        output->description.init
+            ? output->description.init(&output->state, system->outputDevice, system->initFlags, &rate,
+                                       system->outputChannelsForLayout(), &format, system->mixBlockLength,
+                                       int32_t(system->mixBlockTotal / system->mixBlockLength), driverData)
+            : kAudioResultOk;
+    if (result != kAudioResultOk)
+        return result;
+    output->initializedDriver = true;
+    system->outputRate = rate;
+    system->sampleFormat = format;
+    return kAudioResultOk;
+}
+
+void systemFreeDsp(AudioEngineSystem* system) {
+    for (void*& allocation : system->depthAllocations) {
+        VIREO_AUDIO_FREE(allocation);
+        allocation = nullptr;
+    }
+    VIREO_AUDIO_FREE(system->mixBufferAllocation);
+    VIREO_AUDIO_FREE(system->scratchAllocation);
+    system->mixBufferAllocation = system->scratchAllocation = nullptr;
+    system->mixBuffer = system->scratchBuffer = nullptr;
+}
+
+void systemDeleteLocks(AudioEngineSystem* system) {
+    AudioCriticalSection** locks[] = {&system->dspLock, &system->dspConnectionLock, &system->thirdLock,
+                                      &system->dspCommandLock};
+    for (AudioCriticalSection** lock : locks) {
+        if (*lock)
+            AudioPlatform::deleteCriticalSection(*lock, false);
+        *lock = nullptr;
+    }
+}
+
+} // namespace
+
+AudioEngineSystem::AudioEngineSystem() {
+    liveNode.owner = this;
+}
+
+AudioEngineSystem::~AudioEngineSystem() = default;
+
+int32_t AudioEngineSystem::outputChannelsForLayout() const {
+    switch (speakerLayout) {
+    case 1:
+        return 1;
+    case 2:
+    case 1000:
+        return 2;
+    case 3:
+        return 4;
+    case 4:
+        return 5;
+    case 5:
+    case 7:
+        return 6;
+    case 6:
+    case 8:
+        return 8;
+    default:
+        return outputChannels;
+    }
+}
+
+uint32_t AudioEngineSystem::dspBufferBytes() const {
+    int32_t channels = maxSourceChannels > outputChannels ? maxSourceChannels : outputChannels;
+    return uint32_t(channels) * mixBlockLength * 4u + 16u;
+}
+
+float* AudioEngineSystem::depthBuffer(int32_t depth) {
+    if (depth < 0 || depth >= kMaxDspDepthBuffers)
+        return nullptr;
+    if (!depthAllocations[depth])
+        depthAllocations[depth] = VIREO_AUDIO_ALLOC(dspBufferBytes(), kAudioMemoryTypeLocks);
+    return depthAllocations[depth] ? audioAlign16(depthAllocations[depth]) : nullptr;
+}
+
+// ---- registry ----
+
+AudioEngineResult audioEngineCreateSystem(AudioEngineSystem** outSystem) {
+    if (!outSystem)
+        return kAudioResultInvalidParameter;
+    *outSystem = nullptr;
+    AudioEngineGlobals& globals = audioEngineGlobals();
+    AudioEngineSystem* system = VIREO_AUDIO_NEW(AudioEngineSystem);
+    if (!system)
+        return kAudioResultOutOfMemory;
+    bool used[kAudioEngineMaxSystems] = {};
+    for (AudioEngineListNode* node = globals.systems.next; node != &globals.systems; node = node->next)
+        used[systemOfNode(node)->systemIndex] = true;
+    int32_t index = 0;
+    while (index < kAudioEngineMaxSystems && used[index])
+        ++index;
+    if (index == kAudioEngineMaxSystems) {
+        audioDelete(system);
+        return kAudioResultOutOfMemory;
+    }
+    system->systemIndex = index;
+    system->liveNode.insertAfter(&globals.systems);
+    system->liveNode.owner = system;
+    *outSystem = system;
+    return kAudioResultOk;
+}
+
+AudioEngineResult audioEngineUnsupportedEntry(uint32_t) {
+    return kAudioResultUnsupported;
+}
+
+AudioEngineResult AudioEngineSystem::validateHandle(AudioEngineSystem* system, AudioEngineSystem** out) {
+    if (!system)
+        return kAudioResultInvalidHandle;
+    if (!out)
+        return kAudioResultInvalidParameter;
+    AudioEngineGlobals& globals = audioEngineGlobals();
+    for (AudioEngineListNode* node = globals.systems.next; node != &globals.systems; node = node->next)
+        if (node == &system->liveNode) {
+            *out = system;
+            return kAudioResultOk;
+        }
+    return kAudioResultInvalidHandle;
+}
+
+AudioEngineResult AudioEngineSystem::findByIndex(int32_t index, AudioEngineSystem** out) {
+    if (out)
+        *out = nullptr;
+    AudioEngineGlobals& globals = audioEngineGlobals();
+    for (AudioEngineListNode* node = globals.systems.next; node != &globals.systems; node = node->next)
+        if (systemOfNode(node)->systemIndex == index) {
+            if (out)
+                *out = systemOfNode(node);
+            return kAudioResultOk;
+        }
+    return kAudioResultInvalidParameter;
+}
+
+// ---- output selection ----
+
+AudioEngineResult AudioEngineSystem::selectOutputPlugin(int32_t kind) {
+    if (initialized)
+        return kAudioResultAlreadyInitialized;
+    if (!pluginsRegistered)
+        systemRegisterOutputs(this);
+    int32_t wanted = kind == kOutputTypeAutomatic ? systemDefaultOutputKind(this) : kind;
+    if (output) {
+        if (output->description.outputType == wanted)
+            return kAudioResultOk;
+        output->closeOutput();
+        audioDelete(output);
+        output = nullptr;
+    }
+    const AudioOutputDescription* found = nullptr;
+    for (int32_t i = 0; i < outputDescriptionCount && !found; ++i)
+        if (outputDescriptions[i]->outputType == wanted)
+            found = outputDescriptions[i];
+    if (!found)
+        return kAudioResultPluginMissing;
+    output = found->polling ? static_cast<AudioOutput*>(VIREO_AUDIO_NEW(PolledOutput))
+                            : VIREO_AUDIO_NEW(AudioOutput);
+    if (!output)
+        return kAudioResultOutOfMemory;
+    output->description = *found;
+    output->system = this;
+    output->state.system = this;
+    outputKind = kind;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSystem::countOutputDevices(int32_t* out) {
+    if (!out)
+        return kAudioResultInvalidParameter;
+    *out = 0;
+    if (!initialized) {
+        AudioEngineResult result = selectOutputPlugin(outputKind);
+        if (result != kAudioResultOk)
+            return result;
+    }
+    uint8_t changed = 0;
+    AudioPlatform::getMilliseconds(&lastDevicePollMs);
+    AudioPlatform::checkDeviceListChanged(&changed);
+    if (changed)
+        pendingNotification = true;
+    if (output && output->description.getDriverCount)
+        return output->description.getDriverCount(&output->state, out);
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSystem::setSpeakerLayout(int32_t layout) {
+    if (initialized)
+        return kAudioResultAlreadyInitialized;
+    speakerLayout = layout;
+    outputChannels = outputChannelsForLayout();
+    return kAudioResultOk;
+}
+
+// ---- life cycle ----
+
+AudioEngineResult AudioEngineSystem::init(int32_t maxChannels, uint32_t flags, void* driverData) {
+    if (maxChannels < 0 || maxChannels > kAudioEngineMaxChannels - 1)
+        return kAudioResultInvalidParameter;
+    if (initialized)
+        return kAudioResultAlreadyInitialized;
+    const int32_t savedLayout = speakerLayout, savedFormat = sampleFormat, savedRate = outputRate;
+    auto fail = [&](AudioEngineResult code) {
+        shutDown(false);
+        speakerLayout = savedLayout;
+        sampleFormat = savedFormat;
+        outputRate = savedRate;
+        outputChannels = outputChannelsForLayout();
+        return code;
+    };
+    initFlags = flags;
+    AudioPlatform::getCurrentThreadId(&ownerThreadId);
+    AudioEngineResult result = selectOutputPlugin(outputKind);
+    if (result != kAudioResultOk)
+        return fail(result);
+    outputChannels = outputChannelsForLayout();
+    result = systemInitOutput(this, driverData);
+    if (result != kAudioResultOk)
+        return fail(result);
+    if (!(flags & kSystemInitNoSoftwareMixer)) {
+        AudioCriticalSection** locks[] = {&dspLock, &dspConnectionLock, &thirdLock, &dspCommandLock};
+        for (AudioCriticalSection** lock : locks)
+            if (AudioPlatform::createCriticalSection(lock, false) != kAudioResultOk)
+                return fail(kAudioResultOutOfMemory);
+        for (DspCommandNode& node : commandNodes) {
+            node.node.owner = &node;
+            node.node.insertBefore(&freeCommands);
+        }
+        if (maxSourceChannels < outputChannels)
+            maxSourceChannels = outputChannels;
+        mixBufferAllocation = VIREO_AUDIO_ALLOC(dspBufferBytes(), 0);
+        scratchAllocation = VIREO_AUDIO_ALLOC(dspBufferBytes(), 0);
+        if (!mixBufferAllocation || !scratchAllocation)
+            return fail(kAudioResultOutOfMemory);
+        mixBuffer = audioAlign16(mixBufferAllocation);
+        scratchBuffer = audioAlign16(scratchAllocation);
+        result = linkPool.initialize(this, softwareChannelCount * 2 + 1,
+                                     outputChannels > 2 ? outputChannels : 2, maxSourceChannels);
+        if (result != kAudioResultOk)
+            return fail(result);
+        result = systemCreateMasterUnits(this);
+        if (result != kAudioResultOk)
+            return fail(result);
+    }
+    result = AudioEngineChannelGroup::create(this, kSystemRootGroupName, &rootGroup,
+                                             !(flags & kSystemInitNoSoftwareMixer));
+    if (result != kAudioResultOk)
+        return fail(result);
+    if (!(flags & kSystemInitNoSoftwareMixer)) {
+        softwareMixer = VIREO_AUDIO_NEW(AudioOutput);
+        if (!softwareMixer)
+            return fail(kAudioResultOutOfMemory);
+        softwareMixer->system = this;
+        softwareMixer->typeWord = -2;
+        result = softwareMixer->createVoices(softwareChannelCount, AudioVoiceKind::Software);
+        if (result != kAudioResultOk)
+            return fail(result);
+    }
+    if (maxChannels >= 1) {
+        voicePool = VIREO_AUDIO_NEW(AudioOutput);
+        if (!voicePool)
+            return fail(kAudioResultOutOfMemory);
+        voicePool->system = this;
+        result = voicePool->createVoices(maxChannels, AudioVoiceKind::Emulated);
+        if (result != kAudioResultOk)
+            return fail(result);
+        channels = static_cast<AudioEngineChannel*>(
+            VIREO_AUDIO_ALLOC(sizeof(AudioEngineChannel) * size_t(maxChannels), 0));
+        if (!channels)
+            return fail(kAudioResultOutOfMemory);
+        channelCount = maxChannels;
+        for (int32_t i = 0; i < maxChannels; ++i) {
+            AudioEngineChannel* channel = new (&channels[i]) AudioEngineChannel();
+            channel->index = i;
+            channel->system = this;
+            channel->handle = makeChannelHandle(uint32_t(systemIndex), uint32_t(i), 0);
+            channel->baseHandle = channel->handle;
+            channel->freeNode.insertBefore(&freeChannels);
+            channel->moveToGroup(rootGroup, false, false);
+        }
+    }
+    initialized = true;
+    result = output->startOutput();
+    if (result != kAudioResultOk) {
+        initialized = false;
+        return fail(result);
+    }
+    ++audioEngineGlobals().userCount;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSystem::shutDown(bool keepOutput) {
+    for (int32_t i = 0; i < channelCount; ++i)
+        if (channels[i].hasVoice())
+            channels[i].stopInternal(kStopFull);
+    if (output)
+        output->stopOutput();
+    if (initialized) {
+        --audioEngineGlobals().userCount;
+        initialized = false;
+    }
+    // The network is changed no more by anyone: run what is queued, then take it apart.
+    flushUnitCommands(true, nullptr);
+    if (rootGroup) {
+        // The root's sub-groups go with it; groups never attached anywhere go on their own.
+        AudioEngineChannelGroup* root = rootGroup;
+        root->destroy(true);
+        rootGroup = nullptr;
+    }
+    while (!groups.isAlone())
+        static_cast<AudioEngineChannelGroup*>(groups.next->owner)->destroy(true);
+    if (output) {
+        output->closeOutput();
+        if (!keepOutput) {
+            audioDelete(output);
+            output = nullptr;
+        }
+    }
+    if (softwareMixer)
+        audioDelete(softwareMixer);
+    softwareMixer = nullptr;
+    if (voicePool)
+        audioDelete(voicePool);
+    voicePool = nullptr;
+    if (channels) {
+        for (int32_t i = 0; i < channelCount; ++i)
+            channels[i].~AudioEngineChannel();
+        VIREO_AUDIO_FREE(channels);
+    }
+    channels = nullptr;
+    channelCount = 0;
+    // The records are gone: their rings are empty again.
+    for (AudioEngineListNode* ring : {&freeChannels, &usedChannels, &priorityRing})
+        ring->next = ring->prev = ring;
+    flushUnitCommands(true, nullptr);
+    if (groupTargetUnit) {
+        groupTargetUnit->releaseNow(true, true);
+        groupTargetUnit = nullptr;
+    }
+    if (masterUnit) {
+        masterUnit->releaseNow(true, true);
+        masterUnit = nullptr;
+    }
+    for (AudioEngineListNode* ring : {&freeCommands, &pendingCommands})
+        ring->next = ring->prev = ring;
+    linkPool.release();
+    systemFreeDsp(this);
+    systemDeleteLocks(this);
+    if (!keepOutput)
+        pluginsRegistered = false;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSystem::releaseSystem() {
+    if (initialized || channels || output)
+        shutDown(false);
+    liveNode.unlink();
+    audioDelete(this);
+    return kAudioResultOk;
+}
+
+// ---- update ----
+
+AudioEngineResult AudioEngineSystem::update() {
+    if (!initialized)
+        return kAudioResultNotInitialized;
+    uint32_t now = 0;
+    AudioPlatform::getMilliseconds(&now);
+    if (lastUpdateMs == 0)
+        lastUpdateMs = now;
+    uint32_t elapsed = now >= lastUpdateMs ? now - lastUpdateMs : now;
+    lastUpdateMs = now;
+    AudioEngineResult result = updateChannelsAndEmulatedVoices(elapsed);
+    if (result != kAudioResultOk)
+        return result;
+    if (output && output->description.update) {
+        result = output->description.update(&output->state);
+        if (result != kAudioResultOk)
+            return result;
+    }
+    if (errorCallback && pendingNotification) {
+        pendingNotification = false;
+        errorCallback(this, 0, nullptr, 0);
+    }
+    for (AudioListener& listener : listeners)
+        listener.moved = listener.turned = false;
+    listenerChanged = false;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSystem::updateChannelsAndEmulatedVoices(uint32_t elapsedMs) {
+    for (AudioEngineListNode* node = usedChannels.next; node != &usedChannels;) {
+        AudioEngineListNode* next = node->next;
+        AudioEngineChannel* channel = static_cast<AudioEngineChannel*>(node->owner);
+        uint8_t playing = 0;
+        if (channel->hasVoice() && channel->isPlaying(&playing) == kAudioResultOk && playing) {
+            channel->update(elapsedMs);
+            channel->isPlaying(&playing);
+            if (!playing)
+                channel->stopInternal(0x7F);
+        } else if (channel->hasVoice()) {
+            channel->stopInternal(0x7F);
+        }
+        node = next;
+    }
+    // Records that play on emulated voices although they are audible again get real voices when free.
+    if (!softwareMixer)
+        return kAudioResultOk;
+    for (AudioEngineListNode* node = priorityRing.next; node != &priorityRing;) {
+        AudioEngineListNode* next = node->next;
+        AudioEngineChannel* channel = static_cast<AudioEngineChannel*>(node->owner);
+        uint8_t emulated = 0;
+        if (channel->hasVoice() && !(channel->flags & kChannelFlagVirtual) &&
+            channel->isEmulated(&emulated) == kAudioResultOk && emulated && channel->currentSound()) {
+            AudioEngineVoice* real = nullptr;
+            int32_t got = 0;
+            if (softwareMixer->claimVoices(&real, 1, &got, false) == kAudioResultOk) {
+                channel->flags &= ~kChannelFlagEmulatedVoice;
+                channel->swapToVoices(&real, 1, false);
+            }
+        }
+        node = next;
+    }
+    return kAudioResultOk;
+}
+
+// ---- sounds and launching ----
+
+AudioEngineResult AudioEngineSystem::createSound(const void* nameOrData, uint32_t mode,
+                                                 const AudioSoundCreateInfo* info, AudioEngineSound** out) {
+    if (!initialized)
+        return kAudioResultNotInitialized;
+    if (!out || (!nameOrData && !(mode & kSoundModeHostDefined)))
+        return kAudioResultInvalidParameter;
+    *out = nullptr;
+    if (!softwareMixer)
+        return kAudioResultNoOutputSelected;
+    if (!(mode & (kSoundModeHostDefined | kSoundModeMemoryBlock)) ||
+        !(mode & (kSoundModeHostDefined | kSoundModeRawData)))
+        return kAudioResultUnsupportedFormat;
+    if (!info || info->size < 24 || info->channels < 1 || info->length == 0)
+        return kAudioResultInvalidParameter;
+    AudioEngineSound* sound = VIREO_AUDIO_NEW(AudioEngineSound);
+    if (!sound)
+        return kAudioResultOutOfMemory;
+    const void* data =
+        (mode & kSoundModeHostDefined) ? nullptr : static_cast<const uint8_t*>(nameOrData) + info->fileOffset;
+    uint32_t bytes = info->length;
+    if (!(mode & kSoundModeHostDefined) && info->fileOffset >= bytes) {
+        audioDelete(sound);
+        return kAudioResultInvalidParameter;
+    }
+    if (!(mode & kSoundModeHostDefined))
+        bytes -= info->fileOffset;
+    AudioEngineResult result = sound->initializeSample(this, mode, info->format, info->channels,
+                                                       float(info->defaultFrequency), data, bytes);
+    if (result != kAudioResultOk) {
+        audioDelete(sound);
+        return result;
+    }
+    sound->userData = info->userData;
+    *out = sound;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSystem::stopSound(AudioEngineSound* sound) {
+    for (AudioEngineListNode* node = usedChannels.next; node != &usedChannels;) {
+        AudioEngineListNode* next = node->next;
+        AudioEngineChannel* channel = static_cast<AudioEngineChannel*>(node->owner);
+        if (channel->currentSound() == sound)
+            channel->stopInternal(0x57);
+        node = next;
+    }
+    if (softwareMixer && softwareMixer->voicePool)
+        for (int32_t i = 0; i < softwareMixer->voicePool->count; ++i)
+            static_cast<SoftwareChannel*>(softwareMixer->voicePool->voices[i])->forgetSound(sound);
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSystem::stopUnitUsers(DspUnit* unit) {
+    for (AudioEngineListNode* node = usedChannels.next; node != &usedChannels;) {
+        AudioEngineListNode* next = node->next;
+        AudioEngineChannel* channel = static_cast<AudioEngineChannel*>(node->owner);
+        if (channel->hasVoice() && channel->voices[0]->unit == unit)
+            channel->stopInternal(kStopFull);
+        node = next;
+    }
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSystem::createUnit(const DspPluginRecord* record, DspUnit** out) {
+    if (!out)
+        return kAudioResultInvalidParameter;
+    *out = nullptr;
+    if (!record)
+        return kAudioResultInvalidParameter;
+    if (!initialized)
+        return kAudioResultNotInitialized;
+    if (initFlags & kSystemInitNoSoftwareMixer)
+        return kAudioResultInvalidForMode;
+    DspUnit* unit = VIREO_AUDIO_NEW(DspUnit);
+    if (!unit)
+        return kAudioResultOutOfMemory;
+    unit->system = this;
+    DspPluginRecord copy = *record;
+    copy.sampleFormat = kSampleFormatFloat;
+    copy.clockUnit = masterUnit;
+    AudioEngineResult result = unit->initialize(&copy);
+    if (result == kAudioResultOk && copy.create)
+        result = copy.create(&unit->callbackContext);
+    if (result != kAudioResultOk) {
+        audioDelete(unit);
+        return result;
+    }
+    unit->systemNode.insertBefore(&units);
+    unit->systemNode.owner = unit;
+    unit->flags |= kDspFlagRunning;
+    *out = unit;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSystem::launchSound(int32_t channelIndex, AudioEngineSound* sound,
+                                                 bool startPaused, AudioEngineChannelHandle* inOutHandle) {
+    AudioEngineChannelHandle passed = inOutHandle ? *inOutHandle : 0;
+    if (inOutHandle)
+        *inOutHandle = 0;
+    if (!sound)
+        return kAudioResultInvalidParameter;
+    if (sound->loadingState != kSoundLoadingReady)
+        return kAudioResultNotReady;
+    if (!channels)
+        return kAudioResultChannelUnavailable;
+    AudioEngineChannel* channel = nullptr;
+    if (channelIndex == -2) {
+        AudioEngineChannel* named = nullptr;
+        if (AudioEngineChannel::validateHandle(passed, &named) == kAudioResultOk)
+            channel = named;
+        if (channel && channel->hasVoice())
+            channel->stopInternal(kStopFull & ~kStopAdvanceGeneration);
+        channelIndex = -1;
+    }
+    if (!channel && channelIndex == -1) {
+        if (!freeChannels.isAlone()) {
+            channel = static_cast<AudioEngineChannel*>(freeChannels.next->owner);
+        } else {
+            if (priorityRing.isAlone())
+                return kAudioResultChannelUnavailable;
+            channel = static_cast<AudioEngineChannel*>(priorityRing.prev->owner);
+            channel->stopInternal(0x1F);
+        }
+    } else if (!channel) {
+        if (channelIndex < 0 || channelIndex >= channelCount)
+            return kAudioResultInvalidParameter;
+        channel = &channels[channelIndex];
+        if (channel->hasVoice())
+            channel->stopInternal(kStopFull);
+    }
+    channel->freeNode.unlink();
+    channel->freeNode.owner = channel;
+    channel->freeNode.insertBefore(&usedChannels);
+    AudioEngineVoice* voice = nullptr;
+    int32_t got = 0;
+    bool emulated = false;
+    if (softwareMixer->claimVoices(&voice, 1, &got, false) != kAudioResultOk) {
+        AudioEngineResult result = voicePool->claimVoices(&voice, 1, &got, false);
+        if (result != kAudioResultOk) {
+            channel->returnToFreeList();
+            return result;
+        }
+        emulated = true;
+    }
+    channel->voiceCount = 1;
+    channel->voices[0] = voice;
+    if (emulated)
+        channel->flags |= kChannelFlagEmulatedVoice;
+    AudioEngineResult result = channel->startSound(sound, startPaused, true, false);
+    if (result != kAudioResultOk) {
+        channel->stopInternal(0x56);
+        return result;
+    }
+    result = channel->updateAudibility();
+    if (result != kAudioResultOk)
+        return result;
+    if (!(passed != 0 && channel->baseHandle == passed))
+        channel->advanceGeneration(true);
+    if (inOutHandle)
+        *inOutHandle = channel->handle;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSystem::launchUnit(int32_t, DspUnit* unit, bool, AudioEngineChannelHandle*) {
+    if (!unit)
+        return kAudioResultInvalidParameter;
+    if (!softwareMixer)
+        return kAudioResultInvalidForMode;
+    // Units as channel sources need the source-reader voice form, which this build does not provide.
+    return kAudioResultUnsupported;
+}
+
+// ---- entry points ----
+
+AudioEngineResult AudioEngineSystem::release(AudioEngineSystem* handle) {
+    return systemEntry(handle, [](AudioEngineSystem* system) { return system->releaseSystem(); });
+}
+
+AudioEngineResult AudioEngineSystem::selectOutputPlugin(AudioEngineSystem* handle, int32_t outputType) {
+    return systemEntry(handle,
+                       [&](AudioEngineSystem* system) { return system->selectOutputPlugin(outputType); });
+}
+
+AudioEngineResult AudioEngineSystem::countOutputDevices(AudioEngineSystem* handle, int32_t* out) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) { return system->countOutputDevices(out); });
+}
+
+AudioEngineResult AudioEngineSystem::describeOutputDevice(AudioEngineSystem* handle, int32_t index,
+                                                          uint32_t* caps, int32_t* rate, int32_t* layout) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        if (system->initialized)
+            return kAudioResultAlreadyInitialized;
+        int32_t count = 0;
+        AudioEngineResult result = system->countOutputDevices(&count);
+        if (result != kAudioResultOk)
+            return result;
+        if (index < 0 || index >= count)
+            return kAudioResultInvalidParameter;
+        uint32_t gotCaps = 0;
+        if (system->output->description.getCapsBasic)
+            system->output->description.getCapsBasic(&system->output->state, index, &gotCaps);
+        if (caps)
+            *caps = gotCaps;
+        if (rate)
+            *rate = 48000;
+        if (layout)
+            *layout = 2;
+        return kAudioResultOk;
+    });
+}
+
+AudioEngineResult AudioEngineSystem::selectOutputDevice(AudioEngineSystem* handle, int32_t index) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        int32_t count = 0;
+        AudioEngineResult result = system->countOutputDevices(&count);
+        if (result != kAudioResultOk)
+            return result;
+        if (index < -1 || index >= count)
+            return kAudioResultInvalidParameter;
+        if (system->initialized)
+            return kAudioResultAlreadyInitialized;
+        system->outputDevice = index < 0 ? 0 : index;
+        return kAudioResultOk;
+    });
+}
+
+AudioEngineResult AudioEngineSystem::getOutputDevice(AudioEngineSystem* handle, int32_t* out) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        if (!out)
+            return kAudioResultInvalidParameter;
+        *out = system->outputDevice;
+        return kAudioResultOk;
+    });
+}
+
+AudioEngineResult AudioEngineSystem::setMixFormat(AudioEngineSystem* handle, int32_t rate, int32_t format,
+                                                  int32_t outputChannelCount, int32_t maxInputChannels,
+                                                  int32_t resampler) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        if (system->initialized)
+            return kAudioResultAlreadyInitialized;
+        if (rate < 8000 || rate > 192000)
+            return kAudioResultInvalidParameter;
+        if (outputChannelCount > kDspMaxChannels || maxInputChannels > kDspMaxChannels)
+            return kAudioResultTooManyChannels;
+        system->outputRate = rate;
+        system->sampleFormat = format;
+        if (outputChannelCount > 0)
+            system->outputChannels = outputChannelCount;
+        if (maxInputChannels > 0)
+            system->maxSourceChannels = maxInputChannels;
+        system->resamplerKind = resampler;
+        return kAudioResultOk;
+    });
+}
+
+AudioEngineResult AudioEngineSystem::getOutputFormat(AudioEngineSystem* handle, int32_t* rate,
+                                                     int32_t* format, int32_t* outputChannelCount,
+                                                     int32_t* maxInputChannels, int32_t* resampler,
+                                                     int32_t* bits) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        if (rate)
+            *rate = system->outputRate;
+        if (format)
+            *format = system->sampleFormat;
+        if (outputChannelCount)
+            *outputChannelCount = system->outputChannels;
+        if (maxInputChannels)
+            *maxInputChannels = system->maxSourceChannels;
+        if (resampler)
+            *resampler = system->resamplerKind;
+        if (bits)
+            *bits = audioSampleFormatBits(system->sampleFormat);
+        return kAudioResultOk;
+    });
+}
+
+AudioEngineResult AudioEngineSystem::setMixBlock(AudioEngineSystem* handle, uint32_t length, int32_t count) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        if (system->initialized)
+            return kAudioResultAlreadyInitialized;
+        if (length == 0 || count < 2)
+            return kAudioResultInvalidParameter;
+        system->mixBlockLength = length;
+        system->mixBlockTotal = length * uint32_t(count);
+        return kAudioResultOk;
+    });
+}
+
+AudioEngineResult AudioEngineSystem::getMixBlock(AudioEngineSystem* handle, uint32_t* length,
+                                                 int32_t* count) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        if (length)
+            *length = system->mixBlockLength;
+        if (count)
+            *count = int32_t(system->mixBlockTotal / system->mixBlockLength);
+        return kAudioResultOk;
+    });
+}
+
+AudioEngineResult AudioEngineSystem::setSpeakerLayout(AudioEngineSystem* handle, int32_t layout) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) { return system->setSpeakerLayout(layout); });
+}
+
+AudioEngineResult AudioEngineSystem::setNotifyCallback(AudioEngineSystem* handle,
+                                                       AudioErrorCallback callback) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        system->errorCallback = callback;
+        audioEngineGlobals().errorCallback = callback;
+        return kAudioResultOk;
+    });
+}
+
+AudioEngineResult AudioEngineSystem::init(AudioEngineSystem* handle, int32_t maxChannels, uint32_t flags,
+                                          void* driverData) {
+    return systemEntry(
+        handle, [&](AudioEngineSystem* system) { return system->init(maxChannels, flags, driverData); });
+}
+
+AudioEngineResult AudioEngineSystem::close(AudioEngineSystem* handle) {
+    return systemEntry(handle, [](AudioEngineSystem* system) { return system->shutDown(false); });
+}
+
+AudioEngineResult AudioEngineSystem::update(AudioEngineSystem* handle) {
+    return systemEntry(handle, [](AudioEngineSystem* system) { return system->update(); });
+}
+
+AudioEngineResult AudioEngineSystem::setDistanceModel(AudioEngineSystem* handle, float doppler, float unit,
+                                                      float attenuation) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        if (doppler < 0.0f || attenuation < 0.0f || !(unit > 0.0f))
+            return kAudioResultInvalidParameter;
+        system->dopplerScale = doppler;
+        system->distanceUnit = unit;
+        system->attenuationScale = attenuation;
+        system->listenerChanged = true;
+        return kAudioResultOk;
+    });
+}
+
+AudioEngineResult AudioEngineSystem::setListenerPlacement(AudioEngineSystem* handle, int32_t index,
+                                                          const float* position, const float* velocity,
+                                                          const float* forward, const float* up) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        if (index < 0 || index > kMaxListeners - 1)
+            return kAudioResultInvalidParameter;
+        AudioListener& listener = system->listeners[index];
+        if (position)
+            std::memcpy(listener.position, position, sizeof listener.position), listener.moved = true;
+        if (velocity)
+            std::memcpy(listener.velocity, velocity, sizeof listener.velocity), listener.moved = true;
+        if (forward)
+            std::memcpy(listener.forward, forward, sizeof listener.forward), listener.turned = true;
+        if (up)
+            std::memcpy(listener.up, up, sizeof listener.up), listener.turned = true;
+        // right = up x forward (left-handed, y up, z forward: x to the right).
+        const float* f = listener.forward;
+        const float* u = listener.up;
+        float sign = (system->initFlags & kSystemInitMirrorListener) ? -1.0f : 1.0f;
+        listener.right[0] = sign * (u[1] * f[2] - u[2] * f[1]);
+        listener.right[1] = sign * (u[2] * f[0] - u[0] * f[2]);
+        listener.right[2] = sign * (u[0] * f[1] - u[1] * f[0]);
+        system->listenerChanged = true;
+        return kAudioResultOk;
+    });
+}
+
+AudioEngineResult AudioEngineSystem::setAttenuationCallback(AudioEngineSystem* handle,
+                                                            AudioAttenuationCallback callback) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        system->attenuationCallback = callback;
+        return kAudioResultOk;
+    });
+}
+
+AudioEngineResult AudioEngineSystem::createSound(AudioEngineSystem* handle, const void* nameOrData,
+                                                 uint32_t mode, const AudioSoundCreateInfo* info,
+                                                 AudioEngineSound** out) {
+    return systemEntry(
+        handle, [&](AudioEngineSystem* system) { return system->createSound(nameOrData, mode, info, out); });
+}
+
+AudioEngineResult AudioEngineSystem::createUnit(AudioEngineSystem* handle, const DspPluginRecord* record,
+                                                DspUnit** out) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) { return system->createUnit(record, out); });
+}
+
+AudioEngineResult AudioEngineSystem::createMixGroup(AudioEngineSystem* handle, const char* name,
+                                                    AudioEngineChannelGroup** out) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        if (!out)
+            return kAudioResultInvalidParameter;
+        if (!system->initialized)
+            return kAudioResultNotInitialized;
+        AudioEngineResult result =
+            AudioEngineChannelGroup::create(system, name, out, system->softwareMixer != nullptr);
+        if (result == kAudioResultOk)
+            result = AudioEngineChannelGroup::attachChild(system->rootGroup, *out);
+        return result;
+    });
+}
+
+AudioEngineResult AudioEngineSystem::launchSound(AudioEngineSystem* handle, int32_t channelIndex,
+                                                 AudioEngineSound* sound, bool startPaused,
+                                                 AudioEngineChannelHandle* inOutHandle) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        return system->launchSound(channelIndex, sound, startPaused, inOutHandle);
+    });
+}
+
+AudioEngineResult AudioEngineSystem::launchUnit(AudioEngineSystem* handle, int32_t channelIndex,
+                                                DspUnit* unit, bool startPaused,
+                                                AudioEngineChannelHandle* inOutHandle) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        return system->launchUnit(channelIndex, unit, startPaused, inOutHandle);
+    });
+}
+
+AudioEngineResult AudioEngineSystem::getRootGroup(AudioEngineSystem* handle, AudioEngineChannelGroup** out) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        if (!out)
+            return kAudioResultInvalidParameter;
+        *out = system->rootGroup;
+        return system->rootGroup ? kAudioResultOk : kAudioResultNotInitialized;
+    });
+}
+
+AudioEngineResult AudioEngineSystem::getMixClock(AudioEngineSystem* handle, uint32_t* high, uint32_t* low) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        uint64_t clock = system->mixClockNow();
+        if (high)
+            *high = uint32_t(clock >> 32);
+        if (low)
+            *low = uint32_t(clock);
+        return kAudioResultOk;
+    });
+}
+
+} // namespace vireo

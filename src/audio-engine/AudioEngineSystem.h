@@ -1,0 +1,208 @@
+#pragma once
+// The top object of the audio engine: one per output device in use, at most 16 per process. It owns the
+// output, the software mixer and the emulated-voice output, the channel table, the channel-group tree, the
+// DSP network's fixed units with its command queue and link pool, the listeners and every setting. Its
+// handle is its address, valid while it is in the ring of live systems.
+
+#include "audio-engine/AudioEngineListNode.h"
+#include "audio-engine/AudioEngineMemory.h"
+#include "audio-engine/AudioEngineTypes.h"
+#include "audio-engine/DspLink.h"
+#include "audio-engine/DspUnit.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace vireo {
+
+class AudioEngineChannel;
+class AudioEngineChannelGroup;
+class AudioEngineSound;
+class AudioOutput;
+struct AudioCriticalSection;
+struct AudioOutputDescription;
+struct AudioSoundCreateInfo;
+
+// Initialisation flags.
+constexpr uint32_t kSystemInitNoStreamThread = 0x1;
+constexpr uint32_t kSystemInitMirrorListener = 0x2;
+constexpr uint32_t kSystemInitNoSoftwareMixer = 0x4;
+constexpr uint32_t kSystemInitMeasureDsp = 0x20;
+// Records whose audibility is at or below emulationThreshold move to emulated voices.
+constexpr uint32_t kSystemFlagEmulateInaudible = 0x80;
+// Distance-model flag: the z axis points the other way.
+constexpr uint32_t kDistanceFlagFlipZ = 0x2;
+constexpr int32_t kMaxListeners = 4;
+constexpr int32_t kMaxDspDepthBuffers = 128;
+
+using AudioAttenuationCallback = float (*)(AudioEngineChannel* channel, AudioEngineChannelHandle handle,
+                                           float distance);
+
+struct AudioListener {
+    float position[3] = {0, 0, 0};
+    float velocity[3] = {0, 0, 0};
+    float forward[3] = {0, 0, 1};
+    float up[3] = {0, 1, 0};
+    float right[3] = {1, 0, 0};
+    bool moved = true;
+    bool turned = true;
+};
+
+class AudioEngineSystem {
+public:
+    AudioEngineSystem();
+    ~AudioEngineSystem();
+    AudioEngineSystem(const AudioEngineSystem&) = delete;
+    AudioEngineSystem& operator=(const AudioEngineSystem&) = delete;
+
+    // ---- validators and look-ups ----
+    // 36 for a null or released system, 37 for a null out.
+    static AudioEngineResult validateHandle(AudioEngineSystem* system, AudioEngineSystem** out);
+    // 37 when no live system has the index.
+    static AudioEngineResult findByIndex(int32_t index, AudioEngineSystem** out);
+
+    // ---- entry points (validate the handle, then forward) ----
+    static AudioEngineResult release(AudioEngineSystem* handle);
+    static AudioEngineResult selectOutputPlugin(AudioEngineSystem* handle, int32_t outputType);
+    static AudioEngineResult countOutputDevices(AudioEngineSystem* handle, int32_t* out);
+    static AudioEngineResult describeOutputDevice(AudioEngineSystem* handle, int32_t index, uint32_t* caps,
+                                                  int32_t* rate, int32_t* speakerLayout);
+    static AudioEngineResult selectOutputDevice(AudioEngineSystem* handle, int32_t index);
+    static AudioEngineResult getOutputDevice(AudioEngineSystem* handle, int32_t* out);
+    static AudioEngineResult setMixFormat(AudioEngineSystem* handle, int32_t rate, int32_t format,
+                                          int32_t outputChannels, int32_t maxInputChannels,
+                                          int32_t resamplerKind);
+    static AudioEngineResult getOutputFormat(AudioEngineSystem* handle, int32_t* rate, int32_t* format,
+                                             int32_t* outputChannels, int32_t* maxInputChannels,
+                                             int32_t* resamplerKind, int32_t* bits);
+    static AudioEngineResult setMixBlock(AudioEngineSystem* handle, uint32_t length, int32_t count);
+    static AudioEngineResult getMixBlock(AudioEngineSystem* handle, uint32_t* length, int32_t* count);
+    static AudioEngineResult setSpeakerLayout(AudioEngineSystem* handle, int32_t layout);
+    static AudioEngineResult setNotifyCallback(AudioEngineSystem* handle, AudioErrorCallback callback);
+    static AudioEngineResult init(AudioEngineSystem* handle, int32_t maxChannels, uint32_t flags,
+                                  void* driverData);
+    static AudioEngineResult close(AudioEngineSystem* handle);
+    static AudioEngineResult update(AudioEngineSystem* handle);
+    static AudioEngineResult setDistanceModel(AudioEngineSystem* handle, float dopplerScale,
+                                              float distanceUnit, float attenuationScale);
+    static AudioEngineResult setListenerPlacement(AudioEngineSystem* handle, int32_t listener,
+                                                  const float* position, const float* velocity,
+                                                  const float* forward, const float* up);
+    static AudioEngineResult setAttenuationCallback(AudioEngineSystem* handle,
+                                                    AudioAttenuationCallback callback);
+    static AudioEngineResult createSound(AudioEngineSystem* handle, const void* nameOrData, uint32_t mode,
+                                         const AudioSoundCreateInfo* info, AudioEngineSound** out);
+    static AudioEngineResult createUnit(AudioEngineSystem* handle, const DspPluginRecord* record,
+                                        DspUnit** out);
+    static AudioEngineResult createMixGroup(AudioEngineSystem* handle, const char* name,
+                                            AudioEngineChannelGroup** out);
+    static AudioEngineResult launchSound(AudioEngineSystem* handle, int32_t channelIndex,
+                                         AudioEngineSound* sound, bool startPaused,
+                                         AudioEngineChannelHandle* inOutHandle);
+    static AudioEngineResult launchUnit(AudioEngineSystem* handle, int32_t channelIndex, DspUnit* unit,
+                                        bool startPaused, AudioEngineChannelHandle* inOutHandle);
+    static AudioEngineResult getRootGroup(AudioEngineSystem* handle, AudioEngineChannelGroup** out);
+    static AudioEngineResult getMixClock(AudioEngineSystem* handle, uint32_t* high, uint32_t* low);
+
+    // ---- implementations ----
+    AudioEngineResult releaseSystem();
+    AudioEngineResult selectOutputPlugin(int32_t outputType);
+    AudioEngineResult countOutputDevices(int32_t* out);
+    AudioEngineResult init(int32_t maxChannels, uint32_t flags, void* driverData);
+    AudioEngineResult shutDown(bool keepOutput);
+    AudioEngineResult update();
+    AudioEngineResult updateChannelsAndEmulatedVoices(uint32_t elapsedMs);
+    AudioEngineResult setSpeakerLayout(int32_t layout);
+    AudioEngineResult createSound(const void* nameOrData, uint32_t mode, const AudioSoundCreateInfo* info,
+                                  AudioEngineSound** out);
+    AudioEngineResult createUnit(const DspPluginRecord* record, DspUnit** out);
+    AudioEngineResult launchSound(int32_t channelIndex, AudioEngineSound* sound, bool startPaused,
+                                  AudioEngineChannelHandle* inOutHandle);
+    AudioEngineResult launchUnit(int32_t channelIndex, DspUnit* unit, bool startPaused,
+                                 AudioEngineChannelHandle* inOutHandle);
+    // Stops every record that plays the sound (released sounds must not stay in a voice).
+    AudioEngineResult stopSound(AudioEngineSound* sound);
+    AudioEngineResult stopUnitUsers(DspUnit* unit);
+    // Runs the queued network commands (all, or only when one involves unit); the last command's code.
+    AudioEngineResult flushUnitCommands(bool takeDspLock, DspUnit* unit);
+    AudioEngineResult queueDspCommand(uint32_t type, DspUnit* target, DspUnit* second, void* third,
+                                      intptr_t fourth);
+    // The shared mix buffer of a depth (allocated on first use; null when out of memory).
+    float* depthBuffer(int32_t depth);
+    uint32_t dspBufferBytes() const;
+    uint64_t mixClockNow() const { return mixClock.load(std::memory_order_acquire); }
+    void addToMixClock(uint64_t frames) { mixClock.fetch_add(frames, std::memory_order_acq_rel); }
+    int32_t outputChannelsForLayout() const;
+
+    // ---- record ----
+    AudioEngineListNode liveNode;
+    bool pluginsRegistered = false;
+    bool initialized = false;
+    uint64_t ownerThreadId = 0;
+    uint32_t initFlags = 0;
+    int32_t channelCount = 0;
+    AudioEngineChannel* channels = nullptr;
+    AudioEngineListNode usedChannels;
+    AudioEngineListNode freeChannels;
+    // All records sorted by audibility key (the steal order).
+    AudioEngineListNode priorityRing;
+    AudioOutput* output = nullptr;
+    int32_t outputKind = kOutputTypeAutomatic;
+    int32_t sampleFormat = kSampleFormatPcm16;
+    int32_t outputRate = 48000;
+    int32_t maxSourceChannels = 6;
+    int32_t outputChannels = 2;
+    int32_t outputDevice = 0;
+    int32_t resamplerKind = 1;
+    AudioOutput* voicePool = nullptr;     // the emulated-voice output
+    AudioOutput* softwareMixer = nullptr; // voices that mix in software
+    uint32_t mixBlockLength = 1024;
+    uint32_t mixBlockTotal = 4096;
+    float* mixBuffer = nullptr;
+    void* mixBufferAllocation = nullptr;
+    float* scratchBuffer = nullptr;
+    void* scratchAllocation = nullptr;
+    void* depthAllocations[kMaxDspDepthBuffers] = {};
+    AudioCriticalSection* dspLock = nullptr;
+    AudioCriticalSection* dspConnectionLock = nullptr;
+    AudioCriticalSection* thirdLock = nullptr;
+    AudioCriticalSection* dspCommandLock = nullptr;
+    DspUnit* masterUnit = nullptr;
+    DspUnit* groupTargetUnit = nullptr;
+    std::atomic<uint64_t> mixClock{0};
+    DspLinkPool linkPool;
+    DspCommandNode commandNodes[kDspCommandNodeCount];
+    AudioEngineListNode pendingCommands;
+    AudioEngineListNode freeCommands;
+    bool flushing = false;
+    AudioListener listeners[kMaxListeners];
+    int32_t listenerCount = 1;
+    float dopplerScale = 1.0f;
+    float distanceUnit = 1.0f;
+    float attenuationScale = 1.0f;
+    uint32_t distanceFlags = 0;
+    AudioAttenuationCallback attenuationCallback = nullptr;
+    int32_t systemIndex = -1;
+    int32_t softwareChannelCount = 32;
+    uint32_t lastUpdateMs = 0;
+    bool listenerChanged = true;
+    AudioEngineChannelGroup* rootGroup = nullptr;
+    AudioEngineListNode groups;
+    AudioEngineListNode units;
+    int32_t speakerLayout = 2;
+    AudioErrorCallback errorCallback = nullptr;
+    bool pendingNotification = false;
+    uint32_t lastDevicePollMs = 0;
+    uint32_t voiceFlags = 0;
+    float emulationThreshold = 0.0f;
+    // The output descriptions this system's output selection walks (built-ins, in registration order).
+    const AudioOutputDescription* outputDescriptions[8] = {};
+    int32_t outputDescriptionCount = 0;
+};
+
+// Creates a system with the lowest free index 0..15; 37 for a null out, 43 without memory or index.
+AudioEngineResult audioEngineCreateSystem(AudioEngineSystem** outSystem);
+// No effect; always 80.
+AudioEngineResult audioEngineUnsupportedEntry(uint32_t value);
+
+} // namespace vireo

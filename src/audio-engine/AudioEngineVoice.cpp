@@ -1,0 +1,528 @@
+#include "audio-engine/AudioEngineVoice.h"
+
+#include "audio-engine/AudioEngineChannel.h"
+#include "audio-engine/AudioEngineChannelGroup.h"
+#include "audio-engine/AudioEngineMemory.h"
+#include "audio-engine/AudioEngineSound.h"
+#include "audio-engine/AudioEngineSystem.h"
+#include "audio-engine/AudioOutput.h"
+#include "audio-engine/AudioPlatform.h"
+#include "audio-engine/ResamplerDsp.h"
+#include "audio-engine/SpeakerGainMatrix.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace vireo {
+
+namespace {
+
+AudioEngineResult voiceReadSource(DspCallbackContext* context, float*, void* output, uint32_t frames, int32_t,
+                                  int32_t) {
+    SoftwareChannel* voice = static_cast<SoftwareChannel*>(context->pluginData);
+    return voice ? voice->readSource(output, frames) : 1;
+}
+
+} // namespace
+
+AudioEngineResult AudioEngineVoice::initialize(int32_t voiceIndex, AudioEngineSystem* owner,
+                                               AudioOutput* from) {
+    index = voiceIndex;
+    system = owner;
+    output = from;
+    voiceFlags = kVoiceFlagFree;
+    return kAudioResultOk;
+}
+
+// ---- software channel ----
+
+SoftwareChannel::SoftwareChannel() = default;
+
+SoftwareChannel::~SoftwareChannel() = default;
+
+AudioEngineResult SoftwareChannel::initialize(int32_t voiceIndex, AudioEngineSystem* owner,
+                                              AudioOutput* from) {
+    AudioEngineVoice::initialize(voiceIndex, owner, from);
+    headUnit = VIREO_AUDIO_NEW(DspUnit);
+    readerUnit = VIREO_AUDIO_NEW(ResamplerDsp);
+    if (!headUnit || !readerUnit)
+        return kAudioResultOutOfMemory;
+    DspPluginRecord head;
+    std::strncpy(head.name, "Channel head", sizeof head.name - 1);
+    head.category = kDspCategoryMixPoint;
+    head.type = 5;
+    headUnit->system = owner;
+    AudioEngineResult result = headUnit->initialize(&head);
+    if (result != kAudioResultOk)
+        return result;
+    DspPluginRecord reader;
+    std::strncpy(reader.name, "Sample reader", sizeof reader.name - 1);
+    reader.category = kDspCategoryResampler;
+    reader.channels = 1;
+    reader.read = voiceReadSource;
+    readerUnit->system = owner;
+    result = readerUnit->initialize(&reader);
+    readerUnit->callbackContext.pluginData = this;
+    return result;
+}
+
+AudioEngineResult SoftwareChannel::releaseVoice() {
+    if (headUnit) {
+        headUnit->releaseNow(false, true);
+        audioDelete(headUnit);
+    }
+    if (readerUnit) {
+        readerUnit->releaseNow(false, true);
+        audioDelete(readerUnit);
+    }
+    headUnit = nullptr;
+    readerUnit = nullptr;
+    return kAudioResultOk;
+}
+
+AudioEngineChannelGroup* SoftwareChannel::currentGroup() const {
+    if (owner && owner->channelGroup)
+        return owner->channelGroup;
+    return system ? system->rootGroup : nullptr;
+}
+
+bool SoftwareChannel::stillSounding() {
+    bool stopped = true;
+    AudioLockScope scope(system->dspLock);
+    readerUnit->isStopped(&stopped);
+    return !stopped || (headUnit->outputCount > 0 && started);
+}
+
+void SoftwareChannel::forgetSound(const AudioEngineSound* going) {
+    AudioLockScope scope(system->dspLock);
+    if (sourceSound == going) {
+        sourceSound = nullptr;
+        readerUnit->schedule->stopTick = 0;
+    }
+}
+
+AudioEngineResult SoftwareChannel::readSource(void* destination, uint32_t frames) {
+    const AudioEngineSound* playing = sourceSound;
+    const uint32_t bytes =
+        readerUnit ? audioFrameBytes(readerUnit->pluginRecord.sampleFormat, readerUnit->pluginRecord.channels)
+                   : 0;
+    uint8_t* target = static_cast<uint8_t*>(destination);
+    if (!playing || !playing->data) {
+        std::memset(target, 0, size_t(frames) * bytes);
+        return 1;
+    }
+    const uint8_t* data = static_cast<const uint8_t*>(playing->data);
+    uint32_t done = 0;
+    while (done < frames) {
+        uint32_t end = playing->lengthFrames;
+        bool looping = sourceLoopsLeft != 0 && (playing->mode & kSoundModeLoopNormal) && sourceLoopLength > 0;
+        if (looping)
+            end = sourceLoopStart + sourceLoopLength;
+        if (sourceCursor >= end) {
+            if (!looping) {
+                std::memset(target + size_t(done) * bytes, 0, size_t(frames - done) * bytes);
+                return 1;
+            }
+            sourceCursor = sourceLoopStart;
+            if (sourceLoopsLeft > 0)
+                --sourceLoopsLeft;
+            continue;
+        }
+        uint32_t take = end - sourceCursor < frames - done ? end - sourceCursor : frames - done;
+        std::memcpy(target + size_t(done) * bytes, data + size_t(sourceCursor) * bytes, size_t(take) * bytes);
+        sourceCursor += take;
+        done += take;
+    }
+    return kAudioResultOk;
+}
+
+AudioEngineResult SoftwareChannel::setupForSound() {
+    if (!sound)
+        return kAudioResultInvalidParameter;
+    AudioLockScope scope(system->dspLock);
+    DspPluginRecord record = readerUnit->pluginRecord;
+    record.channels = sound->channels;
+    record.sampleFormat = sound->format;
+    if (record.channels != readerUnit->pluginRecord.channels ||
+        record.sampleFormat != readerUnit->pluginRecord.sampleFormat) {
+        AudioEngineResult result = readerUnit->initialize(&record);
+        if (result != kAudioResultOk)
+            return result;
+        readerUnit->callbackContext.pluginData = this;
+    }
+    sourceSound = sound;
+    sourceCursor = 0;
+    sourceLoopStart = loopStart;
+    sourceLoopLength = loopLength;
+    sourceLoopsLeft = loopCount;
+    readerUnit->sourceLength = sound->lengthFrames;
+    readerUnit->loopEnabled = (sound->mode & kSoundModeLoopNormal) ? 1 : 0;
+    readerUnit->schedule->flags = readerUnit->loopEnabled ? kScheduleLoops : 0;
+    readerUnit->schedule->loopStart = loopStart;
+    readerUnit->schedule->loopLength = loopLength;
+    readerUnit->setPosition(0, false);
+    return kAudioResultOk;
+}
+
+AudioEngineResult SoftwareChannel::setupForUnit(DspUnit*) {
+    return kAudioResultUnsupported;
+}
+
+AudioEngineResult SoftwareChannel::start() {
+    AudioEngineChannelGroup* group = currentGroup();
+    if (!group || !group->hasHeadUnit)
+        return kAudioResultNotInitialized;
+    // Network changes go through the command queue; the new link is reset and carries this voice's levels
+    // from its first block, ramping in from silence.
+    AudioEngineResult result = headUnit->queueDetachAll(true, true);
+    if (result != kAudioResultOk)
+        return result;
+    DspLink* link = nullptr;
+    result = group->headUnit.queueAttachInput(headUnit, false, nullptr, &link);
+    if (result != kAudioResultOk)
+        return result;
+    result = headUnit->queueAttachInput(readerUnit, false, nullptr, nullptr);
+    if (result != kAudioResultOk)
+        return result;
+    {
+        AudioLockScope scope(system->dspLock);
+        mixConnection = link;
+        mixConnection->gain = 0.0f;
+        headUnit->flags |= kDspFlagRunning;
+        readerUnit->flags |= kDspFlagRunning;
+        readerUnit->setStopTick(false, false);
+        started = true;
+    }
+    setVolume(lastVolume);
+    return applySpeakerMix(gains);
+}
+
+AudioEngineResult SoftwareChannel::stop() {
+    AudioLockScope scope(system->dspLock);
+    if (mixConnection) {
+        // Fade out over the next block instead of cutting the wave: the link ramps to silence, then the
+        // reader stops.
+        mixConnection->setGain(0.0f);
+        readerUnit->schedule->stopTick = readerUnit->clockUnit ? readerUnit->clockUnit->lastTick + 2 : 0;
+    } else {
+        readerUnit->schedule->stopTick = 0;
+    }
+    sourceLoopsLeft = 0;
+    started = false;
+    return kAudioResultOk;
+}
+
+AudioEngineResult SoftwareChannel::update(uint32_t) {
+    return kAudioResultOk;
+}
+
+AudioEngineResult SoftwareChannel::setPaused(bool paused) {
+    AudioLockScope scope(system->dspLock);
+    if (paused)
+        headUnit->flags &= ~kDspFlagRunning;
+    else if (started)
+        headUnit->flags |= kDspFlagRunning;
+    return kAudioResultOk;
+}
+
+float SoftwareChannel::directGain(float value) const {
+    float gain = value;
+    if (owner) {
+        float p = (mode & kSoundMode3d) ? owner->positionalShare : 0.0f;
+        gain *= owner->fadeLevel * owner->levelScale * (1.0f - p + owner->distanceGain * p) *
+                (1.0f - p + owner->coneGain * p);
+    }
+    if (AudioEngineChannelGroup* group = currentGroup())
+        gain *= group->effectiveVolume;
+    return gain;
+}
+
+AudioEngineResult SoftwareChannel::setVolume(float value) {
+    lastVolume = value;
+    AudioLockScope scope(system->dspLock);
+    if (!mixConnection || !started)
+        return kAudioResultOk;
+    return mixConnection->setGain(directGain(value));
+}
+
+AudioEngineResult SoftwareChannel::setFrequency(float value) {
+    float pitch = 1.0f;
+    if (AudioEngineChannelGroup* group = currentGroup())
+        pitch = group->effectivePitch;
+    if (owner && (mode & kSoundMode3d))
+        pitch *= owner->dopplerFactor;
+    AudioLockScope scope(system->dspLock);
+    return readerUnit->setFrequency(value * pitch);
+}
+
+AudioEngineResult SoftwareChannel::setPan(float value, bool) {
+    pan = value;
+    float levels[8] = {};
+    float d = (value + 1.0f) * kPanScale, e = 1.0f - d;
+    int32_t inputs = sound ? sound->channels : 1;
+    int32_t layout = owner ? owner->speakerLayout : 2;
+    if (inputs == 1) {
+        levels[0] = layout == 1000 ? e : std::sqrt(e);
+        levels[1] = layout == 1000 ? d : std::sqrt(d);
+    } else if (inputs == 2) {
+        levels[0] = d <= kPanScale ? 1.0f : 2.0f * e;
+        levels[1] = d <= kPanScale ? 2.0f * d : 1.0f;
+    } else {
+        float left = std::fmin(1.0f, 1.0f - value), right = std::fmin(1.0f, 1.0f + value);
+        float all[8] = {left, right, 1, 1, left, right, left, right};
+        std::memcpy(levels, all, sizeof levels);
+    }
+    return applySpeakerMix(levels);
+}
+
+AudioEngineResult SoftwareChannel::setSpeakerGains(const float* levels) {
+    return applySpeakerMix(levels);
+}
+
+AudioEngineResult SoftwareChannel::applySpeakerMix(const float* levels) {
+    std::memcpy(gains, levels, sizeof gains);
+    if (index >= 1 || !mixConnection || !started)
+        return kAudioResultOk;
+    int32_t inputs = sound ? sound->channels : 1;
+    int32_t layout = owner ? owner->speakerLayout : system->speakerLayout;
+    float matrix[8 * kDspMaxChannels];
+    int32_t columns = 0;
+    AudioEngineResult result =
+        buildSpeakerGainMatrix(levels[0], levels[1], levels[2], levels[3], levels[4], levels[5], levels[6],
+                               levels[7], layout, inputs, kInputOrderStandard, matrix, &columns);
+    if (result != kAudioResultOk || columns == 0)
+        return result;
+    AudioLockScope scope(system->dspLock);
+    return mixConnection->setLevels(matrix, columns);
+}
+
+AudioEngineResult SoftwareChannel::setOutputRow(int32_t speaker, const float* levels, int32_t count) {
+    AudioLockScope scope(system->dspLock);
+    return mixConnection ? mixConnection->setRowLevels(speaker, levels, count) : kAudioResultOk;
+}
+
+AudioEngineResult SoftwareChannel::seek(uint32_t position, uint32_t unit) {
+    uint32_t frames = position;
+    if (sound) {
+        AudioEngineResult result = sound->toFrames(position, unit, &frames);
+        if (result != kAudioResultOk)
+            return result;
+        if (frames >= sound->lengthFrames)
+            return kAudioResultPositionOutOfRange;
+    }
+    AudioLockScope scope(system->dspLock);
+    sourceCursor = frames;
+    return readerUnit->setPosition(frames, false);
+}
+
+AudioEngineResult SoftwareChannel::tell(uint32_t* position, uint32_t unit) {
+    if (!position)
+        return kAudioResultInvalidParameter;
+    uint32_t frames;
+    {
+        AudioLockScope scope(system->dspLock);
+        frames = readerUnit->positionFrame();
+    }
+    switch (unit) {
+    case kPositionUnitSamples:
+        *position = frames;
+        return kAudioResultOk;
+    case kPositionUnitMilliseconds:
+        *position = sound ? uint32_t(uint64_t(frames) * 1000u / uint64_t(sound->defaultFrequency)) : 0;
+        return kAudioResultOk;
+    case kPositionUnitBytes:
+        *position = sound ? frames * sound->frameBytes() : 0;
+        return kAudioResultOk;
+    default:
+        return kAudioResultUnsupportedFormat;
+    }
+}
+
+AudioEngineResult SoftwareChannel::setLoopRange(uint32_t start, uint32_t lengthFrames) {
+    AudioLockScope scope(system->dspLock);
+    loopStart = sourceLoopStart = readerUnit->schedule->loopStart = start;
+    loopLength = sourceLoopLength = readerUnit->schedule->loopLength = lengthFrames;
+    return kAudioResultOk;
+}
+
+AudioEngineResult SoftwareChannel::setLoopRepeat(int32_t count) {
+    AudioLockScope scope(system->dspLock);
+    loopCount = sourceLoopsLeft = count;
+    return kAudioResultOk;
+}
+
+AudioEngineResult SoftwareChannel::getLoopRepeat(int32_t* count) {
+    AudioLockScope scope(system->dspLock);
+    *count = sourceLoopsLeft;
+    return kAudioResultOk;
+}
+
+AudioEngineResult SoftwareChannel::isPlaying(bool* playing) {
+    if (!playing)
+        return kAudioResultInvalidParameter;
+    bool stopped = true;
+    {
+        AudioLockScope scope(system->dspLock);
+        readerUnit->isStopped(&stopped);
+    }
+    *playing = started && !stopped;
+    return kAudioResultOk;
+}
+
+AudioEngineResult SoftwareChannel::isEmulated(bool* emulated) {
+    *emulated = false;
+    return kAudioResultOk;
+}
+
+AudioEngineResult SoftwareChannel::getHeadUnit(DspUnit** out) {
+    *out = headUnit;
+    return kAudioResultOk;
+}
+
+AudioEngineResult SoftwareChannel::moveToGroup(AudioEngineChannelGroup* oldGroup,
+                                               AudioEngineChannelGroup* newGroup, bool forced) {
+    if (oldGroup == newGroup && !forced)
+        return kAudioResultOk;
+    if (!started || !newGroup || !newGroup->hasHeadUnit)
+        return kAudioResultOk;
+    AudioEngineResult result = headUnit->queueDetachAll(false, true);
+    if (result != kAudioResultOk)
+        return result;
+    DspLink* link = nullptr;
+    // Command lock before DSP lock, as every path that takes both.
+    AudioLockScope commandScope(system->dspCommandLock);
+    AudioLockScope scope(system->dspLock);
+    result = newGroup->headUnit.queueAttachInput(headUnit, false, mixConnection, &link);
+    if (result == kAudioResultOk)
+        mixConnection = link;
+    return result;
+}
+
+// A simplified speaker placement for stereo: the source's side against the listener's right axis turns into
+// a pan, blended with the 2D pan by the positional share; the distance and cone gains reach the volume.
+AudioEngineResult SoftwareChannel::update3d() {
+    if (!(mode & kSoundMode3d) || !owner || !started)
+        return kAudioResultOk;
+    float x = 0.0f;
+    if (system->listenerCount == 1) {
+        const AudioListener& listener = system->listeners[0];
+        float r[3];
+        for (int32_t k = 0; k < 3; ++k)
+            r[k] = (mode & kSoundModeHeadRelative) ? owner->position3d[k]
+                                                   : owner->position3d[k] - listener.position[k];
+        float length = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+        if (length > 0.0f) {
+            const float* right = (mode & kSoundModeHeadRelative) ? nullptr : listener.right;
+            x = right ? (r[0] * right[0] + r[1] * right[1] + r[2] * right[2]) / length : r[0] / length;
+            x = x < -1.0f ? -1.0f : (x > 1.0f ? 1.0f : x);
+        }
+    }
+    float share = owner->positionalShare;
+    float panned = share * x + (1.0f - share) * owner->pan;
+    AudioEngineResult result = setPan(panned, true);
+    setFrequency(owner->frequency);
+    AudioEngineResult volumeResult = setVolume(lastVolume);
+    return result != kAudioResultOk ? result : volumeResult;
+}
+
+// ---- emulated channel ----
+
+AudioEngineResult EmulatedChannel::setupForSound() {
+    positionFrames = 0.0;
+    ended = false;
+    return kAudioResultOk;
+}
+
+AudioEngineResult EmulatedChannel::setupForUnit(DspUnit*) {
+    positionFrames = 0.0;
+    ended = false;
+    return kAudioResultOk;
+}
+
+AudioEngineResult EmulatedChannel::start() {
+    started = true;
+    ended = false;
+    return kAudioResultOk;
+}
+
+AudioEngineResult EmulatedChannel::update(uint32_t elapsedMs) {
+    if (!started || paused || ended || !sound)
+        return kAudioResultOk;
+    positionFrames += double(std::fabs(frequency)) * double(elapsedMs) / 1000.0;
+    double end = double(sound->lengthFrames);
+    bool looping = (mode & kSoundModeLoopNormal) && loopCount != 0 && loopLength > 0;
+    if (looping) {
+        double loopEnd = double(loopStart) + double(loopLength);
+        while (positionFrames >= loopEnd && loopCount != 0) {
+            positionFrames -= double(loopLength);
+            if (loopCount > 0)
+                --loopCount;
+        }
+    }
+    if (positionFrames >= end) {
+        positionFrames = end;
+        ended = true;
+    }
+    return kAudioResultOk;
+}
+
+AudioEngineResult EmulatedChannel::stop() {
+    started = false;
+    ended = true;
+    return kAudioResultOk;
+}
+
+AudioEngineResult EmulatedChannel::setPaused(bool value) {
+    paused = value;
+    return kAudioResultOk;
+}
+
+AudioEngineResult EmulatedChannel::setFrequency(float value) {
+    frequency = value;
+    return kAudioResultOk;
+}
+
+AudioEngineResult EmulatedChannel::seek(uint32_t position, uint32_t unit) {
+    uint32_t frames = position;
+    if (sound) {
+        AudioEngineResult result = sound->toFrames(position, unit, &frames);
+        if (result != kAudioResultOk)
+            return result;
+    }
+    positionFrames = double(frames);
+    ended = false;
+    return kAudioResultOk;
+}
+
+AudioEngineResult EmulatedChannel::tell(uint32_t* position, uint32_t unit) {
+    if (!position)
+        return kAudioResultInvalidParameter;
+    uint32_t frames = uint32_t(positionFrames);
+    *position = unit == kPositionUnitMilliseconds && sound
+                    ? uint32_t(uint64_t(frames) * 1000u / uint64_t(sound->defaultFrequency))
+                    : frames;
+    return kAudioResultOk;
+}
+
+AudioEngineResult EmulatedChannel::setLoopRange(uint32_t start, uint32_t lengthFrames) {
+    loopStart = start;
+    loopLength = lengthFrames;
+    return kAudioResultOk;
+}
+
+AudioEngineResult EmulatedChannel::setLoopRepeat(int32_t count) {
+    loopCount = count;
+    return kAudioResultOk;
+}
+
+AudioEngineResult EmulatedChannel::getLoopRepeat(int32_t* count) {
+    *count = loopCount;
+    return kAudioResultOk;
+}
+
+AudioEngineResult EmulatedChannel::isPlaying(bool* playing) {
+    *playing = started && !ended;
+    return kAudioResultOk;
+}
+
+} // namespace vireo

@@ -1,0 +1,186 @@
+#pragma once
+// The mixer voices a channel record drives (up to 16 per record). RealChannel keeps what every voice
+// kind shares; SoftwareChannel plays a sound through a resampling reader and a head unit whose link into
+// the channel group carries the volume and speaker matrix; EmulatedChannel plays silently, advancing its
+// position by the clock, for records that have no real voice.
+
+#include "audio-engine/AudioEngineTypes.h"
+
+#include <cstdint>
+
+namespace vireo {
+
+class AudioEngineChannel;
+class AudioEngineChannelGroup;
+class AudioEngineSound;
+class AudioEngineSystem;
+class AudioOutput;
+class AudioVoicePool;
+class DspLink;
+class DspUnit;
+class ResamplerDsp;
+
+// Voice flag bits.
+constexpr uint32_t kVoiceFlagInUse = 0x10;
+constexpr uint32_t kVoiceFlagPaused = 0x20;
+constexpr uint32_t kVoiceFlagStarted = 0x40;
+constexpr uint32_t kVoiceFlagStopped = 0x80;
+constexpr uint32_t kVoiceFlagClaimed = 0x100;
+constexpr uint32_t kVoiceFlagHeldBack = 0x1000;
+constexpr uint32_t kVoiceFlagOwnedByRecord = 0x2000;
+constexpr uint32_t kVoiceFlagFree = 0x80;
+
+constexpr float kPanScale = 0.5f;
+
+class AudioEngineVoice {
+public:
+    virtual ~AudioEngineVoice() = default;
+
+    virtual AudioEngineResult initialize(int32_t voiceIndex, AudioEngineSystem* owner, AudioOutput* from);
+    virtual AudioEngineResult releaseVoice() { return kAudioResultOk; }
+    virtual AudioEngineResult update3d() { return kAudioResultOk; }
+    virtual bool isCompound() const { return false; }
+    virtual AudioEngineResult moveToGroup(AudioEngineChannelGroup* oldGroup,
+                                          AudioEngineChannelGroup* newGroup, bool forced) = 0;
+    virtual AudioEngineResult setupForUnit(DspUnit* source) = 0;
+    virtual AudioEngineResult setupForSound() = 0;
+    virtual AudioEngineResult start() = 0;
+    virtual AudioEngineResult update(uint32_t elapsedMs) = 0;
+    virtual AudioEngineResult stop() = 0;
+    virtual AudioEngineResult setPaused(bool paused) = 0;
+    virtual AudioEngineResult setVolume(float volume) = 0;
+    virtual AudioEngineResult setFrequency(float frequency) = 0;
+    virtual AudioEngineResult setPan(float pan, bool apply) = 0;
+    virtual AudioEngineResult setSpeakerGains(const float* gains) = 0;
+    virtual AudioEngineResult setOutputRow(int32_t speaker, const float* levels, int32_t count) = 0;
+    virtual AudioEngineResult seek(uint32_t position, uint32_t unit) = 0;
+    virtual AudioEngineResult tell(uint32_t* position, uint32_t unit) = 0;
+    virtual AudioEngineResult setLoopRange(uint32_t start, uint32_t length) = 0;
+    virtual AudioEngineResult setLoopRepeat(int32_t count) = 0;
+    virtual AudioEngineResult getLoopRepeat(int32_t* count) = 0;
+    virtual AudioEngineResult refreshPlacement() { return update3d(); }
+    virtual AudioEngineResult isPlaying(bool* playing) = 0;
+    virtual AudioEngineResult isEmulated(bool* emulated) = 0;
+    virtual AudioEngineResult getHeadUnit(DspUnit** unit) = 0;
+    virtual AudioEngineResult setMode(uint32_t newMode) {
+        mode = newMode;
+        return kAudioResultOk;
+    }
+    // True while the voice may not be claimed (it still sounds).
+    virtual bool stillSounding() { return false; }
+
+    int32_t index = 0;
+    AudioEngineChannel* owner = nullptr;
+    AudioEngineSound* sound = nullptr;
+    DspUnit* unit = nullptr;
+    uint32_t mode = 0;
+    uint32_t loopStart = 0;
+    uint32_t loopLength = 0;
+    int32_t loopCount = -1;
+    uint32_t length = 0;
+    uint32_t voiceFlags = kVoiceFlagFree;
+    int32_t poolIndex = 0;
+    AudioVoicePool* pool = nullptr;
+    AudioEngineSystem* system = nullptr;
+    AudioOutput* output = nullptr;
+    float minFrequency = -1000000.0f;
+    float maxFrequency = 1000000.0f;
+};
+
+// The software mixer's voice.
+class SoftwareChannel : public AudioEngineVoice {
+public:
+    SoftwareChannel();
+    ~SoftwareChannel() override;
+
+    AudioEngineResult initialize(int32_t voiceIndex, AudioEngineSystem* owner, AudioOutput* from) override;
+    AudioEngineResult releaseVoice() override;
+    AudioEngineResult update3d() override;
+    AudioEngineResult moveToGroup(AudioEngineChannelGroup* oldGroup, AudioEngineChannelGroup* newGroup,
+                                  bool forced) override;
+    AudioEngineResult setupForUnit(DspUnit* source) override;
+    AudioEngineResult setupForSound() override;
+    AudioEngineResult start() override;
+    AudioEngineResult update(uint32_t elapsedMs) override;
+    AudioEngineResult stop() override;
+    AudioEngineResult setPaused(bool paused) override;
+    AudioEngineResult setVolume(float volume) override;
+    AudioEngineResult setFrequency(float frequency) override;
+    AudioEngineResult setPan(float pan, bool apply) override;
+    AudioEngineResult setSpeakerGains(const float* gains) override;
+    AudioEngineResult setOutputRow(int32_t speaker, const float* levels, int32_t count) override;
+    AudioEngineResult seek(uint32_t position, uint32_t unit) override;
+    AudioEngineResult tell(uint32_t* position, uint32_t unit) override;
+    AudioEngineResult setLoopRange(uint32_t start, uint32_t length) override;
+    AudioEngineResult setLoopRepeat(int32_t count) override;
+    AudioEngineResult getLoopRepeat(int32_t* count) override;
+    AudioEngineResult isPlaying(bool* playing) override;
+    AudioEngineResult isEmulated(bool* emulated) override;
+    AudioEngineResult getHeadUnit(DspUnit** out) override;
+    bool stillSounding() override;
+    // The samples the reader reads are forgotten at once (the sound is going away).
+    void forgetSound(const AudioEngineSound* going);
+
+    // Read callback of the reader: copies source frames, looping or ending.
+    AudioEngineResult readSource(void* destination, uint32_t frames);
+
+    DspUnit* headUnit = nullptr;
+    ResamplerDsp* readerUnit = nullptr;
+    DspLink* mixConnection = nullptr;
+    // Mixer-side copy of what the reader plays (changed under the DSP lock).
+    const AudioEngineSound* sourceSound = nullptr;
+    uint32_t sourceCursor = 0;
+    int32_t sourceLoopsLeft = -1;
+    uint32_t sourceLoopStart = 0;
+    uint32_t sourceLoopLength = 0;
+    float lastVolume = 1.0f;
+    float pan = 0.0f;
+    float gains[8] = {1, 1, 0, 0, 0, 0, 0, 0};
+    bool started = false;
+
+private:
+    AudioEngineResult applySpeakerMix(const float* levels);
+    float directGain(float volume) const;
+    AudioEngineChannelGroup* currentGroup() const;
+};
+
+// The voice of a record without a real voice: silent, its position follows the update clock.
+class EmulatedChannel : public AudioEngineVoice {
+public:
+    AudioEngineResult moveToGroup(AudioEngineChannelGroup*, AudioEngineChannelGroup*, bool) override {
+        return kAudioResultOk;
+    }
+    AudioEngineResult setupForUnit(DspUnit* source) override;
+    AudioEngineResult setupForSound() override;
+    AudioEngineResult start() override;
+    AudioEngineResult update(uint32_t elapsedMs) override;
+    AudioEngineResult stop() override;
+    AudioEngineResult setPaused(bool paused) override;
+    AudioEngineResult setVolume(float) override { return kAudioResultOk; }
+    AudioEngineResult setFrequency(float value) override;
+    AudioEngineResult setPan(float, bool) override { return kAudioResultOk; }
+    AudioEngineResult setSpeakerGains(const float*) override { return kAudioResultOk; }
+    AudioEngineResult setOutputRow(int32_t, const float*, int32_t) override { return kAudioResultOk; }
+    AudioEngineResult seek(uint32_t position, uint32_t unit) override;
+    AudioEngineResult tell(uint32_t* position, uint32_t unit) override;
+    AudioEngineResult setLoopRange(uint32_t start, uint32_t lengthFrames) override;
+    AudioEngineResult setLoopRepeat(int32_t count) override;
+    AudioEngineResult getLoopRepeat(int32_t* count) override;
+    AudioEngineResult isPlaying(bool* playing) override;
+    AudioEngineResult isEmulated(bool* emulated) override {
+        *emulated = true;
+        return kAudioResultOk;
+    }
+    AudioEngineResult getHeadUnit(DspUnit** out) override {
+        *out = nullptr;
+        return kAudioResultNotConnected;
+    }
+
+    double positionFrames = 0.0;
+    float frequency = 0.0f;
+    bool paused = false;
+    bool ended = false;
+    bool started = false;
+};
+
+} // namespace vireo

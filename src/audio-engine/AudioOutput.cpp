@@ -1,0 +1,304 @@
+#include "audio-engine/AudioOutput.h"
+
+#include "audio-engine/AudioEngineMemory.h"
+#include "audio-engine/AudioEngineSystem.h"
+#include "audio-engine/AudioEngineVoice.h"
+#include "audio-engine/AudioPlatform.h"
+#include "audio-engine/MixKernels.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace vireo {
+
+namespace {
+
+// The alarm tone written when a queued network command could not get memory.
+constexpr float kAlarmFrequency = 1.0f;
+constexpr float kAlarmCarrier = 880.0f * 6.2831853f;
+constexpr float kAlarmModulator = 2.0f * 6.2831853f;
+constexpr float kAlarmOffset = 1.0f;
+
+void outputWriteAlarm(AudioEngineSystem* system, void* buffer, uint32_t frames) {
+    AudioEngineGlobals& globals = audioEngineGlobals();
+    std::memset(buffer, 0, audioOutputBytes(system->sampleFormat, frames, system->outputChannels));
+    float k = kAlarmFrequency / float(system->outputRate);
+    uint32_t frameBytes = audioOutputBytes(system->sampleFormat, 1, system->outputChannels);
+    for (uint32_t f = 0; f < frames; ++f) {
+        float phase = float(globals.alarmPhase++);
+        float value = std::sin(phase * kAlarmCarrier * k) * 0.25f *
+                      (std::sin(phase * kAlarmModulator * k) + kAlarmOffset);
+        convertSamples(static_cast<char*>(buffer) + size_t(f) * frameBytes, &value, system->sampleFormat,
+                       kSampleFormatFloat, 1, 1, 1, 1.0f);
+    }
+}
+
+} // namespace
+
+uint32_t audioOutputBytes(int32_t format, uint32_t frames, int32_t channels) {
+    switch (format) {
+    case kSampleFormatNone:
+        return 0;
+    case kSampleFormatPcm8:
+    case kSampleFormatPcm16:
+    case kSampleFormatPcm24:
+    case kSampleFormatPcm32:
+    case kSampleFormatFloat:
+        return frames * uint32_t(audioSampleFormatBits(format) / 8 * channels);
+    case 6:
+        return (frames + 13) / 14 * 8 * uint32_t(channels);
+    case 7:
+        return (frames + 63) / 64 * 36 * uint32_t(channels);
+    case 8:
+    case 9:
+        return (frames + 27) / 28 * 16 * uint32_t(channels);
+    default:
+        return frames;
+    }
+}
+
+// ---- voice pool ----
+
+AudioEngineResult AudioVoicePool::initialize(AudioEngineSystem* owner, AudioOutput* from,
+                                             int32_t voiceCount) {
+    if (voiceCount < 0)
+        return kAudioResultInvalidParameter;
+    voices = static_cast<AudioEngineVoice**>(
+        VIREO_AUDIO_ALLOC(sizeof(AudioEngineVoice*) * size_t(voiceCount + 1), 0));
+    if (!voices)
+        return kAudioResultOutOfMemory;
+    count = voiceCount;
+    output = from;
+    system = owner;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioVoicePool::placeVoice(int32_t slot, AudioEngineVoice* voice) {
+    if (!voice || slot < 0 || slot >= count)
+        return kAudioResultInvalidParameter;
+    voices[slot] = voice;
+    voice->pool = this;
+    voice->poolIndex = slot;
+    return voice->initialize(slot, system, output);
+}
+
+AudioEngineResult AudioVoicePool::claim(AudioEngineVoice** out, int32_t slot, int32_t wanted,
+                                        int32_t* outCount, bool allowHeldBack) {
+    if (!out) {
+        if (outCount)
+            *outCount = 0;
+        return kAudioResultInvalidParameter;
+    }
+    auto take = [](AudioEngineVoice* voice) {
+        voice->voiceFlags = (voice->voiceFlags | kVoiceFlagInUse | kVoiceFlagClaimed) &
+                            ~(kVoiceFlagFree | kVoiceFlagHeldBack);
+    };
+    if (slot >= 0) {
+        if (slot >= count || wanted > 1 || !voices[slot]) {
+            if (outCount)
+                *outCount = 0;
+            return kAudioResultChannelUnavailable;
+        }
+        take(voices[slot]);
+        out[0] = voices[slot];
+        if (outCount)
+            *outCount = 1;
+        return kAudioResultOk;
+    }
+    int32_t found = 0;
+    for (int32_t i = 0; i < count && found < wanted; ++i) {
+        AudioEngineVoice* voice = voices[i];
+        if (!voice || (voice->voiceFlags & (kVoiceFlagInUse | kVoiceFlagClaimed)) ||
+            ((voice->voiceFlags & kVoiceFlagHeldBack) && !allowHeldBack) || voice->stillSounding())
+            continue;
+        take(voice);
+        out[found++] = voice;
+    }
+    if (outCount)
+        *outCount = found;
+    if (found == wanted)
+        return kAudioResultOk;
+    for (int32_t i = 0; i < found; ++i)
+        giveBack(out[i]);
+    return kAudioResultChannelUnavailable;
+}
+
+void AudioVoicePool::giveBack(AudioEngineVoice* voice) {
+    voice->voiceFlags =
+        (voice->voiceFlags & ~(kVoiceFlagInUse | kVoiceFlagClaimed | kVoiceFlagPaused | kVoiceFlagStarted)) |
+        kVoiceFlagFree;
+}
+
+void AudioVoicePool::release() {
+    for (int32_t i = 0; i < count; ++i)
+        if (voices[i]) {
+            voices[i]->releaseVoice();
+            audioDelete(voices[i]);
+        }
+    VIREO_AUDIO_FREE(voices);
+    voices = nullptr;
+    count = 0;
+}
+
+// ---- output base ----
+
+AudioOutput::AudioOutput() {
+    state.output = this;
+}
+
+AudioOutput::~AudioOutput() {
+    if (voicePool) {
+        voicePool->release();
+        audioDelete(voicePool);
+    }
+}
+
+AudioEngineResult AudioOutput::mixThunk(OutputDriverState* driverState, void* buffer, uint32_t frames) {
+    return driverState && driverState->output ? driverState->output->mix(buffer, frames)
+                                              : kAudioResultInvalidParameter;
+}
+
+AudioEngineResult AudioOutput::mix(void* buffer, uint32_t frames) {
+    if (!buffer || frames == 0 || !system || !system->masterUnit)
+        return kAudioResultInvalidParameter;
+    const int32_t format = system->sampleFormat;
+    if (format < kSampleFormatPcm8 || format > kSampleFormatFloat)
+        return kAudioResultUnsupportedFormat;
+    // The queued commands run under the DSP lock too: the host changes unit flags and link levels under
+    // that lock alone, so a flush without it would race with them.
+    if (system->flushUnitCommands(true, nullptr) == kAudioResultOutOfMemory)
+        audioEngineGlobals().alarmRaised = true;
+    AudioLockScope connectionScope(system->dspConnectionLock);
+    AudioLockScope dspScope(system->dspLock);
+    const int32_t channels = system->outputChannels;
+    const uint32_t frameBytes = audioOutputBytes(format, 1, channels);
+    uint32_t done = 0;
+    while (done < frames) {
+        uint32_t n = frames - done;
+        char* target = static_cast<char*>(buffer) + size_t(done) * frameBytes;
+        if (audioEngineGlobals().alarmRaised) {
+            n = n < system->mixBlockLength ? n : system->mixBlockLength;
+            outputWriteAlarm(system, target, n);
+        } else {
+            float* block = nullptr;
+            int32_t blockChannels = 0;
+            AudioEngineResult result = system->masterUnit->read(&block, &blockChannels, &n,
+                                                                system->speakerLayout, channels, mixTick);
+            ++mixTick;
+            if (result != kAudioResultOk)
+                return result;
+            if (n == 0)
+                break;
+            if (block)
+                convertSamples(target, block, format, kSampleFormatFloat, n, channels, blockChannels, 1.0f);
+            else
+                std::memset(target, 0, size_t(n) * frameBytes);
+        }
+        done += n;
+        // The mix clock counts frames mixed so far; the scheduling of the next block reads it.
+        system->addToMixClock(n);
+    }
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioOutput::createVoices(int32_t count, AudioVoiceKind kind) {
+    if (!system)
+        return kAudioResultNotInitialized;
+    if (count == 0)
+        return kAudioResultOk;
+    voicePool = VIREO_AUDIO_NEW(AudioVoicePool);
+    if (!voicePool)
+        return kAudioResultOutOfMemory;
+    AudioEngineResult result = voicePool->initialize(system, this, count);
+    if (result != kAudioResultOk)
+        return result;
+    voiceKind = kind;
+    for (int32_t i = 0; i < count; ++i) {
+        AudioEngineVoice* voice = kind == AudioVoiceKind::Software
+                                      ? static_cast<AudioEngineVoice*>(VIREO_AUDIO_NEW(SoftwareChannel))
+                                      : static_cast<AudioEngineVoice*>(VIREO_AUDIO_NEW(EmulatedChannel));
+        if (!voice)
+            return kAudioResultOutOfMemory;
+        result = voicePool->placeVoice(i, voice);
+        if (result != kAudioResultOk)
+            return result;
+    }
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioOutput::claimVoices(AudioEngineVoice** out, int32_t wanted, int32_t* outCount,
+                                           bool allowHeldBack) {
+    if (!out)
+        return kAudioResultInvalidParameter;
+    if (!voicePool)
+        return kAudioResultChannelUnavailable;
+    return voicePool->claim(out, -1, wanted, outCount, allowHeldBack);
+}
+
+AudioEngineResult AudioOutput::startOutput() {
+    return description.start ? description.start(&state) : kAudioResultOk;
+}
+
+AudioEngineResult AudioOutput::stopOutput() {
+    return description.stop ? description.stop(&state) : kAudioResultOk;
+}
+
+AudioEngineResult AudioOutput::closeOutput() {
+    if (!initializedDriver)
+        return kAudioResultOk;
+    initializedDriver = false;
+    return description.close ? description.close(&state) : kAudioResultOk;
+}
+
+// ---- polled output ----
+
+AudioEngineResult PolledOutput::startOutput() {
+    AudioEngineResult result = AudioOutput::startOutput();
+    if (result != kAudioResultOk)
+        return result;
+    uint32_t blockMs = system->mixBlockLength * 1000u / uint32_t(system->outputRate);
+    int32_t period = int32_t(blockMs / 3);
+    period = period < 1 ? 1 : (period > 10 ? 10 : period);
+    return m_thread.start("Audio engine mixer", nullptr, nullptr, kAudioThreadPriorityTimeCritical, 0, 0xC000,
+                          false, period, system);
+}
+
+AudioEngineResult PolledOutput::stopOutput() {
+    AudioEngineResult result = m_thread.stop();
+    if (result != kAudioResultOk)
+        return result;
+    return AudioOutput::stopOutput();
+}
+
+AudioEngineResult PolledOutput::fillBlocks() {
+    if (!description.getPosition || !description.lock)
+        return kAudioResultUnsupported;
+    const uint32_t length = system->mixBlockLength;
+    const int32_t count = int32_t(system->mixBlockTotal / length) + state.extraBlocks;
+    uint32_t position = 0;
+    AudioEngineResult result = description.getPosition(&state, &position);
+    if (result != kAudioResultOk)
+        return result;
+    const int32_t playing = int32_t((position / length) % uint32_t(count));
+    const uint32_t blockBytes = audioOutputBytes(system->sampleFormat, length, system->outputChannels);
+    while (blockIndex != playing) {
+        void* first = nullptr;
+        void* second = nullptr;
+        uint32_t firstLength = 0, secondLength = 0;
+        result = description.lock(&state, uint32_t(blockIndex) * blockBytes, blockBytes, &first, &second,
+                                  &firstLength, &secondLength);
+        if (result != kAudioResultOk)
+            return result;
+        uint32_t frameBytes = audioOutputBytes(system->sampleFormat, 1, system->outputChannels);
+        if (first && firstLength)
+            mix(first, firstLength / frameBytes);
+        if (second && secondLength)
+            mix(second, secondLength / frameBytes);
+        if (description.unlock)
+            description.unlock(&state, first, second, firstLength, secondLength);
+        blockIndex = (blockIndex + 1) % count;
+    }
+    return kAudioResultOk;
+}
+
+} // namespace vireo

@@ -1,0 +1,151 @@
+#pragma once
+// The output base every output instance is built on: its mix entry (which fills a device buffer with the
+// next frames of the system's mix), its voice records in an AudioVoicePool, and the driver description
+// whose callbacks reach the device. Polled outputs run a mixer thread that fills the blocks a device's
+// ring has played.
+
+#include "audio-engine/AudioEngineThread.h"
+#include "audio-engine/AudioEngineTypes.h"
+
+#include <cstdint>
+
+namespace vireo {
+
+class AudioEngineSystem;
+class AudioEngineVoice;
+class AudioOutput;
+
+// Capability bits of a driver's formats.
+constexpr uint32_t kOutputCapsEmulated = 0x2;
+constexpr uint32_t kOutputCapsMultichannel = 0x4;
+constexpr uint32_t kOutputCapsAllFormats = 0xFC;
+
+// What every driver callback receives first.
+struct OutputDriverState {
+    AudioEngineResult (*mix)(OutputDriverState* state, void* buffer, uint32_t frames) = nullptr;
+    AudioEngineSystem* system = nullptr;
+    AudioOutput* output = nullptr;
+    void* driverData = nullptr; // the driver's own fields
+    uint8_t devicesEnumerated = 0;
+    int32_t extraBlocks = 0;
+};
+
+// The static description of an output driver (null callbacks: not provided).
+struct AudioOutputDescription {
+    const char* name;
+    uint32_t version;
+    int32_t polling; // 1: the engine runs a mixer thread that polls position and lock/unlock
+    AudioEngineResult (*getDriverCount)(OutputDriverState*, int32_t* count);
+    AudioEngineResult (*getDriverName)(OutputDriverState*, int32_t index, char* name, int32_t length);
+    AudioEngineResult (*getCapsBasic)(OutputDriverState*, int32_t index, uint32_t* caps);
+    AudioEngineResult (*init)(OutputDriverState*, int32_t index, uint32_t flags, int32_t* rate,
+                              int32_t channels, int32_t* format, uint32_t blockLength, int32_t blockCount,
+                              void* extra);
+    AudioEngineResult (*close)(OutputDriverState*);
+    AudioEngineResult (*update)(OutputDriverState*);
+    AudioEngineResult (*getHandle)(OutputDriverState*, void** handle);
+    AudioEngineResult (*getPosition)(OutputDriverState*, uint32_t* frames);
+    AudioEngineResult (*lock)(OutputDriverState*, uint32_t offset, uint32_t length, void** first,
+                              void** second, uint32_t* firstLength, uint32_t* secondLength);
+    AudioEngineResult (*unlock)(OutputDriverState*, void* first, void* second, uint32_t firstLength,
+                                uint32_t secondLength);
+    int32_t outputType;
+    AudioEngineResult (*start)(OutputDriverState*);
+    AudioEngineResult (*stop)(OutputDriverState*);
+};
+
+// The voice slots of an output: claims hand out voices that are neither in use nor claimed nor sounding.
+class AudioVoicePool {
+public:
+    AudioEngineResult initialize(AudioEngineSystem* owner, AudioOutput* from, int32_t voiceCount);
+    AudioEngineResult placeVoice(int32_t slot, AudioEngineVoice* voice);
+    // index -1: the first free voices in order (all of wanted or none, 10); a given index claims that
+    // voice whatever its flags (10 for more than one or a bad index).
+    AudioEngineResult claim(AudioEngineVoice** out, int32_t slot, int32_t wanted, int32_t* outCount,
+                            bool allowHeldBack);
+    void giveBack(AudioEngineVoice* voice);
+    void release();
+    int32_t getCount() const { return count; }
+    AudioEngineVoice* voiceAt(int32_t slot) const {
+        return slot >= 0 && slot < count ? voices[slot] : nullptr;
+    }
+
+    int32_t count = 0;
+    AudioEngineSystem* system = nullptr;
+    AudioOutput* output = nullptr;
+    AudioEngineVoice** voices = nullptr;
+};
+
+enum class AudioVoiceKind { None, Software, Emulated };
+
+class AudioOutput {
+public:
+    AudioOutput();
+    virtual ~AudioOutput();
+    AudioOutput(const AudioOutput&) = delete;
+    AudioOutput& operator=(const AudioOutput&) = delete;
+
+    // Fills frames of the device buffer in the system's output format: 37 for no buffer, no frames or no
+    // master unit; 25 for an output format the mix cannot write.
+    AudioEngineResult mix(void* buffer, uint32_t frames);
+    static AudioEngineResult mixThunk(OutputDriverState* state, void* buffer, uint32_t frames);
+    // 79 without a system; creates count voices of the kind in a new pool.
+    AudioEngineResult createVoices(int32_t count, AudioVoiceKind kind);
+    AudioEngineResult claimVoices(AudioEngineVoice** out, int32_t wanted, int32_t* outCount,
+                                  bool allowHeldBack);
+
+    // Driver life cycle through the description.
+    virtual AudioEngineResult startOutput();
+    virtual AudioEngineResult stopOutput();
+    AudioEngineResult closeOutput();
+
+    int32_t typeWord = -1;
+    AudioEngineSystem* system = nullptr;
+    AudioVoicePool* voicePool = nullptr;
+    uint32_t mixTick = 1;
+    AudioOutputDescription description{};
+    OutputDriverState state;
+    AudioVoiceKind voiceKind = AudioVoiceKind::None;
+    bool initializedDriver = false;
+    bool usedForSounds = false;
+};
+
+// A polled output: its mixer thread asks the device's play position and fills every block the device
+// has finished with.
+class PolledOutput : public AudioOutput {
+public:
+    AudioEngineResult startOutput() override;
+    AudioEngineResult stopOutput() override;
+    AudioEngineResult fillBlocks();
+
+    int32_t blockIndex = 0;
+
+private:
+    class MixerThread : public AudioEngineThread {
+    public:
+        explicit MixerThread(PolledOutput* output) : m_output(output) {}
+        void run() override { m_output->fillBlocks(); }
+
+    private:
+        PolledOutput* m_output;
+    };
+    MixerThread m_thread{this};
+};
+
+// The built-in output descriptions, in registration order: DirectSound and wave-device stand-ins (over
+// the host's sound devices), the WAV file writer, the silent clock-driven and the silent update-driven
+// outputs.
+const AudioOutputDescription* getDirectSoundOutputDescription();
+const AudioOutputDescription* getWaveDeviceOutputDescription();
+const AudioOutputDescription* getWavWriterOutputDescription();
+const AudioOutputDescription* getSilentClockOutputDescription();
+const AudioOutputDescription* getSilentUpdateOutputDescription();
+
+// The WAV writer's file when no name is given to the system's init.
+constexpr char kWavWriterDefaultFileName[] = "vireo_audio_output.wav";
+
+// Bytes of frames in a sample format with the channel count (0 for format 0; the compressed formats count
+// one byte per frame).
+uint32_t audioOutputBytes(int32_t format, uint32_t frames, int32_t channels);
+
+} // namespace vireo

@@ -1,0 +1,758 @@
+// The DSP unit base: construction and plug-in facing operations, the network's connections with their
+// depths and buffers, and the pull read that mixes a unit's inputs through their links.
+
+#include "audio-engine/DspUnit.h"
+
+#include "audio-engine/AudioEngineMemory.h"
+#include "audio-engine/AudioEngineSystem.h"
+#include "audio-engine/AudioPlatform.h"
+#include "audio-engine/DspLink.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace vireo {
+
+namespace {
+
+DspLink* unitLinkOfInput(const AudioEngineListNode* node) {
+    return static_cast<DspLink*>(node->owner);
+}
+
+// Flags the mixer reads change under the DSP lock (after the command lock the callers hold).
+void unitSetFlags(DspUnit* unit, uint32_t bits) {
+    AudioLockScope scope(unit->system ? unit->system->dspLock : nullptr);
+    unit->flags |= bits;
+}
+
+int32_t unitPeakToCode(float peak) {
+    if (!(peak > kMixSilenceThreshold))
+        return 0;
+    if (peak > 1.0f)
+        return 31;
+    int32_t decibels = int32_t(uint16_t(int32_t(0.5f - 20.0f * std::log10(peak)))) >> 1;
+    return decibels < 1 ? 1 : (decibels > 30 ? 30 : decibels);
+}
+
+} // namespace
+
+DspUnit::DspUnit() {
+    systemNode.owner = this;
+    callbackContext.unit = this;
+}
+
+DspUnit::~DspUnit() = default;
+
+int32_t DspUnit::bufferChannels() const {
+    if (!system)
+        return kDspMaxChannels;
+    return system->maxSourceChannels > system->outputChannels ? system->maxSourceChannels
+                                                              : system->outputChannels;
+}
+
+// ---- base and plug-in facing operations ----
+
+AudioEngineResult DspUnit::initialize(const DspPluginRecord* record) {
+    if (!record || record->channels < 0)
+        return kAudioResultInvalidParameter;
+    int32_t category = record->category;
+    if (category == kDspCategoryGeneral && system && record->channels > system->maxSourceChannels)
+        return kAudioResultTooManyChannels;
+    // A resampling unit (category 9) carries its source's channel count, so no count is refused for it.
+    if ((category >= 1 && category <= 6 && record->channels == 0) || category < 0 ||
+        category > kDspCategoryMaximum)
+        return kAudioResultInvalidParameter;
+    pluginRecord = *record;
+    flags &= ~(kDspFlagRunning | kDspFlagInserted);
+    lastTick = 0;
+    callbackContext.activeChannelMask = 0xFFFF;
+    peakChannelCount = 0;
+    return kAudioResultOk;
+}
+
+AudioEngineResult DspUnit::reset() {
+    return pluginRecord.reset ? pluginRecord.reset(&callbackContext) : kAudioResultUnsupported;
+}
+
+AudioEngineResult DspUnit::setParameterValue(int32_t index, float value) {
+    if (!pluginRecord.setParameter)
+        return kAudioResultUnsupported;
+    if (index < 0 || index >= pluginRecord.parameterCount || !pluginRecord.parameters)
+        return kAudioResultInvalidParameter;
+    const DspParameterRecord& parameter = pluginRecord.parameters[index];
+    value = value < parameter.minimum ? parameter.minimum
+                                      : (value > parameter.maximum ? parameter.maximum : value);
+    return pluginRecord.setParameter(&callbackContext, index, value);
+}
+
+AudioEngineResult DspUnit::getParameterValue(int32_t index, float* value, char* text, int32_t textLength) {
+    if (!pluginRecord.getParameter)
+        return kAudioResultUnsupported;
+    if (index < 0 || index >= pluginRecord.parameterCount)
+        return kAudioResultInvalidParameter;
+    float got = 0.0f;
+    char gotText[32] = {};
+    AudioEngineResult result = pluginRecord.getParameter(&callbackContext, index, &got, gotText);
+    if (value)
+        *value = got;
+    if (text && textLength > 0) {
+        int32_t bytes = textLength < 16 ? textLength : 16;
+        std::memcpy(text, gotText, size_t(bytes));
+    }
+    return result;
+}
+
+AudioEngineResult DspUnit::countParameters(int32_t* out) const {
+    if (!out)
+        return kAudioResultInvalidParameter;
+    *out = pluginRecord.parameterCount;
+    return kAudioResultOk;
+}
+
+AudioEngineResult DspUnit::setPlaybackDefaults(float frequency, float volume, float pan, int32_t priority) {
+    defaultFrequency = frequency;
+    defaultVolume = volume < 0.0f ? 0.0f : (volume > kMaxVolume ? kMaxVolume : volume);
+    defaultPan = pan < -1.0f ? -1.0f : (pan > 1.0f ? 1.0f : pan);
+    defaultPriority = priority < 0 ? 0 : (priority > 256 ? 256 : priority);
+    return kAudioResultOk;
+}
+
+AudioEngineResult DspUnit::getPlaybackDefaults(float* frequency, float* volume, float* pan,
+                                               int32_t* priority) const {
+    if (frequency)
+        *frequency = defaultFrequency;
+    if (volume)
+        *volume = defaultVolume;
+    if (pan)
+        *pan = defaultPan;
+    if (priority)
+        *priority = defaultPriority;
+    return kAudioResultOk;
+}
+
+AudioEngineResult DspUnit::setPosition(uint32_t position, bool recursive) {
+    if (recursive)
+        for (AudioEngineListNode* node = inputs.next; node != &inputs; node = node->next)
+            unitLinkOfInput(node)->inputUnit->setPosition(position, true);
+    return pluginRecord.setPosition ? pluginRecord.setPosition(&callbackContext, position) : kAudioResultOk;
+}
+
+AudioEngineResult DspUnit::meterPeaks(const float* samples, uint32_t frames, int32_t channels,
+                                      DspUnit* target) {
+    DspUnit* unit = target ? target : this;
+    std::memset(unit->peakCodes, 0, sizeof unit->peakCodes);
+    if (!samples) {
+        unit->peakChannelCount = 0;
+        return kAudioResultOk;
+    }
+    channels = channels > kDspMaxChannels ? kDspMaxChannels : channels;
+    for (int32_t c = 0; c < channels; ++c) {
+        float peak = 0.0f;
+        for (uint32_t f = 0; f < frames; ++f)
+            peak = std::fmax(peak, std::fabs(samples[size_t(f) * size_t(channels) + size_t(c)]));
+        uint32_t code = uint32_t(unitPeakToCode(peak));
+        // One 80-bit big-endian number: channel c in bits 5c..5c+4 from the least significant end.
+        for (int32_t bit = 0; bit < 5; ++bit)
+            if (code & (1u << bit)) {
+                int32_t position = 5 * c + bit;
+                unit->peakCodes[9 - position / 8] |= uint8_t(1u << (position % 8));
+            }
+    }
+    unit->peakChannelCount = uint16_t(channels);
+    return kAudioResultOk;
+}
+
+int32_t DspUnit::peakCode(int32_t channel) const {
+    int32_t code = 0;
+    for (int32_t bit = 0; bit < 5; ++bit) {
+        int32_t position = 5 * channel + bit;
+        if (peakCodes[9 - position / 8] & (1u << (position % 8)))
+            code |= 1 << bit;
+    }
+    return code;
+}
+
+AudioEngineResult DspUnit::markWithInputs(uint32_t value) {
+    lastTick = value;
+    for (AudioEngineListNode* node = inputs.next; node != &inputs; node = node->next)
+        unitLinkOfInput(node)->inputUnit->markWithInputs(value);
+    return kAudioResultOk;
+}
+
+AudioEngineResult DspUnit::release(bool free) {
+    if (system)
+        system->stopUnitUsers(this);
+    systemNode.unlinkAndResetKey();
+    systemNode.owner = this;
+    if (free && system) {
+        AudioEngineResult result = queueCommand(kDspCommandRelease, nullptr, nullptr, 0);
+        if (result == kAudioResultOk)
+            unitSetFlags(this, kDspFlagCommandPending);
+        return result;
+    }
+    if (system)
+        system->flushUnitCommands(true, nullptr);
+    return releaseNow(free, true);
+}
+
+AudioEngineResult DspUnit::releaseNow(bool free, bool lock) {
+    if (removeNow(lock) != kAudioResultOk)
+        detachInputNow(nullptr, nullptr, lock);
+    // Outputs too: a released unit must not stay in anyone's input ring.
+    detachAllNow(false, true, lock);
+    freeOwnBuffer();
+    if (pluginRecord.release)
+        pluginRecord.release(&callbackContext);
+    if (free)
+        audioDelete(this);
+    return kAudioResultOk;
+}
+
+AudioEngineResult DspUnit::remove() {
+    return removeNow(true);
+}
+
+// ---- deferred operations ----
+
+AudioEngineResult DspUnit::queueCommand(uint32_t type, DspUnit* second, void* third, intptr_t fourth) {
+    if (!system)
+        return kAudioResultNotInitialized;
+    return system->queueDspCommand(type, this, second, third, fourth);
+}
+
+AudioEngineResult DspUnit::attachInput(DspUnit* input, DspLink** outConnection) {
+    if (!system)
+        return kAudioResultNotInitialized;
+    return queueAttachInput(input, true, nullptr, outConnection);
+}
+
+AudioEngineResult DspUnit::queueAttachInput(DspUnit* input, bool checkCycles, const DspLink* levelsSource,
+                                            DspLink** outConnection) {
+    if (!input)
+        return kAudioResultInvalidParameter;
+    if (!system)
+        return kAudioResultNotInitialized;
+    // The counts change inside the queue's flush, under the command lock.
+    AudioLockScope scope(system->dspCommandLock);
+    if ((pluginRecord.category == kDspCategoryResampler && input->outputCount > 0) ||
+        input->pluginRecord.category == kDspCategoryOutput)
+        return kAudioResultDspConnectionRefused;
+    DspLink* link = nullptr;
+    AudioEngineResult result = system->linkPool.allocate(&link, false);
+    if (result != kAudioResultOk)
+        return result;
+    if (levelsSource)
+        link->copyFrom(*levelsSource);
+    else
+        link->reset();
+    result = queueCommand(checkCycles ? kDspCommandAttachChecked : kDspCommandAttach, input, link, 0);
+    if (result != kAudioResultOk) {
+        system->linkPool.free(link, false);
+        return result;
+    }
+    if (outConnection)
+        *outConnection = link;
+    return kAudioResultOk;
+}
+
+AudioEngineResult DspUnit::queueDetachInput(DspUnit* input, DspLink* connection) {
+    AudioLockScope scope(system ? system->dspCommandLock : nullptr);
+    AudioEngineResult result = queueCommand(kDspCommandDetach, input, connection, 0);
+    if (result == kAudioResultOk)
+        unitSetFlags(input ? input : this, kDspFlagCommandPending);
+    return result;
+}
+
+AudioEngineResult DspUnit::queueDetachAll(bool detachInputs, bool detachOutputs) {
+    if (!detachInputs && !detachOutputs)
+        return kAudioResultOk;
+    AudioLockScope scope(system ? system->dspCommandLock : nullptr);
+    if (!detachInputs || detachOutputs) {
+        AudioEngineResult result =
+            queueCommand(detachInputs ? kDspCommandDetachAll : kDspCommandDetachOutputs, nullptr, nullptr, 0);
+        if (result == kAudioResultOk)
+            unitSetFlags(this, kDspFlagCommandPending);
+        return result;
+    }
+    return queueCommand(kDspCommandDetachInputs, nullptr, nullptr, 0);
+}
+
+AudioEngineResult DspUnit::queueInsert(DspUnit* unit, int32_t index, bool replace, DspUnit** outUnit) {
+    if (!unit)
+        return kAudioResultInvalidParameter;
+    if (!system)
+        return kAudioResultNotInitialized;
+    AudioLockScope scope(system->dspCommandLock);
+    DspLink* link = nullptr;
+    AudioEngineResult result = system->linkPool.allocate(&link, false);
+    if (result != kAudioResultOk)
+        return result;
+    link->reset();
+    result = queueCommand(replace ? kDspCommandInsertReplacing : kDspCommandInsert, unit, link, index);
+    if (result != kAudioResultOk) {
+        system->linkPool.free(link, false);
+        return result;
+    }
+    unitSetFlags(unit, kDspFlagInserted);
+    if (outUnit)
+        *outUnit = this;
+    return kAudioResultOk;
+}
+
+AudioEngineResult DspUnit::queueSplice(DspUnit* unit, int32_t index) {
+    AudioLockScope scope(system ? system->dspCommandLock : nullptr);
+    return queueCommand(kDspCommandSplice, unit, nullptr, index);
+}
+
+AudioEngineResult DspUnit::countInputs(int32_t* out, bool flush) {
+    if (!out)
+        return kAudioResultInvalidParameter;
+    if (flush && system) {
+        system->flushUnitCommands(true, this);
+        AudioLockScope scope(system->dspCommandLock);
+        *out = inputCount;
+        return kAudioResultOk;
+    }
+    *out = inputCount;
+    return kAudioResultOk;
+}
+
+AudioEngineResult DspUnit::countOutputs(int32_t* out, bool flush) {
+    if (!out)
+        return kAudioResultInvalidParameter;
+    if (flush && system) {
+        system->flushUnitCommands(true, this);
+        AudioLockScope scope(system->dspCommandLock);
+        *out = outputCount;
+        return kAudioResultOk;
+    }
+    *out = outputCount;
+    return kAudioResultOk;
+}
+
+AudioEngineResult DspUnit::inputAt(int32_t index, DspUnit** outUnit, DspLink** outConnection, bool flush) {
+    if (flush && system)
+        system->flushUnitCommands(true, this);
+    AudioLockScope scope(flush && system ? system->dspCommandLock : nullptr);
+    if (index < 0 || index >= inputCount)
+        return kAudioResultInvalidParameter;
+    if (inputs.isAlone())
+        return kAudioResultNotFound;
+    AudioEngineListNode* node = inputs.next;
+    for (int32_t i = 0; i < index; ++i)
+        node = node->next;
+    DspLink* link = unitLinkOfInput(node);
+    if (outUnit)
+        *outUnit = link->inputUnit;
+    if (outConnection)
+        *outConnection = link;
+    return kAudioResultOk;
+}
+
+AudioEngineResult DspUnit::outputAt(int32_t index, DspUnit** outUnit, DspLink** outConnection, bool flush) {
+    if (flush && system)
+        system->flushUnitCommands(true, this);
+    AudioLockScope scope(flush && system ? system->dspCommandLock : nullptr);
+    if (index < 0 || index >= outputCount)
+        return kAudioResultInvalidParameter;
+    if (outputs.isAlone())
+        return kAudioResultNotFound;
+    AudioEngineListNode* node = outputs.next;
+    for (int32_t i = 0; i < index; ++i)
+        node = node->next;
+    DspLink* link = static_cast<DspLink*>(node->owner);
+    if (outUnit)
+        *outUnit = link->outputUnit;
+    if (outConnection)
+        *outConnection = link;
+    return kAudioResultOk;
+}
+
+// ---- immediate operations ----
+
+void DspUnit::enterNetworkLocks(bool lock) const {
+    if (lock && system) {
+        AudioPlatform::enterCriticalSection(system->dspCommandLock);
+        AudioPlatform::enterCriticalSection(system->dspLock);
+    }
+}
+
+void DspUnit::leaveNetworkLocks(bool lock) const {
+    if (lock && system) {
+        AudioPlatform::leaveCriticalSection(system->dspLock);
+        AudioPlatform::leaveCriticalSection(system->dspCommandLock);
+    }
+}
+
+bool DspUnit::feeds(const DspUnit* unit) const {
+    if (this == unit)
+        return true;
+    for (const AudioEngineListNode* node = inputs.next; node != &inputs; node = node->next)
+        if (unitLinkOfInput(node)->inputUnit->feeds(unit))
+            return true;
+    return false;
+}
+
+void DspUnit::useDepthBuffer() {
+    if (bufferAllocation || !system || depth < 0)
+        return;
+    if (float* shared = system->depthBuffer(depth))
+        buffer = shared;
+}
+
+AudioEngineResult DspUnit::ensureOwnBuffer() {
+    if (bufferAllocation)
+        return kAudioResultOk;
+    bufferAllocation = VIREO_AUDIO_ALLOC(system->dspBufferBytes(), 8);
+    if (!bufferAllocation)
+        return kAudioResultOutOfMemory;
+    buffer = audioAlign16(bufferAllocation);
+    return kAudioResultOk;
+}
+
+void DspUnit::freeOwnBuffer() {
+    if (!bufferAllocation)
+        return;
+    VIREO_AUDIO_FREE(bufferAllocation);
+    bufferAllocation = nullptr;
+    buffer = nullptr;
+}
+
+AudioEngineResult DspUnit::setDepth(int32_t newDepth) {
+    if (outputCount >= 2 && newDepth < depth)
+        return kAudioResultOk;
+    if (newDepth > kMaxDspDepth) {
+        if (system && system->errorCallback)
+            system->errorCallback(system, kAudioErrorKindDspDepth, this, 0);
+        return kAudioResultDspConnectionRefused;
+    }
+    depth = int16_t(newDepth);
+    if (!bufferAllocation && system && !system->depthBuffer(depth))
+        return kAudioResultOutOfMemory;
+    for (AudioEngineListNode* node = inputs.next; node != &inputs; node = node->next) {
+        AudioEngineResult result = unitLinkOfInput(node)->inputUnit->setDepth(newDepth + 1);
+        if (result != kAudioResultOk)
+            return result;
+    }
+    useDepthBuffer();
+    return kAudioResultOk;
+}
+
+AudioEngineResult DspUnit::attachInputNow(DspUnit* input, bool checkCycles, DspLink* connection,
+                                          DspLink** outConnection, bool lock) {
+    if (!input)
+        return kAudioResultInvalidParameter;
+    if ((pluginRecord.category == kDspCategoryResampler && input->outputCount > 0) ||
+        input->pluginRecord.category == kDspCategoryOutput)
+        return kAudioResultDspConnectionRefused;
+    if (checkCycles && input->feeds(this)) {
+        if (system && system->errorCallback)
+            system->errorCallback(system, kAudioErrorKindDspCycle, this, reinterpret_cast<uintptr_t>(input));
+        return kAudioResultDspConnectionRefused;
+    }
+    enterNetworkLocks(lock);
+    DspLink* link = connection;
+    if (!link) {
+        AudioEngineResult result = system->linkPool.allocate(&link, false);
+        if (result != kAudioResultOk) {
+            leaveNetworkLocks(lock);
+            return result;
+        }
+        link->reset();
+    }
+    link->inputListNode.insertBefore(&inputs);
+    ++inputCount;
+    link->outputListNode.insertBefore(&input->outputs);
+    ++input->outputCount;
+    link->inputUnit = input;
+    link->outputUnit = this;
+    if (depth >= 0) {
+        AudioEngineResult result = input->setDepth(depth + 1);
+        if (result != kAudioResultOk) {
+            leaveNetworkLocks(lock);
+            detachInputNow(input, link, lock);
+            return result;
+        }
+    }
+    useDepthBuffer();
+    if (input->outputCount > 1 && input->ensureOwnBuffer() != kAudioResultOk) {
+        leaveNetworkLocks(lock);
+        return kAudioResultOutOfMemory;
+    }
+    leaveNetworkLocks(lock);
+    if (outConnection)
+        *outConnection = link;
+    return kAudioResultOk;
+}
+
+AudioEngineResult DspUnit::detachInputNow(DspUnit* input, DspLink* connection, bool lock) {
+    if (!input && !connection) {
+        AudioEngineResult first = kAudioResultOk;
+        while (inputCount > 0 && !inputs.isAlone()) {
+            DspLink* link = unitLinkOfInput(inputs.next);
+            AudioEngineResult result = detachInputNow(link->inputUnit, link, lock);
+            if (result != kAudioResultOk && first == kAudioResultOk)
+                first = result;
+            if (result != kAudioResultOk)
+                break;
+        }
+        while (outputCount > 0 && !outputs.isAlone()) {
+            DspLink* link = static_cast<DspLink*>(outputs.next->owner);
+            AudioEngineResult result = link->outputUnit->detachInputNow(this, link, lock);
+            if (result != kAudioResultOk) {
+                if (first == kAudioResultOk)
+                    first = result;
+                break;
+            }
+        }
+        return first;
+    }
+    enterNetworkLocks(lock);
+    DspLink* link = connection;
+    if (!link) {
+        for (AudioEngineListNode* node = inputs.next; node != &inputs; node = node->next)
+            if (unitLinkOfInput(node)->inputUnit == input) {
+                link = unitLinkOfInput(node);
+                break;
+            }
+        if (!link) {
+            leaveNetworkLocks(lock);
+            return kAudioResultNotConnected;
+        }
+    }
+    DspUnit* source = link->inputUnit;
+    if (source || link->outputUnit) {
+        link->inputListNode.unlink();
+        --inputCount;
+        if (bufferAllocation && outputCount <= 1) {
+            freeOwnBuffer();
+            useDepthBuffer();
+        }
+        link->outputListNode.unlink();
+        if (source) {
+            --source->outputCount;
+            if (source->bufferAllocation && source->outputCount <= 1) {
+                source->freeOwnBuffer();
+                source->setDepth(source->depth);
+            }
+        }
+    }
+    AudioEngineResult result = system->linkPool.free(link, false);
+    leaveNetworkLocks(lock);
+    return result;
+}
+
+AudioEngineResult DspUnit::detachAllNow(bool detachInputs, bool detachOutputs, bool lock) {
+    AudioEngineResult first = kAudioResultOk;
+    if (detachInputs)
+        while (inputCount > 0 && !inputs.isAlone()) {
+            DspLink* link = unitLinkOfInput(inputs.next);
+            AudioEngineResult result = detachInputNow(link->inputUnit, link, lock);
+            if (result != kAudioResultOk)
+                return result;
+        }
+    if (detachOutputs)
+        while (outputCount > 0 && !outputs.isAlone()) {
+            DspLink* link = static_cast<DspLink*>(outputs.next->owner);
+            AudioEngineResult result = link->outputUnit->detachInputNow(this, link, lock);
+            if (result != kAudioResultOk)
+                return result;
+        }
+    return first;
+}
+
+AudioEngineResult DspUnit::insertNow(DspUnit* unit, int32_t index, bool replace, DspLink* connection,
+                                     bool lock) {
+    if (unit->flags & kDspFlagInserted) {
+        unit->detachAllNow(false, true, lock);
+        DspUnit* bottom = unit;
+        while (bottom->inputCount > 0) {
+            DspUnit* below = unitLinkOfInput(bottom->inputs.next)->inputUnit;
+            if (!(below->flags & kDspFlagInserted))
+                break;
+            bottom = below;
+        }
+        bottom->detachAllNow(true, false, lock);
+    } else {
+        AudioEngineResult result = unit->detachAllNow(true, true, lock);
+        if (result != kAudioResultOk)
+            return result;
+    }
+    DspUnit* oldInput = nullptr;
+    if (index >= 0 && index < inputCount) {
+        AudioEngineListNode* node = inputs.next;
+        for (int32_t i = 0; i < index; ++i)
+            node = node->next;
+        DspLink* link = unitLinkOfInput(node);
+        oldInput = link->inputUnit;
+        detachInputNow(oldInput, link, lock);
+    }
+    AudioEngineResult result = attachInputNow(unit, false, connection, nullptr, lock);
+    if (result != kAudioResultOk)
+        return result;
+    DspUnit* bottom = unit;
+    if (!replace)
+        while (bottom->inputCount > 0) {
+            DspUnit* below = unitLinkOfInput(bottom->inputs.next)->inputUnit;
+            if (!(below->flags & kDspFlagInserted))
+                break;
+            bottom = below;
+        }
+    if (oldInput)
+        return bottom->attachInputNow(oldInput, false, nullptr, nullptr, lock);
+    return kAudioResultOk;
+}
+
+AudioEngineResult DspUnit::spliceNow(DspUnit* unit, int32_t index, bool lock) {
+    DspUnit* output = nullptr;
+    DspLink* link = nullptr;
+    AudioEngineResult result = outputAt(index, &output, &link, false);
+    if (result != kAudioResultOk)
+        return result;
+    output->detachInputNow(this, link, lock);
+    result = output->attachInputNow(unit, false, nullptr, nullptr, lock);
+    if (result != kAudioResultOk)
+        return result;
+    return unit->attachInputNow(this, false, nullptr, nullptr, lock);
+}
+
+AudioEngineResult DspUnit::removeNow(bool lock) {
+    if (flags & kDspFlagInserted) {
+        if (inputCount == 1 && outputCount == 1) {
+            flags &= ~kDspFlagRunning;
+            DspUnit* input = unitLinkOfInput(inputs.next)->inputUnit;
+            DspUnit* output = static_cast<DspLink*>(outputs.next->owner)->outputUnit;
+            detachAllNow(true, true, lock);
+            AudioEngineResult result = output->attachInputNow(input, false, nullptr, nullptr, lock);
+            if (result == kAudioResultOk)
+                flags &= ~kDspFlagInserted;
+            return result;
+        }
+        if (inputCount == 0 && outputCount == 0)
+            return kAudioResultOk;
+        flags &= ~kDspFlagInserted;
+    }
+    return detachAllNow(true, false, lock);
+}
+
+// ---- pull read ----
+
+AudioEngineResult DspUnit::readInputs(float** out, int32_t* outChannels, uint32_t frames,
+                                      int32_t speakerLayout, int32_t wantChannels, uint32_t tick) {
+    AudioEngineResult loopResult = kAudioResultOk;
+    bool mixedAny = false;
+    float* passOut = nullptr;
+    int32_t passChannels = 0;
+    for (AudioEngineListNode* node = inputs.next; node != &inputs; node = node->next) {
+        DspLink* link = unitLinkOfInput(node);
+        DspUnit* input = link->inputUnit;
+        if (!(input->flags & kDspFlagRunning) || (input->flags & (kDspFlagEnded | kDspFlagCommandPending))) {
+            input->flags |= kDspFlagSilent;
+            input->lastTick = tick;
+            continue;
+        }
+        float* block = nullptr;
+        int32_t blockChannels = 0;
+        uint32_t blockFrames = frames;
+        AudioEngineResult result =
+            input->read(&block, &blockChannels, &blockFrames, speakerLayout, wantChannels, tick);
+        if (result != kAudioResultOk) {
+            loopResult = result;
+            break;
+        }
+        input->lastTick = tick;
+        if (input->flags & kDspFlagSilent)
+            continue;
+        flags &= ~kDspFlagSilent;
+        int32_t target = wantChannels ? wantChannels : blockChannels;
+        bool mustMix =
+            inputCount > 1 || link->gain != 1.0f ||
+            (pluginRecord.category == kDspCategoryOutput && wantChannels != blockChannels) ||
+            (link->levelsSet && link->isIdentity(blockChannels, target) != kAudioResultOk) ||
+            (pluginRecord.read && pluginRecord.channels != 0 && pluginRecord.channels != blockChannels);
+        if (!mustMix) {
+            if (link->rampFrames > 0)
+                link->finishRamp();
+            passOut = block;
+            passChannels = blockChannels;
+            continue;
+        }
+        if (!link->levelsSet) {
+            if ((blockChannels != target && blockChannels != 0) || link->gain != 1.0f)
+                link->setPanLevels(0.0f, target, blockChannels, speakerLayout);
+            else
+                link->setIdentity();
+            link->levelsSet = 1;
+        }
+        if (!mixedAny) {
+            std::memset(buffer, 0, sizeof(float) * size_t(target) * frames);
+            mixedAny = true;
+        }
+        link->mix(buffer, block, target, blockChannels, frames);
+        passChannels = target;
+    }
+    if (mixedAny) {
+        *out = buffer;
+        *outChannels = passChannels;
+    } else if (passOut) {
+        *out = passOut;
+        *outChannels = passChannels;
+    }
+    return loopResult;
+}
+
+AudioEngineResult DspUnit::read(float** out, int32_t* outChannels, uint32_t* frames, int32_t speakerLayout,
+                                int32_t wantChannels, uint32_t tick) {
+    if (system && *frames > system->mixBlockLength)
+        *frames = system->mixBlockLength;
+    const uint32_t n = *frames;
+    *out = nullptr;
+    *outChannels = 0;
+    if (tick == lastTick) {
+        if (!(flags & kDspFlagSilent)) {
+            *out = buffer;
+            *outChannels = cachedChannels;
+        }
+        return kAudioResultOk;
+    }
+    flags |= kDspFlagSilent;
+    AudioEngineResult result = readInputs(out, outChannels, n, speakerLayout, wantChannels, tick);
+    if (pluginRecord.read && !(flags & kDspFlagPassThrough) && system) {
+        float* input = *out;
+        int32_t channels = *outChannels;
+        if (!input || input == buffer) {
+            if (input)
+                std::memcpy(system->scratchBuffer, input, sizeof(float) * size_t(channels) * n);
+            input = system->scratchBuffer;
+        }
+        if (pluginRecord.channels != 0) {
+            channels = pluginRecord.channels;
+            std::memset(input, 0, sizeof(float) * size_t(channels) * n);
+        } else if (channels == 0) {
+            channels = wantChannels;
+        }
+        if (flags & kDspFlagSilent)
+            std::memset(input, 0, sizeof(float) * size_t(channels) * n);
+        callbackContext.unit = this;
+        pluginRecord.read(&callbackContext, input, buffer, n, channels, channels);
+        *out = buffer;
+        *outChannels = channels;
+        flags &= ~kDspFlagSilent;
+    }
+    // Fan-out and the tick cache: later consumers of this tick get the same block.
+    if (outputCount > 1 && pluginRecord.category != kDspCategoryResampler && !(flags & kDspFlagSilent) &&
+        *out != buffer) {
+        if (*out)
+            std::memcpy(buffer, *out, sizeof(float) * size_t(*outChannels) * n);
+        else
+            std::memset(buffer, 0, sizeof(float) * size_t(wantChannels) * n);
+        *out = buffer;
+    }
+    cachedChannels = *outChannels;
+    if (*out != buffer && !(flags & kDspFlagSilent) && *out)
+        cachedChannels = *outChannels;
+    lastTick = tick;
+    return result;
+}
+
+} // namespace vireo

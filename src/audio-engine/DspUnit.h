@@ -1,0 +1,211 @@
+#pragma once
+// The node of the audio engine's processing network: every effect, every channel group's mixing point,
+// every resampling source and the system's output are units. Units join through links (DspLink); the
+// mixer pulls the root and every unit pulls its inputs, mixing them through the links' level matrices.
+// The host changes the network through deferred operations that queue commands in the system's DSP
+// command queue; the queue runs the immediate operations while the mixer is kept out.
+
+#include "audio-engine/AudioEngineListNode.h"
+#include "audio-engine/AudioEngineTypes.h"
+
+#include <cstdint>
+
+namespace vireo {
+
+class AudioEngineSystem;
+class DspLink;
+class DspUnit;
+
+// Unit flags.
+constexpr uint32_t kDspFlagRunning = 0x2;
+constexpr uint32_t kDspFlagPassThrough = 0x4;
+// The source of a resampling unit ended (skipped as an input).
+constexpr uint32_t kDspFlagEnded = 0x8;
+constexpr uint32_t kDspFlagSilent = 0x10;
+constexpr uint32_t kDspFlagInserted = 0x20;
+constexpr uint32_t kDspFlagCommandPending = 0x100;
+
+// Plug-in record categories with special roles.
+constexpr int32_t kDspCategoryGeneral = 0;
+// The system's output unit: cannot be the input of another unit; mixes to the channels it is asked for.
+constexpr int32_t kDspCategoryOutput = 7;
+constexpr int32_t kDspCategoryMixPoint = 8;
+// A resampling source: takes only inputs that feed nothing else.
+constexpr int32_t kDspCategoryResampler = 9;
+constexpr int32_t kDspCategoryMaximum = 10;
+
+constexpr int16_t kMaxDspDepth = 127;
+constexpr int32_t kDspCommandNodeCount = 512;
+
+struct DspCallbackContext {
+    DspUnit* unit = nullptr;
+    void* pluginData = nullptr;
+    uint16_t activeChannelMask = 0xFFFF;
+};
+
+// Processing callback: reads inChannels-channel frames from input (a resampling unit's source callback
+// gets no input and writes raw frames of its sample format into output); a resampling source answers
+// non-zero when its data ended.
+using DspReadCallback = AudioEngineResult (*)(DspCallbackContext* context, float* input, void* output,
+                                              uint32_t frames, int32_t inChannels, int32_t outChannels);
+
+struct DspParameterRecord {
+    float minimum = 0.0f;
+    float maximum = 1.0f;
+    float defaultValue = 0.0f;
+    char name[16] = {};
+    char label[16] = {};
+    const char* description = nullptr;
+};
+
+// The description of a DSP unit kind; a unit keeps its own copy.
+struct DspPluginRecord {
+    char name[32] = {};
+    uint32_t version = 0x00010100;
+    int32_t channels = 0;
+    AudioEngineResult (*create)(DspCallbackContext*) = nullptr;
+    AudioEngineResult (*release)(DspCallbackContext*) = nullptr;
+    AudioEngineResult (*reset)(DspCallbackContext*) = nullptr;
+    DspReadCallback read = nullptr;
+    AudioEngineResult (*setPosition)(DspCallbackContext*, uint32_t position) = nullptr;
+    int32_t parameterCount = 0;
+    const DspParameterRecord* parameters = nullptr;
+    AudioEngineResult (*setParameter)(DspCallbackContext*, int32_t index, float value) = nullptr;
+    AudioEngineResult (*getParameter)(DspCallbackContext*, int32_t index, float* value, char* text) = nullptr;
+    AudioEngineResult (*configDialog)(DspCallbackContext*, void* window, int32_t show) = nullptr;
+    int32_t dialogWidth = 0;
+    int32_t dialogHeight = 0;
+    void* userData = nullptr;
+    int32_t sampleFormat = kSampleFormatFloat;
+    int32_t type = 0;
+    int32_t category = kDspCategoryGeneral;
+    int32_t blockLength = 0;
+    DspUnit* clockUnit = nullptr;
+    AudioEngineResult (*apply)(DspCallbackContext*) = nullptr;
+};
+
+class DspUnit {
+public:
+    DspUnit();
+    virtual ~DspUnit();
+    DspUnit(const DspUnit&) = delete;
+    DspUnit& operator=(const DspUnit&) = delete;
+
+    // ---- virtual operations ----
+    // 37 for a null record or negative channels, 77 for more channels than the system mixes (category
+    // 0), 37 for categories that refuse the channel count or are unknown.
+    virtual AudioEngineResult initialize(const DspPluginRecord* record);
+    virtual AudioEngineResult setPosition(uint32_t position, bool recursive);
+    // Queues the release (free) or runs it at once (units embedded in other objects).
+    virtual AudioEngineResult release(bool free);
+    virtual AudioEngineResult remove();
+    virtual AudioEngineResult onInserted() { return kAudioResultOk; }
+    virtual AudioEngineResult setParameterValue(int32_t index, float value);
+    // Produces frames for the tick: out points at the block (null for silence), outChannels its count.
+    virtual AudioEngineResult read(float** out, int32_t* outChannels, uint32_t* frames, int32_t speakerLayout,
+                                   int32_t wantChannels, uint32_t tick);
+
+    // ---- plug-in facing ----
+    AudioEngineResult reset();
+    AudioEngineResult getParameterValue(int32_t index, float* value, char* text, int32_t textLength);
+    AudioEngineResult countParameters(int32_t* out) const;
+    AudioEngineResult setPlaybackDefaults(float frequency, float volume, float pan, int32_t priority);
+    AudioEngineResult getPlaybackDefaults(float* frequency, float* volume, float* pan,
+                                          int32_t* priority) const;
+    AudioEngineResult meterPeaks(const float* samples, uint32_t frames, int32_t channels, DspUnit* target);
+    // The 5-bit peak code of channel c.
+    int32_t peakCode(int32_t channel) const;
+    AudioEngineResult markWithInputs(uint32_t value);
+    AudioEngineResult releaseNow(bool free, bool lock);
+
+    // ---- deferred network operations (queued; any host thread) ----
+    AudioEngineResult attachInput(DspUnit* input, DspLink** outConnection);
+    AudioEngineResult queueAttachInput(DspUnit* input, bool checkCycles, const DspLink* levelsSource,
+                                       DspLink** outConnection);
+    AudioEngineResult queueDetachInput(DspUnit* input, DspLink* connection);
+    AudioEngineResult queueDetachAll(bool inputs, bool outputs);
+    AudioEngineResult queueInsert(DspUnit* unit, int32_t index, bool replace, DspUnit** outUnit);
+    AudioEngineResult queueSplice(DspUnit* unit, int32_t index);
+    AudioEngineResult countInputs(int32_t* out, bool flush);
+    AudioEngineResult countOutputs(int32_t* out, bool flush);
+    AudioEngineResult inputAt(int32_t index, DspUnit** outUnit, DspLink** outConnection, bool flush);
+    AudioEngineResult outputAt(int32_t index, DspUnit** outUnit, DspLink** outConnection, bool flush);
+
+    // ---- immediate network operations (inside the queue flush, or taking both locks) ----
+    AudioEngineResult attachInputNow(DspUnit* input, bool checkCycles, DspLink* connection,
+                                     DspLink** outConnection, bool lock);
+    AudioEngineResult detachInputNow(DspUnit* input, DspLink* connection, bool lock);
+    AudioEngineResult detachAllNow(bool inputs, bool outputs, bool lock);
+    AudioEngineResult insertNow(DspUnit* unit, int32_t index, bool replace, DspLink* connection, bool lock);
+    AudioEngineResult spliceNow(DspUnit* unit, int32_t index, bool lock);
+    AudioEngineResult removeNow(bool lock);
+    AudioEngineResult setDepth(int32_t newDepth);
+    bool feeds(const DspUnit* unit) const;
+
+    int32_t bufferChannels() const;
+
+    AudioEngineListNode systemNode;
+    AudioEngineSystem* system = nullptr;
+    DspCallbackContext callbackContext;
+    AudioEngineListNode inputs;  // ring of links whose output unit is this unit
+    AudioEngineListNode outputs; // ring of links whose input unit is this unit
+    int32_t inputCount = 0;
+    int32_t outputCount = 0;
+    void* bufferAllocation = nullptr;
+    uint32_t userValue = 0;
+    int16_t depth = -1;
+    uint16_t lastElapsed = 0;
+    uint16_t elapsed = 0;
+    uint8_t peakCodes[10] = {};
+    uint16_t peakChannelCount = 0;
+    DspPluginRecord pluginRecord;
+    float defaultVolume = 1.0f;
+    float defaultFrequency = kDefaultFrequency;
+    float defaultPan = 0.0f;
+    int32_t defaultPriority = kDefaultPriority;
+    float* buffer = nullptr;
+    uint32_t lastTick = 0;
+    uint32_t flags = 0;
+    int32_t cachedChannels = 0;
+
+protected:
+    AudioEngineResult queueCommand(uint32_t type, DspUnit* second, void* third, intptr_t fourth);
+    AudioEngineResult ensureOwnBuffer();
+    void freeOwnBuffer();
+    void useDepthBuffer();
+    void enterNetworkLocks(bool lock) const;
+    void leaveNetworkLocks(bool lock) const;
+    // Mixing part of the read: pulls and mixes the inputs (steps shared with derived kinds).
+    AudioEngineResult readInputs(float** out, int32_t* outChannels, uint32_t frames, int32_t speakerLayout,
+                                 int32_t wantChannels, uint32_t tick);
+};
+
+// DSP command types of the system's queue.
+constexpr uint32_t kDspCommandAttach = 0;
+constexpr uint32_t kDspCommandAttachChecked = 1;
+constexpr uint32_t kDspCommandDetach = 2;
+constexpr uint32_t kDspCommandDetachInputs = 3;
+constexpr uint32_t kDspCommandDetachOutputs = 4;
+constexpr uint32_t kDspCommandDetachAll = 5;
+constexpr uint32_t kDspCommandInsert = 6;
+constexpr uint32_t kDspCommandInsertReplacing = 7;
+constexpr uint32_t kDspCommandApply = 8;
+constexpr uint32_t kDspCommandSplice = 9;
+constexpr uint32_t kDspCommandRelease = 10;
+
+struct DspCommand {
+    uint32_t type = 0;
+    DspUnit* target = nullptr;
+    DspUnit* second = nullptr;
+    void* third = nullptr; // a connection
+    intptr_t fourth = 0;   // an index
+};
+
+// One of the system's 512 command nodes: in its free ring or its pending ring (node first, so a ring node
+// is the command node's address).
+struct DspCommandNode {
+    AudioEngineListNode node;
+    DspCommand command;
+};
+
+} // namespace vireo

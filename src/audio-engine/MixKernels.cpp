@@ -1,0 +1,388 @@
+#include "audio-engine/MixKernels.h"
+
+#include "audio-engine/AudioEngineTypes.h"
+
+#include <cmath>
+#include <cpuid.h>
+#include <cstddef>
+#include <cstring>
+#include <xmmintrin.h>
+
+namespace vireo {
+
+namespace {
+
+int32_t g_kernelSseOverride = -1;
+
+int32_t kernelDetectSse() {
+    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx))
+        return 0;
+    return (edx >> 25) & 1u;
+}
+
+inline float kernelClamp(float value) {
+    return value < -1.0f ? -1.0f : (value > 1.0f ? 1.0f : value);
+}
+
+// Reads sample s of a PCM source as a float in [-1, 1).
+template <int32_t Format> inline float kernelLoad(const void* data, ptrdiff_t index) {
+    if constexpr (Format == kSampleFormatPcm8) {
+        return float(static_cast<const int8_t*>(data)[index]) * (1.0f / 128.0f);
+    } else if constexpr (Format == kSampleFormatPcm16) {
+        return float(static_cast<const int16_t*>(data)[index]) * (1.0f / 32768.0f);
+    } else if constexpr (Format == kSampleFormatPcm24) {
+        const uint8_t* bytes = static_cast<const uint8_t*>(data) + index * 3;
+        int32_t value =
+            int32_t(uint32_t(bytes[0]) << 8 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 24);
+        return float(value >> 8) * (1.0f / 8388608.0f);
+    } else if constexpr (Format == kSampleFormatPcm32) {
+        return float(static_cast<const int32_t*>(data)[index]) * (1.0f / 2147483648.0f);
+    } else {
+        return static_cast<const float*>(data)[index];
+    }
+}
+
+template <int32_t Format> inline void kernelStore(void* data, uint32_t index, float value) {
+    if constexpr (Format == kSampleFormatPcm8) {
+        static_cast<int8_t*>(data)[index] = int8_t(std::lrint(kernelClamp(value) * 127.0f));
+    } else if constexpr (Format == kSampleFormatPcm16) {
+        static_cast<int16_t*>(data)[index] = int16_t(std::lrint(kernelClamp(value) * 32767.0f));
+    } else if constexpr (Format == kSampleFormatPcm24) {
+        int32_t sample = int32_t(std::lrint(kernelClamp(value) * 8388607.0f));
+        uint8_t* bytes = static_cast<uint8_t*>(data) + size_t(index) * 3;
+        bytes[0] = uint8_t(sample);
+        bytes[1] = uint8_t(sample >> 8);
+        bytes[2] = uint8_t(sample >> 16);
+    } else if constexpr (Format == kSampleFormatPcm32) {
+        static_cast<int32_t*>(data)[index] = int32_t(std::lrint(double(kernelClamp(value)) * 2147483647.0));
+    } else {
+        static_cast<float*>(data)[index] = value;
+    }
+}
+
+// ---- format conversion ----
+
+template <int32_t Destination, int32_t Source>
+void kernelConvert(void* destination, const void* source, uint32_t frames, int32_t dstCh, int32_t srcCh,
+                   float gain) {
+    int32_t shared = dstCh < srcCh ? dstCh : srcCh;
+    float scale = Source == kSampleFormatFloat ? gain : 1.0f;
+    for (uint32_t f = 0; f < frames; ++f) {
+        for (int32_t c = 0; c < shared; ++c)
+            kernelStore<Destination>(destination, f * uint32_t(dstCh) + uint32_t(c),
+                                     kernelLoad<Source>(source, f * uint32_t(srcCh) + uint32_t(c)) * scale);
+        for (int32_t c = shared; c < dstCh; ++c)
+            kernelStore<Destination>(destination, f * uint32_t(dstCh) + uint32_t(c), 0.0f);
+    }
+}
+
+template <int32_t Destination>
+void kernelConvertFrom(void* destination, const void* source, int32_t sourceFormat, uint32_t frames,
+                       int32_t dstCh, int32_t srcCh, float gain) {
+    switch (sourceFormat) {
+    case kSampleFormatPcm8:
+        kernelConvert<Destination, kSampleFormatPcm8>(destination, source, frames, dstCh, srcCh, gain);
+        break;
+    case kSampleFormatPcm16:
+        kernelConvert<Destination, kSampleFormatPcm16>(destination, source, frames, dstCh, srcCh, gain);
+        break;
+    case kSampleFormatPcm24:
+        kernelConvert<Destination, kSampleFormatPcm24>(destination, source, frames, dstCh, srcCh, gain);
+        break;
+    case kSampleFormatPcm32:
+        kernelConvert<Destination, kSampleFormatPcm32>(destination, source, frames, dstCh, srcCh, gain);
+        break;
+    case kSampleFormatFloat:
+        kernelConvert<Destination, kSampleFormatFloat>(destination, source, frames, dstCh, srcCh, gain);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- resampling ----
+
+enum class KernelInterpolation { None, Linear, Cubic, Lagrange };
+
+template <KernelInterpolation Mode, int32_t Format, int32_t Channels>
+void kernelResample(float* destination, uint32_t count, const void* window, uint64_t* position, uint64_t step,
+                    int32_t runtimeChannels) {
+    const int32_t channels = Channels > 0 ? Channels : runtimeChannels;
+    uint64_t pos = *position;
+    for (uint32_t f = 0; f < count; ++f) {
+        // The whole-frame part may reach a few frames before the window (its guard frames).
+        int64_t frame = int64_t(pos) >> 32;
+        float t = float(uint32_t(pos)) * (1.0f / 4294967296.0f);
+        for (int32_t c = 0; c < channels; ++c) {
+            auto at = [&](int64_t offset) {
+                return kernelLoad<Format>(window, ptrdiff_t((frame + offset) * channels + c));
+            };
+            float value;
+            if constexpr (Mode == KernelInterpolation::None) {
+                value = at(0);
+            } else if constexpr (Mode == KernelInterpolation::Linear) {
+                float a = at(0);
+                value = a + (at(1) - a) * t;
+            } else if constexpr (Mode == KernelInterpolation::Cubic) {
+                float y0 = at(-1), y1 = at(0), y2 = at(1), y3 = at(2);
+                float c1 = 0.5f * (y2 - y0);
+                float c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
+                float c3 = 0.5f * (y3 - y0) + 1.5f * (y1 - y2);
+                value = ((c3 * t + c2) * t + c1) * t + y1;
+            } else {
+                float y0 = at(-1), y1 = at(0), y2 = at(1), y3 = at(2);
+                float tm1 = t + 1.0f, t1 = t - 1.0f, t2 = t - 2.0f;
+                value = -y0 * t * t1 * t2 * (1.0f / 6.0f) + y1 * tm1 * t1 * t2 * 0.5f -
+                        y2 * tm1 * t * t2 * 0.5f + y3 * tm1 * t * t1 * (1.0f / 6.0f);
+            }
+            destination[size_t(f) * size_t(channels) + size_t(c)] = value;
+        }
+        pos += step;
+    }
+    *position = pos;
+}
+
+// Linear mono and stereo 16-bit and float sources, four output frames per pass with SSE arithmetic.
+template <int32_t Format, int32_t Channels>
+void kernelResampleLinearFast(float* destination, uint32_t count, const void* window, uint64_t* position,
+                              uint64_t step) {
+    uint64_t pos = *position;
+    uint32_t f = 0;
+    const __m128 fractionScale = _mm_set1_ps(1.0f / 4294967296.0f);
+    for (; f + 4 <= count; f += 4) {
+        alignas(16) float a[Channels][4], b[Channels][4], t[4];
+        for (int32_t k = 0; k < 4; ++k) {
+            ptrdiff_t frame = ptrdiff_t(int64_t(pos) >> 32);
+            t[k] = float(uint32_t(pos));
+            for (int32_t c = 0; c < Channels; ++c) {
+                a[c][k] = kernelLoad<Format>(window, frame * Channels + c);
+                b[c][k] = kernelLoad<Format>(window, (frame + 1) * Channels + c);
+            }
+            pos += step;
+        }
+        __m128 weight = _mm_mul_ps(_mm_load_ps(t), fractionScale);
+        __m128 v0 = _mm_load_ps(a[0]);
+        v0 = _mm_add_ps(v0, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(b[0]), v0), weight));
+        if constexpr (Channels == 1) {
+            _mm_storeu_ps(destination + f, v0);
+        } else {
+            __m128 v1 = _mm_load_ps(a[1]);
+            v1 = _mm_add_ps(v1, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(b[1]), v1), weight));
+            _mm_storeu_ps(destination + f * 2, _mm_unpacklo_ps(v0, v1));
+            _mm_storeu_ps(destination + f * 2 + 4, _mm_unpackhi_ps(v0, v1));
+        }
+    }
+    *position = pos;
+    if (f < count)
+        kernelResample<KernelInterpolation::Linear, Format, Channels>(destination + f * Channels, count - f,
+                                                                      window, position, step, Channels);
+}
+
+template <KernelInterpolation Mode, int32_t Format>
+void kernelResampleChannels(float* destination, uint32_t count, const void* window, uint64_t* position,
+                            uint64_t step, int32_t channels) {
+    if constexpr (Mode == KernelInterpolation::Linear &&
+                  (Format == kSampleFormatPcm16 || Format == kSampleFormatFloat)) {
+        if (channels == 1)
+            return kernelResampleLinearFast<Format, 1>(destination, count, window, position, step);
+        if (channels == 2)
+            return kernelResampleLinearFast<Format, 2>(destination, count, window, position, step);
+    }
+    if (channels == 1)
+        return kernelResample<Mode, Format, 1>(destination, count, window, position, step, 1);
+    if (channels == 2)
+        return kernelResample<Mode, Format, 2>(destination, count, window, position, step, 2);
+    kernelResample<Mode, Format, 0>(destination, count, window, position, step, channels);
+}
+
+template <KernelInterpolation Mode>
+void kernelResampleFormat(float* destination, uint32_t count, const void* window, int32_t format,
+                          uint64_t* position, uint64_t step, int32_t channels) {
+    switch (format) {
+    case kSampleFormatPcm8:
+        kernelResampleChannels<Mode, kSampleFormatPcm8>(destination, count, window, position, step, channels);
+        break;
+    case kSampleFormatPcm16:
+        kernelResampleChannels<Mode, kSampleFormatPcm16>(destination, count, window, position, step,
+                                                         channels);
+        break;
+    case kSampleFormatPcm24:
+        kernelResampleChannels<Mode, kSampleFormatPcm24>(destination, count, window, position, step,
+                                                         channels);
+        break;
+    case kSampleFormatPcm32:
+        kernelResampleChannels<Mode, kSampleFormatPcm32>(destination, count, window, position, step,
+                                                         channels);
+        break;
+    case kSampleFormatFloat:
+        kernelResampleChannels<Mode, kSampleFormatFloat>(destination, count, window, position, step,
+                                                         channels);
+        break;
+    default:
+        std::memset(destination, 0, size_t(count) * size_t(channels) * sizeof(float));
+        *position += step * count;
+        break;
+    }
+}
+
+} // namespace
+
+int32_t audioCpuHasSse() {
+    static const int32_t detected = kernelDetectSse();
+    return g_kernelSseOverride >= 0 ? g_kernelSseOverride : detected;
+}
+
+void audioSetSseOverride(int32_t value) {
+    g_kernelSseOverride = value;
+}
+
+void mixMonoToStereoSse(const float* in, float* out, uint32_t frames, float level0, float level1) {
+    const __m128 levels = _mm_setr_ps(level0, level1, level0, level1);
+    uint32_t f = 0;
+    for (; f + 4 <= frames; f += 4) {
+        __m128 mono = _mm_load_ps(in + f);
+        __m128 low = _mm_unpacklo_ps(mono, mono);
+        __m128 high = _mm_unpackhi_ps(mono, mono);
+        _mm_store_ps(out + f * 2, _mm_add_ps(_mm_load_ps(out + f * 2), _mm_mul_ps(low, levels)));
+        _mm_store_ps(out + f * 2 + 4, _mm_add_ps(_mm_load_ps(out + f * 2 + 4), _mm_mul_ps(high, levels)));
+    }
+    for (; f < frames; ++f) {
+        out[f * 2] += level0 * in[f];
+        out[f * 2 + 1] += level1 * in[f];
+    }
+}
+
+void mixStereoDiagonalSse(const float* in, float* out, uint32_t frames, float level0, float level1) {
+    const __m128 levels = _mm_setr_ps(level0, level1, level0, level1);
+    uint32_t f = 0;
+    for (; f + 2 <= frames; f += 2)
+        _mm_store_ps(out + f * 2,
+                     _mm_add_ps(_mm_load_ps(out + f * 2), _mm_mul_ps(_mm_loadu_ps(in + f * 2), levels)));
+    for (; f < frames; ++f) {
+        out[f * 2] += level0 * in[f * 2];
+        out[f * 2 + 1] += level1 * in[f * 2 + 1];
+    }
+}
+
+void mixMonoToSixSse(const float* in, float* out, uint32_t frames, const float* levels0to3,
+                     const float* levels4to5) {
+    const __m128 low = _mm_loadu_ps(levels0to3);
+    const float l4 = levels4to5[0], l5 = levels4to5[1];
+    for (uint32_t f = 0; f < frames; ++f) {
+        float* frame = out + f * 6;
+        __m128 value = _mm_set1_ps(in[f]);
+        _mm_storeu_ps(frame, _mm_add_ps(_mm_loadu_ps(frame), _mm_mul_ps(value, low)));
+        frame[4] += l4 * in[f];
+        frame[5] += l5 * in[f];
+    }
+}
+
+void mixSixDiagonalSse(const float* in, float* out, uint32_t frames, const float* levels0to3,
+                       const float* levels4to5) {
+    const __m128 low = _mm_loadu_ps(levels0to3);
+    const float l4 = levels4to5[0], l5 = levels4to5[1];
+    for (uint32_t f = 0; f < frames; ++f) {
+        float* frame = out + f * 6;
+        const float* source = in + f * 6;
+        _mm_storeu_ps(frame, _mm_add_ps(_mm_loadu_ps(frame), _mm_mul_ps(_mm_loadu_ps(source), low)));
+        frame[4] += l4 * source[4];
+        frame[5] += l5 * source[5];
+    }
+}
+
+void mixMonoToEightSse(const float* in, float* out, uint32_t frames, const float* levels0to3,
+                       const float* levels4to7) {
+    const __m128 low = _mm_loadu_ps(levels0to3);
+    const __m128 high = _mm_loadu_ps(levels4to7);
+    for (uint32_t f = 0; f < frames; ++f) {
+        float* frame = out + f * 8;
+        __m128 value = _mm_set1_ps(in[f]);
+        _mm_store_ps(frame, _mm_add_ps(_mm_load_ps(frame), _mm_mul_ps(value, low)));
+        _mm_store_ps(frame + 4, _mm_add_ps(_mm_load_ps(frame + 4), _mm_mul_ps(value, high)));
+    }
+}
+
+void mixEightDiagonalSse(const float* in, float* out, uint32_t frames, const float* levels0to3,
+                         const float* levels4to7) {
+    const __m128 low = _mm_loadu_ps(levels0to3);
+    const __m128 high = _mm_loadu_ps(levels4to7);
+    for (uint32_t f = 0; f < frames; ++f) {
+        float* frame = out + f * 8;
+        const float* source = in + f * 8;
+        _mm_store_ps(frame, _mm_add_ps(_mm_load_ps(frame), _mm_mul_ps(_mm_loadu_ps(source), low)));
+        _mm_store_ps(frame + 4,
+                     _mm_add_ps(_mm_load_ps(frame + 4), _mm_mul_ps(_mm_loadu_ps(source + 4), high)));
+    }
+}
+
+void convertSamples(void* destination, const void* source, int32_t destinationFormat, int32_t sourceFormat,
+                    uint32_t frames, int32_t destinationChannels, int32_t sourceChannels, float gain) {
+    switch (destinationFormat) {
+    case kSampleFormatPcm8:
+        kernelConvertFrom<kSampleFormatPcm8>(destination, source, sourceFormat, frames, destinationChannels,
+                                             sourceChannels, gain);
+        break;
+    case kSampleFormatPcm16:
+        kernelConvertFrom<kSampleFormatPcm16>(destination, source, sourceFormat, frames, destinationChannels,
+                                              sourceChannels, gain);
+        break;
+    case kSampleFormatPcm24:
+        kernelConvertFrom<kSampleFormatPcm24>(destination, source, sourceFormat, frames, destinationChannels,
+                                              sourceChannels, gain);
+        break;
+    case kSampleFormatPcm32:
+        kernelConvertFrom<kSampleFormatPcm32>(destination, source, sourceFormat, frames, destinationChannels,
+                                              sourceChannels, gain);
+        break;
+    case kSampleFormatFloat:
+        kernelConvertFrom<kSampleFormatFloat>(destination, source, sourceFormat, frames, destinationChannels,
+                                              sourceChannels, gain);
+        break;
+    default:
+        break;
+    }
+}
+
+void resampleNoInterpolation(float* destination, uint32_t count, const void* window, int32_t format,
+                             uint64_t* position, uint64_t step, int32_t channels) {
+    kernelResampleFormat<KernelInterpolation::None>(destination, count, window, format, position, step,
+                                                    channels);
+}
+void resampleLinear(float* destination, uint32_t count, const void* window, int32_t format,
+                    uint64_t* position, uint64_t step, int32_t channels) {
+    kernelResampleFormat<KernelInterpolation::Linear>(destination, count, window, format, position, step,
+                                                      channels);
+}
+void resampleKind2(float* destination, uint32_t count, const void* window, int32_t format, uint64_t* position,
+                   uint64_t step, int32_t channels) {
+    kernelResampleFormat<KernelInterpolation::Cubic>(destination, count, window, format, position, step,
+                                                     channels);
+}
+void resampleKind3(float* destination, uint32_t count, const void* window, int32_t format, uint64_t* position,
+                   uint64_t step, int32_t channels) {
+    kernelResampleFormat<KernelInterpolation::Lagrange>(destination, count, window, format, position, step,
+                                                        channels);
+}
+
+uint32_t audioFrameBytes(int32_t format, int32_t channels) {
+    return uint32_t(audioSampleFormatBits(format) / 8 * channels);
+}
+
+int32_t audioSampleFormatBits(int32_t format) {
+    switch (format) {
+    case kSampleFormatPcm8:
+        return 8;
+    case kSampleFormatPcm16:
+        return 16;
+    case kSampleFormatPcm24:
+        return 24;
+    case kSampleFormatPcm32:
+    case kSampleFormatFloat:
+        return 32;
+    default:
+        return 0;
+    }
+}
+
+} // namespace vireo

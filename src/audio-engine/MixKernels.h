@@ -1,0 +1,51 @@
+#pragma once
+// The mixer's inner loops: the SSE mix kernels that add a block into an interleaved float buffer, the
+// sample format conversion and the four resampling kernels. Buffers are interleaved 32-bit floats.
+
+#include <cstdint>
+
+namespace vireo {
+
+// 1 when the processor reports SSE (CPUID leaf 1, EDX bit 25); the link mix uses the kernels only then.
+int32_t audioCpuHasSse();
+// Test and benchmark hook: forces the answer (-1 restores the processor's).
+void audioSetSseOverride(int32_t value);
+
+// out[f][0] += level0 x in[f], out[f][1] += level1 x in[f]; output and input 16-byte aligned.
+void mixMonoToStereoSse(const float* in, float* out, uint32_t frames, float level0, float level1);
+// out[f][c] += level c x in[f][c] for two channels; output 16-byte aligned.
+void mixStereoDiagonalSse(const float* in, float* out, uint32_t frames, float level0, float level1);
+// Every one of six outputs += its level x the mono input (levels in groups of four and two).
+void mixMonoToSixSse(const float* in, float* out, uint32_t frames, const float* levels0to3,
+                     const float* levels4to5);
+void mixSixDiagonalSse(const float* in, float* out, uint32_t frames, const float* levels0to3,
+                       const float* levels4to5);
+void mixMonoToEightSse(const float* in, float* out, uint32_t frames, const float* levels0to3,
+                       const float* levels4to7);
+void mixEightDiagonalSse(const float* in, float* out, uint32_t frames, const float* levels0to3,
+                         const float* levels4to7);
+
+// Converts frames between sample formats 1-5 (a float source is scaled by gain); channels beyond the
+// source's are written as silence, source channels beyond the destination's are dropped. 8-bit samples
+// are signed here; the WAV writer flips their top bit.
+void convertSamples(void* destination, const void* source, int32_t destinationFormat, int32_t sourceFormat,
+                    uint32_t frames, int32_t destinationChannels, int32_t sourceChannels, float gain);
+
+// Resampling kernels: count float frames from the source window (sample format 1-5) starting at the
+// 32.32 fixed-point position, which advances by step per frame. Neighbouring frames come from the
+// window's guard frames.
+void resampleNoInterpolation(float* destination, uint32_t count, const void* window, int32_t format,
+                             uint64_t* position, uint64_t step, int32_t channels);
+void resampleLinear(float* destination, uint32_t count, const void* window, int32_t format,
+                    uint64_t* position, uint64_t step, int32_t channels);
+// Cubic (four-point Catmull-Rom) interpolation.
+void resampleKind2(float* destination, uint32_t count, const void* window, int32_t format, uint64_t* position,
+                   uint64_t step, int32_t channels);
+// Four-point third-order Lagrange interpolation.
+void resampleKind3(float* destination, uint32_t count, const void* window, int32_t format, uint64_t* position,
+                   uint64_t step, int32_t channels);
+
+// Bytes of one frame of a PCM format 1-5 with the channel count (0 for the others).
+uint32_t audioFrameBytes(int32_t format, int32_t channels);
+
+} // namespace vireo

@@ -1,0 +1,260 @@
+#include "audio-engine/ResamplerDsp.h"
+
+#include "audio-engine/AudioEngineMemory.h"
+#include "audio-engine/AudioEngineSystem.h"
+#include "audio-engine/AudioPlatform.h"
+#include "audio-engine/MixKernels.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace vireo {
+
+namespace {
+constexpr uint64_t kResamplerUnitStep = uint64_t{1} << 32;
+}
+
+ResamplerDsp::ResamplerDsp() = default;
+
+ResamplerDsp::~ResamplerDsp() {
+    if (windowAllocation)
+        VIREO_AUDIO_FREE(windowAllocation);
+}
+
+uint32_t ResamplerDsp::frameBytes() const {
+    return audioFrameBytes(pluginRecord.sampleFormat, channelCount());
+}
+
+AudioEngineResult ResamplerDsp::initialize(const DspPluginRecord* record) {
+    AudioEngineResult result = DspUnit::initialize(record);
+    if (result != kAudioResultOk)
+        return result;
+    if (!system)
+        return kAudioResultNoSystem;
+    outputRate = system->outputRate;
+    schedule = &inlineSchedule;
+    blockLength = record->blockLength ? record->blockLength : int32_t(system->mixBlockLength);
+    if (record->blockLength == 0 || pluginRecord.channels == 0)
+        pluginRecord.channels = pluginRecord.channels ? pluginRecord.channels : system->maxSourceChannels;
+    windowLength = 2 * blockLength;
+    if (pluginRecord.sampleFormat == kSampleFormatNone)
+        pluginRecord.sampleFormat = kSampleFormatFloat;
+    if (windowAllocation)
+        VIREO_AUDIO_FREE(windowAllocation);
+    uint32_t bytes = frameBytes();
+    windowAllocation = VIREO_AUDIO_ALLOC(size_t(windowLength + 4 * guardFrames) * bytes + 32, 0);
+    if (!windowAllocation)
+        return kAudioResultOutOfMemory;
+    window = reinterpret_cast<uint8_t*>(
+        audioAlign16(static_cast<uint8_t*>(windowAllocation) + guardFrames * bytes));
+    writePosition = 0;
+    endMarker = -1;
+    blocksToFill = 2;
+    position = 0;
+    windowPosition = 0;
+    lastTick = 0;
+    schedule->stopTick = 0;
+    clockUnit = record->clockUnit ? record->clockUnit : system->groupTargetUnit;
+    return kAudioResultOk;
+}
+
+AudioEngineResult ResamplerDsp::release(bool free) {
+    DspUnit::release(false);
+    if (windowAllocation)
+        VIREO_AUDIO_FREE(windowAllocation);
+    windowAllocation = nullptr;
+    if (free)
+        audioDelete(this);
+    return kAudioResultOk;
+}
+
+AudioEngineResult ResamplerDsp::setFrequency(float value) {
+    reverse = value < 0.0f ? 1 : 0;
+    frequency = std::fabs(value);
+    step = uint64_t(double(frequency) / double(outputRate ? outputRate : 1) * 4294967296.0);
+    return kAudioResultOk;
+}
+
+AudioEngineResult ResamplerDsp::setPosition(uint32_t frame, bool recursive) {
+    AudioEngineResult result = DspUnit::setPosition(frame, recursive);
+    if (result != kAudioResultOk)
+        return result;
+    writePosition = 0;
+    endMarker = -1;
+    blocksToFill = 2;
+    windowPosition = 0;
+    position = uint64_t(frame) << 32;
+    return kAudioResultOk;
+}
+
+AudioEngineResult ResamplerDsp::setStopTick(bool stop, bool immediately) {
+    if (!stop) {
+        schedule->stopTick = kResamplerNeverStop;
+        flags &= ~kDspFlagEnded;
+    } else if (immediately) {
+        AudioLockScope scope(system ? system->dspLock : nullptr);
+        schedule->stopTick = 0;
+    } else if (clockUnit) {
+        schedule->stopTick = clockUnit->lastTick + 1;
+    }
+    return kAudioResultOk;
+}
+
+AudioEngineResult ResamplerDsp::isStopped(bool* out) const {
+    // Active while the stop tick lies ahead of the clock's last tick (a fresh unit, stop tick 0, is stopped).
+    bool active = clockUnit && ((schedule->stopTick > clockUnit->lastTick && !(flags & kDspFlagEnded)) ||
+                                (flags & kDspFlagCommandPending));
+    *out = !active;
+    return kAudioResultOk;
+}
+
+void ResamplerDsp::refill() {
+    const uint32_t bytes = frameBytes();
+    while (blocksToFill > 0) {
+        uint8_t* destination = window + size_t(writePosition) * bytes;
+        bool wasEnded = endMarker != -1;
+        AudioEngineResult result = kAudioResultOk;
+        if (!wasEnded && pluginRecord.read) {
+            callbackContext.unit = this;
+            result = pluginRecord.read(&callbackContext, nullptr, destination, uint32_t(blockLength),
+                                       channelCount(), channelCount());
+        } else {
+            std::memset(destination, 0, size_t(blockLength) * bytes);
+        }
+        int32_t writtenAt = writePosition;
+        writePosition += blockLength;
+        if (writePosition >= windowLength)
+            writePosition = 0;
+        if (!wasEnded && result != kAudioResultOk)
+            endMarker = writePosition == 0 ? windowLength : writePosition;
+        // The guard after the window mirrors its start, and the guard before it mirrors its end, so the
+        // kernels read neighbouring frames without wrapping.
+        if (writtenAt == 0)
+            std::memcpy(window + size_t(windowLength) * bytes, window, size_t(2 * guardFrames) * bytes);
+        else
+            std::memcpy(window - size_t(guardFrames) * bytes,
+                        window + size_t(windowLength - guardFrames) * bytes, size_t(guardFrames) * bytes);
+        --blocksToFill;
+    }
+}
+
+void ResamplerDsp::resamplePass(float* destination, uint32_t count) {
+    const int32_t format = pluginRecord.sampleFormat;
+    const int32_t kind = system ? system->resamplerKind : 1;
+    if (step == kResamplerUnitStep || kind == 0)
+        resampleNoInterpolation(destination, count, window, format, &windowPosition, step, channelCount());
+    else if (kind == 2)
+        resampleKind2(destination, count, window, format, &windowPosition, step, channelCount());
+    else if (kind == 3)
+        resampleKind3(destination, count, window, format, &windowPosition, step, channelCount());
+    else
+        resampleLinear(destination, count, window, format, &windowPosition, step, channelCount());
+}
+
+void ResamplerDsp::updatePosition(uint32_t frames) {
+    if (sourceLength != kResamplerEndlessSource && schedule->loopStart + schedule->loopLength > sourceLength)
+        schedule->loopLength = sourceLength - schedule->loopStart;
+    uint64_t advance = uint64_t(frames) * step;
+    bool loops = (schedule->flags & kScheduleLoops) && loopEnabled;
+    if (reverse) {
+        int64_t bound = loops ? int64_t(schedule->loopStart) : 0;
+        position -= advance;
+        if (int64_t(int32_t(position >> 32)) <= bound) {
+            if (!(schedule->flags & kScheduleLoops) && sourceLength != kResamplerEndlessSource)
+                position &= 0xFFFFFFFFu;
+            else
+                position += uint64_t(schedule->loopLength) << 32;
+        }
+    } else {
+        uint64_t bound =
+            loops ? uint64_t(schedule->loopStart) + schedule->loopLength - 1 : uint64_t(sourceLength) - 1;
+        position += advance;
+        if ((position >> 32) > bound) {
+            if (!(schedule->flags & kScheduleLoops) && sourceLength != kResamplerEndlessSource)
+                position = (uint64_t(sourceLength) << 32) | (position & 0xFFFFFFFFu);
+            else
+                position -= uint64_t(schedule->loopLength) << 32;
+        }
+    }
+}
+
+AudioEngineResult ResamplerDsp::read(float** out, int32_t* outChannels, uint32_t* frames, int32_t, int32_t,
+                                     uint32_t tick) {
+    if (tick >= schedule->stopTick) {
+        flags |= kDspFlagEnded;
+        return kAudioResultOk;
+    }
+    flags &= ~(kDspFlagEnded | kDspFlagSilent);
+    const int32_t c = channelCount();
+    float* target = buffer;
+    if (tick != lastTick) {
+        uint32_t n = *frames;
+        if (system && n > system->mixBlockLength)
+            n = system->mixBlockLength;
+        *frames = n;
+        const uint64_t clock = system ? system->mixClockNow() : 0;
+        if (schedule->endClock != 0 && schedule->endClock < clock + n) {
+            uint64_t k = clock + n - schedule->endClock;
+            k = k < n ? k : n;
+            std::memset(target + (n - k) * uint32_t(c), 0, sizeof(float) * size_t(k) * size_t(c));
+            schedule->stopTick = tick;
+            flags |= kDspFlagEnded;
+            n -= uint32_t(k);
+        }
+        uint32_t done = 0;
+        if (schedule->startClock > clock) {
+            uint64_t k = schedule->startClock - clock;
+            k = k < n ? k : n;
+            std::memset(target, 0, sizeof(float) * size_t(k) * size_t(c));
+            done = uint32_t(k);
+            n -= uint32_t(k);
+        }
+        uint32_t produced = n;
+        uint32_t remaining = n;
+        while (remaining > 0) {
+            refill();
+            uint32_t k = remaining;
+            enum { kNone, kSourceEnds, kBlockUsedUp } action = kNone;
+            if (step > 256) {
+                int64_t wholeFrame = int64_t(windowPosition >> 32);
+                // The end of the block being read (window frames count from the window's start).
+                int64_t blockEnd = (wholeFrame / blockLength + 1) * blockLength;
+                uint64_t span = (uint64_t(blockEnd) << 32) - windowPosition;
+                bool endsHere = false;
+                if (endMarker != -1) {
+                    uint64_t toEnd = (uint64_t(endMarker) << 32) - windowPosition;
+                    if (toEnd <= span) {
+                        span = toEnd;
+                        endsHere = true;
+                    }
+                }
+                uint64_t needed = (span + step - 1) / step;
+                if (needed <= remaining) {
+                    k = uint32_t(needed);
+                    action = endsHere ? kSourceEnds : kBlockUsedUp;
+                }
+            }
+            resamplePass(target + size_t(done) * size_t(c), k);
+            if (int64_t(windowPosition >> 32) >= windowLength)
+                windowPosition -= uint64_t(windowLength) << 32;
+            remaining -= k;
+            done += k;
+            if (action == kSourceEnds) {
+                std::memset(target + size_t(done) * size_t(c), 0,
+                            sizeof(float) * size_t(remaining) * size_t(c));
+                schedule->stopTick = tick;
+                flags |= kDspFlagEnded;
+                break;
+            }
+            if (action == kBlockUsedUp)
+                ++blocksToFill;
+        }
+        updatePosition(produced);
+        lastTick = tick;
+    }
+    *out = target;
+    *outChannels = c;
+    return kAudioResultOk;
+}
+
+} // namespace vireo

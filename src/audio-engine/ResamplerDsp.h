@@ -1,0 +1,70 @@
+#pragma once
+// The DSP unit that turns a source at its own rate into blocks at the mixer's rate: it pulls fixed-size
+// blocks from its read callback into a two-block ring window (with guard frames for the interpolation
+// kernels) and resamples them with the kernel of the system's resampler kind. Every voice plays through
+// one. Its owner sets frequency, start position, loop and the stop tick; the mixer reads it once a tick.
+
+#include "audio-engine/DspUnit.h"
+
+namespace vireo {
+
+struct DspSchedule {
+    uint64_t startClock = 0;
+    uint64_t endClock = 0;
+    uint64_t inactiveClock = 0;
+    uint32_t flags = 0; // kScheduleLoops
+    uint32_t loopStart = 0;
+    uint32_t loopLength = 0;
+    uint32_t stopTick = 0; // 0xFFFFFFFF: never
+};
+
+constexpr uint32_t kScheduleLoops = 0x2;
+constexpr uint32_t kResamplerNeverStop = 0xFFFFFFFF;
+constexpr uint32_t kResamplerEndlessSource = 0xFFFFFFFF;
+
+class ResamplerDsp : public DspUnit {
+public:
+    ResamplerDsp();
+    ~ResamplerDsp() override;
+
+    // 43 when the window cannot be allocated.
+    AudioEngineResult initialize(const DspPluginRecord* record) override;
+    AudioEngineResult read(float** out, int32_t* outChannels, uint32_t* frames, int32_t speakerLayout,
+                           int32_t wantChannels, uint32_t tick) override;
+    AudioEngineResult setPosition(uint32_t frame, bool recursive) override;
+    AudioEngineResult release(bool free) override;
+    AudioEngineResult setFrequency(float value);
+    AudioEngineResult setStopTick(bool stop, bool immediately);
+    AudioEngineResult isStopped(bool* out) const;
+    uint32_t positionFrame() const { return uint32_t(position >> 32); }
+
+    uint64_t position = 0; // source frames, 32.32
+    uint64_t step = 0;     // source frames per output frame, 32.32
+    float frequency = 0.0f;
+    int32_t outputRate = 0;
+    uint64_t windowPosition = 0;
+    void* windowAllocation = nullptr;
+    uint8_t* window = nullptr;
+    int32_t blockLength = 0;
+    int32_t windowLength = 0;
+    int32_t writePosition = 0;
+    int32_t endMarker = -1;
+    int32_t guardFrames = 4;
+    int32_t outputOffset = 0;
+    int32_t blocksToFill = 2;
+    DspUnit* clockUnit = nullptr;
+    int32_t reverse = 0;
+    uint32_t sourceLength = kResamplerEndlessSource;
+    int32_t loopEnabled = 0;
+    DspSchedule* schedule = &inlineSchedule;
+    DspSchedule inlineSchedule;
+
+private:
+    void refill();
+    void resamplePass(float* destination, uint32_t count);
+    void updatePosition(uint32_t frames);
+    int32_t channelCount() const { return pluginRecord.channels; }
+    uint32_t frameBytes() const;
+};
+
+} // namespace vireo

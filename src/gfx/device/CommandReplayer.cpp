@@ -1,0 +1,1323 @@
+#include "gfx/device/CommandReplayer.h"
+
+#include "gfx/device/CapturedCommandList.h"
+
+#include "core/log/Log.h"
+#include "core/memory/MemoryManager.h"
+#include "core/threads/Thread.h"
+#include "gfx/device/DeviceCommands.h"
+#include "gfx/device/DeviceGlobals.h"
+#include "gfx/device/GraphicsCaps.h"
+#include "gfx/device/GraphicsDevice.h"
+#include "gfx/device/SkinningJob.h"
+#include "gfx/device/ThreadedGraphicsDevice.h"
+#include "gfx/device/ThreadedResources.h"
+#include "gfx/device/VertexBuffer.h"
+#include "math/VertexInputBindings.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace vireo {
+
+namespace {
+
+// The checked reader of one command's payload: every item is taken from the ring, which refuses (after its
+// own report) an item that lies beyond the bytes it holds; the first refusal marks the command truncated
+// and later items read as zero.
+class CommandReader {
+public:
+    explicit CommandReader(ThreadedStreamBuffer& ring) : ring(ring) {}
+
+    template <typename T> [[gnu::always_inline]] T value() {
+        T result{};
+        if (const void* p = bytes(sizeof(T))) {
+            std::memcpy(&result, p, sizeof(T));
+        }
+        return result;
+    }
+    template <typename T> T* pointer() { return reinterpret_cast<T*>(value<uint64_t>()); }
+    bool flag() { return value<uint32_t>() != 0; }
+    // n bytes at the next 4-aligned position, valid until the next read; null when truncated.
+    [[gnu::always_inline]] const void* bytes(uint32_t n) {
+        if (truncated) {
+            return nullptr;
+        }
+        const void* p = ring.reserveRead(n, 4);
+        if (p == nullptr) {
+            truncated = true;
+        }
+        return p;
+    }
+    Matrix4x4 matrix() { return value<Matrix4x4>(); }
+    // A field that cannot be right (a length beyond what a command may carry): the command is corrupt.
+    void markTruncated() { truncated = true; }
+    ColorRGBA color() { return value<ColorRGBA>(); }
+    bool isTruncated() const { return truncated; }
+    // The read position goes back to the writer once a batch has been read (the ring publishes it as well
+    // before the reader waits); publishNow gives it back at once.
+    void publish() {
+        if (ring.unpublishedReadBytes() >= kReleaseBatchBytes) {
+            ring.releaseRead();
+        }
+    }
+    void publishNow() { ring.releaseRead(); }
+    static constexpr uint32_t kReleaseBatchBytes = 2048;
+    ThreadedStreamBuffer& getRing() { return ring; }
+
+    // A data block of length bytes: streamed into the scratch bytes when it is larger than half the
+    // writer's ring (and not inside a captured list), else in place after a publish. Null when the block
+    // cannot be read; a block of length 0 gives null as well.
+    const void* dataBlock(uint32_t length, bool streamed, DynamicArray<uint8_t>& scratch) {
+        if (truncated) {
+            return nullptr;
+        }
+        if (streamed) {
+            scratch.resizeUninitialized(length);
+            if (!ring.readBlock(scratch.data(), length, 4, kStreamedArrayChunkSize)) {
+                truncated = true;
+                return nullptr;
+            }
+            return length != 0 ? scratch.data() : nullptr;
+        }
+        publishNow();
+        const void* p = bytes((length + 3u) & ~3u);
+        return length != 0 ? p : nullptr;
+    }
+    // A streamed array of length bytes into the destination (null: consumed and dropped).
+    bool streamedArray(void* destination, uint32_t length) {
+        if (truncated) {
+            return false;
+        }
+        if (!ring.readBlock(destination, length, 4, kStreamedArrayChunkSize)) {
+            truncated = true;
+        }
+        return !truncated;
+    }
+
+private:
+    ThreadedStreamBuffer& ring;
+    bool truncated = false;
+};
+
+template <typename Desc> void createStateOnDevice(GraphicsDevice& device, ThreadedStateProxy<Desc>* proxy);
+template <> void createStateOnDevice(GraphicsDevice& device, ThreadedStateProxy<BlendStateDesc>* proxy) {
+    proxy->real = device.createBlendState(proxy->desc);
+}
+template <> void createStateOnDevice(GraphicsDevice& device, ThreadedStateProxy<DepthStateDesc>* proxy) {
+    proxy->real = device.createDepthState(proxy->desc);
+}
+template <> void createStateOnDevice(GraphicsDevice& device, ThreadedStateProxy<StencilStateDesc>* proxy) {
+    proxy->real = device.createStencilState(proxy->desc);
+}
+template <> void createStateOnDevice(GraphicsDevice& device, ThreadedStateProxy<RasterStateDesc>* proxy) {
+    proxy->real = device.createRasterState(proxy->desc);
+}
+
+template <typename Desc> DeviceStateHandle realStateOf(const ThreadedStateProxy<Desc>* proxy) {
+    return proxy == nullptr ? nullptr : proxy->real;
+}
+
+struct FourInts {
+    int32_t values[4];
+};
+
+// The back end's surface behind a proxy: its own, or for a back-buffer proxy (or, where the position asks
+// for it, a missing one) the back end's back-buffer surface of the kind.
+RenderSurfaceHandle resolveSurface(GraphicsDevice& device, const ThreadedRenderSurface* proxy, bool color,
+                                   bool missingIsBackBuffer) {
+    if (proxy != nullptr && proxy->real != nullptr) {
+        return proxy->real;
+    }
+    const bool backBuffer = proxy != nullptr ? proxy->isBackBuffer != 0 : missingIsBackBuffer;
+    if (!backBuffer) {
+        return nullptr;
+    }
+    return color ? device.getBackBufferColorSurface() : device.getBackBufferDepthSurface();
+}
+
+VertexBuffer* boxedBuffer(const VertexBufferBox* box) {
+    return box != nullptr ? box->real : nullptr;
+}
+
+} // namespace
+
+CommandReplayer::CommandReplayer(ThreadedStreamBuffer* mainRing)
+    : mainRing(mainRing), scratchBytes(kMemLabelGfxDynamicArrays) {}
+
+CommandReplayer::~CommandReplayer() {
+    unwindCapturedLists(0);
+    if (renderThread != nullptr) {
+        renderThread->waitForExit(true);
+        VIREO_DELETE(renderThread, kMemLabelGfxDevice);
+        renderThread = nullptr;
+    }
+    if (realDevice != nullptr) {
+        claimGraphicsDeviceThread();
+        if (getRealGraphicsDevice() == realDevice) {
+            setRealGraphicsDevice(nullptr);
+        }
+        VIREO_DELETE(realDevice, kMemLabelGfxDevice);
+        realDevice = nullptr;
+    }
+}
+
+GraphicsDevice* CommandReplayer::createRealDevice(RendererType type, bool startThread,
+                                                  bool alternateD3D9Mode) {
+    GraphicsDevice* device = createGraphicsDevice(type, alternateD3D9Mode);
+    if (device == nullptr) {
+        return nullptr;
+    }
+    return adoptRealDevice(device, startThread);
+}
+
+GraphicsDevice* CommandReplayer::adoptRealDevice(GraphicsDevice* device, bool startThread) {
+    if (device == nullptr) {
+        return nullptr;
+    }
+    realDevice = device;
+    setRealGraphicsDevice(device);
+    if (!startThread) {
+        return device;
+    }
+    if (!startRenderThread()) {
+        return nullptr;
+    }
+    if (device->rendererType == kRendererDirect3D11) {
+        frameSemaphore.signal();
+    }
+    return device;
+}
+
+bool CommandReplayer::startRenderThread() {
+    renderThread = VIREO_NEW(Thread, kMemLabelGfxDevice);
+    renderThread->setName("Vireo render");
+    // The creating thread gives up the graphics API when it holds it (a back end made by a creator that
+    // takes it); the render thread takes it first thing.
+    if (realDevice->threadOwnershipDepth > 0) {
+        realDevice->releaseThreadOwnership();
+    }
+    renderThread->run(&CommandReplayer::renderThreadMain, this, 0, -1);
+    renderThread->setPriority(kThreadPriorityNormal);
+    return true;
+}
+
+uint32_t CommandReplayer::renderThreadMain(void* userData) {
+    auto* replayer = static_cast<CommandReplayer*>(userData);
+    replayer->realDevice->acquireThreadOwnership();
+    claimGraphicsDeviceThread();
+    replayer->realDevice->bindToThread(true);
+    while (!replayer->quit) {
+        // A corrupt command on the main stream is reported and the next word is read as an opcode; one in a
+        // captured list ends the replay of that list.
+        const int32_t depth = replayer->listDepth;
+        if (replayer->executeCommand(replayer->activeRing(*replayer->mainRing)) == ReplayStatus::kCorrupt &&
+            depth > 0) {
+            replayer->unwindCapturedLists(0);
+        }
+    }
+    return 0;
+}
+
+void CommandReplayer::waitForRenderWorker() {
+    signalSemaphore.wait();
+}
+
+void CommandReplayer::waitForWorkerFence(int32_t fence) {
+    while (static_cast<int32_t>(static_cast<uint32_t>(fence) -
+                                static_cast<uint32_t>(passedFences.load(std::memory_order_acquire))) > 0) {
+        sleepSeconds(0.0005);
+    }
+}
+
+void CommandReplayer::fetchWorkerStats(FrameStats& out) {
+    MutexLock guard(statisticsLock);
+    out = statisticsCopy;
+}
+
+bool CommandReplayer::replayRecordedBytes(const void* data, uint32_t size, uint32_t writerRingSize) {
+    ThreadedStreamBuffer ring;
+    ring.createForReading(data, size);
+    struct RingSizeScope {
+        uint32_t& field;
+        uint32_t saved;
+        ~RingSizeScope() { field = saved; }
+    } ringSizeScope{recordedRingSize, recordedRingSize};
+    recordedRingSize = writerRingSize != 0 ? writerRingSize : size;
+    const int32_t baseDepth = listDepth;
+    while (listDepth > baseDepth || ring.getReadCursor().position < size) {
+        const ReplayStatus status = executeCommand(activeRing(ring));
+        if (status == ReplayStatus::kCorrupt) {
+            unwindCapturedLists(baseDepth);
+            return false;
+        }
+        if (status == ReplayStatus::kStop) {
+            break;
+        }
+    }
+    return true;
+}
+
+bool CommandReplayer::runCapturedList(CapturedCommandList* list) {
+    const int32_t baseDepth = listDepth;
+    list->retain();
+    if (!pushCapturedList(list)) {
+        list->release();
+        return false;
+    }
+    while (listDepth > baseDepth) {
+        if (executeCommand(activeRing(*mainRing)) == ReplayStatus::kCorrupt) {
+            unwindCapturedLists(baseDepth);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CommandReplayer::pushCapturedList(CapturedCommandList* list) {
+    if (listDepth >= kListStackDepth) {
+        VIREO_REPORT_ERROR("Captured command lists nest deeper than 4; the call is not replayed");
+        return false;
+    }
+    listStack[listDepth] = list;
+    listRings[listDepth].createForReading(list->data(), list->size());
+    listDepth += 1;
+    return true;
+}
+
+void CommandReplayer::popCapturedList() {
+    listDepth -= 1;
+    listRings[listDepth].destroy();
+    CapturedCommandList* list = listStack[listDepth];
+    listStack[listDepth] = nullptr;
+    list->release();
+}
+
+void CommandReplayer::unwindCapturedLists(int32_t depth) {
+    while (listDepth > depth) {
+        popCapturedList();
+    }
+}
+
+bool CommandReplayer::sendReply(ThreadedStreamBuffer& ring, const void* data, uint32_t size) {
+    CommandReader in(ring);
+    const uint32_t capacity = in.value<uint32_t>();
+    void* slot =
+        in.isTruncated() || capacity > 0x7ffffff0u ? nullptr : const_cast<void*>(in.bytes(4 + capacity));
+    if (slot == nullptr) {
+        VIREO_REPORT_ERROR("A reply slot reaches past the end of the command stream");
+        return false;
+    }
+    auto* status = reinterpret_cast<std::atomic<int32_t>*>(slot);
+    bool answered = true;
+    if (size >= capacity) {
+        char text[160];
+        std::snprintf(text, sizeof(text),
+                      "A reply of %u bytes does not fit a reply slot of %u bytes; the reply is refused", size,
+                      capacity);
+        VIREO_REPORT_ERROR(text);
+        status->store(kReplyRefused, std::memory_order_release);
+        answered = false;
+    } else {
+        std::memcpy(static_cast<uint8_t*>(slot) + 4, data, size);
+        // The store releases the answer's bytes to the front end, which reads them after it sees the status.
+        status->store(static_cast<int32_t>(size), std::memory_order_seq_cst);
+    }
+    in.publish();
+    return answered;
+}
+
+void CommandReplayer::reportUnknownOpcode(uint32_t opcode) const {
+    char text[160];
+    std::snprintf(text, sizeof(text), "Unknown device command %u in the command stream (previous command %u)",
+                  opcode, previousOpcode);
+    VIREO_REPORT_ERROR(text);
+}
+
+bool CommandReplayer::checkEntryCount(uint32_t opcode, int32_t count) {
+    if (count >= 0 && count <= kMaxCommandArrayEntries) {
+        return true;
+    }
+    char text[128];
+    std::snprintf(text, sizeof(text), "Device command %u carries %d entries; at most %d are allowed", opcode,
+                  count, kMaxCommandArrayEntries);
+    VIREO_REPORT_ERROR(text);
+    previousOpcode = opcode;
+    return false;
+}
+
+void CommandReplayer::reportTruncated(uint32_t opcode) const {
+    char text[160];
+    std::snprintf(text, sizeof(text),
+                  "Device command %u reaches past the end of the command stream (previous command %u)",
+                  opcode, previousOpcode);
+    VIREO_REPORT_ERROR(text);
+}
+
+ReplayStatus CommandReplayer::executeCommand(ThreadedStreamBuffer& ring) {
+    CommandReader in(ring);
+    const uint32_t opcode = in.value<uint32_t>();
+    if (in.isTruncated()) {
+        reportTruncated(0);
+        return ReplayStatus::kCorrupt;
+    }
+    GraphicsDevice& device = *realDevice;
+    ReplayStatus status = ReplayStatus::kContinue;
+    switch (opcode) {
+    case kCmdInvalidateState:
+        device.invalidateState();
+        break;
+    case kCmdSetMaxBufferedFrames:
+        device.setMaxBufferedFrames(in.value<int32_t>());
+        break;
+    case kCmdClear: {
+        struct ClearItem {
+            uint32_t flags;
+            ColorRGBA color;
+            float depth;
+            int32_t stencil;
+        };
+        const ClearItem item = in.value<ClearItem>();
+        if (!in.isTruncated()) {
+            device.clear(item.flags, item.color, item.depth, item.stencil);
+        }
+        in.publish();
+        break;
+    }
+    case kCmdSetInvertCulling:
+        device.setInvertCulling(in.flag());
+        break;
+    case kCmdSetInvertProjectionMatrix:
+        device.setInvertProjectionMatrix(in.flag());
+        break;
+    case kCmdCreateBlendState:
+    case kCmdCreateDepthState:
+    case kCmdCreateStencilState:
+    case kCmdCreateRasterState: {
+        void* proxy = in.pointer<void>();
+        if (in.isTruncated() || proxy == nullptr) {
+            break;
+        }
+        if (opcode == kCmdCreateBlendState) {
+            createStateOnDevice(device, static_cast<ThreadedStateProxy<BlendStateDesc>*>(proxy));
+        } else if (opcode == kCmdCreateDepthState) {
+            createStateOnDevice(device, static_cast<ThreadedStateProxy<DepthStateDesc>*>(proxy));
+        } else if (opcode == kCmdCreateStencilState) {
+            createStateOnDevice(device, static_cast<ThreadedStateProxy<StencilStateDesc>*>(proxy));
+        } else {
+            createStateOnDevice(device, static_cast<ThreadedStateProxy<RasterStateDesc>*>(proxy));
+        }
+        in.publish();
+        break;
+    }
+    case kCmdSetBlendState: {
+        auto* proxy = in.pointer<const ThreadedStateProxy<BlendStateDesc>>();
+        const float alphaReference = in.value<float>();
+        if (!in.isTruncated()) {
+            device.setBlendState(realStateOf(proxy), alphaReference);
+        }
+        break;
+    }
+    case kCmdSetDepthState: {
+        auto* proxy = in.pointer<const ThreadedStateProxy<DepthStateDesc>>();
+        if (!in.isTruncated()) {
+            device.setDepthState(realStateOf(proxy));
+        }
+        break;
+    }
+    case kCmdSetStencilState: {
+        auto* proxy = in.pointer<const ThreadedStateProxy<StencilStateDesc>>();
+        const int32_t reference = in.value<int32_t>();
+        if (!in.isTruncated()) {
+            device.setStencilState(realStateOf(proxy), reference);
+        }
+        break;
+    }
+    case kCmdSetRasterState: {
+        auto* proxy = in.pointer<const ThreadedStateProxy<RasterStateDesc>>();
+        if (!in.isTruncated()) {
+            device.setRasterState(realStateOf(proxy));
+        }
+        break;
+    }
+    case kCmdSetSRGBWrite:
+        device.setSRGBWrite(in.flag());
+        break;
+    case kCmdSetWireframe:
+        device.setWireframe(in.flag());
+        break;
+    case kCmdSetWorldMatrix: {
+        const Matrix4x4 matrix = in.matrix();
+        if (!in.isTruncated()) {
+            device.setWorldMatrix(matrix);
+        }
+        break;
+    }
+    case kCmdSetViewMatrix: {
+        const Matrix4x4 matrix = in.matrix();
+        if (!in.isTruncated()) {
+            device.setViewMatrix(matrix);
+        }
+        break;
+    }
+    case kCmdSetProjectionMatrix: {
+        const Matrix4x4 matrix = in.matrix();
+        if (!in.isTruncated()) {
+            device.setProjectionMatrix(matrix);
+        }
+        break;
+    }
+    case kCmdSetStateVectorW:
+        device.setStateVectorW(in.value<float>());
+        break;
+    case kCmdSetNormalizationAndBackface: {
+        struct Item {
+            int32_t mode;
+            uint8_t backface;
+            uint8_t padding[3];
+        };
+        const Item item = in.value<Item>();
+        if (!in.isTruncated()) {
+            device.setNormalizationAndBackface(item.mode, item.backface != 0);
+        }
+        break;
+    }
+    case kCmdSetFixedFunctionLighting: {
+        struct Item {
+            uint8_t on;
+            uint8_t separateSpecular;
+            uint8_t padding[2];
+            int32_t colorMaterialMode;
+        };
+        const Item item = in.value<Item>();
+        if (!in.isTruncated()) {
+            device.setFixedFunctionLighting(item.on != 0, item.separateSpecular != 0, item.colorMaterialMode);
+        }
+        break;
+    }
+    case kCmdSetMaterial: {
+        struct Item {
+            ColorRGBA colors[4];
+            float shininess;
+        };
+        const Item item = in.value<Item>();
+        if (!in.isTruncated()) {
+            device.setMaterial(item.colors[0], item.colors[1], item.colors[2], item.colors[3],
+                               item.shininess);
+        }
+        break;
+    }
+    case kCmdSetColor: {
+        const ColorRGBA color = in.color();
+        if (!in.isTruncated()) {
+            device.setColor(color);
+        }
+        break;
+    }
+    case kCmdSetViewport:
+    case kCmdSetScissorRect: {
+        const FourInts r = in.value<FourInts>();
+        if (in.isTruncated()) {
+            break;
+        }
+        if (opcode == kCmdSetViewport) {
+            device.setViewport(r.values[0], r.values[1], r.values[2], r.values[3]);
+        } else {
+            device.setScissorRect(r.values[0], r.values[1], r.values[2], r.values[3]);
+        }
+        break;
+    }
+    case kCmdDisableScissor:
+        device.disableScissor();
+        break;
+    case kCmdSetTexture: {
+        struct Item {
+            int32_t stage, unit, sampler;
+            TextureId texture;
+            int32_t dimension;
+            float mipBias;
+        };
+        const Item item = in.value<Item>();
+        if (!in.isTruncated()) {
+            device.setTexture(item.stage, item.unit, item.sampler, item.texture, item.dimension,
+                              item.mipBias);
+        }
+        break;
+    }
+    case kCmdSetTextureParams: {
+        struct Item {
+            TextureId texture;
+            int32_t dimension, filter, wrap, anisotropy;
+            uint8_t hasMips;
+            uint8_t padding[3];
+            int32_t colorSpace;
+        };
+        const Item item = in.value<Item>();
+        if (!in.isTruncated()) {
+            device.setTextureParams(item.texture, item.dimension, item.filter, item.wrap, item.anisotropy,
+                                    item.hasMips != 0, item.colorSpace);
+        }
+        in.publish();
+        break;
+    }
+    case kCmdDisableLights:
+        device.disableLights(in.value<int32_t>());
+        break;
+    case kCmdSetLight: {
+        const int32_t index = in.value<int32_t>();
+        const DeviceLightRecord light = in.value<DeviceLightRecord>();
+        if (!in.isTruncated()) {
+            device.setLight(index, light);
+        }
+        break;
+    }
+    case kCmdSetAmbient: {
+        const ColorRGBA color = in.color();
+        if (!in.isTruncated()) {
+            device.setAmbient(color);
+        }
+        break;
+    }
+    case kCmdEnableFog: {
+        const FogRecord fog = in.value<FogRecord>();
+        if (!in.isTruncated()) {
+            device.enableFog(fog);
+        }
+        break;
+    }
+    case kCmdDisableFog:
+        device.disableFog();
+        break;
+    case kCmdAddDrawStats: {
+        struct Item {
+            int32_t primitives, vertices, draws;
+        };
+        const Item item = in.value<Item>();
+        if (!in.isTruncated()) {
+            device.addDrawStats(item.primitives, item.vertices, item.draws);
+        }
+        in.publish();
+        break;
+    }
+    case kCmdDeleteTexture:
+        device.deleteTexture(in.value<TextureId>());
+        in.publish();
+        break;
+    case kCmdBeginFrame:
+        device.beginFrame();
+        break;
+    case kCmdEndFrame:
+        device.endFrame();
+        break;
+    case kCmdPresentFrame: {
+        struct Item {
+            uint8_t signal;
+            uint8_t hasParameters;
+            uint8_t padding[2];
+            uint32_t frame;
+        };
+        const Item item = in.value<Item>();
+        if (in.isTruncated()) {
+            break;
+        }
+        device.presentFrame(nullptr);
+        if (item.signal != 0) {
+            frameSemaphore.signal();
+        }
+        // A sequentially consistent store orders the present and the semaphore before the frame number.
+        presentedFrame.store(item.frame, std::memory_order_seq_cst);
+        in.publish();
+        break;
+    }
+    case kCmdFinishRendering:
+        device.finishRendering();
+        in.publish();
+        signalCaller();
+        break;
+    case kCmdCpuFence:
+        in.publish();
+        passedFences.fetch_add(1, std::memory_order_acq_rel);
+        break;
+    case kCmdImmediateVertex:
+    case kCmdImmediateNormal:
+    case kCmdImmediateTexCoordAll: {
+        struct Item {
+            float x, y, z;
+        };
+        const Item v = in.value<Item>();
+        if (in.isTruncated()) {
+            break;
+        }
+        if (opcode == kCmdImmediateVertex) {
+            device.immediateVertex(v.x, v.y, v.z);
+        } else if (opcode == kCmdImmediateNormal) {
+            device.immediateNormal(v.x, v.y, v.z);
+        } else {
+            device.immediateTexCoordAll(v.x, v.y, v.z);
+        }
+        in.publish();
+        break;
+    }
+    case kCmdImmediateColor: {
+        const ColorRGBA c = in.color();
+        if (!in.isTruncated()) {
+            device.immediateColor(c.r, c.g, c.b, c.a);
+        }
+        in.publish();
+        break;
+    }
+    case kCmdImmediateTexCoord: {
+        struct Item {
+            int32_t unit;
+            float s, t, r;
+        };
+        const Item v = in.value<Item>();
+        if (!in.isTruncated()) {
+            device.immediateTexCoord(v.unit, v.s, v.t, v.r);
+        }
+        in.publish();
+        break;
+    }
+    case kCmdImmediateBegin:
+        device.immediateBegin(in.value<int32_t>());
+        break;
+    case kCmdImmediateEnd:
+        device.immediateEnd();
+        in.publish();
+        break;
+    case kCmdResetFrameStats:
+        device.resetFrameStats();
+        break;
+    case kCmdBeginRenderThreadTiming:
+        device.beginFrameStats();
+        break;
+    case kCmdEndRenderThreadTiming:
+        device.endFrameStats();
+        break;
+    case kCmdSaveFrameStats:
+        device.saveFrameStats();
+        break;
+    case kCmdRestoreFrameStats:
+        device.restoreFrameStats();
+        break;
+    case kCmdPublishFrameStats: {
+        MutexLock guard(statisticsLock);
+        device.fetchFrameStats();
+        statisticsCopy = device.getFrameStats();
+        break;
+    }
+    case kCmdStop:
+        quit = true;
+        in.publish();
+        signalCaller();
+        status = ReplayStatus::kStop;
+        break;
+    case kCmdAcquireThreadOwnership:
+        device.acquireThreadOwnership();
+        claimGraphicsDeviceThread();
+        ownsDeviceFlag.store(1, std::memory_order_release);
+        in.publish();
+        signalCaller();
+        break;
+    case kCmdReleaseThreadOwnership:
+        device.releaseThreadOwnership();
+        ownsDeviceFlag.store(0, std::memory_order_release);
+        in.publish();
+        signalCaller();
+        break;
+    case kCmdDestroyComputeBuffers: {
+        // The count bounds a fixed array: a count outside 0..16 is refused before any entry is read.
+        const int32_t count = in.value<int32_t>();
+        if (in.isTruncated()) {
+            break;
+        }
+        if (!checkEntryCount(opcode, count)) {
+            return ReplayStatus::kCorrupt;
+        }
+        ComputeHandle handles[kMaxCommandArrayEntries] = {};
+        ComputeHandle* handleAddresses[kMaxCommandArrayEntries] = {};
+        for (int32_t i = 0; i < count; ++i) {
+            handles[i] = in.value<ComputeHandle>();
+            handleAddresses[i] = &handles[i];
+        }
+        if (!in.isTruncated()) {
+            device.destroyComputeBuffers(count, handleAddresses);
+        }
+        in.publish();
+        break;
+    }
+    case kCmdCallCapturedList: {
+        // The reference the call holds was taken when it was recorded; a refused push gives it back.
+        auto* list = in.pointer<CapturedCommandList>();
+        if (in.isTruncated() || list == nullptr) {
+            break;
+        }
+        if (!pushCapturedList(list)) {
+            list->release();
+            previousOpcode = opcode;
+            return ReplayStatus::kCorrupt;
+        }
+        break;
+    }
+    case kCmdReturnFromCapturedList:
+        if (listDepth == 0) {
+            VIREO_REPORT_ERROR("A return from a captured list outside any list in the command stream");
+            previousOpcode = opcode;
+            return ReplayStatus::kCorrupt;
+        }
+        popCapturedList();
+        break;
+    case kCmdSetStereoTarget:
+        device.setStereoTarget(in.value<int32_t>());
+        break;
+
+    case kCmdCreateGpuProgram: {
+        auto* record = in.pointer<GpuProgramRecord>();
+        struct Item {
+            int32_t count;
+            uint8_t optionA;
+            uint8_t optionB;
+            uint8_t padding[2];
+        };
+        const Item item = in.value<Item>();
+        if (!in.isTruncated() && record != nullptr) {
+            record->real = device.createGpuProgram(record->entryCount, record->entries, nullptr,
+                                                   item.optionA != 0, item.optionB != 0);
+        }
+        break;
+    }
+    case kCmdDestroyGpuProgram: {
+        auto* record = in.pointer<GpuProgramRecord>();
+        if (!in.isTruncated() && record != nullptr) {
+            destroyGpuProgramRecord(&device, record);
+        }
+        break;
+    }
+    case kCmdCreateShaderProgram: {
+        struct Item {
+            uint64_t text;
+            int32_t kind;
+            uint32_t padding;
+            uint64_t result;
+        };
+        const Item item = in.value<Item>();
+        if (in.isTruncated()) {
+            break;
+        }
+        auto* result = reinterpret_cast<GpuProgram**>(item.result);
+        const char* text = reinterpret_cast<const char*>(item.text);
+        GpuProgram* program = device.createProgramFromSource(String(text != nullptr ? text : ""), item.kind);
+        if (result != nullptr) {
+            *result = program;
+        }
+        // The semaphore orders the result before the caller's read of it.
+        signalCaller();
+        in.publish();
+        break;
+    }
+    case kCmdBeginSkinning:
+        device.beginSkinning(in.value<int32_t>());
+        break;
+    case kCmdSkinMesh: {
+        const SkinningJob job = in.value<SkinningJob>();
+        auto* box = in.pointer<VertexBufferBox>();
+        in.publish();
+        if (!in.isTruncated()) {
+            device.skinMesh(&job, boxedBuffer(box));
+        }
+        break;
+    }
+    case kCmdEndSkinning:
+        device.endSkinning();
+        break;
+    case kCmdUploadTexture2D:
+    case kCmdUploadTextureSubRect:
+    case kCmdUploadTextureCube:
+    case kCmdUploadTexture3D:
+    case kCmdUploadTextureTile: {
+        int32_t w[11] = {};
+        const uint32_t wordCount = opcode == kCmdUploadTexture2D        ? 11u
+                                   : opcode == kCmdUploadTextureSubRect ? 9u
+                                   : opcode == kCmdUploadTextureTile    ? 6u
+                                                                        : 8u;
+        if (const void* p = in.bytes(4 * wordCount)) {
+            std::memcpy(w, p, 4 * wordCount);
+        }
+        const int32_t lengthWord = opcode == kCmdUploadTexture2D     ? 2
+                                   : opcode == kCmdUploadTextureTile ? 4
+                                                                     : 1;
+        const uint32_t length = w[lengthWord] > 0 ? static_cast<uint32_t>(w[lengthWord]) : 0u;
+        const void* data = nullptr;
+        if (opcode != kCmdUploadTextureTile || length != 0) {
+            data = in.dataBlock(length, isStreamedBlock(ring, length), scratchBytes);
+        }
+        if (in.isTruncated()) {
+            break;
+        }
+        const int32_t size = data != nullptr ? static_cast<int32_t>(length) : 0;
+        switch (opcode) {
+        case kCmdUploadTexture2D:
+            device.uploadTexture2D(w[0], w[1], data, size, w[3], w[4], w[5], w[6], w[7], w[8], w[9], w[10]);
+            break;
+        case kCmdUploadTextureSubRect:
+            device.uploadTextureSubRect(w[0], data, size, w[2], w[3], w[4], w[5], w[6], w[7], w[8]);
+            break;
+        case kCmdUploadTextureCube:
+            device.uploadTextureCube(w[0], data, size, w[2], w[3], w[4], w[5], w[6], w[7]);
+            break;
+        case kCmdUploadTexture3D:
+            device.uploadTexture3D(w[0], data, size, w[2], w[3], w[4], w[5], w[6], w[7]);
+            break;
+        default:
+            device.uploadTextureTile(w[0], w[1], w[2], w[3], data, size, w[5]);
+            break;
+        }
+        in.publish();
+        break;
+    }
+    case kCmdCreateTiledTexture: {
+        struct Item {
+            int32_t words[5];
+            uint32_t padding;
+            uint64_t settings;
+            uint64_t result;
+        };
+        const Item item = in.value<Item>();
+        if (in.isTruncated()) {
+            break;
+        }
+        device.createTiledTexture(reinterpret_cast<int32_t*>(item.result), item.words[0], item.words[1],
+                                  item.words[2], item.words[3], item.words[4],
+                                  reinterpret_cast<const TiledTextureSettings*>(item.settings));
+        in.publish();
+        signalCaller();
+        break;
+    }
+    case kCmdReadPixels: {
+        struct Item {
+            int32_t words[4];
+            uint64_t destination;
+            uint64_t result;
+        };
+        const Item item = in.value<Item>();
+        if (in.isTruncated()) {
+            break;
+        }
+        const bool read = device.readPixels(item.words[0], item.words[1], item.words[2], item.words[3],
+                                            reinterpret_cast<void*>(item.destination));
+        if (auto* result = reinterpret_cast<uint32_t*>(item.result)) {
+            *result = read ? 1u : 0u;
+        }
+        in.publish();
+        signalCaller();
+        break;
+    }
+    case kCmdCreateVertexBuffer: {
+        auto* box = in.pointer<VertexBufferBox>();
+        if (!in.isTruncated() && box != nullptr) {
+            box->real = device.createVertexBuffer();
+        }
+        break;
+    }
+    case kCmdDeleteVertexBuffer: {
+        auto* box = in.pointer<VertexBufferBox>();
+        if (!in.isTruncated() && box != nullptr) {
+            if (box->real != nullptr) {
+                device.deleteVertexBuffer(box->real);
+            }
+            VIREO_DELETE(box, kMemLabelGfxDevice);
+        }
+        break;
+    }
+    case kCmdUpdateVertexData: {
+        auto* box = in.pointer<VertexBufferBox>();
+        VertexDataDescriptor descriptor = in.value<VertexDataDescriptor>();
+        if (in.isTruncated()) {
+            break;
+        }
+        if (descriptor.data != nullptr) {
+            descriptor.data =
+                in.dataBlock(descriptor.dataSize, isStreamedBlock(ring, descriptor.dataSize), scratchBytes);
+        }
+        if (!in.isTruncated() && boxedBuffer(box) != nullptr) {
+            box->real->updateVertexData(descriptor);
+        }
+        in.publish();
+        break;
+    }
+    case kCmdUpdateIndexData: {
+        auto* box = in.pointer<VertexBufferBox>();
+        const uint32_t count = in.value<uint32_t>();
+        const uint32_t topologyMask = in.value<uint32_t>();
+        if (in.isTruncated() || count > 0x3fffffffu) {
+            in.markTruncated();
+            break;
+        }
+        const void* data = in.dataBlock(2u * count, isStreamedBlock(ring, 2u * count), scratchBytes);
+        if (!in.isTruncated() && boxedBuffer(box) != nullptr) {
+            box->real->updateIndexData(IndexDataDescriptor{static_cast<const uint16_t*>(data),
+                                                           data != nullptr ? count : 0u, topologyMask});
+        }
+        in.publish();
+        break;
+    }
+    case kCmdDrawVertexBuffer: {
+        const ThreadedDrawItem item = in.value<ThreadedDrawItem>();
+        VertexBuffer* buffer = boxedBuffer(reinterpret_cast<const VertexBufferBox*>(item.box));
+        if (!in.isTruncated() && buffer != nullptr) {
+            buffer->draw(item.bindings, item.words[0], item.words[1], static_cast<int32_t>(item.words[2]),
+                         item.words[3], item.words[4]);
+        }
+        in.publish();
+        break;
+    }
+    case kCmdDrawCustomIndices: {
+        const ThreadedDrawItem item = in.value<ThreadedDrawItem>();
+        const uint32_t count = item.words[0];
+        if (in.isTruncated() || count > 0x3fffffffu) {
+            in.markTruncated();
+            break;
+        }
+        scratchBytes.resizeUninitialized(2u * count);
+        if (!in.streamedArray(scratchBytes.data(), 2u * count)) {
+            break;
+        }
+        VertexBuffer* buffer = boxedBuffer(reinterpret_cast<const VertexBufferBox*>(item.box));
+        if (buffer != nullptr) {
+            buffer->drawCustomIndices(item.bindings, reinterpret_cast<const uint16_t*>(scratchBytes.data()),
+                                      count, static_cast<int32_t>(item.words[1]), item.words[2],
+                                      item.words[3], item.words[4]);
+        }
+        break;
+    }
+    case kCmdReleaseVertexBufferObjects:
+    case kCmdRestoreVertexBufferStorage: {
+        VertexBuffer* buffer = boxedBuffer(in.pointer<VertexBufferBox>());
+        if (in.isTruncated() || buffer == nullptr) {
+            break;
+        }
+        if (opcode == kCmdReleaseVertexBufferObjects) {
+            buffer->releaseDeviceObjects();
+        } else {
+            buffer->restoreDeviceStorage();
+        }
+        break;
+    }
+    case kCmdUploadVertexStream: {
+        const ThreadedStreamItem item = in.value<ThreadedStreamItem>();
+        in.publish();
+        if (in.isTruncated()) {
+            break;
+        }
+        const uint32_t size = item.value > 0 ? static_cast<uint32_t>(item.value) : 0u;
+        VertexBuffer* buffer = boxedBuffer(reinterpret_cast<const VertexBufferBox*>(item.box));
+        StreamWriteWindow window{};
+        bool mapped = false;
+        if (buffer != nullptr && device.isValidState()) {
+            mapped = buffer->lockStream(window, item.stream);
+            if (!mapped) {
+                VIREO_REPORT_ERROR("A vertex stream could not be mapped; its upload is dropped");
+            } else if (static_cast<uint64_t>(window.stride) * window.vertexCount < size) {
+                VIREO_REPORT_ERROR("A vertex stream upload is larger than the stream; it is dropped");
+                buffer->unlockStream(item.stream);
+                mapped = false;
+            }
+        }
+        in.streamedArray(mapped ? window.data : nullptr, size);
+        if (mapped) {
+            buffer->unlockStream(item.stream);
+        }
+        break;
+    }
+    case kCmdSetStreamMode: {
+        const ThreadedStreamItem item = in.value<ThreadedStreamItem>();
+        VertexBuffer* buffer = boxedBuffer(reinterpret_cast<const VertexBufferBox*>(item.box));
+        if (!in.isTruncated() && buffer != nullptr) {
+            buffer->setStreamMode(item.stream, static_cast<uint8_t>(item.value));
+        }
+        break;
+    }
+    case kCmdSetIndexMode: {
+        VertexBuffer* buffer = boxedBuffer(in.pointer<VertexBufferBox>());
+        const bool volatileIndices = in.flag();
+        if (!in.isTruncated() && buffer != nullptr) {
+            buffer->setIndexMode(volatileIndices);
+        }
+        break;
+    }
+    case kCmdFillDynamicChunk: {
+        struct Item {
+            uint32_t channelMask, stride, vertexCount, indexCount, topology;
+        };
+        const Item item = in.value<Item>();
+        if (in.isTruncated()) {
+            break;
+        }
+        const uint64_t vertexBytes = static_cast<uint64_t>(item.stride) * item.vertexCount;
+        if (item.stride != vertexStrideForMask(item.channelMask) || vertexBytes > 0x7fffffffu ||
+            item.indexCount > 0x3fffffffu) {
+            in.markTruncated();
+            break;
+        }
+        DynamicVertexBuffer* chunk = device.getDynamicVertexBuffer();
+        void* vertices = nullptr;
+        uint16_t* indices = nullptr;
+        const bool granted = chunk != nullptr && chunk->getChunk(item.channelMask, item.vertexCount,
+                                                                 item.indexCount, item.topology, &vertices,
+                                                                 item.indexCount != 0 ? &indices : nullptr);
+        in.streamedArray(granted ? vertices : nullptr, static_cast<uint32_t>(vertexBytes));
+        if (item.indexCount != 0) {
+            in.streamedArray(granted ? indices : nullptr, 2u * item.indexCount);
+        }
+        if (granted && !in.isTruncated()) {
+            chunk->releaseChunk(item.vertexCount, item.indexCount);
+        }
+        in.publish();
+        break;
+    }
+    case kCmdDrawDynamicChunk: {
+        const VertexInputBindings bindings = in.value<VertexInputBindings>();
+        DynamicVertexBuffer* chunk = device.getDynamicVertexBuffer();
+        if (!in.isTruncated() && chunk != nullptr) {
+            chunk->drawChunk(bindings);
+        }
+        in.publish();
+        break;
+    }
+    case kCmdCreateComputeBuffers: {
+        const int32_t count = in.value<int32_t>();
+        if (in.isTruncated()) {
+            break;
+        }
+        if (!checkEntryCount(opcode, count)) {
+            return ReplayStatus::kCorrupt;
+        }
+        ComputeProxy* proxies[kMaxCommandArrayEntries] = {};
+        int32_t parameters[kMaxCommandArrayEntries] = {};
+        for (int32_t i = 0; i < count; ++i) {
+            proxies[i] = in.pointer<ComputeProxy>();
+            parameters[i] = proxies[i] != nullptr ? proxies[i]->parameter : 0;
+        }
+        if (in.isTruncated()) {
+            break;
+        }
+        ComputeHandle handles[kMaxCommandArrayEntries] = {};
+        device.createComputeBuffers(count, parameters, handles);
+        for (int32_t i = 0; i < count; ++i) {
+            if (proxies[i] != nullptr) {
+                proxies[i]->handle = handles[i];
+            }
+        }
+        in.publish();
+        break;
+    }
+    case kCmdSetComputeConstants: {
+        const int32_t count = in.value<int32_t>();
+        if (in.isTruncated()) {
+            break;
+        }
+        if (!checkEntryCount(opcode, count)) {
+            return ReplayStatus::kCorrupt;
+        }
+        in.value<int32_t>();
+        ComputeConstantBinding bindings[kMaxCommandArrayEntries] = {};
+        for (int32_t i = 0; i < count; ++i) {
+            bindings[i].buffer = in.value<ComputeHandle>();
+            for (int32_t& word : bindings[i].words) {
+                word = in.value<int32_t>();
+            }
+        }
+        const uint32_t size = in.value<uint32_t>();
+        if (in.isTruncated() || size > 0x7fffffffu) {
+            in.markTruncated();
+            break;
+        }
+        scratchBytes.resizeUninitialized(size);
+        if (in.streamedArray(scratchBytes.data(), size)) {
+            device.setComputeConstants(count, bindings, size != 0 ? scratchBytes.data() : nullptr,
+                                       static_cast<int32_t>(size));
+        }
+        in.publish();
+        break;
+    }
+    case kCmdSetComputeResources: {
+        // Each list's count is checked before its entries fill the fixed arrays.
+        int32_t pairsA[kMaxCommandArrayEntries * 2] = {};
+        int32_t words[kMaxCommandArrayEntries] = {};
+        int32_t pairsB[kMaxCommandArrayEntries * 2] = {};
+        int32_t triples[kMaxCommandArrayEntries * 3] = {};
+        int32_t* const lists[4] = {pairsA, words, pairsB, triples};
+        constexpr int32_t kWidths[4] = {2, 1, 2, 3};
+        int32_t counts[4] = {};
+        for (int list = 0; list < 4 && !in.isTruncated(); ++list) {
+            counts[list] = in.value<int32_t>();
+            if (in.isTruncated()) {
+                break;
+            }
+            if (!checkEntryCount(opcode, counts[list])) {
+                return ReplayStatus::kCorrupt;
+            }
+            for (int32_t i = 0; i < counts[list] * kWidths[list]; ++i) {
+                lists[list][i] = in.value<int32_t>();
+            }
+        }
+        if (!in.isTruncated()) {
+            device.setComputeResources(counts[0], pairsA, counts[1], words, counts[2], pairsB, counts[3],
+                                       triples);
+        }
+        in.publish();
+        break;
+    }
+
+    case kCmdCreateRenderColorSurface:
+    case kCmdCreateRenderDepthSurface: {
+        auto* proxy = in.pointer<ThreadedRenderSurface>();
+        int32_t w[8] = {};
+        const uint32_t count = opcode == kCmdCreateRenderColorSurface ? 8u : 7u;
+        if (const void* p = in.bytes(4 * count)) {
+            std::memcpy(w, p, 4 * count);
+        }
+        if (in.isTruncated() || proxy == nullptr) {
+            break;
+        }
+        if (opcode == kCmdCreateRenderColorSurface) {
+            device.createRenderColorSurface(proxy->real, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
+        } else {
+            device.createRenderDepthSurface(proxy->real, w[0], w[1], w[2], w[3], w[4], w[5], w[6]);
+        }
+        in.publish();
+        break;
+    }
+    case kCmdDestroyRenderSurface: {
+        auto* proxy = in.pointer<ThreadedRenderSurface>();
+        if (in.isTruncated() || proxy == nullptr) {
+            break;
+        }
+        RenderSurfaceHandle copy = proxy->real;
+        if (copy != nullptr) {
+            device.destroyRenderSurface(&copy);
+        }
+        VIREO_DELETE(proxy, kMemLabelGfxDevice);
+        in.publish();
+        break;
+    }
+    case kCmdDiscardContents: {
+        auto* proxy = in.pointer<ThreadedRenderSurface>();
+        if (in.isTruncated() || proxy == nullptr) {
+            break;
+        }
+        RenderSurfaceHandle copy = resolveSurface(device, proxy, proxy->isColor != 0, false);
+        if (copy != nullptr) {
+            device.discardContents(&copy);
+        }
+        in.publish();
+        break;
+    }
+    case kCmdSetRenderTargetsWithoutFlags:
+    case kCmdSetRenderTargets: {
+        struct Item {
+            uint64_t colors[kMaxColorSurfaces];
+            uint64_t depth;
+            int32_t colorCount, mipLevel, cubeFace;
+            uint32_t padding;
+        };
+        const Item item = in.value<Item>();
+        const uint32_t flags = opcode == kCmdSetRenderTargets ? in.value<uint32_t>() : 0u;
+        if (in.isTruncated()) {
+            break;
+        }
+        if (item.colorCount < 0 || item.colorCount > kMaxColorSurfaces) {
+            in.markTruncated();
+            break;
+        }
+        RenderSurfaceHandle colors[kMaxColorSurfaces] = {};
+        for (int32_t i = 0; i < item.colorCount; ++i) {
+            colors[i] = resolveSurface(device, reinterpret_cast<const ThreadedRenderSurface*>(item.colors[i]),
+                                       true, true);
+            if (colors[i] == nullptr) {
+                colors[i] = device.getBackBufferColorSurface();
+            }
+        }
+        RenderSurfaceHandle depth =
+            resolveSurface(device, reinterpret_cast<const ThreadedRenderSurface*>(item.depth), false, true);
+        if (depth == nullptr) {
+            depth = device.getBackBufferDepthSurface();
+        }
+        if (opcode == kCmdSetRenderTargets) {
+            device.setRenderTargets(item.colorCount, colors, depth, item.mipLevel, item.cubeFace, flags);
+        } else {
+            device.setRenderTargetsWithoutFlags(item.colorCount, colors, depth, item.mipLevel, item.cubeFace);
+        }
+        in.publish();
+        break;
+    }
+    case kCmdResolveColorSurface:
+    case kCmdResolveDepthSurface: {
+        auto* first = in.pointer<ThreadedRenderSurface>();
+        auto* second = in.pointer<ThreadedRenderSurface>();
+        if (in.isTruncated()) {
+            break;
+        }
+        if (opcode == kCmdResolveColorSurface) {
+            device.resolveColorSurface(resolveSurface(device, first, true, false),
+                                       resolveSurface(device, second, true, false));
+        } else {
+            device.resolveDepthSurface(resolveSurface(device, first, true, false),
+                                       resolveSurface(device, second, false, false));
+        }
+        in.publish();
+        break;
+    }
+    case kCmdSetSurfaceOption: {
+        struct Item {
+            uint64_t surface;
+            int32_t option, value;
+        };
+        const Item item = in.value<Item>();
+        if (in.isTruncated()) {
+            break;
+        }
+        auto* proxy = reinterpret_cast<const ThreadedRenderSurface*>(item.surface);
+        device.setSurfaceOption(resolveSurface(device, proxy, proxy == nullptr || proxy->isColor != 0, false),
+                                item.option, item.value);
+        in.publish();
+        break;
+    }
+    case kCmdGrabIntoRenderTexture: {
+        struct Item {
+            uint64_t source, destination;
+            int32_t x, y, width, height;
+        };
+        const Item item = in.value<Item>();
+        if (in.isTruncated()) {
+            break;
+        }
+        device.grabIntoRenderTexture(
+            resolveSurface(device, reinterpret_cast<const ThreadedRenderSurface*>(item.source), true, true),
+            resolveSurface(device, reinterpret_cast<const ThreadedRenderSurface*>(item.destination), true,
+                           false),
+            item.x, item.y, item.width, item.height);
+        in.publish();
+        break;
+    }
+    case kCmdReplyCapabilities: {
+        GraphicsCapsRecord record;
+        writeGraphicsCapsRecord(getGraphicsCaps(), record);
+        sendReply(ring, &record, sizeof(record));
+        break;
+    }
+    default:
+        reportUnknownOpcode(opcode);
+        previousOpcode = opcode;
+        return ReplayStatus::kCorrupt;
+    }
+    if (in.isTruncated()) {
+        reportTruncated(opcode);
+        previousOpcode = opcode;
+        return ReplayStatus::kCorrupt;
+    }
+    previousOpcode = opcode;
+    return status;
+}
+
+} // namespace vireo

@@ -1,0 +1,1600 @@
+#include "gfx/device/ThreadedGraphicsDevice.h"
+
+#include "core/log/Log.h"
+#include "core/memory/MemoryManager.h"
+#include "core/threads/Thread.h"
+#include "gfx/device/CapturedCommandList.h"
+#include "gfx/device/CommandReplayer.h"
+#include "gfx/device/DeviceGlobals.h"
+#include "gfx/device/GraphicsCaps.h"
+#include "gfx/device/SkinningJob.h"
+#include "gfx/device/ThreadedResources.h"
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <type_traits>
+
+namespace vireo {
+
+namespace {
+
+// The map keys of the state descriptors: their field bytes, without the padding between fields (whose
+// contents are not defined).
+template <typename... Fields> std::string fieldKey(const Fields&... fields) {
+    std::string key;
+    (key.append(reinterpret_cast<const char*>(&fields), sizeof(fields)), ...);
+    return key;
+}
+std::string descriptorKey(const BlendStateDesc& d) {
+    return fieldKey(d.sourceColorFactor, d.destinationColorFactor, d.sourceAlphaFactor,
+                    d.destinationAlphaFactor, d.colorOperation, d.alphaOperation, d.colorWriteMask,
+                    d.alphaTest, d.alphaToCoverage);
+}
+std::string descriptorKey(const DepthStateDesc& d) {
+    return fieldKey(d.depthWrite, d.depthFunction);
+}
+std::string descriptorKey(const StencilStateDesc& d) {
+    return fieldKey(d.enabled, d.readMask, d.writeMask, d.frontFunction, d.frontPass, d.frontFail,
+                    d.frontDepthFail, d.backFunction, d.backPass, d.backFail, d.backDepthFail);
+}
+std::string descriptorKey(const RasterStateDesc& d) {
+    return fieldKey(d.cullMode, d.depthBias, d.slopeScaledDepthBias);
+}
+
+struct Rect4 {
+    int32_t values[4];
+};
+
+} // namespace
+
+ThreadedGraphicsDevice::ThreadedGraphicsDevice(bool threaded, bool noWorker, int32_t bufferSize,
+                                               void* bufferMemory)
+    : threaded(threaded), recording(threaded) {
+    const uint32_t size = static_cast<uint32_t>(bufferSize > 0 ? bufferSize : kDefaultCommandBufferSize);
+    if (threaded) {
+        // Recording only: the reader outside coordinates itself, so nothing waits in the ring.
+        const uint32_t mode = noWorker ? kStreamModeOverBlock : kStreamModeCrossThread;
+        if (bufferMemory != nullptr) {
+            mainBuffer.createOverBlock(mode, size, bufferMemory);
+        } else {
+            mainBuffer.create(mode, size);
+        }
+    }
+    if (!noWorker) {
+        worker = std::make_unique<CommandReplayer>(&mainBuffer);
+    }
+    if (threaded) {
+        dynamicBufferProxy = std::make_unique<ThreadedDynamicVertexBuffer>(this);
+    }
+    // The back-buffer proxies: no back end exists yet, so their handle stays null and names the back end's
+    // back buffer whenever it is resolved.
+    backBufferColorProxy = std::make_unique<ThreadedRenderSurface>();
+    backBufferColorProxy->isColor = 1;
+    backBufferColorProxy->isBackBuffer = 1;
+    backBufferDepthProxy = std::make_unique<ThreadedRenderSurface>();
+    backBufferDepthProxy->isBackBuffer = 1;
+    activeColorSurface = backBufferColorProxy.get();
+    activeDepthSurface = backBufferDepthProxy.get();
+    bindBackBufferSurfaces();
+    copyCapabilitiesFrom(nullptr);
+}
+
+ThreadedGraphicsDevice::~ThreadedGraphicsDevice() {
+    if (threaded && worker != nullptr && worker->hasRenderThread()) {
+        currentBuffer = &mainBuffer;
+        writeOpcode(kCmdStop);
+        submitAndWait();
+    }
+    // The worker joins the render thread and destroys the back end; the state proxies outlive every
+    // command that names them.
+    dynamicBufferProxy.reset();
+    worker.reset();
+    realDevice = nullptr;
+}
+
+bool ThreadedGraphicsDevice::createRealDevice(RendererType type, bool alternateD3D9Mode) {
+    if (worker == nullptr) {
+        return false;
+    }
+    realDevice = worker->createRealDevice(type, threaded, alternateD3D9Mode);
+    copyCapabilitiesFrom(realDevice);
+    return realDevice != nullptr;
+}
+
+bool ThreadedGraphicsDevice::adoptRealDevice(GraphicsDevice* device) {
+    if (worker == nullptr) {
+        return false;
+    }
+    realDevice = worker->adoptRealDevice(device, threaded);
+    copyCapabilitiesFrom(realDevice);
+    return realDevice != nullptr;
+}
+
+void ThreadedGraphicsDevice::copyCapabilitiesFrom(GraphicsDevice* backEnd) {
+    if (backEnd == nullptr) {
+        rendererType = 0;
+        usesOpenGLClipDepth = 1;
+        needsHalfTexelOffset = 0;
+        maxBufferedFrames = 1;
+        return;
+    }
+    rendererType = backEnd->rendererType;
+    usesOpenGLClipDepth = backEnd->usesOpenGLClipDepth;
+    needsHalfTexelOffset = backEnd->needsHalfTexelOffset;
+    maxBufferedFrames = backEnd->maxBufferedFrames;
+    GraphicsDevice::setScreenSize(backEnd->getScreenWidth(), backEnd->getScreenHeight());
+}
+
+void ThreadedGraphicsDevice::submitAndWait() {
+    mainBuffer.commitWrite();
+    if (worker != nullptr && worker->hasRenderThread()) {
+        worker->waitForRenderWorker();
+    }
+}
+
+template <typename F> decltype(auto) ThreadedGraphicsDevice::onRealDevice(F&& call) {
+    struct OwnershipScope {
+        ThreadedGraphicsDevice& device;
+        explicit OwnershipScope(ThreadedGraphicsDevice& device) : device(device) {
+            device.acquireThreadOwnership();
+        }
+        ~OwnershipScope() { device.releaseThreadOwnership(); }
+    };
+    using Result = decltype(call(*realDevice));
+    if (realDevice == nullptr) {
+        // Recording only: there is no back end to ask.
+        if constexpr (std::is_void_v<Result>) {
+            return;
+        } else {
+            return Result{};
+        }
+    }
+    OwnershipScope scope(*this);
+    return call(*realDevice);
+}
+
+template <typename Desc>
+DeviceStateHandle ThreadedGraphicsDevice::createStateProxy(
+    std::map<std::string, std::unique_ptr<ThreadedStateProxy<Desc>>>& proxies, const Desc& desc,
+    DeviceCommandOpcode opcode) {
+    std::unique_ptr<ThreadedStateProxy<Desc>>& slot = proxies[descriptorKey(desc)];
+    if (slot != nullptr) {
+        return reinterpret_cast<DeviceStateHandle>(slot.get());
+    }
+    slot = std::make_unique<ThreadedStateProxy<Desc>>();
+    slot->desc = desc;
+    if (!recording) {
+        // The calling thread holds the back end: the state is made here, as a replay would make it.
+        if (realDevice != nullptr) {
+            if constexpr (std::is_same_v<Desc, BlendStateDesc>) {
+                slot->real = realDevice->createBlendState(desc);
+            } else if constexpr (std::is_same_v<Desc, DepthStateDesc>) {
+                slot->real = realDevice->createDepthState(desc);
+            } else if constexpr (std::is_same_v<Desc, StencilStateDesc>) {
+                slot->real = realDevice->createStencilState(desc);
+            } else {
+                slot->real = realDevice->createRasterState(desc);
+            }
+        }
+        return reinterpret_cast<DeviceStateHandle>(slot.get());
+    }
+    // Made once, on the main stream, also while a capture is open.
+    MainStreamScope mainStream(*this);
+    writeOpcode(opcode);
+    writePointer(slot.get());
+    submit();
+    return reinterpret_cast<DeviceStateHandle>(slot.get());
+}
+
+// ---- render state ----
+
+#define VIREO_FORWARD_UNLESS_RECORDING(call)                                                                 \
+    if (!recording) {                                                                                        \
+        if (realDevice != nullptr) {                                                                         \
+            realDevice->call;                                                                                \
+        }                                                                                                    \
+        return;                                                                                              \
+    }
+
+void ThreadedGraphicsDevice::invalidateState() {
+    GraphicsDevice::invalidateState();
+    VIREO_FORWARD_UNLESS_RECORDING(invalidateState());
+    writeOpcode(kCmdInvalidateState);
+}
+
+void ThreadedGraphicsDevice::setMaxBufferedFrames(int32_t count) {
+    GraphicsDevice::setMaxBufferedFrames(count);
+    VIREO_FORWARD_UNLESS_RECORDING(setMaxBufferedFrames(count));
+    writeOpcode(kCmdSetMaxBufferedFrames);
+    writeItem(count);
+}
+
+void ThreadedGraphicsDevice::clear(uint32_t flags, const ColorRGBA& color, float depth, int32_t stencil) {
+    if (areFrameStatsRunning()) {
+        noteClear(flags);
+    }
+    VIREO_FORWARD_UNLESS_RECORDING(clear(flags, color, depth, stencil));
+    struct {
+        uint32_t flags;
+        ColorRGBA color;
+        float depth;
+        int32_t stencil;
+    } item{flags, color, depth, stencil};
+    writeOpcode(kCmdClear);
+    writeItem(item);
+    submit();
+}
+
+void ThreadedGraphicsDevice::setInvertProjectionMatrix(bool invert) {
+    if (invert == (invertProjection != 0)) {
+        return;
+    }
+    GraphicsDevice::setInvertProjectionMatrix(invert);
+    VIREO_FORWARD_UNLESS_RECORDING(setInvertProjectionMatrix(invert));
+    writeOpcode(kCmdSetInvertProjectionMatrix);
+    writeItem(static_cast<uint32_t>(invert));
+}
+
+DeviceStateHandle ThreadedGraphicsDevice::createBlendState(const BlendStateDesc& desc) {
+    if (!threaded) {
+        return realDevice != nullptr ? realDevice->createBlendState(desc) : nullptr;
+    }
+    return createStateProxy(blendProxies, desc, kCmdCreateBlendState);
+}
+
+DeviceStateHandle ThreadedGraphicsDevice::createDepthState(const DepthStateDesc& desc) {
+    if (!threaded) {
+        return realDevice != nullptr ? realDevice->createDepthState(desc) : nullptr;
+    }
+    return createStateProxy(depthProxies, desc, kCmdCreateDepthState);
+}
+
+DeviceStateHandle ThreadedGraphicsDevice::createStencilState(const StencilStateDesc& desc) {
+    if (!threaded) {
+        return realDevice != nullptr ? realDevice->createStencilState(desc) : nullptr;
+    }
+    return createStateProxy(stencilProxies, desc, kCmdCreateStencilState);
+}
+
+DeviceStateHandle ThreadedGraphicsDevice::createRasterState(const RasterStateDesc& desc) {
+    if (!threaded) {
+        return realDevice != nullptr ? realDevice->createRasterState(desc) : nullptr;
+    }
+    return createStateProxy(rasterProxies, desc, kCmdCreateRasterState);
+}
+
+void ThreadedGraphicsDevice::setBlendState(DeviceStateHandle state, float alphaReference) {
+    if (!threaded) {
+        VIREO_FORWARD_UNLESS_RECORDING(setBlendState(state, alphaReference));
+    }
+    VIREO_FORWARD_UNLESS_RECORDING(setBlendState(realState<BlendStateDesc>(state), alphaReference));
+    writeOpcode(kCmdSetBlendState);
+    writePointer(state);
+    writeItem(alphaReference);
+}
+
+void ThreadedGraphicsDevice::setRasterState(DeviceStateHandle state) {
+    if (!threaded) {
+        VIREO_FORWARD_UNLESS_RECORDING(setRasterState(state));
+    }
+    VIREO_FORWARD_UNLESS_RECORDING(setRasterState(realState<RasterStateDesc>(state)));
+    writeOpcode(kCmdSetRasterState);
+    writePointer(state);
+}
+
+void ThreadedGraphicsDevice::setDepthState(DeviceStateHandle state) {
+    if (!threaded) {
+        VIREO_FORWARD_UNLESS_RECORDING(setDepthState(state));
+    }
+    VIREO_FORWARD_UNLESS_RECORDING(setDepthState(realState<DepthStateDesc>(state)));
+    writeOpcode(kCmdSetDepthState);
+    writePointer(state);
+}
+
+void ThreadedGraphicsDevice::setStencilState(DeviceStateHandle state, int32_t reference) {
+    if (!threaded) {
+        VIREO_FORWARD_UNLESS_RECORDING(setStencilState(state, reference));
+    }
+    VIREO_FORWARD_UNLESS_RECORDING(setStencilState(realState<StencilStateDesc>(state), reference));
+    writeOpcode(kCmdSetStencilState);
+    writePointer(state);
+    writeItem(reference);
+}
+
+void ThreadedGraphicsDevice::setSRGBWrite(bool enabled) {
+    GraphicsDevice::setSRGBWrite(enabled);
+    VIREO_FORWARD_UNLESS_RECORDING(setSRGBWrite(enabled));
+    writeOpcode(kCmdSetSRGBWrite);
+    writeItem(static_cast<uint32_t>(enabled));
+}
+
+void ThreadedGraphicsDevice::setInvertCulling(bool invert) {
+    VIREO_FORWARD_UNLESS_RECORDING(setInvertCulling(invert));
+    writeOpcode(kCmdSetInvertCulling);
+    writeItem(static_cast<uint32_t>(invert));
+}
+
+void ThreadedGraphicsDevice::setWireframe(bool wireframe) {
+    GraphicsDevice::setWireframe(wireframe);
+    VIREO_FORWARD_UNLESS_RECORDING(setWireframe(wireframe));
+    writeOpcode(kCmdSetWireframe);
+    writeItem(static_cast<uint32_t>(wireframe));
+}
+
+void ThreadedGraphicsDevice::setWorldMatrix(const Matrix4x4& matrix) {
+    GraphicsDevice::setWorldMatrix(matrix);
+    VIREO_FORWARD_UNLESS_RECORDING(setWorldMatrix(matrix));
+    writeOpcode(kCmdSetWorldMatrix);
+    writeItem(matrix);
+}
+
+void ThreadedGraphicsDevice::setViewMatrix(const Matrix4x4& matrix) {
+    GraphicsDevice::setViewMatrix(matrix);
+    VIREO_FORWARD_UNLESS_RECORDING(setViewMatrix(matrix));
+    writeOpcode(kCmdSetViewMatrix);
+    writeItem(matrix);
+}
+
+void ThreadedGraphicsDevice::setProjectionMatrix(const Matrix4x4& matrix) {
+    GraphicsDevice::setProjectionMatrix(matrix);
+    VIREO_FORWARD_UNLESS_RECORDING(setProjectionMatrix(matrix));
+    writeOpcode(kCmdSetProjectionMatrix);
+    writeItem(matrix);
+}
+
+void ThreadedGraphicsDevice::setStateVectorW(float w) {
+    GraphicsDevice::setStateVectorW(w);
+    VIREO_FORWARD_UNLESS_RECORDING(setStateVectorW(w));
+    writeOpcode(kCmdSetStateVectorW);
+    writeItem(w);
+}
+
+void ThreadedGraphicsDevice::setNormalizationAndBackface(int32_t mode, bool backface) {
+    VIREO_FORWARD_UNLESS_RECORDING(setNormalizationAndBackface(mode, backface));
+    struct {
+        int32_t mode;
+        uint8_t backface;
+        uint8_t padding[3];
+    } item{mode, static_cast<uint8_t>(backface), {}};
+    writeOpcode(kCmdSetNormalizationAndBackface);
+    writeItem(item);
+}
+
+void ThreadedGraphicsDevice::setFixedFunctionLighting(bool on, bool separateSpecular,
+                                                      int32_t colorMaterialMode) {
+    VIREO_FORWARD_UNLESS_RECORDING(setFixedFunctionLighting(on, separateSpecular, colorMaterialMode));
+    struct {
+        uint8_t on;
+        uint8_t separateSpecular;
+        uint8_t padding[2];
+        int32_t colorMaterialMode;
+    } item{static_cast<uint8_t>(on), static_cast<uint8_t>(separateSpecular), {}, colorMaterialMode};
+    writeOpcode(kCmdSetFixedFunctionLighting);
+    writeItem(item);
+}
+
+void ThreadedGraphicsDevice::setMaterial(const ColorRGBA& ambient, const ColorRGBA& diffuse,
+                                         const ColorRGBA& specular, const ColorRGBA& emissive,
+                                         float shininess) {
+    VIREO_FORWARD_UNLESS_RECORDING(setMaterial(ambient, diffuse, specular, emissive, shininess));
+    struct {
+        ColorRGBA colors[4];
+        float shininess;
+    } item{{ambient, diffuse, specular, emissive}, shininess};
+    writeOpcode(kCmdSetMaterial);
+    writeItem(item);
+}
+
+void ThreadedGraphicsDevice::setColor(const ColorRGBA& color) {
+    VIREO_FORWARD_UNLESS_RECORDING(setColor(color));
+    writeOpcode(kCmdSetColor);
+    writeItem(color);
+}
+
+void ThreadedGraphicsDevice::setViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
+    GraphicsDevice::setViewport(x, y, width, height);
+    VIREO_FORWARD_UNLESS_RECORDING(setViewport(x, y, width, height));
+    writeOpcode(kCmdSetViewport);
+    writeItem(Rect4{{x, y, width, height}});
+}
+
+void ThreadedGraphicsDevice::setScissorRect(int32_t x, int32_t y, int32_t width, int32_t height) {
+    GraphicsDevice::setScissorRect(x, y, width, height);
+    VIREO_FORWARD_UNLESS_RECORDING(setScissorRect(x, y, width, height));
+    writeOpcode(kCmdSetScissorRect);
+    writeItem(Rect4{{x, y, width, height}});
+}
+
+void ThreadedGraphicsDevice::disableScissor() {
+    GraphicsDevice::disableScissor();
+    VIREO_FORWARD_UNLESS_RECORDING(disableScissor());
+    writeOpcode(kCmdDisableScissor);
+}
+
+void ThreadedGraphicsDevice::setTexture(int32_t stage, int32_t unit, int32_t sampler, TextureId texture,
+                                        int32_t dimension, float mipBias) {
+    VIREO_FORWARD_UNLESS_RECORDING(setTexture(stage, unit, sampler, texture, dimension, mipBias));
+    struct {
+        int32_t stage, unit, sampler;
+        TextureId texture;
+        int32_t dimension;
+        float mipBias;
+    } item{stage, unit, sampler, texture, dimension, mipBias};
+    writeOpcode(kCmdSetTexture);
+    writeItem(item);
+}
+
+void ThreadedGraphicsDevice::setTextureParams(TextureId texture, int32_t dimension, int32_t filter,
+                                              int32_t wrap, int32_t anisotropy, bool hasMips,
+                                              int32_t colorSpace) {
+    VIREO_FORWARD_UNLESS_RECORDING(
+        setTextureParams(texture, dimension, filter, wrap, anisotropy, hasMips, colorSpace));
+    struct {
+        TextureId texture;
+        int32_t dimension, filter, wrap, anisotropy;
+        uint8_t hasMips;
+        uint8_t padding[3];
+        int32_t colorSpace;
+    } item{texture, dimension, filter, wrap, anisotropy, static_cast<uint8_t>(hasMips), {}, colorSpace};
+    writeOpcode(kCmdSetTextureParams);
+    writeItem(item);
+    submit();
+}
+
+// ---- lights and fog ----
+
+void ThreadedGraphicsDevice::disableLights(int32_t firstIndex) {
+    GraphicsDevice::disableLights(firstIndex);
+    VIREO_FORWARD_UNLESS_RECORDING(disableLights(firstIndex));
+    writeOpcode(kCmdDisableLights);
+    writeItem(firstIndex);
+}
+
+void ThreadedGraphicsDevice::setLight(int32_t index, const DeviceLightRecord& light) {
+    if (index < 0 || index > 7) {
+        return;
+    }
+    GraphicsDevice::setLight(index, light);
+    VIREO_FORWARD_UNLESS_RECORDING(setLight(index, light));
+    writeOpcode(kCmdSetLight);
+    writeItem(index);
+    writeItem(light);
+}
+
+void ThreadedGraphicsDevice::setAmbient(const ColorRGBA& color) {
+    GraphicsDevice::setAmbient(color);
+    VIREO_FORWARD_UNLESS_RECORDING(setAmbient(color));
+    writeOpcode(kCmdSetAmbient);
+    writeItem(color);
+}
+
+void ThreadedGraphicsDevice::enableFog(const FogRecord& fog) {
+    GraphicsDevice::enableFog(fog);
+    VIREO_FORWARD_UNLESS_RECORDING(enableFog(fog));
+    writeOpcode(kCmdEnableFog);
+    writeItem(fog);
+}
+
+void ThreadedGraphicsDevice::disableFog() {
+    GraphicsDevice::disableFog();
+    VIREO_FORWARD_UNLESS_RECORDING(disableFog());
+    writeOpcode(kCmdDisableFog);
+}
+
+void ThreadedGraphicsDevice::addDrawStats(int32_t primitives, int32_t vertices, int32_t draws) {
+    VIREO_FORWARD_UNLESS_RECORDING(addDrawStats(primitives, vertices, draws));
+    struct {
+        int32_t primitives, vertices, draws;
+    } item{primitives, vertices, draws};
+    writeOpcode(kCmdAddDrawStats);
+    writeItem(item);
+    submit();
+}
+
+void ThreadedGraphicsDevice::deleteTexture(TextureId texture) {
+    VIREO_FORWARD_UNLESS_RECORDING(deleteTexture(texture));
+    writeOpcode(kCmdDeleteTexture);
+    writeItem(texture);
+}
+
+// ---- frames ----
+
+void ThreadedGraphicsDevice::beginFrame() {
+    inFrame = true;
+    if (recording && presentPending && worker != nullptr && worker->hasRenderThread()) {
+        worker->waitFrameSemaphore();
+        presentPending = false;
+    }
+    VIREO_FORWARD_UNLESS_RECORDING(beginFrame());
+    writeOpcode(kCmdBeginFrame);
+}
+
+void ThreadedGraphicsDevice::endFrame() {
+    if (!inFrame) {
+        return;
+    }
+    inFrame = false;
+    VIREO_FORWARD_UNLESS_RECORDING(endFrame());
+    writeOpcode(kCmdEndFrame);
+}
+
+void ThreadedGraphicsDevice::presentFrame(const PresentParameters* parameters) {
+    VIREO_FORWARD_UNLESS_RECORDING(presentFrame(parameters));
+    if (activeColorSurface != nullptr) {
+        activeColorSurface->loadState = kSurfaceLoadUndefined;
+    }
+    if (activeDepthSurface != nullptr) {
+        activeDepthSurface->loadState = kSurfaceLoadUndefined;
+    }
+    present();
+}
+
+void ThreadedGraphicsDevice::present() {
+    VIREO_FORWARD_UNLESS_RECORDING(present());
+    const bool signal = !presentPending;
+    presentPending = true;
+    presentCount += 1;
+    struct {
+        uint8_t signal;
+        uint8_t hasParameters;
+        uint8_t padding[2];
+        uint32_t frame;
+    } item{static_cast<uint8_t>(signal), 0, {}, presentCount};
+    writeOpcode(kCmdPresentFrame);
+    writeItem(item);
+    submitNow();
+}
+
+void ThreadedGraphicsDevice::finishRendering() {
+    if (!blocksOnRenderThread()) {
+        if (realDevice != nullptr) {
+            realDevice->finishRendering();
+        }
+        return;
+    }
+    MainStreamScope mainStream(*this);
+    writeOpcode(kCmdFinishRendering);
+    submitAndWait();
+}
+
+// ---- immediate mode ----
+
+void ThreadedGraphicsDevice::immediateVertex(float x, float y, float z) {
+    if (immediatePrimitive >= 0) {
+        ++immediateVertexCount;
+    }
+    VIREO_FORWARD_UNLESS_RECORDING(immediateVertex(x, y, z));
+    writeOpcode(kCmdImmediateVertex);
+    writeItem(std::array<float, 3>{x, y, z});
+    submit();
+}
+
+void ThreadedGraphicsDevice::immediateNormal(float x, float y, float z) {
+    VIREO_FORWARD_UNLESS_RECORDING(immediateNormal(x, y, z));
+    writeOpcode(kCmdImmediateNormal);
+    writeItem(std::array<float, 3>{x, y, z});
+}
+
+void ThreadedGraphicsDevice::immediateColor(float r, float g, float b, float a) {
+    VIREO_FORWARD_UNLESS_RECORDING(immediateColor(r, g, b, a));
+    writeOpcode(kCmdImmediateColor);
+    writeItem(ColorRGBA{r, g, b, a});
+}
+
+void ThreadedGraphicsDevice::immediateTexCoordAll(float s, float t, float r) {
+    VIREO_FORWARD_UNLESS_RECORDING(immediateTexCoordAll(s, t, r));
+    writeOpcode(kCmdImmediateTexCoordAll);
+    writeItem(std::array<float, 3>{s, t, r});
+}
+
+void ThreadedGraphicsDevice::immediateTexCoord(int32_t unit, float s, float t, float r) {
+    VIREO_FORWARD_UNLESS_RECORDING(immediateTexCoord(unit, s, t, r));
+    struct {
+        int32_t unit;
+        float s, t, r;
+    } item{unit, s, t, r};
+    writeOpcode(kCmdImmediateTexCoord);
+    writeItem(item);
+}
+
+void ThreadedGraphicsDevice::immediateBegin(int32_t primitive) {
+    immediatePrimitive = primitive;
+    immediateVertexCount = 0;
+    VIREO_FORWARD_UNLESS_RECORDING(immediateBegin(primitive));
+    writeOpcode(kCmdImmediateBegin);
+    writeItem(primitive);
+    submit();
+}
+
+void ThreadedGraphicsDevice::immediateEnd() {
+    if (immediatePrimitive >= 0 && immediateVertexCount > 0) {
+        beforeDraw(false);
+        countDraw(immediatePrimitive, immediateVertexCount, immediateVertexCount);
+    }
+    immediatePrimitive = -1;
+    immediateVertexCount = 0;
+    VIREO_FORWARD_UNLESS_RECORDING(immediateEnd());
+    writeOpcode(kCmdImmediateEnd);
+    submit();
+}
+
+// ---- statistics ----
+
+void ThreadedGraphicsDevice::resetFrameStats() {
+    GraphicsDevice::resetFrameStats();
+    VIREO_FORWARD_UNLESS_RECORDING(resetFrameStats());
+    writeOpcode(kCmdResetFrameStats);
+}
+
+void ThreadedGraphicsDevice::beginFrameStats() {
+    GraphicsDevice::beginFrameStats();
+    VIREO_FORWARD_UNLESS_RECORDING(beginFrameStats());
+    writeOpcode(kCmdBeginRenderThreadTiming);
+}
+
+void ThreadedGraphicsDevice::endFrameStats() {
+    GraphicsDevice::endFrameStats();
+    VIREO_FORWARD_UNLESS_RECORDING(endFrameStats());
+    writeOpcode(kCmdEndRenderThreadTiming);
+}
+
+void ThreadedGraphicsDevice::saveFrameStats() {
+    GraphicsDevice::saveFrameStats();
+    VIREO_FORWARD_UNLESS_RECORDING(saveFrameStats());
+    writeOpcode(kCmdSaveFrameStats);
+}
+
+void ThreadedGraphicsDevice::restoreFrameStats() {
+    GraphicsDevice::restoreFrameStats();
+    VIREO_FORWARD_UNLESS_RECORDING(restoreFrameStats());
+    writeOpcode(kCmdRestoreFrameStats);
+}
+
+void ThreadedGraphicsDevice::fetchFrameStats() {
+    if (!recording || worker == nullptr || !worker->hasRenderThread()) {
+        if (realDevice != nullptr) {
+            realDevice->fetchFrameStats();
+            frameStats = realDevice->getFrameStats();
+        }
+        return;
+    }
+    worker->fetchWorkerStats(frameStats);
+    writeOpcode(kCmdPublishFrameStats);
+}
+
+void ThreadedGraphicsDevice::setStereoTarget(int32_t eye) {
+    VIREO_FORWARD_UNLESS_RECORDING(setStereoTarget(eye));
+    writeOpcode(kCmdSetStereoTarget);
+    writeItem(eye);
+}
+
+void ThreadedGraphicsDevice::destroyComputeBuffers(int32_t count, ComputeHandle* const* handles) {
+    if (count < 0 || count > kMaxCommandArrayEntries) {
+        VIREO_REPORT_ERROR("destroyComputeBuffers takes at most 16 buffers; the call is refused");
+        return;
+    }
+    VIREO_FORWARD_UNLESS_RECORDING(destroyComputeBuffers(count, handles));
+    writeOpcode(kCmdDestroyComputeBuffers);
+    writeItem(count);
+    for (int32_t i = 0; i < count; ++i) {
+        const ComputeHandle handle = handles[i] != nullptr ? *handles[i] : 0;
+        writeItem(handle);
+        if (handles[i] != nullptr) {
+            *handles[i] = 0;
+        }
+    }
+    submit();
+}
+
+// ---- command capture ----
+
+bool ThreadedGraphicsDevice::beginCommandCapture() {
+    if (captureDepth > 0) {
+        VIREO_REPORT_ERROR("A command capture is already open; captures do not nest here");
+        return false;
+    }
+    if (!captureBuffer.create(kStreamModeGrowable, 4096)) {
+        return false;
+    }
+    captureDepth = 1;
+    capturing = 1;
+    recording = true;
+    currentBuffer = &captureBuffer;
+    return true;
+}
+
+bool ThreadedGraphicsDevice::endCommandCapture(CapturedCommandList** out) {
+    if (out != nullptr) {
+        *out = nullptr;
+    }
+    if (captureDepth == 0) {
+        VIREO_REPORT_ERROR("endCommandCapture without an open capture");
+        return false;
+    }
+    writeOpcode(kCmdReturnFromCapturedList);
+    auto* list = new CapturedCommandList(captureBuffer.getBuffer(), captureBuffer.getCurrentSize());
+    captureBuffer.destroy();
+    captureDepth = 0;
+    capturing = 0;
+    recording = threaded && ownershipDepth == 0;
+    currentBuffer = &mainBuffer;
+    if (captureUnresolved) {
+        // The capture holds an operation that cannot be replayed later.
+        captureUnresolved = false;
+        list->release();
+        return false;
+    }
+    if (out == nullptr) {
+        list->release();
+        return true;
+    }
+    *out = list;
+    return true;
+}
+
+void ThreadedGraphicsDevice::callCapturedList(CapturedCommandList* list) {
+    if (list == nullptr) {
+        return;
+    }
+    if (recording) {
+        list->retain();
+        writeOpcode(kCmdCallCapturedList);
+        writePointer(list);
+        submit();
+        return;
+    }
+    if (worker != nullptr && realDevice != nullptr) {
+        worker->runCapturedList(list);
+    }
+}
+
+// ---- fences and ownership ----
+
+int32_t ThreadedGraphicsDevice::insertCpuFence() {
+    if (!threaded) {
+        return 0;
+    }
+    MainStreamScope mainStream(*this);
+    writeOpcode(kCmdCpuFence);
+    submit();
+    lastFence += 1;
+    return lastFence;
+}
+
+int32_t ThreadedGraphicsDevice::getNextCpuFence() {
+    return threaded ? lastFence + 1 : 0;
+}
+
+void ThreadedGraphicsDevice::waitOnCpuFence(int32_t fence) {
+    if (!threaded || worker == nullptr) {
+        return;
+    }
+    if (static_cast<int32_t>(static_cast<uint32_t>(fence) - static_cast<uint32_t>(lastFence)) > 0) {
+        VIREO_REPORT_ERROR("A CPU fence that was never inserted cannot be waited on");
+        return;
+    }
+    mainBuffer.commitWrite();
+    worker->waitForWorkerFence(fence);
+}
+
+void ThreadedGraphicsDevice::acquireThreadOwnership() {
+    if (!threaded || worker == nullptr || !worker->hasRenderThread()) {
+        return;
+    }
+    ownershipDepth += 1;
+    if (ownershipDepth > 1) {
+        return;
+    }
+    {
+        MainStreamScope mainStream(*this);
+        writeOpcode(kCmdReleaseThreadOwnership);
+        submitAndWait();
+    }
+    realDevice->acquireThreadOwnership();
+    claimGraphicsDeviceThread();
+    recording = captureDepth > 0;
+}
+
+void ThreadedGraphicsDevice::releaseThreadOwnership() {
+    if (!threaded || worker == nullptr || !worker->hasRenderThread() || ownershipDepth == 0) {
+        return;
+    }
+    ownershipDepth -= 1;
+    if (ownershipDepth > 0) {
+        return;
+    }
+    realDevice->releaseThreadOwnership();
+    recording = true;
+    MainStreamScope mainStream(*this);
+    writeOpcode(kCmdAcquireThreadOwnership);
+    submitAndWait();
+}
+
+int32_t ThreadedGraphicsDevice::getPendingFrameCount() {
+    if (threaded) {
+        return 1;
+    }
+    return realDevice != nullptr ? realDevice->getPendingFrameCount() : 0;
+}
+
+bool ThreadedGraphicsDevice::isValidState() {
+    return realDevice == nullptr || realDevice->isValidState();
+}
+
+// ---- operations without a command: on the back end under ownership ----
+
+void ThreadedGraphicsDevice::setTextureTransform(int32_t unit, int32_t dimension, int32_t texGenMode,
+                                                 bool identity, const Matrix4x4& matrix) {
+    onRealDevice(
+        [&](GraphicsDevice& d) { d.setTextureTransform(unit, dimension, texGenMode, identity, matrix); });
+}
+
+void ThreadedGraphicsDevice::setTextureCombiners(int32_t value, const char* text) {
+    onRealDevice([&](GraphicsDevice& d) { d.setTextureCombiners(value, text); });
+}
+
+void ThreadedGraphicsDevice::setMaterialPropertyBlock(const MaterialPropertyBlock* block) {
+    onRealDevice([&](GraphicsDevice& d) { d.setMaterialPropertyBlock(block); });
+}
+
+void ThreadedGraphicsDevice::setStagePrograms(const StageProgramSet& programs, int32_t variant) {
+    onRealDevice([&](GraphicsDevice& d) { d.setStagePrograms(programs, variant); });
+}
+
+void ThreadedGraphicsDevice::releaseProgramHandle(int32_t handle) {
+    onRealDevice([&](GraphicsDevice& d) { d.releaseProgramHandle(handle); });
+}
+
+void ThreadedGraphicsDevice::destroyShaderProgram(GpuProgram* program) {
+    onRealDevice([&](GraphicsDevice& d) { d.destroyShaderProgram(program); });
+}
+
+void* ThreadedGraphicsDevice::getNativeDevice() {
+    return onRealDevice([&](GraphicsDevice& d) { return d.getNativeDevice(); });
+}
+
+// ---- bulk data and replies ----
+
+void ThreadedGraphicsDevice::writeDataBlock(const void* data, uint32_t size) {
+    if (captureDepth == 0 && size > currentBuffer->getSize() / 2) {
+        writeStreamedArray(data, size);
+        return;
+    }
+    submitNow();
+    void* p = currentBuffer->reserveWrite((size + 3u) & ~3u, 4);
+    if (p != nullptr && size != 0) {
+        std::memcpy(p, data, size);
+    }
+    submitNow();
+}
+
+void ThreadedGraphicsDevice::writeStreamedArray(const void* data, uint32_t size) {
+    currentBuffer->writeBlock(data, size, 4, kStreamedArrayChunkSize);
+}
+
+bool ThreadedGraphicsDevice::requestReply(DeviceCommandOpcode opcode, uint32_t capacity,
+                                          DynamicArray<uint8_t>& out) {
+    if (!threaded) {
+        VIREO_REPORT_ERROR("A reply is asked for on a front end that records nothing");
+        return false;
+    }
+    MainStreamScope mainStream(*this);
+    writeOpcode(opcode);
+    writeItem(capacity);
+    void* slot = currentBuffer->reserveWrite(4 + capacity, 4);
+    if (slot == nullptr) {
+        return false;
+    }
+    auto* status = reinterpret_cast<std::atomic<int32_t>*>(slot);
+    status->store(kReplyPending, std::memory_order_relaxed);
+    submitNow();
+    int32_t n = kReplyPending;
+    while ((n = status->load(std::memory_order_acquire)) == kReplyPending) {
+        sleepSeconds(0.0001);
+    }
+    // The reader answers only with fewer bytes than the slot holds, so one slot is always the whole answer;
+    // a full slot would leave the front end waiting for a second one that never comes.
+    if (n < 0 || static_cast<uint32_t>(n) >= capacity) {
+        char text[160];
+        std::snprintf(text, sizeof(text),
+                      "The reply to device command %u was refused (status %d for a slot of %u bytes)",
+                      static_cast<uint32_t>(opcode), n, capacity);
+        VIREO_REPORT_ERROR(text);
+        return false;
+    }
+    const uint8_t* bytes = static_cast<const uint8_t*>(slot) + 4;
+    const size_t at = out.size();
+    out.resizeUninitialized(at + static_cast<size_t>(n));
+    std::memcpy(out.data() + at, bytes, static_cast<size_t>(n));
+    return true;
+}
+
+bool ThreadedGraphicsDevice::fetchCapabilities() {
+    DynamicArray<uint8_t> reply(kMemLabelGfxDynamicArrays);
+    if (!requestReply(kCmdReplyCapabilities, kCapabilitiesReplyCapacity, reply)) {
+        return false;
+    }
+    if (reply.size() != sizeof(GraphicsCapsRecord)) {
+        VIREO_REPORT_ERROR("The capability answer has the wrong size; the capabilities stay as they were");
+        return false;
+    }
+    GraphicsCapsRecord record;
+    std::memcpy(&record, reply.data(), sizeof(record));
+    readGraphicsCapsRecord(record, getGraphicsCaps());
+    return true;
+}
+
+void writeGraphicsCapsRecord(const GraphicsCaps& caps, GraphicsCapsRecord& out) {
+    std::memset(&out, 0, sizeof(out));
+    auto text = [](char* target, const String& value) {
+        const size_t n = value.size() < GraphicsCapsRecord::kTextBytes - 1
+                             ? value.size()
+                             : GraphicsCapsRecord::kTextBytes - 1;
+        std::memcpy(target, value.data(), n);
+    };
+    text(out.rendererName, caps.rendererName);
+    text(out.vendorName, caps.vendorName);
+    text(out.versionText, caps.versionText);
+    text(out.fullVersionText, caps.fullVersionText);
+    out.apiVersion = caps.apiVersion;
+    const int32_t numbers[13] = {caps.vendorId,
+                                 caps.deviceId,
+                                 caps.shaderLevel,
+                                 caps.maxLights,
+                                 caps.textureCoordinateSets,
+                                 caps.maxAnisotropy,
+                                 caps.textureImageUnits,
+                                 caps.fixedFunctionTextureUnits,
+                                 caps.maxTextureSize,
+                                 caps.maxCubeMapSize,
+                                 caps.maxRenderTextureSize,
+                                 caps.maxColorSurfaces,
+                                 0};
+    std::memcpy(out.numbers, numbers, sizeof(numbers));
+    const uint8_t* first = &caps.hasRenderTextures;
+    std::memcpy(out.switches, first, sizeof(out.switches));
+}
+
+void readGraphicsCapsRecord(const GraphicsCapsRecord& record, GraphicsCaps& out) {
+    auto text = [](const char* source) {
+        return String(source, ::strnlen(source, GraphicsCapsRecord::kTextBytes - 1));
+    };
+    out.rendererName = text(record.rendererName);
+    out.vendorName = text(record.vendorName);
+    out.versionText = text(record.versionText);
+    out.fullVersionText = text(record.fullVersionText);
+    out.apiVersion = record.apiVersion;
+    int32_t* targets[12] = {&out.vendorId,
+                            &out.deviceId,
+                            &out.shaderLevel,
+                            &out.maxLights,
+                            &out.textureCoordinateSets,
+                            &out.maxAnisotropy,
+                            &out.textureImageUnits,
+                            &out.fixedFunctionTextureUnits,
+                            &out.maxTextureSize,
+                            &out.maxCubeMapSize,
+                            &out.maxRenderTextureSize,
+                            &out.maxColorSurfaces};
+    for (int i = 0; i < 12; ++i) {
+        *targets[i] = record.numbers[i];
+    }
+    std::memcpy(&out.hasRenderTextures, record.switches, sizeof(record.switches));
+}
+
+// ---- compute ----
+
+void ThreadedGraphicsDevice::setComputeConstants(int32_t count, const ComputeConstantBinding* buffers,
+                                                 const void* data, int32_t dataSize) {
+    if (count < 0 || count > kMaxCommandArrayEntries || dataSize < 0) {
+        VIREO_REPORT_ERROR("setComputeConstants takes at most 16 buffers; the call is refused");
+        return;
+    }
+    VIREO_FORWARD_UNLESS_RECORDING(setComputeConstants(count, buffers, data, dataSize));
+    writeOpcode(kCmdSetComputeConstants);
+    writeItem(count);
+    writeItem(int32_t{0});
+    for (int32_t i = 0; i < count; ++i) {
+        writeItem(buffers[i].buffer);
+        writeItem(buffers[i].words[0]);
+        writeItem(buffers[i].words[1]);
+        writeItem(buffers[i].words[2]);
+    }
+    const uint32_t size = data != nullptr ? static_cast<uint32_t>(dataSize) : 0u;
+    writeItem(size);
+    writeStreamedArray(data, size);
+    submit();
+}
+
+void ThreadedGraphicsDevice::setComputeResources(int32_t pairCountA, const int32_t* pairsA, int32_t wordCount,
+                                                 const int32_t* words, int32_t pairCountB,
+                                                 const int32_t* pairsB, int32_t tripleCount,
+                                                 const int32_t* triples) {
+    for (int32_t n : {pairCountA, wordCount, pairCountB, tripleCount}) {
+        if (n < 0 || n > kMaxCommandArrayEntries) {
+            VIREO_REPORT_ERROR("setComputeResources takes at most 16 entries per list; the call is refused");
+            return;
+        }
+    }
+    VIREO_FORWARD_UNLESS_RECORDING(
+        setComputeResources(pairCountA, pairsA, wordCount, words, pairCountB, pairsB, tripleCount, triples));
+    writeOpcode(kCmdSetComputeResources);
+    const struct {
+        int32_t count;
+        const int32_t* entries;
+        int32_t width;
+    } lists[4] = {
+        {pairCountA, pairsA, 2}, {wordCount, words, 1}, {pairCountB, pairsB, 2}, {tripleCount, triples, 3}};
+    for (const auto& list : lists) {
+        writeItem(list.count);
+        for (int32_t i = 0; i < list.count * list.width; ++i) {
+            writeItem(list.entries[i]);
+        }
+    }
+    submit();
+}
+
+// ---- textures ----
+
+namespace {
+// Null data travels as a block of length 0 (and arrives as null).
+uint32_t dataBlockLength(const void* data, int32_t size) {
+    return data != nullptr && size > 0 ? static_cast<uint32_t>(size) : 0u;
+}
+} // namespace
+
+void ThreadedGraphicsDevice::uploadTexture2D(TextureId texture, int32_t dimension, const void* data,
+                                             int32_t dataSize, int32_t width, int32_t height, int32_t format,
+                                             int32_t mipCount, int32_t flags, int32_t skippedMips,
+                                             int32_t usageMode, int32_t colorSpace) {
+    VIREO_FORWARD_UNLESS_RECORDING(uploadTexture2D(texture, dimension, data, dataSize, width, height, format,
+                                                   mipCount, flags, skippedMips, usageMode, colorSpace));
+    const uint32_t length = dataBlockLength(data, dataSize);
+    const int32_t words[11] = {texture,   dimension, static_cast<int32_t>(length),
+                               width,     height,    format,
+                               mipCount,  flags,     skippedMips,
+                               usageMode, colorSpace};
+    markCaptureUnresolved();
+    writeOpcode(kCmdUploadTexture2D);
+    writeItem(words);
+    writeDataBlock(data, length);
+}
+
+void ThreadedGraphicsDevice::uploadTextureSubRect(TextureId texture, const void* data, int32_t dataSize,
+                                                  int32_t mipLevel, int32_t x, int32_t y, int32_t width,
+                                                  int32_t height, int32_t format, int32_t colorSpace) {
+    VIREO_FORWARD_UNLESS_RECORDING(
+        uploadTextureSubRect(texture, data, dataSize, mipLevel, x, y, width, height, format, colorSpace));
+    const uint32_t length = dataBlockLength(data, dataSize);
+    const int32_t words[9] = {texture,   static_cast<int32_t>(length), mipLevel, x, y, width, height, format,
+                              colorSpace};
+    markCaptureUnresolved();
+    writeOpcode(kCmdUploadTextureSubRect);
+    writeItem(words);
+    writeDataBlock(data, length);
+}
+
+void ThreadedGraphicsDevice::uploadTextureCube(TextureId texture, const void* data, int32_t dataSize,
+                                               int32_t faceDataSize, int32_t faceSize, int32_t format,
+                                               int32_t mipCount, int32_t flags, int32_t colorSpace) {
+    VIREO_FORWARD_UNLESS_RECORDING(uploadTextureCube(texture, data, dataSize, faceDataSize, faceSize, format,
+                                                     mipCount, flags, colorSpace));
+    const uint32_t length = dataBlockLength(data, dataSize);
+    const int32_t words[8] = {
+        texture, static_cast<int32_t>(length), faceDataSize, faceSize, format, mipCount, flags, colorSpace};
+    markCaptureUnresolved();
+    writeOpcode(kCmdUploadTextureCube);
+    writeItem(words);
+    writeDataBlock(data, length);
+}
+
+void ThreadedGraphicsDevice::uploadTexture3D(TextureId texture, const void* data, int32_t dataSize,
+                                             int32_t width, int32_t height, int32_t depth, int32_t format,
+                                             int32_t mipCount, int32_t flags) {
+    VIREO_FORWARD_UNLESS_RECORDING(
+        uploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount, flags));
+    const uint32_t length = dataBlockLength(data, dataSize);
+    const int32_t words[8] = {texture, static_cast<int32_t>(length), width, height, depth, format, mipCount,
+                              flags};
+    markCaptureUnresolved();
+    writeOpcode(kCmdUploadTexture3D);
+    writeItem(words);
+    writeDataBlock(data, length);
+}
+
+void ThreadedGraphicsDevice::createTiledTexture(int32_t out[2], TextureId texture, int32_t width,
+                                                int32_t height, int32_t format, int32_t mipCount,
+                                                const TiledTextureSettings* settings) {
+    if (!blocksOnRenderThread()) {
+        if (realDevice != nullptr) {
+            realDevice->createTiledTexture(out, texture, width, height, format, mipCount, settings);
+        }
+        return;
+    }
+    markCaptureUnresolved();
+    MainStreamScope mainStream(*this);
+    int32_t result[2] = {0, 0};
+    const struct {
+        int32_t words[5];
+        uint32_t padding;
+        uint64_t settings;
+        uint64_t result;
+    } item{{texture, width, height, format, mipCount},
+           0,
+           reinterpret_cast<uint64_t>(settings),
+           reinterpret_cast<uint64_t>(&result[0])};
+    writeOpcode(kCmdCreateTiledTexture);
+    writeItem(item);
+    submitAndWait();
+    if (out != nullptr) {
+        out[0] = result[0];
+        out[1] = result[1];
+    }
+}
+
+void ThreadedGraphicsDevice::uploadTextureTile(TextureId texture, int32_t tileX, int32_t tileY,
+                                               int32_t mipLevel, const void* data, int32_t dataSize,
+                                               int32_t rowPitch) {
+    VIREO_FORWARD_UNLESS_RECORDING(
+        uploadTextureTile(texture, tileX, tileY, mipLevel, data, dataSize, rowPitch));
+    const uint32_t length = dataBlockLength(data, dataSize);
+    const int32_t words[6] = {texture, tileX, tileY, mipLevel, static_cast<int32_t>(length), rowPitch};
+    markCaptureUnresolved();
+    writeOpcode(kCmdUploadTextureTile);
+    writeItem(words);
+    if (length != 0) {
+        writeDataBlock(data, length);
+    } else {
+        submit();
+    }
+}
+
+bool ThreadedGraphicsDevice::readPixels(int32_t x, int32_t y, int32_t width, int32_t height,
+                                        void* destination) {
+    if (!blocksOnRenderThread()) {
+        return realDevice != nullptr && realDevice->readPixels(x, y, width, height, destination);
+    }
+    MainStreamScope mainStream(*this);
+    uint32_t result = 0;
+    const struct {
+        int32_t words[4];
+        uint64_t destination;
+        uint64_t result;
+    } item{
+        {x, y, width, height}, reinterpret_cast<uint64_t>(destination), reinterpret_cast<uint64_t>(&result)};
+    writeOpcode(kCmdReadPixels);
+    writeItem(item);
+    submitAndWait();
+    return result != 0;
+}
+
+// ---- programs ----
+
+GpuProgram* ThreadedGraphicsDevice::createGpuProgram(int32_t entryCount,
+                                                     const GpuProgramParameterEntry* entries,
+                                                     const PropertySheet* sheet, bool optionA, bool optionB) {
+    if (entryCount < 0 || entryCount > kGpuProgramParameterLimit || (entryCount > 0 && entries == nullptr)) {
+        return nullptr;
+    }
+    // The back end is asked directly, also when threaded: the answer depends on what it is, not on its state.
+    if (realDevice != nullptr) {
+        for (int32_t i = 0; i < entryCount; ++i) {
+            if (!realDevice->supportsProgramParameter(entries[i].valueKind)) {
+                return nullptr;
+            }
+        }
+    }
+    auto* record = VIREO_NEW(GpuProgramRecord, kMemLabelGfxDevice);
+    if (entryCount > 0) {
+        record->entries = static_cast<GpuProgramParameterEntry*>(allocateLabeled(
+            sizeof(GpuProgramParameterEntry) * static_cast<size_t>(entryCount),
+            alignof(GpuProgramParameterEntry), kMemLabelGfxDevice, kAllocNoFlags, __FILE__, __LINE__));
+        std::memcpy(record->entries, entries,
+                    sizeof(GpuProgramParameterEntry) * static_cast<size_t>(entryCount));
+    }
+    record->entryCount = entryCount;
+    if (!recording) {
+        if (realDevice != nullptr) {
+            record->real = realDevice->createGpuProgram(entryCount, entries, sheet, optionA, optionB);
+        }
+        return record;
+    }
+    const struct {
+        int32_t count;
+        uint8_t optionA;
+        uint8_t optionB;
+        uint8_t padding[2];
+    } item{entryCount, static_cast<uint8_t>(optionA), static_cast<uint8_t>(optionB), {}};
+    // Made once, on the main stream, also while a capture is open.
+    MainStreamScope mainStream(*this);
+    writeOpcode(kCmdCreateGpuProgram);
+    writePointer(record);
+    writeItem(item);
+    return record;
+}
+
+void destroyGpuProgramRecord(GraphicsDevice* backEnd, GpuProgramRecord* record) {
+    if (backEnd != nullptr && record->real != nullptr) {
+        backEnd->destroyGpuProgram(&record->real);
+    }
+    if (record->entries != nullptr) {
+        freeLabeled(record->entries, kMemLabelGfxDevice);
+    }
+    VIREO_DELETE(record, kMemLabelGfxDevice);
+}
+
+void ThreadedGraphicsDevice::destroyGpuProgram(GpuProgram** program) {
+    if (program == nullptr || *program == nullptr) {
+        return;
+    }
+    auto* record = static_cast<GpuProgramRecord*>(*program);
+    *program = nullptr;
+    if (!recording) {
+        destroyGpuProgramRecord(realDevice, record);
+        return;
+    }
+    MainStreamScope mainStream(*this);
+    writeOpcode(kCmdDestroyGpuProgram);
+    writePointer(record);
+}
+
+void ThreadedGraphicsDevice::setGpuProgramParameters(const GpuProgramParameterList& parameters,
+                                                     const PropertySheet* sheet) {
+    GraphicsDevice::setGpuProgramParameters(parameters, sheet);
+    onRealDevice([&](GraphicsDevice& d) {
+        // The back end sees its own program behind the record (made by now: the render thread has run
+        // everything recorded before the hand-over).
+        GpuProgramParameterList real = parameters;
+        real.program = parameters.program != nullptr
+                           ? static_cast<GpuProgramRecord*>(parameters.program)->real
+                           : nullptr;
+        d.setGpuProgramParameters(real, sheet);
+    });
+}
+
+GpuProgram* ThreadedGraphicsDevice::createProgramFromSource(const String& source, int32_t kind) {
+    if (!blocksOnRenderThread()) {
+        return realDevice != nullptr ? realDevice->createProgramFromSource(source, kind) : nullptr;
+    }
+    // Always on the main stream, also inside a capture: the caller waits for the program.
+    GpuProgram* result = nullptr;
+    MainStreamScope mainStream(*this);
+    const struct {
+        uint64_t text;
+        int32_t kind;
+        uint32_t padding;
+        uint64_t result;
+    } item{reinterpret_cast<uint64_t>(source.c_str()), kind, 0, reinterpret_cast<uint64_t>(&result)};
+    writeOpcode(kCmdCreateShaderProgram);
+    writeItem(item);
+    submitAndWait();
+    return result;
+}
+
+// ---- buffers and skinning ----
+
+VertexBuffer* ThreadedGraphicsDevice::createVertexBuffer() {
+    auto* buffer = VIREO_NEW(ThreadedVertexBuffer, kMemLabelGfxDevice, this);
+    trackResource(buffer);
+    return buffer;
+}
+
+void ThreadedGraphicsDevice::deleteVertexBuffer(VertexBuffer* buffer) {
+    VIREO_DELETE(buffer, kMemLabelGfxDevice);
+}
+
+DynamicVertexBuffer* ThreadedGraphicsDevice::getDynamicVertexBuffer() {
+    if (dynamicBufferProxy != nullptr) {
+        return dynamicBufferProxy.get();
+    }
+    return realDevice != nullptr ? realDevice->getDynamicVertexBuffer() : nullptr;
+}
+
+void ThreadedGraphicsDevice::beginSkinning(int32_t jobCount) {
+    if (threaded) {
+        writeOpcode(kCmdBeginSkinning);
+        writeItem(jobCount);
+    }
+    GraphicsDevice::beginSkinning(jobCount);
+}
+
+bool ThreadedGraphicsDevice::skinMesh(const SkinningJob* job, VertexBuffer* target) {
+    if (!threaded || job == nullptr || job->destinationVertices != nullptr) {
+        return GraphicsDevice::skinMesh(job, target);
+    }
+    auto* proxy = dynamic_cast<ThreadedVertexBuffer*>(target);
+    writeOpcode(kCmdSkinMesh);
+    writeItem(*job);
+    writePointer(proxy != nullptr ? proxy->getBox() : nullptr);
+    submit();
+    return true;
+}
+
+void ThreadedGraphicsDevice::endSkinning() {
+    if (threaded) {
+        writeOpcode(kCmdEndSkinning);
+    }
+    GraphicsDevice::endSkinning();
+}
+
+// ---- render surfaces ----
+
+RenderSurfaceHandle ThreadedGraphicsDevice::realSurface(RenderSurfaceHandle proxy, bool color) const {
+    auto* surface = static_cast<ThreadedRenderSurface*>(proxy);
+    if (surface != nullptr && surface->real != nullptr) {
+        return surface->real;
+    }
+    if (realDevice == nullptr || (surface != nullptr && surface->isBackBuffer == 0)) {
+        return nullptr;
+    }
+    return color ? realDevice->getBackBufferColorSurface() : realDevice->getBackBufferDepthSurface();
+}
+
+void ThreadedGraphicsDevice::createRenderColorSurface(RenderSurfaceHandle& out, TextureId texture,
+                                                      int32_t width, int32_t height, int32_t sampleCount,
+                                                      int32_t depth, int32_t format, int32_t dimension,
+                                                      int32_t flags) {
+    auto* proxy = VIREO_NEW(ThreadedRenderSurface, kMemLabelGfxDevice);
+    proxy->textureId = texture;
+    proxy->width = width;
+    proxy->height = height;
+    proxy->sampleCount = sampleCount;
+    proxy->format = format;
+    proxy->flags = flags;
+    proxy->isColor = 1;
+    out = proxy;
+    if (!recording) {
+        if (realDevice != nullptr) {
+            realDevice->createRenderColorSurface(proxy->real, texture, width, height, sampleCount, depth,
+                                                 format, dimension, flags);
+        }
+        return;
+    }
+    const int32_t words[8] = {texture, width, height, sampleCount, depth, format, dimension, flags};
+    // Made once, on the main stream, also while a capture is open.
+    MainStreamScope mainStream(*this);
+    writeOpcode(kCmdCreateRenderColorSurface);
+    writePointer(proxy);
+    writeItem(words);
+    submit();
+}
+
+void ThreadedGraphicsDevice::createRenderDepthSurface(RenderSurfaceHandle& out, TextureId texture,
+                                                      int32_t width, int32_t height, int32_t sampleCount,
+                                                      int32_t dimension, int32_t depthFormat, int32_t flags) {
+    auto* proxy = VIREO_NEW(ThreadedRenderSurface, kMemLabelGfxDevice);
+    proxy->textureId = texture;
+    proxy->width = width;
+    proxy->height = height;
+    proxy->sampleCount = sampleCount;
+    proxy->format = depthFormat;
+    proxy->flags = flags;
+    out = proxy;
+    if (!recording) {
+        if (realDevice != nullptr) {
+            realDevice->createRenderDepthSurface(proxy->real, texture, width, height, sampleCount, dimension,
+                                                 depthFormat, flags);
+        }
+        return;
+    }
+    const int32_t words[7] = {texture, width, height, sampleCount, dimension, depthFormat, flags};
+    // Made once, on the main stream, also while a capture is open.
+    MainStreamScope mainStream(*this);
+    writeOpcode(kCmdCreateRenderDepthSurface);
+    writePointer(proxy);
+    writeItem(words);
+    submit();
+}
+
+void ThreadedGraphicsDevice::destroyRenderSurface(RenderSurfaceHandle* surface) {
+    if (surface == nullptr || *surface == nullptr) {
+        return;
+    }
+    auto* proxy = static_cast<ThreadedRenderSurface*>(*surface);
+    *surface = nullptr;
+    if (proxy == backBufferColorProxy.get() || proxy == backBufferDepthProxy.get()) {
+        return;
+    }
+    // A surface that goes while bound leaves the back buffer in its place.
+    for (RenderSurfaceHandle& bound : boundColorSurfaces) {
+        if (bound == proxy) {
+            bound = activeColorSurface;
+        }
+    }
+    if (boundDepthSurface == proxy) {
+        boundDepthSurface = activeDepthSurface;
+    }
+    if (!recording) {
+        if (realDevice != nullptr && proxy->real != nullptr) {
+            realDevice->destroyRenderSurface(&proxy->real);
+        }
+        VIREO_DELETE(proxy, kMemLabelGfxDevice);
+        return;
+    }
+    // The render thread destroys the back end's surface and frees the proxy.
+    // Made once, on the main stream, also while a capture is open.
+    MainStreamScope mainStream(*this);
+    writeOpcode(kCmdDestroyRenderSurface);
+    writePointer(proxy);
+    submit();
+}
+
+void ThreadedGraphicsDevice::checkTargetSizes(int32_t colorCount, const RenderSurfaceHandle* colors,
+                                              RenderSurfaceHandle depth) {
+    if (depth == nullptr || depth->isBackBuffer != 0) {
+        return;
+    }
+    RenderSurfaceHandle first = colorCount > 0 && colors != nullptr ? colors[0] : nullptr;
+    const bool backBuffer = first == nullptr || first->isBackBuffer != 0;
+    const int32_t width = backBuffer ? getScreenWidth() : first->width;
+    const int32_t height = backBuffer ? getScreenHeight() : first->height;
+    if (depth->width != width || depth->height != height) {
+        char text[160];
+        std::snprintf(
+            text, sizeof(text),
+            "The depth surface (%d x %d) differs in size from the colour target (%d x %d); bound anyway",
+            depth->width, depth->height, width, height);
+        VIREO_REPORT_ERROR(text);
+    }
+}
+
+void ThreadedGraphicsDevice::setRealRenderTargets(int32_t colorCount, const RenderSurfaceHandle* colors,
+                                                  RenderSurfaceHandle depth, int32_t mipLevel,
+                                                  int32_t cubeFace, const uint32_t* flags) {
+    if (realDevice == nullptr) {
+        return;
+    }
+    RenderSurfaceHandle real[kMaxColorSurfaces] = {};
+    const int32_t count =
+        colorCount < 0 ? 0 : (colorCount > kMaxColorSurfaces ? kMaxColorSurfaces : colorCount);
+    for (int32_t i = 0; i < count; ++i) {
+        real[i] = realSurface(colors != nullptr ? colors[i] : nullptr, true);
+        if (real[i] == nullptr) {
+            real[i] = realDevice->getBackBufferColorSurface();
+        }
+    }
+    RenderSurfaceHandle realDepth = realSurface(depth, false);
+    if (realDepth == nullptr) {
+        realDepth = realDevice->getBackBufferDepthSurface();
+    }
+    if (flags != nullptr) {
+        realDevice->setRenderTargets(count, real, realDepth, mipLevel, cubeFace, *flags);
+    } else {
+        realDevice->setRenderTargetsWithoutFlags(count, real, realDepth, mipLevel, cubeFace);
+    }
+}
+
+void ThreadedGraphicsDevice::recordRenderTargets(DeviceCommandOpcode opcode, int32_t colorCount,
+                                                 const RenderSurfaceHandle* colors, RenderSurfaceHandle depth,
+                                                 int32_t mipLevel, int32_t cubeFace, uint32_t flags) {
+    struct {
+        uint64_t colors[kMaxColorSurfaces];
+        uint64_t depth;
+        int32_t colorCount, mipLevel, cubeFace;
+        uint32_t padding;
+    } item{};
+    const int32_t count =
+        colorCount < 0 ? 0 : (colorCount > kMaxColorSurfaces ? kMaxColorSurfaces : colorCount);
+    for (int32_t i = 0; i < count; ++i) {
+        item.colors[i] = reinterpret_cast<uint64_t>(colors != nullptr ? colors[i] : nullptr);
+    }
+    item.depth = reinterpret_cast<uint64_t>(depth);
+    item.colorCount = count;
+    item.mipLevel = mipLevel;
+    item.cubeFace = cubeFace;
+    writeOpcode(opcode);
+    writeItem(item);
+    if (opcode == kCmdSetRenderTargets) {
+        writeItem(flags);
+    }
+    submit();
+}
+
+void ThreadedGraphicsDevice::setRenderTargets(int32_t colorCount, const RenderSurfaceHandle* colors,
+                                              RenderSurfaceHandle depth, int32_t mipLevel, int32_t cubeFace,
+                                              uint32_t flags) {
+    GraphicsDevice::setRenderTargetsWithoutFlags(colorCount, colors, depth, mipLevel, cubeFace);
+    checkTargetSizes(colorCount, colors, depth);
+    if (!recording) {
+        setRealRenderTargets(colorCount, colors, depth, mipLevel, cubeFace, &flags);
+        return;
+    }
+    recordRenderTargets(kCmdSetRenderTargets, colorCount, colors, depth, mipLevel, cubeFace, flags);
+}
+
+void ThreadedGraphicsDevice::setRenderTargetsWithoutFlags(int32_t colorCount,
+                                                          const RenderSurfaceHandle* colors,
+                                                          RenderSurfaceHandle depth, int32_t mipLevel,
+                                                          int32_t cubeFace) {
+    GraphicsDevice::setRenderTargetsWithoutFlags(colorCount, colors, depth, mipLevel, cubeFace);
+    checkTargetSizes(colorCount, colors, depth);
+    if (!recording) {
+        setRealRenderTargets(colorCount, colors, depth, mipLevel, cubeFace, nullptr);
+        return;
+    }
+    recordRenderTargets(kCmdSetRenderTargetsWithoutFlags, colorCount, colors, depth, mipLevel, cubeFace, 0);
+}
+
+void ThreadedGraphicsDevice::resolveColorSurface(RenderSurfaceHandle source,
+                                                 RenderSurfaceHandle destination) {
+    if (!recording) {
+        if (realDevice != nullptr) {
+            realDevice->resolveColorSurface(realSurface(source, true), realSurface(destination, true));
+        }
+        return;
+    }
+    writeOpcode(kCmdResolveColorSurface);
+    writePointer(source);
+    writePointer(destination);
+    submit();
+}
+
+void ThreadedGraphicsDevice::resolveDepthSurface(RenderSurfaceHandle color, RenderSurfaceHandle depth) {
+    if (!recording) {
+        if (realDevice != nullptr) {
+            realDevice->resolveDepthSurface(realSurface(color, true), realSurface(depth, false));
+        }
+        return;
+    }
+    const uint64_t item[2] = {reinterpret_cast<uint64_t>(color), reinterpret_cast<uint64_t>(depth)};
+    writeOpcode(kCmdResolveDepthSurface);
+    writeItem(item);
+    submit();
+}
+
+void ThreadedGraphicsDevice::discardContents(RenderSurfaceHandle* surface) {
+    GraphicsDevice::discardContents(surface);
+    if (surface == nullptr || *surface == nullptr) {
+        return;
+    }
+    if (!recording) {
+        if (realDevice != nullptr) {
+            RenderSurfaceHandle real = realSurface(*surface, (*surface)->isColor != 0);
+            if (real != nullptr) {
+                realDevice->discardContents(&real);
+            }
+        }
+        return;
+    }
+    writeOpcode(kCmdDiscardContents);
+    writePointer(*surface);
+    submit();
+}
+
+void ThreadedGraphicsDevice::setSurfaceOption(RenderSurfaceHandle surface, int32_t option, int32_t value) {
+    if (!recording) {
+        if (realDevice != nullptr) {
+            realDevice->setSurfaceOption(realSurface(surface, surface == nullptr || surface->isColor != 0),
+                                         option, value);
+        }
+        return;
+    }
+    const struct {
+        uint64_t surface;
+        int32_t option, value;
+    } item{reinterpret_cast<uint64_t>(surface), option, value};
+    writeOpcode(kCmdSetSurfaceOption);
+    writeItem(item);
+    submit();
+}
+
+void ThreadedGraphicsDevice::grabIntoRenderTexture(RenderSurfaceHandle source,
+                                                   RenderSurfaceHandle destination, int32_t x, int32_t y,
+                                                   int32_t width, int32_t height) {
+    if (!recording) {
+        if (realDevice != nullptr) {
+            realDevice->grabIntoRenderTexture(realSurface(source, true), realSurface(destination, true), x, y,
+                                              width, height);
+        }
+        return;
+    }
+    const struct {
+        uint64_t source, destination;
+        int32_t x, y, width, height;
+    } item{reinterpret_cast<uint64_t>(source), reinterpret_cast<uint64_t>(destination), x, y, width, height};
+    writeOpcode(kCmdGrabIntoRenderTexture);
+    writeItem(item);
+    submit();
+}
+} // namespace vireo

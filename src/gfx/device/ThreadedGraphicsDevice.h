@@ -1,0 +1,340 @@
+#pragma once
+// ThreadedGraphicsDevice: the recording front end. It stands between the engine and a back end so that the
+// main thread can go on with the next frame while a render thread drives the graphics API. Each operation
+// is recorded into the command stream (DeviceCommands.h) for the CommandReplayer, answered from the front
+// end's own caches, or, for the operations the stream has no command for, carried out on the back end
+// directly while the calling thread holds the back end (the render thread has run everything recorded
+// before it by then, so the order of calls is kept).
+//
+// Three configurations: threaded (a render thread replays), without render thread (every operation goes
+// to the back end at once), and recording only (no back end: the bytes are read by someone else).
+
+#include "core/containers/DynamicArray.h"
+#include "core/threads/ThreadedStreamBuffer.h"
+#include "gfx/device/DeviceCommands.h"
+#include "gfx/device/GraphicsDevice.h"
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace vireo {
+
+class CommandReplayer;
+struct GraphicsCaps;
+class ThreadedDynamicVertexBuffer;
+class ThreadedVertexBuffer;
+struct ThreadedRenderSurface;
+
+// The capability answer that travels through a reply slot: the numbers and switches of GraphicsCaps and
+// its four texts, each cut to 127 bytes.
+struct GraphicsCapsRecord {
+    static constexpr uint32_t kTextBytes = 128;
+    char rendererName[kTextBytes];
+    char vendorName[kTextBytes];
+    char versionText[kTextBytes];
+    char fullVersionText[kTextBytes];
+    float apiVersion;
+    int32_t numbers[13];
+    uint8_t switches[23];
+    uint8_t padding[97];
+};
+static_assert(sizeof(GraphicsCapsRecord) == 688, "the capability answer is 688 bytes");
+void writeGraphicsCapsRecord(const GraphicsCaps& caps, GraphicsCapsRecord& out);
+void readGraphicsCapsRecord(const GraphicsCapsRecord& record, GraphicsCaps& out);
+
+// The capacity of the capabilities request's reply slot.
+inline constexpr uint32_t kCapabilitiesReplyCapacity = 16384;
+// The status word of a reply slot: still waiting, or an answer the reader refused (it did not fit).
+inline constexpr int32_t kReplyPending = -1;
+inline constexpr int32_t kReplyRefused = -2;
+
+// A state made on the main thread: its descriptor, and the back end's handle once the render thread has
+// made it. The front end hands out the proxy's address as the handle.
+template <typename Desc> struct ThreadedStateProxy {
+    Desc desc;
+    DeviceStateHandle real = nullptr;
+};
+
+class ThreadedGraphicsDevice : public GraphicsDevice {
+public:
+    // bufferMemory (bufferSize bytes, 4-aligned) holds the main stream when given; else bufferSize bytes
+    // are allocated (kDefaultCommandBufferSize when 0). noWorker: recording only.
+    ThreadedGraphicsDevice(bool threaded, bool noWorker, int32_t bufferSize, void* bufferMemory);
+    ~ThreadedGraphicsDevice() override;
+
+    // Builds the back end (and the render thread when threaded); false when it cannot be created, with no
+    // thread left running.
+    bool createRealDevice(RendererType type, bool alternateD3D9Mode);
+    // The same over a back end already made with the device label (owned from here).
+    bool adoptRealDevice(GraphicsDevice* device);
+    void copyCapabilitiesFrom(GraphicsDevice* backEnd);
+    // Asks the back end behind the stream for its capability record (through a reply slot) and installs it
+    // as the process's GraphicsCaps; false, after a report, when no answer came.
+    bool fetchCapabilities();
+    // Records the opcode with a reply slot of the capacity, publishes and waits until the reader has
+    // answered; the answer's bytes are appended to out. False after a report when the reader refused the
+    // answer (it was not shorter than the slot) or the status word makes no sense.
+    bool requestReply(DeviceCommandOpcode opcode, uint32_t capacity, DynamicArray<uint8_t>& out);
+
+    // Bulk data of a command: in place (publishing before and after) when it is at most half the current
+    // ring or a capture is open, else as a streamed array in chunks.
+    void writeDataBlock(const void* data, uint32_t size);
+    void writeStreamedArray(const void* data, uint32_t size);
+
+    GraphicsDevice* getRealDevice() const { return realDevice; }
+    CommandReplayer* getWorker() const { return worker.get(); }
+    ThreadedStreamBuffer& getCommandBuffer() { return mainBuffer; }
+    bool isThreaded() const { return threaded; }
+    bool isRecording() const { return recording; }
+
+    // ---- recorded ----
+    void invalidateState() override;
+    void setMaxBufferedFrames(int32_t count) override;
+    void clear(uint32_t flags, const ColorRGBA& color, float depth, int32_t stencil) override;
+    void setInvertProjectionMatrix(bool invert) override;
+    DeviceStateHandle createBlendState(const BlendStateDesc& desc) override;
+    DeviceStateHandle createDepthState(const DepthStateDesc& desc) override;
+    DeviceStateHandle createStencilState(const StencilStateDesc& desc) override;
+    DeviceStateHandle createRasterState(const RasterStateDesc& desc) override;
+    void setBlendState(DeviceStateHandle state, float alphaReference) override;
+    void setRasterState(DeviceStateHandle state) override;
+    void setDepthState(DeviceStateHandle state) override;
+    void setStencilState(DeviceStateHandle state, int32_t reference) override;
+    void setSRGBWrite(bool enabled) override;
+    void setInvertCulling(bool invert) override;
+    void setWireframe(bool wireframe) override;
+    void setWorldMatrix(const Matrix4x4& matrix) override;
+    void setViewMatrix(const Matrix4x4& matrix) override;
+    void setProjectionMatrix(const Matrix4x4& matrix) override;
+    void setStateVectorW(float w) override;
+    void setNormalizationAndBackface(int32_t mode, bool backface) override;
+    void setFixedFunctionLighting(bool on, bool separateSpecular, int32_t colorMaterialMode) override;
+    void setMaterial(const ColorRGBA& ambient, const ColorRGBA& diffuse, const ColorRGBA& specular,
+                     const ColorRGBA& emissive, float shininess) override;
+    void setColor(const ColorRGBA& color) override;
+    void setViewport(int32_t x, int32_t y, int32_t width, int32_t height) override;
+    void setScissorRect(int32_t x, int32_t y, int32_t width, int32_t height) override;
+    void disableScissor() override;
+    void setTexture(int32_t stage, int32_t unit, int32_t sampler, TextureId texture, int32_t dimension,
+                    float mipBias) override;
+    void setTextureParams(TextureId texture, int32_t dimension, int32_t filter, int32_t wrap,
+                          int32_t anisotropy, bool hasMips, int32_t colorSpace) override;
+    void disableLights(int32_t firstIndex) override;
+    void setLight(int32_t index, const DeviceLightRecord& light) override;
+    void setAmbient(const ColorRGBA& color) override;
+    void enableFog(const FogRecord& fog) override;
+    void disableFog() override;
+    void addDrawStats(int32_t primitives, int32_t vertices, int32_t draws) override;
+    void deleteTexture(TextureId texture) override;
+    void beginFrame() override;
+    void endFrame() override;
+    void presentFrame(const PresentParameters* parameters) override;
+    void present() override;
+    void finishRendering() override;
+    void immediateVertex(float x, float y, float z) override;
+    void immediateNormal(float x, float y, float z) override;
+    void immediateColor(float r, float g, float b, float a) override;
+    void immediateTexCoordAll(float s, float t, float r) override;
+    void immediateTexCoord(int32_t unit, float s, float t, float r) override;
+    void immediateBegin(int32_t primitive) override;
+    void immediateEnd() override;
+    void resetFrameStats() override;
+    void beginFrameStats() override;
+    void endFrameStats() override;
+    void saveFrameStats() override;
+    void restoreFrameStats() override;
+    void fetchFrameStats() override;
+    void setStereoTarget(int32_t eye) override;
+    void destroyComputeBuffers(int32_t count, ComputeHandle* const* handles) override;
+    void setComputeConstants(int32_t count, const ComputeConstantBinding* buffers, const void* data,
+                             int32_t dataSize) override;
+    void setComputeResources(int32_t pairCountA, const int32_t* pairsA, int32_t wordCount,
+                             const int32_t* words, int32_t pairCountB, const int32_t* pairsB,
+                             int32_t tripleCount, const int32_t* triples) override;
+    void uploadTextureSubRect(TextureId texture, const void* data, int32_t dataSize, int32_t mipLevel,
+                              int32_t x, int32_t y, int32_t width, int32_t height, int32_t format,
+                              int32_t colorSpace) override;
+    void uploadTextureCube(TextureId texture, const void* data, int32_t dataSize, int32_t faceDataSize,
+                           int32_t faceSize, int32_t format, int32_t mipCount, int32_t flags,
+                           int32_t colorSpace) override;
+    void uploadTexture3D(TextureId texture, const void* data, int32_t dataSize, int32_t width, int32_t height,
+                         int32_t depth, int32_t format, int32_t mipCount, int32_t flags) override;
+    void createTiledTexture(int32_t out[2], TextureId texture, int32_t width, int32_t height, int32_t format,
+                            int32_t mipCount, const TiledTextureSettings* settings) override;
+    void uploadTextureTile(TextureId texture, int32_t tileX, int32_t tileY, int32_t mipLevel,
+                           const void* data, int32_t dataSize, int32_t rowPitch) override;
+    void beginSkinning(int32_t jobCount) override;
+    bool skinMesh(const SkinningJob* job, VertexBuffer* target) override;
+    void endSkinning() override;
+
+    // ---- command capture ----
+    // One capture may be open at a time; the commands go to a growable buffer of their own.
+    bool beginCommandCapture() override;
+    bool endCommandCapture(CapturedCommandList** out) override;
+    // Records a call of the list (holding a reference until the render thread returns from it), or runs it
+    // at once when nothing is recorded.
+    void callCapturedList(CapturedCommandList* list);
+
+    // ---- fences and ownership ----
+    int32_t insertCpuFence() override;
+    int32_t getNextCpuFence() override;
+    void waitOnCpuFence(int32_t fence) override;
+    void acquireThreadOwnership() override;
+    void releaseThreadOwnership() override;
+    int32_t getPendingFrameCount() override;
+    bool isValidState() override;
+
+    // ---- programs: records of the front end ----
+    GpuProgram* createGpuProgram(int32_t entryCount, const GpuProgramParameterEntry* entries,
+                                 const PropertySheet* sheet, bool optionA, bool optionB) override;
+    void destroyGpuProgram(GpuProgram** program) override;
+    GpuProgram* createProgramFromSource(const String& source, int32_t kind) override;
+    VertexBuffer* createVertexBuffer() override;
+    void deleteVertexBuffer(VertexBuffer* buffer) override;
+    DynamicVertexBuffer* getDynamicVertexBuffer() override;
+
+    // ---- carried out on the back end under ownership ----
+    void setGpuProgramParameters(const GpuProgramParameterList& parameters,
+                                 const PropertySheet* sheet) override;
+    void setTextureTransform(int32_t unit, int32_t dimension, int32_t texGenMode, bool identity,
+                             const Matrix4x4& matrix) override;
+    void setTextureCombiners(int32_t value, const char* text) override;
+    void setMaterialPropertyBlock(const MaterialPropertyBlock* block) override;
+    void setStagePrograms(const StageProgramSet& programs, int32_t variant) override;
+    void releaseProgramHandle(int32_t handle) override;
+    void destroyShaderProgram(GpuProgram* program) override;
+    bool readPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* destination) override;
+    void* getNativeDevice() override;
+
+    // ---- render surfaces: proxies of the front end ----
+    void createRenderColorSurface(RenderSurfaceHandle& out, TextureId texture, int32_t width, int32_t height,
+                                  int32_t sampleCount, int32_t depth, int32_t format, int32_t dimension,
+                                  int32_t flags) override;
+    void createRenderDepthSurface(RenderSurfaceHandle& out, TextureId texture, int32_t width, int32_t height,
+                                  int32_t sampleCount, int32_t dimension, int32_t depthFormat,
+                                  int32_t flags) override;
+    void destroyRenderSurface(RenderSurfaceHandle* surface) override;
+    void setRenderTargets(int32_t colorCount, const RenderSurfaceHandle* colors, RenderSurfaceHandle depth,
+                          int32_t mipLevel, int32_t cubeFace, uint32_t flags) override;
+    void setRenderTargetsWithoutFlags(int32_t colorCount, const RenderSurfaceHandle* colors,
+                                      RenderSurfaceHandle depth, int32_t mipLevel, int32_t cubeFace) override;
+    void resolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void resolveDepthSurface(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
+    void discardContents(RenderSurfaceHandle* surface) override;
+    void setSurfaceOption(RenderSurfaceHandle surface, int32_t option, int32_t value) override;
+    void grabIntoRenderTexture(RenderSurfaceHandle source, RenderSurfaceHandle destination, int32_t x,
+                               int32_t y, int32_t width, int32_t height) override;
+    // The back end's surface behind a proxy of this front end (its back buffer's for a back-buffer proxy or
+    // null), on the calling thread's view: valid once the render thread has made it.
+    RenderSurfaceHandle realSurface(RenderSurfaceHandle proxy, bool color) const;
+
+    void uploadTexture2D(TextureId texture, int32_t dimension, const void* data, int32_t dataSize,
+                         int32_t width, int32_t height, int32_t format, int32_t mipCount, int32_t flags,
+                         int32_t skippedMips, int32_t usageMode, int32_t colorSpace) override;
+
+private:
+    friend class ThreadedVertexBuffer;
+    friend class ThreadedDynamicVertexBuffer;
+
+    // Writing one command: the opcode, then each payload item at the next 4-aligned position. A pointer
+    // item is 8 bytes.
+    [[gnu::always_inline]] void writeOpcode(DeviceCommandOpcode opcode) {
+        writeItem(static_cast<uint32_t>(opcode));
+    }
+    template <typename T> [[gnu::always_inline]] void writeItem(const T& value) {
+        static_assert(std::is_trivially_copyable_v<T>, "command items are plain bytes");
+        void* p = currentBuffer->reserveWrite(sizeof(T), 4);
+        if (p != nullptr) {
+            std::memcpy(p, &value, sizeof(T));
+        }
+    }
+    void writePointer(const void* pointer) { writeItem(reinterpret_cast<uint64_t>(pointer)); }
+    // Publishing costs a shared write that the render thread reads: the commands that start work on the
+    // render thread publish once a batch has gathered, and everything before a wait publishes at once
+    // (submitNow). The ring itself publishes when the writer must wait for room.
+    void submit() {
+        if (currentBuffer->unpublishedWriteBytes() >= kSubmitBatchBytes) {
+            currentBuffer->commitWrite();
+        }
+    }
+    void submitNow() { currentBuffer->commitWrite(); }
+    static constexpr uint32_t kSubmitBatchBytes = 2048;
+    // Publishes the main stream and waits until the render thread has run a synchronous command.
+    void submitAndWait();
+    // Commands that the caller waits for, and the fences and hand-overs that count on the main stream,
+    // go to the main stream also while a capture is open: a list would run them again at every call, and
+    // a wait for one inside a capture would never end.
+    class MainStreamScope {
+    public:
+        explicit MainStreamScope(ThreadedGraphicsDevice& device)
+            : device(device), saved(device.currentBuffer) {
+            device.currentBuffer = &device.mainBuffer;
+        }
+        ~MainStreamScope() { device.currentBuffer = saved; }
+        MainStreamScope(const MainStreamScope&) = delete;
+        MainStreamScope& operator=(const MainStreamScope&) = delete;
+
+    private:
+        ThreadedGraphicsDevice& device;
+        ThreadedStreamBuffer* saved;
+    };
+    // True when a blocking operation is recorded for the render thread (else it goes to the back end).
+    bool blocksOnRenderThread() const { return threaded && ownershipDepth == 0 && worker != nullptr; }
+    // An operation that a captured list cannot replay later (it makes or feeds a resource once): the open
+    // capture yields no list.
+    void markCaptureUnresolved() {
+        if (captureDepth > 0) {
+            captureUnresolved = true;
+        }
+    }
+    // Runs an operation on the back end: at once without a render thread, else with the back end taken
+    // from the render thread for the call.
+    template <typename F> decltype(auto) onRealDevice(F&& call);
+    // The back end's handle of a state proxy (null stays null).
+    template <typename Desc> static DeviceStateHandle realState(DeviceStateHandle state) {
+        return state == nullptr ? nullptr : reinterpret_cast<const ThreadedStateProxy<Desc>*>(state)->real;
+    }
+    template <typename Desc>
+    DeviceStateHandle
+    createStateProxy(std::map<std::string, std::unique_ptr<ThreadedStateProxy<Desc>>>& proxies,
+                     const Desc& desc, DeviceCommandOpcode opcode);
+
+    std::unique_ptr<CommandReplayer> worker;
+    GraphicsDevice* realDevice = nullptr;
+    bool threaded = false;
+    bool recording = false;
+    ThreadedStreamBuffer mainBuffer;
+    ThreadedStreamBuffer* currentBuffer = &mainBuffer;
+    ThreadedStreamBuffer captureBuffer;
+    int32_t captureDepth = 0;
+    bool captureUnresolved = false;
+    std::map<std::string, std::unique_ptr<ThreadedStateProxy<BlendStateDesc>>> blendProxies;
+    std::map<std::string, std::unique_ptr<ThreadedStateProxy<DepthStateDesc>>> depthProxies;
+    std::map<std::string, std::unique_ptr<ThreadedStateProxy<StencilStateDesc>>> stencilProxies;
+    std::map<std::string, std::unique_ptr<ThreadedStateProxy<RasterStateDesc>>> rasterProxies;
+    int32_t ownershipDepth = 0;
+    int32_t lastFence = 0;
+    uint32_t presentCount = 0;
+    bool presentPending = false;
+    bool inFrame = false;
+    // The immediate-mode primitive being recorded (-1: none) and its vertices, counted as the back end
+    // counts them so that the front end's frame statistics hold the frame's draws at once.
+    int32_t immediatePrimitive = -1;
+    int32_t immediateVertexCount = 0;
+    std::unique_ptr<ThreadedDynamicVertexBuffer> dynamicBufferProxy;
+    std::unique_ptr<ThreadedRenderSurface> backBufferColorProxy;
+    std::unique_ptr<ThreadedRenderSurface> backBufferDepthProxy;
+    // Binds the surfaces on the back end at once (the calling thread holds it).
+    void setRealRenderTargets(int32_t colorCount, const RenderSurfaceHandle* colors,
+                              RenderSurfaceHandle depth, int32_t mipLevel, int32_t cubeFace,
+                              const uint32_t* flags);
+    void recordRenderTargets(DeviceCommandOpcode opcode, int32_t colorCount,
+                             const RenderSurfaceHandle* colors, RenderSurfaceHandle depth, int32_t mipLevel,
+                             int32_t cubeFace, uint32_t flags);
+    // The report of a depth surface whose size differs from the colour target's.
+    void checkTargetSizes(int32_t colorCount, const RenderSurfaceHandle* colors, RenderSurfaceHandle depth);
+};
+
+} // namespace vireo

@@ -1,0 +1,377 @@
+// The mixer's parts: link levels and their 64-frame ramps, the pan fillings, the speaker-gain matrix, the
+// SSE kernels against plain arithmetic, the resampling unit, and the DSP network's connections (cycles,
+// depth limit, fan-out buffers, removal of inserted units) with the pull read and its tick cache.
+#include "AudioEngineTestSystem.h"
+
+#include "audio-engine/AudioOutput.h"
+#include "audio-engine/DspLink.h"
+#include "audio-engine/DspUnit.h"
+#include "audio-engine/MixKernels.h"
+#include "audio-engine/ResamplerDsp.h"
+#include "audio-engine/SpeakerGainMatrix.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace vireo {
+namespace {
+
+using test::AudioTestSystem;
+
+// A link with its own level storage for 2 x 2 (or rows x columns).
+struct LinkOnStack {
+    std::vector<float> storage;
+    DspLink link;
+    LinkOnStack(int32_t rows, int32_t columns)
+        : storage(size_t(3 * rows * (columns < rows ? rows : columns))) {
+        float* cursor = storage.data();
+        link.setMatrixShape(cursor, rows, columns);
+        link.reset();
+    }
+};
+
+TEST(DspLinkTest, ARampReachesGainTimesTargetExactlyAfter64Frames) {
+    LinkOnStack holder(2, 1);
+    DspLink& link = holder.link;
+    const float levels[2] = {0.3f, 0.9f};
+    ASSERT_EQ(link.setLevels(levels, 1), kAudioResultOk);
+    link.setGain(0.7f);
+    ASSERT_EQ(link.rampFrames, kDspRampFrames);
+    std::vector<float> in(100, 1.0f), out(200, 0.0f);
+    link.mix(out.data(), in.data(), 2, 1, 100);
+    EXPECT_EQ(link.rampFrames, 0);
+    EXPECT_EQ(link.currentLevels[0][0], 0.7f * 0.3f);
+    EXPECT_EQ(link.currentLevels[1][0], 0.7f * 0.9f);
+    // The ramp rises frame by frame; the 36 frames after it carry the final levels.
+    for (int32_t f = 1; f < 64; ++f)
+        EXPECT_GE(out[size_t(f) * 2 + 1], out[size_t(f - 1) * 2 + 1]);
+    for (int32_t f = 64; f < 100; ++f)
+        EXPECT_FLOAT_EQ(out[size_t(f) * 2 + 1], 0.7f * 0.9f);
+}
+
+TEST(DspLinkTest, TheSameGainTwiceStartsNoSecondRampAndTinyChangesNone) {
+    LinkOnStack holder(2, 2);
+    DspLink& link = holder.link;
+    link.setIdentity();
+    link.setGain(0.5f);
+    link.finishRamp();
+    link.setGain(0.5f);
+    EXPECT_EQ(link.rampFrames, 0);
+    const float almost[4] = {1.0f, 0.0f, 0.0f, 1.0f + 1e-9f};
+    link.setLevels(almost, 2);
+    EXPECT_EQ(link.rampFrames, 0);
+    EXPECT_EQ(link.currentLevels[1][1], 0.5f);
+}
+
+TEST(DspLinkTest, APanLevelFillsByTheSpeakerLayout) {
+    AudioTestSystem engine;
+    ASSERT_EQ(engine.initResult, kAudioResultOk);
+    LinkOnStack holder(2, 2);
+    DspLink& link = holder.link;
+    link.inputUnit = engine.system->masterUnit;
+    ASSERT_EQ(link.setPanLevels(0.0f, 2, 1, 2), kAudioResultOk);
+    EXPECT_FLOAT_EQ(link.targetLevels[0][0], std::sqrt(0.5f));
+    EXPECT_FLOAT_EQ(link.targetLevels[1][0], std::sqrt(0.5f));
+    ASSERT_EQ(link.setPanLevels(-0.5f, 2, 2, 2), kAudioResultOk);
+    EXPECT_FLOAT_EQ(link.targetLevels[0][0], 1.0f);
+    EXPECT_FLOAT_EQ(link.targetLevels[1][1], 0.5f);
+    EXPECT_EQ(link.isIdentity(2, 2), kAudioResultNotIdentity);
+    link.setIdentity();
+    EXPECT_EQ(link.isIdentity(2, 2), kAudioResultOk);
+    EXPECT_EQ(link.isIdentity(2, 1), kAudioResultInvalidParameter);
+    link.inputUnit = nullptr;
+    EXPECT_EQ(link.setPanLevels(0.0f, 2, 1, 2), kAudioResultNotFound);
+    const float row[1] = {0.5f};
+    EXPECT_EQ(link.setRowLevels(2, row, 1), kAudioResultInvalidSpeaker);
+}
+
+struct MatrixCase {
+    const char* name;
+    std::array<float, 8> gains;
+    int32_t layout;
+    int32_t inputs;
+    int32_t order;
+    int32_t columns;
+    std::vector<float> expected; // rows x columns, or empty
+};
+
+class SpeakerGainMatrixTest : public testing::TestWithParam<MatrixCase> {};
+
+TEST_P(SpeakerGainMatrixTest, WritesTheCellsOfItsLayout) {
+    const MatrixCase& c = GetParam();
+    std::vector<float> matrix(8 * 16, -1.0f);
+    int32_t columns = -1;
+    const auto& g = c.gains;
+    EXPECT_EQ(buildSpeakerGainMatrix(g[0], g[1], g[2], g[3], g[4], g[5], g[6], g[7], c.layout, c.inputs,
+                                     c.order, matrix.data(), &columns),
+              kAudioResultOk);
+    EXPECT_EQ(columns, c.columns);
+    for (size_t i = 0; i < c.expected.size(); ++i)
+        EXPECT_FLOAT_EQ(matrix[i], c.expected[i]) << "cell " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, SpeakerGainMatrixTest,
+    testing::Values(
+        MatrixCase{"StereoPairsIdentity", {1, 1, 0, 0, 0, 0, 0, 0}, 2, 2, 2, 2, {1, 0, 0, 1}},
+        MatrixCase{"StereoThreeInputsNothing", {1, 1, 0, 0, 0, 0, 0, 0}, 2, 3, 0, 0, {}},
+        MatrixCase{"MonoOfSix", {1, 2, 3, 4, 5, 6, 7, 8}, 1, 6, 0, 6, {1, 2, 3, 4, 5, 6}},
+        MatrixCase{"QuadAlikeFolds", {0.5f, 0, 0.25f, 0, 0, 0, 0, 0}, 3, 1, 1, 1, {0.75f}},
+        MatrixCase{"SevenOneDiagonal", {1, 2, 3, 4, 5, 6, 7, 8}, 6, 8, 0, 8, {1, 0, 0, 0, 0, 0, 0, 0, 0, 2,
+                                                                              0, 0, 0, 0, 0, 0, 0, 0, 3, 0,
+                                                                              0, 0, 0, 0, 0, 0, 0, 4}},
+        MatrixCase{"MonoToStereo", {0.6f, 0.8f, 0, 0, 0, 0, 0, 0}, 2, 1, 0, 1, {0.6f, 0.8f}},
+        MatrixCase{"FivePointOneOfTwelveUsesPairs", {1, 1, 1, 1, 1, 1, 0, 0}, 5, 12, 0, 12, {1, 0, 1, 0}}),
+    [](const testing::TestParamInfo<MatrixCase>& info) { return std::string(info.param.name); });
+
+TEST(SpeakerGainMatrixTest, TheLowFrequencyGainIsDroppedInLayoutFour) {
+    std::vector<float> matrix(8 * 6, 0.0f);
+    int32_t columns = 0;
+    buildSpeakerGainMatrix(1, 1, 1, 0.123f, 1, 1, 0, 0, 4, 6, 0, matrix.data(), &columns);
+    ASSERT_EQ(columns, 6);
+    for (float cell : matrix)
+        EXPECT_NE(cell, 0.123f);
+}
+
+TEST(MixKernelTest, TheSseKernelsAddWhatPlainArithmeticAdds) {
+    alignas(16) float mono[37], stereo[74], outSimd[8 * 37], outPlain[8 * 37];
+    for (int32_t i = 0; i < 74; ++i) {
+        if (i < 37)
+            mono[i] = float(i % 7) * 0.1f - 0.3f;
+        stereo[i] = float(i % 5) * 0.2f - 0.4f;
+    }
+    const float levels[8] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f};
+    auto reset = [&] {
+        for (int32_t i = 0; i < 8 * 37; ++i)
+            outSimd[i] = outPlain[i] = float(i % 3);
+    };
+    reset();
+    mixMonoToStereoSse(mono, outSimd, 37, 0.25f, 0.75f);
+    for (int32_t f = 0; f < 37; ++f)
+        outPlain[f * 2] += 0.25f * mono[f], outPlain[f * 2 + 1] += 0.75f * mono[f];
+    for (int32_t i = 0; i < 74; ++i)
+        EXPECT_FLOAT_EQ(outSimd[i], outPlain[i]);
+    reset();
+    mixStereoDiagonalSse(stereo, outSimd, 37, 0.5f, 1.5f);
+    for (int32_t f = 0; f < 37; ++f)
+        outPlain[f * 2] += 0.5f * stereo[f * 2], outPlain[f * 2 + 1] += 1.5f * stereo[f * 2 + 1];
+    for (int32_t i = 0; i < 74; ++i)
+        EXPECT_FLOAT_EQ(outSimd[i], outPlain[i]);
+    reset();
+    mixMonoToEightSse(mono, outSimd, 37, levels, levels + 4);
+    for (int32_t f = 0; f < 37; ++f)
+        for (int32_t c = 0; c < 8; ++c)
+            outPlain[f * 8 + c] += levels[c] * mono[f];
+    for (int32_t i = 0; i < 8 * 37; ++i)
+        EXPECT_FLOAT_EQ(outSimd[i], outPlain[i]);
+    reset();
+    mixMonoToSixSse(mono, outSimd, 37, levels, levels + 4);
+    for (int32_t f = 0; f < 37; ++f)
+        for (int32_t c = 0; c < 6; ++c)
+            outPlain[f * 6 + c] += levels[c] * mono[f];
+    for (int32_t i = 0; i < 6 * 37; ++i)
+        EXPECT_FLOAT_EQ(outSimd[i], outPlain[i]);
+}
+
+TEST(MixKernelTest, ConversionRoundsAndClipsIntoSixteenBits) {
+    const float source[4] = {0.5f, -1.5f, 1.0f, 0.0f};
+    int16_t target[4] = {};
+    convertSamples(target, source, kSampleFormatPcm16, kSampleFormatFloat, 2, 2, 2, 1.0f);
+    EXPECT_EQ(target[0], 16384);
+    EXPECT_EQ(target[1], -32767);
+    EXPECT_EQ(target[2], 32767);
+    EXPECT_EQ(target[3], 0);
+}
+
+TEST(MixKernelTest, ResamplingAtUnitStepCopiesAndLinearInterpolatesHalfway) {
+    const int16_t window[8] = {0, 16384, -16384, 8192, 0, 0, 0, 0};
+    float out[4] = {};
+    uint64_t position = 0;
+    resampleNoInterpolation(out, 3, window, kSampleFormatPcm16, &position, uint64_t{1} << 32, 1);
+    EXPECT_FLOAT_EQ(out[1], 0.5f);
+    EXPECT_EQ(position >> 32, 3u);
+    position = uint64_t{1} << 31;
+    resampleLinear(out, 2, window, kSampleFormatPcm16, &position, uint64_t{1} << 32, 1);
+    EXPECT_FLOAT_EQ(out[0], 0.25f);
+    EXPECT_FLOAT_EQ(out[1], 0.0f);
+}
+
+// ---- the network ----
+
+struct NetworkFixture : testing::Test {
+    AudioTestSystem engine;
+    std::vector<DspUnit*> made;
+    static inline int32_t reportedKind = 0;
+    static inline int32_t reports = 0;
+
+    static AudioEngineResult recordError(AudioEngineSystem*, int32_t kind, const void*, uintptr_t) {
+        reportedKind = kind;
+        ++reports;
+        return kAudioResultOk;
+    }
+
+    void SetUp() override {
+        ASSERT_EQ(engine.initResult, kAudioResultOk);
+        reports = 0;
+        reportedKind = 0;
+        AudioEngineSystem::setNotifyCallback(engine.system, recordError);
+    }
+    void TearDown() override {
+        AudioEngineSystem::setNotifyCallback(engine.system, nullptr);
+        for (DspUnit* unit : made)
+            unit->release(true);
+        engine.system->flushUnitCommands(true, nullptr);
+    }
+    DspUnit* unit(DspReadCallback read = nullptr, int32_t channels = 0) {
+        DspPluginRecord record;
+        record.read = read;
+        record.channels = channels;
+        DspUnit* created = nullptr;
+        EXPECT_EQ(AudioEngineSystem::createUnit(engine.system, &record, &created), kAudioResultOk);
+        made.push_back(created);
+        return created;
+    }
+    void flush() { engine.system->flushUnitCommands(true, nullptr); }
+};
+
+TEST_F(NetworkFixture, ACycleIsRefusedWith14AndOneReport) {
+    DspUnit* a = unit();
+    DspUnit* b = unit();
+    ASSERT_EQ(b->attachInputNow(a, true, nullptr, nullptr, true), kAudioResultOk);
+    EXPECT_EQ(a->attachInputNow(b, true, nullptr, nullptr, true), kAudioResultDspConnectionRefused);
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(reportedKind, kAudioErrorKindDspCycle);
+}
+
+TEST_F(NetworkFixture, AChainDeeperThan127IsRefusedWithADepthReport) {
+    DspUnit* top = engine.system->groupTargetUnit; // depth 1 below the output
+    DspUnit* below = top;
+    AudioEngineResult result = kAudioResultOk;
+    int32_t depth = 1;
+    while (result == kAudioResultOk && depth < 200) {
+        DspUnit* next = unit();
+        result = below->attachInputNow(next, false, nullptr, nullptr, true);
+        below = next;
+        ++depth;
+    }
+    EXPECT_EQ(result, kAudioResultDspConnectionRefused);
+    EXPECT_EQ(depth, 128);
+    EXPECT_EQ(reportedKind, kAudioErrorKindDspDepth);
+}
+
+TEST_F(NetworkFixture, AUnitFeedingTwoOutputsHasItsOwnBufferUntilOneGoes) {
+    DspUnit* source = unit();
+    DspUnit* left = unit();
+    DspUnit* right = unit();
+    engine.system->groupTargetUnit->attachInputNow(left, false, nullptr, nullptr, true);
+    engine.system->groupTargetUnit->attachInputNow(right, false, nullptr, nullptr, true);
+    left->attachInputNow(source, false, nullptr, nullptr, true);
+    EXPECT_EQ(source->bufferAllocation, nullptr);
+    right->attachInputNow(source, false, nullptr, nullptr, true);
+    EXPECT_NE(source->bufferAllocation, nullptr);
+    EXPECT_EQ(right->detachInputNow(source, nullptr, true), kAudioResultOk);
+    EXPECT_EQ(source->bufferAllocation, nullptr);
+    EXPECT_EQ(right->detachInputNow(source, nullptr, true), kAudioResultNotConnected);
+}
+
+TEST_F(NetworkFixture, RemovingAnInsertedUnitJoinsItsInputToItsOutput) {
+    DspUnit* x = unit();
+    DspUnit* y = unit();
+    DspUnit* inserted = unit();
+    y->attachInputNow(x, false, nullptr, nullptr, true);
+    ASSERT_EQ(y->queueInsert(inserted, 0, false, nullptr), kAudioResultOk);
+    flush();
+    DspUnit* input = nullptr;
+    ASSERT_EQ(y->inputAt(0, &input, nullptr, true), kAudioResultOk);
+    EXPECT_EQ(input, inserted);
+    ASSERT_EQ(inserted->remove(), kAudioResultOk);
+    ASSERT_EQ(y->inputAt(0, &input, nullptr, true), kAudioResultOk);
+    EXPECT_EQ(input, x);
+    EXPECT_EQ(inserted->inputCount, 0);
+    EXPECT_EQ(x->inputAt(0, nullptr, nullptr, false), kAudioResultInvalidParameter);
+    EXPECT_EQ(y->inputAt(1, nullptr, nullptr, false), kAudioResultInvalidParameter);
+}
+
+AudioEngineResult networkConstantSource(DspCallbackContext*, float*, void* output, uint32_t frames, int32_t,
+                                        int32_t outChannels) {
+    float* out = static_cast<float*>(output);
+    for (uint32_t i = 0; i < frames * uint32_t(outChannels); ++i)
+        out[i] = 0.25f;
+    return kAudioResultOk;
+}
+
+int32_t g_networkCallbackRuns = 0;
+AudioEngineResult networkCountingSource(DspCallbackContext* context, float* input, void* output,
+                                        uint32_t frames, int32_t inChannels, int32_t outChannels) {
+    ++g_networkCallbackRuns;
+    return networkConstantSource(context, input, output, frames, inChannels, outChannels);
+}
+
+TEST_F(NetworkFixture, TwoConsumersOfOneUnitGetOneBlockAndItsCallbackRunsOnce) {
+    DspUnit* source = unit(networkCountingSource, 2);
+    DspUnit* first = unit();
+    DspUnit* second = unit();
+    engine.system->groupTargetUnit->attachInputNow(first, false, nullptr, nullptr, true);
+    engine.system->groupTargetUnit->attachInputNow(second, false, nullptr, nullptr, true);
+    first->attachInputNow(source, false, nullptr, nullptr, true);
+    second->attachInputNow(source, false, nullptr, nullptr, true);
+    g_networkCallbackRuns = 0;
+    std::vector<int16_t> block(test::kTestBlock * 2);
+    ASSERT_EQ(engine.system->output->mix(block.data(), test::kTestBlock), kAudioResultOk);
+    EXPECT_EQ(g_networkCallbackRuns, 1);
+    // Both paths reach the output at unit gain: 0.25 twice.
+    EXPECT_EQ(block[200], int16_t(std::lrint(0.5 * 32767)));
+}
+
+TEST_F(NetworkFixture, AMixOfNoFramesIsRefusedAndAUnitWithoutInputsIsSilent) {
+    int16_t block[8];
+    EXPECT_EQ(engine.system->output->mix(block, 0), kAudioResultInvalidParameter);
+    EXPECT_EQ(engine.system->output->mix(nullptr, 4), kAudioResultInvalidParameter);
+    DspUnit* lonely = unit();
+    float* out = reinterpret_cast<float*>(1);
+    int32_t channels = -1;
+    uint32_t frames = 64;
+    EXPECT_EQ(lonely->read(&out, &channels, &frames, 2, 2, 77), kAudioResultOk);
+    EXPECT_EQ(out, nullptr);
+}
+
+TEST(DspUnitTest, PeakCodesPackTwoChannels) {
+    DspUnit unit;
+    const float samples[4] = {0.5f, -0.25f, 0.1f, 0.75f};
+    unit.meterPeaks(samples, 2, 2, nullptr);
+    EXPECT_EQ(unit.peakChannelCount, 2);
+    EXPECT_EQ(unit.peakCode(0), 3); // 6 dB below full scale, 2 dB a step
+    EXPECT_EQ(unit.peakCode(1), 1); // 2.5 dB rounds to 3, shifted to 1
+    DspPluginRecord record;
+    record.category = 11;
+    EXPECT_EQ(unit.initialize(&record), kAudioResultInvalidParameter);
+    EXPECT_EQ(unit.reset(), kAudioResultUnsupported);
+}
+
+TEST(ResamplerDspTest, ASourceEndingMidBlockLeavesSilenceAndTheEndedFlag) {
+    AudioTestSystem engine;
+    ASSERT_EQ(engine.initResult, kAudioResultOk);
+    AudioEngineSound* sound = engine.makeSine(1000.0, 0.5, 1500, kSoundModeMemoryBlock | kSoundModeRawData);
+    AudioEngineChannelHandle handle = engine.play(sound);
+    ASSERT_EQ(engine.lastResult, kAudioResultOk);
+    std::vector<int16_t> block(test::kTestBlock * 2 * 3);
+    for (int32_t i = 0; i < 3; ++i)
+        engine.system->output->mix(block.data() + size_t(i) * test::kTestBlock * 2, test::kTestBlock);
+    // Frames from 1500 on are silent; the tone was there before.
+    int32_t loudBefore = 0;
+    for (uint32_t f = 1000; f < 1490; ++f)
+        loudBefore = std::max(loudBefore, int32_t(std::abs(block[f * 2])));
+    EXPECT_GT(loudBefore, 10000);
+    for (uint32_t f = 1500; f < 3 * test::kTestBlock; ++f)
+        ASSERT_EQ(block[f * 2], 0) << f;
+    uint8_t playing = 1;
+    engine.updates(1);
+    EXPECT_NE(AudioEngineChannel::isPlaying(handle, &playing), kAudioResultOk);
+    AudioEngineSound::release(sound);
+}
+
+} // namespace
+} // namespace vireo

@@ -1,0 +1,167 @@
+// The engine's threads: the counting semaphore and the engine thread's start, wake and stop; and the DSP
+// network changed from the host thread (connections, disconnections and a depth change, all queued) while a
+// mixer thread mixes: no block ever shows a half-applied change. Also a polled output's own mixer thread.
+#include "AudioEngineTestSystem.h"
+
+#include "audio-engine/AudioEngineThread.h"
+#include "audio-engine/AudioOutput.h"
+#include "audio-engine/AudioPlatform.h"
+#include "audio-engine/DspUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+namespace vireo {
+namespace {
+
+using test::AudioTestSystem;
+
+TEST(AudioEngineThreadTest, ASemaphoreWakesAsManyPassesAsItWasSignalledAndStopReleasesTheWait) {
+    struct Counter {
+        std::atomic<int32_t> passes{0};
+        AudioSemaphore* done = nullptr;
+    } counter;
+    counter.done = audioSemaphoreCreate(0, 100, "passes");
+    ASSERT_NE(counter.done, nullptr);
+    AudioEngineThread thread;
+    auto body = [](void* data) {
+        Counter* state = static_cast<Counter*>(data);
+        state->passes.fetch_add(1);
+        audioSemaphoreRelease(state->done, 1, nullptr);
+    };
+    ASSERT_EQ(thread.start("test", body, &counter, 0, 0, 0, true, 0, nullptr), kAudioResultOk);
+    for (int32_t i = 0; i < 3; ++i)
+        thread.wake();
+    for (int32_t i = 0; i < 3; ++i)
+        ASSERT_EQ(audioSemaphoreWait(counter.done, 5000), kAudioResultOk);
+    EXPECT_EQ(audioSemaphoreWait(counter.done, 10), kAudioWaitTimedOut);
+    EXPECT_EQ(thread.stop(), kAudioResultOk);
+    EXPECT_EQ(counter.passes.load(), 3);
+    EXPECT_EQ(thread.stop(), kAudioResultOk);
+    AudioEngineThread badPriority;
+    EXPECT_EQ(badPriority.start("bad", body, &counter, 7, 0, 0, true, 0, nullptr),
+              kAudioResultInvalidParameter);
+    int32_t previous = -1;
+    EXPECT_EQ(audioSemaphoreRelease(counter.done, 101, &previous), 0);
+    audioSemaphoreDestroy(counter.done);
+}
+
+// Generators of a constant stereo level: any mixed block is a whole multiple of the level in every sample.
+constexpr float kThreadedLevel = 0.125f;
+
+AudioEngineResult threadedConstant(DspCallbackContext*, float*, void* output, uint32_t frames, int32_t,
+                                   int32_t outChannels) {
+    float* out = static_cast<float*>(output);
+    for (uint32_t i = 0; i < frames * uint32_t(outChannels); ++i)
+        out[i] = kThreadedLevel;
+    return kAudioResultOk;
+}
+
+struct ThreadedMixer {
+    AudioEngineSystem* system;
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> blocks{0};
+    std::atomic<int32_t> torn{0};
+    std::atomic<int32_t> failures{0};
+
+    static void run(void* data) {
+        ThreadedMixer* mixer = static_cast<ThreadedMixer*>(data);
+        std::vector<float> block(test::kTestBlock * 2);
+        while (!mixer->stop.load()) {
+            if (mixer->system->output->mix(block.data(), test::kTestBlock) != kAudioResultOk)
+                mixer->failures.fetch_add(1);
+            float first = block[0];
+            double multiple = double(first) / kThreadedLevel;
+            bool whole = std::fabs(multiple - std::round(multiple)) < 1e-4;
+            for (float sample : block)
+                if (sample != first || !whole) {
+                    mixer->torn.fetch_add(1);
+                    break;
+                }
+            mixer->blocks.fetch_add(1);
+        }
+    }
+};
+
+TEST(ThreadedMixerTest, QueuedNetworkChangesFromTheHostNeverTearABlock) {
+    AudioTestSystem engine(kOutputTypeSilentUpdate, 4, nullptr, 2, kSampleFormatFloat);
+    ASSERT_EQ(engine.initResult, kAudioResultOk);
+    DspPluginRecord generator;
+    generator.read = threadedConstant;
+    generator.channels = 2;
+    DspUnit* sources[3] = {};
+    DspUnit* middle = nullptr;
+    for (DspUnit*& source : sources)
+        ASSERT_EQ(AudioEngineSystem::createUnit(engine.system, &generator, &source), kAudioResultOk);
+    DspPluginRecord plain;
+    ASSERT_EQ(AudioEngineSystem::createUnit(engine.system, &plain, &middle), kAudioResultOk);
+    // The changes happen below a hub of their own (the root group's head stays where it is).
+    DspUnit* target = nullptr;
+    ASSERT_EQ(AudioEngineSystem::createUnit(engine.system, &plain, &target), kAudioResultOk);
+    ASSERT_EQ(engine.system->groupTargetUnit->queueAttachInput(target, true, nullptr, nullptr),
+              kAudioResultOk);
+
+    ThreadedMixer mixer;
+    mixer.system = engine.system;
+    AudioEngineThread thread;
+    ASSERT_EQ(thread.start("mixer", ThreadedMixer::run, &mixer, 0, 0, 0, false, 0, engine.system),
+              kAudioResultOk);
+    for (int32_t round = 0; round < 300; ++round) {
+        ASSERT_EQ(target->queueAttachInput(sources[0], true, nullptr, nullptr), kAudioResultOk);
+        ASSERT_EQ(target->queueAttachInput(middle, true, nullptr, nullptr), kAudioResultOk);
+        ASSERT_EQ(middle->queueAttachInput(sources[1], true, nullptr, nullptr), kAudioResultOk);
+        // The depth change: the second source moves from below the middle unit to the target itself.
+        ASSERT_EQ(middle->queueDetachInput(sources[1], nullptr), kAudioResultOk);
+        ASSERT_EQ(target->queueAttachInput(sources[1], true, nullptr, nullptr), kAudioResultOk);
+        ASSERT_EQ(middle->queueAttachInput(sources[2], true, nullptr, nullptr), kAudioResultOk);
+        if (round % 3 == 0) {
+            int32_t count = 0;
+            ASSERT_EQ(target->countInputs(&count, true), kAudioResultOk);
+            EXPECT_EQ(count, 3);
+        }
+        ASSERT_EQ(target->queueDetachAll(true, false), kAudioResultOk);
+        ASSERT_EQ(middle->queueDetachAll(true, false), kAudioResultOk);
+    }
+    // Let the mixer see the last changes, then stop it.
+    int32_t seen = mixer.blocks.load();
+    while (mixer.blocks.load() < seen + 4)
+        AudioPlatform::sleep(1);
+    mixer.stop.store(true);
+    ASSERT_EQ(thread.stop(), kAudioResultOk);
+    EXPECT_GT(mixer.blocks.load(), 4);
+    EXPECT_EQ(mixer.torn.load(), 0);
+    EXPECT_EQ(mixer.failures.load(), 0);
+    for (DspUnit* unit : {sources[0], sources[1], sources[2], middle, target})
+        unit->release(true);
+}
+
+TEST(ThreadedMixerTest, APolledOutputMixesOnItsOwnThreadWhileTheHostPlays) {
+    AudioTestSystem engine(kOutputTypeSilentClock, 8);
+    ASSERT_EQ(engine.initResult, kAudioResultOk);
+    AudioEngineSound* tone = engine.makeLoopingSine(1000.0, 0.5);
+    uint32_t startLow = 0;
+    AudioEngineSystem::getMixClock(engine.system, nullptr, &startLow);
+    for (int32_t i = 0; i < 20; ++i) {
+        AudioEngineChannelHandle handle = engine.play(tone);
+        ASSERT_EQ(engine.lastResult, kAudioResultOk);
+        AudioEngineChannel::setPan(handle, float(i % 3) - 1.0f);
+        AudioEngineChannel::setVolume(handle, 0.5f);
+        engine.updates(1);
+        AudioPlatform::sleep(5);
+        AudioEngineChannel::stop(handle);
+    }
+    uint32_t low = startLow;
+    while (low == startLow) {
+        AudioEngineSystem::getMixClock(engine.system, nullptr, &low);
+        AudioPlatform::sleep(2);
+    }
+    EXPECT_GT(low, startLow);
+    AudioEngineSystem::close(engine.system);
+    AudioEngineSound::release(tone);
+}
+
+} // namespace
+} // namespace vireo

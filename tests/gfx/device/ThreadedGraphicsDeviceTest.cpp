@@ -1,0 +1,843 @@
+#include "gfx/device/ThreadedGraphicsDevice.h"
+#include "gfx/device/CapturedCommandList.h"
+#include "gfx/device/CommandReplayer.h"
+#include "gfx/device/DeviceCommands.h"
+#include "gfx/device/GraphicsCaps.h"
+#include "gfx/device/ThreadedResources.h"
+#include "gfx/device/VertexBuffer.h"
+
+#include "gfx/device/DeviceTestSupport.h"
+#include "support/RecordingGraphicsDevice.h"
+
+#include "core/memory/MemoryManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace vireo {
+namespace {
+
+Matrix4x4 scaledMatrix(float s) {
+    Matrix4x4 m;
+    for (int i = 0; i < 16; ++i) {
+        m.m[i] = (i % 5 == 0) ? s : 0.0f;
+    }
+    m.m[12] = s + 1.0f;
+    return m;
+}
+
+// One frame of the calls that have a command of their own in the stream, each with arguments that tell
+// a mixed-up field apart.
+void renderSampleFrame(GraphicsDevice& device) {
+    device.beginFrame();
+    device.clear(7, ColorRGBA{0.25f, 0.5f, 0.75f, 1.0f}, 1.0f, 3);
+    device.setViewport(1, 2, 640, 480);
+    device.setScissorRect(5, 6, 70, 80);
+    device.disableScissor();
+    device.setWorldMatrix(scaledMatrix(2.0f));
+    device.setViewMatrix(scaledMatrix(3.0f));
+    device.setProjectionMatrix(scaledMatrix(4.0f));
+    BlendStateDesc blend{};
+    blend.sourceColorFactor = 5;
+    DeviceStateHandle blendState = device.createBlendState(blend);
+    device.setBlendState(blendState, 0.5f);
+    DepthStateDesc depth{};
+    depth.depthWrite = 1;
+    device.setDepthState(device.createDepthState(depth));
+    device.setColor(ColorRGBA{1.0f, 0.0f, 0.5f, 0.25f});
+    device.setWireframe(true);
+    device.setInvertCulling(true);
+    device.setTexture(1, 2, 3, 44, 2, -0.5f);
+    device.setAmbient(ColorRGBA{0.1f, 0.2f, 0.3f, 0.4f});
+    device.disableFog();
+    device.immediateBegin(kTopologyTriangles);
+    device.immediateVertex(1.0f, 2.0f, 3.0f);
+    device.immediateVertex(4.0f, 5.0f, 6.0f);
+    device.immediateVertex(7.0f, 8.0f, 9.0f);
+    device.immediateEnd();
+    device.setStereoTarget(1);
+    device.endFrame();
+    device.presentFrame(nullptr);
+}
+
+std::vector<std::string> directRenderTexts() {
+    RecordingGraphicsDevice direct;
+    renderSampleFrame(direct);
+    return direct.getRecordedTexts();
+}
+
+// Drops the calls a replay adds for its own synchronisation.
+std::vector<std::string> withoutSync(std::vector<std::string> texts) {
+    std::erase_if(texts, [](const std::string& t) { return t.rfind("finishRendering", 0) == 0; });
+    return texts;
+}
+
+class ThreadedGraphicsDeviceTest : public DeviceTestFixture {};
+
+TEST_F(ThreadedGraphicsDeviceTest, AFrameReplayedOnTheRenderThreadIsCallForCallTheDirectRender) {
+    const std::vector<std::string> expected = directRenderTexts();
+    ASSERT_FALSE(expected.empty());
+
+    RecordingGraphicsDevice* backEnd = createRecordingGraphicsDevice();
+    ThreadedGraphicsDevice frontEnd(true, false, 1 << 16, nullptr);
+    ASSERT_TRUE(frontEnd.adoptRealDevice(backEnd));
+    ASSERT_TRUE(frontEnd.getWorker()->hasRenderThread());
+    renderSampleFrame(frontEnd);
+    frontEnd.finishRendering();
+    EXPECT_EQ(withoutSync(backEnd->getRecordedTexts()), expected);
+    EXPECT_EQ(errorCount(), 0u);
+}
+
+TEST_F(ThreadedGraphicsDeviceTest, ManyFramesThroughASmallRingArriveInOrder) {
+    const std::vector<std::string> oneFrame = directRenderTexts();
+    RecordingGraphicsDevice* backEnd = createRecordingGraphicsDevice();
+    // A ring much smaller than the frames written: the writer waits for the reader again and again.
+    ThreadedGraphicsDevice frontEnd(true, false, 1024, nullptr);
+    ASSERT_TRUE(frontEnd.adoptRealDevice(backEnd));
+    constexpr int kFrames = 200;
+    for (int i = 0; i < kFrames; ++i) {
+        renderSampleFrame(frontEnd);
+    }
+    frontEnd.finishRendering();
+    std::vector<std::string> expected;
+    for (int i = 0; i < kFrames; ++i) {
+        expected.insert(expected.end(), oneFrame.begin(), oneFrame.end());
+    }
+    EXPECT_EQ(withoutSync(backEnd->getRecordedTexts()), expected);
+}
+
+// Recording only: the frame's bytes land in the caller's block and a replayer elsewhere reads them.
+class RecordedBytesTest : public DeviceTestFixture {
+protected:
+    static constexpr int32_t kBlockSize = 1 << 16;
+
+    // The bytes of the frame recorded by a recording-only front end.
+    // The recorder stays alive with its state proxies, which the bytes point to.
+    std::vector<uint8_t> recordFrame(void (*render)(GraphicsDevice&)) {
+        block.assign(kBlockSize / 4, 0);
+        recorder = std::make_unique<ThreadedGraphicsDevice>(true, true, kBlockSize, block.data());
+        render(*recorder);
+        const ThreadedStreamBuffer& ring = recorder->getCommandBuffer();
+        const uint8_t* data = ring.getBuffer();
+        return std::vector<uint8_t>(data, data + ring.getWriteCursor().position);
+    }
+
+    // Replays bytes on a recording device; returns whether the replay ran to the end.
+    bool replay(const std::vector<uint8_t>& bytes) {
+        replayer = std::make_unique<CommandReplayer>(nullptr);
+        backEnd = createRecordingGraphicsDevice();
+        replayer->adoptRealDevice(backEnd, false);
+        return replayer->replayRecordedBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    }
+
+    static std::vector<uint8_t> words(std::initializer_list<uint32_t> values) {
+        std::vector<uint8_t> bytes(values.size() * 4);
+        std::memcpy(bytes.data(), std::data(values), bytes.size());
+        return bytes;
+    }
+
+    void TearDown() override {
+        replayer.reset();
+        recorder.reset();
+        DeviceTestFixture::TearDown();
+    }
+
+    std::vector<uint32_t> block;
+    std::unique_ptr<ThreadedGraphicsDevice> recorder;
+    std::unique_ptr<CommandReplayer> replayer;
+    RecordingGraphicsDevice* backEnd = nullptr;
+};
+
+TEST_F(RecordedBytesTest, ARecordedFrameReplaysAsTheDirectRender) {
+    const std::vector<uint8_t> bytes = recordFrame(renderSampleFrame);
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_TRUE(replay(bytes));
+    EXPECT_EQ(backEnd->getRecordedTexts(), directRenderTexts());
+    EXPECT_EQ(errorCount(), 0u);
+}
+
+TEST_F(RecordedBytesTest, TheSameBytesReplayTwiceWithTheSameSequence) {
+    const std::vector<uint8_t> bytes = recordFrame(renderSampleFrame);
+    ASSERT_TRUE(replay(bytes));
+    ASSERT_TRUE(replayer->replayRecordedBytes(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    std::vector<std::string> expected = directRenderTexts();
+    const std::vector<std::string> once = expected;
+    // The state proxies were made on the first replay; the second finds them made and creates nothing.
+    expected.insert(expected.end(), once.begin(), once.end());
+    EXPECT_EQ(backEnd->getRecordedTexts(), expected);
+}
+
+TEST_F(RecordedBytesTest, AnUnknownOpcodeIsReportedAndEndsTheReplay) {
+    const std::vector<uint8_t> bytes = words({kCmdDisableScissor, 10002, kCmdSetStereoTarget, 1});
+    EXPECT_FALSE(replay(bytes));
+    EXPECT_EQ(backEnd->getRecordedNames(), std::vector<std::string>({"disableScissor"}));
+    ASSERT_EQ(errorCount(), 1u);
+    EXPECT_NE(g_deviceTestErrors[0].find("10002"), std::string::npos);
+    EXPECT_NE(g_deviceTestErrors[0].find("10027"), std::string::npos); // the previous command
+}
+
+TEST_F(RecordedBytesTest, OpcodesOutsideTheRangeAreUnknown) {
+    for (uint32_t opcode : {0u, 10000u, 10163u, 0xffffffffu, 10110u, 10125u, 10161u}) {
+        SCOPED_TRACE(opcode);
+        g_deviceTestErrors.clear();
+        EXPECT_FALSE(replay(words({opcode, kCmdDisableScissor})));
+        EXPECT_TRUE(backEnd->getRecordedNames().empty());
+        EXPECT_EQ(errorCount(), 1u);
+    }
+}
+
+TEST_F(RecordedBytesTest, ACommandCutShortIsReportedWithoutReadingPastTheBytes) {
+    // setViewport needs 16 bytes of payload; only 8 are there. The copy is exactly as long as the bytes, so
+    // the address sanitizer catches any read beyond them.
+    const std::vector<uint8_t> whole = words({kCmdDisableScissor, kCmdSetViewport, 1, 2});
+    std::vector<uint8_t> bytes(whole.begin(), whole.end());
+    EXPECT_FALSE(replay(bytes));
+    EXPECT_EQ(backEnd->getRecordedNames(), std::vector<std::string>({"disableScissor"}));
+    EXPECT_GE(errorCount(), 1u);
+    EXPECT_NE(g_deviceTestErrors.back().find("10025"), std::string::npos);
+}
+
+TEST_F(RecordedBytesTest, AMatrixCutShortRunsNothing) {
+    std::vector<uint8_t> bytes = words({kCmdSetWorldMatrix, 0, 0, 0});
+    EXPECT_FALSE(replay(bytes));
+    EXPECT_TRUE(backEnd->getRecordedNames().empty());
+}
+
+TEST_F(RecordedBytesTest, ACountAboveSixteenIsRefusedBeforeItsEntriesAreRead) {
+    std::vector<uint32_t> values = {kCmdDestroyComputeBuffers, 17};
+    for (uint32_t i = 0; i < 17; ++i) {
+        values.push_back(i + 1);
+    }
+    std::vector<uint8_t> bytes(values.size() * 4);
+    std::memcpy(bytes.data(), values.data(), bytes.size());
+    EXPECT_FALSE(replay(bytes));
+    EXPECT_EQ(errorCount(), 1u);
+    EXPECT_FALSE(replay(words({kCmdDestroyComputeBuffers, 0xffffffffu})));
+}
+
+TEST_F(ThreadedGraphicsDeviceTest, TheFrontEndRefusesMoreThanSixteenComputeBuffers) {
+    ThreadedGraphicsDevice frontEnd(true, false, 4096, nullptr);
+    ASSERT_TRUE(frontEnd.adoptRealDevice(createRecordingGraphicsDevice()));
+    ComputeHandle handles[17] = {};
+    ComputeHandle* addresses[17];
+    for (int i = 0; i < 17; ++i) {
+        handles[i] = static_cast<ComputeHandle>(i + 1);
+        addresses[i] = &handles[i];
+    }
+    frontEnd.destroyComputeBuffers(17, addresses);
+    EXPECT_EQ(errorCount(), 1u);
+    EXPECT_EQ(handles[16], 17u);
+}
+
+TEST_F(ThreadedGraphicsDeviceTest, AFailedBackEndCreationLeavesNoRenderThread) {
+    // No back end is registered for OpenGL here.
+    auto frontEnd = std::make_unique<ThreadedGraphicsDevice>(true, false, 4096, nullptr);
+    EXPECT_FALSE(frontEnd->createRealDevice(kRendererOpenGL, false));
+    EXPECT_FALSE(frontEnd->getWorker()->hasRenderThread());
+    EXPECT_EQ(frontEnd->getRealDevice(), nullptr);
+    frontEnd.reset();
+    EXPECT_EQ(getRealGraphicsDevice(), nullptr);
+}
+
+TEST_F(ThreadedGraphicsDeviceTest, ShutdownStopsTheRenderThreadAndDestroysTheBackEnd) {
+    auto frontEnd = std::make_unique<ThreadedGraphicsDevice>(true, false, 4096, nullptr);
+    ASSERT_TRUE(frontEnd->createRealDevice(kRendererNull, false));
+    EXPECT_EQ(getRealGraphicsDevice(), frontEnd->getRealDevice());
+    renderSampleFrame(*frontEnd);
+    frontEnd.reset();
+    EXPECT_EQ(getRealGraphicsDevice(), nullptr);
+    EXPECT_TRUE(isGraphicsDeviceThread());
+}
+
+TEST_F(ThreadedGraphicsDeviceTest, NestedOwnershipHandsTheBackEndOverOnceAndCallsGoStraightToIt) {
+    RecordingGraphicsDevice* backEnd = createRecordingGraphicsDevice();
+    ThreadedGraphicsDevice frontEnd(true, false, 4096, nullptr);
+    ASSERT_TRUE(frontEnd.adoptRealDevice(backEnd));
+    frontEnd.setStereoTarget(0);
+    frontEnd.acquireThreadOwnership();
+    frontEnd.acquireThreadOwnership();
+    EXPECT_FALSE(frontEnd.isRecording());
+    EXPECT_FALSE(frontEnd.getWorker()->ownsDevice());
+    // The render thread has run everything recorded before the hand-over, and this call runs here now.
+    frontEnd.setViewport(0, 0, 8, 8);
+    // A state made while the back end is held here is made on it at once, not by the render thread.
+    RasterStateDesc raster{};
+    raster.depthBias = 3;
+    DeviceStateHandle rasterState = frontEnd.createRasterState(raster);
+    EXPECT_NE(reinterpret_cast<const ThreadedStateProxy<RasterStateDesc>*>(rasterState)->real, nullptr);
+    EXPECT_EQ(backEnd->getRecordedTexts(),
+              std::vector<std::string>({"setStereoTarget(0)", "setViewport(0,0,8,8)"}));
+    frontEnd.releaseThreadOwnership();
+    EXPECT_FALSE(frontEnd.isRecording());
+    frontEnd.releaseThreadOwnership();
+    EXPECT_TRUE(frontEnd.isRecording());
+    EXPECT_TRUE(frontEnd.getWorker()->ownsDevice());
+    frontEnd.setStereoTarget(1);
+    frontEnd.finishRendering();
+    EXPECT_EQ(backEnd->getRecordedTexts().back(), "setStereoTarget(1)");
+}
+
+TEST_F(ThreadedGraphicsDeviceTest, FencesPassInOrderAndANeverInsertedFenceIsReported) {
+    ThreadedGraphicsDevice frontEnd(true, false, 4096, nullptr);
+    ASSERT_TRUE(frontEnd.adoptRealDevice(createRecordingGraphicsDevice()));
+    const int32_t next = frontEnd.getNextCpuFence();
+    frontEnd.waitOnCpuFence(next);
+    EXPECT_EQ(errorCount(), 1u);
+    EXPECT_EQ(frontEnd.insertCpuFence(), next);
+    EXPECT_EQ(frontEnd.insertCpuFence(), next + 1);
+    frontEnd.waitOnCpuFence(next + 1);
+    EXPECT_GE(frontEnd.getWorker()->getPassedFenceCount(), next + 1);
+    EXPECT_EQ(errorCount(), 1u);
+}
+
+TEST_F(ThreadedGraphicsDeviceTest, WithoutARenderThreadEveryCallGoesStraightToTheBackEnd) {
+    RecordingGraphicsDevice* backEnd = createRecordingGraphicsDevice();
+    ThreadedGraphicsDevice frontEnd(false, false, 0, nullptr);
+    ASSERT_TRUE(frontEnd.adoptRealDevice(backEnd));
+    EXPECT_FALSE(frontEnd.getWorker()->hasRenderThread());
+    EXPECT_EQ(frontEnd.insertCpuFence(), 0);
+    frontEnd.waitOnCpuFence(5);
+    renderSampleFrame(frontEnd);
+    EXPECT_EQ(backEnd->getRecordedTexts(), directRenderTexts());
+    EXPECT_EQ(errorCount(), 0u);
+}
+
+TEST_F(ThreadedGraphicsDeviceTest, SettingTheCurrentProjectionInversionRecordsNothing) {
+    std::vector<uint32_t> block(1024, 0);
+    ThreadedGraphicsDevice recorder(true, true, 4096, block.data());
+    const uint32_t before = recorder.getCommandBuffer().getWriteCursor().position;
+    recorder.setInvertProjectionMatrix(recorder.isYFlipped());
+    EXPECT_EQ(recorder.getCommandBuffer().getWriteCursor().position, before);
+    EXPECT_TRUE(recorder.isValidState());
+}
+
+TEST_F(ThreadedGraphicsDeviceTest, TheThreadedCreationPutsTheFrontEndBeforeARenderThread) {
+    GraphicsDevice* device = createDeviceWithFrontEnd(kRendererNull, kDeviceCreateThreaded, 4096, nullptr);
+    auto* frontEnd = dynamic_cast<ThreadedGraphicsDevice*>(device);
+    ASSERT_NE(frontEnd, nullptr);
+    EXPECT_TRUE(frontEnd->getWorker()->hasRenderThread());
+    EXPECT_EQ(getRealGraphicsDevice(), frontEnd->getRealDevice());
+    EXPECT_EQ(frontEnd->rendererType, kRendererNull);
+    VIREO_DELETE(device, kMemLabelGfxDevice);
+
+    device = createDeviceWithFrontEnd(kRendererNull, kDeviceCreateNoBackEnd | kDeviceCreateThreaded, 4096,
+                                      nullptr);
+    frontEnd = dynamic_cast<ThreadedGraphicsDevice*>(device);
+    ASSERT_NE(frontEnd, nullptr);
+    EXPECT_EQ(frontEnd->getWorker(), nullptr);
+    EXPECT_TRUE(frontEnd->isRecording());
+    VIREO_DELETE(device, kMemLabelGfxDevice);
+}
+
+void renderCapturedPart(GraphicsDevice& device) {
+    device.setViewport(3, 4, 50, 60);
+    device.setColor(ColorRGBA{0.5f, 0.5f, 1.0f, 1.0f});
+    device.immediateBegin(kTopologyQuads);
+    device.immediateVertex(1.0f, 1.0f, 0.0f);
+    device.immediateEnd();
+}
+
+std::vector<std::string> directCapturedPartTexts() {
+    RecordingGraphicsDevice direct;
+    renderCapturedPart(direct);
+    return direct.getRecordedTexts();
+}
+
+TEST_F(ThreadedGraphicsDeviceTest, ACapturedListReplaysTwiceWithTheSameSequence) {
+    RecordingGraphicsDevice* backEnd = createRecordingGraphicsDevice();
+    ThreadedGraphicsDevice frontEnd(true, false, 4096, nullptr);
+    ASSERT_TRUE(frontEnd.adoptRealDevice(backEnd));
+    ASSERT_TRUE(frontEnd.beginCommandCapture());
+    renderCapturedPart(frontEnd);
+    CapturedCommandList* list = nullptr;
+    ASSERT_TRUE(frontEnd.endCommandCapture(&list));
+    ASSERT_NE(list, nullptr);
+    frontEnd.finishRendering();
+    // Capturing sends nothing to the back end.
+    EXPECT_TRUE(withoutSync(backEnd->getRecordedTexts()).empty());
+
+    frontEnd.callCapturedList(list);
+    frontEnd.setStereoTarget(1);
+    frontEnd.callCapturedList(list);
+    // The creator's reference goes at once; the recorded calls keep the list until they are replayed.
+    list->release();
+    frontEnd.finishRendering();
+    std::vector<std::string> expected = directCapturedPartTexts();
+    const std::vector<std::string> once = expected;
+    expected.push_back("setStereoTarget(1)");
+    expected.insert(expected.end(), once.begin(), once.end());
+    EXPECT_EQ(withoutSync(backEnd->getRecordedTexts()), expected);
+    EXPECT_EQ(frontEnd.getWorker()->getListDepth(), 0);
+    EXPECT_EQ(errorCount(), 0u);
+}
+
+TEST_F(ThreadedGraphicsDeviceTest, WithoutARenderThreadACapturedListRunsWhenCalled) {
+    RecordingGraphicsDevice* backEnd = createRecordingGraphicsDevice();
+    ThreadedGraphicsDevice frontEnd(false, false, 0, nullptr);
+    ASSERT_TRUE(frontEnd.adoptRealDevice(backEnd));
+    ASSERT_TRUE(frontEnd.beginCommandCapture());
+    EXPECT_FALSE(frontEnd.beginCommandCapture());
+    renderCapturedPart(frontEnd);
+    CapturedCommandList* list = nullptr;
+    ASSERT_TRUE(frontEnd.endCommandCapture(&list));
+    EXPECT_FALSE(frontEnd.isRecording());
+    EXPECT_TRUE(backEnd->getRecordedTexts().empty());
+    frontEnd.callCapturedList(list);
+    frontEnd.callCapturedList(list);
+    list->release();
+    std::vector<std::string> expected = directCapturedPartTexts();
+    const std::vector<std::string> once = expected;
+    expected.insert(expected.end(), once.begin(), once.end());
+    EXPECT_EQ(backEnd->getRecordedTexts(), expected);
+    EXPECT_EQ(errorCount(), 1u); // the second begin
+}
+
+TEST_F(ThreadedGraphicsDeviceTest, ACorruptCapturedListEndsItsReplayAndLeavesTheStackEmpty) {
+    RecordingGraphicsDevice* backEnd = createRecordingGraphicsDevice();
+    ThreadedGraphicsDevice frontEnd(false, false, 0, nullptr);
+    ASSERT_TRUE(frontEnd.adoptRealDevice(backEnd));
+    const uint32_t words[] = {kCmdDisableScissor, 10002, kCmdDisableScissor, kCmdReturnFromCapturedList};
+    auto* list = new CapturedCommandList(words, sizeof(words));
+    EXPECT_FALSE(frontEnd.getWorker()->runCapturedList(list));
+    EXPECT_EQ(frontEnd.getWorker()->getListDepth(), 0);
+    EXPECT_EQ(backEnd->getRecordedNames(), std::vector<std::string>({"disableScissor"}));
+    EXPECT_EQ(errorCount(), 1u);
+    // A list cut short without its return command is refused when its bytes run out.
+    const uint32_t cut[] = {kCmdDisableScissor};
+    auto* shortList = new CapturedCommandList(cut, sizeof(cut));
+    EXPECT_FALSE(frontEnd.getWorker()->runCapturedList(shortList));
+    EXPECT_EQ(frontEnd.getWorker()->getListDepth(), 0);
+    list->release();
+    shortList->release();
+}
+
+// ---- resources and bulk data ----
+
+// Bytes that tell a shifted or cut block apart.
+std::vector<uint8_t> patternBytes(size_t n, uint8_t seed) {
+    std::vector<uint8_t> bytes(n);
+    for (size_t i = 0; i < n; ++i) {
+        bytes[i] = static_cast<uint8_t>(seed + i * 7 + (i >> 8));
+    }
+    return bytes;
+}
+
+// A frame that makes a buffer, fills it, draws it and uploads textures, one small enough to travel in place
+// and one larger than half a 16384-byte ring.
+void renderResourceFrame(GraphicsDevice& device) {
+    static const std::vector<uint8_t> small = patternBytes(1000, 3);
+    static const std::vector<uint8_t> large = patternBytes(10000, 11);
+    static const std::vector<uint8_t> vertices = patternBytes(24 * 4, 5);
+    static const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    VertexBuffer* buffer = device.createVertexBuffer();
+    VertexDataDescriptor data{};
+    data.streams[0].channelMask = 1;
+    data.streams[0].stride = 24;
+    data.data = vertices.data();
+    data.dataSize = static_cast<uint32_t>(vertices.size());
+    data.vertexCount = 4;
+    buffer->updateVertexData(data);
+    buffer->updateIndexData(IndexDataDescriptor{indices, 6, 1});
+    device.beginFrame();
+    buffer->draw(VertexInputBindings(), 0, 6, kTopologyTriangles, 0, 4);
+    buffer->drawCustomIndices(VertexInputBindings(), indices, 3, kTopologyTriangles, 0, 3, 3);
+    device.uploadTexture2D(7, 2, small.data(), static_cast<int32_t>(small.size()), 16, 16, 4, 1, 0, 0, 0, 1);
+    device.uploadTexture2D(8, 2, large.data(), static_cast<int32_t>(large.size()), 64, 32, 4, 1, 0, 0, 0, 0);
+    device.uploadTexture2D(9, 2, nullptr, 0, 8, 8, 4, 1, 0, 0, 0, 0);
+    device.uploadTextureTile(7, 1, 2, 0, small.data(), 64, 16);
+    device.uploadTextureTile(7, 1, 2, 0, nullptr, 0, 16);
+    device.endFrame();
+    device.deleteVertexBuffer(buffer);
+}
+
+TEST_F(ThreadedGraphicsDeviceTest, BuffersAndUploadsReplayOnTheRenderThreadAsTheDirectRender) {
+    RecordingGraphicsDevice direct;
+    renderResourceFrame(direct);
+    const std::vector<std::string> expected = direct.getRecordedTexts();
+
+    RecordingGraphicsDevice* backEnd = createRecordingGraphicsDevice();
+    ThreadedGraphicsDevice frontEnd(true, false, 16384, nullptr);
+    ASSERT_TRUE(frontEnd.adoptRealDevice(backEnd));
+    for (int i = 0; i < 3; ++i) {
+        renderResourceFrame(frontEnd);
+    }
+    frontEnd.finishRendering();
+    std::vector<std::string> threeTimes;
+    for (int i = 0; i < 3; ++i) {
+        threeTimes.insert(threeTimes.end(), expected.begin(), expected.end());
+    }
+    EXPECT_EQ(withoutSync(backEnd->getRecordedTexts()), threeTimes);
+    EXPECT_EQ(errorCount(), 0u);
+}
+
+TEST_F(ThreadedGraphicsDeviceTest, AVertexBufferMadeOnTheMainThreadIsFilledAndWrittenFromBothSides) {
+    RecordingGraphicsDevice* backEnd = createRecordingGraphicsDevice();
+    ThreadedGraphicsDevice frontEnd(true, false, 4096, nullptr);
+    ASSERT_TRUE(frontEnd.adoptRealDevice(backEnd));
+    auto* buffer = static_cast<ThreadedVertexBuffer*>(frontEnd.createVertexBuffer());
+    EXPECT_EQ(frontEnd.trackedResourceCount(), 1);
+    buffer->setStreamMode(1, kVertexStreamRewritable);
+    std::vector<uint8_t> vertices = patternBytes(100 * 24 + 100 * 12, 9);
+    VertexDataDescriptor data{};
+    data.streams[0].channelMask = 1;
+    data.streams[0].stride = 12;
+    data.streams[1].channelMask = 2;
+    data.streams[1].stride = 24;
+    data.streams[1].offset = 100 * 12;
+    data.data = vertices.data();
+    data.dataSize = static_cast<uint32_t>(vertices.size());
+    data.vertexCount = 100;
+    buffer->updateVertexData(data);
+
+    // The main thread writes stream 1 in its copy; the unlock streams the 2400 bytes to the back end.
+    StreamWriteWindow window{};
+    ASSERT_TRUE(buffer->lockStream(window, 1));
+    ASSERT_EQ(window.stride * window.vertexCount, 2400u);
+    std::memset(window.data, 0x5a, 2400);
+    buffer->unlockStream(1);
+    frontEnd.finishRendering();
+
+    auto* real = dynamic_cast<BufferedVertexBuffer*>(buffer->getRealBuffer());
+    ASSERT_NE(real, nullptr);
+    EXPECT_EQ(real->streamMode[1], kVertexStreamRewritable);
+    const uint8_t* stream = real->streamDataPointer(1);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(stream, stream + 2400), std::vector<uint8_t>(2400, 0x5a));
+    frontEnd.deleteVertexBuffer(buffer);
+    frontEnd.finishRendering();
+    EXPECT_EQ(frontEnd.trackedResourceCount(), 0);
+    EXPECT_EQ(errorCount(), 0u);
+}
+
+TEST_F(ThreadedGraphicsDeviceTest, ADynamicChunkReachesTheBackEndOnlyWhenItHoldsSomething) {
+    ThreadedGraphicsDevice frontEnd(true, false, 4096, nullptr);
+    ASSERT_TRUE(frontEnd.adoptRealDevice(createRecordingGraphicsDevice()));
+    DynamicVertexBuffer* chunk = frontEnd.getDynamicVertexBuffer();
+    auto* proxy = dynamic_cast<ThreadedDynamicVertexBuffer*>(chunk);
+    ASSERT_NE(proxy, nullptr);
+    void* vertices = nullptr;
+    uint16_t* indices = nullptr;
+    const auto written = [&] { return frontEnd.getCommandBuffer().getWriteCursor().position; };
+
+    ASSERT_TRUE(chunk->getChunk(1, 4, 6, kTopologyTriangles, &vertices, &indices));
+    uint32_t before = written();
+    chunk->releaseChunk(0, 6);
+    EXPECT_FALSE(proxy->isChunkValid());
+    chunk->drawChunk(VertexInputBindings());
+    EXPECT_EQ(written(), before);
+
+    ASSERT_TRUE(chunk->getChunk(1, 4, 6, kTopologyTriangles, &vertices, &indices));
+    chunk->releaseChunk(4, 0);
+    EXPECT_FALSE(proxy->isChunkValid());
+    EXPECT_EQ(written(), before);
+
+    ASSERT_TRUE(chunk->getChunk(1, 4, 6, kTopologyTriangles, &vertices, &indices));
+    std::memset(vertices, 1, 4 * chunk->stride);
+    for (int i = 0; i < 6; ++i) {
+        indices[i] = static_cast<uint16_t>(i % 4);
+    }
+    chunk->releaseChunk(4, 6);
+    EXPECT_TRUE(proxy->isChunkValid());
+    chunk->drawChunk(VertexInputBindings());
+    frontEnd.finishRendering();
+    DynamicVertexBuffer* real = frontEnd.getRealDevice()->getDynamicVertexBuffer();
+    EXPECT_EQ(real->vertexCount, 4u);
+    EXPECT_EQ(real->indexCount, 6u);
+    // More vertices than the chunk was given would be read past its arrays: refused.
+    ASSERT_TRUE(chunk->getChunk(1, 4, 6, kTopologyTriangles, &vertices, &indices));
+    chunk->releaseChunk(5, 6);
+    EXPECT_FALSE(proxy->isChunkValid());
+    EXPECT_EQ(errorCount(), 1u);
+}
+
+TEST_F(ThreadedGraphicsDeviceTest, GpuProgramsGetTheirBackEndProgramOnTheRenderThreadUpToTheParameterLimit) {
+    struct CountingDevice : RecordingGraphicsDevice {
+        GpuProgram* createGpuProgram(int32_t count, const GpuProgramParameterEntry* entries,
+                                     const PropertySheet*, bool, bool) override {
+            auto* program = new GpuProgram();
+            program->reserved = static_cast<uint32_t>(count) + (entries != nullptr ? 1000u : 0u);
+            return program;
+        }
+    };
+    auto* backEnd = VIREO_NEW(CountingDevice, kMemLabelGfxDevice);
+    ThreadedGraphicsDevice frontEnd(true, false, 4096, nullptr);
+    ASSERT_TRUE(frontEnd.adoptRealDevice(backEnd));
+    std::vector<GpuProgramParameterEntry> entries(kGpuProgramParameterLimit + 1);
+    EXPECT_EQ(frontEnd.createGpuProgram(kGpuProgramParameterLimit + 1, entries.data(), nullptr, false, false),
+              nullptr);
+    GpuProgram* program =
+        frontEnd.createGpuProgram(kGpuProgramParameterLimit, entries.data(), nullptr, true, false);
+    ASSERT_NE(program, nullptr);
+    frontEnd.finishRendering();
+    GpuProgram* real = static_cast<GpuProgramRecord*>(program)->real;
+    ASSERT_NE(real, nullptr);
+    EXPECT_EQ(real->reserved, 1000u + kGpuProgramParameterLimit);
+    frontEnd.destroyGpuProgram(&program);
+    EXPECT_EQ(program, nullptr);
+    frontEnd.finishRendering();
+}
+
+// Recording only: a block exactly half the ring travels in place, one byte more as a streamed array;
+// both arrive whole.
+TEST_F(RecordedBytesTest, ADataBlockOfHalfTheRingTravelsInPlaceAndOneByteMoreIsStreamed) {
+    const uint32_t ringSize = kBlockSize - ThreadedStreamBuffer::kBlockHeaderSize;
+    for (uint32_t size : {ringSize / 2, ringSize / 2 + 1}) {
+        SCOPED_TRACE(size);
+        static std::vector<uint8_t> texture;
+        texture = patternBytes(size, 1);
+        const std::vector<uint8_t> bytes = recordFrame([](GraphicsDevice& device) {
+            device.uploadTexture2D(5, 2, texture.data(), static_cast<int32_t>(texture.size()), 4, 4, 1, 1, 0,
+                                   0, 0, 0);
+        });
+        // Opcode, eleven words, then either the block itself or its length word, chunks and markers.
+        const size_t inPlace = 4 + 44 + ((size + 3) & ~3u);
+        if (size == ringSize / 2) {
+            EXPECT_EQ(bytes.size(), inPlace);
+        } else {
+            EXPECT_EQ(bytes.size(), inPlace + 4 + 4 * ((size + 4095) / 4096));
+        }
+        replayer = std::make_unique<CommandReplayer>(nullptr);
+        backEnd = createRecordingGraphicsDevice();
+        replayer->adoptRealDevice(backEnd, false);
+        ASSERT_TRUE(
+            replayer->replayRecordedBytes(bytes.data(), static_cast<uint32_t>(bytes.size()), ringSize));
+        ASSERT_EQ(backEnd->getRecordedTexts().size(), 1u);
+        EXPECT_NE(backEnd->getRecordedTexts()[0].find(
+                      formatRecordedBytes(texture.data(), static_cast<int32_t>(size))),
+                  std::string::npos);
+    }
+    EXPECT_EQ(errorCount(), 0u);
+}
+
+// The counts of the commands whose entries fill a 16-entry array.
+struct CountedCommandCase {
+    const char* name;
+    std::vector<uint32_t> words;
+};
+
+class CountedCommandTest : public RecordedBytesTest,
+                           public testing::WithParamInterface<CountedCommandCase> {};
+
+std::vector<uint32_t> countedCommand(uint32_t opcode, std::vector<uint32_t> prefix, uint32_t count,
+                                     uint32_t wordsPerEntry) {
+    std::vector<uint32_t> words = {opcode};
+    words.insert(words.end(), prefix.begin(), prefix.end());
+    words.push_back(count);
+    for (uint32_t i = 0; i < count * wordsPerEntry; ++i) {
+        words.push_back(i + 1);
+    }
+    return words;
+}
+
+TEST_P(CountedCommandTest, ACountAboveSixteenIsRefusedBeforeTheArrayIsFilled) {
+    const std::vector<uint32_t>& values = GetParam().words;
+    std::vector<uint8_t> bytes(values.size() * 4);
+    std::memcpy(bytes.data(), values.data(), bytes.size());
+    EXPECT_FALSE(replay(bytes));
+    ASSERT_EQ(errorCount(), 1u);
+    EXPECT_NE(g_deviceTestErrors[0].find("at most 16"), std::string::npos);
+    EXPECT_TRUE(backEnd->getRecordedNames().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CountedCommandTest,
+    testing::Values(
+        CountedCommandCase{"CreateComputeBuffers", countedCommand(kCmdCreateComputeBuffers, {}, 17, 2)},
+        CountedCommandCase{"SetComputeConstants", countedCommand(kCmdSetComputeConstants, {}, 17, 5)},
+        CountedCommandCase{"SetComputeConstantsNegative",
+                           countedCommand(kCmdSetComputeConstants, {}, 0xffffffffu, 0)},
+        CountedCommandCase{"SetComputeResourcesPairs", countedCommand(kCmdSetComputeResources, {}, 17, 2)},
+        CountedCommandCase{"SetComputeResourcesWords", countedCommand(kCmdSetComputeResources, {0}, 17, 1)},
+        CountedCommandCase{"SetComputeResourcesTriples",
+                           countedCommand(kCmdSetComputeResources, {0, 0, 0}, 17, 3)}),
+    [](const testing::TestParamInfo<CountedCommandCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ThreadedGraphicsDeviceTest, TheFrontEndRefusesComputeListsLongerThanSixteen) {
+    std::vector<uint32_t> block(1024, 0);
+    ThreadedGraphicsDevice recorder(true, true, 4096, block.data());
+    const uint32_t before = recorder.getCommandBuffer().getWriteCursor().position;
+    ComputeConstantBinding bindings[17] = {};
+    recorder.setComputeConstants(17, bindings, nullptr, 0);
+    int32_t words[17 * 3] = {};
+    recorder.setComputeResources(0, nullptr, 17, words, 0, nullptr, 0, nullptr);
+    EXPECT_EQ(recorder.getCommandBuffer().getWriteCursor().position, before);
+    EXPECT_EQ(errorCount(), 2u);
+}
+
+// ---- replies ----
+
+// A reply slot laid out as the front end writes it: capacity, status word, room.
+std::vector<uint32_t> replySlot(uint32_t capacity) {
+    std::vector<uint32_t> words(2 + capacity / 4, 0);
+    words[0] = capacity;
+    words[1] = static_cast<uint32_t>(kReplyPending);
+    return words;
+}
+
+TEST_F(ThreadedGraphicsDeviceTest, AReplyFillingTheWholeSlotIsRefusedInsteadOfLeftWaitingForASecondSlot) {
+    CommandReplayer replayer(nullptr);
+    const std::vector<uint8_t> answer = patternBytes(16, 2);
+
+    std::vector<uint32_t> slot = replySlot(16);
+    ThreadedStreamBuffer ring;
+    ring.createForReading(slot.data(), static_cast<uint32_t>(slot.size() * 4));
+    EXPECT_FALSE(replayer.sendReply(ring, answer.data(), 16));
+    EXPECT_EQ(static_cast<int32_t>(slot[1]), kReplyRefused);
+    EXPECT_EQ(errorCount(), 1u);
+
+    slot = replySlot(16);
+    ring.createForReading(slot.data(), static_cast<uint32_t>(slot.size() * 4));
+    EXPECT_TRUE(replayer.sendReply(ring, answer.data(), 15));
+    EXPECT_EQ(slot[1], 15u);
+    EXPECT_EQ(std::memcmp(&slot[2], answer.data(), 15), 0);
+    EXPECT_EQ(errorCount(), 1u);
+}
+
+TEST_F(ThreadedGraphicsDeviceTest, TheCapabilitiesComeBackThroughAReplySlotAndAFullSlotEndsTheWait) {
+    ThreadedGraphicsDevice frontEnd(true, false, 1 << 16, nullptr);
+    ASSERT_TRUE(frontEnd.adoptRealDevice(createRecordingGraphicsDevice()));
+    GraphicsCaps& caps = getGraphicsCaps();
+    const GraphicsCaps saved = caps;
+    caps.rendererName = "Recording renderer";
+    caps.maxTextureSize = 4321;
+    caps.hasTimerQueries = 0;
+    EXPECT_TRUE(frontEnd.fetchCapabilities());
+    EXPECT_EQ(errorCount(), 0u);
+    EXPECT_EQ(std::string(caps.rendererName.c_str()), "Recording renderer");
+    EXPECT_EQ(caps.maxTextureSize, 4321);
+    EXPECT_EQ(caps.hasTimerQueries, 0);
+
+    // The 688-byte answer in a 688-byte slot: both sides report and the front end goes on.
+    DynamicArray<uint8_t> reply;
+    EXPECT_FALSE(frontEnd.requestReply(kCmdReplyCapabilities, sizeof(GraphicsCapsRecord), reply));
+    EXPECT_TRUE(reply.empty());
+    EXPECT_EQ(errorCount(), 2u);
+    caps = saved;
+}
+
+// ---- render surfaces ----
+
+// A back end whose surfaces are records of its own, and which notes the surfaces each binding receives.
+struct SurfaceDevice : RecordingGraphicsDevice {
+    RenderSurface colorRecord;
+    RenderSurface depthRecord;
+    std::vector<std::pair<RenderSurfaceHandle, RenderSurfaceHandle>> bindings;
+    std::vector<RenderSurfaceHandle> destroyed;
+
+    void createRenderColorSurface(RenderSurfaceHandle& out, TextureId texture, int32_t width, int32_t height,
+                                  int32_t, int32_t, int32_t, int32_t, int32_t) override {
+        colorRecord.textureId = texture;
+        colorRecord.width = width;
+        colorRecord.height = height;
+        out = &colorRecord;
+    }
+    void createRenderDepthSurface(RenderSurfaceHandle& out, TextureId texture, int32_t width, int32_t height,
+                                  int32_t, int32_t, int32_t, int32_t) override {
+        depthRecord.textureId = texture;
+        depthRecord.width = width;
+        depthRecord.height = height;
+        out = &depthRecord;
+    }
+    void destroyRenderSurface(RenderSurfaceHandle* surface) override {
+        destroyed.push_back(*surface);
+        *surface = nullptr;
+    }
+    void setRenderTargetsWithoutFlags(int32_t colorCount, const RenderSurfaceHandle* colors,
+                                      RenderSurfaceHandle depth, int32_t mipLevel,
+                                      int32_t cubeFace) override {
+        bindings.emplace_back(colors[0], depth);
+        RecordingGraphicsDevice::setRenderTargetsWithoutFlags(colorCount, colors, depth, mipLevel, cubeFace);
+    }
+};
+
+void renderSurfaceFrame(GraphicsDevice& device, int32_t depthSize) {
+    RenderSurfaceHandle color = nullptr;
+    RenderSurfaceHandle depth = nullptr;
+    device.createRenderColorSurface(color, 21, 64, 32, 1, 0, 2, 2, 0);
+    device.createRenderDepthSurface(depth, 22, depthSize, 32, 1, 2, 1, 0);
+    device.setRenderTargetsWithoutFlags(1, &color, depth, 0, 0);
+    device.clear(3, ColorRGBA{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    device.discardContents(&depth);
+    RenderSurfaceHandle backBuffer = device.getBackBufferColorSurface();
+    device.setRenderTargetsWithoutFlags(1, &backBuffer, device.getBackBufferDepthSurface(), 0, 0);
+    device.destroyRenderSurface(&color);
+    device.destroyRenderSurface(&depth);
+    EXPECT_EQ(color, nullptr);
+}
+
+TEST_F(ThreadedGraphicsDeviceTest, RenderSurfacesAreProxiesThatTheRenderThreadResolvesToTheBackEndsSurfaces) {
+    SurfaceDevice direct;
+    renderSurfaceFrame(direct, 64);
+    const std::vector<std::string> expected = direct.getRecordedTexts();
+
+    auto* backEnd = VIREO_NEW(SurfaceDevice, kMemLabelGfxDevice);
+    ThreadedGraphicsDevice frontEnd(true, false, 4096, nullptr);
+    ASSERT_TRUE(frontEnd.adoptRealDevice(backEnd));
+    // The back buffer's proxies are the front end's own; the back end's surfaces stay behind them.
+    EXPECT_NE(frontEnd.getBackBufferColorSurface(), backEnd->getBackBufferColorSurface());
+    EXPECT_EQ(frontEnd.getBackBufferColorSurface()->isBackBuffer, 1);
+    renderSurfaceFrame(frontEnd, 64);
+    frontEnd.finishRendering();
+    EXPECT_EQ(withoutSync(backEnd->getRecordedTexts()), expected);
+    ASSERT_EQ(backEnd->bindings.size(), 2u);
+    EXPECT_EQ(backEnd->bindings[0].first, &backEnd->colorRecord);
+    EXPECT_EQ(backEnd->bindings[0].second, &backEnd->depthRecord);
+    EXPECT_EQ(backEnd->bindings[1].first, backEnd->getBackBufferColorSurface());
+    EXPECT_EQ(backEnd->bindings[1].second, backEnd->getBackBufferDepthSurface());
+    EXPECT_EQ(backEnd->destroyed,
+              std::vector<RenderSurfaceHandle>({&backEnd->colorRecord, &backEnd->depthRecord}));
+    EXPECT_EQ(frontEnd.getActiveRenderColorSurface(0), frontEnd.getBackBufferColorSurface());
+    EXPECT_EQ(errorCount(), 0u);
+
+    // A depth surface of another size than its colour target is reported once per binding, and bound.
+    renderSurfaceFrame(frontEnd, 16);
+    frontEnd.finishRendering();
+    EXPECT_EQ(errorCount(), 1u);
+    EXPECT_EQ(backEnd->bindings.size(), 4u);
+}
+
+TEST_F(ThreadedGraphicsDeviceTest, InsideACaptureWaitsAndCreationsGoToTheMainStreamAndUploadsSpoilTheList) {
+    RecordingGraphicsDevice* backEnd = createRecordingGraphicsDevice();
+    ThreadedGraphicsDevice frontEnd(true, false, 1 << 16, nullptr);
+    ASSERT_TRUE(frontEnd.adoptRealDevice(backEnd));
+    ASSERT_TRUE(frontEnd.beginCommandCapture());
+    // Each of these waits for the render thread: recorded into the capture, the wait would never end.
+    frontEnd.finishRendering();
+    uint8_t pixels[16] = {};
+    frontEnd.readPixels(0, 0, 2, 2, pixels);
+    const int32_t fence = frontEnd.insertCpuFence();
+    frontEnd.waitOnCpuFence(fence);
+    // Made once on the main stream: the state exists although the list is never called.
+    RasterStateDesc raster{};
+    raster.cullMode = 2;
+    DeviceStateHandle state = frontEnd.createRasterState(raster);
+    VertexBuffer* buffer = frontEnd.createVertexBuffer();
+    frontEnd.setViewport(1, 2, 3, 4);
+    CapturedCommandList* list = nullptr;
+    ASSERT_TRUE(frontEnd.endCommandCapture(&list));
+    frontEnd.finishRendering();
+    EXPECT_NE(reinterpret_cast<const ThreadedStateProxy<RasterStateDesc>*>(state)->real, nullptr);
+    EXPECT_NE(static_cast<ThreadedVertexBuffer*>(buffer)->getRealBuffer(), nullptr);
+    EXPECT_EQ(withoutSync(backEnd->getRecordedTexts()), std::vector<std::string>({"createVertexBuffer()"}));
+    frontEnd.callCapturedList(list);
+    list->release();
+    frontEnd.finishRendering();
+    EXPECT_EQ(backEnd->getRecordedTexts().back(), "setViewport(1,2,3,4)");
+
+    // An upload cannot be replayed later: the capture yields no list.
+    ASSERT_TRUE(frontEnd.beginCommandCapture());
+    const uint8_t texel[4] = {1, 2, 3, 4};
+    frontEnd.uploadTexture2D(3, 2, texel, 4, 1, 1, 4, 1, 0, 0, 0, 0);
+    list = reinterpret_cast<CapturedCommandList*>(&frontEnd);
+    EXPECT_FALSE(frontEnd.endCommandCapture(&list));
+    EXPECT_EQ(list, nullptr);
+    frontEnd.deleteVertexBuffer(buffer);
+    frontEnd.finishRendering();
+    EXPECT_EQ(errorCount(), 0u);
+}
+
+} // namespace
+} // namespace vireo
