@@ -242,7 +242,9 @@ inline constexpr uint32_t SWP_NOACTIVATE = 0x0010;
 inline constexpr uint32_t SWP_FRAMECHANGED = 0x0020;
 inline constexpr uint32_t SWP_SHOWWINDOW = 0x0040;
 inline constexpr uint32_t SWP_HIDEWINDOW = 0x0080;
+inline constexpr uint32_t SWP_NOCOPYBITS = 0x0100;
 inline constexpr WindowHandle HWND_TOP = 0;
+inline constexpr WindowHandle HWND_NOTOPMOST = static_cast<WindowHandle>(-2);
 
 // Dialog answers.
 inline constexpr int IDOK = 1;

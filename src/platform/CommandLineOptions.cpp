@@ -5,6 +5,7 @@
 #include "core/memory/MemoryManager.h"
 #include "core/strings/StringUtilities.h"
 #include "gfx/device/DeviceGlobals.h"
+#include "gfx/device/GlesEntryPoints.h"
 #include "host/HostErrors.h"
 #include "platform/SingleInstance.h"
 #include "system/CrashFilter.h"
@@ -22,6 +23,17 @@ namespace vireo {
 namespace {
 
 StartupOptions g_startupOptions;
+
+// The OpenGL ES renderers bind their libraries now, before any device exists; a failed load is logged by
+// the binder, and the device start-up then passes over that renderer.
+void applyGlesLibraryChoice() {
+    const RendererType requested = getGraphicsStartupSettings().requestedRendererType;
+    if (requested == kRendererOpenGLES2) {
+        loadGLESEntryPointsDefault();
+    } else if (requested == kRendererOpenGLES3) {
+        loadGLESEntryPointsAlternate();
+    }
+}
 
 bool commandLineHasFlag(const char* name) {
     return hasCommandLineFlag(String(name));
@@ -154,6 +166,7 @@ bool applyCommandLineOptions() {
 
     // The renderer options belong to the graphics device (a headless run forces the null renderer there).
     parseGraphicsCommandLine();
+    applyGlesLibraryChoice();
 
     if (commandLineHasFlag(kOptionNonInteractive) || commandLineHasFlag(kOptionBatchMode)) {
         setBatchMode(true);

@@ -16,6 +16,7 @@
 #include "platform/EngineStages.h"
 #include "platform/MainLoop.h"
 #include "platform/MainWindow.h"
+#include "platform/PlatformScreenManager.h"
 #include "platform/PlatformServices.h"
 #include "platform/ProcessStartup.h"
 #include "platform/ProgramServices.h"
@@ -271,6 +272,7 @@ void installShellServiceTables() {
         setShellServices(&services);
     }
     setMainWindowServices(&startupMainWindowServices());
+    setScreenManagerFactory(createPlatformScreenManager);
     installPlatformSettingsServices();
     setGraphicsDevicePresenceQuery(startupHasGraphicsDevice);
     GraphicsDevicePlatformServices device = getGraphicsDevicePlatformServices();

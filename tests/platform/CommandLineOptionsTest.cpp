@@ -1,9 +1,12 @@
 // The command-line options of the start-up: bounds of the screen values, monitor and adapter numbers, the
-// run modes, the frame limit, the log copy, the single-instance hand-off and the instance name.
+// run modes, the frame limit, the OpenGL ES libraries of the OpenGL ES renderers, the log copy, the
+// single-instance hand-off and the instance name.
 #include "platform/CommandLineOptions.h"
 
 #include "core/cmdline/CommandLine.h"
 #include "core/log/Log.h"
+#include "gfx/device/DeviceGlobals.h"
+#include "gfx/device/GlesEntryPoints.h"
 #include "host/HostErrors.h"
 #include "host/HostTestSupport.h"
 #include "host/Window.h"
@@ -124,6 +127,27 @@ TEST_F(CommandLineOptionsTestFixture, RunModesBorderlessWindowAndFrameLimit) {
         EXPECT_EQ(getStartupOptions().borderlessWindow, c.borderless);
         EXPECT_EQ(getStartupOptions().frameLimit, c.frames);
     }
+}
+
+TEST_F(CommandLineOptionsTestFixture,
+       OnlyTheOpenGLESRenderersLoadTheirLibrariesAndTheLaterFlagChoosesThePair) {
+    // Any other renderer, and a headless run asking for OpenGL ES, leave the libraries alone.
+    for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{
+             {"-gfx-opengl"}, {"-gfx-direct3d11"}, {"-nographic", "-gfx-opengl-es2"}}) {
+        SCOPED_TRACE(testing::PrintToString(options));
+        reset();
+        EXPECT_TRUE(apply(options));
+        EXPECT_EQ(getGlesFunctionTable().state, GlesBindingState::NotLoaded);
+    }
+    reset();
+    EXPECT_TRUE(apply({"-gfx-opengl-es2", "-gfx-opengl-es3"}));
+    EXPECT_EQ(getGraphicsStartupSettings().requestedRendererType, kRendererOpenGLES3);
+    const GlesFunctionTable& table = getGlesFunctionTable();
+    EXPECT_EQ(table.state, GlesBindingState::Loaded);
+    EXPECT_EQ(std::string(table.primaryLibraryName), kGlesPrimaryLibraryNames[1]);
+    EXPECT_NE(table.slot(GlesEntry::eglCreateContext), nullptr);
+    EXPECT_NE(table.slot(GlesEntry::glTexStorage3D), nullptr);
+    getGraphicsStartupSettings() = GraphicsStartupSettings();
 }
 
 TEST_F(CommandLineOptionsTestFixture, TheLogCopyReceivesEveryLaterReportAndLeavesTheLogHookAlone) {

@@ -137,8 +137,12 @@ TEST_F(ProgramInputTestWorld, TheInputLayerReadsTheScreenManagerAndTheFrameItsTe
     ASSERT_NE(inputServices.getGameView, nullptr);
     ScreenManager* screen = getScreenManager();
     GameViewPlacement view{};
-    EXPECT_FALSE(inputServices.getGameView(&view)) << "a screen without a size has no game view yet";
+    // The screen takes the main window's size when the window is attached.
+    ASSERT_NE(screen->getWindow(), 0u);
+    ASSERT_TRUE(inputServices.getGameView(&view));
+    EXPECT_EQ(view.height, screen->getHeight());
     ASSERT_TRUE(screen->resizeToWindowSize(320, 200));
+    EXPECT_EQ(screen->getHeight(), 200);
     ASSERT_TRUE(inputServices.getGameView(&view));
     EXPECT_EQ(view.height, screen->getHeight());
     EXPECT_EQ(view.offsetX, 0);

@@ -5,6 +5,7 @@
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/threads/ThreadId.h"
+#include "gfx/device/GlesEntryPoints.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/device/GraphicsDeviceServices.h"
@@ -72,6 +73,11 @@ bool isFrontEndRendererType(RendererType type) {
 }
 
 GraphicsDevice* tryCreateDevice(RendererType type, DeviceCreateFlags flags) {
+    // An OpenGL ES back end calls its entry points without testing them: without its libraries or with an
+    // entry point missing it is not started (the check logs why) and the chain goes on.
+    if (!checkGlesEntryPointsForRenderer(type)) {
+        return nullptr;
+    }
     return createDeviceWithFrontEnd(type, flags, 0, nullptr);
 }
 

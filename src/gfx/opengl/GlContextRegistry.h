@@ -1,0 +1,43 @@
+#pragma once
+// The OpenGL back end's records of its rendering contexts: every context made (the back end tears them
+// down), the master context that every later one shares its objects with, the context current on the
+// rendering thread, and the map from windows to their own contexts. The shell's window-side code (the
+// probe window, one context per window) creates the records; the back end owns them.
+
+#include "host/GlContext.h"
+#include "host/WindowMessages.h"
+
+namespace vireo {
+
+struct GlContextRecord {
+    host::GlDeviceContext deviceContext = 0;
+    host::GlRenderingContext renderingContext = 0;
+    // 0 when the window is not owned by the record.
+    host::WindowHandle window = 0;
+};
+
+// Every record made, in the order made (the records are owned by the registry once added).
+void addGlContext(GlContextRecord* record);
+int getGlContextCount();
+GlContextRecord* getGlContext(int index);
+
+GlContextRecord* getCurrentGlContext();
+void setCurrentGlContext(GlContextRecord* record);
+GlContextRecord* getMasterGlContext();
+void setMasterGlContext(GlContextRecord* record);
+
+// Makes the record's context current on its device context (null: none) and records it as the current
+// one. False, with a report, when the host refuses.
+bool makeGlContextCurrent(GlContextRecord* record);
+// The master context made current; false with a report when there is none.
+bool makeMainGlContextCurrent();
+// Enters the window's context; false (the map unchanged) when the window had one already.
+bool registerWindowGlContext(host::WindowHandle window, GlContextRecord* record);
+GlContextRecord* findWindowGlContext(host::WindowHandle window);
+// When a window context other than the master is current: the master becomes current and the window's
+// context is destroyed (and forgotten everywhere).
+void releaseGlWindowBinding();
+// Destroys every context and record (the back end's tear-down).
+void destroyAllGlContexts();
+
+} // namespace vireo

@@ -1,0 +1,233 @@
+#include "platform/PlatformScreenManager.h"
+
+#include "core/log/Log.h"
+#include "core/memory/MemoryManager.h"
+#include "gfx/device/DeviceGlobals.h"
+#include "gfx/device/GraphicsDevice.h"
+#include "gfx/opengl/GlContextRegistry.h"
+#include "host/PointerInput.h"
+#include "host/Window.h"
+#include "platform/GlBootstrap.h"
+#include "platform/RegistrySettings.h"
+#include "platform/ShellServices.h"
+#include "resources/settings/GraphicsQualityLevels.h"
+#include "system/CrashFilter.h"
+#include "system/ShellState.h"
+
+namespace vireo {
+
+namespace {
+
+constexpr uint32_t kClearColorDepthStencil = 7;
+
+RendererType screenDeviceType() {
+    const GraphicsDevice* device = getGraphicsDevice();
+    return device != nullptr ? device->rendererType : kRendererNull;
+}
+
+int32_t screenAntiAliasing(bool noAntiAliasing) {
+    if (noAntiAliasing) {
+        return 1;
+    }
+    const GraphicsQualityLevels* levels = getGraphicsQualityLevels();
+    const QualityLevel* level = levels != nullptr ? levels->currentLevel() : nullptr;
+    return level != nullptr ? level->antiAliasingSamples : 0;
+}
+
+} // namespace
+
+PlatformScreenManager::PlatformScreenManager() = default;
+
+PlatformScreenManager::~PlatformScreenManager() {
+    if (screenDeviceType() == kRendererOpenGL) {
+        releaseGlWindowBinding();
+    }
+}
+
+void applyScreenSizeToEngine(int32_t width, int32_t height, bool fullScreen, const int32_t surfaceValues[4]) {
+    (void)surfaceValues;
+    if (GraphicsDevice* device = getGraphicsDevice()) {
+        device->invalidateState();
+        device->setInvertProjectionMatrix(false);
+        device->setScreenSize(width, height);
+    }
+    setSettingInt(kScreenWidthSettingKey, width);
+    setSettingInt(kScreenHeightSettingKey, height);
+    setSettingInt(kFullScreenSettingKey, fullScreen ? 1 : 0);
+}
+
+bool PlatformScreenManager::setResolution(int32_t newWidth, int32_t newHeight, bool newFullScreen,
+                                          int32_t newRefreshRate) {
+    // The exclusive mode needs the build's and the project's switch; neither exists here, so it is off.
+    const bool exclusiveMode = false;
+    changingResolution = true;
+    const bool wasFullScreen = geometry.fullScreen;
+    GraphicsDevice* device = getGraphicsDevice();
+    if (device != nullptr) {
+        device->setScreenSize(newWidth, newHeight);
+    }
+    int32_t surfaceValues[4] = {4, 4, 4, 0};
+    float surfaceScale = 0.0f;
+    switch (screenDeviceType()) {
+    case kRendererOpenGL: {
+        const bool applied =
+            geometry.applyMode(kModeKindDesktopOpenGL, newWidth, newHeight, newFullScreen, false,
+                               exclusiveMode, newRefreshRate, surfaceValues, &surfaceScale);
+        if (!applied) {
+            addStartupError("The screen mode %d x %d (%s, %d Hz) could not be set.", newWidth, newHeight,
+                            newFullScreen ? "full screen" : "windowed", newRefreshRate);
+            showStartupErrorsAndExit("The screen mode could not be changed");
+        }
+        releaseGlWindowBinding();
+        makeMainGlContextCurrent();
+        int32_t samples = 0;
+        if (createGlContextForWindow(geometry.window, newWidth, newHeight, screenAntiAliasing(noAntiAliasing),
+                                     &samples) == nullptr) {
+            addStartupError(
+                "No OpenGL context could be made for the screen mode %d x %d (%s, %d Hz) of window %#lx.",
+                newWidth, newHeight, newFullScreen ? "full screen" : "windowed", newRefreshRate,
+                static_cast<unsigned long>(geometry.window));
+            showStartupErrorsAndExit("The screen mode could not be changed");
+        }
+        break;
+    }
+    case kRendererNull:
+        // Nothing to present: the geometry only keeps the size.
+        geometry.fullScreen = newFullScreen;
+        geometry.setRenderSize(newWidth, newHeight);
+        break;
+    case kRendererOpenGLES2:
+    case kRendererOtherGLES2Class:
+    case kRendererOpenGLES3:
+        geometry.resizeWindow(newWidth, newHeight);
+        break;
+    default:
+        VIREO_REPORT_ERROR("The screen mode cannot be changed for this renderer");
+        changingResolution = false;
+        return true;
+    }
+    if (device != nullptr) {
+        device->clear(kClearColorDepthStencil, ColorRGBA{0.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0);
+    }
+    if (wasFullScreen != geometry.fullScreen && geometry.window != 0) {
+        const ShellServices& shell = getShellServices();
+        if (shell.suppressMouseTrails != nullptr) {
+            shell.suppressMouseTrails(geometry.window, geometry.fullScreen);
+        }
+        if (host::getForegroundWindow() == geometry.window) {
+            if (shell.setInputCaptureMode != nullptr) {
+                shell.setInputCaptureMode();
+            }
+        } else {
+            host::setForegroundWindow(geometry.window);
+        }
+    }
+    const ScreenResolution current = getCurrentResolution();
+    applyScreenSizeToEngine(current.width, current.height, geometry.fullScreen, surfaceValues);
+    setCursorVisible(cursorVisibleRequested);
+    changingResolution = false;
+    return true;
+}
+
+void PlatformScreenManager::getDisplayModes(DynamicArray<ScreenResolution>& out, int32_t wantedRefreshRate,
+                                            int32_t) {
+    DynamicArray<ModeSize> sizes;
+    geometry.getModeSizes(sizes);
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        out.pushBack(
+            ScreenResolution{sizes[i].width, sizes[i].height,
+                             geometry.chooseRefreshRate(static_cast<int32_t>(i), wantedRefreshRate)});
+    }
+}
+
+ScreenResolution PlatformScreenManager::getCurrentResolution() {
+    if (geometry.fullScreen) {
+        return ScreenResolution{geometry.windowWidth, geometry.windowHeight, geometry.desktopRefreshRate};
+    }
+    return ScreenResolution{geometry.renderWidth, geometry.renderHeight, geometry.desktopRefreshRate};
+}
+
+int32_t PlatformScreenManager::getWidth() {
+    return geometry.renderWidth;
+}
+
+int32_t PlatformScreenManager::getHeight() {
+    return geometry.renderHeight;
+}
+
+void PlatformScreenManager::setCursorVisible(bool visible) {
+    cursorVisibleRequested = visible;
+    bool show = visible || !cursorFlagA;
+    if (!geometry.fullScreen && !cursorInsideWindow) {
+        show = true;
+    }
+    if (show != cursorShown) {
+        host::showCursor(show);
+        cursorShown = show;
+    }
+}
+
+void PlatformScreenManager::setCursorLocked(bool lock) {
+    const bool locked = lock && cursorActive;
+    if (locked == cursorLocked) {
+        return;
+    }
+    cursorLocked = locked;
+    if (locked) {
+        host::WindowRect rect{};
+        host::getWindowRect(geometry.window, &rect);
+        const host::WindowRect centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2,
+                                      (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+        host::clipCursor(&centre);
+        host::showCursor(false);
+    } else {
+        host::clipCursor(nullptr);
+        host::showCursor(true);
+    }
+}
+
+float PlatformScreenManager::getScreenDpi() {
+    return kDefaultScreenDpi;
+}
+
+bool PlatformScreenManager::attachWindow(host::WindowHandle newWindow) {
+    if (screenDeviceType() == kRendererOpenGL) {
+        releaseGlWindowBinding();
+    }
+    if (newWindow != 0) {
+        geometry.attachWindow(newWindow);
+    }
+    return true;
+}
+
+bool PlatformScreenManager::resizeToWindowSize(int32_t newWidth, int32_t newHeight) {
+    const int32_t noSurfaceValues[4] = {-1, -1, -1, -1};
+    if (screenDeviceType() == kRendererOpenGL) {
+        if (geometry.fullScreen) {
+            geometry.releaseBackBuffer();
+            geometry.unbindBackBuffer();
+            geometry.createBackBuffer(newWidth, newHeight);
+        } else {
+            if (GraphicsDevice* device = getGraphicsDevice()) {
+                device->setScreenSize(newWidth, newHeight);
+            }
+            geometry.setRenderSize(newWidth, newHeight);
+            applyScreenSizeToEngine(newWidth, newHeight, false, noSurfaceValues);
+        }
+        return true;
+    }
+    if (changingResolution) {
+        return false;
+    }
+    const ScreenResolution current = getCurrentResolution();
+    if (geometry.fullScreen) {
+        return setResolution(current.width, current.height, true, current.refreshRate);
+    }
+    return setResolution(newWidth, newHeight, false, current.refreshRate);
+}
+
+ScreenManager* createPlatformScreenManager() {
+    return VIREO_NEW(PlatformScreenManager, kMemLabelScreenManager);
+}
+
+} // namespace vireo

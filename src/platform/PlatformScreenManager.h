@@ -1,0 +1,53 @@
+#pragma once
+// PlatformScreenManager: the screen manager of this platform. It changes the resolution and full-screen
+// state through the window geometry by the current device's renderer, follows the window when the user
+// resizes it, keeps the cursor's visibility and lock, answers the screen's pixel density and the display
+// modes, and attaches the main window. The shell installs it as the screen manager factory.
+
+#include "platform/ScreenManager.h"
+#include "platform/WindowGeometry.h"
+
+namespace vireo {
+
+// The per-user setting of exclusive full screen (the settings dialog stores it too).
+inline constexpr const char* kExclusiveFullScreenSettingKey = "ExclusiveFullScreenMode";
+
+class PlatformScreenManager : public ScreenManager {
+public:
+    PlatformScreenManager();
+    ~PlatformScreenManager() override;
+
+    bool setResolution(int32_t width, int32_t height, bool fullScreen, int32_t refreshRate) override;
+    void getDisplayModes(DynamicArray<ScreenResolution>& out, int32_t wantedRefreshRate,
+                         int32_t unused) override;
+    ScreenResolution getCurrentResolution() override;
+    void setCursorVisible(bool visible) override;
+    bool isCursorVisible() override { return cursorVisibleRequested; }
+    void setCursorLocked(bool locked) override;
+    bool isCursorLocked() override { return cursorLocked; }
+    float getScreenDpi() override;
+    bool attachWindow(host::WindowHandle window) override;
+    bool resizeToWindowSize(int32_t width, int32_t height) override;
+    host::WindowHandle getWindow() override { return geometry.window; }
+    int32_t getWidth() override;
+    int32_t getHeight() override;
+    bool isFullScreen() override { return geometry.fullScreen; }
+
+    // The desktop OpenGL device presents through the off-screen back buffer when there is one.
+    void presentBackBuffer() { geometry.presentBackBuffer(); }
+
+    WindowGeometry geometry;
+    // Whether the system cursor is shown now (one show or hide call per change).
+    bool cursorShown = true;
+    // Set by the project when no anti-aliasing may be used (1 sample).
+    bool noAntiAliasing = false;
+};
+
+// Tells the engine the new screen size: the device's state cache is invalidated, projection inversion is
+// switched off, the device learns the size and the per-user settings store it with the full-screen state.
+void applyScreenSizeToEngine(int32_t width, int32_t height, bool fullScreen, const int32_t surfaceValues[4]);
+
+// The factory the shell installs (setScreenManagerFactory).
+ScreenManager* createPlatformScreenManager();
+
+} // namespace vireo
