@@ -1,10 +1,11 @@
 // Calls across the managed boundary: a managed-to-native internal call and a native-to-managed invocation
-// through the runtime, each against a plain native function-pointer call in the same run. The runtime is
-// the real one, started as the scripting tests start it.
+// through the runtime, each against a plain native function-pointer call in the same run (the internal call
+// prints its ratio). The runtime is the real one, started as the scripting tests start it.
 #include "scripting/ScriptingTestRuntime.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 
 namespace vireo {
@@ -38,7 +39,25 @@ ManagedMethod* callBenchMethod(const char* name, int32_t parameters) {
                                                           parameters);
 }
 
-// One managed loop of kCallBenchBatch internal calls per iteration.
+using CallBenchClock = std::chrono::steady_clock;
+
+double callBenchSeconds(CallBenchClock::time_point from, CallBenchClock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// kCallBenchBatch native calls through the function pointer: the yardstick of both directions.
+double callBenchNativeBatchSeconds() {
+    const CallBenchClock::time_point start = CallBenchClock::now();
+    int32_t sum = 0;
+    for (int32_t i = 0; i < kCallBenchBatch; ++i) {
+        sum = g_callBenchNativeFunction(sum, 1);
+    }
+    benchmark::DoNotOptimize(sum);
+    return callBenchSeconds(start, CallBenchClock::now());
+}
+
+// One managed loop of kCallBenchBatch internal calls per iteration, then as many native calls through a
+// function pointer; ratio_vs_native is the internal call's time over the native call's.
 void BM_ManagedToNativeInternalCall(benchmark::State& state) {
     if (!callBenchStartRuntime()) {
         state.SkipWithError("the managed runtime or the test scripts are not available");
@@ -47,12 +66,18 @@ void BM_ManagedToNativeInternalCall(benchmark::State& state) {
     ManagedMethod* method = callBenchMethod("CallNativeTimes", 1);
     int32_t count = kCallBenchBatch;
     void* arguments[] = {&count};
+    double managedSeconds = 0;
+    double nativeSeconds = 0;
     for (auto _ : state) {
         ManagedObject* exception = nullptr;
+        const CallBenchClock::time_point start = CallBenchClock::now();
         benchmark::DoNotOptimize(getManagedRuntimeApi().invokeMethod(method, nullptr, arguments, &exception));
+        managedSeconds += callBenchSeconds(start, CallBenchClock::now());
+        nativeSeconds += callBenchNativeBatchSeconds();
     }
     state.counters["calls_per_second"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * kCallBenchBatch, benchmark::Counter::kIsRate);
+    state.counters["ratio_vs_native"] = nativeSeconds > 0 ? managedSeconds / nativeSeconds : 0;
 }
 BENCHMARK(BM_ManagedToNativeInternalCall)->Unit(benchmark::kMillisecond);
 
