@@ -22,6 +22,7 @@ PACKAGES=(
     libsparsehash-dev libssl-dev libpng-dev libstb-dev
     libx11-dev xvfb xauth clang-format
     mono-runtime libmono-2.0-dev mono-mcs
+    lzma-dev xz-utils libcurl4-openssl-dev
 )
 
 # The benchmarks' reference allocators and job scheduler; installed by ./build.sh bench only.
