@@ -92,7 +92,8 @@ void archiveDirectoryOnEntry(void* context, const String& path, uint32_t start, 
 // Parses the table from the first page of a page table holding producedBytes decoded bytes.
 bool archiveParseTableFromFirstPage(ArchiveDirectory& directory, const ArchivePageTable& pages,
                                     uint32_t producedBytes, bool suppressErrors) {
-    if (!pages.exists() || producedBytes == 0 || pages.table()[0] == nullptr) {
+    // producedBytes was read first: the worker publishes it after the table and the pages behind it.
+    if (producedBytes == 0 || !pages.exists() || pages.table()[0] == nullptr) {
         return true;
     }
     const bool hadError = directory.hasError();
