@@ -292,6 +292,13 @@ bool LzmaArchiveDirectory::beginDecoding(const uint8_t*& data, uint32_t& length)
         setError(text.c_str());
         return false;
     }
+    if (!readStreamSize(data + kLzmaPropertyBytes)) {
+        return false;
+    }
+    uint8_t properties[kLzmaPropertyBytes];
+    if (!checkDictionary(data, properties)) {
+        return false;
+    }
     CLzmaDec* state = static_cast<CLzmaDec*>(VIREO_MALLOC(kArchiveDirectoryLabel, sizeof(CLzmaDec)));
     outputWindow = static_cast<uint8_t*>(VIREO_MALLOC(kArchiveDirectoryLabel, kLzmaOutputWindow));
     if (state == nullptr || outputWindow == nullptr) {
@@ -301,7 +308,7 @@ bool LzmaArchiveDirectory::beginDecoding(const uint8_t*& data, uint32_t& length)
     }
     LzmaDec_Construct(state);
     decoderState = state;
-    const SRes result = LzmaDec_Allocate(state, data, kLzmaPropertyBytes, &g_lzmaAllocator);
+    const SRes result = LzmaDec_Allocate(state, properties, kLzmaPropertyBytes, &g_lzmaAllocator);
     if (result != SZ_OK) {
         String text;
         formatString(text,
@@ -312,24 +319,54 @@ bool LzmaArchiveDirectory::beginDecoding(const uint8_t*& data, uint32_t& length)
     }
     LzmaDec_Init(state);
     decoderReady = true;
+    produced.store(0, std::memory_order_release);
+    data += kArchiveLzmaStreamHeaderSize;
+    length -= kArchiveLzmaStreamHeaderSize;
+    return true;
+}
+
+bool LzmaArchiveDirectory::readStreamSize(const uint8_t* field) {
     // The size field is 64 bits: all ones marks a stream of unknown size, ended by its end marker. A known
     // size must fit the archive's own limit before anything is sized from it.
-    const uint64_t streamSize = archiveReadLittleEndian64(data + kLzmaPropertyBytes);
+    const uint64_t streamSize = archiveReadLittleEndian64(field);
     if (streamSize == kLzmaUnknownSize) {
         sizeKnown = false;
-    } else if (streamSize > decodedSizeLimit) {
+        return true;
+    }
+    if (streamSize > decodedSizeLimit) {
         String text;
         formatString(text, "The LZMA stream claims %llu decoded bytes, more than the archive's %u",
                      static_cast<unsigned long long>(streamSize), decodedSizeLimit);
         setError(text.c_str());
         return false;
-    } else {
-        sizeKnown = true;
-        expectedBytes = static_cast<uint32_t>(streamSize);
     }
-    produced.store(0, std::memory_order_release);
-    data += kArchiveLzmaStreamHeaderSize;
-    length -= kArchiveLzmaStreamHeaderSize;
+    sizeKnown = true;
+    expectedBytes = static_cast<uint32_t>(streamSize);
+    return true;
+}
+
+bool LzmaArchiveDirectory::checkDictionary(const uint8_t* stored, uint8_t* properties) {
+    // The dictionary size comes from the stream too. A dictionary larger than the whole decoded output is
+    // never reached back into, so it is cut to that; what remains must be a size real writers use.
+    std::memcpy(properties, stored, kLzmaPropertyBytes);
+    uint32_t dictionary = 0;
+    for (int i = 4; i >= 1; --i) {
+        dictionary = (dictionary << 8) | properties[i];
+    }
+    const uint32_t output = std::max(sizeKnown ? expectedBytes : decodedSizeLimit, kLzmaMinimumDictionary);
+    if (dictionary > output) {
+        dictionary = output;
+        for (int i = 1; i <= 4; ++i) {
+            properties[i] = static_cast<uint8_t>(dictionary >> (8 * (i - 1)));
+        }
+    }
+    if (dictionary > kLzmaMaxDictionary) {
+        String text;
+        formatString(text, "The LZMA stream asks for a dictionary of %u bytes, more than the %u allowed",
+                     dictionary, kLzmaMaxDictionary);
+        setError(text.c_str());
+        return false;
+    }
     return true;
 }
 

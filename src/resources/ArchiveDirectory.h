@@ -34,6 +34,10 @@ inline constexpr uint32_t kLzmaOutputWindow = 262144;
 inline constexpr uint32_t kLzmaDictionaryCacheSize = 8388608;
 // The number of LZMA property bytes at the start of the stream header.
 inline constexpr uint32_t kLzmaPropertyBytes = 5;
+// The dictionary sizes the decoder accepts: the SDK's smallest, and the largest that standard writers use
+// (their strongest preset). A stream's dictionary is cut to its decoded size first.
+inline constexpr uint32_t kLzmaMinimumDictionary = 4096;
+inline constexpr uint32_t kLzmaMaxDictionary = 64u << 20;
 // The stream header's size field when the writer did not know the size (an end marker ends the stream).
 inline constexpr uint64_t kLzmaUnknownSize = UINT64_MAX;
 
@@ -174,6 +178,10 @@ protected:
 
 private:
     bool beginDecoding(const uint8_t*& data, uint32_t& length);
+    bool readStreamSize(const uint8_t* field);
+    // Copies the stored properties with the dictionary cut to the decoded size; false (error set) when the
+    // dictionary is still above kLzmaMaxDictionary.
+    bool checkDictionary(const uint8_t* stored, uint8_t* properties);
     void decode(const uint8_t* data, uint32_t length);
 };
 

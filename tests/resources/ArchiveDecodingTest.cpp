@@ -256,6 +256,16 @@ void archiveDamageSizeAboveTheParts(StreamedArchiveWriter& writer, DynamicArray<
     archive = writer.write();
 }
 
+void archiveDamageHugeDictionary(StreamedArchiveWriter& writer, DynamicArray<uint8_t>& archive) {
+    // A 4 GB dictionary with an unknown size: it is cut to the archive's decoded size, never allocated.
+    writer.lzmaPayload[1] = 0xFF;
+    writer.lzmaPayload[2] = 0xFF;
+    writer.lzmaPayload[3] = 0xFF;
+    writer.lzmaPayload[4] = 0xFF;
+    writer.header.parts.pushBack(ArchivePart{1, 0xF0000000u});
+    archive = writer.write();
+}
+
 void archiveDamageStreamEndsEarly(StreamedArchiveWriter& writer, DynamicArray<uint8_t>& archive) {
     // The stream is cut before its end marker; the header's total size still matches what is sent.
     writer.lzmaPayload.resize(writer.lzmaPayload.size() / 2);
