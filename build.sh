@@ -25,6 +25,7 @@ PACKAGES=(
     mono-runtime libmono-2.0-dev mono-mcs
     libasound2-dev sox
     flex bison
+    lzma-dev xz-utils libcurl4-openssl-dev
 )
 
 # The benchmarks' reference allocators and job scheduler; installed by ./build.sh bench only.

@@ -14,6 +14,18 @@ find_package(ALSA REQUIRED)
 # OpenSSL's libcrypto: digests and signatures.
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 
+# The LZMA SDK's decoder: lzma-dev installs its C sources, built here as a small library of ours. Its headers
+# are included as <lzma/LzmaDec.h>, never with lzma/ on the include path (liblzma's header names live there).
+set(VIREO_LZMA_SDK_DIR /usr/include/lzma)
+if(NOT EXISTS ${VIREO_LZMA_SDK_DIR}/LzmaDec.c)
+    message(FATAL_ERROR "The LZMA SDK's decoder sources are missing (Debian package lzma-dev)")
+endif()
+add_library(vireo_dep_lzma STATIC ${VIREO_LZMA_SDK_DIR}/LzmaDec.c)
+set_target_properties(vireo_dep_lzma PROPERTIES UNITY_BUILD OFF POSITION_INDEPENDENT_CODE ON)
+
+# libcurl: the web requests' transfers.
+find_package(CURL REQUIRED)
+
 # libpng: the image library's PNG codec.
 find_package(PNG REQUIRED)
 

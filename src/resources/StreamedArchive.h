@@ -7,7 +7,10 @@
 
 #include "core/containers/DynamicArray.h"
 #include "core/containers/String.h"
+#include "core/threads/Mutex.h"
+#include "core/threads/Thread.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace vireo {
@@ -77,5 +80,117 @@ using ArchiveFileEntryCallback = void (*)(void* context, const String& path, uin
 // kArchiveFileTableErrorText in errorText and answers false (the entries before it were handed on).
 bool parseArchiveFileTable(const uint8_t* data, uint32_t length, bool normalizePaths,
                            ArchiveFileEntryCallback onEntry, void* context, String& errorText);
+
+// ---- the streamed receiver ----
+
+class ArchiveDirectory;
+
+// Bytes per received chunk, the most chunks one archive holds at once, and the free chunks the process keeps.
+inline constexpr uint32_t kArchiveChunkSize = 131072;
+inline constexpr int32_t kMaxChunksInFlight = 9;
+inline constexpr int32_t kMaxPooledChunks = 4;
+// The error texts of a header that does not parse from the first chunk (44 characters) and of input that
+// ends before the payload is complete (16 characters).
+inline constexpr char kStreamedArchiveHeaderErrorText[] = "The streamed archive header cannot be parsed";
+inline constexpr char kStreamedArchiveTruncatedText[] = "Archive cut off.";
+
+// Receives the bytes of one streamed archive in pieces and decodes them on a worker thread of its own while
+// more bytes arrive; the decoded payload goes to an archive directory. Reference counted (retain, release
+// under the archive-list lock); the creator retains once.
+class StreamedArchive {
+public:
+    // cacheName null or empty decodes into memory.
+    StreamedArchive(const char* cacheName, uint32_t cacheVersion, uint32_t expectedCrc);
+    ~StreamedArchive();
+    StreamedArchive(const StreamedArchive&) = delete;
+    StreamedArchive& operator=(const StreamedArchive&) = delete;
+
+    void retain();
+    // Destroys the archive when the count drops to 0 or below.
+    void release();
+
+    // Queues bytes; isLast marks the input complete. Waits while the archive holds kMaxChunksInFlight
+    // chunks; bytes not yet queued when the archive fails are dropped.
+    void appendBytes(const uint8_t* data, uint32_t length, bool isLast);
+    // Joins the worker (decoding has ended), then updates the progress.
+    void finishAndUpdateProgress();
+    // Advances partsComplete and isReady; never blocks on the worker.
+    void updateProgress();
+    float partProgress(int32_t index) const;
+    float progress() const;
+    // Failed, or ready and (no CRC to check or the whole payload decoded and verified).
+    bool isDone() const;
+    void stop();
+    void setWorkerPriority(ThreadPriority priority) { decodeThread.setPriority(priority); }
+
+    // Read access for users.
+    ArchiveDirectory* getDirectory() const { return directory; }
+    bool hasFailed() const { return failed.load(std::memory_order_acquire); }
+    bool isDecodeFinished() const { return decodeFinished.load(std::memory_order_acquire); }
+    bool isReadyForUse() const { return isReady; }
+    int32_t getPartsComplete() const { return partsComplete; }
+    String getErrorText();
+    const StreamedArchiveHeader& getHeader() const { return header; }
+    const String& getCacheName() const { return cacheName; }
+    int32_t getReferenceCount() const { return referenceCount; }
+    uint32_t getPayloadBytesProcessed() const {
+        return payloadBytesProcessed.load(std::memory_order_acquire);
+    }
+
+    int32_t ownerBundleId = 0;
+
+    // The process-wide list of live archives.
+    StreamedArchive* listNext = nullptr;
+    StreamedArchive* listPrevious = nullptr;
+
+private:
+    struct QueuedChunk {
+        uint32_t fill;
+        uint8_t* chunk;
+    };
+    static uint32_t decodeThreadMain(void* userData);
+    void decodeLoop();
+    bool processChunk(const uint8_t* data, uint32_t length);
+    bool consumeHeader(const uint8_t*& data, uint32_t& length);
+    void createDirectory();
+    void destroyDirectory();
+    bool checkTruncated();
+    void runFinish();
+    void fail(const String& text);
+    uint8_t* acquireChunk();
+    void releaseChunk(uint8_t* chunk);
+    void unlink();
+
+    std::atomic<int32_t> chunksInFlight{0};
+    String cacheName;
+    uint32_t cacheVersion = 0;
+    int32_t partsComplete = 0;
+    int32_t referenceCount = 0;
+    std::atomic<uint32_t> payloadBytesProcessed{0};
+    uint32_t expectedCrc = 0;
+    bool isReady = false;
+    bool headerConsumed = false;
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> inputComplete{false};
+    std::atomic<bool> decodeFinished{false};
+    std::atomic<bool> failed{false};
+    Mutex errorLock;
+    String errorText;
+    StreamedArchiveHeader header;
+    Thread decodeThread;
+    ArchiveDirectory* directory = nullptr;
+    DynamicArray<QueuedChunk> chunkQueue;
+    Mutex queueLock;
+};
+
+// A new archive (reference count 0; the caller retains it), allocated as release frees it.
+StreamedArchive* createStreamedArchive(const char* cacheName, uint32_t cacheVersion, uint32_t expectedCrc);
+// Runs updateProgress on every linked archive (once per frame).
+void updateAllStreamedArchives();
+// Stops every linked archive's worker and unlinks them all (shutdown); the archives stay with their owners.
+void shutdownStreamedArchives();
+// Frees the pooled free chunks (shutdown, tests).
+void releasePooledArchiveChunks();
+int32_t getPooledArchiveChunkCount();
 
 } // namespace vireo

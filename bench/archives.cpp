@@ -1,0 +1,168 @@
+// Decoding a 200 MB LZMA archive through the streamed receiver into memory pages, against the outside
+// decoder `xz --format=lzma -d` of the same stream and against the LZMA SDK's decoder called directly
+// (one call into one buffer), in the same run. The stream is made by the outside encoder. Each iteration
+// times all three; the counters ratio_vs_xz and ratio_vs_sdk are the engine's time over the peer's.
+
+#include "core/containers/DynamicArray.h"
+#include "resources/ArchiveDirectory.h"
+#include "resources/StreamedArchive.h"
+#include "support/OutsideLzmaEncoder.h"
+#include "support/StreamedArchiveWriter.h"
+
+#include <benchmark/benchmark.h>
+#include <lzma/LzmaDec.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace vireo {
+
+namespace {
+
+constexpr uint32_t kArchiveBenchBytes = 200u * 1000u * 1000u;
+
+struct ArchiveBenchData {
+    DynamicArray<uint8_t> archive;
+    // The LZMA stream alone (13-byte header and the stream), in memory and as a file for xz.
+    DynamicArray<uint8_t> stream;
+    std::string streamPath;
+    uint32_t decodedSize = 0;
+};
+
+double archiveBenchSeconds(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One file of compressible bytes behind its file table, compressed by xz (preset 1 keeps the set-up short).
+const ArchiveBenchData& archiveBenchData() {
+    static ArchiveBenchData data = [] {
+        ArchiveBenchData made;
+        DynamicArray<ArchiveFileTableRow> rows;
+        rows.emplaceBack().path = "level.pkg";
+        const uint32_t tableSize = static_cast<uint32_t>(writeArchiveFileTable(rows).size());
+        rows[0].offset = tableSize;
+        rows[0].size = kArchiveBenchBytes;
+        DynamicArray<uint8_t> decoded = writeArchiveFileTable(rows);
+        const DynamicArray<uint8_t> file = makeCompressibleTestBytes(kArchiveBenchBytes, 11);
+        decoded.resize(tableSize + file.size());
+        std::memcpy(decoded.data() + tableSize, file.data(), file.size());
+        made.decodedSize = static_cast<uint32_t>(decoded.size());
+        if (!encodeLzmaWithOutsideEncoder(decoded, made.stream, 1)) {
+            std::fprintf(stderr, "the outside LZMA encoder (xz) could not be run\n");
+            std::exit(1);
+        }
+        StreamedArchiveHeader header;
+        header.formatVersion = 3;
+        header.text1 = "archive";
+        header.text2 = "0.1.0";
+        header.isLzma = true;
+        header.minimumParts = 1;
+        header.parts.pushBack(ArchivePart{static_cast<uint32_t>(made.stream.size()), made.decodedSize});
+        header.headerSize = static_cast<uint32_t>(writeStreamedArchiveHeader(header, tableSize).size());
+        header.totalSize = header.headerSize + static_cast<uint32_t>(made.stream.size());
+        made.archive = writeStreamedArchiveHeader(header, tableSize);
+        const size_t at = made.archive.size();
+        made.archive.resize(at + made.stream.size());
+        std::memcpy(made.archive.data() + at, made.stream.data(), made.stream.size());
+        char path[] = "/tmp/vireo-bench-lzma-XXXXXX";
+        const int fd = mkstemp(path);
+        made.streamPath = path;
+        size_t written = 0;
+        while (fd >= 0 && written < made.stream.size()) {
+            const ssize_t n = ::write(fd, made.stream.data() + written, made.stream.size() - written);
+            if (n <= 0) {
+                break;
+            }
+            written += static_cast<size_t>(n);
+        }
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        std::atexit([] { std::remove(archiveBenchData().streamPath.c_str()); });
+        return made;
+    }();
+    return data;
+}
+
+void* archiveBenchAllocate(void*, size_t size) {
+    return std::malloc(size);
+}
+void archiveBenchFree(void*, void* block) {
+    std::free(block);
+}
+
+double archiveBenchEngine(const ArchiveBenchData& data) {
+    const auto start = std::chrono::steady_clock::now();
+    StreamedArchive* archive = createStreamedArchive(nullptr, 0, 0);
+    archive->retain();
+    archive->appendBytes(data.archive.data(), static_cast<uint32_t>(data.archive.size()), true);
+    archive->finishAndUpdateProgress();
+    const double seconds = archiveBenchSeconds(start);
+    if (archive->hasFailed() || archive->getDirectory()->producedSize() != data.decodedSize) {
+        std::fprintf(stderr, "the archive did not decode: %s\n", archive->getErrorText().c_str());
+        std::exit(1);
+    }
+    archive->release();
+    return seconds;
+}
+
+double archiveBenchXz(const ArchiveBenchData& data) {
+    const std::string command = "xz --format=lzma -d -c '" + data.streamPath + "' > /dev/null";
+    const auto start = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "xz could not decode the stream\n");
+        std::exit(1);
+    }
+    return archiveBenchSeconds(start);
+}
+
+double archiveBenchSdk(const ArchiveBenchData& data) {
+    ISzAlloc allocator = {archiveBenchAllocate, archiveBenchFree};
+    uint8_t* output = static_cast<uint8_t*>(std::malloc(data.decodedSize));
+    const auto start = std::chrono::steady_clock::now();
+    SizeT outputLength = data.decodedSize;
+    SizeT inputLength = data.stream.size() - kArchiveLzmaStreamHeaderSize;
+    ELzmaStatus status = LZMA_STATUS_NOT_SPECIFIED;
+    const SRes result =
+        LzmaDecode(output, &outputLength, data.stream.data() + kArchiveLzmaStreamHeaderSize, &inputLength,
+                   data.stream.data(), LZMA_PROPS_SIZE, LZMA_FINISH_ANY, &status, &allocator);
+    const double seconds = archiveBenchSeconds(start);
+    std::free(output);
+    if (result != SZ_OK || outputLength != data.decodedSize) {
+        std::fprintf(stderr, "the SDK decoder failed (%d)\n", static_cast<int>(result));
+        std::exit(1);
+    }
+    return seconds;
+}
+
+void BM_DecodeLzmaArchive(benchmark::State& state) {
+    const ArchiveBenchData& data = archiveBenchData();
+    double engine = 0;
+    double xz = 0;
+    double sdk = 0;
+    for (auto _ : state) {
+        const double e = archiveBenchEngine(data);
+        engine += e;
+        xz += archiveBenchXz(data);
+        sdk += archiveBenchSdk(data);
+        state.SetIterationTime(e);
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["decode_MBps"] = data.decodedSize / 1e6 / (engine / runs);
+    state.counters["xz_MBps"] = data.decodedSize / 1e6 / (xz / runs);
+    state.counters["sdk_MBps"] = data.decodedSize / 1e6 / (sdk / runs);
+    state.counters["ratio_vs_xz"] = engine / xz;
+    state.counters["ratio_vs_sdk"] = engine / sdk;
+    state.counters["stream_MB"] = static_cast<double>(data.stream.size()) / 1e6;
+}
+BENCHMARK(BM_DecodeLzmaArchive)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+} // namespace
+
+} // namespace vireo
+
+BENCHMARK_MAIN();
