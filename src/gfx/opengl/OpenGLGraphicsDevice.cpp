@@ -1,0 +1,721 @@
+#include "gfx/opengl/OpenGLGraphicsDevice.h"
+
+#include "core/log/Log.h"
+#include "core/memory/MemoryManager.h"
+#include "gfx/device/DeviceGlobals.h"
+#include "gfx/opengl/GlDeviceEntryPoints.h"
+#include "gfx/opengl/GlFunctionTable.h"
+#include "host/GlContext.h"
+#include "host/HostErrors.h"
+
+#include <cstring>
+
+namespace vireo {
+
+namespace {
+
+constexpr uint32_t GL_ZERO = 0;
+constexpr uint32_t GL_ONE = 1;
+constexpr uint32_t GL_TRIANGLES = 0x0004;
+constexpr uint32_t GL_QUADS = 0x0007;
+constexpr uint32_t GL_FRONT = 0x0404;
+constexpr uint32_t GL_BACK = 0x0405;
+constexpr uint32_t GL_FRONT_AND_BACK = 0x0408;
+constexpr uint32_t GL_CULL_FACE = 0x0B44;
+constexpr uint32_t GL_DEPTH_TEST = 0x0B71;
+constexpr uint32_t GL_STENCIL_TEST = 0x0B90;
+constexpr uint32_t GL_NORMALIZE = 0x0BA1;
+constexpr uint32_t GL_ALPHA_TEST = 0x0BC0;
+constexpr uint32_t GL_BLEND = 0x0BE2;
+constexpr uint32_t GL_SCISSOR_TEST = 0x0C11;
+constexpr uint32_t GL_FOG = 0x0B60;
+constexpr uint32_t GL_FOG_DENSITY = 0x0B62;
+constexpr uint32_t GL_FOG_HINT = 0x0C54;
+constexpr uint32_t GL_NICEST = 0x1102;
+constexpr uint32_t GL_SMOOTH = 0x1D01;
+constexpr uint32_t GL_LIGHT_MODEL_LOCAL_VIEWER = 0x0B51;
+constexpr uint32_t GL_MODELVIEW = 0x1700;
+constexpr uint32_t GL_PROJECTION = 0x1701;
+constexpr uint32_t GL_MODELVIEW_MATRIX = 0x0BA6;
+constexpr uint32_t GL_LINE = 0x1B01;
+constexpr uint32_t GL_FILL = 0x1B02;
+constexpr uint32_t GL_CW = 0x0900;
+constexpr uint32_t GL_CCW = 0x0901;
+constexpr uint32_t GL_POLYGON_OFFSET_LINE = 0x2A02;
+constexpr uint32_t GL_POLYGON_OFFSET_FILL = 0x8037;
+constexpr uint32_t GL_RESCALE_NORMAL = 0x803A;
+constexpr uint32_t GL_FRAMEBUFFER_SRGB = 0x8DB9;
+constexpr uint32_t GL_VERTEX_PROGRAM_ARB = 0x8620;
+constexpr uint32_t GL_FRAGMENT_PROGRAM_ARB = 0x8804;
+constexpr uint32_t GL_ARRAY_BUFFER = 0x8892;
+constexpr uint32_t GL_ELEMENT_ARRAY_BUFFER = 0x8893;
+constexpr uint32_t GL_FRAMEBUFFER = 0x8D40;
+constexpr uint32_t GL_COLOR_BUFFER_BIT = 0x4000;
+constexpr uint32_t GL_DEPTH_BUFFER_BIT = 0x0100;
+constexpr uint32_t GL_STENCIL_BUFFER_BIT = 0x0400;
+constexpr uint32_t GL_RGBA = 0x1908;
+constexpr uint32_t GL_UNSIGNED_BYTE = 0x1401;
+constexpr uint32_t GL_FUNC_ADD = 0x8006;
+constexpr uint32_t GL_MIN = 0x8007;
+constexpr uint32_t GL_MAX = 0x8008;
+constexpr uint32_t GL_FUNC_SUBTRACT = 0x800A;
+constexpr uint32_t GL_FUNC_REVERSE_SUBTRACT = 0x800B;
+
+// Engine blend factors: zero, one, destination colour, source colour, one minus destination colour, source
+// alpha, one minus source colour, destination alpha, one minus destination alpha, saturated source alpha,
+// one minus source alpha.
+constexpr uint32_t kGlBlendFactors[11] = {GL_ZERO, GL_ONE, 0x0306, 0x0300, 0x0307, 0x0302,
+                                          0x0301,  0x0304, 0x0305, 0x0308, 0x0303};
+constexpr uint32_t kGlBlendOperations[5] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN,
+                                            GL_MAX};
+// Engine comparisons: 0 disabled, never, less, equal, less or equal, greater, not equal, greater or equal,
+// always.
+constexpr uint32_t kGlComparisons[9] = {0x0207, 0x0200, 0x0201, 0x0202, 0x0203,
+                                        0x0204, 0x0205, 0x0206, 0x0207};
+// Engine stencil operations: keep, zero, replace, increment and clamp, decrement and clamp, invert,
+// increment and wrap, decrement and wrap.
+constexpr uint32_t kGlStencilOperations[8] = {0x1E00, GL_ZERO, 0x1E01, 0x1E02,
+                                              0x1E03, 0x150A,  0x8507, 0x8508};
+
+template <size_t Size> uint32_t lookUp(const uint32_t (&table)[Size], int32_t index) {
+    return index >= 0 && static_cast<size_t>(index) < Size ? table[index] : table[0];
+}
+
+GlProbeContextCreator g_probeContextCreator = nullptr;
+
+GlDeviceEntryPoints& gl() {
+    return getGlDeviceEntryPoints();
+}
+
+OpenGLGraphicsDevice* realOpenGLDevice() {
+    GraphicsDevice* device = getRealGraphicsDevice();
+    return device != nullptr && device->rendererType == kRendererOpenGL
+               ? static_cast<OpenGLGraphicsDevice*>(device)
+               : nullptr;
+}
+
+// The descriptor's bytes with its padding cleared, so equal descriptors give equal keys.
+template <typename Desc> std::array<uint8_t, sizeof(Desc)> descriptorKey(const Desc& desc) {
+    std::array<uint8_t, sizeof(Desc)> key{};
+    std::memcpy(key.data(), &desc, sizeof(Desc));
+    return key;
+}
+
+std::array<uint8_t, sizeof(DepthStateDesc)> depthKey(const DepthStateDesc& desc) {
+    auto key = descriptorKey(desc);
+    std::memset(key.data() + 1, 0, offsetof(DepthStateDesc, depthFunction) - 1);
+    return key;
+}
+
+std::array<uint8_t, sizeof(StencilStateDesc)> stencilKey(const StencilStateDesc& desc) {
+    auto key = descriptorKey(desc);
+    std::memset(key.data() + 3, 0, offsetof(StencilStateDesc, frontFunction) - 3);
+    return key;
+}
+
+bool usesOperation(const int32_t (&operations)[2], uint32_t a, uint32_t b) {
+    for (int32_t operation : operations) {
+        uint32_t glOperation = lookUp(kGlBlendOperations, operation);
+        if (glOperation == a || glOperation == b) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void setGlProbeContextCreator(GlProbeContextCreator creator) {
+    g_probeContextCreator = creator;
+}
+
+bool makeGlContextCurrent(GlContextRecord* context, uint32_t flags) {
+    OpenGLGraphicsDevice* device = realOpenGLDevice();
+    if ((flags & kGlContextKeepBindings) == 0 && device != nullptr) {
+        device->resetBindings();
+    }
+    // Either half differing means another context or another surface.
+    host::GlDeviceContext dc = context != nullptr ? context->deviceContext : 0;
+    host::GlRenderingContext rc = context != nullptr ? context->renderingContext : 0;
+    if (host::getCurrentGlDeviceContext() != dc || host::getCurrentGlRenderingContext() != rc) {
+        if (!host::makeGlContextCurrent(dc, rc)) {
+            logErrorPrintf("OpenGL: cannot make the context %#lx current (error %u)\n",
+                           static_cast<unsigned long>(rc), static_cast<unsigned>(host::getLastError()));
+            return false;
+        }
+    }
+    setCurrentGlContext(context);
+    if ((flags & kGlContextKeepBindings) == 0 && device != nullptr) {
+        device->resetBindings();
+    }
+    if ((flags & kGlContextKeepCaches) == 0 && device != nullptr) {
+        device->invalidateState();
+    }
+    return true;
+}
+
+bool activateGlContext(GlContextRecord* context, bool skipNotify, uint32_t flags) {
+    GraphicsDevice* device = hasGraphicsDevice() ? getGraphicsDevice() : nullptr;
+    if (device != nullptr) {
+        device->acquireThreadOwnership();
+    }
+    bool made = makeGlContextCurrent(context, flags);
+    if (device != nullptr) {
+        device->releaseThreadOwnership();
+    }
+    // The device operations have no context switch that a front end replays yet: nothing to tell.
+    static_cast<void>(skipNotify);
+    return made;
+}
+
+int32_t swapGlContextBuffers(GlContextRecord* context) {
+    if (context == nullptr) {
+        return 0;
+    }
+    if (!host::swapGlBuffers(context->deviceContext)) {
+        return host::getLastError();
+    }
+    return 0;
+}
+
+GraphicsDevice* createOpenGLGraphicsDevice() {
+    if (getMasterGlContext() == nullptr && (g_probeContextCreator == nullptr || !g_probeContextCreator())) {
+        return nullptr;
+    }
+    GlContextRecord* master = getMasterGlContext();
+    if (master == nullptr) {
+        return nullptr;
+    }
+    setCurrentGlContext(master);
+    if (!activateGlContext(master, true, 0)) {
+        return nullptr;
+    }
+    if (!loadGlDeviceEntryPoints()) {
+        logErrorPrintf("OpenGL: the driver lacks entry points the device needs\n");
+        return nullptr;
+    }
+    loadGlFunctionTable();
+    return VIREO_NEW(OpenGLGraphicsDevice, kMemLabelGfxDevice);
+}
+
+OpenGLGraphicsDevice::OpenGLGraphicsDevice() {
+    const GlDeviceEntryPoints& entries = gl();
+    glFeatures.hasBlendFuncSeparate = entries.blendFuncSeparate != nullptr && entries.blendEquationSeparate;
+    glFeatures.hasBlendSubtract = entries.blendEquation != nullptr;
+    glFeatures.hasBlendMinMax = entries.blendEquation != nullptr;
+    glFeatures.hasSeparateStencil = entries.stencilFuncSeparate != nullptr && entries.stencilOpSeparate;
+    glFeatures.hasSRGBWrite = 1;
+    glFeatures.hasGlsl = entries.useProgram != nullptr;
+    rendererType = kRendererOpenGL;
+    usesOpenGLClipDepth = 1;
+    needsHalfTexelOffset = 0;
+    maxBufferedFrames = -1;
+    glWorldMatrix.setIdentity();
+    invalidateState();
+}
+
+OpenGLGraphicsDevice::~OpenGLGraphicsDevice() {
+    const GlDeviceEntryPoints& entries = gl();
+    for (uint32_t* framebuffer : {&renderFramebuffer, &scratchFramebuffer}) {
+        if (*framebuffer != 0 && entries.deleteFramebuffers != nullptr) {
+            entries.deleteFramebuffers(1, framebuffer);
+        }
+        *framebuffer = 0;
+    }
+}
+
+void OpenGLGraphicsDevice::resetBindings() {
+    if (glFeatures.hasGlsl) {
+        gl().useProgram(0);
+    }
+    if (gl().bindBuffer != nullptr) {
+        gl().bindBuffer(GL_ARRAY_BUFFER, 0);
+        gl().bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+}
+
+void OpenGLGraphicsDevice::invalidateState() {
+    fog.mode = -1;
+    fog.color = {-1.0f, -1.0f, -1.0f, -1.0f};
+    fog.start = -1.0f;
+    fog.end = -1.0f;
+    fog.density = -1.0f;
+    resetStateCache();
+    gl().fogf(GL_FOG_DENSITY, 0.0f);
+    gl().disable(GL_FOG);
+    fog.mode = 0;
+    fog.density = 0.0f;
+}
+
+void OpenGLGraphicsDevice::resetStateCache() {
+    currentBlend = nullptr;
+    currentDepth = nullptr;
+    currentStencil = nullptr;
+    currentRaster = nullptr;
+    stencilReference = -1;
+    depthFunctionIndex = -1;
+    depthWrite = -1;
+    blendingEnabled = -1;
+    for (int32_t& factor : blendFactors) {
+        factor = -1;
+    }
+    blendOperations[0] = blendOperations[1] = -1;
+    alphaFunctionIndex = -1;
+    alphaReference = -1.0f;
+    colorWriteMask = -1;
+    cullMode = -1;
+    polygonOffsetFactor = kPolygonOffsetUnknown;
+    polygonOffsetUnits = kPolygonOffsetUnknown;
+    normalizationMode = -1;
+    scissorState = -1;
+    const GlDeviceEntryPoints& entries = gl();
+    if (glFeatures.hasGlsl) {
+        entries.useProgram(0);
+    }
+    entries.disable(GL_VERTEX_PROGRAM_ARB);
+    entries.disable(GL_FRAGMENT_PROGRAM_ARB);
+    entries.hint(GL_FOG_HINT, GL_NICEST);
+    entries.lightModelf(GL_LIGHT_MODEL_LOCAL_VIEWER, 1.0f);
+    entries.shadeModel(GL_SMOOTH);
+    glWorldMatrix.setIdentity();
+    stateBlock.viewMatrix.setIdentity();
+    projectionMatrix.setIdentity();
+    stateBlock.deviceProjectionMatrix.setIdentity();
+    stateBlock.viewProjectionMatrix.setIdentity();
+    applyFrontFace();
+    if (entries.bindBuffer != nullptr) {
+        entries.bindBuffer(GL_ARRAY_BUFFER, 0);
+        entries.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+}
+
+bool OpenGLGraphicsDevice::restoreActiveContext() {
+    return activateGlContext(getCurrentGlContext(), true, 0);
+}
+
+void OpenGLGraphicsDevice::clear(uint32_t flags, const ColorRGBA& color, float depth, int32_t stencil) {
+    const GlDeviceEntryPoints& entries = gl();
+    uint32_t bits = 0;
+    // The back buffer always has colour; render surfaces without one are not built on this device yet.
+    if ((flags & kClearColor) != 0) {
+        if (colorWriteMask != 15) {
+            entries.colorMask(1, 1, 1, 1);
+            colorWriteMask = 15;
+            currentBlend = nullptr;
+        }
+        entries.clearColor(color.r, color.g, color.b, color.a);
+        bits |= GL_COLOR_BUFFER_BIT;
+    }
+    if ((flags & kClearDepth) != 0) {
+        entries.depthMask(1);
+        depthWrite = 1;
+        currentDepth = nullptr;
+        entries.clearDepth(depth);
+        bits |= GL_DEPTH_BUFFER_BIT;
+    }
+    if ((flags & kClearStencil) != 0) {
+        entries.clearStencil(stencil);
+        bits |= GL_STENCIL_BUFFER_BIT;
+    }
+    entries.clear(bits);
+    noteClear(flags);
+}
+
+DeviceStateHandle OpenGLGraphicsDevice::createBlendState(const BlendStateDesc& desc) {
+    auto [entry, inserted] = blendStates.try_emplace(descriptorKey(desc));
+    if (inserted) {
+        entry->second.desc = desc;
+        entry->second.alphaFunction = lookUp(kGlComparisons, desc.alphaTest);
+    }
+    return reinterpret_cast<DeviceStateHandle>(&entry->second);
+}
+
+DeviceStateHandle OpenGLGraphicsDevice::createDepthState(const DepthStateDesc& desc) {
+    auto [entry, inserted] = depthStates.try_emplace(depthKey(desc));
+    if (inserted) {
+        entry->second.desc = desc;
+        entry->second.depthFunction = lookUp(kGlComparisons, desc.depthFunction);
+    }
+    return reinterpret_cast<DeviceStateHandle>(&entry->second);
+}
+
+DeviceStateHandle OpenGLGraphicsDevice::createStencilState(const StencilStateDesc& desc) {
+    auto [entry, inserted] = stencilStates.try_emplace(stencilKey(desc));
+    if (inserted) {
+        StencilStateRecord& record = entry->second;
+        record.desc = desc;
+        record.front[0] = lookUp(kGlComparisons, desc.frontFunction);
+        record.front[1] = lookUp(kGlStencilOperations, desc.frontFail);
+        record.front[2] = lookUp(kGlStencilOperations, desc.frontDepthFail);
+        record.front[3] = lookUp(kGlStencilOperations, desc.frontPass);
+        record.back[0] = lookUp(kGlComparisons, desc.backFunction);
+        record.back[1] = lookUp(kGlStencilOperations, desc.backFail);
+        record.back[2] = lookUp(kGlStencilOperations, desc.backDepthFail);
+        record.back[3] = lookUp(kGlStencilOperations, desc.backPass);
+    }
+    return reinterpret_cast<DeviceStateHandle>(&entry->second);
+}
+
+DeviceStateHandle OpenGLGraphicsDevice::createRasterState(const RasterStateDesc& desc) {
+    auto [entry, inserted] = rasterStates.try_emplace(descriptorKey(desc));
+    if (inserted) {
+        entry->second.desc = desc;
+    }
+    return reinterpret_cast<DeviceStateHandle>(&entry->second);
+}
+
+void OpenGLGraphicsDevice::setBlendState(DeviceStateHandle state, float reference) {
+    const auto* record = reinterpret_cast<const BlendStateRecord*>(state);
+    if (record == currentBlend && reference == alphaReference) {
+        return;
+    }
+    currentBlend = record;
+    if (record == nullptr) {
+        return;
+    }
+    const GlDeviceEntryPoints& entries = gl();
+    const BlendStateDesc& desc = record->desc;
+    int32_t mask = desc.colorWriteMask;
+    if (mask != colorWriteMask) {
+        entries.colorMask((mask & 8) != 0, (mask & 4) != 0, (mask & 2) != 0, (mask & 1) != 0);
+        colorWriteMask = mask;
+    }
+    int32_t factors[4] = {static_cast<int32_t>(lookUp(kGlBlendFactors, desc.sourceColorFactor)),
+                          static_cast<int32_t>(lookUp(kGlBlendFactors, desc.destinationColorFactor)),
+                          static_cast<int32_t>(lookUp(kGlBlendFactors, desc.sourceAlphaFactor)),
+                          static_cast<int32_t>(lookUp(kGlBlendFactors, desc.destinationAlphaFactor))};
+    int32_t operations[2] = {desc.colorOperation, desc.alphaOperation};
+    bool needed = !(factors[0] == GL_ONE && factors[1] == GL_ZERO && factors[2] == factors[0] &&
+                    factors[3] == factors[1]);
+    if (needed) {
+        if (std::memcmp(factors, blendFactors, sizeof(factors)) != 0) {
+            if (glFeatures.hasBlendFuncSeparate) {
+                entries.blendFuncSeparate(factors[0], factors[1], factors[2], factors[3]);
+            } else {
+                entries.blendFunc(factors[0], factors[1]);
+            }
+            std::memcpy(blendFactors, factors, sizeof(factors));
+        }
+        int32_t glOperations[2] = {static_cast<int32_t>(lookUp(kGlBlendOperations, operations[0])),
+                                   static_cast<int32_t>(lookUp(kGlBlendOperations, operations[1]))};
+        if (glOperations[0] != blendOperations[0] || glOperations[1] != blendOperations[1]) {
+            bool usable = (glFeatures.hasBlendSubtract ||
+                           !usesOperation(operations, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT)) &&
+                          (glFeatures.hasBlendMinMax || !usesOperation(operations, GL_MIN, GL_MAX));
+            if (usable) {
+                if (glFeatures.hasBlendFuncSeparate) {
+                    entries.blendEquationSeparate(glOperations[0], glOperations[1]);
+                } else if (entries.blendEquation != nullptr) {
+                    entries.blendEquation(glOperations[0]);
+                }
+                blendOperations[0] = glOperations[0];
+                blendOperations[1] = glOperations[1];
+            }
+        }
+        if (blendingEnabled != 1) {
+            entries.enable(GL_BLEND);
+            blendingEnabled = 1;
+        }
+    } else if (blendingEnabled != 0) {
+        entries.disable(GL_BLEND);
+        blendingEnabled = 0;
+    }
+    if (desc.alphaTest == alphaFunctionIndex && reference == alphaReference) {
+        return;
+    }
+    if (desc.alphaTest == 0) {
+        entries.disable(GL_ALPHA_TEST);
+    } else {
+        entries.alphaFunc(record->alphaFunction, reference);
+        entries.enable(GL_ALPHA_TEST);
+    }
+    alphaFunctionIndex = desc.alphaTest;
+    alphaReference = reference;
+}
+
+void OpenGLGraphicsDevice::setRasterState(DeviceStateHandle state) {
+    const auto* record = reinterpret_cast<const RasterStateRecord*>(state);
+    currentRaster = record;
+    if (record == nullptr) {
+        return;
+    }
+    const GlDeviceEntryPoints& entries = gl();
+    const RasterStateDesc& desc = record->desc;
+    if (desc.cullMode != cullMode) {
+        if (desc.cullMode == 0) {
+            entries.disable(GL_CULL_FACE);
+        } else if (desc.cullMode == 1 || desc.cullMode == 2) {
+            entries.cullFace(desc.cullMode == 1 ? GL_FRONT : GL_BACK);
+            entries.enable(GL_CULL_FACE);
+        }
+        cullMode = desc.cullMode;
+    }
+    float factor = desc.slopeScaledDepthBias;
+    float units = static_cast<float>(desc.depthBias);
+    if (factor != polygonOffsetFactor || units != polygonOffsetUnits) {
+        entries.polygonOffset(factor, units);
+        if (factor != 0.0f || units != 0.0f) {
+            entries.enable(GL_POLYGON_OFFSET_FILL);
+        } else {
+            entries.disable(GL_POLYGON_OFFSET_FILL);
+        }
+        polygonOffsetFactor = factor;
+        polygonOffsetUnits = units;
+    }
+}
+
+void OpenGLGraphicsDevice::setDepthState(DeviceStateHandle state) {
+    const auto* record = reinterpret_cast<const DepthStateRecord*>(state);
+    if (record == currentDepth) {
+        return;
+    }
+    currentDepth = record;
+    if (record == nullptr) {
+        return;
+    }
+    const GlDeviceEntryPoints& entries = gl();
+    if (record->desc.depthFunction != depthFunctionIndex) {
+        if (record->desc.depthFunction == 0) {
+            entries.disable(GL_DEPTH_TEST);
+        } else {
+            entries.depthFunc(record->depthFunction);
+            entries.enable(GL_DEPTH_TEST);
+        }
+        depthFunctionIndex = record->desc.depthFunction;
+    }
+    int32_t write = record->desc.depthWrite != 0 ? 1 : 0;
+    if (write != depthWrite) {
+        entries.depthMask(static_cast<uint8_t>(write));
+        depthWrite = write;
+    }
+}
+
+void OpenGLGraphicsDevice::setStencilState(DeviceStateHandle state, int32_t reference) {
+    const auto* record = reinterpret_cast<const StencilStateRecord*>(state);
+    if (record == currentStencil && reference == stencilReference) {
+        return;
+    }
+    currentStencil = record;
+    if (record == nullptr) {
+        return;
+    }
+    const GlDeviceEntryPoints& entries = gl();
+    const StencilStateDesc& desc = record->desc;
+    if (desc.enabled != 0) {
+        entries.enable(GL_STENCIL_TEST);
+    } else {
+        entries.disable(GL_STENCIL_TEST);
+    }
+    if (glFeatures.hasSeparateStencil) {
+        entries.stencilFuncSeparate(GL_FRONT, record->front[0], reference, desc.readMask);
+        entries.stencilOpSeparate(GL_FRONT, record->front[1], record->front[2], record->front[3]);
+        entries.stencilFuncSeparate(GL_BACK, record->back[0], reference, desc.readMask);
+        entries.stencilOpSeparate(GL_BACK, record->back[1], record->back[2], record->back[3]);
+    } else {
+        entries.stencilFunc(record->front[0], reference, desc.readMask);
+        entries.stencilOp(record->front[1], record->front[2], record->front[3]);
+    }
+    entries.stencilMask(desc.writeMask);
+    stencilReference = reference;
+}
+
+void OpenGLGraphicsDevice::setSRGBWrite(bool enabled) {
+    if (!glFeatures.hasSRGBWrite) {
+        return;
+    }
+    if (enabled) {
+        gl().enable(GL_FRAMEBUFFER_SRGB);
+    } else {
+        gl().disable(GL_FRAMEBUFFER_SRGB);
+    }
+}
+
+bool OpenGLGraphicsDevice::getSRGBWrite() {
+    return glFeatures.hasSRGBWrite && gl().isEnabled(GL_FRAMEBUFFER_SRGB) != 0;
+}
+
+void OpenGLGraphicsDevice::applyFrontFace() {
+    gl().frontFace(backface == invertCulling ? GL_CW : GL_CCW);
+    if (cullMode != -1 && cullMode != 0 && currentRaster != nullptr) {
+        const RasterStateRecord* raster = currentRaster;
+        GraphicsDevice* device = getRealGraphicsDevice() != nullptr ? getRealGraphicsDevice() : this;
+        device->setRasterState(nullptr);
+        device->setRasterState(reinterpret_cast<DeviceStateHandle>(raster));
+    }
+}
+
+void OpenGLGraphicsDevice::setInvertCulling(bool invert) {
+    if (static_cast<uint8_t>(invert) != invertCulling) {
+        invertCulling = invert ? 1 : 0;
+        applyFrontFace();
+    }
+}
+
+void OpenGLGraphicsDevice::setNormalizationAndBackface(int32_t mode, bool backfaceOn) {
+    const GlDeviceEntryPoints& entries = gl();
+    if (mode != normalizationMode) {
+        if (mode == 0) {
+            entries.disable(GL_NORMALIZE);
+            entries.disable(GL_RESCALE_NORMAL);
+        } else if (mode == 1) {
+            entries.disable(GL_NORMALIZE);
+            entries.enable(GL_RESCALE_NORMAL);
+        } else {
+            entries.enable(GL_NORMALIZE);
+            entries.disable(GL_RESCALE_NORMAL);
+        }
+        normalizationMode = mode;
+    }
+    if (static_cast<uint8_t>(backfaceOn) != backface) {
+        backface = backfaceOn ? 1 : 0;
+        applyFrontFace();
+    }
+}
+
+void OpenGLGraphicsDevice::setWireframe(bool on) {
+    const GlDeviceEntryPoints& entries = gl();
+    if (on) {
+        entries.enable(GL_POLYGON_OFFSET_LINE);
+        entries.polygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    } else {
+        entries.disable(GL_POLYGON_OFFSET_LINE);
+        entries.polygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    }
+    wireframe = on ? 1 : 0;
+}
+
+bool OpenGLGraphicsDevice::getWireframe() {
+    return wireframe != 0;
+}
+
+void OpenGLGraphicsDevice::setProjectionMatrix(const Matrix4x4& matrix) {
+    copyMatrix4x4(matrix, projectionMatrix);
+    copyMatrix4x4(matrix, stateBlock.deviceProjectionMatrix);
+    gl().matrixMode(GL_PROJECTION);
+    gl().loadMatrixf(matrix.m);
+    gl().matrixMode(GL_MODELVIEW);
+}
+
+void OpenGLGraphicsDevice::setViewMatrix(const Matrix4x4& matrix) {
+    gl().matrixMode(GL_MODELVIEW);
+    gl().loadMatrixf(matrix.m);
+    copyMatrix4x4(matrix, stateBlock.viewMatrix);
+    multiplyMatrix4x4(stateBlock.deviceProjectionMatrix, stateBlock.viewMatrix,
+                      stateBlock.viewProjectionMatrix);
+    glWorldMatrix.setIdentity();
+}
+
+void OpenGLGraphicsDevice::setWorldMatrix(const Matrix4x4& matrix) {
+    copyMatrix4x4(matrix, glWorldMatrix);
+    copyMatrix4x4(matrix, worldMatrix);
+    gl().loadMatrixf(stateBlock.viewMatrix.m);
+    gl().multMatrixf(matrix.m);
+}
+
+void OpenGLGraphicsDevice::getWorldViewMatrix(Matrix4x4& out) {
+    gl().getFloatv(GL_MODELVIEW_MATRIX, out.m);
+}
+
+const Matrix4x4* OpenGLGraphicsDevice::getWorldMatrix() {
+    return &glWorldMatrix;
+}
+
+void OpenGLGraphicsDevice::setViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
+    viewport[0] = x;
+    viewport[1] = y;
+    viewport[2] = width;
+    viewport[3] = height;
+    gl().viewport(x, y, width, height);
+}
+
+void OpenGLGraphicsDevice::getViewport(int32_t out[4]) {
+    std::memcpy(out, viewport, sizeof(viewport));
+}
+
+void OpenGLGraphicsDevice::setScissorRect(int32_t x, int32_t y, int32_t width, int32_t height) {
+    if (scissorState != 1) {
+        gl().enable(GL_SCISSOR_TEST);
+        scissorState = 1;
+    }
+    scissorRect[0] = x;
+    scissorRect[1] = y;
+    scissorRect[2] = width;
+    scissorRect[3] = height;
+    scissorEnabled = 1;
+    gl().scissor(x, y, width, height);
+}
+
+void OpenGLGraphicsDevice::disableScissor() {
+    if (scissorState != 0) {
+        gl().disable(GL_SCISSOR_TEST);
+        scissorState = 0;
+    }
+    scissorEnabled = 0;
+}
+
+bool OpenGLGraphicsDevice::isScissorEnabled() {
+    return scissorState == 1;
+}
+
+void OpenGLGraphicsDevice::getScissorRect(int32_t out[4]) {
+    std::memcpy(out, scissorRect, sizeof(scissorRect));
+}
+
+void OpenGLGraphicsDevice::immediateBegin(int32_t primitive) {
+    beforeDraw(true);
+    gl().begin(primitive == 2 ? GL_QUADS : GL_TRIANGLES);
+}
+
+void OpenGLGraphicsDevice::immediateEnd() {
+    gl().end();
+}
+
+void OpenGLGraphicsDevice::immediateVertex(float x, float y, float z) {
+    gl().vertex3f(x, y, z);
+}
+
+void OpenGLGraphicsDevice::immediateNormal(float x, float y, float z) {
+    gl().normal3f(x, y, z);
+}
+
+void OpenGLGraphicsDevice::immediateColor(float r, float g, float b, float a) {
+    gl().color4f(r, g, b, a);
+}
+
+void OpenGLGraphicsDevice::immediateTexCoordAll(float s, float t, float r) {
+    gl().texCoord3f(s, t, r);
+}
+
+void OpenGLGraphicsDevice::endFrame() {
+    inFrame = 0;
+}
+
+void OpenGLGraphicsDevice::present() {
+    swapGlContextBuffers(getCurrentGlContext());
+}
+
+void OpenGLGraphicsDevice::finishRendering() {
+    gl().finish();
+}
+
+bool OpenGLGraphicsDevice::readPixels(int32_t x, int32_t y, int32_t width, int32_t height,
+                                      void* destination) {
+    if (destination == nullptr || width <= 0 || height <= 0 || x < 0 || y < 0 ||
+        (screenWidth > 0 && x + width > screenWidth) || (screenHeight > 0 && y + height > screenHeight)) {
+        logErrorPrintf("OpenGL: cannot read %d x %d pixels at (%d, %d) of a %d x %d screen\n", width, height,
+                       x, y, screenWidth, screenHeight);
+        return false;
+    }
+    gl().readPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, destination);
+    return true;
+}
+
+void OpenGLGraphicsDevice::bindToThread(bool onRenderThread) {
+    if (onRenderThread) {
+        makeGlContextCurrent(getCurrentGlContext(), kGlContextKeepCaches | kGlContextKeepBindings);
+    } else {
+        host::makeGlContextCurrent(0, 0);
+    }
+}
+
+} // namespace vireo

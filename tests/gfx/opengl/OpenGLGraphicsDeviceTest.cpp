@@ -1,0 +1,271 @@
+// The desktop OpenGL device on the system's Mesa, headless: the device made on the probe context draws
+// into a framebuffer object; clears, a full-screen quad and a triangle are read back against pixels
+// computed here, and the counting layer on the entry-point table shows which state changes reach the
+// driver.
+#include "gfx/opengl/OpenGLGraphicsDevice.h"
+#include "core/memory/MemoryManager.h"
+#include "gfx/opengl/GlContextRegistry.h"
+#include "gfx/opengl/GlDeviceEntryPoints.h"
+#include "gfx/opengl/GlFunctionTable.h"
+#include "host/GlContext.h"
+#include "host/Window.h"
+#include "platform/GlBootstrap.h"
+#include "support/MesaDriverPin.h"
+#include "system/CrashFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace vireo {
+
+namespace {
+
+constexpr int32_t kWidth = 64;
+constexpr int32_t kHeight = 48;
+constexpr uint32_t kGlFramebuffer = 0x8D40;
+constexpr uint32_t kGlRenderbuffer = 0x8D41;
+constexpr uint32_t kGlColorAttachment0 = 0x8CE0;
+constexpr uint32_t kGlDepthStencilAttachment = 0x821A;
+constexpr uint32_t kGlRgba8 = 0x8058;
+constexpr uint32_t kGlDepth24Stencil8 = 0x88F0;
+constexpr uint32_t kGlFramebufferComplete = 0x8CD5;
+
+struct Rgba {
+    uint8_t r, g, b, a;
+    bool operator==(const Rgba& other) const {
+        return r == other.r && g == other.g && b == other.b && a == other.a;
+    }
+};
+
+// The 8-bit value GL stores for a colour channel: round to nearest.
+uint8_t unorm8(float value) {
+    return static_cast<uint8_t>(std::lround(std::fmin(std::fmax(value, 0.0f), 1.0f) * 255.0f));
+}
+
+} // namespace
+
+class OpenGLDeviceFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        (void)g_mesaDriverPinned;
+        clearStartupErrors();
+        ASSERT_TRUE(host::openWindowSystem(host::WindowSystemKind::Headless));
+        ASSERT_TRUE(host::isGlAvailable());
+        setGlProbeContextCreator(&createGlProbeContext);
+        device = createOpenGLGraphicsDevice();
+        ASSERT_NE(device, nullptr) << getStartupErrors().c_str();
+        makeFramebuffer();
+        device->setScreenSize(kWidth, kHeight);
+        device->setViewport(0, 0, kWidth, kHeight);
+    }
+    void TearDown() override {
+        removeGlCallCounter();
+        if (device != nullptr) {
+            const GlFunctionTable& gl = getGlFunctionTable();
+            gl.bindFramebuffer(kGlFramebuffer, 0);
+            gl.deleteFramebuffers(1, &framebuffer);
+            gl.deleteRenderbuffers(2, renderbuffers);
+            VIREO_DELETE(device, kMemLabelGfxDevice);
+        }
+        setGlProbeContextCreator(nullptr);
+        destroyGlBootstrap();
+        host::closeWindowSystem();
+        clearStartupErrors();
+    }
+
+    void makeFramebuffer() {
+        const GlFunctionTable& gl = getGlFunctionTable();
+        gl.genRenderbuffers(2, renderbuffers);
+        gl.bindRenderbuffer(kGlRenderbuffer, renderbuffers[0]);
+        gl.renderbufferStorage(kGlRenderbuffer, kGlRgba8, kWidth, kHeight);
+        gl.bindRenderbuffer(kGlRenderbuffer, renderbuffers[1]);
+        gl.renderbufferStorage(kGlRenderbuffer, kGlDepth24Stencil8, kWidth, kHeight);
+        gl.genFramebuffers(1, &framebuffer);
+        gl.bindFramebuffer(kGlFramebuffer, framebuffer);
+        gl.framebufferRenderbuffer(kGlFramebuffer, kGlColorAttachment0, kGlRenderbuffer, renderbuffers[0]);
+        gl.framebufferRenderbuffer(kGlFramebuffer, kGlDepthStencilAttachment, kGlRenderbuffer,
+                                   renderbuffers[1]);
+        ASSERT_EQ(gl.checkFramebufferStatus(kGlFramebuffer), kGlFramebufferComplete);
+    }
+
+    std::vector<Rgba> readBack() {
+        std::vector<Rgba> pixels(static_cast<size_t>(kWidth * kHeight));
+        EXPECT_TRUE(device->readPixels(0, 0, kWidth, kHeight, pixels.data()));
+        return pixels;
+    }
+
+    GraphicsDevice* device = nullptr;
+    uint32_t framebuffer = 0;
+    uint32_t renderbuffers[2] = {};
+};
+
+namespace {
+
+// Sets the identity matrices and a state that draws every fragment as given.
+void drawPlainly(GraphicsDevice& device) {
+    Matrix4x4 identity;
+    identity.setIdentity();
+    device.setProjectionMatrix(identity);
+    device.setViewMatrix(identity);
+    device.setWorldMatrix(identity);
+    device.setBlendState(device.createBlendState(BlendStateDesc{}), 0.0f);
+    DepthStateDesc noDepth;
+    noDepth.depthFunction = 0;
+    noDepth.depthWrite = 0;
+    device.setDepthState(device.createDepthState(noDepth));
+    RasterStateDesc noCulling;
+    noCulling.cullMode = 0;
+    device.setRasterState(device.createRasterState(noCulling));
+}
+
+} // namespace
+
+TEST_F(OpenGLDeviceFixture, AClearFillsEveryPixelWithTheClearColour) {
+    const ColorRGBA colour = {0.25f, 0.5f, 0.75f, 1.0f};
+    device->clear(kClearColor | kClearDepth | kClearStencil, colour, 1.0f, 0);
+    const Rgba expected = {unorm8(0.25f), unorm8(0.5f), unorm8(0.75f), 255};
+    for (const Rgba& pixel : readBack()) {
+        ASSERT_EQ(pixel, expected);
+    }
+}
+
+TEST_F(OpenGLDeviceFixture, AFullScreenQuadCoversEveryPixelWithItsColour) {
+    device->clear(kClearColor, ColorRGBA{0.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0);
+    drawPlainly(*device);
+    device->immediateBegin(2);
+    device->immediateColor(1.0f, 0.5f, 0.0f, 1.0f);
+    device->immediateVertex(-1.0f, -1.0f, 0.0f);
+    device->immediateVertex(1.0f, -1.0f, 0.0f);
+    device->immediateVertex(1.0f, 1.0f, 0.0f);
+    device->immediateVertex(-1.0f, 1.0f, 0.0f);
+    device->immediateEnd();
+    device->finishRendering();
+    const Rgba expected = {255, unorm8(0.5f), 0, 255};
+    for (const Rgba& pixel : readBack()) {
+        ASSERT_EQ(pixel, expected);
+    }
+}
+
+TEST_F(OpenGLDeviceFixture, ATriangleCoversThePixelsWhoseCentresLieInside) {
+    device->clear(kClearColor, ColorRGBA{0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
+    drawPlainly(*device);
+    // In normalised device coordinates, then in window coordinates for the CPU's coverage test.
+    const float ndc[3][2] = {{-0.8f, -0.7f}, {0.6f, -0.5f}, {-0.1f, 0.9f}};
+    float window[3][2];
+    for (int i = 0; i < 3; ++i) {
+        window[i][0] = (ndc[i][0] + 1.0f) * 0.5f * kWidth;
+        window[i][1] = (ndc[i][1] + 1.0f) * 0.5f * kHeight;
+    }
+    device->immediateBegin(0);
+    device->immediateColor(0.0f, 1.0f, 0.0f, 1.0f);
+    for (const auto& vertex : ndc) {
+        device->immediateVertex(vertex[0], vertex[1], 0.0f);
+    }
+    device->immediateEnd();
+    device->finishRendering();
+
+    const std::vector<Rgba> pixels = readBack();
+    const Rgba inside = {0, 255, 0, 255};
+    const Rgba outside = {0, 0, 255, 255};
+    int insideCount = 0;
+    int checked = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const float px = x + 0.5f;
+            const float py = y + 0.5f;
+            // The three edge functions (counter-clockwise triangle: all positive inside).
+            float smallest = 1e9f;
+            bool in = true;
+            for (int i = 0; i < 3; ++i) {
+                const float* a = window[i];
+                const float* b = window[(i + 1) % 3];
+                const float length = std::hypot(b[0] - a[0], b[1] - a[1]);
+                const float distance = ((b[0] - a[0]) * (py - a[1]) - (b[1] - a[1]) * (px - a[0])) / length;
+                in = in && distance > 0.0f;
+                smallest = std::fmin(smallest, std::fabs(distance));
+            }
+            // Centres within a hundredth of a pixel of an edge fall to the rasteriser's tie rule.
+            if (smallest < 0.01f) {
+                continue;
+            }
+            ++checked;
+            insideCount += in ? 1 : 0;
+            ASSERT_EQ(pixels[static_cast<size_t>(y * kWidth + x)], in ? inside : outside)
+                << "pixel " << x << ", " << y;
+        }
+    }
+    EXPECT_GT(insideCount, 300);
+    EXPECT_GT(checked, kWidth * kHeight - 20);
+}
+
+TEST_F(OpenGLDeviceFixture, RepeatedStateReachesTheDriverOnceUntilTheStateIsInvalidated) {
+    BlendStateDesc alphaBlend;
+    alphaBlend.sourceColorFactor = 5;       // source alpha
+    alphaBlend.destinationColorFactor = 10; // one minus source alpha
+    alphaBlend.sourceAlphaFactor = 5;
+    alphaBlend.destinationAlphaFactor = 10;
+    DepthStateDesc lessEqual;
+    lessEqual.depthFunction = 4;
+    RasterStateDesc back;
+    const DeviceStateHandle blend = device->createBlendState(alphaBlend);
+    const DeviceStateHandle depth = device->createDepthState(lessEqual);
+    const DeviceStateHandle raster = device->createRasterState(back);
+    EXPECT_EQ(device->createBlendState(alphaBlend), blend);
+
+    installGlCallCounter();
+    const auto applyAll = [&] {
+        device->setBlendState(blend, 0.0f);
+        device->setDepthState(depth);
+        device->setRasterState(raster);
+        device->setScissorRect(0, 0, 8, 8);
+    };
+    resetGlCallCounts();
+    applyAll();
+    // Blend: colour mask, factors, equation, enable, and the alpha test's disable; depth: function,
+    // enable (the write flag starts unknown, so its mask too); raster: cull face, enable, polygon offset,
+    // its disable; scissor: enable and the rectangle.
+    const uint64_t first = getGlCallCount();
+    EXPECT_EQ(getGlCallCount("glBlendFuncSeparate"), 1u);
+    EXPECT_EQ(getGlCallCount("glDepthFunc"), 1u);
+    EXPECT_EQ(getGlCallCount("glCullFace"), 1u);
+    EXPECT_EQ(first, 14u);
+
+    resetGlCallCounts();
+    for (int i = 0; i < 10; ++i) {
+        applyAll();
+    }
+    // Only the scissor rectangle is always sent.
+    EXPECT_EQ(getGlCallCount(), 10u);
+    EXPECT_EQ(getGlCallCount("glScissor"), 10u);
+
+    device->invalidateState();
+    resetGlCallCounts();
+    applyAll();
+    EXPECT_EQ(getGlCallCount(), first);
+}
+
+TEST_F(OpenGLDeviceFixture, TheSameBlendStateWithAnotherAlphaReferenceOnlyResendsTheAlphaTest) {
+    BlendStateDesc alphaTested;
+    alphaTested.alphaTest = 5; // greater
+    const DeviceStateHandle blend = device->createBlendState(alphaTested);
+    device->setBlendState(blend, 0.25f);
+    installGlCallCounter();
+    resetGlCallCounts();
+    device->setBlendState(blend, 0.5f);
+    EXPECT_EQ(getGlCallCount("glAlphaFunc"), 1u);
+    EXPECT_EQ(getGlCallCount("glEnable"), 1u);
+    EXPECT_EQ(getGlCallCount(), 2u);
+}
+
+TEST_F(OpenGLDeviceFixture, AReadBackOutsideTheScreenIsRefused) {
+    std::vector<Rgba> pixels(static_cast<size_t>(kWidth * kHeight));
+    EXPECT_FALSE(device->readPixels(kWidth - 4, 0, 8, 8, pixels.data()));
+    EXPECT_FALSE(device->readPixels(-1, 0, 4, 4, pixels.data()));
+    EXPECT_FALSE(device->readPixels(0, 0, 0, 4, pixels.data()));
+    EXPECT_TRUE(device->readPixels(0, 0, 4, 4, pixels.data()));
+}
+
+} // namespace vireo
