@@ -4,7 +4,7 @@
 // resort, the rectangles in normalised atlas coordinates, and the choice of the atlas's pixel format from
 // the formats of its textures. The texture side (the texture list without nulls or repeats, re-creating
 // the atlas, block copies and converting copies of every mip level, compress and apply) belongs to the
-// 2D texture class and is built with it.
+// class of two-dimensional textures and is built with it.
 
 #include <cstdint>
 

@@ -113,7 +113,7 @@ TEST(TextureAtlasPackingTest, AFullAtlasShrinksItsTexturesToThreeQuarters) {
     EXPECT_EQ(layout.width, 64);
     EXPECT_EQ(layout.height, 64);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(layout.packedWidths[size_t(i)], 27); // 64, 48, 36, 27
+        EXPECT_EQ(layout.packedWidths[size_t(i)], 27); // three quarters of the width at each of three shrinks
     EXPECT_FALSE(layout.blockCopy);
 }
 

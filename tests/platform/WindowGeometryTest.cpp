@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                     AntiAliasingFitCase{1024.0f, 4096, 2160, 8, 2},  // fits only at 2
                     AntiAliasingFitCase{1024.0f, 8192, 4096, 8, 0},  // not even at 2: none, not 1
                     AntiAliasingFitCase{65536.0f, 8192, 4096, 8, 0}, // the 256 MB cap holds for any card
-                    AntiAliasingFitCase{32.0f, 640, 400, 8, 4},      // 16 MB below the card's 32 MB
+                    AntiAliasingFitCase{32.0f, 640, 400, 8, 4}, // within the card's 32 MB, 16 MB to spare
                     AntiAliasingFitCase{1024.0f, 1024, 768, 1, 0}));
 
 } // namespace vireo
