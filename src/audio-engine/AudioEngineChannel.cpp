@@ -35,6 +35,17 @@ template <typename Action> AudioEngineResult channelEntry(AudioEngineChannelHand
     return action(channel);
 }
 
+// channelEntry for the 3D setters: a play without a voice is an invalid handle, a 2D play refuses them.
+template <typename Action> AudioEngineResult channel3dEntry(AudioEngineChannelHandle handle, Action action) {
+    return channelEntry(handle, [&](AudioEngineChannel* channel) {
+        if (!channel->voices[0])
+            return kAudioResultInvalidHandle;
+        if (!channel->is3d())
+            return kAudioResultNeeds3d;
+        return action(channel);
+    });
+}
+
 } // namespace
 
 float audioDistanceAttenuation(float d, float minimum, float maximum, uint32_t kind, float attenuationScale) {
@@ -950,11 +961,7 @@ AudioEngineResult AudioEngineChannel::setPlacement(AudioEngineChannelHandle hand
 
 AudioEngineResult AudioEngineChannel::setDistanceRange(AudioEngineChannelHandle handle, float minimum,
                                                        float maximum) {
-    return channelEntry(handle, [&](AudioEngineChannel* channel) {
-        if (!channel->voices[0])
-            return kAudioResultInvalidHandle;
-        if (!channel->is3d())
-            return kAudioResultNeeds3d;
+    return channel3dEntry(handle, [&](AudioEngineChannel* channel) {
         if (minimum < 0.0f || maximum < 0.0f || minimum > maximum)
             return kAudioResultInvalidParameter;
         channel->minDistance = minimum;
@@ -967,11 +974,7 @@ AudioEngineResult AudioEngineChannel::setDistanceRange(AudioEngineChannelHandle 
 
 AudioEngineResult AudioEngineChannel::setConeShape(AudioEngineChannelHandle handle, float inside,
                                                    float outside, float outsideVolume) {
-    return channelEntry(handle, [&](AudioEngineChannel* channel) {
-        if (!channel->voices[0])
-            return kAudioResultInvalidHandle;
-        if (!channel->is3d())
-            return kAudioResultNeeds3d;
+    return channel3dEntry(handle, [&](AudioEngineChannel* channel) {
         if (inside > outside)
             return kAudioResultInvalidParameter;
         channel->coneInsideAngle = inside;
@@ -983,11 +986,7 @@ AudioEngineResult AudioEngineChannel::setConeShape(AudioEngineChannelHandle hand
 }
 
 AudioEngineResult AudioEngineChannel::setConeAxis(AudioEngineChannelHandle handle, const float* orientation) {
-    return channelEntry(handle, [&](AudioEngineChannel* channel) {
-        if (!channel->voices[0])
-            return kAudioResultInvalidHandle;
-        if (!channel->is3d())
-            return kAudioResultNeeds3d;
+    return channel3dEntry(handle, [&](AudioEngineChannel* channel) {
         if (!orientation)
             return kAudioResultInvalidParameter;
         std::memcpy(channel->coneOrientation, orientation, sizeof channel->coneOrientation);
@@ -997,11 +996,7 @@ AudioEngineResult AudioEngineChannel::setConeAxis(AudioEngineChannelHandle handl
 }
 
 AudioEngineResult AudioEngineChannel::setSpreadAngle(AudioEngineChannelHandle handle, float angle) {
-    return channelEntry(handle, [&](AudioEngineChannel* channel) {
-        if (!channel->voices[0])
-            return kAudioResultInvalidHandle;
-        if (!channel->is3d())
-            return kAudioResultNeeds3d;
+    return channel3dEntry(handle, [&](AudioEngineChannel* channel) {
         if (angle < 0.0f || angle > kFullConeAngle)
             return kAudioResultInvalidParameter;
         channel->spread = angle;
@@ -1010,11 +1005,7 @@ AudioEngineResult AudioEngineChannel::setSpreadAngle(AudioEngineChannelHandle ha
 }
 
 AudioEngineResult AudioEngineChannel::setPositionalShare(AudioEngineChannelHandle handle, float level) {
-    return channelEntry(handle, [&](AudioEngineChannel* channel) {
-        if (!channel->voices[0])
-            return kAudioResultInvalidHandle;
-        if (!channel->is3d())
-            return kAudioResultNeeds3d;
+    return channel3dEntry(handle, [&](AudioEngineChannel* channel) {
         if (level < 0.0f || level > 1.0f)
             return kAudioResultInvalidParameter;
         channel->positionalShare = level;
@@ -1024,11 +1015,7 @@ AudioEngineResult AudioEngineChannel::setPositionalShare(AudioEngineChannelHandl
 }
 
 AudioEngineResult AudioEngineChannel::setDopplerAmount(AudioEngineChannelHandle handle, float level) {
-    return channelEntry(handle, [&](AudioEngineChannel* channel) {
-        if (!channel->voices[0])
-            return kAudioResultInvalidHandle;
-        if (!channel->is3d())
-            return kAudioResultNeeds3d;
+    return channel3dEntry(handle, [&](AudioEngineChannel* channel) {
         if (level < 0.0f || level > kMaxLevel)
             return kAudioResultInvalidParameter;
         channel->dopplerAmount = level;
