@@ -267,6 +267,17 @@ void memoryBenchSetCounters(benchmark::State& state, const MemoryBenchTimes& tim
     state.counters["ratio"] = ratio(times.libc);
     state.counters["ratio_vs_mimalloc"] = ratio(times.mimalloc);
     state.counters["ratio_vs_jemalloc"] = ratio(times.jemalloc);
+    // The same ratio over the worker threads alone (thread 0 is the main thread, with its own heap):
+    // each worker's share is scaled so that the average over all threads is the workers' average.
+    const int threads = state.threads();
+    if (threads > 1) {
+        const double seconds = memoryBenchSeconds(times.mimalloc);
+        const double workerRatio = isMainThread() || seconds <= 0
+                                       ? 0.0
+                                       : memoryBenchSeconds(times.engine) / seconds * threads / (threads - 1);
+        state.counters["workers_ratio_vs_mimalloc"] =
+            benchmark::Counter(workerRatio, benchmark::Counter::kAvgThreads);
+    }
 }
 
 // Runs one pattern on one heap and adds its time.

@@ -30,6 +30,7 @@ namespace vireo {
 namespace memorymanager_detail {
 __thread AllocationCounter t_allocationCounter = {0, nullptr, nullptr, kAllocationCounterUnregistered};
 std::atomic<MemoryManager*> g_processMemoryManager{nullptr};
+std::atomic<const StackAllocator*> g_processTemporaryAllocator{nullptr};
 } // namespace memorymanager_detail
 
 namespace {
@@ -516,6 +517,9 @@ void MemoryManager::initializeAllocators() {
     updateLabelRoutes();
     initialized = true;
     active = true;
+    if (this == g_processMemoryManager.load(std::memory_order_acquire)) {
+        memorymanager_detail::g_processTemporaryAllocator.store(tempAllocator, std::memory_order_release);
+    }
 }
 
 void MemoryManager::threadInitialize(size_t size) {
@@ -571,6 +575,9 @@ void MemoryManager::shutdownAllocators() {
             stackAllocatorObject->threadCleanup();
         }
         return;
+    }
+    if (this == g_processMemoryManager.load(std::memory_order_acquire)) {
+        memorymanager_detail::g_processTemporaryAllocator.store(nullptr, std::memory_order_release);
     }
     if (tempAllocator != nullptr) {
         tempAllocator->threadCleanup();

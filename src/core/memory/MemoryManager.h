@@ -46,6 +46,8 @@ enum AllocationCounterState : uint32_t {
 extern __thread AllocationCounter t_allocationCounter;
 // The process manager, null until the first allocation creates it.
 extern std::atomic<MemoryManager*> g_processMemoryManager;
+// The process manager's temporary allocator while the manager is active, otherwise null.
+extern std::atomic<const StackAllocator*> g_processTemporaryAllocator;
 
 inline void countAllocationOnThisThread(AllocationCounter& counter) {
     __atomic_store_n(&counter.count, __atomic_load_n(&counter.count, __ATOMIC_RELAXED) + 1, __ATOMIC_RELAXED);
@@ -125,9 +127,12 @@ public:
 
     // The process manager's temporary path without a call: null when the calling thread's block cannot
     // serve the request as it stands (or the thread's counter is not registered yet), so that the full
-    // path decides; false when ptr is not the top of the calling thread's block.
+    // path decides; false when ptr does not lie in the calling thread's block (an overflow block, or
+    // another thread's), which the full path then frees.
     static void* allocateFromThreadBlock(size_t size, size_t align);
     static bool freeThreadBlockTop(void* ptr);
+    // The calling thread's block when the inline temporary path may use it, or null.
+    static TempBlock* openThreadBlock();
 
     // The text of the allocation-failure report, logged and then reported once.
     void reportAllocationFailure(size_t size, size_t align, MemoryLabel label, int line, const char* file);
@@ -172,37 +177,40 @@ private:
     alignas(64) unsigned char arena[kBootstrapArenaBytes];
 };
 
-inline void* MemoryManager::allocateFromThreadBlock(size_t size, size_t align) {
-    memorymanager_detail::AllocationCounter& counter = memorymanager_detail::t_allocationCounter;
-    MemoryManager* manager = memorymanager_detail::g_processMemoryManager.load(std::memory_order_acquire);
-    if (__builtin_expect(manager == nullptr ||
-                             counter.state != memorymanager_detail::kAllocationCounterCounting ||
-                             !manager->active,
+// The temporary path is open on a thread whose slot belongs to the process manager's temporary allocator
+// (published while the manager is active) and whose counter counts: a few thread-local loads and one
+// global load, then the bump.
+inline TempBlock* MemoryManager::openThreadBlock() {
+    const stackallocator_detail::ThreadSlot& slot = stackallocator_detail::t_threadSlot;
+    const StackAllocator* open =
+        memorymanager_detail::g_processTemporaryAllocator.load(std::memory_order_relaxed);
+    if (__builtin_expect(slot.owner != open || open == nullptr ||
+                             memorymanager_detail::t_allocationCounter.state !=
+                                 memorymanager_detail::kAllocationCounterCounting,
                          0)) {
         return nullptr;
     }
-    TempBlock* block = manager->tempAllocator->getThreadBlock();
+    return slot.block;
+}
+
+inline void* MemoryManager::allocateFromThreadBlock(size_t size, size_t align) {
+    TempBlock* block = openThreadBlock();
     if (block == nullptr) {
         return nullptr;
     }
     void* p = block->allocateInBlock(size, normalizeAlignment(align));
     if (p != nullptr) {
-        memorymanager_detail::countAllocationOnThisThread(counter);
+        memorymanager_detail::countAllocationOnThisThread(memorymanager_detail::t_allocationCounter);
     }
     return p;
 }
 
 inline bool MemoryManager::freeThreadBlockTop(void* ptr) {
-    MemoryManager* manager = memorymanager_detail::g_processMemoryManager.load(std::memory_order_acquire);
-    if (__builtin_expect(manager == nullptr || !manager->active, 0)) {
+    TempBlock* block = openThreadBlock();
+    if (block == nullptr || ptr == nullptr) {
         return false;
     }
-    TempBlock* block = manager->tempAllocator->getThreadBlock();
-    if (block == nullptr || ptr != block->topAllocation() || ptr == nullptr) {
-        return false;
-    }
-    block->popTop();
-    return true;
+    return block->freeInBlock(ptr);
 }
 
 inline void* allocateLabeled(size_t size, size_t align, MemoryLabel label, uint32_t flags, const char* file,

@@ -44,6 +44,10 @@ public:
     // The block size growIfNeeded picks for a block of blockBytes after a spill peak of overflowPeak.
     static size_t grownSize(size_t blockBytes, size_t overflowPeak);
 
+    // The inline free of an allocation inside the block: the top (popped) or one below it (marked freed
+    // out of order). False when ptr does not lie in the block.
+    bool freeInBlock(void* ptr);
+
     bool isEmpty() const { return top == nullptr; }
     const void* topAllocation() const { return top; }
     size_t capacityBytes() const { return blockBytes; }
@@ -188,6 +192,23 @@ inline void TempBlock::popTop() {
         current = previous != 0 ? blockStart + previous : nullptr;
     } while (current != nullptr && (loadHeaderWord(current - 4) & 1) != 0);
     top = current;
+}
+
+inline bool TempBlock::freeInBlock(void* ptr) {
+    char* p = static_cast<char*>(ptr);
+    if (__builtin_expect(p == top && top != nullptr, 1)) {
+        popTop();
+        return true;
+    }
+    if (top == nullptr || !inBlock(p)) {
+        return false;
+    }
+    const uint32_t header = loadHeaderWord(p - 4);
+    if ((header & 1) == 0) {
+        noteFreed(header >> 1, kHeaderBytes);
+        storeHeaderWord(p - 4, header | 1);
+    }
+    return true;
 }
 
 inline void TempBlock::deallocate(void* ptr) {
