@@ -293,7 +293,8 @@ TEST(MemoryManagerTest, WorkerFreesOfMainThreadBlocksAreHandedToTheMainThread) {
         manager->shutdownAllocators();
     });
     worker.join();
-    EXPECT_EQ(mainHeap->liveAllocationCount(), before + 1) << "queued, not yet freed";
+    // The thread's own start-up record, made here and freed by the worker, is queued beside the block.
+    EXPECT_GT(mainHeap->liveAllocationCount(), before) << "queued, not yet freed";
     ASSERT_NE(set3->deferredFreeList(), nullptr);
     EXPECT_TRUE(set3->deferredFreeList()->isPending());
     manager->frameMaintenance(false);
@@ -460,6 +461,163 @@ TEST(MemoryManagerTest, SystemHeapLayerTracksItsBytes) {
     freeToSystemHeap(p);
     freeToSystemHeap(nullptr);
     EXPECT_EQ(systemHeapBytes(), before);
+}
+
+// Worker threads keep freed small blocks in front caches of their own. These run the caches through the
+// ways they could lose a block (never given back to the heap) or hand one out twice (two live blocks over
+// the same memory): every live block carries a pattern of its own, and the shared heap's live count must
+// be back where it started once the threads have exited.
+struct MemoryManagerTestLiveBlock {
+    unsigned char* data;
+    size_t size;
+    unsigned char tag;
+};
+
+void memoryManagerTestFill(MemoryManagerTestLiveBlock& block) {
+    std::memset(block.data, block.tag, block.size);
+}
+
+bool memoryManagerTestIntact(const MemoryManagerTestLiveBlock& block) {
+    for (size_t i = 0; i < block.size; ++i) {
+        if (block.data[i] != block.tag) {
+            return false;
+        }
+    }
+    return true;
+}
+
+MemoryManagerTestLiveBlock memoryManagerTestAllocate(std::mt19937& rng, unsigned char tag) {
+    const size_t size = 1 + rng() % 4096;
+    auto* data = static_cast<unsigned char*>(
+        allocateLabeled(size, kDefaultMemoryAlignment, kMemLabelDefault, kAllocNoFlags, __FILE__, __LINE__));
+    MemoryManagerTestLiveBlock block{data, size, tag};
+    if (data != nullptr) {
+        memoryManagerTestFill(block);
+    }
+    return block;
+}
+
+// Runs function on a worker thread set up like every engine thread.
+template <typename Function> void memoryManagerTestOnWorker(Function function) {
+    std::thread worker([&] {
+        getMemoryManager()->threadInitialize(0);
+        function();
+        getMemoryManager()->shutdownAllocators();
+    });
+    worker.join();
+}
+
+TEST(MemoryManagerTest, WorkerBlocksReusedFromTheFrontCacheNeverOverlapAndAllGoBackToTheHeap) {
+    PoolHeap* shared = getMemoryManager()->otherThreadHeap(0);
+    memoryManagerTestOnWorker([] {});
+    const int32_t before = shared->liveAllocationCount();
+    const size_t bytesBefore = shared->allocatedBytes();
+    bool intact = true;
+    std::vector<MemoryManagerTestLiveBlock> live;
+    live.reserve(400);
+    memoryManagerTestOnWorker([&] {
+        // What the thread itself holds while it runs is counted from here.
+        const int32_t threadBefore = shared->liveAllocationCount();
+        const size_t threadBytesBefore = shared->allocatedBytes();
+        const size_t threadUsedBefore = shared->usedBytes();
+        std::mt19937 rng(7);
+        unsigned char tag = 1;
+        for (int round = 0; round < 40; ++round) {
+            while (live.size() < 400) {
+                live.push_back(memoryManagerTestAllocate(rng, tag++));
+                ASSERT_NE(live.back().data, nullptr);
+            }
+            // Free a random half (of every size), so that the caches fill, overflow and are reused.
+            for (size_t i = 0; i < live.size();) {
+                if (rng() % 2 == 0) {
+                    intact = intact && memoryManagerTestIntact(live[i]);
+                    freeLabeled(live[i].data, kMemLabelDefault);
+                    live[i] = live.back();
+                    live.pop_back();
+                } else {
+                    ++i;
+                }
+            }
+        }
+        for (const MemoryManagerTestLiveBlock& block : live) {
+            intact = intact && memoryManagerTestIntact(block);
+            freeLabeled(block.data, kMemLabelDefault);
+        }
+        // The thread's cache still holds blocks: the heap's statistics leave them out.
+        EXPECT_EQ(shared->liveAllocationCount(), threadBefore);
+        EXPECT_EQ(shared->allocatedBytes(), threadBytesBefore);
+        EXPECT_EQ(shared->usedBytes(), threadUsedBefore);
+    });
+    EXPECT_TRUE(intact) << "a block was handed out while another live block covered its memory";
+    EXPECT_EQ(shared->liveAllocationCount(), before) << "cached blocks were lost or freed twice";
+    EXPECT_EQ(shared->allocatedBytes(), bytesBefore);
+    EXPECT_TRUE(shared->checkConsistency());
+}
+
+TEST(MemoryManagerTest, BlocksFreedByAnotherWorkerAreReusedThereAndGoBackToTheHeap) {
+    PoolHeap* shared = getMemoryManager()->otherThreadHeap(0);
+    // A first worker makes the process's lasting per-thread records, which stay in the shared heap.
+    memoryManagerTestOnWorker([] {});
+    const int32_t before = shared->liveAllocationCount();
+    // The lists are made here, on the main thread: their storage stays out of the shared heap.
+    std::vector<MemoryManagerTestLiveBlock> handed;
+    handed.reserve(1500);
+    memoryManagerTestOnWorker([&] {
+        std::mt19937 rng(11);
+        for (int i = 0; i < 1500; ++i) {
+            handed.push_back(memoryManagerTestAllocate(rng, static_cast<unsigned char>(1 + i % 250)));
+        }
+        // A few freed here too, so that this thread's cache holds blocks when it exits.
+        for (int i = 0; i < 100; ++i) {
+            freeLabeled(handed.back().data, kMemLabelDefault);
+            handed.pop_back();
+        }
+    });
+    bool intact = true;
+    std::vector<MemoryManagerTestLiveBlock> reused;
+    reused.reserve(1500);
+    memoryManagerTestOnWorker([&] {
+        for (const MemoryManagerTestLiveBlock& block : handed) {
+            intact = intact && memoryManagerTestIntact(block);
+            freeLabeled(block.data, kMemLabelDefault);
+        }
+        std::mt19937 rng(13);
+        for (int i = 0; i < 1500; ++i) {
+            reused.push_back(memoryManagerTestAllocate(rng, static_cast<unsigned char>(1 + i % 250)));
+        }
+        for (const MemoryManagerTestLiveBlock& block : reused) {
+            intact = intact && memoryManagerTestIntact(block);
+        }
+    });
+    // The main thread frees the second worker's blocks after it has exited.
+    for (const MemoryManagerTestLiveBlock& block : reused) {
+        intact = intact && memoryManagerTestIntact(block);
+        freeLabeled(block.data, kMemLabelDefault);
+    }
+    EXPECT_TRUE(intact) << "a block was handed out while another live block covered its memory";
+    EXPECT_EQ(shared->liveAllocationCount(), before) << "cached blocks were lost or freed twice";
+    EXPECT_TRUE(shared->checkConsistency());
+}
+
+TEST(MemoryManagerTest, WorkerFreesOfMainThreadBlocksOfACachedSizeStillGoToTheMainThread) {
+    MemoryManager* manager = getMemoryManager();
+    PoolHeap* mainHeap = manager->mainThreadHeap(0);
+    const int32_t before = mainHeap->liveAllocationCount();
+    void* block = allocateLabeled(64, 16, kMemLabelDefault, kAllocNoFlags, __FILE__, __LINE__);
+    ASSERT_TRUE(mainHeap->contains(block));
+    memoryManagerTestOnWorker([&] {
+        // The worker's cache holds blocks of the same size when the main thread's block is freed.
+        void* own = allocateLabeled(64, 16, kMemLabelDefault, kAllocNoFlags, __FILE__, __LINE__);
+        freeLabeled(own, kMemLabelDefault);
+        freeLabeled(block, kMemLabelDefault);
+        void* again = allocateLabeled(64, 16, kMemLabelDefault, kAllocNoFlags, __FILE__, __LINE__);
+        EXPECT_NE(again, block) << "the main thread's block went into the worker's cache";
+        freeLabeled(again, kMemLabelDefault);
+    });
+    // The thread's own start-up record, made here and freed by the worker, is queued beside the block.
+    EXPECT_GT(mainHeap->liveAllocationCount(), before) << "queued, not yet freed";
+    manager->frameMaintenance(false);
+    EXPECT_EQ(mainHeap->liveAllocationCount(), before);
 }
 
 } // namespace

@@ -275,9 +275,11 @@ MemoryManager::MemoryManager() {
 void MemoryManager::updateLabelRoutes() {
     for (int label = 0; label < kMemLabelCount; ++label) {
         labelRoute[label] = kLabelRouteVirtual;
+        labelSet[label] = 0;
         for (int i = 0; i < setCount; ++i) {
             if (labelTable[label] == setAllocators[i]) {
                 labelRoute[label] = kLabelRouteSetAllocator;
+                labelSet[label] = static_cast<uint8_t>(i);
             }
         }
     }
@@ -347,6 +349,263 @@ __attribute__((noinline, cold)) void reportInvalidMemoryLabel(MemoryLabel label,
 
 } // namespace
 
+// ---------------------------------------------------------------------------------------------------------
+// Front caches of worker threads. Every thread but the main one allocates from its set's locked heap; to
+// keep that lock off the common path, each worker thread keeps freed small blocks of the process manager's
+// sets in per-size-class lists of its own (linked through the blocks' payloads) and takes them from there.
+// Cached blocks stay allocated in their heap (a ledger of the thread's keeps them out of the heap's
+// statistics) and go back to it in batches under one lock: half of a class when it overflows, all of
+// them when the thread shuts its allocators down or exits.
+//
+// A freed block is only cached when it lies in a pool of the set's shared heap that this thread has pinned
+// (the thread holds one block of each such pool for its lifetime, so the pool cannot be released and its
+// memory reused while the range is recorded) and its recorded size is exactly a class size. Any block of
+// the shared heap is fit for any worker thread, so a block freed by another worker than the one that
+// allocated it is cached by the freeing thread; everything else takes the heap's own free path.
+namespace {
+
+constexpr int kFrontCacheClasses = 28;
+constexpr size_t kFrontCacheLargestBlock = 4096;
+constexpr size_t kFrontCacheAlignment = 16;
+constexpr int kFrontCachePins = 8;
+constexpr uint32_t kFrontCacheClassBytes = 65536; // what one class may hold, at least kFrontCacheMinBlocks
+constexpr uint32_t kFrontCacheMinBlocks = 16;
+constexpr uint32_t kFrontCacheMaxBlocks = 128;
+
+// Classes: 16-byte steps up to 128, then four per power of two up to 4096. size is 1 to 4096.
+inline int frontCacheClassOf(size_t size) {
+    if (size <= 128) {
+        return static_cast<int>((size + 15) / 16) - 1;
+    }
+    const int k = 63 - __builtin_clzll(static_cast<unsigned long long>(size - 1));
+    const int quarter = static_cast<int>(((size - 1) >> (k - 2)) & 3);
+    return 8 + (k - 7) * 4 + quarter;
+}
+
+inline size_t frontCacheClassSize(int index) {
+    if (index < 8) {
+        return static_cast<size_t>(index + 1) * 16;
+    }
+    const int k = 7 + (index - 8) / 4;
+    const int quarter = (index - 8) % 4;
+    return static_cast<size_t>(5 + quarter) << (k - 2);
+}
+
+inline uint32_t frontCacheClassLimit(int index) {
+    const uint32_t limit = kFrontCacheClassBytes / static_cast<uint32_t>(frontCacheClassSize(index));
+    return limit < kFrontCacheMinBlocks ? kFrontCacheMinBlocks
+                                        : (limit > kFrontCacheMaxBlocks ? kFrontCacheMaxBlocks : limit);
+}
+
+inline void* frontCacheLoadLink(const void* block) {
+    void* next;
+    std::memcpy(&next, block, sizeof(next));
+    return next;
+}
+
+inline void frontCacheStoreLink(void* block, void* next) {
+    std::memcpy(block, &next, sizeof(next));
+}
+
+struct FrontCacheClass {
+    void* head;
+    uint32_t count;
+};
+
+struct FrontCachePin {
+    uintptr_t start;
+    size_t bytes;
+    void* block;
+};
+
+struct FrontCacheSet {
+    PoolHeap* heap;                      // the shared heap the blocks came from; null while the set has none
+    PoolHeap::CachedBlockLedger* ledger; // counts the cached and pinned blocks while heap is set
+    FrontCacheClass classes[kFrontCacheClasses];
+    FrontCachePin pins[kFrontCachePins];
+    int pinCount;
+};
+
+constexpr int kFrontCacheSets = sizeof(kAllocatorSets) / sizeof(kAllocatorSets[0]);
+
+struct FrontCache {
+    MemoryManager* owner; // the process manager once the thread used its cache
+    FrontCacheSet sets[kFrontCacheSets];
+};
+
+// Plain thread-local storage: the allocation path reads it without an initialisation check.
+__thread FrontCache t_frontCache;
+
+void flushFrontCache();
+
+struct FrontCacheFlusher {
+    bool armed = false;
+    ~FrontCacheFlusher() {
+        if (armed) {
+            flushFrontCache();
+        }
+    }
+};
+thread_local FrontCacheFlusher t_frontCacheFlusher;
+
+inline bool frontCachePinned(const FrontCacheSet& set, const void* ptr) {
+    const auto p = reinterpret_cast<uintptr_t>(ptr);
+    for (int i = 0; i < set.pinCount; ++i) {
+        if (p - set.pins[i].start < set.pins[i].bytes) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Returns up to count blocks of a class to the heap under one lock.
+void frontCacheRelease(FrontCacheSet& set, FrontCacheClass& cls, uint32_t count) {
+    void* blocks[kFrontCacheMaxBlocks];
+    int n = 0;
+    while (cls.head != nullptr && static_cast<uint32_t>(n) < count) {
+        blocks[n++] = cls.head;
+        cls.head = frontCacheLoadLink(cls.head);
+        --cls.count;
+    }
+    set.heap->deallocateBatch(blocks, n, set.ledger);
+}
+
+// Gives every cached block and pin of a set back to its heap.
+void frontCacheReleaseSet(FrontCacheSet& set) {
+    for (FrontCacheClass& cls : set.classes) {
+        while (cls.head != nullptr) {
+            frontCacheRelease(set, cls, kFrontCacheMaxBlocks);
+        }
+    }
+    void* pins[kFrontCachePins];
+    for (int i = 0; i < set.pinCount; ++i) {
+        pins[i] = set.pins[i].block;
+    }
+    set.heap->deallocateBatch(pins, set.pinCount, set.ledger);
+    set.pinCount = 0;
+    set.heap = nullptr;
+}
+
+void flushFrontCache() {
+    FrontCache& cache = t_frontCache;
+    MemoryManager* manager = cache.owner;
+    if (manager == nullptr) {
+        return;
+    }
+    for (int i = 0; i < kFrontCacheSets; ++i) {
+        FrontCacheSet& set = cache.sets[i];
+        if (set.heap == nullptr) {
+            continue;
+        }
+        // After the tear-down the heap may be gone: its blocks are left alone like every other block.
+        if (manager->isActive() && manager->otherThreadHeap(i) == set.heap) {
+            frontCacheReleaseSet(set);
+        }
+        PoolHeap::releaseCachedBlockLedger(set.ledger);
+        set = FrontCacheSet{};
+    }
+    cache.owner = nullptr;
+}
+
+// Refills a class from the heap; pins the pool of any block whose pool is not pinned yet. Null when the
+// heap gives nothing.
+__attribute__((noinline)) void* frontCacheRefill(MemoryManager* manager, int setIndex, int index) {
+    FrontCache& cache = t_frontCache;
+    if (cache.owner == nullptr) {
+        cache.owner = manager;
+        t_frontCacheFlusher.armed = true;
+    }
+    FrontCacheSet& set = cache.sets[setIndex];
+    PoolHeap* heap = manager->otherThreadHeap(setIndex);
+    if (set.heap == nullptr) {
+        // The ledger first: a set without one caches nothing and every request takes the heap's path.
+        set.ledger = PoolHeap::claimCachedBlockLedger();
+        if (set.ledger == nullptr) {
+            return nullptr;
+        }
+        set.ledger->heap.store(heap, std::memory_order_relaxed);
+        set.heap = heap;
+    }
+    const size_t size = frontCacheClassSize(index);
+    void* blocks[kFrontCacheMaxBlocks / 2];
+    const int wanted = static_cast<int>(frontCacheClassLimit(index) / 2);
+    const int n = heap->allocateBatch(size, kFrontCacheAlignment, blocks, wanted, set.ledger);
+    FrontCacheClass& cls = set.classes[index];
+    void* result = nullptr;
+    for (int i = 0; i < n; ++i) {
+        void* block = blocks[i];
+        if (set.pinCount < kFrontCachePins && !frontCachePinned(set, block)) {
+            if (const PoolHeap::HeapPool* pool = heap->findPoolHolding(block)) {
+                set.pins[set.pinCount++] = {reinterpret_cast<uintptr_t>(pool->memory), pool->bytes, block};
+                continue;
+            }
+        }
+        if (result == nullptr) {
+            result = block;
+            continue;
+        }
+        frontCacheStoreLink(block, cls.head);
+        cls.head = block;
+        ++cls.count;
+    }
+    if (result != nullptr) {
+        PoolHeap::adjustCachedBlockLedger(set.ledger, -1, -static_cast<ptrdiff_t>(size));
+    }
+    return result;
+}
+
+__attribute__((always_inline)) inline bool frontCacheServes(const MemoryManager* manager) {
+    return !isMainThread() && manager == g_processMemoryManager.load(std::memory_order_relaxed) &&
+           (t_frontCache.owner == nullptr || t_frontCache.owner == manager);
+}
+
+__attribute__((always_inline)) inline void* frontCacheAllocate(MemoryManager* manager, int setIndex,
+                                                               size_t size) {
+    const int index = frontCacheClassOf(size);
+    FrontCacheSet& set = t_frontCache.sets[setIndex];
+    FrontCacheClass& cls = set.classes[index];
+    if (__builtin_expect(cls.head != nullptr && set.heap == manager->otherThreadHeap(setIndex), 1)) {
+        void* block = cls.head;
+        cls.head = frontCacheLoadLink(block);
+        --cls.count;
+        PoolHeap::adjustCachedBlockLedger(set.ledger, -1,
+                                          -static_cast<ptrdiff_t>(frontCacheClassSize(index)));
+        return block;
+    }
+    if (set.heap != nullptr && set.heap != manager->otherThreadHeap(setIndex)) {
+        return nullptr;
+    }
+    return frontCacheRefill(manager, setIndex, index);
+}
+
+// True when ptr went into the calling thread's cache.
+__attribute__((always_inline)) inline bool frontCacheFree(int setIndex, void* ptr) {
+    FrontCacheSet& set = t_frontCache.sets[setIndex];
+    if (set.heap == nullptr || (reinterpret_cast<uintptr_t>(ptr) & (kFrontCacheAlignment - 1)) != 0 ||
+        !frontCachePinned(set, ptr)) {
+        return false;
+    }
+    const size_t size = PoolHeap::headerSize(ptr);
+    if (size == 0 || size > kFrontCacheLargestBlock) {
+        return false;
+    }
+    const int index = frontCacheClassOf(size);
+    if (frontCacheClassSize(index) != size) {
+        return false;
+    }
+    FrontCacheClass& cls = set.classes[index];
+    if (__builtin_expect(cls.count >= frontCacheClassLimit(index), 0)) {
+        frontCacheRelease(set, cls, cls.count / 2);
+    }
+    frontCacheStoreLink(ptr, cls.head);
+    cls.head = ptr;
+    ++cls.count;
+    PoolHeap::adjustCachedBlockLedger(set.ledger, 1, static_cast<ptrdiff_t>(size));
+    return true;
+}
+
+} // namespace
+
 // The whole common path inline: the label's set allocator (or the thread's temporary block) is reached
 // without a virtual call, and only the pool heap itself is a call.
 __attribute__((always_inline)) inline void* MemoryManager::allocateInline(size_t size, size_t align,
@@ -370,6 +629,12 @@ __attribute__((always_inline)) inline void* MemoryManager::allocateInline(size_t
         return nullptr;
     }
     Allocator* allocator = labelTable[label];
+    if (labelRoute[label] == kLabelRouteSetAllocator && size - 1 < kFrontCacheLargestBlock &&
+        align <= kFrontCacheAlignment && frontCacheServes(this)) {
+        if (void* p = frontCacheAllocate(this, labelSet[label], size)) {
+            return p;
+        }
+    }
     void* p = labelRoute[label] == kLabelRouteSetAllocator
                   ? static_cast<TwoThreadHeap*>(allocator)->allocateInline(size, align)
                   : allocator->allocate(size, align);
@@ -469,6 +734,10 @@ __attribute__((always_inline)) inline void MemoryManager::deallocateInline(void*
     }
     if (__builtin_expect(static_cast<uint32_t>(label) < static_cast<uint32_t>(kMemLabelCount), 1)) {
         Allocator* allocator = labelTable[label];
+        if (labelRoute[label] == kLabelRouteSetAllocator && frontCacheServes(this) &&
+            frontCacheFree(labelSet[label], ptr)) {
+            return;
+        }
         if (labelRoute[label] == kLabelRouteSetAllocator
                 ? static_cast<TwoThreadHeap*>(allocator)->tryDeallocateInline(ptr)
                 : allocator->tryDeallocate(ptr)) {
@@ -570,6 +839,9 @@ void MemoryManager::shutdownAllocators() {
         setAllocators[i]->threadCleanup();
     }
     if (!isMainThread()) {
+        if (this == g_processMemoryManager.load(std::memory_order_relaxed)) {
+            flushFrontCache();
+        }
         // Per-thread clean-up: the thread's temporary block (also after the main thread's tear-down).
         if (stackAllocatorObject != nullptr) {
             stackAllocatorObject->threadCleanup();

@@ -171,6 +171,8 @@ private:
     PoolHeap* otherThreadHeaps[kMaxAllocatorSets] = {};
     Allocator* labelTable[kMemLabelCount] = {};
     uint8_t labelRoute[kMemLabelCount] = {};
+    // The set index of a label routed to a set allocator.
+    uint8_t labelSet[kMemLabelCount] = {};
     // The stack allocator outlives the tear-down (it is only forgotten); kept to destroy test instances.
     StackAllocator* stackAllocatorObject = nullptr;
     size_t arenaUsed = 0;

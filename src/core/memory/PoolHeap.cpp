@@ -358,6 +358,23 @@ void* PoolHeap::allocateBlock(size_t size, size_t align) {
     return allocateHoldingLock(size, align);
 }
 
+int PoolHeap::allocateBatch(size_t size, size_t align, void** out, int n, CachedBlockLedger* ledger) {
+    if (size > kMaxBlockBytes || align > kMaxBlockBytes) {
+        return 0;
+    }
+    PoolHeapScopedLock guard(m_lock, m_threadSafe);
+    int made = 0;
+    while (made < n) {
+        void* p = allocateHoldingLock(size, align);
+        if (p == nullptr) {
+            break;
+        }
+        out[made++] = p;
+    }
+    adjustCachedBlockLedger(ledger, made, static_cast<ptrdiff_t>(size) * made);
+    return made;
+}
+
 // Frees ptr from the pool that holds it; a block outside the pools goes to freeOutsidePools.
 __attribute__((always_inline)) inline bool PoolHeap::freeIfOwned(void* ptr, bool reportUnknown) {
     HeapPool* pool = findPool(ptr);
@@ -425,6 +442,93 @@ void PoolHeap::deallocate(void* ptr) {
         return;
     }
     freeIfOwned(ptr, true);
+}
+
+void PoolHeap::deallocateBatch(void* const* ptrs, int n, CachedBlockLedger* ledger) {
+    PoolHeapScopedLock guard(m_lock, m_threadSafe);
+    size_t bytes = 0;
+    for (int i = 0; i < n; ++i) {
+        bytes += headerSize(ptrs[i]);
+        freeIfOwned(ptrs[i], true);
+    }
+    adjustCachedBlockLedger(ledger, -n, -static_cast<ptrdiff_t>(bytes));
+}
+
+namespace {
+// Enough for every thread a process of this engine runs; a thread finding none uses no front cache.
+constexpr int kCachedBlockLedgers = 1024;
+PoolHeap::CachedBlockLedger g_cachedBlockLedgers[kCachedBlockLedgers];
+// One past the highest ledger ever claimed: the sums walk no further.
+std::atomic<int> g_cachedBlockLedgerEnd{0};
+} // namespace
+
+PoolHeap::CachedBlockLedger* PoolHeap::claimCachedBlockLedger() {
+    for (int i = 0; i < kCachedBlockLedgers; ++i) {
+        CachedBlockLedger& ledger = g_cachedBlockLedgers[i];
+        bool expected = false;
+        if (!ledger.claimed.load(std::memory_order_relaxed) &&
+            ledger.claimed.compare_exchange_strong(expected, true, std::memory_order_acquire)) {
+            int end = g_cachedBlockLedgerEnd.load(std::memory_order_relaxed);
+            while (end < i + 1 &&
+                   !g_cachedBlockLedgerEnd.compare_exchange_weak(end, i + 1, std::memory_order_release)) {
+            }
+            return &ledger;
+        }
+    }
+    return nullptr;
+}
+
+void PoolHeap::releaseCachedBlockLedger(CachedBlockLedger* ledger) {
+    ledger->heap.store(nullptr, std::memory_order_relaxed);
+    ledger->blocks.store(0, std::memory_order_relaxed);
+    ledger->bytes.store(0, std::memory_order_relaxed);
+    ledger->claimed.store(false, std::memory_order_release);
+}
+
+void PoolHeap::sumCachedBlocks(int32_t* blocks, size_t* bytes) const {
+    *blocks = 0;
+    *bytes = 0;
+    const int end = g_cachedBlockLedgerEnd.load(std::memory_order_acquire);
+    for (int i = 0; i < end; ++i) {
+        const CachedBlockLedger& ledger = g_cachedBlockLedgers[i];
+        if (ledger.heap.load(std::memory_order_relaxed) == this) {
+            *blocks += ledger.blocks.load(std::memory_order_relaxed);
+            *bytes += ledger.bytes.load(std::memory_order_relaxed);
+        }
+    }
+}
+
+size_t PoolHeap::allocatedBytes() const {
+    if (!m_threadSafe) {
+        return m_allocatedBytes;
+    }
+    PoolHeapScopedLock guard(m_lock, true);
+    int32_t blocks;
+    size_t bytes;
+    sumCachedBlocks(&blocks, &bytes);
+    return m_allocatedBytes - bytes;
+}
+
+size_t PoolHeap::usedBytes() const {
+    if (!m_threadSafe) {
+        return m_allocatedBytes + m_overheadBytes;
+    }
+    PoolHeapScopedLock guard(m_lock, true);
+    int32_t blocks;
+    size_t bytes;
+    sumCachedBlocks(&blocks, &bytes);
+    return m_allocatedBytes + m_overheadBytes - bytes - static_cast<size_t>(blocks) * kBlockOverheadBytes;
+}
+
+int32_t PoolHeap::liveAllocationCount() const {
+    if (!m_threadSafe) {
+        return m_allocationCount;
+    }
+    PoolHeapScopedLock guard(m_lock, true);
+    int32_t blocks;
+    size_t bytes;
+    sumCachedBlocks(&blocks, &bytes);
+    return m_allocationCount - blocks;
 }
 
 bool PoolHeap::tryDeallocateWithLock(void* ptr, bool takeLock) {

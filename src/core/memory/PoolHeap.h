@@ -5,6 +5,8 @@
 #include "core/memory/Allocator.h"
 #include "core/threads/Mutex.h"
 
+#include <atomic>
+
 namespace vireo {
 
 class TlsfHeap;
@@ -35,12 +37,38 @@ public:
         size_t size;
     };
 
+    // The blocks one thread's front cache holds for reuse: allocated in the heap, in use by nobody. The
+    // heap's statistics leave them out. Only the owning thread writes the counts; the ledgers live in a
+    // fixed table, so a thread that exits without giving its ledger back leaves nothing dangling.
+    struct CachedBlockLedger {
+        std::atomic<const PoolHeap*> heap{nullptr};
+        std::atomic<int32_t> blocks{0};
+        std::atomic<size_t> bytes{0};
+        std::atomic<bool> claimed{false};
+    };
+    // A free ledger of the table (counts zero, no heap), or null when every one is taken.
+    static CachedBlockLedger* claimCachedBlockLedger();
+    // Forgets the ledger's heap and counts and puts it back into the table.
+    static void releaseCachedBlockLedger(CachedBlockLedger* ledger);
+    // Adds to a ledger's counts; only its owning thread calls this.
+    static void adjustCachedBlockLedger(CachedBlockLedger* ledger, int32_t blocks, ptrdiff_t bytes) {
+        ledger->blocks.store(ledger->blocks.load(std::memory_order_relaxed) + blocks,
+                             std::memory_order_relaxed);
+        ledger->bytes.store(ledger->bytes.load(std::memory_order_relaxed) + static_cast<size_t>(bytes),
+                            std::memory_order_relaxed);
+    }
+
     PoolHeap(const char* name, size_t poolSize, uint32_t smallBlockThreshold, bool threadSafe);
     ~PoolHeap() override;
 
     void* allocate(size_t size, size_t align) override;
     // allocate without the virtual dispatch, for the two-thread heap that owns this heap.
     void* allocateBlock(size_t size, size_t align);
+    // Up to n blocks of size bytes under one lock (the front caches of worker threads refill so), counted
+    // in ledger as cached; the number of blocks stored in out.
+    int allocateBatch(size_t size, size_t align, void** out, int n, CachedBlockLedger* ledger);
+    // Frees n cached blocks of this heap under one lock and takes them off ledger.
+    void deallocateBatch(void* const* ptrs, int n, CachedBlockLedger* ledger);
     void* reallocate(void* ptr, size_t size, size_t align) override;
     void deallocate(void* ptr) override;
     bool tryDeallocate(void* ptr) override;
@@ -53,6 +81,10 @@ public:
     void countUsedBlocksBySize(uint32_t* counts, int n) override;
     size_t blockSize(const void* ptr) const override;
     bool isObjectStorage(const void*) const override { return true; }
+    // The statistics without the blocks the front caches hold.
+    size_t allocatedBytes() const override;
+    size_t usedBytes() const override;
+    int32_t liveAllocationCount() const override;
 
     size_t poolSize() const { return m_poolSize; }
     uint32_t smallBlockThreshold() const { return m_smallBlockThreshold; }
@@ -105,6 +137,8 @@ private:
     void moveToFront(PoolLink* list, HeapPool* pool);
     void countBlocks(uint32_t* counts, int n, bool used) const;
     bool lockNeededForQuery() const;
+    // The blocks and payload bytes the ledgers of this heap hold (the caller holds the lock).
+    void sumCachedBlocks(int32_t* blocks, size_t* bytes) const;
 
     uint32_t m_smallBlockThreshold;
     PoolLink m_smallPools;
