@@ -579,10 +579,12 @@ __attribute__((always_inline)) inline void* frontCacheAllocate(MemoryManager* ma
 }
 
 // True when ptr went into the calling thread's cache.
-__attribute__((always_inline)) inline bool frontCacheFree(int setIndex, void* ptr) {
+// After the tear-down the set's heap is no longer the manager's: nothing is written into its blocks.
+__attribute__((always_inline)) inline bool frontCacheFree(const MemoryManager* manager, int setIndex,
+                                                          void* ptr) {
     FrontCacheSet& set = t_frontCache.sets[setIndex];
-    if (set.heap == nullptr || (reinterpret_cast<uintptr_t>(ptr) & (kFrontCacheAlignment - 1)) != 0 ||
-        !frontCachePinned(set, ptr)) {
+    if (set.heap == nullptr || set.heap != manager->otherThreadHeap(setIndex) ||
+        (reinterpret_cast<uintptr_t>(ptr) & (kFrontCacheAlignment - 1)) != 0 || !frontCachePinned(set, ptr)) {
         return false;
     }
     const size_t size = PoolHeap::headerSize(ptr);
@@ -735,7 +737,7 @@ __attribute__((always_inline)) inline void MemoryManager::deallocateInline(void*
     if (__builtin_expect(static_cast<uint32_t>(label) < static_cast<uint32_t>(kMemLabelCount), 1)) {
         Allocator* allocator = labelTable[label];
         if (labelRoute[label] == kLabelRouteSetAllocator && frontCacheServes(this) &&
-            frontCacheFree(labelSet[label], ptr)) {
+            frontCacheFree(this, labelSet[label], ptr)) {
             return;
         }
         if (labelRoute[label] == kLabelRouteSetAllocator
@@ -817,10 +819,11 @@ void MemoryManager::tearDownSets(bool keepLiveHeaps) {
         // Pool memory of a heap with live blocks is kept: objects that outlive the tear-down (static
         // objects of the C++ runtime and libraries, destroyed after the exit handler) may still read
         // their blocks. Their frees are left alone from now on; the arena keeps the pools reachable.
-        if (!keepLiveHeaps || mainThreadHeaps[i]->liveAllocationCount() == 0) {
+        // Blocks that front caches hold count here: a worker may still write into them.
+        if (!keepLiveHeaps || mainThreadHeaps[i]->heldAllocationCount() == 0) {
             mainThreadHeaps[i]->~PoolHeap();
         }
-        if (!keepLiveHeaps || otherThreadHeaps[i]->liveAllocationCount() == 0) {
+        if (!keepLiveHeaps || otherThreadHeaps[i]->heldAllocationCount() == 0) {
             otherThreadHeaps[i]->~PoolHeap();
         }
         setAllocators[i] = nullptr;

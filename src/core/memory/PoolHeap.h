@@ -85,6 +85,8 @@ public:
     size_t allocatedBytes() const override;
     size_t usedBytes() const override;
     int32_t liveAllocationCount() const override;
+    // Every block allocated in the heap, those the front caches hold included.
+    int32_t heldAllocationCount() const { return m_allocationCount; }
 
     size_t poolSize() const { return m_poolSize; }
     uint32_t smallBlockThreshold() const { return m_smallBlockThreshold; }
