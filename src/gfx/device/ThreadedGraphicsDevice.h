@@ -280,6 +280,8 @@ private:
         if (p == nullptr) [[unlikely]] {
             return writeCommandItemByItem(opcode, items...);
         }
+        // The ring's next lines are fetched for writing ahead of the commands that fill them.
+        __builtin_prefetch(p + kWritePrefetchDistance, 1);
         const auto word = static_cast<uint32_t>(opcode);
         std::memcpy(p, &word, 4);
         const auto payload = static_cast<uint32_t>(p + 4 - currentBuffer->getBuffer());
@@ -306,6 +308,7 @@ private:
         return payload;
     }
     static constexpr uint32_t kNoPayload = 0xffffffffu;
+    static constexpr uint32_t kWritePrefetchDistance = 512;
     // Resolving property references: the value written now, and (inside a capture) the patches of the
     // values at the payload positions given.
     struct ResolvedFloat {
