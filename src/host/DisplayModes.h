@@ -22,4 +22,8 @@ bool getCurrentDisplayMode(DisplayModeInfo& out);
 // Whether the screen could be switched to the size and rate (rate 0: any): true for a listed mode.
 bool testDisplayMode(int32_t width, int32_t height, int32_t refreshRate);
 
+// The screen's logical pixels per inch, whole: the desktop's Xft.dpi resource when it sets one, else the
+// screen's width in pixels over its width in millimetres; false headless or when the server knows no size.
+bool getScreenDpi(float& out);
+
 } // namespace vireo::host

@@ -10,6 +10,7 @@
 #include "host/Window.h"
 #include "platform/MainWindow.h"
 #include "resources/AntiAliasingFit.h"
+#include "resources/settings/ApplicationSettings.h"
 #include "resources/settings/GraphicsQualityLevels.h"
 #include "system/CrashFilter.h"
 #include "system/ShellState.h"
@@ -29,7 +30,7 @@ String glBootstrapLastError() {
 }
 
 bool glBootstrapStereoWanted() {
-    return hasCommandLineFlag(String(kOptionForceStereo));
+    return isStereoOutputRequested();
 }
 
 host::GlPixelFormatDescriptor glBootstrapDescriptor(bool doubleBuffered) {
@@ -110,6 +111,12 @@ int glBootstrapChooseBySamples(int32_t width, int32_t height, host::GlDeviceCont
 }
 
 } // namespace
+
+bool isStereoOutputRequested() {
+    const ApplicationSettings* settings = getApplicationSettings();
+    return (settings != nullptr && settings->displayOptionSwitch != 0) ||
+           hasCommandLineFlag(String(kOptionForceStereo));
+}
 
 bool createPixelFormatRegistry() {
     if (g_pixelFormatRegistry == nullptr) {

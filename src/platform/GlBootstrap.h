@@ -15,6 +15,8 @@ struct GlContextRecord;
 
 // The flag that asks for stereoscopic output (as the settings can).
 inline constexpr const char* kOptionForceStereo = "force-stereoscopic-3d";
+// Stereoscopic output is asked for by the project's stereo switch of the application settings or the flag.
+bool isStereoOutputRequested();
 // The probe window.
 inline constexpr const char16_t* kDefaultGlProbeWindowClassName = u"VireoGlProbeWindow";
 inline constexpr const char16_t* kGlProbeWindowTitle = u"Vireo OpenGL probe";

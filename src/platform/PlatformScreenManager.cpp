@@ -5,14 +5,25 @@
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/opengl/GlContextRegistry.h"
+#include "host/DisplayModes.h"
 #include "host/PointerInput.h"
 #include "host/Window.h"
 #include "platform/GlBootstrap.h"
 #include "platform/RegistrySettings.h"
 #include "platform/ShellServices.h"
+#include "render/lighting/QueuedRenderableRegistry.h"
 #include "resources/settings/GraphicsQualityLevels.h"
 #include "system/CrashFilter.h"
 #include "system/ShellState.h"
+
+#include <cerrno>
+#include <cstring>
+#include <spawn.h>
+#include <strings.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
 
 namespace vireo {
 
@@ -45,9 +56,23 @@ PlatformScreenManager::~PlatformScreenManager() {
 }
 
 void applyScreenSizeToEngine(int32_t width, int32_t height, bool fullScreen, const int32_t surfaceValues[4]) {
-    (void)surfaceValues;
-    if (GraphicsDevice* device = getGraphicsDevice()) {
+    GraphicsDevice* device = getGraphicsDevice();
+    if (device != nullptr) {
         device->invalidateState();
+    }
+    if (QueuedRenderableRegistry* registry = getQueuedRenderableRegistry()) {
+        registry->windowRect = Rect{0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)};
+    }
+    if (device != nullptr) {
+        BackBufferDescription& backBuffer = device->backBufferDescription;
+        backBuffer.width = width;
+        backBuffer.height = height;
+        // A resize that made no new surfaces passes -1: the surfaces stay as they are.
+        for (int i = 0; i < 4; ++i) {
+            if (surfaceValues != nullptr && surfaceValues[i] != kSurfaceValueUnchanged) {
+                backBuffer.surfaceValues[i] = surfaceValues[i];
+            }
+        }
         device->setInvertProjectionMatrix(false);
         device->setScreenSize(width, height);
     }
@@ -187,7 +212,8 @@ void PlatformScreenManager::setCursorLocked(bool lock) {
 }
 
 float PlatformScreenManager::getScreenDpi() {
-    return kDefaultScreenDpi;
+    float dpi = kDefaultScreenDpi;
+    return host::getScreenDpi(dpi) ? dpi : kDefaultScreenDpi;
 }
 
 bool PlatformScreenManager::attachWindow(host::WindowHandle newWindow) {
@@ -228,6 +254,61 @@ bool PlatformScreenManager::resizeToWindowSize(int32_t newWidth, int32_t newHeig
 
 ScreenManager* createPlatformScreenManager() {
     return VIREO_NEW(PlatformScreenManager, kMemLabelScreenManager);
+}
+
+bool isOpenableUrl(const char* url) {
+    if (url == nullptr) {
+        return false;
+    }
+    static constexpr const char* kSchemes[] = {"http://", "https://", "file://"};
+    bool schemeKnown = false;
+    for (const char* scheme : kSchemes) {
+        schemeKnown = schemeKnown || strncasecmp(url, scheme, std::strlen(scheme)) == 0;
+    }
+    if (!schemeKnown) {
+        return false;
+    }
+    for (const char* c = url; *c != 0; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte <= 0x20 || byte == 0x7f) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int64_t startUrlOpener(const char* program, const char* url) {
+    if (!isOpenableUrl(url)) {
+        const size_t length = url != nullptr ? std::strlen(url) : 0;
+        logErrorPrintf("openUrl: refused a URL of %zu bytes that is no http, https or file URL", length);
+        return -1;
+    }
+    char* const arguments[] = {const_cast<char*>(program), const_cast<char*>(url), nullptr};
+    pid_t child = 0;
+    const int result = posix_spawnp(&child, program, nullptr, nullptr, arguments, environ);
+    if (result != 0) {
+        logErrorPrintf("openUrl: %s could not be started (error %d)", program, result);
+        return -1;
+    }
+    return child;
+}
+
+bool openUrl(const char* url) {
+    const int64_t child = startUrlOpener(kUrlOpenerProgram, url);
+    if (child < 0) {
+        return false;
+    }
+    // The handler returns at once or runs the browser itself; a waiter of its own reaps it without
+    // holding up the frame.
+    std::thread([child] {
+        int status = 0;
+        while (waitpid(static_cast<pid_t>(child), &status, 0) < 0 && errno == EINTR) {
+        }
+        if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+            logErrorPrintf("openUrl: %s ended with status %d", kUrlOpenerProgram, WEXITSTATUS(status));
+        }
+    }).detach();
+    return true;
 }
 
 } // namespace vireo

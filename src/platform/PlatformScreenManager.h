@@ -43,9 +43,27 @@ public:
     bool noAntiAliasing = false;
 };
 
-// Tells the engine the new screen size: the device's state cache is invalidated, projection inversion is
-// switched off, the device learns the size and the per-user settings store it with the full-screen state.
+// A surface value of applyScreenSizeToEngine that leaves the device's value as it is.
+inline constexpr int32_t kSurfaceValueUnchanged = -1;
+
+// Tells the engine the new screen size: the device's state cache is invalidated, the render queue's screen
+// rectangle becomes (0, 0, width, height), the device's back-buffer description takes the size and the
+// surface values, projection inversion is switched off, the device learns the size and the per-user
+// settings store it with the full-screen state.
 void applyScreenSizeToEngine(int32_t width, int32_t height, bool fullScreen, const int32_t surfaceValues[4]);
+
+// Opens the URL (UTF-8) with the desktop's handler program, the URL as its one argument (no shell reads
+// it). Only http, https and file URLs without control characters are opened; anything else, or a handler
+// that cannot be started, is a log line and false.
+bool openUrl(const char* url);
+// The same with the handler program named (found on PATH); the started process, which the caller waits
+// for, or -1 when the URL is refused or the program cannot be started.
+int64_t startUrlOpener(const char* program, const char* url);
+// The desktop's handler program.
+inline constexpr const char* kUrlOpenerProgram = "xdg-open";
+// Whether the URL may be handed to the handler: an http, https or file scheme (any case) and no control
+// characters or spaces.
+bool isOpenableUrl(const char* url);
 
 // The factory the shell installs (setScreenManagerFactory).
 ScreenManager* createPlatformScreenManager();

@@ -3,16 +3,29 @@
 // the cursor to the window's centre, a pending full-screen change alone switches the mode.
 #include "platform/PlatformScreenManager.h"
 
+#include "core/cmdline/CommandLine.h"
 #include "gfx/device/DeviceGlobals.h"
+#include "gfx/device/GraphicsDevice.h"
 #include "host/HostTestSupport.h"
 #include "host/PointerInput.h"
 #include "host/Window.h"
+#include "platform/GlBootstrap.h"
 #include "platform/RegistrySettings.h"
+#include "render/lighting/QueuedRenderableRegistry.h"
+#include "resources/settings/ApplicationSettings.h"
 #include "system/ShellState.h"
+#include "world/entities/ManagerTable.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 namespace vireo {
 
@@ -126,5 +139,128 @@ TEST_F(PlatformScreenManagerTestFixture, TheLockNeedsAnActiveWindowAndPinsTheCur
     EXPECT_FALSE(m_screen->isCursorLocked());
     EXPECT_FALSE(host::getClipCursor(&clip));
 }
+
+TEST_F(PlatformScreenManagerTestFixture, ANewScreenSizeReachesTheRenderQueueAndTheBackBufferDescription) {
+    createQueuedRenderableRegistry();
+    const int32_t modeValues[4] = {3, 2, 8, 1};
+    applyScreenSizeToEngine(640, 360, false, modeValues);
+    const Rect& rect = getQueuedRenderableRegistry()->windowRect;
+    EXPECT_EQ(rect.x, 0.0f);
+    EXPECT_EQ(rect.y, 0.0f);
+    EXPECT_EQ(rect.width, 640.0f);
+    EXPECT_EQ(rect.height, 360.0f);
+    const BackBufferDescription& backBuffer = getGraphicsDevice()->backBufferDescription;
+    EXPECT_EQ(backBuffer.width, 640);
+    EXPECT_EQ(backBuffer.height, 360);
+    EXPECT_EQ(std::vector<int32_t>(backBuffer.surfaceValues, backBuffer.surfaceValues + 4),
+              std::vector<int32_t>({3, 2, 8, 1}));
+
+    // A window resize makes no new surfaces: the size changes, the surface values stay.
+    const int32_t noValues[4] = {kSurfaceValueUnchanged, kSurfaceValueUnchanged, kSurfaceValueUnchanged,
+                                 kSurfaceValueUnchanged};
+    applyScreenSizeToEngine(800, 450, false, noValues);
+    EXPECT_EQ(getQueuedRenderableRegistry()->windowRect.width, 800.0f);
+    EXPECT_EQ(backBuffer.width, 800);
+    EXPECT_EQ(backBuffer.surfaceValues[2], 8);
+    destroyQueuedRenderableRegistry();
+}
+
+TEST_F(PlatformScreenManagerTestFixture, WithoutAScreenTheDensityIsTheFixedDefault) {
+    EXPECT_EQ(m_screen->getScreenDpi(), kDefaultScreenDpi);
+}
+
+struct UrlCase {
+    const char* name;
+    const char* url;
+    bool openable;
+};
+
+class OpenableUrl : public testing::TestWithParam<UrlCase> {};
+
+TEST_P(OpenableUrl, OnlyWebAndFileUrlsWithoutControlCharactersGoToTheHandler) {
+    EXPECT_EQ(isOpenableUrl(GetParam().url), GetParam().openable);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Urls, OpenableUrl,
+    testing::Values(UrlCase{"Http", "http://example.org/a?b=c&d=e", true},
+                    UrlCase{"HttpsInCapitals", "HTTPS://example.org/", true},
+                    UrlCase{"File", "file:///tmp/page.html", true},
+                    UrlCase{"ShellCharactersStayText", "https://example.org/$(touch%20x);`id`|more", true},
+                    UrlCase{"Script", "javascript:alert(1)", false},
+                    UrlCase{"OtherScheme", "ftp://example.org/", false},
+                    UrlCase{"AnOptionOfTheHandler", "--help", false},
+                    UrlCase{"NoScheme", "example.org", false}, UrlCase{"Empty", "", false},
+                    UrlCase{"Null", nullptr, false}, UrlCase{"Space", "http://a b/", false},
+                    UrlCase{"LineBreak", "http://a/\nfile:///etc/passwd", false},
+                    UrlCase{"Delete", "http://a/\x7f", false}),
+    [](const testing::TestParamInfo<UrlCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PlatformScreenManagerTestFixture, TheHandlerGetsTheUrlAsItsOneArgumentUntouchedByAShell) {
+    // A stand-in handler that writes how many arguments it got and the first one.
+    const std::string program = m_scratch.path() + "/opener";
+    const std::string output = m_scratch.path() + "/opened";
+    {
+        std::ofstream script(program);
+        script << "#!/bin/sh\nprintf '%s\\n%s\\n' \"$#\" \"$1\" > '" << output << "'\n";
+    }
+    ASSERT_EQ(chmod(program.c_str(), 0700), 0);
+    const char* url = "https://example.org/$(touch%20x);`id`|more&b=1";
+    const int64_t child = startUrlOpener(program.c_str(), url);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(static_cast<pid_t>(child), &status, 0), static_cast<pid_t>(child));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream opened(output);
+    std::stringstream text;
+    text << opened.rdbuf();
+    EXPECT_EQ(text.str(), std::string("1\n") + url + "\n");
+
+    EXPECT_EQ(startUrlOpener(program.c_str(), "javascript:alert(1)"), -1);
+    EXPECT_EQ(startUrlOpener((m_scratch.path() + "/missing").c_str(), "http://example.org/"), -1);
+}
+
+struct StereoCase {
+    const char* name;
+    bool settingsExist;
+    uint8_t stereoSwitch;
+    bool flag;
+    bool expected;
+};
+
+class StereoRequest : public testing::TestWithParam<StereoCase> {
+protected:
+    void TearDown() override { parseCommandLine(0, nullptr); }
+};
+
+TEST_P(StereoRequest, ComesFromTheProjectSwitchOrTheCommandLineFlag) {
+    const StereoCase& c = GetParam();
+    std::string program = "vireo";
+    std::string flag = std::string("-") + kOptionForceStereo;
+    std::vector<char*> arguments = {program.data()};
+    if (c.flag) {
+        arguments.push_back(flag.data());
+    }
+    parseCommandLine(static_cast<int>(arguments.size()), arguments.data());
+    std::optional<ApplicationSettings> settings;
+    if (c.settingsExist) {
+        settings.emplace(kMemLabelObject, kCreateRegistered);
+        settings->displayOptionSwitch = c.stereoSwitch;
+        setManagerInTable(kManagerSlotApplicationSettings, &*settings);
+    }
+    EXPECT_EQ(isStereoOutputRequested(), c.expected);
+    setManagerInTable(kManagerSlotApplicationSettings, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, StereoRequest,
+                         testing::Values(StereoCase{"NoSettingsNoFlag", false, 0, false, false},
+                                         StereoCase{"NoSettingsWithFlag", false, 0, true, true},
+                                         StereoCase{"SwitchOff", true, 0, false, false},
+                                         StereoCase{"SwitchOn", true, 1, false, true},
+                                         StereoCase{"SwitchOffWithFlag", true, 0, true, true}),
+                         [](const testing::TestParamInfo<StereoCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace vireo

@@ -19,10 +19,13 @@
 #include "support/XvfbServer.h"
 #include "system/CrashFilter.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace vireo {
@@ -184,6 +187,21 @@ TEST_F(DisplayModesX11Fixture, AnOpenGLContextRendersIntoTheWindowsOwnSurface) {
     EXPECT_EQ(pixel[2], 255);
     EXPECT_TRUE(host::swapGlBuffers(record->deviceContext));
     destroyGlBootstrap();
+}
+
+TEST_F(DisplayModesX11Fixture, TheScreenDensityIsTheDesktopsSettingElseThePhysicalSize) {
+    PlatformScreenManager screen;
+    const int widthMillimetres = DisplayWidthMM(m_peer, DefaultScreen(m_peer));
+    ASSERT_GT(widthMillimetres, 0);
+    EXPECT_EQ(screen.getScreenDpi(), static_cast<float>(std::lround(1024 * 25.4 / widthMillimetres)));
+
+    // The desktop sets its density in the root window's resources, which may change while the program runs.
+    const char resources[] = "Xft.antialias:\t1\nXft.dpi:\t144\nXft.hinting:\t1\n";
+    XChangeProperty(m_peer, DefaultRootWindow(m_peer), XInternAtom(m_peer, "RESOURCE_MANAGER", False),
+                    XA_STRING, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(resources),
+                    static_cast<int>(std::strlen(resources)));
+    XSync(m_peer, False);
+    EXPECT_EQ(screen.getScreenDpi(), 144.0f);
 }
 
 } // namespace vireo

@@ -7,10 +7,19 @@
 #include "core/time/Clock.h"
 
 #include <cstdio>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace vireo {
 
 namespace {
+
+void spinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#endif
+}
 
 void streamBufferReport(const char* message) {
     VIREO_REPORT_ERROR(message);
@@ -249,6 +258,26 @@ bool ThreadedStreamBuffer::growForWrite(uint32_t start, uint32_t end) {
     return true;
 }
 
+void ThreadedStreamBuffer::spinWhileUnpublished(bool writerSide, uint32_t end) {
+    // The other side publishes a batch every few hundred nanoseconds while it is busy: a short look at
+    // its words before sleeping saves both sides the semaphore's system calls. The look ends at the first
+    // change (or when the range already fits); the caller then recomputes the limit under the lock.
+    const StreamCursor& own = writerSide ? *writeCursor : *readCursor;
+    StreamCursor& other = writerSide ? *readCursor : *writeCursor;
+    const uint32_t position = streamBufferLoad(other.publishedPosition);
+    const uint32_t lap = streamBufferLoad(other.publishedLap);
+    if (end <= streamBufferLimit(writerSide, own.lap, position, lap, size)) {
+        return;
+    }
+    for (uint32_t attempt = 0; attempt < kSpinAttempts; ++attempt) {
+        spinPause();
+        if (streamBufferLoad(other.publishedPosition) != position ||
+            streamBufferLoad(other.publishedLap) != lap) {
+            return;
+        }
+    }
+}
+
 bool ThreadedStreamBuffer::waitOnSide(bool writerSide, uint32_t& start, uint32_t& end) {
     const char* side = writerSide ? "write" : "read";
     if (end < start) {
@@ -324,6 +353,9 @@ bool ThreadedStreamBuffer::waitOnSide(bool writerSide, uint32_t& start, uint32_t
     if (streamBufferLoad(own.publishedPosition) != own.position ||
         streamBufferLoad(own.publishedLap) != own.lap) {
         publish(own, otherWaiting, otherWake);
+    }
+    if (!wraps) {
+        spinWhileUnpublished(writerSide, end);
     }
     lock->lock();
     if (wraps) {

@@ -53,6 +53,7 @@ public:
     // Bytes of a placed block that hold the read and write cursors before the data.
     static constexpr uint32_t kBlockHeaderSize = 2 * sizeof(StreamCursor);
     static constexpr uint32_t kBlockChunkMarker = 1234;
+    static constexpr uint32_t kCacheLineBytes = 64;
 
     ThreadedStreamBuffer();
     ~ThreadedStreamBuffer();
@@ -99,7 +100,7 @@ public:
 
     // Reserves n bytes at the alignment (a power of two; below 4 counts as 4) for writing; null after a
     // report when the range can never fit. The bytes are the caller's until the next commitWrite.
-    void* reserveWrite(uint32_t n, uint32_t alignment = 4) {
+    [[gnu::always_inline]] void* reserveWrite(uint32_t n, uint32_t alignment = 4) {
         uint32_t start;
         uint32_t end;
         if (!reserveRange(*writeCursor, n, alignment, start, end) && !waitForSpace(start, end)) {
@@ -108,8 +109,20 @@ public:
         writeCursor->position = end;
         return buffer + start;
     }
+    // Reserves n bytes at 4-byte alignment only when they fit under the writer's limit as things stand (no
+    // wrap, wait or growth); else null and nothing is reserved. A run of reservations that fits this way
+    // lies exactly where the same reservations made one by one would.
+    [[gnu::always_inline]] void* tryReserveWrite(uint32_t n) {
+        uint32_t start;
+        uint32_t end;
+        if (!reserveRange(*writeCursor, n, 4, start, end)) {
+            return nullptr;
+        }
+        writeCursor->position = end;
+        return buffer + start;
+    }
     // Reserves n bytes at the alignment for reading; null after a report when they can never be had.
-    const void* reserveRead(uint32_t n, uint32_t alignment = 4) {
+    [[gnu::always_inline]] const void* reserveRead(uint32_t n, uint32_t alignment = 4) {
         uint32_t start;
         uint32_t end;
         if (!reserveRange(*readCursor, n, alignment, start, end) && !waitForData(start, end)) {
@@ -152,8 +165,8 @@ private:
     // The common path: start and end of n bytes at the alignment after this side's position; true when
     // the range is within this side's limit. A range whose end does not fit in 32 bits gets an end below
     // its start, which the slow path refuses.
-    static bool reserveRange(const StreamCursor& cursor, uint32_t n, uint32_t alignment, uint32_t& start,
-                             uint32_t& end) {
+    [[gnu::always_inline]] static bool reserveRange(const StreamCursor& cursor, uint32_t n,
+                                                    uint32_t alignment, uint32_t& start, uint32_t& end) {
         uint64_t mask = static_cast<uint64_t>(alignment < 4 ? 4 : alignment) - 1;
         uint64_t first = (static_cast<uint64_t>(cursor.position) + mask) & ~mask;
         uint64_t last = (first + n + mask) & ~mask;
@@ -182,6 +195,10 @@ private:
     void destroyWaitingObjects();
     bool growForWrite(uint32_t start, uint32_t end);
     bool waitOnSide(bool writerSide, uint32_t& start, uint32_t& end);
+    // Polls the other side's published words a bounded number of times, until they change or the range
+    // up to end already fits this side's lap.
+    void spinWhileUnpublished(bool writerSide, uint32_t end);
+    static constexpr uint32_t kSpinAttempts = 2048;
     void publish(StreamCursor& cursor, std::atomic<uint32_t>& otherWaiting, Semaphore* otherWake);
 
     uint32_t mode = kStreamModeReadOnly;
@@ -190,8 +207,13 @@ private:
     uint32_t growStep = kDefaultGrowStep;
     StreamCursor* readCursor = &inlineReadCursor;
     StreamCursor* writeCursor = &inlineWriteCursor;
+    // The two sides write their own cursor at every reservation: a cache line of padding on either side
+    // keeps each on lines of its own, so one side's reservations do not take the line from the other.
+    uint8_t cursorPaddingBefore[kCacheLineBytes] = {};
     StreamCursor inlineReadCursor{};
+    uint8_t cursorPaddingBetween[kCacheLineBytes] = {};
     StreamCursor inlineWriteCursor{};
+    uint8_t cursorPaddingAfter[kCacheLineBytes] = {};
     Mutex* lock = nullptr;
     Semaphore* writerWake = nullptr;
     Semaphore* readerWake = nullptr;

@@ -752,6 +752,17 @@ ReplayStatus CommandReplayer::executeCommand(ThreadedStreamBuffer& ring) {
         if (in.isTruncated() || list == nullptr) {
             break;
         }
+        // A call inside a list holds no reference of its own (the enclosing list keeps the one it called):
+        // the replay takes one for the time it runs.
+        if (listDepth > 0) {
+            list->retain();
+        }
+        // The patch values follow the call in the stream; they go into the list's bytes before it runs.
+        if (!list->readPatchValues(in.getRing())) {
+            list->release();
+            previousOpcode = opcode;
+            return ReplayStatus::kCorrupt;
+        }
         if (!pushCapturedList(list)) {
             list->release();
             previousOpcode = opcode;

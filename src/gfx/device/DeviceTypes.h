@@ -73,6 +73,14 @@ using RenderSurfaceHandle = RenderSurface*;
 
 inline constexpr int kMaxColorSurfaces = 4;
 
+// What the screen set-up last told the device of its back buffer: the size, and the four values the
+// window's mode returned for its surfaces (colour, depth and sample values and a scale word).
+struct BackBufferDescription {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t surfaceValues[4] = {0, 0, 0, 0};
+};
+
 // ---- state descriptors ------------------------------------------------------------------------------------
 
 struct BlendStateDesc {

@@ -87,6 +87,7 @@ public:
     // The back buffer's colour and depth surfaces.
     RenderSurfaceHandle activeColorSurface = nullptr;
     RenderSurfaceHandle activeDepthSurface = nullptr;
+    BackBufferDescription backBufferDescription;
     // Head of the list of tracked resources.
     ListNode resources;
 

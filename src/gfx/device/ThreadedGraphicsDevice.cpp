@@ -3,6 +3,7 @@
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/threads/Thread.h"
+#include "gfx/device/CapturePropertySource.h"
 #include "gfx/device/CapturedCommandList.h"
 #include "gfx/device/CommandReplayer.h"
 #include "gfx/device/DeviceGlobals.h"
@@ -12,6 +13,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
 #include <type_traits>
 
@@ -181,8 +183,7 @@ DeviceStateHandle ThreadedGraphicsDevice::createStateProxy(
     }
     // Made once, on the main stream, also while a capture is open.
     MainStreamScope mainStream(*this);
-    writeOpcode(opcode);
-    writePointer(slot.get());
+    writeCommand(opcode, pointerItem(slot.get()));
     submit();
     return reinterpret_cast<DeviceStateHandle>(slot.get());
 }
@@ -206,8 +207,7 @@ void ThreadedGraphicsDevice::invalidateState() {
 void ThreadedGraphicsDevice::setMaxBufferedFrames(int32_t count) {
     GraphicsDevice::setMaxBufferedFrames(count);
     VIREO_FORWARD_UNLESS_RECORDING(setMaxBufferedFrames(count));
-    writeOpcode(kCmdSetMaxBufferedFrames);
-    writeItem(count);
+    writeCommand(kCmdSetMaxBufferedFrames, count);
 }
 
 void ThreadedGraphicsDevice::clear(uint32_t flags, const ColorRGBA& color, float depth, int32_t stencil) {
@@ -221,8 +221,7 @@ void ThreadedGraphicsDevice::clear(uint32_t flags, const ColorRGBA& color, float
         float depth;
         int32_t stencil;
     } item{flags, color, depth, stencil};
-    writeOpcode(kCmdClear);
-    writeItem(item);
+    writeCommand(kCmdClear, item);
     submit();
 }
 
@@ -232,8 +231,7 @@ void ThreadedGraphicsDevice::setInvertProjectionMatrix(bool invert) {
     }
     GraphicsDevice::setInvertProjectionMatrix(invert);
     VIREO_FORWARD_UNLESS_RECORDING(setInvertProjectionMatrix(invert));
-    writeOpcode(kCmdSetInvertProjectionMatrix);
-    writeItem(static_cast<uint32_t>(invert));
+    writeCommand(kCmdSetInvertProjectionMatrix, static_cast<uint32_t>(invert));
 }
 
 DeviceStateHandle ThreadedGraphicsDevice::createBlendState(const BlendStateDesc& desc) {
@@ -269,9 +267,7 @@ void ThreadedGraphicsDevice::setBlendState(DeviceStateHandle state, float alphaR
         VIREO_FORWARD_UNLESS_RECORDING(setBlendState(state, alphaReference));
     }
     VIREO_FORWARD_UNLESS_RECORDING(setBlendState(realState<BlendStateDesc>(state), alphaReference));
-    writeOpcode(kCmdSetBlendState);
-    writePointer(state);
-    writeItem(alphaReference);
+    writeCommand(kCmdSetBlendState, pointerItem(state), alphaReference);
 }
 
 void ThreadedGraphicsDevice::setRasterState(DeviceStateHandle state) {
@@ -279,8 +275,7 @@ void ThreadedGraphicsDevice::setRasterState(DeviceStateHandle state) {
         VIREO_FORWARD_UNLESS_RECORDING(setRasterState(state));
     }
     VIREO_FORWARD_UNLESS_RECORDING(setRasterState(realState<RasterStateDesc>(state)));
-    writeOpcode(kCmdSetRasterState);
-    writePointer(state);
+    writeCommand(kCmdSetRasterState, pointerItem(state));
 }
 
 void ThreadedGraphicsDevice::setDepthState(DeviceStateHandle state) {
@@ -288,8 +283,7 @@ void ThreadedGraphicsDevice::setDepthState(DeviceStateHandle state) {
         VIREO_FORWARD_UNLESS_RECORDING(setDepthState(state));
     }
     VIREO_FORWARD_UNLESS_RECORDING(setDepthState(realState<DepthStateDesc>(state)));
-    writeOpcode(kCmdSetDepthState);
-    writePointer(state);
+    writeCommand(kCmdSetDepthState, pointerItem(state));
 }
 
 void ThreadedGraphicsDevice::setStencilState(DeviceStateHandle state, int32_t reference) {
@@ -297,57 +291,48 @@ void ThreadedGraphicsDevice::setStencilState(DeviceStateHandle state, int32_t re
         VIREO_FORWARD_UNLESS_RECORDING(setStencilState(state, reference));
     }
     VIREO_FORWARD_UNLESS_RECORDING(setStencilState(realState<StencilStateDesc>(state), reference));
-    writeOpcode(kCmdSetStencilState);
-    writePointer(state);
-    writeItem(reference);
+    writeCommand(kCmdSetStencilState, pointerItem(state), reference);
 }
 
 void ThreadedGraphicsDevice::setSRGBWrite(bool enabled) {
     GraphicsDevice::setSRGBWrite(enabled);
     VIREO_FORWARD_UNLESS_RECORDING(setSRGBWrite(enabled));
-    writeOpcode(kCmdSetSRGBWrite);
-    writeItem(static_cast<uint32_t>(enabled));
+    writeCommand(kCmdSetSRGBWrite, static_cast<uint32_t>(enabled));
 }
 
 void ThreadedGraphicsDevice::setInvertCulling(bool invert) {
     VIREO_FORWARD_UNLESS_RECORDING(setInvertCulling(invert));
-    writeOpcode(kCmdSetInvertCulling);
-    writeItem(static_cast<uint32_t>(invert));
+    writeCommand(kCmdSetInvertCulling, static_cast<uint32_t>(invert));
 }
 
 void ThreadedGraphicsDevice::setWireframe(bool wireframe) {
     GraphicsDevice::setWireframe(wireframe);
     VIREO_FORWARD_UNLESS_RECORDING(setWireframe(wireframe));
-    writeOpcode(kCmdSetWireframe);
-    writeItem(static_cast<uint32_t>(wireframe));
+    writeCommand(kCmdSetWireframe, static_cast<uint32_t>(wireframe));
 }
 
 void ThreadedGraphicsDevice::setWorldMatrix(const Matrix4x4& matrix) {
     GraphicsDevice::setWorldMatrix(matrix);
     VIREO_FORWARD_UNLESS_RECORDING(setWorldMatrix(matrix));
-    writeOpcode(kCmdSetWorldMatrix);
-    writeItem(matrix);
+    writeCommand(kCmdSetWorldMatrix, matrix);
 }
 
 void ThreadedGraphicsDevice::setViewMatrix(const Matrix4x4& matrix) {
     GraphicsDevice::setViewMatrix(matrix);
     VIREO_FORWARD_UNLESS_RECORDING(setViewMatrix(matrix));
-    writeOpcode(kCmdSetViewMatrix);
-    writeItem(matrix);
+    writeCommand(kCmdSetViewMatrix, matrix);
 }
 
 void ThreadedGraphicsDevice::setProjectionMatrix(const Matrix4x4& matrix) {
     GraphicsDevice::setProjectionMatrix(matrix);
     VIREO_FORWARD_UNLESS_RECORDING(setProjectionMatrix(matrix));
-    writeOpcode(kCmdSetProjectionMatrix);
-    writeItem(matrix);
+    writeCommand(kCmdSetProjectionMatrix, matrix);
 }
 
 void ThreadedGraphicsDevice::setStateVectorW(float w) {
     GraphicsDevice::setStateVectorW(w);
     VIREO_FORWARD_UNLESS_RECORDING(setStateVectorW(w));
-    writeOpcode(kCmdSetStateVectorW);
-    writeItem(w);
+    writeCommand(kCmdSetStateVectorW, w);
 }
 
 void ThreadedGraphicsDevice::setNormalizationAndBackface(int32_t mode, bool backface) {
@@ -357,8 +342,7 @@ void ThreadedGraphicsDevice::setNormalizationAndBackface(int32_t mode, bool back
         uint8_t backface;
         uint8_t padding[3];
     } item{mode, static_cast<uint8_t>(backface), {}};
-    writeOpcode(kCmdSetNormalizationAndBackface);
-    writeItem(item);
+    writeCommand(kCmdSetNormalizationAndBackface, item);
 }
 
 void ThreadedGraphicsDevice::setFixedFunctionLighting(bool on, bool separateSpecular,
@@ -370,8 +354,7 @@ void ThreadedGraphicsDevice::setFixedFunctionLighting(bool on, bool separateSpec
         uint8_t padding[2];
         int32_t colorMaterialMode;
     } item{static_cast<uint8_t>(on), static_cast<uint8_t>(separateSpecular), {}, colorMaterialMode};
-    writeOpcode(kCmdSetFixedFunctionLighting);
-    writeItem(item);
+    writeCommand(kCmdSetFixedFunctionLighting, item);
 }
 
 void ThreadedGraphicsDevice::setMaterial(const ColorRGBA& ambient, const ColorRGBA& diffuse,
@@ -382,28 +365,24 @@ void ThreadedGraphicsDevice::setMaterial(const ColorRGBA& ambient, const ColorRG
         ColorRGBA colors[4];
         float shininess;
     } item{{ambient, diffuse, specular, emissive}, shininess};
-    writeOpcode(kCmdSetMaterial);
-    writeItem(item);
+    writeCommand(kCmdSetMaterial, item);
 }
 
 void ThreadedGraphicsDevice::setColor(const ColorRGBA& color) {
     VIREO_FORWARD_UNLESS_RECORDING(setColor(color));
-    writeOpcode(kCmdSetColor);
-    writeItem(color);
+    writeCommand(kCmdSetColor, color);
 }
 
 void ThreadedGraphicsDevice::setViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
     GraphicsDevice::setViewport(x, y, width, height);
     VIREO_FORWARD_UNLESS_RECORDING(setViewport(x, y, width, height));
-    writeOpcode(kCmdSetViewport);
-    writeItem(Rect4{{x, y, width, height}});
+    writeCommand(kCmdSetViewport, Rect4{{x, y, width, height}});
 }
 
 void ThreadedGraphicsDevice::setScissorRect(int32_t x, int32_t y, int32_t width, int32_t height) {
     GraphicsDevice::setScissorRect(x, y, width, height);
     VIREO_FORWARD_UNLESS_RECORDING(setScissorRect(x, y, width, height));
-    writeOpcode(kCmdSetScissorRect);
-    writeItem(Rect4{{x, y, width, height}});
+    writeCommand(kCmdSetScissorRect, Rect4{{x, y, width, height}});
 }
 
 void ThreadedGraphicsDevice::disableScissor() {
@@ -421,8 +400,7 @@ void ThreadedGraphicsDevice::setTexture(int32_t stage, int32_t unit, int32_t sam
         int32_t dimension;
         float mipBias;
     } item{stage, unit, sampler, texture, dimension, mipBias};
-    writeOpcode(kCmdSetTexture);
-    writeItem(item);
+    writeCommand(kCmdSetTexture, item);
 }
 
 void ThreadedGraphicsDevice::setTextureParams(TextureId texture, int32_t dimension, int32_t filter,
@@ -437,8 +415,7 @@ void ThreadedGraphicsDevice::setTextureParams(TextureId texture, int32_t dimensi
         uint8_t padding[3];
         int32_t colorSpace;
     } item{texture, dimension, filter, wrap, anisotropy, static_cast<uint8_t>(hasMips), {}, colorSpace};
-    writeOpcode(kCmdSetTextureParams);
-    writeItem(item);
+    writeCommand(kCmdSetTextureParams, item);
     submit();
 }
 
@@ -447,8 +424,7 @@ void ThreadedGraphicsDevice::setTextureParams(TextureId texture, int32_t dimensi
 void ThreadedGraphicsDevice::disableLights(int32_t firstIndex) {
     GraphicsDevice::disableLights(firstIndex);
     VIREO_FORWARD_UNLESS_RECORDING(disableLights(firstIndex));
-    writeOpcode(kCmdDisableLights);
-    writeItem(firstIndex);
+    writeCommand(kCmdDisableLights, firstIndex);
 }
 
 void ThreadedGraphicsDevice::setLight(int32_t index, const DeviceLightRecord& light) {
@@ -457,29 +433,31 @@ void ThreadedGraphicsDevice::setLight(int32_t index, const DeviceLightRecord& li
     }
     GraphicsDevice::setLight(index, light);
     VIREO_FORWARD_UNLESS_RECORDING(setLight(index, light));
-    writeOpcode(kCmdSetLight);
-    writeItem(index);
-    writeItem(light);
+    writeCommand(kCmdSetLight, index, light);
 }
 
 void ThreadedGraphicsDevice::setAmbient(const ColorRGBA& color) {
     GraphicsDevice::setAmbient(color);
     VIREO_FORWARD_UNLESS_RECORDING(setAmbient(color));
-    writeOpcode(kCmdSetAmbient);
-    writeItem(color);
+    writeCommand(kCmdSetAmbient, color);
 }
 
 void ThreadedGraphicsDevice::enableFog(const FogRecord& fog) {
     GraphicsDevice::enableFog(fog);
     VIREO_FORWARD_UNLESS_RECORDING(enableFog(fog));
-    writeOpcode(kCmdEnableFog);
-    writeItem(fog);
+    const uint32_t payload = writeCommand(kCmdEnableFog, fog);
+    if (captureDepth > 0 && payload != kNoPayload) {
+        currentRecord().fogRecordOffset = static_cast<int32_t>(payload);
+    }
 }
 
 void ThreadedGraphicsDevice::disableFog() {
     GraphicsDevice::disableFog();
     VIREO_FORWARD_UNLESS_RECORDING(disableFog());
     writeOpcode(kCmdDisableFog);
+    if (captureDepth > 0) {
+        currentRecord().fogRecordOffset = kFogOffsetDisabled;
+    }
 }
 
 void ThreadedGraphicsDevice::addDrawStats(int32_t primitives, int32_t vertices, int32_t draws) {
@@ -487,15 +465,13 @@ void ThreadedGraphicsDevice::addDrawStats(int32_t primitives, int32_t vertices, 
     struct {
         int32_t primitives, vertices, draws;
     } item{primitives, vertices, draws};
-    writeOpcode(kCmdAddDrawStats);
-    writeItem(item);
+    writeCommand(kCmdAddDrawStats, item);
     submit();
 }
 
 void ThreadedGraphicsDevice::deleteTexture(TextureId texture) {
     VIREO_FORWARD_UNLESS_RECORDING(deleteTexture(texture));
-    writeOpcode(kCmdDeleteTexture);
-    writeItem(texture);
+    writeCommand(kCmdDeleteTexture, texture);
 }
 
 // ---- frames ----
@@ -541,8 +517,7 @@ void ThreadedGraphicsDevice::present() {
         uint8_t padding[2];
         uint32_t frame;
     } item{static_cast<uint8_t>(signal), 0, {}, presentCount};
-    writeOpcode(kCmdPresentFrame);
-    writeItem(item);
+    writeCommand(kCmdPresentFrame, item);
     submitNow();
 }
 
@@ -565,27 +540,23 @@ void ThreadedGraphicsDevice::immediateVertex(float x, float y, float z) {
         ++immediateVertexCount;
     }
     VIREO_FORWARD_UNLESS_RECORDING(immediateVertex(x, y, z));
-    writeOpcode(kCmdImmediateVertex);
-    writeItem(std::array<float, 3>{x, y, z});
+    writeCommand(kCmdImmediateVertex, std::array<float, 3>{x, y, z});
     submit();
 }
 
 void ThreadedGraphicsDevice::immediateNormal(float x, float y, float z) {
     VIREO_FORWARD_UNLESS_RECORDING(immediateNormal(x, y, z));
-    writeOpcode(kCmdImmediateNormal);
-    writeItem(std::array<float, 3>{x, y, z});
+    writeCommand(kCmdImmediateNormal, std::array<float, 3>{x, y, z});
 }
 
 void ThreadedGraphicsDevice::immediateColor(float r, float g, float b, float a) {
     VIREO_FORWARD_UNLESS_RECORDING(immediateColor(r, g, b, a));
-    writeOpcode(kCmdImmediateColor);
-    writeItem(ColorRGBA{r, g, b, a});
+    writeCommand(kCmdImmediateColor, ColorRGBA{r, g, b, a});
 }
 
 void ThreadedGraphicsDevice::immediateTexCoordAll(float s, float t, float r) {
     VIREO_FORWARD_UNLESS_RECORDING(immediateTexCoordAll(s, t, r));
-    writeOpcode(kCmdImmediateTexCoordAll);
-    writeItem(std::array<float, 3>{s, t, r});
+    writeCommand(kCmdImmediateTexCoordAll, std::array<float, 3>{s, t, r});
 }
 
 void ThreadedGraphicsDevice::immediateTexCoord(int32_t unit, float s, float t, float r) {
@@ -594,16 +565,14 @@ void ThreadedGraphicsDevice::immediateTexCoord(int32_t unit, float s, float t, f
         int32_t unit;
         float s, t, r;
     } item{unit, s, t, r};
-    writeOpcode(kCmdImmediateTexCoord);
-    writeItem(item);
+    writeCommand(kCmdImmediateTexCoord, item);
 }
 
 void ThreadedGraphicsDevice::immediateBegin(int32_t primitive) {
     immediatePrimitive = primitive;
     immediateVertexCount = 0;
     VIREO_FORWARD_UNLESS_RECORDING(immediateBegin(primitive));
-    writeOpcode(kCmdImmediateBegin);
-    writeItem(primitive);
+    writeCommand(kCmdImmediateBegin, primitive);
     submit();
 }
 
@@ -665,8 +634,7 @@ void ThreadedGraphicsDevice::fetchFrameStats() {
 
 void ThreadedGraphicsDevice::setStereoTarget(int32_t eye) {
     VIREO_FORWARD_UNLESS_RECORDING(setStereoTarget(eye));
-    writeOpcode(kCmdSetStereoTarget);
-    writeItem(eye);
+    writeCommand(kCmdSetStereoTarget, eye);
 }
 
 void ThreadedGraphicsDevice::destroyComputeBuffers(int32_t count, ComputeHandle* const* handles) {
@@ -675,8 +643,7 @@ void ThreadedGraphicsDevice::destroyComputeBuffers(int32_t count, ComputeHandle*
         return;
     }
     VIREO_FORWARD_UNLESS_RECORDING(destroyComputeBuffers(count, handles));
-    writeOpcode(kCmdDestroyComputeBuffers);
-    writeItem(count);
+    writeCommand(kCmdDestroyComputeBuffers, count);
     for (int32_t i = 0; i < count; ++i) {
         const ComputeHandle handle = handles[i] != nullptr ? *handles[i] : 0;
         writeItem(handle);
@@ -690,17 +657,25 @@ void ThreadedGraphicsDevice::destroyComputeBuffers(int32_t count, ComputeHandle*
 // ---- command capture ----
 
 bool ThreadedGraphicsDevice::beginCommandCapture() {
-    if (captureDepth > 0) {
-        VIREO_REPORT_ERROR("A command capture is already open; captures do not nest here");
+    if (captureDepth >= kCaptureRecordCount) {
+        char text[112];
+        std::snprintf(text, sizeof(text), "Command captures nest at most %d deep; this one is not opened",
+                      kCaptureRecordCount);
+        VIREO_REPORT_ERROR(text);
         return false;
     }
-    if (!captureBuffer.create(kStreamModeGrowable, 4096)) {
+    CommandRecord& record = commandRecords[captureDepth + 1];
+    record.resetCapture();
+    if (!record.ring.create(kStreamModeGrowable, 4096)) {
         return false;
     }
-    captureDepth = 1;
+    // The capture starts from the stage state of the record around it.
+    std::memcpy(record.stageBytes, currentRecord().stageBytes, sizeof(record.stageBytes));
+    record.programsSet = false;
+    captureDepth += 1;
     capturing = 1;
     recording = true;
-    currentBuffer = &captureBuffer;
+    currentBuffer = &record.ring;
     return true;
 }
 
@@ -712,16 +687,17 @@ bool ThreadedGraphicsDevice::endCommandCapture(CapturedCommandList** out) {
         VIREO_REPORT_ERROR("endCommandCapture without an open capture");
         return false;
     }
+    CommandRecord& record = currentRecord();
     writeOpcode(kCmdReturnFromCapturedList);
-    auto* list = new CapturedCommandList(captureBuffer.getBuffer(), captureBuffer.getCurrentSize());
-    captureBuffer.destroy();
-    captureDepth = 0;
-    capturing = 0;
-    recording = threaded && ownershipDepth == 0;
-    currentBuffer = &mainBuffer;
-    if (captureUnresolved) {
+    auto* list = new CapturedCommandList(record.ring.getBuffer(), record.ring.getCurrentSize(), record);
+    const bool unresolved = record.unresolved;
+    record.resetCapture();
+    captureDepth -= 1;
+    capturing = captureDepth != 0 ? 1 : 0;
+    recording = (threaded && ownershipDepth == 0) || captureDepth != 0;
+    currentBuffer = captureDepth == 0 ? &mainBuffer : &currentRecord().ring;
+    if (unresolved) {
         // The capture holds an operation that cannot be replayed later.
-        captureUnresolved = false;
         list->release();
         return false;
     }
@@ -738,15 +714,174 @@ void ThreadedGraphicsDevice::callCapturedList(CapturedCommandList* list) {
         return;
     }
     if (recording) {
+        // The stream's command holds a reference until the render thread returns from the list; inside a
+        // capture the list made from it holds one for as long as it lives.
         list->retain();
-        writeOpcode(kCmdCallCapturedList);
-        writePointer(list);
+        CommandRecord* capture = nullptr;
+        if (captureDepth > 0) {
+            capture = &currentRecord();
+            capture->calledLists.pushBack(list);
+        }
+        writeCommand(kCmdCallCapturedList, pointerItem(list));
+        writePatchValues(list->getMainSet(), *currentBuffer, capture);
         submit();
-        return;
-    }
-    if (worker != nullptr && realDevice != nullptr) {
+    } else if (worker != nullptr && realDevice != nullptr) {
+        list->applyPatches();
         worker->runCapturedList(list);
     }
+    list->applyCallState(*this, &currentRecord());
+}
+
+// ---- property references ----
+
+ThreadedGraphicsDevice::ResolvedFloat ThreadedGraphicsDevice::resolveFloat(float literal, int32_t id,
+                                                                           const PropertySheet* sheet) const {
+    ResolvedFloat out;
+    out.value = literal;
+    out.id = id;
+    CapturePropertySource* properties = getCapturePropertySource();
+    if (id == -1 || properties == nullptr) {
+        return out;
+    }
+    const float* source = nullptr;
+    int32_t kind = kPropertyKindFixed;
+    if (properties->findFloat(sheet, id, out.value, source, kind)) {
+        out.patched = propertyKindNeedsPatch(kind);
+        out.source = kind == kPropertyKindNeedsLookup ? nullptr : source;
+    }
+    return out;
+}
+
+ThreadedGraphicsDevice::ResolvedVector
+ThreadedGraphicsDevice::resolveVector(const PropertyReference& reference, const PropertySheet* sheet) const {
+    ResolvedVector out;
+    out.value = reference.value;
+    out.id = reference.propertyId;
+    if (reference.propertyId == -1) {
+        // No property of its own: each component is a float reference.
+        const float literals[4] = {reference.value.r, reference.value.g, reference.value.b,
+                                   reference.value.a};
+        float resolved[4];
+        for (int i = 0; i < 4; ++i) {
+            out.components[i] = resolveFloat(literals[i], reference.componentIds[i], sheet);
+            resolved[i] = out.components[i].value;
+        }
+        out.value = ColorRGBA{resolved[0], resolved[1], resolved[2], resolved[3]};
+        return out;
+    }
+    CapturePropertySource* properties = getCapturePropertySource();
+    if (properties == nullptr) {
+        return out;
+    }
+    const ColorRGBA* source = nullptr;
+    int32_t kind = kPropertyKindFixed;
+    if (properties->findVector(sheet, reference.propertyId, out.value, source, kind)) {
+        out.patched = propertyKindNeedsPatch(kind);
+        out.source = kind == kPropertyKindNeedsLookup ? nullptr : source;
+    }
+    return out;
+}
+
+void ThreadedGraphicsDevice::addFloatPatch(const ResolvedFloat& value, uint32_t at) {
+    if (captureDepth == 0 || at == kNoPayload || !value.patched) {
+        return;
+    }
+    currentRecord().patches.floats.pushBack(PatchEntry{static_cast<uint32_t>(value.id), value.source, at});
+}
+
+void ThreadedGraphicsDevice::addVectorPatch(const ResolvedVector& value, uint32_t at) {
+    if (captureDepth == 0 || at == kNoPayload) {
+        return;
+    }
+    if (value.id == -1) {
+        for (int i = 0; i < 4; ++i) {
+            addFloatPatch(value.components[i], at + 4 * i);
+        }
+        return;
+    }
+    if (value.patched) {
+        currentRecord().patches.vectors.pushBack(
+            PatchEntry{static_cast<uint32_t>(value.id), value.source, at});
+    }
+}
+
+void ThreadedGraphicsDevice::setBlendStateWithPropertyRef(DeviceStateHandle state,
+                                                          const PropertyReference& alphaReference,
+                                                          const PropertySheet* sheet) {
+    const ResolvedFloat alpha = resolveFloat(alphaReference.value.r, alphaReference.propertyId, sheet);
+    if (!recording) {
+        setBlendState(state, alpha.value);
+        return;
+    }
+    const uint32_t payload = writeCommand(kCmdSetBlendState, pointerItem(state), alpha.value);
+    addFloatPatch(alpha, payload != kNoPayload ? payload + 8 : kNoPayload);
+}
+
+void ThreadedGraphicsDevice::setMaterialWithPropertyRefs(
+    const PropertyReference& ambient, const PropertyReference& diffuse, const PropertyReference& specular,
+    const PropertyReference& emissive, const PropertyReference& shininess, const PropertySheet* sheet) {
+    const ResolvedVector colors[4] = {resolveVector(ambient, sheet), resolveVector(diffuse, sheet),
+                                      resolveVector(specular, sheet), resolveVector(emissive, sheet)};
+    const ResolvedFloat shine = resolveFloat(shininess.value.r, shininess.propertyId, sheet);
+    if (!recording) {
+        setMaterial(colors[0].value, colors[1].value, colors[2].value, colors[3].value, shine.value);
+        return;
+    }
+    struct {
+        ColorRGBA colors[4];
+        float shininess;
+    } item{{colors[0].value, colors[1].value, colors[2].value, colors[3].value}, shine.value};
+    const uint32_t payload = writeCommand(kCmdSetMaterial, item);
+    if (payload == kNoPayload) {
+        return;
+    }
+    for (int i = 0; i < 4; ++i) {
+        addVectorPatch(colors[i], payload + 16 * i);
+    }
+    addFloatPatch(shine, payload + 64);
+}
+
+void ThreadedGraphicsDevice::setColorWithPropertyRef(const PropertyReference& color,
+                                                     const PropertySheet* sheet) {
+    const ResolvedVector value = resolveVector(color, sheet);
+    if (!recording) {
+        setColor(value.value);
+        return;
+    }
+    addVectorPatch(value, writeCommand(kCmdSetColor, value.value));
+}
+
+void ThreadedGraphicsDevice::setFogWithPropertyRefs(int32_t mode, const PropertyReference& start,
+                                                    const PropertyReference& end,
+                                                    const PropertyReference& density,
+                                                    const PropertyReference& color,
+                                                    const PropertySheet* sheet) {
+    const ResolvedFloat startValue = resolveFloat(start.value.r, start.propertyId, sheet);
+    const ResolvedFloat endValue = resolveFloat(end.value.r, end.propertyId, sheet);
+    const ResolvedFloat densityValue = resolveFloat(density.value.r, density.propertyId, sheet);
+    const ResolvedVector colorValue = resolveVector(color, sheet);
+    FogRecord fogRecord;
+    fogRecord.mode = mode;
+    fogRecord.color = colorValue.value;
+    fogRecord.start = startValue.value;
+    fogRecord.end = endValue.value;
+    fogRecord.density = densityValue.value;
+    if (!recording) {
+        enableFog(fogRecord);
+        return;
+    }
+    GraphicsDevice::enableFog(fogRecord);
+    const uint32_t payload = writeCommand(kCmdEnableFog, fogRecord);
+    if (payload == kNoPayload) {
+        return;
+    }
+    if (captureDepth > 0) {
+        currentRecord().fogRecordOffset = static_cast<int32_t>(payload);
+    }
+    addVectorPatch(colorValue, payload + static_cast<uint32_t>(offsetof(FogRecord, color)));
+    addFloatPatch(startValue, payload + static_cast<uint32_t>(offsetof(FogRecord, start)));
+    addFloatPatch(endValue, payload + static_cast<uint32_t>(offsetof(FogRecord, end)));
+    addFloatPatch(densityValue, payload + static_cast<uint32_t>(offsetof(FogRecord, density)));
 }
 
 // ---- fences and ownership ----
@@ -880,8 +1015,7 @@ bool ThreadedGraphicsDevice::requestReply(DeviceCommandOpcode opcode, uint32_t c
         return false;
     }
     MainStreamScope mainStream(*this);
-    writeOpcode(opcode);
-    writeItem(capacity);
+    writeCommand(opcode, capacity);
     void* slot = currentBuffer->reserveWrite(4 + capacity, 4);
     if (slot == nullptr) {
         return false;
@@ -992,9 +1126,7 @@ void ThreadedGraphicsDevice::setComputeConstants(int32_t count, const ComputeCon
         return;
     }
     VIREO_FORWARD_UNLESS_RECORDING(setComputeConstants(count, buffers, data, dataSize));
-    writeOpcode(kCmdSetComputeConstants);
-    writeItem(count);
-    writeItem(int32_t{0});
+    writeCommand(kCmdSetComputeConstants, count, int32_t{0});
     for (int32_t i = 0; i < count; ++i) {
         writeItem(buffers[i].buffer);
         writeItem(buffers[i].words[0]);
@@ -1056,8 +1188,7 @@ void ThreadedGraphicsDevice::uploadTexture2D(TextureId texture, int32_t dimensio
                                mipCount,  flags,     skippedMips,
                                usageMode, colorSpace};
     markCaptureUnresolved();
-    writeOpcode(kCmdUploadTexture2D);
-    writeItem(words);
+    writeCommand(kCmdUploadTexture2D, words);
     writeDataBlock(data, length);
 }
 
@@ -1070,8 +1201,7 @@ void ThreadedGraphicsDevice::uploadTextureSubRect(TextureId texture, const void*
     const int32_t words[9] = {texture,   static_cast<int32_t>(length), mipLevel, x, y, width, height, format,
                               colorSpace};
     markCaptureUnresolved();
-    writeOpcode(kCmdUploadTextureSubRect);
-    writeItem(words);
+    writeCommand(kCmdUploadTextureSubRect, words);
     writeDataBlock(data, length);
 }
 
@@ -1084,8 +1214,7 @@ void ThreadedGraphicsDevice::uploadTextureCube(TextureId texture, const void* da
     const int32_t words[8] = {
         texture, static_cast<int32_t>(length), faceDataSize, faceSize, format, mipCount, flags, colorSpace};
     markCaptureUnresolved();
-    writeOpcode(kCmdUploadTextureCube);
-    writeItem(words);
+    writeCommand(kCmdUploadTextureCube, words);
     writeDataBlock(data, length);
 }
 
@@ -1098,8 +1227,7 @@ void ThreadedGraphicsDevice::uploadTexture3D(TextureId texture, const void* data
     const int32_t words[8] = {texture, static_cast<int32_t>(length), width, height, depth, format, mipCount,
                               flags};
     markCaptureUnresolved();
-    writeOpcode(kCmdUploadTexture3D);
-    writeItem(words);
+    writeCommand(kCmdUploadTexture3D, words);
     writeDataBlock(data, length);
 }
 
@@ -1124,8 +1252,7 @@ void ThreadedGraphicsDevice::createTiledTexture(int32_t out[2], TextureId textur
            0,
            reinterpret_cast<uint64_t>(settings),
            reinterpret_cast<uint64_t>(&result[0])};
-    writeOpcode(kCmdCreateTiledTexture);
-    writeItem(item);
+    writeCommand(kCmdCreateTiledTexture, item);
     submitAndWait();
     if (out != nullptr) {
         out[0] = result[0];
@@ -1141,8 +1268,7 @@ void ThreadedGraphicsDevice::uploadTextureTile(TextureId texture, int32_t tileX,
     const uint32_t length = dataBlockLength(data, dataSize);
     const int32_t words[6] = {texture, tileX, tileY, mipLevel, static_cast<int32_t>(length), rowPitch};
     markCaptureUnresolved();
-    writeOpcode(kCmdUploadTextureTile);
-    writeItem(words);
+    writeCommand(kCmdUploadTextureTile, words);
     if (length != 0) {
         writeDataBlock(data, length);
     } else {
@@ -1163,8 +1289,7 @@ bool ThreadedGraphicsDevice::readPixels(int32_t x, int32_t y, int32_t width, int
         uint64_t result;
     } item{
         {x, y, width, height}, reinterpret_cast<uint64_t>(destination), reinterpret_cast<uint64_t>(&result)};
-    writeOpcode(kCmdReadPixels);
-    writeItem(item);
+    writeCommand(kCmdReadPixels, item);
     submitAndWait();
     return result != 0;
 }
@@ -1208,9 +1333,7 @@ GpuProgram* ThreadedGraphicsDevice::createGpuProgram(int32_t entryCount,
     } item{entryCount, static_cast<uint8_t>(optionA), static_cast<uint8_t>(optionB), {}};
     // Made once, on the main stream, also while a capture is open.
     MainStreamScope mainStream(*this);
-    writeOpcode(kCmdCreateGpuProgram);
-    writePointer(record);
-    writeItem(item);
+    writeCommand(kCmdCreateGpuProgram, pointerItem(record), item);
     return record;
 }
 
@@ -1235,8 +1358,7 @@ void ThreadedGraphicsDevice::destroyGpuProgram(GpuProgram** program) {
         return;
     }
     MainStreamScope mainStream(*this);
-    writeOpcode(kCmdDestroyGpuProgram);
-    writePointer(record);
+    writeCommand(kCmdDestroyGpuProgram, pointerItem(record));
 }
 
 void ThreadedGraphicsDevice::setGpuProgramParameters(const GpuProgramParameterList& parameters,
@@ -1266,8 +1388,7 @@ GpuProgram* ThreadedGraphicsDevice::createProgramFromSource(const String& source
         uint32_t padding;
         uint64_t result;
     } item{reinterpret_cast<uint64_t>(source.c_str()), kind, 0, reinterpret_cast<uint64_t>(&result)};
-    writeOpcode(kCmdCreateShaderProgram);
-    writeItem(item);
+    writeCommand(kCmdCreateShaderProgram, item);
     submitAndWait();
     return result;
 }
@@ -1293,8 +1414,7 @@ DynamicVertexBuffer* ThreadedGraphicsDevice::getDynamicVertexBuffer() {
 
 void ThreadedGraphicsDevice::beginSkinning(int32_t jobCount) {
     if (threaded) {
-        writeOpcode(kCmdBeginSkinning);
-        writeItem(jobCount);
+        writeCommand(kCmdBeginSkinning, jobCount);
     }
     GraphicsDevice::beginSkinning(jobCount);
 }
@@ -1304,9 +1424,7 @@ bool ThreadedGraphicsDevice::skinMesh(const SkinningJob* job, VertexBuffer* targ
         return GraphicsDevice::skinMesh(job, target);
     }
     auto* proxy = dynamic_cast<ThreadedVertexBuffer*>(target);
-    writeOpcode(kCmdSkinMesh);
-    writeItem(*job);
-    writePointer(proxy != nullptr ? proxy->getBox() : nullptr);
+    writeCommand(kCmdSkinMesh, *job, pointerItem(proxy != nullptr ? proxy->getBox() : nullptr));
     submit();
     return true;
 }
@@ -1354,9 +1472,7 @@ void ThreadedGraphicsDevice::createRenderColorSurface(RenderSurfaceHandle& out, 
     const int32_t words[8] = {texture, width, height, sampleCount, depth, format, dimension, flags};
     // Made once, on the main stream, also while a capture is open.
     MainStreamScope mainStream(*this);
-    writeOpcode(kCmdCreateRenderColorSurface);
-    writePointer(proxy);
-    writeItem(words);
+    writeCommand(kCmdCreateRenderColorSurface, pointerItem(proxy), words);
     submit();
 }
 
@@ -1381,9 +1497,7 @@ void ThreadedGraphicsDevice::createRenderDepthSurface(RenderSurfaceHandle& out, 
     const int32_t words[7] = {texture, width, height, sampleCount, dimension, depthFormat, flags};
     // Made once, on the main stream, also while a capture is open.
     MainStreamScope mainStream(*this);
-    writeOpcode(kCmdCreateRenderDepthSurface);
-    writePointer(proxy);
-    writeItem(words);
+    writeCommand(kCmdCreateRenderDepthSurface, pointerItem(proxy), words);
     submit();
 }
 
@@ -1415,8 +1529,7 @@ void ThreadedGraphicsDevice::destroyRenderSurface(RenderSurfaceHandle* surface) 
     // The render thread destroys the back end's surface and frees the proxy.
     // Made once, on the main stream, also while a capture is open.
     MainStreamScope mainStream(*this);
-    writeOpcode(kCmdDestroyRenderSurface);
-    writePointer(proxy);
+    writeCommand(kCmdDestroyRenderSurface, pointerItem(proxy));
     submit();
 }
 
@@ -1483,8 +1596,7 @@ void ThreadedGraphicsDevice::recordRenderTargets(DeviceCommandOpcode opcode, int
     item.colorCount = count;
     item.mipLevel = mipLevel;
     item.cubeFace = cubeFace;
-    writeOpcode(opcode);
-    writeItem(item);
+    writeCommand(opcode, item);
     if (opcode == kCmdSetRenderTargets) {
         writeItem(flags);
     }
@@ -1524,9 +1636,7 @@ void ThreadedGraphicsDevice::resolveColorSurface(RenderSurfaceHandle source,
         }
         return;
     }
-    writeOpcode(kCmdResolveColorSurface);
-    writePointer(source);
-    writePointer(destination);
+    writeCommand(kCmdResolveColorSurface, pointerItem(source), pointerItem(destination));
     submit();
 }
 
@@ -1538,8 +1648,7 @@ void ThreadedGraphicsDevice::resolveDepthSurface(RenderSurfaceHandle color, Rend
         return;
     }
     const uint64_t item[2] = {reinterpret_cast<uint64_t>(color), reinterpret_cast<uint64_t>(depth)};
-    writeOpcode(kCmdResolveDepthSurface);
-    writeItem(item);
+    writeCommand(kCmdResolveDepthSurface, item);
     submit();
 }
 
@@ -1557,8 +1666,7 @@ void ThreadedGraphicsDevice::discardContents(RenderSurfaceHandle* surface) {
         }
         return;
     }
-    writeOpcode(kCmdDiscardContents);
-    writePointer(*surface);
+    writeCommand(kCmdDiscardContents, pointerItem(*surface));
     submit();
 }
 
@@ -1574,8 +1682,7 @@ void ThreadedGraphicsDevice::setSurfaceOption(RenderSurfaceHandle surface, int32
         uint64_t surface;
         int32_t option, value;
     } item{reinterpret_cast<uint64_t>(surface), option, value};
-    writeOpcode(kCmdSetSurfaceOption);
-    writeItem(item);
+    writeCommand(kCmdSetSurfaceOption, item);
     submit();
 }
 
@@ -1593,8 +1700,7 @@ void ThreadedGraphicsDevice::grabIntoRenderTexture(RenderSurfaceHandle source,
         uint64_t source, destination;
         int32_t x, y, width, height;
     } item{reinterpret_cast<uint64_t>(source), reinterpret_cast<uint64_t>(destination), x, y, width, height};
-    writeOpcode(kCmdGrabIntoRenderTexture);
-    writeItem(item);
+    writeCommand(kCmdGrabIntoRenderTexture, item);
     submit();
 }
 } // namespace vireo

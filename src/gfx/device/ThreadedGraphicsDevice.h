@@ -11,6 +11,7 @@
 
 #include "core/containers/DynamicArray.h"
 #include "core/threads/ThreadedStreamBuffer.h"
+#include "gfx/device/CapturedCommandList.h"
 #include "gfx/device/DeviceCommands.h"
 #include "gfx/device/GraphicsDevice.h"
 
@@ -170,12 +171,26 @@ public:
     void endSkinning() override;
 
     // ---- command capture ----
-    // One capture may be open at a time; the commands go to a growable buffer of their own.
+    // Captures nest up to kCaptureRecordCount deep; each one's commands go to a growable buffer of its own.
+    static constexpr int32_t kCaptureRecordCount = 1;
     bool beginCommandCapture() override;
     bool endCommandCapture(CapturedCommandList** out) override;
     // Records a call of the list (holding a reference until the render thread returns from it), or runs it
     // at once when nothing is recorded.
     void callCapturedList(CapturedCommandList* list);
+    // The property-reference forms: the current values are written; inside a capture each value that may
+    // change gets a patch, so that every call of the list re-reads it.
+    void setBlendStateWithPropertyRef(DeviceStateHandle state, const PropertyReference& alphaReference,
+                                      const PropertySheet* sheet) override;
+    void setMaterialWithPropertyRefs(const PropertyReference& ambient, const PropertyReference& diffuse,
+                                     const PropertyReference& specular, const PropertyReference& emissive,
+                                     const PropertyReference& shininess, const PropertySheet* sheet) override;
+    void setColorWithPropertyRef(const PropertyReference& color, const PropertySheet* sheet) override;
+    void setFogWithPropertyRefs(int32_t mode, const PropertyReference& start, const PropertyReference& end,
+                                const PropertyReference& density, const PropertyReference& color,
+                                const PropertySheet* sheet) override;
+    // The stage bytes of the record now written (an enclosing capture inherits a called list's).
+    const uint8_t* getCurrentStageBytes() const { return commandRecords[captureDepth].stageBytes; }
 
     // ---- fences and ownership ----
     int32_t insertCpuFence() override;
@@ -250,7 +265,70 @@ private:
             std::memcpy(p, &value, sizeof(T));
         }
     }
-    void writePointer(const void* pointer) { writeItem(reinterpret_cast<uint64_t>(pointer)); }
+    void writePointer(const void* pointer) { writeItem(pointerItem(pointer)); }
+    static uint64_t pointerItem(const void* pointer) { return reinterpret_cast<uint64_t>(pointer); }
+    // A whole command of fixed size: the opcode, then each item at the next 4-aligned position. The reader
+    // takes the items one by one, so the command is one reservation only where the items' own
+    // reservations would lie in one run as well (no wrap, wait or growth between them); otherwise they
+    // are written one by one. Padding after an item of a size that is no multiple of 4 is left as it is.
+    // Returns the offset of the first item from the buffer's start (kNoPayload when it was refused).
+    template <typename... Items>
+    [[gnu::always_inline]] uint32_t writeCommand(DeviceCommandOpcode opcode, const Items&... items) {
+        static_assert((std::is_trivially_copyable_v<Items> && ...), "command items are plain bytes");
+        constexpr uint32_t size = 4u + (0u + ... + ((static_cast<uint32_t>(sizeof(Items)) + 3u) & ~3u));
+        auto* p = static_cast<uint8_t*>(currentBuffer->tryReserveWrite(size));
+        if (p == nullptr) [[unlikely]] {
+            return writeCommandItemByItem(opcode, items...);
+        }
+        // The ring's next lines are fetched for writing ahead of the commands that fill them.
+        __builtin_prefetch(p + kWritePrefetchDistance, 1);
+        const auto word = static_cast<uint32_t>(opcode);
+        std::memcpy(p, &word, 4);
+        const auto payload = static_cast<uint32_t>(p + 4 - currentBuffer->getBuffer());
+        p += 4;
+        ((std::memcpy(p, &items, sizeof(Items)), p += (sizeof(Items) + 3u) & ~3u), ...);
+        return payload;
+    }
+    template <typename... Items>
+    [[gnu::noinline]] uint32_t writeCommandItemByItem(DeviceCommandOpcode opcode, const Items&... items) {
+        writeOpcode(opcode);
+        uint32_t payload = kNoPayload;
+        (
+            [&] {
+                auto* q = static_cast<uint8_t*>(currentBuffer->reserveWrite(sizeof(Items), 4));
+                if (q == nullptr) {
+                    return;
+                }
+                std::memcpy(q, &items, sizeof(Items));
+                if (payload == kNoPayload) {
+                    payload = static_cast<uint32_t>(q - currentBuffer->getBuffer());
+                }
+            }(),
+            ...);
+        return payload;
+    }
+    static constexpr uint32_t kNoPayload = 0xffffffffu;
+    static constexpr uint32_t kWritePrefetchDistance = 512;
+    // Resolving property references: the value written now, and (inside a capture) the patches of the
+    // values at the payload positions given.
+    struct ResolvedFloat {
+        float value = 0.0f;
+        const void* source = nullptr;
+        int32_t id = -1;
+        bool patched = false;
+    };
+    struct ResolvedVector {
+        ColorRGBA value{};
+        const void* source = nullptr;
+        int32_t id = -1;
+        bool patched = false;
+        ResolvedFloat components[4];
+    };
+    ResolvedFloat resolveFloat(float literal, int32_t id, const PropertySheet* sheet) const;
+    ResolvedVector resolveVector(const PropertyReference& reference, const PropertySheet* sheet) const;
+    // at: the value's offset in the capture's bytes (kNoPayload: nothing was written).
+    void addFloatPatch(const ResolvedFloat& value, uint32_t at);
+    void addVectorPatch(const ResolvedVector& value, uint32_t at);
     // Publishing costs a shared write that the render thread reads: the commands that start work on the
     // render thread publish once a batch has gathered, and everything before a wait publishes at once
     // (submitNow). The ring itself publishes when the writer must wait for room.
@@ -286,7 +364,7 @@ private:
     // capture yields no list.
     void markCaptureUnresolved() {
         if (captureDepth > 0) {
-            captureUnresolved = true;
+            currentRecord().unresolved = true;
         }
     }
     // Runs an operation on the back end: at once without a render thread, else with the back end taken
@@ -307,9 +385,11 @@ private:
     bool recording = false;
     ThreadedStreamBuffer mainBuffer;
     ThreadedStreamBuffer* currentBuffer = &mainBuffer;
-    ThreadedStreamBuffer captureBuffer;
     int32_t captureDepth = 0;
-    bool captureUnresolved = false;
+    // Entry 0 belongs to the main stream (its ring stays unused: the main stream is mainBuffer); entries
+    // from 1 are the open captures, innermost last.
+    CommandRecord commandRecords[kCaptureRecordCount + 1];
+    CommandRecord& currentRecord() { return commandRecords[captureDepth]; }
     std::map<std::string, std::unique_ptr<ThreadedStateProxy<BlendStateDesc>>> blendProxies;
     std::map<std::string, std::unique_ptr<ThreadedStateProxy<DepthStateDesc>>> depthProxies;
     std::map<std::string, std::unique_ptr<ThreadedStateProxy<StencilStateDesc>>> stencilProxies;

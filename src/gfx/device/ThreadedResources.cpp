@@ -29,8 +29,7 @@ ThreadedVertexBuffer::ThreadedVertexBuffer(ThreadedGraphicsDevice* frontEnd)
         return;
     }
     ThreadedGraphicsDevice::MainStreamScope mainStream(*frontEnd);
-    frontEnd->writeOpcode(kCmdCreateVertexBuffer);
-    frontEnd->writePointer(box);
+    frontEnd->writeCommand(kCmdCreateVertexBuffer, ThreadedGraphicsDevice::pointerItem(box));
     frontEnd->submit();
 }
 
@@ -38,8 +37,7 @@ ThreadedVertexBuffer::~ThreadedVertexBuffer() {
     if (frontEnd->threaded && frontEnd->recording) {
         // The render thread deletes the back end's buffer and frees the box.
         ThreadedGraphicsDevice::MainStreamScope mainStream(*frontEnd);
-        frontEnd->writeOpcode(kCmdDeleteVertexBuffer);
-        frontEnd->writePointer(box);
+        frontEnd->writeCommand(kCmdDeleteVertexBuffer, ThreadedGraphicsDevice::pointerItem(box));
         frontEnd->submit();
         return;
     }
@@ -59,9 +57,7 @@ void ThreadedVertexBuffer::updateVertexData(const VertexDataDescriptor& data) {
         const bool hasData = data.data != nullptr;
         item.data = reinterpret_cast<const void*>(static_cast<uintptr_t>(hasData ? 1 : 0));
         frontEnd->markCaptureUnresolved();
-        frontEnd->writeOpcode(kCmdUpdateVertexData);
-        frontEnd->writePointer(box);
-        frontEnd->writeItem(item);
+        frontEnd->writeCommand(kCmdUpdateVertexData, ThreadedGraphicsDevice::pointerItem(box), item);
         if (hasData) {
             frontEnd->writeDataBlock(data.data, data.dataSize);
         } else {
@@ -84,10 +80,8 @@ void ThreadedVertexBuffer::updateIndexData(const IndexDataDescriptor& indices) {
     const uint32_t count = indices.indices != nullptr ? indices.indexCount : 0u;
     if (isRecording()) {
         frontEnd->markCaptureUnresolved();
-        frontEnd->writeOpcode(kCmdUpdateIndexData);
-        frontEnd->writePointer(box);
-        frontEnd->writeItem(count);
-        frontEnd->writeItem(indices.topologyMask);
+        frontEnd->writeCommand(kCmdUpdateIndexData, ThreadedGraphicsDevice::pointerItem(box), count,
+                               indices.topologyMask);
         frontEnd->writeDataBlock(indices.indices, 2u * count);
     } else if (box->real != nullptr) {
         box->real->updateIndexData(indices);
@@ -111,8 +105,7 @@ void ThreadedVertexBuffer::draw(const VertexInputBindings& bindings, uint32_t fi
         reinterpret_cast<uint64_t>(box),
         bindings,
         {firstIndexByte, indexCount, static_cast<uint32_t>(topology), firstVertex, vertexCount}};
-    frontEnd->writeOpcode(kCmdDrawVertexBuffer);
-    frontEnd->writeItem(item);
+    frontEnd->writeCommand(kCmdDrawVertexBuffer, item);
     frontEnd->submit();
 }
 
@@ -133,8 +126,7 @@ void ThreadedVertexBuffer::drawCustomIndices(const VertexInputBindings& bindings
         reinterpret_cast<uint64_t>(box),
         bindings,
         {count, static_cast<uint32_t>(topology), rangeBegin, rangeEnd, drawnVertexCount}};
-    frontEnd->writeOpcode(kCmdDrawCustomIndices);
-    frontEnd->writeItem(item);
+    frontEnd->writeCommand(kCmdDrawCustomIndices, item);
     frontEnd->writeStreamedArray(indices, 2u * count);
 }
 
@@ -145,8 +137,7 @@ void ThreadedVertexBuffer::releaseDeviceObjects() {
         }
         return;
     }
-    frontEnd->writeOpcode(kCmdReleaseVertexBufferObjects);
-    frontEnd->writePointer(box);
+    frontEnd->writeCommand(kCmdReleaseVertexBufferObjects, ThreadedGraphicsDevice::pointerItem(box));
 }
 
 bool ThreadedVertexBuffer::lockStream(StreamWriteWindow& window, int stream) {
@@ -170,8 +161,7 @@ void ThreadedVertexBuffer::unlockStream(int stream) {
         const uint8_t* bytes = streamDataPointer(stream);
         const uint32_t size = bytes != nullptr ? copyVertexCount * copyStreams[stream].stride : 0u;
         const ThreadedStreamItem item{reinterpret_cast<uint64_t>(box), stream, static_cast<int32_t>(size)};
-        frontEnd->writeOpcode(kCmdUploadVertexStream);
-        frontEnd->writeItem(item);
+        frontEnd->writeCommand(kCmdUploadVertexStream, item);
         frontEnd->writeStreamedArray(bytes, size);
     } else if (box->real != nullptr) {
         box->real->unlockStream(stream);
@@ -201,8 +191,7 @@ void ThreadedVertexBuffer::setStreamMode(int stream, uint8_t mode) {
         return;
     }
     const ThreadedStreamItem item{reinterpret_cast<uint64_t>(box), stream, mode};
-    frontEnd->writeOpcode(kCmdSetStreamMode);
-    frontEnd->writeItem(item);
+    frontEnd->writeCommand(kCmdSetStreamMode, item);
 }
 
 void ThreadedVertexBuffer::setIndexMode(bool volatileIndices) {
@@ -217,9 +206,8 @@ void ThreadedVertexBuffer::setIndexMode(bool volatileIndices) {
         }
         return;
     }
-    frontEnd->writeOpcode(kCmdSetIndexMode);
-    frontEnd->writePointer(box);
-    frontEnd->writeItem(static_cast<uint32_t>(value));
+    frontEnd->writeCommand(kCmdSetIndexMode, ThreadedGraphicsDevice::pointerItem(box),
+                           static_cast<uint32_t>(value));
 }
 
 int32_t ThreadedVertexBuffer::deviceMemoryBytes() const {
@@ -251,8 +239,7 @@ void ThreadedVertexBuffer::restoreDeviceStorage() {
         }
         return;
     }
-    frontEnd->writeOpcode(kCmdRestoreVertexBufferStorage);
-    frontEnd->writePointer(box);
+    frontEnd->writeCommand(kCmdRestoreVertexBufferStorage, ThreadedGraphicsDevice::pointerItem(box));
 }
 
 // ---- ThreadedDynamicVertexBuffer ----
@@ -300,8 +287,7 @@ void ThreadedDynamicVertexBuffer::releaseChunk(uint32_t vertices, uint32_t index
         return;
     }
     const uint32_t words[5] = {channelMask, stride, vertexCount, indexCount, topology};
-    frontEnd->writeOpcode(kCmdFillDynamicChunk);
-    frontEnd->writeItem(words);
+    frontEnd->writeCommand(kCmdFillDynamicChunk, words);
     frontEnd->writeStreamedArray(vertexBytes.data(), vertexCount * stride);
     if (indexCount != 0) {
         frontEnd->writeStreamedArray(indices.data(), 2u * indexCount);
@@ -314,8 +300,7 @@ void ThreadedDynamicVertexBuffer::drawChunk(const VertexInputBindings& bindings)
         return;
     }
     frontEnd->beforeDraw(false);
-    frontEnd->writeOpcode(kCmdDrawDynamicChunk);
-    frontEnd->writeItem(bindings);
+    frontEnd->writeCommand(kCmdDrawDynamicChunk, bindings);
     frontEnd->submit();
 }
 

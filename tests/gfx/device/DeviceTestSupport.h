@@ -32,6 +32,12 @@ inline bool deviceTestLogLine(int, const char* format, va_list args) {
     return false;
 }
 
+// A replay's calls without those it adds for its own synchronisation.
+inline std::vector<std::string> withoutSync(std::vector<std::string> texts) {
+    std::erase_if(texts, [](const std::string& t) { return t.rfind("finishRendering", 0) == 0; });
+    return texts;
+}
+
 class DeviceTestFixture : public testing::Test {
 protected:
     void SetUp() override {

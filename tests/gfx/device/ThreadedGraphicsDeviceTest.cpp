@@ -69,12 +69,6 @@ std::vector<std::string> directRenderTexts() {
     return direct.getRecordedTexts();
 }
 
-// Drops the calls a replay adds for its own synchronisation.
-std::vector<std::string> withoutSync(std::vector<std::string> texts) {
-    std::erase_if(texts, [](const std::string& t) { return t.rfind("finishRendering", 0) == 0; });
-    return texts;
-}
-
 class ThreadedGraphicsDeviceTest : public DeviceTestFixture {};
 
 TEST_F(ThreadedGraphicsDeviceTest, AFrameReplayedOnTheRenderThreadIsCallForCallTheDirectRender) {
