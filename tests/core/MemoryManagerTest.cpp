@@ -602,6 +602,7 @@ TEST(MemoryManagerTest, BlocksFreedByAnotherWorkerAreReusedThereAndGoBackToTheHe
 TEST(MemoryManagerTest, WorkerFreesOfMainThreadBlocksOfACachedSizeStillGoToTheMainThread) {
     MemoryManager* manager = getMemoryManager();
     PoolHeap* mainHeap = manager->mainThreadHeap(0);
+    manager->frameMaintenance(false); // frees left queued by earlier threads
     const int32_t before = mainHeap->liveAllocationCount();
     void* block = allocateLabeled(64, 16, kMemLabelDefault, kAllocNoFlags, __FILE__, __LINE__);
     ASSERT_TRUE(mainHeap->contains(block));

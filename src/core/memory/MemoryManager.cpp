@@ -350,22 +350,26 @@ __attribute__((noinline, cold)) void reportInvalidMemoryLabel(MemoryLabel label,
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
-// Front caches of worker threads. Every thread but the main one allocates from its set's locked heap; to
-// keep that lock off the common path, each worker thread keeps freed small blocks of the process manager's
-// sets in per-size-class lists of its own (linked through the blocks' payloads) and takes them from there.
-// Cached blocks stay allocated in their heap (a ledger of the thread's keeps them out of the heap's
-// statistics) and go back to it in batches under one lock: half of a class when it overflows, all of
-// them when the thread shuts its allocators down or exits.
+// Front caches. Worker threads allocate from their set's locked heap and the main thread walks its own
+// heap's free lists; to keep both off the common path, every thread keeps freed small blocks of the
+// process manager's sets in per-size-class lists of its own (linked through the blocks' payloads) and
+// takes them from there, recording the size asked for in the block's header as the heap does. Cached
+// blocks stay allocated in their heap (a ledger of the thread's keeps them out of the heap's statistics)
+// and go back to it in batches under one lock: half of a class when it overflows, all of them when the
+// thread shuts its allocators down or exits.
 //
-// A freed block is only cached when it lies in a pool of the set's shared heap that this thread has pinned
-// (the thread holds one block of each such pool for its lifetime, so the pool cannot be released and its
-// memory reused while the range is recorded) and its recorded size is exactly a class size. Any block of
-// the shared heap is fit for any worker thread, so a block freed by another worker than the one that
-// allocated it is cached by the freeing thread; everything else takes the heap's own free path.
+// A freed block is only cached when it lies in a pool of the thread's heap (the main thread's own, or the
+// set's shared heap) that this thread has pinned (the thread holds one block of each such pool until its
+// cache is flushed, so the pool cannot be released and its memory reused while the range is recorded); it
+// goes into the largest class its capacity holds. Any block of the shared heap is fit for any worker
+// thread, so a block freed by another worker than the one that allocated it is cached by the freeing
+// thread; everything else takes the heap's own free path.
 namespace {
 
 constexpr int kFrontCacheClasses = 28;
 constexpr size_t kFrontCacheLargestBlock = 4096;
+// Freed blocks that can hold more than this are not cached (they would serve the largest class only).
+constexpr size_t kFrontCacheLargestCapacity = kFrontCacheLargestBlock + kFrontCacheLargestBlock / 4;
 constexpr size_t kFrontCacheAlignment = 16;
 constexpr int kFrontCachePins = 8;
 constexpr uint32_t kFrontCacheClassBytes = 65536; // what one class may hold, at least kFrontCacheMinBlocks
@@ -438,6 +442,12 @@ __thread FrontCache t_frontCache;
 
 void flushFrontCache();
 
+// The heap a thread's cache of a set draws from: the main thread's own heap on the main thread, the
+// set's shared heap on every other.
+inline PoolHeap* frontCacheHeapOf(const MemoryManager* manager, int setIndex) {
+    return isMainThread() ? manager->mainThreadHeap(setIndex) : manager->otherThreadHeap(setIndex);
+}
+
 struct FrontCacheFlusher {
     bool armed = false;
     ~FrontCacheFlusher() {
@@ -456,6 +466,24 @@ inline bool frontCachePinned(const FrontCacheSet& set, const void* ptr) {
         }
     }
     return false;
+}
+
+// A cached block becomes live with the size asked for, as every block of the heap records its own.
+__attribute__((always_inline)) inline void frontCacheHandOut(FrontCacheSet& set, void* block, size_t size) {
+    PoolHeap::rewriteHeaderSize(block, size);
+    PoolHeap::adjustCachedBlockLedger(set.ledger, -1, -static_cast<ptrdiff_t>(size));
+}
+
+// The class a freed block of the given capacity serves (the largest class it can hold), or -1.
+inline int frontCacheClassHolding(size_t capacity) {
+    if (capacity < frontCacheClassSize(0) || capacity > kFrontCacheLargestCapacity) {
+        return -1;
+    }
+    if (capacity >= kFrontCacheLargestBlock) {
+        return kFrontCacheClasses - 1;
+    }
+    const int index = frontCacheClassOf(capacity);
+    return frontCacheClassSize(index) > capacity ? index - 1 : index;
 }
 
 // Returns up to count blocks of a class to the heap under one lock.
@@ -483,6 +511,8 @@ void frontCacheReleaseSet(FrontCacheSet& set) {
     }
     set.heap->deallocateBatch(pins, set.pinCount, set.ledger);
     set.pinCount = 0;
+    set.heap->releaseCachedBlockLedger(set.ledger);
+    set.ledger = nullptr;
     set.heap = nullptr;
 }
 
@@ -498,10 +528,11 @@ void flushFrontCache() {
             continue;
         }
         // After the tear-down the heap may be gone: its blocks are left alone like every other block.
-        if (manager->isActive() && manager->otherThreadHeap(i) == set.heap) {
+        if (manager->isActive() && frontCacheHeapOf(manager, i) == set.heap) {
             frontCacheReleaseSet(set);
+        } else {
+            PoolHeap::abandonCachedBlockLedger(set.ledger);
         }
-        PoolHeap::releaseCachedBlockLedger(set.ledger);
         set = FrontCacheSet{};
     }
     cache.owner = nullptr;
@@ -509,14 +540,15 @@ void flushFrontCache() {
 
 // Refills a class from the heap; pins the pool of any block whose pool is not pinned yet. Null when the
 // heap gives nothing.
-__attribute__((noinline)) void* frontCacheRefill(MemoryManager* manager, int setIndex, int index) {
+__attribute__((noinline)) void* frontCacheRefill(MemoryManager* manager, int setIndex, int index,
+                                                 size_t requested) {
     FrontCache& cache = t_frontCache;
     if (cache.owner == nullptr) {
         cache.owner = manager;
         t_frontCacheFlusher.armed = true;
     }
     FrontCacheSet& set = cache.sets[setIndex];
-    PoolHeap* heap = manager->otherThreadHeap(setIndex);
+    PoolHeap* heap = frontCacheHeapOf(manager, setIndex);
     if (set.heap == nullptr) {
         // The ledger first: a set without one caches nothing and every request takes the heap's path.
         set.ledger = PoolHeap::claimCachedBlockLedger();
@@ -549,13 +581,13 @@ __attribute__((noinline)) void* frontCacheRefill(MemoryManager* manager, int set
         ++cls.count;
     }
     if (result != nullptr) {
-        PoolHeap::adjustCachedBlockLedger(set.ledger, -1, -static_cast<ptrdiff_t>(size));
+        frontCacheHandOut(set, result, requested);
     }
     return result;
 }
 
 __attribute__((always_inline)) inline bool frontCacheServes(const MemoryManager* manager) {
-    return !isMainThread() && manager == g_processMemoryManager.load(std::memory_order_relaxed) &&
+    return manager == g_processMemoryManager.load(std::memory_order_relaxed) &&
            (t_frontCache.owner == nullptr || t_frontCache.owner == manager);
 }
 
@@ -564,18 +596,17 @@ __attribute__((always_inline)) inline void* frontCacheAllocate(MemoryManager* ma
     const int index = frontCacheClassOf(size);
     FrontCacheSet& set = t_frontCache.sets[setIndex];
     FrontCacheClass& cls = set.classes[index];
-    if (__builtin_expect(cls.head != nullptr && set.heap == manager->otherThreadHeap(setIndex), 1)) {
+    if (__builtin_expect(cls.head != nullptr && set.heap == frontCacheHeapOf(manager, setIndex), 1)) {
         void* block = cls.head;
         cls.head = frontCacheLoadLink(block);
         --cls.count;
-        PoolHeap::adjustCachedBlockLedger(set.ledger, -1,
-                                          -static_cast<ptrdiff_t>(frontCacheClassSize(index)));
+        frontCacheHandOut(set, block, size);
         return block;
     }
-    if (set.heap != nullptr && set.heap != manager->otherThreadHeap(setIndex)) {
+    if (set.heap != nullptr && set.heap != frontCacheHeapOf(manager, setIndex)) {
         return nullptr;
     }
-    return frontCacheRefill(manager, setIndex, index);
+    return frontCacheRefill(manager, setIndex, index, size);
 }
 
 // True when ptr went into the calling thread's cache.
@@ -583,18 +614,15 @@ __attribute__((always_inline)) inline void* frontCacheAllocate(MemoryManager* ma
 __attribute__((always_inline)) inline bool frontCacheFree(const MemoryManager* manager, int setIndex,
                                                           void* ptr) {
     FrontCacheSet& set = t_frontCache.sets[setIndex];
-    if (set.heap == nullptr || set.heap != manager->otherThreadHeap(setIndex) ||
+    if (set.heap == nullptr || set.heap != frontCacheHeapOf(manager, setIndex) ||
         (reinterpret_cast<uintptr_t>(ptr) & (kFrontCacheAlignment - 1)) != 0 || !frontCachePinned(set, ptr)) {
         return false;
     }
+    const int index = frontCacheClassHolding(PoolHeap::poolBlockCapacity(ptr));
+    if (index < 0) {
+        return false;
+    }
     const size_t size = PoolHeap::headerSize(ptr);
-    if (size == 0 || size > kFrontCacheLargestBlock) {
-        return false;
-    }
-    const int index = frontCacheClassOf(size);
-    if (frontCacheClassSize(index) != size) {
-        return false;
-    }
     FrontCacheClass& cls = set.classes[index];
     if (__builtin_expect(cls.count >= frontCacheClassLimit(index), 0)) {
         frontCacheRelease(set, cls, cls.count / 2);
@@ -633,6 +661,9 @@ __attribute__((always_inline)) inline void* MemoryManager::allocateInline(size_t
     Allocator* allocator = labelTable[label];
     if (labelRoute[label] == kLabelRouteSetAllocator && size - 1 < kFrontCacheLargestBlock &&
         align <= kFrontCacheAlignment && frontCacheServes(this)) {
+        if (isMainThread()) {
+            static_cast<TwoThreadHeap*>(allocator)->flushPendingFreesInline();
+        }
         if (void* p = frontCacheAllocate(this, labelSet[label], size)) {
             return p;
         }
@@ -853,6 +884,7 @@ void MemoryManager::shutdownAllocators() {
     }
     if (this == g_processMemoryManager.load(std::memory_order_acquire)) {
         memorymanager_detail::g_processTemporaryAllocator.store(nullptr, std::memory_order_release);
+        flushFrontCache();
     }
     if (tempAllocator != nullptr) {
         tempAllocator->threadCleanup();

@@ -479,6 +479,18 @@ PoolHeap::CachedBlockLedger* PoolHeap::claimCachedBlockLedger() {
 }
 
 void PoolHeap::releaseCachedBlockLedger(CachedBlockLedger* ledger) {
+    {
+        PoolHeapScopedLock guard(m_lock, lockNeededForQuery());
+        m_allocatedBytes -= ledger->bytes.load(std::memory_order_relaxed);
+        m_allocationCount -= ledger->blocks.load(std::memory_order_relaxed);
+        m_overheadBytes -=
+            static_cast<size_t>(ledger->blocks.load(std::memory_order_relaxed)) * kBlockOverheadBytes;
+        ledger->heap.store(nullptr, std::memory_order_relaxed);
+    }
+    abandonCachedBlockLedger(ledger);
+}
+
+void PoolHeap::abandonCachedBlockLedger(CachedBlockLedger* ledger) {
     ledger->heap.store(nullptr, std::memory_order_relaxed);
     ledger->blocks.store(0, std::memory_order_relaxed);
     ledger->bytes.store(0, std::memory_order_relaxed);
@@ -499,10 +511,7 @@ void PoolHeap::sumCachedBlocks(int32_t* blocks, size_t* bytes) const {
 }
 
 size_t PoolHeap::allocatedBytes() const {
-    if (!m_threadSafe) {
-        return m_allocatedBytes;
-    }
-    PoolHeapScopedLock guard(m_lock, true);
+    PoolHeapScopedLock guard(m_lock, lockNeededForQuery());
     int32_t blocks;
     size_t bytes;
     sumCachedBlocks(&blocks, &bytes);
@@ -510,10 +519,7 @@ size_t PoolHeap::allocatedBytes() const {
 }
 
 size_t PoolHeap::usedBytes() const {
-    if (!m_threadSafe) {
-        return m_allocatedBytes + m_overheadBytes;
-    }
-    PoolHeapScopedLock guard(m_lock, true);
+    PoolHeapScopedLock guard(m_lock, lockNeededForQuery());
     int32_t blocks;
     size_t bytes;
     sumCachedBlocks(&blocks, &bytes);
@@ -521,10 +527,7 @@ size_t PoolHeap::usedBytes() const {
 }
 
 int32_t PoolHeap::liveAllocationCount() const {
-    if (!m_threadSafe) {
-        return m_allocationCount;
-    }
-    PoolHeapScopedLock guard(m_lock, true);
+    PoolHeapScopedLock guard(m_lock, lockNeededForQuery());
     int32_t blocks;
     size_t bytes;
     sumCachedBlocks(&blocks, &bytes);

@@ -3,6 +3,7 @@
 // Very large requests go straight to the system heap; a pool goes back as soon as its last block is freed.
 
 #include "core/memory/Allocator.h"
+#include "core/memory/TlsfHeap.h"
 #include "core/threads/Mutex.h"
 
 #include <atomic>
@@ -48,8 +49,12 @@ public:
     };
     // A free ledger of the table (counts zero, no heap), or null when every one is taken.
     static CachedBlockLedger* claimCachedBlockLedger();
-    // Forgets the ledger's heap and counts and puts it back into the table.
-    static void releaseCachedBlockLedger(CachedBlockLedger* ledger);
+    // Puts the ledger back into the table. Blocks handed out of a cache carry the size asked for then, not
+    // the one the heap counted, so a ledger ends with a byte difference: it goes into the heap's count
+    // (under the heap's lock) before the ledger is forgotten.
+    void releaseCachedBlockLedger(CachedBlockLedger* ledger);
+    // Forgets a ledger whose heap is gone.
+    static void abandonCachedBlockLedger(CachedBlockLedger* ledger);
     // Adds to a ledger's counts; only its owning thread calls this.
     static void adjustCachedBlockLedger(CachedBlockLedger* ledger, int32_t blocks, ptrdiff_t bytes) {
         ledger->blocks.store(ledger->blocks.load(std::memory_order_relaxed) + blocks,
@@ -102,6 +107,16 @@ public:
     static size_t roundedRequest(size_t size, size_t align);
     // The block header: size * 2 | padded, and the pad word before it when padded.
     static size_t headerSize(const void* ptr) { return readHeader(ptr) >> 1; }
+    // Records a new requested size for a pool block (a front cache handing the block out again).
+    static void rewriteHeaderSize(void* ptr, size_t size) {
+        const uint32_t header = static_cast<uint32_t>(size * 2) | (readHeader(ptr) & 1u);
+        __builtin_memcpy(static_cast<char*>(ptr) - 4, &header, sizeof(header));
+    }
+    // The bytes a pool block can hold from ptr on (at least its requested size).
+    static size_t poolBlockCapacity(const void* ptr) {
+        const size_t offset = 4 + headerPad(ptr);
+        return TlsfHeap::usableSize(static_cast<const char*>(ptr) - offset) - offset;
+    }
     static size_t headerPad(const void* ptr) {
         uint32_t pad = 0;
         if ((readHeader(ptr) & 1) != 0) {

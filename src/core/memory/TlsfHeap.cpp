@@ -95,10 +95,6 @@ void* TlsfHeap::reallocate(void* ptr, size_t size) {
     return ptr;
 }
 
-size_t TlsfHeap::usableSize(const void* ptr) {
-    return tlsf_detail::blockSize(tlsf_detail::fromPtr(ptr));
-}
-
 int TlsfHeap::check() const {
     int status = 0;
     for (int i = 0; i < kFlIndexCount; ++i) {

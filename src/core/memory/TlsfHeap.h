@@ -120,11 +120,19 @@ VIREO_TLSF_INLINE void setUsed(Block* block) {
 VIREO_TLSF_INLINE bool isPrevFree(const Block* block) {
     return (block->size & kBlockPrevFreeBit) != 0;
 }
+// The previous-block bit changes in the word of a block that may be in use: the thread that holds that
+// block may read its size without the heap's lock (a front cache sorting a freed block), so the word is
+// written and read there as a whole (plain moves on x86-64).
 VIREO_TLSF_INLINE void setPrevFree(Block* block) {
-    block->size |= kBlockPrevFreeBit;
+    __atomic_store_n(&block->size, __atomic_load_n(&block->size, __ATOMIC_RELAXED) | kBlockPrevFreeBit,
+                     __ATOMIC_RELAXED);
 }
 VIREO_TLSF_INLINE void setPrevUsed(Block* block) {
-    block->size &= ~kBlockPrevFreeBit;
+    __atomic_store_n(&block->size, __atomic_load_n(&block->size, __ATOMIC_RELAXED) & ~kBlockPrevFreeBit,
+                     __ATOMIC_RELAXED);
+}
+VIREO_TLSF_INLINE size_t usedBlockSize(const Block* block) {
+    return __atomic_load_n(&block->size, __ATOMIC_RELAXED) & ~(kBlockFreeBit | kBlockPrevFreeBit);
 }
 
 VIREO_TLSF_INLINE Block* fromPtr(const void* ptr) {
@@ -378,6 +386,10 @@ VIREO_TLSF_INLINE void TlsfHeap::free(void* ptr) {
     }
     next->prevPhysBlock = block;
     insertBlock(block);
+}
+
+inline size_t TlsfHeap::usableSize(const void* ptr) {
+    return tlsf_detail::usedBlockSize(tlsf_detail::fromPtr(ptr));
 }
 
 } // namespace vireo

@@ -78,6 +78,13 @@ public:
     PoolHeap* otherThreadHeap() const { return sharedHeap; }
     // Null until the first cross-thread free of a main-thread block.
     DeferredFreeList* deferredFreeList() const { return deferredFrees.load(std::memory_order_acquire); }
+    // On the main thread: frees the blocks other threads handed back since the last call, as every
+    // main-thread allocation does first (also those a front cache serves).
+    void flushPendingFreesInline() {
+        if (__builtin_expect(hasPendingFrees(), 0)) {
+            flushPending();
+        }
+    }
 
 private:
     PoolHeap* callingThreadHeap() const;
@@ -105,9 +112,7 @@ inline bool TwoThreadHeap::hasPendingFrees() const {
 
 inline void* TwoThreadHeap::allocateInline(size_t size, size_t align) {
     if (isMainThread()) {
-        if (__builtin_expect(hasPendingFrees(), 0)) {
-            flushPending();
-        }
+        flushPendingFreesInline();
         return mainHeap->allocateBlock(size, align);
     }
     return sharedHeap->allocateBlock(size, align);
