@@ -132,6 +132,8 @@ inline void drawPlainly(GraphicsDevice& device) {
     RasterStateDesc noCulling;
     noCulling.cullMode = 0;
     device.setRasterState(device.createRasterState(noCulling));
+    // Uploads and surfaces bind their textures on unit 0, which turns its texture target on.
+    static_cast<OpenGLGraphicsDevice&>(device).disableTextureUnit(0);
 }
 
 } // namespace vireo
