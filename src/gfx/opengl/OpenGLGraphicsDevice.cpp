@@ -224,8 +224,8 @@ void OpenGLGraphicsDevice::resetBindings() {
     }
     setGpuPrograms(nullptr, nullptr);
     if (gl().bindBuffer != nullptr) {
-        gl().bindBuffer(GL_ARRAY_BUFFER, 0);
-        gl().bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        bindArrayBuffer(0);
+        bindElementBuffer(0);
     }
 }
 
@@ -268,6 +268,7 @@ void OpenGLGraphicsDevice::resetStateCache() {
         stage = ProgramStage();
     }
     clearEnvironmentParameterCache();
+    resetClientArrayCache();
     const GlDeviceEntryPoints& entries = gl();
     if (glFeatures.hasGlsl) {
         entries.useProgram(0);
@@ -290,8 +291,8 @@ void OpenGLGraphicsDevice::resetStateCache() {
     }
     applyFrontFace();
     if (entries.bindBuffer != nullptr) {
-        entries.bindBuffer(GL_ARRAY_BUFFER, 0);
-        entries.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        bindArrayBuffer(0);
+        bindElementBuffer(0);
     }
     immediateMode = 0;
     immediateCommands.clear();
@@ -703,9 +704,12 @@ void OpenGLGraphicsDevice::immediateEnd() {
     }
     const GlDeviceEntryPoints& entries = gl();
     if (entries.bindBuffer != nullptr) {
-        entries.bindBuffer(GL_ARRAY_BUFFER, 0);
-        entries.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        bindArrayBuffer(0);
+        bindElementBuffer(0);
     }
+    // Every client array off: immediate mode sends its vertices one by one.
+    requestedArrays = 0;
+    updateClientArrayStates();
     beforeDraw(true);
     prepareDraw();
     constexpr uint32_t kModes[6] = {GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_QUADS,

@@ -157,6 +157,24 @@ public:
     // False while the first target is a texture surface of a depth format.
     bool hasColorTarget() const;
 
+    // Vertex buffers and client arrays.
+    VertexBuffer* createVertexBuffer() override;
+    void deleteVertexBuffer(VertexBuffer* buffer) override;
+    // The array and element buffer bindings, cached (0 binds none).
+    void bindArrayBuffer(uint32_t buffer);
+    void bindElementBuffer(uint32_t buffer);
+    // A buffer about to be deleted is no longer taken as bound.
+    void forgetBufferBinding(uint32_t buffer);
+    // Points the client array of an input slot at the data and requests it for the next draw.
+    void setClientArray(int32_t slot, int32_t size, uint32_t type, int32_t stride, const void* pointer);
+    // The requested arrays on, every other one off (each only when its cache differs).
+    void updateClientArrayStates();
+    void resetClientArrayCache();
+    // Every channel the bindings feed from the layout's streams at base, then the array states and the
+    // programs' built-in parameters.
+    void bindVertexChannels(const VertexInputBindings& bindings, const VertexChannelLayout& layout,
+                            const VertexStreamDesc* streams, const uint8_t* base);
+
     // Immediate mode.
     void immediateVertex(float x, float y, float z) override;
     void immediateNormal(float x, float y, float z) override;
@@ -290,6 +308,12 @@ private:
     RenderSurface* backBufferDepth = nullptr;
 
     ProgramStage programStages[3];
+
+    static constexpr int32_t kClientArraySlots = 29;
+    uint32_t requestedArrays = 0;
+    int8_t clientArrayEnabled[kClientArraySlots] = {};
+    int64_t boundArrayBuffer = -1;
+    int64_t boundElementBuffer = -1;
 
     int32_t immediateMode = 0;
     DynamicArray<ImmediateCommand> immediateCommands{kMemLabelGfxDynamicArrays};
