@@ -10,8 +10,10 @@
 #include "core/threads/ThreadId.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
+#include "gfx/opengl/OpenGLGraphicsDevice.h"
 #include "platform/CoreClassRegistration.h"
 #include "platform/DisplayMonitors.h"
+#include "platform/GlBootstrap.h"
 #include "platform/SceneActivation.h"
 #include "platform/ScreenManager.h"
 #include "platform/ShellServices.h"
@@ -232,6 +234,8 @@ bool initializeGraphicsSystems() {
         return true;
     }
     logPrintf(kGraphicsStageLine);
+    // The desktop OpenGL device starts from the window side's probe context and tears it down with itself.
+    registerOpenGLBackEnd(&createGlProbeContext, &destroyGlBootstrap);
     if (!initializeGraphicsDevice()) {
         return false;
     }

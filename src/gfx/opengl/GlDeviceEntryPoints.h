@@ -64,7 +64,185 @@ namespace vireo {
     X(texCoord3f, "glTexCoord3f", void, (float s, float t, float r), (s, t, r), true)                        \
     X(deleteFramebuffers, "glDeleteFramebuffers", void, (int32_t n, const uint32_t* names), (n, names),      \
       false)                                                                                                 \
-    X(bindFramebuffer, "glBindFramebuffer", void, (uint32_t target, uint32_t name), (target, name), false)
+    X(bindFramebuffer, "glBindFramebuffer", void, (uint32_t target, uint32_t name), (target, name), false)   \
+    VIREO_GL_DEVICE_RESOURCE_ENTRY_POINTS(X)
+
+// Queries, textures, framebuffers and render buffers.
+#define VIREO_GL_DEVICE_RESOURCE_ENTRY_POINTS(X)                                                             \
+    X(getError, "glGetError", uint32_t, (), (), true)                                                        \
+    X(getString, "glGetString", const uint8_t*, (uint32_t name), (name), true)                               \
+    X(getIntegerv, "glGetIntegerv", void, (uint32_t name, int32_t * values), (name, values), true)           \
+    X(pixelStorei, "glPixelStorei", void, (uint32_t name, int32_t value), (name, value), true)               \
+    X(genTextures, "glGenTextures", void, (int32_t n, uint32_t * names), (n, names), true)                   \
+    X(deleteTextures, "glDeleteTextures", void, (int32_t n, const uint32_t* names), (n, names), true)        \
+    X(isTexture, "glIsTexture", uint8_t, (uint32_t name), (name), true)                                      \
+    X(bindTexture, "glBindTexture", void, (uint32_t target, uint32_t name), (target, name), true)            \
+    X(activeTexture, "glActiveTexture", void, (uint32_t unit), (unit), false)                                \
+    X(clientActiveTexture, "glClientActiveTexture", void, (uint32_t unit), (unit), false)                    \
+    X(texParameteri, "glTexParameteri", void, (uint32_t target, uint32_t name, int32_t value),               \
+      (target, name, value), true)                                                                           \
+    X(texParameterf, "glTexParameterf", void, (uint32_t target, uint32_t name, float value),                 \
+      (target, name, value), true)                                                                           \
+    X(texImage2D, "glTexImage2D", void,                                                                      \
+      (uint32_t target, int32_t level, int32_t internalFormat, int32_t w, int32_t h, int32_t border,         \
+       uint32_t format, uint32_t type, const void* pixels),                                                  \
+      (target, level, internalFormat, w, h, border, format, type, pixels), true)                             \
+    X(texSubImage2D, "glTexSubImage2D", void,                                                                \
+      (uint32_t target, int32_t level, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t format,          \
+       uint32_t type, const void* pixels),                                                                   \
+      (target, level, x, y, w, h, format, type, pixels), true)                                               \
+    X(texImage3D, "glTexImage3D", void,                                                                      \
+      (uint32_t target, int32_t level, int32_t internalFormat, int32_t w, int32_t h, int32_t d,              \
+       int32_t border, uint32_t format, uint32_t type, const void* pixels),                                  \
+      (target, level, internalFormat, w, h, d, border, format, type, pixels), false)                         \
+    X(compressedTexImage2D, "glCompressedTexImage2D", void,                                                  \
+      (uint32_t target, int32_t level, uint32_t internalFormat, int32_t w, int32_t h, int32_t border,        \
+       int32_t size, const void* data),                                                                      \
+      (target, level, internalFormat, w, h, border, size, data), false)                                      \
+    X(copyTexSubImage2D, "glCopyTexSubImage2D", void,                                                        \
+      (uint32_t target, int32_t level, int32_t dx, int32_t dy, int32_t x, int32_t y, int32_t w, int32_t h),  \
+      (target, level, dx, dy, x, y, w, h), true)                                                             \
+    X(generateMipmap, "glGenerateMipmap", void, (uint32_t target), (target), false)                          \
+    X(genFramebuffers, "glGenFramebuffers", void, (int32_t n, uint32_t * names), (n, names), false)          \
+    X(framebufferTexture2D, "glFramebufferTexture2D", void,                                                  \
+      (uint32_t target, uint32_t attachment, uint32_t textureTarget, uint32_t texture, int32_t level),       \
+      (target, attachment, textureTarget, texture, level), false)                                            \
+    X(framebufferRenderbuffer, "glFramebufferRenderbuffer", void,                                            \
+      (uint32_t target, uint32_t attachment, uint32_t renderbufferTarget, uint32_t renderbuffer),            \
+      (target, attachment, renderbufferTarget, renderbuffer), false)                                         \
+    X(checkFramebufferStatus, "glCheckFramebufferStatus", uint32_t, (uint32_t target), (target), false)      \
+    X(genRenderbuffers, "glGenRenderbuffers", void, (int32_t n, uint32_t * names), (n, names), false)        \
+    X(deleteRenderbuffers, "glDeleteRenderbuffers", void, (int32_t n, const uint32_t* names), (n, names),    \
+      false)                                                                                                 \
+    X(bindRenderbuffer, "glBindRenderbuffer", void, (uint32_t target, uint32_t name), (target, name), false) \
+    X(renderbufferStorage, "glRenderbufferStorage", void,                                                    \
+      (uint32_t target, uint32_t format, int32_t w, int32_t h), (target, format, w, h), false)               \
+    X(renderbufferStorageMultisample, "glRenderbufferStorageMultisample", void,                              \
+      (uint32_t target, int32_t samples, uint32_t format, int32_t w, int32_t h),                             \
+      (target, samples, format, w, h), false)                                                                \
+    X(blitFramebuffer, "glBlitFramebuffer", void,                                                            \
+      (int32_t sx0, int32_t sy0, int32_t sx1, int32_t sy1, int32_t dx0, int32_t dy0, int32_t dx1,            \
+       int32_t dy1, uint32_t mask, uint32_t filter),                                                         \
+      (sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1, mask, filter), false)                                         \
+    X(drawBuffer, "glDrawBuffer", void, (uint32_t buffer), (buffer), true)                                   \
+    X(drawBuffers, "glDrawBuffers", void, (int32_t n, const uint32_t* buffers), (n, buffers), false)         \
+    X(readBuffer, "glReadBuffer", void, (uint32_t buffer), (buffer), true)                                   \
+    VIREO_GL_DEVICE_FIXED_FUNCTION_ENTRY_POINTS(X)
+
+// The fixed-function pipeline, client arrays and buffer objects.
+#define VIREO_GL_DEVICE_FIXED_FUNCTION_ENTRY_POINTS(X)                                                       \
+    X(texEnvi, "glTexEnvi", void, (uint32_t target, uint32_t name, int32_t value), (target, name, value),    \
+      true)                                                                                                  \
+    X(texEnvf, "glTexEnvf", void, (uint32_t target, uint32_t name, float value), (target, name, value),      \
+      true)                                                                                                  \
+    X(texEnvfv, "glTexEnvfv", void, (uint32_t target, uint32_t name, const float* values),                   \
+      (target, name, values), true)                                                                          \
+    X(texGeni, "glTexGeni", void, (uint32_t coord, uint32_t name, int32_t value), (coord, name, value),      \
+      true)                                                                                                  \
+    X(texGenfv, "glTexGenfv", void, (uint32_t coord, uint32_t name, const float* values),                    \
+      (coord, name, values), true)                                                                           \
+    X(lightfv, "glLightfv", void, (uint32_t light, uint32_t name, const float* values),                      \
+      (light, name, values), true)                                                                           \
+    X(lightf, "glLightf", void, (uint32_t light, uint32_t name, float value), (light, name, value), true)    \
+    X(lightModelfv, "glLightModelfv", void, (uint32_t name, const float* values), (name, values), true)      \
+    X(lightModeli, "glLightModeli", void, (uint32_t name, int32_t value), (name, value), true)               \
+    X(materialfv, "glMaterialfv", void, (uint32_t face, uint32_t name, const float* values),                 \
+      (face, name, values), true)                                                                            \
+    X(materialf, "glMaterialf", void, (uint32_t face, uint32_t name, float value), (face, name, value),      \
+      true)                                                                                                  \
+    X(colorMaterial, "glColorMaterial", void, (uint32_t face, uint32_t mode), (face, mode), true)            \
+    X(color4fv, "glColor4fv", void, (const float* values), (values), true)                                   \
+    X(fogi, "glFogi", void, (uint32_t name, int32_t value), (name, value), true)                             \
+    X(fogfv, "glFogfv", void, (uint32_t name, const float* values), (name, values), true)                    \
+    X(multiTexCoord3f, "glMultiTexCoord3f", void, (uint32_t unit, float s, float t, float r),                \
+      (unit, s, t, r), false)                                                                                \
+    X(enableClientState, "glEnableClientState", void, (uint32_t array), (array), true)                       \
+    X(disableClientState, "glDisableClientState", void, (uint32_t array), (array), true)                     \
+    X(vertexPointer, "glVertexPointer", void, (int32_t size, uint32_t type, int32_t stride, const void* p),  \
+      (size, type, stride, p), true)                                                                         \
+    X(colorPointer, "glColorPointer", void, (int32_t size, uint32_t type, int32_t stride, const void* p),    \
+      (size, type, stride, p), true)                                                                         \
+    X(normalPointer, "glNormalPointer", void, (uint32_t type, int32_t stride, const void* p),                \
+      (type, stride, p), true)                                                                               \
+    X(texCoordPointer, "glTexCoordPointer", void,                                                            \
+      (int32_t size, uint32_t type, int32_t stride, const void* p), (size, type, stride, p), true)           \
+    X(enableVertexAttribArray, "glEnableVertexAttribArray", void, (uint32_t index), (index), false)          \
+    X(disableVertexAttribArray, "glDisableVertexAttribArray", void, (uint32_t index), (index), false)        \
+    X(vertexAttribPointer, "glVertexAttribPointer", void,                                                    \
+      (uint32_t index, int32_t size, uint32_t type, uint8_t normalized, int32_t stride, const void* p),      \
+      (index, size, type, normalized, stride, p), false)                                                     \
+    X(drawArrays, "glDrawArrays", void, (uint32_t mode, int32_t first, int32_t count), (mode, first, count), \
+      true)                                                                                                  \
+    X(drawElements, "glDrawElements", void, (uint32_t mode, int32_t count, uint32_t type, const void* p),    \
+      (mode, count, type, p), true)                                                                          \
+    X(genBuffers, "glGenBuffers", void, (int32_t n, uint32_t * names), (n, names), false)                    \
+    X(deleteBuffers, "glDeleteBuffers", void, (int32_t n, const uint32_t* names), (n, names), false)         \
+    X(bufferData, "glBufferData", void, (uint32_t target, intptr_t size, const void* data, uint32_t usage),  \
+      (target, size, data, usage), false)                                                                    \
+    X(mapBuffer, "glMapBuffer", void*, (uint32_t target, uint32_t access), (target, access), false)          \
+    X(mapBufferRange, "glMapBufferRange", void*,                                                             \
+      (uint32_t target, intptr_t offset, intptr_t length, uint32_t access),                                  \
+      (target, offset, length, access), false)                                                               \
+    X(unmapBuffer, "glUnmapBuffer", uint8_t, (uint32_t target), (target), false)                             \
+    VIREO_GL_DEVICE_PROGRAM_ENTRY_POINTS(X)
+
+// ARB assembly programs and GLSL programs.
+#define VIREO_GL_DEVICE_PROGRAM_ENTRY_POINTS(X)                                                              \
+    X(genProgramsARB, "glGenProgramsARB", void, (int32_t n, uint32_t * names), (n, names), false)            \
+    X(deleteProgramsARB, "glDeleteProgramsARB", void, (int32_t n, const uint32_t* names), (n, names), false) \
+    X(bindProgramARB, "glBindProgramARB", void, (uint32_t target, uint32_t name), (target, name), false)     \
+    X(programStringARB, "glProgramStringARB", void,                                                          \
+      (uint32_t target, uint32_t format, int32_t length, const void* text), (target, format, length, text),  \
+      false)                                                                                                 \
+    X(programLocalParameter4fvARB, "glProgramLocalParameter4fvARB", void,                                    \
+      (uint32_t target, uint32_t index, const float* values), (target, index, values), false)                \
+    X(programEnvParameter4fvARB, "glProgramEnvParameter4fvARB", void,                                        \
+      (uint32_t target, uint32_t index, const float* values), (target, index, values), false)                \
+    X(getProgramivARB, "glGetProgramivARB", void, (uint32_t target, uint32_t name, int32_t * values),        \
+      (target, name, values), false)                                                                         \
+    X(createShader, "glCreateShader", uint32_t, (uint32_t kind), (kind), false)                              \
+    X(deleteShader, "glDeleteShader", void, (uint32_t shader), (shader), false)                              \
+    X(shaderSource, "glShaderSource", void,                                                                  \
+      (uint32_t shader, int32_t count, const char* const* texts, const int32_t* lengths),                    \
+      (shader, count, texts, lengths), false)                                                                \
+    X(compileShader, "glCompileShader", void, (uint32_t shader), (shader), false)                            \
+    X(getShaderiv, "glGetShaderiv", void, (uint32_t shader, uint32_t name, int32_t * value),                 \
+      (shader, name, value), false)                                                                          \
+    X(getShaderInfoLog, "glGetShaderInfoLog", void,                                                          \
+      (uint32_t shader, int32_t size, int32_t * length, char* log), (shader, size, length, log), false)      \
+    X(createProgram, "glCreateProgram", uint32_t, (), (), false)                                             \
+    X(deleteProgram, "glDeleteProgram", void, (uint32_t program), (program), false)                          \
+    X(attachShader, "glAttachShader", void, (uint32_t program, uint32_t shader), (program, shader), false)   \
+    X(linkProgram, "glLinkProgram", void, (uint32_t program), (program), false)                              \
+    X(getProgramiv, "glGetProgramiv", void, (uint32_t program, uint32_t name, int32_t * value),              \
+      (program, name, value), false)                                                                         \
+    X(getProgramInfoLog, "glGetProgramInfoLog", void,                                                        \
+      (uint32_t program, int32_t size, int32_t * length, char* log), (program, size, length, log), false)    \
+    X(getActiveUniform, "glGetActiveUniform", void,                                                          \
+      (uint32_t program, uint32_t index, int32_t size, int32_t * length, int32_t * count, uint32_t * type,   \
+       char* name),                                                                                          \
+      (program, index, size, length, count, type, name), false)                                              \
+    X(getUniformLocation, "glGetUniformLocation", int32_t, (uint32_t program, const char* name),             \
+      (program, name), false)                                                                                \
+    X(uniform1iv, "glUniform1iv", void, (int32_t location, int32_t count, const int32_t* v),                 \
+      (location, count, v), false)                                                                           \
+    X(uniform2iv, "glUniform2iv", void, (int32_t location, int32_t count, const int32_t* v),                 \
+      (location, count, v), false)                                                                           \
+    X(uniform3iv, "glUniform3iv", void, (int32_t location, int32_t count, const int32_t* v),                 \
+      (location, count, v), false)                                                                           \
+    X(uniform4iv, "glUniform4iv", void, (int32_t location, int32_t count, const int32_t* v),                 \
+      (location, count, v), false)                                                                           \
+    X(uniform1fv, "glUniform1fv", void, (int32_t location, int32_t count, const float* v),                   \
+      (location, count, v), false)                                                                           \
+    X(uniform2fv, "glUniform2fv", void, (int32_t location, int32_t count, const float* v),                   \
+      (location, count, v), false)                                                                           \
+    X(uniform3fv, "glUniform3fv", void, (int32_t location, int32_t count, const float* v),                   \
+      (location, count, v), false)                                                                           \
+    X(uniform4fv, "glUniform4fv", void, (int32_t location, int32_t count, const float* v),                   \
+      (location, count, v), false)                                                                           \
+    X(uniformMatrix4fv, "glUniformMatrix4fv", void,                                                          \
+      (int32_t location, int32_t count, uint8_t transpose, const float* v), (location, count, transpose, v), \
+      false)
 
 struct GlDeviceEntryPoints {
 #define VIREO_GL_ENTRY_MEMBER(member, name, result, params, args, required) result(*member) params = nullptr;
@@ -74,6 +252,9 @@ struct GlDeviceEntryPoints {
 
 // The table the device calls through.
 GlDeviceEntryPoints& getGlDeviceEntryPoints();
+inline GlDeviceEntryPoints& gl() {
+    return getGlDeviceEntryPoints();
+}
 // Asks the driver for every entry (needs a current context); false when a required one is missing.
 bool loadGlDeviceEntryPoints();
 

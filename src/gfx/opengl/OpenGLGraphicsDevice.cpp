@@ -3,63 +3,23 @@
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "gfx/device/DeviceGlobals.h"
+#include "gfx/device/GraphicsCaps.h"
+#include "gfx/opengl/GlCapabilities.h"
 #include "gfx/opengl/GlDeviceEntryPoints.h"
+#include "gfx/opengl/GlEnums.h"
 #include "gfx/opengl/GlFunctionTable.h"
+#include "gfx/opengl/GlRenderSurface.h"
 #include "host/GlContext.h"
 #include "host/HostErrors.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vireo {
 
 namespace {
 
-constexpr uint32_t GL_ZERO = 0;
-constexpr uint32_t GL_ONE = 1;
-constexpr uint32_t GL_TRIANGLES = 0x0004;
-constexpr uint32_t GL_QUADS = 0x0007;
-constexpr uint32_t GL_FRONT = 0x0404;
-constexpr uint32_t GL_BACK = 0x0405;
-constexpr uint32_t GL_FRONT_AND_BACK = 0x0408;
-constexpr uint32_t GL_CULL_FACE = 0x0B44;
-constexpr uint32_t GL_DEPTH_TEST = 0x0B71;
-constexpr uint32_t GL_STENCIL_TEST = 0x0B90;
-constexpr uint32_t GL_NORMALIZE = 0x0BA1;
-constexpr uint32_t GL_ALPHA_TEST = 0x0BC0;
-constexpr uint32_t GL_BLEND = 0x0BE2;
-constexpr uint32_t GL_SCISSOR_TEST = 0x0C11;
-constexpr uint32_t GL_FOG = 0x0B60;
-constexpr uint32_t GL_FOG_DENSITY = 0x0B62;
-constexpr uint32_t GL_FOG_HINT = 0x0C54;
-constexpr uint32_t GL_NICEST = 0x1102;
-constexpr uint32_t GL_SMOOTH = 0x1D01;
-constexpr uint32_t GL_LIGHT_MODEL_LOCAL_VIEWER = 0x0B51;
-constexpr uint32_t GL_MODELVIEW = 0x1700;
-constexpr uint32_t GL_PROJECTION = 0x1701;
-constexpr uint32_t GL_MODELVIEW_MATRIX = 0x0BA6;
-constexpr uint32_t GL_LINE = 0x1B01;
-constexpr uint32_t GL_FILL = 0x1B02;
-constexpr uint32_t GL_CW = 0x0900;
-constexpr uint32_t GL_CCW = 0x0901;
-constexpr uint32_t GL_POLYGON_OFFSET_LINE = 0x2A02;
-constexpr uint32_t GL_POLYGON_OFFSET_FILL = 0x8037;
-constexpr uint32_t GL_RESCALE_NORMAL = 0x803A;
-constexpr uint32_t GL_FRAMEBUFFER_SRGB = 0x8DB9;
-constexpr uint32_t GL_VERTEX_PROGRAM_ARB = 0x8620;
-constexpr uint32_t GL_FRAGMENT_PROGRAM_ARB = 0x8804;
-constexpr uint32_t GL_ARRAY_BUFFER = 0x8892;
-constexpr uint32_t GL_ELEMENT_ARRAY_BUFFER = 0x8893;
-constexpr uint32_t GL_FRAMEBUFFER = 0x8D40;
-constexpr uint32_t GL_COLOR_BUFFER_BIT = 0x4000;
-constexpr uint32_t GL_DEPTH_BUFFER_BIT = 0x0100;
-constexpr uint32_t GL_STENCIL_BUFFER_BIT = 0x0400;
-constexpr uint32_t GL_RGBA = 0x1908;
-constexpr uint32_t GL_UNSIGNED_BYTE = 0x1401;
-constexpr uint32_t GL_FUNC_ADD = 0x8006;
-constexpr uint32_t GL_MIN = 0x8007;
-constexpr uint32_t GL_MAX = 0x8008;
-constexpr uint32_t GL_FUNC_SUBTRACT = 0x800A;
-constexpr uint32_t GL_FUNC_REVERSE_SUBTRACT = 0x800B;
+using namespace glenum;
 
 // Engine blend factors: zero, one, destination colour, source colour, one minus destination colour, source
 // alpha, one minus source colour, destination alpha, one minus destination alpha, saturated source alpha,
@@ -82,9 +42,10 @@ template <size_t Size> uint32_t lookUp(const uint32_t (&table)[Size], int32_t in
 }
 
 GlProbeContextCreator g_probeContextCreator = nullptr;
+GlProbeContextDestroyer g_probeContextDestroyer = nullptr;
 
-GlDeviceEntryPoints& gl() {
-    return getGlDeviceEntryPoints();
+GraphicsDevice* createOpenGLBackEnd(bool) {
+    return createOpenGLGraphicsDevice();
 }
 
 OpenGLGraphicsDevice* realOpenGLDevice() {
@@ -127,6 +88,16 @@ bool usesOperation(const int32_t (&operations)[2], uint32_t a, uint32_t b) {
 
 void setGlProbeContextCreator(GlProbeContextCreator creator) {
     g_probeContextCreator = creator;
+}
+
+void setGlProbeContextDestroyer(GlProbeContextDestroyer destroyer) {
+    g_probeContextDestroyer = destroyer;
+}
+
+void registerOpenGLBackEnd(GlProbeContextCreator creator, GlProbeContextDestroyer destroyer) {
+    setGlProbeContextCreator(creator);
+    setGlProbeContextDestroyer(destroyer);
+    registerGraphicsBackEnd(kRendererOpenGL, &createOpenGLBackEnd);
 }
 
 bool makeGlContextCurrent(GlContextRecord* context, uint32_t flags) {
@@ -195,23 +166,33 @@ GraphicsDevice* createOpenGLGraphicsDevice() {
         return nullptr;
     }
     loadGlFunctionTable();
+    initializeGlCapabilities(getGlCapabilities(), getGraphicsCaps());
     return VIREO_NEW(OpenGLGraphicsDevice, kMemLabelGfxDevice);
 }
 
 OpenGLGraphicsDevice::OpenGLGraphicsDevice() {
-    const GlDeviceEntryPoints& entries = gl();
-    glFeatures.hasBlendFuncSeparate = entries.blendFuncSeparate != nullptr && entries.blendEquationSeparate;
-    glFeatures.hasBlendSubtract = entries.blendEquation != nullptr;
-    glFeatures.hasBlendMinMax = entries.blendEquation != nullptr;
-    glFeatures.hasSeparateStencil = entries.stencilFuncSeparate != nullptr && entries.stencilOpSeparate;
-    glFeatures.hasSRGBWrite = 1;
-    glFeatures.hasGlsl = entries.useProgram != nullptr;
+    const GlCapabilities& caps = getGlCapabilities();
+    glFeatures.hasBlendFuncSeparate = caps.hasBlendFuncSeparate;
+    glFeatures.hasBlendSubtract = caps.hasBlendSubtract;
+    glFeatures.hasBlendMinMax = caps.hasBlendMinMax;
+    glFeatures.hasSeparateStencil =
+        caps.hasSeparateStencil && gl().stencilFuncSeparate != nullptr && gl().stencilOpSeparate != nullptr;
+    glFeatures.hasSRGBWrite = caps.hasSRGBWrite;
+    glFeatures.hasGlsl = caps.hasGlsl;
     rendererType = kRendererOpenGL;
     usesOpenGLClipDepth = 1;
     needsHalfTexelOffset = 0;
     maxBufferedFrames = -1;
     glWorldMatrix.setIdentity();
     invalidateState();
+    backBufferColor = newBackBufferColorSurface();
+    backBufferDepth = newBackBufferDepthSurface();
+    activeColorSurface = backBufferColor;
+    activeDepthSurface = backBufferDepth;
+    bindBackBufferSurfaces();
+    targetColors[0] = backBufferColor;
+    targetColorCount = 1;
+    targetDepth = backBufferDepth;
 }
 
 OpenGLGraphicsDevice::~OpenGLGraphicsDevice() {
@@ -222,15 +203,29 @@ OpenGLGraphicsDevice::~OpenGLGraphicsDevice() {
         }
         *framebuffer = 0;
     }
+    for (RenderSurface* surface : {backBufferColor, backBufferDepth}) {
+        GlRenderSurface* record = static_cast<GlRenderSurface*>(surface);
+        VIREO_DELETE(record, kMemLabelGfxDevice);
+    }
+    activeColorSurface = nullptr;
+    activeDepthSurface = nullptr;
+    // The master context goes last, with the probe window that holds it.
+    if (g_probeContextDestroyer != nullptr) {
+        g_probeContextDestroyer();
+    } else {
+        destroyAllGlContexts();
+    }
 }
 
 void OpenGLGraphicsDevice::resetBindings() {
-    if (glFeatures.hasGlsl) {
-        gl().useProgram(0);
+    const int32_t units = std::min(getGlCapabilities().maxTextureImageUnits, kMaxTextureUnitRecords);
+    for (int32_t unit = 0; unit < units; ++unit) {
+        disableTextureUnit(unit);
     }
+    setGpuPrograms(nullptr, nullptr);
     if (gl().bindBuffer != nullptr) {
-        gl().bindBuffer(GL_ARRAY_BUFFER, 0);
-        gl().bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        bindArrayBuffer(0);
+        bindElementBuffer(0);
     }
 }
 
@@ -268,6 +263,12 @@ void OpenGLGraphicsDevice::resetStateCache() {
     polygonOffsetUnits = kPolygonOffsetUnknown;
     normalizationMode = -1;
     scissorState = -1;
+    resetFixedFunctionCaches();
+    for (ProgramStage& stage : programStages) {
+        stage = ProgramStage();
+    }
+    clearEnvironmentParameterCache();
+    resetClientArrayCache();
     const GlDeviceEntryPoints& entries = gl();
     if (glFeatures.hasGlsl) {
         entries.useProgram(0);
@@ -282,11 +283,19 @@ void OpenGLGraphicsDevice::resetStateCache() {
     projectionMatrix.setIdentity();
     stateBlock.deviceProjectionMatrix.setIdentity();
     stateBlock.viewProjectionMatrix.setIdentity();
+    const int32_t units = std::min(getGlCapabilities().maxTextureUnits, kMaxTextureUnitRecords);
+    static const float kEyePlaneR[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+    for (int32_t unit = 0; unit < units; ++unit) {
+        selectTextureUnit(unit);
+        entries.texGenfv(GL_R, GL_EYE_PLANE, kEyePlaneR);
+    }
     applyFrontFace();
     if (entries.bindBuffer != nullptr) {
-        entries.bindBuffer(GL_ARRAY_BUFFER, 0);
-        entries.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        bindArrayBuffer(0);
+        bindElementBuffer(0);
     }
+    immediateMode = 0;
+    immediateCommands.clear();
 }
 
 bool OpenGLGraphicsDevice::restoreActiveContext() {
@@ -296,7 +305,9 @@ bool OpenGLGraphicsDevice::restoreActiveContext() {
 void OpenGLGraphicsDevice::clear(uint32_t flags, const ColorRGBA& color, float depth, int32_t stencil) {
     const GlDeviceEntryPoints& entries = gl();
     uint32_t bits = 0;
-    // The back buffer always has colour; render surfaces without one are not built on this device yet.
+    if (!hasColorTarget()) {
+        flags &= ~kClearColor;
+    }
     if ((flags & kClearColor) != 0) {
         if (colorWriteMask != 15) {
             entries.colorMask(1, 1, 1, 1);
@@ -375,7 +386,7 @@ void OpenGLGraphicsDevice::setBlendState(DeviceStateHandle state, float referenc
     }
     const GlDeviceEntryPoints& entries = gl();
     const BlendStateDesc& desc = record->desc;
-    int32_t mask = desc.colorWriteMask;
+    int32_t mask = hasColorTarget() ? desc.colorWriteMask : 0;
     if (mask != colorWriteMask) {
         entries.colorMask((mask & 8) != 0, (mask & 4) != 0, (mask & 2) != 0, (mask & 1) != 0);
         colorWriteMask = mask;
@@ -662,28 +673,105 @@ void OpenGLGraphicsDevice::getScissorRect(int32_t out[4]) {
 }
 
 void OpenGLGraphicsDevice::immediateBegin(int32_t primitive) {
-    beforeDraw(true);
-    gl().begin(primitive == 2 ? GL_QUADS : GL_TRIANGLES);
-}
-
-void OpenGLGraphicsDevice::immediateEnd() {
-    gl().end();
+    immediateMode = primitive;
+    immediateCommands.clear();
 }
 
 void OpenGLGraphicsDevice::immediateVertex(float x, float y, float z) {
-    gl().vertex3f(x, y, z);
+    immediateCommands.pushBack(ImmediateCommand{kImmediateVertex, {x, y, z, 0.0f}});
 }
 
 void OpenGLGraphicsDevice::immediateNormal(float x, float y, float z) {
-    gl().normal3f(x, y, z);
+    immediateCommands.pushBack(ImmediateCommand{kImmediateNormal, {x, y, z, 0.0f}});
 }
 
 void OpenGLGraphicsDevice::immediateColor(float r, float g, float b, float a) {
-    gl().color4f(r, g, b, a);
+    immediateCommands.pushBack(ImmediateCommand{kImmediateColor, {r, g, b, a}});
 }
 
 void OpenGLGraphicsDevice::immediateTexCoordAll(float s, float t, float r) {
-    gl().texCoord3f(s, t, r);
+    immediateCommands.pushBack(ImmediateCommand{kImmediateTexCoordAll, {s, t, r, 0.0f}});
+}
+
+void OpenGLGraphicsDevice::immediateTexCoord(int32_t unit, float s, float t, float r) {
+    immediateCommands.pushBack(ImmediateCommand{kImmediateTexCoordUnit, {static_cast<float>(unit), s, t, r}});
+}
+
+void OpenGLGraphicsDevice::immediateEnd() {
+    immediatePrimitives = 0;
+    if (immediateCommands.empty()) {
+        return;
+    }
+    const GlDeviceEntryPoints& entries = gl();
+    if (entries.bindBuffer != nullptr) {
+        bindArrayBuffer(0);
+        bindElementBuffer(0);
+    }
+    // Every client array off: immediate mode sends its vertices one by one.
+    requestedArrays = 0;
+    updateClientArrayStates();
+    beforeDraw(true);
+    prepareDraw();
+    constexpr uint32_t kModes[6] = {GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_QUADS,
+                                    GL_LINES,     GL_LINE_STRIP,     GL_POINTS};
+    entries.begin(kModes[immediateMode >= 0 && immediateMode < 6 ? immediateMode : 0]);
+    const int32_t coordinateSets = std::min(getGlCapabilities().maxTextureCoords, kMaxTextureUnitRecords);
+    int32_t vertices = 0;
+    for (const ImmediateCommand& command : immediateCommands) {
+        const float* v = command.values;
+        switch (command.kind) {
+        case kImmediateVertex:
+            entries.vertex3f(v[0], v[1], v[2]);
+            ++vertices;
+            break;
+        case kImmediateNormal:
+            entries.normal3f(v[0], v[1], v[2]);
+            break;
+        case kImmediateColor:
+            entries.color4f(v[0], v[1], v[2], v[3]);
+            break;
+        case kImmediateTexCoordAll:
+            if (entries.multiTexCoord3f == nullptr) {
+                entries.texCoord3f(v[0], v[1], v[2]);
+                break;
+            }
+            for (int32_t unit = coordinateSets - 1; unit >= 0; --unit) {
+                if (textureUnits[unit].texGen <= 0) {
+                    entries.multiTexCoord3f(GL_TEXTURE0 + static_cast<uint32_t>(unit), v[0], v[1], v[2]);
+                }
+            }
+            break;
+        case kImmediateTexCoordUnit:
+            if (entries.multiTexCoord3f != nullptr) {
+                entries.multiTexCoord3f(GL_TEXTURE0 + static_cast<uint32_t>(v[0]), v[1], v[2], v[3]);
+            }
+            break;
+        default:
+            VIREO_REPORT_ERROR("OpenGL: an unknown immediate-mode command is skipped");
+            break;
+        }
+    }
+    entries.end();
+    immediateCommands.clear();
+    switch (immediateMode) {
+    case 0:
+        immediatePrimitives = vertices / 3;
+        break;
+    case 1:
+        immediatePrimitives = std::max(0, vertices - 2);
+        break;
+    case 2:
+        immediatePrimitives = vertices / 4 * 2;
+        break;
+    case 3:
+        immediatePrimitives = vertices / 2;
+        break;
+    default:
+        break;
+    }
+    if (immediateMode <= 3 && !isDrawingDynamicBatch()) {
+        addDrawStats(immediatePrimitives, vertices, 1);
+    }
 }
 
 void OpenGLGraphicsDevice::endFrame() {
@@ -700,10 +788,15 @@ void OpenGLGraphicsDevice::finishRendering() {
 
 bool OpenGLGraphicsDevice::readPixels(int32_t x, int32_t y, int32_t width, int32_t height,
                                       void* destination) {
+    // The bounds of the bound target: a render surface's size, or the screen's.
+    const RenderSurface* target = targetColors[0];
+    const bool onScreen = target == nullptr || target->isBackBuffer != 0;
+    const int32_t targetWidth = onScreen ? screenWidth : target->width;
+    const int32_t targetHeight = onScreen ? screenHeight : target->height;
     if (destination == nullptr || width <= 0 || height <= 0 || x < 0 || y < 0 ||
-        (screenWidth > 0 && x + width > screenWidth) || (screenHeight > 0 && y + height > screenHeight)) {
-        logErrorPrintf("OpenGL: cannot read %d x %d pixels at (%d, %d) of a %d x %d screen\n", width, height,
-                       x, y, screenWidth, screenHeight);
+        (targetWidth > 0 && x + width > targetWidth) || (targetHeight > 0 && y + height > targetHeight)) {
+        logErrorPrintf("OpenGL: cannot read %d x %d pixels at (%d, %d) of a %d x %d target\n", width, height,
+                       x, y, targetWidth, targetHeight);
         return false;
     }
     gl().readPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, destination);

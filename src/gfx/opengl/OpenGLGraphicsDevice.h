@@ -9,9 +9,11 @@
 #include "core/containers/TreeMap.h"
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/opengl/GlContextRegistry.h"
+#include "gfx/opengl/GlGpuProgram.h"
 
 #include <array>
 #include <cstdint>
+#include <map>
 
 namespace vireo {
 
@@ -43,6 +45,13 @@ int32_t swapGlContextBuffers(GlContextRecord* context);
 // shell installs its window-side maker).
 using GlProbeContextCreator = bool (*)();
 void setGlProbeContextCreator(GlProbeContextCreator creator);
+
+// The hook that tears the probe window and every context down when the device goes (the shell installs its
+// window-side tear-down); without one the device destroys the contexts of the registry.
+using GlProbeContextDestroyer = void (*)();
+void setGlProbeContextDestroyer(GlProbeContextDestroyer destroyer);
+// Installs both hooks and registers the device as the back end of renderer type 0.
+void registerOpenGLBackEnd(GlProbeContextCreator creator, GlProbeContextDestroyer destroyer);
 
 // The device on the master context (made through the hook when there is none); null when there is no
 // context or a required entry point is missing.
@@ -85,12 +94,112 @@ public:
     bool isScissorEnabled() override;
     void getScissorRect(int32_t out[4]) override;
 
+    // Fixed function and texture units.
+    void setFixedFunctionLighting(bool on, bool separateSpecular, int32_t colorMaterialMode) override;
+    void setMaterial(const ColorRGBA& ambient, const ColorRGBA& diffuse, const ColorRGBA& specular,
+                     const ColorRGBA& emission, float shininess) override;
+    void setColor(const ColorRGBA& color) override;
+    void setTexture(int32_t stage, int32_t unit, int32_t sampler, TextureId texture, int32_t dimension,
+                    float mipBias) override;
+    void setTextureParams(TextureId texture, int32_t dimension, int32_t filter, int32_t wrap,
+                          int32_t anisotropy, bool hasMips, int32_t colorSpace) override;
+    void setTextureTransform(int32_t unit, int32_t dimension, int32_t texGenMode, bool identity,
+                             const Matrix4x4& matrix) override;
+    void disableLights(int32_t firstIndex) override;
+    void setLight(int32_t index, const DeviceLightRecord& light) override;
+    void setAmbient(const ColorRGBA& color) override;
+    void enableFog(const FogRecord& fog) override;
+    void disableFog() override;
+    // Applies the combiner words of one unit (colour and alpha) when they differ from the unit's cache.
+    void applyTextureEnvironment(int32_t unit, uint32_t rgbWord, uint32_t alphaWord);
+    // Turns the unit's texture target off (nothing when it is off already).
+    void disableTextureUnit(int32_t unit);
+    // Whether the driver can run the combiner word.
+    bool isCombinerWordSupported(uint32_t word) const;
+
+    // Textures.
+    void uploadTexture2D(TextureId texture, int32_t dimension, const void* data, int32_t dataSize,
+                         int32_t width, int32_t height, int32_t format, int32_t mipCount, int32_t flags,
+                         int32_t skippedMips, int32_t usageMode, int32_t colorSpace) override;
+    void uploadTextureSubRect(TextureId texture, const void* data, int32_t dataSize, int32_t mipLevel,
+                              int32_t x, int32_t y, int32_t width, int32_t height, int32_t format,
+                              int32_t colorSpace) override;
+    void uploadTextureCube(TextureId texture, const void* data, int32_t dataSize, int32_t faceDataSize,
+                           int32_t faceSize, int32_t format, int32_t mipCount, int32_t flags,
+                           int32_t colorSpace) override;
+    void uploadTexture3D(TextureId texture, const void* data, int32_t dataSize, int32_t width, int32_t height,
+                         int32_t depth, int32_t format, int32_t mipCount, int32_t flags) override;
+    void deleteTexture(TextureId texture) override;
+    // The bytes the device's textures hold.
+    uint64_t getTextureMemory() const { return textureMemory; }
+
+    // Render surfaces.
+    void createRenderColorSurface(RenderSurfaceHandle& out, TextureId texture, int32_t width, int32_t height,
+                                  int32_t sampleCount, int32_t depth, int32_t format, int32_t dimension,
+                                  int32_t flags) override;
+    void createRenderDepthSurface(RenderSurfaceHandle& out, TextureId texture, int32_t width, int32_t height,
+                                  int32_t sampleCount, int32_t dimension, int32_t depthFormat,
+                                  int32_t flags) override;
+    void destroyRenderSurface(RenderSurfaceHandle* surface) override;
+    void setRenderTargetsWithoutFlags(int32_t colorCount, const RenderSurfaceHandle* colors,
+                                      RenderSurfaceHandle depth, int32_t mipLevel, int32_t cubeFace) override;
+    void resolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void resolveDepthSurface(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
+    RenderSurfaceHandle getActiveRenderColorSurface(int32_t index) override;
+    RenderSurfaceHandle getActiveRenderDepthSurface() override;
+    bool isRenderTextureFormatSupported(int32_t format) override;
+    // Reads w x h pixels of the bound target into the image (formats 1, 3 and 5 only) at (dx, dy).
+    bool readbackImage(int32_t x, int32_t y, int32_t width, int32_t height, ImageView* image,
+                       int32_t destinationX, int32_t destinationY) override;
+    // Copies the rectangle of the bound target into the destination surface's texture (at its origin).
+    void grabIntoRenderTexture(RenderSurfaceHandle source, RenderSurfaceHandle destination, int32_t x,
+                               int32_t y, int32_t width, int32_t height) override;
+    // False while the first target is a texture surface of a depth format.
+    bool hasColorTarget() const;
+
+    // Vertex buffers and client arrays.
+    VertexBuffer* createVertexBuffer() override;
+    void deleteVertexBuffer(VertexBuffer* buffer) override;
+    // The array and element buffer bindings, cached (0 binds none).
+    void bindArrayBuffer(uint32_t buffer);
+    void bindElementBuffer(uint32_t buffer);
+    // A buffer about to be deleted is no longer taken as bound.
+    void forgetBufferBinding(uint32_t buffer);
+    // Points the client array of an input slot at the data and requests it for the next draw.
+    void setClientArray(int32_t slot, int32_t size, uint32_t type, int32_t stride, const void* pointer);
+    // The requested arrays on, every other one off (each only when its cache differs).
+    void updateClientArrayStates();
+    void resetClientArrayCache();
+    // Every channel the bindings feed from the layout's streams at base, then the array states and the
+    // programs' built-in parameters.
+    void bindVertexChannels(const VertexInputBindings& bindings, const VertexChannelLayout& layout,
+                            const VertexStreamDesc* streams, const uint8_t* base);
+
+    // Immediate mode.
     void immediateVertex(float x, float y, float z) override;
     void immediateNormal(float x, float y, float z) override;
     void immediateColor(float r, float g, float b, float a) override;
     void immediateTexCoordAll(float s, float t, float r) override;
+    void immediateTexCoord(int32_t unit, float s, float t, float r) override;
     void immediateBegin(int32_t primitive) override;
     void immediateEnd() override;
+    // The primitives the last immediateEnd drew (triangles; two per quad).
+    int32_t getImmediatePrimitiveCount() const { return immediatePrimitives; }
+
+    // GPU programs: the vertex and fragment stage's programs (GLSL in the vertex stage carries both) with
+    // their parameter values; null unbinds. The built-in world matrix and the material's values follow
+    // with prepareDraw.
+    void setGpuPrograms(GlGpuProgram* vertex, GlGpuProgram* fragment);
+    bool isShaderStageActive(int32_t stage) const;
+    // Before every draw: the programs' built-in parameters.
+    void prepareDraw();
+    // Forgets every stage binding that holds the program (it is about to be destroyed).
+    void forgetProgramBindings(const GlGpuProgram* program);
+    // A named vector or matrix value for the bound programs that have the parameter; a texture parameter
+    // binds the texture on its unit.
+    void setProgramVector(const char* name, const float values[4]);
+    void setProgramMatrix(const char* name, const Matrix4x4& matrix);
+    void setProgramTexture(const char* name, TextureId texture);
 
     void endFrame() override;
     void present() override;
@@ -128,6 +237,87 @@ private:
     template <typename Desc> using DescKey = std::array<uint8_t, sizeof(Desc)>;
 
     void applyFrontFace();
+
+    // One texture unit's caches (-1 / the markers: unknown).
+    struct TextureUnitRecord {
+        int64_t texture = -1;
+        int32_t target = -1; // a dimension code: 0 none, 1..4
+        int64_t rgbCombiner = -1;
+        int64_t alphaCombiner = -1;
+        float constantColor[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+        int32_t texGen = -1;
+        float mipBias = kMipBiasUnknown;
+    };
+    struct LightRecord {
+        int32_t enabled = -1;
+        float quadraticAttenuation = -1.0f;
+        float spotAngle = kPolygonOffsetUnknown;
+    };
+    struct ProgramStage {
+        GlGpuProgram* program = nullptr;
+        int32_t kind = -1;
+        int64_t object = -1;
+    };
+    struct ImmediateCommand {
+        int32_t kind;
+        float values[4];
+    };
+    static constexpr float kMipBiasUnknown = -2.0e30f;
+    static constexpr int32_t kImmediateVertex = 0;
+    static constexpr int32_t kImmediateNormal = 1;
+    static constexpr int32_t kImmediateColor = 2;
+    static constexpr int32_t kImmediateTexCoordAll = 3;
+    static constexpr int32_t kImmediateTexCoordUnit = 4;
+    static constexpr int kMaxTextureUnitRecords = 32;
+    static constexpr int kMaxLightRecords = 8;
+
+    void resetFixedFunctionCaches();
+    void selectTextureUnit(int32_t unit);
+    uint32_t getOrCreateTexture(TextureId texture);
+    void bindTextureForUpload(TextureId texture, int32_t dimension);
+    void forgetTextureName(uint32_t name);
+    void trackTextureMemory(TextureId texture, uint64_t bytes);
+    void untrackTextureMemory(TextureId texture);
+    void ensureFramebuffers();
+    bool bindRenderTargets(int32_t count, const RenderSurfaceHandle* colors, RenderSurfaceHandle depth,
+                           int32_t mip, int32_t face);
+    void releaseSurface(RenderSurfaceHandle surface);
+    void bindProgramStage(int32_t stage, GlGpuProgram* program);
+    void unbindProgramKind(int32_t stage, int32_t kind);
+
+    TextureUnitRecord textureUnits[kMaxTextureUnitRecords];
+    LightRecord lightRecords[kMaxLightRecords];
+    float materialColors[4][4] = {};
+    float materialShininess = -1.0f;
+    float ambientColor[4] = {};
+    int32_t lightingEnabled = -1;
+    int32_t separateSpecular = -1;
+    int32_t colorMaterialMode = -1;
+    int32_t activeTextureUnit = -1;
+    uint64_t textureMemory = 0;
+    std::map<TextureId, uint64_t> textureSizes;
+
+    // The render surfaces bound now (the back-buffer records when rendering to the screen).
+    RenderSurfaceHandle targetColors[kMaxColorSurfaces] = {};
+    int32_t targetColorCount = 0;
+    int32_t attachedColorCount = 0;
+    RenderSurfaceHandle targetDepth = nullptr;
+    int32_t targetMip = 0;
+    int32_t targetFace = 0;
+    RenderSurface* backBufferColor = nullptr;
+    RenderSurface* backBufferDepth = nullptr;
+
+    ProgramStage programStages[3];
+
+    static constexpr int32_t kClientArraySlots = 29;
+    uint32_t requestedArrays = 0;
+    int8_t clientArrayEnabled[kClientArraySlots] = {};
+    int64_t boundArrayBuffer = -1;
+    int64_t boundElementBuffer = -1;
+
+    int32_t immediateMode = 0;
+    DynamicArray<ImmediateCommand> immediateCommands{kMemLabelGfxDynamicArrays};
+    int32_t immediatePrimitives = 0;
 
     uint32_t renderFramebuffer = 0;
     uint32_t scratchFramebuffer = 0;

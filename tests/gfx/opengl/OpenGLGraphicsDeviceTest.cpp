@@ -2,16 +2,7 @@
 // into a framebuffer object; clears, a full-screen quad and a triangle are read back against pixels
 // computed here, and the counting layer on the entry-point table shows which state changes reach the
 // driver.
-#include "gfx/opengl/OpenGLGraphicsDevice.h"
-#include "core/memory/MemoryManager.h"
-#include "gfx/opengl/GlContextRegistry.h"
-#include "gfx/opengl/GlDeviceEntryPoints.h"
-#include "gfx/opengl/GlFunctionTable.h"
-#include "host/GlContext.h"
-#include "host/Window.h"
-#include "platform/GlBootstrap.h"
-#include "support/MesaDriverPin.h"
-#include "system/CrashFilter.h"
+#include "gfx/opengl/OpenGLDeviceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,108 +11,6 @@
 #include <vector>
 
 namespace vireo {
-
-namespace {
-
-constexpr int32_t kWidth = 64;
-constexpr int32_t kHeight = 48;
-constexpr uint32_t kGlFramebuffer = 0x8D40;
-constexpr uint32_t kGlRenderbuffer = 0x8D41;
-constexpr uint32_t kGlColorAttachment0 = 0x8CE0;
-constexpr uint32_t kGlDepthStencilAttachment = 0x821A;
-constexpr uint32_t kGlRgba8 = 0x8058;
-constexpr uint32_t kGlDepth24Stencil8 = 0x88F0;
-constexpr uint32_t kGlFramebufferComplete = 0x8CD5;
-
-struct Rgba {
-    uint8_t r, g, b, a;
-    bool operator==(const Rgba& other) const {
-        return r == other.r && g == other.g && b == other.b && a == other.a;
-    }
-};
-
-// The 8-bit value GL stores for a colour channel: round to nearest.
-uint8_t unorm8(float value) {
-    return static_cast<uint8_t>(std::lround(std::fmin(std::fmax(value, 0.0f), 1.0f) * 255.0f));
-}
-
-} // namespace
-
-class OpenGLDeviceFixture : public testing::Test {
-protected:
-    void SetUp() override {
-        (void)g_mesaDriverPinned;
-        clearStartupErrors();
-        ASSERT_TRUE(host::openWindowSystem(host::WindowSystemKind::Headless));
-        ASSERT_TRUE(host::isGlAvailable());
-        setGlProbeContextCreator(&createGlProbeContext);
-        device = createOpenGLGraphicsDevice();
-        ASSERT_NE(device, nullptr) << getStartupErrors().c_str();
-        makeFramebuffer();
-        device->setScreenSize(kWidth, kHeight);
-        device->setViewport(0, 0, kWidth, kHeight);
-    }
-    void TearDown() override {
-        removeGlCallCounter();
-        if (device != nullptr) {
-            const GlFunctionTable& gl = getGlFunctionTable();
-            gl.bindFramebuffer(kGlFramebuffer, 0);
-            gl.deleteFramebuffers(1, &framebuffer);
-            gl.deleteRenderbuffers(2, renderbuffers);
-            VIREO_DELETE(device, kMemLabelGfxDevice);
-        }
-        setGlProbeContextCreator(nullptr);
-        destroyGlBootstrap();
-        host::closeWindowSystem();
-        clearStartupErrors();
-    }
-
-    void makeFramebuffer() {
-        const GlFunctionTable& gl = getGlFunctionTable();
-        gl.genRenderbuffers(2, renderbuffers);
-        gl.bindRenderbuffer(kGlRenderbuffer, renderbuffers[0]);
-        gl.renderbufferStorage(kGlRenderbuffer, kGlRgba8, kWidth, kHeight);
-        gl.bindRenderbuffer(kGlRenderbuffer, renderbuffers[1]);
-        gl.renderbufferStorage(kGlRenderbuffer, kGlDepth24Stencil8, kWidth, kHeight);
-        gl.genFramebuffers(1, &framebuffer);
-        gl.bindFramebuffer(kGlFramebuffer, framebuffer);
-        gl.framebufferRenderbuffer(kGlFramebuffer, kGlColorAttachment0, kGlRenderbuffer, renderbuffers[0]);
-        gl.framebufferRenderbuffer(kGlFramebuffer, kGlDepthStencilAttachment, kGlRenderbuffer,
-                                   renderbuffers[1]);
-        ASSERT_EQ(gl.checkFramebufferStatus(kGlFramebuffer), kGlFramebufferComplete);
-    }
-
-    std::vector<Rgba> readBack() {
-        std::vector<Rgba> pixels(static_cast<size_t>(kWidth * kHeight));
-        EXPECT_TRUE(device->readPixels(0, 0, kWidth, kHeight, pixels.data()));
-        return pixels;
-    }
-
-    GraphicsDevice* device = nullptr;
-    uint32_t framebuffer = 0;
-    uint32_t renderbuffers[2] = {};
-};
-
-namespace {
-
-// Sets the identity matrices and a state that draws every fragment as given.
-void drawPlainly(GraphicsDevice& device) {
-    Matrix4x4 identity;
-    identity.setIdentity();
-    device.setProjectionMatrix(identity);
-    device.setViewMatrix(identity);
-    device.setWorldMatrix(identity);
-    device.setBlendState(device.createBlendState(BlendStateDesc{}), 0.0f);
-    DepthStateDesc noDepth;
-    noDepth.depthFunction = 0;
-    noDepth.depthWrite = 0;
-    device.setDepthState(device.createDepthState(noDepth));
-    RasterStateDesc noCulling;
-    noCulling.cullMode = 0;
-    device.setRasterState(device.createRasterState(noCulling));
-}
-
-} // namespace
 
 TEST_F(OpenGLDeviceFixture, AClearFillsEveryPixelWithTheClearColour) {
     const ColorRGBA colour = {0.25f, 0.5f, 0.75f, 1.0f};

@@ -1,0 +1,462 @@
+#include "gfx/opengl/GlGpuProgram.h"
+
+#include "core/log/Log.h"
+#include "gfx/opengl/GlCapabilities.h"
+#include "gfx/opengl/GlDeviceEntryPoints.h"
+#include "gfx/opengl/GlEnums.h"
+
+#include <cstring>
+
+namespace vireo {
+
+namespace {
+
+using namespace glenum;
+
+constexpr const char* kGlslVertexPrefix = "#define VERTEX\n";
+constexpr const char* kGlslFragmentPrefix = "#define FRAGMENT\n";
+constexpr const char* kArbFogOptions[kGlFogModeCount] = {"", "OPTION ARB_fog_linear;", "OPTION ARB_fog_exp;",
+                                                         "OPTION ARB_fog_exp2;"};
+constexpr int32_t kGlslLogSize = 4096;
+constexpr int32_t kErrorDrainLimit = 10;
+
+struct EnvironmentParameterCache {
+    float values[kMaxArbEnvironmentParameters][4] = {};
+    uint32_t validMask = 0;
+};
+EnvironmentParameterCache g_environmentParameters;
+
+void drainGlErrors() {
+    for (int i = 0; i < kErrorDrainLimit && gl().getError() != 0; ++i) {
+    }
+}
+
+void setEnvironmentParameter(uint32_t index, const float values[4]) {
+    if (index < static_cast<uint32_t>(kMaxArbEnvironmentParameters)) {
+        const uint32_t bit = 1u << index;
+        if ((g_environmentParameters.validMask & bit) != 0 &&
+            std::memcmp(g_environmentParameters.values[index], values, sizeof(float) * 4) == 0) {
+            return;
+        }
+        std::memcpy(g_environmentParameters.values[index], values, sizeof(float) * 4);
+        g_environmentParameters.validMask |= bit;
+    }
+    gl().programEnvParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, index, values);
+}
+
+// The line (without its line end) that begins at or before position.
+size_t lineStart(const std::string& text, size_t position) {
+    const size_t newline = text.rfind('\n', position);
+    return newline == std::string::npos ? 0 : newline + 1;
+}
+
+uint32_t compileShader(uint32_t kind, const char* prefix, const char* text, int32_t stage) {
+    uint32_t shader = gl().createShader(kind);
+    const char* parts[2] = {prefix, text};
+    gl().shaderSource(shader, 2, parts, nullptr);
+    gl().compileShader(shader);
+    int32_t compiled = 0;
+    gl().getShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (compiled == 0) {
+        char log[kGlslLogSize] = {};
+        gl().getShaderInfoLog(shader, kGlslLogSize, nullptr, log);
+        logErrorPrintf("OpenGL: the GLSL %s shader does not compile (stage %d): %s\n",
+                       stage == 0 ? "vertex" : "fragment", stage, log);
+        gl().deleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+} // namespace
+
+const GlProgramParameter* GlGpuProgram::findParameter(const char* name) const {
+    for (const GlProgramParameter& parameter : parameters) {
+        if (parameter.name == name) {
+            return &parameter;
+        }
+    }
+    return nullptr;
+}
+
+uint32_t programTargetForKind(int32_t kind) {
+    return kind == kGlProgramArbVertex ? GL_VERTEX_PROGRAM_ARB
+                                       : (kind == kGlProgramArbFragment ? GL_FRAGMENT_PROGRAM_ARB : 0);
+}
+
+void clearEnvironmentParameterCache() {
+    g_environmentParameters.validMask = 0;
+}
+
+std::string prepareArbProgramText(const std::string& text, int32_t kind, bool stripComments,
+                                  bool useEnvironmentParameters) {
+    std::string prepared = text;
+    if (stripComments) {
+        const size_t markerLength = std::strlen(kArbStrippedCommentMarker);
+        for (size_t at = prepared.find(kArbStrippedCommentMarker); at != std::string::npos;
+             at = prepared.find(kArbStrippedCommentMarker, at)) {
+            size_t end = prepared.find('\n', at + markerLength);
+            prepared.erase(at, (end == std::string::npos ? prepared.size() : end) - at);
+        }
+    }
+    if (kind == kGlProgramArbFragment && useEnvironmentParameters) {
+        const std::string local = "program.local";
+        for (size_t at = prepared.find(local); at != std::string::npos; at = prepared.find(local, at)) {
+            prepared.replace(at, local.size(), "program.env");
+        }
+    }
+    return prepared;
+}
+
+bool insertArbFogOption(std::string& text, int32_t fogMode) {
+    if (fogMode <= 0 || fogMode >= kGlFogModeCount || text.find(kArbFogOptionPrefix) != std::string::npos) {
+        return false;
+    }
+    const size_t header = text.find(kArbFragmentProgramHeader);
+    if (header == std::string::npos) {
+        return false;
+    }
+    size_t at = header + std::strlen(kArbFragmentProgramHeader);
+    while (at < text.size() && text[at] != '\n' && text[at] != '\r') {
+        ++at;
+    }
+    while (at < text.size() && (text[at] == '\n' || text[at] == '\r')) {
+        ++at;
+    }
+    text.insert(at, std::string(kArbFogOptions[fogMode]) + "\n");
+    return true;
+}
+
+bool addArbVertexFogOutput(std::string& text) {
+    if (text.find("result.fogcoord") != std::string::npos) {
+        return false;
+    }
+    const std::string zTarget = "result.position.z";
+    size_t found = text.find(zTarget);
+    bool wholePosition = false;
+    if (found == std::string::npos) {
+        found = text.find("result.position");
+        wholePosition = true;
+        if (found == std::string::npos) {
+            return false;
+        }
+    }
+    const size_t start = lineStart(text, found);
+    size_t end = text.find('\n', found);
+    if (end == std::string::npos) {
+        end = text.size();
+    }
+    std::string line = text.substr(start, end - start);
+    const size_t inLine = found - start;
+    if (wholePosition) {
+        line.replace(inLine, std::strlen("result.position"), "result.fogcoord");
+        // The whole position's last character (the instruction's end) gives way to the z selection.
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) {
+            line.pop_back();
+        }
+        if (!line.empty()) {
+            line.pop_back();
+        }
+        line += ".z;";
+    } else {
+        line.replace(inLine, zTarget.size(), "result.fogcoord.x");
+    }
+    text.insert(end == text.size() ? end : end + 1, line + "\n");
+    if (end == text.size()) {
+        text.insert(end, "\n");
+    }
+    return true;
+}
+
+ArbGpuProgram::ArbGpuProgram(const char* text, int32_t kind) {
+    programKind = kind;
+    programType = kind;
+    std::string body = text != nullptr ? text : "";
+    if (body.compare(0, std::strlen(kArbModel3Marker), kArbModel3Marker) == 0) {
+        if (getGlCapabilities().shaderLevel < 30) {
+            failed = true;
+            return;
+        }
+        body.erase(0, 4);
+        programModel = 3;
+    }
+    if (gl().genProgramsARB == nullptr) {
+        failed = true;
+        return;
+    }
+    const GlCapabilities& caps = getGlCapabilities();
+    const std::string prepared = prepareArbProgramText(body, kind, caps.stripProgramComments != 0,
+                                                       caps.useArbEnvironmentParameters != 0);
+    gl().genProgramsARB(1, &objects[0]);
+    if (!compile(objects[0], prepared)) {
+        gl().deleteProgramsARB(1, &objects[0]);
+        objects[0] = 0;
+        failed = true;
+        return;
+    }
+    sourceText = prepared;
+}
+
+ArbGpuProgram::~ArbGpuProgram() {
+    for (uint32_t& object : objects) {
+        if (object != 0 && gl().deleteProgramsARB != nullptr) {
+            gl().deleteProgramsARB(1, &object);
+        }
+        object = 0;
+    }
+}
+
+bool ArbGpuProgram::compile(uint32_t object, const std::string& text) {
+    const uint32_t target = programTargetForKind(programKind);
+    gl().bindProgramARB(target, object);
+    gl().programStringARB(target, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<int32_t>(text.size()),
+                          text.data());
+    int32_t errorPosition = -1;
+    gl().getIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &errorPosition);
+    if (errorPosition != -1) {
+        const uint8_t* message = gl().getString(GL_PROGRAM_ERROR_STRING_ARB);
+        logErrorPrintf("OpenGL: the program does not compile at %d: %s\n%s\n", errorPosition,
+                       message != nullptr ? reinterpret_cast<const char*>(message) : "", text.c_str());
+        drainGlErrors();
+        return false;
+    }
+    return true;
+}
+
+uint32_t ArbGpuProgram::getVariant(int32_t fogMode) {
+    if (fogMode <= 0 || fogMode >= kGlFogModeCount || sourceText.empty() || variantFailed[fogMode] != 0) {
+        return objects[0];
+    }
+    if (objects[fogMode] != 0) {
+        return objects[fogMode];
+    }
+    std::string text = sourceText;
+    const bool rewritten = programKind == kGlProgramArbFragment ? insertArbFogOption(text, fogMode)
+                                                                : addArbVertexFogOutput(text);
+    if (!rewritten) {
+        variantFailed[fogMode] = 1;
+        return objects[0];
+    }
+    gl().genProgramsARB(1, &objects[fogMode]);
+    if (!compile(objects[fogMode], text)) {
+        gl().deleteProgramsARB(1, &objects[fogMode]);
+        objects[fogMode] = 0;
+        variantFailed[fogMode] = 1;
+        return objects[0];
+    }
+    return objects[fogMode];
+}
+
+void ArbGpuProgram::setVector(const GlProgramParameter& parameter, const float values[4]) {
+    const uint32_t index = static_cast<uint32_t>(parameter.location);
+    if (programKind == kGlProgramArbFragment && getGlCapabilities().useArbEnvironmentParameters != 0) {
+        setEnvironmentParameter(index, values);
+        return;
+    }
+    gl().programLocalParameter4fvARB(programTargetForKind(programKind), index, values);
+}
+
+void ArbGpuProgram::setMatrix(const GlProgramParameter& parameter, const Matrix4x4& matrix) {
+    for (int row = 0; row < 4; ++row) {
+        const float values[4] = {matrix.m[row], matrix.m[4 + row], matrix.m[8 + row], matrix.m[12 + row]};
+        const uint32_t index = static_cast<uint32_t>(parameter.location + row);
+        if (programKind == kGlProgramArbFragment && getGlCapabilities().useArbEnvironmentParameters != 0) {
+            if (index < static_cast<uint32_t>(kMaxArbEnvironmentParameters)) {
+                g_environmentParameters.validMask &= ~(1u << index);
+            }
+            gl().programEnvParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, index, values);
+        } else {
+            gl().programLocalParameter4fvARB(programTargetForKind(programKind), index, values);
+        }
+    }
+}
+
+GlslGpuProgram::GlslGpuProgram(const char* text) {
+    programKind = kGlProgramGlsl;
+    programType = kGlProgramGlsl;
+    if (text == nullptr || text[0] == '\0') {
+        return;
+    }
+    if (getGlCapabilities().hasGlsl == 0) {
+        failed = true;
+        return;
+    }
+    vertexShader = compileShader(GL_VERTEX_SHADER, kGlslVertexPrefix, text, 0);
+    fragmentShader = vertexShader != 0 ? compileShader(GL_FRAGMENT_SHADER, kGlslFragmentPrefix, text, 1) : 0;
+    if (fragmentShader == 0) {
+        failed = true;
+        return;
+    }
+    uint32_t program = gl().createProgram();
+    gl().attachShader(program, vertexShader);
+    gl().attachShader(program, fragmentShader);
+    gl().linkProgram(program);
+    int32_t linked = 0;
+    gl().getProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked == 0) {
+        char log[kGlslLogSize] = {};
+        gl().getProgramInfoLog(program, kGlslLogSize, nullptr, log);
+        logErrorPrintf("OpenGL: the GLSL program does not link (stage 2): %s\n", log);
+        gl().deleteProgram(program);
+        failed = true;
+        return;
+    }
+    objects[0] = program;
+    sourceText = text;
+    listUniforms();
+    int32_t textures = 0;
+    for (const GlProgramParameter& parameter : parameters) {
+        textures += parameter.kind == GlProgramParameter::kTexture ? 1 : 0;
+    }
+    if (textures > getGlCapabilities().maxTextureImageUnits) {
+        logErrorPrintf("OpenGL: the GLSL program samples %d textures, more than the %d units\n", textures,
+                       getGlCapabilities().maxTextureImageUnits);
+        failed = true;
+    }
+}
+
+GlslGpuProgram::~GlslGpuProgram() {
+    if (gl().deleteShader == nullptr) {
+        return;
+    }
+    for (uint32_t shader : {vertexShader, fragmentShader}) {
+        if (shader != 0) {
+            gl().deleteShader(shader);
+        }
+    }
+    for (uint32_t& object : objects) {
+        if (object != 0) {
+            gl().deleteProgram(object);
+        }
+        object = 0;
+    }
+}
+
+void GlslGpuProgram::listUniforms() {
+    int32_t count = 0;
+    gl().getProgramiv(objects[0], GL_ACTIVE_UNIFORMS, &count);
+    int32_t textureUnit = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        char name[1024] = {};
+        int32_t elements = 0;
+        uint32_t type = 0;
+        gl().getActiveUniform(objects[0], static_cast<uint32_t>(i), sizeof(name), nullptr, &elements, &type,
+                              name);
+        if (std::strncmp(name, kGlslBuiltinPrefix, std::strlen(kGlslBuiltinPrefix)) == 0 ||
+            std::strcmp(name, kGlslFogColorUniform) == 0 ||
+            std::strcmp(name, kGlslFogParametersUniform) == 0) {
+            continue;
+        }
+        GlProgramParameter parameter;
+        switch (type) {
+        case GL_FLOAT:
+        case GL_FLOAT_VEC2:
+        case GL_FLOAT_VEC3:
+        case GL_FLOAT_VEC4:
+            parameter.components = type == GL_FLOAT ? 1 : static_cast<int32_t>(type - GL_FLOAT_VEC2) + 2;
+            break;
+        case GL_INT:
+        case GL_INT_VEC2:
+        case GL_INT_VEC3:
+        case GL_INT_VEC4:
+            parameter.components = type == GL_INT ? 1 : static_cast<int32_t>(type - GL_INT_VEC2) + 2;
+            parameter.integer = true;
+            break;
+        case GL_BOOL:
+        case GL_BOOL_VEC2:
+        case GL_BOOL_VEC3:
+        case GL_BOOL_VEC4:
+            parameter.components = static_cast<int32_t>(type - GL_BOOL) + 1;
+            parameter.integer = true;
+            break;
+        case GL_FLOAT_MAT4:
+            parameter.kind = GlProgramParameter::kMatrix;
+            break;
+        case GL_SAMPLER_2D:
+        case GL_SAMPLER_2D_SHADOW:
+        case GL_SAMPLER_2D_RECT:
+        case GL_SAMPLER_3D:
+        case GL_SAMPLER_CUBE:
+            parameter.kind = GlProgramParameter::kTexture;
+            parameter.dimension = type == GL_SAMPLER_3D ? 3 : (type == GL_SAMPLER_CUBE ? 4 : 2);
+            parameter.textureUnit = textureUnit++;
+            break;
+        default:
+            continue;
+        }
+        // An array's name ends in "[0]": one parameter per element, at consecutive locations.
+        std::string base = name;
+        const size_t bracket = base.find('[');
+        if (bracket != std::string::npos) {
+            base.erase(bracket);
+        }
+        if (elements > kGlslMaxArrayElements) {
+            logErrorPrintf("OpenGL: the uniform array %s has %d elements; %d are used\n", base.c_str(),
+                           elements, kGlslMaxArrayElements);
+            elements = kGlslMaxArrayElements;
+        }
+        parameter.location = gl().getUniformLocation(objects[0], name);
+        for (int32_t element = 0; element < (bracket != std::string::npos ? elements : 1); ++element) {
+            GlProgramParameter entry = parameter;
+            entry.name = bracket != std::string::npos ? base + "[" + std::to_string(element) + "]" : base;
+            entry.location = parameter.location + element;
+            parameters.push_back(entry);
+        }
+    }
+}
+
+uint32_t GlslGpuProgram::getVariant(int32_t) {
+    // The GLSL fog rewrite belongs to the shader subsystem, which has none yet: every fog mode runs the base
+    // program.
+    return objects[0];
+}
+
+void GlslGpuProgram::setVector(const GlProgramParameter& parameter, const float values[4]) {
+    if (parameter.integer) {
+        const int32_t integers[4] = {static_cast<int32_t>(values[0]), static_cast<int32_t>(values[1]),
+                                     static_cast<int32_t>(values[2]), static_cast<int32_t>(values[3])};
+        switch (parameter.components) {
+        case 1:
+            gl().uniform1iv(parameter.location, 1, integers);
+            break;
+        case 2:
+            gl().uniform2iv(parameter.location, 1, integers);
+            break;
+        case 3:
+            gl().uniform3iv(parameter.location, 1, integers);
+            break;
+        default:
+            gl().uniform4iv(parameter.location, 1, integers);
+            break;
+        }
+        return;
+    }
+    switch (parameter.components) {
+    case 1:
+        gl().uniform1fv(parameter.location, 1, values);
+        break;
+    case 2:
+        gl().uniform2fv(parameter.location, 1, values);
+        break;
+    case 3:
+        gl().uniform3fv(parameter.location, 1, values);
+        break;
+    default:
+        gl().uniform4fv(parameter.location, 1, values);
+        break;
+    }
+}
+
+void GlslGpuProgram::setMatrix(const GlProgramParameter& parameter, const Matrix4x4& matrix) {
+    gl().uniformMatrix4fv(parameter.location, 1, 0, matrix.m);
+}
+
+void GlslGpuProgram::bindSamplers() {
+    for (const GlProgramParameter& parameter : parameters) {
+        if (parameter.kind == GlProgramParameter::kTexture) {
+            gl().uniform1iv(parameter.location, 1, &parameter.textureUnit);
+        }
+    }
+}
+
+} // namespace vireo

@@ -1,0 +1,126 @@
+#pragma once
+// The GPU programs of the desktop OpenGL device: ARB assembly vertex and fragment programs (kind 1 and 2)
+// and GLSL programs (kind 6, a vertex and a fragment shader in one text). Each keeps one GL object per fog
+// mode (0 the base program, 1 linear, 2 exponential, 3 squared exponential); an ARB variant is the base
+// text with the fog option (fragment) or the fog-coordinate output (vertex) added, built on first use and
+// never retried once failed. A program that does not compile or link is marked failed and binds nothing.
+
+#include "gfx/device/GpuProgram.h"
+#include "math/Matrix4x4.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vireo {
+
+inline constexpr int32_t kGlProgramArbVertex = 1;
+inline constexpr int32_t kGlProgramArbFragment = 2;
+inline constexpr int32_t kGlProgramGlsl = 6;
+inline constexpr int32_t kGlFogModeCount = 4;
+// The fragment programs' environment parameters that are cached.
+inline constexpr int32_t kMaxArbEnvironmentParameters = 32;
+// The headers that name the languages; a model-3 text starts with the marker, whose first four
+// characters are dropped before compilation.
+inline constexpr const char* kArbVertexProgramHeader = "!!ARBvp1.0";
+inline constexpr const char* kArbFragmentProgramHeader = "!!ARBfp1.0";
+inline constexpr const char* kArbModel3Marker = "#sm3 ";
+inline constexpr const char* kArbFogOptionPrefix = "OPTION ARB_fog";
+// Comments of this form are stripped on drivers that choke on them.
+inline constexpr const char* kArbStrippedCommentMarker = "# --- program comment, stripped ---";
+// The uniforms a GLSL fog variant sets itself, and the prefix of the driver's built-in names.
+inline constexpr const char* kGlslFogColorUniform = "_vireoFogColor";
+inline constexpr const char* kGlslFogParametersUniform = "_vireoFogParams";
+inline constexpr const char* kGlslBuiltinPrefix = "gl_";
+inline constexpr int32_t kGlslMaxArrayElements = 99;
+
+// One parameter of a program: a vector (1..4 components, float or integer), a 4x4 matrix, or a texture
+// (its sampler's unit and dimension).
+struct GlProgramParameter {
+    enum Kind { kVector, kMatrix, kTexture };
+    std::string name;
+    int32_t location = -1;
+    Kind kind = kVector;
+    int32_t components = 4;
+    bool integer = false;
+    int32_t textureUnit = 0;
+    int32_t dimension = 2;
+};
+
+class GlGpuProgram : public GpuProgram {
+public:
+    ~GlGpuProgram() override = default;
+
+    int32_t kind() const { return programKind; }
+    int32_t model() const { return programModel; }
+    const std::string& source() const { return sourceText; }
+    // The GL object of the fog mode's variant, built on first use; the base object when the variant cannot
+    // be built (and 0 for a failed program).
+    virtual uint32_t getVariant(int32_t fogMode) = 0;
+    // Sets a vector or matrix parameter of the bound program.
+    virtual void setVector(const GlProgramParameter& parameter, const float values[4]) = 0;
+    virtual void setMatrix(const GlProgramParameter& parameter, const Matrix4x4& matrix) = 0;
+
+    // The parameters by name: GLSL programs list their uniforms themselves, ARB programs take the caller's.
+    const GlProgramParameter* findParameter(const char* name) const;
+    void addParameter(const GlProgramParameter& parameter) { parameters.push_back(parameter); }
+    const std::vector<GlProgramParameter>& getParameters() const { return parameters; }
+
+protected:
+    int32_t programKind = -1;
+    int32_t programModel = 2;
+    std::string sourceText;
+    uint32_t objects[kGlFogModeCount] = {};
+    uint8_t variantFailed[kGlFogModeCount] = {};
+    std::vector<GlProgramParameter> parameters;
+};
+
+class ArbGpuProgram : public GlGpuProgram {
+public:
+    ArbGpuProgram(const char* text, int32_t kind);
+    ~ArbGpuProgram() override;
+
+    uint32_t getVariant(int32_t fogMode) override;
+    // Vectors go to local parameter location, or, for fragment programs on drivers that want them, to the
+    // cached environment parameters; matrices take four consecutive parameters, one row each.
+    void setVector(const GlProgramParameter& parameter, const float values[4]) override;
+    void setMatrix(const GlProgramParameter& parameter, const Matrix4x4& matrix) override;
+
+private:
+    bool compile(uint32_t object, const std::string& text);
+};
+
+class GlslGpuProgram : public GlGpuProgram {
+public:
+    explicit GlslGpuProgram(const char* text);
+    ~GlslGpuProgram() override;
+
+    uint32_t getVariant(int32_t fogMode) override;
+    void setVector(const GlProgramParameter& parameter, const float values[4]) override;
+    void setMatrix(const GlProgramParameter& parameter, const Matrix4x4& matrix) override;
+    // Points every sampler uniform at its texture unit (the program must be bound).
+    void bindSamplers();
+
+private:
+    void listUniforms();
+
+    uint32_t vertexShader = 0;
+    uint32_t fragmentShader = 0;
+};
+
+// The program text the driver gets: comments stripped when the driver wants that, and fragment programs'
+// local parameters turned into environment parameters when the driver wants those.
+std::string prepareArbProgramText(const std::string& text, int32_t kind, bool stripComments,
+                                  bool useEnvironmentParameters);
+// Adds the fog option of the mode after the fragment-program header; false when the text has a fog option
+// already or no header.
+bool insertArbFogOption(std::string& text, int32_t fogMode);
+// Adds a fog-coordinate output copied from the instruction that writes the position's z (or the whole
+// position); false when the text writes the fog coordinate already or writes no position.
+bool addArbVertexFogOutput(std::string& text);
+// The target of an ARB kind: the vertex or the fragment program target, 0 for others.
+uint32_t programTargetForKind(int32_t kind);
+// Forgets the cached environment parameters (a new context).
+void clearEnvironmentParameterCache();
+
+} // namespace vireo

@@ -1,0 +1,279 @@
+// Known primitives drawn by the desktop OpenGL device on Mesa and read back: a textured quad from each
+// uploadable pixel layout, blending, the depth test, the scissor, a lit quad of the fixed-function
+// pipeline, an ARB fragment program and a GLSL program. Every expected pixel is computed here; exact where
+// the rules are exact (point sampling, replaced colours), within one step of 8 bits where the driver's
+// arithmetic rounds (blending and lighting).
+#include "gfx/images/TextureFormat.h"
+#include "gfx/opengl/GlCapabilities.h"
+#include "gfx/opengl/GlGpuProgram.h"
+#include "gfx/opengl/OpenGLDeviceFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+
+namespace vireo {
+
+namespace {
+
+constexpr int kTextureSize = 4;
+
+// The texel colours of the test texture: every texel different.
+Rgba texelOf(int x, int y) {
+    return Rgba{static_cast<uint8_t>(40 + 50 * x), static_cast<uint8_t>(30 + 60 * y),
+                static_cast<uint8_t>(200 - 20 * x - 10 * y), static_cast<uint8_t>(255 - 30 * y)};
+}
+
+// The test texture in the byte order of an engine format.
+std::vector<uint8_t> texturePixels(int32_t format) {
+    std::vector<uint8_t> bytes;
+    for (int y = 0; y < kTextureSize; ++y) {
+        for (int x = 0; x < kTextureSize; ++x) {
+            const Rgba t = texelOf(x, y);
+            switch (format) {
+            case kTextureFormatR8G8B8A8:
+                bytes.insert(bytes.end(), {t.r, t.g, t.b, t.a});
+                break;
+            case kTextureFormatA8R8G8B8:
+                bytes.insert(bytes.end(), {t.a, t.r, t.g, t.b});
+                break;
+            case kTextureFormatB8G8R8A8:
+                bytes.insert(bytes.end(), {t.b, t.g, t.r, t.a});
+                break;
+            case kTextureFormatR8G8B8:
+                bytes.insert(bytes.end(), {t.r, t.g, t.b});
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    return bytes;
+}
+
+bool near(const Rgba& a, const Rgba& b, int tolerance) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance && std::abs(a.a - b.a) <= tolerance;
+}
+
+} // namespace
+
+class TexturedQuadTest : public OpenGLDeviceFixture, public testing::WithParamInterface<int32_t> {};
+
+TEST_P(TexturedQuadTest, AQuadSampledAtPointsShowsEachTexelOverItsPartOfTheScreen) {
+    const int32_t format = GetParam();
+    const TextureId texture = device->createTextureId();
+    const std::vector<uint8_t> pixels = texturePixels(format);
+    device->uploadTexture2D(texture, 2, pixels.data(), static_cast<int32_t>(pixels.size()), kTextureSize,
+                            kTextureSize, format, 1, 0, 0, 0, 0);
+    device->setTextureParams(texture, 2, 0, 1, 1, false, 0);
+    device->clear(kClearColor, ColorRGBA{0.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0);
+    drawPlainly(*device);
+    device->setTexture(2, 0, 0, texture, 2, 0.0f);
+    // The texture replaces the vertex colour (scale 1, operand A the texture, operation replace).
+    glDevice().applyTextureEnvironment(0, 0x01010000u, 0x01010000u);
+    drawFullScreenQuad(ColorRGBA{1.0f, 1.0f, 1.0f, 1.0f});
+    const std::vector<Rgba> screen = readBack();
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            Rgba expected = texelOf(x * kTextureSize / kWidth, y * kTextureSize / kHeight);
+            if (format == kTextureFormatR8G8B8) {
+                expected.a = 255;
+            }
+            ASSERT_EQ(pixelAt(screen, x, y), expected) << "format " << format << " pixel " << x << ", " << y;
+        }
+    }
+    device->deleteTexture(texture);
+    EXPECT_EQ(glDevice().getTextureMemory(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(PixelLayouts, TexturedQuadTest,
+                         testing::Values(kTextureFormatR8G8B8A8, kTextureFormatA8R8G8B8,
+                                         kTextureFormatB8G8R8A8, kTextureFormatR8G8B8));
+
+TEST_F(OpenGLDeviceFixture, BlendingMixesTheQuadIntoTheClearColourByItsAlpha) {
+    const ColorRGBA background = {0.8f, 0.2f, 0.4f, 1.0f};
+    const ColorRGBA quad = {0.1f, 0.9f, 0.5f, 0.25f};
+    device->clear(kClearColor, background, 1.0f, 0);
+    drawPlainly(*device);
+    BlendStateDesc alphaBlend;
+    alphaBlend.sourceColorFactor = 5;       // source alpha
+    alphaBlend.destinationColorFactor = 10; // one minus source alpha
+    alphaBlend.sourceAlphaFactor = 1;
+    alphaBlend.destinationAlphaFactor = 0;
+    device->setBlendState(device->createBlendState(alphaBlend), 0.0f);
+    drawFullScreenQuad(quad);
+    const auto mix = [&](float source, float destination) {
+        // The driver blends the stored 8-bit values.
+        const float s = unorm8(source) / 255.0f;
+        const float d = unorm8(destination) / 255.0f;
+        const float a = unorm8(quad.a) / 255.0f;
+        return unorm8(s * a + d * (1.0f - a));
+    };
+    const Rgba expected = {mix(quad.r, background.r), mix(quad.g, background.g), mix(quad.b, background.b),
+                           unorm8(quad.a)};
+    for (const Rgba& pixel : readBack()) {
+        ASSERT_TRUE(near(pixel, expected, 1)) << int(pixel.r) << " " << int(pixel.g) << " " << int(pixel.b);
+    }
+}
+
+TEST_F(OpenGLDeviceFixture, TheDepthTestKeepsTheNearerQuadWhereBothCover) {
+    device->clear(kClearColor | kClearDepth, ColorRGBA{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    drawPlainly(*device);
+    DepthStateDesc less;
+    less.depthFunction = 2;
+    less.depthWrite = 1;
+    device->setDepthState(device->createDepthState(less));
+    // A near quad over the left half, then a far quad over the whole screen.
+    device->immediateBegin(2);
+    device->immediateColor(1.0f, 0.0f, 0.0f, 1.0f);
+    device->immediateVertex(-1.0f, -1.0f, -0.5f);
+    device->immediateVertex(0.0f, -1.0f, -0.5f);
+    device->immediateVertex(0.0f, 1.0f, -0.5f);
+    device->immediateVertex(-1.0f, 1.0f, -0.5f);
+    device->immediateEnd();
+    drawFullScreenQuad(ColorRGBA{0.0f, 1.0f, 0.0f, 1.0f}, 0.5f);
+    const std::vector<Rgba> screen = readBack();
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const Rgba expected = x < kWidth / 2 ? Rgba{255, 0, 0, 255} : Rgba{0, 255, 0, 255};
+            ASSERT_EQ(pixelAt(screen, x, y), expected) << x << ", " << y;
+        }
+    }
+}
+
+TEST_F(OpenGLDeviceFixture, TheScissorLimitsTheQuadToItsRectangle) {
+    device->clear(kClearColor, ColorRGBA{0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
+    drawPlainly(*device);
+    device->setScissorRect(10, 5, 20, 30);
+    drawFullScreenQuad(ColorRGBA{1.0f, 1.0f, 0.0f, 1.0f});
+    device->disableScissor();
+    const std::vector<Rgba> screen = readBack();
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const bool inside = x >= 10 && x < 30 && y >= 5 && y < 35;
+            const Rgba expected = inside ? Rgba{255, 255, 0, 255} : Rgba{0, 0, 255, 255};
+            ASSERT_EQ(pixelAt(screen, x, y), expected) << x << ", " << y;
+        }
+    }
+}
+
+TEST_F(OpenGLDeviceFixture, AFixedFunctionLitQuadHasTheDiffuseColourTimesTheLightsCosine) {
+    device->clear(kClearColor, ColorRGBA{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    drawPlainly(*device);
+    const ColorRGBA diffuse = {0.5f, 0.25f, 1.0f, 1.0f};
+    const ColorRGBA black = {0.0f, 0.0f, 0.0f, 1.0f};
+    device->setFixedFunctionLighting(true, false, 0);
+    device->setAmbient(black);
+    device->setMaterial(black, diffuse, black, black, 0.0f);
+    DeviceLightRecord light{};
+    light.type = kLightTypeDirectional;
+    light.position = Vector3{0.0f, 0.0f, -1.0f}; // shining along -z, onto the quad
+    light.color = ColorRGBA{1.0f, 1.0f, 1.0f, 1.0f};
+    light.spotAngle = -1.0f;
+    device->setLight(0, light);
+    device->disableLights(1);
+    // A normal tilted from the light: the cosine is 0.8.
+    device->immediateBegin(2);
+    device->immediateNormal(0.0f, 0.6f, 0.8f);
+    const float corners[4][2] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
+    for (const auto& corner : corners) {
+        device->immediateVertex(corner[0], corner[1], 0.0f);
+    }
+    device->immediateEnd();
+    device->setFixedFunctionLighting(false, false, 0);
+    const Rgba expected = {unorm8(0.5f * 0.8f), unorm8(0.25f * 0.8f), unorm8(0.8f), 255};
+    for (const Rgba& pixel : readBack()) {
+        ASSERT_TRUE(near(pixel, expected, 1)) << int(pixel.r) << " " << int(pixel.g) << " " << int(pixel.b);
+    }
+}
+
+TEST_F(OpenGLDeviceFixture, AnArbFragmentProgramColoursTheQuadWithItsLocalParameter) {
+    ASSERT_TRUE(getGlCapabilities().hasArbPrograms);
+    auto program = std::make_unique<ArbGpuProgram>("!!ARBfp1.0\n"
+                                                   "PARAM tint = program.local[3];\n"
+                                                   "MUL result.color, fragment.color, tint;\n"
+                                                   "END\n",
+                                                   kGlProgramArbFragment);
+    ASSERT_FALSE(program->failed);
+    GlProgramParameter tint;
+    tint.name = "tint";
+    tint.location = 3;
+    program->addParameter(tint);
+    device->clear(kClearColor, ColorRGBA{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    drawPlainly(*device);
+    glDevice().setGpuPrograms(nullptr, program.get());
+    EXPECT_TRUE(glDevice().isShaderStageActive(2));
+    const float tintValue[4] = {0.5f, 1.0f, 0.25f, 1.0f};
+    glDevice().setProgramVector("tint", tintValue);
+    drawFullScreenQuad(ColorRGBA{1.0f, 0.6f, 1.0f, 1.0f});
+    glDevice().setGpuPrograms(nullptr, nullptr);
+    EXPECT_FALSE(glDevice().isShaderStageActive(2));
+    const Rgba expected = {unorm8(0.5f), unorm8(0.6f), unorm8(0.25f), 255};
+    for (const Rgba& pixel : readBack()) {
+        ASSERT_TRUE(near(pixel, expected, 1)) << int(pixel.r) << " " << int(pixel.g) << " " << int(pixel.b);
+    }
+}
+
+TEST_F(OpenGLDeviceFixture, AGlslProgramDrawsWithItsUniformAndSamplesItsTexture) {
+    ASSERT_TRUE(getGlCapabilities().hasGlsl);
+    auto program =
+        std::make_unique<GlslGpuProgram>("uniform vec4 _Tint;\n"
+                                         "uniform sampler2D _MainTex;\n"
+                                         "varying vec2 uv;\n"
+                                         "#ifdef VERTEX\n"
+                                         "void main() {\n"
+                                         "    uv = gl_MultiTexCoord0.xy;\n"
+                                         "    gl_Position = ftransform();\n"
+                                         "}\n"
+                                         "#endif\n"
+                                         "#ifdef FRAGMENT\n"
+                                         "void main() { gl_FragColor = texture2D(_MainTex, uv) * _Tint; }\n"
+                                         "#endif\n");
+    ASSERT_FALSE(program->failed);
+    const GlProgramParameter* tint = program->findParameter("_Tint");
+    const GlProgramParameter* sampler = program->findParameter("_MainTex");
+    ASSERT_NE(tint, nullptr);
+    ASSERT_NE(sampler, nullptr);
+    EXPECT_EQ(tint->kind, GlProgramParameter::kVector);
+    EXPECT_EQ(sampler->kind, GlProgramParameter::kTexture);
+
+    const TextureId texture = device->createTextureId();
+    const std::vector<uint8_t> pixels = texturePixels(kTextureFormatR8G8B8A8);
+    device->uploadTexture2D(texture, 2, pixels.data(), static_cast<int32_t>(pixels.size()), kTextureSize,
+                            kTextureSize, kTextureFormatR8G8B8A8, 1, 0, 0, 0, 0);
+    device->setTextureParams(texture, 2, 0, 1, 1, false, 0);
+    device->clear(kClearColor, ColorRGBA{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    drawPlainly(*device);
+    glDevice().setGpuPrograms(program.get(), nullptr);
+    const float tintValue[4] = {1.0f, 0.0f, 1.0f, 1.0f};
+    glDevice().setProgramVector("_Tint", tintValue);
+    glDevice().setProgramTexture("_MainTex", texture);
+    drawFullScreenQuad(ColorRGBA{1.0f, 1.0f, 1.0f, 1.0f});
+    glDevice().setGpuPrograms(nullptr, nullptr);
+    const std::vector<Rgba> screen = readBack();
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            Rgba expected = texelOf(x * kTextureSize / kWidth, y * kTextureSize / kHeight);
+            expected.g = 0;
+            ASSERT_EQ(pixelAt(screen, x, y), expected) << x << ", " << y;
+        }
+    }
+    glDevice().forgetProgramBindings(program.get());
+    device->deleteTexture(texture);
+}
+
+TEST_F(OpenGLDeviceFixture, AProgramThatDoesNotCompileIsMarkedFailed) {
+    // A parameter index beyond the driver's (no unknown word: Mesa's parsers leak the words of syntax
+    // errors).
+    ArbGpuProgram arb("!!ARBfp1.0\nMOV result.color, program.local[999999];\nEND\n", kGlProgramArbFragment);
+    EXPECT_TRUE(arb.failed);
+    EXPECT_EQ(arb.getVariant(0), 0u);
+    // An undeclared name, refused by the compiler's checks.
+    GlslGpuProgram glsl("void main() { gl_FragColor = undeclaredColour; }\n");
+    EXPECT_TRUE(glsl.failed);
+}
+
+} // namespace vireo
