@@ -5,13 +5,16 @@
 #include "gfx/opengl/gles2/GLES2GraphicsDevice.h"
 
 #include "core/memory/MemoryManager.h"
+#include "gfx/device/DynamicVertexBuffer.h"
 #include "gfx/device/GlesEntryPoints.h"
 #include "gfx/device/GraphicsCaps.h"
+#include "gfx/device/VertexBuffer.h"
 #include "gfx/opengl/gles/GlesApi.h"
 #include "gfx/opengl/gles/GlesFixedFunction.h"
 #include "gfx/opengl/gles/GlesPrograms.h"
 #include "gfx/opengl/gles2/EglContext.h"
 #include "host/Window.h"
+#include "math/VertexInputBindings.h"
 #include "support/GlesPixelCases.h"
 #include "support/MesaDriverPin.h"
 
@@ -463,6 +466,96 @@ TEST_F(Gles2DeviceFixture, DeletingABoundTextureMakesTheNextBindReachTheDriver) 
     device->setTexture(0, 3, 0, other, 2, 0.0f);
     EXPECT_EQ(getGlesCallCount("glBindTexture"), 2u); // the upload's and the first bind on unit 3
     device->deleteTexture(other);
+}
+
+// ---- vertex buffers ----
+
+namespace {
+
+struct PositionColourVertex {
+    float position[3];
+    uint8_t colour[4];
+};
+
+VertexInputBindings positionColourBindings(bool withColour) {
+    VertexInputBindings bindings;
+    bindings.slotMask = (1u << 1) | (withColour ? 1u << 2 : 0u);
+    bindings.channelOfSlot[1] = kVertexChannelPosition;
+    bindings.channelOfSlot[2] = withColour ? static_cast<int8_t>(kVertexChannelColor) : int8_t(-1);
+    bindings.channelMask = (1u << kVertexChannelPosition) | (withColour ? 1u << kVertexChannelColor : 0u);
+    return bindings;
+}
+
+} // namespace
+
+TEST_F(Gles2DeviceFixture, AVertexBufferDrawsItsIndexedQuadAndFeedsGeneratedCoordinatesFromThePosition) {
+    const PositionColourVertex vertices[4] = {{{-1, -1, 0}, {255, 0, 0, 255}},
+                                              {{1, -1, 0}, {255, 0, 0, 255}},
+                                              {{1, 1, 0}, {255, 0, 0, 255}},
+                                              {{-1, 1, 0}, {255, 0, 0, 255}}};
+    const uint16_t indices[4] = {0, 1, 2, 3};
+    VertexDataDescriptor data{};
+    const uint32_t mask = (1u << kVertexChannelPosition) | (1u << kVertexChannelColor);
+    const uint32_t stride = buildVertexChannelLayout(mask, data.layout);
+    ASSERT_EQ(stride, sizeof(PositionColourVertex));
+    data.streams[0].channelMask = mask;
+    data.streams[0].stride = static_cast<uint8_t>(stride);
+    data.data = vertices;
+    data.dataSize = sizeof(vertices);
+    data.vertexCount = 4;
+    VertexBuffer* buffer = device->createVertexBuffer();
+    ASSERT_NE(buffer, nullptr);
+    buffer->updateVertexData(data);
+    buffer->updateIndexData({indices, 4, 1u << kTopologyQuads});
+    // The vertex colour first, then the texture with eye-linear coordinates from the position.
+    const struct { bool textured; } passes[] = {{false}, {true}};
+    for (const auto& pass : passes) {
+        gles_cases::Scene scene{*device, texture};
+        gles_cases::plainState(*device);
+        device->clear(kClearColor, {0, 0, 0, 1}, 1.0f, 0);
+        if (pass.textured) {
+            gles_cases::useTexture(scene, gles_cases::combiner(1, 0, 0), gles_cases::combiner(1, 0, 0));
+            device->setTextureTransform(0, 2, kTexGenEyeLinear, false, gles_cases::clipToUnitMatrix());
+        }
+        buffer->draw(positionColourBindings(true), 0, 4, kTopologyQuads, 0, 4);
+        const std::vector<Rgba> pixels = readBack();
+        for (int py = 0; py < kHeight; ++py) {
+            for (int px = 0; px < kWidth; ++px) {
+                bool skip = false;
+                const float x = (px + 0.5f) / (kWidth * 0.5f) - 1.0f;
+                const float y = (py + 0.5f) / (kHeight * 0.5f) - 1.0f;
+                const Rgba want = gles_cases::toBytes(
+                    pass.textured ? gles_cases::sampleTexels(x * 0.5f + 0.5f, y * 0.5f + 0.5f, skip)
+                                  : Colour{1, 0, 0, 1});
+                const Rgba got = pixels[static_cast<size_t>(py * kWidth + px)];
+                if (!skip) {
+                    ASSERT_TRUE(std::abs(got.r - want.r) <= 1 && std::abs(got.g - want.g) <= 1 &&
+                                std::abs(got.b - want.b) <= 1)
+                        << pass.textured << " at " << px << "," << py;
+                }
+            }
+        }
+    }
+    device->deleteVertexBuffer(buffer);
+}
+
+TEST_F(Gles2DeviceFixture, TheStreamingBufferDrawsAChunkOfQuads) {
+    gles_cases::plainState(*device);
+    DynamicVertexBuffer* stream = device->getDynamicVertexBuffer();
+    ASSERT_NE(stream, nullptr);
+    void* memory = nullptr;
+    uint16_t* indices = nullptr;
+    const uint32_t mask = (1u << kVertexChannelPosition) | (1u << kVertexChannelColor);
+    ASSERT_TRUE(stream->getChunk(mask, 4, 0, kTopologyQuads, &memory, &indices));
+    auto* vertices = static_cast<PositionColourVertex*>(memory);
+    for (int i = 0; i < 4; ++i) {
+        vertices[i] = {{gles_cases::kCornerX[i], gles_cases::kCornerY[i], 0.0f}, {0, 0, 255, 255}};
+    }
+    stream->releaseChunk(4, 0);
+    stream->drawChunk(positionColourBindings(true));
+    for (const Rgba& pixel : readBack()) {
+        ASSERT_TRUE(pixel.r == 0 && pixel.g == 0 && pixel.b == 255);
+    }
 }
 
 // ---- context loss ----

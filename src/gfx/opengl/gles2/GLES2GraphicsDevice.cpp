@@ -8,6 +8,7 @@
 #include "gfx/opengl/gles/GlesApi.h"
 #include "gfx/opengl/gles/GlesFixedFunction.h"
 #include "gfx/opengl/gles2/EglContext.h"
+#include "gfx/opengl/gles2/Gles2VertexBuffers.h"
 
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
@@ -100,6 +101,10 @@ GLES2GraphicsDevice::GLES2GraphicsDevice() : GlesGraphicsDevice(kRendererOpenGLE
 }
 
 GLES2GraphicsDevice::~GLES2GraphicsDevice() {
+    releaseAllDeviceResources();
+    if (dynamicBuffer != nullptr) {
+        VIREO_DELETE(dynamicBuffer, kMemLabelGfxDevice);
+    }
     clearFixedFunctionProgramCache(false);
     const GlesApi& gl = gles();
     for (int32_t i = 0; i < kStreamRingSize; ++i) {
@@ -187,6 +192,21 @@ const uint8_t* GLES2GraphicsDevice::streamImmediateVertices(const void* data, ui
     return nullptr;
 }
 
+// ---- buffers ----
+
+VertexBuffer* GLES2GraphicsDevice::createVertexBuffer() {
+    auto* buffer = VIREO_NEW(Gles2VertexBuffer, kMemLabelGfxDevice, *this);
+    trackResource(buffer);
+    return buffer;
+}
+
+DynamicVertexBuffer* GLES2GraphicsDevice::getDynamicVertexBuffer() {
+    if (dynamicBuffer == nullptr) {
+        dynamicBuffer = VIREO_NEW(Gles2DynamicVertexBuffer, kMemLabelGfxDevice, *this);
+    }
+    return dynamicBuffer;
+}
+
 // ---- context re-creation ----
 
 void GLES2GraphicsDevice::recreateContextResources() {
@@ -201,8 +221,12 @@ void GLES2GraphicsDevice::recreateContextResources() {
     resolveFramebuffer = 0;
     blitFramebuffer = 0;
     forgetGlesExtensions();
+    for (ListNode* node = resources.next; node != &resources; node = node->next) {
+        static_cast<DeviceResourceNode*>(node)->owner->handleContextLoss();
+    }
     reloadDeviceResources(kReloadRenderTextures | kReloadShaderPrograms | kReloadTextures);
     invalidateState();
+    notifyResourcesDeviceRestored();
 }
 
 // ---- render surfaces ----

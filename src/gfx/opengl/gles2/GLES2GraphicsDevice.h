@@ -91,6 +91,9 @@ public:
                            int32_t colorSpace) override;
     void deleteTexture(TextureId texture) override;
 
+    VertexBuffer* createVertexBuffer() override;
+    DynamicVertexBuffer* getDynamicVertexBuffer() override;
+
     // After the platform re-created the rendering context: every GL name is forgotten, the device's
     // resources are reloaded and the state is invalidated.
     void recreateContextResources();
@@ -123,6 +126,7 @@ private:
     void selectTextureUnit(int32_t unit);
 
     GlesExtensionTable extensions;
+    DynamicVertexBuffer* dynamicBuffer = nullptr;
     Gles2RenderSurface backBufferColor;
     Gles2RenderSurface backBufferDepth;
     GlesRenderTargetSet backBufferSet;
