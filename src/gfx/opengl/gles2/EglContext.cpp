@@ -5,6 +5,10 @@
 #include "host/Window.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include <dlfcn.h>
+#include <link.h>
 
 namespace vireo {
 
@@ -65,6 +69,21 @@ struct SuppressionGuard {
     }
     uint8_t saved = 0;
 };
+
+// The driver that EGL loaded behind the context stays loaded for the rest of the process, as the
+// binder's own libraries do: EGL's exit handler would unload it while the process's last checks still
+// walk its thread-local data.
+int pinDriverLibrary(struct dl_phdr_info* info, size_t, void*) {
+    const char* name = info->dlpi_name;
+    static constexpr const char* kDriverParts[] = {"_dri.so", "libEGL_", "libgallium", "libglapi"};
+    for (const char* part : kDriverParts) {
+        if (name != nullptr && std::strstr(name, part) != nullptr) {
+            dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            break;
+        }
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -148,6 +167,7 @@ bool createEglWindowContext(host::WindowHandle window) {
         logPrintf("OpenGL ES 2: eglMakeCurrent failed (0x%x)\n", api.eglGetError());
         return false;
     }
+    dl_iterate_phdr(&pinDriverLibrary, nullptr);
     forgetGlesExtensions();
     return true;
 }
@@ -179,7 +199,22 @@ void destroyEglContext() {
 }
 
 void releaseEglContext() {
-    destroyEglContext();
+    // The display stays initialised: terminating it unloads the driver while the process still runs its
+    // exit handlers (and its leak check) over the driver's memory. The next set-up terminates it first.
+    if (g_egl.display != nullptr && isGlesApiLoaded()) {
+        const GlesApi& api = gles();
+        api.eglMakeCurrent(g_egl.display, nullptr, nullptr, nullptr);
+        if (g_egl.context != nullptr) {
+            api.eglDestroyContext(g_egl.display, g_egl.context);
+        }
+        if (g_egl.surface != nullptr) {
+            api.eglDestroySurface(g_egl.display, g_egl.surface);
+        }
+    }
+    g_egl.context = nullptr;
+    g_egl.surface = nullptr;
+    g_egl.config = nullptr;
+    forgetGlesExtensions();
 }
 
 uint32_t swapEglBuffers() {

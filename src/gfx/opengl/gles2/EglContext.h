@@ -26,6 +26,8 @@ bool createEglWindowContext(host::WindowHandle window);
 bool createEglContextForMainWindow();
 // Nothing current, context and surface destroyed, the display terminated, the record zeroed.
 void destroyEglContext();
+// At the device's end: context and surface destroyed, the display kept initialised for the rest of the
+// process (a later set-up terminates it first).
 void releaseEglContext();
 // eglSwapBuffers on the surface (its result, 0 when there is no surface).
 uint32_t swapEglBuffers();

@@ -50,7 +50,11 @@ GraphicsDevice* createGLES2GraphicsDevice() {
         destroyEglContext();
         return nullptr;
     }
-    return makeDevice();
+    GraphicsDevice* device = makeDevice();
+    if (device != nullptr) {
+        static_cast<GLES2GraphicsDevice*>(device)->ownsEglContext = 1;
+    }
+    return device;
 }
 
 GraphicsDevice* createGLES2GraphicsDeviceOnCurrentContext() {
@@ -124,8 +128,12 @@ GLES2GraphicsDevice::~GLES2GraphicsDevice() {
         gl.glDeleteBuffers(1, &glesState.quadElementBuffer);
         glesState.quadElementBuffer = 0;
     }
-    if (getActiveGlesExtensionTable().programBinary == extensions.programBinary) {
+    if (&getActiveGlesExtensionTable() == &extensions) {
         setActiveGlesExtensionTable(nullptr);
+    }
+    // The device made its context itself (not a test's context): it goes with the device.
+    if (ownsEglContext != 0) {
+        releaseEglContext();
     }
 }
 

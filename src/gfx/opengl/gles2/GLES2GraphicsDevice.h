@@ -108,6 +108,8 @@ public:
     int32_t framebufferCount() const { return static_cast<int32_t>(framebuffers.size()); }
     int32_t renderTargetChanges() const { return targetChanges; }
     GlesExtensionTable& extensionTable() { return extensions; }
+    // Set when the device made the EGL context it draws on (it releases it at its end).
+    uint8_t ownsEglContext = 0;
 
 private:
     using SetKey = std::array<intptr_t, 8>;
