@@ -167,6 +167,8 @@ bool createEglWindowContext(host::WindowHandle window) {
         logPrintf("OpenGL ES 2: eglMakeCurrent failed (0x%x)\n", api.eglGetError());
         return false;
     }
+    logPrintf(windowSurface ? "OpenGL ES 2: rendering into the window's surface\n"
+                            : "OpenGL ES 2: rendering into a pbuffer surface\n");
     dl_iterate_phdr(&pinDriverLibrary, nullptr);
     forgetGlesExtensions();
     return true;
