@@ -3,6 +3,10 @@
 #include "core/log/Log.h"
 #include "core/objects/ScriptObjectHooks.h"
 #include "core/paths/PathUtilities.h"
+#include "gfx/device/DeviceGlobals.h"
+#include "gfx/opengl/gles/GlesPrograms.h"
+#include "gfx/opengl/gles2/EglContext.h"
+#include "gfx/opengl/gles2/GLES2GraphicsDevice.h"
 #include "input/InputDeviceManager.h"
 #include "input/InputEventQueue.h"
 #include "input/InputManager.h"
@@ -29,6 +33,17 @@
 namespace vireo {
 
 namespace {
+
+// The OpenGL ES 2 device renders into the screen manager's window; its program cache lives below the
+// per-user data folder (known once the project's settings are read, so it is asked for at creation).
+GraphicsDevice* createProgramGles2Device(bool) {
+    setEglMainWindowProvider([]() -> host::WindowHandle {
+        ScreenManager* screen = getScreenManager();
+        return screen != nullptr ? screen->getWindow() : 0;
+    });
+    setGlesProgramCacheDataPath(getPersistentDataPath());
+    return createGLES2GraphicsDevice();
+}
 
 FrameStats g_lastProgramFrameStats;
 bool g_programFrameStatsLogged = false;
@@ -253,6 +268,7 @@ int32_t loadProgramScriptAssemblies() {
 void installProgramServices() {
     ShellServices services = getShellServices();
     services.renderAllCameras = renderProgramCameras;
+    registerGraphicsBackEnd(kRendererOpenGLES2, &createProgramGles2Device);
     installProgramInputServices(services);
     installProgramScriptServices(services);
     g_programFrameStatsLogged = false;

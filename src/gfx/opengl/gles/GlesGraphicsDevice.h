@@ -1,0 +1,202 @@
+#pragma once
+// GlesGraphicsDevice: what the OpenGL ES 2 and OpenGL ES 3 devices share. The render-state objects and
+// their setters with their caches, clears, transforms, viewport and scissor, the fixed-function values
+// (lighting, material, colours, lights, fog, texture-coordinate generation, combiners) that the draw
+// preparation turns into program uniforms, the preparation itself (the emulation program for the state,
+// or the user program and its fog variant) and the immediate mode. The render targets, textures and
+// buffers are each device's own: it tells the shared code through the few virtual hooks below.
+
+#include "core/containers/TreeMap.h"
+#include "gfx/device/GraphicsDevice.h"
+#include "gfx/opengl/gles/GlesDeviceState.h"
+
+#include <array>
+#include <cstdint>
+
+namespace vireo {
+
+class GlesGpuProgram;
+
+// One immediate-mode vertex: position, normal, colour (R in the lowest byte), 8 texture coordinates.
+struct GlesImmediateVertex {
+    float position[3];
+    float normal[3];
+    uint32_t color;
+    float texCoords[8][3];
+};
+inline constexpr int32_t kImmediateVertexSize = 124;
+static_assert(sizeof(GlesImmediateVertex) == kImmediateVertexSize);
+inline constexpr int32_t kImmediateFlushVertices = 2044;
+inline constexpr int32_t kGlesQuadListQuads = 2048;
+
+// Engine numbers to GL values, shared by both devices.
+uint32_t glesBlendFactor(int32_t factor);
+uint32_t glesBlendOperation(int32_t operation);
+uint32_t glesCompareFunction(int32_t function);
+uint32_t glesStencilOperation(int32_t operation);
+
+class GlesGraphicsDevice : public GraphicsDevice {
+public:
+    ~GlesGraphicsDevice() override;
+
+    GlesDeviceState& deviceState() { return glesState; }
+    const GlesDeviceState& deviceState() const { return glesState; }
+    // The GLSL version the generated programs take (200 or 300).
+    int32_t glslVersion() const { return glslVersionNumber; }
+
+    void invalidateState() override;
+    void clear(uint32_t flags, const ColorRGBA& color, float depth, int32_t stencil) override;
+    DeviceStateHandle createBlendState(const BlendStateDesc& desc) override;
+    DeviceStateHandle createDepthState(const DepthStateDesc& desc) override;
+    DeviceStateHandle createStencilState(const StencilStateDesc& desc) override;
+    DeviceStateHandle createRasterState(const RasterStateDesc& desc) override;
+    void setBlendState(DeviceStateHandle state, float alphaReference) override;
+    void setRasterState(DeviceStateHandle state) override;
+    void setDepthState(DeviceStateHandle state) override;
+    void setStencilState(DeviceStateHandle state, int32_t reference) override;
+    void setInvertCulling(bool invert) override;
+    void setWorldMatrix(const Matrix4x4& matrix) override;
+    void setViewMatrix(const Matrix4x4& matrix) override;
+    void setProjectionMatrix(const Matrix4x4& matrix) override;
+    void getWorldViewMatrix(Matrix4x4& out) override;
+    const Matrix4x4* getWorldMatrix() override;
+    const Matrix4x4* getProjectionMatrix() override;
+    void setNormalizationAndBackface(int32_t mode, bool backface) override;
+    void setFixedFunctionLighting(bool on, bool separateSpecular, int32_t colorMaterialMode) override;
+    void setMaterial(const ColorRGBA& ambient, const ColorRGBA& diffuse, const ColorRGBA& specular,
+                     const ColorRGBA& emissive, float shininess) override;
+    void setColor(const ColorRGBA& color) override;
+    void setViewport(int32_t x, int32_t y, int32_t width, int32_t height) override;
+    void getViewport(int32_t out[4]) override;
+    void setScissorRect(int32_t x, int32_t y, int32_t width, int32_t height) override;
+    void disableScissor() override;
+    bool isScissorEnabled() override;
+    void getScissorRect(int32_t out[4]) override;
+    void setTextureTransform(int32_t unit, int32_t dimension, int32_t texGenMode, bool identity,
+                             const Matrix4x4& matrix) override;
+    void disableLights(int32_t firstIndex) override;
+    void setLight(int32_t index, const DeviceLightRecord& light) override;
+    void setAmbient(const ColorRGBA& color) override;
+
+    void immediateVertex(float x, float y, float z) override;
+    void immediateNormal(float x, float y, float z) override;
+    void immediateColor(float r, float g, float b, float a) override;
+    void immediateTexCoordAll(float s, float t, float r) override;
+    void immediateTexCoord(int32_t unit, float s, float t, float r) override;
+    void immediateBegin(int32_t primitive) override;
+    void immediateEnd() override;
+
+    // The texture stages of a pass without a program: per unit the combiner words and the constant
+    // colour; the units from count up stop generating coordinates.
+    struct CombinerStage {
+        uint32_t colorCombiner = 0;
+        uint32_t alphaCombiner = 0;
+        ColorRGBA constantColor = {0.0f, 0.0f, 0.0f, 0.0f};
+        TextureId texture = 0;
+        int32_t dimension = 2;
+    };
+    void applyTextureCombiners(int32_t count, const CombinerStage* stages);
+    // A user program for the next draws (null: the fixed-function emulation again).
+    void bindUserProgram(GlesGpuProgram* program);
+    // Makes a user program from a combined GLSL source; the caller deletes it.
+    GlesGpuProgram* createGlesProgram(const String& source);
+
+    // Right before every draw: render targets bound, built-in values filled, the program for the state
+    // bound and its built-in matrices uploaded.
+    void prepareDraw(bool immediate);
+    bool anyUnitGeneratesFromPosition() const;
+    bool anyUnitGeneratesFromNormal() const;
+    bool unitGeneratesFromPosition(int32_t unit) const;
+    bool unitGeneratesFromNormal(int32_t unit) const;
+
+    // ---- what each device gives the shared code ----
+    // Binds the current render targets when they are not bound yet.
+    virtual void flushRenderTargets() = 0;
+    // False when the current colour target cannot be written (a depth-only target).
+    virtual bool isCurrentColorTargetWritable() { return true; }
+    virtual bool isCurrentColorTargetMultisampled() { return false; }
+    // Binds the texture of the id to the unit (the texture map's GL name).
+    virtual void bindTextureToUnit(int32_t unit, TextureId texture, int32_t dimension) = 0;
+    // Writes the bytes into streaming space and leaves it bound as GL_ARRAY_BUFFER; the result is the
+    // pointer the attribute arrays take (an offset into the bound buffer, or client memory).
+    virtual const uint8_t* streamImmediateVertices(const void* data, uint32_t size) = 0;
+
+protected:
+    GlesGraphicsDevice(RendererType type, int32_t glslVersion);
+
+    // The vector and matrix values the draw preparation computes.
+    void fillBuiltinVectors();
+    void uploadBuiltinMatrices(const int32_t locations[kBuiltinMatrixCount]);
+    void applyFrontFace();
+    // Every cache to unknown (the GL side follows at the next setter).
+    void resetCaches();
+    // The texture unit that glActiveTexture selected last (-1 unknown).
+    int32_t activeTextureUnit = -1;
+
+    struct BlendStateRecord {
+        BlendStateDesc desc;
+    };
+    struct DepthStateRecord {
+        DepthStateDesc desc;
+    };
+    struct StencilStateRecord {
+        StencilStateDesc desc;
+    };
+    struct RasterStateRecord {
+        RasterStateDesc desc;
+    };
+    template <typename Desc> using DescKey = std::array<uint8_t, sizeof(Desc)>;
+
+    GlesDeviceState glesState;
+    int32_t glslVersionNumber = 200;
+
+    // Caches.
+    uint8_t frontFaceBackface = 0;
+    uint8_t frontFaceInvert = 0;
+    int32_t normalizationMode = 0;
+    int32_t scissorState = -1;
+    int32_t blendEnabled = -1;
+    int32_t blendFactors[4] = {-1, -1, -1, -1};
+    int32_t blendEquations[2] = {-1, -1};
+    int32_t alphaTestFunction = -1;
+    float alphaTestReference = -1.0f;
+    int32_t colorMaskCache = -1;
+    int32_t cullModeCache = -1;
+    float depthBiasCache = -1.0e30f;
+    float slopeBiasCache = -1.0e30f;
+    int32_t depthTestCache = -1;
+    int32_t depthFunctionCache = -1;
+    int32_t depthWriteCache = -1;
+    ColorRGBA materialAmbient = {1, 1, 1, 1};
+    ColorRGBA materialDiffuse = {1, 1, 1, 1};
+    ColorRGBA materialSpecular = {1, 1, 1, 1};
+    ColorRGBA materialEmissive = {0, 0, 0, 1};
+    float materialShininess = 0.0f;
+    ColorRGBA constantColor = {1, 1, 1, 1};
+    ColorRGBA ambientColor = {0, 0, 0, 0};
+    int32_t viewportRect[4] = {};
+    int32_t scissorRectangle[4] = {};
+    const BlendStateRecord* currentBlend = nullptr;
+    float currentAlphaReference = -1.0f;
+    const DepthStateRecord* currentDepth = nullptr;
+    const StencilStateRecord* currentStencil = nullptr;
+    const RasterStateRecord* currentRaster = nullptr;
+    int32_t stencilReference = -1;
+    uint8_t renderTargetsBound = 0;
+
+    TreeMap<DescKey<BlendStateDesc>, BlendStateRecord> blendStates;
+    TreeMap<DescKey<DepthStateDesc>, DepthStateRecord> depthStates;
+    TreeMap<DescKey<StencilStateDesc>, StencilStateRecord> stencilStates;
+    TreeMap<DescKey<RasterStateDesc>, RasterStateRecord> rasterStates;
+
+    // Immediate mode.
+    GlesImmediateVertex currentVertex{};
+    DynamicArray<GlesImmediateVertex> immediateVertices;
+    int32_t immediatePrimitive = 0;
+    uint16_t quadIndexList[kGlesQuadListQuads * 6] = {};
+};
+
+// The process-wide copy of the viewport the render-target binding re-issues.
+const int32_t* getGlesViewport();
+
+} // namespace vireo

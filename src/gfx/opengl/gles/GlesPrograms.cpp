@@ -1,0 +1,847 @@
+#include "gfx/opengl/gles/GlesPrograms.h"
+
+#include "core/log/Log.h"
+#include "gfx/opengl/gles/GlesApi.h"
+#include "gfx/opengl/gles/GlesCaps.h"
+
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vireo {
+
+namespace {
+
+constexpr const char* kGlesAttributeNames[kGlesBuiltinAttributeCount] = {
+    "vireo_Vertex",         "vireo_Color",          "vireo_Normal",         "vireo_MultiTexCoord0",
+    "vireo_MultiTexCoord1", "vireo_MultiTexCoord2", "vireo_MultiTexCoord3", "vireo_MultiTexCoord4",
+    "vireo_MultiTexCoord5", "vireo_MultiTexCoord6", "vireo_MultiTexCoord7", "vireo_Tangent"};
+
+constexpr const char* kBuiltinMatrixNames[kBuiltinMatrixCount] = {
+    "vireo_MatrixMVP",          "vireo_MatrixMV",
+    "vireo_MatrixWorld",        "vireo_MatrixInverseWorld",
+    "vireo_MatrixMVTransposed", "vireo_MatrixMVInverseTransposed",
+    "vireo_TextureMatrix0",     "vireo_TextureMatrix1",
+    "vireo_TextureMatrix2",     "vireo_TextureMatrix3",
+    "vireo_TextureMatrix4",     "vireo_TextureMatrix5",
+    "vireo_TextureMatrix6",     "vireo_TextureMatrix7",
+    "vireo_NormalMatrix",       nullptr};
+
+// The names of the fog uniforms that fog variants of user programs add (never enumerated as parameters).
+constexpr const char* kFogColorUniform = "vireo_VariantFogColor";
+constexpr const char* kFogParametersUniform = "vireo_VariantFogParameters";
+// Names with this prefix belong to GLSL itself.
+constexpr const char* kReservedUniformPrefix = "gl_";
+constexpr int32_t kMaxUniformArrayElements = 99;
+constexpr int32_t kProgramInfoLogLimit = 4096;
+
+String g_programCacheDataPath;
+String g_programCacheFolder;
+bool g_programCacheEnabled = false;
+ProgramBinaryCacheStats g_programCacheStats;
+
+uint64_t hashText(uint64_t hash, const char* text, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        hash ^= static_cast<uint8_t>(text[i]);
+        hash *= 0x100000001B3ull;
+    }
+    return hash;
+}
+
+bool makeFolder(const String& path) {
+    if (::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    }
+    return false;
+}
+
+} // namespace
+
+const char* getGlesBuiltinAttributeName(int32_t location) {
+    return location >= 0 && location < kGlesBuiltinAttributeCount ? kGlesAttributeNames[location] : nullptr;
+}
+
+const char* getBuiltinMatrixName(int32_t index) {
+    return index >= 0 && index < kBuiltinMatrixCount ? kBuiltinMatrixNames[index] : nullptr;
+}
+
+String getBuiltinVectorName(int32_t index) {
+    char text[48];
+    if (index >= kBuiltinLightColor0 && index < kBuiltinLightPosition0) {
+        std::snprintf(text, sizeof(text), "vireo_LightColor%d", index - kBuiltinLightColor0);
+    } else if (index < kBuiltinLightSpotDirection0) {
+        std::snprintf(text, sizeof(text), "vireo_LightPosition%d", index - kBuiltinLightPosition0);
+    } else if (index < kBuiltinLightAttenuation0) {
+        std::snprintf(text, sizeof(text), "vireo_LightSpotDirection%d", index - kBuiltinLightSpotDirection0);
+    } else if (index < kBuiltinAmbient) {
+        std::snprintf(text, sizeof(text), "vireo_LightAttenuation%d", index - kBuiltinLightAttenuation0);
+    } else if (index >= kBuiltinTextureConstant0 && index < kBuiltinTextureConstant0 + 8) {
+        std::snprintf(text, sizeof(text), "vireo_TextureConstant%d", index - kBuiltinTextureConstant0);
+    } else {
+        static constexpr const char* kNames[] = {"vireo_AmbientLight",     "vireo_MaterialEmissive",
+                                                 "vireo_MaterialAmbient",  "vireo_MaterialDiffuse",
+                                                 "vireo_MaterialSpecular", "vireo_MaterialShininess",
+                                                 "vireo_FogColor",         "vireo_FogParameters",
+                                                 "vireo_AlphaReference",   "vireo_ConstantColor"};
+        const int32_t named = index - kBuiltinAmbient;
+        if (named < 0 || named >= static_cast<int32_t>(sizeof(kNames) / sizeof(kNames[0]))) {
+            return String();
+        }
+        return String(kNames[named]);
+    }
+    return String(text);
+}
+
+bool findBuiltinUniformName(const char* name, GlesUniformSource& source, int32_t& index) {
+    for (int32_t i = 0; i < kBuiltinMatrixCount; ++i) {
+        if (kBuiltinMatrixNames[i] != nullptr && std::strcmp(name, kBuiltinMatrixNames[i]) == 0) {
+            source = GlesUniformSource::BuiltinMatrix;
+            index = i;
+            return true;
+        }
+    }
+    if (std::strncmp(name, "vireo_", 6) != 0) {
+        return false;
+    }
+    for (int32_t i = 0; i < kBuiltinVectorCount; ++i) {
+        if (getBuiltinVectorName(i) == name) {
+            source = GlesUniformSource::BuiltinVector;
+            index = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- value cache ----
+
+void UniformValueCache::allocate(int32_t slots) {
+    values.resizeUninitialized(static_cast<size_t>(slots) * 4);
+    invalidate();
+}
+
+void UniformValueCache::invalidate() {
+    if (!values.empty()) {
+        std::memset(values.data(), 0xFF, values.size() * sizeof(float));
+    }
+}
+
+bool UniformValueCache::update(int32_t slot, const float* source, int32_t components) {
+    if (slot < 0 || static_cast<size_t>(slot) * 4 + 4 > values.size()) {
+        return true;
+    }
+    float* cached = values.data() + static_cast<size_t>(slot) * 4;
+    const size_t bytes = static_cast<size_t>(components) * sizeof(float);
+    if (std::memcmp(cached, source, bytes) == 0) {
+        return false;
+    }
+    std::memcpy(cached, source, bytes);
+    return true;
+}
+
+void setUniformVectorCached(UniformValueCache& cache, int32_t slot, bool asInteger, int32_t location,
+                            const float* values, int32_t components) {
+    if (location < 0 || components < 1 || components > 4 || !cache.update(slot, values, components)) {
+        return;
+    }
+    const GlesApi& gl = gles();
+    if (asInteger) {
+        int32_t integers[4] = {};
+        for (int32_t i = 0; i < components; ++i) {
+            integers[i] = static_cast<int32_t>(values[i]);
+        }
+        switch (components) {
+        case 1:
+            gl.glUniform1iv(location, 1, integers);
+            break;
+        case 2:
+            gl.glUniform2iv(location, 1, integers);
+            break;
+        case 3:
+            gl.glUniform3iv(location, 1, integers);
+            break;
+        default:
+            gl.glUniform4iv(location, 1, integers);
+            break;
+        }
+        return;
+    }
+    switch (components) {
+    case 1:
+        gl.glUniform1fv(location, 1, values);
+        break;
+    case 2:
+        gl.glUniform2fv(location, 1, values);
+        break;
+    case 3:
+        gl.glUniform3fv(location, 1, values);
+        break;
+    default:
+        gl.glUniform4fv(location, 1, values);
+        break;
+    }
+}
+
+// ---- compiling ----
+
+void logGlesInfoLog(uint32_t object, int32_t kind, const char* text) {
+    const GlesApi& gl = gles();
+    char log[kProgramInfoLogLimit];
+    int32_t length = 0;
+    if (kind == 2) {
+        gl.glGetProgramInfoLog(object, kProgramInfoLogLimit, &length, log);
+    } else {
+        gl.glGetShaderInfoLog(object, kProgramInfoLogLimit, &length, log);
+    }
+    log[length > 0 && length < kProgramInfoLogLimit ? length : 0] = '\0';
+    static constexpr const char* kKinds[] = {"vertex shader", "fragment shader", "program"};
+    logPrintf("OpenGL ES %s %u failed: %s\n", kKinds[kind < 0 || kind > 2 ? 2 : kind], object, log);
+    if (text != nullptr) {
+        logPrintf("%s\n", text);
+    }
+}
+
+bool compileGlesShader(uint32_t shader, int32_t kind, const char* text) {
+    const GlesApi& gl = gles();
+    gl.glShaderSource(shader, 1, &text, nullptr);
+    gl.glCompileShader(shader);
+    int32_t status = 0;
+    gl.glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
+    if (status == 0) {
+        logGlesInfoLog(shader, kind, text);
+        return false;
+    }
+    return true;
+}
+
+void useGlesProgram(GlesDeviceState& state, uint32_t program) {
+    const GlesApi& gl = gles();
+    if (state.boundProgram != static_cast<int64_t>(program)) {
+        gl.glUseProgram(program);
+        state.boundProgram = program;
+    } else if (getGlesCaps().rebindSameProgram != 0) {
+        gl.glUseProgram(0);
+        gl.glUseProgram(program);
+    }
+}
+
+void forgetBoundGlesProgram(GlesDeviceState& state) {
+    state.boundProgram = -1;
+}
+
+namespace {
+
+void registerUniform(DynamicArray<GlesUniformParameter>& parameters, const char* baseName, int32_t location,
+                     uint32_t type, bool bindSamplers, int32_t& nextUnit) {
+    GlesUniformParameter parameter;
+    parameter.name = baseName;
+    parameter.location = location;
+    int32_t index = -1;
+    GlesUniformSource source = GlesUniformSource::Other;
+    if (findBuiltinUniformName(baseName, source, index)) {
+        parameter.source = source;
+        parameter.builtinIndex = static_cast<int16_t>(index);
+    }
+    switch (type) {
+    case GL_FLOAT:
+    case GL_FLOAT_VEC2:
+    case GL_FLOAT_VEC3:
+    case GL_FLOAT_VEC4:
+        parameter.kind = GlesUniformKind::Float;
+        parameter.components = static_cast<uint8_t>(type == GL_FLOAT ? 1 : type - GL_FLOAT_VEC2 + 2);
+        break;
+    case GL_INT:
+    case GL_INT_VEC2:
+    case GL_INT_VEC3:
+    case GL_INT_VEC4:
+        parameter.kind = GlesUniformKind::Int;
+        parameter.components = static_cast<uint8_t>(type == GL_INT ? 1 : type - GL_INT_VEC2 + 2);
+        break;
+    case GL_BOOL:
+    case GL_BOOL_VEC2:
+    case GL_BOOL_VEC3:
+    case GL_BOOL_VEC4:
+        parameter.kind = GlesUniformKind::Bool;
+        parameter.components = static_cast<uint8_t>(type == GL_BOOL ? 1 : type - GL_BOOL_VEC2 + 2);
+        break;
+    case GL_FLOAT_MAT3:
+        parameter.kind = GlesUniformKind::Matrix3;
+        break;
+    case GL_FLOAT_MAT4:
+        parameter.kind = GlesUniformKind::Matrix4;
+        break;
+    case GL_SAMPLER_2D:
+    case GL_SAMPLER_2D_SHADOW_EXT:
+    case GL_SAMPLER_3D_OES:
+    case GL_SAMPLER_CUBE:
+        parameter.kind = GlesUniformKind::Sampler;
+        parameter.textureDimension = type == GL_SAMPLER_CUBE ? 4 : (type == GL_SAMPLER_3D_OES ? 3 : 2);
+        if (bindSamplers) {
+            parameter.textureUnit = nextUnit++;
+            gles().glUniform1i(location, parameter.textureUnit);
+        }
+        break;
+    default:
+        return;
+    }
+    parameter.cacheSlot = static_cast<int16_t>(parameters.size());
+    parameters.push_back(parameter);
+}
+
+} // namespace
+
+void enumerateProgramUniforms(uint32_t program, DynamicArray<GlesUniformParameter>& parameters,
+                              bool bindSamplers) {
+    const GlesApi& gl = gles();
+    int32_t count = 0;
+    gl.glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    int32_t nextUnit = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        char name[1024];
+        int32_t length = 0;
+        int32_t size = 0;
+        uint32_t type = 0;
+        gl.glGetActiveUniform(program, static_cast<uint32_t>(i), sizeof(name), &length, &size, &type, name);
+        name[length > 0 && length < static_cast<int32_t>(sizeof(name)) ? length : 0] = '\0';
+        if (std::strcmp(name, kFogColorUniform) == 0 || std::strcmp(name, kFogParametersUniform) == 0 ||
+            std::strncmp(name, kReservedUniformPrefix, 3) == 0) {
+            continue;
+        }
+        char* bracket = std::strchr(name, '[');
+        if (bracket != nullptr) {
+            *bracket = '\0';
+        }
+        if (size > kMaxUniformArrayElements) {
+            VIREO_REPORT_DETAIL("A uniform array has more elements than a program may have", name,
+                                kDiagnosticError, 0);
+            size = kMaxUniformArrayElements;
+        }
+        if (bracket == nullptr || size <= 1) {
+            registerUniform(parameters, name, gl.glGetUniformLocation(program, name), type, bindSamplers,
+                            nextUnit);
+            continue;
+        }
+        for (int32_t element = 0; element < size; ++element) {
+            char elementName[1100];
+            std::snprintf(elementName, sizeof(elementName), "%s[%d]", name, element);
+            registerUniform(parameters, elementName, gl.glGetUniformLocation(program, elementName), type,
+                            bindSamplers, nextUnit);
+        }
+    }
+}
+
+void applyProgramParameters(const DynamicArray<GlesUniformParameter>& parameters, UniformValueCache& cache,
+                            const GlesBuiltinValues& values) {
+    const GlesApi& gl = gles();
+    for (const GlesUniformParameter& parameter : parameters) {
+        if (parameter.location < 0 || parameter.builtinIndex < 0) {
+            continue;
+        }
+        if (parameter.source == GlesUniformSource::BuiltinMatrix) {
+            const Matrix4x4& matrix = values.matrices[parameter.builtinIndex];
+            if (parameter.kind == GlesUniformKind::Matrix3) {
+                const float upper[9] = {matrix.m[0], matrix.m[1], matrix.m[2], matrix.m[4], matrix.m[5],
+                                        matrix.m[6], matrix.m[8], matrix.m[9], matrix.m[10]};
+                gl.glUniformMatrix3fv(parameter.location, 1, 0, upper);
+            } else if (parameter.kind == GlesUniformKind::Matrix4) {
+                gl.glUniformMatrix4fv(parameter.location, 1, 0, matrix.m);
+            }
+        } else if (parameter.source == GlesUniformSource::BuiltinVector &&
+                   parameter.kind != GlesUniformKind::Sampler && parameter.kind != GlesUniformKind::Matrix3 &&
+                   parameter.kind != GlesUniformKind::Matrix4) {
+            const Vector4& vector = values.vectors[parameter.builtinIndex];
+            setUniformVectorCached(cache, parameter.cacheSlot, parameter.kind != GlesUniformKind::Float,
+                                   parameter.location, &vector.x, parameter.components);
+        }
+    }
+}
+
+// ---- linked fixed-function programs ----
+
+GlesLinkedProgram::GlesLinkedProgram(uint32_t vertex, uint32_t fragment, GlesDeviceState& state)
+    : vertexShader(vertex), fragmentShader(fragment) {
+    const GlesApi& gl = gles();
+    program = gl.glCreateProgram();
+    const int32_t limit = getGlesCaps().maxVertexAttributes;
+    for (int32_t location = 0; location < kGlesBuiltinAttributeCount && location < limit; ++location) {
+        gl.glBindAttribLocation(program, static_cast<uint32_t>(location), kGlesAttributeNames[location]);
+    }
+    gl.glAttachShader(program, vertexShader);
+    gl.glAttachShader(program, fragmentShader);
+    gl.glLinkProgram(program);
+    int32_t status = 0;
+    gl.glGetProgramiv(program, GL_LINK_STATUS, &status);
+    if (status == 0) {
+        logGlesInfoLog(program, 2, nullptr);
+        gl.glDeleteProgram(program);
+        program = 0;
+        return;
+    }
+    useGlesProgram(state, program);
+    enumerateProgramUniforms(program, parameters, false);
+    for (int32_t unit = 0; unit < kMaxFixedFunctionTextureUnits; ++unit) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "vireo_Sampler%d", unit);
+        const int32_t location = gl.glGetUniformLocation(program, name);
+        if (location >= 0) {
+            gl.glUniform1i(location, unit);
+        }
+    }
+    valueCache.allocate(static_cast<int32_t>(parameters.size()) + 1);
+}
+
+GlesLinkedProgram::~GlesLinkedProgram() {
+    if (program != 0 && isGlesApiLoaded()) {
+        gles().glDeleteProgram(program);
+    }
+}
+
+void GlesLinkedProgram::bind(GlesDeviceState& state) {
+    useGlesProgram(state, program);
+    if (program != 0) {
+        applyProgramParameters(parameters, valueCache, state.builtins);
+    }
+}
+
+// ---- program-binary cache ----
+
+void setGlesProgramCacheDataPath(const String& path) {
+    g_programCacheDataPath = path;
+}
+
+bool setupProgramBinaryCache() {
+    g_programCacheEnabled = false;
+    g_programCacheFolder = String();
+    const GlesExtensionTable& table = getActiveGlesExtensionTable();
+    if (table.getProgramBinary == nullptr || table.programBinary == nullptr) {
+        return false;
+    }
+    int32_t formats = 0;
+    gles().glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS_OES, &formats);
+    if (formats <= 0) {
+        return false;
+    }
+    // Without a data folder the cache would land in the working folder: it stays off instead.
+    if (g_programCacheDataPath.empty()) {
+        logPrintf("OpenGL ES program cache: no data folder, the cache is off\n");
+        return false;
+    }
+    String folder = g_programCacheDataPath;
+    if (folder.back() != '/') {
+        folder += "/";
+    }
+    folder += "ProgramCache";
+    if (!makeFolder(folder)) {
+        logPrintf("OpenGL ES program cache: cannot make %s, the cache is off\n", folder.c_str());
+        return false;
+    }
+    g_programCacheFolder = folder;
+    g_programCacheEnabled = true;
+    return true;
+}
+
+bool isProgramBinaryCacheEnabled() {
+    return g_programCacheEnabled;
+}
+
+void disableProgramBinaryCache() {
+    g_programCacheEnabled = false;
+    g_programCacheFolder = String();
+}
+
+const String& getProgramBinaryCacheFolder() {
+    return g_programCacheFolder;
+}
+
+String getProgramBinaryCachePath(const String& vertexText, const String& fragmentText, int32_t variant) {
+    uint64_t hash = 0xCBF29CE484222325ull;
+    hash = hashText(hash, vertexText.c_str(), vertexText.size());
+    hash = hashText(hash, "\n--\n", 4);
+    hash = hashText(hash, fragmentText.c_str(), fragmentText.size());
+    char name[64];
+    // The fog variant is part of the name: a variant never shares a file with its base program.
+    std::snprintf(name, sizeof(name), "/%016llx-%zu-%d.bin", static_cast<unsigned long long>(hash),
+                  vertexText.size() + fragmentText.size(), variant);
+    return g_programCacheFolder + name;
+}
+
+ProgramBinaryCacheStats& getProgramBinaryCacheStats() {
+    return g_programCacheStats;
+}
+
+// ---- sources ----
+
+String extractShaderSection(const char* stageWord, const String& text, String* rest) {
+    char start[32];
+    std::snprintf(start, sizeof(start), "#ifdef %s", stageWord);
+    const char* begin = std::strstr(text.c_str(), start);
+    if (begin == nullptr) {
+        return String();
+    }
+    const char* body = begin + std::strlen(start);
+    int32_t depth = 1;
+    const char* at = body;
+    const char* end = nullptr;
+    while (*at != '\0') {
+        if (*at == '#') {
+            const char* directive = at + 1;
+            while (*directive == ' ' || *directive == '\t') {
+                ++directive;
+            }
+            if (std::strncmp(directive, "if", 2) == 0) {
+                ++depth;
+            } else if (std::strncmp(directive, "endif", 5) == 0) {
+                if (--depth == 0) {
+                    end = at;
+                    break;
+                }
+            }
+        }
+        ++at;
+    }
+    if (end == nullptr) {
+        return String();
+    }
+    if (rest != nullptr) {
+        const char* after = end + 1;
+        while (*after != '\0' && *after != '\n') {
+            ++after;
+        }
+        *rest = String(text.c_str(), static_cast<size_t>(begin - text.c_str())) + String(after);
+    }
+    return String(body, static_cast<size_t>(end - body));
+}
+
+void splitLeadingDirectives(const String& text, String& head, String& body) {
+    const char* at = text.c_str();
+    const char* bodyStart = at;
+    while (*at != '\0') {
+        while (*at == ' ' || *at == '\t' || *at == '\r' || *at == '\n') {
+            ++at;
+        }
+        if (*at != '#') {
+            break;
+        }
+        while (*at != '\0' && *at != '\n') {
+            ++at;
+        }
+        bodyStart = at;
+    }
+    head = String(text.c_str(), static_cast<size_t>(bodyStart - text.c_str()));
+    body = String(bodyStart);
+}
+
+namespace {
+
+// Renames the first "void main" of the text; false when there is none.
+bool renameMain(String& text, const char* newName) {
+    const char* found = std::strstr(text.c_str(), "void main");
+    if (found == nullptr) {
+        return false;
+    }
+    const size_t at = static_cast<size_t>(found - text.c_str());
+    text = String(text.c_str(), at) + "void " + newName + String(found + 9);
+    return true;
+}
+
+} // namespace
+
+bool patchSourcesForFog(int32_t fogMode, String& vertexText, String& fragmentText) {
+    if (fogMode < 1 || fogMode > 3 || !renameMain(vertexText, "vireo_UserVertexMain") ||
+        !renameMain(fragmentText, "vireo_UserFragmentMain")) {
+        return false;
+    }
+    static constexpr const char* kFactor[] = {
+        "", "clamp(z * vireo_VariantFogParameters.z + vireo_VariantFogParameters.w, 0.0, 1.0)",
+        "clamp(exp2(-z * vireo_VariantFogParameters.x), 0.0, 1.0)",
+        "clamp(exp2(-(z * vireo_VariantFogParameters.y) * (z * vireo_VariantFogParameters.y)), 0.0, 1.0)"};
+    vertexText += "\nuniform highp vec4 vireo_VariantFogParameters;\nvarying highp float vireo_FogFactor;\n"
+                  "void main() {\n    vireo_UserVertexMain();\n    highp float z = gl_Position.w;\n"
+                  "    vireo_FogFactor = ";
+    vertexText += kFactor[fogMode];
+    vertexText += ";\n}\n";
+    fragmentText +=
+        "\nuniform lowp vec4 vireo_VariantFogColor;\nvarying highp float vireo_FogFactor;\n"
+        "void main() {\n    vireo_UserFragmentMain();\n"
+        "    gl_FragColor.rgb = mix(vireo_VariantFogColor.rgb, gl_FragColor.rgb, vireo_FogFactor);\n}\n";
+    return true;
+}
+
+// ---- user programs ----
+
+GlesGpuProgram::GlesGpuProgram(const String& source, GlesDeviceState& deviceState) : state(deviceState) {
+    programType = kGlesProgramKind;
+    if (source.empty()) {
+        failed = true;
+        return;
+    }
+    String common;
+    String afterVertex;
+    const String vertex = extractShaderSection("VERTEX", source, &afterVertex);
+    const String fragment = extractShaderSection("FRAGMENT", afterVertex, &common);
+    vertexSource = common + vertex;
+    fragmentSource = fragment.empty() ? String() : common + fragment;
+    rebuild();
+}
+
+GlesGpuProgram::~GlesGpuProgram() {
+    if (isGlesApiLoaded()) {
+        for (Variant& variant : variants) {
+            deleteVariant(variant);
+        }
+    }
+}
+
+bool GlesGpuProgram::rebuild() {
+    unusable = 1;
+    if (vertexSource.empty() || fragmentSource.empty() || !compileAndLink(0, vertexSource, fragmentSource)) {
+        logPrintf("OpenGL ES program cannot be used: it failed to build\n");
+        failed = true;
+        return false;
+    }
+    int32_t samplers = 0;
+    for (const GlesUniformParameter& parameter : variants[0].parameters) {
+        samplers += parameter.kind == GlesUniformKind::Sampler ? 1 : 0;
+    }
+    if (samplers > getGlesCaps().maxTextureUnits) {
+        logPrintf("OpenGL ES program cannot be used: it samples %d textures, the device has %d units\n",
+                  samplers, getGlesCaps().maxTextureUnits);
+        failed = true;
+        return false;
+    }
+    unusable = 0;
+    failed = false;
+    return true;
+}
+
+void GlesGpuProgram::deleteVariant(Variant& variant) {
+    const GlesApi& gl = gles();
+    if (variant.program != 0) {
+        gl.glDeleteProgram(variant.program);
+    }
+    if (variant.vertexShader != 0) {
+        gl.glDeleteShader(variant.vertexShader);
+    }
+    if (variant.fragmentShader != 0) {
+        gl.glDeleteShader(variant.fragmentShader);
+    }
+    variant = Variant();
+}
+
+void GlesGpuProgram::forgetNames() {
+    for (Variant& variant : variants) {
+        variant = Variant();
+    }
+}
+
+void GlesGpuProgram::finishVariant(Variant& variant, bool bindSamplers) {
+    useGlesProgram(state, variant.program);
+    variant.parameters.clear();
+    enumerateProgramUniforms(variant.program, variant.parameters, bindSamplers);
+    const GlesApi& gl = gles();
+    variant.fogColorLocation = gl.glGetUniformLocation(variant.program, kFogColorUniform);
+    variant.fogParametersLocation = gl.glGetUniformLocation(variant.program, kFogParametersUniform);
+    variant.valueCache.allocate(static_cast<int32_t>(variant.parameters.size()) + 3);
+}
+
+bool GlesGpuProgram::loadFromCache(Variant& variant, const String& path) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    DynamicArray<uint8_t> bytes;
+    uint8_t chunk[4096];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof(chunk), file)) > 0) {
+        const size_t before = bytes.size();
+        bytes.resizeUninitialized(before + got, true);
+        std::memcpy(bytes.data() + before, chunk, got);
+    }
+    std::fclose(file);
+    const GlesApi& gl = gles();
+    int32_t status = 0;
+    if (bytes.size() > sizeof(uint32_t)) {
+        uint32_t format = 0;
+        std::memcpy(&format, bytes.data(), sizeof(format));
+        variant.program = gl.glCreateProgram();
+        getActiveGlesExtensionTable().programBinary(variant.program, format, bytes.data() + sizeof(format),
+                                                    static_cast<int32_t>(bytes.size() - sizeof(format)));
+        // A binary the driver refuses raises an error; it must not reach the next call's check.
+        while (gl.glGetError() != GL_NO_ERROR) {
+        }
+        gl.glGetProgramiv(variant.program, GL_LINK_STATUS, &status);
+    }
+    if (status != 0) {
+        ++g_programCacheStats.loaded;
+        return true;
+    }
+    logPrintf("OpenGL ES program cache: %s is damaged or of another driver; compiling again\n", path.c_str());
+    ++g_programCacheStats.rejected;
+    if (variant.program != 0) {
+        gl.glDeleteProgram(variant.program);
+        variant.program = 0;
+    }
+    return false;
+}
+
+void GlesGpuProgram::writeToCache(const Variant& variant, const String& path) {
+    const GlesApi& gl = gles();
+    int32_t length = 0;
+    gl.glGetProgramiv(variant.program, GL_PROGRAM_BINARY_LENGTH_OES, &length);
+    if (length <= 0) {
+        return;
+    }
+    DynamicArray<uint8_t> bytes;
+    bytes.resizeUninitialized(static_cast<size_t>(length) + sizeof(uint32_t));
+    uint32_t format = 0;
+    int32_t written = 0;
+    getActiveGlesExtensionTable().getProgramBinary(variant.program, length, &written, &format,
+                                                   bytes.data() + sizeof(uint32_t));
+    if (written <= 0) {
+        return;
+    }
+    std::memcpy(bytes.data(), &format, sizeof(format));
+    // Written whole to a temporary file, then renamed: a reader never sees half a file. A failed write (a
+    // full disk, a folder that cannot be written) only costs the cache entry.
+    const String temporary = path + ".tmp";
+    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = descriptor >= 0;
+    const size_t total = static_cast<size_t>(written) + sizeof(uint32_t);
+    size_t done = 0;
+    while (ok && done < total) {
+        const ssize_t n = ::write(descriptor, bytes.data() + done, total - done);
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (descriptor >= 0) {
+        ok = ::close(descriptor) == 0 && ok;
+    }
+    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        logPrintf("OpenGL ES program cache: cannot write %s (%s)\n", path.c_str(), std::strerror(error));
+        ++g_programCacheStats.writeFailures;
+    }
+}
+
+bool GlesGpuProgram::compileAndLink(int32_t index, const String& vertexText, const String& fragmentText) {
+    Variant& variant = variants[index];
+    const GlesApi& gl = gles();
+    const bool cached = isProgramBinaryCacheEnabled();
+    const String path = cached ? getProgramBinaryCachePath(vertexText, fragmentText, index) : String();
+    if (cached && loadFromCache(variant, path)) {
+        finishVariant(variant, index == 0);
+        return true;
+    }
+    if (getGlesCaps().maxVertexTextureUnits == 0 &&
+        (std::strstr(vertexText.c_str(), "texture2D") != nullptr ||
+         std::strstr(vertexText.c_str(), "textureCube") != nullptr)) {
+        VIREO_REPORT_ERROR(
+            "The vertex program samples textures, which this device cannot do in vertex programs");
+        return false;
+    }
+    variant.program = gl.glCreateProgram();
+    variant.vertexShader = gl.glCreateShader(GL_VERTEX_SHADER);
+    const int32_t limit = getGlesCaps().maxVertexAttributes;
+    for (int32_t location = 0; location < kGlesBuiltinAttributeCount; ++location) {
+        if (std::strstr(vertexText.c_str(), kGlesAttributeNames[location]) == nullptr) {
+            continue;
+        }
+        if (location >= limit) {
+            VIREO_REPORT_DETAIL("A vertex attribute lies beyond the device's attribute limit",
+                                kGlesAttributeNames[location], kDiagnosticError, 0);
+            break;
+        }
+        gl.glBindAttribLocation(variant.program, static_cast<uint32_t>(location),
+                                kGlesAttributeNames[location]);
+    }
+    ++g_programCacheStats.compiled;
+    if (!compileGlesShader(variant.vertexShader, 0, vertexText.c_str())) {
+        deleteVariant(variant);
+        return false;
+    }
+    String head;
+    String body;
+    splitLeadingDirectives(fragmentText, head, body);
+    const String precision =
+        getGlesCaps().highPrecisionFragments != 0 ? "precision highp float;\n" : "precision mediump float;\n";
+    const String fragment = head + precision + body;
+    variant.fragmentShader = gl.glCreateShader(GL_FRAGMENT_SHADER);
+    if (!compileGlesShader(variant.fragmentShader, 1, fragment.c_str())) {
+        deleteVariant(variant);
+        return false;
+    }
+    gl.glAttachShader(variant.program, variant.vertexShader);
+    gl.glAttachShader(variant.program, variant.fragmentShader);
+    gl.glLinkProgram(variant.program);
+    int32_t status = 0;
+    gl.glGetProgramiv(variant.program, GL_LINK_STATUS, &status);
+    if (status == 0) {
+        logGlesInfoLog(variant.program, 2, nullptr);
+        deleteVariant(variant);
+        return false;
+    }
+    finishVariant(variant, index == 0);
+    if (cached) {
+        writeToCache(variant, path);
+    }
+    return true;
+}
+
+int32_t GlesGpuProgram::getFogVariant(int32_t fogMode) {
+    if (fogMode <= 0 || fogMode >= kGlesFogVariantCount || fragmentSource.empty() ||
+        variants[fogMode].failed != 0) {
+        return 0;
+    }
+    if (variants[fogMode].program != 0) {
+        return fogMode;
+    }
+    String vertexText = vertexSource;
+    String fragmentText = fragmentSource;
+    if (!patchSourcesForFog(fogMode, vertexText, fragmentText) ||
+        !compileAndLink(fogMode, vertexText, fragmentText)) {
+        deleteVariant(variants[fogMode]);
+        variants[fogMode].failed = 1;
+        return 0;
+    }
+    // The variant's samplers take the units of the base variant.
+    const GlesApi& gl = gles();
+    for (const GlesUniformParameter& parameter : variants[0].parameters) {
+        if (parameter.kind == GlesUniformKind::Sampler && parameter.textureUnit >= 0) {
+            const int32_t location =
+                gl.glGetUniformLocation(variants[fogMode].program, parameter.name.c_str());
+            if (location >= 0) {
+                gl.glUniform1i(location, parameter.textureUnit);
+            }
+        }
+    }
+    return fogMode;
+}
+
+void GlesGpuProgram::bindForDraw(GlesDeviceState& deviceState, int32_t fogMode) {
+    const int32_t index = getFogVariant(fogMode);
+    Variant& variant = variants[index];
+    useGlesProgram(deviceState, variant.program);
+    applyProgramParameters(variant.parameters, variant.valueCache, deviceState.builtins);
+    if (index != 0) {
+        const int32_t base = static_cast<int32_t>(variant.parameters.size());
+        setUniformVectorCached(variant.valueCache, base, false, variant.fogColorLocation,
+                               &deviceState.builtins.vectors[kBuiltinFogColor].x, 4);
+        setUniformVectorCached(variant.valueCache, base + 1, false, variant.fogParametersLocation,
+                               &deviceState.builtins.vectors[kBuiltinFogParameters].x, 4);
+    }
+}
+
+} // namespace vireo

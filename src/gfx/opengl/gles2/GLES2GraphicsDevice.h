@@ -1,0 +1,152 @@
+#pragma once
+// GLES2GraphicsDevice: the GraphicsDevice of renderer type 8, drawing through OpenGL ES 2 on the EGL
+// context of EglContext.h. The state side, the fixed-function emulation and the immediate mode are the
+// OpenGL ES code both devices share (gfx/opengl/gles/); this device adds its capabilities, frames,
+// render surfaces with their framebuffer objects, textures, streaming and the context re-creation.
+
+#include "core/containers/TreeMap.h"
+#include "gfx/opengl/gles/GlesCaps.h"
+#include "gfx/opengl/gles/GlesGraphicsDevice.h"
+
+#include <array>
+#include <cstdint>
+
+namespace vireo {
+
+// A render texture or one of the two back-buffer records.
+struct Gles2RenderSurface : RenderSurface {
+    uint32_t renderbuffer = 0;
+    int32_t dimension = 2;
+    uint8_t discardPending = 0;
+    uint8_t clearOnBind = 0;
+    uint8_t hasStencil = 0;
+    uint8_t packedDepthStencil = 0;
+};
+
+// The surfaces bound together; compared word by word.
+struct GlesRenderTargetSet {
+    RenderSurfaceHandle colors[kMaxColorSurfaces] = {};
+    RenderSurfaceHandle depth = nullptr;
+    intptr_t colorCount = 0;
+    intptr_t mipLevel = 0;
+    intptr_t cubeFace = -1;
+    bool operator==(const GlesRenderTargetSet& other) const;
+};
+
+// Fills the process-wide capability records (GraphicsCaps, GlesCaps) and the extension table for the
+// current context.
+void initializeGles2Capabilities(GlesExtensionTable& table);
+void loadGles2ExtensionTable(GlesExtensionTable& table);
+// The GL name of a texture id (made when make is set and there is none; 0 otherwise).
+uint32_t getGLES3TextureName(TextureId texture, bool make);
+
+// The device on the main window's EGL context; null when the OpenGL ES libraries or an entry point the
+// device needs are missing.
+GraphicsDevice* createGLES2GraphicsDevice();
+// The same on a context the caller made current already (tests make a pbuffer context of their own).
+GraphicsDevice* createGLES2GraphicsDeviceOnCurrentContext();
+
+class GLES2GraphicsDevice : public GlesGraphicsDevice {
+public:
+    GLES2GraphicsDevice();
+    ~GLES2GraphicsDevice() override;
+
+    void beginFrame() override;
+    void endFrame() override;
+    void presentFrame(const PresentParameters* parameters) override;
+    void present() override;
+    void finishRendering() override;
+    bool readPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* destination) override;
+    void setScreenSize(int32_t width, int32_t height) override;
+
+    void createRenderColorSurface(RenderSurfaceHandle& out, TextureId texture, int32_t width, int32_t height,
+                                  int32_t sampleCount, int32_t depth, int32_t format, int32_t dimension,
+                                  int32_t flags) override;
+    void createRenderDepthSurface(RenderSurfaceHandle& out, TextureId texture, int32_t width, int32_t height,
+                                  int32_t sampleCount, int32_t dimension, int32_t depthFormat,
+                                  int32_t flags) override;
+    void destroyRenderSurface(RenderSurfaceHandle* surface) override;
+    void setRenderTargetsWithoutFlags(int32_t colorCount, const RenderSurfaceHandle* colors,
+                                      RenderSurfaceHandle depth, int32_t mipLevel, int32_t cubeFace) override;
+    RenderSurfaceHandle getActiveRenderColorSurface(int32_t index) override;
+    RenderSurfaceHandle getActiveRenderDepthSurface() override;
+    RenderSurfaceHandle getBackBufferColorSurface() override;
+    RenderSurfaceHandle getBackBufferDepthSurface() override;
+    bool isRenderTextureFormatSupported(int32_t format) override;
+    int32_t getDefaultColorFormat() override;
+    int32_t getDefaultHDRColorFormat() override;
+
+    void setTexture(int32_t stage, int32_t unit, int32_t sampler, TextureId texture, int32_t dimension,
+                    float mipBias) override;
+    void setTextureParams(TextureId texture, int32_t dimension, int32_t filter, int32_t wrap,
+                          int32_t anisotropy, bool hasMips, int32_t colorSpace) override;
+    void uploadTexture2D(TextureId texture, int32_t dimension, const void* data, int32_t dataSize,
+                         int32_t width, int32_t height, int32_t format, int32_t mipCount, int32_t flags,
+                         int32_t skippedMips, int32_t usageMode, int32_t colorSpace) override;
+    void uploadTextureSubRect(TextureId texture, const void* data, int32_t dataSize, int32_t mipLevel,
+                              int32_t x, int32_t y, int32_t width, int32_t height, int32_t format,
+                              int32_t colorSpace) override;
+    void uploadTextureCube(TextureId texture, const void* data, int32_t dataSize, int32_t faceDataSize,
+                           int32_t faceSize, int32_t format, int32_t mipCount, int32_t flags,
+                           int32_t colorSpace) override;
+    void deleteTexture(TextureId texture) override;
+
+    VertexBuffer* createVertexBuffer() override;
+    DynamicVertexBuffer* getDynamicVertexBuffer() override;
+
+    // After the platform re-created the rendering context: every GL name is forgotten, the device's
+    // resources are reloaded and the state is invalidated.
+    void recreateContextResources();
+
+    void flushRenderTargets() override;
+    bool isCurrentColorTargetWritable() override;
+    bool isCurrentColorTargetMultisampled() override;
+    void bindTextureToUnit(int32_t unit, TextureId texture, int32_t dimension) override;
+    const uint8_t* streamImmediateVertices(const void* data, uint32_t size) override;
+
+    // The framebuffer objects made for target sets so far (the back buffer's included once it is bound).
+    int32_t framebufferCount() const { return static_cast<int32_t>(framebuffers.size()); }
+    int32_t renderTargetChanges() const { return targetChanges; }
+    GlesExtensionTable& extensionTable() { return extensions; }
+    // Set when the device made the EGL context it draws on (it releases it at its end).
+    uint8_t ownsEglContext = 0;
+
+private:
+    using SetKey = std::array<intptr_t, 8>;
+    static SetKey keyOf(const GlesRenderTargetSet& set);
+
+    void allocateColorStorage(Gles2RenderSurface& surface);
+    void allocateDepthStorage(Gles2RenderSurface& surface);
+    uint32_t getFramebufferForTargets(const GlesRenderTargetSet& set);
+    void attachRenderTargets(uint32_t framebuffer, const GlesRenderTargetSet& set);
+    void bindCurrentRenderTargets();
+    void readBackBufferFramebuffer();
+    void forgetSurfaceFramebuffers(RenderSurfaceHandle surface);
+    void discardAttachments(const GlesRenderTargetSet& set, bool color, bool depth);
+    bool uploadLevels(uint32_t target, const uint8_t* data, int32_t width, int32_t height, int32_t format,
+                      int32_t mipCount, int32_t skip, bool sRGB, uint32_t& accounted);
+    void selectTextureUnit(int32_t unit);
+
+    GlesExtensionTable extensions;
+    DynamicVertexBuffer* dynamicBuffer = nullptr;
+    Gles2RenderSurface backBufferColor;
+    Gles2RenderSurface backBufferDepth;
+    GlesRenderTargetSet backBufferSet;
+    GlesRenderTargetSet currentSet;
+    GlesRenderTargetSet pendingSet;
+    TreeMap<SetKey, uint32_t> framebuffers;
+    uint32_t windowFramebuffer = 0;
+    uint8_t windowFramebufferRead = 0;
+    uint32_t resolveFramebuffer = 0;
+    uint32_t blitFramebuffer = 0;
+    int32_t targetChanges = 0;
+    uint8_t finishedThisFrame = 0;
+
+    // The ring of streaming buffers of immediate batches.
+    static constexpr int32_t kStreamRingSize = 8;
+    uint32_t streamBuffers[kStreamRingSize] = {};
+    uint32_t streamSizes[kStreamRingSize] = {};
+    int32_t streamNext = 0;
+};
+
+} // namespace vireo

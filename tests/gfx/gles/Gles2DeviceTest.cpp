@@ -1,0 +1,747 @@
+// The OpenGL ES 2 device on the system's Mesa, headless: a pbuffer context of a hidden window, the shared
+// table of pixel cases (render state and the fixed-function emulation) read back against pixels computed
+// on the CPU, the state key and its program cache, the program-binary cache on disk, render targets and
+// a forced context re-creation.
+#include "gfx/opengl/gles2/GLES2GraphicsDevice.h"
+
+#include "core/memory/MemoryManager.h"
+#include "gfx/device/DynamicVertexBuffer.h"
+#include "gfx/device/GlesEntryPoints.h"
+#include "gfx/device/GraphicsCaps.h"
+#include "gfx/device/VertexBuffer.h"
+#include "gfx/opengl/gles/GlesApi.h"
+#include "gfx/opengl/gles/GlesFixedFunction.h"
+#include "gfx/opengl/gles/GlesPrograms.h"
+#include "gfx/opengl/gles2/EglContext.h"
+#include "host/Window.h"
+#include "math/VertexInputBindings.h"
+#include "support/GlesPixelCases.h"
+#include "support/MesaDriverPin.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vireo {
+
+using gles_cases::Colour;
+using gles_cases::kHeight;
+using gles_cases::kWidth;
+using gles_cases::Rgba;
+
+namespace {
+
+const char16_t kTestWindowClass[] = u"VireoGlesTestWindow";
+
+host::LResult testWindowProc(host::WindowHandle window, uint32_t message, host::WParam w, host::LParam l) {
+    return host::defWindowProc(window, message, w, l);
+}
+
+} // namespace
+
+// A scratch folder below the system's temporary folder, removed with everything in it.
+struct GlesScratchFolder {
+    GlesScratchFolder() {
+        char pattern[] = "/tmp/vireo-gles-XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~GlesScratchFolder() {
+        const std::string command = "rm -rf '" + path + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+    std::string path;
+};
+
+class Gles2DeviceFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        (void)g_mesaDriverPinned;
+        ASSERT_TRUE(host::openWindowSystem(host::WindowSystemKind::Headless));
+        ASSERT_TRUE(loadGLESEntryPointsDefault());
+        host::WindowClass windowClass{};
+        windowClass.wndProc = &testWindowProc;
+        windowClass.lpszClassName = kTestWindowClass;
+        host::registerClass(windowClass);
+        window = host::createWindow(0, kTestWindowClass, u"gles", host::WS_POPUP, 0, 0, kWidth, kHeight, 0, 0,
+                                    0, nullptr);
+        ASSERT_NE(window, 0u);
+        ASSERT_TRUE(loadGlesApi());
+        ASSERT_TRUE(createEglWindowContext(window));
+        makeDevice();
+    }
+    void TearDown() override {
+        destroyDevice();
+        destroyEglContext();
+        host::destroyWindow(window);
+        host::unregisterClass(kTestWindowClass, 0);
+        host::closeWindowSystem();
+        removeGlesCallCounter();
+        setGlesProgramCacheDataPath(String());
+        disableProgramBinaryCache();
+    }
+
+    void makeDevice() {
+        device = static_cast<GLES2GraphicsDevice*>(createGLES2GraphicsDeviceOnCurrentContext());
+        ASSERT_NE(device, nullptr);
+        device->setViewport(0, 0, kWidth, kHeight);
+        texture = device->createTextureId();
+        device->uploadTexture2D(texture, 2, gles_cases::kTexels, 16, 2, 2, 4, 1, 0, 0, 0, 0);
+        device->setTextureParams(texture, 2, 0, 1, 1, false, 0);
+    }
+    void destroyDevice() {
+        if (device != nullptr) {
+            device->deleteTexture(texture);
+            VIREO_DELETE(device, kMemLabelGfxDevice);
+            device = nullptr;
+        }
+    }
+
+    std::vector<Rgba> readBack() {
+        std::vector<Rgba> pixels(static_cast<size_t>(kWidth * kHeight));
+        EXPECT_TRUE(device->readPixels(0, 0, kWidth, kHeight, pixels.data()));
+        return pixels;
+    }
+
+    // Runs the case and compares every pixel the case does not leave open; the first difference fails.
+    void runCase(const gles_cases::PixelCase& pixelCase) {
+        gles_cases::Scene scene{*device, texture};
+        gles_cases::plainState(*device);
+        const Colour& clear = pixelCase.clearColour;
+        device->clear(kClearColor, {clear.r, clear.g, clear.b, clear.a}, 1.0f, 0);
+        pixelCase.draw(scene);
+        device->finishRendering();
+        const std::vector<Rgba> pixels = readBack();
+        int compared = 0;
+        for (int py = 0; py < kHeight; ++py) {
+            for (int px = 0; px < kWidth; ++px) {
+                const float x = (px + 0.5f) / (kWidth * 0.5f) - 1.0f;
+                const float y = (py + 0.5f) / (kHeight * 0.5f) - 1.0f;
+                bool skip = false;
+                const Rgba want = gles_cases::toBytes(pixelCase.expected(scene, x, y, skip));
+                if (skip) {
+                    continue;
+                }
+                ++compared;
+                const Rgba got = pixels[static_cast<size_t>(py * kWidth + px)];
+                const int t = pixelCase.tolerance;
+                ASSERT_TRUE(std::abs(got.r - want.r) <= t && std::abs(got.g - want.g) <= t &&
+                            std::abs(got.b - want.b) <= t && std::abs(got.a - want.a) <= t)
+                    << pixelCase.name << " at " << px << "," << py << ": got " << int(got.r) << " "
+                    << int(got.g) << " " << int(got.b) << " " << int(got.a) << ", want " << int(want.r) << " "
+                    << int(want.g) << " " << int(want.b) << " " << int(want.a);
+            }
+        }
+        EXPECT_GT(compared, kWidth * kHeight / 2) << pixelCase.name;
+    }
+
+    host::WindowHandle window = 0;
+    GLES2GraphicsDevice* device = nullptr;
+    TextureId texture = 0;
+};
+
+TEST_F(Gles2DeviceFixture, EveryPixelCaseDrawsWhatTheCpuComputes) {
+    for (const gles_cases::PixelCase& pixelCase : gles_cases::pixelCases()) {
+        SCOPED_TRACE(pixelCase.name);
+        runCase(pixelCase);
+    }
+}
+
+TEST_F(Gles2DeviceFixture, TheCapabilitiesComeFromTheContext) {
+    const GraphicsCaps& caps = getGraphicsCaps();
+    EXPECT_EQ(caps.shaderLevel, 30);
+    EXPECT_EQ(caps.maxLights, 4);
+    EXPECT_GE(caps.textureImageUnits, 8);
+    EXPECT_LE(caps.textureImageUnits, 32);
+    EXPECT_NE(std::string(caps.versionText.c_str()).find("OpenGL ES"), std::string::npos);
+    EXPECT_GE(getGlesCaps().maxVertexAttributes, 8);
+    EXPECT_EQ(device->rendererType, kRendererOpenGLES2);
+}
+
+TEST_F(Gles2DeviceFixture, WithAResolverThatFindsNothingEveryOptionalFeatureIsOff) {
+    destroyDevice();
+    setGlesExtensionResolver([](const char*) -> void* { return nullptr; });
+    makeDevice();
+    setGlesExtensionResolver(nullptr);
+    const GlesCaps& caps = getGlesCaps();
+    const GlesExtensionTable& table = device->extensionTable();
+    EXPECT_EQ(table.genQueries, nullptr);
+    EXPECT_EQ(table.programBinary, nullptr);
+    EXPECT_EQ(caps.programBinaryCache, 0);
+    EXPECT_EQ(caps.hasBufferMapping, 0);
+    EXPECT_EQ(caps.hasFramebufferDiscard, 0);
+    EXPECT_EQ(caps.hasMultisample, 0);
+    EXPECT_EQ(caps.maxDrawBuffers, 1);
+    // And the device still draws.
+    runCase(gles_cases::pixelCases()[1]);
+}
+
+// ---- the state key ----
+
+TEST_F(Gles2DeviceFixture, KeysOfLitStatesCarryOnlyTheirOwnLightKinds) {
+    GlesDeviceState& state = device->deviceState();
+    state.lighting = 1;
+    state.colorMaterialMode = 0;
+    state.lightCount = 2;
+    state.lightKinds[0] = 0;
+    state.lightKinds[1] = 2;
+    GlesFixedFunctionKey spotAndPoint;
+    buildFixedFunctionKey(state, -1, false, spotAndPoint);
+    EXPECT_EQ(spotAndPoint.lightKinds, 0x20u);
+    state.lightKinds[0] = 2;
+    GlesFixedFunctionKey twoPoints;
+    buildFixedFunctionKey(state, -1, false, twoPoints);
+    EXPECT_EQ(twoPoints.lightKinds, 0x22u);
+    EXPECT_TRUE(lessFixedFunctionKey(spotAndPoint, twoPoints) ||
+                lessFixedFunctionKey(twoPoints, spotAndPoint));
+    state.lighting = 0;
+    GlesFixedFunctionKey unlit;
+    buildFixedFunctionKey(state, -1, false, unlit);
+    EXPECT_EQ(unlit.lightKinds, 0u);
+    EXPECT_EQ(unlit.lightCount, 0);
+}
+
+TEST_F(Gles2DeviceFixture, ALitKeyWithOnlyDirectionalLightsHasItsNormal) {
+    GlesDeviceState& state = device->deviceState();
+    state.lighting = 1;
+    state.colorMaterialMode = 0;
+    state.lightCount = 1;
+    state.lightKinds[0] = 1;
+    GlesFixedFunctionKey key;
+    buildFixedFunctionKey(state, -1, false, key);
+    EXPECT_NE(key.featureFlags & kFixedFunctionAllLightsDirectional, 0);
+    const String source = generateFixedFunctionVertexShader(key, kGlslVersionEs2);
+    EXPECT_NE(std::string(source.c_str()).find("vireo_Normal"), std::string::npos);
+    EXPECT_NE(std::string(source.c_str()).find("eyeNormal ="), std::string::npos);
+}
+
+TEST_F(Gles2DeviceFixture, KeysThatDifferOnlyInAnUnusedUnitAreEqual) {
+    GlesDeviceState& state = device->deviceState();
+    state.activeUnitCount = 1;
+    state.units[1].colorCombiner = 0x12345678;
+    GlesFixedFunctionKey a;
+    buildFixedFunctionKey(state, -1, false, a);
+    state.units[1].colorCombiner = 0x0BADF00D;
+    GlesFixedFunctionKey b;
+    buildFixedFunctionKey(state, -1, false, b);
+    EXPECT_FALSE(lessFixedFunctionKey(a, b));
+    EXPECT_FALSE(lessFixedFunctionKey(b, a));
+}
+
+TEST(GlesShaderTextTest, EachGlslVersionUsesItsOwnKeywords) {
+    GlesFixedFunctionKey key;
+    std::memset(&key, 0, sizeof(key));
+    key.unitCount = 1;
+    key.colorCombiners[0] = key.alphaCombiners[0] = gles_cases::combiner(1, 1, 3);
+    struct Expectation {
+        int32_t version;
+        const char* present[3];
+        const char* absent[2];
+    };
+    const Expectation expectations[] = {
+        {kGlslVersionEs2, {"attribute ", "varying ", "gl_FragColor"}, {"#version", "texture("}},
+        {kGlslVersionEs3, {"#version 300 es", "\nin ", "texture("}, {"attribute ", "gl_FragColor"}},
+    };
+    for (const Expectation& e : expectations) {
+        const std::string text = std::string(generateFixedFunctionVertexShader(key, e.version).c_str()) +
+                                 generateFixedFunctionFragmentShader(key, e.version).c_str();
+        for (const char* word : e.present) {
+            EXPECT_NE(text.find(word), std::string::npos) << e.version << " lacks " << word;
+        }
+        for (const char* word : e.absent) {
+            EXPECT_EQ(text.find(word), std::string::npos) << e.version << " has " << word;
+        }
+    }
+}
+
+TEST(GlesShaderTextTest, EqualWordsWriteOneAssignmentAndAlwaysTestsNoAlpha) {
+    GlesFixedFunctionKey key;
+    std::memset(&key, 0, sizeof(key));
+    key.unitCount = 1;
+    key.alphaTest = 8;
+    key.colorCombiners[0] = key.alphaCombiners[0] = gles_cases::combiner(1, 1, 3);
+    const std::string same = generateFixedFunctionFragmentShader(key, kGlslVersionEs2).c_str();
+    EXPECT_NE(same.find("    color = "), std::string::npos);
+    EXPECT_EQ(same.find("color.a = "), std::string::npos);
+    EXPECT_EQ(same.find("discard"), std::string::npos);
+    key.alphaCombiners[0] = gles_cases::combiner(1, 0, 0);
+    const std::string apart = generateFixedFunctionFragmentShader(key, kGlslVersionEs2).c_str();
+    EXPECT_NE(apart.find("color.rgb = "), std::string::npos);
+    EXPECT_NE(apart.find("color.a = "), std::string::npos);
+}
+
+TEST_F(Gles2DeviceFixture, EqualStateKeysReuseOneProgram) {
+    clearFixedFunctionProgramCache(false);
+    const gles_cases::PixelCase lit = gles_cases::pixelCases()[6];
+    runCase(lit);
+    const FixedFunctionCacheSizes first = getFixedFunctionCacheSizes();
+    runCase(lit);
+    runCase(lit);
+    const FixedFunctionCacheSizes again = getFixedFunctionCacheSizes();
+    EXPECT_EQ(again.programs, first.programs);
+    EXPECT_EQ(again.vertexShaders, first.vertexShaders);
+    // A state that differs only in its combiners shares the vertex shader.
+    gles_cases::Scene scene{*device, texture};
+    gles_cases::plainState(*device);
+    gles_cases::useTexture(scene, gles_cases::combiner(1, 0, 0), gles_cases::combiner(1, 0, 0));
+    gles_cases::drawQuad(scene);
+    gles_cases::useTexture(scene, gles_cases::combiner(1, 1, 3), gles_cases::combiner(1, 1, 3));
+    gles_cases::drawQuad(scene);
+    const FixedFunctionCacheSizes combined = getFixedFunctionCacheSizes();
+    EXPECT_EQ(combined.programs, again.programs + 2);
+    EXPECT_EQ(combined.vertexShaders, again.vertexShaders + 1);
+    EXPECT_EQ(combined.fragmentShaders, again.fragmentShaders + 2);
+}
+
+TEST_F(Gles2DeviceFixture, RepeatedStateReachesTheDriverOnce) {
+    gles_cases::plainState(*device);
+    BlendStateDesc blend;
+    blend.sourceColorFactor = blend.sourceAlphaFactor = 5;
+    blend.destinationColorFactor = blend.destinationAlphaFactor = 10;
+    blend.colorWriteMask = 14; // no alpha
+    const DeviceStateHandle handle = device->createBlendState(blend);
+    EXPECT_EQ(handle, device->createBlendState(blend));
+    installGlesCallCounter();
+    resetGlesCallCounts();
+    device->setBlendState(handle, 0.0f);
+    const uint64_t first = getGlesCallCount();
+    EXPECT_GT(first, 0u);
+    for (int i = 0; i < 10; ++i) {
+        device->setBlendState(handle, 0.0f);
+        device->setScissorRect(1, 2, 3, 4);
+    }
+    EXPECT_EQ(getGlesCallCount("glBlendFuncSeparate"), 1u);
+    EXPECT_EQ(getGlesCallCount("glEnable"), 2u); // blending, then the scissor test once
+    // A clear resets the colour mask, so the next blend state goes to the driver again.
+    device->clear(kClearColor, {0, 0, 0, 1}, 1.0f, 0);
+    resetGlesCallCounts();
+    device->setBlendState(handle, 0.0f);
+    EXPECT_EQ(getGlesCallCount("glColorMask"), 1u);
+}
+
+TEST_F(Gles2DeviceFixture, FrontFaceFollowsBothFlags) {
+    installGlesCallCounter();
+    const struct {
+        bool invert;
+        bool backface;
+    } steps[] = {{true, false}, {true, true}, {false, true}};
+    for (const auto& step : steps) {
+        device->setInvertCulling(step.invert);
+        device->setNormalizationAndBackface(0, step.backface);
+    }
+    // Each change reached the driver once: invert, backface, invert again.
+    EXPECT_EQ(getGlesCallCount("glFrontFace"), 3u);
+}
+
+// ---- immediate mode ----
+
+TEST_F(Gles2DeviceFixture, ImmediateBatchesRestartOnWholePrimitivesPastTheLimit) {
+    gles_cases::plainState(*device);
+    installGlesCallCounter();
+    const struct {
+        int32_t primitive;
+        int32_t vertices;
+        uint64_t draws;
+    } cases[] = {{kTopologyTriangles, 2046, 1},
+                 {kTopologyTriangles, 2047, 2},
+                 {kTopologyQuads, 2044, 1},
+                 {kTopologyQuads, 2045, 2},
+                 {kTopologyLines, 2048, 2}};
+    for (const auto& c : cases) {
+        resetGlesCallCounts();
+        device->immediateBegin(c.primitive);
+        for (int32_t i = 0; i < c.vertices; ++i) {
+            device->immediateVertex(0.0f, 0.0f, 0.0f);
+        }
+        device->immediateEnd();
+        EXPECT_EQ(getGlesCallCount("glDrawArrays") + getGlesCallCount("glDrawElements"), c.draws)
+            << c.primitive << " " << c.vertices;
+    }
+}
+
+// ---- render targets ----
+
+TEST_F(Gles2DeviceFixture, ARenderTextureIsDrawnIntoAndSampled) {
+    RenderSurfaceHandle color = nullptr;
+    const TextureId target = device->createTextureId();
+    device->createRenderColorSurface(color, target, 16, 16, 1, 0, 0, 2, 0);
+    ASSERT_NE(color, nullptr);
+    RenderSurfaceHandle depth = nullptr;
+    device->createRenderDepthSurface(depth, 0, 16, 16, 1, 2, 1, 0);
+    ASSERT_NE(depth, nullptr);
+    const int32_t changes = device->renderTargetChanges();
+    device->setRenderTargetsWithoutFlags(1, &color, depth, 0, -1);
+    device->setRenderTargetsWithoutFlags(1, &color, depth, 0, -1);
+    EXPECT_EQ(device->renderTargetChanges(), changes + 1);
+    device->setViewport(0, 0, 16, 16);
+    gles_cases::plainState(*device);
+    device->clear(kClearColor | kClearDepth, {0.0f, 1.0f, 0.0f, 1.0f}, 1.0f, 0);
+    device->setRenderTargetsWithoutFlags(1, nullptr, nullptr, 0, -1);
+    device->setViewport(0, 0, kWidth, kHeight);
+    device->setTextureParams(target, 2, 0, 1, 1, false, 0);
+    gles_cases::Scene scene{*device, target};
+    gles_cases::plainState(*device);
+    gles_cases::useTexture(scene, gles_cases::combiner(1, 0, 0), gles_cases::combiner(1, 0, 0));
+    gles_cases::drawQuad(scene);
+    for (const Rgba& pixel : readBack()) {
+        ASSERT_TRUE(pixel.r == 0 && pixel.g == 255 && pixel.b == 0 && pixel.a == 255);
+    }
+    device->destroyRenderSurface(&depth);
+    device->destroyRenderSurface(&color);
+    EXPECT_EQ(color, nullptr);
+}
+
+TEST_F(Gles2DeviceFixture, DestroyingTheBoundSurfaceFallsBackToTheBackBuffer) {
+    RenderSurfaceHandle color = nullptr;
+    device->createRenderColorSurface(color, device->createTextureId(), 8, 8, 1, 0, 0, 2, 0);
+    ASSERT_NE(color, nullptr);
+    device->setRenderTargetsWithoutFlags(1, &color, nullptr, 0, -1);
+    device->clear(kClearColor, {1, 0, 0, 1}, 1.0f, 0);
+    device->destroyRenderSurface(&color);
+    EXPECT_EQ(device->getActiveRenderColorSurface(0), device->getBackBufferColorSurface());
+    runCase(gles_cases::pixelCases()[0]);
+}
+
+// ---- textures ----
+
+TEST_F(Gles2DeviceFixture, LevelsAboveTheSizeLimitAreSkippedAndTheNextBecomesLevelZero) {
+    // A 4 x 4 texture of two levels on a device that takes at most 2 x 2: the 2 x 2 level is GL level 0.
+    uint8_t levels[(16 + 4) * 4];
+    for (int i = 0; i < 16; ++i) {
+        levels[4 * i + 0] = 255, levels[4 * i + 1] = 0, levels[4 * i + 2] = 0, levels[4 * i + 3] = 255;
+    }
+    for (int i = 16; i < 20; ++i) {
+        levels[4 * i + 0] = 0, levels[4 * i + 1] = 0, levels[4 * i + 2] = 255, levels[4 * i + 3] = 255;
+    }
+    const int32_t limit = getGlesCaps().maxTextureSize;
+    getGlesCaps().maxTextureSize = 2;
+    const TextureId small = device->createTextureId();
+    device->uploadTexture2D(small, 2, levels, sizeof(levels), 4, 4, 4, 2, 0, 0, 0, 0);
+    getGlesCaps().maxTextureSize = limit;
+    device->setTextureParams(small, 2, 0, 1, 1, false, 0);
+    gles_cases::Scene scene{*device, small};
+    gles_cases::plainState(*device);
+    gles_cases::useTexture(scene, gles_cases::combiner(1, 0, 0), gles_cases::combiner(1, 0, 0));
+    gles_cases::drawQuad(scene);
+    for (const Rgba& pixel : readBack()) {
+        ASSERT_TRUE(pixel.r == 0 && pixel.b == 255);
+    }
+    device->deleteTexture(small);
+}
+
+TEST_F(Gles2DeviceFixture, ABlockCompressedTextureWithoutDriverSupportIsDecompressed) {
+    // One DXT1 block of a single colour: both end points pure blue (0x001F), every index 0.
+    const uint8_t block[8] = {0x1F, 0x00, 0x1F, 0x00, 0, 0, 0, 0};
+    const uint8_t saved = getGlesCaps().textureFormats[10];
+    getGlesCaps().textureFormats[10] = 0;
+    const TextureId compressed = device->createTextureId();
+    device->uploadTexture2D(compressed, 2, block, 8, 4, 4, 10, 1, 0, 0, 0, 0);
+    getGlesCaps().textureFormats[10] = saved;
+    device->setTextureParams(compressed, 2, 0, 1, 1, false, 0);
+    gles_cases::Scene scene{*device, compressed};
+    gles_cases::plainState(*device);
+    gles_cases::useTexture(scene, gles_cases::combiner(1, 0, 0), gles_cases::combiner(1, 0, 0));
+    gles_cases::drawQuad(scene);
+    for (const Rgba& pixel : readBack()) {
+        ASSERT_TRUE(pixel.r == 0 && pixel.g == 0 && pixel.b == 255) << int(pixel.r) << " " << int(pixel.b);
+    }
+    device->deleteTexture(compressed);
+}
+
+TEST_F(Gles2DeviceFixture, DeletingABoundTextureMakesTheNextBindReachTheDriver) {
+    gles_cases::plainState(*device);
+    const TextureId other = device->createTextureId();
+    device->uploadTexture2D(other, 2, gles_cases::kTexels, 16, 2, 2, 4, 1, 0, 0, 0, 0);
+    device->setTexture(0, 3, 0, other, 2, 0.0f);
+    device->deleteTexture(other);
+    installGlesCallCounter();
+    resetGlesCallCounts();
+    device->uploadTexture2D(other, 2, gles_cases::kTexels, 16, 2, 2, 4, 1, 0, 0, 0, 0);
+    device->setTexture(0, 3, 0, other, 2, 0.0f);
+    device->setTexture(0, 3, 0, other, 2, 0.0f);
+    EXPECT_EQ(getGlesCallCount("glBindTexture"), 2u); // the upload's and the first bind on unit 3
+    device->deleteTexture(other);
+}
+
+// ---- vertex buffers ----
+
+namespace {
+
+struct PositionColourVertex {
+    float position[3];
+    uint8_t colour[4];
+};
+
+VertexInputBindings positionColourBindings(bool withColour) {
+    VertexInputBindings bindings;
+    bindings.slotMask = (1u << 1) | (withColour ? 1u << 2 : 0u);
+    bindings.channelOfSlot[1] = kVertexChannelPosition;
+    bindings.channelOfSlot[2] = withColour ? static_cast<int8_t>(kVertexChannelColor) : int8_t(-1);
+    bindings.channelMask = (1u << kVertexChannelPosition) | (withColour ? 1u << kVertexChannelColor : 0u);
+    return bindings;
+}
+
+} // namespace
+
+TEST_F(Gles2DeviceFixture, AVertexBufferDrawsItsIndexedQuadAndFeedsGeneratedCoordinatesFromThePosition) {
+    const PositionColourVertex vertices[4] = {{{-1, -1, 0}, {255, 0, 0, 255}},
+                                              {{1, -1, 0}, {255, 0, 0, 255}},
+                                              {{1, 1, 0}, {255, 0, 0, 255}},
+                                              {{-1, 1, 0}, {255, 0, 0, 255}}};
+    const uint16_t indices[4] = {0, 1, 2, 3};
+    VertexDataDescriptor data{};
+    const uint32_t mask = (1u << kVertexChannelPosition) | (1u << kVertexChannelColor);
+    const uint32_t stride = buildVertexChannelLayout(mask, data.layout);
+    ASSERT_EQ(stride, sizeof(PositionColourVertex));
+    data.streams[0].channelMask = mask;
+    data.streams[0].stride = static_cast<uint8_t>(stride);
+    data.data = vertices;
+    data.dataSize = sizeof(vertices);
+    data.vertexCount = 4;
+    VertexBuffer* buffer = device->createVertexBuffer();
+    ASSERT_NE(buffer, nullptr);
+    buffer->updateVertexData(data);
+    buffer->updateIndexData({indices, 4, 1u << kTopologyQuads});
+    // The vertex colour first, then the texture with eye-linear coordinates from the position.
+    const struct { bool textured; } passes[] = {{false}, {true}};
+    for (const auto& pass : passes) {
+        gles_cases::Scene scene{*device, texture};
+        gles_cases::plainState(*device);
+        device->clear(kClearColor, {0, 0, 0, 1}, 1.0f, 0);
+        if (pass.textured) {
+            gles_cases::useTexture(scene, gles_cases::combiner(1, 0, 0), gles_cases::combiner(1, 0, 0));
+            device->setTextureTransform(0, 2, kTexGenEyeLinear, false, gles_cases::clipToUnitMatrix());
+        }
+        buffer->draw(positionColourBindings(true), 0, 4, kTopologyQuads, 0, 4);
+        const std::vector<Rgba> pixels = readBack();
+        for (int py = 0; py < kHeight; ++py) {
+            for (int px = 0; px < kWidth; ++px) {
+                bool skip = false;
+                const float x = (px + 0.5f) / (kWidth * 0.5f) - 1.0f;
+                const float y = (py + 0.5f) / (kHeight * 0.5f) - 1.0f;
+                const Rgba want = gles_cases::toBytes(
+                    pass.textured ? gles_cases::sampleTexels(x * 0.5f + 0.5f, y * 0.5f + 0.5f, skip)
+                                  : Colour{1, 0, 0, 1});
+                const Rgba got = pixels[static_cast<size_t>(py * kWidth + px)];
+                if (!skip) {
+                    ASSERT_TRUE(std::abs(got.r - want.r) <= 1 && std::abs(got.g - want.g) <= 1 &&
+                                std::abs(got.b - want.b) <= 1)
+                        << pass.textured << " at " << px << "," << py;
+                }
+            }
+        }
+    }
+    device->deleteVertexBuffer(buffer);
+}
+
+TEST_F(Gles2DeviceFixture, TheStreamingBufferDrawsAChunkOfQuads) {
+    gles_cases::plainState(*device);
+    DynamicVertexBuffer* stream = device->getDynamicVertexBuffer();
+    ASSERT_NE(stream, nullptr);
+    void* memory = nullptr;
+    uint16_t* indices = nullptr;
+    const uint32_t mask = (1u << kVertexChannelPosition) | (1u << kVertexChannelColor);
+    ASSERT_TRUE(stream->getChunk(mask, 4, 0, kTopologyQuads, &memory, &indices));
+    auto* vertices = static_cast<PositionColourVertex*>(memory);
+    for (int i = 0; i < 4; ++i) {
+        vertices[i] = {{gles_cases::kCornerX[i], gles_cases::kCornerY[i], 0.0f}, {0, 0, 255, 255}};
+    }
+    stream->releaseChunk(4, 0);
+    stream->drawChunk(positionColourBindings(true));
+    for (const Rgba& pixel : readBack()) {
+        ASSERT_TRUE(pixel.r == 0 && pixel.g == 0 && pixel.b == 255);
+    }
+}
+
+// ---- context loss ----
+
+TEST_F(Gles2DeviceFixture, AForcedContextRecreationDrawsTheNextFrameCorrectly) {
+    for (const gles_cases::PixelCase& pixelCase : gles_cases::pixelCases()) {
+        runCase(pixelCase); // fills the program cache and the framebuffer map
+    }
+    // The context goes away with every GL name of it; the device forgets them and starts again.
+    destroyEglContext();
+    ASSERT_TRUE(createEglWindowContext(window));
+    device->recreateContextResources();
+    texture = device->createTextureId();
+    device->uploadTexture2D(texture, 2, gles_cases::kTexels, 16, 2, 2, 4, 1, 0, 0, 0, 0);
+    device->setTextureParams(texture, 2, 0, 1, 1, false, 0);
+    EXPECT_EQ(getFixedFunctionCacheSizes().programs, 0);
+    for (const gles_cases::PixelCase& pixelCase : gles_cases::pixelCases()) {
+        SCOPED_TRACE(pixelCase.name);
+        runCase(pixelCase);
+    }
+}
+
+// ---- user programs and the program-binary cache ----
+
+namespace {
+
+const char* const kUserProgram = "#ifdef VERTEX\n"
+                                 "attribute highp vec4 vireo_Vertex;\n"
+                                 "attribute lowp vec4 vireo_Color;\n"
+                                 "uniform highp mat4 vireo_MatrixMVP;\n"
+                                 "varying lowp vec4 colour;\n"
+                                 "void main() {\n    gl_Position = vireo_MatrixMVP * vireo_Vertex;\n"
+                                 "    colour = vireo_Color;\n}\n"
+                                 "#endif\n"
+                                 "#ifdef FRAGMENT\n"
+                                 "varying lowp vec4 colour;\n"
+                                 "void main() {\n    gl_FragColor = colour.bgra;\n}\n"
+                                 "#endif\n";
+
+} // namespace
+
+TEST_F(Gles2DeviceFixture, AUserProgramDrawsInPlaceOfTheEmulation) {
+    GlesGpuProgram* program = device->createGlesProgram(kUserProgram);
+    ASSERT_TRUE(program->isUsable());
+    gles_cases::Scene scene{*device, texture};
+    gles_cases::plainState(*device);
+    device->bindUserProgram(program);
+    for (Colour& c : scene.colours) {
+        c = {1.0f, 0.0f, 0.0f, 1.0f};
+    }
+    gles_cases::drawQuad(scene);
+    for (const Rgba& pixel : readBack()) {
+        ASSERT_TRUE(pixel.r == 0 && pixel.b == 255);
+    }
+    device->bindUserProgram(nullptr);
+    delete program;
+}
+
+TEST(GlesShaderSourceTest, ACombinedSourceWithoutAFragmentSectionIsUnusable) {
+    String rest;
+    EXPECT_TRUE(
+        extractShaderSection("FRAGMENT", String("#ifdef VERTEX\nvoid main(){}\n#endif\n"), &rest).empty());
+    const String nested = extractShaderSection(
+        "VERTEX", String("common\n#ifdef VERTEX\n#if 1\nx\n#endif\ny\n#endif\ntail\n"), &rest);
+    EXPECT_EQ(nested, "\n#if 1\nx\n#endif\ny\n");
+    EXPECT_EQ(rest, "common\n\ntail\n");
+}
+
+class GlesProgramCacheFixture : public Gles2DeviceFixture {
+protected:
+    void SetUp() override {
+        setGlesProgramCacheDataPath(String(scratch.path.c_str()));
+        Gles2DeviceFixture::SetUp();
+        ASSERT_TRUE(isProgramBinaryCacheEnabled()) << "Mesa offers program binaries";
+    }
+    // Builds the program anew as a later run would, and draws with it.
+    void buildAndDraw(bool expectUsable = true) {
+        getProgramBinaryCacheStats() = ProgramBinaryCacheStats();
+        GlesGpuProgram* program = device->createGlesProgram(kUserProgram);
+        ASSERT_EQ(program->isUsable(), expectUsable);
+        gles_cases::Scene scene{*device, texture};
+        gles_cases::plainState(*device);
+        device->bindUserProgram(program);
+        for (Colour& c : scene.colours) {
+            c = {1.0f, 0.0f, 0.0f, 1.0f};
+        }
+        gles_cases::drawQuad(scene);
+        for (const Rgba& pixel : readBack()) {
+            ASSERT_TRUE(pixel.r == 0 && pixel.b == 255);
+        }
+        device->bindUserProgram(nullptr);
+        delete program;
+    }
+    std::string cacheFile() {
+        String vertex = extractShaderSection("VERTEX", String(kUserProgram), nullptr);
+        String rest;
+        extractShaderSection("VERTEX", String(kUserProgram), &rest);
+        String common;
+        String fragment = extractShaderSection("FRAGMENT", rest, &common);
+        return getProgramBinaryCachePath(common + vertex, common + fragment, 0).c_str();
+    }
+    GlesScratchFolder scratch;
+};
+
+TEST_F(GlesProgramCacheFixture, ASecondBuildLoadsTheProgramWithoutCompiling) {
+    buildAndDraw();
+    EXPECT_EQ(getProgramBinaryCacheStats().compiled, 1);
+    installGlesCallCounter();
+    resetGlesCallCounts();
+    buildAndDraw();
+    EXPECT_EQ(getProgramBinaryCacheStats().loaded, 1);
+    EXPECT_EQ(getGlesCallCount("glCompileShader"), 0u);
+}
+
+TEST_F(GlesProgramCacheFixture, ADamagedCacheFileIsIgnoredAndWrittenAgain) {
+    buildAndDraw();
+    const std::string path = cacheFile();
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    const off_t size = info.st_size;
+    const struct {
+        const char* name;
+        std::function<void()> damage;
+    } damages[] = {
+        {"truncated", [&] { ASSERT_EQ(truncate(path.c_str(), size / 2), 0); }},
+        {"corrupted",
+         [&] {
+             FILE* file = std::fopen(path.c_str(), "r+b");
+             std::fseek(file, size / 2, SEEK_SET);
+             const char garbage[16] = "garbage-garbage";
+             std::fwrite(garbage, 1, sizeof(garbage), file);
+             std::fclose(file);
+         }},
+        {"foreign",
+         [&] {
+             FILE* file = std::fopen(path.c_str(), "wb");
+             const uint32_t format = 0x12345678;
+             std::fwrite(&format, sizeof(format), 1, file);
+             std::fwrite("not a program", 1, 13, file);
+             std::fclose(file);
+         }},
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        damage.damage();
+        buildAndDraw();
+        EXPECT_EQ(getProgramBinaryCacheStats().rejected, 1);
+        EXPECT_EQ(getProgramBinaryCacheStats().compiled, 1);
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_size, size);
+        buildAndDraw();
+        EXPECT_EQ(getProgramBinaryCacheStats().loaded, 1);
+    }
+}
+
+TEST_F(GlesProgramCacheFixture, AFullDiskOrAnUnwritableFolderNeverFailsADraw) {
+    // The temporary file of the write is the full device: the write fails, the draw does not.
+    ASSERT_EQ(symlink("/dev/full", (cacheFile() + ".tmp").c_str()), 0);
+    buildAndDraw();
+    EXPECT_EQ(getProgramBinaryCacheStats().writeFailures, 1);
+    struct stat info {};
+    EXPECT_NE(stat(cacheFile().c_str(), &info), 0);
+    // A cache folder that is a file cannot be written either.
+    const std::string folder = getProgramBinaryCacheFolder().c_str();
+    ASSERT_EQ(std::system(("rm -rf '" + folder + "' && touch '" + folder + "'").c_str()), 0);
+    buildAndDraw();
+    EXPECT_EQ(getProgramBinaryCacheStats().writeFailures, 1);
+}
+
+TEST_F(GlesProgramCacheFixture, AFogVariantHasItsOwnCacheFile) {
+    const String base = getProgramBinaryCachePath(String("v"), String("f"), 0);
+    for (int32_t variant = 1; variant < kGlesFogVariantCount; ++variant) {
+        EXPECT_NE(getProgramBinaryCachePath(String("v"), String("f"), variant), base);
+    }
+}
+
+TEST_F(Gles2DeviceFixture, AnEmptyDataPathTurnsTheCacheOffInsteadOfUsingTheWorkingFolder) {
+    ASSERT_NE(device->extensionTable().programBinary, nullptr);
+    setGlesProgramCacheDataPath(String());
+    EXPECT_FALSE(setupProgramBinaryCache());
+    EXPECT_FALSE(isProgramBinaryCacheEnabled());
+    EXPECT_TRUE(getProgramBinaryCacheFolder().empty());
+    GlesScratchFolder scratch;
+    setGlesProgramCacheDataPath(String(scratch.path.c_str()));
+    EXPECT_TRUE(setupProgramBinaryCache());
+    disableProgramBinaryCache();
+}
+
+} // namespace vireo
