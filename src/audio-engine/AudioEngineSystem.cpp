@@ -116,6 +116,8 @@ void systemFreeDsp(AudioEngineSystem* system) {
     VIREO_AUDIO_FREE(system->mixBufferAllocation);
     VIREO_AUDIO_FREE(system->scratchAllocation);
     system->mixBufferAllocation = system->scratchAllocation = nullptr;
+    system->historyBlocks.release();
+    system->scratchBuffers.release();
     system->mixBuffer = system->scratchBuffer = nullptr;
 }
 
@@ -332,6 +334,9 @@ AudioEngineResult AudioEngineSystem::init(int32_t maxChannels, uint32_t flags, v
             return fail(kAudioResultOutOfMemory);
         mixBuffer = audioAlign16(mixBufferAllocation);
         scratchBuffer = audioAlign16(scratchAllocation);
+        if (historyBlocks.initialize(historyBlockCount, maxSourceChannels) != kAudioResultOk)
+            return fail(kAudioResultOutOfMemory);
+        scratchBuffers.initialize(kScratchBufferSlots, int32_t(mixBlockLength), maxSourceChannels);
         result = linkPool.initialize(this, softwareChannelCount * 2 + 1,
                                      outputChannels > 2 ? outputChannels : 2, maxSourceChannels);
         if (result != kAudioResultOk)

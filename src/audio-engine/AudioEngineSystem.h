@@ -4,6 +4,7 @@
 // DSP network's fixed units with its command queue and link pool, the listeners and every setting. Its
 // handle is its address, valid while it is in the ring of live systems.
 
+#include "audio-engine/AudioBlockPools.h"
 #include "audio-engine/AudioEngineListNode.h"
 #include "audio-engine/AudioEngineMemory.h"
 #include "audio-engine/AudioEngineTypes.h"
@@ -48,6 +49,8 @@ struct AudioListener {
     bool moved = true;
     bool turned = true;
 };
+
+constexpr int32_t kScratchBufferSlots = 16;
 
 class AudioEngineSystem {
 public:
@@ -173,6 +176,11 @@ public:
     uint32_t mixBlockTotal = 4096;
     float* mixBuffer = nullptr;
     void* mixBufferAllocation = nullptr;
+    // History buffers' 64 KB blocks (historyBlockCount per source channel, set before init) and the
+    // scratch buffers of one mix block each.
+    AudioBlockPool historyBlocks;
+    AudioBufferPool scratchBuffers;
+    int32_t historyBlockCount = 0;
     float* scratchBuffer = nullptr;
     void* scratchAllocation = nullptr;
     void* depthAllocations[kMaxDspDepthBuffers] = {};
