@@ -8,6 +8,7 @@
 #include "audio-engine/AudioEngineListNode.h"
 #include "audio-engine/AudioEngineMemory.h"
 #include "audio-engine/AudioEngineTypes.h"
+#include "audio-engine/AudioUsage.h"
 #include "audio-engine/DspLink.h"
 #include "audio-engine/DspUnit.h"
 #include "audio-engine/SpatialPanning.h"
@@ -179,6 +180,8 @@ public:
     // History buffers' 64 KB blocks (historyBlockCount per source channel, set before init) and the
     // scratch buffers of one mix block each.
     AudioBlockPool historyBlocks;
+    // The mix's processor time as a smoothed percentage of the time between mixes.
+    AudioCpuTimer mixerTimer;
     AudioBufferPool scratchBuffers;
     int32_t historyBlockCount = 0;
     float* scratchBuffer = nullptr;
