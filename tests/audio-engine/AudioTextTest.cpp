@@ -52,7 +52,10 @@ INSTANTIATE_TEST_SUITE_P(Texts, AudioTextCompareTest,
                          testing::Values(CompareCase{"Abc", "aBC", -1, 0}, CompareCase{"abc", "abc", 0, 0},
                                          CompareCase{"ab", "abc", -1, -1}, CompareCase{"\xC8", "A", -1, -1},
                                          CompareCase{"\xC9", "\xC8", 1, 1}, CompareCase{"[", "a", -1, -1},
-                                         CompareCase{"[", "A", 1, -1}));
+                                         CompareCase{"[", "A", 1, -1}),
+                         [](const testing::TestParamInfo<CompareCase>& info) {
+                             return "case" + std::to_string(info.index);
+                         });
 
 TEST(AudioTextTest, LimitedComparesAndSearchesLookOnlyWhereTheyAreTold) {
     EXPECT_EQ(audioStringCompareN("abcX", "abcY", 3), 0);
@@ -139,14 +142,14 @@ TEST_P(AudioBase64Test, EncodesThreeBytesToFourCharactersAndPadsTheRest) {
         EXPECT_EQ(std::string(buffer, std::strlen(c.encoded)), c.encoded); // the partial result
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, AudioBase64Test,
-                         testing::Values(Base64Case{"abc", 5, kAudioResultOk, "YWJj"},
-                                         Base64Case{"ab", 5, kAudioResultOk, "YWI="},
-                                         Base64Case{"a", 5, kAudioResultOk, "YQ=="},
-                                         Base64Case{"", 1, kAudioResultOk, ""},
-                                         Base64Case{"user:pass", 32, kAudioResultOk, "dXNlcjpwYXNz"},
-                                         Base64Case{"abc", 4, kAudioResultInvalidParameter, "YWJj"},
-                                         Base64Case{"abcd", 6, kAudioResultInvalidParameter, "YWJjZA"}));
+INSTANTIATE_TEST_SUITE_P(
+    Texts, AudioBase64Test,
+    testing::Values(Base64Case{"abc", 5, kAudioResultOk, "YWJj"}, Base64Case{"ab", 5, kAudioResultOk, "YWI="},
+                    Base64Case{"a", 5, kAudioResultOk, "YQ=="}, Base64Case{"", 1, kAudioResultOk, ""},
+                    Base64Case{"user:pass", 32, kAudioResultOk, "dXNlcjpwYXNz"},
+                    Base64Case{"abc", 4, kAudioResultInvalidParameter, "YWJj"},
+                    Base64Case{"abcd", 6, kAudioResultInvalidParameter, "YWJjZA"}),
+    [](const testing::TestParamInfo<Base64Case>& info) { return "case" + std::to_string(info.index); });
 
 TEST(AudioBase64Test, NullArgumentsAre37) {
     char buffer[8];

@@ -397,6 +397,7 @@ std::vector<uint8_t> directMixSource(int32_t format, int32_t channels, uint32_t 
 }
 
 struct DirectKernelCase {
+    const char* name;
     int32_t format;
     int32_t channels;
     uint64_t start;
@@ -429,15 +430,17 @@ TEST_P(DirectMixKernelTest, AddsWhatResamplingIntoABlockAndMixingItAdds) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(FormatsAndSteps, DirectMixKernelTest,
-                         testing::Values(DirectKernelCase{kSampleFormatPcm16, 1, 0, 0x0EB33333u},
-                                         DirectKernelCase{kSampleFormatPcm16, 1, 0xFFFFFFFFu, 0x1FFFFFFFFu},
-                                         DirectKernelCase{kSampleFormatPcm16, 1, uint64_t(-1) << 32,
-                                                          0x80000001u},
-                                         DirectKernelCase{kSampleFormatPcm16, 2, 0x7FFFFFFFu, 0x0EB33333u},
-                                         DirectKernelCase{kSampleFormatPcm16, 2, 0, 0x1A0000001u},
-                                         DirectKernelCase{kSampleFormatFloat, 1, 0x12345678u, 0x0EB33333u},
-                                         DirectKernelCase{kSampleFormatFloat, 2, 0xFFFFFFFFu, 0x180000000u}));
+INSTANTIATE_TEST_SUITE_P(
+    FormatsAndSteps, DirectMixKernelTest,
+    testing::Values(
+        DirectKernelCase{"mono16SlowStep", kSampleFormatPcm16, 1, 0, 0x0EB33333u},
+        DirectKernelCase{"mono16FractionAllOnes", kSampleFormatPcm16, 1, 0xFFFFFFFFu, 0x1FFFFFFFFu},
+        DirectKernelCase{"mono16FromTheGuardFrame", kSampleFormatPcm16, 1, uint64_t(-1) << 32, 0x80000001u},
+        DirectKernelCase{"stereo16HalfFraction", kSampleFormatPcm16, 2, 0x7FFFFFFFu, 0x0EB33333u},
+        DirectKernelCase{"stereo16FastStep", kSampleFormatPcm16, 2, 0, 0x1A0000001u},
+        DirectKernelCase{"monoFloat", kSampleFormatFloat, 1, 0x12345678u, 0x0EB33333u},
+        DirectKernelCase{"stereoFloatFractionAllOnes", kSampleFormatFloat, 2, 0xFFFFFFFFu, 0x180000000u}),
+    [](const testing::TestParamInfo<DirectKernelCase>& info) { return std::string(info.param.name); });
 
 struct DirectNetworkCase {
     const char* name;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace vireo {
@@ -20,12 +21,12 @@ TEST_P(PseudoAngleTest, CountsEighthsOfATurnClockwiseFromTheFrontLeftDiagonal) {
     EXPECT_FLOAT_EQ(audioPseudoAngle(GetParam().x, GetParam().z), GetParam().angle);
 }
 
-INSTANTIATE_TEST_SUITE_P(Directions, PseudoAngleTest,
-                         testing::Values(PseudoAngleCase{0, 1, 1}, PseudoAngleCase{1, 0, 3},
-                                         PseudoAngleCase{0, -1, 5}, PseudoAngleCase{-1, 0, 7},
-                                         PseudoAngleCase{-1, 1, 0}, PseudoAngleCase{1, 1, 2},
-                                         PseudoAngleCase{1, -1, 4}, PseudoAngleCase{0, 0, 0},
-                                         PseudoAngleCase{0.5f, 1, 1.5f}));
+INSTANTIATE_TEST_SUITE_P(
+    Directions, PseudoAngleTest,
+    testing::Values(PseudoAngleCase{0, 1, 1}, PseudoAngleCase{1, 0, 3}, PseudoAngleCase{0, -1, 5},
+                    PseudoAngleCase{-1, 0, 7}, PseudoAngleCase{-1, 1, 0}, PseudoAngleCase{1, 1, 2},
+                    PseudoAngleCase{1, -1, 4}, PseudoAngleCase{0, 0, 0}, PseudoAngleCase{0.5f, 1, 1.5f}),
+    [](const testing::TestParamInfo<PseudoAngleCase>& info) { return "case" + std::to_string(info.index); });
 
 std::vector<int32_t> ringOf(const AudioSpeakerSet& set) {
     std::vector<int32_t> ring;
