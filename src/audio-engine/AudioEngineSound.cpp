@@ -30,8 +30,144 @@ AudioEngineResult audioSoundValidateReady(AudioEngineSound* sound, AudioEngineSo
 }
 
 AudioEngineSound::~AudioEngineSound() {
+    freeMarkers();
     if (data)
         VIREO_AUDIO_FREE(data);
+}
+
+void AudioEngineSound::renumberMarkers() {
+    uint16_t next = 0;
+    for (AudioEngineListNode* node = markers.next; node != &markers; node = node->next)
+        node->ownerAs<AudioSoundMarker>()->index = next++;
+}
+
+void AudioEngineSound::freeMarkers() {
+    while (!markers.isAlone()) {
+        AudioSoundMarker* marker = markers.next->ownerAs<AudioSoundMarker>();
+        marker->node.unlinkAndResetKey();
+        marker->node.owner = marker;
+        marker->sound = nullptr;
+        if (!marker->callerStorage)
+            audioDelete(marker);
+        --markerCount;
+    }
+}
+
+AudioEngineResult AudioEngineSound::addMarker(AudioEngineSound* handle, uint32_t offset, uint32_t unit,
+                                              const char* name, AudioSoundMarker** point,
+                                              int32_t playlistEntry, int32_t index) {
+    AudioEngineSound* sound = nullptr;
+    AudioEngineResult result = audioSoundValidateReady(handle, &sound);
+    if (result != kAudioResultOk)
+        return result;
+    if (!point)
+        return kAudioResultInvalidParameter;
+    if (*point && (*point)->sound)
+        return kAudioResultInvalidParameter; // the caller's record is in a list already
+    uint32_t position = 0;
+    if (unit != kPositionUnitMilliseconds && unit != kPositionUnitSamples && unit != kPositionUnitBytes)
+        return kAudioResultUnsupportedFormat;
+    result = sound->toFrames(offset, unit, &position);
+    if (result != kAudioResultOk)
+        return result;
+    AudioSoundMarker* marker = *point;
+    const bool given = marker != nullptr;
+    if (!marker) {
+        marker = VIREO_AUDIO_NEW(AudioSoundMarker);
+        if (!marker)
+            return kAudioResultOutOfMemory;
+    }
+    marker->node.owner = marker;
+    marker->callerStorage = given;
+    marker->sound = sound;
+    marker->position = position;
+    marker->playlistEntry = uint16_t(playlistEntry);
+    marker->index = uint16_t(index);
+    marker->name = nullptr;
+    if (name) {
+        std::strncpy(marker->nameArea, name, sizeof marker->nameArea - 1);
+        marker->nameArea[sizeof marker->nameArea - 1] = '\0';
+        marker->name = marker->nameArea;
+    }
+    // After every marker at the same position; the last possible position goes at the end.
+    marker->node.insertSorted(sound->markers.next, &sound->markers, position);
+    if (marker->node.isAlone()) {
+        marker->node.key = position;
+        marker->node.insertBefore(&sound->markers);
+    }
+    ++sound->markerCount;
+    sound->renumberMarkers();
+    *point = marker;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSound::removeMarker(AudioEngineSound* handle, AudioSoundMarker* point) {
+    AudioEngineSound* sound = nullptr;
+    AudioEngineResult result = audioSoundValidateReady(handle, &sound);
+    if (result != kAudioResultOk)
+        return result;
+    if (!point)
+        return kAudioResultInvalidParameter;
+    if (point->sound != sound)
+        return kAudioResultMarkerMismatch;
+    point->node.unlinkAndResetKey();
+    point->node.owner = point;
+    point->sound = nullptr;
+    if (!point->callerStorage)
+        audioDelete(point);
+    --sound->markerCount;
+    sound->renumberMarkers();
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSound::countMarkers(AudioEngineSound* handle, int32_t* out) {
+    AudioEngineSound* sound = nullptr;
+    AudioEngineResult result = audioSoundValidateReady(handle, &sound);
+    if (result != kAudioResultOk)
+        return result;
+    if (!out)
+        return kAudioResultInvalidParameter;
+    *out = sound->markerCount;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSound::getMarker(AudioEngineSound* handle, int32_t index,
+                                              AudioSoundMarker** out) {
+    AudioEngineSound* sound = nullptr;
+    AudioEngineResult result = audioSoundValidateReady(handle, &sound);
+    if (result != kAudioResultOk)
+        return result;
+    if (!out || index < 0 || index >= sound->markerCount)
+        return kAudioResultInvalidParameter;
+    AudioEngineListNode* node = sound->markers.next;
+    for (int32_t i = 0; i < index; ++i)
+        node = node->next;
+    *out = node->ownerAs<AudioSoundMarker>();
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSound::describeMarker(AudioEngineSound* handle, AudioSoundMarker* point,
+                                                   char* name, int32_t length, uint32_t* offset,
+                                                   uint32_t unit) {
+    AudioEngineSound* sound = nullptr;
+    AudioEngineResult result = audioSoundValidateReady(handle, &sound);
+    if (result != kAudioResultOk)
+        return result;
+    if (!point || (!name && !offset))
+        return kAudioResultInvalidParameter;
+    if (name && length > 0) {
+        std::strncpy(name, point->name ? point->name : "", size_t(length) - 1);
+        name[length - 1] = '\0';
+    }
+    if (offset) {
+        if (unit == kPositionUnitSamples)
+            *offset = point->position;
+        else if (unit == kPositionUnitBytes)
+            *offset = point->position * sound->frameBytes();
+        else
+            return kAudioResultUnsupportedFormat;
+    }
+    return kAudioResultOk;
 }
 
 uint32_t AudioEngineSound::frameBytes() const {

@@ -3,6 +3,7 @@
 // description or a raw memory block. Channels play it through their voices; the host reaches it through
 // the object entry points, which refuse a sound that is still loading (54).
 
+#include "audio-engine/AudioEngineListNode.h"
 #include "audio-engine/AudioEngineTypes.h"
 
 #include <cstdint>
@@ -32,6 +33,21 @@ constexpr int32_t kSoundLoadingStreamReady = 7;
 // 36 for a null object.
 struct AudioEngineObject {
     static AudioEngineResult validateHandle(void* object, void** out);
+};
+
+class AudioEngineSound;
+
+// A named point in a sound (its sync points), in the sound's list sorted by position.
+struct AudioSoundMarker {
+    AudioSoundMarker() { node.owner = this; }
+    AudioEngineListNode node; // key: the position
+    char* name = nullptr;     // into nameArea, or null
+    AudioEngineSound* sound = nullptr;
+    uint32_t position = 0; // samples
+    uint16_t playlistEntry = 0;
+    uint16_t index = 0;
+    bool callerStorage = false;
+    char nameArea[256] = {};
 };
 
 class AudioEngineSound {
@@ -65,6 +81,18 @@ public:
     static AudioEngineResult set3dDistances(AudioEngineSound* sound, float minimum, float maximum);
     static AudioEngineResult setUserData(AudioEngineSound* sound, void* value);
     static AudioEngineResult getUserData(AudioEngineSound* sound, void** value);
+    // Adds a marker at offset (unit 1 ms, 2 samples, 4 bytes): into the record *point holds (the caller's
+    // storage) or a new one given back through point. Names keep at most 255 characters.
+    static AudioEngineResult addMarker(AudioEngineSound* sound, uint32_t offset, uint32_t unit,
+                                       const char* name, AudioSoundMarker** point, int32_t playlistEntry,
+                                       int32_t index);
+    // 37 for a null point, 40 for another sound's.
+    static AudioEngineResult removeMarker(AudioEngineSound* sound, AudioSoundMarker* point);
+    static AudioEngineResult countMarkers(AudioEngineSound* sound, int32_t* out);
+    static AudioEngineResult getMarker(AudioEngineSound* sound, int32_t index, AudioSoundMarker** out);
+    // The name (at most length bytes with its terminator) and the offset in samples (2) or bytes (4).
+    static AudioEngineResult describeMarker(AudioEngineSound* sound, AudioSoundMarker* point, char* name,
+                                            int32_t length, uint32_t* offset, uint32_t unit);
 
     // Frames for a position in a time unit (37 for an unknown unit).
     AudioEngineResult toFrames(uint32_t value, uint32_t unit, uint32_t* frames) const;
@@ -96,6 +124,13 @@ public:
     uint32_t stateFlags = 0;
     uint64_t lastPlayedClock = 0;
     void* userData = nullptr;
+    // The markers by position (the sentinel's key stays 0xFFFFFFFF).
+    AudioEngineListNode markers;
+    int32_t markerCount = 0;
+
+private:
+    void renumberMarkers();
+    void freeMarkers();
 };
 
 // The gate of the sound entry points: the object validator, then 54 for a sound that is not ready.

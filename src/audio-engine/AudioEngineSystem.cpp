@@ -116,6 +116,8 @@ void systemFreeDsp(AudioEngineSystem* system) {
     VIREO_AUDIO_FREE(system->mixBufferAllocation);
     VIREO_AUDIO_FREE(system->scratchAllocation);
     system->mixBufferAllocation = system->scratchAllocation = nullptr;
+    system->historyBlocks.release();
+    system->scratchBuffers.release();
     system->mixBuffer = system->scratchBuffer = nullptr;
 }
 
@@ -286,6 +288,7 @@ AudioEngineResult AudioEngineSystem::setSpeakerLayout(int32_t layout) {
         return kAudioResultAlreadyInitialized;
     speakerLayout = layout;
     outputChannels = outputChannelsForLayout();
+    speakerSet.applyLayout(layout, outputChannels);
     return kAudioResultOk;
 }
 
@@ -331,6 +334,9 @@ AudioEngineResult AudioEngineSystem::init(int32_t maxChannels, uint32_t flags, v
             return fail(kAudioResultOutOfMemory);
         mixBuffer = audioAlign16(mixBufferAllocation);
         scratchBuffer = audioAlign16(scratchAllocation);
+        if (historyBlocks.initialize(historyBlockCount, maxSourceChannels) != kAudioResultOk)
+            return fail(kAudioResultOutOfMemory);
+        scratchBuffers.initialize(kScratchBufferSlots, int32_t(mixBlockLength), maxSourceChannels);
         result = linkPool.initialize(this, softwareChannelCount * 2 + 1,
                                      outputChannels > 2 ? outputChannels : 2, maxSourceChannels);
         if (result != kAudioResultOk)
@@ -616,30 +622,22 @@ AudioEngineResult AudioEngineSystem::createUnit(const DspPluginRecord* record, D
     return kAudioResultOk;
 }
 
-AudioEngineResult AudioEngineSystem::launchSound(int32_t channelIndex, AudioEngineSound* sound,
-                                                 bool startPaused, AudioEngineChannelHandle* inOutHandle) {
-    AudioEngineChannelHandle passed = inOutHandle ? *inOutHandle : 0;
-    if (inOutHandle)
-        *inOutHandle = 0;
-    if (!sound)
-        return kAudioResultInvalidParameter;
-    if (sound->loadingState != kSoundLoadingReady)
-        return kAudioResultNotReady;
-    if (!channels)
-        return kAudioResultChannelUnavailable;
+AudioEngineResult AudioEngineSystem::claimRecord(int32_t channelIndex, AudioEngineChannelHandle passed,
+                                                 uint32_t reuseStopFlags, AudioEngineChannel** out) {
     AudioEngineChannel* channel = nullptr;
     if (channelIndex == -2) {
         AudioEngineChannel* named = nullptr;
         if (AudioEngineChannel::validateHandle(passed, &named) == kAudioResultOk)
             channel = named;
         if (channel && channel->hasVoice())
-            channel->stopInternal(kStopFull & ~kStopAdvanceGeneration);
+            channel->stopInternal(reuseStopFlags);
         channelIndex = -1;
     }
     if (!channel && channelIndex == -1) {
         if (!freeChannels.isAlone()) {
             channel = static_cast<AudioEngineChannel*>(freeChannels.next->owner);
         } else {
+            // Every record plays: the least important one (the sorted ring's tail) is stolen.
             if (priorityRing.isAlone())
                 return kAudioResultChannelUnavailable;
             channel = static_cast<AudioEngineChannel*>(priorityRing.prev->owner);
@@ -655,10 +653,15 @@ AudioEngineResult AudioEngineSystem::launchSound(int32_t channelIndex, AudioEngi
     channel->freeNode.unlink();
     channel->freeNode.owner = channel;
     channel->freeNode.insertBefore(&usedChannels);
+    *out = channel;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSystem::claimOneVoice(AudioEngineChannel* channel) {
     AudioEngineVoice* voice = nullptr;
     int32_t got = 0;
     bool emulated = false;
-    if (softwareMixer->claimVoices(&voice, 1, &got, false) != kAudioResultOk) {
+    if (!softwareMixer || softwareMixer->claimVoices(&voice, 1, &got, false) != kAudioResultOk) {
         AudioEngineResult result = voicePool->claimVoices(&voice, 1, &got, false);
         if (result != kAudioResultOk) {
             channel->returnToFreeList();
@@ -670,12 +673,17 @@ AudioEngineResult AudioEngineSystem::launchSound(int32_t channelIndex, AudioEngi
     channel->voices[0] = voice;
     if (emulated)
         channel->flags |= kChannelFlagEmulatedVoice;
-    AudioEngineResult result = channel->startSound(sound, startPaused, true, false);
-    if (result != kAudioResultOk) {
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSystem::finishLaunch(AudioEngineChannel* channel, AudioEngineResult started,
+                                                  AudioEngineChannelHandle passed,
+                                                  AudioEngineChannelHandle* inOutHandle) {
+    if (started != kAudioResultOk) {
         channel->stopInternal(0x56);
-        return result;
+        return started;
     }
-    result = channel->updateAudibility();
+    AudioEngineResult result = channel->updateAudibility();
     if (result != kAudioResultOk)
         return result;
     if (!(passed != 0 && channel->baseHandle == passed))
@@ -685,13 +693,48 @@ AudioEngineResult AudioEngineSystem::launchSound(int32_t channelIndex, AudioEngi
     return kAudioResultOk;
 }
 
-AudioEngineResult AudioEngineSystem::launchUnit(int32_t, DspUnit* unit, bool, AudioEngineChannelHandle*) {
+AudioEngineResult AudioEngineSystem::launchSound(int32_t channelIndex, AudioEngineSound* sound,
+                                                 bool startPaused, AudioEngineChannelHandle* inOutHandle) {
+    AudioEngineChannelHandle passed = inOutHandle ? *inOutHandle : 0;
+    if (inOutHandle)
+        *inOutHandle = 0;
+    if (!sound)
+        return kAudioResultInvalidParameter;
+    if (sound->loadingState != kSoundLoadingReady)
+        return kAudioResultNotReady;
+    if (!channels)
+        return kAudioResultChannelUnavailable;
+    AudioEngineChannel* channel = nullptr;
+    AudioEngineResult result =
+        claimRecord(channelIndex, passed, kStopFull & ~kStopAdvanceGeneration, &channel);
+    if (result != kAudioResultOk)
+        return result;
+    result = claimOneVoice(channel);
+    if (result != kAudioResultOk)
+        return result;
+    return finishLaunch(channel, channel->startSound(sound, startPaused, true, false), passed, inOutHandle);
+}
+
+AudioEngineResult AudioEngineSystem::launchUnit(int32_t channelIndex, DspUnit* unit, bool startPaused,
+                                                AudioEngineChannelHandle* inOutHandle) {
     if (!unit)
         return kAudioResultInvalidParameter;
+    AudioEngineChannelHandle passed = inOutHandle ? *inOutHandle : 0;
+    if (inOutHandle)
+        *inOutHandle = 0;
     if (!softwareMixer)
         return kAudioResultInvalidForMode;
-    // Units as channel sources need the source-reader voice form, which this build does not provide.
-    return kAudioResultUnsupported;
+    if (!channels)
+        return kAudioResultChannelUnavailable;
+    AudioEngineChannel* channel = nullptr;
+    AudioEngineResult result =
+        claimRecord(channelIndex, passed, kStopFull & ~kStopAdvanceGeneration, &channel);
+    if (result != kAudioResultOk)
+        return result;
+    result = claimOneVoice(channel);
+    if (result != kAudioResultOk)
+        return result;
+    return finishLaunch(channel, channel->startDsp(unit, startPaused, true), passed, inOutHandle);
 }
 
 // ---- entry points ----
@@ -824,6 +867,13 @@ AudioEngineResult AudioEngineSystem::getMixBlock(AudioEngineSystem* handle, uint
 
 AudioEngineResult AudioEngineSystem::setSpeakerLayout(AudioEngineSystem* handle, int32_t layout) {
     return systemEntry(handle, [&](AudioEngineSystem* system) { return system->setSpeakerLayout(layout); });
+}
+
+AudioEngineResult AudioEngineSystem::setSpeakerPosition(AudioEngineSystem* handle, int32_t speaker, float x,
+                                                        float z, bool active) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        return system->speakerSet.setPosition(speaker, x, z, active);
+    });
 }
 
 AudioEngineResult AudioEngineSystem::setNotifyCallback(AudioEngineSystem* handle,

@@ -4,11 +4,14 @@
 // DSP network's fixed units with its command queue and link pool, the listeners and every setting. Its
 // handle is its address, valid while it is in the ring of live systems.
 
+#include "audio-engine/AudioBlockPools.h"
 #include "audio-engine/AudioEngineListNode.h"
 #include "audio-engine/AudioEngineMemory.h"
 #include "audio-engine/AudioEngineTypes.h"
+#include "audio-engine/AudioUsage.h"
 #include "audio-engine/DspLink.h"
 #include "audio-engine/DspUnit.h"
+#include "audio-engine/SpatialPanning.h"
 
 #include <atomic>
 #include <cstdint>
@@ -48,6 +51,8 @@ struct AudioListener {
     bool turned = true;
 };
 
+constexpr int32_t kScratchBufferSlots = 16;
+
 class AudioEngineSystem {
 public:
     AudioEngineSystem();
@@ -78,6 +83,9 @@ public:
     static AudioEngineResult setMixBlock(AudioEngineSystem* handle, uint32_t length, int32_t count);
     static AudioEngineResult getMixBlock(AudioEngineSystem* handle, uint32_t* length, int32_t* count);
     static AudioEngineResult setSpeakerLayout(AudioEngineSystem* handle, int32_t layout);
+    // Places a speaker (index 0..7, else 37) in the horizontal plane and sorts the ring again.
+    static AudioEngineResult setSpeakerPosition(AudioEngineSystem* handle, int32_t speaker, float x, float z,
+                                                bool active);
     static AudioEngineResult setNotifyCallback(AudioEngineSystem* handle, AudioErrorCallback callback);
     static AudioEngineResult init(AudioEngineSystem* handle, int32_t maxChannels, uint32_t flags,
                                   void* driverData);
@@ -120,6 +128,15 @@ public:
                                   AudioEngineChannelHandle* inOutHandle);
     AudioEngineResult launchUnit(int32_t channelIndex, DspUnit* unit, bool startPaused,
                                  AudioEngineChannelHandle* inOutHandle);
+    // The record a launch plays on: -1 a free one or the least important one stolen, -2 the record of the
+    // passed handle (stopped with reuseStopFlags when it plays), else that index (37 outside the table).
+    AudioEngineResult claimRecord(int32_t channelIndex, AudioEngineChannelHandle passed,
+                                  uint32_t reuseStopFlags, AudioEngineChannel** out);
+    // One software voice for the record, else an emulated one.
+    AudioEngineResult claimOneVoice(AudioEngineChannel* channel);
+    // Stops the record when its start failed; otherwise updates its audibility and hands out its handle.
+    AudioEngineResult finishLaunch(AudioEngineChannel* channel, AudioEngineResult started,
+                                   AudioEngineChannelHandle passed, AudioEngineChannelHandle* inOutHandle);
     // Stops every record that plays the sound (released sounds must not stay in a voice).
     AudioEngineResult stopSound(AudioEngineSound* sound);
     AudioEngineResult stopUnitUsers(DspUnit* unit);
@@ -160,6 +177,13 @@ public:
     uint32_t mixBlockTotal = 4096;
     float* mixBuffer = nullptr;
     void* mixBufferAllocation = nullptr;
+    // History buffers' 64 KB blocks (historyBlockCount per source channel, set before init) and the
+    // scratch buffers of one mix block each.
+    AudioBlockPool historyBlocks;
+    // The mix's processor time as a smoothed percentage of the time between mixes.
+    AudioCpuTimer mixerTimer;
+    AudioBufferPool scratchBuffers;
+    int32_t historyBlockCount = 0;
     float* scratchBuffer = nullptr;
     void* scratchAllocation = nullptr;
     void* depthAllocations[kMaxDspDepthBuffers] = {};
@@ -190,6 +214,8 @@ public:
     AudioEngineListNode groups;
     AudioEngineListNode units;
     int32_t speakerLayout = 2;
+    // The speakers' places and their panning ring (the 3D update reads them).
+    AudioSpeakerSet speakerSet;
     AudioErrorCallback errorCallback = nullptr;
     bool pendingNotification = false;
     uint32_t lastDevicePollMs = 0;

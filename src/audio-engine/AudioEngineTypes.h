@@ -30,6 +30,9 @@ constexpr AudioEngineResult kAudioResultInvalidHandle = 36;
 constexpr AudioEngineResult kAudioResultInvalidParameter = 37;
 constexpr AudioEngineResult kAudioResultPositionOutOfRange = 38;
 constexpr AudioEngineResult kAudioResultInvalidSpeaker = 39;
+constexpr AudioEngineResult kAudioResultMarkerMismatch = 40;
+// A listener-relative direction out of range (a badly scaled listener vector).
+constexpr AudioEngineResult kAudioResultInvalidDirection = 41;
 constexpr AudioEngineResult kAudioResultMaxPlaybacksReached = 42;
 constexpr AudioEngineResult kAudioResultOutOfMemory = 43;
 constexpr AudioEngineResult kAudioResultNeeds3d = 47;

@@ -151,6 +151,7 @@ AudioEngineResult SoftwareChannel::setupForSound() {
         readerUnit->callbackContext.pluginData = this;
     }
     sourceSound = sound;
+    sourceUnit = nullptr;
     sourceCursor = 0;
     sourceLoopStart = loopStart;
     sourceLoopLength = loopLength;
@@ -164,8 +165,24 @@ AudioEngineResult SoftwareChannel::setupForSound() {
     return kAudioResultOk;
 }
 
-AudioEngineResult SoftwareChannel::setupForUnit(DspUnit*) {
-    return kAudioResultUnsupported;
+AudioEngineResult SoftwareChannel::setupForUnit(DspUnit* source) {
+    if (!source)
+        return kAudioResultInvalidParameter;
+    AudioLockScope scope(system->dspLock);
+    sourceSound = nullptr;
+    sourceUnit = source;
+    readerUnit->schedule->stopTick = 0;
+    return kAudioResultOk;
+}
+
+int32_t SoftwareChannel::sourceChannels() const {
+    if (sound)
+        return sound->channels;
+    // A unit without a fixed channel count produces the channels it is asked for: the output's.
+    if (sourceUnit)
+        return sourceUnit->pluginRecord.channels > 0 ? sourceUnit->pluginRecord.channels
+                                                     : system->outputChannels;
+    return 1;
 }
 
 AudioEngineResult SoftwareChannel::start() {
@@ -181,7 +198,8 @@ AudioEngineResult SoftwareChannel::start() {
     result = group->headUnit.queueAttachInput(headUnit, false, nullptr, &link);
     if (result != kAudioResultOk)
         return result;
-    result = headUnit->queueAttachInput(readerUnit, false, nullptr, nullptr);
+    // The head reads the sound's reader, or the unit the voice plays.
+    result = headUnit->queueAttachInput(sourceUnit ? sourceUnit : readerUnit, false, nullptr, nullptr);
     if (result != kAudioResultOk)
         return result;
     {
@@ -189,8 +207,10 @@ AudioEngineResult SoftwareChannel::start() {
         mixConnection = link;
         mixConnection->gain = 0.0f;
         headUnit->flags |= kDspFlagRunning;
-        readerUnit->flags |= kDspFlagRunning;
-        readerUnit->setStopTick(false, false);
+        if (!sourceUnit) {
+            readerUnit->flags |= kDspFlagRunning;
+            readerUnit->setStopTick(false, false);
+        }
         started = true;
     }
     setVolume(lastVolume);
@@ -198,18 +218,24 @@ AudioEngineResult SoftwareChannel::start() {
 }
 
 AudioEngineResult SoftwareChannel::stop() {
-    AudioLockScope scope(system->dspLock);
-    if (mixConnection) {
-        // Fade out over the next block instead of cutting the wave: the link ramps to silence, then the
-        // reader stops.
-        mixConnection->setGain(0.0f);
-        readerUnit->schedule->stopTick = readerUnit->clockUnit ? readerUnit->clockUnit->lastTick + 2 : 0;
-    } else {
-        readerUnit->schedule->stopTick = 0;
+    DspUnit* going = nullptr;
+    {
+        AudioLockScope scope(system->dspLock);
+        if (mixConnection) {
+            // Fade out over the next block instead of cutting the wave: the link ramps to silence, then the
+            // reader stops.
+            mixConnection->setGain(0.0f);
+            readerUnit->schedule->stopTick = readerUnit->clockUnit ? readerUnit->clockUnit->lastTick + 2 : 0;
+        } else {
+            readerUnit->schedule->stopTick = 0;
+        }
+        sourceLoopsLeft = 0;
+        started = false;
+        going = sourceUnit;
+        sourceUnit = nullptr;
     }
-    sourceLoopsLeft = 0;
-    started = false;
-    return kAudioResultOk;
+    // A played unit stays the caller's; the head lets go of it (the voice's next start detaches the rest).
+    return going ? headUnit->queueDetachInput(going, nullptr) : kAudioResultOk;
 }
 
 AudioEngineResult SoftwareChannel::update(uint32_t) {
@@ -259,7 +285,7 @@ AudioEngineResult SoftwareChannel::setPan(float value, bool) {
     pan = value;
     float levels[8] = {};
     float d = (value + 1.0f) * kPanScale, e = 1.0f - d;
-    int32_t inputs = sound ? sound->channels : 1;
+    int32_t inputs = sourceChannels();
     int32_t layout = owner ? owner->speakerLayout : 2;
     if (inputs == 1) {
         levels[0] = layout == 1000 ? e : std::sqrt(e);
@@ -283,7 +309,7 @@ AudioEngineResult SoftwareChannel::applySpeakerMix(const float* levels) {
     std::memcpy(gains, levels, sizeof gains);
     if (index >= 1 || !mixConnection || !started)
         return kAudioResultOk;
-    int32_t inputs = sound ? sound->channels : 1;
+    int32_t inputs = sourceChannels();
     int32_t layout = owner ? owner->speakerLayout : system->speakerLayout;
     float matrix[8 * kDspMaxChannels];
     int32_t columns = 0;
@@ -365,7 +391,7 @@ AudioEngineResult SoftwareChannel::isPlaying(bool* playing) {
         AudioLockScope scope(system->dspLock);
         readerUnit->isStopped(&stopped);
     }
-    *playing = started && !stopped;
+    *playing = started && (!stopped || sourceUnit != nullptr);
     return kAudioResultOk;
 }
 
@@ -403,24 +429,43 @@ AudioEngineResult SoftwareChannel::moveToGroup(AudioEngineChannelGroup* oldGroup
 AudioEngineResult SoftwareChannel::update3d() {
     if (!(mode & kSoundMode3d) || !owner || !started)
         return kAudioResultOk;
-    float x = 0.0f;
+    if (!sound && !sourceUnit)
+        return kAudioResultInvalidHandle;
+    SpatialSource source;
+    source.channels = sourceChannels();
     if (system->listenerCount == 1) {
         const AudioListener& listener = system->listeners[0];
-        float r[3];
-        for (int32_t k = 0; k < 3; ++k)
-            r[k] = (mode & kSoundModeHeadRelative) ? owner->position3d[k]
-                                                   : owner->position3d[k] - listener.position[k];
-        float length = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
-        if (length > 0.0f) {
-            const float* right = (mode & kSoundModeHeadRelative) ? nullptr : listener.right;
-            x = right ? (r[0] * right[0] + r[1] * right[1] + r[2] * right[2]) / length : r[0] / length;
-            x = x < -1.0f ? -1.0f : (x > 1.0f ? 1.0f : x);
+        AudioEngineResult result =
+            spatialDirection(owner->position3d, listener.position, listener.forward, listener.right,
+                             (mode & kSoundModeHeadRelative) != 0,
+                             (system->initFlags & kSystemInitMirrorListener) != 0, &source.x, &source.y);
+        if (result != kAudioResultOk)
+            return result;
+        source.hasDirection = true;
+    }
+    source.spread = owner->spread;
+    source.panLevel = owner->positionalShare;
+    source.speakerMode = owner->speakerLayout;
+    source.levelMode = owner->levelMode;
+    source.pan = owner->pan;
+    std::memcpy(source.speakerMix, owner->speakerGains, sizeof source.speakerMix);
+    SpatialGains placed;
+    AudioEngineResult result = computeSpatialGains(system->speakerSet, source, &placed);
+    if (result != kAudioResultOk)
+        return result;
+    sourceAngle = placed.sourceAngle;
+    setFrequency(owner->frequency);
+    if (placed.rows > 0) {
+        if (placed.speakerMixOnly) {
+            float levels[kSpeakerCount];
+            for (int32_t r = 0; r < kSpeakerCount; ++r)
+                levels[r] = placed.gains[r][0];
+            result = applySpeakerMix(levels);
+        } else {
+            for (int32_t r = 0; r < placed.rows && result == kAudioResultOk; ++r)
+                result = setOutputRow(r, placed.gains[r], placed.channels);
         }
     }
-    float share = owner->positionalShare;
-    float panned = share * x + (1.0f - share) * owner->pan;
-    AudioEngineResult result = setPan(panned, true);
-    setFrequency(owner->frequency);
     AudioEngineResult volumeResult = setVolume(lastVolume);
     return result != kAudioResultOk ? result : volumeResult;
 }

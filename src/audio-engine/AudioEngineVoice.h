@@ -126,6 +126,8 @@ public:
 
     DspUnit* headUnit = nullptr;
     ResamplerDsp* readerUnit = nullptr;
+    // The unit the voice plays instead of a sound (the caller's; never released here).
+    DspUnit* sourceUnit = nullptr;
     DspLink* mixConnection = nullptr;
     // Mixer-side copy of what the reader plays (changed under the DSP lock).
     const AudioEngineSound* sourceSound = nullptr;
@@ -136,10 +138,13 @@ public:
     float lastVolume = 1.0f;
     float pan = 0.0f;
     float gains[8] = {1, 1, 0, 0, 0, 0, 0, 0};
+    // Degrees between the listener's forward direction and the source (the last 3D update's).
+    float sourceAngle = 0.0f;
     bool started = false;
 
 private:
     AudioEngineResult applySpeakerMix(const float* levels);
+    int32_t sourceChannels() const;
     float directGain(float volume) const;
     AudioEngineChannelGroup* currentGroup() const;
 };

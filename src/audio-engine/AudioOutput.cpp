@@ -170,6 +170,12 @@ AudioEngineResult AudioOutput::mix(void* buffer, uint32_t frames) {
         audioEngineGlobals().alarmRaised = true;
     AudioLockScope connectionScope(system->dspConnectionLock);
     AudioLockScope dspScope(system->dspLock);
+    // The mixer's processor time, from here to every return.
+    struct TimerScope {
+        AudioCpuTimer& timer;
+        explicit TimerScope(AudioCpuTimer& t) : timer(t) { timer.start(); }
+        ~TimerScope() { timer.stop(kCpuTimerWeight); }
+    } timerScope(system->mixerTimer);
     const int32_t channels = system->outputChannels;
     const uint32_t frameBytes = audioOutputBytes(format, 1, channels);
     uint32_t done = 0;

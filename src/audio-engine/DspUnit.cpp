@@ -7,6 +7,7 @@
 #include "audio-engine/AudioEngineSystem.h"
 #include "audio-engine/AudioPlatform.h"
 #include "audio-engine/DspLink.h"
+#include "audio-engine/MixKernels.h"
 
 #include <cmath>
 #include <cstring>
@@ -637,6 +638,79 @@ AudioEngineResult DspUnit::removeNow(bool lock) {
 
 // ---- pull read ----
 
+int32_t DspUnit::directMixChannels(int32_t wantChannels, uint32_t tick) const {
+    if (pluginRecord.read || inputCount != 1 || outputCount != 1 || tick == lastTick ||
+        pluginRecord.category == kDspCategoryOutput)
+        return 0;
+    const DspLink* link = unitLinkOfInput(inputs.next);
+    const DspUnit* input = link->inputUnit;
+    const int32_t channels = input->directMixChannels(wantChannels, tick);
+    if (channels == 0)
+        return 0;
+    // The input's block must pass through this unit unchanged.
+    const int32_t target = wantChannels ? wantChannels : channels;
+    if (link->gain != 1.0f || (link->levelsSet && link->isIdentity(channels, target) != kAudioResultOk))
+        return 0;
+    return channels;
+}
+
+void DspUnit::readMixedInto(const DspDirectMix& mix, uint32_t frames, int32_t speakerLayout,
+                            int32_t wantChannels, uint32_t tick) {
+    flags |= kDspFlagSilent;
+    DspLink* link = unitLinkOfInput(inputs.next);
+    DspUnit* input = link->inputUnit;
+    input->readMixedInto(mix, frames, speakerLayout, wantChannels, tick);
+    input->lastTick = tick;
+    if (!(input->flags & kDspFlagSilent)) {
+        flags &= ~kDspFlagSilent;
+        if (link->rampFrames > 0)
+            link->finishRamp();
+    }
+    cachedChannels = input->pluginRecord.channels;
+    lastTick = tick;
+}
+
+bool DspUnit::mixInputDirectly(DspLink* link, DspUnit* input, uint32_t frames, int32_t speakerLayout,
+                               int32_t wantChannels, uint32_t tick, bool* mixedAny, int32_t* passChannels) {
+    if (audioCpuHasSse() != 1 || !link->levelsSet || link->rampFrames > 0 ||
+        std::fabs(link->gain) < kMixSilenceThreshold)
+        return false;
+    const int32_t channels = input->directMixChannels(wantChannels, tick);
+    const int32_t target = wantChannels ? wantChannels : channels;
+    if (channels == 0 || target != 2 || link->outputChannels < 2 || link->inputChannels < channels)
+        return false;
+    // Only blocks the link mixes (rather than passes through) go this way.
+    const bool mustMix =
+        inputCount > 1 || link->gain != 1.0f ||
+        (pluginRecord.category == kDspCategoryOutput && wantChannels != channels) ||
+        link->isIdentity(channels, target) != kAudioResultOk ||
+        (pluginRecord.read && pluginRecord.channels != 0 && pluginRecord.channels != channels);
+    if (!mustMix)
+        return false;
+    DspDirectMix mix;
+    mix.out = buffer;
+    if (channels == 1) {
+        mix.level0 = link->currentLevels[0][0];
+        mix.level1 = link->currentLevels[1][0];
+    } else {
+        if (std::fabs(link->currentLevels[0][1]) >= kMixSilenceThreshold ||
+            std::fabs(link->currentLevels[1][0]) >= kMixSilenceThreshold)
+            return false;
+        mix.level0 = link->currentLevels[0][0];
+        mix.level1 = link->currentLevels[1][1];
+    }
+    if (!*mixedAny)
+        std::memset(buffer, 0, sizeof(float) * size_t(target) * frames);
+    input->readMixedInto(mix, frames, speakerLayout, wantChannels, tick);
+    input->lastTick = tick;
+    if (input->flags & kDspFlagSilent)
+        return true;
+    flags &= ~kDspFlagSilent;
+    *mixedAny = true;
+    *passChannels = target;
+    return true;
+}
+
 AudioEngineResult DspUnit::readInputs(float** out, int32_t* outChannels, uint32_t frames,
                                       int32_t speakerLayout, int32_t wantChannels, uint32_t tick) {
     AudioEngineResult loopResult = kAudioResultOk;
@@ -651,6 +725,9 @@ AudioEngineResult DspUnit::readInputs(float** out, int32_t* outChannels, uint32_
             input->lastTick = tick;
             continue;
         }
+        if (mixInputDirectly(link, input, frames, speakerLayout, wantChannels, tick, &mixedAny,
+                             &passChannels))
+            continue;
         float* block = nullptr;
         int32_t blockChannels = 0;
         uint32_t blockFrames = frames;

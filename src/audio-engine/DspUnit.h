@@ -84,6 +84,15 @@ struct DspPluginRecord {
     AudioEngineResult (*apply)(DspCallbackContext*) = nullptr;
 };
 
+// A link's steady levels for a block mixed straight into its consumer's interleaved stereo buffer: a mono
+// block adds level0 x its value to the left and level1 x it to the right, a stereo block level c x its
+// channel c.
+struct DspDirectMix {
+    float* out = nullptr;
+    float level0 = 0.0f;
+    float level1 = 0.0f;
+};
+
 class DspUnit {
 public:
     DspUnit();
@@ -104,6 +113,14 @@ public:
     // Produces frames for the tick: out points at the block (null for silence), outChannels its count.
     virtual AudioEngineResult read(float** out, int32_t* outChannels, uint32_t* frames, int32_t speakerLayout,
                                    int32_t wantChannels, uint32_t tick);
+    // The channel count of the block this unit would produce for the tick when it can mix that block
+    // straight into its consumer's buffer instead (readMixedInto); 0 when it must go through read. A plain
+    // unit can when it only passes its one input through and that input can.
+    virtual int32_t directMixChannels(int32_t wantChannels, uint32_t tick) const;
+    // Produces the tick's block as read would, adding it into mix.out instead of a buffer of its own;
+    // only after directMixChannels answered non-zero for the same tick.
+    virtual void readMixedInto(const DspDirectMix& mix, uint32_t frames, int32_t speakerLayout,
+                               int32_t wantChannels, uint32_t tick);
 
     // ---- plug-in facing ----
     AudioEngineResult reset();
@@ -176,6 +193,9 @@ protected:
     void enterNetworkLocks(bool lock) const;
     void leaveNetworkLocks(bool lock) const;
     // Mixing part of the read: pulls and mixes the inputs (steps shared with derived kinds).
+    // Mixes an input's block straight into this unit's buffer when the input and the link allow it.
+    bool mixInputDirectly(DspLink* link, DspUnit* input, uint32_t frames, int32_t speakerLayout,
+                          int32_t wantChannels, uint32_t tick, bool* mixedAny, int32_t* passChannels);
     AudioEngineResult readInputs(float** out, int32_t* outChannels, uint32_t frames, int32_t speakerLayout,
                                  int32_t wantChannels, uint32_t tick);
 };

@@ -6,6 +6,7 @@
 #include <cpuid.h>
 #include <cstddef>
 #include <cstring>
+#include <emmintrin.h>
 #include <xmmintrin.h>
 
 namespace vireo {
@@ -149,12 +150,14 @@ void kernelResampleLinearFast(float* destination, uint32_t count, const void* wi
                               uint64_t step) {
     uint64_t pos = *position;
     uint32_t f = 0;
-    const __m128 fractionScale = _mm_set1_ps(1.0f / 4294967296.0f);
+    // 16-bit sources take the fraction's top 31 bits (exact in the conversion from a signed word).
+    constexpr bool kTopBits = Format == kSampleFormatPcm16;
+    const __m128 fractionScale = _mm_set1_ps(kTopBits ? 1.0f / 2147483648.0f : 1.0f / 4294967296.0f);
     for (; f + 4 <= count; f += 4) {
         alignas(16) float a[Channels][4], b[Channels][4], t[4];
         for (int32_t k = 0; k < 4; ++k) {
             ptrdiff_t frame = ptrdiff_t(int64_t(pos) >> 32);
-            t[k] = float(uint32_t(pos));
+            t[k] = kTopBits ? float(int32_t(uint32_t(pos) >> 1)) : float(uint32_t(pos));
             for (int32_t c = 0; c < Channels; ++c) {
                 a[c][k] = kernelLoad<Format>(window, frame * Channels + c);
                 b[c][k] = kernelLoad<Format>(window, (frame + 1) * Channels + c);
@@ -224,6 +227,136 @@ void kernelResampleFormat(float* destination, uint32_t count, const void* window
         *position += step * count;
         break;
     }
+}
+
+// ---- resampling mixed straight into a stereo buffer ----
+
+// Fractions as floats from four 32.32 positions' low words, as the linear kernel forms them: for 16-bit
+// sources the top 31 bits, times scale; otherwise float(low word) x scale rounded once as the plain
+// conversion rounds (the two 16-bit halves convert exactly and their sum rounds once). Scales are powers
+// of two.
+template <int32_t Format> inline __m128 fusedFractions(__m128i low, __m128 scale) {
+    if constexpr (Format == kSampleFormatPcm16)
+        return _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(low, 1)), scale);
+    const __m128 high = _mm_cvtepi32_ps(_mm_srli_epi32(low, 16));
+    const __m128 rest = _mm_cvtepi32_ps(_mm_and_si128(low, _mm_set1_epi32(0xFFFF)));
+    return _mm_mul_ps(_mm_add_ps(_mm_mul_ps(high, _mm_set1_ps(65536.0f)), rest), scale);
+}
+
+inline __m128i fusedLoad32(const void* at) {
+    int32_t value;
+    std::memcpy(&value, at, sizeof value);
+    return _mm_cvtsi32_si128(value);
+}
+
+inline __m128i fusedGather32(const void* p0, const void* p1, const void* p2, const void* p3) {
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(fusedLoad32(p0), fusedLoad32(p1)),
+                              _mm_unpacklo_epi32(fusedLoad32(p2), fusedLoad32(p3)));
+}
+
+// a + (b - a) x t for 16-bit samples a and b (32-bit lanes) and weight = t x 2^-15: the scaled samples and
+// their difference are exact, so the one rounding of the product and of the sum equal the plain
+// arithmetic's on the scaled values.
+inline __m128 fusedLerp16(__m128i a, __m128i b, __m128 weight) {
+    const __m128 first = _mm_mul_ps(_mm_cvtepi32_ps(a), _mm_set1_ps(1.0f / 32768.0f));
+    return _mm_add_ps(first, _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(b, a)), weight));
+}
+
+inline __m128 fusedLerp(__m128 a, __m128 b, __m128 weight) {
+    return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), weight));
+}
+
+inline void fusedAdd(float* target, __m128 value) {
+    _mm_storeu_ps(target, _mm_add_ps(_mm_loadu_ps(target), value));
+}
+
+template <int32_t Format, int32_t Channels>
+void kernelResampleLinearMixStereo(float* out, uint32_t count, const void* window, uint64_t* position,
+                                   uint64_t step, float level0, float level1) {
+    uint64_t pos = *position;
+    const __m128 levels = _mm_setr_ps(level0, level1, level0, level1);
+    const __m128 fractionScale =
+        _mm_set1_ps(Format == kSampleFormatPcm16 ? 1.0f / 70368744177664.0f : 1.0f / 4294967296.0f);
+    const uint64_t step2 = step * 2, step3 = step * 3, step4 = step * 4;
+    // The low words of the four positions of a pass, advanced in the vector.
+    __m128i low = _mm_setr_epi32(int32_t(uint32_t(pos)), int32_t(uint32_t(pos + step)),
+                                 int32_t(uint32_t(pos + step2)), int32_t(uint32_t(pos + step3)));
+    const __m128i lowStep = _mm_set1_epi32(int32_t(uint32_t(step4)));
+    const int16_t* samples16 = static_cast<const int16_t*>(window);
+    const float* samplesFloat = static_cast<const float*>(window);
+    uint32_t f = 0;
+    for (; f + 4 <= count; f += 4) {
+        const ptrdiff_t i0 = ptrdiff_t(int64_t(pos) >> 32), i1 = ptrdiff_t(int64_t(pos + step) >> 32),
+                        i2 = ptrdiff_t(int64_t(pos + step2) >> 32),
+                        i3 = ptrdiff_t(int64_t(pos + step3) >> 32);
+        pos += step4;
+        const __m128 weight = fusedFractions<Format>(low, fractionScale);
+        low = _mm_add_epi32(low, lowStep);
+        float* target = out + size_t(f) * 2;
+        if constexpr (Channels == 1) {
+            __m128 value;
+            if constexpr (Format == kSampleFormatPcm16) {
+                // One 32-bit load holds a frame and the next one.
+                const __m128i pairs =
+                    fusedGather32(samples16 + i0, samples16 + i1, samples16 + i2, samples16 + i3);
+                value = fusedLerp16(_mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16), _mm_srai_epi32(pairs, 16),
+                                    weight);
+            } else {
+                __m128 lowPairs =
+                    _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(samplesFloat + i0));
+                lowPairs = _mm_loadh_pi(lowPairs, reinterpret_cast<const __m64*>(samplesFloat + i1));
+                __m128 highPairs =
+                    _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(samplesFloat + i2));
+                highPairs = _mm_loadh_pi(highPairs, reinterpret_cast<const __m64*>(samplesFloat + i3));
+                value = fusedLerp(_mm_shuffle_ps(lowPairs, highPairs, _MM_SHUFFLE(2, 0, 2, 0)),
+                                  _mm_shuffle_ps(lowPairs, highPairs, _MM_SHUFFLE(3, 1, 3, 1)), weight);
+            }
+            fusedAdd(target, _mm_mul_ps(_mm_unpacklo_ps(value, value), levels));
+            fusedAdd(target + 4, _mm_mul_ps(_mm_unpackhi_ps(value, value), levels));
+        } else {
+            const __m128 w0 = _mm_unpacklo_ps(weight, weight), w1 = _mm_unpackhi_ps(weight, weight);
+            __m128 v0, v1;
+            if constexpr (Format == kSampleFormatPcm16) {
+                // 16-bit lanes: l0 r0 l0' r0' l1 r1 l1' r1' (primes: the next frame), reordered to
+                // l0 r0 l1 r1 l0' r0' l1' r1' and widened.
+                auto frames = [&](ptrdiff_t first, ptrdiff_t second, __m128 w) {
+                    const __m128i both = _mm_shuffle_epi32(
+                        _mm_unpacklo_epi64(
+                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples16 + first * 2)),
+                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples16 + second * 2))),
+                        _MM_SHUFFLE(3, 1, 2, 0));
+                    return fusedLerp16(_mm_srai_epi32(_mm_unpacklo_epi16(both, both), 16),
+                                       _mm_srai_epi32(_mm_unpackhi_epi16(both, both), 16), w);
+                };
+                v0 = frames(i0, i1, w0);
+                v1 = frames(i2, i3, w1);
+            } else {
+                auto frames = [&](ptrdiff_t first, ptrdiff_t second, __m128 w) {
+                    const __m128 frame0 = _mm_loadu_ps(samplesFloat + first * 2);
+                    const __m128 frame1 = _mm_loadu_ps(samplesFloat + second * 2);
+                    return fusedLerp(_mm_movelh_ps(frame0, frame1), _mm_movehl_ps(frame1, frame0), w);
+                };
+                v0 = frames(i0, i1, w0);
+                v1 = frames(i2, i3, w1);
+            }
+            fusedAdd(target, _mm_mul_ps(v0, levels));
+            fusedAdd(target + 4, _mm_mul_ps(v1, levels));
+        }
+    }
+    for (; f < count; ++f) {
+        const int64_t frame = int64_t(pos) >> 32;
+        const float t = float(uint32_t(pos)) * (1.0f / 4294967296.0f);
+        float* target = out + size_t(f) * 2;
+        for (int32_t c = 0; c < 2; ++c) {
+            const int32_t channel = Channels == 1 ? 0 : c;
+            const float a = kernelLoad<Format>(window, ptrdiff_t(frame * Channels + channel));
+            const float value =
+                a + (kernelLoad<Format>(window, ptrdiff_t((frame + 1) * Channels + channel)) - a) * t;
+            target[c] += (c == 0 ? level0 : level1) * value;
+        }
+        pos += step;
+    }
+    *position = pos;
 }
 
 } // namespace
@@ -363,6 +496,28 @@ void resampleKind3(float* destination, uint32_t count, const void* window, int32
                    uint64_t step, int32_t channels) {
     kernelResampleFormat<KernelInterpolation::Lagrange>(destination, count, window, format, position, step,
                                                         channels);
+}
+
+bool resampleLinearMixStereoSupports(int32_t format, int32_t channels) {
+    return (format == kSampleFormatPcm16 || format == kSampleFormatFloat) && (channels == 1 || channels == 2);
+}
+
+void resampleLinearMixStereo(float* out, uint32_t count, const void* window, int32_t format, int32_t channels,
+                             uint64_t* position, uint64_t step, float level0, float level1) {
+    if (format == kSampleFormatPcm16 && channels == 1)
+        kernelResampleLinearMixStereo<kSampleFormatPcm16, 1>(out, count, window, position, step, level0,
+                                                             level1);
+    else if (format == kSampleFormatPcm16 && channels == 2)
+        kernelResampleLinearMixStereo<kSampleFormatPcm16, 2>(out, count, window, position, step, level0,
+                                                             level1);
+    else if (format == kSampleFormatFloat && channels == 1)
+        kernelResampleLinearMixStereo<kSampleFormatFloat, 1>(out, count, window, position, step, level0,
+                                                             level1);
+    else if (format == kSampleFormatFloat && channels == 2)
+        kernelResampleLinearMixStereo<kSampleFormatFloat, 2>(out, count, window, position, step, level0,
+                                                             level1);
+    else
+        *position += step * count;
 }
 
 uint32_t audioFrameBytes(int32_t format, int32_t channels) {

@@ -45,6 +45,14 @@ void resampleKind2(float* destination, uint32_t count, const void* window, int32
 void resampleKind3(float* destination, uint32_t count, const void* window, int32_t format, uint64_t* position,
                    uint64_t step, int32_t channels);
 
+// Linear resampling mixed straight into an interleaved stereo buffer: a mono source adds level0 x its
+// value to each frame's left and level1 x it to the right, a stereo source level c x its channel c. The
+// sums equal, to the bit, resampleLinear into a block followed by mixMonoToStereoSse or
+// mixStereoDiagonalSse. The output needs no alignment.
+bool resampleLinearMixStereoSupports(int32_t format, int32_t channels);
+void resampleLinearMixStereo(float* out, uint32_t count, const void* window, int32_t format, int32_t channels,
+                             uint64_t* position, uint64_t step, float level0, float level1);
+
 // Bytes of one frame of a PCM format 1-5 with the channel count (0 for the others).
 uint32_t audioFrameBytes(int32_t format, int32_t channels);
 

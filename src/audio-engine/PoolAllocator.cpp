@@ -1,6 +1,7 @@
 #include "audio-engine/PoolAllocator.h"
 
 #include <cstring>
+#include <new>
 
 namespace vireo {
 

@@ -178,6 +178,73 @@ void ResamplerDsp::updatePosition(uint32_t frames) {
     }
 }
 
+// One tick's block: silence before the start clock and after the end clock or the source's end, and
+// resampled frames between; the sink takes both (frame offsets within the block).
+template <typename Sink> void ResamplerDsp::produceBlock(uint32_t* frames, uint32_t tick, Sink& sink) {
+    uint32_t n = *frames;
+    if (system && n > system->mixBlockLength)
+        n = system->mixBlockLength;
+    *frames = n;
+    const uint64_t clock = system ? system->mixClockNow() : 0;
+    if (schedule->endClock != 0 && schedule->endClock < clock + n) {
+        uint64_t k = clock + n - schedule->endClock;
+        k = k < n ? k : n;
+        sink.silence(n - uint32_t(k), uint32_t(k));
+        schedule->stopTick = tick;
+        flags |= kDspFlagEnded;
+        n -= uint32_t(k);
+    }
+    uint32_t done = 0;
+    if (schedule->startClock > clock) {
+        uint64_t k = schedule->startClock - clock;
+        k = k < n ? k : n;
+        sink.silence(0, uint32_t(k));
+        done = uint32_t(k);
+        n -= uint32_t(k);
+    }
+    uint32_t produced = n;
+    uint32_t remaining = n;
+    while (remaining > 0) {
+        refill();
+        uint32_t k = remaining;
+        enum { kNone, kSourceEnds, kBlockUsedUp } action = kNone;
+        if (step > 256) {
+            int64_t wholeFrame = int64_t(windowPosition >> 32);
+            // The end of the block being read (window frames count from the window's start).
+            int64_t blockEnd = (wholeFrame / blockLength + 1) * blockLength;
+            uint64_t span = (uint64_t(blockEnd) << 32) - windowPosition;
+            bool endsHere = false;
+            if (endMarker != -1) {
+                uint64_t toEnd = (uint64_t(endMarker) << 32) - windowPosition;
+                if (toEnd <= span) {
+                    span = toEnd;
+                    endsHere = true;
+                }
+            }
+            uint64_t needed = (span + step - 1) / step;
+            if (needed <= remaining) {
+                k = uint32_t(needed);
+                action = endsHere ? kSourceEnds : kBlockUsedUp;
+            }
+        }
+        sink.resample(done, k);
+        if (int64_t(windowPosition >> 32) >= windowLength)
+            windowPosition -= uint64_t(windowLength) << 32;
+        remaining -= k;
+        done += k;
+        if (action == kSourceEnds) {
+            sink.silence(done, remaining);
+            schedule->stopTick = tick;
+            flags |= kDspFlagEnded;
+            break;
+        }
+        if (action == kBlockUsedUp)
+            ++blocksToFill;
+    }
+    updatePosition(produced);
+    lastTick = tick;
+}
+
 AudioEngineResult ResamplerDsp::read(float** out, int32_t* outChannels, uint32_t* frames, int32_t, int32_t,
                                      uint32_t tick) {
     if (tick >= schedule->stopTick) {
@@ -188,73 +255,47 @@ AudioEngineResult ResamplerDsp::read(float** out, int32_t* outChannels, uint32_t
     const int32_t c = channelCount();
     float* target = buffer;
     if (tick != lastTick) {
-        uint32_t n = *frames;
-        if (system && n > system->mixBlockLength)
-            n = system->mixBlockLength;
-        *frames = n;
-        const uint64_t clock = system ? system->mixClockNow() : 0;
-        if (schedule->endClock != 0 && schedule->endClock < clock + n) {
-            uint64_t k = clock + n - schedule->endClock;
-            k = k < n ? k : n;
-            std::memset(target + (n - k) * uint32_t(c), 0, sizeof(float) * size_t(k) * size_t(c));
-            schedule->stopTick = tick;
-            flags |= kDspFlagEnded;
-            n -= uint32_t(k);
-        }
-        uint32_t done = 0;
-        if (schedule->startClock > clock) {
-            uint64_t k = schedule->startClock - clock;
-            k = k < n ? k : n;
-            std::memset(target, 0, sizeof(float) * size_t(k) * size_t(c));
-            done = uint32_t(k);
-            n -= uint32_t(k);
-        }
-        uint32_t produced = n;
-        uint32_t remaining = n;
-        while (remaining > 0) {
-            refill();
-            uint32_t k = remaining;
-            enum { kNone, kSourceEnds, kBlockUsedUp } action = kNone;
-            if (step > 256) {
-                int64_t wholeFrame = int64_t(windowPosition >> 32);
-                // The end of the block being read (window frames count from the window's start).
-                int64_t blockEnd = (wholeFrame / blockLength + 1) * blockLength;
-                uint64_t span = (uint64_t(blockEnd) << 32) - windowPosition;
-                bool endsHere = false;
-                if (endMarker != -1) {
-                    uint64_t toEnd = (uint64_t(endMarker) << 32) - windowPosition;
-                    if (toEnd <= span) {
-                        span = toEnd;
-                        endsHere = true;
-                    }
-                }
-                uint64_t needed = (span + step - 1) / step;
-                if (needed <= remaining) {
-                    k = uint32_t(needed);
-                    action = endsHere ? kSourceEnds : kBlockUsedUp;
-                }
+        struct {
+            ResamplerDsp* unit;
+            float* target;
+            size_t channels;
+            void silence(uint32_t offset, uint32_t count) {
+                std::memset(target + offset * channels, 0, sizeof(float) * count * channels);
             }
-            resamplePass(target + size_t(done) * size_t(c), k);
-            if (int64_t(windowPosition >> 32) >= windowLength)
-                windowPosition -= uint64_t(windowLength) << 32;
-            remaining -= k;
-            done += k;
-            if (action == kSourceEnds) {
-                std::memset(target + size_t(done) * size_t(c), 0,
-                            sizeof(float) * size_t(remaining) * size_t(c));
-                schedule->stopTick = tick;
-                flags |= kDspFlagEnded;
-                break;
+            void resample(uint32_t offset, uint32_t count) {
+                unit->resamplePass(target + offset * channels, count);
             }
-            if (action == kBlockUsedUp)
-                ++blocksToFill;
-        }
-        updatePosition(produced);
-        lastTick = tick;
+        } sink{this, target, size_t(c)};
+        produceBlock(frames, tick, sink);
     }
     *out = target;
     *outChannels = c;
     return kAudioResultOk;
+}
+
+int32_t ResamplerDsp::directMixChannels(int32_t, uint32_t tick) const {
+    const int32_t kind = system ? system->resamplerKind : 1;
+    const bool producing = tick < schedule->stopTick && tick != lastTick && (flags & kDspFlagRunning) &&
+                           !(flags & (kDspFlagEnded | kDspFlagCommandPending));
+    if (!producing || outputCount != 1 || kind != 1 || step == kResamplerUnitStep ||
+        !resampleLinearMixStereoSupports(pluginRecord.sampleFormat, channelCount()))
+        return 0;
+    return channelCount();
+}
+
+void ResamplerDsp::readMixedInto(const DspDirectMix& mix, uint32_t frames, int32_t, int32_t, uint32_t tick) {
+    flags &= ~(kDspFlagEnded | kDspFlagSilent);
+    struct {
+        ResamplerDsp* unit;
+        const DspDirectMix& mix;
+        void silence(uint32_t, uint32_t) {}
+        void resample(uint32_t offset, uint32_t count) {
+            resampleLinearMixStereo(mix.out + size_t(offset) * 2, count, unit->window,
+                                    unit->pluginRecord.sampleFormat, unit->channelCount(),
+                                    &unit->windowPosition, unit->step, mix.level0, mix.level1);
+        }
+    } sink{this, mix};
+    produceBlock(&frames, tick, sink);
 }
 
 } // namespace vireo

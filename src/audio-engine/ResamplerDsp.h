@@ -31,6 +31,9 @@ public:
     AudioEngineResult initialize(const DspPluginRecord* record) override;
     AudioEngineResult read(float** out, int32_t* outChannels, uint32_t* frames, int32_t speakerLayout,
                            int32_t wantChannels, uint32_t tick) override;
+    int32_t directMixChannels(int32_t wantChannels, uint32_t tick) const override;
+    void readMixedInto(const DspDirectMix& mix, uint32_t frames, int32_t speakerLayout, int32_t wantChannels,
+                       uint32_t tick) override;
     AudioEngineResult setPosition(uint32_t frame, bool recursive) override;
     AudioEngineResult release(bool free) override;
     AudioEngineResult setFrequency(float value);
@@ -61,6 +64,7 @@ public:
 
 private:
     void refill();
+    template <typename Sink> void produceBlock(uint32_t* frames, uint32_t tick, Sink& sink);
     void resamplePass(float* destination, uint32_t count);
     void updatePosition(uint32_t frames);
     int32_t channelCount() const { return pluginRecord.channels; }

@@ -12,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace vireo {
@@ -372,6 +375,137 @@ TEST(ResamplerDspTest, ASourceEndingMidBlockLeavesSilenceAndTheEndedFlag) {
     EXPECT_NE(AudioEngineChannel::isPlaying(handle, &playing), kAudioResultOk);
     AudioEngineSound::release(sound);
 }
+
+// ---- resampling mixed straight into the consumer's buffer ----
+
+// Sixteen-bit or float source frames of a few tones, channels interleaved.
+std::vector<uint8_t> directMixSource(int32_t format, int32_t channels, uint32_t frames) {
+    std::vector<uint8_t> bytes(size_t(frames) * size_t(channels) * (format == kSampleFormatPcm16 ? 2 : 4));
+    for (uint32_t f = 0; f < frames; ++f)
+        for (int32_t c = 0; c < channels; ++c) {
+            double value = 0.6 * std::sin(0.05 * f * (c + 1)) + 0.3 * std::sin(0.31 * f + c);
+            size_t index = size_t(f) * size_t(channels) + size_t(c);
+            if (format == kSampleFormatPcm16) {
+                int16_t sample = int16_t(std::lrint(value * 32767.0));
+                std::memcpy(bytes.data() + index * 2, &sample, 2);
+            } else {
+                float sample = float(value);
+                std::memcpy(bytes.data() + index * 4, &sample, 4);
+            }
+        }
+    return bytes;
+}
+
+struct DirectKernelCase {
+    const char* name;
+    int32_t format;
+    int32_t channels;
+    uint64_t start;
+    uint64_t step;
+};
+
+class DirectMixKernelTest : public testing::TestWithParam<DirectKernelCase> {};
+
+TEST_P(DirectMixKernelTest, AddsWhatResamplingIntoABlockAndMixingItAdds) {
+    const DirectKernelCase& c = GetParam();
+    std::vector<uint8_t> source = directMixSource(c.format, c.channels, 64);
+    const uint32_t frameBytes = audioFrameBytes(c.format, c.channels);
+    // Every count from 0 to 13 at an output offset that leaves the buffer unaligned.
+    for (uint32_t count = 0; count <= 13; ++count) {
+        alignas(16) float fused[2 * 16], plain[2 * 16], block[2 * 16];
+        for (uint32_t i = 0; i < 2 * 16; ++i)
+            fused[i] = plain[i] = 0.125f * float(i % 5) - 0.25f;
+        uint64_t fusedPosition = c.start, plainPosition = c.start;
+        const void* window = source.data() + 2 * frameBytes;
+        resampleLinearMixStereo(fused + 2, count, window, c.format, c.channels, &fusedPosition, c.step, 0.7f,
+                                -0.45f);
+        resampleLinear(block, count, window, c.format, &plainPosition, c.step, c.channels);
+        for (uint32_t f = 0; f < count; ++f) {
+            plain[2 + f * 2] += 0.7f * block[f * uint32_t(c.channels)];
+            plain[3 + f * 2] += -0.45f * block[f * uint32_t(c.channels) + uint32_t(c.channels) - 1];
+        }
+        EXPECT_EQ(fusedPosition, plainPosition) << count;
+        for (uint32_t i = 0; i < 2 * 16; ++i)
+            ASSERT_EQ(fused[i], plain[i]) << "count " << count << " sample " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FormatsAndSteps, DirectMixKernelTest,
+    testing::Values(
+        DirectKernelCase{"mono16SlowStep", kSampleFormatPcm16, 1, 0, 0x0EB33333u},
+        DirectKernelCase{"mono16FractionAllOnes", kSampleFormatPcm16, 1, 0xFFFFFFFFu, 0x1FFFFFFFFu},
+        DirectKernelCase{"mono16FromTheGuardFrame", kSampleFormatPcm16, 1, uint64_t(-1) << 32, 0x80000001u},
+        DirectKernelCase{"stereo16HalfFraction", kSampleFormatPcm16, 2, 0x7FFFFFFFu, 0x0EB33333u},
+        DirectKernelCase{"stereo16FastStep", kSampleFormatPcm16, 2, 0, 0x1A0000001u},
+        DirectKernelCase{"monoFloat", kSampleFormatFloat, 1, 0x12345678u, 0x0EB33333u},
+        DirectKernelCase{"stereoFloatFractionAllOnes", kSampleFormatFloat, 2, 0xFFFFFFFFu, 0x180000000u}),
+    [](const testing::TestParamInfo<DirectKernelCase>& info) { return std::string(info.param.name); });
+
+struct DirectNetworkCase {
+    const char* name;
+    int32_t format;
+    int32_t channels;
+    float pitch;
+    uint32_t frames; // of the source; 0: a looping source of 3000
+};
+
+class DirectMixNetworkTest : public testing::TestWithParam<DirectNetworkCase> {};
+
+// The mixer takes the direct path with the vector kernels on and the two-pass path with them off; both
+// must give the same float output to the bit, through pans, a mid-play pan change (its ramp block), a
+// source ending inside a block and a looping one.
+TEST_P(DirectMixNetworkTest, TheDirectPathGivesTheTwoPassOutputToTheBit) {
+    const DirectNetworkCase& c = GetParam();
+    auto render = [&](int32_t vectors) {
+        audioSetSseOverride(vectors);
+        AudioTestSystem engine(kOutputTypeSilentUpdate, 8, nullptr, 2, kSampleFormatFloat);
+        EXPECT_EQ(engine.initResult, kAudioResultOk);
+        const uint32_t frames = c.frames ? c.frames : 3000;
+        std::vector<uint8_t> source = directMixSource(c.format, c.channels, frames);
+        AudioSoundCreateInfo info;
+        info.length = uint32_t(source.size());
+        info.channels = c.channels;
+        info.defaultFrequency = 44100;
+        info.format = c.format;
+        uint32_t mode = kSoundModeMemoryBlock | kSoundModeRawData | (c.frames ? 0u : kSoundModeLoopNormal);
+        AudioEngineSound* sound = nullptr;
+        EXPECT_EQ(AudioEngineSystem::createSound(engine.system, source.data(), mode, &info, &sound),
+                  kAudioResultOk);
+        std::vector<AudioEngineChannelHandle> handles;
+        for (int32_t v = 0; v < 3; ++v) {
+            handles.push_back(engine.play(sound));
+            AudioEngineChannel::setPan(handles.back(), -0.8f + 0.7f * float(v));
+            AudioEngineChannel::setFrequency(handles.back(), 44100.0f * c.pitch * (1.0f + 0.13f * float(v)));
+        }
+        std::vector<float> out(size_t(test::kTestBlock) * 2 * 6);
+        for (int32_t b = 0; b < 6; ++b) {
+            if (b == 3)
+                AudioEngineChannel::setPan(handles[1], 0.9f);
+            engine.system->output->mix(out.data() + size_t(b) * test::kTestBlock * 2, test::kTestBlock);
+        }
+        AudioEngineSound::release(sound);
+        return out;
+    };
+    const std::vector<float> direct = render(1);
+    const std::vector<float> twoPass = render(0);
+    audioSetSseOverride(-1);
+    float loudest = 0.0f;
+    for (size_t i = 0; i < direct.size(); ++i) {
+        ASSERT_EQ(direct[i], twoPass[i]) << "sample " << i;
+        loudest = std::max(loudest, std::fabs(direct[i]));
+    }
+    EXPECT_GT(loudest, 0.1f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SourcesAndPitches, DirectMixNetworkTest,
+    testing::Values(DirectNetworkCase{"mono16", kSampleFormatPcm16, 1, 0.9f, 0},
+                    DirectNetworkCase{"mono16Ending", kSampleFormatPcm16, 1, 1.3f, 2500},
+                    DirectNetworkCase{"stereo16", kSampleFormatPcm16, 2, 1.7f, 0},
+                    DirectNetworkCase{"monoFloat", kSampleFormatFloat, 1, 0.6f, 0},
+                    DirectNetworkCase{"stereoFloatEnding", kSampleFormatFloat, 2, 1.1f, 4000}),
+    [](const testing::TestParamInfo<DirectNetworkCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vireo

@@ -1,0 +1,124 @@
+// Usage accounting: the two-bank memory report, the once-per-pass report wrapper, and the processor-time
+// timer's smoothed busy percentage on a clock the test sets.
+#include "AudioEngineTestSystem.h"
+
+#include "audio-engine/AudioOutput.h"
+#include "audio-engine/AudioUsage.h"
+
+#include <gtest/gtest.h>
+
+namespace vireo {
+namespace {
+
+TEST(AudioMemoryUsageTest, BytesGoUnderSingleAcceptedBitsOfTheirBank) {
+    AudioMemoryUsage report;
+    AudioMemoryUsage::add(&report, 0, 0x100, 100);
+    EXPECT_EQ(report.counters[8], 100u);
+    EXPECT_EQ(report.total, 100u);
+    AudioMemoryUsage::add(&report, 0, 0x300, 50);     // two bits
+    AudioMemoryUsage::add(&report, 0, 0x400000, 50);  // beyond bank 0
+    AudioMemoryUsage::add(&report, 1, 0x4000000, 50); // beyond bank 1
+    AudioMemoryUsage::add(nullptr, 0, 0x100, 50);
+    EXPECT_EQ(report.total, 100u);
+    AudioMemoryUsage::add(&report, 1, 0x2000000, 30);
+    AudioMemoryUsage::add(&report, 7, 0x1, 20);
+    EXPECT_EQ(report.counters[22 + 25], 30u);
+    EXPECT_EQ(report.counters[22], 20u);
+    EXPECT_EQ(report.total, 150u);
+    // The last bank-1 bit never counts in a sum.
+    EXPECT_EQ(AudioMemoryUsage::sumCategories(&report, 0, 0x2000000), 0u);
+    EXPECT_EQ(AudioMemoryUsage::sumCategories(&report, 0x100, 0x1), 120u);
+    AudioMemoryUsage::clear(&report);
+    EXPECT_EQ(report.total, 0u);
+    EXPECT_EQ(report.counters[8], 0u);
+}
+
+TEST(AudioMemoryUsageTest, ASharedObjectCountsOncePerReportPass) {
+    AudioMemoryUsage report;
+    bool counted = false;
+    auto run = [](AudioMemoryUsage* into) {
+        AudioMemoryUsage::add(into, 0, 0x200, 64);
+        return kAudioResultOk;
+    };
+    reportMemoryOnce(&counted, &report, run);
+    reportMemoryOnce(&counted, &report, run);
+    EXPECT_EQ(report.total, 64u);
+    reportMemoryOnce(&counted, nullptr, run); // the pass ends
+    EXPECT_FALSE(counted);
+    reportMemoryOnce(&counted, &report, run);
+    EXPECT_EQ(report.total, 128u);
+}
+
+uint32_t g_usageClock = 0;
+uint32_t usageTestClock() {
+    return g_usageClock;
+}
+
+TEST(AudioCpuTimerTest, AQuarterBusyActivityConvergesOnTwentyFivePercent) {
+    AudioCpuTimer timer;
+    timer.clock = usageTestClock;
+    g_usageClock = 1000;
+    timer.stop(kCpuTimerWeight);
+    for (int32_t cycle = 0; cycle < 400; ++cycle) {
+        timer.start();
+        g_usageClock += 250;
+        timer.stop(kCpuTimerWeight);
+        g_usageClock += 750;
+    }
+    float usage = 0.0f;
+    ASSERT_EQ(timer.getUsage(&usage), kAudioResultOk);
+    EXPECT_NEAR(usage, 25.0f, 0.1f);
+    EXPECT_EQ(timer.getUsage(nullptr), kAudioResultInvalidParameter);
+    EXPECT_FALSE(timer.active);
+}
+
+TEST(AudioCpuTimerTest, NestedPausesExcludeTheirWholeStretchOnce) {
+    AudioCpuTimer timer;
+    timer.clock = usageTestClock;
+    g_usageClock = 100;
+    timer.pause(true); // not active: nothing
+    EXPECT_EQ(timer.pauseDepth, 0);
+    timer.start();
+    g_usageClock = 110;
+    timer.pause(true);
+    g_usageClock = 120;
+    timer.pause(true);
+    g_usageClock = 130;
+    timer.pause(false);
+    EXPECT_EQ(timer.excluded, 0u); // still open
+    g_usageClock = 150;
+    timer.pause(false);
+    EXPECT_EQ(timer.excluded, 40u);
+    EXPECT_FALSE(timer.pausing);
+}
+
+TEST(AudioCpuTimerTest, AWrappedClockCountsNoIntervalForThatStop) {
+    AudioCpuTimer timer;
+    timer.clock = usageTestClock;
+    g_usageClock = 4000000000u;
+    timer.start();
+    timer.stop(kCpuTimerWeight);
+    const float elapsed = timer.smoothedElapsed;
+    g_usageClock = 10; // wrapped
+    timer.start();
+    timer.stop(kCpuTimerWeight);
+    EXPECT_FLOAT_EQ(timer.smoothedElapsed, elapsed * 0.95f);
+    EXPECT_EQ(timer.previousStop, 10u);
+}
+
+TEST(AudioCpuTimerTest, EveryMixRunsTheSystemsMixerTimer) {
+    test::AudioTestSystem engine;
+    ASSERT_EQ(engine.initResult, kAudioResultOk);
+    engine.system->mixerTimer.clock = usageTestClock;
+    g_usageClock = 5000;
+    std::vector<int16_t> block(test::kTestBlock * 2);
+    engine.system->output->mix(block.data(), test::kTestBlock);
+    EXPECT_FALSE(engine.system->mixerTimer.active);
+    EXPECT_EQ(engine.system->mixerTimer.previousStop, 5000u);
+    float usage = -1.0f;
+    ASSERT_EQ(engine.system->mixerTimer.getUsage(&usage), kAudioResultOk);
+    EXPECT_GE(usage, 0.0f);
+}
+
+} // namespace
+} // namespace vireo

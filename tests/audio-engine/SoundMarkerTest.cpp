@@ -1,0 +1,109 @@
+// A sound's markers: kept in order of position and numbered in that order, described in samples or
+// bytes, removed only from their own sound, and the caller's own records never freed by the engine.
+#include "AudioEngineTestSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace vireo {
+namespace {
+
+using test::AudioTestSystem;
+
+struct SoundMarkers : testing::Test {
+    AudioTestSystem engine;
+    AudioEngineSound* sound = nullptr;
+    AudioEngineSound* other = nullptr;
+    void SetUp() override {
+        ASSERT_EQ(engine.initResult, kAudioResultOk);
+        sound = engine.makeSine(440.0, 0.5, 48000, kSoundModeMemoryBlock | kSoundModeRawData);
+        other = engine.makeSine(440.0, 0.5, 4800, kSoundModeMemoryBlock | kSoundModeRawData);
+        ASSERT_NE(sound, nullptr);
+        ASSERT_NE(other, nullptr);
+    }
+    void TearDown() override {
+        AudioEngineSound::release(sound);
+        AudioEngineSound::release(other);
+    }
+    AudioSoundMarker* add(uint32_t offset, uint32_t unit, const char* name) {
+        AudioSoundMarker* point = nullptr;
+        EXPECT_EQ(AudioEngineSound::addMarker(sound, offset, unit, name, &point, 0, 9), kAudioResultOk);
+        return point;
+    }
+};
+
+TEST_F(SoundMarkers, MarkersKeepTheOrderOfTheirPositionsAndAreNumberedInIt) {
+    AudioSoundMarker* late = add(500, kPositionUnitSamples, "late");
+    AudioSoundMarker* early = add(100, kPositionUnitSamples, "early");
+    AudioSoundMarker* timed = add(5, kPositionUnitMilliseconds, nullptr); // 240 samples at 48 kHz
+    int32_t count = 0;
+    ASSERT_EQ(AudioEngineSound::countMarkers(sound, &count), kAudioResultOk);
+    EXPECT_EQ(count, 3);
+    AudioSoundMarker* expected[3] = {early, timed, late};
+    for (int32_t i = 0; i < 3; ++i) {
+        AudioSoundMarker* point = nullptr;
+        ASSERT_EQ(AudioEngineSound::getMarker(sound, i, &point), kAudioResultOk);
+        EXPECT_EQ(point, expected[i]);
+        EXPECT_EQ(point->index, i);
+    }
+    EXPECT_EQ(timed->position, 240u);
+    AudioSoundMarker* point = nullptr;
+    EXPECT_EQ(AudioEngineSound::getMarker(sound, 3, &point), kAudioResultInvalidParameter);
+    EXPECT_EQ(AudioEngineSound::countMarkers(sound, nullptr), kAudioResultInvalidParameter);
+    ASSERT_EQ(AudioEngineSound::removeMarker(sound, early), kAudioResultOk);
+    EXPECT_EQ(timed->index, 0);
+    EXPECT_EQ(late->index, 1);
+}
+
+TEST_F(SoundMarkers, ADescriptionGivesTheNameWithinItsLengthAndTheOffsetInSamplesOrBytes) {
+    AudioSoundMarker* point = add(1000, kPositionUnitBytes, "chorus starts");
+    char name[7];
+    std::memset(name, 'x', sizeof name);
+    uint32_t offset = 0;
+    ASSERT_EQ(AudioEngineSound::describeMarker(sound, point, name, 7, &offset, kPositionUnitSamples),
+              kAudioResultOk);
+    EXPECT_STREQ(name, "chorus");
+    EXPECT_EQ(offset, 500u);
+    ASSERT_EQ(AudioEngineSound::describeMarker(sound, point, nullptr, 0, &offset, kPositionUnitBytes),
+              kAudioResultOk);
+    EXPECT_EQ(offset, 1000u);
+    EXPECT_EQ(AudioEngineSound::describeMarker(sound, point, nullptr, 0, nullptr, kPositionUnitSamples),
+              kAudioResultInvalidParameter);
+    EXPECT_EQ(AudioEngineSound::describeMarker(sound, nullptr, name, 7, &offset, kPositionUnitSamples),
+              kAudioResultInvalidParameter);
+    EXPECT_EQ(AudioEngineSound::describeMarker(sound, point, nullptr, 0, &offset, kPositionUnitMilliseconds),
+              kAudioResultUnsupportedFormat);
+    AudioSoundMarker* unnamed = add(2, kPositionUnitSamples, nullptr);
+    ASSERT_EQ(AudioEngineSound::describeMarker(sound, unnamed, name, 7, nullptr, kPositionUnitSamples),
+              kAudioResultOk);
+    EXPECT_STREQ(name, "");
+}
+
+TEST_F(SoundMarkers, OnlyTheOwningSoundRemovesAMarkerAndTheCallersRecordStaysTheCallers) {
+    AudioSoundMarker mine;
+    AudioSoundMarker* point = &mine;
+    ASSERT_EQ(AudioEngineSound::addMarker(sound, 10, kPositionUnitSamples, "own", &point, 0, 0),
+              kAudioResultOk);
+    EXPECT_EQ(point, &mine);
+    EXPECT_TRUE(mine.callerStorage);
+    // The same record cannot sit in a second list.
+    EXPECT_EQ(AudioEngineSound::addMarker(other, 10, kPositionUnitSamples, "own", &point, 0, 0),
+              kAudioResultInvalidParameter);
+    EXPECT_EQ(AudioEngineSound::removeMarker(other, &mine), kAudioResultMarkerMismatch);
+    EXPECT_EQ(AudioEngineSound::removeMarker(sound, nullptr), kAudioResultInvalidParameter);
+    AudioSoundMarker* fresh = nullptr;
+    EXPECT_EQ(AudioEngineSound::addMarker(sound, 10, 3, "bad unit", &fresh, 0, 0),
+              kAudioResultUnsupportedFormat);
+    EXPECT_EQ(fresh, nullptr);
+    ASSERT_EQ(AudioEngineSound::removeMarker(sound, &mine), kAudioResultOk);
+    EXPECT_STREQ(mine.name, "own");
+    int32_t count = -1;
+    ASSERT_EQ(AudioEngineSound::countMarkers(sound, &count), kAudioResultOk);
+    EXPECT_EQ(count, 0);
+    // A record the engine made is freed with its sound (the sanitizer build checks the release).
+    add(7, kPositionUnitSamples, "freed with the sound");
+}
+
+} // namespace
+} // namespace vireo
