@@ -9,6 +9,7 @@
 #include "input/TextInput.h"
 #include "input/WindowMessageInput.h"
 #include "platform/ApplicationFolders.h"
+#include "platform/ContentBundleServices.h"
 #include "platform/ScreenManager.h"
 #include "platform/ShellServices.h"
 #include "render/CameraRendering.h"
@@ -255,6 +256,7 @@ void installProgramServices() {
     services.renderAllCameras = renderProgramCameras;
     installProgramInputServices(services);
     installProgramScriptServices(services);
+    installContentBundleServices(services);
     g_programFrameStatsLogged = false;
     g_lastProgramFrameStats = FrameStats();
     setShellServices(&services);
