@@ -4,6 +4,7 @@
 #include "core/memory/MemoryManager.h"
 #include "core/strings/StringUtilities.h"
 #include "core/time/Clock.h"
+#include "resources/ContentBundleLoading.h"
 #include "resources/StreamedArchive.h"
 
 #include <curl/curl.h>
@@ -356,6 +357,7 @@ bool WebRequest::checkStatusLine() {
     if (std::sscanf(reason.c_str(), "%d", &code) == 1 && code >= 400) {
         MutexLock hold(lock);
         setError(reason.c_str());
+        statusFailed.store(true, std::memory_order_release);
         return true;
     }
     return false;
@@ -472,6 +474,11 @@ uint32_t WebRequest::size() {
     return sizeNoWait();
 }
 
+bool WebRequest::isRetryable() {
+    return isTransferFinished() && result.load(std::memory_order_acquire) == 0 &&
+           !statusFailed.load(std::memory_order_acquire) && getErrorText() != nullptr;
+}
+
 String WebRequest::copyReceivedHeaders() {
     MutexLock hold(lock);
     return receivedHeaders;
@@ -492,6 +499,17 @@ bool WebRequest::checkUsable() {
     }
     VIREO_REPORT_ERROR(kWebRequestNotFinishedText);
     return false;
+}
+
+ContentBundle* contentBundleFromWebRequest(AsyncOperation* request) {
+    if (request == nullptr || !request->isDone()) {
+        return nullptr;
+    }
+    request->finish();
+    if (request->kind() == kAsyncOperationCachedBundleDownload) {
+        return request->getBundle();
+    }
+    return mountContentBundleArchive(request->getArchive(), request->getUrl(), true);
 }
 
 double estimateSecondsRemaining(double done, double total, double startTime) {

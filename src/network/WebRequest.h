@@ -19,6 +19,7 @@
 
 namespace vireo {
 
+class ContentBundle;
 class StreamedArchive;
 
 // Request header names to values, keys compared byte by byte.
@@ -69,6 +70,10 @@ public:
     virtual void setPriority(int32_t value) { priority = value; }
     // The operation's completion test.
     virtual bool isDone();
+    // The finishing step before results are taken (a web request waits for its transfer).
+    virtual void finish() { waitForCompletion(); }
+    // The bundle of an operation that delivers one itself (the cached download); null otherwise.
+    virtual ContentBundle* getBundle() { return nullptr; }
 
     StreamedArchive* getArchive() const { return archive; }
     int32_t getPriority() const { return priority; }
@@ -115,6 +120,9 @@ public:
     String copyReceivedHeaders();
     // False (reported) with an error, or when the request is neither done nor a local-file request.
     bool checkUsable();
+    // A failed request whose transfer itself went well (the body was received without an error status): its
+    // failure came from what was done with the body, and a plain download may cure it.
+    bool isRetryable();
     // libcurl's result code once the transfer ended; -1 for a request refused at creation.
     int32_t getResult() const { return result.load(std::memory_order_acquire); }
 
@@ -157,6 +165,7 @@ private:
     Thread thread;
     String url;
     std::atomic<int32_t> result{0};
+    std::atomic<bool> statusFailed{false};
     // The buffer libcurl writes its message into.
     char curlError[kWebRequestErrorBufferSize] = {};
 };
@@ -166,6 +175,10 @@ private:
 WebRequest* createWebRequest(const char* url, const uint8_t* uploadData, int32_t uploadLength,
                              const StringMap* headers, bool archiveNamedByUrl, int32_t archiveVersion,
                              uint32_t archiveCrc);
+
+// The content bundle of a finished request: the cached download's own, or the bundle mounted from the
+// request's archive (validated, named by the URL); null while the request runs or when there is none.
+ContentBundle* contentBundleFromWebRequest(AsyncOperation* request);
 
 // Estimated seconds until the body is complete.
 double estimateSecondsRemaining(double done, double total, double startTime);
