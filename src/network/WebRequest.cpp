@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <strings.h>
 
 namespace vireo {
@@ -101,9 +102,21 @@ AsyncOperation::~AsyncOperation() {
     }
 }
 
+void* AsyncOperation::operator new(size_t size) {
+    void* block = allocateLabeled(size, 16, kWebRequestLabel, kAllocNoFlags, __FILE__, __LINE__);
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    return block;
+}
+
+void AsyncOperation::operator delete(void* block) noexcept {
+    freeLabeled(block, kWebRequestLabel);
+}
+
 void AsyncOperation::release() {
     if (referenceCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        VIREO_DELETE(this, kWebRequestLabel);
+        delete this;
     }
 }
 
@@ -125,8 +138,7 @@ WebRequest* createWebRequest(const char* url, const uint8_t* uploadData, int32_t
     if (std::strlen(text) >= prefixLength && std::memcmp(text, kWebRequestSchemePrefix, prefixLength) == 0) {
         map[String(kWebRequestMarkHeaderName)] = kWebRequestMarkHeaderValue;
     }
-    return VIREO_NEW(WebRequest, kWebRequestLabel, text, uploadData, uploadLength, map, archiveNamedByUrl,
-                     archiveVersion, archiveCrc);
+    return new WebRequest(text, uploadData, uploadLength, map, archiveNamedByUrl, archiveVersion, archiveCrc);
 }
 
 WebRequest::WebRequest(const char* requestUrl, const uint8_t* upload, int32_t length,

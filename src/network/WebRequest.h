@@ -13,6 +13,7 @@
 #include "core/threads/Thread.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -52,6 +53,10 @@ public:
     virtual ~AsyncOperation();
     AsyncOperation(const AsyncOperation&) = delete;
     AsyncOperation& operator=(const AsyncOperation&) = delete;
+
+    // Every operation is placed in the label of web requests, whoever creates it.
+    static void* operator new(size_t size);
+    static void operator delete(void* block) noexcept;
 
     void addReference() { referenceCount.fetch_add(1, std::memory_order_relaxed); }
     // The release that reaches 0 destroys the operation.

@@ -147,7 +147,6 @@ void CachedBundleLoad::integrate() {
         bundleInstanceId.store(bundle->getInstanceId(), std::memory_order_relaxed);
         bundle = nullptr;
     }
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     markDone();
 }
 

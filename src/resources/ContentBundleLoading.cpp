@@ -326,7 +326,6 @@ void ContentBundleAsyncLoad::perform() {
 void ContentBundleAsyncLoad::integrate() {
     ContentBundle* bundle = mountContentBundleArchive(archive, kContentBundleMemorySource, validate);
     bundleId.store(bundle != nullptr ? bundle->getInstanceId() : 0, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     markDone();
 }
 
