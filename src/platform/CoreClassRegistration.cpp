@@ -14,6 +14,7 @@
 #include "render/ShaderReferenceSettings.h"
 #include "render/lighting/Light.h"
 #include "render/lighting/VisibilitySceneData.h"
+#include "resources/ContentBundle.h"
 #include "resources/PreloadList.h"
 #include "resources/ResourceNameTable.h"
 #include "resources/RuntimeOptions.h"
@@ -151,6 +152,7 @@ void registerAllCoreClasses() {
     registerVisibilitySceneDataClassCallbacks();
     registerNetworkManagerClassCallbacks();
     registerNetworkSessionManagerClassCallbacks();
+    registerContentBundleClassCallbacks();
     registerPreloadListClassCallbacks();
     registerShaderReferenceSettingsClassCallbacks();
     registerRuntimeOptionsClassCallbacks();

@@ -13,6 +13,7 @@
 #include "input/TextInput.h"
 #include "input/WindowMessageInput.h"
 #include "platform/ApplicationFolders.h"
+#include "platform/ContentBundleServices.h"
 #include "platform/ScreenManager.h"
 #include "platform/ShellServices.h"
 #include "render/CameraRendering.h"
@@ -271,6 +272,7 @@ void installProgramServices() {
     registerGraphicsBackEnd(kRendererOpenGLES2, &createProgramGles2Device);
     installProgramInputServices(services);
     installProgramScriptServices(services);
+    installContentBundleServices(services);
     g_programFrameStatsLogged = false;
     g_lastProgramFrameStats = FrameStats();
     setShellServices(&services);

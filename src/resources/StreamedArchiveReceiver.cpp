@@ -6,6 +6,8 @@
 #include "resources/ArchiveDirectory.h"
 #include "resources/StreamedArchive.h"
 
+#include "resources/ArchiveCacheDirectory.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -298,10 +300,20 @@ bool StreamedArchive::processChunk(const uint8_t* data, uint32_t length) {
 void StreamedArchive::createDirectory() {
     // Under the list lock: the progress walk reads the directory and the header behind it.
     MutexLock hold(archiveListLock());
-    // The cache kinds write into the disk cache; until a cache directory is attached here, a cache name
-    // decodes into memory like an archive without one.
+    // With a cache name and the disk cache's services the payload goes into a cache entry; otherwise (and
+    // after a cache directory's first feed failed) it is decoded into memory.
     ArchiveDirectory* made = nullptr;
-    if (header.isLzma) {
+    const bool toCache = !cacheName.empty() && getArchiveCacheServices() != nullptr;
+    if (toCache && header.isLzma) {
+        made = VIREO_NEW(LzmaCacheDirectory, kStreamedArchiveLabel, cacheName.c_str(), cacheVersion);
+        made->setDecodedSizeLimit(archiveDecodedSizeLimit(header));
+    } else if (toCache) {
+        RawCacheDirectory* raw =
+            VIREO_NEW(RawCacheDirectory, kStreamedArchiveLabel, cacheName.c_str(), cacheVersion);
+        raw->setExpectedSize(header.totalSize - header.headerSize);
+        raw->setDecodedSizeLimit(header.totalSize - header.headerSize);
+        made = raw;
+    } else if (header.isLzma) {
         made = VIREO_NEW(LzmaMemoryDirectory, kStreamedArchiveLabel);
         made->setDecodedSizeLimit(archiveDecodedSizeLimit(header));
     } else {

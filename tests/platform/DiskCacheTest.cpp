@@ -8,6 +8,7 @@
 #include "core/containers/StringVector.h"
 #include "core/paths/PathUtilities.h"
 #include "platform/DiskCacheFiles.h"
+#include "support/DiskCacheScratch.h"
 #include "system/FileSystem.h"
 
 #include <gtest/gtest.h>
@@ -23,26 +24,6 @@
 namespace vireo {
 
 namespace {
-
-// One scratch local application-data folder per test process: the cache computes its root once.
-const std::string& diskCacheTestScratch() {
-    static const std::string scratch = [] {
-        char pattern[] = "/tmp/vireo-cache-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        const std::string folder = made != nullptr ? made : "";
-        const char* old = std::getenv("XDG_DATA_HOME");
-        const std::string oldValue = old != nullptr ? old : "";
-        setenv("XDG_DATA_HOME", folder.c_str(), 1);
-        (void)getLocalAppDataPath();
-        if (old != nullptr) {
-            setenv("XDG_DATA_HOME", oldValue.c_str(), 1);
-        } else {
-            unsetenv("XDG_DATA_HOME");
-        }
-        return folder;
-    }();
-    return scratch;
-}
 
 void diskCacheTestWrite(const String& path, const char* text) {
     ASSERT_TRUE(writeWholeFile(text, static_cast<uint32_t>(std::strlen(text)), path.view())) << path.c_str();

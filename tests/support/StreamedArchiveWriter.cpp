@@ -87,14 +87,18 @@ void StreamedArchiveWriter::addFile(const char* path, const void* bytes, uint32_
 DynamicArray<uint8_t> StreamedArchiveWriter::decodedPayload() const {
     // The table's length does not depend on the offsets, so it is measured first.
     DynamicArray<ArchiveFileTableRow> placed = rows;
+    const uint32_t alignment = fileAlignment > 0 ? fileAlignment : 1;
     uint32_t offset = static_cast<uint32_t>(writeArchiveFileTable(placed).size());
     for (size_t i = 0; i < placed.size(); ++i) {
+        offset = (offset + alignment - 1) / alignment * alignment;
         placed[i].offset = offset;
         placed[i].size = static_cast<uint32_t>(files[i].size());
         offset += placed[i].size;
     }
     DynamicArray<uint8_t> out = writeArchiveFileTable(placed);
-    for (const DynamicArray<uint8_t>& file : files) {
+    for (size_t i = 0; i < files.size(); ++i) {
+        const DynamicArray<uint8_t>& file = files[i];
+        out.resize(placed[i].offset, 0);
         archiveWriterAppend(out, file.data(), file.size());
     }
     return out;

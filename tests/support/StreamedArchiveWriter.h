@@ -48,6 +48,9 @@ public:
     DynamicArray<ArchiveFileTableRow> rows;
     DynamicArray<DynamicArray<uint8_t>> files;
     DynamicArray<uint8_t> lzmaPayload;
+    // Each file starts at a multiple of this from the payload's start (zeros in between): packages need 4,
+    // since their stored objects are aligned from the start of the bytes they are read from.
+    uint32_t fileAlignment = 1;
 };
 
 } // namespace vireo

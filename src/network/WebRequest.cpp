@@ -1,0 +1,539 @@
+#include "network/WebRequest.h"
+
+#include "core/log/Log.h"
+#include "core/memory/MemoryManager.h"
+#include "core/strings/StringUtilities.h"
+#include "core/time/Clock.h"
+#include "resources/ContentBundleLoading.h"
+#include "resources/StreamedArchive.h"
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <strings.h>
+
+namespace vireo {
+
+namespace {
+
+constexpr MemoryLabel kWebRequestLabel = kMemLabelDefault;
+
+// The header every request whose URL begins with the scheme prefix carries.
+constexpr char kWebRequestSchemePrefix[] = "http";
+constexpr char kWebRequestMarkHeaderName[] = "X-Vireo-Request";
+constexpr char kWebRequestMarkHeaderValue[] = "runtime";
+static_assert(sizeof(kWebRequestSchemePrefix) - 1 == 4, "4 characters");
+static_assert(sizeof(kWebRequestMarkHeaderName) - 1 == 15, "15 characters");
+static_assert(sizeof(kWebRequestMarkHeaderValue) - 1 == 7, "7 characters");
+
+constexpr char kWebRequestAcceptEncodings[] = "gzip, deflate";
+constexpr char kWebRequestUserAgent[] = "Vireo runtime";
+constexpr char kWebRequestLengthHeader[] = "Content-Length";
+constexpr char kWebRequestExpectHeader[] = "Expect";
+constexpr char kWebRequestHeaderSeparator[] = ": ";
+constexpr char kWebRequestHeaderLineEnd[] = "\r\n";
+constexpr char kWebRequestStatusPrefix[] = "HTTP/";
+// Growth of the body buffer when no size is known: the capacity times 1.5, plus the new bytes.
+constexpr uint32_t kWebRequestGrowthNumerator = 3;
+constexpr uint32_t kWebRequestGrowthDenominator = 2;
+constexpr double kWebRequestMinimumElapsedSeconds = 0.001;
+
+// libcurl's process-wide set-up, once, before the first handle.
+void webRequestInitCurl() {
+    static const CURLcode initialized = curl_global_init(CURL_GLOBAL_DEFAULT);
+    (void)initialized;
+}
+
+size_t webRequestWriteCallback(char* bytes, size_t size, size_t count, void* user) {
+    WebRequest* request = static_cast<WebRequest*>(user);
+    if (request->isAborted()) {
+        // Any count other than the one given stops the transfer.
+        return static_cast<size_t>(-1);
+    }
+    const uint32_t written = request->appendReceivedBytes(reinterpret_cast<const uint8_t*>(bytes),
+                                                          static_cast<uint32_t>(size * count));
+    request->feedArchive(false);
+    return written;
+}
+
+size_t webRequestReadCallback(char* buffer, size_t size, size_t count, void* user) {
+    WebRequest* request = static_cast<WebRequest*>(user);
+    if (request->isAborted()) {
+        return CURL_READFUNC_ABORT;
+    }
+    return request->readUploadBytes(reinterpret_cast<uint8_t*>(buffer), static_cast<uint32_t>(size * count));
+}
+
+size_t webRequestHeaderCallback(char* line, size_t size, size_t count, void* user) {
+    WebRequest* request = static_cast<WebRequest*>(user);
+    const size_t length = size * count;
+    if (request->isAborted()) {
+        return static_cast<size_t>(-1);
+    }
+    return request->receiveHeaderLine(line, static_cast<uint32_t>(length)) ? length : 0;
+}
+
+int webRequestProgressCallback(void* user, curl_off_t downloadTotal, curl_off_t downloadDone,
+                               curl_off_t uploadTotal, curl_off_t uploadDone) {
+    WebRequest* request = static_cast<WebRequest*>(user);
+    return request->receiveProgressReport(static_cast<double>(downloadTotal),
+                                          static_cast<double>(downloadDone), static_cast<double>(uploadTotal),
+                                          static_cast<double>(uploadDone))
+               ? 0
+               : 1;
+}
+
+bool webRequestIsFileUrl(const String& url) {
+    const size_t length = sizeof(kWebRequestFileUrlPrefix) - 1;
+    return url.size() >= length && strncasecmp(url.c_str(), kWebRequestFileUrlPrefix, length) == 0;
+}
+
+} // namespace
+
+// ---- AsyncOperation ----
+
+AsyncOperation::~AsyncOperation() {
+    if (archive != nullptr) {
+        archive->release();
+        archive = nullptr;
+    }
+}
+
+void* AsyncOperation::operator new(size_t size) {
+    void* block = allocateLabeled(size, 16, kWebRequestLabel, kAllocNoFlags, __FILE__, __LINE__);
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    return block;
+}
+
+void AsyncOperation::operator delete(void* block) noexcept {
+    freeLabeled(block, kWebRequestLabel);
+}
+
+void AsyncOperation::release() {
+    if (referenceCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        delete this;
+    }
+}
+
+bool AsyncOperation::isDone() {
+    return isTransferFinished();
+}
+
+// ---- WebRequest ----
+
+WebRequest* createWebRequest(const char* url, const uint8_t* uploadData, int32_t uploadLength,
+                             const StringMap* headers, bool archiveNamedByUrl, int32_t archiveVersion,
+                             uint32_t archiveCrc) {
+    StringMap map;
+    if (headers != nullptr) {
+        map = *headers;
+    }
+    const char* text = url != nullptr ? url : "";
+    const size_t prefixLength = sizeof(kWebRequestSchemePrefix) - 1;
+    if (std::strlen(text) >= prefixLength && std::memcmp(text, kWebRequestSchemePrefix, prefixLength) == 0) {
+        map[String(kWebRequestMarkHeaderName)] = kWebRequestMarkHeaderValue;
+    }
+    return new WebRequest(text, uploadData, uploadLength, map, archiveNamedByUrl, archiveVersion, archiveCrc);
+}
+
+WebRequest::WebRequest(const char* requestUrl, const uint8_t* upload, int32_t length,
+                       const StringMap& requestHeaders, bool namedByUrl, int32_t version, uint32_t crc)
+    : startTime(getRealtimeSeconds()), url(requestUrl != nullptr ? requestUrl : "") {
+    archiveNamedByUrl = namedByUrl;
+    archiveVersion = version;
+    archiveCrc = crc;
+    if (upload == nullptr && length > 0) {
+        result.store(-1);
+        errorText = kWebRequestBodyWithoutLengthText;
+        receiveProgress.store(1.0f);
+        return;
+    }
+    if (upload != nullptr && length == 0) {
+        result.store(-1);
+        errorText = kWebRequestEmptyBodyText;
+        receiveProgress.store(1.0f);
+        return;
+    }
+    headers = requestHeaders;
+    if (upload != nullptr && length > 0) {
+        uploadLength = length;
+        uploadData = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(length)));
+        if (uploadData == nullptr) {
+            result.store(-1);
+            errorText = kWebRequestEmptyBodyText;
+            receiveProgress.store(1.0f);
+            uploadLength = -1;
+            return;
+        }
+        std::memcpy(uploadData, upload, static_cast<size_t>(length));
+    }
+    thread.setName("vireo-web");
+    thread.run(threadMain, this, 0, -1);
+}
+
+WebRequest::~WebRequest() {
+    aborted.store(true, std::memory_order_release);
+    if (thread.hasHandle()) {
+        thread.join();
+    }
+    if (archive != nullptr) {
+        archive->stop();
+        archive->finishAndUpdateProgress();
+    }
+    std::free(receiveBuffer);
+    std::free(uploadData);
+}
+
+uint32_t WebRequest::threadMain(void* userData) {
+    WebRequest* request = static_cast<WebRequest*>(userData);
+    request->result.store(request->perform(), std::memory_order_release);
+    if (!request->isAborted() && request->getErrorText() == nullptr) {
+        request->feedArchive(true);
+    }
+    return 0;
+}
+
+int32_t WebRequest::perform() {
+    webRequestInitCurl();
+    CURL* handle = curl_easy_init();
+    int32_t code = 1;
+    struct curl_slist* headerList = nullptr;
+    if (handle != nullptr) {
+        curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, webRequestWriteCallback);
+        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, kWebRequestAcceptEncodings);
+        if (uploadData != nullptr && uploadLength >= 0) {
+            uploadPosition = 0;
+            curl_easy_setopt(handle, CURLOPT_POST, 1L);
+            curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(uploadLength));
+            curl_easy_setopt(handle, CURLOPT_READDATA, this);
+            curl_easy_setopt(handle, CURLOPT_READFUNCTION, webRequestReadCallback);
+            String lengthText;
+            formatString(lengthText, "%d", uploadLength);
+            headers[String(kWebRequestLengthHeader)] = lengthText;
+            headers[String(kWebRequestExpectHeader)] = "";
+        }
+        for (const auto& [name, value] : headers) {
+            String line = name;
+            line += value.empty() ? ":" : kWebRequestHeaderSeparator;
+            line += value;
+            headerList = curl_slist_append(headerList, line.c_str());
+        }
+        if (headerList != nullptr) {
+            curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList);
+        }
+        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, webRequestProgressCallback);
+        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, curlError);
+        curl_easy_setopt(handle, CURLOPT_USERAGENT, kWebRequestUserAgent);
+        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kWebRequestConnectTimeoutSeconds);
+        curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
+        curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, webRequestHeaderCallback);
+        if (!webRequestIsFileUrl(url)) {
+            if (const char* proxy = std::getenv(kWebRequestProxyVariable);
+                proxy != nullptr && proxy[0] != 0) {
+                logPrintf("Web requests use the proxy %s\n", proxy);
+                curl_easy_setopt(handle, CURLOPT_PROXY, proxy);
+            }
+        }
+        code = static_cast<int32_t>(curl_easy_perform(handle));
+        curl_easy_cleanup(handle);
+    }
+    curl_slist_free_all(headerList);
+    receiveProgress.store(1.0f, std::memory_order_release);
+    sendProgress.store(1.0f, std::memory_order_release);
+    secondsRemaining.store(0.0, std::memory_order_release);
+    return code;
+}
+
+bool WebRequest::growBuffer(uint32_t capacity) {
+    void* grown = std::realloc(receiveBuffer, capacity);
+    if (grown == nullptr) {
+        String text;
+        formatString(text, "The web request for '%s' cannot hold %u bytes", url.c_str(), capacity);
+        VIREO_REPORT_ERROR(text.c_str());
+        return false;
+    }
+    receiveBuffer = static_cast<uint8_t*>(grown);
+    receiveCapacity = capacity;
+    return true;
+}
+
+uint32_t WebRequest::appendReceivedBytes(const uint8_t* bytes, uint32_t count) {
+    const uint32_t size = receivedSize.load(std::memory_order_relaxed);
+    if (static_cast<uint64_t>(size) + count > receiveCapacity) {
+        MutexLock hold(lock);
+        uint32_t target = static_cast<uint32_t>(expectedLength.load(std::memory_order_relaxed));
+        if (target == 0 && archive != nullptr) {
+            target = archive->getHeader().totalSize;
+        }
+        uint64_t capacity = 0;
+        if (static_cast<uint64_t>(receiveCapacity) + count <= target &&
+            static_cast<uint64_t>(size) + count <= target) {
+            capacity = target;
+        } else {
+            capacity = static_cast<uint64_t>(receiveCapacity) * kWebRequestGrowthNumerator /
+                           kWebRequestGrowthDenominator +
+                       count;
+        }
+        if (capacity < static_cast<uint64_t>(size) + count) {
+            capacity = static_cast<uint64_t>(size) + count;
+        }
+        if (capacity > UINT32_MAX || !growBuffer(static_cast<uint32_t>(capacity))) {
+            return 0;
+        }
+    }
+    if (bytes == nullptr || count == 0) {
+        return 0;
+    }
+    std::memcpy(receiveBuffer + size, bytes, count);
+    receivedSize.store(size + count, std::memory_order_release);
+    return count;
+}
+
+void WebRequest::feedArchive(bool final) {
+    MutexLock hold(lock);
+    const uint32_t size = receivedSize.load(std::memory_order_acquire);
+    if (!archiveDecided) {
+        StreamedArchiveHeader header;
+        const int parsed = parseStreamedArchiveHeader(header, receiveBuffer, receiveBuffer + size);
+        if (parsed == kArchiveHeaderComplete) {
+            archive =
+                archiveNamedByUrl
+                    ? createStreamedArchive(url.c_str(), static_cast<uint32_t>(archiveVersion), archiveCrc)
+                    : createStreamedArchive(nullptr, 0, archiveCrc);
+            archive->setWorkerPriority(static_cast<ThreadPriority>(priority));
+            archive->retain();
+            archiveDecided = true;
+        } else if (parsed == kArchiveHeaderNotAnArchive || final) {
+            // A body that ends before its header could be read is a plain body too.
+            archiveDecided = true;
+        }
+    }
+    if (archive != nullptr && (size > bytesFedToArchive || final)) {
+        archive->appendBytes(receiveBuffer + bytesFedToArchive, size - bytesFedToArchive, final);
+        bytesFedToArchive = size;
+    }
+}
+
+bool WebRequest::receiveHeaderLine(const char* line, uint32_t length) {
+    String text(std::string_view(line, length));
+    // The announced body length sizes the buffer once.
+    unsigned long announced = 0;
+    if (std::sscanf(text.c_str(), "Content-Length: %lu", &announced) == 1 ||
+        std::sscanf(text.c_str(), "content-length: %lu", &announced) == 1) {
+        if (announced > receiveCapacity && announced <= INT32_MAX) {
+            MutexLock hold(lock);
+            const uint32_t capacity = static_cast<uint32_t>(announced);
+            void* grown = std::realloc(receiveBuffer, capacity);
+            if (grown != nullptr) {
+                receiveBuffer = static_cast<uint8_t*>(grown);
+                receiveCapacity = capacity;
+                expectedLength.store(static_cast<int32_t>(capacity), std::memory_order_release);
+            }
+        }
+    }
+    {
+        MutexLock hold(lock);
+        receivedHeaders += text.c_str();
+        receivedHeaders += kWebRequestHeaderLineEnd;
+    }
+    checkStatusLine();
+    return true;
+}
+
+bool WebRequest::checkStatusLine() {
+    const String headerText = copyReceivedHeaders();
+    if (headerText.size() < sizeof(kWebRequestStatusPrefix) - 1 ||
+        std::memcmp(headerText.c_str(), kWebRequestStatusPrefix, sizeof(kWebRequestStatusPrefix) - 1) != 0) {
+        return false;
+    }
+    std::string_view status = headerText.view();
+    status = status.substr(0, status.find_first_of("\r\n"));
+    const size_t space = status.find(' ');
+    if (space == std::string_view::npos) {
+        return false;
+    }
+    const String reason(status.substr(space + 1));
+    int code = 0;
+    if (std::sscanf(reason.c_str(), "%d", &code) == 1 && code >= 400) {
+        MutexLock hold(lock);
+        setError(reason.c_str());
+        statusFailed.store(true, std::memory_order_release);
+        return true;
+    }
+    return false;
+}
+
+bool WebRequest::receiveProgressReport(double downloadTotal, double downloadDone, double uploadTotal,
+                                       double uploadDone) {
+    if (isAborted()) {
+        return false;
+    }
+    if (downloadTotal > 0.0) {
+        expectedLength.store(static_cast<int32_t>(downloadTotal), std::memory_order_release);
+        receiveProgress.store(static_cast<float>(downloadDone / downloadTotal), std::memory_order_release);
+        secondsRemaining.store(
+            estimateSecondsRemaining(static_cast<double>(static_cast<float>(downloadDone)),
+                                     static_cast<double>(static_cast<float>(downloadTotal)), startTime),
+            std::memory_order_release);
+        sendProgress.store(1.0f, std::memory_order_release);
+    } else if (uploadTotal > 0.0) {
+        sendProgress.store(static_cast<float>(uploadDone / uploadTotal), std::memory_order_release);
+    }
+    return true;
+}
+
+uint32_t WebRequest::readUploadBytes(uint8_t* buffer, uint32_t capacity) {
+    const uint32_t left = static_cast<uint32_t>(uploadLength - uploadPosition);
+    const uint32_t count = capacity < left ? capacity : left;
+    if (count == 0) {
+        return 0;
+    }
+    std::memcpy(buffer, uploadData + uploadPosition, count);
+    uploadPosition += static_cast<int32_t>(count);
+    return count;
+}
+
+const char* WebRequest::getErrorText() {
+    MutexLock hold(lock);
+    if (!errorText.empty()) {
+        return errorText.c_str();
+    }
+    if (archive != nullptr && archive->hasFailed()) {
+        errorText = archive->getErrorText();
+        errorText += kWebRequestArchiveErrorJoiner;
+        errorText += url;
+        return errorText.c_str();
+    }
+    // libcurl's message stands in its buffer once the transfer has ended.
+    if (isTransferFinished() && curlError[0] != 0) {
+        errorText = curlError;
+        return errorText.c_str();
+    }
+    if (isTransferFinished() && result.load(std::memory_order_acquire) > 0) {
+        errorText = curl_easy_strerror(static_cast<CURLcode>(result.load()));
+        return errorText.c_str();
+    }
+    return nullptr;
+}
+
+void WebRequest::abort() {
+    {
+        MutexLock hold(lock);
+        setError(kWebRequestAbortedText);
+    }
+    if (thread.isRunning()) {
+        aborted.store(true, std::memory_order_release);
+    }
+}
+
+void WebRequest::waitForCompletion() {
+    if (thread.hasHandle()) {
+        thread.join();
+    }
+    if (archive != nullptr) {
+        archive->finishAndUpdateProgress();
+    }
+}
+
+void WebRequest::setPriority(int32_t value) {
+    if (value < kThreadPriorityLowest || value > kThreadPriorityHighest) {
+        return;
+    }
+    priority = value;
+    MutexLock hold(lock);
+    if (archive != nullptr) {
+        archive->setWorkerPriority(static_cast<ThreadPriority>(value));
+    }
+    if (thread.isRunning()) {
+        thread.setPriority(static_cast<ThreadPriority>(value));
+    }
+}
+
+bool WebRequest::isDone() {
+    if (!isTransferFinished()) {
+        return false;
+    }
+    if (archive == nullptr) {
+        return true;
+    }
+    // A transfer that ended with an error never hands the archive its last bytes: it is done then too.
+    if (getErrorText() != nullptr) {
+        return true;
+    }
+    archive->updateProgress();
+    return archive->isDone();
+}
+
+const uint8_t* WebRequest::data() {
+    waitForCompletion();
+    return receiveBuffer;
+}
+
+uint32_t WebRequest::size() {
+    waitForCompletion();
+    return sizeNoWait();
+}
+
+bool WebRequest::isRetryable() {
+    return isTransferFinished() && result.load(std::memory_order_acquire) == 0 &&
+           !statusFailed.load(std::memory_order_acquire) && getErrorText() != nullptr;
+}
+
+String WebRequest::copyReceivedHeaders() {
+    MutexLock hold(lock);
+    return receivedHeaders;
+}
+
+bool WebRequest::checkUsable() {
+    if (const char* error = getErrorText()) {
+        String text;
+        formatString(text, "The web request for '%s' failed: %s", url.c_str(), error);
+        VIREO_REPORT_ERROR(text.c_str());
+        return false;
+    }
+    if (isDone()) {
+        return true;
+    }
+    if (webRequestIsFileUrl(url)) {
+        return true;
+    }
+    VIREO_REPORT_ERROR(kWebRequestNotFinishedText);
+    return false;
+}
+
+ContentBundle* contentBundleFromWebRequest(AsyncOperation* request) {
+    if (request == nullptr || !request->isDone()) {
+        return nullptr;
+    }
+    request->finish();
+    if (request->kind() == kAsyncOperationCachedBundleDownload) {
+        return request->getBundle();
+    }
+    return mountContentBundleArchive(request->getArchive(), request->getUrl(), true);
+}
+
+double estimateSecondsRemaining(double done, double total, double startTime) {
+    double remaining = total - done;
+    if (remaining < 0.0) {
+        remaining = 0.0;
+    }
+    double elapsed = getRealtimeSeconds() - startTime;
+    if (elapsed < kWebRequestMinimumElapsedSeconds) {
+        elapsed = kWebRequestMinimumElapsedSeconds;
+    }
+    return remaining / (done / elapsed);
+}
+
+} // namespace vireo

@@ -1,0 +1,191 @@
+#pragma once
+// Web requests: one URL fetched over libcurl on a thread of its own (file, HTTP and HTTPS URLs), its body
+// and response header lines kept in memory for the main thread to read. When the body turns out to be a
+// streamed archive, its bytes are handed to a StreamedArchive as they arrive, so that decoding overlaps the
+// download; once done, a content bundle can be made from the archive.
+//
+// AsyncOperation is the reference-counted base of every download: the web request, and the disk-cached
+// bundle download of the program shell.
+
+#include "core/containers/String.h"
+#include "core/memory/LabeledAllocator.h"
+#include "core/threads/Mutex.h"
+#include "core/threads/Thread.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+
+namespace vireo {
+
+class ContentBundle;
+class StreamedArchive;
+
+// Request header names to values, keys compared byte by byte.
+using StringMap = std::map<String, String, std::less<String>,
+                           LabeledAllocator<std::pair<const String, String>, kMemLabelString>>;
+
+// The kinds a request reports.
+inline constexpr int32_t kAsyncOperationWebRequest = 1;
+inline constexpr int32_t kAsyncOperationCachedBundleDownload = 2;
+
+// The texts of requests refused at creation, of an abort and of the not-finished report; the joiner
+// between an archive's error and the URL (6 characters).
+inline constexpr char kWebRequestBodyWithoutLengthText[] = "The request has a body length but no body";
+inline constexpr char kWebRequestEmptyBodyText[] = "The request has a body of length 0";
+inline constexpr char kWebRequestAbortedText[] = "The request was aborted";
+inline constexpr char kWebRequestNotFinishedText[] = "The web request has not finished yet";
+inline constexpr char kWebRequestArchiveErrorJoiner[] = " from ";
+// The prefix of local-file URLs (7 characters, compared ignoring ASCII case).
+inline constexpr char kWebRequestFileUrlPrefix[] = "file://";
+// The size of the error buffer lent to libcurl.
+inline constexpr uint32_t kWebRequestErrorBufferSize = 256;
+// Seconds libcurl may take to connect.
+inline constexpr long kWebRequestConnectTimeoutSeconds = 30;
+// The environment variable naming a proxy for every request.
+inline constexpr char kWebRequestProxyVariable[] = "VIREO_HTTP_PROXY";
+
+class AsyncOperation {
+public:
+    AsyncOperation() = default;
+    virtual ~AsyncOperation();
+    AsyncOperation(const AsyncOperation&) = delete;
+    AsyncOperation& operator=(const AsyncOperation&) = delete;
+
+    // Every operation is placed in the label of web requests, whoever creates it.
+    static void* operator new(size_t size);
+    static void operator delete(void* block) noexcept;
+
+    void addReference() { referenceCount.fetch_add(1, std::memory_order_relaxed); }
+    // The release that reaches 0 destroys the operation.
+    void release();
+
+    virtual float getReceiveProgress() { return 0.0f; }
+    virtual float getSendProgress() { return 0.0f; }
+    virtual void abort() {}
+    // The error text, or null when there is none.
+    virtual const char* getErrorText() { return errorText.empty() ? nullptr : errorText.c_str(); }
+    virtual void setError(const char* text) { errorText = text != nullptr ? text : ""; }
+    virtual const char* getUrl() { return ""; }
+    virtual void waitForCompletion() {}
+    virtual int32_t kind() const = 0;
+    virtual bool isTransferFinished() { return true; }
+    virtual void setPriority(int32_t value) { priority = value; }
+    // The operation's completion test.
+    virtual bool isDone();
+    // The finishing step before results are taken (a web request waits for its transfer).
+    virtual void finish() { waitForCompletion(); }
+    // The bundle of an operation that delivers one itself (the cached download); null otherwise.
+    virtual ContentBundle* getBundle() { return nullptr; }
+
+    StreamedArchive* getArchive() const { return archive; }
+    int32_t getPriority() const { return priority; }
+
+protected:
+    StreamedArchive* archive = nullptr;
+    bool archiveDecided = false;
+    uint32_t bytesFedToArchive = 0;
+    String errorText;
+    bool archiveNamedByUrl = false;
+    int32_t archiveVersion = 0;
+    uint32_t archiveCrc = 0;
+    int32_t priority = kThreadPriorityNormal;
+    String receivedHeaders;
+
+private:
+    std::atomic<int32_t> referenceCount{1};
+};
+
+class WebRequest : public AsyncOperation {
+public:
+    WebRequest(const char* url, const uint8_t* uploadData, int32_t uploadLength, const StringMap& headers,
+               bool archiveNamedByUrl, int32_t archiveVersion, uint32_t archiveCrc);
+    // Aborts a transfer still running and waits for its thread.
+    ~WebRequest() override;
+
+    float getReceiveProgress() override { return receiveProgress.load(std::memory_order_acquire); }
+    float getSendProgress() override { return sendProgress.load(std::memory_order_acquire); }
+    void abort() override;
+    const char* getErrorText() override;
+    const char* getUrl() override { return url.c_str(); }
+    // Joins the transfer, then waits for the archive's decoder.
+    void waitForCompletion() override;
+    int32_t kind() const override { return kAsyncOperationWebRequest; }
+    bool isTransferFinished() override { return !thread.isRunning(); }
+    void setPriority(int32_t value) override;
+    bool isDone() override;
+
+    // The body: data and size wait for the transfer first.
+    const uint8_t* data();
+    uint32_t size();
+    const uint8_t* dataNoWait() const { return receiveBuffer; }
+    uint32_t sizeNoWait() const { return receivedSize.load(std::memory_order_acquire); }
+    String copyReceivedHeaders();
+    // False (reported) with an error, or when the request is neither done nor a local-file request.
+    bool checkUsable();
+    // A failed request whose transfer itself went well (the body was received without an error status): its
+    // failure came from what was done with the body, and a plain download may cure it.
+    bool isRetryable();
+    // libcurl's result code once the transfer ended; -1 for a request refused at creation.
+    int32_t getResult() const { return result.load(std::memory_order_acquire); }
+
+    // The transfer, on the request's thread; libcurl's result code.
+    int32_t perform();
+    // Body bytes from libcurl: grows the buffer (to the announced or the archive's size when known) and
+    // appends; 0 when the buffer cannot grow.
+    uint32_t appendReceivedBytes(const uint8_t* bytes, uint32_t count);
+    // Decides once whether the body is a streamed archive, then hands it the bytes not fed yet.
+    void feedArchive(bool final);
+    // One header line from libcurl; false stops the transfer.
+    bool receiveHeaderLine(const char* line, uint32_t length);
+    // True when the first status line names a status of 400 or more (then the error is set).
+    bool checkStatusLine();
+    // The progress libcurl reports; false stops the transfer.
+    bool receiveProgressReport(double downloadTotal, double downloadDone, double uploadTotal,
+                               double uploadDone);
+    bool isAborted() const { return aborted.load(std::memory_order_acquire); }
+    // The next upload bytes into buffer; the count copied (0 ends the body).
+    uint32_t readUploadBytes(uint8_t* buffer, uint32_t capacity);
+
+private:
+    static uint32_t threadMain(void* userData);
+    bool growBuffer(uint32_t capacity);
+
+    Mutex lock;
+    uint32_t receiveCapacity = 0;
+    std::atomic<uint32_t> receivedSize{0};
+    uint8_t* receiveBuffer = nullptr;
+    std::atomic<bool> aborted{false};
+    std::atomic<float> receiveProgress{0.0f};
+    std::atomic<float> sendProgress{0.0f};
+    std::atomic<int32_t> expectedLength{0};
+    std::atomic<double> secondsRemaining{-1.0};
+    double startTime = 0.0;
+    uint8_t* uploadData = nullptr;
+    int32_t uploadLength = -1;
+    int32_t uploadPosition = 0;
+    StringMap headers;
+    Thread thread;
+    String url;
+    std::atomic<int32_t> result{0};
+    std::atomic<bool> statusFailed{false};
+    // The buffer libcurl writes its message into.
+    char curlError[kWebRequestErrorBufferSize] = {};
+};
+
+// A started request (reference count 1, the caller's). uploadData null with uploadLength -1 or 0 makes a
+// request without a body.
+WebRequest* createWebRequest(const char* url, const uint8_t* uploadData, int32_t uploadLength,
+                             const StringMap* headers, bool archiveNamedByUrl, int32_t archiveVersion,
+                             uint32_t archiveCrc);
+
+// The content bundle of a finished request: the cached download's own, or the bundle mounted from the
+// request's archive (validated, named by the URL); null while the request runs or when there is none.
+ContentBundle* contentBundleFromWebRequest(AsyncOperation* request);
+
+// Estimated seconds until the body is complete.
+double estimateSecondsRemaining(double done, double total, double startTime);
+
+} // namespace vireo

@@ -1,0 +1,245 @@
+// Web requests over libcurl against file URLs and a loopback HTTP server the tests start themselves: the
+// body and header lines, the requests refused at creation, error statuses (only the first status line
+// counts), uploads, and bodies that are streamed archives decoded while they arrive.
+#include "network/WebRequest.h"
+
+#include "core/log/Log.h"
+#include "resources/ArchiveDirectory.h"
+#include "resources/StreamedArchive.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/StreamedArchiveWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace vireo {
+
+namespace {
+
+// A request released at the end of the scope.
+struct WebRequestTestHandle {
+    explicit WebRequestTestHandle(WebRequest* made) : request(made) {}
+    ~WebRequestTestHandle() { request->release(); }
+    WebRequest* operator->() const { return request; }
+    WebRequest* request;
+};
+
+std::string webRequestTestBody(WebRequest& request) {
+    const uint8_t* bytes = request.data();
+    return std::string(reinterpret_cast<const char*>(bytes), request.size());
+}
+
+std::string webRequestTestError(WebRequest& request) {
+    const char* error = request.getErrorText();
+    return error != nullptr ? error : "";
+}
+
+bool webRequestTestQuiet(int, const char*, va_list) {
+    return false;
+}
+
+class WebRequestTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.start());
+        char pattern[] = "/tmp/vireo-web-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        setLogHook(webRequestTestQuiet);
+    }
+    void TearDown() override {
+        setLogHook(nullptr);
+        server.stop();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        releasePooledArchiveChunks();
+    }
+
+    static WebRequest* get(const std::string& url) {
+        return createWebRequest(url.c_str(), nullptr, -1, nullptr, false, 0, 0);
+    }
+
+    LoopbackHttpServer server;
+    std::string folder;
+};
+
+TEST_F(WebRequestTest, RequestsWithAMismatchedBodyAreRefusedWithoutATransfer) {
+    const uint8_t body[] = {1, 2, 3};
+    struct Case {
+        const char* name;
+        const uint8_t* data;
+        int32_t length;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a length without a body", nullptr, 5, kWebRequestBodyWithoutLengthText},
+        {"a body of length 0", body, 0, kWebRequestEmptyBodyText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WebRequestTestHandle request(
+            createWebRequest(server.url("/x").c_str(), c.data, c.length, nullptr, false, 0, 0));
+        EXPECT_EQ(request->getResult(), -1);
+        EXPECT_EQ(webRequestTestError(*request.request), c.error);
+        EXPECT_EQ(request->getReceiveProgress(), 1.0f);
+        EXPECT_TRUE(request->isDone());
+    }
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(WebRequestTest, FileUrlDeliversTheFileAndAMissingFileItsError) {
+    const std::string file = folder + "/content.txt";
+    std::ofstream(file, std::ios::binary) << "file bytes\n";
+    WebRequestTestHandle found(get("file://" + file));
+    EXPECT_EQ(webRequestTestBody(*found.request), "file bytes\n");
+    EXPECT_TRUE(found->isDone());
+    EXPECT_EQ(found->getErrorText(), nullptr);
+    EXPECT_EQ(found->getResult(), 0);
+
+    WebRequestTestHandle missing(get("file://" + folder + "/absent.txt"));
+    missing->waitForCompletion();
+    EXPECT_NE(missing->getResult(), 0);
+    EXPECT_FALSE(webRequestTestError(*missing.request).empty());
+    EXPECT_FALSE(missing->checkUsable());
+}
+
+TEST_F(WebRequestTest, HttpBodyHeadersAndTheMarkHeaderArriveFromTheLoopbackServer) {
+    LoopbackHttpRoute route;
+    route.headerLines = {"X-Test: yes"};
+    route.body = std::string(300000, 'b');
+    server.setRoute("/big", route);
+    WebRequestTestHandle request(get(server.url("/big")));
+    EXPECT_EQ(webRequestTestBody(*request.request), route.body);
+    EXPECT_EQ(request->getErrorText(), nullptr);
+    EXPECT_TRUE(request->checkUsable());
+    EXPECT_EQ(request->getReceiveProgress(), 1.0f);
+    const String headers = request->copyReceivedHeaders();
+    EXPECT_NE(std::string(headers.c_str()).find("X-Test: yes\r\n"), std::string::npos);
+    ASSERT_EQ(server.requestCount(), 1u);
+    EXPECT_EQ(server.requests()[0].method, "GET");
+    EXPECT_NE(server.requests()[0].headers.find("X-Vireo-Request: runtime"), std::string::npos);
+}
+
+TEST_F(WebRequestTest, OnlyTheFirstStatusLineDecidesTheError) {
+    LoopbackHttpRoute ok;
+    ok.body = "fine";
+    server.setRoute("/ok", ok);
+    struct Case {
+        const char* name;
+        const char* statusLine;
+        const char* location;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"not found", "HTTP/1.0 404 Not Found", nullptr, "404 Not Found"},
+        {"399", "HTTP/1.0 399 Odd", nullptr, ""},
+        {"400", "HTTP/1.0 400 Bad Request", nullptr, "400 Bad Request"},
+        {"redirect to success", "HTTP/1.0 302 Found", "/ok", ""},
+        {"redirect to a missing page", "HTTP/1.0 302 Found", "/nowhere", ""},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackHttpRoute route;
+        route.statusLine = c.statusLine;
+        route.body = "page";
+        if (c.location != nullptr) {
+            route.headerLines = {std::string("Location: ") + c.location};
+        }
+        const std::string path = "/case" + std::to_string(index++);
+        server.setRoute(path, route);
+        WebRequestTestHandle request(get(server.url(path)));
+        request->waitForCompletion();
+        EXPECT_EQ(request->getResult(), 0);
+        EXPECT_EQ(webRequestTestError(*request.request), c.error);
+    }
+}
+
+TEST_F(WebRequestTest, BodyIsPostedWithItsLengthAndWithoutTheExpectHeader) {
+    server.setRoute("/post", LoopbackHttpRoute());
+    const uint8_t body[] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    StringMap headers;
+    headers[String("X-One")] = "first";
+    headers[String("X-One")] = "last";
+    WebRequestTestHandle request(
+        createWebRequest(server.url("/post").c_str(), body, 10, &headers, false, 0, 0));
+    request->waitForCompletion();
+    ASSERT_EQ(server.requestCount(), 1u);
+    const LoopbackHttpRequest seen = server.requests()[0];
+    EXPECT_EQ(seen.method, "POST");
+    EXPECT_EQ(seen.body, "0123456789");
+    EXPECT_NE(seen.headers.find("Content-Length: 10"), std::string::npos);
+    EXPECT_EQ(seen.headers.find("Expect:"), std::string::npos);
+    EXPECT_NE(seen.headers.find("X-One: last"), std::string::npos);
+    EXPECT_EQ(request->getSendProgress(), 1.0f);
+
+    WebRequestTestHandle plain(get(server.url("/post")));
+    plain->waitForCompletion();
+    EXPECT_EQ(server.requests()[1].method, "GET");
+}
+
+TEST_F(WebRequestTest, ArchiveBodyIsDecodedWhileItArrivesWithOrWithoutALength) {
+    StreamedArchiveWriter writer;
+    std::string first(200000, 'x');
+    for (size_t k = 0; k < first.size(); ++k) {
+        first[k] = static_cast<char>('a' + k * 7 % 26);
+    }
+    writer.addFile("BundleEntry-main", first.data(), static_cast<uint32_t>(first.size()));
+    writer.addFile("second", "tail", 4);
+    const DynamicArray<uint8_t> archive = writer.write();
+    for (const bool sendLength : {true, false}) {
+        SCOPED_TRACE(sendLength ? "with length" : "without length");
+        LoopbackHttpRoute route;
+        route.body.assign(reinterpret_cast<const char*>(archive.data()), archive.size());
+        route.sendLength = sendLength;
+        server.setRoute("/bundle", route);
+        WebRequestTestHandle request(get(server.url("/bundle")));
+        request->waitForCompletion();
+        EXPECT_TRUE(request->isDone());
+        EXPECT_EQ(request->getErrorText(), nullptr);
+        StreamedArchive* decoded = request->getArchive();
+        ASSERT_NE(decoded, nullptr);
+        ASSERT_NE(decoded->getDirectory(), nullptr);
+        const DynamicArray<ArchiveFileEntry> entries = decoded->getDirectory()->copyEntries();
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(entries[0].path, String("BundleEntry-main"));
+        EXPECT_EQ(entries[0].end - entries[0].start, first.size());
+        std::string copy;
+        for (uint32_t at = entries[0].start; at < entries[0].end; ++at) {
+            copy += static_cast<char>(entries[0].pages[at / kArchivePageSize][at % kArchivePageSize]);
+        }
+        EXPECT_EQ(copy, first);
+        EXPECT_EQ(request->size(), archive.size());
+    }
+}
+
+TEST_F(WebRequestTest, AbortOfAFinishedRequestOnlySetsItsError) {
+    server.setRoute("/done", LoopbackHttpRoute());
+    WebRequestTestHandle request(get(server.url("/done")));
+    request->waitForCompletion();
+    EXPECT_EQ(request->getErrorText(), nullptr);
+    request->abort();
+    EXPECT_EQ(webRequestTestError(*request.request), kWebRequestAbortedText);
+    EXPECT_TRUE(request->isDone());
+}
+
+TEST_F(WebRequestTest, ConnectionRefusedEndsWithLibcurlsMessage) {
+    LoopbackHttpServer closed;
+    ASSERT_TRUE(closed.start());
+    const std::string url = closed.url("/gone");
+    closed.stop();
+    WebRequestTestHandle request(get(url));
+    request->waitForCompletion();
+    EXPECT_NE(request->getResult(), 0);
+    EXPECT_FALSE(webRequestTestError(*request.request).empty());
+    EXPECT_TRUE(request->isDone());
+}
+
+} // namespace
+
+} // namespace vireo
