@@ -15,6 +15,7 @@
 #include "gfx/opengl/gles2/GLES2GraphicsDevice.h"
 #include "host/Window.h"
 #include "math/VertexInputBindings.h"
+#include "support/PlainDeviceState.h"
 
 #include <benchmark/benchmark.h>
 
@@ -65,21 +66,6 @@ const float kGles2BenchPositions[12] = {-0.01f, -0.01f, 0.0f, 0.01f,  -0.01f, 0.
                                         0.01f,  0.01f,  0.0f, -0.01f, 0.01f,  0.0f};
 const uint16_t kGles2BenchIndices[6] = {0, 1, 2, 0, 2, 3};
 
-void gles2BenchPlainState(GraphicsDevice& device) {
-    Matrix4x4 identity;
-    identity.setIdentity();
-    device.setProjectionMatrix(identity);
-    device.setViewMatrix(identity);
-    device.setWorldMatrix(identity);
-    device.setBlendState(device.createBlendState(BlendStateDesc{}), 0.0f);
-    DepthStateDesc noDepth;
-    noDepth.depthFunction = 0;
-    noDepth.depthWrite = 0;
-    device.setDepthState(device.createDepthState(noDepth));
-    RasterStateDesc noCulling;
-    noCulling.cullMode = 0;
-    device.setRasterState(device.createRasterState(noCulling));
-}
 
 double gles2BenchNow() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -89,7 +75,7 @@ void BM_Gles2FixedFunctionDrawAgainstUserProgramDraw(benchmark::State& state) {
     Gles2BenchContext context;
     GLES2GraphicsDevice& device = *context.device;
     const GlesApi& gl = gles();
-    gles2BenchPlainState(device);
+    setPlainDeviceState(device);
     uint32_t buffer = 0;
     gl.glGenBuffers(1, &buffer);
     gl.glBindBuffer(kGlArrayBuffer, buffer);
@@ -192,7 +178,7 @@ struct Gles2BenchReference {
 void BM_Gles2ThousandDrawFrameAgainstHandWrittenLoop(benchmark::State& state) {
     Gles2BenchContext context;
     GLES2GraphicsDevice& device = *context.device;
-    gles2BenchPlainState(device);
+    setPlainDeviceState(device);
     VertexBuffer* buffer = device.createVertexBuffer();
     VertexDataDescriptor data{};
     const uint32_t mask = 1u << kVertexChannelPosition;
@@ -221,7 +207,7 @@ void BM_Gles2ThousandDrawFrameAgainstHandWrittenLoop(benchmark::State& state) {
     double referenceSeconds = 0.0;
     for (auto _ : state) {
         device.invalidateState();
-        gles2BenchPlainState(device);
+        setPlainDeviceState(device);
         double start = gles2BenchNow();
         for (int i = 0; i < kGles2BenchDraws; ++i) {
             device.setWorldMatrix(worlds[i]);

@@ -6,6 +6,7 @@
 // device and reads the pixels back.
 
 #include "gfx/opengl/gles/GlesGraphicsDevice.h"
+#include "support/PlainDeviceState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -104,24 +105,14 @@ inline void drawQuad(Scene& scene) {
 
 // Identity transforms, no blending, depth or culling; lighting, fog and texture stages off.
 inline void plainState(GlesGraphicsDevice& device) {
-    Matrix4x4 identity;
-    identity.setIdentity();
-    device.setProjectionMatrix(identity);
-    device.setViewMatrix(identity);
-    device.setWorldMatrix(identity);
-    device.setBlendState(device.createBlendState(BlendStateDesc{}), 0.0f);
-    DepthStateDesc noDepth;
-    noDepth.depthFunction = 0;
-    noDepth.depthWrite = 0;
-    device.setDepthState(device.createDepthState(noDepth));
-    RasterStateDesc noCulling;
-    noCulling.cullMode = 0;
-    device.setRasterState(device.createRasterState(noCulling));
+    setPlainDeviceState(device);
     device.setFixedFunctionLighting(false, false, 0);
     device.disableLights(0);
     device.disableFog();
     device.disableScissor();
     device.applyTextureCombiners(0, nullptr);
+    Matrix4x4 identity;
+    identity.setIdentity();
     for (int unit = 0; unit < 8; ++unit) {
         device.setTextureTransform(unit, 2, 0, true, identity);
     }

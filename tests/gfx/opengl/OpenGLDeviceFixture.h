@@ -11,6 +11,7 @@
 #include "host/Window.h"
 #include "platform/GlBootstrap.h"
 #include "support/MesaDriverPin.h"
+#include "support/PlainDeviceState.h"
 #include "system/CrashFilter.h"
 
 #include <gtest/gtest.h>
@@ -119,19 +120,7 @@ protected:
 
 // Sets the identity matrices and a state that draws every fragment as given.
 inline void drawPlainly(GraphicsDevice& device) {
-    Matrix4x4 identity;
-    identity.setIdentity();
-    device.setProjectionMatrix(identity);
-    device.setViewMatrix(identity);
-    device.setWorldMatrix(identity);
-    device.setBlendState(device.createBlendState(BlendStateDesc{}), 0.0f);
-    DepthStateDesc noDepth;
-    noDepth.depthFunction = 0;
-    noDepth.depthWrite = 0;
-    device.setDepthState(device.createDepthState(noDepth));
-    RasterStateDesc noCulling;
-    noCulling.cullMode = 0;
-    device.setRasterState(device.createRasterState(noCulling));
+    setPlainDeviceState(device);
     // Uploads and surfaces bind their textures on unit 0, which turns its texture target on.
     static_cast<OpenGLGraphicsDevice&>(device).disableTextureUnit(0);
 }
