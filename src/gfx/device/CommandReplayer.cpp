@@ -147,6 +147,7 @@ CommandReplayer::CommandReplayer(ThreadedStreamBuffer* mainRing)
 
 CommandReplayer::~CommandReplayer() {
     unwindCapturedLists(0);
+    const bool hadRenderThread = renderThread != nullptr;
     if (renderThread != nullptr) {
         renderThread->waitForExit(true);
         VIREO_DELETE(renderThread, kMemLabelGfxDevice);
@@ -154,6 +155,10 @@ CommandReplayer::~CommandReplayer() {
     }
     if (realDevice != nullptr) {
         claimGraphicsDeviceThread();
+        // The ended render thread gave the graphics API up: the device is destroyed holding it here.
+        if (hadRenderThread && realDevice->threadOwnershipDepth == 0) {
+            realDevice->acquireThreadOwnership();
+        }
         if (getRealGraphicsDevice() == realDevice) {
             setRealGraphicsDevice(nullptr);
         }
@@ -215,6 +220,11 @@ uint32_t CommandReplayer::renderThreadMain(void* userData) {
             depth > 0) {
             replayer->unwindCapturedLists(0);
         }
+    }
+    // An ending render thread gives the graphics API up, so that the thread that joins it can take it.
+    if (replayer->ownsDevice()) {
+        replayer->realDevice->releaseThreadOwnership();
+        replayer->ownsDeviceFlag.store(0, std::memory_order_release);
     }
     return 0;
 }

@@ -183,6 +183,8 @@ OpenGLGraphicsDevice::OpenGLGraphicsDevice() {
     usesOpenGLClipDepth = 1;
     needsHalfTexelOffset = 0;
     maxBufferedFrames = -1;
+    // The creating thread has the context current: it holds the graphics API until it hands it over.
+    threadOwnershipDepth = 1;
     glWorldMatrix.setIdentity();
     invalidateState();
     backBufferColor = newBackBufferColorSurface();
@@ -801,6 +803,22 @@ bool OpenGLGraphicsDevice::readPixels(int32_t x, int32_t y, int32_t width, int32
     }
     gl().readPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, destination);
     return true;
+}
+
+void OpenGLGraphicsDevice::acquireThreadOwnership() {
+    GraphicsDevice::acquireThreadOwnership();
+    if (threadOwnershipDepth == 1) {
+        makeGlContextCurrent(getCurrentGlContext(), kGlContextKeepCaches | kGlContextKeepBindings);
+    }
+}
+
+void OpenGLGraphicsDevice::releaseThreadOwnership() {
+    const bool held = threadOwnershipDepth > 0;
+    GraphicsDevice::releaseThreadOwnership();
+    if (held && threadOwnershipDepth == 0) {
+        // Releasing the context flushes what this thread issued.
+        host::makeGlContextCurrent(0, 0);
+    }
 }
 
 void OpenGLGraphicsDevice::bindToThread(bool onRenderThread) {

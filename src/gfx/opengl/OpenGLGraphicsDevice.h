@@ -208,6 +208,11 @@ public:
     // that is empty or not inside the screen.
     bool readPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* destination) override;
     void bindToThread(bool onRenderThread) override;
+    // The graphics API follows its owner: the thread that takes the first hold makes the current context
+    // current on itself, the thread that gives up the last hold releases it, so that another thread can
+    // take it.
+    void acquireThreadOwnership() override;
+    void releaseThreadOwnership() override;
 
     // Every cache to its invalid marker and the GL state the caches assume.
     void resetStateCache();

@@ -3,6 +3,7 @@
 #include "gfx/device/CommandReplayer.h"
 #include "gfx/device/DeviceCommands.h"
 #include "gfx/device/GraphicsCaps.h"
+#include "gfx/device/NullGraphicsDevice.h"
 #include "gfx/device/ThreadedResources.h"
 #include "gfx/device/VertexBuffer.h"
 
@@ -15,6 +16,8 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace vireo {
@@ -244,6 +247,69 @@ TEST_F(ThreadedGraphicsDeviceTest, ShutdownStopsTheRenderThreadAndDestroysTheBac
     frontEnd.reset();
     EXPECT_EQ(getRealGraphicsDevice(), nullptr);
     EXPECT_TRUE(isGraphicsDeviceThread());
+}
+
+// What a back end whose graphics API is bound to one thread at a time saw: each first hold taken ("bind")
+// and each last hold given up ("unbind") with the thread it happened on, and the thread and the holds at
+// its destruction. It outlives the device.
+struct ThreadBoundApiLog {
+    std::vector<std::pair<std::string, std::thread::id>> events;
+    std::thread::id destroyedOn;
+    int32_t holdsAtDestruction = -1;
+};
+
+// A back end created holding its API on the creating thread, as a device with a current context is.
+class ThreadBoundGraphicsDevice : public NullGraphicsDevice {
+public:
+    explicit ThreadBoundGraphicsDevice(ThreadBoundApiLog& log) : log(log) { threadOwnershipDepth = 1; }
+    ~ThreadBoundGraphicsDevice() override {
+        log.destroyedOn = std::this_thread::get_id();
+        log.holdsAtDestruction = threadOwnershipDepth;
+    }
+    void acquireThreadOwnership() override {
+        GraphicsDevice::acquireThreadOwnership();
+        if (threadOwnershipDepth == 1) {
+            log.events.emplace_back("bind", std::this_thread::get_id());
+        }
+    }
+    void releaseThreadOwnership() override {
+        const bool held = threadOwnershipDepth > 0;
+        GraphicsDevice::releaseThreadOwnership();
+        if (held && threadOwnershipDepth == 0) {
+            log.events.emplace_back("unbind", std::this_thread::get_id());
+        }
+    }
+
+private:
+    ThreadBoundApiLog& log;
+};
+
+TEST_F(ThreadedGraphicsDeviceTest, AThreadBoundBackEndIsHeldByOneThreadAtATimeAndDestroyedWhereItIsHeld) {
+    ThreadBoundApiLog log;
+    const std::thread::id main = std::this_thread::get_id();
+    {
+        ThreadedGraphicsDevice frontEnd(true, false, 4096, nullptr);
+        ASSERT_TRUE(frontEnd.adoptRealDevice(VIREO_NEW(ThreadBoundGraphicsDevice, kMemLabelGfxDevice, log)));
+        renderSampleFrame(frontEnd);
+        frontEnd.acquireThreadOwnership();
+        frontEnd.setViewport(0, 0, 8, 8);
+        frontEnd.releaseThreadOwnership();
+        frontEnd.finishRendering();
+    }
+    ASSERT_EQ(log.events.size(), 8u);
+    const std::thread::id render = log.events[1].second;
+    EXPECT_NE(render, main);
+    using Event = std::pair<std::string, std::thread::id>;
+    EXPECT_EQ(log.events, (std::vector<Event>{{"unbind", main},
+                                              {"bind", render},
+                                              {"unbind", render},
+                                              {"bind", main},
+                                              {"unbind", main},
+                                              {"bind", render},
+                                              {"unbind", render},
+                                              {"bind", main}}));
+    EXPECT_EQ(log.destroyedOn, main);
+    EXPECT_GT(log.holdsAtDestruction, 0);
 }
 
 TEST_F(ThreadedGraphicsDeviceTest, NestedOwnershipHandsTheBackEndOverOnceAndCallsGoStraightToIt) {
