@@ -3,12 +3,17 @@
 // answers to null, empty and damaged data and to a missing file.
 #include "resources/BackgroundLoader.h"
 #include "resources/ContentBundle.h"
+#include "resources/ContentBundleLoading.h"
+#include "resources/ResourceDatabase.h"
 #include "scripting/ScriptAsset.h"
 #include "scripting/ScriptClassHandles.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "world/entities/Entity.h"
 
 #include "../ScriptComponentTestWorld.h"
+#include "support/PackageReferences.h"
+#include "support/PackageWriter.h"
+#include "support/StreamedArchiveWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +66,7 @@ protected:
             loader->shutdown();
         }
         ScriptComponentTestWorld::TearDown();
+        destroyResourceDatabase();
         registerScriptAssets = previousRegistration;
     }
 
@@ -186,6 +192,37 @@ TEST_F(ContentBundleBindingsTest, MissingAndShortFilesLoadNoBundle) {
         EXPECT_EQ(!capture.reports().empty(), c.reported) << c.path;
     }
     unlink(pattern);
+}
+
+// A streamed archive whose one package holds a bundle named "stored", under the package path given.
+DynamicArray<uint8_t> contentBundleBindingsTestArchive(const char* packagePath) {
+    PackageReferenceMap references;
+    ContentBundle stored(kMemLabelObject, kCreateForLoad);
+    stored.setName("stored");
+    PackageWriter writer(9, false);
+    writer.objects.emplaceBack();
+    writer.objects.back().entry.localId = 1;
+    writer.objects.back().entry.typeId = ContentBundle::kClassId;
+    writer.objects.back().entry.classId = ContentBundle::kClassId;
+    writer.objects.back().data = writeObjectDataWithReferences(stored, false, references);
+    const DynamicArray<uint8_t> package = writer.write();
+    StreamedArchiveWriter archive;
+    archive.fileAlignment = kBundlePackageAlignment;
+    archive.addFile(packagePath, package.data(), static_cast<uint32_t>(package.size()));
+    return archive.write();
+}
+
+TEST_F(ContentBundleBindingsTest, ArchivesMountTheirStoredBundleAtOnceAndInTheBackground) {
+    createResourceDatabase();
+    const DynamicArray<uint8_t> now = contentBundleBindingsTestArchive("BundleEntry-now");
+    EXPECT_EQ(fromMemory(now.data(), static_cast<int32_t>(now.size()), "now"), "stored");
+
+    const DynamicArray<uint8_t> later = contentBundleBindingsTestArchive("BundleEntry-later");
+    EXPECT_EQ(fromMemory(later.data(), static_cast<int32_t>(later.size()), "later"), "load:null");
+    getBackgroundLoader()->waitForAll();
+    EXPECT_EQ(scriptingTestText(scriptingTestInvoke(
+                  scriptingTestMethod("ContentBundleBindingProbe", "BundleOfLastLoad", 0), nullptr)),
+              "stored");
 }
 
 } // namespace vireo
