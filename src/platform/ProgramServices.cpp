@@ -14,6 +14,7 @@
 #include "input/WindowMessageInput.h"
 #include "platform/ApplicationFolders.h"
 #include "platform/ContentBundleServices.h"
+#include "platform/DiskCacheBindings.h"
 #include "platform/ScreenManager.h"
 #include "platform/ShellServices.h"
 #include "render/CameraRendering.h"
@@ -155,6 +156,7 @@ void programDetachScriptThread() {
 bool programLoadScriptRuntime(const StringVector& searchPaths, const String& configurationFolder,
                               const String& libraryPath, const char* logPath) {
     installScriptBindingRegistration();
+    installSpriteAndDiskCacheBindings();
     if (!loadScriptRuntimeLibrary(searchPaths, configurationFolder, libraryPath, logPath, 0)) {
         return false;
     }

@@ -76,6 +76,17 @@ void setContentBundleUnloader(ContentBundleUnloader unloader) {
     g_contentBundleUnloader = unloader;
 }
 
+void unloadContentBundleObject(Object* bundle, bool unloadLoadedObjects) {
+    if (bundle == nullptr) {
+        return;
+    }
+    if (g_contentBundleUnloader != nullptr) {
+        g_contentBundleUnloader(bundle, unloadLoadedObjects);
+    } else {
+        destroyObjectById(bundle->getInstanceId());
+    }
+}
+
 bool isBundleFileList(const DynamicArray<ArchiveFileEntry>& entries) {
     if (entries.empty()) {
         return false;

@@ -65,6 +65,8 @@ inline constexpr uint32_t kBundleFileHeaderPrefixBytes = 43;
 // the bundle alone is destroyed.
 using ContentBundleUnloader = void (*)(Object* bundle, bool unloadLoadedObjects);
 void setContentBundleUnloader(ContentBundleUnloader unloader);
+// Unloads the bundle through the installed unloader (without one the bundle alone is destroyed).
+void unloadContentBundleObject(Object* bundle, bool unloadLoadedObjects);
 
 // True when the list is a bundle's: its first (or second) path begins with the 12-character prefix, or its
 // first with the 17- or 3-character one.

@@ -45,14 +45,42 @@ void forEachRegisteredBindingName(void (*visit)(const char* name, void* context)
     }
 }
 
+namespace {
+
+bool g_scriptBindingsRegistered = false;
+
+DynamicArray<BindingRegistrationFunction>& addedScriptBindingUnits() {
+    static DynamicArray<BindingRegistrationFunction> units(kMemLabelScripting);
+    return units;
+}
+
+} // namespace
+
 void registerAllScriptBindings() {
-    static bool registered = false;
-    if (registered) {
+    if (g_scriptBindingsRegistered) {
         return;
     }
-    registered = true;
+    g_scriptBindingsRegistered = true;
     for (const BindingRegistrationFunction function : kBindingRegistrationFunctions) {
         function();
+    }
+    for (const BindingRegistrationFunction function : addedScriptBindingUnits()) {
+        function();
+    }
+}
+
+void addScriptBindingUnit(void (*registration)()) {
+    if (registration == nullptr) {
+        return;
+    }
+    for (const BindingRegistrationFunction function : addedScriptBindingUnits()) {
+        if (function == registration) {
+            return;
+        }
+    }
+    addedScriptBindingUnits().pushBack(registration);
+    if (g_scriptBindingsRegistered) {
+        registration();
     }
 }
 

@@ -11,12 +11,13 @@ void registerTransformBindings();
 void registerInputBindings1();
 void registerScriptUtilityBindings();
 void registerWrappedRecordBindings();
+void registerAssetBindings();
 
 using BindingRegistrationFunction = void (*)();
 inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
     registerScriptUtilityBindings,  registerInputBindings1, registerObjectBaseBindings,
     registerComponentOwnerBindings, registerEntityBindings, registerTransformBindings,
-    registerWrappedRecordBindings,
+    registerWrappedRecordBindings,  registerAssetBindings,
 };
 
 } // namespace vireo

@@ -1,6 +1,7 @@
 #include "scripting/bindings/BindingFramework.h"
 
 #include "core/objects/ScriptObjectHooks.h"
+#include "platform/DiskCacheBindings.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/ScriptClassHandles.h"
 #include "support/EntityTestWorld.h"
@@ -51,6 +52,8 @@ class BindingFrameworkTest : public testing::Test {
 protected:
     void SetUp() override {
         runtime = &scriptingTestRuntime();
+        // The program shell's units join the bridge's, as the program adds them before the runtime starts.
+        installSpriteAndDiskCacheBindings();
         registerAllScriptBindings();
         static bool registered = false;
         if (!registered) {
