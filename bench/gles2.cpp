@@ -66,7 +66,6 @@ const float kGles2BenchPositions[12] = {-0.01f, -0.01f, 0.0f, 0.01f,  -0.01f, 0.
                                         0.01f,  0.01f,  0.0f, -0.01f, 0.01f,  0.0f};
 const uint16_t kGles2BenchIndices[6] = {0, 1, 2, 0, 2, 3};
 
-
 double gles2BenchNow() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
