@@ -1,7 +1,7 @@
-// The program on the desktop OpenGL device: the sample game's data folder, then the program run as a
-// process with -gfx-opengl for some frames, once without a display (the main window is the window system's
-// own and the device draws off screen) and once in an X11 window of an Xvfb of the test's own. Each run must
-// start the device on Mesa, run its frames and shut down cleanly.
+// The program on the OpenGL devices: the sample game's data folder, then the program run as a process with
+// -gfx-opengl or -gfx-opengl-es2 for some frames, once without a display (the main window is the window
+// system's own and the device draws off screen) and once in an X11 window of an Xvfb of the test's own. Each
+// run must start the device on Mesa, run its frames and shut down cleanly.
 #include "host/HostTestSupport.h"
 #include "support/XvfbServer.h"
 
@@ -31,6 +31,13 @@ struct OpenGLStartupCase {
     const char* name;
     bool inX11Window;
     const char* options;
+    // The log lines that show the device asked for started on Mesa (and, for OpenGL ES 2, on the surface
+    // the screen asks for), in the order they come before the frames.
+    const char* requested;
+    const char* renderer;
+    const char* surface;
+    // Parts of the device's own failure lines.
+    const char* failures[2];
 };
 
 class OpenGLStartupTest : public testing::TestWithParam<OpenGLStartupCase> {};
@@ -58,8 +65,8 @@ TEST_P(OpenGLStartupTest, TheSampleGameRunsItsFramesOnTheDeviceAndShutsDown) {
     const std::string program = scratch / "vireo";
     ASSERT_EQ(std::system(("cp " + std::string(VIREO_PROGRAM_PATH) + " " + program).c_str()), 0);
     const std::string output = scratch / "output.txt";
-    const std::string command = program + " -batch-run -batch-mode -frames 20 -gfx-opengl " +
-                                testCase.options + " > " + output + " 2>&1";
+    const std::string command =
+        program + " -batch-run -batch-mode -frames 20 " + testCase.options + " > " + output + " 2>&1";
     const int status = std::system(command.c_str());
     const std::string printed = openGLStartupRead(output);
     ASSERT_TRUE(WIFEXITED(status)) << printed;
@@ -68,11 +75,17 @@ TEST_P(OpenGLStartupTest, TheSampleGameRunsItsFramesOnTheDeviceAndShutsDown) {
     EXPECT_EQ(printed.find("runtime error"), std::string::npos) << printed;
 
     const std::string log = openGLStartupRead(data + "/vireo.log");
-    const char* expectedInOrder[] = {"Requested graphics renderer: OpenGL (0)", "OpenGL renderer: llvmpipe",
+    const char* expectedInOrder[] = {testCase.requested,
+                                     testCase.surface,
+                                     testCase.renderer,
                                      "Installed the start-up data and its first scene",
-                                     "The frame limit of 20 frames is reached", "Vireo: shut down"};
+                                     "The frame limit of 20 frames is reached",
+                                     "Vireo: shut down"};
     size_t at = 0;
     for (const char* line : expectedInOrder) {
+        if (line == nullptr) {
+            continue;
+        }
         const size_t found = log.find(line, at);
         EXPECT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << log;
         if (found != std::string::npos) {
@@ -83,12 +96,42 @@ TEST_P(OpenGLStartupTest, TheSampleGameRunsItsFramesOnTheDeviceAndShutsDown) {
     // Every operation the frames use is the device's own: no base default reports that it is missing.
     EXPECT_EQ(log.find("Graphics device operation not supported"), std::string::npos) << log;
     EXPECT_EQ(printed.find("Graphics device operation not supported"), std::string::npos) << printed;
-    EXPECT_EQ(log.find("OpenGL: cannot"), std::string::npos) << log;
+    for (const char* failure : testCase.failures) {
+        if (failure != nullptr) {
+            EXPECT_EQ(log.find(failure), std::string::npos) << log;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, OpenGLStartupTest,
-                         testing::Values(OpenGLStartupCase{"WithoutADisplay", false, ""},
-                                         OpenGLStartupCase{"InAnX11Window", true, ""}),
+                         testing::Values(OpenGLStartupCase{"WithoutADisplay",
+                                                           false,
+                                                           "-gfx-opengl",
+                                                           "Requested graphics renderer: OpenGL (0)",
+                                                           "OpenGL renderer: llvmpipe",
+                                                           nullptr,
+                                                           {"OpenGL: cannot", nullptr}},
+                                         OpenGLStartupCase{"InAnX11Window",
+                                                           true,
+                                                           "-gfx-opengl",
+                                                           "Requested graphics renderer: OpenGL (0)",
+                                                           "OpenGL renderer: llvmpipe",
+                                                           nullptr,
+                                                           {"OpenGL: cannot", nullptr}},
+                                         OpenGLStartupCase{"OpenGLES2WithoutADisplay",
+                                                           false,
+                                                           "-gfx-opengl-es2",
+                                                           "Requested graphics renderer: OpenGL ES 2 (8)",
+                                                           "OpenGL ES renderer: llvmpipe",
+                                                           "OpenGL ES 2: rendering into a pbuffer surface",
+                                                           {"OpenGL ES 2: no ", "failed (0x"}},
+                                         OpenGLStartupCase{"OpenGLES2InAnX11Window",
+                                                           true,
+                                                           "-gfx-opengl-es2",
+                                                           "Requested graphics renderer: OpenGL ES 2 (8)",
+                                                           "OpenGL ES renderer: llvmpipe",
+                                                           "OpenGL ES 2: rendering into the window's surface",
+                                                           {"OpenGL ES 2: no ", "failed (0x"}}),
                          [](const testing::TestParamInfo<OpenGLStartupCase>& info) {
                              return info.param.name;
                          });
