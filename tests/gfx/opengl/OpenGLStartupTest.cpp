@@ -1,9 +1,9 @@
-// The program on the desktop OpenGL device: the sample game's data folder, then the program run as a
-// process with -gfx-opengl for some frames, once without a display (the main window is the window system's
-// own and the device draws off screen), once in an X11 window of an Xvfb of the test's own, and once without
-// a display behind the threaded front end, the whole device on its render thread. Each run must start the
-// device on Mesa, run its frames and shut down cleanly; the render-thread run draws the unthreaded run's
-// frames.
+// The program on the OpenGL devices: the sample game's data folder, then the program run as a process with
+// -gfx-opengl or -gfx-opengl-es2 for some frames, once without a display (the main window is the window
+// system's own and the device draws off screen), once in an X11 window of an Xvfb of the test's own, and for
+// the desktop device also behind the threaded front end, the whole device on its render thread. Each run
+// must start the device on Mesa, run its frames and shut down cleanly; a render-thread run draws the
+// unthreaded run's frames.
 #include "host/HostTestSupport.h"
 #include "support/XvfbServer.h"
 
@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -34,8 +35,22 @@ std::string openGLStartupRead(const std::string& path) {
 struct OpenGLStartupCase {
     const char* name;
     bool inX11Window;
+    // The renderer's option, then any other options.
+    const char* renderer;
     const char* options;
+    // The log lines that show the device asked for started on Mesa (and, for OpenGL ES 2, on the surface
+    // the screen asks for), in the order they come before the frames.
+    const char* requestedLine;
+    const char* rendererLine;
+    const char* surfaceLine;
+    // Parts of the device's own failure lines.
+    const char* failures[2];
 };
+
+// Test names carry the case's name rather than its bytes.
+void PrintTo(const OpenGLStartupCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
 
 // The program's output and log of one run.
 struct OpenGLStartupRun {
@@ -62,7 +77,7 @@ std::vector<std::string> openGLStartupDrawCountLines(const std::string& log) {
 class OpenGLStartupTest : public testing::TestWithParam<OpenGLStartupCase> {
 protected:
     // The sample game's data folder and the program beside it, in a scratch folder of its own.
-    OpenGLStartupRun runSampleGame(const std::string& options) {
+    OpenGLStartupRun runSampleGame(const std::string& renderer, const std::string& options) {
         auto folder = std::make_unique<HostTestScratch>();
         const std::string data = *folder / "vireo_content";
         const std::string build = std::string(VIREO_SAMPLE_BUILDER_PATH) + " " + data + " > /dev/null";
@@ -72,8 +87,8 @@ protected:
         const std::string program = *folder / "vireo";
         EXPECT_EQ(std::system(("cp " + std::string(VIREO_PROGRAM_PATH) + " " + program).c_str()), 0);
         const std::string output = *folder / "output.txt";
-        const std::string command =
-            program + " -batch-run -batch-mode -frames 20 -gfx-opengl " + options + " > " + output + " 2>&1";
+        const std::string command = program + " -batch-run -batch-mode -frames 20 " + renderer + " " +
+                                    options + " > " + output + " 2>&1";
         run.status = std::system(command.c_str());
         run.printed = openGLStartupRead(output);
         run.log = openGLStartupRead(data + "/vireo.log");
@@ -100,7 +115,7 @@ TEST_P(OpenGLStartupTest, TheSampleGameRunsItsFramesOnTheDeviceAndShutsDown) {
         display = std::make_unique<HostTestEnvironment>("DISPLAY", nullptr);
     }
 
-    const OpenGLStartupRun run = runSampleGame(testCase.options);
+    const OpenGLStartupRun run = runSampleGame(testCase.renderer, testCase.options);
     const std::string& printed = run.printed;
     const std::string& log = run.log;
     ASSERT_TRUE(WIFEXITED(run.status)) << printed;
@@ -108,11 +123,17 @@ TEST_P(OpenGLStartupTest, TheSampleGameRunsItsFramesOnTheDeviceAndShutsDown) {
     EXPECT_EQ(printed.find("Sanitizer"), std::string::npos) << printed;
     EXPECT_EQ(printed.find("runtime error"), std::string::npos) << printed;
 
-    const char* expectedInOrder[] = {"Requested graphics renderer: OpenGL (0)", "OpenGL renderer: llvmpipe",
+    const char* expectedInOrder[] = {testCase.requestedLine,
+                                     testCase.surfaceLine,
+                                     testCase.rendererLine,
                                      "Installed the start-up data and its first scene",
-                                     "The frame limit of 20 frames is reached", "Vireo: shut down"};
+                                     "The frame limit of 20 frames is reached",
+                                     "Vireo: shut down"};
     size_t at = 0;
     for (const char* line : expectedInOrder) {
+        if (line == nullptr) {
+            continue;
+        }
         const size_t found = log.find(line, at);
         EXPECT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << log;
         if (found != std::string::npos) {
@@ -125,26 +146,81 @@ TEST_P(OpenGLStartupTest, TheSampleGameRunsItsFramesOnTheDeviceAndShutsDown) {
     EXPECT_EQ(printed.find("Graphics device operation not supported"), std::string::npos) << printed;
     // The context is current on the one thread that draws: no switch of it fails.
     EXPECT_EQ(log.find("cannot make the context"), std::string::npos) << log;
-    EXPECT_EQ(log.find("OpenGL: cannot"), std::string::npos) << log;
-    EXPECT_EQ(printed.find("OpenGL: cannot"), std::string::npos) << printed;
+    for (const char* failure : testCase.failures) {
+        if (failure != nullptr) {
+            EXPECT_EQ(log.find(failure), std::string::npos) << log;
+            EXPECT_EQ(printed.find(failure), std::string::npos) << printed;
+        }
+    }
 
     const std::vector<std::string> drawCounts = openGLStartupDrawCountLines(log);
     EXPECT_FALSE(drawCounts.empty()) << log;
     // On the render thread the device draws what the main thread draws without it, frame for frame.
     if (std::string(testCase.options).find("-gfx-threaded") != std::string::npos) {
         EXPECT_NE(log.find("Graphics device: rendering on its own thread"), std::string::npos) << log;
-        const OpenGLStartupRun unthreaded = runSampleGame("");
+        const OpenGLStartupRun unthreaded = runSampleGame(testCase.renderer, "");
         ASSERT_TRUE(WIFEXITED(unthreaded.status)) << unthreaded.printed;
         EXPECT_EQ(drawCounts, openGLStartupDrawCountLines(unthreaded.log)) << log << "\n" << unthreaded.log;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Screens, OpenGLStartupTest,
-    testing::Values(OpenGLStartupCase{"WithoutADisplay", false, ""},
-                    OpenGLStartupCase{"InAnX11Window", true, ""},
-                    OpenGLStartupCase{"WithoutADisplayOnTheRenderThread", false, "-gfx-threaded"},
-                    OpenGLStartupCase{"InAnX11WindowOnTheRenderThread", true, "-gfx-threaded"}),
-    [](const testing::TestParamInfo<OpenGLStartupCase>& info) { return info.param.name; });
+// The desktop device's rows and the OpenGL ES 2 device's.
+constexpr const char* kOpenGLRequested = "Requested graphics renderer: OpenGL (0)";
+constexpr const char* kOpenGLRenderer = "OpenGL renderer: llvmpipe";
+constexpr const char* kGles2Requested = "Requested graphics renderer: OpenGL ES 2 (8)";
+constexpr const char* kGles2Renderer = "OpenGL ES renderer: llvmpipe";
+
+INSTANTIATE_TEST_SUITE_P(Screens, OpenGLStartupTest,
+                         testing::Values(OpenGLStartupCase{"WithoutADisplay",
+                                                           false,
+                                                           "-gfx-opengl",
+                                                           "",
+                                                           kOpenGLRequested,
+                                                           kOpenGLRenderer,
+                                                           nullptr,
+                                                           {"OpenGL: cannot", nullptr}},
+                                         OpenGLStartupCase{"InAnX11Window",
+                                                           true,
+                                                           "-gfx-opengl",
+                                                           "",
+                                                           kOpenGLRequested,
+                                                           kOpenGLRenderer,
+                                                           nullptr,
+                                                           {"OpenGL: cannot", nullptr}},
+                                         OpenGLStartupCase{"WithoutADisplayOnTheRenderThread",
+                                                           false,
+                                                           "-gfx-opengl",
+                                                           "-gfx-threaded",
+                                                           kOpenGLRequested,
+                                                           kOpenGLRenderer,
+                                                           nullptr,
+                                                           {"OpenGL: cannot", nullptr}},
+                                         OpenGLStartupCase{"InAnX11WindowOnTheRenderThread",
+                                                           true,
+                                                           "-gfx-opengl",
+                                                           "-gfx-threaded",
+                                                           kOpenGLRequested,
+                                                           kOpenGLRenderer,
+                                                           nullptr,
+                                                           {"OpenGL: cannot", nullptr}},
+                                         OpenGLStartupCase{"OpenGLES2WithoutADisplay",
+                                                           false,
+                                                           "-gfx-opengl-es2",
+                                                           "",
+                                                           kGles2Requested,
+                                                           kGles2Renderer,
+                                                           "OpenGL ES 2: rendering into a pbuffer surface",
+                                                           {"OpenGL ES 2: no ", "failed (0x"}},
+                                         OpenGLStartupCase{"OpenGLES2InAnX11Window",
+                                                           true,
+                                                           "-gfx-opengl-es2",
+                                                           "",
+                                                           kGles2Requested,
+                                                           kGles2Renderer,
+                                                           "OpenGL ES 2: rendering into the window's surface",
+                                                           {"OpenGL ES 2: no ", "failed (0x"}}),
+                         [](const testing::TestParamInfo<OpenGLStartupCase>& info) {
+                             return info.param.name;
+                         });
 
 } // namespace vireo
