@@ -56,7 +56,7 @@ TEST_F(OpenGLDeviceFixture, ACubeTextureOnAnUnknownUnitTurnsTheOtherTargetsOff) 
     installGlCallCounter();
     resetGlCallCounts();
     device->setTexture(2, 1, 0, cube, 4, 0.0f);
-    // 1D, 2D and 3D off, the cube on.
+    // The one-, two- and three-dimensional targets off, the cube target on.
     EXPECT_EQ(getGlCallCount("glDisable"), 3u);
     EXPECT_EQ(getGlCallCount("glEnable"), 1u);
     EXPECT_EQ(getGlCallCount("glBindTexture"), 1u);
