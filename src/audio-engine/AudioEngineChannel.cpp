@@ -46,6 +46,20 @@ template <typename Action> AudioEngineResult channel3dEntry(AudioEngineChannelHa
     });
 }
 
+// channelEntry for the getters of a playing channel: a null out is an invalid parameter, a play without a
+// voice an invalid handle, else out gets what read returns.
+template <typename T, typename Read>
+AudioEngineResult channelGetter(AudioEngineChannelHandle handle, T* out, Read read) {
+    return channelEntry(handle, [&](AudioEngineChannel* channel) {
+        if (!out)
+            return kAudioResultInvalidParameter;
+        if (!channel->voices[0])
+            return kAudioResultInvalidHandle;
+        *out = read(channel);
+        return kAudioResultOk;
+    });
+}
+
 } // namespace
 
 float audioDistanceAttenuation(float d, float minimum, float maximum, uint32_t kind, float attenuationScale) {
@@ -792,13 +806,8 @@ AudioEngineResult AudioEngineChannel::setPaused(AudioEngineChannelHandle handle,
 AudioEngineResult AudioEngineChannel::getPaused(AudioEngineChannelHandle handle, uint8_t* out) {
     if (out)
         *out = 0;
-    return channelEntry(handle, [&](AudioEngineChannel* channel) {
-        if (!out)
-            return kAudioResultInvalidParameter;
-        if (!channel->voices[0])
-            return kAudioResultInvalidHandle;
-        *out = (channel->flags & kChannelFlagPaused) ? 1 : 0;
-        return kAudioResultOk;
+    return channelGetter(handle, out, [](AudioEngineChannel* channel) {
+        return (channel->flags & kChannelFlagPaused) ? 1 : 0;
     });
 }
 
@@ -808,14 +817,7 @@ AudioEngineResult AudioEngineChannel::setVolume(AudioEngineChannelHandle handle,
 }
 
 AudioEngineResult AudioEngineChannel::getVolume(AudioEngineChannelHandle handle, float* out) {
-    return channelEntry(handle, [&](AudioEngineChannel* channel) {
-        if (!out)
-            return kAudioResultInvalidParameter;
-        if (!channel->voices[0])
-            return kAudioResultInvalidHandle;
-        *out = channel->volume;
-        return kAudioResultOk;
-    });
+    return channelGetter(handle, out, [](AudioEngineChannel* channel) { return channel->volume; });
 }
 
 AudioEngineResult AudioEngineChannel::setFrequency(AudioEngineChannelHandle handle, float value) {
@@ -823,14 +825,7 @@ AudioEngineResult AudioEngineChannel::setFrequency(AudioEngineChannelHandle hand
 }
 
 AudioEngineResult AudioEngineChannel::getFrequency(AudioEngineChannelHandle handle, float* out) {
-    return channelEntry(handle, [&](AudioEngineChannel* channel) {
-        if (!out)
-            return kAudioResultInvalidParameter;
-        if (!channel->voices[0])
-            return kAudioResultInvalidHandle;
-        *out = channel->frequency;
-        return kAudioResultOk;
-    });
+    return channelGetter(handle, out, [](AudioEngineChannel* channel) { return channel->frequency; });
 }
 
 AudioEngineResult AudioEngineChannel::setPan(AudioEngineChannelHandle handle, float value) {
@@ -1039,14 +1034,7 @@ AudioEngineResult AudioEngineChannel::getCurrentSound(AudioEngineChannelHandle h
                                                       AudioEngineSound** out) {
     if (out)
         *out = nullptr;
-    return channelEntry(handle, [&](AudioEngineChannel* channel) {
-        if (!out)
-            return kAudioResultInvalidParameter;
-        if (!channel->voices[0])
-            return kAudioResultInvalidHandle;
-        *out = channel->voices[0]->sound;
-        return kAudioResultOk;
-    });
+    return channelGetter(handle, out, [](AudioEngineChannel* channel) { return channel->voices[0]->sound; });
 }
 
 AudioEngineResult AudioEngineChannel::setMode(AudioEngineChannelHandle handle, uint32_t mode) {
@@ -1056,14 +1044,7 @@ AudioEngineResult AudioEngineChannel::setMode(AudioEngineChannelHandle handle, u
 AudioEngineResult AudioEngineChannel::getMode(AudioEngineChannelHandle handle, uint32_t* out) {
     if (out)
         *out = 0;
-    return channelEntry(handle, [&](AudioEngineChannel* channel) {
-        if (!out)
-            return kAudioResultInvalidParameter;
-        if (!channel->voices[0])
-            return kAudioResultInvalidHandle;
-        *out = channel->voices[0]->mode;
-        return kAudioResultOk;
-    });
+    return channelGetter(handle, out, [](AudioEngineChannel* channel) { return channel->voices[0]->mode; });
 }
 
 AudioEngineResult AudioEngineChannel::setUserData(AudioEngineChannelHandle handle, uint32_t value) {
