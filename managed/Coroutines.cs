@@ -50,6 +50,18 @@ namespace VireoEngine
         static extern void ReleaseCoroutine(IntPtr record);
     }
 
+    // Work the engine does in the background (a bundle load, a scene load); yielding it from a coroutine
+    // resumes the coroutine once the work has finished. The first field is the native operation.
+    [StructLayout(LayoutKind.Sequential)]
+    public class AsyncOperation
+    {
+        internal IntPtr nativeOperation;
+
+        internal AsyncOperation()
+        {
+        }
+    }
+
     // Support the engine calls when it starts a coroutine method whose argument it cannot pass directly.
     public static class CoroutineSupport
     {

@@ -46,6 +46,11 @@ namespace VireoEngine
             return Load(name, typeof(Object));
         }
 
+        // Starts loading the assets named so in the background; once the request is done, its asset is
+        // the first of them of the type.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern AssetBundleRequest LoadAsync(string name, Type type);
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern Object[] LoadAll(Type type);
 
@@ -59,11 +64,35 @@ namespace VireoEngine
         public extern void Unload(bool unloadAllLoadedObjects);
     }
 
-    // A bundle load running in the background.
-    public sealed class ContentBundleLoad
+    // A background load of a bundle's assets; yielding it from a coroutine waits until it has finished.
+    public sealed class AssetBundleRequest : AsyncOperation
     {
-        internal IntPtr nativeOperation;
+        internal AssetBundle m_Bundle;
+        internal string m_Name;
+        internal Type m_Type;
 
+        AssetBundleRequest()
+        {
+        }
+
+        ~AssetBundleRequest()
+        {
+            ReleaseRequest(nativeOperation);
+        }
+
+        // The first asset of the name and type (loaded now when the request has not finished yet).
+        public Object asset
+        {
+            get { return m_Bundle.Load(m_Name, m_Type); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void ReleaseRequest(IntPtr request);
+    }
+
+    // A bundle load running in the background; yielding it from a coroutine waits until it has finished.
+    public sealed class ContentBundleLoad : AsyncOperation
+    {
         ContentBundleLoad()
         {
         }

@@ -124,6 +124,57 @@ bool AsyncOperation::isDone() {
     return isTransferFinished();
 }
 
+// ---- waiting for a request ----
+
+namespace {
+
+struct WebRequestWait {
+    AsyncOperation* request;
+    DelayedCallFunction resume;
+    void* record;
+    DelayedCallCleanup cleanup;
+};
+
+void webRequestWaitCleanup(void* data) {
+    WebRequestWait* wait = static_cast<WebRequestWait*>(data);
+    wait->request->release();
+    if (wait->cleanup != nullptr) {
+        wait->cleanup(wait->record);
+    }
+    VIREO_DELETE(wait, kWebRequestLabel);
+}
+
+bool webRequestWaitIs(void* userData, void* predicateData) {
+    return userData == predicateData;
+}
+
+} // namespace
+
+void waitForWebRequest(AsyncOperation* request, DelayedCallFunction resume, Object* component, void* record,
+                       DelayedCallCleanup cleanup) {
+    request->addReference();
+    WebRequestWait* wait = VIREO_NEW(WebRequestWait, kWebRequestLabel);
+    wait->request = request;
+    wait->resume = resume;
+    wait->record = record;
+    wait->cleanup = cleanup;
+    addDelayedCall(pollWebRequestWait, component != nullptr ? component->getInstanceId() : 0,
+                   kMinimumCallDelay, wait, kMinimumCallDelay, webRequestWaitCleanup, kWebRequestWaitPhases);
+}
+
+void pollWebRequestWait(Object* component, void* data) {
+    WebRequestWait* wait = static_cast<WebRequestWait*>(data);
+    if (!wait->request->isDone()) {
+        return;
+    }
+    // Resumed first, then the poll is cancelled: its clean-up gives the request back and ends the wait's
+    // hold on the record only after the step ran. A step that yields the same request again starts a wait
+    // of its own.
+    const int32_t componentId = component->getInstanceId();
+    wait->resume(component, wait->record);
+    cancelDelayedCalls(getDelayedCallManager(), componentId, pollWebRequestWait, webRequestWaitIs, wait);
+}
+
 // ---- WebRequest ----
 
 WebRequest* createWebRequest(const char* url, const uint8_t* uploadData, int32_t uploadLength,

@@ -11,6 +11,7 @@
 #include "core/memory/LabeledAllocator.h"
 #include "core/threads/Mutex.h"
 #include "core/threads/Thread.h"
+#include "world/DelayedCallManager.h"
 
 #include <atomic>
 #include <cstddef>
@@ -184,6 +185,17 @@ WebRequest* createWebRequest(const char* url, const uint8_t* uploadData, int32_t
 // The content bundle of a finished request: the cached download's own, or the bundle mounted from the
 // request's archive (validated, named by the URL); null while the request runs or when there is none.
 ContentBundle* contentBundleFromWebRequest(AsyncOperation* request);
+
+// Waits for a request on behalf of a component: polls it in every frame (a repeating delayed call of the
+// component at the shortest interval); once it is done, calls resume(component, record) and cancels the
+// poll. The wait holds a reference to the request; the poll's clean-up, whether it ended by completion, by
+// cancellation or with the component, gives it back and runs cleanup(record).
+void waitForWebRequest(AsyncOperation* request, DelayedCallFunction resume, Object* component, void* record,
+                       DelayedCallCleanup cleanup);
+// The poll's delayed call (cancelling it for a component ends that component's waits).
+void pollWebRequestWait(Object* component, void* wait);
+// The phases in which a wait polls: every frame's update pass, never in the frame that started it.
+inline constexpr uint32_t kWebRequestWaitPhases = kDelayedCallPhaseUpdate | kDelayedCallNotThisFrame;
 
 // Estimated seconds until the body is complete.
 double estimateSecondsRemaining(double done, double total, double startTime);

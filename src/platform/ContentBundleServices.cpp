@@ -5,6 +5,7 @@
 #include "platform/DiskCacheFiles.h"
 #include "platform/SceneActivation.h"
 #include "platform/ShellServices.h"
+#include "platform/WebRequestBindings.h"
 #include "resources/ArchiveCacheDirectory.h"
 #include "resources/ContentBundle.h"
 #include "resources/ContentBundleLoading.h"
@@ -66,6 +67,7 @@ void installArchiveCacheServices() {
 
 void installContentBundleServices(ShellServices& services) {
     services.updateAllStreamedArchives = updateAllStreamedArchives;
+    services.releaseQueuedWebRequests = drainQueuedWebRequestReleases;
     services.getContentBundlePackagePaths = contentBundlePackagePaths;
     setContentBundleUnloader(unloadContentBundle);
     installArchiveCacheServices();

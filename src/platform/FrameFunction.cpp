@@ -148,6 +148,7 @@ void frameBeginAndReadInput(bool render, bool running) {
     }
     frameHook(kFrameHookFirst);
     frameCall(services.updateAllStreamedArchives);
+    frameCall(services.releaseQueuedWebRequests);
     if (BackgroundLoader* loader = findBackgroundLoader()) {
         loader->step();
     }

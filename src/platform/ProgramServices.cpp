@@ -17,6 +17,7 @@
 #include "platform/DiskCacheBindings.h"
 #include "platform/ScreenManager.h"
 #include "platform/ShellServices.h"
+#include "platform/WebRequestBindings.h"
 #include "render/CameraRendering.h"
 #include "resources/BackgroundLoader.h"
 #include "scripting/ManagedObjects.h"
@@ -157,6 +158,7 @@ bool programLoadScriptRuntime(const StringVector& searchPaths, const String& con
                               const String& libraryPath, const char* logPath) {
     installScriptBindingRegistration();
     installSpriteAndDiskCacheBindings();
+    installWebRequestBindings();
     if (!loadScriptRuntimeLibrary(searchPaths, configurationFolder, libraryPath, logPath, 0)) {
         return false;
     }

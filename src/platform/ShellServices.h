@@ -145,6 +145,8 @@ struct ShellServices {
     // ---- other services ----
     void (*updateProceduralTextures)() = nullptr;
     void (*updateAllStreamedArchives)() = nullptr;
+    // Gives back the web requests whose script objects were finalized since the last frame.
+    void (*releaseQueuedWebRequests)() = nullptr;
     void (*processPendingScreenshot)() = nullptr;
     void (*waitForImageWriter)() = nullptr;
     void (*startHardwareSurvey)() = nullptr;

@@ -7,8 +7,10 @@
 #include "core/strings/StringHelpers.h"
 #include "core/strings/StringUtilities.h"
 #include "resources/ArchiveDirectory.h"
+#include "resources/BackgroundLoader.h"
 #include "resources/ResourceDatabase.h"
 #include "resources/RuntimeOptions.h"
+#include "resources/SceneLoadOperation.h"
 #include "resources/StreamedArchive.h"
 #include "serialize/ObjectReferenceTransfers.h"
 #include "serialize/StringTransfers.h"
@@ -284,6 +286,38 @@ Object* ContentBundle::loadFirstAssetOfType(std::string_view name, ContentBundle
 void ContentBundle::loadAllAssetsOfType(ContentBundleAssetMatcher matcher, void* context,
                                         DynamicArray<Object*>& out) {
     collectAssetsOfType(container.begin(), container.end(), matcher, context, out, false);
+}
+
+LoadRequest* ContentBundle::loadAssetAsync(std::string_view name) {
+    DynamicArray<int32_t> ids;
+    const auto addSlice = [&](const AssetInfo& info) {
+        if (info.preloadIndex < 0 || info.preloadSize <= 0) {
+            return;
+        }
+        const size_t first = static_cast<size_t>(info.preloadIndex);
+        const size_t last = first + static_cast<size_t>(info.preloadSize);
+        for (size_t row = first; row < last && row < preloadTable.size(); ++row) {
+            if (preloadTable[row].instanceId != 0) {
+                ids.pushBack(preloadTable[row].instanceId);
+            }
+        }
+    };
+    if (name.empty()) {
+        addSlice(mainAsset);
+    } else {
+        const Range range = findContainerRange(name);
+        for (auto row = range.first; row != range.second; ++row) {
+            addSlice(row->second);
+        }
+    }
+    if (ids.empty() || findObjectByInstanceId(ids[0]) != nullptr) {
+        return makeCompletedRequest();
+    }
+    SceneLoadOperation* operation = new SceneLoadOperation(std::string_view(), std::string_view(), -1,
+                                                           SceneLoadOperation::kModeResourcePath, false);
+    operation->ids.swap(ids);
+    getBackgroundLoader()->enqueue(operation);
+    return operation;
 }
 
 Object* ContentBundle::mainAssetObject() {

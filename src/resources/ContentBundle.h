@@ -25,6 +25,7 @@
 
 namespace vireo {
 
+class LoadRequest;
 class StreamedArchive;
 
 inline constexpr int32_t kContentBundleVersion = 3;
@@ -127,6 +128,10 @@ public:
     void loadAllAssetsOfType(ContentBundleAssetMatcher matcher, void* context, DynamicArray<Object*>& out);
     // Loads the whole-bundle slice and resolves the main asset.
     Object* mainAssetObject();
+    // Queues on the background loader the load of the slices of the entries named so (the whole-bundle
+    // slice for the empty name); a request already completed when there is nothing to load or the first
+    // object is resident already. The caller holds one reference.
+    LoadRequest* loadAssetAsync(std::string_view name);
 
     // Validation: the script classes, the native class hashes, the compatibility word, each only after the
     // one before passed. On failure errorText holds one of the three texts with sourceName.

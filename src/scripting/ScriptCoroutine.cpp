@@ -7,6 +7,7 @@
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/strings/StringUtilities.h"
+#include "resources/LoadRequest.h"
 #include "scripting/ManagedInvocation.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/ScriptClassHandles.h"
@@ -47,6 +48,8 @@ struct ScriptCoroutineClasses {
     ManagedClass* waitForFixedStepClass;
     ManagedClass* waitForEndOfFrameClass;
     ManagedClass* coroutineClass;
+    ManagedClass* webRequestClass;
+    ManagedClass* asyncOperationClass;
     ScriptMethodHandle fallbackMethod;
 };
 
@@ -77,6 +80,8 @@ const ScriptCoroutineClasses& scriptCoroutineClasses() {
     c.waitForEndOfFrameClass =
         findManagedClassInImage(image, kEngineScriptNamespace, kWaitForEndOfFrameClassName);
     c.coroutineClass = findManagedClassInImage(image, kEngineScriptNamespace, kCoroutineClassName);
+    c.webRequestClass = findManagedClassInImage(image, kEngineScriptNamespace, kWebRequestClassName);
+    c.asyncOperationClass = findManagedClassInImage(image, kEngineScriptNamespace, kAsyncOperationClassName);
     ManagedClass* support =
         findManagedClassInImage(image, kEngineScriptNamespace, kCoroutineSupportClassName);
     c.fallbackMethod = g_emptyScriptMethodHandle;
@@ -115,6 +120,28 @@ void scriptCoroutineSchedule(ScriptCoroutine& record, float delay, uint32_t flag
 
 std::atomic<size_t> g_scriptCoroutineRecordCount{0};
 
+ScriptWebRequestWaiter g_scriptWebRequestWaiter;
+
+// The completion of an awaited background operation: the record gives its reference to the operation
+// back, then resumes.
+void resumeScriptCoroutineAfterOperation(Object* component, void* data) {
+    ScriptCoroutine* record = static_cast<ScriptCoroutine*>(data);
+    if (LoadRequest* operation = record->awaitedOperation) {
+        record->awaitedOperation = nullptr;
+        operation->release();
+    }
+    resumeScriptCoroutine(component, record);
+}
+
+// Stops waiting for the operation: its completion is dropped (whose release gives back the record's
+// reference held for it), then the record's reference to the operation goes.
+void scriptCoroutineAbandonOperation(ScriptCoroutine* record) {
+    LoadRequest* operation = record->awaitedOperation;
+    record->awaitedOperation = nullptr;
+    operation->dropCompletion();
+    operation->release();
+}
+
 void scriptCoroutineFree(ScriptCoroutine* record) {
     VIREO_DELETE(record, kMemLabelScripting);
     g_scriptCoroutineRecordCount.fetch_sub(1, std::memory_order_relaxed);
@@ -129,8 +156,8 @@ bool scriptCoroutineStillBound(const ScriptWrapper* wrapper, const ScriptCompone
     return wrapper != nullptr && wrapper->cachedObject == component;
 }
 
-// Takes a record out of its run: it leaves the owner's list and its wait for another coroutine. A record
-// that waits for a delayed call is released by that call's cancellation.
+// Takes a record out of its run: it leaves the owner's list and its wait for another coroutine or for a
+// background operation. A record that waits for a delayed call is released by that call's cancellation.
 void scriptCoroutineStop(ScriptCoroutine* record) {
     record->links.unlink();
     record->owner = nullptr;
@@ -138,6 +165,8 @@ void scriptCoroutineStop(ScriptCoroutine* record) {
         awaited->waiter = nullptr;
         record->awaitedCoroutine = nullptr;
         ScriptCoroutine::release(record);
+    } else if (record->awaitedOperation != nullptr) {
+        scriptCoroutineAbandonOperation(record);
     }
 }
 
@@ -242,9 +271,44 @@ void ScriptCoroutine::waitFor(ManagedObject* value) {
             other->waiter = this;
             awaitedCoroutine = other;
         }
+    } else if (scriptCoroutineDerives(valueClass, classes.webRequestClass)) {
+        waitForWebRequest(scriptCoroutineFirstField<void*>(value));
+    } else if (scriptCoroutineDerives(valueClass, classes.asyncOperationClass)) {
+        waitForOperation(scriptCoroutineFirstField<LoadRequest*>(value));
     } else {
         scriptCoroutineSchedule(*this, 0.0f, kCoroutineResumeNextFrame);
     }
+}
+
+void ScriptCoroutine::waitForWebRequest(void* request) {
+    const ScriptWebRequestWaiter& waiter = g_scriptWebRequestWaiter;
+    // A released request (or no layer to poll it) cannot keep the coroutine waiting for ever.
+    if (request == nullptr || waiter.wait == nullptr) {
+        scriptCoroutineSchedule(*this, 0.0f, kCoroutineResumeNextFrame);
+        return;
+    }
+    retain();
+    waiter.wait(request, resumeScriptCoroutine, static_cast<Object*>(owner), this, ScriptCoroutine::release);
+}
+
+void ScriptCoroutine::waitForOperation(LoadRequest* operation) {
+    if (operation == nullptr || operation->isDone()) {
+        scriptCoroutineSchedule(*this, 0.0f, kCoroutineResumeNextFrame);
+        return;
+    }
+    if (operation->completionCallback != nullptr) {
+        scriptCoroutineReport(
+            String("The background operation already has a completion callback; the coroutine polls it "
+                   "every frame instead"),
+            kDiagnosticError, scriptCoroutineOwnerId(*this), __LINE__);
+        scriptCoroutineSchedule(*this, 0.0f, kCoroutineResumeNextFrame);
+        return;
+    }
+    retain();
+    operation->retain();
+    awaitedOperation = operation;
+    operation->setCompletion(resumeScriptCoroutineAfterOperation, static_cast<Object*>(owner), this,
+                             ScriptCoroutine::release);
 }
 
 void ScriptCoroutine::release(void* data) {
@@ -263,6 +327,11 @@ void ScriptCoroutine::release(void* data) {
     if (ScriptCoroutine* awaited = record->awaitedCoroutine) {
         awaited->waiter = nullptr;
         record->awaitedCoroutine = nullptr;
+    }
+    // The operation dropped its completion unperformed (its loader was shut down).
+    if (LoadRequest* operation = record->awaitedOperation) {
+        record->awaitedOperation = nullptr;
+        operation->release();
     }
     record->links.unlink();
     if (record->enumeratorHandle != 0) {
@@ -289,6 +358,14 @@ void ScriptCoroutine::releaseManagedObject(ScriptCoroutine* record) {
         record->links.unlink();
     }
     scriptCoroutineFree(record);
+}
+
+void setScriptWebRequestWaiter(const ScriptWebRequestWaiter& waiter) {
+    g_scriptWebRequestWaiter = waiter;
+}
+
+const ScriptWebRequestWaiter& getScriptWebRequestWaiter() {
+    return g_scriptWebRequestWaiter;
 }
 
 void queueCoroutineManagedRelease(ScriptCoroutine* record) {
@@ -643,7 +720,7 @@ void ScriptComponent::stopAllCoroutines() {
         return;
     }
     if (DelayedCallManager* manager = getDelayedCallManager()) {
-        manager->cancelForObject(getInstanceId(), resumeScriptCoroutine, nullptr);
+        manager->cancelForObject(getInstanceId(), resumeScriptCoroutine, g_scriptWebRequestWaiter.poll);
     }
     while (!coroutines.isEmptyList()) {
         scriptCoroutineStop(ScriptCoroutine::fromLinks(coroutines.previous));

@@ -2,20 +2,23 @@
 // ScriptCoroutine: the native record of one run of a script method that returns an enumerator. The
 // engine advances the enumerator step by step; what the enumerator yields decides when the next step runs
 // (after some seconds, after the next fixed step, at the end of the frame, when another coroutine has
-// finished, or in the next frame). Records belong to a script component, are resumed through the
-// delayed-call manager, and are reference counted by everything that may resume them: the running step,
-// each pending delayed call, the coroutine a record waits for, and the creation call until it returns.
-// A managed coroutine object that refers to a record keeps its memory (not its run) alive through a flag.
+// finished, when a web request or a background operation is done, or in the next frame). Records belong to a
+// script component, are resumed through the delayed-call manager, and are reference counted by everything
+// that may resume them: the running step, each pending delayed call, the coroutine a record waits for, and
+// the creation call until it returns. A managed coroutine object that refers to a record keeps its memory
+// (not its run) alive through a flag.
 
 #include "core/containers/ListNode.h"
 #include "scripting/ManagedRuntimeApi.h"
 #include "scripting/ScriptMethods.h"
+#include "world/DelayedCallManager.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace vireo {
 
+class LoadRequest;
 class Object;
 class ScriptComponent;
 
@@ -47,6 +50,8 @@ struct ScriptCoroutine {
     // The coroutine that waits for this one, and the one this one waits for.
     ScriptCoroutine* waiter;
     ScriptCoroutine* awaitedCoroutine;
+    // The background operation whose completion resumes this record; the record holds a reference to it.
+    LoadRequest* awaitedOperation;
 
     static ScriptCoroutine* fromLinks(ListNode* node) {
         return reinterpret_cast<ScriptCoroutine*>(reinterpret_cast<char*>(node) -
@@ -59,6 +64,8 @@ struct ScriptCoroutine {
     bool advance(ManagedObject** exceptionOut);
     void processCurrent();
     void waitFor(ManagedObject* value);
+    void waitForWebRequest(void* request);
+    void waitForOperation(LoadRequest* operation);
     void retain() { ++referenceCount; }
     // Count minus 1; the last release ends the record (see the source). The clean-up of delayed calls.
     static void release(void* record);
@@ -92,11 +99,27 @@ ManagedObject* convertBoxedNumber(ManagedObject* value, int32_t targetCode);
 // A new managed coroutine object for the record (its flag set); null when the class is missing.
 ManagedObject* newManagedCoroutineObject(ScriptCoroutine* record);
 
+// How the layer that owns web requests waits for one: it polls the request (first argument) for the
+// component every frame and, once the request is done, calls resume with (component, record) and cancels
+// the poll, whose clean-up runs cleanup on the record. poll is that delayed call's function, so that
+// stopping a component's coroutines cancels the polls too. Without a waiter, a yielded web request resumes
+// the coroutine in the next frame.
+struct ScriptWebRequestWaiter {
+    void (*wait)(void* request, DelayedCallFunction resume, Object* component, void* record,
+                 DelayedCallCleanup cleanup) = nullptr;
+    DelayedCallFunction poll = nullptr;
+};
+void setScriptWebRequestWaiter(const ScriptWebRequestWaiter& waiter);
+const ScriptWebRequestWaiter& getScriptWebRequestWaiter();
+
 // The engine's managed classes a coroutine may yield, in the engine namespace.
 inline constexpr char kWaitForSecondsClassName[] = "WaitForSeconds";
 inline constexpr char kWaitForFixedStepClassName[] = "WaitForFixedStep";
 inline constexpr char kWaitForEndOfFrameClassName[] = "WaitForEndOfFrame";
 inline constexpr char kCoroutineClassName[] = "Coroutine";
+// Their first field is the native request or operation.
+inline constexpr char kWebRequestClassName[] = "WebRequest";
+inline constexpr char kAsyncOperationClassName[] = "AsyncOperation";
 // The static method that runs a coroutine method with an argument it cannot take directly.
 inline constexpr char kCoroutineSupportClassName[] = "CoroutineSupport";
 inline constexpr char kCoroutineFallbackMethodName[] = "InvokeWithConvertedArgument";

@@ -8,6 +8,7 @@
 #include "SettingsTestSupport.h"
 #include "resources/BackgroundLoader.h"
 #include "resources/ContentBundleLoading.h"
+#include "resources/LoaderServices.h"
 #include "resources/StreamedArchive.h"
 #include "serialize/TypeConverters.h"
 #include "support/StreamedArchiveWriter.h"
@@ -515,6 +516,36 @@ TEST_F(ContentBundleLoadingTest, BackgroundLoadMountsOnTheMainThreadAndABadBlock
     ASSERT_NE(bundle, nullptr);
     EXPECT_EQ(bundle->getInstanceId(), database->instanceIdFor("BundleEntry-main", 1));
     load->release();
+}
+
+TEST_F(ContentBundleLoadingTest, BackgroundAssetRequestLoadsTheNamedSliceAndAResidentOneCompletesAtOnce) {
+    const DynamicArray<uint8_t> archive = storedArchive({{"BundleEntry-main", bundlePackage(1)}});
+    ContentBundle* bundle =
+        loadContentBundleFromMemory(archive.data(), static_cast<uint32_t>(archive.size()), true);
+    ASSERT_NE(bundle, nullptr);
+    const int32_t preloadId = database->instanceIdFor("BundleEntry-main", kContentBundleTestPreloadLocalId);
+    ASSERT_EQ(live(preloadId), nullptr);
+
+    // The main thread integrates what the worker read, as the engine's frame does.
+    const BackgroundLoaderServices previous = getBackgroundLoaderServices();
+    installResourceLoaderServices();
+    LoadRequest* request = bundle->loadAssetAsync("THING");
+    ASSERT_NE(request, nullptr);
+    getBackgroundLoader()->waitForAll();
+    EXPECT_TRUE(request->isDone());
+    EXPECT_NE(live(preloadId), nullptr);
+    request->release();
+    setBackgroundLoaderServices(previous);
+
+    // A slice already resident, a name the bundle does not hold, and the whole bundle (whose slice is the
+    // same one here) need no work: their requests are complete when handed out.
+    for (const char* name : {"thing", "tower", ""}) {
+        LoadRequest* again = bundle->loadAssetAsync(name);
+        EXPECT_TRUE(again->isDone()) << name;
+        EXPECT_EQ(again->getProgress(), 1.0f) << name;
+        again->release();
+    }
+    EXPECT_EQ(errorCount(), 0u);
 }
 
 TEST_F(ContentBundleLoadingTest, StoredArchiveInsideAFileIsReadInPlaceAtItsOffset) {

@@ -8,13 +8,16 @@
 #include "core/strings/StringHelpers.h"
 #include "resources/ContentBundle.h"
 #include "resources/ContentBundleLoading.h"
+#include "resources/LoadRequest.h"
 #include "scripting/ManagedObjects.h"
+#include "scripting/ManagedRuntimeApi.h"
 #include "scripting/ScriptClassHandles.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "scripting/bindings/BindingUnits.h"
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace vireo {
 
@@ -22,6 +25,10 @@ namespace vireo {
 // operation, which the object keeps a reference to until it is finalized.
 inline constexpr char kContentBundleLoadNamespace[] = "VireoEngine";
 inline constexpr char kContentBundleLoadClassName[] = "ContentBundleLoad";
+// The managed class of a background asset request: after the native request, the bundle's wrapper, the
+// asset name and the requested type, as the script passed them.
+inline constexpr char kContentBundleAssetRequestClassName[] = "AssetBundleRequest";
+inline constexpr const char* kContentBundleAssetRequestFieldNames[] = {"m_Bundle", "m_Name", "m_Type"};
 
 namespace {
 
@@ -47,12 +54,14 @@ ContentBundleAsyncLoad* contentBundleBindingsOperation(ManagedObject* handle) {
     return operation;
 }
 
-ManagedClass* contentBundleLoadClass() {
+ManagedClass* contentBundleBindingsEngineClass(const char* name) {
     ScriptClassHandleHolder* holder = getScriptClassHandleHolder();
     ManagedImage* image = holder != nullptr ? holder->engineScriptImage() : nullptr;
-    return image != nullptr
-               ? findManagedClassInImage(image, kContentBundleLoadNamespace, kContentBundleLoadClassName)
-               : nullptr;
+    return image != nullptr ? findManagedClassInImage(image, kContentBundleLoadNamespace, name) : nullptr;
+}
+
+ManagedClass* contentBundleLoadClass() {
+    return contentBundleBindingsEngineClass(kContentBundleLoadClassName);
 }
 
 // Hands out the asset when it is of the engine class the managed type stands for (or derives from it).
@@ -137,6 +146,37 @@ ManagedObject* contentBundleBindingsLoadAsset(ManagedObject* self, ManagedString
         bundle->loadFirstAssetOfType(text.view(), contentBundleBindingsMatchType, &classId));
 }
 
+ManagedObject* contentBundleBindingsLoadAssetAsync(ManagedObject* self, ManagedString* name,
+                                                   ManagedObject* type) {
+    ContentBundle* bundle = contentBundleBindingsReceiver(self);
+    ManagedClass* requestClass = contentBundleBindingsEngineClass(kContentBundleAssetRequestClassName);
+    ManagedObject* handle = requestClass != nullptr ? newManagedObject(requestClass) : nullptr;
+    if (handle == nullptr) {
+        return nullptr;
+    }
+    String text;
+    managedStringToString(text, name);
+    // The handle keeps the one reference the request starts with.
+    LoadRequest* request = bundle->loadAssetAsync(text.view());
+    std::memcpy(reinterpret_cast<char*>(handle) + kManagedObjectHeaderSize, &request, sizeof(request));
+    ManagedRuntimeApi& api = getManagedRuntimeApi();
+    ManagedObject* values[] = {bindingWrapperResult(bundle), reinterpret_cast<ManagedObject*>(name), type};
+    for (size_t i = 0; i < std::size(values); ++i) {
+        if (ManagedField* field =
+                api.findFieldByName(requestClass, kContentBundleAssetRequestFieldNames[i])) {
+            api.writeBarrierSetField(handle, reinterpret_cast<char*>(handle) + managedFieldOffset(field),
+                                     values[i]);
+        }
+    }
+    return handle;
+}
+
+void contentBundleBindingsReleaseAssetRequest(void* request) {
+    if (request != nullptr) {
+        static_cast<LoadRequest*>(request)->release();
+    }
+}
+
 ManagedArray* contentBundleBindingsLoadAll(ManagedObject* self, ManagedObject* type) {
     requireNonNullArgument(type);
     ContentBundle* bundle = contentBundleBindingsReceiver(self);
@@ -159,9 +199,11 @@ const char* const kContentBundleBindingsNames[] = {
     "VireoEngine.AssetBundle::get_mainAsset",
     "VireoEngine.AssetBundle::Contains",
     "VireoEngine.AssetBundle::Load",
+    "VireoEngine.AssetBundle::LoadAsync",
     "VireoEngine.AssetBundle::LoadAll",
     "VireoEngine.AssetBundle::Unload",
     "VireoEngine.ContentBundleLoad::ReleaseLoad",
+    "VireoEngine.AssetBundleRequest::ReleaseRequest",
     nullptr,
 };
 const void* const kContentBundleBindingsFunctions[] = {
@@ -173,9 +215,11 @@ const void* const kContentBundleBindingsFunctions[] = {
     reinterpret_cast<const void*>(&contentBundleBindingsMainAsset),
     reinterpret_cast<const void*>(&contentBundleBindingsContains),
     reinterpret_cast<const void*>(&contentBundleBindingsLoadAsset),
+    reinterpret_cast<const void*>(&contentBundleBindingsLoadAssetAsync),
     reinterpret_cast<const void*>(&contentBundleBindingsLoadAll),
     reinterpret_cast<const void*>(&contentBundleBindingsUnload),
     reinterpret_cast<const void*>(&contentBundleBindingsReleaseLoad),
+    reinterpret_cast<const void*>(&contentBundleBindingsReleaseAssetRequest),
     nullptr,
 };
 static_assert(sizeof(kContentBundleBindingsNames) == sizeof(kContentBundleBindingsFunctions));

@@ -1,0 +1,149 @@
+using System;
+using System.Collections;
+using VireoEngine;
+
+namespace VireoEngineTests
+{
+    // Web requests driven by a script: coroutines that wait for a cached bundle download or a plain request
+    // and write what they saw to a log, and probes of the calls that need no waiting.
+    public class WebRequestScript : ScriptComponent
+    {
+        public static string log = "";
+        public static AssetBundle bundle;
+
+        public static void Reset()
+        {
+            log = "";
+            bundle = null;
+        }
+
+        public static string Log()
+        {
+            return log;
+        }
+
+        static string Describe(WebRequest request)
+        {
+            return "done:" + (request.isDone ? "1" : "0") + " progress:" + request.progress.ToString("0.##") +
+                   " error:" + (request.error ?? "none");
+        }
+
+        IEnumerator DownloadBundle(string url)
+        {
+            WebRequest request = WebRequest.LoadFromCacheOrDownload(url, 1);
+            log += "started;";
+            yield return request;
+            log += Describe(request) + ";";
+            bundle = request.assetBundle;
+            log += "bundle:" + ((object)bundle == null ? "null" : bundle.name) + ";";
+            request.Dispose();
+            // A second release finds nothing to give back.
+            request.Dispose();
+            log += "disposed;";
+        }
+
+        IEnumerator Fetch(string url)
+        {
+            WebRequest request = new WebRequest(url, null, new string[] { "X-Probe", "first", "X-Probe", "last", "X-Odd" });
+            log += "started;";
+            yield return request;
+            log += Describe(request) + " text:" + request.text + " size:" + request.size + " bytes:" +
+                   request.bytesDownloaded + ";";
+            request.Dispose();
+        }
+
+        // A request whose object is disposed while the coroutine waits for it.
+        IEnumerator WaitForDisposed(string url)
+        {
+            WebRequest request = new WebRequest(url);
+            request.Dispose();
+            log += "disposed;";
+            yield return request;
+            log += "resumed;";
+        }
+
+        // A background bundle load: the coroutine resumes once it has finished.
+        IEnumerator WaitForLoad(byte[] archive)
+        {
+            ContentBundleLoad load = AssetBundle.CreateFromMemory(archive);
+            log += "loading;";
+            yield return load;
+            AssetBundle loaded = load.assetBundle;
+            log += "loaded:" + ((object)loaded == null ? "null" : loaded.name) + ";";
+            // The bundle names no asset so: the request is complete at once and finds nothing.
+            AssetBundleRequest request = loaded.LoadAsync("nothing", typeof(VireoEngine.Object));
+            yield return request;
+            log += "asset:" + ((object)request.asset == null ? "null" : "found") + ";";
+        }
+    }
+
+    public static class WebRequestBindingProbe
+    {
+        static string Caught(Exception e)
+        {
+            return "!" + e.GetType().Name;
+        }
+
+        public static string Call(string operation, string url, int version)
+        {
+            try
+            {
+                switch (operation)
+                {
+                    case "IsVersionCached":
+                        return WebRequest.IsVersionCached(url, version) ? "1" : "0";
+                    case "MarkAsUsed":
+                        return WebRequest.MarkAsUsed(url, version) ? "1" : "0";
+                    case "DeleteCacheFolder":
+                        return WebRequest.DeleteCacheFolder(url) ? "1" : "0";
+                    case "GetCacheFolders":
+                    {
+                        string text = "";
+                        foreach (CacheFolderRecord folder in WebRequest.GetCacheFolders())
+                        {
+                            text += folder.name + ":" + folder.usedBytes + ";";
+                        }
+                        return text;
+                    }
+                    case "GetTextAtOnce":
+                        return WebRequest.GetTextAtOnce(url);
+                    case "LogText":
+                        WebRequest.LogText(url);
+                        return "logged";
+                    case "Priority":
+                    {
+                        WebRequest request = new WebRequest(url);
+                        string before = request.threadPriority.ToString();
+                        request.threadPriority = version;
+                        string after = request.threadPriority.ToString();
+                        request.Dispose();
+                        return before + "->" + after;
+                    }
+                    case "Disposed":
+                    {
+                        WebRequest request = new WebRequest(url);
+                        request.Dispose();
+                        return request.isDone ? "1" : "0";
+                    }
+                    case "Finalized":
+                        Abandon(url);
+                        GC.Collect();
+                        GC.WaitForPendingFinalizers();
+                        return "collected";
+                    default:
+                        return "unknown";
+                }
+            }
+            catch (Exception e)
+            {
+                return Caught(e);
+            }
+        }
+
+        // A request nobody keeps: its finalizer queues the release.
+        static void Abandon(string url)
+        {
+            new WebRequest(url);
+        }
+    }
+}

@@ -1,0 +1,362 @@
+// Web requests as scripts reach them: a request started with upload data and headers, or the cached
+// content-bundle download named by URL, version and checksum; its state, progress, text, sizes, error, URL
+// and content bundle; its release; a one-call text fetch; the disk cache's folders and entries; a line in
+// the log. A managed request object's one field holds the native operation, which the object keeps one
+// reference to. Finalizers run on the runtime's own thread, so they only queue the release, and the main
+// thread carries queued releases out (a cached download's release may unload a bundle).
+
+#include "platform/WebRequestBindings.h"
+
+#include "core/containers/DynamicArray.h"
+#include "core/log/Log.h"
+#include "core/paths/PathUtilities.h"
+#include "core/threads/Mutex.h"
+#include "network/WebRequest.h"
+#include "platform/CachedBundleDownload.h"
+#include "platform/DiskCache.h"
+#include "resources/ContentBundle.h"
+#include "scripting/ManagedExceptions.h"
+#include "scripting/ManagedObjects.h"
+#include "scripting/ManagedRuntimeApi.h"
+#include "scripting/ScriptClassHandles.h"
+#include "scripting/ScriptCoroutine.h"
+#include "scripting/bindings/BindingFramework.h"
+#include "world/components/ScriptComponentServices.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace vireo {
+
+namespace {
+
+// The record of one cache folder as the managed array holds it.
+struct WebRequestCacheFolderRecord {
+    ManagedString* name;
+    int32_t usedBytes;
+    int32_t expiryTime;
+};
+
+Mutex g_webRequestReleaseLock;
+DynamicArray<AsyncOperation*>* g_webRequestReleases = nullptr;
+
+AsyncOperation* webRequestBindingsField(ManagedObject* self) {
+    AsyncOperation* request = nullptr;
+    std::memcpy(&request, reinterpret_cast<const char*>(self) + kManagedObjectHeaderSize, sizeof(request));
+    return request;
+}
+
+void webRequestBindingsSetField(ManagedObject* self, AsyncOperation* request) {
+    std::memcpy(reinterpret_cast<char*>(self) + kManagedObjectHeaderSize, &request, sizeof(request));
+}
+
+AsyncOperation* webRequestBindingsReceiver(ManagedObject* self) {
+    AsyncOperation* request = self != nullptr ? webRequestBindingsField(self) : nullptr;
+    if (request == nullptr) {
+        raiseNullReferenceErrorWithMessage(kWebRequestBindingsDisposedText);
+    }
+    return request;
+}
+
+bool webRequestBindingsIsCached(AsyncOperation* request) {
+    return request->kind() == kAsyncOperationCachedBundleDownload;
+}
+
+// The received bytes so far, without waiting for the transfer.
+uint32_t webRequestBindingsDataSize(AsyncOperation* request) {
+    return webRequestBindingsIsCached(request) ? 0u : static_cast<WebRequest*>(request)->sizeNoWait();
+}
+
+ManagedString* webRequestBindingsText(AsyncOperation* request) {
+    if (webRequestBindingsIsCached(request)) {
+        static_cast<CachedBundleDownload*>(request)->reportUnsupported();
+        return newManagedString("");
+    }
+    WebRequest* plain = static_cast<WebRequest*>(request);
+    const uint8_t* bytes = plain->data();
+    return newManagedStringUtf8(reinterpret_cast<const char*>(bytes), bytes != nullptr ? plain->size() : 0);
+}
+
+// Replaces the object's request; a request the object held before is given back.
+void webRequestBindingsStore(ManagedObject* self, AsyncOperation* request) {
+    if (self == nullptr) {
+        if (request != nullptr) {
+            request->release();
+        }
+        raiseNullReferenceErrorWithMessage(kWebRequestBindingsDisposedText);
+    }
+    drainQueuedWebRequestReleases();
+    AsyncOperation* previous = webRequestBindingsField(self);
+    webRequestBindingsSetField(self, request);
+    if (previous != nullptr) {
+        previous->release();
+    }
+}
+
+String webRequestBindingsString(ManagedString* text) {
+    String out;
+    if (text != nullptr) {
+        managedStringToString(out, text);
+    }
+    return out;
+}
+
+// Names and values in turn; a trailing name without a value is dropped, a repeated name keeps its last
+// value.
+StringMap webRequestBindingsHeaders(ManagedArray* pairs) {
+    StringMap headers;
+    if (pairs == nullptr) {
+        return headers;
+    }
+    const uint32_t length = managedArrayLength(pairs);
+    for (uint32_t i = 0; i + 1 < length; i += 2) {
+        const String name =
+            webRequestBindingsString(reinterpret_cast<ManagedString*>(getManagedArrayElementRef(pairs, i)));
+        headers[name] = webRequestBindingsString(
+            reinterpret_cast<ManagedString*>(getManagedArrayElementRef(pairs, i + 1)));
+    }
+    return headers;
+}
+
+ManagedClass* webRequestBindingsFolderRecordClass() {
+    ScriptClassHandleHolder* holder = getScriptClassHandleHolder();
+    ManagedImage* image = holder != nullptr ? holder->engineScriptImage() : nullptr;
+    return image != nullptr ? findManagedClassInImage(image, kEngineScriptNamespace,
+                                                      kWebRequestBindingsFolderRecordClassName)
+                            : nullptr;
+}
+
+// ---- the calls ----
+
+ManagedArray* webRequestBindingsCacheFolders() {
+    ManagedClass* recordClass = webRequestBindingsFolderRecordClass();
+    if (recordClass == nullptr ||
+        managedArrayElementSize(recordClass) != static_cast<int32_t>(sizeof(WebRequestCacheFolderRecord))) {
+        raiseOperationError("The engine's cache folder record does not match its managed form");
+    }
+    DynamicArray<DiskCacheFolder*>& folders = getCacheFolderList();
+    ManagedArray* array = newManagedArray(recordClass, sizeof(WebRequestCacheFolderRecord), folders.size());
+    for (size_t i = 0; i < folders.size(); ++i) {
+        DiskCacheFolder* folder = folders[i];
+        auto* record = reinterpret_cast<WebRequestCacheFolderRecord*>(
+            managedArrayElementAddress(array, i, sizeof(WebRequestCacheFolderRecord)));
+        // The low halves of the 64-bit counts, as the record's fields are 32 bits wide.
+        record->usedBytes = static_cast<int32_t>(static_cast<uint64_t>(folder->getUsedBytes()));
+        record->expiryTime = static_cast<int32_t>(static_cast<uint64_t>(folder->getExpiry()));
+        const String name = pathFileName(folder->getPath().view());
+        getManagedRuntimeApi().writeBarrierStore(
+            &record->name, reinterpret_cast<ManagedObject*>(newManagedString(name.c_str())));
+    }
+    return array;
+}
+
+void webRequestBindingsDestroy(ManagedObject* self, uint32_t abort) {
+    if (self == nullptr) {
+        raiseNullReferenceErrorWithMessage(kWebRequestBindingsDisposedText);
+    }
+    AsyncOperation* request = webRequestBindingsField(self);
+    if (request == nullptr) {
+        return;
+    }
+    webRequestBindingsSetField(self, nullptr);
+    if (bindingBoolArgument(abort)) {
+        request->abort();
+    }
+    request->release();
+    drainQueuedWebRequestReleases();
+}
+
+ManagedString* webRequestBindingsGetText(ManagedObject* self) {
+    return webRequestBindingsText(webRequestBindingsReceiver(self));
+}
+
+int32_t webRequestBindingsFinishedSize(ManagedObject* self) {
+    AsyncOperation* request = webRequestBindingsReceiver(self);
+    return request->isDone() ? static_cast<int32_t>(webRequestBindingsDataSize(request)) : 0;
+}
+
+uint8_t webRequestBindingsIsDone(ManagedObject* self) {
+    return bindingBoolResult(webRequestBindingsReceiver(self)->isDone());
+}
+
+float webRequestBindingsProgress(ManagedObject* self) {
+    return webRequestBindingsReceiver(self)->getReceiveProgress();
+}
+
+float webRequestBindingsUploadProgress(ManagedObject* self) {
+    return webRequestBindingsReceiver(self)->getSendProgress();
+}
+
+int32_t webRequestBindingsBytesDownloaded(ManagedObject* self) {
+    return static_cast<int32_t>(webRequestBindingsDataSize(webRequestBindingsReceiver(self)));
+}
+
+ManagedString* webRequestBindingsUrl(ManagedObject* self) {
+    return newManagedString(webRequestBindingsReceiver(self)->getUrl());
+}
+
+ManagedObject* webRequestBindingsBundle(ManagedObject* self) {
+    return bindingWrapperResult(contentBundleFromWebRequest(webRequestBindingsReceiver(self)));
+}
+
+int32_t webRequestBindingsGetPriority(ManagedObject* self) {
+    return webRequestBindingsReceiver(self)->getPriority();
+}
+
+int32_t webRequestBindingsSetPriority(ManagedObject* self, int32_t priority) {
+    AsyncOperation* request = webRequestBindingsReceiver(self);
+    request->setPriority(priority);
+    return request->getPriority();
+}
+
+uint8_t webRequestBindingsDeleteFolder(ManagedString* name) {
+    return bindingBoolResult(deleteCacheFolder(webRequestBindingsString(name).view()));
+}
+
+uint8_t webRequestBindingsIsVersionCached(ManagedString* url, int32_t version) {
+    return bindingBoolResult(getDiskCache().isCached(webRequestBindingsString(url).view(), version));
+}
+
+uint8_t webRequestBindingsMarkAsUsed(ManagedString* url, int32_t version) {
+    return bindingBoolResult(getDiskCache().markAsUsed(webRequestBindingsString(url).view(), version));
+}
+
+void webRequestBindingsLogText(ManagedString* text) {
+    if (text != nullptr) {
+        logPrintf("%s\n", webRequestBindingsString(text).c_str());
+    }
+}
+
+ManagedString* webRequestBindingsError(ManagedObject* self) {
+    const char* error = webRequestBindingsReceiver(self)->getErrorText();
+    return error != nullptr ? newManagedString(error) : nullptr;
+}
+
+void webRequestBindingsInitCached(ManagedObject* self, ManagedString* url, int32_t version, uint32_t crc) {
+    const String text = webRequestBindingsString(url);
+    webRequestBindingsStore(self, new CachedBundleDownload(text.c_str(), version, crc));
+}
+
+void webRequestBindingsInit(ManagedObject* self, ManagedString* url, ManagedArray* upload,
+                            ManagedArray* pairs) {
+    const String text = webRequestBindingsString(url);
+    const StringMap headers = webRequestBindingsHeaders(pairs);
+    const uint8_t* bytes = upload != nullptr
+                               ? reinterpret_cast<const uint8_t*>(managedArrayElementAddress(upload, 0, 1))
+                               : nullptr;
+    const int32_t length = upload != nullptr ? static_cast<int32_t>(managedArrayLength(upload)) : -1;
+    webRequestBindingsStore(self, createWebRequest(text.c_str(), bytes, length, &headers, false, 0, 0));
+}
+
+ManagedString* webRequestBindingsTextAtOnce(ManagedString* url) {
+    const String text = webRequestBindingsString(url);
+    const StringMap headers;
+    WebRequest* request = createWebRequest(text.c_str(), nullptr, -1, &headers, false, 0, 0);
+    ManagedString* result = nullptr;
+    if (request->isDone() && request->getErrorText() == nullptr) {
+        result =
+            newManagedStringUtf8(reinterpret_cast<const char*>(request->dataNoWait()), request->sizeNoWait());
+    } else {
+        result = newManagedString("");
+    }
+    request->release();
+    return result;
+}
+
+void webRequestBindingsQueueRelease(void* request) {
+    if (request == nullptr) {
+        return;
+    }
+    MutexLock lock(g_webRequestReleaseLock);
+    if (g_webRequestReleases == nullptr) {
+        g_webRequestReleases = VIREO_NEW(DynamicArray<AsyncOperation*>, kMemLabelDefault, kMemLabelDefault);
+    }
+    g_webRequestReleases->push_back(static_cast<AsyncOperation*>(request));
+}
+
+void webRequestBindingsWait(void* request, DelayedCallFunction resume, Object* component, void* record,
+                            DelayedCallCleanup cleanup) {
+    waitForWebRequest(static_cast<AsyncOperation*>(request), resume, component, record, cleanup);
+}
+
+const char* const kWebRequestBindingsNames[] = {
+    "VireoEngine.WebRequest::GetCacheFolders",
+    "VireoEngine.WebRequest::DestroyRequest",
+    "VireoEngine.WebRequest::get_text",
+    "VireoEngine.WebRequest::get_size",
+    "VireoEngine.WebRequest::get_isDone",
+    "VireoEngine.WebRequest::get_progress",
+    "VireoEngine.WebRequest::get_uploadProgress",
+    "VireoEngine.WebRequest::get_bytesDownloaded",
+    "VireoEngine.WebRequest::get_url",
+    "VireoEngine.WebRequest::get_assetBundle",
+    "VireoEngine.WebRequest::GetThreadPriority",
+    "VireoEngine.WebRequest::SetThreadPriority",
+    "VireoEngine.WebRequest::DeleteCacheFolder",
+    "VireoEngine.WebRequest::IsVersionCached",
+    "VireoEngine.WebRequest::MarkAsUsed",
+    "VireoEngine.WebRequest::LogText",
+    "VireoEngine.WebRequest::get_error",
+    "VireoEngine.WebRequest::InitCachedRequest",
+    "VireoEngine.WebRequest::InitRequest",
+    "VireoEngine.WebRequest::GetTextAtOnce",
+    "VireoEngine.WebRequest::QueueRelease",
+    nullptr,
+};
+const void* const kWebRequestBindingsFunctions[] = {
+    reinterpret_cast<const void*>(&webRequestBindingsCacheFolders),
+    reinterpret_cast<const void*>(&webRequestBindingsDestroy),
+    reinterpret_cast<const void*>(&webRequestBindingsGetText),
+    reinterpret_cast<const void*>(&webRequestBindingsFinishedSize),
+    reinterpret_cast<const void*>(&webRequestBindingsIsDone),
+    reinterpret_cast<const void*>(&webRequestBindingsProgress),
+    reinterpret_cast<const void*>(&webRequestBindingsUploadProgress),
+    reinterpret_cast<const void*>(&webRequestBindingsBytesDownloaded),
+    reinterpret_cast<const void*>(&webRequestBindingsUrl),
+    reinterpret_cast<const void*>(&webRequestBindingsBundle),
+    reinterpret_cast<const void*>(&webRequestBindingsGetPriority),
+    reinterpret_cast<const void*>(&webRequestBindingsSetPriority),
+    reinterpret_cast<const void*>(&webRequestBindingsDeleteFolder),
+    reinterpret_cast<const void*>(&webRequestBindingsIsVersionCached),
+    reinterpret_cast<const void*>(&webRequestBindingsMarkAsUsed),
+    reinterpret_cast<const void*>(&webRequestBindingsLogText),
+    reinterpret_cast<const void*>(&webRequestBindingsError),
+    reinterpret_cast<const void*>(&webRequestBindingsInitCached),
+    reinterpret_cast<const void*>(&webRequestBindingsInit),
+    reinterpret_cast<const void*>(&webRequestBindingsTextAtOnce),
+    reinterpret_cast<const void*>(&webRequestBindingsQueueRelease),
+    nullptr,
+};
+static_assert(sizeof(kWebRequestBindingsNames) == sizeof(kWebRequestBindingsFunctions));
+
+} // namespace
+
+void registerWebRequestBindings() {
+    registerBindingTable(kWebRequestBindingsNames, kWebRequestBindingsFunctions);
+}
+
+void installWebRequestBindings() {
+    addScriptBindingUnit(registerWebRequestBindings);
+    ScriptWebRequestWaiter waiter;
+    waiter.wait = webRequestBindingsWait;
+    waiter.poll = pollWebRequestWait;
+    setScriptWebRequestWaiter(waiter);
+}
+
+void drainQueuedWebRequestReleases() {
+    DynamicArray<AsyncOperation*>* taken = nullptr;
+    {
+        MutexLock lock(g_webRequestReleaseLock);
+        taken = g_webRequestReleases;
+        g_webRequestReleases = nullptr;
+    }
+    if (taken == nullptr) {
+        return;
+    }
+    for (AsyncOperation* request : *taken) {
+        request->release();
+    }
+    VIREO_DELETE(taken, kMemLabelDefault);
+}
+
+} // namespace vireo
