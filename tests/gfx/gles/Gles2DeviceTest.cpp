@@ -9,6 +9,7 @@
 #include "gfx/device/GlesEntryPoints.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/VertexBuffer.h"
+#include "gfx/device/VideoMemory.h"
 #include "gfx/opengl/gles/GlesApi.h"
 #include "gfx/opengl/gles/GlesFixedFunction.h"
 #include "gfx/opengl/gles/GlesPrograms.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -161,6 +163,9 @@ TEST_F(Gles2DeviceFixture, TheCapabilitiesComeFromTheContext) {
     EXPECT_NE(std::string(caps.versionText.c_str()).find("OpenGL ES"), std::string::npos);
     EXPECT_GE(getGlesCaps().maxVertexAttributes, 8);
     EXPECT_EQ(device->rendererType, kRendererOpenGLES2);
+    // No query tells the graphics memory: the device states its fixed amount.
+    EXPECT_TRUE(isVideoMemoryKnown());
+    EXPECT_GT(getVideoMemoryAmount(), 0.0f);
 }
 
 TEST_F(Gles2DeviceFixture, WithAResolverThatFindsNothingEveryOptionalFeatureIsOff) {
@@ -610,6 +615,80 @@ TEST_F(Gles2DeviceFixture, AUserProgramDrawsInPlaceOfTheEmulation) {
     for (const Rgba& pixel : readBack()) {
         ASSERT_TRUE(pixel.r == 0 && pixel.b == 255);
     }
+    device->bindUserProgram(nullptr);
+    delete program;
+}
+
+namespace {
+
+// Reads every derived built-in matrix; the weight (never set, so 0) keeps them from being optimised out.
+const char* const kDerivedMatrixProgram =
+    "#ifdef VERTEX\n"
+    "attribute highp vec4 vireo_Vertex;\n"
+    "uniform highp mat4 vireo_MatrixMVP;\n"
+    "uniform highp mat4 vireo_MatrixInverseWorld;\n"
+    "uniform highp mat4 vireo_MatrixMVTransposed;\n"
+    "uniform highp mat4 vireo_MatrixMVInverseTransposed;\n"
+    "uniform highp mat3 vireo_NormalMatrix;\n"
+    "uniform highp float weight;\n"
+    "void main() {\n"
+    "    highp vec4 extra = vireo_MatrixInverseWorld * vireo_Vertex + vireo_MatrixMVTransposed * "
+    "vireo_Vertex +\n"
+    "        vireo_MatrixMVInverseTransposed * vireo_Vertex + vec4(vireo_NormalMatrix * vireo_Vertex.xyz, "
+    "0.0);\n"
+    "    gl_Position = vireo_MatrixMVP * vireo_Vertex + weight * extra;\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "void main() {\n    gl_FragColor = vec4(1.0);\n}\n"
+    "#endif\n";
+
+// Row by row, as a matrix is written on paper.
+Matrix4x4 fromRows(const std::array<float, 16>& rows) {
+    Matrix4x4 m;
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            m.at(r, c) = rows[static_cast<size_t>(r * 4 + c)];
+        }
+    }
+    return m;
+}
+
+} // namespace
+
+TEST_F(Gles2DeviceFixture, TheInverseTransposedAndNormalMatricesFollowTheTransformsWithTheScaleTakenOut) {
+    GlesGpuProgram* program = device->createGlesProgram(kDerivedMatrixProgram);
+    ASSERT_TRUE(program->isUsable());
+    gles_cases::plainState(*device);
+    // World: translate (1, 2, 3) after a uniform scale of 2; view: translate (0, 0, -5); rescaled normals.
+    device->setViewMatrix(fromRows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, -5, 0, 0, 0, 1}));
+    device->setWorldMatrix(fromRows({2, 0, 0, 1, 0, 2, 0, 2, 0, 0, 2, 3, 0, 0, 0, 1}));
+    device->setNormalizationAndBackface(1, false);
+    device->bindUserProgram(program);
+    device->prepareDraw(false);
+    const uint32_t name = program->getProgramName(0);
+    const auto uniform = [&](const char* uniformName, int count) {
+        std::vector<float> values(16, 0.0f);
+        const int32_t location = gles().glGetUniformLocation(name, uniformName);
+        EXPECT_GE(location, 0) << uniformName;
+        gles().glGetUniformfv(name, location, values.data());
+        values.resize(static_cast<size_t>(count));
+        return values;
+    };
+    const auto columns = [](const Matrix4x4& m) { return std::vector<float>(m.m, m.m + 16); };
+    // The world without its scale is a plain translation, so its inverse translates back.
+    EXPECT_EQ(uniform("vireo_MatrixInverseWorld", 16),
+              columns(fromRows({1, 0, 0, -1, 0, 1, 0, -2, 0, 0, 1, -3, 0, 0, 0, 1})));
+    // Modelview: scale 2, translate (1, 2, -2).
+    EXPECT_EQ(uniform("vireo_MatrixMVTransposed", 16),
+              columns(fromRows({2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 2, -2, 1})));
+    EXPECT_EQ(uniform("vireo_MatrixMVInverseTransposed", 16),
+              columns(fromRows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.5f, -1, 1, 1})));
+    EXPECT_EQ(uniform("vireo_NormalMatrix", 9), (std::vector<float>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
+    // Without rescaling the scale stays in.
+    device->setNormalizationAndBackface(0, false);
+    device->prepareDraw(false);
+    EXPECT_EQ(uniform("vireo_NormalMatrix", 9), (std::vector<float>{2, 0, 0, 0, 2, 0, 0, 0, 2}));
     device->bindUserProgram(nullptr);
     delete program;
 }

@@ -686,29 +686,103 @@ void GlesGraphicsDevice::prepareDraw(bool immediate) {
     TransformState& transform = glesState.transform;
     transform.updateModelView(stateBlock.viewMatrix);
     fillBuiltinVectors();
-    GlesBuiltinValues& values = glesState.builtins;
-    // The matrices are computed before the program binds: its parameter upload reads them.
-    Matrix4x4& mvp = values.matrices[kBuiltinMatrixMVP];
-    multiplyMatrix4x4(transform.projectionMatrix, transform.modelViewMatrix, mvp);
-    values.matrices[kBuiltinMatrixMV] = transform.modelViewMatrix;
-    values.matrices[kBuiltinMatrixWorld] = transform.worldMatrix;
-    for (int32_t i = 0; i < kMaxFixedFunctionTextureUnits; ++i) {
-        Matrix4x4& out = values.matrices[kBuiltinMatrixTexture0 + i];
-        if (i < glesState.activeUnitCount) {
-            computeTexGenMatrix(glesState, i, transform.worldMatrix, transform.modelViewMatrix, out);
-        } else {
-            out.setIdentity();
-        }
-    }
+    // The matrices are computed before the program binds (its parameter upload reads them), and only
+    // those the program reads.
     const int32_t fogMode = fog.mode > 0 ? fog.mode : 0;
     if (glesState.userProgram != nullptr) {
+        computeBuiltinMatrices(glesState.userProgram->getBuiltinMatrixMask(fogMode));
         glesState.userProgram->bindForDraw(glesState, fogMode);
         return;
     }
     GlesFixedFunctionKey key;
     buildFixedFunctionKey(glesState, fog.mode, getGlesCaps().nativeAlphaTest != 0, key);
     GlesLinkedProgram* program = getFixedFunctionProgram(key, glesState, glslVersionNumber);
+    computeBuiltinMatrices(program->matrixMask);
     program->bind(glesState);
+}
+
+namespace {
+
+constexpr uint32_t kDerivedMatrixMask =
+    (1u << kBuiltinMatrixInverseWorld) | (1u << kBuiltinMatrixTransposedMV) |
+    (1u << kBuiltinMatrixInverseTransposedMV) | (1u << kBuiltinMatrixNormal);
+
+// The factor that undoes a uniform scale of the world matrix: one over the length of its first column.
+float rescaleFactorOf(const Matrix4x4& world) {
+    const float length =
+        std::sqrt(world.m[0] * world.m[0] + world.m[1] * world.m[1] + world.m[2] * world.m[2]);
+    return length > 1.0e-8f ? 1.0f / length : 1.0f;
+}
+
+void invertOrIdentity(const Matrix4x4& in, Matrix4x4& out) {
+    if (!invertMatrix4x4(in, out)) {
+        out.setIdentity();
+    }
+}
+
+} // namespace
+
+void GlesGraphicsDevice::computeBuiltinMatrices(uint32_t mask) {
+    GlesBuiltinValues& values = glesState.builtins;
+    const TransformState& transform = glesState.transform;
+    const Matrix4x4& modelView = transform.modelViewMatrix;
+    if ((mask & (1u << kBuiltinMatrixMVP)) != 0) {
+        multiplyMatrix4x4(transform.projectionMatrix, modelView, values.matrices[kBuiltinMatrixMVP]);
+    }
+    if ((mask & (1u << kBuiltinMatrixMV)) != 0) {
+        values.matrices[kBuiltinMatrixMV] = modelView;
+    }
+    if ((mask & (1u << kBuiltinMatrixWorld)) != 0) {
+        values.matrices[kBuiltinMatrixWorld] = transform.worldMatrix;
+    }
+    for (int32_t i = 0; i < kMaxFixedFunctionTextureUnits; ++i) {
+        if ((mask & (1u << (kBuiltinMatrixTexture0 + i))) == 0) {
+            continue;
+        }
+        Matrix4x4& out = values.matrices[kBuiltinMatrixTexture0 + i];
+        if (i < glesState.activeUnitCount) {
+            computeTexGenMatrix(glesState, i, transform.worldMatrix, modelView, out);
+        } else {
+            out.setIdentity();
+        }
+    }
+    if ((mask & kDerivedMatrixMask) == 0) {
+        return;
+    }
+    // With rescaling on, the scale of the world matrix is taken out before the inversions, as the fixed
+    // pipeline rescales normals.
+    const float rescale = normalizationMode == 1 ? rescaleFactorOf(transform.worldMatrix) : 1.0f;
+    if ((mask & (1u << kBuiltinMatrixInverseWorld)) != 0) {
+        Matrix4x4 scaled = transform.worldMatrix;
+        for (int32_t i = 0; i < 12; ++i) {
+            scaled.m[i] *= rescale;
+        }
+        invertOrIdentity(scaled, values.matrices[kBuiltinMatrixInverseWorld]);
+    }
+    if ((mask & (1u << kBuiltinMatrixTransposedMV)) != 0) {
+        transposeMatrix4x4(modelView, values.matrices[kBuiltinMatrixTransposedMV]);
+    }
+    if ((mask & (1u << kBuiltinMatrixInverseTransposedMV)) != 0) {
+        Matrix4x4 scaled = modelView;
+        for (int32_t row = 0; row < 3; ++row) {
+            for (int32_t column = 0; column < 4; ++column) {
+                scaled.at(row, column) *= rescale;
+            }
+        }
+        Matrix4x4 inverse;
+        invertOrIdentity(scaled, inverse);
+        transposeMatrix4x4(inverse, values.matrices[kBuiltinMatrixInverseTransposedMV]);
+    }
+    if ((mask & (1u << kBuiltinMatrixNormal)) != 0) {
+        // The upper 3x3 of the modelview; the translation is replaced by none (the upload takes the 3x3).
+        Matrix4x4& normal = values.matrices[kBuiltinMatrixNormal];
+        normal.setIdentity();
+        for (int32_t row = 0; row < 3; ++row) {
+            for (int32_t column = 0; column < 3; ++column) {
+                normal.at(row, column) = modelView.at(row, column) * rescale;
+            }
+        }
+    }
 }
 
 // ---- immediate mode ----

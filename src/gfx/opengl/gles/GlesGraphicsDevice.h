@@ -126,7 +126,9 @@ protected:
 
     // The vector and matrix values the draw preparation computes.
     void fillBuiltinVectors();
-    void uploadBuiltinMatrices(const int32_t locations[kBuiltinMatrixCount]);
+    // The built-in matrices the program reads (a mask of matrix indices: bit i for matrix i), from the
+    // current transforms.
+    void computeBuiltinMatrices(uint32_t mask);
     void applyFrontFace();
     // Every cache to unknown (the GL side follows at the next setter).
     void resetCaches();

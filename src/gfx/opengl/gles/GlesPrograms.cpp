@@ -364,6 +364,17 @@ void applyProgramParameters(const DynamicArray<GlesUniformParameter>& parameters
     }
 }
 
+uint32_t builtinMatrixMaskOf(const DynamicArray<GlesUniformParameter>& parameters) {
+    uint32_t mask = 0;
+    for (const GlesUniformParameter& parameter : parameters) {
+        if (parameter.source == GlesUniformSource::BuiltinMatrix && parameter.location >= 0 &&
+            parameter.builtinIndex >= 0 && parameter.builtinIndex < kBuiltinMatrixCount) {
+            mask |= 1u << parameter.builtinIndex;
+        }
+    }
+    return mask;
+}
+
 // ---- linked fixed-function programs ----
 
 GlesLinkedProgram::GlesLinkedProgram(uint32_t vertex, uint32_t fragment, GlesDeviceState& state)
@@ -396,6 +407,7 @@ GlesLinkedProgram::GlesLinkedProgram(uint32_t vertex, uint32_t fragment, GlesDev
         }
     }
     valueCache.allocate(static_cast<int32_t>(parameters.size()) + 1);
+    matrixMask = builtinMatrixMaskOf(parameters);
 }
 
 GlesLinkedProgram::~GlesLinkedProgram() {
@@ -650,6 +662,7 @@ void GlesGpuProgram::finishVariant(Variant& variant, bool bindSamplers) {
     variant.fogColorLocation = gl.glGetUniformLocation(variant.program, kFogColorUniform);
     variant.fogParametersLocation = gl.glGetUniformLocation(variant.program, kFogParametersUniform);
     variant.valueCache.allocate(static_cast<int32_t>(variant.parameters.size()) + 3);
+    variant.matrixMask = builtinMatrixMaskOf(variant.parameters);
 }
 
 bool GlesGpuProgram::loadFromCache(Variant& variant, const String& path) {

@@ -78,6 +78,8 @@ void enumerateProgramUniforms(uint32_t program, DynamicArray<GlesUniformParamete
 // Uploads every built-in parameter from the values (matrices as they are, vectors through the cache).
 void applyProgramParameters(const DynamicArray<GlesUniformParameter>& parameters, UniformValueCache& cache,
                             const GlesBuiltinValues& values);
+// One bit per built-in matrix the parameters read (bit i: matrix i), so a draw computes only those.
+uint32_t builtinMatrixMaskOf(const DynamicArray<GlesUniformParameter>& parameters);
 
 // A fixed-function emulation program: two shaders linked with the fixed attribute locations.
 class GlesLinkedProgram {
@@ -97,6 +99,7 @@ public:
     uint32_t fragmentShader = 0;
     DynamicArray<GlesUniformParameter> parameters;
     UniformValueCache valueCache;
+    uint32_t matrixMask = 0;
 };
 
 // ---- the program-binary cache -----------------------------------------------------------------------------
@@ -138,6 +141,8 @@ public:
     // Binds the variant for the fog mode and uploads its built-in values.
     void bindForDraw(GlesDeviceState& state, int32_t fogMode);
     uint32_t getProgramName(int32_t variant) const { return variants[variant].program; }
+    // The built-in matrices the variant for the fog mode reads (builtinMatrixMaskOf).
+    uint32_t getBuiltinMatrixMask(int32_t fogMode) { return variants[getFogVariant(fogMode)].matrixMask; }
     const DynamicArray<GlesUniformParameter>& getParameters(int32_t variant) const {
         return variants[variant].parameters;
     }
@@ -156,6 +161,7 @@ private:
         int32_t fogParametersLocation = -1;
         DynamicArray<GlesUniformParameter> parameters;
         UniformValueCache valueCache;
+        uint32_t matrixMask = 0;
     };
 
     bool compileAndLink(int32_t variant, const String& vertexText, const String& fragmentText);

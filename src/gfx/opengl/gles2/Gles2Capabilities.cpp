@@ -4,6 +4,7 @@
 
 #include "core/log/Log.h"
 #include "gfx/device/GraphicsCaps.h"
+#include "gfx/device/VideoMemory.h"
 #include "gfx/opengl/gles/GlesApi.h"
 #include "gfx/opengl/gles/GlesPrograms.h"
 
@@ -117,6 +118,8 @@ void readGlesStringsAndLimits(GraphicsCaps& caps, GlesCaps& es) {
     caps.vendorName = glString(GL_VENDOR, "Unknown vendor");
     caps.versionText = glString(GL_VERSION, "OpenGL ES");
     caps.fullVersionText = driverVersionOf(caps.versionText);
+    // OpenGL ES has no query of the graphics memory: a fixed amount stands for it.
+    setVideoMemoryAmount(kGlesVideoMemoryMB);
     gl.glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &es.maxVertexAttributes);
     gl.glGetIntegerv(GL_MAX_VARYING_VECTORS, &es.maxVaryingVectors);
     gl.glGetIntegerv(GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS, &es.maxVertexTextureUnits);
@@ -295,7 +298,6 @@ void initializeGles2Capabilities(GlesExtensionTable& table) {
     caps.hasTimerQueries = table.genQueries != nullptr ? 1 : 0;
     caps.apiVersion = 2.0f;
     es.programBinaryCache = setupProgramBinaryCache() ? 1 : 0;
-    (void)kGlesVideoMemoryMB;
 }
 
 } // namespace vireo
