@@ -4,12 +4,14 @@
 // a forced context re-creation.
 #include "gfx/opengl/gles2/GLES2GraphicsDevice.h"
 
+#include "core/memory/ExternalAllocations.h"
 #include "core/memory/MemoryManager.h"
 #include "gfx/device/DynamicVertexBuffer.h"
 #include "gfx/device/GlesEntryPoints.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/VertexBuffer.h"
 #include "gfx/device/VideoMemory.h"
+#include "gfx/images/ImageView.h"
 #include "gfx/opengl/gles/GlesApi.h"
 #include "gfx/opengl/gles/GlesFixedFunction.h"
 #include "gfx/opengl/gles/GlesPrograms.h"
@@ -24,6 +26,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -401,6 +404,131 @@ TEST_F(Gles2DeviceFixture, ARenderTextureIsDrawnIntoAndSampled) {
     EXPECT_EQ(color, nullptr);
 }
 
+namespace {
+
+// A colour render texture of the size, or null.
+RenderSurfaceHandle makeColorTarget(GLES2GraphicsDevice& device, int32_t width, int32_t height) {
+    RenderSurfaceHandle color = nullptr;
+    device.createRenderColorSurface(color, device.createTextureId(), width, height, 1, 0, 0, 2, 0);
+    return color;
+}
+
+// Binds the surface and clears it to the colour.
+void fillTarget(GLES2GraphicsDevice& device, RenderSurfaceHandle surface, const ColorRGBA& colour) {
+    device.setRenderTargetsWithoutFlags(1, &surface, nullptr, 0, -1);
+    device.setViewport(0, 0, surface->width, surface->height);
+    device.clear(kClearColor, colour, 1.0f, 0);
+}
+
+// The RGBA pixels of the surface.
+std::vector<Rgba> readTarget(GLES2GraphicsDevice& device, RenderSurfaceHandle surface) {
+    device.setRenderTargetsWithoutFlags(1, &surface, nullptr, 0, -1);
+    std::vector<Rgba> pixels(static_cast<size_t>(surface->width * surface->height));
+    device.readPixels(0, 0, surface->width, surface->height, pixels.data());
+    return pixels;
+}
+
+} // namespace
+
+TEST_F(Gles2DeviceFixture, AGrabCopiesIntoAPowerOfTwoTextureAndReadsAndUploadsIntoAnyOther) {
+    RenderSurfaceHandle source = makeColorTarget(*device, 128, 128);
+    ASSERT_NE(source, nullptr);
+    gles_cases::plainState(*device);
+    fillTarget(*device, source, {1.0f, 0.0f, 1.0f, 1.0f});
+    for (const int32_t size : {128, 100}) {
+        SCOPED_TRACE(size);
+        RenderSurfaceHandle destination = makeColorTarget(*device, size, size);
+        ASSERT_NE(destination, nullptr);
+        fillTarget(*device, destination, {0.0f, 0.0f, 0.0f, 1.0f});
+        device->setRenderTargetsWithoutFlags(1, &source, nullptr, 0, -1);
+        installGlesCallCounter();
+        resetGlesCallCounts();
+        device->grabIntoRenderTexture(source, destination, 0, 0, size, size);
+        EXPECT_EQ(getGlesCallCount("glCopyTexSubImage2D"), size == 128 ? 1u : 0u);
+        EXPECT_EQ(getGlesCallCount("glReadPixels"), size == 128 ? 0u : 1u);
+        removeGlesCallCounter();
+        for (const Rgba& pixel : readTarget(*device, destination)) {
+            ASSERT_TRUE(pixel.r == 255 && pixel.g == 0 && pixel.b == 255 && pixel.a == 255);
+        }
+        device->destroyRenderSurface(&destination);
+    }
+    device->destroyRenderSurface(&source);
+}
+
+TEST_F(Gles2DeviceFixture, AReadBackFillsThePlaceOfTheImageInItsFormat) {
+    gles_cases::plainState(*device);
+    device->setRenderTargetsWithoutFlags(1, nullptr, nullptr, 0, -1);
+    device->clear(kClearColor, {1.0f, 0.5f, 0.0f, 1.0f}, 1.0f, 0);
+    struct Case {
+        TextureFormat format;
+        std::vector<uint8_t> pixel;
+    };
+    const Case cases[] = {{kTextureFormatR8G8B8A8, {255, 128, 0, 255}},
+                          {kTextureFormatR8G8B8, {255, 128, 0}},
+                          {kTextureFormatA8R8G8B8, {255, 255, 128, 0}},
+                          {kTextureFormatA8, {255}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        ImageView image;
+        image.initWithStorage(8, 8, c.format);
+        ASSERT_NE(image.data, nullptr);
+        std::memset(image.data, 7, static_cast<size_t>(image.pitch) * 8);
+        // A 4 x 2 rectangle into the image at (2, 3); everything around it keeps its bytes.
+        ASSERT_TRUE(device->readbackImage(0, 0, 4, 2, &image, 2, 3));
+        const size_t bytes = c.pixel.size();
+        for (int32_t y = 0; y < 8; ++y) {
+            for (int32_t x = 0; x < 8; ++x) {
+                const uint8_t* at = image.data + y * image.pitch + x * static_cast<int32_t>(bytes);
+                const bool inside = x >= 2 && x < 6 && y >= 3 && y < 5;
+                for (size_t i = 0; i < bytes; ++i) {
+                    ASSERT_EQ(at[i], inside ? c.pixel[i] : 7) << x << "," << y << " byte " << i;
+                }
+            }
+        }
+        // A rectangle that does not fit is refused.
+        EXPECT_FALSE(device->readbackImage(0, 0, 8, 8, &image, 1, 0));
+        image.releaseStorage();
+    }
+}
+
+TEST_F(Gles2DeviceFixture, DiscardedContentsAreClearedWhenBoundOnRenderersThatPreferClears) {
+    RenderSurfaceHandle target = makeColorTarget(*device, 16, 16);
+    ASSERT_NE(target, nullptr);
+    gles_cases::plainState(*device);
+    for (const uint8_t prefersClears : {0, 1}) {
+        SCOPED_TRACE(int(prefersClears));
+        getGlesCaps().clearOnBindRenderer = prefersClears;
+        fillTarget(*device, target, {0.0f, 1.0f, 0.0f, 1.0f});
+        device->discardContents(&target);
+        device->setRenderTargetsWithoutFlags(1, nullptr, nullptr, 0, -1);
+        device->finishRendering();
+        const Rgba want = prefersClears != 0 ? Rgba{0, 0, 0, 255} : Rgba{0, 255, 0, 255};
+        for (const Rgba& pixel : readTarget(*device, target)) {
+            ASSERT_TRUE(pixel.r == want.r && pixel.g == want.g && pixel.b == want.b && pixel.a == want.a);
+        }
+    }
+    getGlesCaps().clearOnBindRenderer = 0;
+    device->destroyRenderSurface(&target);
+}
+
+TEST_F(Gles2DeviceFixture, WithoutMultisampledRenderbuffersAResolveIsReportedAndDoesNothing) {
+    RenderSurfaceHandle source = makeColorTarget(*device, 16, 16);
+    RenderSurfaceHandle destination = makeColorTarget(*device, 16, 16);
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(destination, nullptr);
+    gles_cases::plainState(*device);
+    fillTarget(*device, source, {1.0f, 0.0f, 0.0f, 1.0f});
+    fillTarget(*device, destination, {0.0f, 0.0f, 1.0f, 1.0f});
+    getGlesCaps().hasMultisampleRenderbuffers = 0;
+    device->resolveColorSurface(source, destination);
+    device->resolveDepthSurface(source, destination);
+    for (const Rgba& pixel : readTarget(*device, destination)) {
+        ASSERT_TRUE(pixel.r == 0 && pixel.b == 255);
+    }
+    device->destroyRenderSurface(&destination);
+    device->destroyRenderSurface(&source);
+}
+
 TEST_F(Gles2DeviceFixture, DestroyingTheBoundSurfaceFallsBackToTheBackBuffer) {
     RenderSurfaceHandle color = nullptr;
     device->createRenderColorSurface(color, device->createTextureId(), 8, 8, 1, 0, 0, 2, 0);
@@ -456,6 +584,26 @@ TEST_F(Gles2DeviceFixture, ABlockCompressedTextureWithoutDriverSupportIsDecompre
         ASSERT_TRUE(pixel.r == 0 && pixel.g == 0 && pixel.b == 255) << int(pixel.r) << " " << int(pixel.b);
     }
     device->deleteTexture(compressed);
+}
+
+TEST_F(Gles2DeviceFixture, TexturesAccountTheBytesOfTheirLastUploadUntilTheyAreDeleted) {
+    const TextureId id = device->createTextureId();
+    std::vector<uint8_t> pixels(4 * 4 * 4 + 2 * 2 * 4 + 4, 0x80);
+    // Three levels of a 4 x 4 RGBA texture: 64 + 16 + 4 bytes.
+    device->uploadTexture2D(id, 2, pixels.data(), static_cast<int32_t>(pixels.size()), 4, 4, 4, 3, 0, 0, 0,
+                            0);
+    EXPECT_EQ(getExternalAllocationSize(ExternalAllocationKind::Texture, id), 84u);
+    // Uploading again replaces the record.
+    device->uploadTexture2D(id, 2, pixels.data(), 64, 4, 4, 4, 1, 0, 0, 0, 0);
+    EXPECT_EQ(getExternalAllocationSize(ExternalAllocationKind::Texture, id), 64u);
+    device->deleteTexture(id);
+    EXPECT_EQ(getExternalAllocationSize(ExternalAllocationKind::Texture, id), 0u);
+    // A cube: six faces of one 2 x 2 level.
+    const TextureId cube = device->createTextureId();
+    device->uploadTextureCube(cube, pixels.data(), 6 * 16, 16, 2, 4, 1, 0, 0);
+    EXPECT_EQ(getExternalAllocationSize(ExternalAllocationKind::Texture, cube), 96u);
+    device->deleteTexture(cube);
+    EXPECT_EQ(getExternalAllocationSize(ExternalAllocationKind::Texture, cube), 0u);
 }
 
 TEST_F(Gles2DeviceFixture, DeletingABoundTextureMakesTheNextBindReachTheDriver) {

@@ -72,6 +72,13 @@ public:
     RenderSurfaceHandle getActiveRenderDepthSurface() override;
     RenderSurfaceHandle getBackBufferColorSurface() override;
     RenderSurfaceHandle getBackBufferDepthSurface() override;
+    void discardContents(RenderSurfaceHandle* surface) override;
+    void resolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void resolveDepthSurface(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
+    bool readbackImage(int32_t x, int32_t y, int32_t width, int32_t height, ImageView* image,
+                       int32_t destinationX, int32_t destinationY) override;
+    void grabIntoRenderTexture(RenderSurfaceHandle source, RenderSurfaceHandle destination, int32_t x,
+                               int32_t y, int32_t width, int32_t height) override;
     bool isRenderTextureFormatSupported(int32_t format) override;
     int32_t getDefaultColorFormat() override;
     int32_t getDefaultHDRColorFormat() override;
@@ -123,9 +130,12 @@ private:
     void readBackBufferFramebuffer();
     void forgetSurfaceFramebuffers(RenderSurfaceHandle surface);
     void discardAttachments(const GlesRenderTargetSet& set, bool color, bool depth);
+    // Clears the surfaces of the bound set that were marked to be cleared when bound.
+    void clearOnBind();
     bool uploadLevels(uint32_t target, const uint8_t* data, int32_t width, int32_t height, int32_t format,
                       int32_t mipCount, int32_t skip, bool sRGB, uint32_t& accounted);
     void selectTextureUnit(int32_t unit);
+    void finishBeforeFirstUpload(TextureId texture);
 
     GlesExtensionTable extensions;
     DynamicVertexBuffer* dynamicBuffer = nullptr;

@@ -5,6 +5,7 @@
 
 #include "core/containers/DynamicArray.h"
 #include "core/log/Log.h"
+#include "core/memory/ExternalAllocations.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/images/BlockDecoding.h"
 #include "gfx/images/TextureFormat.h"
@@ -263,11 +264,8 @@ void GLES2GraphicsDevice::uploadTexture2D(TextureId texture, int32_t dimension, 
     if (data == nullptr || width <= 0 || height <= 0 || mipCount <= 0) {
         return;
     }
-    if (getGlesCaps().finishBeforeFirstUpload != 0 && finishedThisFrame == 0 &&
-        getGLES3TextureName(texture, false) != 0) {
-        gles().glFinish();
-        finishedThisFrame = 1;
-    }
+    finishBeforeFirstUpload(texture);
+    untrackExternalAllocation(ExternalAllocationKind::Texture, texture, __FILE__, __LINE__);
     const uint32_t name = getGLES3TextureName(texture, true);
     selectTextureUnit(0);
     const GlesApi& gl = gles();
@@ -278,6 +276,17 @@ void GLES2GraphicsDevice::uploadTexture2D(TextureId texture, int32_t dimension, 
     uint32_t bytes = 0; // the source bytes of every level
     uploadLevels(GL_TEXTURE_2D, static_cast<const uint8_t*>(data), width, height, format, mipCount,
                  skippedMips, colorSpace == 1 || colorSpace == 2, bytes);
+    trackExternalAllocation(ExternalAllocationKind::Texture, texture, bytes, this, __FILE__, __LINE__);
+}
+
+void GLES2GraphicsDevice::finishBeforeFirstUpload(TextureId texture) {
+    // Drivers with this flag stall when a texture the GPU may still read is replaced: one finish a frame,
+    // before the first such upload, lets them go on.
+    if (getGlesCaps().finishBeforeFirstUpload != 0 && finishedThisFrame == 0 &&
+        getGLES3TextureName(texture, false) != 0) {
+        gles().glFinish();
+        finishedThisFrame = 1;
+    }
 }
 
 void GLES2GraphicsDevice::uploadTextureSubRect(TextureId texture, const void* data, int32_t, int32_t mipLevel,
@@ -287,6 +296,7 @@ void GLES2GraphicsDevice::uploadTextureSubRect(TextureId texture, const void* da
     if (name == 0 || data == nullptr) {
         return;
     }
+    finishBeforeFirstUpload(texture);
     selectTextureUnit(0);
     const GlesApi& gl = gles();
     gl.glBindTexture(GL_TEXTURE_2D, name);
@@ -317,6 +327,8 @@ void GLES2GraphicsDevice::uploadTextureCube(TextureId texture, const void* data,
     if (data == nullptr || faceSize <= 0 || mipCount <= 0) {
         return;
     }
+    finishBeforeFirstUpload(texture);
+    untrackExternalAllocation(ExternalAllocationKind::Texture, texture, __FILE__, __LINE__);
     const uint32_t name = getGLES3TextureName(texture, true);
     selectTextureUnit(0);
     const GlesApi& gl = gles();
@@ -330,6 +342,7 @@ void GLES2GraphicsDevice::uploadTextureCube(TextureId texture, const void* data,
                      static_cast<const uint8_t*>(data) + face * faceDataSize, faceSize, faceSize, format,
                      mipCount, 0, colorSpace == 1 || colorSpace == 2, bytes);
     }
+    trackExternalAllocation(ExternalAllocationKind::Texture, texture, bytes, this, __FILE__, __LINE__);
 }
 
 void GLES2GraphicsDevice::deleteTexture(TextureId texture) {
@@ -337,6 +350,7 @@ void GLES2GraphicsDevice::deleteTexture(TextureId texture) {
     if (name == 0) {
         return;
     }
+    untrackExternalAllocation(ExternalAllocationKind::Texture, texture, __FILE__, __LINE__);
     gles().glDeleteTextures(1, &name);
     for (int32_t unit = 0; unit < std::min(getGlesCaps().maxTextureUnits, kGlesTextureUnitCount); ++unit) {
         if (glesState.units[unit].boundTexture == name) {
