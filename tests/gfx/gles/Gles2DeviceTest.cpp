@@ -841,6 +841,138 @@ TEST_F(Gles2DeviceFixture, TheInverseTransposedAndNormalMatricesFollowTheTransfo
     delete program;
 }
 
+TEST_F(Gles2DeviceFixture, AnOpenGLESTaggedTextBecomesAUserProgramThatSurvivesAContextRecreation) {
+    GpuProgram* made = device->createProgramFromSource(String("#gles\n") + kUserProgram, 0);
+    auto* program = dynamic_cast<GlesGpuProgram*>(made);
+    ASSERT_NE(program, nullptr);
+    ASSERT_TRUE(program->isUsable());
+    // A text of another language goes to the installed factory; there is none here.
+    EXPECT_EQ(device->createProgramFromSource(String("#d3d9\n") + kUserProgram, 0), nullptr);
+    const auto drawAndCheck = [&] {
+        gles_cases::Scene scene{*device, texture};
+        gles_cases::plainState(*device);
+        device->clear(kClearColor, {0, 0, 0, 1}, 1.0f, 0);
+        device->bindUserProgram(program);
+        for (Colour& c : scene.colours) {
+            c = {1.0f, 0.0f, 0.0f, 1.0f};
+        }
+        gles_cases::drawQuad(scene);
+        for (const Rgba& pixel : readBack()) {
+            ASSERT_TRUE(pixel.r == 0 && pixel.b == 255);
+        }
+        device->bindUserProgram(nullptr);
+    };
+    drawAndCheck();
+    destroyEglContext();
+    ASSERT_TRUE(createEglWindowContext(window));
+    device->recreateContextResources();
+    EXPECT_TRUE(program->isUsable());
+    drawAndCheck();
+    device->destroyShaderProgram(program);
+}
+
+namespace {
+
+// Draws the tangent as the colour.
+const char* const kTangentProgram =
+    "#ifdef VERTEX\n"
+    "attribute highp vec4 vireo_Vertex;\n"
+    "attribute highp vec2 vireo_MultiTexCoord0;\n"
+    "attribute highp vec4 vireo_Tangent;\n"
+    "uniform highp mat4 vireo_MatrixMVP;\n"
+    "varying lowp vec4 colour;\n"
+    "void main() {\n    gl_Position = vireo_MatrixMVP * vireo_Vertex;\n"
+    "    colour = vireo_Tangent + vec4(vireo_MultiTexCoord0, 0.0, 0.0) * 0.0;\n}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "varying lowp vec4 colour;\n"
+    "void main() {\n    gl_FragColor = colour;\n}\n"
+    "#endif\n";
+
+struct PositionUvTangentVertex {
+    float position[3];
+    float uv[2];
+    float tangent[4];
+};
+
+} // namespace
+
+TEST_F(Gles2DeviceFixture, AProgramsTangentTakesAFreeCoordinateSlotAndIsFedFromTheTangentChannel) {
+    GlesGpuProgram* program = device->createGlesProgram(kTangentProgram);
+    ASSERT_TRUE(program->isUsable());
+    const VertexInputBindings& bindings = program->getInputBindings();
+    EXPECT_EQ(bindings.channelOfSlot[1], kVertexChannelPosition);
+    EXPECT_EQ(bindings.channelOfSlot[5], kVertexChannelTexCoord0);
+    EXPECT_EQ(bindings.channelOfSlot[kGlesTangentFirstSlot], kVertexChannelTangent);
+    EXPECT_EQ(gles().glGetAttribLocation(program->getProgramName(0), "vireo_Tangent"),
+              kGlesTangentFirstSlot - 2);
+    PositionUvTangentVertex vertices[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        vertices[i] = {
+            {gles_cases::kCornerX[i], gles_cases::kCornerY[i], 0.0f}, {0, 0}, {0.0f, 1.0f, 1.0f, 1.0f}};
+    }
+    const uint16_t indices[4] = {0, 1, 2, 3};
+    VertexDataDescriptor data{};
+    const uint32_t mask =
+        (1u << kVertexChannelPosition) | (1u << kVertexChannelTexCoord0) | (1u << kVertexChannelTangent);
+    const uint32_t stride = buildVertexChannelLayout(mask, data.layout);
+    ASSERT_EQ(stride, sizeof(PositionUvTangentVertex));
+    data.streams[0].channelMask = mask;
+    data.streams[0].stride = static_cast<uint8_t>(stride);
+    data.data = vertices;
+    data.dataSize = sizeof(vertices);
+    data.vertexCount = 4;
+    VertexBuffer* buffer = device->createVertexBuffer();
+    buffer->updateVertexData(data);
+    buffer->updateIndexData({indices, 4, 1u << kTopologyQuads});
+    gles_cases::plainState(*device);
+    device->clear(kClearColor, {0, 0, 0, 1}, 1.0f, 0);
+    device->bindUserProgram(program);
+    buffer->draw(bindings, 0, 4, kTopologyQuads, 0, 4);
+    device->bindUserProgram(nullptr);
+    for (const Rgba& pixel : readBack()) {
+        ASSERT_TRUE(pixel.r == 0 && pixel.g == 255 && pixel.b == 255) << int(pixel.r) << " " << int(pixel.g);
+    }
+    device->deleteVertexBuffer(buffer);
+    delete program;
+}
+
+TEST_F(Gles2DeviceFixture, AFogVariantReadsItsAttributesWhereTheBaseVariantDoes) {
+    const char* const source = "#ifdef VERTEX\n"
+                               "attribute highp vec4 extraA;\n"
+                               "attribute highp vec4 vireo_Vertex;\n"
+                               "attribute highp vec4 extraB;\n"
+                               "uniform highp mat4 vireo_MatrixMVP;\n"
+                               "varying lowp vec4 colour;\n"
+                               "void main() {\n    gl_Position = vireo_MatrixMVP * vireo_Vertex;\n"
+                               "    colour = extraA + extraB;\n}\n"
+                               "#endif\n"
+                               "#ifdef FRAGMENT\n"
+                               "varying lowp vec4 colour;\n"
+                               "void main() {\n    gl_FragColor = colour;\n}\n"
+                               "#endif\n";
+    GlesGpuProgram* program = device->createGlesProgram(source);
+    ASSERT_TRUE(program->isUsable());
+    for (int32_t fogMode = 1; fogMode <= 3; ++fogMode) {
+        ASSERT_EQ(program->getFogVariant(fogMode), fogMode);
+        for (const char* name : {"extraA", "vireo_Vertex", "extraB"}) {
+            EXPECT_EQ(gles().glGetAttribLocation(program->getProgramName(fogMode), name),
+                      gles().glGetAttribLocation(program->getProgramName(0), name))
+                << name << " in fog mode " << fogMode;
+        }
+    }
+    delete program;
+}
+
+TEST(GlesShaderSourceTest, CubeSamplingWithLevelOfDetailOrGradientsIsRenamedForDriversThatNeedIt) {
+    String text("x = textureCubeLodEXT(s, v, 1.0) + textureCubeGradEXT(s, v, a, b) + textureCube(s, v);");
+    ASSERT_TRUE(renameCubeLodFunctions(text));
+    EXPECT_EQ(text, "x = textureCubeLod   (s, v, 1.0) + textureCubeGradARB(s, v, a, b) + textureCube(s, v);");
+    String plain("x = textureCube(s, v);");
+    EXPECT_FALSE(renameCubeLodFunctions(plain));
+    EXPECT_EQ(plain, "x = textureCube(s, v);");
+}
+
 TEST(GlesShaderSourceTest, ACombinedSourceWithoutAFragmentSectionIsUnusable) {
     String rest;
     EXPECT_TRUE(

@@ -4,6 +4,7 @@
 // bound-program cache, the built-in values that programs read (matrices and vectors) and the vertex
 // attribute arrays enabled. Every field with an unknown marker gets it back in GlesDeviceState::reset.
 
+#include "core/containers/DynamicArray.h"
 #include "math/Matrix4x4.h"
 #include "math/Vector.h"
 
@@ -130,6 +131,8 @@ struct GlesDeviceState {
     GlesBuiltinValues builtins;
     // The immediate-mode element buffer of quads (0: not made yet).
     uint32_t quadElementBuffer = 0;
+    // The user programs made on this state, rebuilt after the context is re-created.
+    DynamicArray<GlesGpuProgram*> programs;
 };
 
 // The vertex attribute arrays enabled in the current context, one bit per location.

@@ -1,6 +1,7 @@
 #include "gfx/opengl/gles/GlesGraphicsDevice.h"
 
 #include "core/log/Log.h"
+#include "gfx/device/ProgramLanguageTags.h"
 #include "gfx/opengl/gles/GlesApi.h"
 #include "gfx/opengl/gles/GlesCaps.h"
 #include "gfx/opengl/gles/GlesFixedFunction.h"
@@ -561,6 +562,23 @@ void GlesGraphicsDevice::bindUserProgram(GlesGpuProgram* program) {
 
 GlesGpuProgram* GlesGraphicsDevice::createGlesProgram(const String& source) {
     return new GlesGpuProgram(source, glesState);
+}
+
+GpuProgram* GlesGraphicsDevice::createProgramFromSource(const String& source, int32_t kind) {
+    const ProgramLanguageTag* tag = findProgramLanguageTag(source.c_str());
+    if (tag != nullptr &&
+        (tag->group == ProgramLanguageGroup::OpenGLES2 || tag->group == ProgramLanguageGroup::OpenGLES3) &&
+        isGpuProgramLanguageSupported(source.c_str())) {
+        return createGlesProgram(String(source.c_str() + tag->length));
+    }
+    return GraphicsDevice::createProgramFromSource(source, kind);
+}
+
+void GlesGraphicsDevice::rebuildUserPrograms() {
+    for (GlesGpuProgram* program : glesState.programs) {
+        program->forgetNames();
+        program->rebuild();
+    }
 }
 
 bool GlesGraphicsDevice::anyUnitGeneratesFromPosition() const {

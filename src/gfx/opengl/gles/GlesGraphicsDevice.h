@@ -100,6 +100,12 @@ public:
     void bindUserProgram(GlesGpuProgram* program);
     // Makes a user program from a combined GLSL source; the caller deletes it.
     GlesGpuProgram* createGlesProgram(const String& source);
+    // The program factory's part on this device: a text with the OpenGL ES tag becomes a user program
+    // (its tag taken off); other texts go to the installed factory.
+    GpuProgram* createProgramFromSource(const String& source, int32_t kind) override;
+    // After a context re-creation: every user program forgets its GL names and builds its base variant
+    // again (fog variants follow on demand).
+    void rebuildUserPrograms();
 
     // Right before every draw: render targets bound, built-in values filled, the program for the state
     // bound and its built-in matrices uploaded.

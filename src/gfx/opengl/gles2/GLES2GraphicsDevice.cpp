@@ -234,6 +234,7 @@ void GLES2GraphicsDevice::recreateContextResources() {
     for (ListNode* node = resources.next; node != &resources; node = node->next) {
         static_cast<DeviceResourceNode*>(node)->owner->handleContextLoss();
     }
+    rebuildUserPrograms();
     reloadDeviceResources(kReloadRenderTextures | kReloadShaderPrograms | kReloadTextures);
     invalidateState();
     notifyResourcesDeviceRestored();
