@@ -16,6 +16,7 @@
 #include "gfx/opengl/gles/GlesFixedFunction.h"
 #include "gfx/opengl/gles/GlesPrograms.h"
 #include "gfx/opengl/gles2/EglContext.h"
+#include "gfx/opengl/gles2/Gles2VertexBuffers.h"
 #include "host/Window.h"
 #include "math/VertexInputBindings.h"
 #include "support/GlesPixelCases.h"
@@ -712,6 +713,107 @@ TEST_F(Gles2DeviceFixture, TheStreamingBufferDrawsAChunkOfQuads) {
 }
 
 // ---- context loss ----
+
+// How the streaming buffer keeps its data: client memory, rings of buffers, or one mapped buffer.
+enum class StreamKind { ClientMemory, Rings, Mapped };
+
+class Gles2StreamingFixture : public Gles2DeviceFixture, public testing::WithParamInterface<StreamKind> {
+protected:
+    void SetUp() override {
+        Gles2DeviceFixture::SetUp();
+        GlesCaps& caps = getGlesCaps();
+        saved = caps;
+        caps.drawFromClientMemory = GetParam() == StreamKind::ClientMemory ? 1 : 0;
+        // Mesa maps buffers: the mapped kind is always tried.
+        ASSERT_TRUE(GetParam() != StreamKind::Mapped || caps.hasBufferMapping != 0);
+        caps.hasBufferMapping = GetParam() == StreamKind::Mapped ? 1 : 0;
+        stream = VIREO_NEW(Gles2DynamicVertexBuffer, kMemLabelGfxDevice, *device);
+    }
+    void TearDown() override {
+        if (stream != nullptr) {
+            VIREO_DELETE(stream, kMemLabelGfxDevice);
+        }
+        getGlesCaps() = saved;
+        Gles2DeviceFixture::TearDown();
+    }
+
+    // A full-screen quad of the colour, as a chunk of quads or of indexed triangles.
+    void drawColouredQuad(bool asQuads, const uint8_t colour[4]) {
+        void* memory = nullptr;
+        uint16_t* indices = nullptr;
+        const uint32_t mask = (1u << kVertexChannelPosition) | (1u << kVertexChannelColor);
+        ASSERT_TRUE(stream->getChunk(mask, 4, asQuads ? 0 : 6, asQuads ? kTopologyQuads : kTopologyTriangles,
+                                     &memory, &indices));
+        auto* vertices = static_cast<PositionColourVertex*>(memory);
+        for (int i = 0; i < 4; ++i) {
+            vertices[i] = {{gles_cases::kCornerX[i], gles_cases::kCornerY[i], 0.0f},
+                           {colour[0], colour[1], colour[2], colour[3]}};
+        }
+        if (!asQuads) {
+            ASSERT_NE(indices, nullptr);
+            const uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
+            std::memcpy(indices, triangles, sizeof(triangles));
+        }
+        stream->releaseChunk(4, asQuads ? 0 : 6);
+        stream->drawChunk(positionColourBindings(true));
+    }
+
+    GlesCaps saved;
+    Gles2DynamicVertexBuffer* stream = nullptr;
+};
+
+TEST_P(Gles2StreamingFixture, ChunksOfQuadsAndIndexedTrianglesDrawTheirColours) {
+    gles_cases::plainState(*device);
+    for (int round = 0; round < 40; ++round) { // past the end of every ring
+        const bool asQuads = round % 2 == 0;
+        const uint8_t colour[4] = {static_cast<uint8_t>(round * 6), 255,
+                                   static_cast<uint8_t>(asQuads ? 0 : 255), 255};
+        drawColouredQuad(asQuads, colour);
+        if (asQuads) {
+            // Quads never take an index ring: they share the quad index buffer.
+            EXPECT_EQ(stream->lastIndexRing(), nullptr);
+            EXPECT_NE(stream->quadIndexBufferName(), 0u);
+        }
+        for (const Rgba& pixel : readBack()) {
+            ASSERT_TRUE(pixel.r == colour[0] && pixel.g == colour[1] && pixel.b == colour[2])
+                << "round " << round << ": " << int(pixel.r) << " " << int(pixel.g) << " " << int(pixel.b);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, Gles2StreamingFixture,
+                         testing::Values(StreamKind::ClientMemory, StreamKind::Rings, StreamKind::Mapped),
+                         [](const testing::TestParamInfo<StreamKind>& info) {
+                             return info.param == StreamKind::ClientMemory ? std::string("ClientMemory")
+                                    : info.param == StreamKind::Rings      ? std::string("Rings")
+                                                                           : std::string("Mapped");
+                         });
+
+TEST_F(Gles2DeviceFixture, SmallChunksKeepToTheSmallRingsAndLargeOnesTakeTheLargeRings) {
+    GlesCaps& caps = getGlesCaps();
+    const GlesCaps saved = caps;
+    caps.drawFromClientMemory = 0;
+    caps.hasBufferMapping = 0;
+    auto* stream = VIREO_NEW(Gles2DynamicVertexBuffer, kMemLabelGfxDevice, *device);
+    void* memory = nullptr;
+    uint16_t* indices = nullptr;
+    const uint32_t mask = 1u << kVertexChannelPosition;
+    // 100 positions (1200 bytes) and 300 indices: the small rings; an empty chunk reserves 8 vertices.
+    for (const uint32_t count : {100u, 0u}) {
+        ASSERT_TRUE(stream->getChunk(mask, count, 300, kTopologyTriangles, &memory, &indices));
+        ASSERT_NE(stream->lastVertexRing(), nullptr);
+        EXPECT_EQ(stream->lastVertexRing()->nominalSize(), 8096u);
+        EXPECT_EQ(stream->lastIndexRing()->nominalSize(), 4096u);
+        stream->releaseChunk(count, 0);
+    }
+    // 2,000 positions (24,000 bytes) and 6,000 indices: the large rings.
+    ASSERT_TRUE(stream->getChunk(mask, 2000, 6000, kTopologyTriangles, &memory, &indices));
+    EXPECT_EQ(stream->lastVertexRing()->nominalSize(), 32768u);
+    EXPECT_EQ(stream->lastIndexRing()->nominalSize(), 16384u);
+    stream->releaseChunk(0, 0);
+    VIREO_DELETE(stream, kMemLabelGfxDevice);
+    caps = saved;
+}
 
 TEST_F(Gles2DeviceFixture, AForcedContextRecreationDrawsTheNextFrameCorrectly) {
     for (const gles_cases::PixelCase& pixelCase : gles_cases::pixelCases()) {

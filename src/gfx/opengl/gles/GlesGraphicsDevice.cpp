@@ -868,8 +868,12 @@ void GlesGraphicsDevice::immediateEnd() {
         gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, 12288, quadIndexList, GL_STATIC_DRAW);
         gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
-    const uint8_t* base =
-        streamImmediateVertices(immediateVertices.data(), static_cast<uint32_t>(n) * kImmediateVertexSize);
+    const uint8_t* base = nullptr;
+    if (!streamImmediateVertices(immediateVertices.data(), static_cast<uint32_t>(n) * kImmediateVertexSize,
+                                 base)) {
+        immediateVertices.clear();
+        return;
+    }
     gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER,
                     immediatePrimitive == kTopologyQuads ? glesState.quadElementBuffer : 0);
     const int32_t stride = kImmediateVertexSize;

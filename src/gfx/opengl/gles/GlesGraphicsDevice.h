@@ -123,9 +123,10 @@ public:
     virtual bool isCurrentColorTargetMultisampled() { return false; }
     // Binds the texture of the id to the unit (the texture map's GL name).
     virtual void bindTextureToUnit(int32_t unit, TextureId texture, int32_t dimension) = 0;
-    // Writes the bytes into streaming space and leaves it bound as GL_ARRAY_BUFFER; the result is the
-    // pointer the attribute arrays take (an offset into the bound buffer, or client memory).
-    virtual const uint8_t* streamImmediateVertices(const void* data, uint32_t size) = 0;
+    // Writes the bytes into streaming space and leaves it bound as GL_ARRAY_BUFFER; base is the pointer
+    // the attribute arrays take (an offset into the bound buffer, or client memory). False when no space
+    // could be had (the batch is not drawn).
+    virtual bool streamImmediateVertices(const void* data, uint32_t size, const uint8_t*& base) = 0;
 
 protected:
     GlesGraphicsDevice(RendererType type, int32_t glslVersion);

@@ -113,11 +113,6 @@ GLES2GraphicsDevice::~GLES2GraphicsDevice() {
     }
     clearFixedFunctionProgramCache(false);
     const GlesApi& gl = gles();
-    for (int32_t i = 0; i < kStreamRingSize; ++i) {
-        if (streamBuffers[i] != 0) {
-            gl.glDeleteBuffers(1, &streamBuffers[i]);
-        }
-    }
     for (auto& entry : framebuffers) {
         if (entry.second != windowFramebuffer) {
             gl.glDeleteFramebuffers(1, &entry.second);
@@ -184,22 +179,18 @@ bool GLES2GraphicsDevice::readPixels(int32_t x, int32_t y, int32_t width, int32_
 
 // ---- streaming ----
 
-const uint8_t* GLES2GraphicsDevice::streamImmediateVertices(const void* data, uint32_t size) {
-    const GlesApi& gl = gles();
-    streamNext = (streamNext + 1) % kStreamRingSize;
-    uint32_t& name = streamBuffers[streamNext];
-    if (name == 0) {
-        gl.glGenBuffers(1, &name);
-        streamSizes[streamNext] = 0;
+bool GLES2GraphicsDevice::streamImmediateVertices(const void* data, uint32_t size, const uint8_t*& base) {
+    getDynamicVertexBuffer();
+    uint8_t* space = dynamicBuffer->acquireStreamSpace(GL_ARRAY_BUFFER, size, false);
+    if (space == nullptr) {
+        return false;
     }
-    gl.glBindBuffer(GL_ARRAY_BUFFER, name);
-    if (streamSizes[streamNext] < size || getGlesCaps().alwaysRespecifyBuffers != 0) {
-        gl.glBufferData(GL_ARRAY_BUFFER, size, data, GL_STREAM_DRAW);
-        streamSizes[streamNext] = size;
-    } else {
-        gl.glBufferSubData(GL_ARRAY_BUFFER, 0, size, data);
-    }
-    return nullptr;
+    std::memcpy(space, data, size);
+    const uint32_t name = dynamicBuffer->commitStreamSpace(size, false);
+    gles().glBindBuffer(GL_ARRAY_BUFFER, name);
+    // Client memory is addressed by pointer, a buffer from offset 0.
+    base = name != 0 ? nullptr : space;
+    return true;
 }
 
 // ---- buffers ----
@@ -221,8 +212,9 @@ DynamicVertexBuffer* GLES2GraphicsDevice::getDynamicVertexBuffer() {
 
 void GLES2GraphicsDevice::recreateContextResources() {
     // Every name of the old context is gone with it: forget them without deleting.
-    std::memset(streamBuffers, 0, sizeof(streamBuffers));
-    std::memset(streamSizes, 0, sizeof(streamSizes));
+    if (dynamicBuffer != nullptr) {
+        dynamicBuffer->forgetDeviceObjects();
+    }
     glesState.quadElementBuffer = 0;
     glesEnabledAttributeMask() = 0;
     clearFixedFunctionProgramCache(true);

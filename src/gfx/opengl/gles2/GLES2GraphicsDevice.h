@@ -13,6 +13,8 @@
 
 namespace vireo {
 
+class Gles2DynamicVertexBuffer;
+
 // A render texture or one of the two back-buffer records.
 struct Gles2RenderSurface : RenderSurface {
     uint32_t renderbuffer = 0;
@@ -109,7 +111,7 @@ public:
     bool isCurrentColorTargetWritable() override;
     bool isCurrentColorTargetMultisampled() override;
     void bindTextureToUnit(int32_t unit, TextureId texture, int32_t dimension) override;
-    const uint8_t* streamImmediateVertices(const void* data, uint32_t size) override;
+    bool streamImmediateVertices(const void* data, uint32_t size, const uint8_t*& base) override;
 
     // The framebuffer objects made for target sets so far (the back buffer's included once it is bound).
     int32_t framebufferCount() const { return static_cast<int32_t>(framebuffers.size()); }
@@ -138,7 +140,7 @@ private:
     void finishBeforeFirstUpload(TextureId texture);
 
     GlesExtensionTable extensions;
-    DynamicVertexBuffer* dynamicBuffer = nullptr;
+    Gles2DynamicVertexBuffer* dynamicBuffer = nullptr;
     Gles2RenderSurface backBufferColor;
     Gles2RenderSurface backBufferDepth;
     GlesRenderTargetSet backBufferSet;
@@ -151,12 +153,6 @@ private:
     uint32_t blitFramebuffer = 0;
     int32_t targetChanges = 0;
     uint8_t finishedThisFrame = 0;
-
-    // The ring of streaming buffers of immediate batches.
-    static constexpr int32_t kStreamRingSize = 8;
-    uint32_t streamBuffers[kStreamRingSize] = {};
-    uint32_t streamSizes[kStreamRingSize] = {};
-    int32_t streamNext = 0;
 };
 
 } // namespace vireo
