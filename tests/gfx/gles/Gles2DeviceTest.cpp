@@ -15,6 +15,7 @@
 #include "gfx/opengl/gles/GlesApi.h"
 #include "gfx/opengl/gles/GlesFixedFunction.h"
 #include "gfx/opengl/gles/GlesPrograms.h"
+#include "gfx/opengl/gles/UniformBufferSet.h"
 #include "gfx/opengl/gles2/EglContext.h"
 #include "gfx/opengl/gles2/Gles2VertexBuffers.h"
 #include "host/Window.h"
@@ -1073,6 +1074,65 @@ TEST(GlesShaderSourceTest, CubeSamplingWithLevelOfDetailOrGradientsIsRenamedForD
     String plain("x = textureCube(s, v);");
     EXPECT_FALSE(renameCubeLodFunctions(plain));
     EXPECT_EQ(plain, "x = textureCube(s, v);");
+}
+
+namespace {
+
+using BindBufferBase = void (*)(uint32_t target, uint32_t index, uint32_t buffer);
+BindBufferBase g_driverBindBufferBase = nullptr;
+int g_bindBufferBaseCalls = 0;
+void countingBindBufferBase(uint32_t target, uint32_t index, uint32_t buffer) {
+    ++g_bindBufferBaseCalls;
+    g_driverBindBufferBase(target, index, buffer);
+}
+
+} // namespace
+
+TEST_F(Gles2DeviceFixture, UniformBlocksAreKeyedOnNameAndSizeAndUploadOnlyWhatChanged) {
+    // Mesa's context has uniform buffers although OpenGL ES 2 names none: the set runs on it here.
+    g_driverBindBufferBase = reinterpret_cast<BindBufferBase>(resolveGlesExtensionProc("glBindBufferBase"));
+    ASSERT_NE(g_driverBindBufferBase, nullptr);
+    device->extensionTable().bindBufferBase = &countingBindBufferBase;
+    UniformBufferSet set;
+    // Name 1 of 16 bytes and name 0x100001 of 16 bytes packed as name | size << 16 would be one key.
+    const int32_t first = set.acquire(1, 16);
+    const int32_t second = set.acquire(0x100001, 16);
+    EXPECT_NE(first, second);
+    EXPECT_NE(set.bufferName(first), set.bufferName(second));
+    EXPECT_EQ(set.acquire(1, 16), first);
+    EXPECT_EQ(set.find(1, 2, 16), first);
+    EXPECT_EQ(set.find(0x100001, 3, 16), second);
+    EXPECT_EQ(set.find(1, -1, 32), -1);
+    installGlesCallCounter();
+    resetGlesCallCounts();
+    g_bindBufferBaseCalls = 0;
+    set.flush();
+    EXPECT_EQ(getGlesCallCount("glBufferData"), 2u); // both new records are dirty
+    EXPECT_EQ(g_bindBufferBaseCalls, 2);
+    const float value[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+    ASSERT_TRUE(set.update(second, 0, value, sizeof(value)));
+    EXPECT_TRUE(set.isDirty(second));
+    EXPECT_FALSE(set.isDirty(first));
+    resetGlesCallCounts();
+    g_bindBufferBaseCalls = 0;
+    set.flush();
+    EXPECT_EQ(getGlesCallCount("glBufferData"), 1u);
+    EXPECT_EQ(g_bindBufferBaseCalls, 0); // nothing moved
+    // The same value again changes nothing; a value past the block is refused.
+    ASSERT_TRUE(set.update(second, 0, value, sizeof(value)));
+    EXPECT_FALSE(set.isDirty(second));
+    EXPECT_FALSE(set.update(second, 8, value, sizeof(value)));
+    // Unknown binding points bind again once they are known.
+    set.resetBindings();
+    set.find(1, 3, 16);
+    set.find(0x100001, 2, 16);
+    g_bindBufferBaseCalls = 0;
+    set.flush();
+    EXPECT_EQ(g_bindBufferBaseCalls, 2);
+    removeGlesCallCounter();
+    set.release(false);
+    EXPECT_EQ(set.size(), 0);
+    device->extensionTable().bindBufferBase = nullptr;
 }
 
 TEST(GlesShaderSourceTest, ACombinedSourceWithoutAFragmentSectionIsUnusable) {

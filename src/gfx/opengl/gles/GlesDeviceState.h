@@ -5,6 +5,7 @@
 // attribute arrays enabled. Every field with an unknown marker gets it back in GlesDeviceState::reset.
 
 #include "core/containers/DynamicArray.h"
+#include "gfx/opengl/gles/UniformBufferSet.h"
 #include "math/Matrix4x4.h"
 #include "math/Vector.h"
 
@@ -111,6 +112,8 @@ struct GlesDeviceState {
     void updateTexGenMasks(int32_t unit);
 
     TransformState transform;
+    // Used only on devices with uniform buffers (GlesCaps::hasUniformBuffers).
+    UniformBufferSet uniformBuffers;
     GlesTextureUnitState units[kGlesTextureUnitCount];
     int32_t activeUnitCount = 0;
     // Null while the fixed-function emulation draws; else the user program bound.

@@ -545,6 +545,9 @@ GlesLinkedProgram::~GlesLinkedProgram() {
 
 void GlesLinkedProgram::bind(GlesDeviceState& state) {
     useGlesProgram(state, program);
+    if (getGlesCaps().hasUniformBuffers != 0) {
+        state.uniformBuffers.flush();
+    }
     if (program != 0) {
         applyProgramParameters(parameters, valueCache, state.builtins);
     }

@@ -216,6 +216,7 @@ void GLES2GraphicsDevice::recreateContextResources() {
         dynamicBuffer->forgetDeviceObjects();
     }
     glesState.quadElementBuffer = 0;
+    glesState.uniformBuffers.release(true);
     glesEnabledAttributeMask() = 0;
     clearFixedFunctionProgramCache(true);
     framebuffers.clear();
