@@ -694,6 +694,51 @@ TEST_F(Gles2DeviceFixture, AVertexBufferDrawsItsIndexedQuadAndFeedsGeneratedCoor
     device->deleteVertexBuffer(buffer);
 }
 
+TEST_F(Gles2DeviceFixture, ARepeatedDrawOfOneMeshReachesTheDriverOnlyWithItsMatrixAndDrawCall) {
+    const PositionColourVertex vertices[4] = {{{-1, -1, 0}, {255, 0, 0, 255}},
+                                              {{1, -1, 0}, {255, 0, 0, 255}},
+                                              {{1, 1, 0}, {255, 0, 0, 255}},
+                                              {{-1, 1, 0}, {255, 0, 0, 255}}};
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    VertexDataDescriptor data{};
+    const uint32_t mask = (1u << kVertexChannelPosition) | (1u << kVertexChannelColor);
+    data.streams[0].stride = static_cast<uint8_t>(buildVertexChannelLayout(mask, data.layout));
+    data.streams[0].channelMask = mask;
+    data.data = vertices;
+    data.dataSize = sizeof(vertices);
+    data.vertexCount = 4;
+    VertexBuffer* buffer = device->createVertexBuffer();
+    buffer->updateVertexData(data);
+    buffer->updateIndexData({indices, 6, 1u << kTopologyTriangles});
+    gles_cases::plainState(*device);
+    Matrix4x4 world;
+    world.setIdentity();
+    device->setWorldMatrix(world);
+    buffer->draw(positionColourBindings(true), 0, 6, kTopologyTriangles, 0, 4);
+    installGlesCallCounter();
+    resetGlesCallCounts();
+    world.m[12] = 0.25f;
+    device->setWorldMatrix(world);
+    buffer->draw(positionColourBindings(true), 0, 6, kTopologyTriangles, 0, 4);
+    EXPECT_EQ(getGlesCallCount("glUniformMatrix4fv"), 1u);
+    EXPECT_EQ(getGlesCallCount("glDrawElements"), 1u);
+    EXPECT_EQ(getGlesCallCount(), 2u);
+    removeGlesCallCounter();
+    // Another mesh binds its own buffers and points the attributes at them.
+    VertexBuffer* other = device->createVertexBuffer();
+    other->updateVertexData(data);
+    other->updateIndexData({indices, 6, 1u << kTopologyTriangles});
+    device->deleteVertexBuffer(buffer);
+    device->clear(kClearColor, {0, 0, 0, 1}, 1.0f, 0);
+    world.m[12] = 0.0f;
+    device->setWorldMatrix(world);
+    other->draw(positionColourBindings(true), 0, 6, kTopologyTriangles, 0, 4);
+    for (const Rgba& pixel : readBack()) {
+        ASSERT_TRUE(pixel.r == 255 && pixel.g == 0 && pixel.b == 0);
+    }
+    device->deleteVertexBuffer(other);
+}
+
 TEST_F(Gles2DeviceFixture, TheStreamingBufferDrawsAChunkOfQuads) {
     gles_cases::plainState(*device);
     DynamicVertexBuffer* stream = device->getDynamicVertexBuffer();

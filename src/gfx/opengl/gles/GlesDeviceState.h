@@ -138,6 +138,16 @@ struct GlesDeviceState {
     DynamicArray<GlesGpuProgram*> programs;
 };
 
+// The array and element buffers bound in the current context, and the attribute pointers set, kept so that
+// a draw of the same mesh as the last one reaches the driver only with its draw call. Every bind, pointer
+// and buffer deletion of the OpenGL ES devices goes through these.
+void bindGlesBuffer(uint32_t target, uint32_t buffer);
+void deleteGlesBuffers(int32_t count, const uint32_t* buffers);
+void setGlesVertexAttribPointer(uint32_t location, int32_t components, uint32_t type, uint8_t normalized,
+                                int32_t stride, const void* pointer);
+// Everything unknown (another user of the context, or a new context).
+void forgetGlesBufferBindings();
+
 // The vertex attribute arrays enabled in the current context, one bit per location.
 uint32_t& glesEnabledAttributeMask();
 // Disables every array the mask names and clears it.

@@ -864,9 +864,9 @@ void GlesGraphicsDevice::immediateEnd() {
     disableAllVertexAttribArrays();
     if (immediatePrimitive == kTopologyQuads && glesState.quadElementBuffer == 0) {
         gl.glGenBuffers(1, &glesState.quadElementBuffer);
-        gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, glesState.quadElementBuffer);
+        bindGlesBuffer(GL_ELEMENT_ARRAY_BUFFER, glesState.quadElementBuffer);
         gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, 12288, quadIndexList, GL_STATIC_DRAW);
-        gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        bindGlesBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
     const uint8_t* base = nullptr;
     if (!streamImmediateVertices(immediateVertices.data(), static_cast<uint32_t>(n) * kImmediateVertexSize,
@@ -874,8 +874,8 @@ void GlesGraphicsDevice::immediateEnd() {
         immediateVertices.clear();
         return;
     }
-    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER,
-                    immediatePrimitive == kTopologyQuads ? glesState.quadElementBuffer : 0);
+    bindGlesBuffer(GL_ELEMENT_ARRAY_BUFFER,
+                   immediatePrimitive == kTopologyQuads ? glesState.quadElementBuffer : 0);
     const int32_t stride = kImmediateVertexSize;
     uint32_t mask =
         (1u << kGlesAttributePosition) | (1u << kGlesAttributeNormal) | (1u << kGlesAttributeColor);
@@ -887,9 +887,9 @@ void GlesGraphicsDevice::immediateEnd() {
         }
     }
     setEnabledVertexAttribArrays(mask);
-    gl.glVertexAttribPointer(kGlesAttributePosition, 3, GL_FLOAT, GL_FALSE, stride, base);
-    gl.glVertexAttribPointer(kGlesAttributeNormal, 3, GL_FLOAT, GL_FALSE, stride, base + 12);
-    gl.glVertexAttribPointer(kGlesAttributeColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, base + 24);
+    setGlesVertexAttribPointer(kGlesAttributePosition, 3, GL_FLOAT, GL_FALSE, stride, base);
+    setGlesVertexAttribPointer(kGlesAttributeNormal, 3, GL_FLOAT, GL_FALSE, stride, base + 12);
+    setGlesVertexAttribPointer(kGlesAttributeColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, base + 24);
     // Units that generate their coordinates read the position or the normal in place of their own.
     const bool fromPosition = anyUnitGeneratesFromPosition();
     const bool fromNormal = anyUnitGeneratesFromNormal();
@@ -901,8 +901,8 @@ void GlesGraphicsDevice::immediateEnd() {
             } else if (fromNormal && unitGeneratesFromNormal(i)) {
                 offset = 12;
             }
-            gl.glVertexAttribPointer(static_cast<uint32_t>(kGlesAttributeTexCoord0 + i), 3, GL_FLOAT,
-                                     GL_FALSE, stride, base + offset);
+            setGlesVertexAttribPointer(static_cast<uint32_t>(kGlesAttributeTexCoord0 + i), 3, GL_FLOAT,
+                                       GL_FALSE, stride, base + offset);
         }
     }
     glesState.vertexColorPresent = 1;
@@ -934,8 +934,6 @@ void GlesGraphicsDevice::immediateEnd() {
         frameStats.primitives += primitives;
         frameStats.vertices += n;
     }
-    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
-    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     disableAllVertexAttribArrays();
     immediateVertices.clear();
 }

@@ -122,7 +122,7 @@ GLES2GraphicsDevice::~GLES2GraphicsDevice() {
         gl.glDeleteFramebuffers(1, &resolveFramebuffer);
     }
     if (glesState.quadElementBuffer != 0) {
-        gl.glDeleteBuffers(1, &glesState.quadElementBuffer);
+        deleteGlesBuffers(1, &glesState.quadElementBuffer);
         glesState.quadElementBuffer = 0;
     }
     if (&getActiveGlesExtensionTable() == &extensions) {
@@ -187,7 +187,7 @@ bool GLES2GraphicsDevice::streamImmediateVertices(const void* data, uint32_t siz
     }
     std::memcpy(space, data, size);
     const uint32_t name = dynamicBuffer->commitStreamSpace(size, false);
-    gles().glBindBuffer(GL_ARRAY_BUFFER, name);
+    bindGlesBuffer(GL_ARRAY_BUFFER, name);
     // Client memory is addressed by pointer, a buffer from offset 0.
     base = name != 0 ? nullptr : space;
     return true;

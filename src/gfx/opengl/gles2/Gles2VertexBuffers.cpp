@@ -78,7 +78,6 @@ int32_t glesAttributeLocationOfSlot(int32_t slot) {
 bool bindGlesVertexChannels(GlesGraphicsDevice& device, const VertexInputBindings& bindings,
                             const VertexChannelLayout& layout,
                             const VertexStreamDesc streams[kVertexStreamCount], const uint8_t* base) {
-    const GlesApi& gl = gles();
     const int32_t limit = getGlesCaps().maxVertexAttributes;
     uint32_t mask = 0;
     bool colorFed = false;
@@ -87,11 +86,11 @@ bool bindGlesVertexChannels(GlesGraphicsDevice& device, const VertexInputBinding
     int32_t positionStride = -1;
     const uint8_t* normalPointer = nullptr;
     int32_t normalStride = -1;
-    for (int32_t slot = 0; slot < VertexInputBindings::kSlotCount; ++slot) {
+    for (uint32_t slots = bindings.slotMask; slots != 0; slots &= slots - 1) {
+        const int32_t slot = __builtin_ctz(slots);
         const int32_t location = glesAttributeLocationOfSlot(slot);
-        const int32_t channel = bindings.channelOfSlot[slot];
-        if ((bindings.slotMask & (1u << slot)) == 0 || location < 0 || location >= limit || channel < 0 ||
-            channel >= kVertexChannelCount) {
+        const int32_t channel = slot < VertexInputBindings::kSlotCount ? bindings.channelOfSlot[slot] : -1;
+        if (location < 0 || location >= limit || channel < 0 || channel >= kVertexChannelCount) {
             continue;
         }
         const VertexChannelDesc& desc = layout.channels[channel];
@@ -104,8 +103,8 @@ bool bindGlesVertexChannels(GlesGraphicsDevice& device, const VertexInputBinding
         const bool normalised = channel == kVertexChannelColor || (location != 0 && type == GL_BYTE);
         const int32_t components =
             channel == kVertexChannelColor && type == GL_UNSIGNED_BYTE ? 4 : desc.dimension;
-        gl.glVertexAttribPointer(static_cast<uint32_t>(location), components, type, normalised ? 1 : 0,
-                                 stream.stride, pointer);
+        setGlesVertexAttribPointer(static_cast<uint32_t>(location), components, type, normalised ? 1 : 0,
+                                   stream.stride, pointer);
         mask |= 1u << location;
         colorFed = colorFed || (slot == kColorSlot && channel == kVertexChannelColor);
         if (channel == kVertexChannelPosition) {
@@ -117,20 +116,20 @@ bool bindGlesVertexChannels(GlesGraphicsDevice& device, const VertexInputBinding
         }
     }
     // Units that generate coordinates from the position or the normal read that channel.
-    for (int32_t unit = 0; unit < kMaxFixedFunctionTextureUnits; ++unit) {
+    const bool fromPosition = device.anyUnitGeneratesFromPosition();
+    const bool fromNormal = device.anyUnitGeneratesFromNormal();
+    for (int32_t unit = 0; (fromPosition || fromNormal) && unit < kMaxFixedFunctionTextureUnits; ++unit) {
         const int32_t location = kGlesAttributeTexCoord0 + unit;
         if (location >= limit) {
             break;
         }
-        if (device.anyUnitGeneratesFromPosition() && device.unitGeneratesFromPosition(unit) &&
-            positionStride >= 0) {
-            gl.glVertexAttribPointer(static_cast<uint32_t>(location), 3, GL_FLOAT, 0, positionStride,
-                                     positionPointer);
+        if (fromPosition && device.unitGeneratesFromPosition(unit) && positionStride >= 0) {
+            setGlesVertexAttribPointer(static_cast<uint32_t>(location), 3, GL_FLOAT, 0, positionStride,
+                                       positionPointer);
             mask |= 1u << location;
-        } else if (device.anyUnitGeneratesFromNormal() && device.unitGeneratesFromNormal(unit) &&
-                   normalStride >= 0) {
-            gl.glVertexAttribPointer(static_cast<uint32_t>(location), 3, GL_FLOAT, 0, normalStride,
-                                     normalPointer);
+        } else if (fromNormal && device.unitGeneratesFromNormal(unit) && normalStride >= 0) {
+            setGlesVertexAttribPointer(static_cast<uint32_t>(location), 3, GL_FLOAT, 0, normalStride,
+                                       normalPointer);
             mask |= 1u << location;
         }
     }
@@ -152,12 +151,12 @@ void Gles2VertexBuffer::releaseDeviceObjects() {
     }
     if (vertexBuffer != 0) {
         untrackExternalAllocation(ExternalAllocationKind::Buffer, vertexBuffer, __FILE__, __LINE__);
-        gles().glDeleteBuffers(1, &vertexBuffer);
+        deleteGlesBuffers(1, &vertexBuffer);
         vertexBuffer = 0;
     }
     if (indexBuffer != 0) {
         untrackExternalAllocation(ExternalAllocationKind::Buffer, indexBuffer, __FILE__, __LINE__);
-        gles().glDeleteBuffers(1, &indexBuffer);
+        deleteGlesBuffers(1, &indexBuffer);
         indexBuffer = 0;
     }
 }
@@ -187,7 +186,7 @@ void Gles2VertexBuffer::uploadVertices() {
         gl.glGenBuffers(1, &vertexBuffer);
         vertexBufferSize = 0;
     }
-    gl.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+    bindGlesBuffer(GL_ARRAY_BUFFER, vertexBuffer);
     if (vertexBufferSize != copyUsedSize || getGlesCaps().alwaysRespecifyBuffers != 0) {
         gl.glBufferData(GL_ARRAY_BUFFER, copyUsedSize, getDataCopy(), usage);
         vertexBufferSize = copyUsedSize;
@@ -196,7 +195,7 @@ void Gles2VertexBuffer::uploadVertices() {
     } else {
         gl.glBufferSubData(GL_ARRAY_BUFFER, 0, copyUsedSize, getDataCopy());
     }
-    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    bindGlesBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 void Gles2VertexBuffer::uploadIndices() {
@@ -204,7 +203,7 @@ void Gles2VertexBuffer::uploadIndices() {
     if (indexCopy.empty()) {
         if (indexBuffer != 0) {
             untrackExternalAllocation(ExternalAllocationKind::Buffer, indexBuffer, __FILE__, __LINE__);
-            gl.glDeleteBuffers(1, &indexBuffer);
+            deleteGlesBuffers(1, &indexBuffer);
             indexBuffer = 0;
         }
         return;
@@ -212,12 +211,12 @@ void Gles2VertexBuffer::uploadIndices() {
     if (indexBuffer == 0) {
         gl.glGenBuffers(1, &indexBuffer);
     }
-    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+    bindGlesBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
     gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<intptr_t>(indexCopy.size() * 2), indexCopy.data(),
                     indicesVolatile != 0 ? GL_STREAM_DRAW : GL_STATIC_DRAW);
     trackExternalAllocation(ExternalAllocationKind::Buffer, indexBuffer, indexCopy.size() * 2, this, __FILE__,
                             __LINE__);
-    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    bindGlesBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 void Gles2VertexBuffer::updateVertexData(const VertexDataDescriptor& data) {
@@ -246,8 +245,8 @@ void Gles2VertexBuffer::drawRange(const VertexInputBindings& bindings, const uin
         return;
     }
     const GlesApi& gl = gles();
-    gl.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
-    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, clientIndices != nullptr ? 0 : indexBuffer);
+    bindGlesBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+    bindGlesBuffer(GL_ELEMENT_ARRAY_BUFFER, clientIndices != nullptr ? 0 : indexBuffer);
     GlesDeviceState& state = device.deviceState();
     state.vertexColorPresent =
         bindGlesVertexChannels(device, bindings, copyLayout, copyStreams, nullptr) ? 1 : 0;
@@ -261,8 +260,6 @@ void Gles2VertexBuffer::drawRange(const VertexInputBindings& bindings, const uin
         device.countDraw(topology == kTopologyQuads ? kTopologyTriangles : topology,
                          static_cast<int32_t>(indexCount), static_cast<int32_t>(vertexCount));
     }
-    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
-    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 void Gles2VertexBuffer::draw(const VertexInputBindings& bindings, uint32_t firstIndexByte,
@@ -336,9 +333,9 @@ void GlesStreamRing::createNames() {
             sizes[i] = 0;
             continue;
         }
-        gl.glBindBuffer(target, names[i]);
+        bindGlesBuffer(target, names[i]);
         gl.glBufferData(target, ringSize, nullptr, GL_STREAM_DRAW);
-        gl.glBindBuffer(target, 0);
+        bindGlesBuffer(target, 0);
         sizes[i] = ringSize;
         trackExternalAllocation(ExternalAllocationKind::Buffer, names[i], ringSize, this, __FILE__, __LINE__);
     }
@@ -357,7 +354,7 @@ uint8_t* GlesStreamRing::acquire(uint32_t size) {
         // Orphan the buffer, then map the new storage for writing.
         const GlesApi& gl = gles();
         const uint32_t name = names[static_cast<size_t>(next)];
-        gl.glBindBuffer(target, name);
+        bindGlesBuffer(target, name);
         gl.glBufferData(target, size, nullptr, GL_STREAM_DRAW);
         if (sizes[static_cast<size_t>(next)] != size) {
             sizes[static_cast<size_t>(next)] = size;
@@ -367,7 +364,7 @@ uint8_t* GlesStreamRing::acquire(uint32_t size) {
         mappedPointer = table.mapBuffer != nullptr
                             ? static_cast<uint8_t*>(table.mapBuffer(target, GL_WRITE_ONLY_OES))
                             : nullptr;
-        gl.glBindBuffer(target, 0);
+        bindGlesBuffer(target, 0);
         return mappedPointer;
     }
     if (copy.size() < size) {
@@ -383,17 +380,17 @@ uint32_t GlesStreamRing::commit(uint32_t size) {
     const GlesApi& gl = gles();
     if (mapped) {
         const uint32_t name = names[static_cast<size_t>(next)];
-        gl.glBindBuffer(target, name);
+        bindGlesBuffer(target, name);
         const bool unmapped =
             mappedPointer != nullptr && getActiveGlesExtensionTable().unmapBuffer(target) != 0;
-        gl.glBindBuffer(target, 0);
+        bindGlesBuffer(target, 0);
         mappedPointer = nullptr;
         usedSize = 0;
         return unmapped ? name : 0;
     }
     next = (next + 1) % static_cast<int32_t>(names.size());
     const size_t index = static_cast<size_t>(next);
-    gl.glBindBuffer(target, names[index]);
+    bindGlesBuffer(target, names[index]);
     if (sizes[index] < size || getGlesCaps().alwaysRespecifyBuffers != 0) {
         gl.glBufferData(target, size, copy.data(), GL_STREAM_DRAW);
         if (sizes[index] != size) {
@@ -404,7 +401,7 @@ uint32_t GlesStreamRing::commit(uint32_t size) {
     } else {
         gl.glBufferSubData(target, 0, size, copy.data());
     }
-    gl.glBindBuffer(target, 0);
+    bindGlesBuffer(target, 0);
     usedSize = 0;
     return names[index];
 }
@@ -416,7 +413,7 @@ void GlesStreamRing::release(bool forgetOnly) {
         }
         untrackExternalAllocation(ExternalAllocationKind::Buffer, names[i], __FILE__, __LINE__);
         if (!forgetOnly) {
-            gles().glDeleteBuffers(1, &names[i]);
+            deleteGlesBuffers(1, &names[i]);
         }
         names[i] = 0;
         sizes[i] = 0;
@@ -471,7 +468,7 @@ void Gles2DynamicVertexBuffer::releaseBuffers(bool forgetOnly) {
     if (quadIndexBuffer != 0) {
         untrackExternalAllocation(ExternalAllocationKind::Buffer, quadIndexBuffer, __FILE__, __LINE__);
         if (!forgetOnly) {
-            gles().glDeleteBuffers(1, &quadIndexBuffer);
+            deleteGlesBuffers(1, &quadIndexBuffer);
         }
         quadIndexBuffer = 0;
     }
@@ -531,9 +528,9 @@ uint32_t Gles2DynamicVertexBuffer::ensureQuadIndexBuffer() {
     const GlesApi& gl = gles();
     const uint32_t bytes = static_cast<uint32_t>(quads.size() * 2);
     gl.glGenBuffers(1, &quadIndexBuffer);
-    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndexBuffer);
+    bindGlesBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndexBuffer);
     gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, bytes, quads.data(), GL_STATIC_DRAW);
-    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    bindGlesBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     trackExternalAllocation(ExternalAllocationKind::Buffer, quadIndexBuffer, bytes, this, __FILE__, __LINE__);
     return quadIndexBuffer;
 }
@@ -630,9 +627,9 @@ void Gles2DynamicVertexBuffer::drawChunk(const VertexInputBindings& bindings) {
                                                                                            : 0;
     state.vertexColorPresent = (channelMask & (1u << kVertexChannelColor)) != 0 ? 1 : 0;
     device.prepareDraw(false);
-    gl.glBindBuffer(GL_ARRAY_BUFFER, client ? 0 : vertexBufferName);
+    bindGlesBuffer(GL_ARRAY_BUFFER, client ? 0 : vertexBufferName);
     const uint32_t elements = topology == kTopologyQuads ? ensureQuadIndexBuffer() : indexBufferName;
-    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, elements);
+    bindGlesBuffer(GL_ELEMENT_ARRAY_BUFFER, elements);
     bindGlesVertexChannels(device, bindings, layout, streams, client ? vertices.data() : nullptr);
     // Client indices are addressed by pointer, buffer indices from offset 0.
     const void* indexData = elements != 0 ? nullptr : static_cast<const void*>(indices.data());
@@ -658,8 +655,6 @@ void Gles2DynamicVertexBuffer::drawChunk(const VertexInputBindings& bindings) {
         device.countDraw(topology == kTopologyQuads ? kTopologyTriangles : static_cast<int32_t>(topology),
                          drawn, static_cast<int32_t>(vertexCount));
     }
-    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
-    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 } // namespace vireo
