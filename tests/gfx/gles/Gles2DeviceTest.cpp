@@ -173,6 +173,18 @@ TEST_F(Gles2DeviceFixture, TheCapabilitiesComeFromTheContext) {
     EXPECT_GT(getVideoMemoryAmount(), 0.0f);
 }
 
+TEST_F(Gles2DeviceFixture, TheShellsActivationByteIsGivenBackAfterTheContextIsMade) {
+    uint8_t suppressActivation = 7;
+    setEglActivationSuppressionByte(&suppressActivation);
+    destroyDevice();
+    destroyEglContext();
+    const bool made = createEglWindowContext(window);
+    setEglActivationSuppressionByte(nullptr);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(suppressActivation, 7);
+    makeDevice();
+}
+
 TEST_F(Gles2DeviceFixture, WithAResolverThatFindsNothingEveryOptionalFeatureIsOff) {
     destroyDevice();
     setGlesExtensionResolver([](const char*) -> void* { return nullptr; });
@@ -868,7 +880,11 @@ TEST_F(Gles2DeviceFixture, AForcedContextRecreationDrawsTheNextFrameCorrectly) {
     // The context goes away with every GL name of it; the device forgets them and starts again.
     destroyEglContext();
     ASSERT_TRUE(createEglWindowContext(window));
+    const TextureId lost = texture;
     device->recreateContextResources();
+    // The old texture's name belongs to no texture of the new context.
+    EXPECT_EQ(getGLES3TextureName(lost, false), 0u);
+    EXPECT_EQ(getExternalAllocationSize(ExternalAllocationKind::Texture, lost), 0u);
     texture = device->createTextureId();
     device->uploadTexture2D(texture, 2, gles_cases::kTexels, 16, 2, 2, 4, 1, 0, 0, 0, 0);
     device->setTextureParams(texture, 2, 0, 1, 1, false, 0);

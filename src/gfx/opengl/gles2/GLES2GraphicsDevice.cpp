@@ -210,11 +210,19 @@ DynamicVertexBuffer* GLES2GraphicsDevice::getDynamicVertexBuffer() {
 
 // ---- context re-creation ----
 
+void GLES2GraphicsDevice::broadcastContextLost() {
+    for (ListNode* node = resources.next; node != &resources; node = node->next) {
+        static_cast<DeviceResourceNode*>(node)->owner->handleContextLoss();
+    }
+}
+
 void GLES2GraphicsDevice::recreateContextResources() {
     // Every name of the old context is gone with it: forget them without deleting.
+    broadcastContextLost();
     if (dynamicBuffer != nullptr) {
         dynamicBuffer->forgetDeviceObjects();
     }
+    forgetAllGlesTextureNames();
     glesState.quadElementBuffer = 0;
     glesState.uniformBuffers.release(true);
     glesEnabledAttributeMask() = 0;
@@ -224,9 +232,6 @@ void GLES2GraphicsDevice::recreateContextResources() {
     resolveFramebuffer = 0;
     blitFramebuffer = 0;
     forgetGlesExtensions();
-    for (ListNode* node = resources.next; node != &resources; node = node->next) {
-        static_cast<DeviceResourceNode*>(node)->owner->handleContextLoss();
-    }
     rebuildUserPrograms();
     reloadDeviceResources(kReloadRenderTextures | kReloadShaderPrograms | kReloadTextures);
     invalidateState();

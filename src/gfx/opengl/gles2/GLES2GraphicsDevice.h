@@ -41,6 +41,10 @@ void initializeGles2Capabilities(GlesExtensionTable& table);
 void loadGles2ExtensionTable(GlesExtensionTable& table);
 // The GL name of a texture id (made when make is set and there is none; 0 otherwise).
 uint32_t getGLES3TextureName(TextureId texture, bool make);
+// The id's entry leaves the texture map (its GL name is deleted or gone) with its accounting.
+void forgetGlesTextureName(TextureId texture);
+// Every id that got a GL name here: after a context re-creation those names belong to no texture.
+void forgetAllGlesTextureNames();
 
 // The device on the main window's EGL context; null when the OpenGL ES libraries or an entry point the
 // device needs are missing.
@@ -106,6 +110,8 @@ public:
     // After the platform re-created the rendering context: every GL name is forgotten, the device's
     // resources are reloaded and the state is invalidated.
     void recreateContextResources();
+    // Tells every device resource that its context is gone (each forgets its GL names).
+    void broadcastContextLost();
 
     void flushRenderTargets() override;
     bool isCurrentColorTargetWritable() override;

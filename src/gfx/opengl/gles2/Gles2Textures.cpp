@@ -4,6 +4,7 @@
 #include "gfx/opengl/gles2/GLES2GraphicsDevice.h"
 
 #include "core/containers/DynamicArray.h"
+#include "core/containers/TreeMap.h"
 #include "core/log/Log.h"
 #include "core/memory/ExternalAllocations.h"
 #include "gfx/device/DeviceGlobals.h"
@@ -124,6 +125,16 @@ bool convertToRgba(int32_t format, const uint8_t* source, int32_t width, int32_t
 
 } // namespace
 
+namespace {
+
+// The ids this code gave GL names, so that a lost context can take them all back.
+TreeSet<TextureId>& namedTextures() {
+    static TreeSet<TextureId>* ids = new TreeSet<TextureId>();
+    return *ids;
+}
+
+} // namespace
+
 uint32_t getGLES3TextureName(TextureId texture, bool make) {
     if (texture == 0) {
         return 0;
@@ -135,7 +146,22 @@ uint32_t getGLES3TextureName(TextureId texture, bool make) {
     uint32_t made = 0;
     gles().glGenTextures(1, &made);
     registerNativeTexture(texture, reinterpret_cast<void*>(static_cast<uintptr_t>(made)));
+    namedTextures().insert(texture);
     return made;
+}
+
+void forgetGlesTextureName(TextureId texture) {
+    unregisterNativeTexture(texture);
+    untrackExternalAllocation(ExternalAllocationKind::Texture, texture, __FILE__, __LINE__);
+    namedTextures().erase(texture);
+}
+
+void forgetAllGlesTextureNames() {
+    for (const TextureId texture : namedTextures()) {
+        unregisterNativeTexture(texture);
+        untrackExternalAllocation(ExternalAllocationKind::Texture, texture, __FILE__, __LINE__);
+    }
+    namedTextures().clear();
 }
 
 void GLES2GraphicsDevice::bindTextureToUnit(int32_t unit, TextureId texture, int32_t dimension) {
@@ -350,14 +376,13 @@ void GLES2GraphicsDevice::deleteTexture(TextureId texture) {
     if (name == 0) {
         return;
     }
-    untrackExternalAllocation(ExternalAllocationKind::Texture, texture, __FILE__, __LINE__);
     gles().glDeleteTextures(1, &name);
     for (int32_t unit = 0; unit < std::min(getGlesCaps().maxTextureUnits, kGlesTextureUnitCount); ++unit) {
         if (glesState.units[unit].boundTexture == name) {
             glesState.units[unit].resetToDefaults();
         }
     }
-    unregisterNativeTexture(texture);
+    forgetGlesTextureName(texture);
 }
 
 } // namespace vireo
