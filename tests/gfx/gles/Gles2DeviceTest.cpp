@@ -4,15 +4,20 @@
 // a forced context re-creation.
 #include "gfx/opengl/gles2/GLES2GraphicsDevice.h"
 
+#include "core/memory/ExternalAllocations.h"
 #include "core/memory/MemoryManager.h"
 #include "gfx/device/DynamicVertexBuffer.h"
 #include "gfx/device/GlesEntryPoints.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/VertexBuffer.h"
+#include "gfx/device/VideoMemory.h"
+#include "gfx/images/ImageView.h"
 #include "gfx/opengl/gles/GlesApi.h"
 #include "gfx/opengl/gles/GlesFixedFunction.h"
 #include "gfx/opengl/gles/GlesPrograms.h"
+#include "gfx/opengl/gles/UniformBufferSet.h"
 #include "gfx/opengl/gles2/EglContext.h"
+#include "gfx/opengl/gles2/Gles2VertexBuffers.h"
 #include "host/Window.h"
 #include "math/VertexInputBindings.h"
 #include "support/GlesPixelCases.h"
@@ -20,8 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -161,6 +168,21 @@ TEST_F(Gles2DeviceFixture, TheCapabilitiesComeFromTheContext) {
     EXPECT_NE(std::string(caps.versionText.c_str()).find("OpenGL ES"), std::string::npos);
     EXPECT_GE(getGlesCaps().maxVertexAttributes, 8);
     EXPECT_EQ(device->rendererType, kRendererOpenGLES2);
+    // No query tells the graphics memory: the device states its fixed amount.
+    EXPECT_TRUE(isVideoMemoryKnown());
+    EXPECT_GT(getVideoMemoryAmount(), 0.0f);
+}
+
+TEST_F(Gles2DeviceFixture, TheShellsActivationByteIsGivenBackAfterTheContextIsMade) {
+    uint8_t suppressActivation = 7;
+    setEglActivationSuppressionByte(&suppressActivation);
+    destroyDevice();
+    destroyEglContext();
+    const bool made = createEglWindowContext(window);
+    setEglActivationSuppressionByte(nullptr);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(suppressActivation, 7);
+    makeDevice();
 }
 
 TEST_F(Gles2DeviceFixture, WithAResolverThatFindsNothingEveryOptionalFeatureIsOff) {
@@ -396,6 +418,131 @@ TEST_F(Gles2DeviceFixture, ARenderTextureIsDrawnIntoAndSampled) {
     EXPECT_EQ(color, nullptr);
 }
 
+namespace {
+
+// A colour render texture of the size, or null.
+RenderSurfaceHandle makeColorTarget(GLES2GraphicsDevice& device, int32_t width, int32_t height) {
+    RenderSurfaceHandle color = nullptr;
+    device.createRenderColorSurface(color, device.createTextureId(), width, height, 1, 0, 0, 2, 0);
+    return color;
+}
+
+// Binds the surface and clears it to the colour.
+void fillTarget(GLES2GraphicsDevice& device, RenderSurfaceHandle surface, const ColorRGBA& colour) {
+    device.setRenderTargetsWithoutFlags(1, &surface, nullptr, 0, -1);
+    device.setViewport(0, 0, surface->width, surface->height);
+    device.clear(kClearColor, colour, 1.0f, 0);
+}
+
+// The RGBA pixels of the surface.
+std::vector<Rgba> readTarget(GLES2GraphicsDevice& device, RenderSurfaceHandle surface) {
+    device.setRenderTargetsWithoutFlags(1, &surface, nullptr, 0, -1);
+    std::vector<Rgba> pixels(static_cast<size_t>(surface->width * surface->height));
+    device.readPixels(0, 0, surface->width, surface->height, pixels.data());
+    return pixels;
+}
+
+} // namespace
+
+TEST_F(Gles2DeviceFixture, AGrabCopiesIntoAPowerOfTwoTextureAndReadsAndUploadsIntoAnyOther) {
+    RenderSurfaceHandle source = makeColorTarget(*device, 128, 128);
+    ASSERT_NE(source, nullptr);
+    gles_cases::plainState(*device);
+    fillTarget(*device, source, {1.0f, 0.0f, 1.0f, 1.0f});
+    for (const int32_t size : {128, 100}) {
+        SCOPED_TRACE(size);
+        RenderSurfaceHandle destination = makeColorTarget(*device, size, size);
+        ASSERT_NE(destination, nullptr);
+        fillTarget(*device, destination, {0.0f, 0.0f, 0.0f, 1.0f});
+        device->setRenderTargetsWithoutFlags(1, &source, nullptr, 0, -1);
+        installGlesCallCounter();
+        resetGlesCallCounts();
+        device->grabIntoRenderTexture(source, destination, 0, 0, size, size);
+        EXPECT_EQ(getGlesCallCount("glCopyTexSubImage2D"), size == 128 ? 1u : 0u);
+        EXPECT_EQ(getGlesCallCount("glReadPixels"), size == 128 ? 0u : 1u);
+        removeGlesCallCounter();
+        for (const Rgba& pixel : readTarget(*device, destination)) {
+            ASSERT_TRUE(pixel.r == 255 && pixel.g == 0 && pixel.b == 255 && pixel.a == 255);
+        }
+        device->destroyRenderSurface(&destination);
+    }
+    device->destroyRenderSurface(&source);
+}
+
+TEST_F(Gles2DeviceFixture, AReadBackFillsThePlaceOfTheImageInItsFormat) {
+    gles_cases::plainState(*device);
+    device->setRenderTargetsWithoutFlags(1, nullptr, nullptr, 0, -1);
+    device->clear(kClearColor, {1.0f, 0.5f, 0.0f, 1.0f}, 1.0f, 0);
+    struct Case {
+        TextureFormat format;
+        std::vector<uint8_t> pixel;
+    };
+    const Case cases[] = {{kTextureFormatR8G8B8A8, {255, 128, 0, 255}},
+                          {kTextureFormatR8G8B8, {255, 128, 0}},
+                          {kTextureFormatA8R8G8B8, {255, 255, 128, 0}},
+                          {kTextureFormatA8, {255}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        ImageView image;
+        image.initWithStorage(8, 8, c.format);
+        ASSERT_NE(image.data, nullptr);
+        std::memset(image.data, 7, static_cast<size_t>(image.pitch) * 8);
+        // A 4 x 2 rectangle into the image at (2, 3); everything around it keeps its bytes.
+        ASSERT_TRUE(device->readbackImage(0, 0, 4, 2, &image, 2, 3));
+        const size_t bytes = c.pixel.size();
+        for (int32_t y = 0; y < 8; ++y) {
+            for (int32_t x = 0; x < 8; ++x) {
+                const uint8_t* at = image.data + y * image.pitch + x * static_cast<int32_t>(bytes);
+                const bool inside = x >= 2 && x < 6 && y >= 3 && y < 5;
+                for (size_t i = 0; i < bytes; ++i) {
+                    ASSERT_EQ(at[i], inside ? c.pixel[i] : 7) << x << "," << y << " byte " << i;
+                }
+            }
+        }
+        // A rectangle that does not fit is refused.
+        EXPECT_FALSE(device->readbackImage(0, 0, 8, 8, &image, 1, 0));
+        image.releaseStorage();
+    }
+}
+
+TEST_F(Gles2DeviceFixture, DiscardedContentsAreClearedWhenBoundOnRenderersThatPreferClears) {
+    RenderSurfaceHandle target = makeColorTarget(*device, 16, 16);
+    ASSERT_NE(target, nullptr);
+    gles_cases::plainState(*device);
+    for (const uint8_t prefersClears : {0, 1}) {
+        SCOPED_TRACE(int(prefersClears));
+        getGlesCaps().clearOnBindRenderer = prefersClears;
+        fillTarget(*device, target, {0.0f, 1.0f, 0.0f, 1.0f});
+        device->discardContents(&target);
+        device->setRenderTargetsWithoutFlags(1, nullptr, nullptr, 0, -1);
+        device->finishRendering();
+        const Rgba want = prefersClears != 0 ? Rgba{0, 0, 0, 255} : Rgba{0, 255, 0, 255};
+        for (const Rgba& pixel : readTarget(*device, target)) {
+            ASSERT_TRUE(pixel.r == want.r && pixel.g == want.g && pixel.b == want.b && pixel.a == want.a);
+        }
+    }
+    getGlesCaps().clearOnBindRenderer = 0;
+    device->destroyRenderSurface(&target);
+}
+
+TEST_F(Gles2DeviceFixture, WithoutMultisampledRenderbuffersAResolveIsReportedAndDoesNothing) {
+    RenderSurfaceHandle source = makeColorTarget(*device, 16, 16);
+    RenderSurfaceHandle destination = makeColorTarget(*device, 16, 16);
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(destination, nullptr);
+    gles_cases::plainState(*device);
+    fillTarget(*device, source, {1.0f, 0.0f, 0.0f, 1.0f});
+    fillTarget(*device, destination, {0.0f, 0.0f, 1.0f, 1.0f});
+    getGlesCaps().hasMultisampleRenderbuffers = 0;
+    device->resolveColorSurface(source, destination);
+    device->resolveDepthSurface(source, destination);
+    for (const Rgba& pixel : readTarget(*device, destination)) {
+        ASSERT_TRUE(pixel.r == 0 && pixel.b == 255);
+    }
+    device->destroyRenderSurface(&destination);
+    device->destroyRenderSurface(&source);
+}
+
 TEST_F(Gles2DeviceFixture, DestroyingTheBoundSurfaceFallsBackToTheBackBuffer) {
     RenderSurfaceHandle color = nullptr;
     device->createRenderColorSurface(color, device->createTextureId(), 8, 8, 1, 0, 0, 2, 0);
@@ -451,6 +598,26 @@ TEST_F(Gles2DeviceFixture, ABlockCompressedTextureWithoutDriverSupportIsDecompre
         ASSERT_TRUE(pixel.r == 0 && pixel.g == 0 && pixel.b == 255) << int(pixel.r) << " " << int(pixel.b);
     }
     device->deleteTexture(compressed);
+}
+
+TEST_F(Gles2DeviceFixture, TexturesAccountTheBytesOfTheirLastUploadUntilTheyAreDeleted) {
+    const TextureId id = device->createTextureId();
+    std::vector<uint8_t> pixels(4 * 4 * 4 + 2 * 2 * 4 + 4, 0x80);
+    // Three levels of a 4 x 4 RGBA texture: 64 + 16 + 4 bytes.
+    device->uploadTexture2D(id, 2, pixels.data(), static_cast<int32_t>(pixels.size()), 4, 4, 4, 3, 0, 0, 0,
+                            0);
+    EXPECT_EQ(getExternalAllocationSize(ExternalAllocationKind::Texture, id), 84u);
+    // Uploading again replaces the record.
+    device->uploadTexture2D(id, 2, pixels.data(), 64, 4, 4, 4, 1, 0, 0, 0, 0);
+    EXPECT_EQ(getExternalAllocationSize(ExternalAllocationKind::Texture, id), 64u);
+    device->deleteTexture(id);
+    EXPECT_EQ(getExternalAllocationSize(ExternalAllocationKind::Texture, id), 0u);
+    // A cube: six faces of one 2 x 2 level.
+    const TextureId cube = device->createTextureId();
+    device->uploadTextureCube(cube, pixels.data(), 6 * 16, 16, 2, 4, 1, 0, 0);
+    EXPECT_EQ(getExternalAllocationSize(ExternalAllocationKind::Texture, cube), 96u);
+    device->deleteTexture(cube);
+    EXPECT_EQ(getExternalAllocationSize(ExternalAllocationKind::Texture, cube), 0u);
 }
 
 TEST_F(Gles2DeviceFixture, DeletingABoundTextureMakesTheNextBindReachTheDriver) {
@@ -539,6 +706,51 @@ TEST_F(Gles2DeviceFixture, AVertexBufferDrawsItsIndexedQuadAndFeedsGeneratedCoor
     device->deleteVertexBuffer(buffer);
 }
 
+TEST_F(Gles2DeviceFixture, ARepeatedDrawOfOneMeshReachesTheDriverOnlyWithItsMatrixAndDrawCall) {
+    const PositionColourVertex vertices[4] = {{{-1, -1, 0}, {255, 0, 0, 255}},
+                                              {{1, -1, 0}, {255, 0, 0, 255}},
+                                              {{1, 1, 0}, {255, 0, 0, 255}},
+                                              {{-1, 1, 0}, {255, 0, 0, 255}}};
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    VertexDataDescriptor data{};
+    const uint32_t mask = (1u << kVertexChannelPosition) | (1u << kVertexChannelColor);
+    data.streams[0].stride = static_cast<uint8_t>(buildVertexChannelLayout(mask, data.layout));
+    data.streams[0].channelMask = mask;
+    data.data = vertices;
+    data.dataSize = sizeof(vertices);
+    data.vertexCount = 4;
+    VertexBuffer* buffer = device->createVertexBuffer();
+    buffer->updateVertexData(data);
+    buffer->updateIndexData({indices, 6, 1u << kTopologyTriangles});
+    gles_cases::plainState(*device);
+    Matrix4x4 world;
+    world.setIdentity();
+    device->setWorldMatrix(world);
+    buffer->draw(positionColourBindings(true), 0, 6, kTopologyTriangles, 0, 4);
+    installGlesCallCounter();
+    resetGlesCallCounts();
+    world.m[12] = 0.25f;
+    device->setWorldMatrix(world);
+    buffer->draw(positionColourBindings(true), 0, 6, kTopologyTriangles, 0, 4);
+    EXPECT_EQ(getGlesCallCount("glUniformMatrix4fv"), 1u);
+    EXPECT_EQ(getGlesCallCount("glDrawElements"), 1u);
+    EXPECT_EQ(getGlesCallCount(), 2u);
+    removeGlesCallCounter();
+    // Another mesh binds its own buffers and points the attributes at them.
+    VertexBuffer* other = device->createVertexBuffer();
+    other->updateVertexData(data);
+    other->updateIndexData({indices, 6, 1u << kTopologyTriangles});
+    device->deleteVertexBuffer(buffer);
+    device->clear(kClearColor, {0, 0, 0, 1}, 1.0f, 0);
+    world.m[12] = 0.0f;
+    device->setWorldMatrix(world);
+    other->draw(positionColourBindings(true), 0, 6, kTopologyTriangles, 0, 4);
+    for (const Rgba& pixel : readBack()) {
+        ASSERT_TRUE(pixel.r == 255 && pixel.g == 0 && pixel.b == 0);
+    }
+    device->deleteVertexBuffer(other);
+}
+
 TEST_F(Gles2DeviceFixture, TheStreamingBufferDrawsAChunkOfQuads) {
     gles_cases::plainState(*device);
     DynamicVertexBuffer* stream = device->getDynamicVertexBuffer();
@@ -560,6 +772,107 @@ TEST_F(Gles2DeviceFixture, TheStreamingBufferDrawsAChunkOfQuads) {
 
 // ---- context loss ----
 
+// How the streaming buffer keeps its data: client memory, rings of buffers, or one mapped buffer.
+enum class StreamKind { ClientMemory, Rings, Mapped };
+
+class Gles2StreamingFixture : public Gles2DeviceFixture, public testing::WithParamInterface<StreamKind> {
+protected:
+    void SetUp() override {
+        Gles2DeviceFixture::SetUp();
+        GlesCaps& caps = getGlesCaps();
+        saved = caps;
+        caps.drawFromClientMemory = GetParam() == StreamKind::ClientMemory ? 1 : 0;
+        // Mesa maps buffers: the mapped kind is always tried.
+        ASSERT_TRUE(GetParam() != StreamKind::Mapped || caps.hasBufferMapping != 0);
+        caps.hasBufferMapping = GetParam() == StreamKind::Mapped ? 1 : 0;
+        stream = VIREO_NEW(Gles2DynamicVertexBuffer, kMemLabelGfxDevice, *device);
+    }
+    void TearDown() override {
+        if (stream != nullptr) {
+            VIREO_DELETE(stream, kMemLabelGfxDevice);
+        }
+        getGlesCaps() = saved;
+        Gles2DeviceFixture::TearDown();
+    }
+
+    // A full-screen quad of the colour, as a chunk of quads or of indexed triangles.
+    void drawColouredQuad(bool asQuads, const uint8_t colour[4]) {
+        void* memory = nullptr;
+        uint16_t* indices = nullptr;
+        const uint32_t mask = (1u << kVertexChannelPosition) | (1u << kVertexChannelColor);
+        ASSERT_TRUE(stream->getChunk(mask, 4, asQuads ? 0 : 6, asQuads ? kTopologyQuads : kTopologyTriangles,
+                                     &memory, &indices));
+        auto* vertices = static_cast<PositionColourVertex*>(memory);
+        for (int i = 0; i < 4; ++i) {
+            vertices[i] = {{gles_cases::kCornerX[i], gles_cases::kCornerY[i], 0.0f},
+                           {colour[0], colour[1], colour[2], colour[3]}};
+        }
+        if (!asQuads) {
+            ASSERT_NE(indices, nullptr);
+            const uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
+            std::memcpy(indices, triangles, sizeof(triangles));
+        }
+        stream->releaseChunk(4, asQuads ? 0 : 6);
+        stream->drawChunk(positionColourBindings(true));
+    }
+
+    GlesCaps saved;
+    Gles2DynamicVertexBuffer* stream = nullptr;
+};
+
+TEST_P(Gles2StreamingFixture, ChunksOfQuadsAndIndexedTrianglesDrawTheirColours) {
+    gles_cases::plainState(*device);
+    for (int round = 0; round < 40; ++round) { // past the end of every ring
+        const bool asQuads = round % 2 == 0;
+        const uint8_t colour[4] = {static_cast<uint8_t>(round * 6), 255,
+                                   static_cast<uint8_t>(asQuads ? 0 : 255), 255};
+        drawColouredQuad(asQuads, colour);
+        if (asQuads) {
+            // Quads never take an index ring: they share the quad index buffer.
+            EXPECT_EQ(stream->lastIndexRing(), nullptr);
+            EXPECT_NE(stream->quadIndexBufferName(), 0u);
+        }
+        for (const Rgba& pixel : readBack()) {
+            ASSERT_TRUE(pixel.r == colour[0] && pixel.g == colour[1] && pixel.b == colour[2])
+                << "round " << round << ": " << int(pixel.r) << " " << int(pixel.g) << " " << int(pixel.b);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, Gles2StreamingFixture,
+                         testing::Values(StreamKind::ClientMemory, StreamKind::Rings, StreamKind::Mapped),
+                         [](const testing::TestParamInfo<StreamKind>& info) {
+                             return info.param == StreamKind::ClientMemory ? std::string("ClientMemory")
+                                    : info.param == StreamKind::Rings      ? std::string("Rings")
+                                                                           : std::string("Mapped");
+                         });
+
+TEST_F(Gles2DeviceFixture, SmallChunksKeepToTheSmallRingsAndLargeOnesTakeTheLargeRings) {
+    GlesCaps& caps = getGlesCaps();
+    const GlesCaps saved = caps;
+    caps.drawFromClientMemory = 0;
+    caps.hasBufferMapping = 0;
+    auto* stream = VIREO_NEW(Gles2DynamicVertexBuffer, kMemLabelGfxDevice, *device);
+    void* memory = nullptr;
+    uint16_t* indices = nullptr;
+    const uint32_t mask = 1u << kVertexChannelPosition;
+    // 100 positions (1200 bytes) and 300 indices: the small rings; an empty chunk reserves 8 vertices.
+    for (const uint32_t count : {100u, 0u}) {
+        ASSERT_TRUE(stream->getChunk(mask, count, 300, kTopologyTriangles, &memory, &indices));
+        ASSERT_NE(stream->lastVertexRing(), nullptr);
+        EXPECT_EQ(stream->lastVertexRing()->nominalSize(), 8096u);
+        EXPECT_EQ(stream->lastIndexRing()->nominalSize(), 4096u);
+        stream->releaseChunk(count, 0);
+    }
+    // 2,000 positions (24,000 bytes) and 6,000 indices: the large rings.
+    ASSERT_TRUE(stream->getChunk(mask, 2000, 6000, kTopologyTriangles, &memory, &indices));
+    EXPECT_EQ(stream->lastVertexRing()->nominalSize(), 32768u);
+    EXPECT_EQ(stream->lastIndexRing()->nominalSize(), 16384u);
+    stream->releaseChunk(0, 0);
+    VIREO_DELETE(stream, kMemLabelGfxDevice);
+    caps = saved;
+}
+
 TEST_F(Gles2DeviceFixture, AForcedContextRecreationDrawsTheNextFrameCorrectly) {
     for (const gles_cases::PixelCase& pixelCase : gles_cases::pixelCases()) {
         runCase(pixelCase); // fills the program cache and the framebuffer map
@@ -567,7 +880,11 @@ TEST_F(Gles2DeviceFixture, AForcedContextRecreationDrawsTheNextFrameCorrectly) {
     // The context goes away with every GL name of it; the device forgets them and starts again.
     destroyEglContext();
     ASSERT_TRUE(createEglWindowContext(window));
+    const TextureId lost = texture;
     device->recreateContextResources();
+    // The old texture's name belongs to no texture of the new context.
+    EXPECT_EQ(getGLES3TextureName(lost, false), 0u);
+    EXPECT_EQ(getExternalAllocationSize(ExternalAllocationKind::Texture, lost), 0u);
     texture = device->createTextureId();
     device->uploadTexture2D(texture, 2, gles_cases::kTexels, 16, 2, 2, 4, 1, 0, 0, 0, 0);
     device->setTextureParams(texture, 2, 0, 1, 1, false, 0);
@@ -612,6 +929,271 @@ TEST_F(Gles2DeviceFixture, AUserProgramDrawsInPlaceOfTheEmulation) {
     }
     device->bindUserProgram(nullptr);
     delete program;
+}
+
+namespace {
+
+// Reads every derived built-in matrix; the weight (never set, so 0) keeps them from being optimised out.
+const char* const kDerivedMatrixProgram =
+    "#ifdef VERTEX\n"
+    "attribute highp vec4 vireo_Vertex;\n"
+    "uniform highp mat4 vireo_MatrixMVP;\n"
+    "uniform highp mat4 vireo_MatrixInverseWorld;\n"
+    "uniform highp mat4 vireo_MatrixMVTransposed;\n"
+    "uniform highp mat4 vireo_MatrixMVInverseTransposed;\n"
+    "uniform highp mat3 vireo_NormalMatrix;\n"
+    "uniform highp float weight;\n"
+    "void main() {\n"
+    "    highp vec4 extra = vireo_MatrixInverseWorld * vireo_Vertex + vireo_MatrixMVTransposed * "
+    "vireo_Vertex +\n"
+    "        vireo_MatrixMVInverseTransposed * vireo_Vertex + vec4(vireo_NormalMatrix * vireo_Vertex.xyz, "
+    "0.0);\n"
+    "    gl_Position = vireo_MatrixMVP * vireo_Vertex + weight * extra;\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "void main() {\n    gl_FragColor = vec4(1.0);\n}\n"
+    "#endif\n";
+
+// Row by row, as a matrix is written on paper.
+Matrix4x4 fromRows(const std::array<float, 16>& rows) {
+    Matrix4x4 m;
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            m.at(r, c) = rows[static_cast<size_t>(r * 4 + c)];
+        }
+    }
+    return m;
+}
+
+} // namespace
+
+TEST_F(Gles2DeviceFixture, TheInverseTransposedAndNormalMatricesFollowTheTransformsWithTheScaleTakenOut) {
+    GlesGpuProgram* program = device->createGlesProgram(kDerivedMatrixProgram);
+    ASSERT_TRUE(program->isUsable());
+    gles_cases::plainState(*device);
+    // World: translate (1, 2, 3) after a uniform scale of 2; view: translate (0, 0, -5); rescaled normals.
+    device->setViewMatrix(fromRows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, -5, 0, 0, 0, 1}));
+    device->setWorldMatrix(fromRows({2, 0, 0, 1, 0, 2, 0, 2, 0, 0, 2, 3, 0, 0, 0, 1}));
+    device->setNormalizationAndBackface(1, false);
+    device->bindUserProgram(program);
+    device->prepareDraw(false);
+    const uint32_t name = program->getProgramName(0);
+    const auto uniform = [&](const char* uniformName, int count) {
+        std::vector<float> values(16, 0.0f);
+        const int32_t location = gles().glGetUniformLocation(name, uniformName);
+        EXPECT_GE(location, 0) << uniformName;
+        gles().glGetUniformfv(name, location, values.data());
+        values.resize(static_cast<size_t>(count));
+        return values;
+    };
+    const auto columns = [](const Matrix4x4& m) { return std::vector<float>(m.m, m.m + 16); };
+    // The world without its scale is a plain translation, so its inverse translates back.
+    EXPECT_EQ(uniform("vireo_MatrixInverseWorld", 16),
+              columns(fromRows({1, 0, 0, -1, 0, 1, 0, -2, 0, 0, 1, -3, 0, 0, 0, 1})));
+    // Modelview: scale 2, translate (1, 2, -2).
+    EXPECT_EQ(uniform("vireo_MatrixMVTransposed", 16),
+              columns(fromRows({2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 2, -2, 1})));
+    EXPECT_EQ(uniform("vireo_MatrixMVInverseTransposed", 16),
+              columns(fromRows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.5f, -1, 1, 1})));
+    EXPECT_EQ(uniform("vireo_NormalMatrix", 9), (std::vector<float>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
+    // Without rescaling the scale stays in.
+    device->setNormalizationAndBackface(0, false);
+    device->prepareDraw(false);
+    EXPECT_EQ(uniform("vireo_NormalMatrix", 9), (std::vector<float>{2, 0, 0, 0, 2, 0, 0, 0, 2}));
+    device->bindUserProgram(nullptr);
+    delete program;
+}
+
+TEST_F(Gles2DeviceFixture, AnOpenGLESTaggedTextBecomesAUserProgramThatSurvivesAContextRecreation) {
+    GpuProgram* made = device->createProgramFromSource(String("#gles\n") + kUserProgram, 0);
+    auto* program = dynamic_cast<GlesGpuProgram*>(made);
+    ASSERT_NE(program, nullptr);
+    ASSERT_TRUE(program->isUsable());
+    // A text of another language goes to the installed factory; there is none here.
+    EXPECT_EQ(device->createProgramFromSource(String("#d3d9\n") + kUserProgram, 0), nullptr);
+    const auto drawAndCheck = [&] {
+        gles_cases::Scene scene{*device, texture};
+        gles_cases::plainState(*device);
+        device->clear(kClearColor, {0, 0, 0, 1}, 1.0f, 0);
+        device->bindUserProgram(program);
+        for (Colour& c : scene.colours) {
+            c = {1.0f, 0.0f, 0.0f, 1.0f};
+        }
+        gles_cases::drawQuad(scene);
+        for (const Rgba& pixel : readBack()) {
+            ASSERT_TRUE(pixel.r == 0 && pixel.b == 255);
+        }
+        device->bindUserProgram(nullptr);
+    };
+    drawAndCheck();
+    destroyEglContext();
+    ASSERT_TRUE(createEglWindowContext(window));
+    device->recreateContextResources();
+    EXPECT_TRUE(program->isUsable());
+    drawAndCheck();
+    device->destroyShaderProgram(program);
+}
+
+namespace {
+
+// Draws the tangent as the colour.
+const char* const kTangentProgram =
+    "#ifdef VERTEX\n"
+    "attribute highp vec4 vireo_Vertex;\n"
+    "attribute highp vec2 vireo_MultiTexCoord0;\n"
+    "attribute highp vec4 vireo_Tangent;\n"
+    "uniform highp mat4 vireo_MatrixMVP;\n"
+    "varying lowp vec4 colour;\n"
+    "void main() {\n    gl_Position = vireo_MatrixMVP * vireo_Vertex;\n"
+    "    colour = vireo_Tangent + vec4(vireo_MultiTexCoord0, 0.0, 0.0) * 0.0;\n}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "varying lowp vec4 colour;\n"
+    "void main() {\n    gl_FragColor = colour;\n}\n"
+    "#endif\n";
+
+struct PositionUvTangentVertex {
+    float position[3];
+    float uv[2];
+    float tangent[4];
+};
+
+} // namespace
+
+TEST_F(Gles2DeviceFixture, AProgramsTangentTakesAFreeCoordinateSlotAndIsFedFromTheTangentChannel) {
+    GlesGpuProgram* program = device->createGlesProgram(kTangentProgram);
+    ASSERT_TRUE(program->isUsable());
+    const VertexInputBindings& bindings = program->getInputBindings();
+    EXPECT_EQ(bindings.channelOfSlot[1], kVertexChannelPosition);
+    EXPECT_EQ(bindings.channelOfSlot[5], kVertexChannelTexCoord0);
+    EXPECT_EQ(bindings.channelOfSlot[kGlesTangentFirstSlot], kVertexChannelTangent);
+    EXPECT_EQ(gles().glGetAttribLocation(program->getProgramName(0), "vireo_Tangent"),
+              kGlesTangentFirstSlot - 2);
+    PositionUvTangentVertex vertices[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        vertices[i] = {
+            {gles_cases::kCornerX[i], gles_cases::kCornerY[i], 0.0f}, {0, 0}, {0.0f, 1.0f, 1.0f, 1.0f}};
+    }
+    const uint16_t indices[4] = {0, 1, 2, 3};
+    VertexDataDescriptor data{};
+    const uint32_t mask =
+        (1u << kVertexChannelPosition) | (1u << kVertexChannelTexCoord0) | (1u << kVertexChannelTangent);
+    const uint32_t stride = buildVertexChannelLayout(mask, data.layout);
+    ASSERT_EQ(stride, sizeof(PositionUvTangentVertex));
+    data.streams[0].channelMask = mask;
+    data.streams[0].stride = static_cast<uint8_t>(stride);
+    data.data = vertices;
+    data.dataSize = sizeof(vertices);
+    data.vertexCount = 4;
+    VertexBuffer* buffer = device->createVertexBuffer();
+    buffer->updateVertexData(data);
+    buffer->updateIndexData({indices, 4, 1u << kTopologyQuads});
+    gles_cases::plainState(*device);
+    device->clear(kClearColor, {0, 0, 0, 1}, 1.0f, 0);
+    device->bindUserProgram(program);
+    buffer->draw(bindings, 0, 4, kTopologyQuads, 0, 4);
+    device->bindUserProgram(nullptr);
+    for (const Rgba& pixel : readBack()) {
+        ASSERT_TRUE(pixel.r == 0 && pixel.g == 255 && pixel.b == 255) << int(pixel.r) << " " << int(pixel.g);
+    }
+    device->deleteVertexBuffer(buffer);
+    delete program;
+}
+
+TEST_F(Gles2DeviceFixture, AFogVariantReadsItsAttributesWhereTheBaseVariantDoes) {
+    const char* const source = "#ifdef VERTEX\n"
+                               "attribute highp vec4 extraA;\n"
+                               "attribute highp vec4 vireo_Vertex;\n"
+                               "attribute highp vec4 extraB;\n"
+                               "uniform highp mat4 vireo_MatrixMVP;\n"
+                               "varying lowp vec4 colour;\n"
+                               "void main() {\n    gl_Position = vireo_MatrixMVP * vireo_Vertex;\n"
+                               "    colour = extraA + extraB;\n}\n"
+                               "#endif\n"
+                               "#ifdef FRAGMENT\n"
+                               "varying lowp vec4 colour;\n"
+                               "void main() {\n    gl_FragColor = colour;\n}\n"
+                               "#endif\n";
+    GlesGpuProgram* program = device->createGlesProgram(source);
+    ASSERT_TRUE(program->isUsable());
+    for (int32_t fogMode = 1; fogMode <= 3; ++fogMode) {
+        ASSERT_EQ(program->getFogVariant(fogMode), fogMode);
+        for (const char* name : {"extraA", "vireo_Vertex", "extraB"}) {
+            EXPECT_EQ(gles().glGetAttribLocation(program->getProgramName(fogMode), name),
+                      gles().glGetAttribLocation(program->getProgramName(0), name))
+                << name << " in fog mode " << fogMode;
+        }
+    }
+    delete program;
+}
+
+TEST(GlesShaderSourceTest, CubeSamplingWithLevelOfDetailOrGradientsIsRenamedForDriversThatNeedIt) {
+    String text("x = textureCubeLodEXT(s, v, 1.0) + textureCubeGradEXT(s, v, a, b) + textureCube(s, v);");
+    ASSERT_TRUE(renameCubeLodFunctions(text));
+    EXPECT_EQ(text, "x = textureCubeLod   (s, v, 1.0) + textureCubeGradARB(s, v, a, b) + textureCube(s, v);");
+    String plain("x = textureCube(s, v);");
+    EXPECT_FALSE(renameCubeLodFunctions(plain));
+    EXPECT_EQ(plain, "x = textureCube(s, v);");
+}
+
+namespace {
+
+using BindBufferBase = void (*)(uint32_t target, uint32_t index, uint32_t buffer);
+BindBufferBase g_driverBindBufferBase = nullptr;
+int g_bindBufferBaseCalls = 0;
+void countingBindBufferBase(uint32_t target, uint32_t index, uint32_t buffer) {
+    ++g_bindBufferBaseCalls;
+    g_driverBindBufferBase(target, index, buffer);
+}
+
+} // namespace
+
+TEST_F(Gles2DeviceFixture, UniformBlocksAreKeyedOnNameAndSizeAndUploadOnlyWhatChanged) {
+    // Mesa's context has uniform buffers although OpenGL ES 2 names none: the set runs on it here.
+    g_driverBindBufferBase = reinterpret_cast<BindBufferBase>(resolveGlesExtensionProc("glBindBufferBase"));
+    ASSERT_NE(g_driverBindBufferBase, nullptr);
+    device->extensionTable().bindBufferBase = &countingBindBufferBase;
+    UniformBufferSet set;
+    // Name 1 of 16 bytes and name 0x100001 of 16 bytes packed as name | size << 16 would be one key.
+    const int32_t first = set.acquire(1, 16);
+    const int32_t second = set.acquire(0x100001, 16);
+    EXPECT_NE(first, second);
+    EXPECT_NE(set.bufferName(first), set.bufferName(second));
+    EXPECT_EQ(set.acquire(1, 16), first);
+    EXPECT_EQ(set.find(1, 2, 16), first);
+    EXPECT_EQ(set.find(0x100001, 3, 16), second);
+    EXPECT_EQ(set.find(1, -1, 32), -1);
+    installGlesCallCounter();
+    resetGlesCallCounts();
+    g_bindBufferBaseCalls = 0;
+    set.flush();
+    EXPECT_EQ(getGlesCallCount("glBufferData"), 2u); // both new records are dirty
+    EXPECT_EQ(g_bindBufferBaseCalls, 2);
+    const float value[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+    ASSERT_TRUE(set.update(second, 0, value, sizeof(value)));
+    EXPECT_TRUE(set.isDirty(second));
+    EXPECT_FALSE(set.isDirty(first));
+    resetGlesCallCounts();
+    g_bindBufferBaseCalls = 0;
+    set.flush();
+    EXPECT_EQ(getGlesCallCount("glBufferData"), 1u);
+    EXPECT_EQ(g_bindBufferBaseCalls, 0); // nothing moved
+    // The same value again changes nothing; a value past the block is refused.
+    ASSERT_TRUE(set.update(second, 0, value, sizeof(value)));
+    EXPECT_FALSE(set.isDirty(second));
+    EXPECT_FALSE(set.update(second, 8, value, sizeof(value)));
+    // Unknown binding points bind again once they are known.
+    set.resetBindings();
+    set.find(1, 3, 16);
+    set.find(0x100001, 2, 16);
+    g_bindBufferBaseCalls = 0;
+    set.flush();
+    EXPECT_EQ(g_bindBufferBaseCalls, 2);
+    removeGlesCallCounter();
+    set.release(false);
+    EXPECT_EQ(set.size(), 0);
+    device->extensionTable().bindBufferBase = nullptr;
 }
 
 TEST(GlesShaderSourceTest, ACombinedSourceWithoutAFragmentSectionIsUnusable) {

@@ -116,6 +116,8 @@ struct GlesFunctionTable;
       (shader, size, length, log))                                                                           \
     X(glGetString, const uint8_t*, (uint32_t name), (name))                                                  \
     X(glGetUniformLocation, int32_t, (uint32_t program, const char* name), (program, name))                  \
+    X(glGetUniformfv, void, (uint32_t program, int32_t location, float* values),                             \
+      (program, location, values))                                                                           \
     X(glLinkProgram, void, (uint32_t program), (program))                                                    \
     X(glPixelStorei, void, (uint32_t name, int32_t value), (name, value))                                    \
     X(glPolygonOffset, void, (float factor, float units), (factor, units))                                   \

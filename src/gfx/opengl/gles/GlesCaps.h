@@ -98,6 +98,8 @@ struct GlesCaps {
     uint8_t bindTargetsImmediately = 0;
     uint8_t clearOnBindRenderer = 0;
     uint8_t highPrecisionFragments = 1;
+    // The driver knows cube sampling with level of detail or gradients only under other names.
+    uint8_t renameCubeLodFunctions = 0;
     // One byte per engine texture format: the device takes it.
     uint8_t textureFormats[64] = {};
     // One byte per render-texture format: the device renders into it.

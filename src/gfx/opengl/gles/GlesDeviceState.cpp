@@ -8,7 +8,25 @@ namespace vireo {
 namespace {
 
 constexpr uint32_t kGlCw = 0x0900;
+constexpr uint32_t kGlArrayBuffer = 0x8892;
+constexpr uint32_t kGlElementArrayBuffer = 0x8893;
+constexpr uint32_t kUnknownBuffer = 0xFFFFFFFFu;
+constexpr int32_t kCachedAttributes = 16;
 uint32_t g_enabledAttributeMask = 0;
+
+// What glVertexAttribPointer last received for a location, with the array buffer it bound.
+struct AttributePointer {
+    uint32_t buffer = kUnknownBuffer;
+    const void* pointer = nullptr;
+    int32_t components = 0;
+    uint32_t type = 0;
+    int32_t stride = 0;
+    uint8_t normalized = 0;
+};
+
+uint32_t g_boundArrayBuffer = kUnknownBuffer;
+uint32_t g_boundElementBuffer = kUnknownBuffer;
+AttributePointer g_attributePointers[kCachedAttributes];
 
 } // namespace
 
@@ -69,17 +87,71 @@ void GlesDeviceState::reset(bool deleteNames) {
     vertexColorPresent = 1;
     boundProgram = -1;
     userProgram = nullptr;
+    forgetGlesBufferBindings();
     if (deleteNames) {
         const GlesApi& gl = gles();
         gl.glFrontFace(kGlCw);
         if (quadElementBuffer != 0) {
-            gl.glDeleteBuffers(1, &quadElementBuffer);
+            deleteGlesBuffers(1, &quadElementBuffer);
         }
         disableAllVertexAttribArrays();
     } else {
         g_enabledAttributeMask = 0;
     }
     quadElementBuffer = 0;
+}
+
+void bindGlesBuffer(uint32_t target, uint32_t buffer) {
+    uint32_t* cached = target == kGlArrayBuffer          ? &g_boundArrayBuffer
+                       : target == kGlElementArrayBuffer ? &g_boundElementBuffer
+                                                         : nullptr;
+    if (cached != nullptr && *cached == buffer) {
+        return;
+    }
+    gles().glBindBuffer(target, buffer);
+    if (cached != nullptr) {
+        *cached = buffer;
+    }
+}
+
+void deleteGlesBuffers(int32_t count, const uint32_t* buffers) {
+    for (int32_t i = 0; i < count; ++i) {
+        // A deleted name is unbound, and a later buffer may take the name: pointers into it are stale.
+        if (buffers[i] == g_boundArrayBuffer) {
+            g_boundArrayBuffer = 0;
+        }
+        if (buffers[i] == g_boundElementBuffer) {
+            g_boundElementBuffer = 0;
+        }
+        for (AttributePointer& attribute : g_attributePointers) {
+            if (attribute.buffer == buffers[i]) {
+                attribute = AttributePointer();
+            }
+        }
+    }
+    gles().glDeleteBuffers(count, buffers);
+}
+
+void setGlesVertexAttribPointer(uint32_t location, int32_t components, uint32_t type, uint8_t normalized,
+                                int32_t stride, const void* pointer) {
+    if (location < static_cast<uint32_t>(kCachedAttributes) && g_boundArrayBuffer != kUnknownBuffer) {
+        AttributePointer& cached = g_attributePointers[location];
+        if (cached.buffer == g_boundArrayBuffer && cached.pointer == pointer &&
+            cached.components == components && cached.type == type && cached.stride == stride &&
+            cached.normalized == normalized) {
+            return;
+        }
+        cached = {g_boundArrayBuffer, pointer, components, type, stride, normalized};
+    }
+    gles().glVertexAttribPointer(location, components, type, normalized, stride, pointer);
+}
+
+void forgetGlesBufferBindings() {
+    g_boundArrayBuffer = kUnknownBuffer;
+    g_boundElementBuffer = kUnknownBuffer;
+    for (AttributePointer& attribute : g_attributePointers) {
+        attribute = AttributePointer();
+    }
 }
 
 void GlesDeviceState::updateTexGenMasks(int32_t unit) {
@@ -107,15 +179,12 @@ void disableAllVertexAttribArrays() {
 
 void setEnabledVertexAttribArrays(uint32_t mask) {
     const GlesApi& gl = gles();
-    const uint32_t changed = mask ^ g_enabledAttributeMask;
-    for (uint32_t location = 0; location < 32; ++location) {
-        const uint32_t bit = 1u << location;
-        if ((changed & bit) != 0) {
-            if ((mask & bit) != 0) {
-                gl.glEnableVertexAttribArray(location);
-            } else {
-                gl.glDisableVertexAttribArray(location);
-            }
+    for (uint32_t changed = mask ^ g_enabledAttributeMask; changed != 0; changed &= changed - 1) {
+        const uint32_t location = static_cast<uint32_t>(__builtin_ctz(changed));
+        if ((mask & (1u << location)) != 0) {
+            gl.glEnableVertexAttribArray(location);
+        } else {
+            gl.glDisableVertexAttribArray(location);
         }
     }
     g_enabledAttributeMask = mask;

@@ -4,6 +4,8 @@
 // bound-program cache, the built-in values that programs read (matrices and vectors) and the vertex
 // attribute arrays enabled. Every field with an unknown marker gets it back in GlesDeviceState::reset.
 
+#include "core/containers/DynamicArray.h"
+#include "gfx/opengl/gles/UniformBufferSet.h"
 #include "math/Matrix4x4.h"
 #include "math/Vector.h"
 
@@ -110,6 +112,8 @@ struct GlesDeviceState {
     void updateTexGenMasks(int32_t unit);
 
     TransformState transform;
+    // Used only on devices with uniform buffers (GlesCaps::hasUniformBuffers).
+    UniformBufferSet uniformBuffers;
     GlesTextureUnitState units[kGlesTextureUnitCount];
     int32_t activeUnitCount = 0;
     // Null while the fixed-function emulation draws; else the user program bound.
@@ -130,7 +134,19 @@ struct GlesDeviceState {
     GlesBuiltinValues builtins;
     // The immediate-mode element buffer of quads (0: not made yet).
     uint32_t quadElementBuffer = 0;
+    // The user programs made on this state, rebuilt after the context is re-created.
+    DynamicArray<GlesGpuProgram*> programs;
 };
+
+// The array and element buffers bound in the current context, and the attribute pointers set, kept so that
+// a draw of the same mesh as the last one reaches the driver only with its draw call. Every bind, pointer
+// and buffer deletion of the OpenGL ES devices goes through these.
+void bindGlesBuffer(uint32_t target, uint32_t buffer);
+void deleteGlesBuffers(int32_t count, const uint32_t* buffers);
+void setGlesVertexAttribPointer(uint32_t location, int32_t components, uint32_t type, uint8_t normalized,
+                                int32_t stride, const void* pointer);
+// Everything unknown (another user of the context, or a new context).
+void forgetGlesBufferBindings();
 
 // The vertex attribute arrays enabled in the current context, one bit per location.
 uint32_t& glesEnabledAttributeMask();

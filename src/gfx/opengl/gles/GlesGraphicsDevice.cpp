@@ -1,6 +1,7 @@
 #include "gfx/opengl/gles/GlesGraphicsDevice.h"
 
 #include "core/log/Log.h"
+#include "gfx/device/ProgramLanguageTags.h"
 #include "gfx/opengl/gles/GlesApi.h"
 #include "gfx/opengl/gles/GlesCaps.h"
 #include "gfx/opengl/gles/GlesFixedFunction.h"
@@ -563,6 +564,23 @@ GlesGpuProgram* GlesGraphicsDevice::createGlesProgram(const String& source) {
     return new GlesGpuProgram(source, glesState);
 }
 
+GpuProgram* GlesGraphicsDevice::createProgramFromSource(const String& source, int32_t kind) {
+    const ProgramLanguageTag* tag = findProgramLanguageTag(source.c_str());
+    if (tag != nullptr &&
+        (tag->group == ProgramLanguageGroup::OpenGLES2 || tag->group == ProgramLanguageGroup::OpenGLES3) &&
+        isGpuProgramLanguageSupported(source.c_str())) {
+        return createGlesProgram(String(source.c_str() + tag->length));
+    }
+    return GraphicsDevice::createProgramFromSource(source, kind);
+}
+
+void GlesGraphicsDevice::rebuildUserPrograms() {
+    for (GlesGpuProgram* program : glesState.programs) {
+        program->forgetNames();
+        program->rebuild();
+    }
+}
+
 bool GlesGraphicsDevice::anyUnitGeneratesFromPosition() const {
     return glesState.positionGenMask != 0 && glesState.userProgram == nullptr;
 }
@@ -686,29 +704,103 @@ void GlesGraphicsDevice::prepareDraw(bool immediate) {
     TransformState& transform = glesState.transform;
     transform.updateModelView(stateBlock.viewMatrix);
     fillBuiltinVectors();
-    GlesBuiltinValues& values = glesState.builtins;
-    // The matrices are computed before the program binds: its parameter upload reads them.
-    Matrix4x4& mvp = values.matrices[kBuiltinMatrixMVP];
-    multiplyMatrix4x4(transform.projectionMatrix, transform.modelViewMatrix, mvp);
-    values.matrices[kBuiltinMatrixMV] = transform.modelViewMatrix;
-    values.matrices[kBuiltinMatrixWorld] = transform.worldMatrix;
-    for (int32_t i = 0; i < kMaxFixedFunctionTextureUnits; ++i) {
-        Matrix4x4& out = values.matrices[kBuiltinMatrixTexture0 + i];
-        if (i < glesState.activeUnitCount) {
-            computeTexGenMatrix(glesState, i, transform.worldMatrix, transform.modelViewMatrix, out);
-        } else {
-            out.setIdentity();
-        }
-    }
+    // The matrices are computed before the program binds (its parameter upload reads them), and only
+    // those the program reads.
     const int32_t fogMode = fog.mode > 0 ? fog.mode : 0;
     if (glesState.userProgram != nullptr) {
+        computeBuiltinMatrices(glesState.userProgram->getBuiltinMatrixMask(fogMode));
         glesState.userProgram->bindForDraw(glesState, fogMode);
         return;
     }
     GlesFixedFunctionKey key;
     buildFixedFunctionKey(glesState, fog.mode, getGlesCaps().nativeAlphaTest != 0, key);
     GlesLinkedProgram* program = getFixedFunctionProgram(key, glesState, glslVersionNumber);
+    computeBuiltinMatrices(program->matrixMask);
     program->bind(glesState);
+}
+
+namespace {
+
+constexpr uint32_t kDerivedMatrixMask =
+    (1u << kBuiltinMatrixInverseWorld) | (1u << kBuiltinMatrixTransposedMV) |
+    (1u << kBuiltinMatrixInverseTransposedMV) | (1u << kBuiltinMatrixNormal);
+
+// The factor that undoes a uniform scale of the world matrix: one over the length of its first column.
+float rescaleFactorOf(const Matrix4x4& world) {
+    const float length =
+        std::sqrt(world.m[0] * world.m[0] + world.m[1] * world.m[1] + world.m[2] * world.m[2]);
+    return length > 1.0e-8f ? 1.0f / length : 1.0f;
+}
+
+void invertOrIdentity(const Matrix4x4& in, Matrix4x4& out) {
+    if (!invertMatrix4x4(in, out)) {
+        out.setIdentity();
+    }
+}
+
+} // namespace
+
+void GlesGraphicsDevice::computeBuiltinMatrices(uint32_t mask) {
+    GlesBuiltinValues& values = glesState.builtins;
+    const TransformState& transform = glesState.transform;
+    const Matrix4x4& modelView = transform.modelViewMatrix;
+    if ((mask & (1u << kBuiltinMatrixMVP)) != 0) {
+        multiplyMatrix4x4(transform.projectionMatrix, modelView, values.matrices[kBuiltinMatrixMVP]);
+    }
+    if ((mask & (1u << kBuiltinMatrixMV)) != 0) {
+        values.matrices[kBuiltinMatrixMV] = modelView;
+    }
+    if ((mask & (1u << kBuiltinMatrixWorld)) != 0) {
+        values.matrices[kBuiltinMatrixWorld] = transform.worldMatrix;
+    }
+    for (int32_t i = 0; i < kMaxFixedFunctionTextureUnits; ++i) {
+        if ((mask & (1u << (kBuiltinMatrixTexture0 + i))) == 0) {
+            continue;
+        }
+        Matrix4x4& out = values.matrices[kBuiltinMatrixTexture0 + i];
+        if (i < glesState.activeUnitCount) {
+            computeTexGenMatrix(glesState, i, transform.worldMatrix, modelView, out);
+        } else {
+            out.setIdentity();
+        }
+    }
+    if ((mask & kDerivedMatrixMask) == 0) {
+        return;
+    }
+    // With rescaling on, the scale of the world matrix is taken out before the inversions, as the fixed
+    // pipeline rescales normals.
+    const float rescale = normalizationMode == 1 ? rescaleFactorOf(transform.worldMatrix) : 1.0f;
+    if ((mask & (1u << kBuiltinMatrixInverseWorld)) != 0) {
+        Matrix4x4 scaled = transform.worldMatrix;
+        for (int32_t i = 0; i < 12; ++i) {
+            scaled.m[i] *= rescale;
+        }
+        invertOrIdentity(scaled, values.matrices[kBuiltinMatrixInverseWorld]);
+    }
+    if ((mask & (1u << kBuiltinMatrixTransposedMV)) != 0) {
+        transposeMatrix4x4(modelView, values.matrices[kBuiltinMatrixTransposedMV]);
+    }
+    if ((mask & (1u << kBuiltinMatrixInverseTransposedMV)) != 0) {
+        Matrix4x4 scaled = modelView;
+        for (int32_t row = 0; row < 3; ++row) {
+            for (int32_t column = 0; column < 4; ++column) {
+                scaled.at(row, column) *= rescale;
+            }
+        }
+        Matrix4x4 inverse;
+        invertOrIdentity(scaled, inverse);
+        transposeMatrix4x4(inverse, values.matrices[kBuiltinMatrixInverseTransposedMV]);
+    }
+    if ((mask & (1u << kBuiltinMatrixNormal)) != 0) {
+        // The upper 3x3 of the modelview; the translation is replaced by none (the upload takes the 3x3).
+        Matrix4x4& normal = values.matrices[kBuiltinMatrixNormal];
+        normal.setIdentity();
+        for (int32_t row = 0; row < 3; ++row) {
+            for (int32_t column = 0; column < 3; ++column) {
+                normal.at(row, column) = modelView.at(row, column) * rescale;
+            }
+        }
+    }
 }
 
 // ---- immediate mode ----
@@ -772,14 +864,18 @@ void GlesGraphicsDevice::immediateEnd() {
     disableAllVertexAttribArrays();
     if (immediatePrimitive == kTopologyQuads && glesState.quadElementBuffer == 0) {
         gl.glGenBuffers(1, &glesState.quadElementBuffer);
-        gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, glesState.quadElementBuffer);
+        bindGlesBuffer(GL_ELEMENT_ARRAY_BUFFER, glesState.quadElementBuffer);
         gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, 12288, quadIndexList, GL_STATIC_DRAW);
-        gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        bindGlesBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
-    const uint8_t* base =
-        streamImmediateVertices(immediateVertices.data(), static_cast<uint32_t>(n) * kImmediateVertexSize);
-    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER,
-                    immediatePrimitive == kTopologyQuads ? glesState.quadElementBuffer : 0);
+    const uint8_t* base = nullptr;
+    if (!streamImmediateVertices(immediateVertices.data(), static_cast<uint32_t>(n) * kImmediateVertexSize,
+                                 base)) {
+        immediateVertices.clear();
+        return;
+    }
+    bindGlesBuffer(GL_ELEMENT_ARRAY_BUFFER,
+                   immediatePrimitive == kTopologyQuads ? glesState.quadElementBuffer : 0);
     const int32_t stride = kImmediateVertexSize;
     uint32_t mask =
         (1u << kGlesAttributePosition) | (1u << kGlesAttributeNormal) | (1u << kGlesAttributeColor);
@@ -791,9 +887,9 @@ void GlesGraphicsDevice::immediateEnd() {
         }
     }
     setEnabledVertexAttribArrays(mask);
-    gl.glVertexAttribPointer(kGlesAttributePosition, 3, GL_FLOAT, GL_FALSE, stride, base);
-    gl.glVertexAttribPointer(kGlesAttributeNormal, 3, GL_FLOAT, GL_FALSE, stride, base + 12);
-    gl.glVertexAttribPointer(kGlesAttributeColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, base + 24);
+    setGlesVertexAttribPointer(kGlesAttributePosition, 3, GL_FLOAT, GL_FALSE, stride, base);
+    setGlesVertexAttribPointer(kGlesAttributeNormal, 3, GL_FLOAT, GL_FALSE, stride, base + 12);
+    setGlesVertexAttribPointer(kGlesAttributeColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, base + 24);
     // Units that generate their coordinates read the position or the normal in place of their own.
     const bool fromPosition = anyUnitGeneratesFromPosition();
     const bool fromNormal = anyUnitGeneratesFromNormal();
@@ -805,8 +901,8 @@ void GlesGraphicsDevice::immediateEnd() {
             } else if (fromNormal && unitGeneratesFromNormal(i)) {
                 offset = 12;
             }
-            gl.glVertexAttribPointer(static_cast<uint32_t>(kGlesAttributeTexCoord0 + i), 3, GL_FLOAT,
-                                     GL_FALSE, stride, base + offset);
+            setGlesVertexAttribPointer(static_cast<uint32_t>(kGlesAttributeTexCoord0 + i), 3, GL_FLOAT,
+                                       GL_FALSE, stride, base + offset);
         }
     }
     glesState.vertexColorPresent = 1;
@@ -838,8 +934,6 @@ void GlesGraphicsDevice::immediateEnd() {
         frameStats.primitives += primitives;
         frameStats.vertices += n;
     }
-    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
-    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     disableAllVertexAttribArrays();
     immediateVertices.clear();
 }

@@ -100,6 +100,12 @@ public:
     void bindUserProgram(GlesGpuProgram* program);
     // Makes a user program from a combined GLSL source; the caller deletes it.
     GlesGpuProgram* createGlesProgram(const String& source);
+    // The program factory's part on this device: a text with the OpenGL ES tag becomes a user program
+    // (its tag taken off); other texts go to the installed factory.
+    GpuProgram* createProgramFromSource(const String& source, int32_t kind) override;
+    // After a context re-creation: every user program forgets its GL names and builds its base variant
+    // again (fog variants follow on demand).
+    void rebuildUserPrograms();
 
     // Right before every draw: render targets bound, built-in values filled, the program for the state
     // bound and its built-in matrices uploaded.
@@ -117,16 +123,19 @@ public:
     virtual bool isCurrentColorTargetMultisampled() { return false; }
     // Binds the texture of the id to the unit (the texture map's GL name).
     virtual void bindTextureToUnit(int32_t unit, TextureId texture, int32_t dimension) = 0;
-    // Writes the bytes into streaming space and leaves it bound as GL_ARRAY_BUFFER; the result is the
-    // pointer the attribute arrays take (an offset into the bound buffer, or client memory).
-    virtual const uint8_t* streamImmediateVertices(const void* data, uint32_t size) = 0;
+    // Writes the bytes into streaming space and leaves it bound as GL_ARRAY_BUFFER; base is the pointer
+    // the attribute arrays take (an offset into the bound buffer, or client memory). False when no space
+    // could be had (the batch is not drawn).
+    virtual bool streamImmediateVertices(const void* data, uint32_t size, const uint8_t*& base) = 0;
 
 protected:
     GlesGraphicsDevice(RendererType type, int32_t glslVersion);
 
     // The vector and matrix values the draw preparation computes.
     void fillBuiltinVectors();
-    void uploadBuiltinMatrices(const int32_t locations[kBuiltinMatrixCount]);
+    // The built-in matrices the program reads (a mask of matrix indices: bit i for matrix i), from the
+    // current transforms.
+    void computeBuiltinMatrices(uint32_t mask);
     void applyFrontFace();
     // Every cache to unknown (the GL side follows at the next setter).
     void resetCaches();

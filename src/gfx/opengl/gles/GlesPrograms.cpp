@@ -1,6 +1,7 @@
 #include "gfx/opengl/gles/GlesPrograms.h"
 
 #include "core/log/Log.h"
+#include "gfx/device/VertexChannels.h"
 #include "gfx/opengl/gles/GlesApi.h"
 #include "gfx/opengl/gles/GlesCaps.h"
 
@@ -119,6 +120,132 @@ bool findBuiltinUniformName(const char* name, GlesUniformSource& source, int32_t
         }
     }
     return false;
+}
+
+namespace {
+
+// The engine's vertex channel of a built-in attribute location and its input slot (-1: the engine has no
+// channel of that name).
+struct AttributeChannel {
+    int8_t channel;
+    int8_t slot;
+};
+constexpr AttributeChannel kAttributeChannels[kGlesBuiltinAttributeCount] = {{kVertexChannelPosition, 1},
+                                                                             {kVertexChannelColor, 2},
+                                                                             {kVertexChannelNormal, 3},
+                                                                             {kVertexChannelTexCoord0, 5},
+                                                                             {kVertexChannelTexCoord1, 6},
+                                                                             {-1, 7},
+                                                                             {-1, 8},
+                                                                             {-1, 9},
+                                                                             {-1, 10},
+                                                                             {-1, 11},
+                                                                             {-1, 12},
+                                                                             {kVertexChannelTangent, -1}};
+
+void bindInputSlot(VertexInputBindings& bindings, int32_t channel, int32_t slot) {
+    bindings.slotMask |= 1u << slot;
+    bindings.channelMask |= 1u << channel;
+    bindings.channelOfSlot[slot] = static_cast<int8_t>(channel);
+}
+
+} // namespace
+
+bool bindBuiltinAttributeLocations(const char* vertexText, VertexInputBindings& bindings, uint32_t program) {
+    const GlesApi& gl = gles();
+    const int32_t limit = getGlesCaps().maxVertexAttributes;
+    uint32_t usedSlots = 0;
+    bool tangent = false;
+    for (int32_t location = 0; location < kGlesBuiltinAttributeCount; ++location) {
+        if (std::strstr(vertexText, kGlesAttributeNames[location]) == nullptr) {
+            continue;
+        }
+        if (location == kGlesAttributeTangent) {
+            tangent = true;
+            continue;
+        }
+        if (location >= limit) {
+            VIREO_REPORT_DETAIL("A vertex attribute lies beyond the device's attribute limit",
+                                kGlesAttributeNames[location], kDiagnosticError, 0);
+            return false;
+        }
+        gl.glBindAttribLocation(program, static_cast<uint32_t>(location), kGlesAttributeNames[location]);
+        const AttributeChannel& feed = kAttributeChannels[location];
+        usedSlots |= 1u << feed.slot;
+        if (feed.channel >= 0) {
+            bindInputSlot(bindings, feed.channel, feed.slot);
+        }
+    }
+    if (!tangent) {
+        return true;
+    }
+    // The streams feed locations 0-10 only: the tangent takes a texture-coordinate slot left free.
+    for (int32_t slot = kGlesTangentFirstSlot; slot <= kGlesTangentLastSlot; ++slot) {
+        if ((usedSlots & (1u << slot)) != 0) {
+            continue;
+        }
+        const int32_t location = slot - 2;
+        if (location >= limit) {
+            break;
+        }
+        gl.glBindAttribLocation(program, static_cast<uint32_t>(location),
+                                kGlesAttributeNames[kGlesAttributeTangent]);
+        bindInputSlot(bindings, kVertexChannelTangent, slot);
+        bindings.isDefault = 0;
+        return true;
+    }
+    VIREO_REPORT_DETAIL("No attribute location is left for the tangent",
+                        kGlesAttributeNames[kGlesAttributeTangent], kDiagnosticError, 0);
+    return false;
+}
+
+void copyAttributeLocations(uint32_t from, uint32_t to) {
+    const GlesApi& gl = gles();
+    int32_t count = 0;
+    gl.glGetProgramiv(from, GL_ACTIVE_ATTRIBUTES, &count);
+    for (int32_t i = 0; i < count; ++i) {
+        char name[256];
+        int32_t length = 0;
+        int32_t size = 0;
+        uint32_t type = 0;
+        gl.glGetActiveAttrib(from, static_cast<uint32_t>(i), sizeof(name), &length, &size, &type, name);
+        name[length > 0 && length < static_cast<int32_t>(sizeof(name)) ? length : 0] = '\0';
+        const int32_t location = gl.glGetAttribLocation(from, name);
+        if (location >= 0) {
+            gl.glBindAttribLocation(to, static_cast<uint32_t>(location), name);
+        }
+    }
+}
+
+bool renameCubeLodFunctions(String& text) {
+    static constexpr const char kCube[] = "textureCube";
+    static constexpr const char kLodSuffix[] = "LodEXT";
+    static constexpr const char kGradSuffix[] = "GradEXT";
+    if (std::strstr(text.c_str(), "textureCubeLodEXT") == nullptr &&
+        std::strstr(text.c_str(), "textureCubeGradEXT") == nullptr) {
+        return false;
+    }
+    logPrintf("OpenGL ES: the fragment program did not compile with the extension names of cube sampling;\n");
+    logPrintf("OpenGL ES: its level-of-detail and gradient forms are renamed\n");
+    logPrintf("OpenGL ES: and it is compiled again\n");
+    String out;
+    const char* at = text.c_str();
+    while (const char* found = std::strstr(at, kCube)) {
+        const char* after = found + sizeof(kCube) - 1;
+        out += String(at, static_cast<size_t>(after - at));
+        if (std::strncmp(after, kLodSuffix, sizeof(kLodSuffix) - 1) == 0) {
+            out += "Lod   ";
+            at = after + sizeof(kLodSuffix) - 1;
+        } else if (std::strncmp(after, kGradSuffix, sizeof(kGradSuffix) - 1) == 0) {
+            out += "GradARB";
+            at = after + sizeof(kGradSuffix) - 1;
+        } else {
+            at = after;
+        }
+    }
+    out += String(at);
+    text = out;
+    return true;
 }
 
 // ---- value cache ----
@@ -364,6 +491,17 @@ void applyProgramParameters(const DynamicArray<GlesUniformParameter>& parameters
     }
 }
 
+uint32_t builtinMatrixMaskOf(const DynamicArray<GlesUniformParameter>& parameters) {
+    uint32_t mask = 0;
+    for (const GlesUniformParameter& parameter : parameters) {
+        if (parameter.source == GlesUniformSource::BuiltinMatrix && parameter.location >= 0 &&
+            parameter.builtinIndex >= 0 && parameter.builtinIndex < kBuiltinMatrixCount) {
+            mask |= 1u << parameter.builtinIndex;
+        }
+    }
+    return mask;
+}
+
 // ---- linked fixed-function programs ----
 
 GlesLinkedProgram::GlesLinkedProgram(uint32_t vertex, uint32_t fragment, GlesDeviceState& state)
@@ -396,6 +534,7 @@ GlesLinkedProgram::GlesLinkedProgram(uint32_t vertex, uint32_t fragment, GlesDev
         }
     }
     valueCache.allocate(static_cast<int32_t>(parameters.size()) + 1);
+    matrixMask = builtinMatrixMaskOf(parameters);
 }
 
 GlesLinkedProgram::~GlesLinkedProgram() {
@@ -406,6 +545,9 @@ GlesLinkedProgram::~GlesLinkedProgram() {
 
 void GlesLinkedProgram::bind(GlesDeviceState& state) {
     useGlesProgram(state, program);
+    if (getGlesCaps().hasUniformBuffers != 0) {
+        state.uniformBuffers.flush();
+    }
     if (program != 0) {
         applyProgramParameters(parameters, valueCache, state.builtins);
     }
@@ -579,6 +721,7 @@ bool patchSourcesForFog(int32_t fogMode, String& vertexText, String& fragmentTex
 
 GlesGpuProgram::GlesGpuProgram(const String& source, GlesDeviceState& deviceState) : state(deviceState) {
     programType = kGlesProgramKind;
+    state.programs.push_back(this);
     if (source.empty()) {
         failed = true;
         return;
@@ -593,6 +736,16 @@ GlesGpuProgram::GlesGpuProgram(const String& source, GlesDeviceState& deviceStat
 }
 
 GlesGpuProgram::~GlesGpuProgram() {
+    for (size_t i = 0; i < state.programs.size(); ++i) {
+        if (state.programs[i] == this) {
+            state.programs[i] = state.programs.back();
+            state.programs.popBack();
+            break;
+        }
+    }
+    if (state.userProgram == this) {
+        state.userProgram = nullptr;
+    }
     if (isGlesApiLoaded()) {
         for (Variant& variant : variants) {
             deleteVariant(variant);
@@ -650,6 +803,7 @@ void GlesGpuProgram::finishVariant(Variant& variant, bool bindSamplers) {
     variant.fogColorLocation = gl.glGetUniformLocation(variant.program, kFogColorUniform);
     variant.fogParametersLocation = gl.glGetUniformLocation(variant.program, kFogParametersUniform);
     variant.valueCache.allocate(static_cast<int32_t>(variant.parameters.size()) + 3);
+    variant.matrixMask = builtinMatrixMaskOf(variant.parameters);
 }
 
 bool GlesGpuProgram::loadFromCache(Variant& variant, const String& path) {
@@ -742,6 +896,11 @@ bool GlesGpuProgram::compileAndLink(int32_t index, const String& vertexText, con
     const bool cached = isProgramBinaryCacheEnabled();
     const String path = cached ? getProgramBinaryCachePath(vertexText, fragmentText, index) : String();
     if (cached && loadFromCache(variant, path)) {
+        if (index == 0) {
+            // The binary keeps the locations it was linked with; the channels they read are noted again.
+            inputBindings = VertexInputBindings();
+            bindBuiltinAttributeLocations(vertexText.c_str(), inputBindings, variant.program);
+        }
         finishVariant(variant, index == 0);
         return true;
     }
@@ -754,18 +913,12 @@ bool GlesGpuProgram::compileAndLink(int32_t index, const String& vertexText, con
     }
     variant.program = gl.glCreateProgram();
     variant.vertexShader = gl.glCreateShader(GL_VERTEX_SHADER);
-    const int32_t limit = getGlesCaps().maxVertexAttributes;
-    for (int32_t location = 0; location < kGlesBuiltinAttributeCount; ++location) {
-        if (std::strstr(vertexText.c_str(), kGlesAttributeNames[location]) == nullptr) {
-            continue;
-        }
-        if (location >= limit) {
-            VIREO_REPORT_DETAIL("A vertex attribute lies beyond the device's attribute limit",
-                                kGlesAttributeNames[location], kDiagnosticError, 0);
-            break;
-        }
-        gl.glBindAttribLocation(variant.program, static_cast<uint32_t>(location),
-                                kGlesAttributeNames[location]);
+    if (index == 0) {
+        inputBindings = VertexInputBindings();
+        bindBuiltinAttributeLocations(vertexText.c_str(), inputBindings, variant.program);
+    } else {
+        // A fog variant reads its attributes where the base variant does: one vertex layout serves both.
+        copyAttributeLocations(variants[0].program, variant.program);
     }
     ++g_programCacheStats.compiled;
     if (!compileGlesShader(variant.vertexShader, 0, vertexText.c_str())) {
@@ -777,9 +930,13 @@ bool GlesGpuProgram::compileAndLink(int32_t index, const String& vertexText, con
     splitLeadingDirectives(fragmentText, head, body);
     const String precision =
         getGlesCaps().highPrecisionFragments != 0 ? "precision highp float;\n" : "precision mediump float;\n";
-    const String fragment = head + precision + body;
+    String fragment = head + precision + body;
     variant.fragmentShader = gl.glCreateShader(GL_FRAGMENT_SHADER);
-    if (!compileGlesShader(variant.fragmentShader, 1, fragment.c_str())) {
+    bool compiled = compileGlesShader(variant.fragmentShader, 1, fragment.c_str());
+    if (!compiled && getGlesCaps().renameCubeLodFunctions != 0 && renameCubeLodFunctions(fragment)) {
+        compiled = compileGlesShader(variant.fragmentShader, 1, fragment.c_str());
+    }
+    if (!compiled) {
         deleteVariant(variant);
         return false;
     }

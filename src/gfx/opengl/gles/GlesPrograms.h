@@ -8,6 +8,7 @@
 #include "core/containers/String.h"
 #include "gfx/device/GpuProgram.h"
 #include "gfx/opengl/gles/GlesDeviceState.h"
+#include "math/VertexInputBindings.h"
 
 #include <cstdint>
 
@@ -22,6 +23,19 @@ inline constexpr int32_t kGlesAttributeTexCoord0 = 3;
 inline constexpr int32_t kGlesAttributeTangent = 11;
 inline constexpr int32_t kGlesBuiltinAttributeCount = 12;
 const char* getGlesBuiltinAttributeName(int32_t location);
+// The tangent rides the first texture-coordinate input slot from 7 to 11 that the program leaves free.
+inline constexpr int32_t kGlesTangentFirstSlot = 7;
+inline constexpr int32_t kGlesTangentLastSlot = 11;
+
+// Binds the locations of the built-in attributes the vertex text names and records which vertex channel
+// feeds which input slot; false (with a report) when a location lies beyond the device's attribute limit.
+bool bindBuiltinAttributeLocations(const char* vertexText, VertexInputBindings& bindings, uint32_t program);
+// Gives program to the locations that the linked program from gave its active attributes.
+void copyAttributeLocations(uint32_t from, uint32_t to);
+// For drivers that do not know the level-of-detail and gradient forms of cube sampling under their
+// extension names: the level-of-detail suffix loses its extension letters, the gradient suffix takes
+// the ARB ones. False when the text has neither form (it is left as it is).
+bool renameCubeLodFunctions(String& text);
 
 // What a program's uniform is fed from.
 enum class GlesUniformSource : uint8_t { BuiltinMatrix, BuiltinVector, Other };
@@ -78,6 +92,8 @@ void enumerateProgramUniforms(uint32_t program, DynamicArray<GlesUniformParamete
 // Uploads every built-in parameter from the values (matrices as they are, vectors through the cache).
 void applyProgramParameters(const DynamicArray<GlesUniformParameter>& parameters, UniformValueCache& cache,
                             const GlesBuiltinValues& values);
+// One bit per built-in matrix the parameters read (bit i: matrix i), so a draw computes only those.
+uint32_t builtinMatrixMaskOf(const DynamicArray<GlesUniformParameter>& parameters);
 
 // A fixed-function emulation program: two shaders linked with the fixed attribute locations.
 class GlesLinkedProgram {
@@ -97,6 +113,7 @@ public:
     uint32_t fragmentShader = 0;
     DynamicArray<GlesUniformParameter> parameters;
     UniformValueCache valueCache;
+    uint32_t matrixMask = 0;
 };
 
 // ---- the program-binary cache -----------------------------------------------------------------------------
@@ -138,9 +155,13 @@ public:
     // Binds the variant for the fog mode and uploads its built-in values.
     void bindForDraw(GlesDeviceState& state, int32_t fogMode);
     uint32_t getProgramName(int32_t variant) const { return variants[variant].program; }
+    // The built-in matrices the variant for the fog mode reads (builtinMatrixMaskOf).
+    uint32_t getBuiltinMatrixMask(int32_t fogMode) { return variants[getFogVariant(fogMode)].matrixMask; }
     const DynamicArray<GlesUniformParameter>& getParameters(int32_t variant) const {
         return variants[variant].parameters;
     }
+    // Which vertex channel feeds which input slot, from the built-in attributes the vertex text names.
+    const VertexInputBindings& getInputBindings() const { return inputBindings; }
     // Forgets every GL name (the context is gone); the sources stay for a rebuild.
     void forgetNames();
     // Builds variant 0 again (after forgetNames).
@@ -156,6 +177,7 @@ private:
         int32_t fogParametersLocation = -1;
         DynamicArray<GlesUniformParameter> parameters;
         UniformValueCache valueCache;
+        uint32_t matrixMask = 0;
     };
 
     bool compileAndLink(int32_t variant, const String& vertexText, const String& fragmentText);
@@ -165,6 +187,7 @@ private:
     void deleteVariant(Variant& variant);
 
     GlesDeviceState& state;
+    VertexInputBindings inputBindings;
     String vertexSource;
     String fragmentSource;
     Variant variants[kGlesFogVariantCount];

@@ -1,10 +1,12 @@
 #include "gfx/opengl/gles2/GLES2GraphicsDevice.h"
 
+#include "core/containers/DynamicArray.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GlesEntryPoints.h"
 #include "gfx/device/GraphicsCaps.h"
+#include "gfx/images/ImageView.h"
 #include "gfx/opengl/gles/GlesApi.h"
 #include "gfx/opengl/gles/GlesFixedFunction.h"
 #include "gfx/opengl/gles2/EglContext.h"
@@ -111,11 +113,6 @@ GLES2GraphicsDevice::~GLES2GraphicsDevice() {
     }
     clearFixedFunctionProgramCache(false);
     const GlesApi& gl = gles();
-    for (int32_t i = 0; i < kStreamRingSize; ++i) {
-        if (streamBuffers[i] != 0) {
-            gl.glDeleteBuffers(1, &streamBuffers[i]);
-        }
-    }
     for (auto& entry : framebuffers) {
         if (entry.second != windowFramebuffer) {
             gl.glDeleteFramebuffers(1, &entry.second);
@@ -125,7 +122,7 @@ GLES2GraphicsDevice::~GLES2GraphicsDevice() {
         gl.glDeleteFramebuffers(1, &resolveFramebuffer);
     }
     if (glesState.quadElementBuffer != 0) {
-        gl.glDeleteBuffers(1, &glesState.quadElementBuffer);
+        deleteGlesBuffers(1, &glesState.quadElementBuffer);
         glesState.quadElementBuffer = 0;
     }
     if (&getActiveGlesExtensionTable() == &extensions) {
@@ -182,22 +179,18 @@ bool GLES2GraphicsDevice::readPixels(int32_t x, int32_t y, int32_t width, int32_
 
 // ---- streaming ----
 
-const uint8_t* GLES2GraphicsDevice::streamImmediateVertices(const void* data, uint32_t size) {
-    const GlesApi& gl = gles();
-    streamNext = (streamNext + 1) % kStreamRingSize;
-    uint32_t& name = streamBuffers[streamNext];
-    if (name == 0) {
-        gl.glGenBuffers(1, &name);
-        streamSizes[streamNext] = 0;
+bool GLES2GraphicsDevice::streamImmediateVertices(const void* data, uint32_t size, const uint8_t*& base) {
+    getDynamicVertexBuffer();
+    uint8_t* space = dynamicBuffer->acquireStreamSpace(GL_ARRAY_BUFFER, size, false);
+    if (space == nullptr) {
+        return false;
     }
-    gl.glBindBuffer(GL_ARRAY_BUFFER, name);
-    if (streamSizes[streamNext] < size || getGlesCaps().alwaysRespecifyBuffers != 0) {
-        gl.glBufferData(GL_ARRAY_BUFFER, size, data, GL_STREAM_DRAW);
-        streamSizes[streamNext] = size;
-    } else {
-        gl.glBufferSubData(GL_ARRAY_BUFFER, 0, size, data);
-    }
-    return nullptr;
+    std::memcpy(space, data, size);
+    const uint32_t name = dynamicBuffer->commitStreamSpace(size, false);
+    bindGlesBuffer(GL_ARRAY_BUFFER, name);
+    // Client memory is addressed by pointer, a buffer from offset 0.
+    base = name != 0 ? nullptr : space;
+    return true;
 }
 
 // ---- buffers ----
@@ -217,11 +210,21 @@ DynamicVertexBuffer* GLES2GraphicsDevice::getDynamicVertexBuffer() {
 
 // ---- context re-creation ----
 
+void GLES2GraphicsDevice::broadcastContextLost() {
+    for (ListNode* node = resources.next; node != &resources; node = node->next) {
+        static_cast<DeviceResourceNode*>(node)->owner->handleContextLoss();
+    }
+}
+
 void GLES2GraphicsDevice::recreateContextResources() {
     // Every name of the old context is gone with it: forget them without deleting.
-    std::memset(streamBuffers, 0, sizeof(streamBuffers));
-    std::memset(streamSizes, 0, sizeof(streamSizes));
+    broadcastContextLost();
+    if (dynamicBuffer != nullptr) {
+        dynamicBuffer->forgetDeviceObjects();
+    }
+    forgetAllGlesTextureNames();
     glesState.quadElementBuffer = 0;
+    glesState.uniformBuffers.release(true);
     glesEnabledAttributeMask() = 0;
     clearFixedFunctionProgramCache(true);
     framebuffers.clear();
@@ -229,9 +232,7 @@ void GLES2GraphicsDevice::recreateContextResources() {
     resolveFramebuffer = 0;
     blitFramebuffer = 0;
     forgetGlesExtensions();
-    for (ListNode* node = resources.next; node != &resources; node = node->next) {
-        static_cast<DeviceResourceNode*>(node)->owner->handleContextLoss();
-    }
+    rebuildUserPrograms();
     reloadDeviceResources(kReloadRenderTextures | kReloadShaderPrograms | kReloadTextures);
     invalidateState();
     notifyResourcesDeviceRestored();
@@ -659,11 +660,182 @@ void GLES2GraphicsDevice::flushRenderTargets() {
     pendingSet = currentSet;
     readBackBufferFramebuffer();
     bindCurrentRenderTargets();
+    clearOnBind();
     if (previous != nullptr && previous != currentSet.colors[0] && (previous->flags & 2) != 0 &&
         previous->textureId != 0) {
         bindTextureToUnit(0, previous->textureId, previous->dimension);
         gles().glGenerateMipmap(previous->dimension == 4 ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D);
     }
+}
+
+void GLES2GraphicsDevice::clearOnBind() {
+    auto* color = static_cast<Gles2RenderSurface*>(currentSet.colors[0]);
+    auto* depth = static_cast<Gles2RenderSurface*>(currentSet.depth);
+    uint32_t flags = 0;
+    if (color != nullptr && color->clearOnBind != 0) {
+        flags |= kClearColor;
+        color->clearOnBind = 0;
+    }
+    if (depth != nullptr && depth->clearOnBind != 0) {
+        flags |= kClearDepth | kClearStencil;
+        depth->clearOnBind = 0;
+    }
+    if (flags != 0 && getGlesCaps().clearOnBindRenderer != 0) {
+        clear(flags, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    }
+}
+
+void GLES2GraphicsDevice::discardContents(RenderSurfaceHandle* handle) {
+    GraphicsDevice::discardContents(handle);
+    if (handle == nullptr || *handle == nullptr) {
+        return;
+    }
+    auto* surface = static_cast<Gles2RenderSurface*>(*handle);
+    bool bound = currentSet.depth == surface;
+    for (RenderSurfaceHandle color : currentSet.colors) {
+        bound = bound || color == surface;
+    }
+    if (getGlesCaps().hasFramebufferDiscard != 0 && bound) {
+        surface->discardPending = 1;
+    }
+    // Tile-based renderers prefer a clear to loading contents nobody needs.
+    if (getGlesCaps().clearOnBindRenderer != 0) {
+        surface->clearOnBind = 1;
+    }
+}
+
+void GLES2GraphicsDevice::resolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) {
+    auto* from = static_cast<Gles2RenderSurface*>(source);
+    auto* to = static_cast<Gles2RenderSurface*>(destination);
+    if (from == nullptr || to == nullptr || from->isColor == 0 || to->isColor == 0 || to->textureId == 0) {
+        VIREO_REPORT_ERROR("OpenGL ES 2: a resolve needs two colour surfaces and a destination texture");
+        return;
+    }
+    const GlesExtensionTable& table = getActiveGlesExtensionTable();
+    if (getGlesCaps().hasMultisampleRenderbuffers == 0 || table.resolveMultisampleFramebuffer == nullptr) {
+        VIREO_REPORT_ERROR("OpenGL ES 2: this device cannot resolve multisampled surfaces");
+        return;
+    }
+    flushRenderTargets();
+    auto* pendingColor = static_cast<Gles2RenderSurface*>(pendingSet.colors[0]);
+    if (pendingColor != nullptr && pendingColor->discardPending != 0) {
+        discardAttachments(pendingSet, true, false);
+        pendingColor->discardPending = 0;
+    }
+    GlesRenderTargetSet readSet;
+    readSet.colors[0] = from;
+    readSet.colorCount = 1;
+    GlesRenderTargetSet drawSet;
+    drawSet.colors[0] = to;
+    drawSet.depth = &backBufferDepth;
+    drawSet.colorCount = 1;
+    const GlesApi& gl = gles();
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER_APPLE, getFramebufferForTargets(readSet));
+    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER_APPLE, getFramebufferForTargets(drawSet));
+    table.resolveMultisampleFramebuffer();
+    if (table.discardFramebuffer != nullptr) {
+        const uint32_t attachment = GL_COLOR_ATTACHMENT0;
+        table.discardFramebuffer(GL_READ_FRAMEBUFFER_APPLE, 1, &attachment);
+    }
+    renderTargetsBound = 0;
+}
+
+void GLES2GraphicsDevice::resolveDepthSurface(RenderSurfaceHandle, RenderSurfaceHandle) {
+    VIREO_REPORT_ERROR("OpenGL ES 2: depth surfaces cannot be resolved");
+}
+
+bool GLES2GraphicsDevice::readbackImage(int32_t x, int32_t y, int32_t width, int32_t height, ImageView* image,
+                                        int32_t destinationX, int32_t destinationY) {
+    if (image == nullptr || image->data == nullptr) {
+        return false;
+    }
+    const int32_t format = image->format;
+    uint32_t glFormat = 0;
+    uint32_t glType = GL_UNSIGNED_BYTE;
+    switch (format) {
+    case kTextureFormatA8:
+        glFormat = GL_ALPHA;
+        break;
+    case kTextureFormatR8G8B8:
+        glFormat = GL_RGB;
+        break;
+    case kTextureFormatR8G8B8A8:
+        glFormat = GL_RGBA;
+        break;
+    case kTextureFormatA8R8G8B8:
+        break; // no GL order matches: always converted
+    case kTextureFormatR5G6B5:
+        glFormat = GL_RGB;
+        glType = GL_UNSIGNED_SHORT_5_6_5;
+        break;
+    default:
+        return false;
+    }
+    if (width <= 0 || height <= 0 || destinationX < 0 || destinationY < 0 ||
+        destinationX + width > image->width || destinationY + height > image->height) {
+        VIREO_REPORT_ERROR("OpenGL ES 2: the read-back does not fit into the image");
+        return false;
+    }
+    flushRenderTargets();
+    const GlesApi& gl = gles();
+    gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    int32_t readFormat = 0;
+    int32_t readType = 0;
+    gl.glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT, &readFormat);
+    gl.glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE, &readType);
+    ImageView target = image->getSubView(destinationX, destinationY, width, height);
+    if (glFormat != 0 && static_cast<uint32_t>(readFormat) == glFormat &&
+        static_cast<uint32_t>(readType) == glType && width == image->width) {
+        gl.glReadPixels(x, y, width, height, glFormat, glType, target.data);
+        return true;
+    }
+    // Every implementation reads RGBA bytes; the converter makes the image's format of them.
+    ImageView rgba;
+    rgba.initWithStorage(width, height, kTextureFormatR8G8B8A8);
+    if (rgba.data == nullptr) {
+        return false;
+    }
+    gl.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data);
+    target.copyFrom(rgba, kPixelScaleNearest);
+    rgba.releaseStorage();
+    return true;
+}
+
+void GLES2GraphicsDevice::grabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle destination,
+                                                int32_t x, int32_t y, int32_t width, int32_t height) {
+    auto* to = static_cast<Gles2RenderSurface*>(destination);
+    if (to == nullptr || to->isBackBuffer != 0 || to->textureId == 0) {
+        return;
+    }
+    // The grab fills the texture from its corner; a rectangle larger than the texture is cut to it.
+    width = std::min(width, to->width);
+    height = std::min(height, to->height);
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    flushRenderTargets();
+    const GlesApi& gl = gles();
+    const uint32_t name = getGLES3TextureName(to->textureId, true);
+    selectTextureUnit(0);
+    gl.glBindTexture(GL_TEXTURE_2D, name);
+    glesState.units[0].boundTexture = name;
+    glesState.units[0].dimension = 2;
+    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const auto powerOfTwo = [](int32_t v) { return v > 0 && (v & (v - 1)) == 0; };
+    if (powerOfTwo(to->width) && powerOfTwo(to->height)) {
+        gl.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
+        return;
+    }
+    if (to->format != 0) {
+        VIREO_REPORT_ERROR("OpenGL ES 2: a grab into a texture of this size needs the RGBA format");
+        return;
+    }
+    // Copies into textures whose sides are not powers of two fail on some drivers: read, then upload.
+    DynamicArray<uint8_t> pixels;
+    pixels.resizeUninitialized(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
 }
 
 bool GLES2GraphicsDevice::isCurrentColorTargetWritable() {

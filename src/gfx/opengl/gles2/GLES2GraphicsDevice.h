@@ -13,6 +13,8 @@
 
 namespace vireo {
 
+class Gles2DynamicVertexBuffer;
+
 // A render texture or one of the two back-buffer records.
 struct Gles2RenderSurface : RenderSurface {
     uint32_t renderbuffer = 0;
@@ -39,6 +41,10 @@ void initializeGles2Capabilities(GlesExtensionTable& table);
 void loadGles2ExtensionTable(GlesExtensionTable& table);
 // The GL name of a texture id (made when make is set and there is none; 0 otherwise).
 uint32_t getGLES3TextureName(TextureId texture, bool make);
+// The id's entry leaves the texture map (its GL name is deleted or gone) with its accounting.
+void forgetGlesTextureName(TextureId texture);
+// Every id that got a GL name here: after a context re-creation those names belong to no texture.
+void forgetAllGlesTextureNames();
 
 // The device on the main window's EGL context; null when the OpenGL ES libraries or an entry point the
 // device needs are missing.
@@ -72,6 +78,13 @@ public:
     RenderSurfaceHandle getActiveRenderDepthSurface() override;
     RenderSurfaceHandle getBackBufferColorSurface() override;
     RenderSurfaceHandle getBackBufferDepthSurface() override;
+    void discardContents(RenderSurfaceHandle* surface) override;
+    void resolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void resolveDepthSurface(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
+    bool readbackImage(int32_t x, int32_t y, int32_t width, int32_t height, ImageView* image,
+                       int32_t destinationX, int32_t destinationY) override;
+    void grabIntoRenderTexture(RenderSurfaceHandle source, RenderSurfaceHandle destination, int32_t x,
+                               int32_t y, int32_t width, int32_t height) override;
     bool isRenderTextureFormatSupported(int32_t format) override;
     int32_t getDefaultColorFormat() override;
     int32_t getDefaultHDRColorFormat() override;
@@ -97,12 +110,14 @@ public:
     // After the platform re-created the rendering context: every GL name is forgotten, the device's
     // resources are reloaded and the state is invalidated.
     void recreateContextResources();
+    // Tells every device resource that its context is gone (each forgets its GL names).
+    void broadcastContextLost();
 
     void flushRenderTargets() override;
     bool isCurrentColorTargetWritable() override;
     bool isCurrentColorTargetMultisampled() override;
     void bindTextureToUnit(int32_t unit, TextureId texture, int32_t dimension) override;
-    const uint8_t* streamImmediateVertices(const void* data, uint32_t size) override;
+    bool streamImmediateVertices(const void* data, uint32_t size, const uint8_t*& base) override;
 
     // The framebuffer objects made for target sets so far (the back buffer's included once it is bound).
     int32_t framebufferCount() const { return static_cast<int32_t>(framebuffers.size()); }
@@ -123,12 +138,15 @@ private:
     void readBackBufferFramebuffer();
     void forgetSurfaceFramebuffers(RenderSurfaceHandle surface);
     void discardAttachments(const GlesRenderTargetSet& set, bool color, bool depth);
+    // Clears the surfaces of the bound set that were marked to be cleared when bound.
+    void clearOnBind();
     bool uploadLevels(uint32_t target, const uint8_t* data, int32_t width, int32_t height, int32_t format,
                       int32_t mipCount, int32_t skip, bool sRGB, uint32_t& accounted);
     void selectTextureUnit(int32_t unit);
+    void finishBeforeFirstUpload(TextureId texture);
 
     GlesExtensionTable extensions;
-    DynamicVertexBuffer* dynamicBuffer = nullptr;
+    Gles2DynamicVertexBuffer* dynamicBuffer = nullptr;
     Gles2RenderSurface backBufferColor;
     Gles2RenderSurface backBufferDepth;
     GlesRenderTargetSet backBufferSet;
@@ -141,12 +159,6 @@ private:
     uint32_t blitFramebuffer = 0;
     int32_t targetChanges = 0;
     uint8_t finishedThisFrame = 0;
-
-    // The ring of streaming buffers of immediate batches.
-    static constexpr int32_t kStreamRingSize = 8;
-    uint32_t streamBuffers[kStreamRingSize] = {};
-    uint32_t streamSizes[kStreamRingSize] = {};
-    int32_t streamNext = 0;
 };
 
 } // namespace vireo

@@ -4,6 +4,7 @@
 
 #include "core/log/Log.h"
 #include "gfx/device/GraphicsCaps.h"
+#include "gfx/device/VideoMemory.h"
 #include "gfx/opengl/gles/GlesApi.h"
 #include "gfx/opengl/gles/GlesPrograms.h"
 
@@ -92,6 +93,18 @@ private:
 };
 
 void loadGles2MultisampleEntryPoints(GlesExtensionTable& table, GlesCaps& caps) {
+    if (hasGlesExtension("GL_APPLE_framebuffer_multisample")) {
+        resolveInto(table.renderbufferStorageMultisample, {"glRenderbufferStorageMultisampleAPPLE"});
+        resolveInto(table.resolveMultisampleFramebuffer, {"glResolveMultisampleFramebufferAPPLE"});
+        if (table.renderbufferStorageMultisample != nullptr &&
+            table.resolveMultisampleFramebuffer != nullptr) {
+            caps.hasMultisampleRenderbuffers = 1;
+            caps.sampleCountQuery = GL_MAX_SAMPLES_APPLE;
+        } else {
+            table.renderbufferStorageMultisample = nullptr;
+            table.resolveMultisampleFramebuffer = nullptr;
+        }
+    }
     if (hasGlesExtension("GL_EXT_multisampled_render_to_texture") ||
         hasGlesExtension("GL_IMG_multisampled_render_to_texture")) {
         const bool img = hasGlesExtension("GL_IMG_multisampled_render_to_texture");
@@ -117,6 +130,8 @@ void readGlesStringsAndLimits(GraphicsCaps& caps, GlesCaps& es) {
     caps.vendorName = glString(GL_VENDOR, "Unknown vendor");
     caps.versionText = glString(GL_VERSION, "OpenGL ES");
     caps.fullVersionText = driverVersionOf(caps.versionText);
+    // OpenGL ES has no query of the graphics memory: a fixed amount stands for it.
+    setVideoMemoryAmount(kGlesVideoMemoryMB);
     gl.glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &es.maxVertexAttributes);
     gl.glGetIntegerv(GL_MAX_VARYING_VECTORS, &es.maxVaryingVectors);
     gl.glGetIntegerv(GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS, &es.maxVertexTextureUnits);
@@ -251,10 +266,20 @@ void initializeGles2Capabilities(GlesExtensionTable& table) {
         es.renderTextureFormats[6] = probe.isRenderable(GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1) ? 1 : 0;
         if (hasGlesExtension("GL_OES_texture_float") && hasGlesExtension("GL_EXT_color_buffer_float")) {
             es.renderTextureFormats[11] = probe.isRenderable(GL_RGBA, GL_RGBA, GL_FLOAT) ? 1 : 0;
+            if (rg) {
+                es.renderTextureFormats[14] = probe.isRenderable(GL_RED_EXT, GL_RED_EXT, GL_FLOAT) ? 1 : 0;
+                es.renderTextureFormats[12] = probe.isRenderable(GL_RG_EXT, GL_RG_EXT, GL_FLOAT) ? 1 : 0;
+            }
         }
         if (hasGlesExtension("GL_OES_texture_half_float") &&
             hasGlesExtension("GL_EXT_color_buffer_half_float")) {
             es.renderTextureFormats[2] = probe.isRenderable(GL_RGBA, GL_RGBA, GL_HALF_FLOAT_OES) ? 1 : 0;
+            if (rg) {
+                es.renderTextureFormats[15] =
+                    probe.isRenderable(GL_RED_EXT, GL_RED_EXT, GL_HALF_FLOAT_OES) ? 1 : 0;
+                es.renderTextureFormats[13] =
+                    probe.isRenderable(GL_RG_EXT, GL_RG_EXT, GL_HALF_FLOAT_OES) ? 1 : 0;
+            }
         }
     }
     caps.hasFloatRenderTextures = es.renderTextureFormats[2];
@@ -295,7 +320,6 @@ void initializeGles2Capabilities(GlesExtensionTable& table) {
     caps.hasTimerQueries = table.genQueries != nullptr ? 1 : 0;
     caps.apiVersion = 2.0f;
     es.programBinaryCache = setupProgramBinaryCache() ? 1 : 0;
-    (void)kGlesVideoMemoryMB;
 }
 
 } // namespace vireo

@@ -4,7 +4,9 @@
 #include "gfx/opengl/gles2/GLES2GraphicsDevice.h"
 
 #include "core/containers/DynamicArray.h"
+#include "core/containers/TreeMap.h"
 #include "core/log/Log.h"
+#include "core/memory/ExternalAllocations.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/images/BlockDecoding.h"
 #include "gfx/images/TextureFormat.h"
@@ -123,6 +125,16 @@ bool convertToRgba(int32_t format, const uint8_t* source, int32_t width, int32_t
 
 } // namespace
 
+namespace {
+
+// The ids this code gave GL names, so that a lost context can take them all back.
+TreeSet<TextureId>& namedTextures() {
+    static TreeSet<TextureId>* ids = new TreeSet<TextureId>();
+    return *ids;
+}
+
+} // namespace
+
 uint32_t getGLES3TextureName(TextureId texture, bool make) {
     if (texture == 0) {
         return 0;
@@ -134,7 +146,22 @@ uint32_t getGLES3TextureName(TextureId texture, bool make) {
     uint32_t made = 0;
     gles().glGenTextures(1, &made);
     registerNativeTexture(texture, reinterpret_cast<void*>(static_cast<uintptr_t>(made)));
+    namedTextures().insert(texture);
     return made;
+}
+
+void forgetGlesTextureName(TextureId texture) {
+    unregisterNativeTexture(texture);
+    untrackExternalAllocation(ExternalAllocationKind::Texture, texture, __FILE__, __LINE__);
+    namedTextures().erase(texture);
+}
+
+void forgetAllGlesTextureNames() {
+    for (const TextureId texture : namedTextures()) {
+        unregisterNativeTexture(texture);
+        untrackExternalAllocation(ExternalAllocationKind::Texture, texture, __FILE__, __LINE__);
+    }
+    namedTextures().clear();
 }
 
 void GLES2GraphicsDevice::bindTextureToUnit(int32_t unit, TextureId texture, int32_t dimension) {
@@ -263,11 +290,8 @@ void GLES2GraphicsDevice::uploadTexture2D(TextureId texture, int32_t dimension, 
     if (data == nullptr || width <= 0 || height <= 0 || mipCount <= 0) {
         return;
     }
-    if (getGlesCaps().finishBeforeFirstUpload != 0 && finishedThisFrame == 0 &&
-        getGLES3TextureName(texture, false) != 0) {
-        gles().glFinish();
-        finishedThisFrame = 1;
-    }
+    finishBeforeFirstUpload(texture);
+    untrackExternalAllocation(ExternalAllocationKind::Texture, texture, __FILE__, __LINE__);
     const uint32_t name = getGLES3TextureName(texture, true);
     selectTextureUnit(0);
     const GlesApi& gl = gles();
@@ -278,6 +302,17 @@ void GLES2GraphicsDevice::uploadTexture2D(TextureId texture, int32_t dimension, 
     uint32_t bytes = 0; // the source bytes of every level
     uploadLevels(GL_TEXTURE_2D, static_cast<const uint8_t*>(data), width, height, format, mipCount,
                  skippedMips, colorSpace == 1 || colorSpace == 2, bytes);
+    trackExternalAllocation(ExternalAllocationKind::Texture, texture, bytes, this, __FILE__, __LINE__);
+}
+
+void GLES2GraphicsDevice::finishBeforeFirstUpload(TextureId texture) {
+    // Drivers with this flag stall when a texture the GPU may still read is replaced: one finish a frame,
+    // before the first such upload, lets them go on.
+    if (getGlesCaps().finishBeforeFirstUpload != 0 && finishedThisFrame == 0 &&
+        getGLES3TextureName(texture, false) != 0) {
+        gles().glFinish();
+        finishedThisFrame = 1;
+    }
 }
 
 void GLES2GraphicsDevice::uploadTextureSubRect(TextureId texture, const void* data, int32_t, int32_t mipLevel,
@@ -287,6 +322,7 @@ void GLES2GraphicsDevice::uploadTextureSubRect(TextureId texture, const void* da
     if (name == 0 || data == nullptr) {
         return;
     }
+    finishBeforeFirstUpload(texture);
     selectTextureUnit(0);
     const GlesApi& gl = gles();
     gl.glBindTexture(GL_TEXTURE_2D, name);
@@ -317,6 +353,8 @@ void GLES2GraphicsDevice::uploadTextureCube(TextureId texture, const void* data,
     if (data == nullptr || faceSize <= 0 || mipCount <= 0) {
         return;
     }
+    finishBeforeFirstUpload(texture);
+    untrackExternalAllocation(ExternalAllocationKind::Texture, texture, __FILE__, __LINE__);
     const uint32_t name = getGLES3TextureName(texture, true);
     selectTextureUnit(0);
     const GlesApi& gl = gles();
@@ -330,6 +368,7 @@ void GLES2GraphicsDevice::uploadTextureCube(TextureId texture, const void* data,
                      static_cast<const uint8_t*>(data) + face * faceDataSize, faceSize, faceSize, format,
                      mipCount, 0, colorSpace == 1 || colorSpace == 2, bytes);
     }
+    trackExternalAllocation(ExternalAllocationKind::Texture, texture, bytes, this, __FILE__, __LINE__);
 }
 
 void GLES2GraphicsDevice::deleteTexture(TextureId texture) {
@@ -343,7 +382,7 @@ void GLES2GraphicsDevice::deleteTexture(TextureId texture) {
             glesState.units[unit].resetToDefaults();
         }
     }
-    unregisterNativeTexture(texture);
+    forgetGlesTextureName(texture);
 }
 
 } // namespace vireo
