@@ -3,6 +3,8 @@
 #include "audio/AudioManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/startup/Modules.h"
+#include "gfx/mesh/Mesh.h"
+#include "gfx/mesh/Skinning.h"
 #include "gfx/shaders/Material.h"
 #include "input/InputManager.h"
 #include "navigation/NavigationManagers.h"
@@ -162,6 +164,9 @@ void registerAllCoreClasses() {
     registerLightClass();
     registerClassCallbacks(Shader::kClassId, registerShaderClass, nullptr, nullptr, nullptr);
     registerClassCallbacks(Material::kClassId, registerMaterialClass, nullptr, nullptr, nullptr);
+    registerMeshClass();
+    // The graphics device runs processor skinning jobs through the mesh code's kernels.
+    installSkinningJobRoutine();
     registerTextAssetClass();
     registerScriptAssetCallbacks();
     registerScriptManagerCallbacks();
