@@ -4,6 +4,7 @@
 #include "core/objects/ClassRegistry.h"
 #include "core/startup/Modules.h"
 #include "gfx/mesh/Mesh.h"
+#include "gfx/mesh/MeshRenderers.h"
 #include "gfx/mesh/Skinning.h"
 #include "gfx/shaders/Material.h"
 #include "input/InputManager.h"
@@ -165,6 +166,8 @@ void registerAllCoreClasses() {
     registerClassCallbacks(Shader::kClassId, registerShaderClass, nullptr, nullptr, nullptr);
     registerClassCallbacks(Material::kClassId, registerMaterialClass, nullptr, nullptr, nullptr);
     registerMeshClass();
+    registerMeshLinkClassCallbacks();
+    registerUnskinnedRendererClassCallbacks();
     // The graphics device runs processor skinning jobs through the mesh code's kernels.
     installSkinningJobRoutine();
     registerTextAssetClass();
