@@ -67,7 +67,7 @@ Entity* renderBenchEntity(const Vector3& position) {
 
 struct RenderBenchWorld {
     Camera* camera = nullptr;
-    Mesh mesh;
+    Mesh mesh{kMemLabelMeshData, kCreateRegistered};
     std::vector<RenderBenchRenderer*> renderers;
 
     RenderBenchWorld() {
@@ -95,8 +95,9 @@ struct RenderBenchWorld {
         startRenderLoop();
         getQueuedRenderableRegistry()->windowRect = {0.0f, 0.0f, 1280.0f, 720.0f};
 
-        mesh.vertexBuffer = getGraphicsDevice()->createVertexBuffer();
-        SubMeshRange range;
+        mesh.gpuBuffer = getGraphicsDevice()->createVertexBuffer();
+        mesh.subMeshes.clear();
+        SubMesh range;
         range.indexCount = 36;
         range.vertexCount = 24;
         mesh.subMeshes.pushBack(range);

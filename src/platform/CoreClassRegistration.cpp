@@ -3,6 +3,9 @@
 #include "audio/AudioManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/startup/Modules.h"
+#include "gfx/mesh/Mesh.h"
+#include "gfx/mesh/MeshRenderers.h"
+#include "gfx/mesh/Skinning.h"
 #include "gfx/shaders/Material.h"
 #include "input/InputManager.h"
 #include "navigation/NavigationManagers.h"
@@ -162,6 +165,11 @@ void registerAllCoreClasses() {
     registerLightClass();
     registerClassCallbacks(Shader::kClassId, registerShaderClass, nullptr, nullptr, nullptr);
     registerClassCallbacks(Material::kClassId, registerMaterialClass, nullptr, nullptr, nullptr);
+    registerMeshClass();
+    registerMeshLinkClassCallbacks();
+    registerUnskinnedRendererClassCallbacks();
+    // The graphics device runs processor skinning jobs through the mesh code's kernels.
+    installSkinningJobRoutine();
     registerTextAssetClass();
     registerScriptAssetCallbacks();
     registerScriptManagerCallbacks();

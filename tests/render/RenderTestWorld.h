@@ -43,11 +43,12 @@ public:
         : Renderer(kRendererKindMesh, label, mode) {
         mesh.localBounds = {{0.0f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.5f}};
         if (GraphicsDevice* device = getGraphicsDevice()) {
-            mesh.vertexBuffer = device->createVertexBuffer();
+            mesh.gpuBuffer = device->createVertexBuffer();
         }
+        mesh.subMeshes.clear();
         for (uint32_t i = 0; i < 3; ++i) {
-            SubMeshRange range;
-            range.firstIndexByte = i * 72;
+            SubMesh range;
+            range.firstByte = i * 72;
             range.indexCount = 36;
             range.vertexCount = 24;
             mesh.subMeshes.pushBack(range);
@@ -55,8 +56,9 @@ public:
     }
     ~RenderTestMeshRenderer() override {
         if (GraphicsDevice* device = getGraphicsDevice()) {
-            device->deleteVertexBuffer(mesh.vertexBuffer);
+            device->deleteVertexBuffer(mesh.gpuBuffer);
         }
+        mesh.gpuBuffer = nullptr;
     }
     int32_t getClassId() const override { return kRenderTestMeshRendererClassId; }
 
@@ -72,7 +74,7 @@ public:
         return VIREO_NEW(RenderTestMeshRenderer, label, label, mode);
     }
 
-    Mesh mesh;
+    Mesh mesh{kMemLabelMeshData, kCreateRegistered};
     std::string tag;
     float distanceBias = 0.0f;
     int32_t batchKey = 0;

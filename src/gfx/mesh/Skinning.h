@@ -1,0 +1,41 @@
+#pragma once
+// Processor skinning: a SkinningJob first adds its active blend shapes into a temporary copy of the source
+// vertices, then transforms positions, normals and tangents by the weighted sum of one, two or four bone
+// matrices. Nine scalar kernels and nine SSE2 kernels cover influences 1, 2, 4 by channel set (positions;
+// positions and normals; positions, normals and tangents).
+//
+// Vertex layout seen by the kernels: position (3 floats) at offset 0, normal (3 floats) at normalOffset,
+// tangent (4 floats, w = handedness) at tangentOffset. The SSE2 kernels take the normal at 12 and the
+// tangent at 24 (the mesh's skinned stream). Every read and write stays inside the vertex arrays: the last
+// vertex is processed with loads of exactly its channels' bytes, and only the skinned channels' bytes are
+// written, whatever the strides.
+
+#include "gfx/device/SkinningJob.h"
+#include "math/Matrix4x4.h"
+
+#include <cstdint>
+
+namespace vireo {
+
+// Allocates the 64-byte aligned scratch block of boneCount matrices and blendShapeWeightCount floats and
+// points boneMatrices and blendShapeWeights into it; nothing when both counts are 0.
+void allocateSkinningJobBuffer(SkinningJob& job);
+// Runs the whole job: blend shapes, then the SSE2 kernels or the scalar ones.
+void executeSkinningJob(SkinningJob& job);
+// The job-queue entry: executes the job and returns 0.
+uint32_t runSkinningJob(void* job);
+// Installs runSkinningJob as the graphics device's skinning routine.
+void installSkinningJobRoutine();
+
+bool skinVerticesSse2(const SkinningJob& job);
+void skinVerticesScalar(const SkinningJob& job);
+
+// 1 / sqrt(x) for a non-zero x; a zero x (either sign) comes back unchanged.
+float reciprocalSquareRootOrZero(float x);
+
+// True when every influence record of the job names a bone below boneCount; a renderer checks a mesh once
+// before it builds jobs for it.
+bool skinningInfluencesInRange(int32_t bonesPerVertex, const void* influences, int32_t vertexCount,
+                               int32_t boneCount);
+
+} // namespace vireo

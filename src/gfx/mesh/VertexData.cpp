@@ -1,0 +1,431 @@
+#include "gfx/mesh/VertexData.h"
+
+#include "core/log/Log.h"
+#include "core/memory/MemoryManager.h"
+#include "gfx/mesh/MeshStreamValues.h"
+#include "serialize/StreamReader.h"
+#include "serialize/StreamWriter.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vireo {
+
+namespace {
+
+constexpr uint32_t kVertexBlockSlack = 16;
+constexpr size_t kVertexBlockAlignment = 32;
+
+uint8_t* allocateVertexBlock(uint32_t size) {
+    auto* block = static_cast<uint8_t*>(
+        VIREO_MALLOC_ALIGNED(kMemLabelMeshData, size + kVertexBlockSlack, kVertexBlockAlignment));
+    if (block != nullptr) {
+        std::memset(block, 0, size + kVertexBlockSlack);
+    }
+    return block;
+}
+
+float halfToFloat(uint16_t half) {
+    const uint32_t sign = static_cast<uint32_t>(half & 0x8000u) << 16;
+    const uint32_t exponent = (half >> 10) & 0x1Fu;
+    uint32_t mantissa = half & 0x3FFu;
+    uint32_t bits;
+    if (exponent == 0) {
+        if (mantissa == 0) {
+            bits = sign;
+        } else {
+            // A subnormal half: normalise it into the float's range.
+            int32_t shift = 0;
+            while ((mantissa & 0x400u) == 0) {
+                mantissa <<= 1;
+                ++shift;
+            }
+            mantissa &= 0x3FFu;
+            bits = sign | static_cast<uint32_t>(127 - 15 + 1 - shift) << 23 | mantissa << 13;
+        }
+    } else if (exponent == 31) {
+        bits = sign | 0x7F800000u | mantissa << 13;
+    } else {
+        bits = sign | (exponent + 127 - 15) << 23 | mantissa << 13;
+    }
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
+
+// One component of a source format as a float; false for a format that cannot be converted.
+bool readComponentAsFloat(const uint8_t* source, uint32_t format, float& out) {
+    switch (format) {
+    case kVertexFormatFloat:
+        std::memcpy(&out, source, 4);
+        return true;
+    case kVertexFormatHalf: {
+        uint16_t half;
+        std::memcpy(&half, source, 2);
+        out = halfToFloat(half);
+        return true;
+    }
+    case kVertexFormatUnsignedByte:
+        out = static_cast<float>(*source) / 255.0f;
+        return true;
+    case kVertexFormatSignedByte:
+        out = std::max(static_cast<float>(static_cast<int8_t>(*source)) / 127.0f, -1.0f);
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+uint32_t vertexFormatComponentSize(uint32_t format) {
+    switch (format) {
+    case kVertexFormatFloat:
+        return 4;
+    case kVertexFormatHalf:
+        return 2;
+    case kVertexFormatUnsignedByte:
+    case kVertexFormatSignedByte:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+VertexData::~VertexData() {
+    clear();
+}
+
+VertexData::VertexData(const VertexData& other) {
+    *this = other;
+}
+
+VertexData& VertexData::operator=(const VertexData& other) {
+    if (this == &other) {
+        return *this;
+    }
+    clear();
+    std::memcpy(channels, other.channels, sizeof(channels));
+    std::memcpy(streams, other.streams, sizeof(streams));
+    strideSum = other.strideSum;
+    channelMask = other.channelMask;
+    vertexCount = other.vertexCount;
+    dataSize = other.dataSize;
+    if (other.data != nullptr) {
+        data = allocateVertexBlock(dataSize);
+        if (data != nullptr) {
+            std::memcpy(data, other.data, dataSize);
+        }
+    }
+    return *this;
+}
+
+void VertexData::clear() {
+    if (data != nullptr) {
+        VIREO_FREE(kMemLabelMeshData, data);
+    }
+    std::memset(channels, 0, sizeof(channels));
+    std::memset(streams, 0, sizeof(streams));
+    strideSum = 0;
+    data = nullptr;
+    channelMask = 0;
+    vertexCount = 0;
+    dataSize = 0;
+}
+
+void VertexData::swap(VertexData& other) {
+    VertexData temporary;
+    std::memcpy(static_cast<void*>(&temporary), &other, sizeof(VertexData));
+    std::memcpy(static_cast<void*>(&other), this, sizeof(VertexData));
+    std::memcpy(static_cast<void*>(this), &temporary, sizeof(VertexData));
+    temporary.data = nullptr;
+}
+
+void VertexData::setLayout(uint32_t count, uint32_t mask, const uint32_t streamMasks[4],
+                           const uint8_t formats[12]) {
+    std::memset(channels, 0, sizeof(channels));
+    std::memset(streams, 0, sizeof(streams));
+    uint32_t strides[kVertexStreamCount] = {};
+    for (int c = 0; c < kVertexChannelCount; ++c) {
+        if ((mask & (1u << c)) == 0) {
+            continue;
+        }
+        for (int s = 0; s < kVertexStreamCount; ++s) {
+            if ((streamMasks[s] & (1u << c)) == 0) {
+                continue;
+            }
+            const uint32_t format = formats[2 * c];
+            const uint32_t dimension = formats[2 * c + 1];
+            channels[c] = VertexChannelDesc{static_cast<uint8_t>(s), static_cast<uint8_t>(strides[s]),
+                                            static_cast<uint8_t>(format), static_cast<uint8_t>(dimension)};
+            strides[s] += dimension * vertexFormatComponentSize(format);
+            streams[s].channelMask |= 1u << c;
+            break;
+        }
+    }
+    uint32_t offset = 0;
+    strideSum = 0;
+    for (int s = 0; s < kVertexStreamCount; ++s) {
+        if (streams[s].channelMask == 0) {
+            continue;
+        }
+        offset = (offset + 15u) & ~15u;
+        streams[s].offset = offset;
+        streams[s].stride = static_cast<uint8_t>(strides[s]);
+        offset += count * strides[s];
+        strideSum += strides[s];
+    }
+    channelMask = 0;
+    for (int s = 0; s < kVertexStreamCount; ++s) {
+        channelMask |= streams[s].channelMask;
+    }
+    vertexCount = count;
+    dataSize = offset;
+}
+
+void VertexData::resize(uint32_t count, uint32_t mask, const uint32_t streamMasks[4],
+                        const uint8_t formats[12]) {
+    VertexData old;
+    swap(old);
+    setLayout(count, mask, streamMasks, formats);
+    data = allocateVertexBlock(dataSize);
+    if (data == nullptr || old.data == nullptr) {
+        return;
+    }
+    const uint32_t kept = std::min(old.vertexCount, count);
+    for (int c = 0; c < kVertexChannelCount; ++c) {
+        if (!hasChannel(c) || !old.hasChannel(c)) {
+            continue;
+        }
+        const VertexChannelDesc& from = old.channels[c];
+        const VertexChannelDesc& to = channels[c];
+        const StridedChannel source = old.getChannelBegin(c);
+        const StridedChannel destination = getChannelBegin(c);
+        if (from.format == to.format && from.dimension == to.dimension) {
+            const uint32_t bytes = to.dimension * vertexFormatComponentSize(to.format);
+            for (uint32_t v = 0; v < kept; ++v) {
+                std::memcpy(destination.pointer + v * destination.stride, source.pointer + v * source.stride,
+                            bytes);
+            }
+            continue;
+        }
+        if (to.format != kVertexFormatFloat ||
+            (from.format != kVertexFormatHalf && from.format != kVertexFormatUnsignedByte &&
+             from.format != kVertexFormatSignedByte && from.format != kVertexFormatFloat)) {
+            VIREO_REPORT_ERROR(
+                "Vertex channel format change that cannot be converted; the channel is zeroed");
+            continue;
+        }
+        const uint32_t componentSize = vertexFormatComponentSize(from.format);
+        for (uint32_t v = 0; v < kept; ++v) {
+            float* out = reinterpret_cast<float*>(destination.pointer + v * destination.stride);
+            const uint8_t* in = source.pointer + v * source.stride;
+            for (uint32_t k = 0; k < to.dimension; ++k) {
+                float value = 0.0f;
+                if (k < from.dimension) {
+                    readComponentAsFloat(in + k * componentSize, from.format, value);
+                }
+                std::memcpy(out + k, &value, 4);
+            }
+        }
+    }
+}
+
+void VertexData::channelFormats(uint8_t out[12]) const {
+    for (int c = 0; c < kVertexChannelCount; ++c) {
+        out[2 * c] = channels[c].format;
+        out[2 * c + 1] = channels[c].dimension;
+    }
+}
+
+bool VertexData::streamsWithin(const uint32_t streamMasks[4]) const {
+    for (int s = 0; s < kVertexStreamCount; ++s) {
+        if ((streams[s].channelMask & ~streamMasks[s]) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool VertexData::hasChannelFormats(const uint8_t formats[12]) const {
+    for (int c = 0; c < kVertexChannelCount; ++c) {
+        if (hasChannel(c) &&
+            (channels[c].format != formats[2 * c] || channels[c].dimension != formats[2 * c + 1])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+StridedChannel VertexData::getChannelBegin(int channel) const {
+    if (channel < 0 || channel >= kVertexChannelCount || channels[channel].dimension == 0 ||
+        data == nullptr) {
+        return {};
+    }
+    const VertexStreamDesc& stream = streams[channels[channel].stream];
+    return {data + stream.offset + channels[channel].offset, stream.stride};
+}
+
+void VertexData::swapComponentBytes() {
+    for (int c = 0; c < kVertexChannelCount; ++c) {
+        if (c == kVertexChannelColor || !hasChannel(c)) {
+            continue;
+        }
+        const StridedChannel channel = getChannelBegin(c);
+        const uint32_t unit = vertexFormatComponentSize(channels[c].format);
+        for (uint32_t v = 0; v < vertexCount; ++v) {
+            swapElementBytes(channel.pointer + v * channel.stride, static_cast<int>(unit),
+                             channels[c].dimension);
+        }
+    }
+}
+
+void VertexData::makeDescriptor(VertexDataDescriptor& out) const {
+    std::memcpy(out.layout.channels, channels, sizeof(channels));
+    std::memcpy(out.streams, streams, sizeof(streams));
+    out.data = data;
+    out.dataSize = dataSize;
+    out.vertexCount = vertexCount;
+}
+
+bool VertexData::isLayoutConsistent() const {
+    for (int c = 0; c < kVertexChannelCount; ++c) {
+        const VertexChannelDesc& channel = channels[c];
+        if (channel.dimension == 0) {
+            continue;
+        }
+        const uint32_t size = vertexFormatComponentSize(channel.format);
+        if (size == 0 || channel.stream >= kVertexStreamCount || channel.dimension > 4) {
+            return false;
+        }
+        const VertexStreamDesc& stream = streams[channel.stream];
+        if (channel.offset + channel.dimension * size > stream.stride) {
+            return false;
+        }
+    }
+    for (int s = 0; s < kVertexStreamCount; ++s) {
+        const uint64_t end =
+            static_cast<uint64_t>(streams[s].offset) + static_cast<uint64_t>(streams[s].stride) * vertexCount;
+        if (streams[s].stride != 0 && end > dataSize) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void swapElementBytes(void* data, int unitSize, int count) {
+    auto* bytes = static_cast<uint8_t*>(data);
+    for (int i = 0; i < count; ++i, bytes += unitSize) {
+        if (unitSize == 2) {
+            std::swap(bytes[0], bytes[1]);
+        } else if (unitSize == 4) {
+            std::swap(bytes[0], bytes[3]);
+            std::swap(bytes[1], bytes[2]);
+        }
+    }
+}
+
+// ---- stored form ----
+
+namespace {
+
+template <typename Kind> void transferVertexDataFields(Kind& kind, VertexData& vertices) {
+    meshTransferValue(kind, vertices.channelMask);
+    meshTransferValue(kind, vertices.vertexCount);
+    uint32_t channelCount = kVertexChannelCount;
+    meshTransferCount(kind, channelCount, 4);
+    VertexChannelDesc channels[kVertexChannelCount] = {};
+    for (uint32_t c = 0; c < channelCount; ++c) {
+        VertexChannelDesc channel = c < kVertexChannelCount ? vertices.channels[c] : VertexChannelDesc{};
+        meshTransferValue(kind, channel.stream);
+        meshTransferValue(kind, channel.offset);
+        meshTransferValue(kind, channel.format);
+        meshTransferValue(kind, channel.dimension);
+        if (c < kVertexChannelCount) {
+            channels[c] = channel;
+        }
+    }
+    uint32_t streamCount = kVertexStreamCount;
+    meshTransferCount(kind, streamCount, 12);
+    VertexStreamDesc streams[kVertexStreamCount] = {};
+    for (uint32_t s = 0; s < streamCount; ++s) {
+        VertexStreamDesc stream = s < kVertexStreamCount ? vertices.streams[s] : VertexStreamDesc{};
+        meshTransferValue(kind, stream.channelMask);
+        meshTransferValue(kind, stream.offset);
+        meshTransferValue(kind, stream.stride);
+        meshTransferValue(kind, stream.reservedByte);
+        meshTransferValue(kind, stream.reserved);
+        if (s < kVertexStreamCount) {
+            streams[s] = stream;
+        }
+    }
+    uint32_t size = vertices.dataSize;
+    meshTransferBlockSize(kind, size);
+    if constexpr (Kind::kIsWriting) {
+        if (meshWriterSwaps(kind) && vertices.data != nullptr) {
+            VertexData swapped(vertices);
+            swapped.swapComponentBytes();
+            kind.transferDataBlockBytes(size, swapped.data);
+            return;
+        }
+        kind.transferDataBlockBytes(size, vertices.data);
+    } else {
+        const uint32_t count = vertices.vertexCount;
+        const uint32_t mask = vertices.channelMask;
+        vertices.clear();
+        uint8_t* block = allocateVertexBlock(size);
+        kind.transferDataBlockBytes(size, block);
+        if (channelCount != kVertexChannelCount || streamCount != kVertexStreamCount || block == nullptr) {
+            if (block != nullptr) {
+                VIREO_FREE(kMemLabelMeshData, block);
+            }
+            if (channelCount != 0 || streamCount != 0 || size != 0) {
+                VIREO_REPORT_ERROR("Stored vertex data has a channel or stream table of the wrong length");
+            }
+            return;
+        }
+        std::memcpy(vertices.channels, channels, sizeof(channels));
+        std::memcpy(vertices.streams, streams, sizeof(streams));
+        vertices.vertexCount = count;
+        vertices.channelMask = mask;
+        vertices.dataSize = size;
+        vertices.data = block;
+        vertices.strideSum = 0;
+        uint32_t streamUnion = 0;
+        for (const VertexStreamDesc& stream : streams) {
+            vertices.strideSum += stream.stride;
+            streamUnion |= stream.channelMask;
+        }
+        bool consistent = vertices.isLayoutConsistent() && (mask & ~kChannelMaskAll) == 0;
+        for (int c = 0; c < kVertexChannelCount && consistent; ++c) {
+            const bool present = vertices.hasChannel(c);
+            consistent = present == ((mask & (1u << c)) != 0) &&
+                         (!present || (streams[channels[c].stream].channelMask & (1u << c)) != 0);
+        }
+        if (!consistent || streamUnion != mask) {
+            VIREO_REPORT_ERROR("Stored vertex data: the channel layout does not fit the vertex block; the "
+                               "vertices are dropped");
+            vertices.clear();
+            return;
+        }
+        if constexpr (Kind::kSwapsBytes) {
+            vertices.swapComponentBytes();
+        }
+    }
+}
+
+} // namespace
+
+void transferVertexData(StreamWriter& writer, VertexData& vertices) {
+    transferVertexDataFields(writer, vertices);
+}
+
+void transferVertexData(StreamReader& reader, VertexData& vertices) {
+    transferVertexDataFields(reader, vertices);
+}
+
+void transferVertexData(SwappedStreamReader& reader, VertexData& vertices) {
+    transferVertexDataFields(reader, vertices);
+}
+
+} // namespace vireo

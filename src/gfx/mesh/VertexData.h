@@ -1,0 +1,88 @@
+#pragma once
+// VertexData: a mesh's vertex block. Up to six channels (position, normal, colour, UV0, UV1, tangent) are
+// laid out in up to four interleaved streams; vertex v of channel c lies at
+// data + streams[s].offset + v * streams[s].stride + channels[c].offset with s = channels[c].stream.
+//
+// Stored form: channel mask (u32), vertex count (u32), the channel array (u32 count 6, four bytes each:
+// stream, offset, format, dimension), the stream array (u32 count 4; each: mask u32, offset u32, stride
+// byte, a byte, a 16-bit field), then the block as a u32 byte count and the bytes, aligned to 4. A reader
+// checks every count against the bytes present and refuses a layout whose channels do not fit the block.
+
+#include "core/memory/MemoryLabel.h"
+#include "gfx/device/VertexChannels.h"
+
+#include <cstdint>
+
+namespace vireo {
+
+class StreamReader;
+class SwappedStreamReader;
+class StreamWriter;
+
+inline constexpr MemoryLabel kMemLabelMeshData = 58;
+
+inline constexpr uint32_t kChannelMaskPosition = 0x01;
+inline constexpr uint32_t kChannelMaskNormal = 0x02;
+inline constexpr uint32_t kChannelMaskColor = 0x04;
+inline constexpr uint32_t kChannelMaskUV0 = 0x08;
+inline constexpr uint32_t kChannelMaskUV1 = 0x10;
+inline constexpr uint32_t kChannelMaskTangent = 0x20;
+inline constexpr uint32_t kChannelMaskAll = 0x3F;
+
+// A channel position: pointer to the element of one vertex and the bytes to the next vertex.
+struct StridedChannel {
+    uint8_t* pointer = nullptr; // null: the channel is absent
+    uint32_t stride = 0;
+};
+
+// Bytes of one component of a format code (float 4, half 2, bytes 1); 0 for an unknown code.
+uint32_t vertexFormatComponentSize(uint32_t format);
+
+struct VertexData {
+    VertexData() = default;
+    ~VertexData();
+    VertexData(const VertexData& other);
+    VertexData& operator=(const VertexData& other);
+
+    // Lays out count vertices of the mask over the four stream masks with the six (format, dimension)
+    // pairs; does not touch the block.
+    void setLayout(uint32_t count, uint32_t mask, const uint32_t streamMasks[4], const uint8_t formats[12]);
+    // Lays out anew and keeps the channels present before and after for min(old, new) vertices (converted
+    // to 32-bit floats from half floats and 8-bit normalised sources; other format changes are reported).
+    void resize(uint32_t count, uint32_t mask, const uint32_t streamMasks[4], const uint8_t formats[12]);
+    void channelFormats(uint8_t out[12]) const;
+    // True when every stream's mask lies inside the given mask of the same stream.
+    bool streamsWithin(const uint32_t streamMasks[4]) const;
+    // True when every present channel has exactly the given format and dimension.
+    bool hasChannelFormats(const uint8_t formats[12]) const;
+    StridedChannel getChannelBegin(int channel) const;
+    bool hasChannel(int channel) const { return channels[channel].dimension != 0; }
+    // Reverses the bytes of every 2- and 4-byte component of every channel except the colour channel.
+    void swapComponentBytes();
+    void clear();
+    void swap(VertexData& other);
+    // The descriptor a vertex buffer takes.
+    void makeDescriptor(VertexDataDescriptor& out) const;
+
+    // True when every present channel lies inside its stream's stride and every stream inside the block.
+    bool isLayoutConsistent() const;
+
+    VertexChannelDesc channels[kVertexChannelCount] = {};
+    VertexStreamDesc streams[kVertexStreamCount] = {};
+    uint32_t strideSum = 0;
+    uint8_t* data = nullptr;
+    uint32_t channelMask = 0;
+    uint32_t vertexCount = 0;
+    uint32_t dataSize = 0;
+};
+
+void transferVertexData(StreamWriter& writer, VertexData& vertices);
+// A damaged stored form (counts past the bytes present, a layout that does not fit the block) is reported
+// and read as an empty VertexData.
+void transferVertexData(StreamReader& reader, VertexData& vertices);
+void transferVertexData(SwappedStreamReader& reader, VertexData& vertices);
+
+// Reverses the bytes of count units of unitSize (2 or 4) bytes in place; other sizes are left alone.
+void swapElementBytes(void* data, int unitSize, int count);
+
+} // namespace vireo

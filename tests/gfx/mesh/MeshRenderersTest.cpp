@@ -1,0 +1,116 @@
+// The mesh link and the unskinned renderer on the null device: the link hands its mesh to the entity's
+// renderer, which takes the mesh's bounds and draws its sub-meshes from the mesh's device buffer (counted
+// by the device); the buffer is made once and uploaded again only after a change; a slot past the
+// sub-meshes draws the last; a mesh that goes away leaves the renderer with nothing to draw.
+#include "gfx/mesh/MeshRenderers.h"
+
+#include "gfx/device/DeviceGlobals.h"
+#include "gfx/device/NullGraphicsDevice.h"
+#include "support/EntityTestWorld.h"
+#include "world/Transform.h"
+#include "world/entities/Entity.h"
+
+#include <gtest/gtest.h>
+
+namespace vireo {
+
+class MeshRenderersTest : public testing::Test {
+protected:
+    void SetUp() override {
+        startEntityTestWorld(
+            [] {
+                registerClassCallbacks(Renderer::kClassId, registerRendererClass,
+                                       registerRendererMessageHandlers, nullptr, nullptr);
+                registerMeshClass();
+                registerMeshLinkClassCallbacks();
+                registerUnskinnedRendererClassCallbacks();
+            },
+            [] {
+                registerRendererMessageHandlers();
+                registerUnskinnedRendererMessageHandlers();
+            });
+        device = new NullGraphicsDevice();
+        setGraphicsDevice(device);
+        device->beginFrameStats();
+        entity = static_cast<Entity*>(produceObject(Entity::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        auto* transform = static_cast<Transform*>(
+            produceObject(Transform::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        transform->reset();
+        entity->attachComponent(transform);
+        mesh = static_cast<Mesh*>(produceObject(Mesh::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        const Vector3 positions[4] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 2}};
+        mesh->setVertices(positions, 4);
+        mesh->setSubMeshCount(2, false);
+        const uint16_t first[3] = {0, 1, 2};
+        const uint16_t second[6] = {0, 2, 3, 0, 1, 3};
+        mesh->setIndices(first, 3, 0, kMeshTopologyTriangles, kIndices16Bit);
+        mesh->setIndices(second, 6, 1, kMeshTopologyTriangles, kIndices16Bit);
+    }
+    void TearDown() override {
+        stopEntityTestWorld();
+        setGraphicsDevice(nullptr);
+        delete device;
+    }
+    template <typename T> T* add() {
+        auto* component = static_cast<T*>(produceObject(T::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        entity->attachComponent(component);
+        return component;
+    }
+    int32_t drawCalls() const { return device->getFrameStats().drawCalls; }
+
+    NullGraphicsDevice* device = nullptr;
+    Entity* entity = nullptr;
+    Mesh* mesh = nullptr;
+};
+
+TEST_F(MeshRenderersTest, TheLinksMeshIsDrawnByTheRendererFromOneDeviceBuffer) {
+    auto* renderer = add<UnskinnedRenderer>();
+    auto* link = add<MeshLink>();
+    link->setMeshFromObject(mesh);
+    EXPECT_EQ(renderer->getMeshToDraw(), mesh);
+    EXPECT_EQ(link->getSharedMesh(), mesh);
+    renderer->updateLocalBounds();
+    EXPECT_FLOAT_EQ(renderer->localBounds.extent.z, 1.0f);
+
+    const int32_t before = drawCalls();
+    renderer->drawSubMesh(0);
+    VertexBuffer* buffer = mesh->gpuBuffer;
+    ASSERT_NE(buffer, nullptr);
+    renderer->drawSubMesh(1);
+    renderer->drawSubMesh(7); // past the sub-meshes: the last one
+    EXPECT_EQ(drawCalls() - before, 3);
+    EXPECT_EQ(mesh->gpuBuffer, buffer);
+    EXPECT_EQ(mesh->vertexDataDirty, 0);
+    EXPECT_EQ(mesh->topologyDirty, 0);
+
+    const Vector3 moved[4] = {{-2, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 2}};
+    mesh->setVertices(moved, 4);
+    EXPECT_EQ(mesh->vertexDataDirty, 1);
+    renderer->drawSubMesh(0);
+    EXPECT_EQ(mesh->vertexDataDirty, 0);
+    EXPECT_EQ(mesh->gpuBuffer, buffer);
+
+    // A mesh that loses its indices loses its buffer and is not drawn.
+    mesh->setSubMeshCount(0, false);
+    mesh->topologyDirty = 1;
+    const int32_t beforeEmpty = drawCalls();
+    renderer->drawSubMesh(0);
+    EXPECT_EQ(drawCalls(), beforeEmpty);
+}
+
+TEST_F(MeshRenderersTest, ARendererAddedAfterTheLinkGetsTheMeshAndLosesItWhenTheMeshGoes) {
+    auto* link = add<MeshLink>();
+    link->setMeshFromObject(mesh);
+    auto* renderer = add<UnskinnedRenderer>();
+    EXPECT_EQ(renderer->getMeshToDraw(), nullptr);
+    link->propagateMesh();
+    EXPECT_EQ(renderer->getMeshToDraw(), mesh);
+    EXPECT_TRUE(renderer->meshUserNode.isLinked());
+    deleteObject(mesh);
+    EXPECT_EQ(renderer->getMeshToDraw(), nullptr);
+    const int32_t before = drawCalls();
+    renderer->drawSubMesh(0);
+    EXPECT_EQ(drawCalls(), before);
+}
+
+} // namespace vireo
