@@ -2,6 +2,7 @@
 
 #include "audio-engine/AudioEngineChannelGroup.h"
 #include "audio-engine/AudioEngineSound.h"
+#include "audio-engine/AudioEngineSoundSet.h"
 #include "audio-engine/AudioEngineSystem.h"
 #include "audio-engine/AudioEngineVoice.h"
 #include "audio-engine/AudioOutput.h"
@@ -200,6 +201,8 @@ AudioEngineResult AudioEngineChannel::startSound(AudioEngineSound* playing, bool
         return result;
     flags &= ~kChannelFlagEndDelayRunning;
     ++playing->playCount;
+    if (playing->soundSet && system)
+        playing->soundSet->activate();
     if (resetState && (playing->mode & kSoundMode3d)) {
         const float zero[3] = {0, 0, 0};
         setPlacement(system->listeners[0].position, zero);
@@ -307,6 +310,8 @@ AudioEngineResult AudioEngineChannel::returnToFreeList() {
         return kAudioResultInvalidParameter;
     priorityNode.unlinkAndResetKey();
     priorityNode.owner = this;
+    soundSetNode.unlinkAndResetKey();
+    soundSetKey = kAudioListKeyUnlinked;
     freeNode.unlink();
     freeNode.owner = this;
     freeNode.insertAfter(&system->freeChannels);
@@ -338,6 +343,13 @@ AudioEngineResult AudioEngineChannel::isPlaying(uint8_t* out) {
     priorityNode.owner = this;
     priorityNode.key = kAudioListKeyUnlinked;
     priorityNode.insertBefore(&system->priorityRing);
+    if (AudioEngineSoundSet* set = voices[0]->sound ? voices[0]->sound->soundSet : nullptr) {
+        soundSetKey = kAudioListKeyUnlinked;
+        soundSetNode.unlink();
+        soundSetNode.owner = this;
+        soundSetNode.key = kAudioListKeyUnlinked;
+        soundSetNode.insertBefore(&set->channels);
+    }
     return kAudioResultOk;
 }
 
@@ -376,6 +388,17 @@ AudioEngineResult AudioEngineChannel::updateAudibility() {
         priorityNode.unlink();
         priorityNode.owner = this;
         priorityNode.insertSorted(system->priorityRing.next, &system->priorityRing, newKey);
+    }
+    if (AudioEngineSoundSet* set = voices[0]->sound ? voices[0]->sound->soundSet : nullptr) {
+        float unfaded = 0.0f;
+        getAudibleGain(&unfaded, false);
+        int64_t setKey = int64_t(priority) * 1001 + 1000 + int64_t(std::trunc(unfaded * kAudibilityKeyScale));
+        if (uint32_t(setKey) != soundSetKey || soundSetNode.isAlone()) {
+            soundSetKey = uint32_t(setKey);
+            soundSetNode.unlink();
+            soundSetNode.owner = this;
+            soundSetNode.insertSorted(set->channels.next, &set->channels, soundSetKey);
+        }
     }
     return kAudioResultOk;
 }

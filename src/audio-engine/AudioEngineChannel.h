@@ -129,6 +129,11 @@ public:
 
     AudioEngineListNode freeNode;
     AudioEngineListNode priorityNode;
+    // In the ring of the playing sound's set, by soundSetKey (the audibility without the fade).
+    AudioEngineListNode soundSetNode;
+    uint32_t soundSetKey = kAudioListKeyUnlinked;
+    // Set while the sound-set fades move fadeLevel towards fadeTarget.
+    bool fading = false;
     int32_t index = 0;
     uint32_t userData = 0;
     uint32_t baseHandle = 0;
