@@ -628,11 +628,43 @@ AudioEngineResult AudioEngineSystem::updateChannelsAndEmulatedVoices(uint32_t el
             if (softwareMixer->claimVoices(&real, 1, &got, false) == kAudioResultOk) {
                 channel->flags &= ~kChannelFlagEmulatedVoice;
                 channel->swapToVoices(&real, 1, false);
+            } else {
+                freeVoiceBelow(channel);
             }
         }
         node = next;
     }
     return kAudioResultOk;
+}
+
+bool AudioEngineSystem::freeVoiceBelow(AudioEngineChannel* candidate) {
+    if (!voicePool)
+        return false;
+    const uint32_t kind = candidate->voices[0]->mode & (kSoundModeOutputVoices | kSoundModeSoftware);
+    for (AudioEngineListNode* node = priorityRing.prev;
+         node != &priorityRing && node != &candidate->priorityNode; node = node->prev) {
+        AudioEngineChannel* donor = static_cast<AudioEngineChannel*>(node->owner);
+        if (!donor->hasVoice())
+            continue;
+        uint8_t emulated = 0;
+        donor->isEmulated(&emulated);
+        if (emulated) {
+            donor->flags &= ~kChannelFlagEmulatedVoice;
+            continue;
+        }
+        if ((donor->voices[0]->mode & (kSoundModeOutputVoices | kSoundModeSoftware)) != kind)
+            continue;
+        AudioEngineVoice* stand = nullptr;
+        int32_t got = 0;
+        if (voicePool->claimVoices(&stand, 1, &got, false) != kAudioResultOk)
+            return false;
+        // The donor plays on from where it was on an emulated voice; its own voice is free once its stop
+        // ramp has been mixed, and the candidate takes it at the next update.
+        donor->swapToVoices(&stand, 1, true);
+        return true;
+    }
+    candidate->flags &= ~kChannelFlagEmulatedVoice;
+    return false;
 }
 
 AudioEngineResult AudioEngineSystem::updateSoundSetFades(uint32_t elapsedMs) {

@@ -151,6 +151,9 @@ public:
     AudioEngineResult update();
     AudioEngineResult updateChannelsAndEmulatedVoices(uint32_t elapsedMs);
     AudioEngineResult updateSoundSetFades(uint32_t elapsedMs);
+    // For an audible record on an emulated voice: the least important record below it in the sorted ring
+    // that has a voice of the same kind moves to an emulated voice, freeing its own; false when none can.
+    bool freeVoiceBelow(AudioEngineChannel* candidate);
     // One pass over the stream ring: every voice not marked finished runs its update (the stream
     // thread's body, or the system update's with init flag 0x1).
     AudioEngineResult updateStreams();

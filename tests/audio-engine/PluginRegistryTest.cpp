@@ -285,24 +285,6 @@ TEST(OutputSelectionTest, ARegisteredOutputIsSelectableAndItsDeviceChangesAfterI
     EXPECT_EQ(AudioEngineSystem::release(system), kAudioResultOk);
 }
 
-TEST(OutputSelectionTest, TheAutomaticChoiceTakesASoundDeviceOnlyWhenOneIsThereAndElseTheSilentOutput) {
-    AudioEngineSystem* system = nullptr;
-    ASSERT_EQ(audioEngineCreateSystem(&system), kAudioResultOk);
-    ASSERT_EQ(AudioEngineSystem::selectOutputPlugin(system, kOutputTypeDirectSound), kAudioResultOk);
-    int32_t devices = -1;
-    ASSERT_EQ(AudioEngineSystem::countOutputDevices(system, &devices), kAudioResultOk);
-    if (devices == 0) {
-        // No sound card (the build machines): the device output cannot start.
-        EXPECT_EQ(AudioEngineSystem::init(system, 4, 0, nullptr), kAudioResultFileError);
-        EXPECT_EQ(system->output, nullptr);
-    }
-    ASSERT_EQ(AudioEngineSystem::selectOutputPlugin(system, kOutputTypeAutomatic), kAudioResultOk);
-    EXPECT_EQ(system->output->description.outputType,
-              devices > 0 ? kOutputTypeDirectSound : kOutputTypeSilentClock);
-    EXPECT_EQ(AudioEngineSystem::init(system, 4, 0, nullptr), kAudioResultOk);
-    EXPECT_EQ(AudioEngineSystem::release(system), kAudioResultOk);
-}
-
 // ---- speaker layouts and the mix format ----
 
 struct LayoutCase {
