@@ -1,5 +1,6 @@
 #include "audio-engine/AudioEngineSound.h"
 
+#include "audio-engine/AudioEngineChannel.h"
 #include "audio-engine/AudioEngineMemory.h"
 #include "audio-engine/AudioEngineSoundSet.h"
 #include "audio-engine/AudioEngineSystem.h"
@@ -117,6 +118,15 @@ AudioEngineResult AudioEngineSound::removeMarker(AudioEngineSound* handle, Audio
         return kAudioResultInvalidParameter;
     if (point->sound != sound)
         return kAudioResultMarkerMismatch;
+    // A play whose next marker this was moves on to the one after it.
+    if (handle->system)
+        for (int32_t i = 0; i < handle->system->channelCount; ++i) {
+            AudioEngineChannel& channel = handle->system->channels[i];
+            if (channel.markerCursor == point) {
+                AudioEngineListNode* next = point->node.next;
+                channel.markerCursor = next == &handle->markers ? nullptr : next->ownerAs<AudioSoundMarker>();
+            }
+        }
     point->node.unlinkAndResetKey();
     point->node.owner = point;
     point->sound = nullptr;
