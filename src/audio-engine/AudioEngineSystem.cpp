@@ -12,6 +12,7 @@
 #include "audio-engine/AudioPlatform.h"
 #include "audio-engine/AudioPluginRegistry.h"
 #include "audio-engine/AudioStreamVoice.h"
+#include "audio-engine/ResamplerDsp.h"
 
 #include <algorithm>
 #include <cstring>
@@ -344,6 +345,115 @@ AudioEngineResult AudioEngineSystem::getHardwareVoiceCount(int32_t* out) {
     return kAudioResultOk;
 }
 
+AudioEngineResult AudioEngineSystem::countInputDevices(int32_t* out) {
+    if (!output)
+        return kAudioResultNotInitialized;
+    if (!out)
+        return kAudioResultInvalidParameter;
+    *out = 0;
+    uint8_t changed = 0;
+    AudioPlatform::getMilliseconds(&lastDevicePollMs);
+    AudioPlatform::checkDeviceListChanged(&changed);
+    if (changed)
+        pendingNotification = true;
+    return output->description.getInputCount ? output->description.getInputCount(&output->state, out)
+                                             : kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSystem::checkInputDevice(int32_t index, bool needInit) {
+    if (!output || (needInit && !initialized))
+        return kAudioResultNotInitialized;
+    int32_t count = 0;
+    AudioEngineResult result = countInputDevices(&count);
+    if (result != kAudioResultOk)
+        return result;
+    return index < 0 || index >= count ? kAudioResultInvalidParameter : kAudioResultOk;
+}
+
+namespace {
+// The capture's block length: a fiftieth of a second of the device's rate, in whole multiples of 16.
+constexpr float kCaptureBlockSeconds = 0.02f;
+
+AudioEngineResult captureReadBlock(DspCallbackContext* context, float*, void* output, uint32_t frames,
+                                   int32_t, int32_t outChannels) {
+    auto* node = static_cast<AudioCaptureNode*>(context->unit->pluginRecord.userData);
+    uint32_t count = frames < node->blockLength ? frames : node->blockLength;
+    std::memcpy(output, node->blockBuffer, size_t(count) * size_t(outChannels) * sizeof(float));
+    return kAudioResultOk;
+}
+} // namespace
+
+AudioEngineResult AudioEngineSystem::startCapture(int32_t index, AudioEngineSound* sound, uint8_t loop) {
+    if (!initialized)
+        return kAudioResultNotInitialized;
+    if (!sound || (sound->mode & kSoundModeStream))
+        return kAudioResultInvalidParameter;
+    AudioEngineResult result = checkInputDevice(index, true);
+    if (result != kAudioResultOk)
+        return result;
+    AudioCaptureNode* running = nullptr;
+    if (output->findCaptureNode(index, &running) == kAudioResultOk && running)
+        output->stopCaptureNode(running);
+    AudioCaptureNode* node = VIREO_AUDIO_NEW(AudioCaptureNode);
+    if (!node)
+        return kAudioResultOutOfMemory;
+    node->loop = loop;
+    node->deviceIndex = index;
+    node->sound = sound;
+    node->rate = int32_t(sound->defaultFrequency);
+    auto fail = [&](AudioEngineResult code) {
+        if (node->blockBuffer)
+            VIREO_AUDIO_FREE(node->blockBuffer);
+        if (node->resampler)
+            node->resampler->releaseNow(true, true);
+        audioDelete(node);
+        return code;
+    };
+    if (output->description.describeInput) {
+        char name[4];
+        result =
+            output->description.describeInput(&output->state, index, name, sizeof name, node->identifier);
+        if (result != kAudioResultOk)
+            return fail(result);
+    }
+    if (output->description.startCapture) {
+        result = output->description.startCapture(&output->state, node, sound, loop);
+        if (result != kAudioResultOk)
+            return fail(result);
+    }
+    node->blockBuffer = static_cast<float*>(
+        VIREO_AUDIO_ALLOC(size_t(sound->channels) * kCaptureBlockFrames * sizeof(float), 0x20000));
+    if (!node->blockBuffer)
+        return fail(kAudioResultOutOfMemory);
+    if (node->rate != int32_t(sound->defaultFrequency)) {
+        DspPluginRecord record;
+        std::strncpy(record.name, "Capture resampler", sizeof record.name - 1);
+        record.sampleFormat = kSampleFormatFloat;
+        record.channels = sound->channels;
+        record.category = kDspCategoryResampler;
+        record.read = captureReadBlock;
+        record.userData = node;
+        record.blockLength = int32_t(float(node->rate) * kCaptureBlockSeconds) & ~15;
+        if (record.blockLength < 16)
+            record.blockLength = 16;
+        node->resampler = VIREO_AUDIO_NEW(ResamplerDsp);
+        if (!node->resampler)
+            return fail(kAudioResultOutOfMemory);
+        node->resampler->system = this;
+        result = node->resampler->initialize(&record);
+        if (result != kAudioResultOk)
+            return fail(result);
+        node->resampler->outputRate = int32_t(sound->defaultFrequency);
+        node->resampler->setFrequency(float(node->rate));
+        node->resampler->setStopTick(false, false);
+    }
+    AudioLockScope scope(output->captureLock);
+    node->node.owner = node;
+    node->node.insertBefore(&output->captures);
+    ++output->captureCount;
+    return kAudioResultOk;
+}
+
 AudioEngineResult AudioEngineSystem::setSpeakerLayout(int32_t layout) {
     if (initialized)
         return kAudioResultAlreadyInitialized;
@@ -491,10 +601,15 @@ AudioEngineResult AudioEngineSystem::shutDown(bool keepOutput) {
         --audioEngineGlobals().userCount;
         initialized = false;
     }
-    // Every set goes; the sounds that outlive the system belong to none.
+    // Every set goes; the sounds that outlive the system belong to none and to no system (their release
+    // then has nothing of the system to stop).
     for (AudioEngineListNode* ring : {&activeSoundSets, &inactiveSoundSets})
-        while (!ring->isAlone())
-            static_cast<AudioEngineSoundSet*>(ring->next->owner)->destroy();
+        while (!ring->isAlone()) {
+            AudioEngineSoundSet* set = static_cast<AudioEngineSoundSet*>(ring->next->owner);
+            for (AudioEngineListNode* node = set->sounds.next; node != &set->sounds; node = node->next)
+                static_cast<AudioEngineSound*>(node->owner)->system = nullptr;
+            set->destroy();
+        }
     rootSoundSet = nullptr;
     if (audioEngineGlobals().userCount == 0 && audioEngineGlobals().soundSetLock) {
         AudioPlatform::deleteCriticalSection(audioEngineGlobals().soundSetLock, false);
@@ -794,6 +909,15 @@ AudioEngineResult AudioEngineSystem::stopSound(AudioEngineSound* sound) {
     if (softwareMixer && softwareMixer->voicePool)
         for (int32_t i = 0; i < softwareMixer->voicePool->count; ++i)
             static_cast<SoftwareChannel*>(softwareMixer->voicePool->voices[i])->forgetSound(sound);
+    // A capture into the sound ends with it.
+    if (output)
+        for (AudioEngineListNode* node = output->captures.next; node != &output->captures;) {
+            AudioEngineListNode* next = node->next;
+            AudioCaptureNode* capture = node->ownerAs<AudioCaptureNode>();
+            if (capture->sound == sound)
+                output->stopCaptureNode(capture);
+            node = next;
+        }
     return kAudioResultOk;
 }
 
@@ -1050,6 +1174,81 @@ AudioEngineResult AudioEngineSystem::selectOutputDevice(AudioEngineSystem* handl
 
 AudioEngineResult AudioEngineSystem::getHardwareVoiceCount(AudioEngineSystem* handle, int32_t* out) {
     return systemEntry(handle, [&](AudioEngineSystem* system) { return system->getHardwareVoiceCount(out); });
+}
+
+AudioEngineResult AudioEngineSystem::countInputDevices(AudioEngineSystem* handle, int32_t* out) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) { return system->countInputDevices(out); });
+}
+
+AudioEngineResult AudioEngineSystem::describeInputDevice(AudioEngineSystem* handle, int32_t index, char* name,
+                                                         int32_t length, uint8_t* identifier) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        AudioEngineResult result = system->checkInputDevice(index, false);
+        if (result != kAudioResultOk)
+            return result;
+        auto describe = system->output->description.describeInput;
+        return describe ? describe(&system->output->state, index, name, length, identifier) : kAudioResultOk;
+    });
+}
+
+AudioEngineResult AudioEngineSystem::getInputDeviceRange(AudioEngineSystem* handle, int32_t index,
+                                                         uint32_t* caps, int32_t* minimumRate,
+                                                         int32_t* maximumRate) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        AudioEngineResult result = system->checkInputDevice(index, false);
+        if (result != kAudioResultOk)
+            return result;
+        auto range = system->output->description.getInputRange;
+        return range ? range(&system->output->state, index, caps, minimumRate, maximumRate) : kAudioResultOk;
+    });
+}
+
+AudioEngineResult AudioEngineSystem::getCapturePosition(AudioEngineSystem* handle, int32_t index,
+                                                        uint32_t* out) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        AudioEngineResult result = system->checkInputDevice(index, true);
+        if (result != kAudioResultOk)
+            return result;
+        if (!out)
+            return kAudioResultInvalidParameter;
+        AudioCaptureNode* node = nullptr;
+        result = system->output->findCaptureNode(index, &node);
+        *out = node ? node->position : 0;
+        return result;
+    });
+}
+
+AudioEngineResult AudioEngineSystem::isCapturing(AudioEngineSystem* handle, int32_t index, uint8_t* out) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        AudioEngineResult result = system->checkInputDevice(index, true);
+        if (result != kAudioResultOk)
+            return result;
+        if (!out)
+            return kAudioResultInvalidParameter;
+        AudioCaptureNode* node = nullptr;
+        result = system->output->findCaptureNode(index, &node);
+        *out = node ? 1 : 0;
+        return result;
+    });
+}
+
+AudioEngineResult AudioEngineSystem::startCapture(AudioEngineSystem* handle, int32_t index,
+                                                  AudioEngineSound* sound, uint8_t loop) {
+    return systemEntry(handle,
+                       [&](AudioEngineSystem* system) { return system->startCapture(index, sound, loop); });
+}
+
+AudioEngineResult AudioEngineSystem::stopCapture(AudioEngineSystem* handle, int32_t index) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        AudioEngineResult result = system->checkInputDevice(index, true);
+        if (result != kAudioResultOk)
+            return result;
+        AudioCaptureNode* node = nullptr;
+        result = system->output->findCaptureNode(index, &node);
+        if (result != kAudioResultOk || !node)
+            return result;
+        return system->output->stopCaptureNode(node);
+    });
 }
 
 AudioEngineResult AudioEngineSystem::getOutputDevice(AudioEngineSystem* handle, int32_t* out) {

@@ -86,6 +86,21 @@ public:
     static AudioEngineResult selectOutputDevice(AudioEngineSystem* handle, int32_t index);
     static AudioEngineResult getOutputDevice(AudioEngineSystem* handle, int32_t* out);
     static AudioEngineResult getHardwareVoiceCount(AudioEngineSystem* handle, int32_t* out);
+    // ---- recording (through the output's recording side) ----
+    // 79 without an output; 0 devices when the output records nothing.
+    static AudioEngineResult countInputDevices(AudioEngineSystem* handle, int32_t* out);
+    static AudioEngineResult describeInputDevice(AudioEngineSystem* handle, int32_t index, char* name,
+                                                 int32_t length, uint8_t* identifier);
+    static AudioEngineResult getInputDeviceRange(AudioEngineSystem* handle, int32_t index, uint32_t* caps,
+                                                 int32_t* minimumRate, int32_t* maximumRate);
+    // 79 before init; 37 for a bad index or a null out.
+    static AudioEngineResult getCapturePosition(AudioEngineSystem* handle, int32_t index, uint32_t* out);
+    static AudioEngineResult isCapturing(AudioEngineSystem* handle, int32_t index, uint8_t* out);
+    // Into a sound of the host's (not a stream: 37); a device rate other than the sound's goes through a
+    // resampling unit.
+    static AudioEngineResult startCapture(AudioEngineSystem* handle, int32_t index, AudioEngineSound* sound,
+                                          uint8_t loop);
+    static AudioEngineResult stopCapture(AudioEngineSystem* handle, int32_t index);
     static AudioEngineResult setMixFormat(AudioEngineSystem* handle, int32_t rate, int32_t format,
                                           int32_t outputChannels, int32_t maxInputChannels,
                                           int32_t resamplerKind);
@@ -146,6 +161,10 @@ public:
     // the device would change the mix rate or format; the output stays closed then).
     AudioEngineResult changeOutputDevice(int32_t device);
     AudioEngineResult getHardwareVoiceCount(int32_t* out);
+    AudioEngineResult countInputDevices(int32_t* out);
+    // The output and the index checked against the input devices (79 / 37).
+    AudioEngineResult checkInputDevice(int32_t index, bool needInit);
+    AudioEngineResult startCapture(int32_t index, AudioEngineSound* sound, uint8_t loop);
     AudioEngineResult init(int32_t maxChannels, uint32_t flags, void* driverData);
     AudioEngineResult shutDown(bool keepOutput);
     AudioEngineResult update();
