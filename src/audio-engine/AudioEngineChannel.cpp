@@ -2,6 +2,7 @@
 
 #include "audio-engine/AudioEngineChannelGroup.h"
 #include "audio-engine/AudioEngineSound.h"
+#include "audio-engine/AudioEngineSoundSet.h"
 #include "audio-engine/AudioEngineSystem.h"
 #include "audio-engine/AudioEngineVoice.h"
 #include "audio-engine/AudioOutput.h"
@@ -200,6 +201,13 @@ AudioEngineResult AudioEngineChannel::startSound(AudioEngineSound* playing, bool
         return result;
     flags &= ~kChannelFlagEndDelayRunning;
     ++playing->playCount;
+    if (resetState) {
+        markerCursor =
+            playing->markerCount > 0 ? playing->markers.next->ownerAs<AudioSoundMarker>() : nullptr;
+        markerLastPosition = 0;
+    }
+    if (playing->soundSet && system)
+        playing->soundSet->activate();
     if (resetState && (playing->mode & kSoundMode3d)) {
         const float zero[3] = {0, 0, 0};
         setPlacement(system->listeners[0].position, zero);
@@ -261,6 +269,8 @@ AudioEngineResult AudioEngineChannel::stopInternal(uint32_t stopFlags) {
             voices[i]->voiceFlags = (voices[i]->voiceFlags &
                                      ~(kVoiceFlagClaimed | 0x10u | kVoiceFlagStarted | kVoiceFlagPaused)) |
                                     kVoiceFlagStopped;
+    if (stopFlags & kStopFlushMarkers)
+        updateMarkers(false);
     if (stopFlags & kStopDetachFromGroup)
         moveToGroup(nullptr, false, false);
     AudioEngineSound* played = voices[0]->sound;
@@ -296,10 +306,45 @@ AudioEngineResult AudioEngineChannel::stopInternal(uint32_t stopFlags) {
         for (AudioEngineVoice*& voice : voices)
             voice = nullptr;
         voiceCount = 0;
+        if (stopFlags & kStopClearMarkers)
+            markerCursor = nullptr;
         if (stopFlags & kStopAdvanceGeneration)
             advanceGeneration(false);
     }
     return result;
+}
+
+AudioEngineResult AudioEngineChannel::updateMarkers(bool forced) {
+    AudioEngineSound* playing = voices[0] ? voices[0]->sound : nullptr;
+    if (!playing || playing->markerCount == 0)
+        return kAudioResultOk;
+    AudioEngineListNode* const end = &playing->markers;
+    if (!markerCursor)
+        markerCursor = end->next->ownerAs<AudioSoundMarker>();
+    uint32_t position = 0;
+    AudioEngineResult result = voices[0]->tell(&position, kPositionUnitSamples);
+    if (result != kAudioResultOk)
+        return result;
+    const bool forward = frequency >= 0.0f;
+    AudioEngineListNode* cursor = &markerCursor->node;
+    auto step = [&] {
+        if (forward)
+            while (cursor != end && cursor->ownerAs<AudioSoundMarker>()->position < position)
+                cursor = cursor->next;
+        else
+            while (cursor != end && position < cursor->ownerAs<AudioSoundMarker>()->position)
+                cursor = cursor->prev;
+    };
+    if (forced) {
+        cursor = forward ? end->next : end->prev;
+    } else if (forward ? position < markerLastPosition : position > markerLastPosition) {
+        // The play looped: the markers up to the end are passed, then the walk starts from the other end.
+        cursor = forward ? end->next : end->prev;
+    }
+    step();
+    markerCursor = cursor == end ? nullptr : cursor->ownerAs<AudioSoundMarker>();
+    markerLastPosition = position;
+    return kAudioResultOk;
 }
 
 AudioEngineResult AudioEngineChannel::returnToFreeList() {
@@ -307,6 +352,8 @@ AudioEngineResult AudioEngineChannel::returnToFreeList() {
         return kAudioResultInvalidParameter;
     priorityNode.unlinkAndResetKey();
     priorityNode.owner = this;
+    soundSetNode.unlinkAndResetKey();
+    soundSetKey = kAudioListKeyUnlinked;
     freeNode.unlink();
     freeNode.owner = this;
     freeNode.insertAfter(&system->freeChannels);
@@ -338,6 +385,13 @@ AudioEngineResult AudioEngineChannel::isPlaying(uint8_t* out) {
     priorityNode.owner = this;
     priorityNode.key = kAudioListKeyUnlinked;
     priorityNode.insertBefore(&system->priorityRing);
+    if (AudioEngineSoundSet* set = voices[0]->sound ? voices[0]->sound->soundSet : nullptr) {
+        soundSetKey = kAudioListKeyUnlinked;
+        soundSetNode.unlink();
+        soundSetNode.owner = this;
+        soundSetNode.key = kAudioListKeyUnlinked;
+        soundSetNode.insertBefore(&set->channels);
+    }
     return kAudioResultOk;
 }
 
@@ -376,6 +430,17 @@ AudioEngineResult AudioEngineChannel::updateAudibility() {
         priorityNode.unlink();
         priorityNode.owner = this;
         priorityNode.insertSorted(system->priorityRing.next, &system->priorityRing, newKey);
+    }
+    if (AudioEngineSoundSet* set = voices[0]->sound ? voices[0]->sound->soundSet : nullptr) {
+        float unfaded = 0.0f;
+        getAudibleGain(&unfaded, false);
+        int64_t setKey = int64_t(priority) * 1001 + 1000 + int64_t(std::trunc(unfaded * kAudibilityKeyScale));
+        if (uint32_t(setKey) != soundSetKey || soundSetNode.isAlone()) {
+            soundSetKey = uint32_t(setKey);
+            soundSetNode.unlink();
+            soundSetNode.owner = this;
+            soundSetNode.insertSorted(set->channels.next, &set->channels, soundSetKey);
+        }
     }
     return kAudioResultOk;
 }
@@ -495,6 +560,9 @@ AudioEngineResult AudioEngineChannel::update(uint32_t elapsedMs) {
     result = forEachVoice([](AudioEngineVoice* voice, int32_t) { return voice->update3d(); });
     if (result != kAudioResultOk)
         return result;
+    result = updateMarkers(false);
+    if (result != kAudioResultOk)
+        return result;
     if (voices[0]->voiceFlags & kVoiceFlagStopped)
         return kAudioResultOk;
     result = forEachVoice([&](AudioEngineVoice* voice, int32_t) { return voice->update(elapsedMs); });
@@ -568,8 +636,13 @@ AudioEngineResult AudioEngineChannel::setFrequency(float value) {
     if (!voices[0])
         return kAudioResultInvalidHandle;
     value = channelClamp(value, voices[0]->minFrequency, voices[0]->maxFrequency);
+    const bool turned = (value < 0.0f) != (frequency < 0.0f);
     frequency = value;
-    return forEachVoice([&](AudioEngineVoice* voice, int32_t) { return voice->setFrequency(value); });
+    AudioEngineResult result =
+        forEachVoice([&](AudioEngineVoice* voice, int32_t) { return voice->setFrequency(value); });
+    if (result == kAudioResultOk && markerCursor && turned)
+        result = updateMarkers(true);
+    return result;
 }
 
 AudioEngineResult AudioEngineChannel::setPan(float value, bool apply) {
@@ -606,10 +679,11 @@ AudioEngineResult AudioEngineChannel::seek(uint32_t position, uint32_t unit) {
         if (frames >= playing->lengthFrames)
             return kAudioResultPositionOutOfRange;
     }
-    return forEachVoice([&](AudioEngineVoice* voice, int32_t) {
-        AudioEngineResult result = voice->seek(position, unit);
-        return result == kAudioResultPositionOutOfRange ? kAudioResultOk : result;
+    AudioEngineResult result = forEachVoice([&](AudioEngineVoice* voice, int32_t) {
+        AudioEngineResult moved = voice->seek(position, unit);
+        return moved == kAudioResultPositionOutOfRange ? kAudioResultOk : moved;
     });
+    return result != kAudioResultOk ? result : updateMarkers(true);
 }
 
 AudioEngineResult AudioEngineChannel::setMode(uint32_t newMode) {

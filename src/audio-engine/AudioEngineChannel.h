@@ -14,6 +14,7 @@ namespace vireo {
 class AudioEngineChannelGroup;
 class AudioEngineSound;
 class AudioEngineSystem;
+struct AudioSoundMarker;
 class AudioEngineVoice;
 class DspUnit;
 
@@ -120,6 +121,9 @@ public:
     AudioEngineResult setPriority(int32_t value);
     AudioEngineResult applySoundSettings();
     AudioEngineResult compute3d();
+    // Keeps markerCursor on the playing sound's next marker in the playing direction (forced: after a
+    // seek or a turn of direction, from the first or last marker without the loop rule).
+    AudioEngineResult updateMarkers(bool forced);
     AudioEngineResult getAudibleGain(float* out, bool includeFade) const;
     // Moves the record's play onto the given voices (restarting it there paused, as it was).
     AudioEngineResult swapToVoices(AudioEngineVoice** newVoices, int32_t count, bool emulated);
@@ -129,6 +133,14 @@ public:
 
     AudioEngineListNode freeNode;
     AudioEngineListNode priorityNode;
+    // In the ring of the playing sound's set, by soundSetKey (the audibility without the fade).
+    AudioEngineListNode soundSetNode;
+    uint32_t soundSetKey = kAudioListKeyUnlinked;
+    // Set while the sound-set fades move fadeLevel towards fadeTarget.
+    bool fading = false;
+    // The playing sound's next marker to report (null when none) and the position of the last scan.
+    AudioSoundMarker* markerCursor = nullptr;
+    uint32_t markerLastPosition = 0;
     int32_t index = 0;
     uint32_t userData = 0;
     uint32_t baseHandle = 0;

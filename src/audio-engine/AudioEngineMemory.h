@@ -77,6 +77,9 @@ struct AudioEngineGlobals {
     uint32_t randomSeed = 0;
     // Process-wide alarm flag of the mix entry: once set, every mix writes the alarm tone.
     bool alarmRaised = false;
+    // Guards the moves of sound sets between the systems' rings (made by the first init, deleted by
+    // the last shut-down).
+    struct AudioCriticalSection* soundSetLock = nullptr;
     uint32_t alarmPhase = 0;
 };
 

@@ -1,7 +1,10 @@
 #include "audio-engine/AudioEngineSound.h"
 
+#include "audio-engine/AudioEngineChannel.h"
 #include "audio-engine/AudioEngineMemory.h"
+#include "audio-engine/AudioEngineSoundSet.h"
 #include "audio-engine/AudioEngineSystem.h"
+#include "audio-engine/AudioPlatform.h"
 #include "audio-engine/MixKernels.h"
 
 #include <cstring>
@@ -30,6 +33,11 @@ AudioEngineResult audioSoundValidateReady(AudioEngineSound* sound, AudioEngineSo
 }
 
 AudioEngineSound::~AudioEngineSound() {
+    {
+        AudioLockScope scope(audioEngineGlobals().soundSetLock);
+        groupNode.unlink();
+        soundSet = nullptr;
+    }
     freeMarkers();
     if (data)
         VIREO_AUDIO_FREE(data);
@@ -110,6 +118,15 @@ AudioEngineResult AudioEngineSound::removeMarker(AudioEngineSound* handle, Audio
         return kAudioResultInvalidParameter;
     if (point->sound != sound)
         return kAudioResultMarkerMismatch;
+    // A play whose next marker this was moves on to the one after it.
+    if (handle->system)
+        for (int32_t i = 0; i < handle->system->channelCount; ++i) {
+            AudioEngineChannel& channel = handle->system->channels[i];
+            if (channel.markerCursor == point) {
+                AudioEngineListNode* next = point->node.next;
+                channel.markerCursor = next == &handle->markers ? nullptr : next->ownerAs<AudioSoundMarker>();
+            }
+        }
     point->node.unlinkAndResetKey();
     point->node.owner = point;
     point->sound = nullptr;
@@ -222,6 +239,42 @@ AudioEngineResult AudioEngineSound::toFrames(uint32_t value, uint32_t unit, uint
     default:
         return kAudioResultUnsupportedFormat;
     }
+}
+
+void AudioEngineSound::joinSoundSet(AudioEngineSoundSet* set) {
+    groupNode.unlink();
+    soundSet = set;
+    if (set) {
+        groupNode.owner = this;
+        groupNode.insertBefore(&set->sounds);
+    }
+}
+
+AudioEngineResult AudioEngineSound::setSoundSet(AudioEngineSound* handle, AudioEngineSoundSet* set) {
+    AudioEngineSound* sound = nullptr;
+    AudioEngineResult result = audioSoundValidateReady(handle, &sound);
+    if (result != kAudioResultOk)
+        return result;
+    if (!set)
+        set = sound->system ? sound->system->rootSoundSet : nullptr;
+    {
+        AudioLockScope scope(audioEngineGlobals().soundSetLock);
+        sound->joinSoundSet(set);
+    }
+    if (set)
+        set->activate();
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSound::getSoundSet(AudioEngineSound* handle, AudioEngineSoundSet** out) {
+    AudioEngineSound* sound = nullptr;
+    AudioEngineResult result = audioSoundValidateReady(handle, &sound);
+    if (result != kAudioResultOk)
+        return result;
+    if (!out)
+        return kAudioResultInvalidParameter;
+    *out = sound->soundSet;
+    return kAudioResultOk;
 }
 
 AudioEngineResult AudioEngineSound::release(AudioEngineSound* sound) {

@@ -10,6 +10,7 @@
 
 namespace vireo {
 
+class AudioEngineSoundSet;
 class AudioEngineSystem;
 
 // The host's creation record (136 bytes in the original layout; only the fields read here).
@@ -21,6 +22,8 @@ struct AudioSoundCreateInfo {
     int32_t defaultFrequency = 0;
     int32_t format = kSampleFormatNone;
     void* userData = nullptr;
+    // The set the sound joins (null: the system's master set).
+    AudioEngineSoundSet* soundSet = nullptr;
 };
 
 // Sound state flags.
@@ -81,6 +84,9 @@ public:
     static AudioEngineResult set3dDistances(AudioEngineSound* sound, float minimum, float maximum);
     static AudioEngineResult setUserData(AudioEngineSound* sound, void* value);
     static AudioEngineResult getUserData(AudioEngineSound* sound, void** value);
+    // Null joins the system's master set; the set moves to the front of the system's active ring.
+    static AudioEngineResult setSoundSet(AudioEngineSound* sound, AudioEngineSoundSet* set);
+    static AudioEngineResult getSoundSet(AudioEngineSound* sound, AudioEngineSoundSet** out);
     // Adds a marker at offset (unit 1 ms, 2 samples, 4 bytes): into the record *point holds (the caller's
     // storage) or a new one given back through point. Names keep at most 255 characters.
     static AudioEngineResult addMarker(AudioEngineSound* sound, uint32_t offset, uint32_t unit,
@@ -97,6 +103,8 @@ public:
     // Frames for a position in a time unit (37 for an unknown unit).
     AudioEngineResult toFrames(uint32_t value, uint32_t unit, uint32_t* frames) const;
     uint32_t frameBytes() const;
+    // Leaves the current set's ring and joins the given one's (none for null).
+    void joinSoundSet(AudioEngineSoundSet* set);
     bool loops() const { return (mode & kSoundModeLoopNormal) != 0; }
 
     AudioEngineSystem* system = nullptr;
@@ -127,6 +135,8 @@ public:
     // The markers by position (the sentinel's key stays 0xFFFFFFFF).
     AudioEngineListNode markers;
     int32_t markerCount = 0;
+    AudioEngineSoundSet* soundSet = nullptr;
+    AudioEngineListNode groupNode; // in the sound set's ring of sounds
 
 private:
     void renumberMarkers();

@@ -6,10 +6,15 @@
 #include "audio-engine/AudioEngineChannel.h"
 #include "audio-engine/AudioEngineChannelGroup.h"
 #include "audio-engine/AudioEngineSound.h"
+#include "audio-engine/AudioEngineSoundSet.h"
 #include "audio-engine/AudioEngineVoice.h"
 #include "audio-engine/AudioOutput.h"
 #include "audio-engine/AudioPlatform.h"
+#include "audio-engine/AudioPluginRegistry.h"
+#include "audio-engine/AudioStreamVoice.h"
+#include "audio-engine/ResamplerDsp.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -18,6 +23,9 @@ namespace vireo {
 namespace {
 
 constexpr char kSystemRootGroupName[] = "master";
+constexpr char kSystemRootSoundSetName[] = "master sounds";
+constexpr char kSystemStreamThreadName[] = "Audio engine streams";
+constexpr int32_t kStreamThreadPeriodMs = 10;
 
 AudioEngineSystem* systemOfNode(AudioEngineListNode* node) {
     return static_cast<AudioEngineSystem*>(node->owner);
@@ -31,31 +39,37 @@ template <typename Action> AudioEngineResult systemEntry(AudioEngineSystem* hand
     return action(system);
 }
 
-void systemRegisterOutputs(AudioEngineSystem* system) {
-    const AudioOutputDescription* builtins[] = {
-        getDirectSoundOutputDescription(), getWaveDeviceOutputDescription(), getWavWriterOutputDescription(),
-        getSilentClockOutputDescription(), getSilentUpdateOutputDescription()};
-    system->outputDescriptionCount = 0;
-    for (const AudioOutputDescription* description : builtins)
-        system->outputDescriptions[system->outputDescriptionCount++] = description;
+// The outputs of this build in registration order after the registry's two sound-device outputs. The
+// codec and effect kinds register here as they are built.
+AudioEngineResult systemRegisterBuiltinPlugins(AudioEngineSystem* system) {
+    AudioPluginRegistry* registry = VIREO_AUDIO_NEW(AudioPluginRegistry);
+    if (!registry)
+        return kAudioResultOutOfMemory;
+    system->pluginRegistry = registry;
+    registry->setSystem(system);
+    AudioEngineResult result = registry->setSearchPath(system->pluginPath);
+    if (result == kAudioResultOk)
+        result = registry->registerBuiltinOutputs();
+    const AudioOutputDescription* outputs[] = {getWavWriterOutputDescription(),
+                                               getSilentClockOutputDescription(),
+                                               getSilentUpdateOutputDescription()};
+    for (const AudioOutputDescription* description : outputs)
+        if (result == kAudioResultOk)
+            result = registry->registerOutput(description, nullptr);
+    if (result != kAudioResultOk) {
+        AudioPluginRegistry::release(registry);
+        system->pluginRegistry = nullptr;
+        return result;
+    }
     system->pluginsRegistered = true;
+    return kAudioResultOk;
 }
 
-// The automatic choice: the first sound-card output that reports a device, else the real-time silent output.
-int32_t systemDefaultOutputKind(AudioEngineSystem* system) {
-    for (int32_t i = 0; i < system->outputDescriptionCount; ++i) {
-        const AudioOutputDescription* description = system->outputDescriptions[i];
-        if (description->outputType != kOutputTypeDirectSound &&
-            description->outputType != kOutputTypeWaveDevice)
-            continue;
-        int32_t count = 0;
-        OutputDriverState probe;
-        probe.system = system;
-        if (description->getDriverCount && description->getDriverCount(&probe, &count) == kAudioResultOk &&
-            count > 0)
-            return description->outputType;
-    }
-    return kOutputTypeSilentClock;
+void systemReleasePlugins(AudioEngineSystem* system) {
+    if (system->pluginRegistry)
+        AudioPluginRegistry::release(system->pluginRegistry);
+    system->pluginRegistry = nullptr;
+    system->pluginsRegistered = false;
 }
 
 AudioEngineResult systemCreateMasterUnits(AudioEngineSystem* system) {
@@ -237,9 +251,14 @@ AudioEngineResult AudioEngineSystem::findByIndex(int32_t index, AudioEngineSyste
 AudioEngineResult AudioEngineSystem::selectOutputPlugin(int32_t kind) {
     if (initialized)
         return kAudioResultAlreadyInitialized;
-    if (!pluginsRegistered)
-        systemRegisterOutputs(this);
-    int32_t wanted = kind == kOutputTypeAutomatic ? systemDefaultOutputKind(this) : kind;
+    if (!pluginsRegistered) {
+        AudioEngineResult result = systemRegisterBuiltinPlugins(this);
+        if (result != kAudioResultOk)
+            return result;
+    }
+    int32_t wanted = kind;
+    if (kind == kOutputTypeAutomatic)
+        pluginRegistry->getDefaultOutputKind(&wanted);
     if (output) {
         if (output->description.outputType == wanted)
             return kAudioResultOk;
@@ -247,19 +266,22 @@ AudioEngineResult AudioEngineSystem::selectOutputPlugin(int32_t kind) {
         audioDelete(output);
         output = nullptr;
     }
-    const AudioOutputDescription* found = nullptr;
-    for (int32_t i = 0; i < outputDescriptionCount && !found; ++i)
-        if (outputDescriptions[i]->outputType == wanted)
-            found = outputDescriptions[i];
+    AudioOutputDescription* found = nullptr;
+    int32_t count = 0;
+    pluginRegistry->countOutputs(&count);
+    for (int32_t i = 0; i < count && !found; ++i) {
+        AudioPluginHandle handle = 0;
+        AudioOutputDescription* description = nullptr;
+        if (pluginRegistry->getOutput(i, &handle) == kAudioResultOk &&
+            pluginRegistry->findOutput(handle, &description) == kAudioResultOk &&
+            description->outputType == wanted)
+            found = description;
+    }
     if (!found)
         return kAudioResultPluginMissing;
-    output = found->polling ? static_cast<AudioOutput*>(VIREO_AUDIO_NEW(PolledOutput))
-                            : VIREO_AUDIO_NEW(AudioOutput);
-    if (!output)
-        return kAudioResultOutOfMemory;
-    output->description = *found;
-    output->system = this;
-    output->state.system = this;
+    AudioEngineResult result = pluginRegistry->createOutput(found, &output);
+    if (result != kAudioResultOk)
+        return result;
     outputKind = kind;
     return kAudioResultOk;
 }
@@ -283,12 +305,170 @@ AudioEngineResult AudioEngineSystem::countOutputDevices(int32_t* out) {
     return kAudioResultOk;
 }
 
+AudioEngineResult AudioEngineSystem::changeOutputDevice(int32_t device) {
+    if (output->usedForSounds)
+        return kAudioResultInvalidForMode;
+    AudioEngineResult result = output->stopOutput();
+    if (result != kAudioResultOk)
+        return result;
+    output->closeOutput();
+    const int32_t oldRate = outputRate, oldFormat = sampleFormat;
+    const int32_t oldDevice = outputDevice;
+    outputDevice = device;
+    result = systemInitOutput(this, nullptr);
+    if (result != kAudioResultOk) {
+        outputDevice = oldDevice;
+        return result;
+    }
+    if (outputRate != oldRate || sampleFormat != oldFormat) {
+        // The mix is built for the old format: the new device cannot take it.
+        output->closeOutput();
+        outputRate = oldRate;
+        sampleFormat = oldFormat;
+        outputDevice = oldDevice;
+        return kAudioResultOutputFormatMismatch;
+    }
+    return output->startOutput();
+}
+
+AudioEngineResult AudioEngineSystem::getHardwareVoiceCount(int32_t* out) {
+    if (!out)
+        return kAudioResultInvalidParameter;
+    *out = 0;
+    if (!initialized) {
+        AudioEngineResult result = selectOutputPlugin(outputKind);
+        if (result != kAudioResultOk)
+            return result;
+    }
+    if (output && output->voicePool)
+        *out = output->voicePool->getCount();
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSystem::countInputDevices(int32_t* out) {
+    if (!output)
+        return kAudioResultNotInitialized;
+    if (!out)
+        return kAudioResultInvalidParameter;
+    *out = 0;
+    uint8_t changed = 0;
+    AudioPlatform::getMilliseconds(&lastDevicePollMs);
+    AudioPlatform::checkDeviceListChanged(&changed);
+    if (changed)
+        pendingNotification = true;
+    return output->description.getInputCount ? output->description.getInputCount(&output->state, out)
+                                             : kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSystem::checkInputDevice(int32_t index, bool needInit) {
+    if (!output || (needInit && !initialized))
+        return kAudioResultNotInitialized;
+    int32_t count = 0;
+    AudioEngineResult result = countInputDevices(&count);
+    if (result != kAudioResultOk)
+        return result;
+    return index < 0 || index >= count ? kAudioResultInvalidParameter : kAudioResultOk;
+}
+
+namespace {
+// The capture's block length: a fiftieth of a second of the device's rate, in whole multiples of 16.
+constexpr float kCaptureBlockSeconds = 0.02f;
+
+AudioEngineResult captureReadBlock(DspCallbackContext* context, float*, void* output, uint32_t frames,
+                                   int32_t, int32_t outChannels) {
+    auto* node = static_cast<AudioCaptureNode*>(context->unit->pluginRecord.userData);
+    uint32_t count = frames < node->blockLength ? frames : node->blockLength;
+    std::memcpy(output, node->blockBuffer, size_t(count) * size_t(outChannels) * sizeof(float));
+    return kAudioResultOk;
+}
+} // namespace
+
+AudioEngineResult AudioEngineSystem::startCapture(int32_t index, AudioEngineSound* sound, uint8_t loop) {
+    if (!initialized)
+        return kAudioResultNotInitialized;
+    if (!sound || (sound->mode & kSoundModeStream))
+        return kAudioResultInvalidParameter;
+    AudioEngineResult result = checkInputDevice(index, true);
+    if (result != kAudioResultOk)
+        return result;
+    AudioCaptureNode* running = nullptr;
+    if (output->findCaptureNode(index, &running) == kAudioResultOk && running)
+        output->stopCaptureNode(running);
+    AudioCaptureNode* node = VIREO_AUDIO_NEW(AudioCaptureNode);
+    if (!node)
+        return kAudioResultOutOfMemory;
+    node->loop = loop;
+    node->deviceIndex = index;
+    node->sound = sound;
+    node->rate = int32_t(sound->defaultFrequency);
+    auto fail = [&](AudioEngineResult code) {
+        if (node->blockBuffer)
+            VIREO_AUDIO_FREE(node->blockBuffer);
+        if (node->resampler)
+            node->resampler->releaseNow(true, true);
+        audioDelete(node);
+        return code;
+    };
+    if (output->description.describeInput) {
+        char name[4];
+        result =
+            output->description.describeInput(&output->state, index, name, sizeof name, node->identifier);
+        if (result != kAudioResultOk)
+            return fail(result);
+    }
+    if (output->description.startCapture) {
+        result = output->description.startCapture(&output->state, node, sound, loop);
+        if (result != kAudioResultOk)
+            return fail(result);
+    }
+    node->blockBuffer = static_cast<float*>(
+        VIREO_AUDIO_ALLOC(size_t(sound->channels) * kCaptureBlockFrames * sizeof(float), 0x20000));
+    if (!node->blockBuffer)
+        return fail(kAudioResultOutOfMemory);
+    if (node->rate != int32_t(sound->defaultFrequency)) {
+        DspPluginRecord record;
+        std::strncpy(record.name, "Capture resampler", sizeof record.name - 1);
+        record.sampleFormat = kSampleFormatFloat;
+        record.channels = sound->channels;
+        record.category = kDspCategoryResampler;
+        record.read = captureReadBlock;
+        record.userData = node;
+        record.blockLength = int32_t(float(node->rate) * kCaptureBlockSeconds) & ~15;
+        if (record.blockLength < 16)
+            record.blockLength = 16;
+        node->resampler = VIREO_AUDIO_NEW(ResamplerDsp);
+        if (!node->resampler)
+            return fail(kAudioResultOutOfMemory);
+        node->resampler->system = this;
+        result = node->resampler->initialize(&record);
+        if (result != kAudioResultOk)
+            return fail(result);
+        node->resampler->outputRate = int32_t(sound->defaultFrequency);
+        node->resampler->setFrequency(float(node->rate));
+        node->resampler->setStopTick(false, false);
+    }
+    AudioLockScope scope(output->captureLock);
+    node->node.owner = node;
+    node->node.insertBefore(&output->captures);
+    ++output->captureCount;
+    return kAudioResultOk;
+}
+
 AudioEngineResult AudioEngineSystem::setSpeakerLayout(int32_t layout) {
     if (initialized)
         return kAudioResultAlreadyInitialized;
-    speakerLayout = layout;
+    // An unknown layout leaves the system in stereo.
+    const bool known = layout >= kSpeakerLayoutRaw && layout <= kSpeakerLayoutSevenPointOne;
+    speakerLayout = known ? layout : kSpeakerLayoutStereo;
     outputChannels = outputChannelsForLayout();
-    speakerSet.applyLayout(layout, outputChannels);
+    speakerSet.applyLayout(speakerLayout, outputChannels);
+    return known ? kAudioResultOk : kAudioResultUnsupported;
+}
+
+AudioEngineResult AudioEngineSystem::getSpeakerLayoutChannels(int32_t layout, int32_t* out) const {
+    if (!out)
+        return kAudioResultInvalidParameter;
+    *out = layout == 2 || layout == 7 || layout == 8 || layout == 1000 ? 2 : outputChannels;
     return kAudioResultOk;
 }
 
@@ -349,6 +529,21 @@ AudioEngineResult AudioEngineSystem::init(int32_t maxChannels, uint32_t flags, v
                                              !(flags & kSystemInitNoSoftwareMixer));
     if (result != kAudioResultOk)
         return fail(result);
+    if (!audioEngineGlobals().soundSetLock &&
+        AudioPlatform::createCriticalSection(&audioEngineGlobals().soundSetLock, false) != kAudioResultOk)
+        return fail(kAudioResultOutOfMemory);
+    result = createSoundSet(kSystemRootSoundSetName, &rootSoundSet);
+    if (result != kAudioResultOk)
+        return fail(result);
+    for (AudioCriticalSection** lock : {&streamListLock, &streamUpdateLock})
+        if (AudioPlatform::createCriticalSection(lock, false) != kAudioResultOk)
+            return fail(kAudioResultOutOfMemory);
+    if (!(flags & kSystemInitNoStreamThread)) {
+        result = streamThread.start(kSystemStreamThreadName, nullptr, nullptr, kAudioThreadPriorityHighest, 0,
+                                    0x10000, false, kStreamThreadPeriodMs, this);
+        if (result != kAudioResultOk)
+            return fail(result);
+    }
     if (!(flags & kSystemInitNoSoftwareMixer)) {
         softwareMixer = VIREO_AUDIO_NEW(AudioOutput);
         if (!softwareMixer)
@@ -393,6 +588,10 @@ AudioEngineResult AudioEngineSystem::init(int32_t maxChannels, uint32_t flags, v
 }
 
 AudioEngineResult AudioEngineSystem::shutDown(bool keepOutput) {
+    // The stream thread goes before anything it reads; the streams that still play leave the ring.
+    streamThread.stop();
+    while (!streams.isAlone())
+        static_cast<AudioStreamVoice*>(streams.next->owner)->unlink();
     for (int32_t i = 0; i < channelCount; ++i)
         if (channels[i].hasVoice())
             channels[i].stopInternal(kStopFull);
@@ -401,6 +600,20 @@ AudioEngineResult AudioEngineSystem::shutDown(bool keepOutput) {
     if (initialized) {
         --audioEngineGlobals().userCount;
         initialized = false;
+    }
+    // Every set goes; the sounds that outlive the system belong to none and to no system (their release
+    // then has nothing of the system to stop).
+    for (AudioEngineListNode* ring : {&activeSoundSets, &inactiveSoundSets})
+        while (!ring->isAlone()) {
+            AudioEngineSoundSet* set = static_cast<AudioEngineSoundSet*>(ring->next->owner);
+            for (AudioEngineListNode* node = set->sounds.next; node != &set->sounds; node = node->next)
+                static_cast<AudioEngineSound*>(node->owner)->system = nullptr;
+            set->destroy();
+        }
+    rootSoundSet = nullptr;
+    if (audioEngineGlobals().userCount == 0 && audioEngineGlobals().soundSetLock) {
+        AudioPlatform::deleteCriticalSection(audioEngineGlobals().soundSetLock, false);
+        audioEngineGlobals().soundSetLock = nullptr;
     }
     // The network is changed no more by anyone: run what is queued, then take it apart.
     flushUnitCommands(true, nullptr);
@@ -449,14 +662,20 @@ AudioEngineResult AudioEngineSystem::shutDown(bool keepOutput) {
     linkPool.release();
     systemFreeDsp(this);
     systemDeleteLocks(this);
+    for (AudioCriticalSection** lock : {&streamListLock, &streamUpdateLock}) {
+        if (*lock)
+            AudioPlatform::deleteCriticalSection(*lock, false);
+        *lock = nullptr;
+    }
     if (!keepOutput)
-        pluginsRegistered = false;
+        systemReleasePlugins(this);
     return kAudioResultOk;
 }
 
 AudioEngineResult AudioEngineSystem::releaseSystem() {
     if (initialized || channels || output)
         shutDown(false);
+    systemReleasePlugins(this);
     liveNode.unlink();
     audioDelete(this);
     return kAudioResultOk;
@@ -474,6 +693,8 @@ AudioEngineResult AudioEngineSystem::update() {
     uint32_t elapsed = now >= lastUpdateMs ? now - lastUpdateMs : now;
     lastUpdateMs = now;
     AudioEngineResult result = updateChannelsAndEmulatedVoices(elapsed);
+    if (result == kAudioResultOk)
+        result = updateSoundSetFades(elapsed);
     if (result != kAudioResultOk)
         return result;
     if (output && output->description.update) {
@@ -488,6 +709,8 @@ AudioEngineResult AudioEngineSystem::update() {
     for (AudioListener& listener : listeners)
         listener.moved = listener.turned = false;
     listenerChanged = false;
+    if (initFlags & kSystemInitNoStreamThread)
+        updateStreams();
     return kAudioResultOk;
 }
 
@@ -520,11 +743,116 @@ AudioEngineResult AudioEngineSystem::updateChannelsAndEmulatedVoices(uint32_t el
             if (softwareMixer->claimVoices(&real, 1, &got, false) == kAudioResultOk) {
                 channel->flags &= ~kChannelFlagEmulatedVoice;
                 channel->swapToVoices(&real, 1, false);
+            } else {
+                freeVoiceBelow(channel);
             }
         }
         node = next;
     }
     return kAudioResultOk;
+}
+
+bool AudioEngineSystem::freeVoiceBelow(AudioEngineChannel* candidate) {
+    if (!voicePool)
+        return false;
+    const uint32_t kind = candidate->voices[0]->mode & (kSoundModeOutputVoices | kSoundModeSoftware);
+    for (AudioEngineListNode* node = priorityRing.prev;
+         node != &priorityRing && node != &candidate->priorityNode; node = node->prev) {
+        AudioEngineChannel* donor = static_cast<AudioEngineChannel*>(node->owner);
+        if (!donor->hasVoice())
+            continue;
+        uint8_t emulated = 0;
+        donor->isEmulated(&emulated);
+        if (emulated) {
+            donor->flags &= ~kChannelFlagEmulatedVoice;
+            continue;
+        }
+        if ((donor->voices[0]->mode & (kSoundModeOutputVoices | kSoundModeSoftware)) != kind)
+            continue;
+        AudioEngineVoice* stand = nullptr;
+        int32_t got = 0;
+        if (voicePool->claimVoices(&stand, 1, &got, false) != kAudioResultOk)
+            return false;
+        // The donor plays on from where it was on an emulated voice; its own voice is free once its stop
+        // ramp has been mixed, and the candidate takes it at the next update.
+        donor->swapToVoices(&stand, 1, true);
+        return true;
+    }
+    candidate->flags &= ~kChannelFlagEmulatedVoice;
+    return false;
+}
+
+AudioEngineResult AudioEngineSystem::updateSoundSetFades(uint32_t elapsedMs) {
+    AudioLockScope scope(audioEngineGlobals().soundSetLock);
+    for (AudioEngineListNode* node = activeSoundSets.next; node != &activeSoundSets;) {
+        AudioEngineListNode* next = node->next;
+        AudioEngineSoundSet* set = static_cast<AudioEngineSoundSet*>(node->owner);
+        int32_t playing = 0;
+        set->getPlayingCount(&playing);
+        if (set->behaviour != kSoundSetBehaviourMute || playing == 0) {
+            set->deactivate();
+            node = next;
+            continue;
+        }
+        // The most audible maxAudible plays sound; the rest fade out.
+        int32_t rank = 0;
+        for (AudioEngineListNode* entry = set->channels.next; entry != &set->channels; entry = entry->next) {
+            AudioEngineChannel* channel = static_cast<AudioEngineChannel*>(entry->owner);
+            channel->fadeTarget = set->maxAudible < 0 || rank < set->maxAudible ? 1.0f : 0.0f;
+            ++rank;
+        }
+        for (AudioEngineListNode* entry = set->channels.next; entry != &set->channels;) {
+            AudioEngineListNode* following = entry->next;
+            AudioEngineChannel* channel = static_cast<AudioEngineChannel*>(entry->owner);
+            if (channel->fadeLevel != channel->fadeTarget) {
+                if (set->fadeTime < kSoundSetFadeJumpTime) {
+                    channel->fadeLevel = channel->fadeTarget;
+                } else {
+                    float delta = float(elapsedMs) / (1000.0f * set->fadeTime);
+                    channel->fadeLevel = channel->fadeLevel < channel->fadeTarget
+                                             ? std::min(channel->fadeTarget, channel->fadeLevel + delta)
+                                             : std::max(channel->fadeTarget, channel->fadeLevel - delta);
+                }
+                channel->fading = channel->fadeLevel != channel->fadeTarget;
+                if (channel->hasVoice())
+                    channel->setVolume(channel->volume, true);
+            }
+            entry = following;
+        }
+        node = next;
+    }
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSystem::createSoundSet(const char* name, AudioEngineSoundSet** out) {
+    if (!out)
+        return kAudioResultInvalidParameter;
+    *out = nullptr;
+    AudioEngineSoundSet* set = VIREO_AUDIO_NEW(AudioEngineSoundSet);
+    if (!set)
+        return kAudioResultOutOfMemory;
+    set->system = this;
+    {
+        AudioLockScope scope(audioEngineGlobals().soundSetLock);
+        set->node.insertAfter(&inactiveSoundSets);
+    }
+    if (name) {
+        size_t length = std::strlen(name);
+        set->name = static_cast<char*>(VIREO_AUDIO_ALLOC(length + 1, 0));
+        if (!set->name) {
+            set->destroy();
+            return kAudioResultOutOfMemory;
+        }
+        std::memcpy(set->name, name, length + 1);
+    }
+    *out = set;
+    return kAudioResultOk;
+}
+
+void AudioEngineSystem::adoptUnit(DspUnit* unit) {
+    unit->systemNode.insertBefore(&units);
+    unit->systemNode.owner = unit;
+    unit->flags |= kDspFlagRunning;
 }
 
 // ---- sounds and launching ----
@@ -562,6 +890,10 @@ AudioEngineResult AudioEngineSystem::createSound(const void* nameOrData, uint32_
         return result;
     }
     sound->userData = info->userData;
+    {
+        AudioLockScope scope(audioEngineGlobals().soundSetLock);
+        sound->joinSoundSet(info->soundSet ? info->soundSet : rootSoundSet);
+    }
     *out = sound;
     return kAudioResultOk;
 }
@@ -577,6 +909,15 @@ AudioEngineResult AudioEngineSystem::stopSound(AudioEngineSound* sound) {
     if (softwareMixer && softwareMixer->voicePool)
         for (int32_t i = 0; i < softwareMixer->voicePool->count; ++i)
             static_cast<SoftwareChannel*>(softwareMixer->voicePool->voices[i])->forgetSound(sound);
+    // A capture into the sound ends with it.
+    if (output)
+        for (AudioEngineListNode* node = output->captures.next; node != &output->captures;) {
+            AudioEngineListNode* next = node->next;
+            AudioCaptureNode* capture = node->ownerAs<AudioCaptureNode>();
+            if (capture->sound == sound)
+                output->stopCaptureNode(capture);
+            node = next;
+        }
     return kAudioResultOk;
 }
 
@@ -704,15 +1045,51 @@ AudioEngineResult AudioEngineSystem::launchSound(int32_t channelIndex, AudioEngi
         return kAudioResultNotReady;
     if (!channels)
         return kAudioResultChannelUnavailable;
+    bool startSilent = false;
+    AudioEngineResult result = applySoundSetLimit(sound, &channelIndex, &startSilent);
+    if (result != kAudioResultOk)
+        return result;
     AudioEngineChannel* channel = nullptr;
-    AudioEngineResult result =
-        claimRecord(channelIndex, passed, kStopFull & ~kStopAdvanceGeneration, &channel);
+    result = claimRecord(channelIndex, passed, kStopFull & ~kStopAdvanceGeneration, &channel);
     if (result != kAudioResultOk)
         return result;
     result = claimOneVoice(channel);
     if (result != kAudioResultOk)
         return result;
-    return finishLaunch(channel, channel->startSound(sound, startPaused, true, false), passed, inOutHandle);
+    return finishLaunch(channel, channel->startSound(sound, startPaused, true, startSilent), passed,
+                        inOutHandle);
+}
+
+AudioEngineResult AudioEngineSystem::applySoundSetLimit(AudioEngineSound* sound, int32_t* channelIndex,
+                                                        bool* startSilent) {
+    AudioEngineSoundSet* set = sound->soundSet;
+    if (!set || set->maxAudible < 0)
+        return kAudioResultOk;
+    int32_t playing = 0;
+    set->getPlayingCount(&playing);
+    if (playing < set->maxAudible)
+        return kAudioResultOk;
+    if (set->behaviour == kSoundSetBehaviourFail)
+        return kAudioResultMaxPlaybacksReached;
+    if (set->behaviour == kSoundSetBehaviourMute) {
+        *startSilent = true;
+        return kAudioResultOk;
+    }
+    // Steal: the set's least audible play (the first of equals in the in-use ring) gives its record.
+    float quietest = kNearestDistanceStart;
+    for (AudioEngineListNode* node = usedChannels.next; node != &usedChannels; node = node->next) {
+        AudioEngineChannel* channel = static_cast<AudioEngineChannel*>(node->owner);
+        AudioEngineSound* played = channel->currentSound();
+        float gain = 0.0f;
+        if (!channel->hasVoice() || !played || played->soundSet != set ||
+            channel->getAudibleGain(&gain, true) != kAudioResultOk)
+            continue;
+        if (gain < quietest) {
+            quietest = gain;
+            *channelIndex = channel->index;
+        }
+    }
+    return kAudioResultOk;
 }
 
 AudioEngineResult AudioEngineSystem::launchUnit(int32_t channelIndex, DspUnit* unit, bool startPaused,
@@ -784,10 +1161,93 @@ AudioEngineResult AudioEngineSystem::selectOutputDevice(AudioEngineSystem* handl
             return result;
         if (index < -1 || index >= count)
             return kAudioResultInvalidParameter;
-        if (system->initialized)
-            return kAudioResultAlreadyInitialized;
-        system->outputDevice = index < 0 ? 0 : index;
+        const int32_t device = index < 0 ? 0 : index;
+        if (system->initialized) {
+            result = system->changeOutputDevice(device);
+            if (result != kAudioResultOk)
+                return result;
+        }
+        system->outputDevice = device;
         return kAudioResultOk;
+    });
+}
+
+AudioEngineResult AudioEngineSystem::getHardwareVoiceCount(AudioEngineSystem* handle, int32_t* out) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) { return system->getHardwareVoiceCount(out); });
+}
+
+AudioEngineResult AudioEngineSystem::countInputDevices(AudioEngineSystem* handle, int32_t* out) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) { return system->countInputDevices(out); });
+}
+
+AudioEngineResult AudioEngineSystem::describeInputDevice(AudioEngineSystem* handle, int32_t index, char* name,
+                                                         int32_t length, uint8_t* identifier) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        AudioEngineResult result = system->checkInputDevice(index, false);
+        if (result != kAudioResultOk)
+            return result;
+        auto describe = system->output->description.describeInput;
+        return describe ? describe(&system->output->state, index, name, length, identifier) : kAudioResultOk;
+    });
+}
+
+AudioEngineResult AudioEngineSystem::getInputDeviceRange(AudioEngineSystem* handle, int32_t index,
+                                                         uint32_t* caps, int32_t* minimumRate,
+                                                         int32_t* maximumRate) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        AudioEngineResult result = system->checkInputDevice(index, false);
+        if (result != kAudioResultOk)
+            return result;
+        auto range = system->output->description.getInputRange;
+        return range ? range(&system->output->state, index, caps, minimumRate, maximumRate) : kAudioResultOk;
+    });
+}
+
+AudioEngineResult AudioEngineSystem::getCapturePosition(AudioEngineSystem* handle, int32_t index,
+                                                        uint32_t* out) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        AudioEngineResult result = system->checkInputDevice(index, true);
+        if (result != kAudioResultOk)
+            return result;
+        if (!out)
+            return kAudioResultInvalidParameter;
+        AudioCaptureNode* node = nullptr;
+        result = system->output->findCaptureNode(index, &node);
+        *out = node ? node->position : 0;
+        return result;
+    });
+}
+
+AudioEngineResult AudioEngineSystem::isCapturing(AudioEngineSystem* handle, int32_t index, uint8_t* out) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        AudioEngineResult result = system->checkInputDevice(index, true);
+        if (result != kAudioResultOk)
+            return result;
+        if (!out)
+            return kAudioResultInvalidParameter;
+        AudioCaptureNode* node = nullptr;
+        result = system->output->findCaptureNode(index, &node);
+        *out = node ? 1 : 0;
+        return result;
+    });
+}
+
+AudioEngineResult AudioEngineSystem::startCapture(AudioEngineSystem* handle, int32_t index,
+                                                  AudioEngineSound* sound, uint8_t loop) {
+    return systemEntry(handle,
+                       [&](AudioEngineSystem* system) { return system->startCapture(index, sound, loop); });
+}
+
+AudioEngineResult AudioEngineSystem::stopCapture(AudioEngineSystem* handle, int32_t index) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        AudioEngineResult result = system->checkInputDevice(index, true);
+        if (result != kAudioResultOk)
+            return result;
+        AudioCaptureNode* node = nullptr;
+        result = system->output->findCaptureNode(index, &node);
+        if (result != kAudioResultOk || !node)
+            return result;
+        return system->output->stopCaptureNode(node);
     });
 }
 
@@ -812,12 +1272,15 @@ AudioEngineResult AudioEngineSystem::setMixFormat(AudioEngineSystem* handle, int
             return kAudioResultTooManyChannels;
         system->outputRate = rate;
         system->sampleFormat = format;
-        if (outputChannelCount > 0)
+        system->resamplerKind = resampler;
+        if (outputChannelCount > 0) {
+            // A raw channel count: the output has no speaker places.
             system->outputChannels = outputChannelCount;
+            system->speakerLayout = kSpeakerLayoutRaw;
+        }
         if (maxInputChannels > 0)
             system->maxSourceChannels = maxInputChannels;
-        system->resamplerKind = resampler;
-        return kAudioResultOk;
+        return system->setSpeakerLayout(system->speakerLayout);
     });
 }
 
@@ -867,6 +1330,12 @@ AudioEngineResult AudioEngineSystem::getMixBlock(AudioEngineSystem* handle, uint
 
 AudioEngineResult AudioEngineSystem::setSpeakerLayout(AudioEngineSystem* handle, int32_t layout) {
     return systemEntry(handle, [&](AudioEngineSystem* system) { return system->setSpeakerLayout(layout); });
+}
+
+AudioEngineResult AudioEngineSystem::getSpeakerLayoutChannels(AudioEngineSystem* handle, int32_t layout,
+                                                              int32_t* out) {
+    return systemEntry(
+        handle, [&](AudioEngineSystem* system) { return system->getSpeakerLayoutChannels(layout, out); });
 }
 
 AudioEngineResult AudioEngineSystem::setSpeakerPosition(AudioEngineSystem* handle, int32_t speaker, float x,
@@ -919,21 +1388,34 @@ AudioEngineResult AudioEngineSystem::setListenerPlacement(AudioEngineSystem* han
         if (index < 0 || index > kMaxListeners - 1)
             return kAudioResultInvalidParameter;
         AudioListener& listener = system->listeners[index];
-        if (position)
-            std::memcpy(listener.position, position, sizeof listener.position), listener.moved = true;
-        if (velocity)
-            std::memcpy(listener.velocity, velocity, sizeof listener.velocity), listener.moved = true;
-        if (forward)
-            std::memcpy(listener.forward, forward, sizeof listener.forward), listener.turned = true;
-        if (up)
-            std::memcpy(listener.up, up, sizeof listener.up), listener.turned = true;
-        // right = up x forward (left-handed, y up, z forward: x to the right).
-        const float* f = listener.forward;
-        const float* u = listener.up;
-        float sign = (system->initFlags & kSystemInitMirrorListener) ? -1.0f : 1.0f;
-        listener.right[0] = sign * (u[1] * f[2] - u[2] * f[1]);
-        listener.right[1] = sign * (u[2] * f[0] - u[0] * f[2]);
-        listener.right[2] = sign * (u[0] * f[1] - u[1] * f[0]);
+        auto differs = [](const float* a, const float* b) {
+            return a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
+        };
+        auto take = [&](const float* value, float* current, float* previous, bool* flag) {
+            if (!value)
+                return;
+            if (differs(value, previous))
+                *flag = true;
+            std::memcpy(previous, current, 3 * sizeof(float));
+            std::memcpy(current, value, 3 * sizeof(float));
+        };
+        if (position) {
+            if (differs(position, listener.positionCopy))
+                listener.moved = true;
+            std::memcpy(listener.position, position, sizeof listener.position);
+            std::memcpy(listener.positionCopy, position, sizeof listener.positionCopy);
+        }
+        take(velocity, listener.velocity, listener.previousVelocity, &listener.moved);
+        take(forward, listener.forward, listener.previousForward, &listener.turned);
+        take(up, listener.up, listener.previousUp, &listener.turned);
+        // right = up x forward (y up, z forward: x to the right); a mirrored listener takes forward and
+        // up with their z turned around.
+        const float zSign = (system->initFlags & kSystemInitMirrorListener) ? -1.0f : 1.0f;
+        const float f[3] = {listener.forward[0], listener.forward[1], zSign * listener.forward[2]};
+        const float u[3] = {listener.up[0], listener.up[1], zSign * listener.up[2]};
+        listener.right[0] = u[1] * f[2] - u[2] * f[1];
+        listener.right[1] = u[2] * f[0] - u[0] * f[2];
+        listener.right[2] = u[0] * f[1] - u[1] * f[0];
         system->listenerChanged = true;
         return kAudioResultOk;
     });
@@ -957,6 +1439,82 @@ AudioEngineResult AudioEngineSystem::createSound(AudioEngineSystem* handle, cons
 AudioEngineResult AudioEngineSystem::createUnit(AudioEngineSystem* handle, const DspPluginRecord* record,
                                                 DspUnit** out) {
     return systemEntry(handle, [&](AudioEngineSystem* system) { return system->createUnit(record, out); });
+}
+
+AudioEngineResult AudioEngineSystem::createSoundSet(AudioEngineSystem* handle, const char* name,
+                                                    AudioEngineSoundSet** out) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) { return system->createSoundSet(name, out); });
+}
+
+AudioEngineResult AudioEngineSystem::setStreamBlock(AudioEngineSystem* handle, uint32_t size, uint32_t unit) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        if (size == 0 || (unit != 1 && unit != 2 && unit != 4 && unit != 8))
+            return kAudioResultInvalidParameter;
+        system->streamBlockSize = size;
+        system->streamBlockUnit = unit;
+        return kAudioResultOk;
+    });
+}
+
+AudioEngineResult AudioEngineSystem::getListener(AudioEngineSystem* handle, int32_t index,
+                                                 AudioListener** out) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        if (!out || index < 0 || index >= system->listenerCount)
+            return kAudioResultInvalidParameter;
+        *out = &system->listeners[index];
+        return kAudioResultOk;
+    });
+}
+
+AudioEngineResult AudioEngineSystem::getListenerCount(AudioEngineSystem* handle, int32_t* out) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        if (!out)
+            return kAudioResultInvalidParameter;
+        *out = system->listenerCount;
+        return kAudioResultOk;
+    });
+}
+
+AudioEngineResult AudioEngineSystem::setListenerCount(AudioEngineSystem* handle, int32_t count) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        if (count < 1 || count > kMaxListeners)
+            return kAudioResultInvalidParameter;
+        system->listenerCount = count;
+        // Every 3D play measures again from the listeners that now count.
+        for (AudioListener& listener : system->listeners)
+            listener.moved = true;
+        system->listenerChanged = true;
+        return kAudioResultOk;
+    });
+}
+
+AudioEngineResult AudioEngineSystem::createBuiltinUnit(AudioEngineSystem* handle, int32_t type,
+                                                       DspUnit** out) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        if (!out)
+            return kAudioResultInvalidParameter;
+        *out = nullptr;
+        if (!system->initialized)
+            return kAudioResultNotInitialized;
+        AudioPluginRegistry* registry = system->pluginRegistry;
+        int32_t count = 0;
+        registry->countDsps(&count);
+        for (int32_t i = 0; i < count; ++i) {
+            AudioPluginHandle plugin = 0;
+            DspPluginRecord* description = nullptr;
+            if (registry->getDsp(i, &plugin) != kAudioResultOk ||
+                registry->findDsp(plugin, &description) != kAudioResultOk || description->type != type)
+                continue;
+            DspUnit* unit = nullptr;
+            AudioEngineResult result = registry->createDsp(description, &unit);
+            if (result != kAudioResultOk)
+                return result;
+            system->adoptUnit(unit);
+            *out = unit;
+            return kAudioResultOk;
+        }
+        return kAudioResultPluginMissing;
+    });
 }
 
 AudioEngineResult AudioEngineSystem::createMixGroup(AudioEngineSystem* handle, const char* name,

@@ -7,6 +7,7 @@
 #include "audio-engine/AudioBlockPools.h"
 #include "audio-engine/AudioEngineListNode.h"
 #include "audio-engine/AudioEngineMemory.h"
+#include "audio-engine/AudioEngineThread.h"
 #include "audio-engine/AudioEngineTypes.h"
 #include "audio-engine/AudioUsage.h"
 #include "audio-engine/DspLink.h"
@@ -21,7 +22,9 @@ namespace vireo {
 class AudioEngineChannel;
 class AudioEngineChannelGroup;
 class AudioEngineSound;
+class AudioEngineSoundSet;
 class AudioOutput;
+class AudioPluginRegistry;
 struct AudioCriticalSection;
 struct AudioOutputDescription;
 struct AudioSoundCreateInfo;
@@ -36,16 +39,24 @@ constexpr uint32_t kSystemFlagEmulateInaudible = 0x80;
 // Distance-model flag: the z axis points the other way.
 constexpr uint32_t kDistanceFlagFlipZ = 0x2;
 constexpr int32_t kMaxListeners = 4;
+constexpr int32_t kSpeakerLayoutRaw = 0;
+constexpr int32_t kSpeakerLayoutStereo = 2;
+constexpr int32_t kSpeakerLayoutSevenPointOne = 6;
 constexpr int32_t kMaxDspDepthBuffers = 128;
 
 using AudioAttenuationCallback = float (*)(AudioEngineChannel* channel, AudioEngineChannelHandle handle,
                                            float distance);
 
+// A listener's place; the previous values tell a change from a repeat of the same placement.
 struct AudioListener {
     float position[3] = {0, 0, 0};
+    float positionCopy[3] = {0, 0, 0};
     float velocity[3] = {0, 0, 0};
-    float forward[3] = {0, 0, 1};
+    float previousVelocity[3] = {0, 0, 0};
     float up[3] = {0, 1, 0};
+    float previousUp[3] = {0, 1, 0};
+    float forward[3] = {0, 0, 1};
+    float previousForward[3] = {0, 0, 1};
     float right[3] = {1, 0, 0};
     bool moved = true;
     bool turned = true;
@@ -74,6 +85,22 @@ public:
                                                   int32_t* rate, int32_t* speakerLayout);
     static AudioEngineResult selectOutputDevice(AudioEngineSystem* handle, int32_t index);
     static AudioEngineResult getOutputDevice(AudioEngineSystem* handle, int32_t* out);
+    static AudioEngineResult getHardwareVoiceCount(AudioEngineSystem* handle, int32_t* out);
+    // ---- recording (through the output's recording side) ----
+    // 79 without an output; 0 devices when the output records nothing.
+    static AudioEngineResult countInputDevices(AudioEngineSystem* handle, int32_t* out);
+    static AudioEngineResult describeInputDevice(AudioEngineSystem* handle, int32_t index, char* name,
+                                                 int32_t length, uint8_t* identifier);
+    static AudioEngineResult getInputDeviceRange(AudioEngineSystem* handle, int32_t index, uint32_t* caps,
+                                                 int32_t* minimumRate, int32_t* maximumRate);
+    // 79 before init; 37 for a bad index or a null out.
+    static AudioEngineResult getCapturePosition(AudioEngineSystem* handle, int32_t index, uint32_t* out);
+    static AudioEngineResult isCapturing(AudioEngineSystem* handle, int32_t index, uint8_t* out);
+    // Into a sound of the host's (not a stream: 37); a device rate other than the sound's goes through a
+    // resampling unit.
+    static AudioEngineResult startCapture(AudioEngineSystem* handle, int32_t index, AudioEngineSound* sound,
+                                          uint8_t loop);
+    static AudioEngineResult stopCapture(AudioEngineSystem* handle, int32_t index);
     static AudioEngineResult setMixFormat(AudioEngineSystem* handle, int32_t rate, int32_t format,
                                           int32_t outputChannels, int32_t maxInputChannels,
                                           int32_t resamplerKind);
@@ -82,7 +109,10 @@ public:
                                              int32_t* resamplerKind, int32_t* bits);
     static AudioEngineResult setMixBlock(AudioEngineSystem* handle, uint32_t length, int32_t count);
     static AudioEngineResult getMixBlock(AudioEngineSystem* handle, uint32_t* length, int32_t* count);
+    // Layouts 0 (raw) to 6 (seven-point-one); any other applies stereo and answers 80.
     static AudioEngineResult setSpeakerLayout(AudioEngineSystem* handle, int32_t layout);
+    static AudioEngineResult getSpeakerLayoutChannels(AudioEngineSystem* handle, int32_t layout,
+                                                      int32_t* out);
     // Places a speaker (index 0..7, else 37) in the horizontal plane and sorts the ring again.
     static AudioEngineResult setSpeakerPosition(AudioEngineSystem* handle, int32_t speaker, float x, float z,
                                                 bool active);
@@ -102,6 +132,17 @@ public:
                                          const AudioSoundCreateInfo* info, AudioEngineSound** out);
     static AudioEngineResult createUnit(AudioEngineSystem* handle, const DspPluginRecord* record,
                                         DspUnit** out);
+    // 37 for a null out, 43 without memory; the set starts in the inactive ring.
+    static AudioEngineResult createSoundSet(AudioEngineSystem* handle, const char* name,
+                                            AudioEngineSoundSet** out);
+    // 37 for size 0 or a unit other than 1, 2, 4 and 8.
+    static AudioEngineResult setStreamBlock(AudioEngineSystem* handle, uint32_t size, uint32_t unit);
+    static AudioEngineResult getListener(AudioEngineSystem* handle, int32_t index, AudioListener** out);
+    static AudioEngineResult getListenerCount(AudioEngineSystem* handle, int32_t* out);
+    // The listeners the 3D update measures from (1..4, else 37); 32 after init.
+    static AudioEngineResult setListenerCount(AudioEngineSystem* handle, int32_t count);
+    // A unit of the registered DSP kind of that type: 37 for a null out, 66 when none has the type.
+    static AudioEngineResult createBuiltinUnit(AudioEngineSystem* handle, int32_t type, DspUnit** out);
     static AudioEngineResult createMixGroup(AudioEngineSystem* handle, const char* name,
                                             AudioEngineChannelGroup** out);
     static AudioEngineResult launchSound(AudioEngineSystem* handle, int32_t channelIndex,
@@ -116,11 +157,30 @@ public:
     AudioEngineResult releaseSystem();
     AudioEngineResult selectOutputPlugin(int32_t outputType);
     AudioEngineResult countOutputDevices(int32_t* out);
+    // After init: closes the output and opens it on the device (49 when sounds were made on it, 60 when
+    // the device would change the mix rate or format; the output stays closed then).
+    AudioEngineResult changeOutputDevice(int32_t device);
+    AudioEngineResult getHardwareVoiceCount(int32_t* out);
+    AudioEngineResult countInputDevices(int32_t* out);
+    // The output and the index checked against the input devices (79 / 37).
+    AudioEngineResult checkInputDevice(int32_t index, bool needInit);
+    AudioEngineResult startCapture(int32_t index, AudioEngineSound* sound, uint8_t loop);
     AudioEngineResult init(int32_t maxChannels, uint32_t flags, void* driverData);
     AudioEngineResult shutDown(bool keepOutput);
     AudioEngineResult update();
     AudioEngineResult updateChannelsAndEmulatedVoices(uint32_t elapsedMs);
+    AudioEngineResult updateSoundSetFades(uint32_t elapsedMs);
+    // For an audible record on an emulated voice: the least important record below it in the sorted ring
+    // that has a voice of the same kind moves to an emulated voice, freeing its own; false when none can.
+    bool freeVoiceBelow(AudioEngineChannel* candidate);
+    // One pass over the stream ring: every voice not marked finished runs its update (the stream
+    // thread's body, or the system update's with init flag 0x1).
+    AudioEngineResult updateStreams();
+    AudioEngineResult createSoundSet(const char* name, AudioEngineSoundSet** out);
+    // Adds a unit made by the registry to the system's units, running.
+    void adoptUnit(DspUnit* unit);
     AudioEngineResult setSpeakerLayout(int32_t layout);
+    AudioEngineResult getSpeakerLayoutChannels(int32_t layout, int32_t* out) const;
     AudioEngineResult createSound(const void* nameOrData, uint32_t mode, const AudioSoundCreateInfo* info,
                                   AudioEngineSound** out);
     AudioEngineResult createUnit(const DspPluginRecord* record, DspUnit** out);
@@ -128,6 +188,9 @@ public:
                                   AudioEngineChannelHandle* inOutHandle);
     AudioEngineResult launchUnit(int32_t channelIndex, DspUnit* unit, bool startPaused,
                                  AudioEngineChannelHandle* inOutHandle);
+    // The sound set's audible limit for a new play of the sound: 42 (behaviour fail), a silent start
+    // (mute) or the record of the set's least audible play (steal).
+    AudioEngineResult applySoundSetLimit(AudioEngineSound* sound, int32_t* channelIndex, bool* startSilent);
     // The record a launch plays on: -1 a free one or the least important one stolen, -2 the record of the
     // passed handle (stopped with reuseStopFlags when it plays), else that index (37 outside the table).
     AudioEngineResult claimRecord(int32_t channelIndex, AudioEngineChannelHandle passed,
@@ -212,6 +275,27 @@ public:
     bool listenerChanged = true;
     AudioEngineChannelGroup* rootGroup = nullptr;
     AudioEngineListNode groups;
+    // The master sound set and the rings of the sets (active: plays began since the last fade pass).
+    AudioEngineSoundSet* rootSoundSet = nullptr;
+    AudioEngineListNode activeSoundSets;
+    AudioEngineListNode inactiveSoundSets;
+    // The stream voices of the playing streams, the walk's next node, and the locks of the ring and of
+    // one stream's update (never the first held while the second is taken).
+    AudioEngineListNode streams;
+    AudioEngineListNode* streamCursor = nullptr;
+    AudioCriticalSection* streamListLock = nullptr;
+    AudioCriticalSection* streamUpdateLock = nullptr;
+    class StreamThread : public AudioEngineThread {
+    public:
+        explicit StreamThread(AudioEngineSystem* owner) : m_owner(owner) {}
+        void run() override { m_owner->updateStreams(); }
+
+    private:
+        AudioEngineSystem* m_owner;
+    };
+    StreamThread streamThread{this};
+    uint32_t streamBlockSize = 16384;
+    uint32_t streamBlockUnit = 8;
     AudioEngineListNode units;
     int32_t speakerLayout = 2;
     // The speakers' places and their panning ring (the 3D update reads them).
@@ -221,9 +305,10 @@ public:
     uint32_t lastDevicePollMs = 0;
     uint32_t voiceFlags = 0;
     float emulationThreshold = 0.0f;
-    // The output descriptions this system's output selection walks (built-ins, in registration order).
-    const AudioOutputDescription* outputDescriptions[8] = {};
-    int32_t outputDescriptionCount = 0;
+    // The registered output, codec and DSP kinds (made by the first output selection) and the folder
+    // the registry is given as its search path.
+    AudioPluginRegistry* pluginRegistry = nullptr;
+    char pluginPath[256] = {};
 };
 
 // Creates a system with the lowest free index 0..15; 37 for a null out, 43 without memory or index.

@@ -5,6 +5,7 @@
 #include "audio-engine/AudioEngineVoice.h"
 #include "audio-engine/AudioPlatform.h"
 #include "audio-engine/MixKernels.h"
+#include "audio-engine/ResamplerDsp.h"
 
 #include <cmath>
 #include <cstring>
@@ -144,9 +145,13 @@ void AudioVoicePool::release() {
 
 AudioOutput::AudioOutput() {
     state.output = this;
+    AudioPlatform::createCriticalSection(&captureLock, false);
 }
 
 AudioOutput::~AudioOutput() {
+    stopAllCaptures();
+    if (captureLock)
+        AudioPlatform::deleteCriticalSection(captureLock, false);
     if (voicePool) {
         voicePool->release();
         audioDelete(voicePool);
@@ -239,6 +244,53 @@ AudioEngineResult AudioOutput::claimVoices(AudioEngineVoice** out, int32_t wante
     if (!voicePool)
         return kAudioResultChannelUnavailable;
     return voicePool->claim(out, -1, wanted, outCount, allowHeldBack);
+}
+
+AudioEngineResult AudioOutput::findCaptureNode(int32_t deviceIndex, AudioCaptureNode** out) {
+    if (!out)
+        return kAudioResultInvalidParameter;
+    *out = nullptr;
+    uint8_t identifier[16] = {};
+    if (description.describeInput) {
+        char name[4];
+        AudioEngineResult result =
+            description.describeInput(&state, deviceIndex, name, sizeof name, identifier);
+        if (result != kAudioResultOk)
+            return result;
+    }
+    AudioLockScope scope(captureLock);
+    for (AudioEngineListNode* n = captures.next; n != &captures; n = n->next) {
+        AudioCaptureNode* node = n->ownerAs<AudioCaptureNode>();
+        if (std::memcmp(node->identifier, identifier, sizeof identifier) == 0 &&
+            node->deviceIndex == deviceIndex) {
+            *out = node;
+            break;
+        }
+    }
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioOutput::stopCaptureNode(AudioCaptureNode* node) {
+    if (!node)
+        return kAudioResultInvalidParameter;
+    {
+        AudioLockScope scope(captureLock);
+        node->node.unlink();
+        --captureCount;
+    }
+    AudioEngineResult result =
+        description.stopCapture ? description.stopCapture(&state, node) : kAudioResultOk;
+    if (node->blockBuffer)
+        VIREO_AUDIO_FREE(node->blockBuffer);
+    if (node->resampler)
+        node->resampler->releaseNow(true, true);
+    audioDelete(node);
+    return result;
+}
+
+void AudioOutput::stopAllCaptures() {
+    while (!captures.isAlone())
+        stopCaptureNode(captures.next->ownerAs<AudioCaptureNode>());
 }
 
 AudioEngineResult AudioOutput::startOutput() {

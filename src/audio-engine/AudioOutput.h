@@ -4,6 +4,7 @@
 // whose callbacks reach the device. Polled outputs run a mixer thread that fills the blocks a device's
 // ring has played.
 
+#include "audio-engine/AudioEngineListNode.h"
 #include "audio-engine/AudioEngineThread.h"
 #include "audio-engine/AudioEngineTypes.h"
 
@@ -11,9 +12,12 @@
 
 namespace vireo {
 
+class AudioEngineSound;
 class AudioEngineSystem;
 class AudioEngineVoice;
 class AudioOutput;
+class ResamplerDsp;
+struct AudioCaptureNode;
 
 // Capability bits of a driver's formats.
 constexpr uint32_t kOutputCapsEmulated = 0x2;
@@ -52,6 +56,33 @@ struct AudioOutputDescription {
     int32_t outputType;
     AudioEngineResult (*start)(OutputDriverState*);
     AudioEngineResult (*stop)(OutputDriverState*);
+    // The recording side (null: the driver records nothing). The identifier is 16 bytes.
+    AudioEngineResult (*getInputCount)(OutputDriverState*, int32_t* count);
+    AudioEngineResult (*describeInput)(OutputDriverState*, int32_t index, char* name, int32_t length,
+                                       uint8_t* identifier);
+    AudioEngineResult (*getInputRange)(OutputDriverState*, int32_t index, uint32_t* caps,
+                                       int32_t* minimumRate, int32_t* maximumRate);
+    // May set the node's rate to the rate the device delivers.
+    AudioEngineResult (*startCapture)(OutputDriverState*, AudioCaptureNode* node, AudioEngineSound* sound,
+                                      uint8_t loop);
+    AudioEngineResult (*stopCapture)(OutputDriverState*, AudioCaptureNode* node);
+};
+
+// One device's capture into a sound, in its output's capture ring.
+constexpr uint32_t kCaptureBlockFrames = 2048;
+struct AudioCaptureNode {
+    AudioCaptureNode() { node.owner = this; }
+    AudioEngineListNode node;
+    int32_t deviceIndex = 0;
+    int32_t marker = -1;
+    uint8_t identifier[16] = {};
+    uint8_t loop = 0;
+    AudioEngineSound* sound = nullptr;
+    int32_t rate = 0;
+    ResamplerDsp* resampler = nullptr;
+    float* blockBuffer = nullptr;
+    uint32_t blockLength = kCaptureBlockFrames;
+    uint32_t position = 0;
 };
 
 // The voice slots of an output: claims hand out voices that are neither in use nor claimed nor sounding.
@@ -106,6 +137,14 @@ public:
     AudioOutputDescription description{};
     OutputDriverState state;
     AudioVoiceKind voiceKind = AudioVoiceKind::None;
+    // Capture nodes (their ring changed under captureLock: the output's thread reads it).
+    AudioEngineListNode captures;
+    int32_t captureCount = 0;
+    AudioCriticalSection* captureLock = nullptr;
+    // The capture of the device (37 for a null out; null when it records nothing).
+    AudioEngineResult findCaptureNode(int32_t deviceIndex, AudioCaptureNode** out);
+    AudioEngineResult stopCaptureNode(AudioCaptureNode* node);
+    void stopAllCaptures();
     bool initializedDriver = false;
     bool usedForSounds = false;
 };

@@ -71,6 +71,24 @@ AudioEngineResult DspUnit::initialize(const DspPluginRecord* record) {
     return kAudioResultOk;
 }
 
+namespace {
+AudioEngineResult dspSetFlag(DspUnit* handle, uint32_t flag, bool on) {
+    if (!handle)
+        return kAudioResultInvalidHandle;
+    AudioLockScope scope(handle->system ? handle->system->dspLock : nullptr);
+    handle->flags = on ? (handle->flags | flag) : (handle->flags & ~flag);
+    return kAudioResultOk;
+}
+} // namespace
+
+AudioEngineResult DspUnit::setRunning(DspUnit* unit, bool running) {
+    return dspSetFlag(unit, kDspFlagRunning, running);
+}
+
+AudioEngineResult DspUnit::setPassThrough(DspUnit* unit, bool passThrough) {
+    return dspSetFlag(unit, kDspFlagPassThrough, passThrough);
+}
+
 AudioEngineResult DspUnit::reset() {
     return pluginRecord.reset ? pluginRecord.reset(&callbackContext) : kAudioResultUnsupported;
 }

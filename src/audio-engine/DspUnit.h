@@ -122,6 +122,11 @@ public:
     virtual void readMixedInto(const DspDirectMix& mix, uint32_t frames, int32_t speakerLayout,
                                int32_t wantChannels, uint32_t tick);
 
+    // ---- entry points ----
+    // Set or clear the running (0x2) and pass-through (0x4) flags.
+    static AudioEngineResult setRunning(DspUnit* unit, bool running);
+    static AudioEngineResult setPassThrough(DspUnit* unit, bool passThrough);
+
     // ---- plug-in facing ----
     AudioEngineResult reset();
     AudioEngineResult getParameterValue(int32_t index, float* value, char* text, int32_t textLength);

@@ -104,7 +104,7 @@ void kernelConvertFrom(void* destination, const void* source, int32_t sourceForm
 
 // ---- resampling ----
 
-enum class KernelInterpolation { None, Linear, Cubic, Lagrange };
+enum class KernelInterpolation { None, Linear, Cubic, Spline };
 
 template <KernelInterpolation Mode, int32_t Format, int32_t Channels>
 void kernelResample(float* destination, uint32_t count, const void* window, uint64_t* position, uint64_t step,
@@ -132,10 +132,20 @@ void kernelResample(float* destination, uint32_t count, const void* window, uint
                 float c3 = 0.5f * (y3 - y0) + 1.5f * (y1 - y2);
                 value = ((c3 * t + c2) * t + c1) * t + y1;
             } else {
-                float y0 = at(-1), y1 = at(0), y2 = at(1), y3 = at(2);
-                float tm1 = t + 1.0f, t1 = t - 1.0f, t2 = t - 2.0f;
-                value = -y0 * t * t1 * t2 * (1.0f / 6.0f) + y1 * tm1 * t1 * t2 * 0.5f -
-                        y2 * tm1 * t * t2 * 0.5f + y3 * tm1 * t * t1 * (1.0f / 6.0f);
+                // Six-point fifth-order Lagrange polynomial through frames -2..3 in nested form: exact
+                // on every polynomial of degree five or less, y[0] at t = 0 and y[1] at t = 1.
+                float ym2 = at(-2), ym1 = at(-1), y0 = at(0), y1 = at(1), y2 = at(2), y3 = at(3);
+                float c1 = ym2 * (1.0f / 20.0f) - ym1 * 0.5f - y0 * (1.0f / 3.0f) + y1 - y2 * 0.25f +
+                           y3 * (1.0f / 30.0f);
+                float c2 = -ym2 * (1.0f / 24.0f) + ym1 * (2.0f / 3.0f) - y0 * 1.25f + y1 * (2.0f / 3.0f) -
+                           y2 * (1.0f / 24.0f);
+                float c3 = -ym2 * (1.0f / 24.0f) - ym1 * (1.0f / 24.0f) + y0 * (5.0f / 12.0f) -
+                           y1 * (7.0f / 12.0f) + y2 * (7.0f / 24.0f) - y3 * (1.0f / 24.0f);
+                float c4 = ym2 * (1.0f / 24.0f) - ym1 * (1.0f / 6.0f) + y0 * 0.25f - y1 * (1.0f / 6.0f) +
+                           y2 * (1.0f / 24.0f);
+                float c5 = -ym2 * (1.0f / 120.0f) + ym1 * (1.0f / 24.0f) - y0 * (1.0f / 12.0f) +
+                           y1 * (1.0f / 12.0f) - y2 * (1.0f / 24.0f) + y3 * (1.0f / 120.0f);
+                value = y0 + t * (c1 + t * (c2 + t * (c3 + t * (c4 + t * c5))));
             }
             destination[size_t(f) * size_t(channels) + size_t(c)] = value;
         }
@@ -477,8 +487,8 @@ void convertSamples(void* destination, const void* source, int32_t destinationFo
     }
 }
 
-void resampleNoInterpolation(float* destination, uint32_t count, const void* window, int32_t format,
-                             uint64_t* position, uint64_t step, int32_t channels) {
+void resampleNearest(float* destination, uint32_t count, const void* window, int32_t format,
+                     uint64_t* position, uint64_t step, int32_t channels) {
     kernelResampleFormat<KernelInterpolation::None>(destination, count, window, format, position, step,
                                                     channels);
 }
@@ -487,15 +497,15 @@ void resampleLinear(float* destination, uint32_t count, const void* window, int3
     kernelResampleFormat<KernelInterpolation::Linear>(destination, count, window, format, position, step,
                                                       channels);
 }
-void resampleKind2(float* destination, uint32_t count, const void* window, int32_t format, uint64_t* position,
+void resampleCubic(float* destination, uint32_t count, const void* window, int32_t format, uint64_t* position,
                    uint64_t step, int32_t channels) {
     kernelResampleFormat<KernelInterpolation::Cubic>(destination, count, window, format, position, step,
                                                      channels);
 }
-void resampleKind3(float* destination, uint32_t count, const void* window, int32_t format, uint64_t* position,
-                   uint64_t step, int32_t channels) {
-    kernelResampleFormat<KernelInterpolation::Lagrange>(destination, count, window, format, position, step,
-                                                        channels);
+void resampleSpline(float* destination, uint32_t count, const void* window, int32_t format,
+                    uint64_t* position, uint64_t step, int32_t channels) {
+    kernelResampleFormat<KernelInterpolation::Spline>(destination, count, window, format, position, step,
+                                                      channels);
 }
 
 bool resampleLinearMixStereoSupports(int32_t format, int32_t channels) {

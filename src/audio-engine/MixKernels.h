@@ -34,16 +34,16 @@ void convertSamples(void* destination, const void* source, int32_t destinationFo
 // Resampling kernels: count float frames from the source window (sample format 1-5) starting at the
 // 32.32 fixed-point position, which advances by step per frame. Neighbouring frames come from the
 // window's guard frames.
-void resampleNoInterpolation(float* destination, uint32_t count, const void* window, int32_t format,
-                             uint64_t* position, uint64_t step, int32_t channels);
+void resampleNearest(float* destination, uint32_t count, const void* window, int32_t format,
+                     uint64_t* position, uint64_t step, int32_t channels);
 void resampleLinear(float* destination, uint32_t count, const void* window, int32_t format,
                     uint64_t* position, uint64_t step, int32_t channels);
 // Cubic (four-point Catmull-Rom) interpolation.
-void resampleKind2(float* destination, uint32_t count, const void* window, int32_t format, uint64_t* position,
+void resampleCubic(float* destination, uint32_t count, const void* window, int32_t format, uint64_t* position,
                    uint64_t step, int32_t channels);
-// Four-point third-order Lagrange interpolation.
-void resampleKind3(float* destination, uint32_t count, const void* window, int32_t format, uint64_t* position,
-                   uint64_t step, int32_t channels);
+// Six-point fifth-order spline (the Lagrange polynomial through frames -2..3).
+void resampleSpline(float* destination, uint32_t count, const void* window, int32_t format,
+                    uint64_t* position, uint64_t step, int32_t channels);
 
 // Linear resampling mixed straight into an interleaved stereo buffer: a mono source adds level0 x its
 // value to each frame's left and level1 x it to the right, a stereo source level c x its channel c. The

@@ -277,6 +277,29 @@ AudioEngineResult hostDeviceName(OutputDriverState*, int32_t index, char* name, 
                : kAudioResultInvalidParameter;
 }
 
+AudioEngineResult hostInputCount(OutputDriverState*, int32_t* count) {
+    *count = host::countAudioPcmDevices(host::AudioPcmDirection::Capture);
+    return kAudioResultOk;
+}
+
+// The identifier of a recording device is its index and the first bytes of its name.
+AudioEngineResult hostInputDescribe(OutputDriverState*, int32_t index, char* name, int32_t length,
+                                    uint8_t* identifier) {
+    char full[128] = {};
+    if (!host::describeAudioPcmDevice(host::AudioPcmDirection::Capture, index, full, sizeof full))
+        return kAudioResultInvalidParameter;
+    if (name && length > 0) {
+        std::strncpy(name, full, size_t(length) - 1);
+        name[length - 1] = 0;
+    }
+    if (identifier) {
+        std::memset(identifier, 0, 16);
+        std::memcpy(identifier, &index, sizeof index);
+        std::memcpy(identifier + sizeof index, full, 16 - sizeof index);
+    }
+    return kAudioResultOk;
+}
+
 AudioEngineResult hostDeviceCaps(OutputDriverState*, int32_t, uint32_t* caps) {
     *caps |= kOutputCapsMultichannel | 0x10 | 0x80;
     return kAudioResultOk;
@@ -359,6 +382,11 @@ const AudioOutputDescription kSilentUpdateDescription = {"Silent output (update-
                                                          nullptr,
                                                          kOutputTypeSilentUpdate,
                                                          nullptr,
+                                                         nullptr,
+                                                         nullptr,
+                                                         nullptr,
+                                                         nullptr,
+                                                         nullptr,
                                                          nullptr};
 const AudioOutputDescription kSilentClockDescription = {"Silent output (real time)",
                                                         0x10100,
@@ -374,6 +402,11 @@ const AudioOutputDescription kSilentClockDescription = {"Silent output (real tim
                                                         silentClockLock,
                                                         nullptr,
                                                         kOutputTypeSilentClock,
+                                                        nullptr,
+                                                        nullptr,
+                                                        nullptr,
+                                                        nullptr,
+                                                        nullptr,
                                                         nullptr,
                                                         nullptr};
 const AudioOutputDescription kWavWriterDescription = {"WAV file writer",
@@ -391,7 +424,12 @@ const AudioOutputDescription kWavWriterDescription = {"WAV file writer",
                                                       nullptr,
                                                       kOutputTypeWavWriter,
                                                       wavWriterStart,
-                                                      wavWriterStop};
+                                                      wavWriterStop,
+                                                      nullptr,
+                                                      nullptr,
+                                                      nullptr,
+                                                      nullptr,
+                                                      nullptr};
 const AudioOutputDescription kDirectSoundDescription = {"Sound device output",
                                                         0x10100,
                                                         0,
@@ -407,7 +445,12 @@ const AudioOutputDescription kDirectSoundDescription = {"Sound device output",
                                                         nullptr,
                                                         kOutputTypeDirectSound,
                                                         hostDeviceStart,
-                                                        hostDeviceStop};
+                                                        hostDeviceStop,
+                                                        hostInputCount,
+                                                        hostInputDescribe,
+                                                        nullptr,
+                                                        nullptr,
+                                                        nullptr};
 const AudioOutputDescription kWaveDeviceDescription = {"Sound device output (wave)",
                                                        0x10100,
                                                        0,
@@ -423,7 +466,12 @@ const AudioOutputDescription kWaveDeviceDescription = {"Sound device output (wav
                                                        nullptr,
                                                        kOutputTypeWaveDevice,
                                                        hostDeviceStart,
-                                                       hostDeviceStop};
+                                                       hostDeviceStop,
+                                                       hostInputCount,
+                                                       hostInputDescribe,
+                                                       nullptr,
+                                                       nullptr,
+                                                       nullptr};
 
 } // namespace
 

@@ -142,11 +142,11 @@ void ResamplerDsp::resamplePass(float* destination, uint32_t count) {
     const int32_t format = pluginRecord.sampleFormat;
     const int32_t kind = system ? system->resamplerKind : 1;
     if (step == kResamplerUnitStep || kind == 0)
-        resampleNoInterpolation(destination, count, window, format, &windowPosition, step, channelCount());
+        resampleNearest(destination, count, window, format, &windowPosition, step, channelCount());
     else if (kind == 2)
-        resampleKind2(destination, count, window, format, &windowPosition, step, channelCount());
+        resampleCubic(destination, count, window, format, &windowPosition, step, channelCount());
     else if (kind == 3)
-        resampleKind3(destination, count, window, format, &windowPosition, step, channelCount());
+        resampleSpline(destination, count, window, format, &windowPosition, step, channelCount());
     else
         resampleLinear(destination, count, window, format, &windowPosition, step, channelCount());
 }

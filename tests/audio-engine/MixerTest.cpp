@@ -193,13 +193,48 @@ TEST(MixKernelTest, ResamplingAtUnitStepCopiesAndLinearInterpolatesHalfway) {
     const int16_t window[8] = {0, 16384, -16384, 8192, 0, 0, 0, 0};
     float out[4] = {};
     uint64_t position = 0;
-    resampleNoInterpolation(out, 3, window, kSampleFormatPcm16, &position, uint64_t{1} << 32, 1);
+    resampleNearest(out, 3, window, kSampleFormatPcm16, &position, uint64_t{1} << 32, 1);
     EXPECT_FLOAT_EQ(out[1], 0.5f);
     EXPECT_EQ(position >> 32, 3u);
     position = uint64_t{1} << 31;
     resampleLinear(out, 2, window, kSampleFormatPcm16, &position, uint64_t{1} << 32, 1);
     EXPECT_FLOAT_EQ(out[0], 0.25f);
     EXPECT_FLOAT_EQ(out[1], 0.0f);
+}
+
+TEST(MixKernelTest, TheSplineKernelFollowsAQuinticThroughSixFramesAndTheCubicKernelDoesNot) {
+    // Samples of a fifth-degree polynomial at frames -2..8 (the window starts at frame -2); a six-point
+    // fifth-order kernel reproduces it between frames, a four-point one cannot.
+    auto curve = [](double x) { return 0.001 * (x * x * x * x * x) - 0.01 * (x * x * x * x) + 0.05 * x; };
+    float samples[11];
+    for (int32_t i = 0; i < 11; ++i)
+        samples[i] = float(curve(double(i - 2)));
+    const float* window = samples + 2;
+    const uint64_t step = uint64_t{1} << 30; // a quarter frame
+    float spline[16] = {}, cubic[16] = {};
+    uint64_t position = uint64_t{1} << 32;
+    resampleSpline(spline, 16, window, kSampleFormatFloat, &position, step, 1);
+    EXPECT_EQ(position, (uint64_t{1} << 32) + 16 * step);
+    position = uint64_t{1} << 32;
+    resampleCubic(cubic, 16, window, kSampleFormatFloat, &position, step, 1);
+    double worstCubic = 0.0;
+    for (int32_t f = 0; f < 16; ++f) {
+        double x = 1.0 + 0.25 * f;
+        EXPECT_NEAR(spline[f], curve(x), 2e-6) << "at frame " << x;
+        worstCubic = std::max(worstCubic, std::fabs(cubic[f] - curve(x)));
+    }
+    EXPECT_GT(worstCubic, 1e-3);
+}
+
+TEST(MixKernelTest, TheSplineKernelMeetsTheNeighbouringFramesAtBothEndsOfTheStep) {
+    const int16_t window[12] = {0, 0, 1000, -3000, 12000, 9000, -20000, 4000, 0, 0, 0, 0};
+    float out[2] = {};
+    uint64_t position = uint64_t{4} << 32;
+    resampleSpline(out, 1, window, kSampleFormatPcm16, &position, 0xFFFFFFFFull, 1);
+    EXPECT_FLOAT_EQ(out[0], 12000.0f / 32768.0f);
+    // t just below 1: the output approaches the next frame.
+    resampleSpline(out + 1, 1, window, kSampleFormatPcm16, &position, 0, 1);
+    EXPECT_NEAR(out[1], 9000.0f / 32768.0f, 1e-4);
 }
 
 // ---- the network ----

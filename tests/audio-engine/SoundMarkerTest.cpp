@@ -1,5 +1,6 @@
 // A sound's markers: kept in order of position and numbered in that order, described in samples or
-// bytes, removed only from their own sound, and the caller's own records never freed by the engine.
+// bytes, removed only from their own sound, and the caller's own records never freed by the engine; a
+// playing record's marker cursor that follows the play forward, after seeks, across a loop and backward.
 #include "AudioEngineTestSystem.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +104,57 @@ TEST_F(SoundMarkers, OnlyTheOwningSoundRemovesAMarkerAndTheCallersRecordStaysThe
     EXPECT_EQ(count, 0);
     // A record the engine made is freed with its sound (the sanitizer build checks the release).
     add(7, kPositionUnitSamples, "freed with the sound");
+}
+
+TEST_F(SoundMarkers, APlaysCursorStaysOnTheNextMarkerAheadAndFollowsSeeksAndTurns) {
+    AudioSoundMarker* early = add(1000, kPositionUnitSamples, "early");
+    AudioSoundMarker* middle = add(5000, kPositionUnitSamples, "middle");
+    AudioSoundMarker* late = add(20000, kPositionUnitSamples, "late");
+    AudioEngineChannelHandle handle = engine.play(sound);
+    ASSERT_EQ(engine.lastResult, kAudioResultOk);
+    AudioEngineChannel* channel = nullptr;
+    ASSERT_EQ(AudioEngineChannel::validateHandle(handle, &channel), kAudioResultOk);
+    EXPECT_EQ(channel->markerCursor, early);
+    // Each update mixes a block of 1024 frames; the cursor is always the first marker not yet passed.
+    engine.updates(3);
+    uint32_t position = 0;
+    AudioEngineChannel::tell(handle, &position, kPositionUnitSamples);
+    ASSERT_GT(position, 1000u);
+    ASSERT_LT(position, 5000u);
+    engine.updates(1);
+    EXPECT_EQ(channel->markerCursor, middle);
+    ASSERT_EQ(AudioEngineChannel::seek(handle, 6000, kPositionUnitSamples), kAudioResultOk);
+    EXPECT_EQ(channel->markerCursor, late);
+    ASSERT_EQ(AudioEngineChannel::seek(handle, 100, kPositionUnitSamples), kAudioResultOk);
+    EXPECT_EQ(channel->markerCursor, early);
+    // Removing the marker a play waits for moves its cursor to the next one.
+    ASSERT_EQ(AudioEngineSound::removeMarker(sound, early), kAudioResultOk);
+    EXPECT_EQ(channel->markerCursor, middle);
+    // Past the last marker there is none to wait for.
+    ASSERT_EQ(AudioEngineChannel::seek(handle, 30000, kPositionUnitSamples), kAudioResultOk);
+    EXPECT_EQ(channel->markerCursor, nullptr);
+    // Playing backward, the next marker is the one before the position.
+    ASSERT_EQ(AudioEngineChannel::setFrequency(handle, -48000.0f), kAudioResultOk);
+    ASSERT_EQ(AudioEngineChannel::seek(handle, 10000, kPositionUnitSamples), kAudioResultOk);
+    EXPECT_EQ(channel->markerCursor, middle);
+}
+
+TEST_F(SoundMarkers, ALoopingPlayStartsItsMarkersAgainAfterTheLoop) {
+    AudioEngineSound* looping = engine.makeLoopingSine(1000.0, 0.25);
+    AudioSoundMarker* point = nullptr;
+    ASSERT_EQ(AudioEngineSound::addMarker(looping, 500, kPositionUnitSamples, "start", &point, 0, 0),
+              kAudioResultOk);
+    AudioEngineChannelHandle handle = engine.play(looping);
+    AudioEngineChannel* channel = nullptr;
+    ASSERT_EQ(AudioEngineChannel::validateHandle(handle, &channel), kAudioResultOk);
+    engine.updates(2);
+    EXPECT_EQ(channel->markerCursor, nullptr);
+    // The loop is 48000 frames and each update scans before it mixes 1024 more: the 48th scan finds the
+    // play wrapped to frame 128, before the marker, which it waits for again.
+    engine.updates(46);
+    EXPECT_EQ(channel->markerLastPosition, 47u * 1024u - 48000u);
+    EXPECT_EQ(channel->markerCursor, point);
+    AudioEngineSound::release(looping);
 }
 
 } // namespace

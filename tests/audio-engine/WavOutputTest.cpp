@@ -228,6 +228,49 @@ TEST(EmulatedChannelTest, APlayBeyondTheRealVoicesRunsEmulatedAndTakesAVoiceWhen
     EXPECT_EQ(AudioEngineSystem::release(system), kAudioResultOk);
 }
 
+TEST(EmulatedChannelTest, AnAudiblePlayTakesTheVoiceOfALessImportantOneWhichPlaysOnEmulated) {
+    test::AudioTestSystem engine(kOutputTypeSilentUpdate, 0);
+    AudioEngineSystem* system = engine.system;
+    ASSERT_EQ(AudioEngineSystem::close(system), kAudioResultOk);
+    system->softwareChannelCount = 1;
+    ASSERT_EQ(AudioEngineSystem::init(system, 8, 0, nullptr), kAudioResultOk);
+    AudioEngineSound* sound = engine.makeLoopingSine(1000.0, 0.25);
+    AudioEngineChannelHandle first = engine.play(sound), second = engine.play(sound),
+                             third = engine.play(sound);
+    ASSERT_EQ(engine.lastResult, kAudioResultOk);
+    AudioEngineChannel::setPriority(first, 10);
+    AudioEngineChannel::setPriority(second, 100);
+    AudioEngineChannel::setPriority(third, 200);
+    auto emulated = [](AudioEngineChannelHandle handle) {
+        uint8_t value = 9;
+        EXPECT_EQ(AudioEngineChannel::isEmulated(handle, &value), kAudioResultOk);
+        return value;
+    };
+    // Only records below a candidate give voices: the first, above the second, keeps its own.
+    engine.updates(3);
+    EXPECT_EQ(emulated(first), 0);
+    EXPECT_EQ(emulated(second), 1);
+    EXPECT_EQ(emulated(third), 1);
+    // The first falls below the others: the second takes its voice, the third stays emulated.
+    AudioEngineChannel::setPriority(first, 250);
+    uint32_t before = 0, after = 0;
+    AudioEngineChannel::tell(first, &before, kPositionUnitSamples);
+    // The donor moves at once; its voice is free after its stop ramp and the silence after it are mixed.
+    engine.updates(1);
+    EXPECT_EQ(emulated(first), 1);
+    EXPECT_EQ(emulated(second), 1);
+    engine.updates(2);
+    EXPECT_EQ(emulated(second), 0);
+    EXPECT_EQ(emulated(first), 1);
+    EXPECT_EQ(emulated(third), 1);
+    uint8_t playing = 0;
+    EXPECT_EQ(AudioEngineChannel::isPlaying(first, &playing), kAudioResultOk);
+    EXPECT_EQ(playing, 1);
+    AudioEngineChannel::tell(first, &after, kPositionUnitSamples);
+    EXPECT_GE(after, before);
+    AudioEngineSound::release(sound);
+}
+
 TEST(OutputSelectionTest, WithoutASoundCardTheDeviceOutputsReportNoneAndAutomaticFallsBack) {
     if (host::countAudioPcmDevices(host::AudioPcmDirection::Playback) > 0)
         GTEST_SKIP() << "this machine has a sound card";

@@ -1,0 +1,37 @@
+#pragma once
+// The part of a playing stream that the system's stream thread drives: the stream kinds derive from it
+// and decode ahead in their update. A stream voice is linked into its system's stream ring while it plays;
+// the stream thread walks that ring with a cursor that linking and unlinking keep valid, so streams can
+// come and go while the walk runs.
+
+#include "audio-engine/AudioEngineListNode.h"
+#include "audio-engine/AudioEngineTypes.h"
+
+#include <atomic>
+
+namespace vireo {
+
+class AudioEngineSystem;
+
+class AudioStreamVoice {
+public:
+    AudioStreamVoice() { streamNode.owner = this; }
+    virtual ~AudioStreamVoice();
+    AudioStreamVoice(const AudioStreamVoice&) = delete;
+    AudioStreamVoice& operator=(const AudioStreamVoice&) = delete;
+
+    // The stream's periodic work (decoding ahead); failures are the stream's own.
+    virtual AudioEngineResult update() = 0;
+
+    // Links the voice at the end of the system's stream ring / takes it out (under the stream-list lock).
+    AudioEngineResult linkInto(AudioEngineSystem* owner);
+    AudioEngineResult unlink();
+    bool isLinked() const { return !streamNode.isAlone(); }
+
+    AudioEngineListNode streamNode;
+    AudioEngineSystem* system = nullptr;
+    // Set when the stream has nothing more to decode: the walk passes it over.
+    std::atomic<bool> finished{false};
+};
+
+} // namespace vireo
