@@ -1,6 +1,7 @@
 // The engine's heaps against the C library's malloc, mimalloc and jemalloc on the same allocation patterns.
 // Each benchmark runs its pattern on the engine allocator and on every reference in the same iteration and
-// reports the times per operation and the engine's time over each reference's (below 1 means faster).
+// reports the times per operation and the engine's time over each reference's (below 1 means faster). A
+// side's time is its median pass times the passes, so that a pass that lost its core counts as a usual one.
 //
 // Both peers replace malloc when linked, so they are loaded privately (dlopen with RTLD_LOCAL) and called
 // through their own entry points (mi_malloc / mi_free, mallocx / dallocx): the engine and the C library
@@ -14,6 +15,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -238,24 +240,43 @@ struct MemoryBenchThreadScope {
     bool worker;
 };
 
-// Times of one benchmark: the engine's and each reference's, summed over the iterations.
+// The passes of one side. Its time is the median pass times the number of passes: on a machine shared with
+// other work a pass that lost its core for a while would otherwise weigh as much as all the others.
+struct MemoryBenchSideTime {
+    std::vector<MemoryBenchClock::duration> passes;
+    MemoryBenchSideTime& operator+=(MemoryBenchClock::duration d) {
+        passes.push_back(d);
+        return *this;
+    }
+};
+
+// Times of one benchmark: the engine's and each reference's, over the iterations.
 struct MemoryBenchTimes {
-    MemoryBenchClock::duration engine{};
-    MemoryBenchClock::duration libc{};
-    MemoryBenchClock::duration mimalloc{};
-    MemoryBenchClock::duration jemalloc{};
+    MemoryBenchSideTime engine;
+    MemoryBenchSideTime libc;
+    MemoryBenchSideTime mimalloc;
+    MemoryBenchSideTime jemalloc;
 };
 
 double memoryBenchSeconds(MemoryBenchClock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
+double memoryBenchSeconds(const MemoryBenchSideTime& side) {
+    if (side.passes.empty()) {
+        return 0;
+    }
+    std::vector<MemoryBenchClock::duration> sorted = side.passes;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
+    return memoryBenchSeconds(sorted[sorted.size() / 2]) * static_cast<double>(sorted.size());
+}
+
 void memoryBenchSetCounters(benchmark::State& state, const MemoryBenchTimes& times, size_t opsPerIter) {
     const double ops = static_cast<double>(state.iterations()) * static_cast<double>(opsPerIter);
-    auto perOp = [&](MemoryBenchClock::duration d) {
+    auto perOp = [&](const MemoryBenchSideTime& d) {
         return benchmark::Counter(memoryBenchSeconds(d) * 1e9 / ops, benchmark::Counter::kAvgThreads);
     };
-    auto ratio = [&](MemoryBenchClock::duration reference) {
+    auto ratio = [&](const MemoryBenchSideTime& reference) {
         const double seconds = memoryBenchSeconds(reference);
         return benchmark::Counter(seconds > 0 ? memoryBenchSeconds(times.engine) / seconds : 0.0,
                                   benchmark::Counter::kAvgThreads);
@@ -281,7 +302,7 @@ void memoryBenchSetCounters(benchmark::State& state, const MemoryBenchTimes& tim
 }
 
 // Runs one pattern on one heap and adds its time.
-template <typename Run> void memoryBenchTimed(MemoryBenchClock::duration& total, Run&& run) {
+template <typename Run> void memoryBenchTimed(MemoryBenchSideTime& total, Run&& run) {
     auto t0 = MemoryBenchClock::now();
     run();
     total += MemoryBenchClock::now() - t0;

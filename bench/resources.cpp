@@ -1,12 +1,18 @@
-// Loading a large package of mixed objects from a file in the page cache, against read() of the same file
-// into memory in the same iteration. The package (about 200 MB) holds bulk objects (one large data block
-// each, as meshes and textures are), records of strings and float lists, and many small objects. One
-// iteration opens the package in a fresh resource database, reads every object the way the scene loader
-// does (loadPackageObjects on a reserved range, then integration: registration and wake-up), then deletes
-// the objects (not timed); one untimed load runs before the timed ones. The yardstick is read() of the
-// whole file, measured two ways in the same iteration: into a buffer that is reused (its pages are mapped
-// already) and into freshly allocated memory (as the load's objects are). Counters: load_MBps, read_MBps and
-// read_fresh_MBps, and the load's bandwidth as a fraction of each read's: vs_read and vs_read_fresh.
+// Loading a package of mixed objects from a file in the page cache, against read() of the same file into
+// memory in the same run, at two sizes (about 20 MB and 200 MB). The package holds bulk objects (one large
+// data block each, as meshes and textures are), records of strings and float lists, and many small objects.
+// A load opens the package in a fresh resource database and reads every object the way the scene loader
+// does (loadPackageObjects on a reserved range, then integration: registration and wake-up); the objects are
+// deleted afterwards (not timed).
+//
+// Warm loads: one untimed load first, so that the heap holds the pages the objects need, as it does in a
+// program that has loaded content before; then each iteration times a load and read() of the whole file,
+// into a buffer that is reused (its pages are mapped already) and into freshly allocated memory (as a first
+// load's objects are). First loads: the benchmark starts itself again, three times, as a fresh process that
+// times its first load of the same file (still in the page cache) and nothing else; the median counts.
+// Counters: load_MBps, read_MBps, read_fresh_MBps; vs_read and vs_read_fresh, the load's bandwidth as a
+// fraction of each read's (the goal is at least 0.6 of read()); first_load_ms and first_vs_warm, the first
+// load's time over the median warm load's (the goal is at most 1.5).
 #include "core/containers/DynamicArray.h"
 #include "core/containers/String.h"
 #include "core/memory/MemoryManager.h"
@@ -24,13 +30,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/wait.h>
 #include <type_traits>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace vireo {
@@ -43,10 +53,13 @@ constexpr int32_t kResourcesBenchRecordId = 231;
 constexpr int32_t kResourcesBenchSmallId = 232;
 
 // The package's make-up: bulk objects carry most of the bytes, records and small objects most of the count.
-constexpr int kResourcesBenchBulkObjects = 500;
+// One round (a bulk object, 60 records, 300 small objects) is about 400 KB: 50 rounds make about 20 MB and
+// 500 rounds about 200 MB.
 constexpr uint32_t kResourcesBenchBulkBytes = 256 * 1024;
-constexpr int kResourcesBenchRecords = 30000;
-constexpr int kResourcesBenchSmallObjects = 150000;
+constexpr int kResourcesBenchRecordsPerRound = 60;
+constexpr int kResourcesBenchSmallPerRound = 300;
+constexpr int kResourcesBenchRoundsSmall = 50;
+constexpr int kResourcesBenchRoundsLarge = 500;
 
 // One large data block (vertex data, pixels) and a few fields.
 class ResourcesBenchBulk : public Object {
@@ -151,47 +164,64 @@ void resourcesBenchSetUpClasses() {
     runClassRegistrationCallbacks();
 }
 
-// Writes the package once per run, interleaving the three kinds; references stay inside the package.
-const std::string& resourcesBenchPackagePath() {
-    static const std::string path = [] {
-        char folder[] = "/tmp/vireo-resources-bench-XXXXXX";
-        const char* made = mkdtemp(folder);
-        std::string file = std::string(made != nullptr ? made : "/tmp") + "/mixed.pkg";
-        PackageWriter writer;
-        int32_t localId = 1;
-        ResourcesBenchBulk bulk(kMemLabelObject, kCreateForLoad);
-        bulk.bytes.resize(kResourcesBenchBulkBytes);
-        for (uint32_t i = 0; i < kResourcesBenchBulkBytes; ++i) {
-            bulk.bytes[i] = static_cast<uint8_t>(i * 31);
+// The package of rounds rounds (a bulk object, then records and small objects in the make-up's proportion),
+// written once per size and run; references stay inside the package.
+std::string resourcesBenchWritePackage(int rounds) {
+    char folder[] = "/tmp/vireo-resources-bench-XXXXXX";
+    const char* made = mkdtemp(folder);
+    std::string file = std::string(made != nullptr ? made : "/tmp") + "/mixed.pkg";
+    PackageWriter writer;
+    int32_t localId = 1;
+    ResourcesBenchBulk bulk(kMemLabelObject, kCreateForLoad);
+    bulk.bytes.resize(kResourcesBenchBulkBytes);
+    for (uint32_t i = 0; i < kResourcesBenchBulkBytes; ++i) {
+        bulk.bytes[i] = static_cast<uint8_t>(i * 31);
+    }
+    ResourcesBenchRecord record(kMemLabelObject, kCreateForLoad);
+    record.path = "assets/materials/surface/standard";
+    for (int i = 0; i < 480; ++i) {
+        record.values.pushBack(static_cast<float>(i) * 0.5f);
+    }
+    ResourcesBenchSmall small(kMemLabelObject, kCreateForLoad);
+    for (int round = 0; round < rounds; ++round) {
+        bulk.format = round;
+        bulk.name = "bulk";
+        writer.addLiveObject(localId++, bulk);
+        for (int i = 0; i < kResourcesBenchRecordsPerRound; ++i) {
+            record.name = "record";
+            record.flags = i;
+            writer.addLiveObject(localId++, record);
         }
-        ResourcesBenchRecord record(kMemLabelObject, kCreateForLoad);
-        record.path = "assets/materials/surface/standard";
-        for (int i = 0; i < 480; ++i) {
-            record.values.pushBack(static_cast<float>(i) * 0.5f);
+        for (int i = 0; i < kResourcesBenchSmallPerRound; ++i) {
+            small.layer = i;
+            writer.addLiveObject(localId++, small);
         }
-        ResourcesBenchSmall small(kMemLabelObject, kCreateForLoad);
-        const int rounds = kResourcesBenchBulkObjects;
-        for (int round = 0; round < rounds; ++round) {
-            bulk.format = round;
-            bulk.name = "bulk";
-            writer.addLiveObject(localId++, bulk);
-            for (int i = 0; i < kResourcesBenchRecords / rounds; ++i) {
-                record.name = "record";
-                record.flags = i;
-                writer.addLiveObject(localId++, record);
-            }
-            for (int i = 0; i < kResourcesBenchSmallObjects / rounds; ++i) {
-                small.layer = i;
-                writer.addLiveObject(localId++, small);
-            }
+    }
+    const DynamicArray<uint8_t> bytes = writer.write();
+    if (!writePackageBytesToFile(bytes, file.c_str())) {
+        file.clear();
+    }
+    return file;
+}
+
+size_t resourcesBenchObjectCount(int rounds) {
+    return static_cast<size_t>(rounds) * (1 + kResourcesBenchRecordsPerRound + kResourcesBenchSmallPerRound);
+}
+
+// The packages written so far, by rounds; removed at exit.
+std::vector<std::pair<int, std::string>>& resourcesBenchPackages() {
+    static std::vector<std::pair<int, std::string>> packages;
+    return packages;
+}
+
+const std::string& resourcesBenchPackagePath(int rounds) {
+    for (const auto& [written, file] : resourcesBenchPackages()) {
+        if (written == rounds) {
+            return file;
         }
-        const DynamicArray<uint8_t> bytes = writer.write();
-        if (!writePackageBytesToFile(bytes, file.c_str())) {
-            file.clear();
-        }
-        return file;
-    }();
-    return path;
+    }
+    resourcesBenchPackages().emplace_back(rounds, resourcesBenchWritePackage(rounds));
+    return resourcesBenchPackages().back().second;
 }
 
 double resourcesBenchSeconds(ResourcesBenchClock::time_point a, ResourcesBenchClock::time_point b) {
@@ -252,49 +282,106 @@ void resourcesBenchDeleteAll() {
     }
 }
 
+// One load of the whole package in a fresh database: its seconds, or a negative value when not every
+// object was loaded. The objects stay until resourcesBenchUnload.
+double resourcesBenchLoadSeconds(const std::string& file, size_t expected) {
+    ResourceDatabase* database = createResourceDatabase();
+    const auto start = ResourcesBenchClock::now();
+    DynamicArray<int32_t> localIds;
+    DynamicArray<int32_t> outIds;
+    database->loadPackageObjects(file, localIds, outIds, -1, true, nullptr);
+    database->integrateAllPending();
+    const double seconds = resourcesBenchSeconds(start, ResourcesBenchClock::now());
+    const bool complete = outIds.size() == expected && findObjectByInstanceId(outIds.back()) != nullptr;
+    return complete ? seconds : -1;
+}
+
+void resourcesBenchUnload() {
+    resourcesBenchDeleteAll();
+    destroyResourceDatabase();
+}
+
+constexpr const char* kResourcesBenchFirstLoadOption = "--resources-bench-first-load";
+
+// The first load of a fresh process: this program started again with the option, the file and the object
+// count prints the seconds of its load. Negative when the child could not run or load.
+double resourcesBenchFirstLoadSeconds(const std::string& file, size_t expected) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) {
+        return -1;
+    }
+    const std::string count = std::to_string(expected);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(pipeEnds[1], STDOUT_FILENO);
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        const char* arguments[] = {"bench_resources", kResourcesBenchFirstLoadOption, file.c_str(),
+                                   count.c_str(), nullptr};
+        ::execv("/proc/self/exe", const_cast<char* const*>(arguments));
+        ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+    std::string answer;
+    char chunk[128];
+    ssize_t n = 0;
+    while (child > 0 && (n = ::read(pipeEnds[0], chunk, sizeof(chunk))) > 0) {
+        answer.append(chunk, static_cast<size_t>(n));
+    }
+    ::close(pipeEnds[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        return -1;
+    }
+    return std::strtod(answer.c_str(), nullptr);
+}
+
+double resourcesBenchMedian(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
 void BM_LoadMixedPackage(benchmark::State& state) {
-    const std::string& file = resourcesBenchPackagePath();
+    const int rounds = static_cast<int>(state.range(0));
+    const std::string& file = resourcesBenchPackagePath(rounds);
     if (file.empty()) {
         state.SkipWithError("the package could not be written");
         return;
     }
+    const size_t expected = resourcesBenchObjectCount(rounds);
     std::vector<uint8_t> buffer(getFileSize(file));
     resourcesBenchReadSeconds(file, buffer); // into the page cache
-    const size_t expected = static_cast<size_t>(kResourcesBenchBulkObjects) +
-                            static_cast<size_t>(kResourcesBenchRecords / kResourcesBenchBulkObjects) *
-                                kResourcesBenchBulkObjects +
-                            static_cast<size_t>(kResourcesBenchSmallObjects / kResourcesBenchBulkObjects) *
-                                kResourcesBenchBulkObjects;
-    // One untimed load first, as the yardstick's buffer is touched before it is timed: the heap then holds
-    // the pages the objects need, as it does in a program that has loaded content before.
-    {
-        ResourceDatabase* database = createResourceDatabase();
-        DynamicArray<int32_t> localIds;
-        DynamicArray<int32_t> outIds;
-        database->loadPackageObjects(file, localIds, outIds, -1, true, nullptr);
-        database->integrateAllPending();
-        resourcesBenchDeleteAll();
-        destroyResourceDatabase();
+    std::vector<double> firstLoads;
+    for (int i = 0; i < 3; ++i) {
+        firstLoads.push_back(resourcesBenchFirstLoadSeconds(file, expected));
+    }
+    const double firstSeconds = resourcesBenchMedian(firstLoads);
+    if (firstSeconds <= 0) {
+        state.SkipWithError("the first load in a fresh process failed");
+        return;
+    }
+    const bool warmedUp = resourcesBenchLoadSeconds(file, expected) >= 0;
+    resourcesBenchUnload();
+    if (!warmedUp) {
+        state.SkipWithError("not every object was loaded");
+        return;
     }
     double loadSeconds = 0;
     double readSeconds = 0;
     double freshSeconds = 0;
+    std::vector<double> loads;
     for (auto _ : state) {
-        ResourceDatabase* database = createResourceDatabase();
-        const auto start = ResourcesBenchClock::now();
-        DynamicArray<int32_t> localIds;
-        DynamicArray<int32_t> outIds;
-        database->loadPackageObjects(file, localIds, outIds, -1, true, nullptr);
-        database->integrateAllPending();
-        loadSeconds += resourcesBenchSeconds(start, ResourcesBenchClock::now());
-        if (outIds.size() != expected || findObjectByInstanceId(outIds.back()) == nullptr) {
+        const double seconds = resourcesBenchLoadSeconds(file, expected);
+        state.PauseTiming();
+        resourcesBenchUnload();
+        state.ResumeTiming();
+        if (seconds < 0) {
             state.SkipWithError("not every object was loaded");
             break;
         }
-        state.PauseTiming();
-        resourcesBenchDeleteAll();
-        destroyResourceDatabase();
-        state.ResumeTiming();
+        loads.push_back(seconds);
+        loadSeconds += seconds;
         readSeconds += resourcesBenchReadSeconds(file, buffer);
         freshSeconds += resourcesBenchReadFreshSeconds(file, buffer.size());
     }
@@ -305,10 +392,27 @@ void BM_LoadMixedPackage(benchmark::State& state) {
     state.counters["read_fresh_MBps"] = megabytes / freshSeconds;
     state.counters["vs_read"] = readSeconds / loadSeconds;
     state.counters["vs_read_fresh"] = freshSeconds / loadSeconds;
+    state.counters["first_load_ms"] = firstSeconds * 1e3;
+    state.counters["first_vs_warm"] = firstSeconds / resourcesBenchMedian(loads);
     state.counters["objects"] = static_cast<double>(expected);
     state.counters["package_MB"] = static_cast<double>(buffer.size()) / 1e6;
 }
-BENCHMARK(BM_LoadMixedPackage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_LoadMixedPackage)
+    ->Arg(kResourcesBenchRoundsSmall)
+    ->Arg(kResourcesBenchRoundsLarge)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
+
+// The child side of resourcesBenchFirstLoadSeconds: a fresh process's first load, its seconds on stdout.
+int resourcesBenchRunFirstLoad(const char* file, const char* count) {
+    const double seconds = resourcesBenchLoadSeconds(file, std::strtoull(count, nullptr, 10));
+    if (seconds < 0) {
+        return 1;
+    }
+    std::printf("%.9f\n", seconds);
+    return 0;
+}
 
 } // namespace
 } // namespace vireo
@@ -317,17 +421,21 @@ int main(int argc, char** argv) {
     vireo::setMainThreadId(vireo::currentThreadId());
     vireo::initializeThreadAllocators();
     vireo::resourcesBenchSetUpClasses();
+    if (argc == 4 && std::strcmp(argv[1], vireo::kResourcesBenchFirstLoadOption) == 0) {
+        return vireo::resourcesBenchRunFirstLoad(argv[2], argv[3]);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // The package's folder.
-    const std::string& file = vireo::resourcesBenchPackagePath();
-    if (!file.empty()) {
-        std::remove(file.c_str());
-        ::rmdir(file.substr(0, file.rfind('/')).c_str());
+    // The packages' folders.
+    for (const auto& [rounds, file] : vireo::resourcesBenchPackages()) {
+        if (!file.empty()) {
+            std::remove(file.c_str());
+            ::rmdir(file.substr(0, file.rfind('/')).c_str());
+        }
     }
     return 0;
 }

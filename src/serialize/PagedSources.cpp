@@ -17,6 +17,11 @@ namespace vireo {
 
 namespace {
 
+// The read-ahead window starts on a multiple of this (the file's pages) and is aligned to it in memory.
+constexpr uint32_t kFileReadAheadAlignment = 4096;
+// Reads of at least this many bytes bypass the window.
+constexpr uint32_t kFileDirectReadBytes = 65536;
+
 // Opens a regular file for reading and gives its size (0 when it does not fit the 32-bit positions of the
 // streams). The file is opened without waiting and its type checked before anything is read, so a named
 // pipe or a device never blocks the reader. -1, with the reason in problem, when it cannot be read.
@@ -93,6 +98,7 @@ FilePagedInput::FilePagedInput(const String& filePath, uint32_t pageSize, uint32
 }
 
 FilePagedInput::~FilePagedInput() {
+    freeLabeled(window, kMemLabelPageCache);
     for (auto& page : pages) {
         freeLabeled(page.second.buffer, kMemLabelPageCache);
     }
@@ -156,9 +162,7 @@ void FilePagedInput::mapPage(uint32_t index, const uint8_t*& begin, const uint8_
         }
         entry.pageIndex = index;
         if (entry.buffer != nullptr && valid > 0) {
-            size_t got = pagedSourceReadAt(file, entry.buffer, valid, pageStart);
-            // A short or failed read leaves zeros, never stale memory.
-            std::memset(entry.buffer + got, 0, valid - got);
+            readFile(entry.buffer, pageStart, valid);
         }
         it = pages.emplace(index, entry).first;
         recentPage = it;
@@ -194,9 +198,49 @@ void FilePagedInput::readDirect(void* destination, uint32_t position, uint32_t c
                      path.c_str(), fileSize);
         VIREO_REPORT_ERROR(message.c_str());
     }
-    size_t got = pagedSourceReadAt(file, destination, count, position);
+    readFile(static_cast<uint8_t*>(destination), position, count);
+}
+
+bool FilePagedInput::fillWindow(uint64_t position) {
+    if (window == nullptr) {
+        window =
+            static_cast<uint8_t*>(allocateLabeled(kFileReadAheadBytes, kFileReadAheadAlignment,
+                                                  kMemLabelPageCache, kAllocMayFail, __FILE__, __LINE__));
+        if (window == nullptr) {
+            return false;
+        }
+    }
+    windowStart = position & ~uint64_t{kFileReadAheadAlignment - 1};
+    windowBytes = static_cast<uint32_t>(pagedSourceReadAt(file, window, kFileReadAheadBytes, windowStart));
+    return true;
+}
+
+void FilePagedInput::readFile(uint8_t* destination, uint64_t position, uint32_t count) {
+    const uint64_t end = position + count;
+    const bool continues = position == lastReadEnd;
+    lastReadEnd = end;
+    size_t got = 0;
+    // A large read gains nothing from the window (its system call is shared by many bytes already): it
+    // goes straight into the destination, saving a copy.
+    if (continues && count < kFileDirectReadBytes && file >= 0) {
+        if (position < windowStart || end > windowStart + windowBytes) {
+            if (!fillWindow(position)) {
+                windowBytes = 0;
+            }
+        }
+        if (position >= windowStart && position < windowStart + windowBytes) {
+            const uint64_t available = windowStart + windowBytes - position;
+            got = static_cast<size_t>(std::min<uint64_t>(available, count));
+            std::memcpy(destination, window + (position - windowStart), got);
+        }
+        if (got == count) {
+            return;
+        }
+    }
+    got += pagedSourceReadAt(file, destination + got, count - got, position + got);
+    // A short or failed read leaves zeros, never stale memory.
     if (got < count) {
-        std::memset(static_cast<uint8_t*>(destination) + got, 0, count - got);
+        std::memset(destination + got, 0, count - got);
     }
 }
 

@@ -22,6 +22,12 @@ struct PageCacheEntry {
 // A file on disk. At most maxCachedPages unmapped pages stay cached; mapped pages are never evicted, so
 // the cache may grow beyond the limit while many are mapped. A file that cannot be opened or read
 // delivers zero bytes.
+//
+// Reading in order is served from a read-ahead window: once a page miss or a direct read starts where the
+// previous one ended, the file is read in large aligned pieces (up to kFileReadAheadBytes) into the window,
+// and the pages and direct reads it covers are copied out of it, instead of one system call per page.
+inline constexpr uint32_t kFileReadAheadBytes = 1048576;
+
 class FilePagedInput : public PagedInput {
 public:
     FilePagedInput(const String& path, uint32_t pageSize, uint32_t maxCachedPages);
@@ -51,9 +57,21 @@ private:
     uint8_t* evictOne(bool keepBuffer = false);
     TreeMap<uint32_t, PageCacheEntry>::iterator findPage(uint32_t index);
 
+    // Copies [position, position + count) of the file into destination, through the read-ahead window
+    // when the read continues the previous one; the bytes the file does not give are zeros.
+    void readFile(uint8_t* destination, uint64_t position, uint32_t count);
+    // Fills the window from position on (aligned down to the window's alignment); false without memory.
+    bool fillWindow(uint64_t position);
+
     // The page looked up last: objects read one after another mostly stay on one page.
     TreeMap<uint32_t, PageCacheEntry>::iterator recentPage;
     bool hasRecentPage = false;
+    // The read-ahead window: windowBytes bytes of the file from windowStart (allocated on first use).
+    uint8_t* window = nullptr;
+    uint64_t windowStart = 0;
+    uint32_t windowBytes = 0;
+    // Where the last read from the file ended: a read that starts there continues it.
+    uint64_t lastReadEnd = UINT64_MAX;
 };
 
 // Block i of blocks holds page i; every block but the last is pageSize bytes long. Holds nothing while a

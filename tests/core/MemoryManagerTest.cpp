@@ -1,5 +1,6 @@
 // Memory manager: alignment rounding, label routing, owner search, the bootstrap heap before set-up and
-// after tear-down, cross-thread frees, the failure report, global new and delete, the device-memory registry.
+// after tear-down, cross-thread frees, the failure report, global new and delete, the device-memory registry,
+// the system heap's kept large blocks.
 #include "core/memory/MemoryManager.h"
 
 #include "core/memory/Allocator.h"
@@ -461,6 +462,55 @@ TEST(MemoryManagerTest, SystemHeapLayerTracksItsBytes) {
     freeToSystemHeap(p);
     freeToSystemHeap(nullptr);
     EXPECT_EQ(systemHeapBytes(), before);
+}
+
+// A heap gives a pool back when its last block is freed and asks for a new one at the next allocation: the
+// system heap keeps the freed large block and hands the same touched pages out again, for plain and for
+// mapped blocks; a resize across the large size keeps the bytes, and a trim gives every kept block back.
+TEST(MemoryManagerTest, SystemHeapKeepsFreedLargeBlocksForTheNextRequestOfTheirSize) {
+    constexpr size_t kLarge = 16 * 1048576;
+    trimSystemHeap();
+    const size_t before = systemHeapBytes();
+    auto* pool = static_cast<unsigned char*>(allocateFromSystemHeap(kLarge));
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(pool) % 16, 0u);
+    pool[0] = 1;
+    pool[kLarge - 1] = 2;
+    EXPECT_EQ(systemHeapBytes(), before + kLarge);
+    freeToSystemHeap(pool);
+    EXPECT_EQ(systemHeapBytes(), before);
+    EXPECT_GE(systemHeapKeptBytes(), kLarge);
+    auto* again = static_cast<unsigned char*>(allocateFromSystemHeap(kLarge));
+    EXPECT_EQ(again, pool);
+    EXPECT_EQ(systemHeapKeptBytes(), 0u);
+
+    // Mapped blocks share the kept list.
+    freeToSystemHeap(again);
+    auto* mapped = static_cast<unsigned char*>(allocateMappedFromSystemHeap(kLarge));
+    EXPECT_EQ(mapped, pool);
+    mapped = static_cast<unsigned char*>(reallocateMappedFromSystemHeap(mapped, 2 * kLarge));
+    ASSERT_NE(mapped, nullptr);
+    mapped[2 * kLarge - 1] = 3;
+    freeMappedToSystemHeap(mapped);
+
+    // Across the large size in both directions.
+    auto* small = static_cast<unsigned char*>(allocateFromSystemHeap(1000));
+    ASSERT_NE(small, nullptr);
+    std::memset(small, 7, 1000);
+    auto* grown = static_cast<unsigned char*>(reallocateFromSystemHeap(small, kLarge));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(grown[999], 7);
+    grown[kLarge - 1] = 9;
+    auto* shrunk = static_cast<unsigned char*>(reallocateFromSystemHeap(grown, 2000));
+    ASSERT_NE(shrunk, nullptr);
+    EXPECT_EQ(shrunk[0], 7);
+    EXPECT_EQ(shrunk[999], 7);
+    freeToSystemHeap(shrunk);
+    EXPECT_EQ(systemHeapBytes(), before);
+
+    EXPECT_GT(systemHeapKeptBytes(), 0u);
+    trimSystemHeap();
+    EXPECT_EQ(systemHeapKeptBytes(), 0u);
 }
 
 // Worker threads keep freed small blocks in front caches of their own. These run the caches through the

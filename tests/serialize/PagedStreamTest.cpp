@@ -479,6 +479,87 @@ TEST_F(PagedFileSourceTestFixture, SideDataReadsTheWholeFileOrReportsAMissingOne
     EXPECT_EQ(missing.size, 0u);
 }
 
+// A file of several read-ahead windows, read in order page by page with small and large direct reads in
+// between, then backwards, and again after it was cut short on disk.
+class PagedFileReadAheadTestFixture : public testing::Test {
+protected:
+    static constexpr uint32_t kFileBytes = 3 * kFileReadAheadBytes + 12345;
+    static constexpr uint32_t kPageBytes = 7168;
+
+    void SetUp() override {
+        path = pagedStreamTestTempPath("read-ahead.bin");
+        std::vector<uint8_t> bytes(kFileBytes);
+        for (uint32_t i = 0; i < kFileBytes; ++i) {
+            bytes[i] = pagedStreamTestByte(i * 7 + i / 251);
+        }
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+        std::fclose(f);
+        streamTestResetReports();
+    }
+    void TearDown() override { std::remove(path.c_str()); }
+
+    static uint8_t expected(uint32_t i) { return pagedStreamTestByte(i * 7 + i / 251); }
+
+    // Maps page index and checks each of its bytes against the file's (zeros from cutAt on).
+    static void expectPage(FilePagedInput& source, uint32_t index, uint32_t cutAt = kFileBytes) {
+        const uint8_t* begin = nullptr;
+        const uint8_t* end = nullptr;
+        source.mapPage(index, begin, end);
+        ASSERT_NE(begin, nullptr);
+        const uint32_t first = index * kPageBytes;
+        for (uint32_t i = 0; i < static_cast<uint32_t>(end - begin); ++i) {
+            ASSERT_EQ(begin[i], first + i < cutAt ? expected(first + i) : 0) << "byte " << first + i;
+        }
+        source.releasePage(index);
+    }
+    // A direct read of count bytes at position, checked the same way.
+    static void expectDirect(FilePagedInput& source, uint32_t position, uint32_t count,
+                             uint32_t cutAt = kFileBytes) {
+        std::vector<uint8_t> out(count, 0xee);
+        source.readDirect(out.data(), position, count);
+        for (uint32_t i = 0; i < count; ++i) {
+            ASSERT_EQ(out[i], position + i < cutAt ? expected(position + i) : 0) << "byte " << position + i;
+        }
+    }
+
+    std::string path;
+};
+
+TEST_F(PagedFileReadAheadTestFixture, PagesAndDirectReadsInOrderHoldTheFileBytes) {
+    FilePagedInput source(String(path.c_str()), kPageBytes, 4);
+    const uint32_t pages = (kFileBytes + kPageBytes - 1) / kPageBytes;
+    uint32_t page = 0;
+    while (page < pages) {
+        expectPage(source, page);
+        ++page;
+        if (page % 37 == 0 && page + 40 < pages) {
+            // A bulk block of whole pages after the mapped one: small, then larger than the window.
+            const uint32_t count = page % 2 == 0 ? 3 * kPageBytes : 150 * kPageBytes;
+            expectDirect(source, page * kPageBytes, count);
+            page += count / kPageBytes;
+        }
+    }
+    for (uint32_t back = pages; back-- > 0;) {
+        expectPage(source, back);
+    }
+    expectDirect(source, kFileBytes - 100, 100);
+    EXPECT_EQ(streamTestReports(), 0);
+}
+
+TEST_F(PagedFileReadAheadTestFixture, AFileCutShortAfterItsOpenReadsZerosPastItsNewEnd) {
+    FilePagedInput source(String(path.c_str()), kPageBytes, 4);
+    expectPage(source, 0);
+    const uint32_t cutAt = kFileReadAheadBytes + 5000;
+    ASSERT_EQ(::truncate(path.c_str(), cutAt), 0);
+    const uint32_t pages = (kFileBytes + kPageBytes - 1) / kPageBytes;
+    for (uint32_t page = 1; page < pages; ++page) {
+        expectPage(source, page, cutAt);
+    }
+    expectDirect(source, cutAt - 10, 20, cutAt);
+}
+
 // The drop-contents-and-storage helper of the engine's arrays, as serialization uses it.
 TEST(StorageHelperTest, FreeStorageLeavesBorrowedStorageAloneAndEmptiesTheArray) {
     uint8_t borrowed[8] = {1, 2, 3, 4, 5, 6, 7, 8};

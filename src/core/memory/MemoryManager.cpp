@@ -23,6 +23,7 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
 #endif
 
 namespace vireo {
@@ -901,6 +902,9 @@ void MemoryManager::frameMaintenance(bool final) {
     for (int i = 0; i < setCount; ++i) {
         setAllocators[i]->frameMaintenance(final);
     }
+    if (final) {
+        trimSystemHeap();
+    }
 }
 
 void MemoryManager::resizeThreadTempBlock(size_t size) {
@@ -1046,32 +1050,161 @@ inline size_t systemHeapStoredSize(const void* ptr) {
 } // namespace
 
 namespace {
-// Blocks this large (pools and large single blocks) ask the kernel for 2 MB pages over their aligned
-// interior: fewer page faults when they are first touched and far fewer TLB misses when objects spread over
-// them are walked. Only a hint: without transparent large pages nothing changes.
+// Blocks this large (pools and large single blocks) ask the kernel for 2 MB pages: fewer page faults when
+// they are first touched and far fewer TLB misses when objects spread over them are walked. Only a hint:
+// without transparent large pages nothing changes.
 constexpr size_t kSystemHeapLargePage = size_t{2} << 20;
 constexpr size_t kSystemHeapLargePageMinimum = 2 * kSystemHeapLargePage;
 
-void systemHeapAskForLargePages(void* block, size_t size) {
-    const uintptr_t begin =
-        (reinterpret_cast<uintptr_t>(block) + kSystemHeapLargePage - 1) & ~(kSystemHeapLargePage - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(kSystemHeapLargePage - 1);
-    if (end > begin) {
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+} // namespace
+
+namespace {
+// Blocks of at least kSystemHeapLargePageMinimum bytes (the heaps' pools, large temporary blocks) are whole
+// 2 MB pages mapped from the kernel, aligned to 2 MB and advised as large pages: the first touch costs one
+// fault per 2 MB page. A freed block is kept for the next request of its mapped size, up to
+// kSystemHeapKeptBlocks blocks and kSystemHeapKeptBytes bytes, so that a heap that gives a pool back
+// after its last block and asks for a new one at the next allocation gets the same touched pages again
+// instead of pages that the kernel must fault and zero once more. trimSystemHeap gives them back.
+constexpr int kSystemHeapKeptBlocks = 32;
+constexpr size_t kSystemHeapKeptBytes = size_t{512} << 20;
+
+struct SystemHeapKeptBlock {
+    char* raw;
+    size_t mapped;
+};
+
+// Guarded by g_systemHeapKeptLock, a spin lock: blocks are kept and taken only when a heap creates or
+// releases a pool, and the lock must work before any static constructor has run.
+std::atomic_flag g_systemHeapKeptLock = ATOMIC_FLAG_INIT;
+SystemHeapKeptBlock g_systemHeapKept[kSystemHeapKeptBlocks];
+int g_systemHeapKeptCount = 0;
+size_t g_systemHeapKeptTotal = 0;
+
+class SystemHeapKeptGuard {
+public:
+    SystemHeapKeptGuard() {
+        while (g_systemHeapKeptLock.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    ~SystemHeapKeptGuard() { g_systemHeapKeptLock.clear(std::memory_order_release); }
+    SystemHeapKeptGuard(const SystemHeapKeptGuard&) = delete;
+    SystemHeapKeptGuard& operator=(const SystemHeapKeptGuard&) = delete;
+};
+
+bool systemHeapIsLarge(size_t size) {
+    return size >= kSystemHeapLargePageMinimum;
+}
+
+size_t systemHeapLargeMappedBytes(size_t size) {
+    return (size + kSystemHeapPrefix + kSystemHeapLargePage - 1) & ~(kSystemHeapLargePage - 1);
+}
+
+// The most recently kept block of exactly mapped bytes, taken out of the list; null when there is none.
+char* systemHeapTakeKept(size_t mapped) {
+    SystemHeapKeptGuard guard;
+    for (int i = g_systemHeapKeptCount - 1; i >= 0; --i) {
+        if (g_systemHeapKept[i].mapped == mapped) {
+            char* raw = g_systemHeapKept[i].raw;
+            g_systemHeapKept[i] = g_systemHeapKept[--g_systemHeapKeptCount];
+            g_systemHeapKeptTotal -= mapped;
+            return raw;
+        }
+    }
+    return nullptr;
+}
+
+// False when the list is full: the caller unmaps the block.
+bool systemHeapKeep(char* raw, size_t mapped) {
+    SystemHeapKeptGuard guard;
+    if (g_systemHeapKeptCount == kSystemHeapKeptBlocks ||
+        g_systemHeapKeptTotal + mapped > kSystemHeapKeptBytes) {
+        return false;
+    }
+    g_systemHeapKept[g_systemHeapKeptCount++] = {raw, mapped};
+    g_systemHeapKeptTotal += mapped;
+    return true;
+}
+
+// A 2 MB aligned mapping of mapped bytes (a multiple of 2 MB), advised as large pages; null on failure.
+char* systemHeapMapLarge(size_t mapped) {
+    const size_t padded = mapped + kSystemHeapLargePage;
+    void* block = ::mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) {
+        return nullptr;
+    }
+    const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t aligned = (start + kSystemHeapLargePage - 1) & ~(kSystemHeapLargePage - 1);
+    if (aligned > start) {
+        ::munmap(block, aligned - start);
+    }
+    const uintptr_t tail = start + padded - (aligned + mapped);
+    if (tail > 0) {
+        ::munmap(reinterpret_cast<void*>(aligned + mapped), tail);
+    }
+    ::madvise(reinterpret_cast<void*>(aligned), mapped, MADV_HUGEPAGE);
+    return reinterpret_cast<char*>(aligned);
+}
+
+// The leak checker scans the C heap's blocks for pointers, not mappings: a live large block is one of its
+// root regions, so that what is reachable only from objects in a pool is not reported as leaked.
+void systemHeapWatchForLeaks(char* raw, size_t mapped) {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_register_root_region(raw, mapped);
+#else
+    (void)raw;
+    (void)mapped;
+#endif
+}
+
+void systemHeapStopWatchingForLeaks(char* raw, size_t mapped) {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_unregister_root_region(raw, mapped);
+#else
+    (void)raw;
+    (void)mapped;
+#endif
+}
+
+void* systemHeapAllocateLarge(size_t size) {
+    const size_t mapped = systemHeapLargeMappedBytes(size);
+    char* raw = systemHeapTakeKept(mapped);
+    if (raw == nullptr) {
+        raw = systemHeapMapLarge(mapped);
+    }
+    if (raw == nullptr) {
+        return nullptr;
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    __asan_unpoison_memory_region(raw, kSystemHeapPrefix + size);
+#endif
+    systemHeapWatchForLeaks(raw, mapped);
+    return raw;
+}
+
+void systemHeapFreeLarge(char* raw, size_t size) {
+    const size_t mapped = systemHeapLargeMappedBytes(size);
+    systemHeapStopWatchingForLeaks(raw, mapped);
+#if defined(__SANITIZE_ADDRESS__)
+    // A kept block is nobody's: a use of it after its free is reported as one.
+    __asan_poison_memory_region(raw, mapped);
+#endif
+    if (!systemHeapKeep(raw, mapped)) {
+#if defined(__SANITIZE_ADDRESS__)
+        __asan_unpoison_memory_region(raw, mapped);
+#endif
+        ::munmap(raw, mapped);
     }
 }
 } // namespace
 
 void* allocateFromSystemHeap(size_t size) {
-    if (size > static_cast<size_t>(-1) - kSystemHeapPrefix) {
+    if (size > static_cast<size_t>(-1) / 2) {
         return nullptr;
     }
-    auto* raw = static_cast<char*>(std::malloc(size + kSystemHeapPrefix));
+    auto* raw = static_cast<char*>(systemHeapIsLarge(size) ? systemHeapAllocateLarge(size)
+                                                           : std::malloc(size + kSystemHeapPrefix));
     if (raw == nullptr) {
         return nullptr;
-    }
-    if (size >= kSystemHeapLargePageMinimum) {
-        systemHeapAskForLargePages(raw, size + kSystemHeapPrefix);
     }
     std::memcpy(raw, &size, sizeof(size));
     g_systemHeapBytes.fetch_add(size, std::memory_order_relaxed);
@@ -1082,17 +1215,24 @@ void* reallocateFromSystemHeap(void* ptr, size_t size) {
     if (ptr == nullptr) {
         return allocateFromSystemHeap(size);
     }
-    if (size > static_cast<size_t>(-1) - kSystemHeapPrefix) {
+    if (size > static_cast<size_t>(-1) / 2) {
         return nullptr;
     }
-    size_t oldSize = systemHeapStoredSize(ptr);
+    const size_t oldSize = systemHeapStoredSize(ptr);
+    if (systemHeapIsLarge(oldSize) || systemHeapIsLarge(size)) {
+        // One of the two is a mapped block: a new block, the kept bytes copied, the old block freed.
+        void* moved = allocateFromSystemHeap(size);
+        if (moved == nullptr) {
+            return nullptr;
+        }
+        std::memcpy(moved, ptr, oldSize < size ? oldSize : size);
+        freeToSystemHeap(ptr);
+        return moved;
+    }
     auto* raw = static_cast<char*>(
         std::realloc(static_cast<char*>(ptr) - kSystemHeapPrefix, size + kSystemHeapPrefix));
     if (raw == nullptr) {
         return nullptr;
-    }
-    if (size >= kSystemHeapLargePageMinimum && size > oldSize) {
-        systemHeapAskForLargePages(raw, size + kSystemHeapPrefix);
     }
     std::memcpy(raw, &size, sizeof(size));
     g_systemHeapBytes.fetch_sub(oldSize, std::memory_order_relaxed);
@@ -1100,10 +1240,36 @@ void* reallocateFromSystemHeap(void* ptr, size_t size) {
     return raw + kSystemHeapPrefix;
 }
 
+void trimSystemHeap() {
+    SystemHeapKeptBlock released[kSystemHeapKeptBlocks];
+    int count = 0;
+    {
+        SystemHeapKeptGuard guard;
+        count = g_systemHeapKeptCount;
+        std::memcpy(released, g_systemHeapKept, sizeof(SystemHeapKeptBlock) * static_cast<size_t>(count));
+        g_systemHeapKeptCount = 0;
+        g_systemHeapKeptTotal = 0;
+    }
+    for (int i = 0; i < count; ++i) {
+#if defined(__SANITIZE_ADDRESS__)
+        __asan_unpoison_memory_region(released[i].raw, released[i].mapped);
+#endif
+        ::munmap(released[i].raw, released[i].mapped);
+    }
+}
+
+size_t systemHeapKeptBytes() {
+    SystemHeapKeptGuard guard;
+    return g_systemHeapKeptTotal;
+}
+
 namespace {
 // A mapped block: whole pages from the kernel, the requested size in the prefix. The bytes past the
 // request up to the page end are poisoned for the address sanitizer, as the C library's redzones would be.
 size_t systemHeapMappedBytes(size_t size) {
+    if (systemHeapIsLarge(size)) {
+        return systemHeapLargeMappedBytes(size);
+    }
     const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
     return (size + kSystemHeapPrefix + page - 1) & ~(page - 1);
 }
@@ -1133,12 +1299,20 @@ void* allocateMappedFromSystemHeap(size_t size) {
         return nullptr;
     }
     const size_t mapped = systemHeapMappedBytes(size);
-    void* block = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED) {
-        return nullptr;
+    char* raw = nullptr;
+    if (systemHeapIsLarge(size)) {
+        // Aligned large pages, perhaps a kept block.
+        raw = static_cast<char*>(systemHeapAllocateLarge(size));
+        if (raw == nullptr) {
+            return nullptr;
+        }
+    } else {
+        void* block = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED) {
+            return nullptr;
+        }
+        raw = static_cast<char*>(block);
     }
-    auto* raw = static_cast<char*>(block);
-    systemHeapAskForLargeMappedPages(raw, size, mapped);
     systemHeapMarkMappedTail(raw, size, mapped);
     std::memcpy(raw, &size, sizeof(size));
     g_systemHeapBytes.fetch_add(size, std::memory_order_relaxed);
@@ -1165,6 +1339,12 @@ void* reallocateMappedFromSystemHeap(void* ptr, size_t size) {
         return nullptr;
     }
     auto* raw = static_cast<char*>(block);
+    if (systemHeapIsLarge(oldSize)) {
+        systemHeapStopWatchingForLeaks(oldRaw, oldMapped);
+    }
+    if (systemHeapIsLarge(size)) {
+        systemHeapWatchForLeaks(raw, mapped);
+    }
     systemHeapAskForLargeMappedPages(raw, size, mapped);
     systemHeapMarkMappedTail(raw, size, mapped);
     std::memcpy(raw, &size, sizeof(size));
@@ -1180,10 +1360,14 @@ void freeMappedToSystemHeap(void* ptr) {
     const size_t size = systemHeapStoredSize(ptr);
     char* raw = static_cast<char*>(ptr) - kSystemHeapPrefix;
     const size_t mapped = systemHeapMappedBytes(size);
+    g_systemHeapBytes.fetch_sub(size, std::memory_order_relaxed);
+    if (systemHeapIsLarge(size)) {
+        systemHeapFreeLarge(raw, size);
+        return;
+    }
 #if defined(__SANITIZE_ADDRESS__)
     __asan_unpoison_memory_region(raw, mapped);
 #endif
-    g_systemHeapBytes.fetch_sub(size, std::memory_order_relaxed);
     ::munmap(raw, mapped);
 }
 
@@ -1191,8 +1375,14 @@ void freeToSystemHeap(void* ptr) {
     if (ptr == nullptr) {
         return;
     }
-    g_systemHeapBytes.fetch_sub(systemHeapStoredSize(ptr), std::memory_order_relaxed);
-    std::free(static_cast<char*>(ptr) - kSystemHeapPrefix);
+    const size_t size = systemHeapStoredSize(ptr);
+    g_systemHeapBytes.fetch_sub(size, std::memory_order_relaxed);
+    char* raw = static_cast<char*>(ptr) - kSystemHeapPrefix;
+    if (systemHeapIsLarge(size)) {
+        systemHeapFreeLarge(raw, size);
+        return;
+    }
+    std::free(raw);
 }
 
 size_t systemHeapBytes() {

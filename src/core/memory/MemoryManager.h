@@ -242,6 +242,9 @@ void* allocateMappedFromSystemHeap(size_t size);
 void* reallocateMappedFromSystemHeap(void* ptr, size_t size);
 void freeMappedToSystemHeap(void* ptr);
 size_t systemHeapBytes();
+// Large freed blocks the system heap keeps for reuse (see MemoryManager.cpp), and their release.
+size_t systemHeapKeptBytes();
+void trimSystemHeap();
 
 // Memory that graphics back ends hold in the driver, accounted under a 32-bit key.
 void registerDeviceMemory(uint32_t key, size_t size, int32_t owner, const char* file, int line);

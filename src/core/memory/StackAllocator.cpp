@@ -52,8 +52,14 @@ TempBlock::TempBlock(size_t bytes, const char* name, MemoryManager* manager)
     if (bytes > kMaxBlockBytes) {
         bytes = kMaxBlockBytes;
     }
-    blockStart = static_cast<char*>(allocateFromSystemHeap(bytes));
-    blockBytes = blockStart != nullptr ? bytes : 0;
+    setBlock(static_cast<char*>(allocateFromSystemHeap(bytes)), bytes);
+}
+
+void TempBlock::setBlock(char* start, size_t bytes) {
+    blockStart = start;
+    blockBytes = start != nullptr ? bytes : 0;
+    blockEnd = start != nullptr ? start + bytes : nullptr;
+    topEnd = start;
     m_reservedBytes = blockBytes;
 }
 
@@ -97,6 +103,7 @@ void* TempBlock::allocateOrSpill(size_t size, size_t align) {
     tempBlockStore32(user - 4, static_cast<uint32_t>(size * 2));
     tempBlockStore32(user - 8, top != nullptr ? static_cast<uint32_t>(top - blockStart) : 0);
     top = user;
+    topEnd = user + size;
     noteAllocated(size, kHeaderBytes);
     return user;
 }
@@ -143,6 +150,9 @@ void* TempBlock::reallocate(void* ptr, size_t size, size_t align) {
         const bool fits = size <= oldSize || (p == top && oldSize + freeBytes > size);
         if (aligned && fits && size <= kMaxAllocationBytes) {
             tempBlockStore32(p - 4, static_cast<uint32_t>(size * 2) | (header & 1));
+            if (p == top) {
+                topEnd = p + size;
+            }
             if ((header & 1) == 0) {
                 m_allocatedBytes = m_allocatedBytes - oldSize + size;
                 if (m_allocatedBytes > m_peakAllocatedBytes) {
@@ -210,9 +220,7 @@ void TempBlock::growIfNeeded() {
     overflowBytes = 0;
     overflowPeak = 0;
     freeToSystemHeap(blockStart);
-    blockStart = static_cast<char*>(allocateFromSystemHeap(size));
-    blockBytes = blockStart != nullptr ? size : 0;
-    m_reservedBytes = blockBytes;
+    setBlock(static_cast<char*>(allocateFromSystemHeap(size)), size);
 }
 
 void TempBlock::frameMaintenance(bool) {
@@ -227,9 +235,7 @@ bool TempBlock::resize(size_t bytes) {
     if (resized == nullptr) {
         return false;
     }
-    blockStart = static_cast<char*>(resized);
-    blockBytes = bytes;
-    m_reservedBytes = bytes;
+    setBlock(static_cast<char*>(resized), bytes);
     return true;
 }
 

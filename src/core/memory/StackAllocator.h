@@ -75,10 +75,17 @@ private:
     Allocator* overflowAllocator() const;
     void* spill(size_t size, size_t align);
 
+    // Takes start (bytes long, null for none) as the block, empty.
+    void setBlock(char* start, size_t bytes);
+
     MemoryManager* manager;
     char* blockStart = nullptr;
     size_t blockBytes = 0;
     char* top = nullptr;
+    // The end of the top allocation's payload (blockStart while the block is empty) and of the block: the
+    // inline bump reads no header. Both are null without block memory, so that nothing fits.
+    char* topEnd = nullptr;
+    char* blockEnd = nullptr;
     uint64_t overflowBytes = 0;
     uint64_t overflowPeak = 0;
 };
@@ -152,22 +159,15 @@ private:
 inline void* TempBlock::allocateInBlock(size_t size, size_t align) {
     const size_t mask = align - 1;
     if (__builtin_expect((align & mask) == 0 && (size | align) <= kMaxAllocationBytes, 1)) {
-        char* end = blockStart;
-        uint32_t previousTop = 0;
-        if (top != nullptr) {
-            end = top + (loadHeaderWord(top - 4) >> 1);
-            previousTop = static_cast<uint32_t>(top - blockStart);
-        }
-        const auto endAddress = reinterpret_cast<uintptr_t>(end);
-        const uintptr_t base = (endAddress + mask) & ~uintptr_t(mask);
+        const uintptr_t base = (reinterpret_cast<uintptr_t>(topEnd) + mask) & ~uintptr_t(mask);
         // The header room is 8 rounded up to the alignment: the larger of the two for a multiple of 4.
         const size_t header = align > kHeaderBytes ? align : kHeaderBytes;
-        const size_t need = header + ((size + mask) & ~mask);
-        if (end != nullptr && base + need <= reinterpret_cast<uintptr_t>(blockStart) + blockBytes) {
-            char* user = end + (base - endAddress) + header;
+        if (base + header + ((size + mask) & ~mask) <= reinterpret_cast<uintptr_t>(blockEnd)) {
+            char* user = reinterpret_cast<char*>(base + header);
             storeHeaderWord(user - 4, static_cast<uint32_t>(size * 2));
-            storeHeaderWord(user - 8, previousTop);
+            storeHeaderWord(user - 8, top != nullptr ? static_cast<uint32_t>(top - blockStart) : 0);
             top = user;
+            topEnd = user + size;
             noteAllocated(size, kHeaderBytes);
             return user;
         }
@@ -192,6 +192,7 @@ inline void TempBlock::popTop() {
         current = previous != 0 ? blockStart + previous : nullptr;
     } while (current != nullptr && (loadHeaderWord(current - 4) & 1) != 0);
     top = current;
+    topEnd = current != nullptr ? current + (loadHeaderWord(current - 4) >> 1) : blockStart;
 }
 
 inline bool TempBlock::freeInBlock(void* ptr) {

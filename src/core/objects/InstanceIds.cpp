@@ -18,9 +18,13 @@
 
 namespace vireo {
 
+namespace instanceids_detail {
+InstanceIdMap* g_instanceIdMap = nullptr;
+} // namespace instanceids_detail
+
 namespace {
 
-InstanceIdMap* g_instanceIdMap = nullptr;
+using instanceids_detail::g_instanceIdMap;
 // Guarded by the object-table lock. Run-time ids count down by 2 from here. A start of 0 would hand out
 // -2 first, which is the map's deleted key: the first run-time id is -4.
 int32_t g_runtimeInstanceIdCounter = kInstanceIdMapDeletedKey;
@@ -309,10 +313,6 @@ void prefetchInstanceIdEntry(int32_t instanceId) {
     if (g_instanceIdMap != nullptr) {
         instanceIdsPrefetchSlot(*g_instanceIdMap, instanceId);
     }
-}
-
-Object* findObjectByInstanceId(int32_t instanceId) {
-    return instanceIdsFind(instanceId);
 }
 
 Object* findObjectByInstanceIdLocked(int32_t instanceId) {

@@ -5,13 +5,14 @@
 // Run-time objects take negative even ids counting down by 2; stored objects carry the positive ids that
 // the persistent-object provider gives them.
 
+#include "core/containers/OpenHashMap.h"
+
 #include <cstddef>
 #include <cstdint>
 
 namespace vireo {
 
 class Object;
-class InstanceIdMap;
 template <typename T> class DynamicArray;
 
 // The map's reserved keys and its starting size.
@@ -20,6 +21,17 @@ inline constexpr int32_t kInstanceIdMapDeletedKey = -2;
 inline constexpr uint32_t kInstanceIdMapMinimumBuckets = 131072;
 // reserveLowRuntimeIds lowers the counter to this value, so later run-time ids are -10002 and below.
 inline constexpr int32_t kLowRuntimeIdReserve = -10000;
+
+// The map: instance id -> live object, buckets under label 55.
+class InstanceIdMap : public OpenHashMap<int32_t, Object*, kMemLabelHashMapBuckets> {
+public:
+    using OpenHashMap::OpenHashMap;
+};
+
+namespace instanceids_detail {
+// The process map (getInstanceIdMap), read by the inline look-up.
+extern InstanceIdMap* g_instanceIdMap;
+} // namespace instanceids_detail
 
 // The map lives with the class registry (createClassRegistry / destroyClassRegistry); null before.
 InstanceIdMap* getInstanceIdMap();
@@ -71,8 +83,16 @@ uint64_t instanceIdMapRemovalCount();
 using ObjectUnregisterHook = void (*)(int32_t instanceId);
 void setObjectUnregisterHook(ObjectUnregisterHook hook);
 
-// The mapped object or null; no lock, no loading (main thread).
-Object* findObjectByInstanceId(int32_t instanceId);
+// The mapped object or null; no lock, no loading (main thread). Inline: a look-up costs what the map's own
+// find costs.
+inline Object* findObjectByInstanceId(int32_t instanceId) {
+    const InstanceIdMap* map = instanceids_detail::g_instanceIdMap;
+    if (map == nullptr) {
+        return nullptr;
+    }
+    const auto found = map->find(instanceId);
+    return found != map->end() ? found->second : nullptr;
+}
 Object* findObjectByInstanceIdLocked(int32_t instanceId);
 // True when the map holds a live object for id, else whether the provider knows the id.
 bool instanceExists(int32_t instanceId);
