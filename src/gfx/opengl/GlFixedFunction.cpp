@@ -571,7 +571,7 @@ void OpenGLGraphicsDevice::setTextureCombiners(const TextureCombinerSet* set, co
     const size_t bytes = count * (sizeof(TextureUnitState) + sizeof(ColorRGBA));
     constexpr size_t kStackUnits = kCombinerStackBytes / (sizeof(TextureUnitState) + sizeof(ColorRGBA));
     TextureUnitState stackStates[kStackUnits];
-    ColorRGBA stackColors[kStackUnits];
+    ColorRGBA stackColors[kStackUnits] = {};
     void* heap = nullptr;
     TextureUnitState* states = stackStates;
     ColorRGBA* colors = stackColors;
