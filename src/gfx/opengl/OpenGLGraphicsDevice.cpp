@@ -54,11 +54,10 @@ GraphicsDevice* createOpenGLBackEnd(bool) {
     return createOpenGLGraphicsDevice();
 }
 
+// The back end when it is this device: another device may report renderer type 0 too (a stand-in, or a
+// device before it sets its type), so the type alone does not tell.
 OpenGLGraphicsDevice* realOpenGLDevice() {
-    GraphicsDevice* device = getRealGraphicsDevice();
-    return device != nullptr && device->rendererType == kRendererOpenGL
-               ? static_cast<OpenGLGraphicsDevice*>(device)
-               : nullptr;
+    return dynamic_cast<OpenGLGraphicsDevice*>(getRealGraphicsDevice());
 }
 
 // The descriptor's bytes with its padding cleared, so equal descriptors give equal keys.
@@ -226,7 +225,10 @@ void releaseWindowGlContext() {
         return;
     }
     if (active != nullptr) {
-        gl().finish();
+        // Before a device exists the entry points are not loaded and nothing was drawn.
+        if (gl().finish != nullptr) {
+            gl().finish();
+        }
         activateGlContext(master, false, 0);
         destroyGlContext(active);
     }
