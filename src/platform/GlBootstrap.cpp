@@ -6,6 +6,7 @@
 #include "gfx/opengl/GlContextRegistry.h"
 #include "gfx/opengl/GlExtensionTable.h"
 #include "gfx/opengl/GlFunctionTable.h"
+#include "gfx/opengl/OpenGLGraphicsDevice.h"
 #include "host/HostErrors.h"
 #include "host/Window.h"
 #include "platform/MainWindow.h"
@@ -291,8 +292,10 @@ GlContextRecord* createSharedGlContext(host::WindowHandle window, int32_t width,
 GlContextRecord* createGlContextForWindow(host::WindowHandle window, int32_t width, int32_t height,
                                           int32_t samples, int32_t* chosenSamples) {
     GlContextRecord* record = createSharedGlContext(window, width, height, samples, chosenSamples);
-    // The back end makes the result current (none after a failure) and records it as its current one.
-    if (makeGlContextCurrent(record) && record != nullptr) {
+    // The back end makes the result current and active (none after a failure): the device's caches and
+    // bindings start anew on it.
+    const bool made = record != nullptr ? activateGlContext(record, false, 0) : makeGlContextCurrent(nullptr);
+    if (made && record != nullptr) {
         loadGlFunctionTable();
     }
     const GlFunctionTable& gl = getGlFunctionTable();

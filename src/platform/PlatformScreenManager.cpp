@@ -5,6 +5,7 @@
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/opengl/GlContextRegistry.h"
+#include "gfx/opengl/OpenGLGraphicsDevice.h"
 #include "host/DisplayModes.h"
 #include "host/PointerInput.h"
 #include "host/Window.h"
@@ -51,7 +52,7 @@ PlatformScreenManager::PlatformScreenManager() = default;
 
 PlatformScreenManager::~PlatformScreenManager() {
     if (screenDeviceType() == kRendererOpenGL) {
-        releaseGlWindowBinding();
+        releaseWindowGlContext();
     }
 }
 
@@ -103,11 +104,19 @@ bool PlatformScreenManager::setResolution(int32_t newWidth, int32_t newHeight, b
                             newFullScreen ? "full screen" : "windowed", newRefreshRate);
             showStartupErrorsAndExit("The screen mode could not be changed");
         }
-        releaseGlWindowBinding();
+        // The switch runs on the main thread: it holds the graphics API while a render thread owns it.
+        if (device != nullptr) {
+            device->acquireThreadOwnership();
+        }
+        releaseWindowGlContext();
         makeMainGlContextCurrent();
         int32_t samples = 0;
-        if (createGlContextForWindow(geometry.window, newWidth, newHeight, screenAntiAliasing(noAntiAliasing),
-                                     &samples) == nullptr) {
+        const GlContextRecord* windowContext = createGlContextForWindow(
+            geometry.window, newWidth, newHeight, screenAntiAliasing(noAntiAliasing), &samples);
+        if (device != nullptr) {
+            device->releaseThreadOwnership();
+        }
+        if (windowContext == nullptr) {
             addStartupError(
                 "No OpenGL context could be made for the screen mode %d x %d (%s, %d Hz) of window %#lx.",
                 newWidth, newHeight, newFullScreen ? "full screen" : "windowed", newRefreshRate,
@@ -218,7 +227,7 @@ float PlatformScreenManager::getScreenDpi() {
 
 bool PlatformScreenManager::attachWindow(host::WindowHandle newWindow) {
     if (screenDeviceType() == kRendererOpenGL) {
-        releaseGlWindowBinding();
+        releaseWindowGlContext();
     }
     if (newWindow != 0) {
         geometry.attachWindow(newWindow);

@@ -21,6 +21,7 @@
 #include "platform/ProcessStartup.h"
 #include "platform/ProgramServices.h"
 #include "platform/RegistrySettings.h"
+#include "platform/RenderPlugins.h"
 #include "platform/SceneActivation.h"
 #include "platform/ScreenManager.h"
 #include "platform/ShellServices.h"
@@ -279,6 +280,7 @@ void installShellServiceTables() {
     device.addStartupError = startupDeviceStartupError;
     device.getDirect3D11Setting = startupDirect3D11Setting;
     setGraphicsDevicePlatformServices(&device);
+    installRenderPluginServices();
 }
 
 void callOptionalSystemFunction() {

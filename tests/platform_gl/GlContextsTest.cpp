@@ -6,6 +6,7 @@
 #include "gfx/opengl/GlContextRegistry.h"
 #include "gfx/opengl/GlExtensionTable.h"
 #include "gfx/opengl/GlFunctionTable.h"
+#include "gfx/opengl/OpenGLGraphicsDevice.h"
 #include "host/GlContext.h"
 #include "host/HostTestSupport.h"
 #include "host/Window.h"
@@ -192,7 +193,7 @@ TEST_F(GlBootstrapFixture, TheProbeContextFillsTheExtensionTableAndAWindowContex
     EXPECT_EQ(host::getPixelFormat(record->deviceContext), format);
 
     // Releasing the window's binding goes back to the master context and destroys the window's context.
-    releaseGlWindowBinding();
+    releaseWindowGlContext();
     EXPECT_EQ(getCurrentGlContext(), master);
     EXPECT_EQ(findWindowGlContext(m_window), nullptr);
     EXPECT_EQ(getGlContextCount(), 1);

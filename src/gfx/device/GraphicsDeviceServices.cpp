@@ -45,6 +45,12 @@ void addDeviceStartupError(const char* text) {
     VIREO_REPORT_ERROR(text);
 }
 
+int32_t sendRenderPluginDeviceEvent(void* nativeDevice, int32_t rendererType, int32_t event) {
+    return g_deviceServices.notifyRenderPluginsOfDeviceEvent != nullptr
+               ? g_deviceServices.notifyRenderPluginsOfDeviceEvent(nativeDevice, rendererType, event)
+               : 0;
+}
+
 bool applicationSettingsAllowDirect3D11() {
     return g_deviceServices.getDirect3D11Setting != nullptr && g_deviceServices.getDirect3D11Setting() > 0;
 }

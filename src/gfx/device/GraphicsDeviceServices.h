@@ -23,6 +23,11 @@ struct GraphicsDevicePlatformServices {
     void (*addStartupError)(const char* text) = nullptr;
     // Runs the native plug-ins' render callbacks with the event id; null: there are none.
     void (*issueRenderPluginEvent)(int32_t eventId) = nullptr;
+    // Tells every render plug-in of a device event (0 created, 1 destroyed, 2 before and 3 after a reset)
+    // with the back end's native device and renderer type; the result of the last plug-in. Null: there are
+    // none.
+    int32_t (*notifyRenderPluginsOfDeviceEvent)(void* nativeDevice, int32_t rendererType,
+                                                int32_t event) = nullptr;
     // -1 while there are no application settings, else whether they allow Direct3D 11 (0 or 1); null: no
     // settings.
     int32_t (*getDirect3D11Setting)() = nullptr;
@@ -37,6 +42,8 @@ int32_t getDeviceProcessorCount();
 bool isNormalRunMode();
 int32_t getDevicePhysicalMemoryMB();
 void addDeviceStartupError(const char* text);
+// The device event through the platform's render plug-ins; 0 when there are none.
+int32_t sendRenderPluginDeviceEvent(void* nativeDevice, int32_t rendererType, int32_t event);
 // True when application settings exist and allow Direct3D 11.
 bool applicationSettingsAllowDirect3D11();
 

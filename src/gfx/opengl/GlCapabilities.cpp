@@ -372,6 +372,8 @@ void initializeGlCapabilities(GlCapabilities& caps, GraphicsCaps& shared) {
                                  gl.checkFramebufferStatus != nullptr && gl.renderbufferStorage != nullptr;
     caps.hasRenderTextures = caps.hasFramebufferObjects;
     caps.hasFramebufferBlit = gl.blitFramebuffer != nullptr;
+    caps.hasSparseTextures = hasGlExtension("GL_ARB_sparse_texture") && gl.texStorage2D != nullptr &&
+                             gl.texPageCommitment != nullptr && gl.getInternalformativ != nullptr;
     caps.hasPackedDepthStencil = hasGlExtension("GL_EXT_packed_depth_stencil");
     caps.maxRenderTargets =
         gl.drawBuffers != nullptr ? clampGlMaxRenderTargets(getInteger(GL_MAX_DRAW_BUFFERS, 1)) : 1;

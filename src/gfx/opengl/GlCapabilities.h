@@ -61,6 +61,8 @@ struct GlCapabilities {
     uint8_t hasCombine4 = 0;
     uint8_t hasMapBufferRange = 0;
     uint8_t hasFramebufferBlit = 0;
+    // Virtual-page textures with their entry points.
+    uint8_t hasSparseTextures = 0;
     uint8_t hasFramebufferObjects = 0;
     uint8_t hasRenderTextures = 0;
     uint8_t hasPackedDepthStencil = 0;

@@ -95,14 +95,6 @@ bool makeGlContextCurrent(GlContextRecord* record) {
     return true;
 }
 
-bool makeMainGlContextCurrent() {
-    if (g_masterGlContext == nullptr) {
-        VIREO_REPORT_ERROR("There is no main OpenGL context to make current");
-        return false;
-    }
-    return makeGlContextCurrent(g_masterGlContext);
-}
-
 bool registerWindowGlContext(host::WindowHandle window, GlContextRecord* record) {
     if (findWindowGlContext(window) != nullptr) {
         return false;
@@ -120,20 +112,8 @@ GlContextRecord* findWindowGlContext(host::WindowHandle window) {
     return nullptr;
 }
 
-void releaseGlWindowBinding() {
-    GlContextRecord* current = g_currentGlContext;
-    if (current == nullptr || current == g_masterGlContext) {
-        return;
-    }
-    bool isWindowContext = false;
-    for (const GlWindowContext& entry : g_glWindowContexts) {
-        isWindowContext = isWindowContext || entry.record == current;
-    }
-    if (!isWindowContext) {
-        return;
-    }
-    makeMainGlContextCurrent();
-    glRegistryDestroy(current);
+void forgetGlContext(GlContextRecord* record) {
+    glRegistryForget(record);
 }
 
 void destroyAllGlContexts() {

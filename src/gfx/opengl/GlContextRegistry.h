@@ -29,14 +29,12 @@ void setMasterGlContext(GlContextRecord* record);
 // Makes the record's context current on its device context (null: none) and records it as the current
 // one. False, with a report, when the host refuses.
 bool makeGlContextCurrent(GlContextRecord* record);
-// The master context made current; false with a report when there is none.
-bool makeMainGlContextCurrent();
 // Enters the window's context; false (the map unchanged) when the window had one already.
 bool registerWindowGlContext(host::WindowHandle window, GlContextRecord* record);
 GlContextRecord* findWindowGlContext(host::WindowHandle window);
-// When a window context other than the master is current: the master becomes current and the window's
-// context is destroyed (and forgotten everywhere).
-void releaseGlWindowBinding();
+// Takes the record out of every list (the set, the window map, the current and the master slots); the
+// caller destroys its context and frees it.
+void forgetGlContext(GlContextRecord* record);
 // Destroys every context and record (the back end's tear-down).
 void destroyAllGlContexts();
 

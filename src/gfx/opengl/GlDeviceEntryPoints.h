@@ -81,6 +81,8 @@ namespace vireo {
     X(clientActiveTexture, "glClientActiveTexture", void, (uint32_t unit), (unit), false)                    \
     X(texParameteri, "glTexParameteri", void, (uint32_t target, uint32_t name, int32_t value),               \
       (target, name, value), true)                                                                           \
+    X(getTexParameteriv, "glGetTexParameteriv", void, (uint32_t target, uint32_t name, int32_t * values),    \
+      (target, name, values), true)                                                                          \
     X(texParameterf, "glTexParameterf", void, (uint32_t target, uint32_t name, float value),                 \
       (target, name, value), true)                                                                           \
     X(texImage2D, "glTexImage2D", void,                                                                      \
@@ -95,6 +97,16 @@ namespace vireo {
       (uint32_t target, int32_t level, int32_t internalFormat, int32_t w, int32_t h, int32_t d,              \
        int32_t border, uint32_t format, uint32_t type, const void* pixels),                                  \
       (target, level, internalFormat, w, h, d, border, format, type, pixels), false)                         \
+    X(texStorage2D, "glTexStorage2D", void,                                                                  \
+      (uint32_t target, int32_t levels, uint32_t internalFormat, int32_t w, int32_t h),                      \
+      (target, levels, internalFormat, w, h), false)                                                         \
+    X(texPageCommitment, "glTexPageCommitmentARB", void,                                                     \
+      (uint32_t target, int32_t level, int32_t x, int32_t y, int32_t z, int32_t w, int32_t h, int32_t d,     \
+       uint8_t commit),                                                                                      \
+      (target, level, x, y, z, w, h, d, commit), false)                                                      \
+    X(getInternalformativ, "glGetInternalformativ", void,                                                    \
+      (uint32_t target, uint32_t internalFormat, uint32_t name, int32_t count, int32_t * values),            \
+      (target, internalFormat, name, count, values), false)                                                  \
     X(compressedTexImage2D, "glCompressedTexImage2D", void,                                                  \
       (uint32_t target, int32_t level, uint32_t internalFormat, int32_t w, int32_t h, int32_t border,        \
        int32_t size, const void* data),                                                                      \
@@ -223,6 +235,12 @@ namespace vireo {
        char* name),                                                                                          \
       (program, index, size, length, count, type, name), false)                                              \
     X(getUniformLocation, "glGetUniformLocation", int32_t, (uint32_t program, const char* name),             \
+      (program, name), false)                                                                                \
+    X(getActiveAttrib, "glGetActiveAttrib", void,                                                            \
+      (uint32_t program, uint32_t index, int32_t size, int32_t * length, int32_t * count, uint32_t * type,   \
+       char* name),                                                                                          \
+      (program, index, size, length, count, type, name), false)                                              \
+    X(getAttribLocation, "glGetAttribLocation", int32_t, (uint32_t program, const char* name),               \
       (program, name), false)                                                                                \
     X(uniform1iv, "glUniform1iv", void, (int32_t location, int32_t count, const int32_t* v),                 \
       (location, count, v), false)                                                                           \

@@ -1,10 +1,14 @@
 // The desktop OpenGL device's program binding: the vertex and fragment stage's programs by kind (ARB
 // programs on their targets, GLSL through the program object), kept per stage so that a rebind of the
 // same object costs nothing, and the parameter values that reach them.
+#include "core/names/NameId.h"
 #include "gfx/opengl/GlCapabilities.h"
 #include "gfx/opengl/GlDeviceEntryPoints.h"
 #include "gfx/opengl/GlEnums.h"
 #include "gfx/opengl/OpenGLGraphicsDevice.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace vireo {
 
@@ -71,7 +75,12 @@ void OpenGLGraphicsDevice::setGpuPrograms(GlGpuProgram* vertex, GlGpuProgram* fr
         }
         programStages[2] = ProgramStage();
         bindProgramStage(1, vertex);
-        static_cast<GlslGpuProgram*>(vertex)->bindSamplers();
+        GlslGpuProgram* glsl = static_cast<GlslGpuProgram*>(vertex);
+        glsl->bindSamplers();
+        if (fog.mode > 0) {
+            const float color[4] = {fog.color.r, fog.color.g, fog.color.b, fog.color.a};
+            glsl->setFogUniforms(color, fog.start, fog.end, fog.density);
+        }
         return;
     }
     if (fragment != nullptr && fragment->kind() == kGlProgramGlsl) {
@@ -85,8 +94,52 @@ void OpenGLGraphicsDevice::setGpuPrograms(GlGpuProgram* vertex, GlGpuProgram* fr
 }
 
 void OpenGLGraphicsDevice::prepareDraw() {
-    // The built-in world matrix follows the modelview stack; the programs read it through the driver's
-    // fixed-function state, so only explicitly named parameters are sent here.
+    bool inverseComputed = false;
+    Matrix4x4 inverseWorld;
+    for (int32_t stage = 1; stage <= 2; ++stage) {
+        GlGpuProgram* program = programStages[stage].program;
+        if (program == nullptr) {
+            continue;
+        }
+        if (const GlProgramParameter* world = program->getBuiltin(0)) {
+            program->setMatrix(*world, glWorldMatrix);
+        }
+        if (const GlProgramParameter* inverse = program->getBuiltin(1)) {
+            if (!inverseComputed) {
+                inverseComputed = true;
+                if (!invertAffineMatrix4x4(glWorldMatrix, inverseWorld)) {
+                    inverseWorld.setIdentity();
+                }
+            }
+            program->setMatrix(*inverse, inverseWorld);
+        }
+        if (const GlProgramParameter* vector = program->getBuiltin(2)) {
+            const float values[4] = {stateVector.x, stateVector.y, stateVector.z, stateVector.w};
+            program->setVector(*vector, values);
+        }
+    }
+    setProgramPropertyValues();
+}
+
+void OpenGLGraphicsDevice::setProgramPropertyValues() {
+    if (programStages[1].program == nullptr && programStages[2].program == nullptr) {
+        return;
+    }
+    const MaterialPropertyBlock& block = propertyBlock;
+    for (const MaterialPropertyEntry& entry : block.entries) {
+        const int32_t count = std::min(entry.valueCount, 4);
+        if (entry.valueIndex < 0 || count <= 0 ||
+            static_cast<size_t>(entry.valueIndex + count) > block.values.size()) {
+            continue;
+        }
+        // A shorter value is widened to four components with zeros.
+        float values[4] = {};
+        std::memcpy(values, &block.values[static_cast<size_t>(entry.valueIndex)],
+                    sizeof(float) * static_cast<size_t>(count));
+        NameId name;
+        name.id = entry.nameId;
+        setProgramVector(name.getText(), values);
+    }
 }
 
 void OpenGLGraphicsDevice::forgetProgramBindings(const GlGpuProgram* program) {

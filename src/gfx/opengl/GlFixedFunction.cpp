@@ -2,15 +2,18 @@
 // matrices with coordinate generation, texture combiners, and the texture-unit binding every other part
 // binds textures with.
 #include "core/log/Log.h"
+#include "core/memory/MemoryManager.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/opengl/GlCapabilities.h"
 #include "gfx/opengl/GlDeviceEntryPoints.h"
 #include "gfx/opengl/GlEnums.h"
 #include "gfx/opengl/OpenGLGraphicsDevice.h"
+#include "gfx/shaders/PropertySheet.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace vireo {
 
@@ -71,6 +74,54 @@ void storeColor(float cached[4], const ColorRGBA& color) {
     cached[2] = color.b;
     cached[3] = color.a;
 }
+
+// A state value: its literal, or the material's float (0 when the material lacks it).
+float evaluateStateValue(const StateValue& value, const PropertySheet* values) {
+    if (value.property == kStateValueLiteral) {
+        return value.literal;
+    }
+    if (values != nullptr) {
+        auto found = values->floats.find(value.property);
+        if (found != values->floats.end()) {
+            return found->second;
+        }
+    }
+    return 0.0f;
+}
+
+// A stage's constant colour from its literal components or the material's vector.
+ColorRGBA evaluateStateVector(const StateVector& vector, const PropertySheet* values) {
+    if (vector.vectorProperty != kStateValueLiteral) {
+        if (values != nullptr) {
+            auto found = values->vectors.find(vector.vectorProperty);
+            if (found != values->vectors.end()) {
+                return ColorRGBA{found->second.x, found->second.y, found->second.z, found->second.w};
+            }
+        }
+        return ColorRGBA{0.0f, 0.0f, 0.0f, 0.0f};
+    }
+    return ColorRGBA{evaluateStateValue(vector.x, values), evaluateStateValue(vector.y, values),
+                     evaluateStateValue(vector.z, values), evaluateStateValue(vector.w, values)};
+}
+
+// The unit state of a stage from the material's texture property: its dimension and coordinate generation
+// (the sheet names no texture object, so the unit binds none) with an identity transform.
+TextureUnitState fillUnitState(const TextureEnvironmentRecord& environment, const PropertySheet* values) {
+    TextureUnitState state;
+    state.settings.matrix.setIdentity();
+    state.settings.flags = 0x100u;
+    if (values != nullptr && environment.textureProperty >= 0) {
+        auto found = values->textures.find(environment.textureProperty);
+        if (found != values->textures.end()) {
+            state.settings.flags |= static_cast<uint32_t>(found->second.dimension) & 0xFu;
+            state.settings.flags |= (static_cast<uint32_t>(found->second.texGenMode) & 0xFu) << 4;
+        }
+    }
+    return state;
+}
+
+// Unit states and colours of a set live on the stack below this size.
+constexpr size_t kCombinerStackBytes = 2000;
 
 } // namespace
 
@@ -476,6 +527,107 @@ void OpenGLGraphicsDevice::disableFog() {
         gl().disable(GL_FOG);
         fog.mode = 0;
         fog.density = 0.0f;
+    }
+}
+
+} // namespace vireo
+
+namespace vireo {
+
+TextureCombinerSet* OpenGLGraphicsDevice::createTextureCombiners(int32_t count,
+                                                                 const TextureEnvironmentRecord* environments,
+                                                                 const PropertySheet* values) {
+    if (count < 0 || count > getGlCapabilities().maxTextureUnits || (count > 0 && environments == nullptr)) {
+        return nullptr;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        if (!isCombinerWordSupported(environments[i].colorCombiner)) {
+            return nullptr;
+        }
+        if (values != nullptr && environments[i].textureProperty >= 0 &&
+            values->textures.find(environments[i].textureProperty) == values->textures.end()) {
+            return nullptr;
+        }
+    }
+    TextureCombinerSet* set = VIREO_NEW(TextureCombinerSet, kMemLabelGfxDevice);
+    set->unitCount = count;
+    set->environments = environments;
+    return set;
+}
+
+void OpenGLGraphicsDevice::destroyTextureCombiners(TextureCombinerSet** set) {
+    if (set == nullptr) {
+        return;
+    }
+    VIREO_DELETE(*set, kMemLabelGfxDevice);
+    *set = nullptr;
+}
+
+void OpenGLGraphicsDevice::setTextureCombiners(const TextureCombinerSet* set, const PropertySheet* values) {
+    if (set == nullptr) {
+        return;
+    }
+    const size_t count = static_cast<size_t>(std::min(set->unitCount, getGlCapabilities().maxTextureUnits));
+    const size_t bytes = count * (sizeof(TextureUnitState) + sizeof(ColorRGBA));
+    constexpr size_t kStackUnits = kCombinerStackBytes / (sizeof(TextureUnitState) + sizeof(ColorRGBA));
+    TextureUnitState stackStates[kStackUnits];
+    ColorRGBA stackColors[kStackUnits] = {};
+    void* heap = nullptr;
+    TextureUnitState* states = stackStates;
+    ColorRGBA* colors = stackColors;
+    if (count > kStackUnits) {
+        heap = VIREO_MALLOC(kMemLabelTemp, bytes);
+        states = static_cast<TextureUnitState*>(heap);
+        colors = reinterpret_cast<ColorRGBA*>(states + count);
+        for (size_t i = 0; i < count; ++i) {
+            new (&states[i]) TextureUnitState();
+        }
+    }
+    for (size_t i = 0; i < count; ++i) {
+        states[i] = fillUnitState(set->environments[i], values);
+        colors[i] = evaluateStateVector(set->environments[i].constantColor, values);
+    }
+    TextureCombinerSet applied = *set;
+    applied.unitCount = static_cast<int32_t>(count);
+    setTextureCombinersWithUnitStates(&applied, states, colors);
+    if (heap != nullptr) {
+        VIREO_FREE(kMemLabelTemp, heap);
+    }
+}
+
+void OpenGLGraphicsDevice::setTextureCombinersWithUnitStates(const TextureCombinerSet* set,
+                                                             const TextureUnitState* states,
+                                                             const ColorRGBA* colors) {
+    if (set == nullptr) {
+        return;
+    }
+    const GlCapabilities& caps = getGlCapabilities();
+    const int32_t units = std::min(caps.maxTextureUnits, kMaxTextureUnitRecords);
+    const int32_t count = std::min(set->unitCount, units);
+    for (int32_t unit = 0; unit < count; ++unit) {
+        const TextureBindingSettings& settings = states[unit].settings;
+        const int32_t dimension = static_cast<int32_t>(settings.flags & 0xFu);
+        setTexture(2, unit, settings.sampler, states[unit].texture, dimension, settings.mipBias);
+        if (unit < 8) {
+            selectTextureUnit(unit);
+            setTextureTransform(unit, dimension, static_cast<int32_t>(settings.flags >> 4 & 0xFu),
+                                (settings.flags & 0x100u) != 0, settings.matrix);
+        }
+        selectTextureUnit(unit);
+        TextureUnitRecord& record = textureUnits[unit];
+        const ColorRGBA& color = colors[unit];
+        if (!sameColor(record.constantColor, color)) {
+            storeColor(record.constantColor, color);
+            gl().texEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, record.constantColor);
+        }
+        applyTextureEnvironment(unit, set->environments[unit].colorCombiner,
+                                set->environments[unit].alphaCombiner);
+    }
+    for (int32_t unit = count; unit < units; ++unit) {
+        disableTextureUnit(unit);
+    }
+    if (caps.maxTextureImageUnits > 1) {
+        selectTextureUnit(0);
     }
 }
 

@@ -1,10 +1,13 @@
 #include "gfx/opengl/GlGpuProgram.h"
 
 #include "core/log/Log.h"
+#include "gfx/device/VertexChannels.h"
 #include "gfx/opengl/GlCapabilities.h"
 #include "gfx/opengl/GlDeviceEntryPoints.h"
 #include "gfx/opengl/GlEnums.h"
+#include "gfx/shaders/GlslFogRewrite.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace vireo {
@@ -68,7 +71,89 @@ uint32_t compileShader(uint32_t kind, const char* prefix, const char* text, int3
     return shader;
 }
 
+// The driver's built-in attributes, on the client arrays of slots 1 to 12, and the engine channel each
+// feeds (-1: none of the engine's channels).
+struct BuiltinAttribute {
+    const char* name;
+    int32_t channel;
+};
+constexpr BuiltinAttribute kBuiltinAttributes[12] = {{"gl_Vertex", kVertexChannelPosition},
+                                                     {"gl_Color", kVertexChannelColor},
+                                                     {"gl_Normal", kVertexChannelNormal},
+                                                     {"gl_SecondaryColor", -1},
+                                                     {"gl_MultiTexCoord0", kVertexChannelTexCoord0},
+                                                     {"gl_MultiTexCoord1", kVertexChannelTexCoord1},
+                                                     {"gl_MultiTexCoord2", -1},
+                                                     {"gl_MultiTexCoord3", -1},
+                                                     {"gl_MultiTexCoord4", -1},
+                                                     {"gl_MultiTexCoord5", -1},
+                                                     {"gl_MultiTexCoord6", -1},
+                                                     {"gl_MultiTexCoord7", -1}};
+// The slot each engine channel takes when a program does not say otherwise.
+constexpr int32_t kDefaultChannelSlots[kVertexChannelCount] = {1, 3, 2, 5, 6, -1};
+constexpr int32_t kGenericAttributeSlot = 13;
+// GL_MAX_VARYING_FLOATS: the varying limit counts four floats a varying.
+constexpr uint32_t kGlMaxVaryingFloats = 0x8B4B;
+
+// Records that the channel feeds the slot; the bindings stay the default ones only while every channel
+// sits on its default slot.
+void bindInput(VertexInputBindings& bindings, int32_t channel, int32_t slot) {
+    bindings.slotMask |= 1u << slot;
+    bindings.channelMask |= 1u << channel;
+    bindings.channelOfSlot[slot] = static_cast<int8_t>(channel);
+    if (kDefaultChannelSlots[channel] != slot) {
+        bindings.isDefault = 0;
+    }
+}
+
+// Compiles both stages and links them; 0 (nothing left behind) on a failure.
+uint32_t buildGlslProgram(const std::string& vertexText, const std::string& fragmentText,
+                          uint32_t& vertexShader, uint32_t& fragmentShader) {
+    vertexShader = compileShader(GL_VERTEX_SHADER, kGlslVertexPrefix, vertexText.c_str(), 0);
+    fragmentShader = vertexShader != 0
+                         ? compileShader(GL_FRAGMENT_SHADER, kGlslFragmentPrefix, fragmentText.c_str(), 1)
+                         : 0;
+    if (fragmentShader == 0) {
+        if (vertexShader != 0) {
+            gl().deleteShader(vertexShader);
+        }
+        vertexShader = 0;
+        return 0;
+    }
+    uint32_t program = gl().createProgram();
+    gl().attachShader(program, vertexShader);
+    gl().attachShader(program, fragmentShader);
+    gl().linkProgram(program);
+    int32_t linked = 0;
+    gl().getProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked == 0) {
+        char log[kGlslLogSize] = {};
+        gl().getProgramInfoLog(program, kGlslLogSize, nullptr, log);
+        logErrorPrintf("OpenGL: the GLSL program does not link (stage 2): %s\n", log);
+        gl().deleteProgram(program);
+        gl().deleteShader(vertexShader);
+        gl().deleteShader(fragmentShader);
+        vertexShader = 0;
+        fragmentShader = 0;
+        return 0;
+    }
+    return program;
+}
+
 } // namespace
+
+void GlGpuProgram::findBuiltins() {
+    static const char* const kNames[kGlBuiltinCount] = {kGlBuiltinWorldMatrix, kGlBuiltinInverseWorldMatrix,
+                                                        kGlBuiltinDrawVector};
+    for (int32_t which = 0; which < kGlBuiltinCount; ++which) {
+        builtinIndex[which] = -1;
+        for (size_t i = 0; i < parameters.size(); ++i) {
+            if (parameters[i].name == kNames[which]) {
+                builtinIndex[which] = static_cast<int32_t>(i);
+            }
+        }
+    }
+}
 
 const GlProgramParameter* GlGpuProgram::findParameter(const char* name) const {
     for (const GlProgramParameter& parameter : parameters) {
@@ -281,29 +366,17 @@ GlslGpuProgram::GlslGpuProgram(const char* text) {
         failed = true;
         return;
     }
-    vertexShader = compileShader(GL_VERTEX_SHADER, kGlslVertexPrefix, text, 0);
-    fragmentShader = vertexShader != 0 ? compileShader(GL_FRAGMENT_SHADER, kGlslFragmentPrefix, text, 1) : 0;
-    if (fragmentShader == 0) {
-        failed = true;
-        return;
-    }
-    uint32_t program = gl().createProgram();
-    gl().attachShader(program, vertexShader);
-    gl().attachShader(program, fragmentShader);
-    gl().linkProgram(program);
-    int32_t linked = 0;
-    gl().getProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked == 0) {
-        char log[kGlslLogSize] = {};
-        gl().getProgramInfoLog(program, kGlslLogSize, nullptr, log);
-        logErrorPrintf("OpenGL: the GLSL program does not link (stage 2): %s\n", log);
-        gl().deleteProgram(program);
+    const std::string source = text;
+    const uint32_t program = buildGlslProgram(source, source, vertexShaders[0], fragmentShaders[0]);
+    if (program == 0) {
         failed = true;
         return;
     }
     objects[0] = program;
-    sourceText = text;
+    sourceText = source;
     listUniforms();
+    findBuiltins();
+    listAttributes();
     int32_t textures = 0;
     for (const GlProgramParameter& parameter : parameters) {
         textures += parameter.kind == GlProgramParameter::kTexture ? 1 : 0;
@@ -319,16 +392,50 @@ GlslGpuProgram::~GlslGpuProgram() {
     if (gl().deleteShader == nullptr) {
         return;
     }
-    for (uint32_t shader : {vertexShader, fragmentShader}) {
-        if (shader != 0) {
-            gl().deleteShader(shader);
+    for (int32_t mode = 0; mode < kGlFogModeCount; ++mode) {
+        for (uint32_t shader : {vertexShaders[mode], fragmentShaders[mode]}) {
+            if (shader != 0) {
+                gl().deleteShader(shader);
+            }
         }
+        if (objects[mode] != 0) {
+            gl().deleteProgram(objects[mode]);
+        }
+        objects[mode] = 0;
     }
-    for (uint32_t& object : objects) {
-        if (object != 0) {
-            gl().deleteProgram(object);
+}
+
+void GlslGpuProgram::listAttributes() {
+    int32_t count = 0;
+    gl().getProgramiv(objects[0], GL_ACTIVE_ATTRIBUTES, &count);
+    const size_t prefixLength = std::strlen(kGlslBuiltinPrefix);
+    for (int32_t i = 0; i < count; ++i) {
+        char name[1024] = {};
+        int32_t size = 0;
+        uint32_t type = 0;
+        gl().getActiveAttrib(objects[0], static_cast<uint32_t>(i), sizeof(name), nullptr, &size, &type, name);
+        int32_t slot = 0;
+        int32_t channel = -1;
+        if (std::strncmp(name, kGlslBuiltinPrefix, prefixLength) == 0) {
+            for (int32_t entry = 0; entry < 12; ++entry) {
+                if (std::strcmp(name, kBuiltinAttributes[entry].name) == 0) {
+                    slot = entry + 1;
+                    channel = kBuiltinAttributes[entry].channel;
+                }
+            }
+            if (slot == 0) {
+                logErrorPrintf("OpenGL: the GLSL program reads the unknown built-in attribute %s\n", name);
+            }
+        } else {
+            const int32_t location = gl().getAttribLocation(objects[0], name);
+            if (location >= 0 && location < 16) {
+                slot = kGenericAttributeSlot + location;
+                channel = lookupVertexChannel(name);
+            }
         }
-        object = 0;
+        if (slot > 0 && channel >= 0) {
+            bindInput(inputBindings, channel, slot);
+        }
     }
 }
 
@@ -405,10 +512,61 @@ void GlslGpuProgram::listUniforms() {
     }
 }
 
-uint32_t GlslGpuProgram::getVariant(int32_t) {
-    // The GLSL fog rewrite belongs to the shader subsystem, which has none yet: every fog mode runs the base
-    // program.
-    return objects[0];
+uint32_t GlslGpuProgram::getVariant(int32_t fogMode) {
+    activeVariant = 0;
+    if (fogMode <= 0 || fogMode >= kGlFogModeCount || sourceText.empty() || variantFailed[fogMode] != 0) {
+        return objects[0];
+    }
+    if (objects[fogMode] == 0) {
+        int32_t varyingFloats = 0;
+        gl().getIntegerv(kGlMaxVaryingFloats, &varyingFloats);
+        std::string vertexText = sourceText;
+        std::string fragmentText = sourceText;
+        const bool room = glslHasRoomForFogVarying(sourceText, varyingFloats / 4);
+        uint32_t program = 0;
+        if (rewriteGlslForFog(vertexText, fragmentText, fogMode, room)) {
+            program =
+                buildGlslProgram(vertexText, fragmentText, vertexShaders[fogMode], fragmentShaders[fogMode]);
+        }
+        if (program == 0) {
+            variantFailed[fogMode] = 1;
+            return objects[0];
+        }
+        objects[fogMode] = program;
+        fogColorLocations[fogMode] = gl().getUniformLocation(program, kGlslFogColorUniformName);
+        fogParameterLocations[fogMode] = gl().getUniformLocation(program, kGlslFogParametersUniformName);
+        std::vector<int32_t>& locations = variantLocations[fogMode];
+        locations.clear();
+        for (const GlProgramParameter& parameter : parameters) {
+            locations.push_back(gl().getUniformLocation(program, parameter.name.c_str()));
+        }
+    }
+    activeVariant = fogMode;
+    return objects[fogMode];
+}
+
+int32_t GlslGpuProgram::locationOf(const GlProgramParameter& parameter) const {
+    if (activeVariant == 0) {
+        return parameter.location;
+    }
+    const size_t index = static_cast<size_t>(&parameter - parameters.data());
+    const std::vector<int32_t>& locations = variantLocations[activeVariant];
+    return index < locations.size() ? locations[index] : -1;
+}
+
+void GlslGpuProgram::setFogUniforms(const float color[4], float start, float end, float density) {
+    if (activeVariant == 0) {
+        return;
+    }
+    float parameters4[4] = {density * kGlslFogSquaredDensityFactor, density * kGlslFogDensityFactor, 0.0f,
+                            0.0f};
+    if (activeVariant == 1 && std::fabs(end - start) > 1.0e-4f) {
+        const float c = 1.0f / (end - start);
+        parameters4[2] = -c;
+        parameters4[3] = c * end;
+    }
+    gl().uniform4fv(fogColorLocations[activeVariant], 1, color);
+    gl().uniform4fv(fogParameterLocations[activeVariant], 1, parameters4);
 }
 
 void GlslGpuProgram::setVector(const GlProgramParameter& parameter, const float values[4]) {
@@ -417,44 +575,44 @@ void GlslGpuProgram::setVector(const GlProgramParameter& parameter, const float 
                                      static_cast<int32_t>(values[2]), static_cast<int32_t>(values[3])};
         switch (parameter.components) {
         case 1:
-            gl().uniform1iv(parameter.location, 1, integers);
+            gl().uniform1iv(locationOf(parameter), 1, integers);
             break;
         case 2:
-            gl().uniform2iv(parameter.location, 1, integers);
+            gl().uniform2iv(locationOf(parameter), 1, integers);
             break;
         case 3:
-            gl().uniform3iv(parameter.location, 1, integers);
+            gl().uniform3iv(locationOf(parameter), 1, integers);
             break;
         default:
-            gl().uniform4iv(parameter.location, 1, integers);
+            gl().uniform4iv(locationOf(parameter), 1, integers);
             break;
         }
         return;
     }
     switch (parameter.components) {
     case 1:
-        gl().uniform1fv(parameter.location, 1, values);
+        gl().uniform1fv(locationOf(parameter), 1, values);
         break;
     case 2:
-        gl().uniform2fv(parameter.location, 1, values);
+        gl().uniform2fv(locationOf(parameter), 1, values);
         break;
     case 3:
-        gl().uniform3fv(parameter.location, 1, values);
+        gl().uniform3fv(locationOf(parameter), 1, values);
         break;
     default:
-        gl().uniform4fv(parameter.location, 1, values);
+        gl().uniform4fv(locationOf(parameter), 1, values);
         break;
     }
 }
 
 void GlslGpuProgram::setMatrix(const GlProgramParameter& parameter, const Matrix4x4& matrix) {
-    gl().uniformMatrix4fv(parameter.location, 1, 0, matrix.m);
+    gl().uniformMatrix4fv(locationOf(parameter), 1, 0, matrix.m);
 }
 
 void GlslGpuProgram::bindSamplers() {
     for (const GlProgramParameter& parameter : parameters) {
         if (parameter.kind == GlProgramParameter::kTexture) {
-            gl().uniform1iv(parameter.location, 1, &parameter.textureUnit);
+            gl().uniform1iv(locationOf(parameter), 1, &parameter.textureUnit);
         }
     }
 }

@@ -7,6 +7,7 @@
 
 #include "gfx/device/GpuProgram.h"
 #include "math/Matrix4x4.h"
+#include "math/VertexInputBindings.h"
 
 #include <cstdint>
 #include <string>
@@ -32,6 +33,12 @@ inline constexpr const char* kArbStrippedCommentMarker = "# --- program comment,
 inline constexpr const char* kGlslFogColorUniform = "_vireoFogColor";
 inline constexpr const char* kGlslFogParametersUniform = "_vireoFogParams";
 inline constexpr const char* kGlslBuiltinPrefix = "gl_";
+// The built-in parameters the device sends before every draw when a bound program has them: the world
+// matrix, its inverse, and the device's per-draw vector.
+inline constexpr const char* kGlBuiltinWorldMatrix = "_vireoObjectToWorld";
+inline constexpr const char* kGlBuiltinInverseWorldMatrix = "_vireoWorldToObject";
+inline constexpr const char* kGlBuiltinDrawVector = "_vireoDrawVector";
+inline constexpr int32_t kGlBuiltinCount = 3;
 inline constexpr int32_t kGlslMaxArrayElements = 99;
 
 // One parameter of a program: a vector (1..4 components, float or integer), a 4x4 matrix, or a texture
@@ -63,16 +70,26 @@ public:
 
     // The parameters by name: GLSL programs list their uniforms themselves, ARB programs take the caller's.
     const GlProgramParameter* findParameter(const char* name) const;
-    void addParameter(const GlProgramParameter& parameter) { parameters.push_back(parameter); }
+    void addParameter(const GlProgramParameter& parameter) {
+        parameters.push_back(parameter);
+        findBuiltins();
+    }
     const std::vector<GlProgramParameter>& getParameters() const { return parameters; }
+    // The built-in parameter (world matrix, inverse world matrix, per-draw vector) or null.
+    const GlProgramParameter* getBuiltin(int32_t which) const {
+        return builtinIndex[which] >= 0 ? &parameters[static_cast<size_t>(builtinIndex[which])] : nullptr;
+    }
 
 protected:
+    void findBuiltins();
+
     int32_t programKind = -1;
     int32_t programModel = 2;
     std::string sourceText;
     uint32_t objects[kGlFogModeCount] = {};
     uint8_t variantFailed[kGlFogModeCount] = {};
     std::vector<GlProgramParameter> parameters;
+    int32_t builtinIndex[kGlBuiltinCount] = {-1, -1, -1};
 };
 
 class ArbGpuProgram : public GlGpuProgram {
@@ -95,17 +112,35 @@ public:
     explicit GlslGpuProgram(const char* text);
     ~GlslGpuProgram() override;
 
+    // The fog variant is the shader code's fog rewrite of the source, with its own uniform locations; the
+    // variant returned last is the one the parameters go to.
     uint32_t getVariant(int32_t fogMode) override;
     void setVector(const GlProgramParameter& parameter, const float values[4]) override;
     void setMatrix(const GlProgramParameter& parameter, const Matrix4x4& matrix) override;
     // Points every sampler uniform at its texture unit (the program must be bound).
     void bindSamplers();
+    // Sets the bound fog variant's fog colour and parameters (nothing for the base program).
+    void setFogUniforms(const float color[4], float start, float end, float density);
+    // Which engine channel feeds which input slot: the driver's built-in attributes on their client
+    // arrays, attributes named like an engine channel on their generic slot.
+    const VertexInputBindings& getInputBindings() const { return inputBindings; }
+    bool hasVariant(int32_t fogMode) const {
+        return fogMode > 0 && fogMode < kGlFogModeCount && objects[fogMode] != 0;
+    }
 
 private:
     void listUniforms();
+    void listAttributes();
+    int32_t locationOf(const GlProgramParameter& parameter) const;
 
-    uint32_t vertexShader = 0;
-    uint32_t fragmentShader = 0;
+    uint32_t vertexShaders[kGlFogModeCount] = {};
+    uint32_t fragmentShaders[kGlFogModeCount] = {};
+    int32_t fogColorLocations[kGlFogModeCount] = {-1, -1, -1, -1};
+    int32_t fogParameterLocations[kGlFogModeCount] = {-1, -1, -1, -1};
+    // Per fog variant, the location of each parameter in that variant's program object.
+    std::vector<int32_t> variantLocations[kGlFogModeCount];
+    int32_t activeVariant = 0;
+    VertexInputBindings inputBindings;
 };
 
 // The program text the driver gets: comments stripped when the driver wants that, and fragment programs'

@@ -492,7 +492,21 @@ void OpenGLGraphicsDevice::grabIntoRenderTexture(RenderSurfaceHandle, RenderSurf
     if (to == nullptr || to->textureId == 0) {
         return;
     }
-    getOrCreateTexture(to->textureId);
+    const uint32_t texture = getOrCreateTexture(to->textureId);
+    if (isOffscreenBackBufferBound() && getGlCapabilities().hasFramebufferBlit) {
+        // The window's framebuffer object is blitted from; the rectangle lands at the texture's origin, as
+        // the copy below places it.
+        const uint32_t backBuffer = getGlBackBufferFramebuffer();
+        ensureFramebuffers();
+        gl().bindFramebuffer(GL_FRAMEBUFFER, scratchFramebuffer);
+        gl().framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        gl().bindFramebuffer(GL_READ_FRAMEBUFFER, backBuffer);
+        gl().blitFramebuffer(x, y, x + width, y + height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                             GL_NEAREST);
+        gl().framebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+        gl().bindFramebuffer(GL_FRAMEBUFFER, backBuffer);
+        return;
+    }
     setTexture(2, 0, 0, to->textureId, 2, 0.0f);
     gl().pixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     gl().pixelStorei(GL_UNPACK_ALIGNMENT, 1);

@@ -390,10 +390,105 @@ void OpenGLGraphicsDevice::deleteTexture(TextureId texture) {
     if (name == 0) {
         return;
     }
+    sparseTextures.erase(texture);
     untrackTextureMemory(texture);
     gl().deleteTextures(1, &name);
     forgetTextureName(name);
     unregisterNativeTexture(texture);
+}
+
+void OpenGLGraphicsDevice::createSparseTexture(int32_t outPageSize[2], TextureId texture, int32_t width,
+                                               int32_t height, int32_t format, int32_t mipCount,
+                                               int32_t colorSpace) {
+    outPageSize[0] = 1;
+    outPageSize[1] = 1;
+    sparseTextures.erase(texture);
+    if (!getGlCapabilities().hasSparseTextures) {
+        VIREO_REPORT_ERROR("OpenGL: the driver has no sparse textures");
+        return;
+    }
+    getOrCreateTexture(texture);
+    setTexture(2, 0, 0, texture, 2, 0.0f);
+    if (format == kTextureFormatA8) {
+        VIREO_REPORT_ERROR("OpenGL: sparse textures of format Alpha8 are not supported");
+        return;
+    }
+    const GlTextureFormat glFormat = glUploadFormatForTextureFormat(format);
+    const uint32_t internalFormat =
+        colorSpace == 1 || colorSpace == 2 ? glFormat.srgbInternalFormat : glFormat.internalFormat;
+    int32_t pageWidth = 1;
+    int32_t pageHeight = 1;
+    gl().getInternalformativ(GL_TEXTURE_2D, internalFormat, GL_VIRTUAL_PAGE_SIZE_X_ARB, 1, &pageWidth);
+    gl().getInternalformativ(GL_TEXTURE_2D, internalFormat, GL_VIRTUAL_PAGE_SIZE_Y_ARB, 1, &pageHeight);
+    pageWidth = std::max(pageWidth, 1);
+    pageHeight = std::max(pageHeight, 1);
+    if (width % pageWidth != 0 || height % pageHeight != 0) {
+        logErrorPrintf("OpenGL: a sparse texture of %d x %d is not a whole number of %d x %d pages\n", width,
+                       height, pageWidth, pageHeight);
+        VIREO_REPORT_ERROR("OpenGL: a sparse texture's size must be a whole number of pages");
+        return;
+    }
+    setUnpackState();
+    const int32_t levels = std::max(mipCount, 1);
+    gl().texParameteri(GL_TEXTURE_2D, GL_TEXTURE_SPARSE_ARB, 1);
+    gl().texStorage2D(GL_TEXTURE_2D, levels, internalFormat, width, height);
+    int32_t sparseLevels = 0;
+    gl().getTexParameteriv(GL_TEXTURE_2D, GL_NUM_SPARSE_LEVELS_ARB, &sparseLevels);
+    if (sparseLevels < levels) {
+        // The mip tail is not made of pages: it is committed whole.
+        const int32_t level = std::max(sparseLevels, 0);
+        gl().texPageCommitment(GL_TEXTURE_2D, level, 0, 0, 0, std::max(1, width >> level),
+                               std::max(1, height >> level), 1, 1);
+    }
+    SparseTextureRecord& record = sparseTextures[texture];
+    record.width = width;
+    record.height = height;
+    record.pageWidth = pageWidth;
+    record.pageHeight = pageHeight;
+    record.sparseLevels = sparseLevels;
+    record.pixelFormat = glFormat.pixelFormat;
+    record.pixelType = glFormat.pixelType;
+    outPageSize[0] = pageWidth;
+    outPageSize[1] = pageHeight;
+}
+
+void OpenGLGraphicsDevice::uploadSparseTextureTile(TextureId texture, int32_t tileX, int32_t tileY,
+                                                   int32_t mipLevel, const void* data) {
+    auto found = sparseTextures.find(texture);
+    if (found == sparseTextures.end()) {
+        return;
+    }
+    const SparseTextureRecord& record = found->second;
+    setTexture(2, 0, 0, texture, 2, 0.0f);
+    const int32_t x = tileX * record.pageWidth;
+    const int32_t y = tileY * record.pageHeight;
+    const bool paged = mipLevel < record.sparseLevels;
+    if (data == nullptr) {
+        if (paged) {
+            gl().texPageCommitment(GL_TEXTURE_2D, mipLevel, x, y, 0, record.pageWidth, record.pageHeight, 1,
+                                   0);
+        }
+        return;
+    }
+    if (paged) {
+        gl().texPageCommitment(GL_TEXTURE_2D, mipLevel, x, y, 0, record.pageWidth, record.pageHeight, 1, 1);
+    }
+    setUnpackState();
+    const int32_t width = std::min(record.pageWidth, std::max(1, record.width >> mipLevel));
+    const int32_t height = std::min(record.pageHeight, std::max(1, record.height >> mipLevel));
+    gl().texSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, record.pixelFormat, record.pixelType,
+                       data);
+}
+
+void OpenGLGraphicsDevice::createTiledTexture(int32_t out[2], TextureId texture, int32_t width,
+                                              int32_t height, int32_t format, int32_t mipCount,
+                                              const TiledTextureSettings*) {
+    createSparseTexture(out, texture, width, height, format, mipCount, 0);
+}
+
+void OpenGLGraphicsDevice::uploadTextureTile(TextureId texture, int32_t tileX, int32_t tileY,
+                                             int32_t mipLevel, const void* data, int32_t, int32_t) {
+    uploadSparseTextureTile(texture, tileX, tileY, mipLevel, data);
 }
 
 } // namespace vireo

@@ -6,6 +6,7 @@
 #include "gfx/device/DeviceTypes.h"
 #include "gfx/opengl/GlCapabilities.h"
 #include "gfx/opengl/GlDeviceEntryPoints.h"
+#include "gfx/opengl/GlDynamicVertexBuffer.h"
 #include "gfx/opengl/GlEnums.h"
 #include "gfx/opengl/GlVertexBuffer.h"
 #include "gfx/opengl/OpenGLGraphicsDevice.h"
@@ -195,6 +196,13 @@ void OpenGLGraphicsDevice::deleteVertexBuffer(VertexBuffer* buffer) {
         untrackResource(buffer);
         VIREO_DELETE(buffer, kMemLabelGfxDevice);
     }
+}
+
+DynamicVertexBuffer* OpenGLGraphicsDevice::getDynamicVertexBuffer() {
+    if (dynamicVertexBuffer == nullptr) {
+        dynamicVertexBuffer = VIREO_NEW(GlDynamicVertexBuffer, kMemLabelGfxDevice, *this);
+    }
+    return dynamicVertexBuffer;
 }
 
 GlVertexBuffer::GlVertexBuffer(OpenGLGraphicsDevice& owner) : device(owner) {}

@@ -4,8 +4,10 @@
 #include "core/memory/MemoryManager.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
+#include "gfx/device/GraphicsDeviceServices.h"
 #include "gfx/opengl/GlCapabilities.h"
 #include "gfx/opengl/GlDeviceEntryPoints.h"
+#include "gfx/opengl/GlDynamicVertexBuffer.h"
 #include "gfx/opengl/GlEnums.h"
 #include "gfx/opengl/GlFunctionTable.h"
 #include "gfx/opengl/GlRenderSurface.h"
@@ -41,6 +43,10 @@ template <size_t Size> uint32_t lookUp(const uint32_t (&table)[Size], int32_t in
     return index >= 0 && static_cast<size_t>(index) < Size ? table[index] : table[0];
 }
 
+// The device events the render plug-ins hear: the device exists, the device goes.
+constexpr int32_t kDeviceEventCreated = 0;
+constexpr int32_t kDeviceEventDestroyed = 1;
+
 GlProbeContextCreator g_probeContextCreator = nullptr;
 GlProbeContextDestroyer g_probeContextDestroyer = nullptr;
 
@@ -48,11 +54,10 @@ GraphicsDevice* createOpenGLBackEnd(bool) {
     return createOpenGLGraphicsDevice();
 }
 
+// The back end when it is this device: another device may report renderer type 0 too (a stand-in, or a
+// device before it sets its type), so the type alone does not tell.
 OpenGLGraphicsDevice* realOpenGLDevice() {
-    GraphicsDevice* device = getRealGraphicsDevice();
-    return device != nullptr && device->rendererType == kRendererOpenGL
-               ? static_cast<OpenGLGraphicsDevice*>(device)
-               : nullptr;
+    return dynamic_cast<OpenGLGraphicsDevice*>(getRealGraphicsDevice());
 }
 
 // The descriptor's bytes with its padding cleared, so equal descriptors give equal keys.
@@ -82,6 +87,38 @@ bool usesOperation(const int32_t (&operations)[2], uint32_t a, uint32_t b) {
         }
     }
     return false;
+}
+
+// Holds the graphics API for the scope when the caller is not the graphics thread (a context switch of
+// the main thread while a render thread owns the device).
+class GlOwnershipScope {
+public:
+    GlOwnershipScope()
+        : device(!isGraphicsDeviceThread() && hasGraphicsDevice() ? getGraphicsDevice() : nullptr) {
+        if (device != nullptr) {
+            device->acquireThreadOwnership();
+        }
+    }
+    ~GlOwnershipScope() {
+        if (device != nullptr) {
+            device->releaseThreadOwnership();
+        }
+    }
+    GlOwnershipScope(const GlOwnershipScope&) = delete;
+    GlOwnershipScope& operator=(const GlOwnershipScope&) = delete;
+
+private:
+    GraphicsDevice* device;
+};
+
+void deleteGlContextObjects(GlContextRecord* record) {
+    if (record->renderingContext != 0) {
+        host::deleteGlRenderingContext(record->renderingContext);
+    }
+    if (record->window != 0) {
+        host::releaseGlDeviceContext(record->window, record->deviceContext);
+        host::forgetGlDeviceContext(record->window);
+    }
 }
 
 } // namespace
@@ -139,7 +176,83 @@ bool activateGlContext(GlContextRecord* context, bool skipNotify, uint32_t flags
     return made;
 }
 
+bool makeMainGlContextCurrent() {
+    GlContextRecord* master = getMasterGlContext();
+    if (master == nullptr) {
+        VIREO_REPORT_ERROR("OpenGL: there is no main context to make current");
+        return false;
+    }
+    return activateGlContext(master, false, 0);
+}
+
+void destroyGlContext(GlContextRecord*& context) {
+    GlOwnershipScope ownership;
+    if (context == nullptr) {
+        return;
+    }
+    GlContextRecord* record = context;
+    if (record == getMasterGlContext()) {
+        VIREO_REPORT_ERROR("OpenGL: the main context is destroyed through destroyGlContext");
+    }
+    const bool wasActive = record == getCurrentGlContext();
+    forgetGlContext(record);
+    if (OpenGLGraphicsDevice* device = realOpenGLDevice()) {
+        // The dying context must keep none of the device's objects bound.
+        const host::GlDeviceContext previousDc = host::getCurrentGlDeviceContext();
+        const host::GlRenderingContext previousRc = host::getCurrentGlRenderingContext();
+        if (host::makeGlContextCurrent(record->deviceContext, record->renderingContext)) {
+            device->resetBindings();
+        }
+        if (previousRc != record->renderingContext) {
+            host::makeGlContextCurrent(previousDc, previousRc);
+        } else {
+            host::makeGlContextCurrent(0, 0);
+        }
+    }
+    if (wasActive) {
+        setCurrentGlContext(getMasterGlContext());
+    }
+    deleteGlContextObjects(record);
+    VIREO_DELETE(record, kMemLabelDefault);
+    context = nullptr;
+}
+
+void releaseWindowGlContext() {
+    GlOwnershipScope ownership;
+    GlContextRecord* master = getMasterGlContext();
+    GlContextRecord* active = getCurrentGlContext();
+    if (active == master) {
+        return;
+    }
+    if (active != nullptr) {
+        // Before a device exists the entry points are not loaded and nothing was drawn.
+        if (gl().finish != nullptr) {
+            gl().finish();
+        }
+        activateGlContext(master, false, 0);
+        destroyGlContext(active);
+    }
+    setCurrentGlContext(master);
+}
+
+void destroyMainGlContext() {
+    GlOwnershipScope ownership;
+    GlContextRecord* master = getMasterGlContext();
+    if (master == nullptr) {
+        return;
+    }
+    forgetGlContext(master);
+    host::makeGlContextCurrent(0, 0);
+    deleteGlContextObjects(master);
+    VIREO_DELETE(master, kMemLabelDefault);
+    setMasterGlContext(nullptr);
+    if (getCurrentGlContext() == master) {
+        setCurrentGlContext(nullptr);
+    }
+}
+
 int32_t swapGlContextBuffers(GlContextRecord* context) {
+    GlOwnershipScope ownership;
     if (context == nullptr) {
         return 0;
     }
@@ -195,9 +308,11 @@ OpenGLGraphicsDevice::OpenGLGraphicsDevice() {
     targetColors[0] = backBufferColor;
     targetColorCount = 1;
     targetDepth = backBufferDepth;
+    sendRenderPluginDeviceEvent(nullptr, kRendererOpenGL, kDeviceEventCreated);
 }
 
 OpenGLGraphicsDevice::~OpenGLGraphicsDevice() {
+    sendRenderPluginDeviceEvent(nullptr, kRendererOpenGL, kDeviceEventDestroyed);
     const GlDeviceEntryPoints& entries = gl();
     for (uint32_t* framebuffer : {&renderFramebuffer, &scratchFramebuffer}) {
         if (*framebuffer != 0 && entries.deleteFramebuffers != nullptr) {
@@ -205,13 +320,19 @@ OpenGLGraphicsDevice::~OpenGLGraphicsDevice() {
         }
         *framebuffer = 0;
     }
+    if (dynamicVertexBuffer != nullptr) {
+        GlDynamicVertexBuffer* buffer = static_cast<GlDynamicVertexBuffer*>(dynamicVertexBuffer);
+        VIREO_DELETE(buffer, kMemLabelGfxDevice);
+        dynamicVertexBuffer = nullptr;
+    }
     for (RenderSurface* surface : {backBufferColor, backBufferDepth}) {
         GlRenderSurface* record = static_cast<GlRenderSurface*>(surface);
         VIREO_DELETE(record, kMemLabelGfxDevice);
     }
     activeColorSurface = nullptr;
     activeDepthSurface = nullptr;
-    // The master context goes last, with the probe window that holds it.
+    // The master context goes last, then the probe window that holds its surface.
+    destroyMainGlContext();
     if (g_probeContextDestroyer != nullptr) {
         g_probeContextDestroyer();
     } else {
@@ -801,7 +922,50 @@ bool OpenGLGraphicsDevice::readPixels(int32_t x, int32_t y, int32_t width, int32
                        x, y, targetWidth, targetHeight);
         return false;
     }
-    gl().readPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, destination);
+    return readFramebufferPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, destination);
+}
+
+bool OpenGLGraphicsDevice::isOffscreenBackBufferBound() const {
+    const uint32_t backBuffer = getGlBackBufferFramebuffer();
+    if (backBuffer == 0 || gl().bindFramebuffer == nullptr) {
+        return false;
+    }
+    int32_t bound = 0;
+    gl().getIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    return static_cast<uint32_t>(bound) == backBuffer;
+}
+
+bool OpenGLGraphicsDevice::readFramebufferPixels(int32_t x, int32_t y, int32_t width, int32_t height,
+                                                 uint32_t format, uint32_t type, void* destination) {
+    if (!isOffscreenBackBufferBound()) {
+        gl().readPixels(x, y, width, height, format, type, destination);
+        return true;
+    }
+    if (!getGlCapabilities().hasFramebufferBlit) {
+        VIREO_REPORT_ERROR("OpenGL: the off-screen back buffer cannot be read without framebuffer blits");
+        return false;
+    }
+    // The rectangle is copied into a target of its own size and read from there.
+    const uint32_t backBuffer = getGlBackBufferFramebuffer();
+    int32_t boundTexture = 0;
+    gl().getIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
+    uint32_t texture = 0;
+    uint32_t framebuffer = 0;
+    gl().genTextures(1, &texture);
+    gl().bindTexture(GL_TEXTURE_2D, texture);
+    gl().texImage2D(GL_TEXTURE_2D, 0, static_cast<int32_t>(GL_RGBA), width, height, 0, GL_RGBA,
+                    GL_UNSIGNED_BYTE, nullptr);
+    gl().genFramebuffers(1, &framebuffer);
+    gl().bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl().framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    gl().bindFramebuffer(GL_READ_FRAMEBUFFER, backBuffer);
+    gl().blitFramebuffer(x, y, x + width, y + height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl().bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl().readPixels(0, 0, width, height, format, type, destination);
+    gl().bindTexture(GL_TEXTURE_2D, static_cast<uint32_t>(boundTexture));
+    gl().bindFramebuffer(GL_FRAMEBUFFER, backBuffer);
+    gl().deleteFramebuffers(1, &framebuffer);
+    gl().deleteTextures(1, &texture);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/opengl/GlContextRegistry.h"
 #include "gfx/opengl/GlGpuProgram.h"
+#include "gfx/shaders/StateValue.h"
 
 #include <array>
 #include <cstdint>
@@ -27,6 +28,30 @@ struct GlDeviceFeatures {
     uint8_t hasGlsl = 0;
 };
 
+class PropertySheet;
+
+// One texture stage of a fixed-function pass: its texture property (a name id, -1 none), the colour and
+// alpha combiner words, and the stage's constant colour (literal or material properties) when it has one.
+struct TextureEnvironmentRecord {
+    int32_t textureProperty = -1;
+    uint32_t colorCombiner = 0;
+    uint32_t alphaCombiner = 0;
+    uint8_t usesConstantColor = 0;
+    StateVector constantColor;
+};
+
+// The texture stages of a pass as the device runs them; the environment records stay the caller's.
+struct TextureCombinerSet {
+    int32_t unitCount = 0;
+    const TextureEnvironmentRecord* environments = nullptr;
+};
+
+// How one unit of a combiner set is bound: its texture (0 none) and the binding settings.
+struct TextureUnitState {
+    TextureId texture = 0;
+    TextureBindingSettings settings;
+};
+
 // The flags of makeGlContextCurrent: 1 keeps the caches, 2 leaves the bindings alone.
 inline constexpr uint32_t kGlContextKeepCaches = 1;
 inline constexpr uint32_t kGlContextKeepBindings = 2;
@@ -40,6 +65,19 @@ bool makeGlContextCurrent(GlContextRecord* context, uint32_t flags);
 bool activateGlContext(GlContextRecord* context, bool skipNotify, uint32_t flags);
 // The buffer swap of the record's surface: 0, or the host's error code; null does nothing.
 int32_t swapGlContextBuffers(GlContextRecord* context);
+// The master context made current and active (through activateGlContext); false with a report when there
+// is none.
+bool makeMainGlContextCurrent();
+// Destroys the context (the caller's pointer is nulled; null does nothing). The master context is
+// reported and destroyed all the same; the active one hands over to the master. With a device, the dying
+// context is made current for a moment so that it keeps nothing of the device bound.
+void destroyGlContext(GlContextRecord*& context);
+// When a window's context is the active one: it finishes, the master becomes current and active, and the
+// window's context is destroyed.
+void releaseWindowGlContext();
+// The master context: made current nowhere, destroyed and forgotten (the window that holds its surface is
+// the shell's to destroy).
+void destroyMainGlContext();
 
 // The hook that makes the probe window and the master context when the device is created without one (the
 // shell installs its window-side maker).
@@ -116,6 +154,21 @@ public:
     void disableTextureUnit(int32_t unit);
     // Whether the driver can run the combiner word.
     bool isCombinerWordSupported(uint32_t word) const;
+    bool isTextureCombinerSupported(uint32_t word) const { return isCombinerWordSupported(word); }
+    // A combiner set for the stages; null when there are more stages than fixed-function units, when a
+    // colour word cannot run, or when values are given and lack a stage's texture property.
+    TextureCombinerSet* createTextureCombiners(int32_t count, const TextureEnvironmentRecord* environments,
+                                               const PropertySheet* values);
+    // Frees the set (not its environment records) and nulls the pointer.
+    void destroyTextureCombiners(TextureCombinerSet** set);
+    // The set's units from the values: each stage's texture settings and constant colour, then
+    // setTextureCombinersWithUnitStates.
+    using GraphicsDevice::setTextureCombiners;
+    void setTextureCombiners(const TextureCombinerSet* set, const PropertySheet* values);
+    // Binds each unit's state, sends its constant colour and combiner words; the units past the set are
+    // turned off.
+    void setTextureCombinersWithUnitStates(const TextureCombinerSet* set, const TextureUnitState* states,
+                                           const ColorRGBA* colors);
 
     // Textures.
     void uploadTexture2D(TextureId texture, int32_t dimension, const void* data, int32_t dataSize,
@@ -130,6 +183,20 @@ public:
     void uploadTexture3D(TextureId texture, const void* data, int32_t dataSize, int32_t width, int32_t height,
                          int32_t depth, int32_t format, int32_t mipCount, int32_t flags) override;
     void deleteTexture(TextureId texture) override;
+    // A texture of virtual pages (the page size in outPageSize; (1, 1) with a report for format 1, for a
+    // size that is not a whole number of pages, or without sparse textures) and the commitment of one page
+    // with its pixels (null data releases the page).
+    void createSparseTexture(int32_t outPageSize[2], TextureId texture, int32_t width, int32_t height,
+                             int32_t format, int32_t mipCount, int32_t colorSpace);
+    void uploadSparseTextureTile(TextureId texture, int32_t tileX, int32_t tileY, int32_t mipLevel,
+                                 const void* data);
+    void createTiledTexture(int32_t out[2], TextureId texture, int32_t width, int32_t height, int32_t format,
+                            int32_t mipCount, const TiledTextureSettings* settings) override;
+    void uploadTextureTile(TextureId texture, int32_t tileX, int32_t tileY, int32_t mipLevel,
+                           const void* data, int32_t dataSize, int32_t rowPitch) override;
+    bool isSparseTexture(TextureId texture) const {
+        return sparseTextures.find(texture) != sparseTextures.end();
+    }
     // The bytes the device's textures hold.
     uint64_t getTextureMemory() const { return textureMemory; }
 
@@ -160,6 +227,10 @@ public:
     // Vertex buffers and client arrays.
     VertexBuffer* createVertexBuffer() override;
     void deleteVertexBuffer(VertexBuffer* buffer) override;
+    // The device's streaming buffer, made on first use.
+    DynamicVertexBuffer* getDynamicVertexBuffer() override;
+    // No client array is requested for the next draw.
+    void clearRequestedClientArrays() { requestedArrays = 0; }
     // The array and element buffer bindings, cached (0 binds none).
     void bindArrayBuffer(uint32_t buffer);
     void bindElementBuffer(uint32_t buffer);
@@ -191,8 +262,12 @@ public:
     // with prepareDraw.
     void setGpuPrograms(GlGpuProgram* vertex, GlGpuProgram* fragment);
     bool isShaderStageActive(int32_t stage) const;
-    // Before every draw: the programs' built-in parameters.
+    // Before every draw: the bound programs' built-in parameters (world matrix, its inverse, the per-draw
+    // vector), then the material's property values.
     void prepareDraw();
+    // Every value of the device's material property block to the bound programs that have a parameter of
+    // its name.
+    void setProgramPropertyValues();
     // Forgets every stage binding that holds the program (it is about to be destroyed).
     void forgetProgramBindings(const GlGpuProgram* program);
     // A named vector or matrix value for the bound programs that have the parameter; a texture parameter
@@ -287,6 +362,12 @@ private:
     bool bindRenderTargets(int32_t count, const RenderSurfaceHandle* colors, RenderSurfaceHandle depth,
                            int32_t mip, int32_t face);
     void releaseSurface(RenderSurfaceHandle surface);
+    // True while the framebuffer object that stands for the window is the bound framebuffer.
+    bool isOffscreenBackBufferBound() const;
+    // glReadPixels of the bound framebuffer; the off-screen back buffer is read through a blit into a
+    // target of the rectangle's size (false with a report when the driver cannot blit).
+    bool readFramebufferPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t format,
+                               uint32_t type, void* destination);
     void bindProgramStage(int32_t stage, GlGpuProgram* program);
     void unbindProgramKind(int32_t stage, int32_t kind);
 
@@ -301,6 +382,16 @@ private:
     int32_t activeTextureUnit = -1;
     uint64_t textureMemory = 0;
     std::map<TextureId, uint64_t> textureSizes;
+    struct SparseTextureRecord {
+        int32_t width = 0;
+        int32_t height = 0;
+        int32_t pageWidth = 1;
+        int32_t pageHeight = 1;
+        int32_t sparseLevels = 0;
+        uint32_t pixelFormat = 0;
+        uint32_t pixelType = 0;
+    };
+    std::map<TextureId, SparseTextureRecord> sparseTextures;
 
     // The render surfaces bound now (the back-buffer records when rendering to the screen).
     RenderSurfaceHandle targetColors[kMaxColorSurfaces] = {};
@@ -326,6 +417,7 @@ private:
 
     uint32_t renderFramebuffer = 0;
     uint32_t scratchFramebuffer = 0;
+    DynamicVertexBuffer* dynamicVertexBuffer = nullptr;
     GlDeviceFeatures glFeatures;
 
     // The caches (-1 / -1.0f: unknown).

@@ -3,6 +3,7 @@
 // pipeline, an ARB fragment program and a GLSL program. Every expected pixel is computed here; exact where
 // the rules are exact (point sampling, replaced colours), within one step of 8 bits where the driver's
 // arithmetic rounds (blending and lighting).
+#include "core/names/NameId.h"
 #include "gfx/images/TextureFormat.h"
 #include "gfx/opengl/GlCapabilities.h"
 #include "gfx/opengl/GlGpuProgram.h"
@@ -11,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace vireo {
@@ -274,6 +277,142 @@ TEST_F(OpenGLDeviceFixture, AProgramThatDoesNotCompileIsMarkedFailed) {
     // An undeclared name, refused by the compiler's checks.
     GlslGpuProgram glsl("void main() { gl_FragColor = undeclaredColour; }\n");
     EXPECT_TRUE(glsl.failed);
+}
+
+namespace {
+
+constexpr const char* kRedGlslProgram = "#ifdef VERTEX\n"
+                                        "void main() { gl_Position = ftransform(); }\n"
+                                        "#endif\n"
+                                        "#ifdef FRAGMENT\n"
+                                        "void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n"
+                                        "#endif\n";
+
+// The quad's eye distance (inside the clip volume of the identity projection).
+constexpr float kFogDistance = 0.99f;
+
+} // namespace
+
+struct FogCase {
+    int32_t mode;
+    // The share of the program's colour at the quad's distance with start 0, end 2 and density 0.5.
+    float programShare;
+};
+
+class GlslFogVariantTest : public OpenGLDeviceFixture, public testing::WithParamInterface<FogCase> {};
+
+TEST_P(GlslFogVariantTest, TheFogVariantBlendsTheProgramsColourTowardsTheFogColourByDistance) {
+    ASSERT_TRUE(getGlCapabilities().hasGlsl);
+    const FogCase fogCase = GetParam();
+    GlslGpuProgram program(kRedGlslProgram);
+    ASSERT_FALSE(program.failed);
+    device->clear(kClearColor, ColorRGBA{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    drawPlainly(*device);
+    FogRecord fog;
+    fog.mode = fogCase.mode;
+    fog.color = ColorRGBA{0.0f, 0.0f, 1.0f, 1.0f};
+    fog.start = 0.0f;
+    fog.end = 2.0f;
+    fog.density = 0.5f;
+    device->enableFog(fog);
+    glDevice().setGpuPrograms(&program, nullptr);
+    EXPECT_TRUE(program.hasVariant(fogCase.mode));
+    drawFullScreenQuad(ColorRGBA{1.0f, 1.0f, 1.0f, 1.0f}, -kFogDistance);
+    glDevice().setGpuPrograms(nullptr, nullptr);
+    device->disableFog();
+    const Rgba expected = {unorm8(fogCase.programShare), 0, unorm8(1.0f - fogCase.programShare), 255};
+    for (const Rgba& pixel : readBack()) {
+        ASSERT_TRUE(near(pixel, expected, 2)) << int(pixel.r) << " " << int(pixel.g) << " " << int(pixel.b);
+    }
+    glDevice().forgetProgramBindings(&program);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FogModes, GlslFogVariantTest,
+    testing::Values(FogCase{1, (2.0f - kFogDistance) / 2.0f}, FogCase{2, std::exp(-0.5f * kFogDistance)},
+                    FogCase{3, std::exp(-(0.5f * kFogDistance) * (0.5f * kFogDistance))}));
+
+TEST_F(OpenGLDeviceFixture, WithoutFogAGlslProgramRunsItsBaseProgram) {
+    GlslGpuProgram program(kRedGlslProgram);
+    ASSERT_FALSE(program.failed);
+    device->disableFog();
+    EXPECT_EQ(program.getVariant(0), program.getVariant(-1));
+    EXPECT_FALSE(program.hasVariant(1));
+}
+
+TEST_F(OpenGLDeviceFixture, AGlslProgramsAttributesBindTheEngineChannelsToTheirSlots) {
+    GlslGpuProgram program("varying vec4 colour;\n"
+                           "#ifdef VERTEX\n"
+                           "attribute vec4 tangent;\n"
+                           "void main() {\n"
+                           "    colour = gl_Color + tangent + gl_MultiTexCoord0;\n"
+                           "    gl_Position = gl_Vertex;\n"
+                           "}\n"
+                           "#endif\n"
+                           "#ifdef FRAGMENT\n"
+                           "void main() { gl_FragColor = colour; }\n"
+                           "#endif\n");
+    ASSERT_FALSE(program.failed);
+    const VertexInputBindings& bindings = program.getInputBindings();
+    EXPECT_EQ(bindings.channelOfSlot[1], kVertexChannelPosition);
+    EXPECT_EQ(bindings.channelOfSlot[2], kVertexChannelColor);
+    EXPECT_EQ(bindings.channelOfSlot[5], kVertexChannelTexCoord0);
+    int tangentSlot = -1;
+    for (int slot = 13; slot < VertexInputBindings::kSlotCount; ++slot) {
+        if (bindings.channelOfSlot[slot] == kVertexChannelTangent) {
+            tangentSlot = slot;
+        }
+    }
+    ASSERT_GE(tangentSlot, 13);
+    EXPECT_EQ(bindings.slotMask, (1u << 1) | (1u << 2) | (1u << 5) | (1u << tangentSlot));
+    EXPECT_EQ(bindings.channelMask, (1u << kVertexChannelPosition) | (1u << kVertexChannelColor) |
+                                        (1u << kVertexChannelTexCoord0) | (1u << kVertexChannelTangent));
+    // The tangent has no slot of its own among the driver's arrays.
+    EXPECT_EQ(bindings.isDefault, 0);
+}
+
+TEST_F(OpenGLDeviceFixture, EachDrawSendsTheWorldMatrixItsInverseTheDrawVectorAndTheMaterialsValues) {
+    GlslGpuProgram program("uniform mat4 _vireoObjectToWorld;\n"
+                           "uniform mat4 _vireoWorldToObject;\n"
+                           "uniform vec4 _vireoDrawVector;\n"
+                           "uniform vec4 _BlockTint;\n"
+                           "#ifdef VERTEX\n"
+                           "void main() { gl_Position = gl_Vertex; }\n"
+                           "#endif\n"
+                           "#ifdef FRAGMENT\n"
+                           "void main() {\n"
+                           "    gl_FragColor = vec4(_vireoObjectToWorld[3].x, _vireoWorldToObject[0].x,\n"
+                           "                        _vireoDrawVector.z, _BlockTint.y);\n"
+                           "}\n"
+                           "#endif\n");
+    ASSERT_FALSE(program.failed);
+    device->clear(kClearColor, ColorRGBA{0.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0);
+    drawPlainly(*device);
+    Matrix4x4 world;
+    world.setIdentity();
+    world.m[0] = world.m[5] = world.m[10] = 2.0f;
+    world.m[12] = 0.25f;
+    device->setWorldMatrix(world);
+    device->stateVector = Vector4{0.0f, 0.0f, 0.75f, 0.0f};
+    MaterialPropertyBlock block;
+    const float tint[4] = {0.0f, 0.2f, 0.0f, 0.0f};
+    for (float value : tint) {
+        uint32_t word = 0;
+        std::memcpy(&word, &value, sizeof(word));
+        block.values.pushBack(word);
+    }
+    block.entries.pushBack(MaterialPropertyEntry{NameId("_BlockTint").id, 1, 0, 4});
+    device->setMaterialPropertyBlock(&block);
+    glDevice().setGpuPrograms(&program, nullptr);
+    drawFullScreenQuad(ColorRGBA{1.0f, 1.0f, 1.0f, 1.0f});
+    glDevice().setGpuPrograms(nullptr, nullptr);
+    device->setMaterialPropertyBlock(nullptr);
+    const Rgba expected = {unorm8(0.25f), unorm8(0.5f), unorm8(0.75f), unorm8(0.2f)};
+    for (const Rgba& pixel : readBack()) {
+        ASSERT_TRUE(near(pixel, expected, 1))
+            << int(pixel.r) << " " << int(pixel.g) << " " << int(pixel.b) << " " << int(pixel.a);
+    }
+    glDevice().forgetProgramBindings(&program);
 }
 
 } // namespace vireo

@@ -125,7 +125,12 @@ TEST_F(OpenGLRenderSurfaceTest, AResolvedMultisampledSurfaceHoldsItsClearAndItsT
     }
 }
 
-TEST_F(OpenGLRenderSurfaceTest, AGrabOfTheBackBufferCopiesItsRectangleToTheTexturesOrigin) {
+// The window's framebuffer object is grabbed by a blit when the driver has blits, else by a copy; both
+// place the rectangle at the texture's origin.
+class OpenGLBackBufferGrabTest : public OpenGLRenderSurfaceTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(OpenGLBackBufferGrabTest, AGrabOfTheBackBufferCopiesItsRectangleToTheTexturesOrigin) {
+    getGlCapabilities().hasFramebufferBlit = GetParam() ? 1 : 0;
     device->clear(kClearColor, ColorRGBA{1.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
     drawPlainly(*device);
     device->setScissorRect(20, 10, 8, 8);
@@ -134,8 +139,14 @@ TEST_F(OpenGLRenderSurfaceTest, AGrabOfTheBackBufferCopiesItsRectangleToTheTextu
     const TextureId grabbed = device->createTextureId();
     device->createRenderColorSurface(color, grabbed, kSurfaceSize, kSurfaceSize, 1, 0, 0, 2, 0);
     // The rectangle (16, 6) to (32, 22): the cyan square lies at (4, 4) to (12, 12) in it.
+    installGlCallCounter();
+    resetGlCallCounts();
     device->grabIntoRenderTexture(device->getBackBufferColorSurface(), color, 16, 6, kSurfaceSize,
                                   kSurfaceSize);
+    EXPECT_EQ(getGlCallCount("glBlitFramebuffer"), GetParam() ? 1u : 0u);
+    EXPECT_EQ(getGlCallCount("glCopyTexSubImage2D"), GetParam() ? 0u : 1u);
+    removeGlCallCounter();
+    getGlCapabilities().hasFramebufferBlit = 1;
     device->setRenderTargets(1, &color, nullptr, 0, 0, 0);
     const std::vector<Rgba> pixels = readSurface();
     for (int y = 0; y < kSurfaceSize; ++y) {
@@ -145,6 +156,33 @@ TEST_F(OpenGLRenderSurfaceTest, AGrabOfTheBackBufferCopiesItsRectangleToTheTextu
             ASSERT_EQ(pixels[static_cast<size_t>(y * kSurfaceSize + x)], expected) << x << ", " << y;
         }
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(BlitOrCopy, OpenGLBackBufferGrabTest, testing::Bool());
+
+TEST_F(OpenGLRenderSurfaceTest, TheOffscreenBackBufferIsReadThroughABlitAndRefusedWithoutOne) {
+    device->clear(kClearColor, ColorRGBA{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    drawPlainly(*device);
+    device->setScissorRect(10, 5, 4, 3);
+    device->clear(kClearColor, ColorRGBA{1.0f, 1.0f, 0.0f, 1.0f}, 1.0f, 0);
+    device->disableScissor();
+    std::vector<Rgba> pixels(6 * 5, Rgba{1, 2, 3, 4});
+    installGlCallCounter();
+    resetGlCallCounts();
+    ASSERT_TRUE(device->readPixels(9, 4, 6, 5, pixels.data()));
+    EXPECT_EQ(getGlCallCount("glBlitFramebuffer"), 1u);
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 6; ++x) {
+            const bool inside = x >= 1 && x < 5 && y >= 1 && y < 4;
+            const Rgba expected = inside ? Rgba{255, 255, 0, 255} : Rgba{0, 0, 0, 255};
+            ASSERT_EQ(pixels[static_cast<size_t>(y * 6 + x)], expected) << x << ", " << y;
+        }
+    }
+    getGlCapabilities().hasFramebufferBlit = 0;
+    std::vector<Rgba> untouched(4, Rgba{1, 2, 3, 4});
+    EXPECT_FALSE(device->readPixels(0, 0, 2, 2, untouched.data()));
+    EXPECT_EQ(untouched[0], (Rgba{1, 2, 3, 4}));
+    getGlCapabilities().hasFramebufferBlit = 1;
 }
 
 TEST_F(OpenGLRenderSurfaceTest, AReadBackIntoAnRgbImageWritesAtItsDestinationColumn) {

@@ -2,6 +2,8 @@
 // is read back with its vertex colours, a second draw of the same layout sends no array enable again, a
 // layout without normals turns only the normal array off, and a long strip is drawn in pieces that overlap
 // by the two indices its next triangle needs.
+#include "gfx/device/DynamicVertexBuffer.h"
+#include "gfx/opengl/GlDynamicVertexBuffer.h"
 #include "gfx/opengl/GlVertexBuffer.h"
 #include "gfx/opengl/OpenGLDeviceFixture.h"
 #include "math/VertexInputBindings.h"
@@ -160,6 +162,76 @@ TEST_F(OpenGLVertexBufferTest, AStreamWrittenInPlaceIsDrawnWithItsNewColours) {
     for (const Rgba& pixel : readBack()) {
         ASSERT_EQ(pixel, (Rgba{10, 20, 30, 255}));
     }
+}
+
+namespace {
+
+// A chunk vertex of the position and colour channels, interleaved in channel order.
+struct ChunkVertex {
+    float position[3];
+    uint8_t color[4];
+};
+
+} // namespace
+
+TEST_F(OpenGLDeviceFixture, AStreamedQuadChunkIsDrawnFromClientMemoryWithItsVertexColours) {
+    DynamicVertexBuffer* chunk = device->getDynamicVertexBuffer();
+    ASSERT_NE(chunk, nullptr);
+    EXPECT_EQ(device->getDynamicVertexBuffer(), chunk);
+    const uint32_t mask = (1u << kVertexChannelPosition) | (1u << kVertexChannelColor);
+    void* vertexMemory = nullptr;
+    uint16_t* indexMemory = nullptr;
+    ASSERT_TRUE(chunk->getChunk(mask, 4, 0, kChunkQuads, &vertexMemory, &indexMemory));
+    EXPECT_EQ(chunk->stride, sizeof(ChunkVertex));
+    EXPECT_EQ(indexMemory, nullptr);
+    auto* vertices = static_cast<ChunkVertex*>(vertexMemory);
+    const float corners[4][2] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
+    for (int i = 0; i < 4; ++i) {
+        vertices[i] = ChunkVertex{{corners[i][0], corners[i][1], 0.0f}, {30, 160, 220, 255}};
+    }
+    chunk->releaseChunk(4, 0);
+    device->clear(kClearColor, ColorRGBA{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    drawPlainly(*device);
+    chunk->drawChunk(quadBindings(false));
+    EXPECT_EQ(static_cast<GlDynamicVertexBuffer*>(chunk)->getLastPrimitiveCount(), 2);
+    for (const Rgba& pixel : readBack()) {
+        ASSERT_EQ(pixel, (Rgba{30, 160, 220, 255}));
+    }
+}
+
+TEST_F(OpenGLDeviceFixture, AnIndexedChunkReleasedWithoutIndicesDrawsNothing) {
+    DynamicVertexBuffer* chunk = device->getDynamicVertexBuffer();
+    const uint32_t mask = (1u << kVertexChannelPosition) | (1u << kVertexChannelColor);
+    void* vertexMemory = nullptr;
+    uint16_t* indexMemory = nullptr;
+    ASSERT_TRUE(chunk->getChunk(mask, 3, 3, kChunkIndexedTriangles, &vertexMemory, &indexMemory));
+    ASSERT_NE(indexMemory, nullptr);
+    chunk->releaseChunk(3, 0);
+    drawPlainly(*device);
+    installGlCallCounter();
+    resetGlCallCounts();
+    chunk->drawChunk(quadBindings(false));
+    EXPECT_EQ(getGlCallCount(), 0u);
+}
+
+TEST_F(OpenGLDeviceFixture, TheStreamingBufferKeepsItsMemoryForSmallerChunks) {
+    auto* chunk = static_cast<GlDynamicVertexBuffer*>(device->getDynamicVertexBuffer());
+    const uint32_t mask = 1u << kVertexChannelPosition;
+    void* first = nullptr;
+    uint16_t* indices = nullptr;
+    ASSERT_TRUE(chunk->getChunk(mask, 100, 0, kChunkTriangleStrip, &first, &indices));
+    chunk->releaseChunk(100, 0);
+    const uint32_t capacity = chunk->getVertexCapacity();
+    EXPECT_EQ(capacity, 100u * 12u);
+    void* second = nullptr;
+    ASSERT_TRUE(chunk->getChunk(mask, 10, 0, kChunkTriangleStrip, &second, &indices));
+    chunk->releaseChunk(10, 0);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(chunk->getVertexCapacity(), capacity);
+    // A chunk of no vertices still gets room for eight.
+    ASSERT_TRUE(chunk->getChunk(mask, 0, 0, kChunkTriangleStrip, &second, &indices));
+    chunk->releaseChunk(0, 0);
+    EXPECT_EQ(chunk->channelMask, 0u);
 }
 
 } // namespace vireo
