@@ -202,28 +202,38 @@ TEST_F(FileSystemTest, WritersShareWithNobodyAndReadersWithReaders) {
 TEST_F(FileSystemTest, RetriedOpensWaitForTheHolderToLetGo) {
     write("busy.txt", "x");
     std::fflush(nullptr);
+    // The child tells the parent once it holds the file, and lets go a short while after the parent asks,
+    // so that the parent's retried open meets the file still held and then free (the retries span 0.4 s).
+    int held[2];
+    int letGo[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(letGo), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         File holder;
-        const bool held = holder.open(path("busy.txt"), kFileModeWrite, 0);
-        ::usleep(250000);
+        const char opened = holder.open(path("busy.txt"), kFileModeWrite, 0) ? 'h' : 'n';
+        char asked = 0;
+        const bool told = ::write(held[1], &opened, 1) == 1 && ::read(letGo[0], &asked, 1) == 1;
+        ::usleep(50000);
         holder.close();
-        ::_exit(held ? 0 : 1);
+        ::_exit(told && opened == 'h' ? 0 : 1);
     }
-    // Wait until the child holds it.
-    File probe;
-    for (int i = 0; i < 200 && probe.open(path("busy.txt"), kFileModeRead, 0); ++i) {
-        probe.close();
-        ::usleep(2000);
-    }
+    char opened = 0;
+    ASSERT_EQ(::read(held[0], &opened, 1), 1);
+    ASSERT_EQ(opened, 'h');
     File file;
     EXPECT_FALSE(file.open(path("busy.txt"), kFileModeRead, 0));
+    const char ask = 'g';
+    ASSERT_EQ(::write(letGo[1], &ask, 1), 1);
     EXPECT_TRUE(file.open(path("busy.txt"), kFileModeRead, kFileOpenRetry));
     file.close();
     int status = 0;
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int descriptor : {held[0], held[1], letGo[0], letGo[1]}) {
+        ::close(descriptor);
+    }
 }
 
 TEST_F(FileSystemTest, WholeFilesAndRangesAreReadExactlyOrNotAtAll) {
