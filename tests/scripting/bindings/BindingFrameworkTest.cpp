@@ -2,8 +2,10 @@
 
 #include "core/objects/ScriptObjectHooks.h"
 #include "platform/DiskCacheBindings.h"
+#include "platform/WebRequestBindings.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/ScriptClassHandles.h"
+#include "scripting/ScriptCoroutine.h"
 #include "support/EntityTestWorld.h"
 
 #include "../ScriptingTestRuntime.h"
@@ -54,6 +56,7 @@ protected:
         runtime = &scriptingTestRuntime();
         // The program shell's units join the bridge's, as the program adds them before the runtime starts.
         installSpriteAndDiskCacheBindings();
+        installWebRequestBindings();
         registerAllScriptBindings();
         static bool registered = false;
         if (!registered) {
@@ -66,6 +69,7 @@ protected:
     }
     void TearDown() override {
         stopEntityTestWorld();
+        setScriptWebRequestWaiter(ScriptWebRequestWaiter());
         setScriptObjectHooks(nullptr);
         runtime->holder->classIdTable().clear();
         runtime->holder->managedClassMap().clear();
