@@ -9,7 +9,6 @@
 #include "gfx/opengl/gles/GlesPrograms.h"
 #include "resources/settings/GraphicsQualityLevels.h"
 
-#include <GLES2/gl2ext.h>
 #include <GLES3/gl3.h>
 
 #include <algorithm>
@@ -25,6 +24,7 @@ constexpr int32_t kEglOpenGLES3Bit = 0x0040;
 constexpr int32_t kGles3MaxVertexAttributes = 11;
 constexpr int32_t kGles3MaxColorSurfaces = 4;
 constexpr int32_t kImgMaxSamplesQuery = 0x9135;
+constexpr int32_t kExtMaxSamplesQuery = 0x8D57; // GL_MAX_SAMPLES_EXT
 
 template <typename Function> void resolveInto(Function& out, std::initializer_list<const char*> names) {
     out = reinterpret_cast<Function>(
@@ -59,8 +59,10 @@ EglContextRequest gles3EglContextRequest() {
     request.name = "OpenGL ES 3";
     request.clientVersion = 3;
     request.renderableBit = kEglOpenGLES3Bit;
-    request.alphaSize = 1;
-    request.stencilSize = 1;
+    // At least one bit of alpha and stencil lets Mesa's chooser, which prefers deep colour, pick a
+    // configuration with two bits of alpha: eight bits of each are asked for, as on the ES 2 device.
+    request.alphaSize = 8;
+    request.stencilSize = 8;
     request.samples = 0;
     GraphicsQualityLevels* levels = getGraphicsQualityLevels();
     const QualityLevel* level = levels != nullptr ? levels->currentLevel() : nullptr;
@@ -150,7 +152,7 @@ void detectGles3MultisampleExtensions(GlesExtensionTable& table, uint8_t& flag, 
         table.framebufferTexture2DMultisample = nullptr;
         return;
     }
-    sampleCountQuery = img ? kImgMaxSamplesQuery : GL_MAX_SAMPLES_EXT;
+    sampleCountQuery = img ? kImgMaxSamplesQuery : kExtMaxSamplesQuery;
     flag = 1;
 }
 
