@@ -7,6 +7,7 @@
 #include "gfx/opengl/gles/GlesPrograms.h"
 #include "gfx/opengl/gles2/EglContext.h"
 #include "gfx/opengl/gles2/GLES2GraphicsDevice.h"
+#include "gfx/opengl/gles3/GLES3GraphicsDevice.h"
 #include "input/InputDeviceManager.h"
 #include "input/InputEventQueue.h"
 #include "input/InputManager.h"
@@ -37,15 +38,24 @@ namespace vireo {
 
 namespace {
 
-// The OpenGL ES 2 device renders into the screen manager's window; its program cache lives below the
+// The OpenGL ES devices render into the screen manager's window; their program cache lives below the
 // per-user data folder (known once the project's settings are read, so it is asked for at creation).
-GraphicsDevice* createProgramGles2Device(bool) {
+void prepareProgramGlesDevice() {
     setEglMainWindowProvider([]() -> host::WindowHandle {
         ScreenManager* screen = getScreenManager();
         return screen != nullptr ? screen->getWindow() : 0;
     });
     setGlesProgramCacheDataPath(getPersistentDataPath());
+}
+
+GraphicsDevice* createProgramGles2Device(bool) {
+    prepareProgramGlesDevice();
     return createGLES2GraphicsDevice();
+}
+
+GraphicsDevice* createProgramGles3Device(bool) {
+    prepareProgramGlesDevice();
+    return createGLES3GraphicsDevice();
 }
 
 FrameStats g_lastProgramFrameStats;
@@ -274,6 +284,7 @@ void installProgramServices() {
     ShellServices services = getShellServices();
     services.renderAllCameras = renderProgramCameras;
     registerGraphicsBackEnd(kRendererOpenGLES2, &createProgramGles2Device);
+    registerGraphicsBackEnd(kRendererOpenGLES3, &createProgramGles3Device);
     installProgramInputServices(services);
     installProgramScriptServices(services);
     installContentBundleServices(services);

@@ -20,6 +20,7 @@
 #include "gfx/opengl/gles2/Gles2VertexBuffers.h"
 #include "host/Window.h"
 #include "math/VertexInputBindings.h"
+#include "support/GlesPixelCaseRunner.h"
 #include "support/GlesPixelCases.h"
 #include "support/MesaDriverPin.h"
 
@@ -109,42 +110,10 @@ protected:
         }
     }
 
-    std::vector<Rgba> readBack() {
-        std::vector<Rgba> pixels(static_cast<size_t>(kWidth * kHeight));
-        EXPECT_TRUE(device->readPixels(0, 0, kWidth, kHeight, pixels.data()));
-        return pixels;
-    }
+    std::vector<Rgba> readBack() { return gles_cases::readBackPixels(*device); }
 
-    // Runs the case and compares every pixel the case does not leave open; the first difference fails.
     void runCase(const gles_cases::PixelCase& pixelCase) {
-        gles_cases::Scene scene{*device, texture};
-        gles_cases::plainState(*device);
-        const Colour& clear = pixelCase.clearColour;
-        device->clear(kClearColor, {clear.r, clear.g, clear.b, clear.a}, 1.0f, 0);
-        pixelCase.draw(scene);
-        device->finishRendering();
-        const std::vector<Rgba> pixels = readBack();
-        int compared = 0;
-        for (int py = 0; py < kHeight; ++py) {
-            for (int px = 0; px < kWidth; ++px) {
-                const float x = (px + 0.5f) / (kWidth * 0.5f) - 1.0f;
-                const float y = (py + 0.5f) / (kHeight * 0.5f) - 1.0f;
-                bool skip = false;
-                const Rgba want = gles_cases::toBytes(pixelCase.expected(scene, x, y, skip));
-                if (skip) {
-                    continue;
-                }
-                ++compared;
-                const Rgba got = pixels[static_cast<size_t>(py * kWidth + px)];
-                const int t = pixelCase.tolerance;
-                ASSERT_TRUE(std::abs(got.r - want.r) <= t && std::abs(got.g - want.g) <= t &&
-                            std::abs(got.b - want.b) <= t && std::abs(got.a - want.a) <= t)
-                    << pixelCase.name << " at " << px << "," << py << ": got " << int(got.r) << " "
-                    << int(got.g) << " " << int(got.b) << " " << int(got.a) << ", want " << int(want.r) << " "
-                    << int(want.g) << " " << int(want.b) << " " << int(want.a);
-            }
-        }
-        EXPECT_GT(compared, kWidth * kHeight / 2) << pixelCase.name;
+        gles_cases::runPixelCase(*device, texture, pixelCase);
     }
 
     host::WindowHandle window = 0;

@@ -164,11 +164,12 @@ TEST_P(OpenGLStartupTest, TheSampleGameRunsItsFramesOnTheDeviceAndShutsDown) {
     }
 }
 
-// The desktop device's rows and the OpenGL ES 2 device's.
+// The desktop device's rows and the OpenGL ES devices'.
 constexpr const char* kOpenGLRequested = "Requested graphics renderer: OpenGL (0)";
 constexpr const char* kOpenGLRenderer = "OpenGL renderer: llvmpipe";
 constexpr const char* kGles2Requested = "Requested graphics renderer: OpenGL ES 2 (8)";
 constexpr const char* kGles2Renderer = "OpenGL ES renderer: llvmpipe";
+constexpr const char* kGles3Requested = "Requested graphics renderer: OpenGL ES 3 (11)";
 
 INSTANTIATE_TEST_SUITE_P(Screens, OpenGLStartupTest,
                          testing::Values(OpenGLStartupCase{"WithoutADisplay",
@@ -218,7 +219,23 @@ INSTANTIATE_TEST_SUITE_P(Screens, OpenGLStartupTest,
                                                            kGles2Requested,
                                                            kGles2Renderer,
                                                            "OpenGL ES 2: rendering into the window's surface",
-                                                           {"OpenGL ES 2: no ", "failed (0x"}}),
+                                                           {"OpenGL ES 2: no ", "failed (0x"}},
+                                         OpenGLStartupCase{"OpenGLES3WithoutADisplay",
+                                                           false,
+                                                           "-gfx-opengl-es3",
+                                                           "",
+                                                           kGles3Requested,
+                                                           kGles2Renderer,
+                                                           "OpenGL ES 3: rendering into a pbuffer surface",
+                                                           {"OpenGL ES 3: no ", "failed (0x"}},
+                                         OpenGLStartupCase{"OpenGLES3InAnX11Window",
+                                                           true,
+                                                           "-gfx-opengl-es3",
+                                                           "",
+                                                           kGles3Requested,
+                                                           kGles2Renderer,
+                                                           "OpenGL ES 3: rendering into the window's surface",
+                                                           {"OpenGL ES 3: no ", "failed (0x"}}),
                          [](const testing::TestParamInfo<OpenGLStartupCase>& info) {
                              return info.param.name;
                          });

@@ -108,4 +108,10 @@ struct GlesCaps {
 
 GlesCaps& getGlesCaps();
 
+struct GraphicsCaps;
+// The renderer, vendor and version texts of the current context with the driver version, the limits
+// both devices read the same way, the six renderer-name flags and their combined byte (logged with the
+// extension list).
+void readGlesStringsAndLimits(GraphicsCaps& caps, GlesCaps& es);
+
 } // namespace vireo

@@ -1,88 +1,22 @@
 #include "gfx/opengl/gles2/EglContext.h"
 
 #include "core/log/Log.h"
-#include "gfx/opengl/gles/GlesApi.h"
-#include "host/Window.h"
-
-#include <algorithm>
-#include <cstring>
-
-#include <dlfcn.h>
-#include <link.h>
 
 namespace vireo {
 
 namespace {
 
-constexpr int32_t EGL_NONE = 0x3038;
-constexpr int32_t kEglDontCare = -1;
-constexpr int32_t EGL_LEVEL = 0x3029;
-constexpr int32_t EGL_SURFACE_TYPE = 0x3033;
-constexpr int32_t EGL_WINDOW_BIT = 0x0004;
-constexpr int32_t EGL_PBUFFER_BIT = 0x0001;
-constexpr int32_t EGL_RENDERABLE_TYPE = 0x3040;
-constexpr int32_t EGL_OPENGL_ES2_BIT = 0x0004;
-constexpr int32_t EGL_NATIVE_RENDERABLE = 0x302D;
-constexpr int32_t EGL_DEPTH_SIZE = 0x3025;
-constexpr int32_t EGL_RED_SIZE = 0x3024;
-constexpr int32_t EGL_GREEN_SIZE = 0x3023;
-constexpr int32_t EGL_BLUE_SIZE = 0x3022;
-constexpr int32_t EGL_ALPHA_SIZE = 0x3021;
-constexpr int32_t EGL_STENCIL_SIZE = 0x3026;
-constexpr int32_t EGL_CONTEXT_CLIENT_VERSION = 0x3098;
-constexpr int32_t EGL_WIDTH = 0x3057;
-constexpr int32_t EGL_HEIGHT = 0x3056;
-constexpr uint32_t EGL_OPENGL_ES_API = 0x30A0;
-constexpr uint32_t EGL_PLATFORM_SURFACELESS_MESA = 0x31DD;
-constexpr uint32_t EGL_PLATFORM_X11_KHR = 0x31D5;
-
 EglContextState g_egl;
-EglMainWindowProvider g_mainWindowProvider = nullptr;
-uint8_t* g_activationSuppression = nullptr;
 
-using GetPlatformDisplay = void* (*)(uint32_t platform, void* native, const intptr_t* attributes);
-
-// The display of the native X display, or headless the surfaceless one; eglGetDisplay when EGL cannot
-// name platforms.
-void* openDisplay(void* nativeDisplay) {
-    const GlesApi& api = gles();
-    auto platformDisplay =
-        reinterpret_cast<GetPlatformDisplay>(api.eglGetProcAddress("eglGetPlatformDisplay"));
-    if (platformDisplay != nullptr) {
-        return nativeDisplay != nullptr ? platformDisplay(EGL_PLATFORM_X11_KHR, nativeDisplay, nullptr)
-                                        : platformDisplay(EGL_PLATFORM_SURFACELESS_MESA, nullptr, nullptr);
-    }
-    return api.eglGetDisplay(nativeDisplay);
-}
-
-struct SuppressionGuard {
-    SuppressionGuard() {
-        if (g_activationSuppression != nullptr) {
-            saved = *g_activationSuppression;
-            *g_activationSuppression = 1;
-        }
-    }
-    ~SuppressionGuard() {
-        if (g_activationSuppression != nullptr) {
-            *g_activationSuppression = saved;
-        }
-    }
-    uint8_t saved = 0;
-};
-
-// The driver that EGL loaded behind the context stays loaded for the rest of the process, as the
-// binder's own libraries do: EGL's exit handler would unload it while the process's last checks still
-// walk its thread-local data.
-int pinDriverLibrary(struct dl_phdr_info* info, size_t, void*) {
-    const char* name = info->dlpi_name;
-    static constexpr const char* kDriverParts[] = {"_dri.so", "libEGL_", "libgallium", "libglapi"};
-    for (const char* part : kDriverParts) {
-        if (name != nullptr && std::strstr(name, part) != nullptr) {
-            dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            break;
-        }
-    }
-    return 0;
+EglContextRequest gles2Request() {
+    EglContextRequest request;
+    request.name = "OpenGL ES 2";
+    request.clientVersion = 2;
+    request.renderableBit = 0x0004;
+    request.alphaSize = 8;
+    request.stencilSize = 8;
+    request.samples = 0;
+    return request;
 }
 
 } // namespace
@@ -92,90 +26,11 @@ EglContextState& getEglContextState() {
 }
 
 bool createEglWindowContext(host::WindowHandle window) {
-    destroyEglContext();
-    const GlesApi& api = gles();
-    const unsigned long nativeWindow = window != 0 ? host::getNativeWindow(window) : 0;
-    void* nativeDisplay = nativeWindow != 0 ? host::getNativeDisplay() : nullptr;
-    const bool windowSurface = nativeWindow != 0 && nativeDisplay != nullptr;
-    // The colour sizes are asked for so that the chooser, which prefers small buffers, gives 8 bits a
-    // channel; a stencil buffer serves the stencil states. Mesa marks every configuration natively
-    // renderable, so asking for one that is not would match none: that attribute is left open.
-    const int32_t attributes[] = {EGL_LEVEL,
-                                  0,
-                                  EGL_SURFACE_TYPE,
-                                  windowSurface ? EGL_WINDOW_BIT : EGL_PBUFFER_BIT,
-                                  EGL_RENDERABLE_TYPE,
-                                  EGL_OPENGL_ES2_BIT,
-                                  EGL_NATIVE_RENDERABLE,
-                                  kEglDontCare,
-                                  EGL_DEPTH_SIZE,
-                                  16,
-                                  EGL_RED_SIZE,
-                                  8,
-                                  EGL_GREEN_SIZE,
-                                  8,
-                                  EGL_BLUE_SIZE,
-                                  8,
-                                  EGL_ALPHA_SIZE,
-                                  8,
-                                  EGL_STENCIL_SIZE,
-                                  8,
-                                  EGL_NONE};
-    g_egl.display = openDisplay(nativeDisplay);
-    if (g_egl.display == nullptr) {
-        logPrintf("OpenGL ES 2: no EGL display\n");
-        return false;
-    }
-    SuppressionGuard guard;
-    int32_t major = 0;
-    int32_t minor = 0;
-    if (api.eglInitialize(g_egl.display, &major, &minor) == 0) {
-        logPrintf("OpenGL ES 2: eglInitialize failed (0x%x)\n", api.eglGetError());
-        return false;
-    }
-    api.eglBindAPI(EGL_OPENGL_ES_API);
-    int32_t count = 0;
-    if (api.eglChooseConfig(g_egl.display, attributes, &g_egl.config, 1, &count) == 0 || count < 1) {
-        logPrintf("OpenGL ES 2: no EGL configuration fits (0x%x)\n", api.eglGetError());
-        g_egl.config = nullptr;
-        return false;
-    }
-    if (windowSurface) {
-        g_egl.surface = api.eglCreateWindowSurface(g_egl.display, g_egl.config, nativeWindow, nullptr);
-    } else {
-        int32_t width = kEglDefaultPbufferWidth;
-        int32_t height = kEglDefaultPbufferHeight;
-        host::WindowRect client{};
-        if (window != 0 && host::getClientRect(window, &client)) {
-            width = std::max(client.right - client.left, 1);
-            height = std::max(client.bottom - client.top, 1);
-        }
-        const int32_t pbuffer[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
-        g_egl.surface = api.eglCreatePbufferSurface(g_egl.display, g_egl.config, pbuffer);
-    }
-    if (g_egl.surface == nullptr) {
-        logPrintf("OpenGL ES 2: eglCreateWindowSurface failed (0x%x)\n", api.eglGetError());
-        return false;
-    }
-    const int32_t contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-    g_egl.context = api.eglCreateContext(g_egl.display, g_egl.config, nullptr, contextAttributes);
-    if (g_egl.context == nullptr) {
-        logPrintf("OpenGL ES 2: eglCreateContext failed (0x%x)\n", api.eglGetError());
-        return false;
-    }
-    if (api.eglMakeCurrent(g_egl.display, g_egl.surface, g_egl.surface, g_egl.context) == 0) {
-        logPrintf("OpenGL ES 2: eglMakeCurrent failed (0x%x)\n", api.eglGetError());
-        return false;
-    }
-    logPrintf(windowSurface ? "OpenGL ES 2: rendering into the window's surface\n"
-                            : "OpenGL ES 2: rendering into a pbuffer surface\n");
-    dl_iterate_phdr(&pinDriverLibrary, nullptr);
-    forgetGlesExtensions();
-    return true;
+    return createGlesEglWindowContext(g_egl, gles2Request(), window);
 }
 
 bool createEglContextForMainWindow() {
-    const host::WindowHandle window = g_mainWindowProvider != nullptr ? g_mainWindowProvider() : 0;
+    const host::WindowHandle window = getEglMainWindow();
     if (window == 0) {
         VIREO_REPORT_ERROR("OpenGL ES 2: there is no main window to render into");
         return false;
@@ -185,53 +40,15 @@ bool createEglContextForMainWindow() {
 }
 
 void destroyEglContext() {
-    if (g_egl.display != nullptr && isGlesApiLoaded()) {
-        const GlesApi& api = gles();
-        api.eglMakeCurrent(g_egl.display, nullptr, nullptr, nullptr);
-        if (g_egl.context != nullptr) {
-            api.eglDestroyContext(g_egl.display, g_egl.context);
-        }
-        if (g_egl.surface != nullptr) {
-            api.eglDestroySurface(g_egl.display, g_egl.surface);
-        }
-        api.eglTerminate(g_egl.display);
-    }
-    g_egl = EglContextState();
-    forgetGlesExtensions();
+    destroyGlesEglContext(g_egl);
 }
 
 void releaseEglContext() {
-    // The display stays initialised: terminating it unloads the driver while the process still runs its
-    // exit handlers (and its leak check) over the driver's memory. The next set-up terminates it first.
-    if (g_egl.display != nullptr && isGlesApiLoaded()) {
-        const GlesApi& api = gles();
-        api.eglMakeCurrent(g_egl.display, nullptr, nullptr, nullptr);
-        if (g_egl.context != nullptr) {
-            api.eglDestroyContext(g_egl.display, g_egl.context);
-        }
-        if (g_egl.surface != nullptr) {
-            api.eglDestroySurface(g_egl.display, g_egl.surface);
-        }
-    }
-    g_egl.context = nullptr;
-    g_egl.surface = nullptr;
-    g_egl.config = nullptr;
-    forgetGlesExtensions();
+    releaseGlesEglContext(g_egl);
 }
 
 uint32_t swapEglBuffers() {
-    if (g_egl.surface == nullptr) {
-        return 0;
-    }
-    return gles().eglSwapBuffers(g_egl.display, g_egl.surface);
-}
-
-void setEglMainWindowProvider(EglMainWindowProvider provider) {
-    g_mainWindowProvider = provider;
-}
-
-void setEglActivationSuppressionByte(uint8_t* flag) {
-    g_activationSuppression = flag;
+    return swapGlesEglBuffers(g_egl);
 }
 
 } // namespace vireo

@@ -77,9 +77,16 @@ GLES2GraphicsDevice::SetKey GLES2GraphicsDevice::keyOf(const GlesRenderTargetSet
     return key;
 }
 
-GLES2GraphicsDevice::GLES2GraphicsDevice() : GlesGraphicsDevice(kRendererOpenGLES2, kGlslVersionEs2) {
-    logPrintf("OpenGL ES 2 graphics device\n");
-    initializeGles2Capabilities(extensions);
+GLES2GraphicsDevice::GLES2GraphicsDevice()
+    : GLES2GraphicsDevice(kRendererOpenGLES2, kGlslVersionEs2, &initializeGles2Capabilities,
+                          &releaseEglContext, "OpenGL ES 2 graphics device\n") {}
+
+GLES2GraphicsDevice::GLES2GraphicsDevice(RendererType type, int32_t glslVersion,
+                                         CapabilitySetup setupCapabilities, void (*releaseContext)(),
+                                         const char* logLine)
+    : GlesGraphicsDevice(type, glslVersion), releaseOwnedContext(releaseContext) {
+    logPrintf("%s", logLine);
+    setupCapabilities(extensions);
     needsHalfTexelOffset = 0;
     usesOpenGLClipDepth = 1;
     backBufferColor.isColor = 1;
@@ -129,8 +136,8 @@ GLES2GraphicsDevice::~GLES2GraphicsDevice() {
         setActiveGlesExtensionTable(nullptr);
     }
     // The device made its context itself (not a test's context): it goes with the device.
-    if (ownsEglContext != 0) {
-        releaseEglContext();
+    if (ownsEglContext != 0 && releaseOwnedContext != nullptr) {
+        releaseOwnedContext();
     }
 }
 

@@ -126,6 +126,13 @@ public:
     // Set when the device made the EGL context it draws on (it releases it at its end).
     uint8_t ownsEglContext = 0;
 
+protected:
+    // A device of another renderer type on the same drawing code: its GLSL version, its capability
+    // set-up and the release of the EGL context it owns.
+    using CapabilitySetup = void (*)(GlesExtensionTable& table);
+    GLES2GraphicsDevice(RendererType type, int32_t glslVersion, CapabilitySetup setupCapabilities,
+                        void (*releaseContext)(), const char* logLine);
+
 private:
     using SetKey = std::array<intptr_t, 8>;
     static SetKey keyOf(const GlesRenderTargetSet& set);
@@ -159,6 +166,7 @@ private:
     uint32_t blitFramebuffer = 0;
     int32_t targetChanges = 0;
     uint8_t finishedThisFrame = 0;
+    void (*releaseOwnedContext)() = nullptr;
 };
 
 } // namespace vireo

@@ -1,0 +1,53 @@
+#pragma once
+// The EGL contexts of the OpenGL ES devices: display, configuration, context and surface, each device with
+// its own record and its own request (client version, renderable type, alpha, stencil and samples). With
+// a native X window the surface is the window's; headless, a pbuffer of the window's client size on the
+// surfaceless display. Every call goes through the binder's table (GlesApi.h).
+
+#include "host/WindowMessages.h"
+
+#include <cstdint>
+
+namespace vireo {
+
+struct EglContextState {
+    void* display = nullptr;
+    void* config = nullptr;
+    void* context = nullptr;
+    void* surface = nullptr;
+};
+
+// What a device asks of EGL; name starts the device's log lines.
+struct EglContextRequest {
+    const char* name = "OpenGL ES";
+    int32_t clientVersion = 2;
+    int32_t renderableBit = 0x0004;
+    int32_t alphaSize = 8;
+    int32_t stencilSize = 8;
+    int32_t samples = 0;
+};
+
+// Makes the context for the window (0: the default display and a pbuffer of the default size) into the
+// record and makes it current; false, with its own log line per failing step, otherwise.
+bool createGlesEglWindowContext(EglContextState& egl, const EglContextRequest& request,
+                                host::WindowHandle window);
+// Nothing current, context and surface destroyed, the display terminated, the record zeroed.
+void destroyGlesEglContext(EglContextState& egl);
+// At a device's end: context and surface destroyed, the display kept initialised for the rest of the
+// process (a later set-up terminates it first).
+void releaseGlesEglContext(EglContextState& egl);
+// eglSwapBuffers on the surface (its result, 0 when there is no surface).
+uint32_t swapGlesEglBuffers(const EglContextState& egl);
+
+// Who names the main window (the shell installs its screen manager's window); 0 without a provider.
+using EglMainWindowProvider = host::WindowHandle (*)();
+void setEglMainWindowProvider(EglMainWindowProvider provider);
+host::WindowHandle getEglMainWindow();
+// The byte of the shell that suppresses activation handling while a context is made (null: none).
+void setEglActivationSuppressionByte(uint8_t* flag);
+
+// The pbuffer size used without a window.
+inline constexpr int32_t kEglDefaultPbufferWidth = 640;
+inline constexpr int32_t kEglDefaultPbufferHeight = 480;
+
+} // namespace vireo

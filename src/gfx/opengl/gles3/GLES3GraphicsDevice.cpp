@@ -1,0 +1,248 @@
+#include "gfx/opengl/gles3/GLES3GraphicsDevice.h"
+
+#include "core/log/Log.h"
+#include "core/memory/MemoryManager.h"
+#include "gfx/device/GlesEntryPoints.h"
+#include "gfx/device/GraphicsCaps.h"
+#include "gfx/opengl/gles/GlesApi.h"
+#include "gfx/opengl/gles/GlesFixedFunction.h"
+#include "gfx/opengl/gles/GlesPrograms.h"
+#include "resources/settings/GraphicsQualityLevels.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace vireo {
+
+namespace {
+
+EglContextState g_egl3;
+
+constexpr int32_t kEglOpenGLES3Bit = 0x0040;
+constexpr int32_t kGles3MaxVertexAttributes = 11;
+constexpr int32_t kGles3MaxColorSurfaces = 4;
+constexpr int32_t kImgMaxSamplesQuery = 0x9135;
+constexpr int32_t kExtMaxSamplesQuery = 0x8D57; // GL_MAX_SAMPLES_EXT
+
+template <typename Function> void resolveInto(Function& out, std::initializer_list<const char*> names) {
+    out = reinterpret_cast<Function>(
+        resolveFirstGlesExtensionProc(names.begin(), static_cast<int32_t>(names.size())));
+}
+
+bool prepareGles3Api() {
+    if (!checkGlesEntryPointsForRenderer(kRendererOpenGLES3)) {
+        return false;
+    }
+    if (!loadGlesApi()) {
+        logPrintf("OpenGL ES 3 cannot start: an entry point of the device is missing\n");
+        return false;
+    }
+    return true;
+}
+
+GraphicsDevice* makeDevice() {
+    return VIREO_NEW(GLES3GraphicsDevice, kMemLabelGfxDevice);
+}
+
+} // namespace
+
+// ---- EGL ----
+
+EglContextState& getGles3EglContextState() {
+    return g_egl3;
+}
+
+EglContextRequest gles3EglContextRequest() {
+    EglContextRequest request;
+    request.name = "OpenGL ES 3";
+    request.clientVersion = 3;
+    request.renderableBit = kEglOpenGLES3Bit;
+    // At least one bit of alpha and stencil lets Mesa's chooser, which prefers deep colour, pick a
+    // configuration with two bits of alpha: eight bits of each are asked for, as on the ES 2 device.
+    request.alphaSize = 8;
+    request.stencilSize = 8;
+    request.samples = 0;
+    GraphicsQualityLevels* levels = getGraphicsQualityLevels();
+    const QualityLevel* level = levels != nullptr ? levels->currentLevel() : nullptr;
+    if (level != nullptr) {
+        request.samples = std::max(level->antiAliasingSamples, 0);
+    }
+    return request;
+}
+
+bool createGles3EglWindowContext(host::WindowHandle window) {
+    return createGlesEglWindowContext(g_egl3, gles3EglContextRequest(), window);
+}
+
+bool createGles3EglContextForMainWindow() {
+    const host::WindowHandle window = getEglMainWindow();
+    if (window == 0) {
+        VIREO_REPORT_ERROR("OpenGL ES 3: there is no main window to render into");
+        return false;
+    }
+    createGles3EglWindowContext(window);
+    return true;
+}
+
+void destroyGles3EglContext() {
+    destroyGlesEglContext(g_egl3);
+}
+
+void releaseGles3EglContext() {
+    releaseGlesEglContext(g_egl3);
+}
+
+uint32_t swapGles3EglBuffers() {
+    return swapGlesEglBuffers(g_egl3);
+}
+
+void makeGles3EglContextCurrent() {
+    if (g_egl3.display == nullptr) {
+        return;
+    }
+    if (gles().eglMakeCurrent(g_egl3.display, g_egl3.surface, g_egl3.surface, g_egl3.context) == 0) {
+        logPrintf("OpenGL ES 3: eglMakeCurrent failed (0x%x)\n", gles().eglGetError());
+    }
+}
+
+void releaseGles3EglContextFromThread() {
+    if (g_egl3.display != nullptr) {
+        gles().eglMakeCurrent(g_egl3.display, nullptr, nullptr, nullptr);
+    }
+}
+
+// ---- capabilities ----
+
+void loadGles3ExtensionTable(GlesExtensionTable& table) {
+    table = GlesExtensionTable();
+    resolveInto(table.genQueries, {"glGenQueries"});
+    resolveInto(table.deleteQueries, {"glDeleteQueries"});
+    resolveInto(table.beginQuery, {"glBeginQuery"});
+    resolveInto(table.endQuery, {"glEndQuery"});
+    resolveInto(table.getQueryObjectuiv, {"glGetQueryObjectuiv"});
+    resolveInto(table.getProgramBinary, {"glGetProgramBinary"});
+    resolveInto(table.programBinary, {"glProgramBinary"});
+    resolveInto(table.mapBufferRange, {"glMapBufferRange"});
+    resolveInto(table.unmapBuffer, {"glUnmapBuffer"});
+    // The drawing code shared with the ES 2 device reaches these two through the table: on ES 3 they
+    // are core (glInvalidateFramebuffer takes the attachments glDiscardFramebufferEXT takes).
+    resolveInto(table.discardFramebuffer, {"glInvalidateFramebuffer"});
+    resolveInto(table.drawBuffers, {"glDrawBuffers"});
+    setActiveGlesExtensionTable(&table);
+}
+
+void detectGles3MultisampleExtensions(GlesExtensionTable& table, uint8_t& flag, int32_t& sampleCountQuery) {
+    const bool img = hasGlesExtension("GL_IMG_multisampled_render_to_texture");
+    const bool ext = hasGlesExtension("GL_EXT_multisampled_render_to_texture");
+    table.renderbufferStorageMultisample = nullptr;
+    table.framebufferTexture2DMultisample = nullptr;
+    flag = 0;
+    sampleCountQuery = 0;
+    if (!img && !ext) {
+        return;
+    }
+    resolveInto(table.renderbufferStorageMultisample,
+                {"glRenderbufferStorageMultisampleIMG", "glRenderbufferStorageMultisampleEXT"});
+    resolveInto(table.framebufferTexture2DMultisample,
+                {"glFramebufferTexture2DMultisampleIMG", "glFramebufferTexture2DMultisampleEXT"});
+    if (table.renderbufferStorageMultisample == nullptr || table.framebufferTexture2DMultisample == nullptr) {
+        table.renderbufferStorageMultisample = nullptr;
+        table.framebufferTexture2DMultisample = nullptr;
+        return;
+    }
+    sampleCountQuery = img ? kImgMaxSamplesQuery : kExtMaxSamplesQuery;
+    flag = 1;
+}
+
+void initializeGles3Capabilities(GlesExtensionTable& table) {
+    // The extension-derived flags, the texture and render-texture formats are found as on the ES 2
+    // device; what the ES 3.0 core guarantees is then set over them.
+    initializeGles2Capabilities(table);
+    GraphicsCaps& caps = getGraphicsCaps();
+    GlesCaps& es = getGlesCaps();
+    const GlesApi& gl = gles();
+    loadGles3ExtensionTable(table);
+    es.hasMultisample = 1;
+    es.hasMultisampleRenderbuffers = 0;
+    detectGles3MultisampleExtensions(table, es.hasMultisampledRenderToTexture, es.sampleCountQuery);
+    if (es.sampleCountQuery == 0) {
+        es.sampleCountQuery = GL_MAX_SAMPLES;
+    }
+    readGlesStringsAndLimits(caps, es);
+    es.maxVertexAttributes = std::min(es.maxVertexAttributes, kGles3MaxVertexAttributes);
+    es.halfFloatType = GL_HALF_FLOAT;
+    es.hasUniformBuffers = 1;
+    int32_t attachments = 1;
+    gl.glGetIntegerv(GL_MAX_COLOR_ATTACHMENTS, &attachments);
+    es.hasDrawBuffers = table.drawBuffers != nullptr ? 1 : 0;
+    es.maxDrawBuffers = es.hasDrawBuffers != 0 ? std::clamp(attachments, 1, kGles3MaxColorSurfaces) : 1;
+    caps.maxColorSurfaces = es.maxDrawBuffers;
+    caps.hasMultipleRenderTargets = es.maxDrawBuffers > 1 ? 1 : 0;
+    es.hasFramebufferDiscard = table.discardFramebuffer != nullptr ? 1 : 0;
+    es.hasBufferMapping = 0;
+    es.hasBufferRangeMapping =
+        table.mapBufferRange != nullptr && table.unmapBuffer != nullptr && es.rendererFlags[2] == 0 ? 1 : 0;
+    es.nonPowerOfTwo = 2;
+    caps.hasNonPowerOfTwoTextures = 1;
+    // Render surfaces are still made with the unsized formats of the ES 2 device, which ES 3 takes only
+    // with the extension's half-float type: the half-float colour formats stay off until surfaces are
+    // made with sized formats.
+    es.renderTextureFormats[2] = 0;
+    es.renderTextureFormats[13] = 0;
+    es.renderTextureFormats[15] = 0;
+    caps.hasFloatRenderTextures = 0;
+    es.hasBlendMinMax = 1;
+    caps.hasBlendMinMax = 1;
+    caps.hasInstancing = 1;
+    caps.hasTimerQueries = table.genQueries != nullptr ? 1 : 0;
+    caps.apiVersion = 3.0f;
+    es.programBinaryCache = setupProgramBinaryCache() ? 1 : 0;
+}
+
+// ---- the device ----
+
+GraphicsDevice* createGLES3GraphicsDevice() {
+    if (!prepareGles3Api()) {
+        return nullptr;
+    }
+    createGles3EglContextForMainWindow();
+    if (g_egl3.context == nullptr) {
+        logPrintf("OpenGL ES 3: no rendering context\n");
+        destroyGles3EglContext();
+        return nullptr;
+    }
+    GraphicsDevice* device = makeDevice();
+    if (device != nullptr) {
+        static_cast<GLES3GraphicsDevice*>(device)->ownsEglContext = 1;
+    }
+    return device;
+}
+
+GraphicsDevice* createGLES3GraphicsDeviceOnCurrentContext() {
+    if (!isGlesApiLoaded() && !prepareGles3Api()) {
+        return nullptr;
+    }
+    return makeDevice();
+}
+
+GLES3GraphicsDevice::GLES3GraphicsDevice()
+    : GLES2GraphicsDevice(kRendererOpenGLES3, kGlslVersionEs3, &initializeGles3Capabilities,
+                          &releaseGles3EglContext, "OpenGL ES 3 graphics device\n") {}
+
+GLES3GraphicsDevice::~GLES3GraphicsDevice() = default;
+
+void GLES3GraphicsDevice::present() {
+    swapGles3EglBuffers();
+}
+
+void GLES3GraphicsDevice::acquireThreadOwnership() {
+    makeGles3EglContextCurrent();
+}
+
+void GLES3GraphicsDevice::releaseThreadOwnership() {
+    releaseGles3EglContextFromThread();
+}
+
+} // namespace vireo

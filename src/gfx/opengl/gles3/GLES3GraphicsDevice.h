@@ -1,0 +1,51 @@
+#pragma once
+// GLES3GraphicsDevice: the GraphicsDevice of renderer type 11, drawing through OpenGL ES 3 on its own EGL
+// context (client version 3, alpha, stencil and the quality level's samples). It draws with the OpenGL
+// ES 2 device's surfaces, textures and streaming and the GLSL 300 es emulation; its capabilities come from
+// the ES 3.0 core (query objects, program binaries, uniform blocks, buffer-range mapping, draw buffers and
+// framebuffer invalidation are core entry points there).
+
+#include "gfx/opengl/gles/GlesEglContext.h"
+#include "gfx/opengl/gles2/GLES2GraphicsDevice.h"
+
+namespace vireo {
+
+// The ES 3 device's own EGL record.
+EglContextState& getGles3EglContextState();
+// The EGL request of the ES 3 device with the sample count of the current quality level (0 without one).
+EglContextRequest gles3EglContextRequest();
+bool createGles3EglWindowContext(host::WindowHandle window);
+// With the main window: its context, true whatever the EGL set-up gave; without one a report and false.
+bool createGles3EglContextForMainWindow();
+void destroyGles3EglContext();
+// At the device's end: context and surface go, the display stays initialised (as on the ES 2 device).
+void releaseGles3EglContext();
+uint32_t swapGles3EglBuffers();
+void makeGles3EglContextCurrent();
+void releaseGles3EglContextFromThread();
+
+// The optional entry points from the ES 3.0 core into the table (it becomes the active table).
+void loadGles3ExtensionTable(GlesExtensionTable& table);
+// The multisampled render-to-texture pair when an extension names it and both resolve; else both null,
+// the query 0 and the flag 0 (multisampled storage then uses the core multisampled renderbuffers).
+void detectGles3MultisampleExtensions(GlesExtensionTable& table, uint8_t& flag, int32_t& sampleCountQuery);
+// The process-wide capability records for the current ES 3 context.
+void initializeGles3Capabilities(GlesExtensionTable& table);
+
+// The device on the main window's ES 3 context; null when the libraries, an entry point the device needs
+// or the context is missing.
+GraphicsDevice* createGLES3GraphicsDevice();
+// The same on an ES 3 context the caller made current already.
+GraphicsDevice* createGLES3GraphicsDeviceOnCurrentContext();
+
+class GLES3GraphicsDevice : public GLES2GraphicsDevice {
+public:
+    GLES3GraphicsDevice();
+    ~GLES3GraphicsDevice() override;
+
+    void present() override;
+    void acquireThreadOwnership() override;
+    void releaseThreadOwnership() override;
+};
+
+} // namespace vireo

@@ -1,0 +1,168 @@
+// The OpenGL ES 3 device on the system's Mesa, headless: its own ES 3 pbuffer context of a hidden window,
+// the table of pixel cases the OpenGL ES 2 device runs too, the capabilities the ES 3.0 core gives, frames
+// and moving the context off and back onto the thread.
+#include "gfx/opengl/gles3/GLES3GraphicsDevice.h"
+
+#include "core/memory/MemoryManager.h"
+#include "gfx/device/GlesEntryPoints.h"
+#include "gfx/device/GraphicsCaps.h"
+#include "gfx/opengl/gles/GlesApi.h"
+#include "gfx/opengl/gles/GlesCaps.h"
+#include "host/Window.h"
+#include "support/GlesPixelCaseRunner.h"
+#include "support/GlesPixelCases.h"
+#include "support/MesaDriverPin.h"
+
+#include <GLES3/gl3.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace vireo {
+
+using gles_cases::kHeight;
+using gles_cases::kWidth;
+using gles_cases::Rgba;
+
+namespace {
+
+const char16_t kGles3WindowClass[] = u"VireoGles3TestWindow";
+
+host::LResult gles3WindowProc(host::WindowHandle window, uint32_t message, host::WParam w, host::LParam l) {
+    return host::defWindowProc(window, message, w, l);
+}
+
+void* currentEglContext() {
+    using GetCurrentContext = void* (*)();
+    auto get = reinterpret_cast<GetCurrentContext>(gles().eglGetProcAddress("eglGetCurrentContext"));
+    return get != nullptr ? get() : reinterpret_cast<void*>(-1);
+}
+
+constexpr int32_t kEglSamples = 0x3031;
+constexpr int32_t kEglRenderableType = 0x3040;
+
+class Gles3DeviceFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        (void)g_mesaDriverPinned;
+        ASSERT_TRUE(host::openWindowSystem(host::WindowSystemKind::Headless));
+        ASSERT_TRUE(loadGLESEntryPointsAlternate());
+        host::WindowClass windowClass{};
+        windowClass.wndProc = &gles3WindowProc;
+        windowClass.lpszClassName = kGles3WindowClass;
+        host::registerClass(windowClass);
+        window = host::createWindow(0, kGles3WindowClass, u"gles3", host::WS_POPUP, 0, 0, kWidth, kHeight, 0,
+                                    0, 0, nullptr);
+        ASSERT_NE(window, 0u);
+        ASSERT_TRUE(loadGlesApi());
+        ASSERT_TRUE(createGles3EglWindowContext(window));
+        device = static_cast<GLES3GraphicsDevice*>(createGLES3GraphicsDeviceOnCurrentContext());
+        ASSERT_NE(device, nullptr);
+        device->setViewport(0, 0, kWidth, kHeight);
+        texture = device->createTextureId();
+        device->uploadTexture2D(texture, 2, gles_cases::kTexels, 16, 2, 2, 4, 1, 0, 0, 0, 0);
+        device->setTextureParams(texture, 2, 0, 1, 1, false, 0);
+    }
+    void TearDown() override {
+        if (device != nullptr) {
+            device->deleteTexture(texture);
+            VIREO_DELETE(device, kMemLabelGfxDevice);
+            device = nullptr;
+        }
+        destroyGles3EglContext();
+        host::destroyWindow(window);
+        host::unregisterClass(kGles3WindowClass, 0);
+        host::closeWindowSystem();
+    }
+
+    host::WindowHandle window = 0;
+    GLES3GraphicsDevice* device = nullptr;
+    TextureId texture = 0;
+};
+
+// The device's request reaches the configuration EGL chooses: an ES 3 renderable one, single-sampled
+// without anti-aliasing.
+TEST(Gles3EglContext, TheRequestChoosesASingleSampledES3Configuration) {
+    (void)g_mesaDriverPinned;
+    ASSERT_TRUE(host::openWindowSystem(host::WindowSystemKind::Headless));
+    ASSERT_TRUE(loadGLESEntryPointsAlternate());
+    ASSERT_TRUE(loadGlesApi());
+    const EglContextRequest request = gles3EglContextRequest();
+    EXPECT_EQ(request.clientVersion, 3);
+    EXPECT_EQ(request.samples, 0);
+    EglContextState egl;
+    ASSERT_TRUE(createGlesEglWindowContext(egl, request, 0));
+    int32_t samples = -1;
+    int32_t renderable = 0;
+    EXPECT_NE(gles().eglGetConfigAttrib(egl.display, egl.config, kEglSamples, &samples), 0u);
+    EXPECT_NE(gles().eglGetConfigAttrib(egl.display, egl.config, kEglRenderableType, &renderable), 0u);
+    EXPECT_EQ(samples, 0);
+    EXPECT_NE(renderable & 0x40, 0);
+    releaseGlesEglContext(egl);
+    host::closeWindowSystem();
+}
+
+TEST_F(Gles3DeviceFixture, EveryPixelCaseOfTheSharedTableDrawsWhatTheCpuComputes) {
+    for (const gles_cases::PixelCase& pixelCase : gles_cases::pixelCases()) {
+        SCOPED_TRACE(pixelCase.name);
+        gles_cases::runPixelCase(*device, texture, pixelCase);
+    }
+}
+
+TEST_F(Gles3DeviceFixture, TheContextIsAnOpenGLES3ContextAndTheCapabilitiesComeFromItsCore) {
+    const GraphicsCaps& caps = getGraphicsCaps();
+    const GlesCaps& es = getGlesCaps();
+    EXPECT_EQ(device->rendererType, kRendererOpenGLES3);
+    EXPECT_EQ(std::strncmp(caps.versionText.c_str(), "OpenGL ES 3", 11), 0) << caps.versionText.c_str();
+    EXPECT_EQ(es.hasUniformBuffers, 1);
+    EXPECT_EQ(es.hasMultisample, 1);
+    EXPECT_EQ(es.halfFloatType, static_cast<uint32_t>(GL_HALF_FLOAT));
+    EXPECT_LE(es.maxVertexAttributes, 11);
+    int32_t attachments = 0;
+    gles().glGetIntegerv(GL_MAX_COLOR_ATTACHMENTS, &attachments);
+    EXPECT_EQ(caps.maxColorSurfaces, std::min(attachments, 4));
+    int32_t units = 0;
+    gles().glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &units);
+    EXPECT_EQ(caps.textureImageUnits, std::clamp(units, 1, 32));
+    // The optional table is filled from core entry points, with no extension asked.
+    const GlesExtensionTable& table = device->extensionTable();
+    EXPECT_NE(table.genQueries, nullptr);
+    EXPECT_NE(table.getQueryObjectuiv, nullptr);
+    EXPECT_NE(table.programBinary, nullptr);
+    EXPECT_NE(table.mapBufferRange, nullptr);
+    EXPECT_NE(table.unmapBuffer, nullptr);
+    EXPECT_NE(table.discardFramebuffer, nullptr);
+    EXPECT_EQ(es.hasBufferRangeMapping, 1);
+    EXPECT_EQ(&getActiveGlesExtensionTable(), &table);
+    // Without the multisampled render-to-texture pair the flag and both pointers stay off together.
+    if (es.hasMultisampledRenderToTexture == 0) {
+        EXPECT_EQ(table.renderbufferStorageMultisample, nullptr);
+        EXPECT_EQ(table.framebufferTexture2DMultisample, nullptr);
+    } else {
+        EXPECT_NE(table.renderbufferStorageMultisample, nullptr);
+        EXPECT_NE(table.framebufferTexture2DMultisample, nullptr);
+    }
+}
+
+TEST_F(Gles3DeviceFixture, FramesPresentAndTheContextMovesOffTheThreadAndBack) {
+    for (int frame = 0; frame < 3; ++frame) {
+        device->beginFrame();
+        EXPECT_EQ(device->inFrame, 1);
+        gles_cases::runPixelCase(*device, texture, gles_cases::pixelCases()[0]);
+        device->endFrame();
+        EXPECT_EQ(device->inFrame, 0);
+        device->presentFrame(nullptr);
+    }
+    device->releaseThreadOwnership();
+    EXPECT_EQ(currentEglContext(), nullptr);
+    device->acquireThreadOwnership();
+    EXPECT_EQ(currentEglContext(), getGles3EglContextState().context);
+    // Drawing goes on where it stopped.
+    gles_cases::runPixelCase(*device, texture, gles_cases::pixelCases()[1]);
+}
+
+} // namespace
+
+} // namespace vireo
