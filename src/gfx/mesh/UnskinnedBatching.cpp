@@ -9,6 +9,8 @@ namespace vireo {
 
 namespace {
 
+bool gDynamicBatching = true;
+
 struct ItemGeometry {
     Mesh* mesh = nullptr;
     VertexBuffer* buffer = nullptr;
@@ -16,6 +18,7 @@ struct ItemGeometry {
     int32_t subMesh = 0;
     int32_t topology = 0;
     uint32_t indexCount = 0;
+    uint32_t vertexCount = 0;
 };
 
 // The item's mesh, buffer and clamped sub-mesh; false when the mesh or its device buffer is missing.
@@ -36,6 +39,7 @@ bool itemGeometry(const RenderBatchItem& item, uint32_t channels, ItemGeometry& 
     const SubMesh& sub = out.mesh->subMeshes[static_cast<size_t>(out.subMesh)];
     out.topology = sub.topology;
     out.indexCount = out.mesh->getSubMeshIndexCountInBuffer(out.subMesh);
+    out.vertexCount = sub.vertexCount;
     return true;
 }
 
@@ -59,6 +63,30 @@ int32_t staticRunLength(const RenderBatchItem* items, int32_t first, int32_t cou
             indexTotal + next.indexCount + stripExtra > static_cast<uint32_t>(kMaxBatchIndices)) {
             break;
         }
+        indexTotal += next.indexCount + stripExtra;
+    }
+    return end - first;
+}
+
+// The dynamic batch that starts at first: its length and vertex and index totals.
+int32_t dynamicRunLength(const RenderBatchItem* items, int32_t first, int32_t count, uint32_t channels,
+                         const ItemGeometry& head, uint32_t& vertexTotal, uint32_t& indexTotal) {
+    const uint32_t stripExtra = head.topology == kMeshTopologyTriangleStrip ? 3 : 0;
+    vertexTotal = head.vertexCount;
+    indexTotal = head.indexCount + (stripExtra != 0 ? 1 : 0);
+    int32_t end = first + 1;
+    for (; end < count; ++end) {
+        const RenderBatchItem& item = items[end];
+        ItemGeometry next;
+        if (item.transformKind != items[first].transformKind || staticKeyOf(item) != 0 ||
+            !itemGeometry(item, channels, next) || next.topology != head.topology ||
+            !canDynamicBatch(*next.mesh, channels, next.vertexCount) ||
+            vertexTotal + next.vertexCount > kMaxDynamicBatchVertices ||
+            indexTotal + next.indexCount + stripExtra > static_cast<uint32_t>(kMaxBatchIndices) ||
+            next.availableChannels != head.availableChannels) {
+            break;
+        }
+        vertexTotal += next.vertexCount;
         indexTotal += next.indexCount + stripExtra;
     }
     return end - first;
@@ -125,6 +153,60 @@ bool drawStaticBatch(VertexBuffer* vertexBuffer, const RenderBatchItem* items, i
     return true;
 }
 
+void setDynamicBatchingEnabled(bool enabled) {
+    gDynamicBatching = enabled;
+}
+
+bool isDynamicBatchingEnabled() {
+    return gDynamicBatching;
+}
+
+bool drawDynamicBatch(const RenderBatchItem* items, int32_t count, uint32_t totalVertices,
+                      uint32_t totalIndices, const VertexInputBindings& passBinding, uint32_t channels,
+                      int32_t topology) {
+    GraphicsDevice* device = getGraphicsDevice();
+    if (count < 2 || device == nullptr) {
+        return false;
+    }
+    const int32_t fence = device->insertCpuFence();
+    device->beginDynamicBufferBatch(passBinding, channels, static_cast<int32_t>(totalVertices),
+                                    static_cast<int32_t>(totalIndices), topology);
+    int32_t kind = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        ItemGeometry geometry;
+        if (!itemGeometry(items[i], channels, geometry)) {
+            continue;
+        }
+        Mesh& mesh = *geometry.mesh;
+        VertexDataDescriptor vertices;
+        mesh.makeVertexBufferSource(vertices, channels);
+        IndexBufferSource indexSource;
+        mesh.makeIndexBufferSource(indexSource);
+        if (indexSource.indices == nullptr || geometry.vertexCount == 0 || geometry.indexCount == 0) {
+            continue;
+        }
+        mesh.cpuFence = fence;
+        mesh.fencePending = 1;
+        const SubMesh& sub = mesh.subMeshes[static_cast<size_t>(geometry.subMesh)];
+        IndexSource indices;
+        indices.data = indexSource.indices;
+        indices.byteOffset = sub.firstByte;
+        indices.byteSize = indexSource.indexCount * 2u;
+        device->appendMeshToDynamicBuffer(items[i].worldMatrix, vertices,
+                                          static_cast<int32_t>(sub.firstVertex),
+                                          static_cast<int32_t>(geometry.vertexCount), indices, 0,
+                                          static_cast<int32_t>(geometry.indexCount));
+        kind = items[i].transformKind;
+    }
+    // The merged normals are no longer uniformly scaled.
+    if ((kind & kTransformKindUniformScale) != 0) {
+        kind = (kind & ~kTransformKindUniformScale) | kTransformKindNonUniformScale;
+    }
+    device->endDynamicBufferBatch(kind);
+    device->insertCpuFence();
+    return true;
+}
+
 void drawUnskinnedRun(const RenderBatchItem* items, int32_t count, const VertexInputBindings& passBinding) {
     const uint32_t channels = passBinding.channelMask;
     int32_t position = 0;
@@ -137,6 +219,19 @@ void drawUnskinnedRun(const RenderBatchItem* items, int32_t count, const VertexI
         if (staticKeyOf(items[position]) != 0) {
             const int32_t length = staticRunLength(items, position, count, channels, head);
             if (length >= 2 && drawStaticBatch(head.buffer, items + position, length, passBinding)) {
+                position += length;
+                continue;
+            }
+        }
+        if (gDynamicBatching && head.topology != kMeshTopologyLineStrip &&
+            canDynamicBatch(*head.mesh, channels, head.vertexCount) &&
+            head.indexCount < static_cast<uint32_t>(kMaxBatchIndices)) {
+            uint32_t vertexTotal = 0, indexTotal = 0;
+            const int32_t length =
+                dynamicRunLength(items, position, count, channels, head, vertexTotal, indexTotal);
+            if (length >= 2 && vertexTotal != 0 && indexTotal != 0 &&
+                drawDynamicBatch(items + position, length, vertexTotal, indexTotal, passBinding, channels,
+                                 head.topology)) {
                 position += length;
                 continue;
             }

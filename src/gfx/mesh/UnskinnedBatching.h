@@ -18,6 +18,7 @@ inline constexpr int32_t kTransformKindMirrored = 0x4;
 
 inline constexpr uint32_t kMaxDynamicBatchSubMeshVertices = 300;
 inline constexpr uint32_t kMaxDynamicBatchVertexChannels = 900;
+inline constexpr uint32_t kMaxDynamicBatchVertices = 0xFFFF;
 
 // One draw item of a run: the least form of the render loop's batch item.
 struct RenderBatchItem {
@@ -34,7 +35,15 @@ bool canDynamicBatch(const Mesh& mesh, uint32_t channels, uint32_t vertexCount);
 // a mesh without index data.
 bool drawStaticBatch(VertexBuffer* vertexBuffer, const RenderBatchItem* items, int32_t count,
                      const VertexInputBindings& passBinding);
-// Draws a run of unskinned renderers' items, merging static batches; the rest item by item.
+// Merges the items' small meshes, transformed into world space, into one draw from the device's streaming
+// buffer; false (nothing drawn) for fewer than 2 items.
+bool drawDynamicBatch(const RenderBatchItem* items, int32_t count, uint32_t totalVertices,
+                      uint32_t totalIndices, const VertexInputBindings& passBinding, uint32_t channels,
+                      int32_t topology);
+// Dynamic batching of runs is on unless turned off.
+void setDynamicBatchingEnabled(bool enabled);
+bool isDynamicBatchingEnabled();
+// Draws a run of unskinned renderers' items, merging static batches and small meshes; the rest item by item.
 void drawUnskinnedRun(const RenderBatchItem* items, int32_t count, const VertexInputBindings& passBinding);
 
 } // namespace vireo

@@ -2,7 +2,7 @@
 // renderer, which takes the mesh's bounds and draws its sub-meshes from the mesh's device buffer (counted
 // by the device); the buffer is made once and uploaded again only after a change; a slot past the
 // sub-meshes draws the last; a mesh that goes away leaves the renderer with nothing to draw. Runs of the
-// renderer's items: a static batch draws in one call the geometry that item by item takes several.
+// renderer's items: a static or dynamic batch draws in one call the geometry that item by item takes several.
 #include "gfx/mesh/MeshRenderers.h"
 
 #include "gfx/mesh/UnskinnedBatching.h"
@@ -119,6 +119,7 @@ TEST_F(MeshRenderersTest, ARendererAddedAfterTheLinkGetsTheMeshAndLosesItWhenThe
 struct UnskinnedRunCase {
     const char* name;
     bool staticBatched;
+    bool dynamicBatching;
     bool alternateTransformKinds;
     int32_t itemCount;
     int32_t expectedDrawCalls;
@@ -126,11 +127,14 @@ struct UnskinnedRunCase {
 
 class UnskinnedRunTest : public MeshRenderersTest, public testing::WithParamInterface<UnskinnedRunCase> {};
 
-TEST_P(UnskinnedRunTest, AStaticBatchDrawsTheSameGeometryInFewerCalls) {
+TEST_P(UnskinnedRunTest, ABatchDrawsTheSameGeometryInFewerCalls) {
     const UnskinnedRunCase& c = GetParam();
     auto* renderer = add<UnskinnedRenderer>();
     add<MeshLink>()->setMeshFromObject(mesh);
     renderer->staticBatchKey = c.staticBatched ? mesh->getInstanceId() : 0;
+    setDynamicBatchingEnabled(c.dynamicBatching);
+    VertexInputBindings positions;
+    positions.channelMask = kChannelMaskPosition;
     std::vector<RenderBatchItem> items(static_cast<size_t>(c.itemCount));
     for (int32_t i = 0; i < c.itemCount; ++i) {
         items[static_cast<size_t>(i)].worldMatrix.setIdentity();
@@ -145,8 +149,9 @@ TEST_P(UnskinnedRunTest, AStaticBatchDrawsTheSameGeometryInFewerCalls) {
         renderer->drawSubMesh(item.subMeshIndex);
     }
     const FrameStats alone = device->getFrameStats();
-    drawUnskinnedRun(items.data(), c.itemCount, VertexInputBindings());
+    drawUnskinnedRun(items.data(), c.itemCount, positions);
     const FrameStats run = device->getFrameStats();
+    setDynamicBatchingEnabled(true);
     EXPECT_EQ(alone.drawCalls - before.drawCalls, c.itemCount);
     EXPECT_GT(alone.primitives - before.primitives, 0);
     EXPECT_EQ(run.drawCalls - alone.drawCalls, c.expectedDrawCalls);
@@ -155,14 +160,15 @@ TEST_P(UnskinnedRunTest, AStaticBatchDrawsTheSameGeometryInFewerCalls) {
     EXPECT_EQ(mesh->fencePending, c.expectedDrawCalls < c.itemCount ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, UnskinnedRunTest,
-                         testing::Values(UnskinnedRunCase{"StaticBatchOfFour", true, false, 4, 1},
-                                         UnskinnedRunCase{"NotStaticallyBatched", false, false, 4, 4},
-                                         UnskinnedRunCase{"TransformKindsDiffer", true, true, 4, 4},
-                                         UnskinnedRunCase{"SingleItem", true, false, 1, 1}),
-                         [](const testing::TestParamInfo<UnskinnedRunCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Runs, UnskinnedRunTest,
+    testing::Values(UnskinnedRunCase{"StaticBatchOfFour", true, false, false, 4, 1},
+                    UnskinnedRunCase{"DynamicBatchOfFour", false, true, false, 4, 1},
+                    UnskinnedRunCase{"NeitherBatch", false, false, false, 4, 4},
+                    UnskinnedRunCase{"StaticTransformKindsDiffer", true, false, true, 4, 4},
+                    UnskinnedRunCase{"DynamicTransformKindsDiffer", false, true, true, 4, 4},
+                    UnskinnedRunCase{"SingleItem", true, true, false, 1, 1}),
+    [](const testing::TestParamInfo<UnskinnedRunCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MeshRenderersTest, ItemsWithoutAMeshAreSkippedInARun) {
     auto* renderer = add<UnskinnedRenderer>();
