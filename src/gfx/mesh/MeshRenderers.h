@@ -57,8 +57,12 @@ public:
     // The mesh's messages.
     void onMeshChanged(bool unloaded);
 
+    // The instance id of the combined mesh while the renderer is statically batched, else 0.
+    int32_t getStaticBatchKey() const { return staticBatchKey; }
+
     MeshUserNode meshUserNode;
     Mesh* cachedMesh = nullptr;
+    int32_t staticBatchKey = 0;
     ObjectReference meshReference;
 };
 

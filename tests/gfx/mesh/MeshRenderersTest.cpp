@@ -1,8 +1,11 @@
 // The mesh link and the unskinned renderer on the null device: the link hands its mesh to the entity's
 // renderer, which takes the mesh's bounds and draws its sub-meshes from the mesh's device buffer (counted
 // by the device); the buffer is made once and uploaded again only after a change; a slot past the
-// sub-meshes draws the last; a mesh that goes away leaves the renderer with nothing to draw.
+// sub-meshes draws the last; a mesh that goes away leaves the renderer with nothing to draw. Runs of the
+// renderer's items: a static or dynamic batch draws in one call the geometry that item by item takes several.
 #include "gfx/mesh/MeshRenderers.h"
+
+#include "gfx/mesh/UnskinnedBatching.h"
 
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/NullGraphicsDevice.h"
@@ -111,6 +114,88 @@ TEST_F(MeshRenderersTest, ARendererAddedAfterTheLinkGetsTheMeshAndLosesItWhenThe
     const int32_t before = drawCalls();
     renderer->drawSubMesh(0);
     EXPECT_EQ(drawCalls(), before);
+}
+
+struct UnskinnedRunCase {
+    const char* name;
+    bool staticBatched;
+    bool dynamicBatching;
+    bool alternateTransformKinds;
+    int32_t itemCount;
+    int32_t expectedDrawCalls;
+};
+
+class UnskinnedRunTest : public MeshRenderersTest, public testing::WithParamInterface<UnskinnedRunCase> {};
+
+TEST_P(UnskinnedRunTest, ABatchDrawsTheSameGeometryInFewerCalls) {
+    const UnskinnedRunCase& c = GetParam();
+    auto* renderer = add<UnskinnedRenderer>();
+    add<MeshLink>()->setMeshFromObject(mesh);
+    renderer->staticBatchKey = c.staticBatched ? mesh->getInstanceId() : 0;
+    setDynamicBatchingEnabled(c.dynamicBatching);
+    VertexInputBindings positions;
+    positions.channelMask = kChannelMaskPosition;
+    std::vector<RenderBatchItem> items(static_cast<size_t>(c.itemCount));
+    for (int32_t i = 0; i < c.itemCount; ++i) {
+        items[static_cast<size_t>(i)].worldMatrix.setIdentity();
+        items[static_cast<size_t>(i)].renderer = renderer;
+        items[static_cast<size_t>(i)].subMeshIndex = i % 2;
+        items[static_cast<size_t>(i)].transformKind =
+            c.alternateTransformKinds && i % 2 == 1 ? kTransformKindNonUniformScale : 0;
+    }
+    // The same items drawn one by one give the reference geometry.
+    const FrameStats before = device->getFrameStats();
+    for (const RenderBatchItem& item : items) {
+        renderer->drawSubMesh(item.subMeshIndex);
+    }
+    const FrameStats alone = device->getFrameStats();
+    drawUnskinnedRun(items.data(), c.itemCount, positions);
+    const FrameStats run = device->getFrameStats();
+    setDynamicBatchingEnabled(true);
+    EXPECT_EQ(alone.drawCalls - before.drawCalls, c.itemCount);
+    EXPECT_GT(alone.primitives - before.primitives, 0);
+    EXPECT_EQ(run.drawCalls - alone.drawCalls, c.expectedDrawCalls);
+    EXPECT_EQ(run.primitives - alone.primitives, alone.primitives - before.primitives);
+    EXPECT_EQ(run.vertices - alone.vertices, alone.vertices - before.vertices);
+    EXPECT_EQ(mesh->fencePending, c.expectedDrawCalls < c.itemCount ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, UnskinnedRunTest,
+    testing::Values(UnskinnedRunCase{"StaticBatchOfFour", true, false, false, 4, 1},
+                    UnskinnedRunCase{"DynamicBatchOfFour", false, true, false, 4, 1},
+                    UnskinnedRunCase{"NeitherBatch", false, false, false, 4, 4},
+                    UnskinnedRunCase{"StaticTransformKindsDiffer", true, false, true, 4, 4},
+                    UnskinnedRunCase{"DynamicTransformKindsDiffer", false, true, true, 4, 4},
+                    UnskinnedRunCase{"SingleItem", true, true, false, 1, 1}),
+    [](const testing::TestParamInfo<UnskinnedRunCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MeshRenderersTest, ItemsWithoutAMeshAreSkippedInARun) {
+    auto* renderer = add<UnskinnedRenderer>();
+    RenderBatchItem items[2];
+    items[0].worldMatrix.setIdentity();
+    items[0].renderer = renderer;
+    items[1] = items[0];
+    items[1].renderer = nullptr;
+    const int32_t before = drawCalls();
+    drawUnskinnedRun(items, 2, VertexInputBindings());
+    EXPECT_EQ(drawCalls(), before);
+}
+
+TEST(UnskinnedBatchingLimits, DynamicBatchingTakesSmallMeshesOnly) {
+    Mesh mesh(kMemLabelMeshData, kCreateRegistered);
+    const uint16_t none[3] = {0, 0, 0};
+    EXPECT_FALSE(canDynamicBatch(mesh, 0x7, 3));
+    std::vector<Vector3> positions(3, Vector3{0, 0, 0});
+    mesh.setVertices(positions.data(), 3);
+    mesh.setIndices(none, 3, 0, kMeshTopologyTriangles, kIndices16Bit);
+    EXPECT_TRUE(canDynamicBatch(mesh, 0x7, 300));
+    EXPECT_FALSE(canDynamicBatch(mesh, 0x7, 301));
+    EXPECT_FALSE(canDynamicBatch(mesh, 0xF, 300));
+    EXPECT_EQ(countBits32(0), 0u);
+    EXPECT_EQ(countBits32(0xFFFFFFFFu), 32u);
+    EXPECT_EQ(countBits32(0x80000001u), 2u);
+    EXPECT_EQ(countBits32(0x3Fu), 6u);
 }
 
 } // namespace vireo

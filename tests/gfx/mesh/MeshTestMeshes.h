@@ -79,6 +79,39 @@ inline void buildMeshTestGrid(Mesh& mesh) {
     mesh.recalculateBounds();
 }
 
+// A unit cube of 24 vertices (four per face, with the face's normal and UVs) and 36 triangle indices,
+// wound counter-clockwise seen from outside.
+inline void buildMeshTestCube(Mesh& mesh, bool withNormals = true) {
+    const Vector3 axes[6][3] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+                                {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+                                {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}};
+    std::vector<Vector3> positions, normals;
+    std::vector<Vector2> uvs;
+    std::vector<uint16_t> indices;
+    for (int face = 0; face < 6; ++face) {
+        const Vector3 n = axes[face][0], u = axes[face][1], v = axes[face][2];
+        const uint16_t first = static_cast<uint16_t>(positions.size());
+        for (int corner = 0; corner < 4; ++corner) {
+            const float su = corner == 1 || corner == 2 ? 0.5f : -0.5f;
+            const float sv = corner >= 2 ? 0.5f : -0.5f;
+            positions.push_back({n.x * 0.5f + u.x * su + v.x * sv, n.y * 0.5f + u.y * su + v.y * sv,
+                                 n.z * 0.5f + u.z * su + v.z * sv});
+            normals.push_back(n);
+            uvs.push_back({su + 0.5f, sv + 0.5f});
+        }
+        indices.insert(indices.end(),
+                       {first, static_cast<uint16_t>(first + 1), static_cast<uint16_t>(first + 2), first,
+                        static_cast<uint16_t>(first + 2), static_cast<uint16_t>(first + 3)});
+    }
+    mesh.setVertices(positions.data(), 24);
+    if (withNormals) {
+        mesh.setNormals(normals.data(), 24);
+    }
+    mesh.setUVs(0, uvs.data(), 24);
+    mesh.setIndices(indices.data(), 36, 0, kMeshTopologyTriangles, kIndices16Bit);
+    mesh.recalculateBounds();
+}
+
 inline DynamicArray<uint8_t> writeMeshTestStream(Mesh& mesh, uint32_t flags) {
     DynamicArray<uint8_t> out;
     ByteArrayPagedOutput sink(&out);
