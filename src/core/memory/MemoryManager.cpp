@@ -1060,7 +1060,7 @@ constexpr size_t kSystemHeapLargePageMinimum = 2 * kSystemHeapLargePage;
 
 namespace {
 // Blocks of at least kSystemHeapLargePageMinimum bytes (the heaps' pools, large temporary blocks) are whole
-// 2 MB pages mapped from the kernel, aligned to 2 MB and advised as large pages: the first touch costs one
+// Blocks mapped from the kernel, aligned to 2 MB and advised as large pages: the first touch costs one
 // fault per 2 MB page. A freed block is kept for the next request of its mapped size, up to
 // kSystemHeapKeptBlocks blocks and kSystemHeapKeptBytes bytes, so that a heap that gives a pool back
 // after its last block and asks for a new one at the next allocation gets the same touched pages again
