@@ -161,8 +161,9 @@ void GraphicsDevice::addToDynamicBatch(int32_t baseVertex, int32_t vertexCount, 
         VIREO_REPORT_ERROR("Bad index range for a dynamic batch");
         return;
     }
-    // The joins of a strip add at most three indices.
-    if (g_batch.indexCount + indexCount + 3 > kBatchIndexCapacity) {
+    // The joins of a strip add at most three indices; other topologies are copied as they are.
+    const int32_t joinIndices = g_batch.topology == kTopologyTriangleStrip ? 3 : 0;
+    if (g_batch.indexCount + indexCount + joinIndices > kBatchIndexCapacity) {
         VIREO_REPORT_ERROR("Dynamic batch index scratch is full");
         return;
     }

@@ -167,7 +167,13 @@ INSTANTIATE_TEST_SUITE_P(
                     UnskinnedRunCase{"NeitherBatch", false, false, false, 4, 4},
                     UnskinnedRunCase{"StaticTransformKindsDiffer", true, false, true, 4, 4},
                     UnskinnedRunCase{"DynamicTransformKindsDiffer", false, true, true, 4, 4},
-                    UnskinnedRunCase{"SingleItem", true, true, false, 1, 1}),
+                    UnskinnedRunCase{"SingleItem", true, true, false, 1, 1},
+                    // Items of 3 and 6 indices in turn: 7,111 of them hold 31,998 indices, the next would
+                    // pass the batch's 32,000 and starts a second batch.
+                    UnskinnedRunCase{"StaticBatchFillsTheIndexLimit", true, false, false, 7111, 1},
+                    UnskinnedRunCase{"StaticBatchPastTheIndexLimit", true, false, false, 7112, 2},
+                    UnskinnedRunCase{"DynamicBatchFillsTheIndexLimit", false, true, false, 7111, 1},
+                    UnskinnedRunCase{"DynamicBatchPastTheIndexLimit", false, true, false, 7112, 2}),
     [](const testing::TestParamInfo<UnskinnedRunCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MeshRenderersTest, ItemsWithoutAMeshAreSkippedInARun) {
