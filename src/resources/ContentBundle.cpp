@@ -239,19 +239,31 @@ ContentBundle::Range ContentBundle::findContainerRange(std::string_view name) {
     return container.equal_range(toLowerAscii(name));
 }
 
-void ContentBundle::preloadRange(const AssetInfo& info) {
+namespace {
+
+// Calls visit with each non-zero instance id of the info's slice that lies inside the table.
+template <typename Visit>
+void forEachPreloadSliceId(const DynamicArray<ObjectReference>& table, const AssetInfo& info, Visit visit) {
     if (info.preloadIndex < 0 || info.preloadSize <= 0) {
         return;
     }
     const size_t first = static_cast<size_t>(info.preloadIndex);
     const size_t last = first + static_cast<size_t>(info.preloadSize);
-    for (size_t row = first; row < last && row < preloadTable.size(); ++row) {
-        const int32_t id = preloadTable[row].instanceId;
-        if (id == 0 || findObjectByInstanceId(id) != nullptr) {
-            continue;
+    for (size_t row = first; row < last && row < table.size(); ++row) {
+        if (table[row].instanceId != 0) {
+            visit(table[row].instanceId);
         }
-        loadPersistentObject(id);
     }
+}
+
+} // namespace
+
+void ContentBundle::preloadRange(const AssetInfo& info) {
+    forEachPreloadSliceId(preloadTable, info, [](int32_t id) {
+        if (findObjectByInstanceId(id) == nullptr) {
+            loadPersistentObject(id);
+        }
+    });
 }
 
 void ContentBundle::collectAssetsOfType(ContentBundleContainer::iterator first,
@@ -291,16 +303,7 @@ void ContentBundle::loadAllAssetsOfType(ContentBundleAssetMatcher matcher, void*
 LoadRequest* ContentBundle::loadAssetAsync(std::string_view name) {
     DynamicArray<int32_t> ids;
     const auto addSlice = [&](const AssetInfo& info) {
-        if (info.preloadIndex < 0 || info.preloadSize <= 0) {
-            return;
-        }
-        const size_t first = static_cast<size_t>(info.preloadIndex);
-        const size_t last = first + static_cast<size_t>(info.preloadSize);
-        for (size_t row = first; row < last && row < preloadTable.size(); ++row) {
-            if (preloadTable[row].instanceId != 0) {
-                ids.pushBack(preloadTable[row].instanceId);
-            }
-        }
+        forEachPreloadSliceId(preloadTable, info, [&ids](int32_t id) { ids.pushBack(id); });
     };
     if (name.empty()) {
         addSlice(mainAsset);
