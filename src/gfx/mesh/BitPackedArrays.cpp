@@ -2,8 +2,10 @@
 
 #include "core/log/Log.h"
 #include "gfx/mesh/MeshStreamValues.h"
+#include "serialize/PrimitiveTypeNames.h"
 #include "serialize/StreamReader.h"
 #include "serialize/StreamWriter.h"
+#include "serialize/TypeTree.h"
 
 #include <algorithm>
 #include <cmath>
@@ -357,6 +359,36 @@ void transferBitPackedArray(StreamReader& reader, CompressedQuaternionArray& arr
 }
 void transferBitPackedArray(SwappedStreamReader& reader, CompressedQuaternionArray& array) {
     transferQuaternionArray(reader, array);
+}
+
+void declareBitPackedIntArray(TypeTreeBuilder& builder, const char* fieldName) {
+    builder.beginNode(fieldName, "PackedBitVector", nullptr, 0);
+    builder.addLeaf("numItems", kTypeNameUInt32, nullptr, 4, 0);
+    uint32_t zero = 0;
+    builder.transferDataBlockSize(zero, "data");
+    builder.addLeaf("bitSize", kTypeNameUInt8, nullptr, 1, 0);
+    builder.align();
+    builder.endNode();
+}
+
+void declareQuantizedFloatArray(TypeTreeBuilder& builder, const char* fieldName) {
+    builder.beginNode(fieldName, "PackedFloatVector", nullptr, 0);
+    builder.addLeaf("numItems", kTypeNameUInt32, nullptr, 4, 0);
+    builder.addLeaf("range", kTypeNameFloat, nullptr, 4, 0);
+    builder.addLeaf("start", kTypeNameFloat, nullptr, 4, 0);
+    uint32_t zero = 0;
+    builder.transferDataBlockSize(zero, "data");
+    builder.addLeaf("bitSize", kTypeNameUInt8, nullptr, 1, 0);
+    builder.align();
+    builder.endNode();
+}
+
+void declareCompressedQuaternionArray(TypeTreeBuilder& builder, const char* fieldName) {
+    builder.beginNode(fieldName, "PackedQuatVector", nullptr, 0);
+    builder.addLeaf("numItems", kTypeNameUInt32, nullptr, 4, 0);
+    uint32_t zero = 0;
+    builder.transferDataBlockSize(zero, "data");
+    builder.endNode();
 }
 
 } // namespace vireo

@@ -20,6 +20,7 @@ namespace vireo {
 class StreamReader;
 class SwappedStreamReader;
 class StreamWriter;
+class TypeTreeBuilder;
 
 struct BitPackedIntArray {
     void packU16(const uint16_t* values, uint32_t count);
@@ -72,5 +73,10 @@ void transferBitPackedArray(SwappedStreamReader& reader, QuantizedFloatArray& ar
 void transferBitPackedArray(StreamWriter& writer, CompressedQuaternionArray& array);
 void transferBitPackedArray(StreamReader& reader, CompressedQuaternionArray& array);
 void transferBitPackedArray(SwappedStreamReader& reader, CompressedQuaternionArray& array);
+
+// The type trees of the stored forms, as fields of the given name.
+void declareBitPackedIntArray(TypeTreeBuilder& builder, const char* fieldName);
+void declareQuantizedFloatArray(TypeTreeBuilder& builder, const char* fieldName);
+void declareCompressedQuaternionArray(TypeTreeBuilder& builder, const char* fieldName);
 
 } // namespace vireo

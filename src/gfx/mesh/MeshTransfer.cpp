@@ -171,28 +171,6 @@ void declareBounds(TypeTreeBuilder& builder, const char* fieldName) {
     builder.endNode();
 }
 
-void declarePackedInts(TypeTreeBuilder& builder, const char* fieldName) {
-    builder.beginNode(fieldName, "PackedBitVector", nullptr, 0);
-    builder.addLeaf("numItems", kTypeNameUInt32, nullptr, 4, 0);
-    uint32_t zero = 0;
-    builder.transferDataBlockSize(zero, "data");
-    builder.addLeaf("bitSize", kTypeNameUInt8, nullptr, 1, 0);
-    builder.align();
-    builder.endNode();
-}
-
-void declarePackedFloats(TypeTreeBuilder& builder, const char* fieldName) {
-    builder.beginNode(fieldName, "PackedFloatVector", nullptr, 0);
-    builder.addLeaf("numItems", kTypeNameUInt32, nullptr, 4, 0);
-    builder.addLeaf("range", kTypeNameFloat, nullptr, 4, 0);
-    builder.addLeaf("start", kTypeNameFloat, nullptr, 4, 0);
-    uint32_t zero = 0;
-    builder.transferDataBlockSize(zero, "data");
-    builder.addLeaf("bitSize", kTypeNameUInt8, nullptr, 1, 0);
-    builder.align();
-    builder.endNode();
-}
-
 void declareMeshFields(TypeTreeBuilder& builder) {
     builder.setVersion(Mesh::kTransferVersion);
     declareArray(builder, "subMeshes", "SubMesh", 44, [](TypeTreeBuilder& b) {
@@ -268,17 +246,17 @@ void declareMeshFields(TypeTreeBuilder& builder) {
     builder.endNode();
     builder.align();
     builder.beginNode("compressedMesh", "CompressedMesh", nullptr, 0);
-    declarePackedFloats(builder, "vertices");
-    declarePackedFloats(builder, "UV");
-    declarePackedFloats(builder, "bindPoses");
-    declarePackedFloats(builder, "normals");
-    declarePackedFloats(builder, "tangents");
-    declarePackedInts(builder, "weights");
-    declarePackedInts(builder, "normalSigns");
-    declarePackedInts(builder, "tangentSigns");
-    declarePackedInts(builder, "boneIndices");
-    declarePackedInts(builder, "triangles");
-    declarePackedInts(builder, "colors");
+    declareQuantizedFloatArray(builder, "vertices");
+    declareQuantizedFloatArray(builder, "UV");
+    declareQuantizedFloatArray(builder, "bindPoses");
+    declareQuantizedFloatArray(builder, "normals");
+    declareQuantizedFloatArray(builder, "tangents");
+    declareBitPackedIntArray(builder, "weights");
+    declareBitPackedIntArray(builder, "normalSigns");
+    declareBitPackedIntArray(builder, "tangentSigns");
+    declareBitPackedIntArray(builder, "boneIndices");
+    declareBitPackedIntArray(builder, "triangles");
+    declareBitPackedIntArray(builder, "colors");
     builder.endNode();
     declareBounds(builder, "localAABB");
     builder.addLeaf("meshUsageFlags", kTypeNameSInt32, nullptr, 4, 0);
