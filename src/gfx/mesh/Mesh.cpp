@@ -662,8 +662,6 @@ int32_t Mesh::getPrimitiveCount() const {
     return static_cast<int32_t>(total);
 }
 
-namespace {
-
 void appendStripTriangles(std::vector<uint32_t>& out, const uint16_t* strip, uint32_t count) {
     for (uint32_t i = 0; i + 2 < count; ++i) {
         const uint32_t a = strip[i];
@@ -679,8 +677,6 @@ void appendStripTriangles(std::vector<uint32_t>& out, const uint16_t* strip, uin
         }
     }
 }
-
-} // namespace
 
 void Mesh::appendSubMeshTriangles(std::vector<uint32_t>& out, int32_t s) const {
     if (s < 0 || s >= getSubMeshCount()) {

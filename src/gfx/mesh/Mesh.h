@@ -26,6 +26,7 @@
 
 namespace vireo {
 
+class ConvertingReader;
 struct MessageIdentifier;
 
 inline constexpr MemoryLabel kMemLabelMeshIndices = 8;
@@ -232,6 +233,13 @@ private:
     template <typename Kind> void transferRawFields(Kind& kind, bool raw);
     template <typename Kind> void readStoredMesh(Kind& kind);
     void readLegacy(StreamReader& reader);
+    void readConvertedMesh(ConvertingReader& reader);
+    // The upgrades of meshes stored by earlier format versions, after the converting read of the fields.
+    void upgradeOlderVersions(ConvertingReader& reader);
+    void readSeparateChannels(ConvertingReader& reader);
+    void readLevelFaceLists(ConvertingReader& reader);
+    void readTangentSpace(ConvertingReader& reader);
+    void recomputeSubMeshRanges();
     void afterStoredRead();
     void convertStripsToLists();
 };
@@ -248,6 +256,8 @@ void drawMeshSubMesh(const VertexInputBindings& bindings, Mesh& mesh, int32_t su
 void computeVertexNormals(const uint8_t* positions, uint32_t positionStride, const uint32_t* triangles,
                           uint32_t vertexCount, uint32_t triangleCount, uint8_t* normals,
                           uint32_t normalStride);
+// The triangles of a strip: even triangles (a, b, c), odd ones (b, a, c); degenerate ones are skipped.
+void appendStripTriangles(std::vector<uint32_t>& out, const uint16_t* strip, uint32_t count);
 void computeIndexRange(const uint16_t* indices, uint32_t count, uint32_t& lowest, uint32_t& highest);
 void writeColorsAsBytes(const float* firstRGBA, const float* lastRGBA, uint8_t* out, int strideBytes);
 void writeColorsAsBytesSwapped(const float* firstRGBA, const float* lastRGBA, uint8_t* out, int strideBytes);

@@ -396,7 +396,7 @@ template <typename Kind> void Mesh::transfer(Kind& kind) {
     NamedAsset::transfer(kind);
     if constexpr (std::is_same_v<Kind, TypeTreeBuilder>) {
         declareMeshFields(kind);
-    } else if constexpr (kIsStreamKind<Kind>) {
+    } else if constexpr (kIsStreamKind<Kind> || std::is_same_v<Kind, ConvertingReader>) {
         const bool wasSwizzled = coloursSwizzled != 0;
         if (wasSwizzled) {
             exchangeColorBytes();
@@ -409,7 +409,11 @@ template <typename Kind> void Mesh::transfer(Kind& kind) {
                 return;
             }
         }
-        readStoredMesh(kind);
+        if constexpr (std::is_same_v<Kind, ConvertingReader>) {
+            readConvertedMesh(kind);
+        } else {
+            readStoredMesh(kind);
+        }
         if constexpr (Kind::kIsReading) {
             afterStoredRead();
         }
@@ -418,8 +422,7 @@ template <typename Kind> void Mesh::transfer(Kind& kind) {
             coloursSwizzled = 1;
         }
     } else {
-        // The converting read takes the name only; the mesh's data is read from packages whose stored
-        // tree is the running one.
+        // A mesh holds no object references.
         (void)kind;
     }
 }

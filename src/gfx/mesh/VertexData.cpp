@@ -2,6 +2,7 @@
 
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
+#include "gfx/mesh/MeshConvertedFields.h"
 #include "gfx/mesh/MeshStreamValues.h"
 #include "serialize/StreamReader.h"
 #include "serialize/StreamWriter.h"
@@ -329,6 +330,38 @@ void swapElementBytes(void* data, int unitSize, int count) {
 
 namespace {
 
+// Takes a read layout and its block (owned by vertices from here on); false (after a report, vertices
+// empty) when the channels do not fit the block or disagree with the mask.
+bool adoptStoredLayout(VertexData& vertices, const VertexChannelDesc (&channels)[kVertexChannelCount],
+                       const VertexStreamDesc (&streams)[kVertexStreamCount], uint32_t count, uint32_t mask,
+                       uint32_t size, uint8_t* block) {
+    std::memcpy(vertices.channels, channels, sizeof(channels));
+    std::memcpy(vertices.streams, streams, sizeof(streams));
+    vertices.vertexCount = count;
+    vertices.channelMask = mask;
+    vertices.dataSize = size;
+    vertices.data = block;
+    vertices.strideSum = 0;
+    uint32_t streamUnion = 0;
+    for (const VertexStreamDesc& stream : streams) {
+        vertices.strideSum += stream.stride;
+        streamUnion |= stream.channelMask;
+    }
+    bool consistent = vertices.isLayoutConsistent() && (mask & ~kChannelMaskAll) == 0;
+    for (int c = 0; c < kVertexChannelCount && consistent; ++c) {
+        const bool present = vertices.hasChannel(c);
+        consistent = present == ((mask & (1u << c)) != 0) &&
+                     (!present || (streams[channels[c].stream].channelMask & (1u << c)) != 0);
+    }
+    if (!consistent || streamUnion != mask) {
+        VIREO_REPORT_ERROR("Stored vertex data: the channel layout does not fit the vertex block; the "
+                           "vertices are dropped");
+        vertices.clear();
+        return false;
+    }
+    return true;
+}
+
 template <typename Kind> void transferVertexDataFields(Kind& kind, VertexData& vertices) {
     meshTransferValue(kind, vertices.channelMask);
     meshTransferValue(kind, vertices.vertexCount);
@@ -384,28 +417,7 @@ template <typename Kind> void transferVertexDataFields(Kind& kind, VertexData& v
             }
             return;
         }
-        std::memcpy(vertices.channels, channels, sizeof(channels));
-        std::memcpy(vertices.streams, streams, sizeof(streams));
-        vertices.vertexCount = count;
-        vertices.channelMask = mask;
-        vertices.dataSize = size;
-        vertices.data = block;
-        vertices.strideSum = 0;
-        uint32_t streamUnion = 0;
-        for (const VertexStreamDesc& stream : streams) {
-            vertices.strideSum += stream.stride;
-            streamUnion |= stream.channelMask;
-        }
-        bool consistent = vertices.isLayoutConsistent() && (mask & ~kChannelMaskAll) == 0;
-        for (int c = 0; c < kVertexChannelCount && consistent; ++c) {
-            const bool present = vertices.hasChannel(c);
-            consistent = present == ((mask & (1u << c)) != 0) &&
-                         (!present || (streams[channels[c].stream].channelMask & (1u << c)) != 0);
-        }
-        if (!consistent || streamUnion != mask) {
-            VIREO_REPORT_ERROR("Stored vertex data: the channel layout does not fit the vertex block; the "
-                               "vertices are dropped");
-            vertices.clear();
+        if (!adoptStoredLayout(vertices, channels, streams, count, mask, size, block)) {
             return;
         }
         if constexpr (Kind::kSwapsBytes) {
@@ -426,6 +438,54 @@ void transferVertexData(StreamReader& reader, VertexData& vertices) {
 
 void transferVertexData(SwappedStreamReader& reader, VertexData& vertices) {
     transferVertexDataFields(reader, vertices);
+}
+
+void transferVertexData(ConvertingReader& reader, VertexData& vertices) {
+    uint32_t mask = vertices.channelMask;
+    uint32_t count = vertices.vertexCount;
+    reader.transfer(mask, "currentChannels");
+    reader.transfer(count, "vertexCount");
+    DynamicArray<VertexChannelDesc> storedChannels(kMemLabelTemp);
+    const bool channelsFound = readConvertedRecords(reader, "channels", "ChannelInfo", storedChannels,
+                                                    [&](VertexChannelDesc& channel) {
+                                                        reader.transfer(channel.stream, "stream");
+                                                        reader.transfer(channel.offset, "offset");
+                                                        reader.transfer(channel.format, "format");
+                                                        reader.transfer(channel.dimension, "dimension");
+                                                    });
+    DynamicArray<VertexStreamDesc> storedStreams(kMemLabelTemp);
+    const bool streamsFound =
+        readConvertedRecords(reader, "streams", "StreamInfo", storedStreams, [&](VertexStreamDesc& stream) {
+            reader.transfer(stream.channelMask, "channelMask");
+            reader.transfer(stream.offset, "offset");
+            reader.transfer(stream.stride, "stride");
+            reader.transfer(stream.reservedByte, "dividerOp");
+            reader.transfer(stream.reserved, "frequency");
+        });
+    uint32_t size = 0;
+    reader.readArraySize(&size, "dataSize");
+    uint8_t* block = allocateVertexBlock(size);
+    if (block != nullptr) {
+        reader.readRawBytes(size, block);
+    }
+    vertices.clear();
+    if (!channelsFound || !streamsFound || storedChannels.size() != kVertexChannelCount ||
+        storedStreams.size() != kVertexStreamCount || block == nullptr || reader.hasFailed()) {
+        if (block != nullptr) {
+            VIREO_FREE(kMemLabelMeshData, block);
+        }
+        if (size != 0 || !storedChannels.empty() || !storedStreams.empty()) {
+            VIREO_REPORT_ERROR("Stored vertex data has a channel or stream table of the wrong length");
+        }
+        return;
+    }
+    VertexChannelDesc channels[kVertexChannelCount] = {};
+    VertexStreamDesc streams[kVertexStreamCount] = {};
+    std::memcpy(channels, storedChannels.data(), sizeof(channels));
+    std::memcpy(streams, storedStreams.data(), sizeof(streams));
+    if (adoptStoredLayout(vertices, channels, streams, count, mask, size, block) && reader.swapsBytes()) {
+        vertices.swapComponentBytes();
+    }
 }
 
 } // namespace vireo

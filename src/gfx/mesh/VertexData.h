@@ -15,6 +15,7 @@
 
 namespace vireo {
 
+class ConvertingReader;
 class StreamReader;
 class SwappedStreamReader;
 class StreamWriter;
@@ -81,6 +82,9 @@ void transferVertexData(StreamWriter& writer, VertexData& vertices);
 // and read as an empty VertexData.
 void transferVertexData(StreamReader& reader, VertexData& vertices);
 void transferVertexData(SwappedStreamReader& reader, VertexData& vertices);
+// Inside the vertex data field the caller opened: the fields by name, the same checks as the stream read;
+// the block's components are swapped when the file's byte order differs.
+void transferVertexData(ConvertingReader& reader, VertexData& vertices);
 
 // Reverses the bytes of count units of unitSize (2 or 4) bytes in place; other sizes are left alone.
 void swapElementBytes(void* data, int unitSize, int count);

@@ -9,6 +9,8 @@
 #include "core/objects/ClassRegistry.h"
 #include "resources/PackageFormat.h"
 #include "resources/PackageReader.h"
+#include "serialize/ConvertingReader.h"
+#include "serialize/TypeTree.h"
 #include "support/PackageWriter.h"
 #include "support/ReportCapture.h"
 
@@ -61,6 +63,38 @@ TEST(MeshTransferTest, RawMeshesRoundTripExactlyInBothByteOrders) {
         EXPECT_EQ(reports.count(), 0u) << (reports.count() != 0 ? reports.messages[0] : "");
         expectSameMeshData(original, read);
         EXPECT_EQ(read.collisionShapeFlags, 6);
+    }
+}
+
+TEST(MeshTransferTest, TheConvertingReadFindsEveryFieldOfTheRunningLayout) {
+    Mesh original(kMemLabelMeshData, kCreateRegistered);
+    buildMeshTestGrid(original);
+    original.collisionShapeFlags = 5;
+    original.extraBoneId = 77;
+    TypeTree tree;
+    generateTypeTree(original, tree, 0);
+    struct Case {
+        uint32_t flags;
+        uint8_t level;
+    };
+    for (const Case c : {Case{0, 0}, Case{kTransferSwapBytes, 0}, Case{0, 2}}) {
+        original.compressionLevel = c.level;
+        DynamicArray<uint8_t> bytes = writeMeshTestStream(original, c.flags);
+        Mesh streamed(kMemLabelMeshData, kCreateRegistered);
+        ASSERT_TRUE(readMeshTestStream(streamed, bytes, c.flags));
+        Mesh converted(kMemLabelMeshData, kCreateRegistered);
+        ByteArrayPagedInput source(&bytes);
+        ConvertingReader reader;
+        const auto size = static_cast<uint32_t>(bytes.size());
+        ReportCapture reports;
+        reader.initialize(&tree, 0, size, c.flags).open(&source, 0, size);
+        converted.transferConvertingRead(reader);
+        EXPECT_FALSE(reader.hasFailed());
+        reader.cursor.close();
+        EXPECT_EQ(reports.count(), 0u) << (reports.count() != 0 ? reports.messages[0] : "");
+        expectSameMeshData(streamed, converted);
+        EXPECT_EQ(converted.compressionLevel, c.level);
+        EXPECT_EQ(converted.collisionShapeFlags, 5);
     }
 }
 
