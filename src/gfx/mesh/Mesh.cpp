@@ -23,11 +23,10 @@ bool gMeshColorsSwapped = false;
 
 // Plain meshes keep every channel in stream 0; skinned meshes keep the channels skinning rewrites
 // (position, normal, tangent) in stream 0 and the others in stream 1.
-constexpr uint32_t kPlainStreamLayout[4] = {kChannelMaskAll, 0, 0, 0};
+constexpr const uint32_t* kPlainStreamLayout = kDefaultVertexStreamMasks;
 constexpr uint32_t kSkinnedStreamLayout[4] = {kChannelMaskPosition | kChannelMaskNormal | kChannelMaskTangent,
                                               kChannelMaskColor | kChannelMaskUV0 | kChannelMaskUV1, 0, 0};
-// (format, dimension) of position, normal, colour, UV0, UV1, tangent.
-constexpr uint8_t kPlainChannelFormats[12] = {0, 3, 0, 3, 2, 4, 0, 2, 0, 2, 0, 4};
+constexpr const uint8_t* kPlainChannelFormats = kDefaultVertexFormats;
 
 uint32_t swapColorBytes(uint32_t value) {
     return (value & 0xFF00FF00u) | ((value & 0xFFu) << 16) | ((value >> 16) & 0xFFu);
@@ -256,7 +255,7 @@ void Mesh::initializeVertices(uint32_t first, uint32_t count, uint32_t channels)
             } else {
                 std::memset(element, 0,
                             vertexData.channels[c].dimension *
-                                vertexFormatComponentSize(vertexData.channels[c].format));
+                                getVertexFormatComponentSize(vertexData.channels[c].format));
             }
         }
     }
@@ -750,46 +749,6 @@ bool Mesh::getTriangle(uint32_t t, uint32_t out[3]) const {
     return true;
 }
 
-void computeVertexNormals(const uint8_t* positions, uint32_t positionStride, const uint32_t* triangles,
-                          uint32_t vertexCount, uint32_t triangleCount, uint8_t* normals,
-                          uint32_t normalStride) {
-    auto normalAt = [&](uint32_t v) {
-        return reinterpret_cast<float*>(normals + static_cast<size_t>(v) * normalStride);
-    };
-    auto positionAt = [&](uint32_t v) {
-        Vector3 p;
-        std::memcpy(&p, positions + static_cast<size_t>(v) * positionStride, 12);
-        return p;
-    };
-    for (uint32_t v = 0; v < vertexCount; ++v) {
-        std::memset(normalAt(v), 0, 12);
-    }
-    for (uint32_t t = 0; t < triangleCount; ++t) {
-        const uint32_t* tri = triangles + 3ull * t;
-        if (tri[0] >= vertexCount || tri[1] >= vertexCount || tri[2] >= vertexCount) {
-            continue;
-        }
-        const Vector3 p0 = positionAt(tri[0]);
-        const Vector3 face = crossVector3(positionAt(tri[1]) - p0, positionAt(tri[2]) - p0);
-        for (int k = 0; k < 3; ++k) {
-            float* n = normalAt(tri[k]);
-            n[0] += face.x;
-            n[1] += face.y;
-            n[2] += face.z;
-        }
-    }
-    for (uint32_t v = 0; v < vertexCount; ++v) {
-        float* n = normalAt(v);
-        const float squared = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
-        if (squared != 0.0f) {
-            const float inverse = 1.0f / std::sqrt(squared);
-            n[0] *= inverse;
-            n[1] *= inverse;
-            n[2] *= inverse;
-        }
-    }
-}
-
 void Mesh::recalculateNormals() {
     if (streamLayout != 0) {
         return;
@@ -804,9 +763,9 @@ void Mesh::recalculateNormals() {
         const StridedChannel positions = getChannelBegin(kVertexChannelPosition);
         const StridedChannel normals = getChannelBegin(kVertexChannelNormal);
         if (positions.pointer != nullptr && normals.pointer != nullptr) {
-            computeVertexNormals(positions.pointer, positions.stride, triangles.data(), getVertexCount(),
-                                 static_cast<uint32_t>(triangles.size() / 3), normals.pointer,
-                                 normals.stride);
+            computeVertexNormals(positions.pointer, positions.stride, triangles.data(),
+                                 static_cast<uint32_t>(triangles.size() / 3), normals.pointer, normals.stride,
+                                 getVertexCount());
         }
     }
     vertexDataDirty = 1;

@@ -16,6 +16,7 @@
 #include "gfx/device/VertexBuffer.h"
 #include "gfx/mesh/BlendShapes.h"
 #include "gfx/mesh/VertexData.h"
+#include "gfx/mesh/VertexStreams.h"
 #include "math/Bounds.h"
 #include "math/Matrix4x4.h"
 #include "math/VertexInputBindings.h"
@@ -251,13 +252,6 @@ void registerMeshClass();
 // a buffer or for an index outside the sub-mesh list.
 void drawMeshSubMesh(const VertexInputBindings& bindings, Mesh& mesh, int32_t subMeshIndex);
 
-// Zeroes normals, adds each triangle's unnormalised face normal to its three vertices, then normalises
-// every normal whose squared length is not 0.
-void computeVertexNormals(const uint8_t* positions, uint32_t positionStride, const uint32_t* triangles,
-                          uint32_t vertexCount, uint32_t triangleCount, uint8_t* normals,
-                          uint32_t normalStride);
-// The triangles of a strip: even triangles (a, b, c), odd ones (b, a, c); degenerate ones are skipped.
-void appendStripTriangles(std::vector<uint32_t>& out, const uint16_t* strip, uint32_t count);
 void computeIndexRange(const uint16_t* indices, uint32_t count, uint32_t& lowest, uint32_t& highest);
 void writeColorsAsBytes(const float* firstRGBA, const float* lastRGBA, uint8_t* out, int strideBytes);
 void writeColorsAsBytesSwapped(const float* firstRGBA, const float* lastRGBA, uint8_t* out, int strideBytes);

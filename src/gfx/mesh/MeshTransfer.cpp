@@ -14,6 +14,9 @@
 
 namespace vireo {
 
+static_assert(kVertexDataCompactForm == kMeshTransferLegacyLayout,
+              "the older release's packages store their vertices in the compact form");
+
 namespace {
 
 template <typename Kind>

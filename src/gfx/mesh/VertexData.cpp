@@ -79,20 +79,6 @@ bool readComponentAsFloat(const uint8_t* source, uint32_t format, float& out) {
 
 } // namespace
 
-uint32_t vertexFormatComponentSize(uint32_t format) {
-    switch (format) {
-    case kVertexFormatFloat:
-        return 4;
-    case kVertexFormatHalf:
-        return 2;
-    case kVertexFormatUnsignedByte:
-    case kVertexFormatSignedByte:
-        return 1;
-    default:
-        return 0;
-    }
-}
-
 VertexData::~VertexData() {
     clear();
 }
@@ -159,7 +145,7 @@ void VertexData::setLayout(uint32_t count, uint32_t mask, const uint32_t streamM
             const uint32_t dimension = formats[2 * c + 1];
             channels[c] = VertexChannelDesc{static_cast<uint8_t>(s), static_cast<uint8_t>(strides[s]),
                                             static_cast<uint8_t>(format), static_cast<uint8_t>(dimension)};
-            strides[s] += dimension * vertexFormatComponentSize(format);
+            strides[s] += dimension * getVertexFormatComponentSize(format);
             streams[s].channelMask |= 1u << c;
             break;
         }
@@ -193,9 +179,16 @@ void VertexData::resize(uint32_t count, uint32_t mask, const uint32_t streamMask
     if (data == nullptr || old.data == nullptr) {
         return;
     }
-    const uint32_t kept = std::min(old.vertexCount, count);
+    copyChannelsFrom(std::min(old.vertexCount, count), old.channelMask & channelMask, old);
+}
+
+void VertexData::copyChannelsFrom(uint32_t count, uint32_t mask, const VertexData& old) {
+    if (data == nullptr || old.data == nullptr) {
+        return;
+    }
+    const uint32_t kept = std::min({count, old.vertexCount, vertexCount});
     for (int c = 0; c < kVertexChannelCount; ++c) {
-        if (!hasChannel(c) || !old.hasChannel(c)) {
+        if ((mask & (1u << c)) == 0 || !hasChannel(c) || !old.hasChannel(c)) {
             continue;
         }
         const VertexChannelDesc& from = old.channels[c];
@@ -203,7 +196,7 @@ void VertexData::resize(uint32_t count, uint32_t mask, const uint32_t streamMask
         const StridedChannel source = old.getChannelBegin(c);
         const StridedChannel destination = getChannelBegin(c);
         if (from.format == to.format && from.dimension == to.dimension) {
-            const uint32_t bytes = to.dimension * vertexFormatComponentSize(to.format);
+            const uint32_t bytes = to.dimension * getVertexFormatComponentSize(to.format);
             for (uint32_t v = 0; v < kept; ++v) {
                 std::memcpy(destination.pointer + v * destination.stride, source.pointer + v * source.stride,
                             bytes);
@@ -217,7 +210,7 @@ void VertexData::resize(uint32_t count, uint32_t mask, const uint32_t streamMask
                 "Vertex channel format change that cannot be converted; the channel is zeroed");
             continue;
         }
-        const uint32_t componentSize = vertexFormatComponentSize(from.format);
+        const uint32_t componentSize = getVertexFormatComponentSize(from.format);
         for (uint32_t v = 0; v < kept; ++v) {
             float* out = reinterpret_cast<float*>(destination.pointer + v * destination.stride);
             const uint8_t* in = source.pointer + v * source.stride;
@@ -229,6 +222,19 @@ void VertexData::resize(uint32_t count, uint32_t mask, const uint32_t streamMask
                 std::memcpy(out + k, &value, 4);
             }
         }
+    }
+}
+
+void VertexData::streamMasks(uint32_t out[4]) const {
+    for (int s = 0; s < kVertexStreamCount; ++s) {
+        out[s] = streams[s].channelMask;
+    }
+}
+
+void VertexData::releaseData() {
+    if (data != nullptr) {
+        VIREO_FREE(kMemLabelMeshData, data);
+        data = nullptr;
     }
 }
 
@@ -273,7 +279,7 @@ void VertexData::swapComponentBytes() {
             continue;
         }
         const StridedChannel channel = getChannelBegin(c);
-        const uint32_t unit = vertexFormatComponentSize(channels[c].format);
+        const uint32_t unit = getVertexFormatComponentSize(channels[c].format);
         for (uint32_t v = 0; v < vertexCount; ++v) {
             swapElementBytes(channel.pointer + v * channel.stride, static_cast<int>(unit),
                              channels[c].dimension);
@@ -295,7 +301,7 @@ bool VertexData::isLayoutConsistent() const {
         if (channel.dimension == 0) {
             continue;
         }
-        const uint32_t size = vertexFormatComponentSize(channel.format);
+        const uint32_t size = getVertexFormatComponentSize(channel.format);
         if (size == 0 || channel.stream >= kVertexStreamCount || channel.dimension > 4) {
             return false;
         }
@@ -330,39 +336,99 @@ void swapElementBytes(void* data, int unitSize, int count) {
 
 namespace {
 
-// Takes a read layout and its block (owned by vertices from here on); false (after a report, vertices
-// empty) when the channels do not fit the block or disagree with the mask.
-bool adoptStoredLayout(VertexData& vertices, const VertexChannelDesc (&channels)[kVertexChannelCount],
-                       const VertexStreamDesc (&streams)[kVertexStreamCount], uint32_t count, uint32_t mask,
-                       uint32_t size, uint8_t* block) {
-    std::memcpy(vertices.channels, channels, sizeof(channels));
-    std::memcpy(vertices.streams, streams, sizeof(streams));
-    vertices.vertexCount = count;
-    vertices.channelMask = mask;
-    vertices.dataSize = size;
-    vertices.data = block;
-    vertices.strideSum = 0;
-    uint32_t streamUnion = 0;
-    for (const VertexStreamDesc& stream : streams) {
-        vertices.strideSum += stream.stride;
-        streamUnion |= stream.channelMask;
+uint64_t layoutEnd(const VertexData& vertices) {
+    uint64_t end = 0;
+    for (const VertexStreamDesc& stream : vertices.streams) {
+        if (stream.channelMask != 0) {
+            end = ((end + 15u) & ~uint64_t{15}) + static_cast<uint64_t>(vertices.vertexCount) * stream.stride;
+        }
     }
-    bool consistent = vertices.isLayoutConsistent() && (mask & ~kChannelMaskAll) == 0;
-    for (int c = 0; c < kVertexChannelCount && consistent; ++c) {
-        const bool present = vertices.hasChannel(c);
-        consistent = present == ((mask & (1u << c)) != 0) &&
-                     (!present || (streams[channels[c].stream].channelMask & (1u << c)) != 0);
+    return end;
+}
+
+bool sameStoredLayout(const VertexData& vertices, const VertexChannelDesc* channels,
+                      const VertexStreamDesc* streams) {
+    for (int c = 0; c < kVertexChannelCount; ++c) {
+        if (vertices.hasChannel(c) && std::memcmp(&vertices.channels[c], &channels[c], 4) != 0) {
+            return false;
+        }
     }
-    if (!consistent || streamUnion != mask) {
-        VIREO_REPORT_ERROR("Stored vertex data: the channel layout does not fit the vertex block; the "
-                           "vertices are dropped");
-        vertices.clear();
-        return false;
+    for (int s = 0; s < kVertexStreamCount; ++s) {
+        if (vertices.streams[s].channelMask != 0 && (vertices.streams[s].offset != streams[s].offset ||
+                                                     vertices.streams[s].stride != streams[s].stride)) {
+            return false;
+        }
     }
     return true;
 }
 
-template <typename Kind> void transferVertexDataFields(Kind& kind, VertexData& vertices) {
+// Lays out the read vertices anew and takes the block (owned by vertices from here on). The layout comes
+// from the stored stream masks and channel formats; when no stream mask is set (or the tables were not
+// stored), from the stored channel mask with the default streams and formats. False (after a report,
+// vertices empty) when a channel has no known format, the block is smaller than the layout, or the stored
+// offsets and strides are not those of the layout (the bytes would be misread).
+bool adoptStoredLayout(VertexData& vertices, const VertexChannelDesc* channels,
+                       const VertexStreamDesc* streams, uint32_t count, uint32_t mask, uint32_t size,
+                       uint8_t* block) {
+    uint32_t streamMasks[kVertexStreamCount] = {};
+    uint32_t streamUnion = 0;
+    for (int s = 0; s < kVertexStreamCount && streams != nullptr; ++s) {
+        streamMasks[s] = streams[s].channelMask;
+        streamUnion |= streams[s].channelMask;
+    }
+    uint8_t formats[2 * kVertexChannelCount] = {};
+    const bool fromStreams = streamUnion != 0;
+    const uint32_t layoutMask = fromStreams ? streamUnion : mask;
+    for (int c = 0; c < kVertexChannelCount; ++c) {
+        formats[2 * c] =
+            fromStreams ? (channels != nullptr ? channels[c].format : 0) : kDefaultVertexFormats[2 * c];
+        formats[2 * c + 1] = fromStreams ? (channels != nullptr ? channels[c].dimension : 0)
+                                         : kDefaultVertexFormats[2 * c + 1];
+    }
+    vertices.clear();
+    bool sound = (layoutMask & ~kChannelMaskAll) == 0;
+    for (int c = 0; c < kVertexChannelCount && sound; ++c) {
+        const uint32_t dimension = formats[2 * c + 1];
+        sound = (layoutMask & (1u << c)) == 0 ||
+                (dimension >= 1 && dimension <= 4 && getVertexFormatComponentSize(formats[2 * c]) != 0);
+    }
+    if (sound) {
+        vertices.setLayout(count, layoutMask, fromStreams ? streamMasks : kDefaultVertexStreamMasks, formats);
+        sound = layoutEnd(vertices) <= size &&
+                (!fromStreams || channels == nullptr || sameStoredLayout(vertices, channels, streams));
+    }
+    if (!sound) {
+        VIREO_REPORT_ERROR("Stored vertex data: the channel layout does not fit the vertex block; the "
+                           "vertices are dropped");
+        VIREO_FREE(kMemLabelMeshData, block);
+        vertices.clear();
+        return false;
+    }
+    vertices.dataSize = size;
+    vertices.data = block;
+    return true;
+}
+
+template <typename Kind> void transferBlock(Kind& kind, VertexData& vertices, uint32_t& size) {
+    meshTransferBlockSize(kind, size);
+    if (meshWriterSwaps(kind) && vertices.data != nullptr) {
+        VertexData swapped(vertices);
+        swapped.swapComponentBytes();
+        kind.transferDataBlockBytes(size, swapped.data);
+        return;
+    }
+    kind.transferDataBlockBytes(size, vertices.data);
+}
+
+// Reads the block of the stored size; null after a failed allocation.
+template <typename Kind> uint8_t* readBlock(Kind& kind, uint32_t& size) {
+    meshTransferBlockSize(kind, size);
+    uint8_t* block = allocateVertexBlock(size);
+    kind.transferDataBlockBytes(size, block);
+    return block;
+}
+
+template <typename Kind> void transferFullForm(Kind& kind, VertexData& vertices) {
     meshTransferValue(kind, vertices.channelMask);
     meshTransferValue(kind, vertices.vertexCount);
     uint32_t channelCount = kVertexChannelCount;
@@ -393,36 +459,79 @@ template <typename Kind> void transferVertexDataFields(Kind& kind, VertexData& v
         }
     }
     uint32_t size = vertices.dataSize;
-    meshTransferBlockSize(kind, size);
     if constexpr (Kind::kIsWriting) {
-        if (meshWriterSwaps(kind) && vertices.data != nullptr) {
-            VertexData swapped(vertices);
-            swapped.swapComponentBytes();
-            kind.transferDataBlockBytes(size, swapped.data);
-            return;
-        }
-        kind.transferDataBlockBytes(size, vertices.data);
+        transferBlock(kind, vertices, size);
     } else {
         const uint32_t count = vertices.vertexCount;
         const uint32_t mask = vertices.channelMask;
         vertices.clear();
-        uint8_t* block = allocateVertexBlock(size);
-        kind.transferDataBlockBytes(size, block);
-        if (channelCount != kVertexChannelCount || streamCount != kVertexStreamCount || block == nullptr) {
-            if (block != nullptr) {
-                VIREO_FREE(kMemLabelMeshData, block);
-            }
-            if (channelCount != 0 || streamCount != 0 || size != 0) {
-                VIREO_REPORT_ERROR("Stored vertex data has a channel or stream table of the wrong length");
-            }
+        uint8_t* block = readBlock(kind, size);
+        if (block == nullptr) {
             return;
         }
-        if (!adoptStoredLayout(vertices, channels, streams, count, mask, size, block)) {
-            return;
+        // Tables of another length are not used: the layout then comes from the channel mask.
+        const bool channelsUsable = channelCount == kVertexChannelCount;
+        const bool streamsUsable = streamCount == kVertexStreamCount;
+        if (adoptStoredLayout(vertices, channelsUsable ? channels : nullptr,
+                              streamsUsable ? streams : nullptr, count, mask, size, block)) {
+            if constexpr (Kind::kSwapsBytes) {
+                vertices.swapComponentBytes();
+            }
         }
-        if constexpr (Kind::kSwapsBytes) {
-            vertices.swapComponentBytes();
+    }
+}
+
+// The older release's form: mask, count, four stream records of four words (mask, offset, stride, a word
+// readers skip), the block, laid out with the default streams and formats.
+template <typename Kind> void transferCompactForm(Kind& kind, VertexData& vertices) {
+    if constexpr (Kind::kIsWriting) {
+        VertexData standard(vertices);
+        if (standard.vertexCount != 0) {
+            standard.resize(vertices.vertexCount, vertices.channelMask, kDefaultVertexStreamMasks,
+                            kDefaultVertexFormats);
         }
+        meshTransferValue(kind, standard.channelMask);
+        meshTransferValue(kind, standard.vertexCount);
+        for (VertexStreamDesc& stream : standard.streams) {
+            uint32_t words[4] = {stream.channelMask, stream.offset, stream.stride, 0};
+            for (uint32_t& word : words) {
+                meshTransferValue(kind, word);
+            }
+        }
+        uint32_t size = standard.dataSize;
+        transferBlock(kind, standard, size);
+    } else {
+        uint32_t mask = 0;
+        uint32_t count = 0;
+        meshTransferValue(kind, mask);
+        meshTransferValue(kind, count);
+        uint32_t streamUnion = 0;
+        for (int s = 0; s < kVertexStreamCount; ++s) {
+            uint32_t words[4] = {};
+            for (uint32_t& word : words) {
+                meshTransferValue(kind, word);
+            }
+            streamUnion |= words[0];
+        }
+        if (count != 0 && mask == 0) {
+            mask = streamUnion;
+        }
+        vertices.clear();
+        uint32_t size = 0;
+        uint8_t* block = readBlock(kind, size);
+        if (block != nullptr && adoptStoredLayout(vertices, nullptr, nullptr, count, mask, size, block)) {
+            if constexpr (Kind::kSwapsBytes) {
+                vertices.swapComponentBytes();
+            }
+        }
+    }
+}
+
+template <typename Kind> void transferVertexDataFields(Kind& kind, VertexData& vertices) {
+    if ((kind.getFlags() & kVertexDataCompactForm) != 0) {
+        transferCompactForm(kind, vertices);
+    } else {
+        transferFullForm(kind, vertices);
     }
 }
 
@@ -440,11 +549,51 @@ void transferVertexData(SwappedStreamReader& reader, VertexData& vertices) {
     transferVertexDataFields(reader, vertices);
 }
 
+namespace {
+
+void readCompactFormConverting(ConvertingReader& reader, VertexData& vertices, uint32_t mask,
+                               uint32_t count) {
+    static const char* const names[kVertexStreamCount] = {"stream0", "stream1", "stream2", "stream3"};
+    uint32_t streamUnion = 0;
+    for (const char* name : names) {
+        if (beginConvertedField(reader, name, "StreamInfo")) {
+            uint32_t streamMask = 0;
+            reader.transfer(streamMask, "channelMask");
+            streamUnion |= streamMask;
+            reader.endField();
+        }
+    }
+    if (count != 0 && mask == 0) {
+        mask = streamUnion;
+    }
+    uint32_t size = 0;
+    reader.readArraySize(&size, "dataSize");
+    uint8_t* block = allocateVertexBlock(size);
+    vertices.clear();
+    if (block == nullptr) {
+        return;
+    }
+    reader.readRawBytes(size, block);
+    if (reader.hasFailed()) {
+        VIREO_FREE(kMemLabelMeshData, block);
+        return;
+    }
+    if (adoptStoredLayout(vertices, nullptr, nullptr, count, mask, size, block) && reader.swapsBytes()) {
+        vertices.swapComponentBytes();
+    }
+}
+
+} // namespace
+
 void transferVertexData(ConvertingReader& reader, VertexData& vertices) {
     uint32_t mask = vertices.channelMask;
     uint32_t count = vertices.vertexCount;
     reader.transfer(mask, "currentChannels");
     reader.transfer(count, "vertexCount");
+    if (reader.hasFlag(kVertexDataCompactForm)) {
+        readCompactFormConverting(reader, vertices, mask, count);
+        return;
+    }
     DynamicArray<VertexChannelDesc> storedChannels(kMemLabelTemp);
     const bool channelsFound = readConvertedRecords(reader, "channels", "ChannelInfo", storedChannels,
                                                     [&](VertexChannelDesc& channel) {
@@ -469,21 +618,17 @@ void transferVertexData(ConvertingReader& reader, VertexData& vertices) {
         reader.readRawBytes(size, block);
     }
     vertices.clear();
-    if (!channelsFound || !streamsFound || storedChannels.size() != kVertexChannelCount ||
-        storedStreams.size() != kVertexStreamCount || block == nullptr || reader.hasFailed()) {
+    if (block == nullptr || reader.hasFailed()) {
         if (block != nullptr) {
             VIREO_FREE(kMemLabelMeshData, block);
         }
-        if (size != 0 || !storedChannels.empty() || !storedStreams.empty()) {
-            VIREO_REPORT_ERROR("Stored vertex data has a channel or stream table of the wrong length");
-        }
         return;
     }
-    VertexChannelDesc channels[kVertexChannelCount] = {};
-    VertexStreamDesc streams[kVertexStreamCount] = {};
-    std::memcpy(channels, storedChannels.data(), sizeof(channels));
-    std::memcpy(streams, storedStreams.data(), sizeof(streams));
-    if (adoptStoredLayout(vertices, channels, streams, count, mask, size, block) && reader.swapsBytes()) {
+    const bool channelsUsable = channelsFound && storedChannels.size() == kVertexChannelCount;
+    const bool streamsUsable = streamsFound && storedStreams.size() == kVertexStreamCount;
+    if (adoptStoredLayout(vertices, channelsUsable ? storedChannels.data() : nullptr,
+                          streamsUsable ? storedStreams.data() : nullptr, count, mask, size, block) &&
+        reader.swapsBytes()) {
         vertices.swapComponentBytes();
     }
 }

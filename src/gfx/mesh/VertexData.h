@@ -5,11 +5,16 @@
 //
 // Stored form: channel mask (u32), vertex count (u32), the channel array (u32 count 6, four bytes each:
 // stream, offset, format, dimension), the stream array (u32 count 4; each: mask u32, offset u32, stride
-// byte, a byte, a 16-bit field), then the block as a u32 byte count and the bytes, aligned to 4. A reader
-// checks every count against the bytes present and refuses a layout whose channels do not fit the block.
+// byte, a byte, a 16-bit field), then the block as a u32 byte count and the bytes, aligned to 4. Under
+// transfer flag kVertexDataCompactForm: mask, count, four stream records of four u32 (mask, offset,
+// stride, a skipped word), the block, in the default layout. A reader lays the vertices out anew from the
+// stored stream masks and formats (or from the mask and the default layout), checks every count against
+// the bytes present and refuses a block smaller than its layout or stored offsets that are not the
+// layout's.
 
 #include "core/memory/MemoryLabel.h"
 #include "gfx/device/VertexChannels.h"
+#include "gfx/mesh/VertexStreams.h"
 
 #include <cstdint>
 
@@ -30,14 +35,19 @@ inline constexpr uint32_t kChannelMaskUV1 = 0x10;
 inline constexpr uint32_t kChannelMaskTangent = 0x20;
 inline constexpr uint32_t kChannelMaskAll = 0x3F;
 
+// The transfer flag of the older release's compact stored form (mask, count, four stream records, block).
+inline constexpr uint32_t kVertexDataCompactForm = 0x80;
+
+// The default layout: every channel in stream 0; floats of dimensions 3, 3, 2, 2, 4 and a 4-byte colour
+// (format, dimension per channel: position, normal, colour, UV0, UV1, tangent).
+inline constexpr uint32_t kDefaultVertexStreamMasks[4] = {kChannelMaskAll, 0, 0, 0};
+inline constexpr uint8_t kDefaultVertexFormats[12] = {0, 3, 0, 3, 2, 4, 0, 2, 0, 2, 0, 4};
+
 // A channel position: pointer to the element of one vertex and the bytes to the next vertex.
 struct StridedChannel {
     uint8_t* pointer = nullptr; // null: the channel is absent
     uint32_t stride = 0;
 };
-
-// Bytes of one component of a format code (float 4, half 2, bytes 1); 0 for an unknown code.
-uint32_t vertexFormatComponentSize(uint32_t format);
 
 struct VertexData {
     VertexData() = default;
@@ -51,7 +61,13 @@ struct VertexData {
     // Lays out anew and keeps the channels present before and after for min(old, new) vertices (converted
     // to 32-bit floats from half floats and 8-bit normalised sources; other format changes are reported).
     void resize(uint32_t count, uint32_t mask, const uint32_t streamMasks[4], const uint8_t formats[12]);
+    // Copies the masked channels of the first count vertices from source (converted to 32-bit floats from
+    // half floats and 8-bit sources; other format changes are reported and leave the channel as it is).
+    void copyChannelsFrom(uint32_t count, uint32_t mask, const VertexData& source);
     void channelFormats(uint8_t out[12]) const;
+    void streamMasks(uint32_t out[4]) const;
+    // Frees the block; the layout stays.
+    void releaseData();
     // True when every stream's mask lies inside the given mask of the same stream.
     bool streamsWithin(const uint32_t streamMasks[4]) const;
     // True when every present channel has exactly the given format and dimension.

@@ -154,7 +154,8 @@ TEST(MeshTransferTest, TheOlderReleasesLayoutLoadsWithStripsAsLists) {
     DynamicArray<uint8_t> bytes;
     {
         ByteArrayPagedOutput sink(&bytes);
-        StreamWriter writer;
+        // The older release's flag also writes the vertices in their compact form.
+        StreamWriter writer(kMeshTransferLegacyLayout);
         writer.cursor.open(&sink);
         NamedAsset& base = source;
         base.NamedAsset::transferStreamWrite(writer);
@@ -208,6 +209,19 @@ TEST(MeshTransferTest, TheOlderReleasesLayoutLoadsWithStripsAsLists) {
     EXPECT_EQ(strip, expected);
     EXPECT_EQ(read.subMeshes[1].firstByte, source.subMeshes[1].firstByte);
     EXPECT_EQ(read.getVertexCount(), source.getVertexCount());
+    EXPECT_EQ(read.getChannelMask(), source.getChannelMask());
+    for (int channel :
+         {kVertexChannelPosition, kVertexChannelColor, kVertexChannelTexCoord1, kVertexChannelTangent}) {
+        const StridedChannel from = source.getChannelBegin(channel);
+        const StridedChannel to = read.getChannelBegin(channel);
+        ASSERT_NE(to.pointer, nullptr) << channel;
+        const uint32_t bytes = source.vertexData.channels[channel].dimension *
+                               getVertexFormatComponentSize(source.vertexData.channels[channel].format);
+        for (uint32_t v = 0; v < source.getVertexCount(); ++v) {
+            EXPECT_EQ(std::memcmp(from.pointer + v * from.stride, to.pointer + v * to.stride, bytes), 0)
+                << channel << " " << v;
+        }
+    }
     EXPECT_TRUE(read.blendShapeData.channels.empty());
     EXPECT_TRUE(read.boneIds.empty());
 }

@@ -1,0 +1,277 @@
+// Vertex stream routines and the vertex block's stored forms: smooth normals weighted by triangle area,
+// the interleaved transform of the present streams, strided fills, the component size table, the
+// re-layout of a read block (default layout when no stream is stored, refusal of a block smaller than its
+// layout), the older release's compact form and masked channel copies.
+#include "gfx/mesh/VertexStreams.h"
+#include "gfx/mesh/VertexData.h"
+
+#include "serialize/PagedSources.h"
+#include "serialize/StreamReader.h"
+#include "serialize/StreamWriter.h"
+#include "support/ReportCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace vireo {
+
+namespace {
+
+Vector3 vertexStreamsTestLoad(const uint8_t* p) {
+    Vector3 v;
+    std::memcpy(&v, p, 12);
+    return v;
+}
+
+DynamicArray<uint8_t> writeVertexStream(VertexData& vertices, uint32_t flags) {
+    DynamicArray<uint8_t> out;
+    ByteArrayPagedOutput sink(&out);
+    StreamWriter writer(flags);
+    writer.cursor.open(&sink);
+    transferVertexData(writer, vertices);
+    writer.cursor.finish();
+    return out;
+}
+
+void readVertexStream(VertexData& vertices, DynamicArray<uint8_t>& bytes, uint32_t flags) {
+    ByteArrayPagedInput source(&bytes);
+    if ((flags & kTransferSwapBytes) != 0) {
+        SwappedStreamReader reader(flags);
+        reader.cursor.open(&source, 0, static_cast<uint32_t>(bytes.size()));
+        transferVertexData(reader, vertices);
+        return;
+    }
+    StreamReader reader(flags);
+    reader.cursor.open(&source, 0, static_cast<uint32_t>(bytes.size()));
+    transferVertexData(reader, vertices);
+}
+
+void appendWord(DynamicArray<uint8_t>& bytes, uint32_t word) {
+    for (int i = 0; i < 4; ++i) {
+        bytes.pushBack(static_cast<uint8_t>(word >> (8 * i)));
+    }
+}
+
+// The full form with empty channel and stream tables: mask, count, 6 zero channels, 4 zero streams, block.
+DynamicArray<uint8_t> fullFormWithoutStreams(uint32_t mask, uint32_t count, const std::vector<float>& block) {
+    DynamicArray<uint8_t> bytes;
+    appendWord(bytes, mask);
+    appendWord(bytes, count);
+    appendWord(bytes, 6);
+    for (int c = 0; c < 6; ++c) {
+        appendWord(bytes, 0);
+    }
+    appendWord(bytes, 4);
+    for (int s = 0; s < 4 * 3; ++s) {
+        appendWord(bytes, 0);
+    }
+    appendWord(bytes, static_cast<uint32_t>(block.size() * 4));
+    for (float f : block) {
+        uint32_t word;
+        std::memcpy(&word, &f, 4);
+        appendWord(bytes, word);
+    }
+    return bytes;
+}
+
+} // namespace
+
+TEST(VertexStreamsTest, NormalsAreAreaWeightedAndDegenerateTrianglesAddNothing) {
+    // Vertex 0 is shared by a large triangle facing +z and a small one facing -y; vertex 4 lies only on a
+    // degenerate triangle; the last triangle names a vertex that does not exist.
+    const std::vector<Vector3> positions = {{0, 0, 0}, {4, 0, 0}, {0, 4, 0}, {0, 0, -1},
+                                            {1, 1, 1}, {2, 2, 2}, {3, 3, 3}};
+    const uint32_t triangles[] = {0, 1, 2, 0, 3, 1, 4, 5, 6, 0, 1, 9};
+    std::vector<float> normals(positions.size() * 4, 9.0f); // a 16-byte stride with a guard float
+    computeVertexNormals(reinterpret_cast<const uint8_t*>(positions.data()), 12, triangles, 4,
+                         reinterpret_cast<uint8_t*>(normals.data()), 16,
+                         static_cast<uint32_t>(positions.size()));
+    const auto normal = [&](size_t v) {
+        return vertexStreamsTestLoad(reinterpret_cast<uint8_t*>(&normals[4 * v]));
+    };
+    // (0, 0, 16) + (0, -4, 0) normalised.
+    EXPECT_NEAR(normal(0).y, -4.0f / std::sqrt(272.0f), 1e-6f);
+    EXPECT_NEAR(normal(0).z, 16.0f / std::sqrt(272.0f), 1e-6f);
+    EXPECT_FLOAT_EQ(normal(2).z, 1.0f);
+    EXPECT_FLOAT_EQ(normal(3).y, -1.0f);
+    for (size_t v : {4u, 5u, 6u}) {
+        EXPECT_EQ(normal(v).x, 0.0f);
+        EXPECT_EQ(normal(v).y, 0.0f);
+        EXPECT_EQ(normal(v).z, 0.0f);
+    }
+    for (size_t v = 0; v < positions.size(); ++v) {
+        EXPECT_EQ(normals[4 * v + 3], 9.0f) << "the stride's other bytes are left alone";
+    }
+    const Vector3 zero = normalizeVector3OrZero(Vector3{0, 0, 0});
+    EXPECT_EQ(zero.x + zero.y + zero.z, 0.0f);
+}
+
+TEST(VertexStreamsTest, TransformWritesOnlyThePresentStreamsInterleaved) {
+    struct Vertex {
+        Vector3 position;
+        Vector3 normal;
+        uint32_t color;
+        Vector2 uv;
+        Vector4 tangent;
+    };
+    const Vertex vertices[2] = {{{1, 2, 3}, {0, 1, 0}, 0x11223344u, {0.25f, 0.5f}, {1, 0, 0, -1}},
+                                {{-1, 0, 0}, {0, 0, 1}, 0xAABBCCDDu, {1, 1}, {0, 1, 0, 1}}};
+    const auto* base = reinterpret_cast<const uint8_t*>(vertices);
+    const uint32_t stride = sizeof(Vertex);
+    // Scale 2 and a translation: normals and tangents go through the upper 3x3 divided by 2.
+    Matrix4x4 scaled{};
+    scaled.at(0, 0) = scaled.at(1, 1) = scaled.at(2, 2) = 2.0f;
+    scaled.at(3, 3) = 1.0f;
+    scaled.at(0, 3) = 10.0f;
+    // A zero first column: the normals are not rescaled.
+    Matrix4x4 flattened{};
+    flattened.at(1, 1) = flattened.at(2, 2) = 3.0f;
+    flattened.at(3, 3) = 1.0f;
+    struct Case {
+        const Matrix4x4* matrix;
+        bool withNormals, withColors, withUV, withTangents;
+        size_t bytesPerVertex;
+        float secondNormalZ;
+    };
+    const Case cases[] = {{&scaled, true, true, true, true, 12 + 12 + 4 + 8 + 16, 1.0f},
+                          {&scaled, false, false, false, false, 12, 0.0f},
+                          {&flattened, true, false, false, false, 24, 3.0f},
+                          {&scaled, false, true, false, true, 12 + 4 + 16, 0.0f}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> out(2 * 64 + 8, 0xEE);
+        auto stream = [&](bool present, size_t offset) {
+            return present ? VertexStreamInput{base + offset, stride} : VertexStreamInput{};
+        };
+        uint8_t* end = transformVertexStreams(
+            VertexStreamInput{base, stride}, stream(c.withNormals, offsetof(Vertex, normal)),
+            stream(c.withColors, offsetof(Vertex, color)), stream(c.withUV, offsetof(Vertex, uv)),
+            VertexStreamInput{}, stream(c.withTangents, offsetof(Vertex, tangent)), out.data(), *c.matrix, 2);
+        ASSERT_EQ(static_cast<size_t>(end - out.data()), 2 * c.bytesPerVertex);
+        EXPECT_EQ(out[2 * c.bytesPerVertex], 0xEE) << "nothing is written past the last vertex";
+        const uint8_t* second = out.data() + c.bytesPerVertex;
+        const Vector3 position = vertexStreamsTestLoad(second);
+        EXPECT_FLOAT_EQ(position.x, c.matrix == &scaled ? 8.0f : 0.0f);
+        size_t at = 12;
+        if (c.withNormals) {
+            EXPECT_FLOAT_EQ(vertexStreamsTestLoad(second + at).z, c.secondNormalZ);
+            at += 12;
+        }
+        if (c.withColors) {
+            uint32_t color;
+            std::memcpy(&color, second + at, 4);
+            EXPECT_EQ(color, 0xAABBCCDDu);
+            at += 4;
+        }
+        if (c.withUV) {
+            at += 8;
+        }
+        if (c.withTangents) {
+            float tangent[4];
+            std::memcpy(tangent, second + at, 16);
+            EXPECT_FLOAT_EQ(tangent[1], 1.0f);
+            EXPECT_EQ(tangent[3], 1.0f);
+        }
+    }
+}
+
+TEST(VertexStreamsTest, FillsAndComponentSizes) {
+    std::vector<float> values(8, -1.0f);
+    fillStridedVector3(reinterpret_cast<uint8_t*>(values.data()), 16, 0, Vector3{5, 5, 5});
+    EXPECT_EQ(values, std::vector<float>(8, -1.0f));
+    fillStridedVector3(reinterpret_cast<uint8_t*>(values.data()), 16, 2, Vector3{1, 2, 3});
+    EXPECT_EQ(values, (std::vector<float>{1, 2, 3, -1, 1, 2, 3, -1}));
+    const uint32_t codes[] = {0, 1, 2, 3, 4, 255, 256, 257};
+    const uint32_t sizes[] = {4, 2, 1, 1, 0, 0, 4, 2};
+    for (size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(getVertexFormatComponentSize(codes[i]), sizes[i]) << codes[i];
+    }
+}
+
+TEST(VertexStoredFormTest, ABlockWithoutStoredStreamsTakesTheDefaultLayout) {
+    DynamicArray<uint8_t> bytes = fullFormWithoutStreams(kChannelMaskPosition | kChannelMaskUV0, 2,
+                                                         {1, 2, 3, 0.5f, 0.25f, 4, 5, 6, 1, 1});
+    VertexData vertices;
+    ReportCapture reports;
+    readVertexStream(vertices, bytes, 0);
+    EXPECT_EQ(reports.count(), 0u);
+    ASSERT_EQ(vertices.vertexCount, 2u);
+    EXPECT_EQ(vertices.streams[0].stride, 20);
+    const StridedChannel uv = vertices.getChannelBegin(kVertexChannelTexCoord0);
+    ASSERT_NE(uv.pointer, nullptr);
+    float second[2];
+    std::memcpy(second, uv.pointer + uv.stride, 8);
+    EXPECT_EQ(second[0], 1.0f);
+    EXPECT_EQ(vertexStreamsTestLoad(vertices.getChannelBegin(kVertexChannelPosition).pointer + 20).z, 6.0f);
+}
+
+TEST(VertexStoredFormTest, ABlockSmallerThanItsLayoutIsRefused) {
+    struct Case {
+        uint32_t mask;
+        uint32_t count;
+    };
+    for (const Case c : {Case{kChannelMaskPosition, 3}, Case{kChannelMaskPosition, 0x40000000u},
+                         Case{kChannelMaskPosition | kChannelMaskTangent, 2}}) {
+        DynamicArray<uint8_t> bytes = fullFormWithoutStreams(c.mask, c.count, {1, 2, 3, 4, 5, 6});
+        VertexData vertices;
+        ReportCapture reports;
+        readVertexStream(vertices, bytes, 0);
+        EXPECT_EQ(reports.count(), 1u) << c.count;
+        EXPECT_EQ(vertices.vertexCount, 0u) << c.count;
+        EXPECT_EQ(vertices.data, nullptr) << c.count;
+    }
+}
+
+TEST(VertexStoredFormTest, TheCompactFormStoresTheDefaultLayoutInBothByteOrders) {
+    VertexData original;
+    const uint32_t twoStreams[4] = {kChannelMaskPosition, kChannelMaskColor | kChannelMaskUV0, 0, 0};
+    original.resize(3, kChannelMaskPosition | kChannelMaskColor | kChannelMaskUV0, twoStreams,
+                    kDefaultVertexFormats);
+    for (uint32_t v = 0; v < 3; ++v) {
+        const float p[3] = {static_cast<float>(v), 1.0f, -1.0f};
+        std::memcpy(original.getChannelBegin(kVertexChannelPosition).pointer + v * 12, p, 12);
+        const uint32_t color = 0x01020304u * (v + 1);
+        const StridedChannel colors = original.getChannelBegin(kVertexChannelColor);
+        std::memcpy(colors.pointer + v * colors.stride, &color, 4);
+    }
+    for (uint32_t flags : {kVertexDataCompactForm, kVertexDataCompactForm | kTransferSwapBytes}) {
+        DynamicArray<uint8_t> bytes = writeVertexStream(original, flags);
+        VertexData read;
+        readVertexStream(read, bytes, flags);
+        ASSERT_EQ(read.vertexCount, 3u);
+        EXPECT_EQ(read.channelMask, original.channelMask);
+        EXPECT_EQ(read.streams[0].channelMask, original.channelMask) << "the default layout: one stream";
+        for (uint32_t v = 0; v < 3; ++v) {
+            const StridedChannel p = read.getChannelBegin(kVertexChannelPosition);
+            EXPECT_EQ(vertexStreamsTestLoad(p.pointer + v * p.stride).x, static_cast<float>(v));
+            const StridedChannel colors = read.getChannelBegin(kVertexChannelColor);
+            uint32_t color;
+            std::memcpy(&color, colors.pointer + v * colors.stride, 4);
+            EXPECT_EQ(color, 0x01020304u * (v + 1));
+        }
+    }
+}
+
+TEST(VertexStoredFormTest, CopyingChannelsTakesOnlyTheMaskedOnes) {
+    VertexData source;
+    source.resize(2, kChannelMaskPosition | kChannelMaskNormal, kDefaultVertexStreamMasks,
+                  kDefaultVertexFormats);
+    std::memset(source.data, 0x3F, source.dataSize);
+    VertexData target;
+    target.resize(2, kChannelMaskPosition | kChannelMaskNormal, kDefaultVertexStreamMasks,
+                  kDefaultVertexFormats);
+    target.copyChannelsFrom(5, kChannelMaskNormal, source);
+    EXPECT_EQ(vertexStreamsTestLoad(target.getChannelBegin(kVertexChannelPosition).pointer).x, 0.0f);
+    const StridedChannel normals = target.getChannelBegin(kVertexChannelNormal);
+    EXPECT_NE(vertexStreamsTestLoad(normals.pointer + normals.stride).z, 0.0f);
+    uint32_t masks[4];
+    target.streamMasks(masks);
+    EXPECT_EQ(masks[0], kChannelMaskPosition | kChannelMaskNormal);
+    target.releaseData();
+    EXPECT_EQ(target.data, nullptr);
+    EXPECT_EQ(target.vertexCount, 2u);
+}
+
+} // namespace vireo
