@@ -2,8 +2,13 @@
 // mesh's job (SSE2 kernels) on one thread against a plain scalar loop over the same vertices in the same
 // run (counter "ratio" = scalar seconds / job seconds); and the same vertices split into jobs on a job
 // queue of 1, 2 and 4 workers (counter "ratio" against the one-thread scalar loop, wall-clock time).
+// Triangle strips and the radix sorter: 1,000,000 random keys ordered by the radix sorter against std::sort
+// of the same keys ("ratio" = std::sort seconds / radix seconds), and the edge adjacency of a 256 x 256
+// quad grid (131,072 triangles) linked through radix passes against the same edges matched after a
+// std::sort ("ratio"), with the whole strip building's rate ("strip_triangles_per_s").
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/Skinning.h"
+#include "gfx/mesh/TriangleStrips.h"
 
 #include "core/jobs/JobQueue.h"
 #include "core/memory/MemoryManager.h"
@@ -11,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -178,6 +185,91 @@ BENCHMARK(BM_SkinJobQueue)
     ->Arg(4)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+void BM_RadixSortKeys(benchmark::State& state) {
+    constexpr uint32_t kKeys = 1000000;
+    std::mt19937 random(3);
+    std::vector<uint32_t> keys(kKeys);
+    for (uint32_t& key : keys) {
+        key = static_cast<uint32_t>(random());
+    }
+    double radixSeconds = 0.0, referenceSeconds = 0.0;
+    for (auto _ : state) {
+        RadixSorter sorter;
+        const double t0 = skinBenchSeconds();
+        sorter.sort(keys.data(), kKeys, false);
+        const double t1 = skinBenchSeconds();
+        std::vector<uint32_t> copy(keys);
+        const double t2 = skinBenchSeconds();
+        std::sort(copy.begin(), copy.end());
+        const double t3 = skinBenchSeconds();
+        radixSeconds += t1 - t0;
+        referenceSeconds += t3 - t2;
+        benchmark::DoNotOptimize(sorter.order());
+        benchmark::DoNotOptimize(copy.data());
+    }
+    state.counters["ratio"] = referenceSeconds / radixSeconds;
+}
+BENCHMARK(BM_RadixSortKeys)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+std::vector<uint32_t> stripBenchGrid(uint32_t size) {
+    std::vector<uint32_t> out;
+    out.reserve(6ull * size * size);
+    for (uint32_t y = 0; y < size; ++y) {
+        for (uint32_t x = 0; x < size; ++x) {
+            const uint32_t v = y * (size + 1) + x;
+            const uint32_t up = v + size + 1;
+            out.insert(out.end(), {v, v + 1, up + 1, v, up + 1, up});
+        }
+    }
+    return out;
+}
+
+// The plain way to find shared edges: sort (first, second, triangle) records, then pair equal neighbours.
+uint32_t referenceSharedEdges(const std::vector<uint32_t>& indices) {
+    std::vector<std::array<uint32_t, 3>> edges;
+    edges.reserve(indices.size());
+    for (size_t t = 0; t < indices.size() / 3; ++t) {
+        const uint32_t* v = indices.data() + 3 * t;
+        for (auto [a, b] : {std::pair{v[0], v[1]}, std::pair{v[0], v[2]}, std::pair{v[1], v[2]}}) {
+            edges.push_back({std::min(a, b), std::max(a, b), static_cast<uint32_t>(t)});
+        }
+    }
+    std::sort(edges.begin(), edges.end());
+    uint32_t shared = 0;
+    for (size_t i = 1; i < edges.size(); ++i) {
+        shared += edges[i][0] == edges[i - 1][0] && edges[i][1] == edges[i - 1][1] ? 1 : 0;
+    }
+    return shared;
+}
+
+void BM_StripBuilding(benchmark::State& state) {
+    const std::vector<uint32_t> indices = stripBenchGrid(256);
+    const auto triangles = static_cast<uint32_t>(indices.size() / 3);
+    double radixSeconds = 0.0, referenceSeconds = 0.0, stripSeconds = 0.0;
+    for (auto _ : state) {
+        TriangleAdjacency adjacency;
+        const double t0 = skinBenchSeconds();
+        const bool built = adjacency.build(triangles, nullptr, indices.data());
+        const double t1 = skinBenchSeconds();
+        const uint32_t shared = referenceSharedEdges(indices);
+        const double t2 = skinBenchSeconds();
+        std::vector<uint32_t> strip;
+        const bool converted =
+            convertToSingleStrip(indices.data(), static_cast<uint32_t>(indices.size()), strip);
+        const double t3 = skinBenchSeconds();
+        radixSeconds += t1 - t0;
+        referenceSeconds += t2 - t1;
+        stripSeconds += t3 - t2;
+        benchmark::DoNotOptimize(built);
+        benchmark::DoNotOptimize(shared);
+        benchmark::DoNotOptimize(converted);
+        benchmark::DoNotOptimize(strip.data());
+    }
+    state.counters["ratio"] = referenceSeconds / radixSeconds;
+    state.counters["strip_triangles_per_s"] = double(state.iterations()) * triangles / stripSeconds;
+}
+BENCHMARK(BM_StripBuilding)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 } // namespace vireo
