@@ -1,11 +1,15 @@
 #include "gfx/mesh/Mesh.h"
 
 #include "core/log/Log.h"
+#include "core/memory/FixedSizeAllocator.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
+#include "core/objects/InstanceIds.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
+#include "serialize/ObjectBuffers.h"
 #include "world/entities/ComponentMessages.h"
+#include "world/entities/ManagerTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,6 +95,66 @@ void registerMeshClass() {
 void Mesh::awake(int32_t mode) {
     (void)mode;
     uploadMeshData(isReadable == 0);
+    if (poolIndex == 0) {
+        poolIndex = static_cast<uint32_t>(allocateMeshPoolIndex());
+    }
+}
+
+namespace {
+
+IndexFreeList& meshIndexPool() {
+    static IndexFreeList pool;
+    return pool;
+}
+
+} // namespace
+
+int32_t allocateMeshPoolIndex() {
+    return meshIndexPool().allocate();
+}
+
+void releaseMeshPoolIndex(int32_t index) {
+    if (index != 0) {
+        meshIndexPool().release(index);
+    }
+}
+
+Mesh* Mesh::instantiateForOwner(Mesh* mesh, Object* owner) {
+    const int32_t ownerId = owner != nullptr ? owner->getInstanceId() : 0;
+    if (mesh != nullptr && mesh->ownerInstanceId == ownerId) {
+        return mesh;
+    }
+    if (!isGameRunning()) {
+        VIREO_REPORT("Mesh: a private mesh copy is made outside the game; it will not be saved",
+                     kDiagnosticError, ownerId);
+    }
+    const bool copyWhole = mesh != nullptr && mesh->vertexData.data != nullptr;
+    if (copyWhole) {
+        auto* copy =
+            static_cast<Mesh*>(produceObject(Mesh::kClassId, 0, kMemLabelRuntimeMesh, kCreateRegistered));
+        if (copy == nullptr) {
+            return mesh;
+        }
+        copyObjectFields(*mesh, *copy);
+        String name(mesh->getName());
+        name += kOwnedMeshNameSuffix;
+        copy->setName(name.c_str());
+        copy->ownerInstanceId = ownerId;
+        return copy;
+    }
+    Mesh* target = mesh;
+    if (target == nullptr) {
+        target =
+            static_cast<Mesh*>(produceObject(Mesh::kClassId, 0, kMemLabelRuntimeMesh, kCreateRegistered));
+        if (target == nullptr) {
+            return nullptr;
+        }
+    }
+    target->reset();
+    target->setName(owner != nullptr ? owner->getName() : "");
+    target->ownerInstanceId = ownerId;
+    target->awake(kAwakeFieldsCopied);
+    return target;
 }
 
 void Mesh::clear(bool keepVertexLayout) {
@@ -182,6 +246,7 @@ bool Mesh::unload() {
         gpuBuffer = nullptr;
         gpuBufferChannels = 0;
     }
+    releaseMeshPoolIndex(static_cast<int32_t>(poolIndex));
     poolIndex = 0;
     return true;
 }

@@ -33,6 +33,9 @@ struct MessageIdentifier;
 inline constexpr MemoryLabel kMemLabelMeshIndices = 8;
 inline constexpr MemoryLabel kMemLabelMeshSubMeshes = 10;
 inline constexpr uint32_t kMaxMeshVertices = 65535;
+// The name suffix of a mesh copied for one owner, and the memory label of meshes made at run time.
+inline constexpr char kOwnedMeshNameSuffix[] = " Instance";
+inline constexpr MemoryLabel kMemLabelRuntimeMesh = 39;
 
 enum MeshTopology : int32_t {
     kMeshTopologyTriangles = 0,
@@ -109,6 +112,11 @@ public:
     void copyTransformed(const Mesh& source, const Matrix4x4& matrix);
     bool unload();
     void markDynamic() { isDynamic = 1; }
+    // The mesh owned by owner: mesh itself when it already belongs to owner (null: no owner), else a
+    // private copy of it (its whole state, named with kOwnedMeshNameSuffix) or, for a null mesh or one
+    // without a vertex block, a reset mesh named after the owner. Outside the game an error is reported and
+    // the mesh is still made.
+    static Mesh* instantiateForOwner(Mesh* mesh, Object* owner);
 
     // ---- vertex data and channels ----
     uint32_t getVertexCount() const { return vertexData.vertexCount; }
@@ -247,6 +255,9 @@ private:
 
 Object* createMesh(MemoryLabel label, ObjectCreationMode mode);
 void registerMeshClass();
+// The process-wide pool of small mesh indices (taken at a mesh's first awake, returned at unload).
+int32_t allocateMeshPoolIndex();
+void releaseMeshPoolIndex(int32_t index);
 
 // Draws one sub-mesh from the mesh's device buffer with the pass's vertex input bindings; nothing without
 // a buffer or for an index outside the sub-mesh list.

@@ -2,11 +2,14 @@
 
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
+#include "core/objects/InstanceIds.h"
 #include "serialize/ObjectReferenceTransfers.h"
+#include "world/Transform.h"
 #include "world/entities/ComponentMessages.h"
 #include "world/entities/Entity.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vireo {
 
@@ -38,6 +41,15 @@ void MeshLink::propagateMesh() {
     }
 }
 
+Mesh* MeshLink::getInstanceMesh() {
+    Mesh* shared = getSharedMesh();
+    Mesh* owned = Mesh::instantiateForOwner(shared, this);
+    if (owned != shared) {
+        setMeshFromObject(owned);
+    }
+    return owned;
+}
+
 template <typename Kind> void MeshLink::transfer(Kind& kind) {
     Component::transfer(kind);
     transferObjectReferenceField(kind, mesh, "mesh", "ObjectReference<Mesh>", 0x800);
@@ -57,6 +69,7 @@ UnskinnedRenderer::UnskinnedRenderer(MemoryLabel label, ObjectCreationMode mode)
 }
 
 UnskinnedRenderer::~UnskinnedRenderer() {
+    releaseScaledCopy();
     meshUserNode.unlink();
 }
 
@@ -75,6 +88,11 @@ void UnskinnedRenderer::refreshMesh() {
     if (resolved == cachedMesh) {
         return;
     }
+    if (cachedMesh != nullptr) {
+        staticBatchKey = 0; // the static batch held the old mesh's geometry
+    }
+    scaleCheckPending = 1;
+    scaledCopyDirty = 1;
     cachedMesh = resolved;
     meshUserNode.unlink();
     if (resolved != nullptr) {
@@ -83,9 +101,110 @@ void UnskinnedRenderer::refreshMesh() {
     markBoundsDirty();
 }
 
+void UnskinnedRenderer::releaseScaledCopy() {
+    if (scaledCopy == nullptr) {
+        return;
+    }
+    destroyObject(scaledCopy->mesh);
+    VIREO_DELETE(scaledCopy, kMemLabelRuntimeMesh);
+    scaledCopy = nullptr;
+    scaleCheckPending = 0;
+}
+
+namespace {
+
+bool matricesDiffer(const Matrix4x4& a, const Matrix4x4& b) {
+    for (int i = 0; i < 16; ++i) {
+        if (std::fabs(a.m[i] - b.m[i]) > kScaledCopyMatrixTolerance) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+Mesh* UnskinnedRenderer::getMeshToDraw() {
+    if (cachedMesh == nullptr) {
+        return nullptr;
+    }
+    if (scaleCheckPending == 0 || isStaticallyBatched()) {
+        return scaledCopy != nullptr ? scaledCopy->mesh : cachedMesh;
+    }
+    scaleCheckPending = 0;
+    Transform* transform = getTransform();
+    Matrix4x4 main;
+    Matrix4x4 nonUniform;
+    float uniformScale = 1.0f;
+    const uint8_t kind = transform != nullptr ? transform->splitWorldMatrix(main, nonUniform, uniformScale)
+                                              : kTransformScaleUnit;
+    if ((kind & kTransformScaleNonUniform) == 0 || cachedMesh->vertexData.data == nullptr) {
+        releaseScaledCopy();
+        scaledCopyDirty = 0;
+        return cachedMesh;
+    }
+    if (scaledCopy == nullptr || scaledCopyDirty != 0 || matricesDiffer(scaledCopy->matrix, nonUniform)) {
+        if (scaledCopy == nullptr) {
+            auto* copy =
+                static_cast<Mesh*>(produceObject(Mesh::kClassId, 0, kMemLabelRuntimeMesh, kCreateRegistered));
+            if (copy == nullptr) {
+                return cachedMesh;
+            }
+            copy->reset();
+            copy->awake(kAwakeFieldsCopied);
+            scaledCopy = VIREO_NEW(ScaledMeshCopy, kMemLabelRuntimeMesh);
+            scaledCopy->mesh = copy;
+        }
+        scaledCopyDirty = 0;
+        scaledCopy->matrix = nonUniform;
+        scaledCopy->mesh->copyTransformed(*cachedMesh, nonUniform);
+    }
+    return scaledCopy->mesh;
+}
+
+void UnskinnedRenderer::onTransformChanged(uint32_t changeFlags) {
+    if ((changeFlags & kTransformChangedScale) != 0) {
+        scaleCheckPending = 1;
+    }
+    markTransformDirty();
+}
+
+int32_t UnskinnedRenderer::getMeshPoolIndex() {
+    Mesh* mesh = getMeshToDraw();
+    return mesh != nullptr ? static_cast<int32_t>(mesh->poolIndex) : 0;
+}
+
 void UnskinnedRenderer::updateLocalBounds() {
-    localBounds = cachedMesh != nullptr ? cachedMesh->localBounds
-                                        : CenterExtentBox{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+    const CenterExtentBox zero{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+    if (cachedMesh == nullptr) {
+        localBounds = zero;
+        return;
+    }
+    if (!isStaticallyBatched() || cachedMesh->getSubMeshCount() == 0) {
+        localBounds = cachedMesh->localBounds;
+        return;
+    }
+    const int32_t last = cachedMesh->getSubMeshCount() - 1;
+    const int32_t slots = std::max(getMaterialCount(), 1);
+    MinMaxBox box;
+    box.setEmpty();
+    for (int32_t slot = 0; slot < slots; ++slot) {
+        const int32_t index = std::clamp(getSubMeshIndex(slot), 0, last);
+        const CenterExtentBox& sub = cachedMesh->subMeshes[static_cast<size_t>(index)].localBounds;
+        if (slots == 1) {
+            localBounds = sub;
+            return;
+        }
+        box.encapsulate(sub.center - sub.extent);
+        box.encapsulate(sub.center + sub.extent);
+    }
+    localBounds = CenterExtentBox{(box.min + box.max) * 0.5f, (box.max - box.min) * 0.5f};
+}
+
+void UnskinnedRenderer::onMeshDataChanged() {
+    scaleCheckPending = 1;
+    scaledCopyDirty = 1;
+    markBoundsDirty();
 }
 
 void UnskinnedRenderer::drawSubMesh(int32_t subMeshIndex) {
@@ -121,6 +240,22 @@ int unskinnedRendererMeshChanged(Object* component, int, MessageData*) {
     return 0;
 }
 
+int unskinnedRendererMeshDataChanged(Object* component, int, MessageData*) {
+    static_cast<UnskinnedRenderer*>(component)->onMeshDataChanged();
+    return 0;
+}
+
+int unskinnedRendererTransformChanged(Object* component, int, MessageData* data) {
+    const auto flags = data != nullptr ? static_cast<uint32_t>(data->value) : 0u;
+    static_cast<UnskinnedRenderer*>(component)->onTransformChanged(flags);
+    return 0;
+}
+
+int meshLinkComponentAdded(Object* component, int, MessageData*) {
+    static_cast<MeshLink*>(component)->propagateMesh();
+    return 0;
+}
+
 int unskinnedRendererMeshUnloaded(Object* component, int, MessageData*) {
     static_cast<UnskinnedRenderer*>(component)->onMeshChanged(true);
     return 0;
@@ -145,16 +280,24 @@ void unskinnedRendererRegisterClass() {
 } // namespace
 
 void registerUnskinnedRendererMessageHandlers() {
-    registerMessageHandler(UnskinnedRenderer::kClassId, kMeshDataChangedMessage, unskinnedRendererMeshChanged,
-                           kMessageParameterNone);
+    registerMessageHandler(UnskinnedRenderer::kClassId, kMeshDataChangedMessage,
+                           unskinnedRendererMeshDataChanged, kMessageParameterNone);
+    registerMessageHandler(UnskinnedRenderer::kClassId, kTransformChangedMessage,
+                           unskinnedRendererTransformChanged, kMessageParameterValueKindBase);
     registerMessageHandler(UnskinnedRenderer::kClassId, kMeshBoundsChangedMessage,
                            unskinnedRendererMeshChanged, kMessageParameterNone);
     registerMessageHandler(UnskinnedRenderer::kClassId, kMeshUnloadedMessage, unskinnedRendererMeshUnloaded,
                            kMessageParameterNone);
 }
 
+void registerMeshLinkMessageHandlers() {
+    registerMessageHandler(MeshLink::kClassId, kComponentAddedMessage, meshLinkComponentAdded,
+                           Component::kClassId);
+}
+
 void registerMeshLinkClassCallbacks() {
-    registerClassCallbacks(MeshLink::kClassId, meshLinkRegisterClass, nullptr, nullptr, nullptr);
+    registerClassCallbacks(MeshLink::kClassId, meshLinkRegisterClass, registerMeshLinkMessageHandlers,
+                           nullptr, nullptr);
 }
 
 void registerUnskinnedRendererClassCallbacks() {

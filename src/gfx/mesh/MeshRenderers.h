@@ -26,13 +26,27 @@ public:
     void setMesh(int32_t meshInstanceId);
     void setMeshFromObject(Mesh* mesh) { setMesh(mesh != nullptr ? mesh->getInstanceId() : 0); }
     Mesh* getSharedMesh() const;
-    // Hands the link's mesh to the entity's renderer when the renderer holds another.
+    // Hands the link's mesh to the entity's renderer when the renderer holds another (also when a component
+    // is added to the entity).
     void propagateMesh();
+    // The mesh owned by this link (a private copy of the shared mesh made on first use), stored as the
+    // link's mesh.
+    Mesh* getInstanceMesh();
 
     VIREO_DECLARE_OBJECT_TRANSFERS();
 
     ObjectReference mesh;
 };
+
+// The private copy an unskinned renderer draws under non-uniform scale: the matrix it was built with and
+// the copy.
+struct ScaledMeshCopy {
+    Matrix4x4 matrix;
+    Mesh* mesh = nullptr;
+};
+
+// Element-wise tolerance under which a non-uniform scale matrix counts as unchanged.
+inline constexpr float kScaledCopyMatrixTolerance = 1e-5f;
 
 class UnskinnedRenderer : public Renderer {
 public:
@@ -48,22 +62,35 @@ public:
     void setMeshReference(ObjectReference reference);
     // Resolves the reference; on a change moves the renderer to the new mesh's users and dirties bounds.
     void refreshMesh();
-    Mesh* getMeshToDraw() const { return cachedMesh; }
+    // The cached mesh, or under non-uniform scale a private copy with that scale applied to the vertices
+    // (made or rebuilt only after a scale or mesh change, never while statically batched).
+    Mesh* getMeshToDraw();
+    void releaseScaledCopy();
+    // The transform-changed message: a scale change makes the next draw examine the scale again.
+    void onTransformChanged(uint32_t changeFlags);
 
+    // The mesh's bounds; while statically batched, the bounds of the sub-meshes the material slots draw.
     void updateLocalBounds() override;
     // Draws the sub-mesh of the slot from the mesh's device buffer (a slot past the sub-meshes draws the
     // last one; a mesh without sub-meshes draws nothing).
     void drawSubMesh(int32_t subMeshIndex) override;
     // The mesh's messages.
     void onMeshChanged(bool unloaded);
+    void onMeshDataChanged();
 
     // The instance id of the combined mesh while the renderer is statically batched, else 0.
     int32_t getStaticBatchKey() const { return staticBatchKey; }
+    bool isStaticallyBatched() const { return staticBatchKey != 0; }
+    // The drawn mesh's index in the meshes' pool; 0 without a mesh.
+    int32_t getMeshPoolIndex();
 
     MeshUserNode meshUserNode;
     Mesh* cachedMesh = nullptr;
     int32_t staticBatchKey = 0;
     ObjectReference meshReference;
+    ScaledMeshCopy* scaledCopy = nullptr;
+    uint8_t scaleCheckPending = 1;
+    uint8_t scaledCopyDirty = 0;
 };
 
 Object* createMeshLink(MemoryLabel label, ObjectCreationMode mode);
@@ -72,5 +99,6 @@ Object* createUnskinnedRenderer(MemoryLabel label, ObjectCreationMode mode);
 void registerMeshLinkClassCallbacks();
 void registerUnskinnedRendererClassCallbacks();
 void registerUnskinnedRendererMessageHandlers();
+void registerMeshLinkMessageHandlers();
 
 } // namespace vireo

@@ -10,8 +10,10 @@
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/NullGraphicsDevice.h"
 #include "support/EntityTestWorld.h"
+#include "support/ReportCapture.h"
 #include "world/Transform.h"
 #include "world/entities/Entity.h"
+#include "world/entities/ManagerTable.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +33,7 @@ protected:
             [] {
                 registerRendererMessageHandlers();
                 registerUnskinnedRendererMessageHandlers();
+                registerMeshLinkMessageHandlers();
             });
         device = new NullGraphicsDevice();
         setGraphicsDevice(device);
@@ -104,9 +107,8 @@ TEST_F(MeshRenderersTest, TheLinksMeshIsDrawnByTheRendererFromOneDeviceBuffer) {
 TEST_F(MeshRenderersTest, ARendererAddedAfterTheLinkGetsTheMeshAndLosesItWhenTheMeshGoes) {
     auto* link = add<MeshLink>();
     link->setMeshFromObject(mesh);
+    // The component-added message hands the link's mesh to the new renderer.
     auto* renderer = add<UnskinnedRenderer>();
-    EXPECT_EQ(renderer->getMeshToDraw(), nullptr);
-    link->propagateMesh();
     EXPECT_EQ(renderer->getMeshToDraw(), mesh);
     EXPECT_TRUE(renderer->meshUserNode.isLinked());
     deleteObject(mesh);
@@ -114,6 +116,137 @@ TEST_F(MeshRenderersTest, ARendererAddedAfterTheLinkGetsTheMeshAndLosesItWhenThe
     const int32_t before = drawCalls();
     renderer->drawSubMesh(0);
     EXPECT_EQ(drawCalls(), before);
+}
+
+TEST_F(MeshRenderersTest, OnlyANonUniformScaleDrawsOnePrivateScaledCopy) {
+    auto* renderer = add<UnskinnedRenderer>();
+    add<MeshLink>()->setMeshFromObject(mesh);
+    auto* transform = static_cast<Transform*>(entity->getTransform());
+    struct Step {
+        Vector3 scale;
+        bool staticBatched;
+        bool copyExpected;
+        float firstX; // the drawn mesh's first position
+    };
+    const Step steps[] = {
+        {{2, 2, 2}, false, false, -1.0f}, // uniform: the shared mesh
+        {{3, 1, 1}, false, true, -3.0f},  // non-uniform: a copy with the scale applied
+        {{3, 1, 1}, false, true, -3.0f},  // unchanged: the same copy
+        {{1, 1, 1}, false, false, -1.0f}, // back to uniform: the copy goes
+        {{3, 1, 1}, true, false, -1.0f},  // statically batched: never a copy
+    };
+    Mesh* firstCopy = nullptr;
+    for (const Step& step : steps) {
+        renderer->staticBatchKey = step.staticBatched ? mesh->getInstanceId() : 0;
+        transform->setLocalScale(step.scale);
+        Mesh* drawn = renderer->getMeshToDraw();
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_EQ(drawn != mesh, step.copyExpected);
+        EXPECT_EQ(renderer->scaledCopy != nullptr, step.copyExpected);
+        EXPECT_FLOAT_EQ(
+            reinterpret_cast<const float*>(drawn->getChannelBegin(kVertexChannelPosition).pointer)[0],
+            step.firstX);
+        if (step.copyExpected) {
+            if (firstCopy == nullptr) {
+                firstCopy = drawn;
+            }
+            EXPECT_EQ(drawn, firstCopy) << "one copy while the scale stays";
+            EXPECT_EQ(renderer->getMeshToDraw(), drawn);
+        }
+    }
+    // A change of the mesh's data rebuilds the copy from it.
+    renderer->staticBatchKey = 0;
+    transform->setLocalScale({1, 1, 1});
+    renderer->getMeshToDraw();
+    transform->setLocalScale({1, 2, 1});
+    EXPECT_FLOAT_EQ(reinterpret_cast<const float*>(renderer->getMeshToDraw()->getChannelBegin(0).pointer)[1],
+                    -2.0f);
+    const Vector3 moved[4] = {{-1, -5, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 2}};
+    mesh->setVertices(moved, 4);
+    EXPECT_FLOAT_EQ(reinterpret_cast<const float*>(renderer->getMeshToDraw()->getChannelBegin(0).pointer)[1],
+                    -10.0f);
+    // The test world deletes every object in any order: the renderer's own copy goes first.
+    renderer->releaseScaledCopy();
+    EXPECT_EQ(renderer->scaledCopy, nullptr);
+}
+
+TEST_F(MeshRenderersTest, AStaticallyBatchedRendererBoundsTheSubMeshesItsSlotsDraw) {
+    auto* renderer = add<UnskinnedRenderer>();
+    add<MeshLink>()->setMeshFromObject(mesh);
+    mesh->recalculateBounds();
+    const CenterExtentBox first = mesh->subMeshes[0].localBounds;
+    struct Case {
+        int32_t slots;
+        bool staticBatched;
+        float extentZ;
+        float centerZ;
+    };
+    // Sub-mesh 0 lies in z = 0; sub-mesh 1 reaches z = 2.
+    for (const Case c : {Case{1, true, first.extent.z, first.center.z}, Case{2, true, 1.0f, 1.0f},
+                         Case{3, true, 1.0f, 1.0f}, Case{1, false, 1.0f, 1.0f}}) {
+        renderer->setMaterialCount(c.slots);
+        renderer->staticBatchKey = c.staticBatched ? mesh->getInstanceId() : 0;
+        renderer->updateLocalBounds();
+        EXPECT_FLOAT_EQ(renderer->localBounds.extent.z, c.extentZ) << c.slots;
+        EXPECT_FLOAT_EQ(renderer->localBounds.center.z, c.centerZ) << c.slots;
+        EXPECT_FLOAT_EQ(renderer->localBounds.extent.x, 1.0f) << c.slots;
+    }
+}
+
+TEST_F(MeshRenderersTest, MeshesTakeAPoolIndexAtAwakeAndGiveItBackAtUnload) {
+    auto* other = static_cast<Mesh*>(produceObject(Mesh::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    mesh->awake(kAwakeFieldsCopied);
+    other->awake(kAwakeFieldsCopied);
+    const uint32_t taken = other->poolIndex;
+    EXPECT_NE(mesh->poolIndex, 0u);
+    EXPECT_NE(taken, 0u);
+    EXPECT_NE(mesh->poolIndex, taken);
+    other->awake(kAwakeFieldsCopied);
+    EXPECT_EQ(other->poolIndex, taken) << "a mesh keeps its index";
+    auto* renderer = add<UnskinnedRenderer>();
+    add<MeshLink>()->setMeshFromObject(mesh);
+    EXPECT_EQ(renderer->getMeshPoolIndex(), static_cast<int32_t>(mesh->poolIndex));
+    deleteObject(other);
+    auto* next = static_cast<Mesh*>(produceObject(Mesh::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    next->awake(kAwakeFieldsCopied);
+    EXPECT_EQ(next->poolIndex, taken) << "the returned index is reused";
+}
+
+TEST_F(MeshRenderersTest, TheLinksInstanceMeshIsOnePrivateCopyOfTheSharedMesh) {
+    auto* renderer = add<UnskinnedRenderer>();
+    auto* link = add<MeshLink>();
+    mesh->setName("Quad");
+    link->setMeshFromObject(mesh);
+    setGameRunning(true);
+    ReportCapture inGame;
+    Mesh* owned = link->getInstanceMesh();
+    EXPECT_EQ(inGame.count(), 0u);
+    ASSERT_NE(owned, nullptr);
+    EXPECT_NE(owned, mesh);
+    EXPECT_STREQ(owned->getName(), "Quad Instance");
+    EXPECT_EQ(owned->ownerInstanceId, link->getInstanceId());
+    EXPECT_EQ(owned->getVertexCount(), 4u);
+    EXPECT_EQ(owned->getSubMeshCount(), 2);
+    EXPECT_EQ(link->getSharedMesh(), owned);
+    EXPECT_EQ(renderer->getMeshToDraw(), owned);
+    EXPECT_EQ(link->getInstanceMesh(), owned) << "asked again: the same copy";
+    EXPECT_EQ(mesh->ownerInstanceId, 0);
+
+    // Without a mesh, or with one that holds no vertices, the link gets an empty mesh of its own.
+    auto* bare = static_cast<Mesh*>(produceObject(Mesh::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    EXPECT_EQ(Mesh::instantiateForOwner(bare, link), bare);
+    EXPECT_EQ(bare->ownerInstanceId, link->getInstanceId());
+    Mesh* fresh = Mesh::instantiateForOwner(nullptr, renderer);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->ownerInstanceId, renderer->getInstanceId());
+    EXPECT_EQ(fresh->getVertexCount(), 0u);
+    setGameRunning(false);
+    ReportCapture outside;
+    Mesh* edited = Mesh::instantiateForOwner(mesh, renderer);
+    EXPECT_EQ(outside.count(), 1u) << "outside the game the copy is reported";
+    EXPECT_NE(edited, mesh);
+    destroyObject(fresh);
+    destroyObject(edited);
 }
 
 struct UnskinnedRunCase {
