@@ -16,6 +16,7 @@
 #include "platform/ApplicationFolders.h"
 #include "platform/ContentBundleServices.h"
 #include "platform/DiskCacheBindings.h"
+#include "platform/MeshBindings.h"
 #include "platform/ScreenManager.h"
 #include "platform/ShellServices.h"
 #include "platform/WebRequestBindings.h"
@@ -169,6 +170,7 @@ bool programLoadScriptRuntime(const StringVector& searchPaths, const String& con
     installScriptBindingRegistration();
     installSpriteAndDiskCacheBindings();
     installWebRequestBindings();
+    installMeshBindings();
     if (!loadScriptRuntimeLibrary(searchPaths, configurationFolder, libraryPath, logPath, 0)) {
         return false;
     }

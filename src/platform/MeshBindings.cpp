@@ -1,0 +1,398 @@
+// Meshes as scripts reach them: the vertex channels as managed arrays (read through the channel's stride,
+// written through the mesh's setters, which own the rules), the indices per sub-mesh, the bounds and the
+// recalculations; the mesh link's shared and private mesh; the renderer base's switches, lightmap index
+// and sorting order. Reads and writes of a mesh that does not keep its data in memory report an error
+// naming the mesh and give an empty array or change nothing.
+
+#include "platform/MeshBindings.h"
+
+#include "core/log/Log.h"
+#include "gfx/mesh/Mesh.h"
+#include "gfx/mesh/MeshRenderers.h"
+#include "render/Renderer.h"
+#include "scripting/ManagedObjects.h"
+#include "scripting/ScriptClassHandles.h"
+#include "scripting/bindings/BindingFramework.h"
+#include "world/components/ScriptComponentServices.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace vireo {
+
+namespace {
+
+Mesh* meshBindingSelf(ManagedObject* self) {
+    return resolveBindingReceiver<Mesh>(self);
+}
+
+// The readable guard: false (after an error naming the mesh) when the mesh keeps no data for scripts.
+bool meshBindingReadable(Mesh* mesh, const char* access) {
+    if (mesh->isReadable != 0) {
+        return true;
+    }
+    String message("Mesh '");
+    message += mesh->getName();
+    message += "': ";
+    message += access;
+    message += " needs a readable mesh";
+    VIREO_REPORT(message.c_str(), kDiagnosticError, mesh->getInstanceId());
+    return false;
+}
+
+ManagedClass* meshBindingEngineClass(const char* name) {
+    return findCachedClass(name, kEngineScriptAssemblyName, kEngineScriptNamespace);
+}
+
+ManagedClass* meshBindingInt32Class() {
+    return findCachedClass("Int32", kCoreLibraryAssemblyName, kCoreLibraryMainNamespace);
+}
+
+ManagedArray* meshBindingEmptyArray(ManagedClass* elementClass, uint32_t elementSize) {
+    return newManagedArray(elementClass, static_cast<int32_t>(elementSize), 0);
+}
+
+// A new array of the channel's elements (elementSize bytes each, read at the channel's stride); empty when
+// the mesh is not readable or has no such channel.
+ManagedArray* meshBindingChannel(ManagedObject* self, int channel, const char* className,
+                                 uint32_t elementSize, const char* access) {
+    ManagedClass* elementClass = meshBindingEngineClass(className);
+    Mesh* mesh = meshBindingSelf(self);
+    if (!meshBindingReadable(mesh, access) || !mesh->vertexData.hasChannel(channel)) {
+        return meshBindingEmptyArray(elementClass, elementSize);
+    }
+    const uint32_t count = mesh->getVertexCount();
+    const StridedChannel source = mesh->getChannelBegin(channel);
+    ManagedArray* array = newManagedArray(elementClass, static_cast<int32_t>(elementSize), count);
+    if (array == nullptr || source.pointer == nullptr) {
+        return array;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        std::memcpy(managedArrayElementAddress(array, i, elementSize),
+                    source.pointer + static_cast<size_t>(i) * source.stride, elementSize);
+    }
+    return array;
+}
+
+template <typename T> const T* meshBindingElements(ManagedArray* array) {
+    return managedArrayLength(array) != 0
+               ? reinterpret_cast<const T*>(managedArrayElementAddress(array, 0, sizeof(T)))
+               : nullptr;
+}
+
+ManagedArray* meshBindingIndexArray(const std::vector<uint32_t>& indices) {
+    ManagedArray* array = newManagedArray(meshBindingInt32Class(), 4, indices.size());
+    if (array != nullptr && !indices.empty()) {
+        std::memcpy(managedArrayElementAddress(array, 0, 4), indices.data(), indices.size() * 4);
+    }
+    return array;
+}
+
+// ---- Mesh ----
+
+uint8_t meshBindingIsReadable(ManagedObject* self) {
+    return bindingBoolResult(meshBindingSelf(self)->isReadable != 0);
+}
+
+int32_t meshBindingVertexCount(ManagedObject* self) {
+    return static_cast<int32_t>(meshBindingSelf(self)->getVertexCount());
+}
+
+int32_t meshBindingSubMeshCount(ManagedObject* self) {
+    return meshBindingSelf(self)->getSubMeshCount();
+}
+
+void meshBindingSetSubMeshCount(ManagedObject* self, int32_t count) {
+    // The count is checked before the receiver is resolved.
+    if (count < 0) {
+        VIREO_REPORT_ERROR("Mesh.subMeshCount: the number of sub-meshes cannot be negative");
+        return;
+    }
+    meshBindingSelf(self)->setSubMeshCount(count, true);
+}
+
+ManagedArray* meshBindingGetVertices(ManagedObject* self) {
+    return meshBindingChannel(self, kVertexChannelPosition, "Vector3", 12, "reading the vertices");
+}
+
+void meshBindingSetVertices(ManagedObject* self, ManagedArray* values) {
+    Mesh* mesh = meshBindingSelf(self);
+    if (meshBindingReadable(mesh, "setting the vertices")) {
+        mesh->setVertices(meshBindingElements<Vector3>(values), managedArrayLength(values));
+    }
+}
+
+ManagedArray* meshBindingGetNormals(ManagedObject* self) {
+    return meshBindingChannel(self, kVertexChannelNormal, "Vector3", 12, "reading the normals");
+}
+
+void meshBindingSetNormals(ManagedObject* self, ManagedArray* values) {
+    Mesh* mesh = meshBindingSelf(self);
+    if (meshBindingReadable(mesh, "setting the normals")) {
+        mesh->setNormals(meshBindingElements<Vector3>(values), managedArrayLength(values));
+    }
+}
+
+ManagedArray* meshBindingGetTangents(ManagedObject* self) {
+    return meshBindingChannel(self, kVertexChannelTangent, "Vector4", 16, "reading the tangents");
+}
+
+void meshBindingSetTangents(ManagedObject* self, ManagedArray* values) {
+    Mesh* mesh = meshBindingSelf(self);
+    if (meshBindingReadable(mesh, "setting the tangents")) {
+        mesh->setTangents(meshBindingElements<Vector4>(values), managedArrayLength(values));
+    }
+}
+
+ManagedArray* meshBindingGetUV(ManagedObject* self) {
+    return meshBindingChannel(self, kVertexChannelTexCoord0, "Vector2", 8, "reading the first UVs");
+}
+
+void meshBindingSetUV(ManagedObject* self, ManagedArray* values) {
+    Mesh* mesh = meshBindingSelf(self);
+    if (meshBindingReadable(mesh, "setting the first UVs")) {
+        mesh->setUVs(0, meshBindingElements<Vector2>(values), managedArrayLength(values));
+    }
+}
+
+ManagedArray* meshBindingGetUV2(ManagedObject* self) {
+    return meshBindingChannel(self, kVertexChannelTexCoord1, "Vector2", 8, "reading the second UVs");
+}
+
+void meshBindingSetUV2(ManagedObject* self, ManagedArray* values) {
+    Mesh* mesh = meshBindingSelf(self);
+    if (meshBindingReadable(mesh, "setting the second UVs")) {
+        mesh->setUVs(1, meshBindingElements<Vector2>(values), managedArrayLength(values));
+    }
+}
+
+ManagedArray* meshBindingGetColors32(ManagedObject* self) {
+    ManagedClass* elementClass = meshBindingEngineClass("Color32");
+    Mesh* mesh = meshBindingSelf(self);
+    if (!meshBindingReadable(mesh, "reading the colours") ||
+        !mesh->vertexData.hasChannel(kVertexChannelColor)) {
+        return meshBindingEmptyArray(elementClass, 4);
+    }
+    std::vector<uint32_t> colors(mesh->getVertexCount());
+    mesh->getColors32(colors.data());
+    ManagedArray* array = newManagedArray(elementClass, 4, colors.size());
+    if (array != nullptr && !colors.empty()) {
+        std::memcpy(managedArrayElementAddress(array, 0, 4), colors.data(), colors.size() * 4);
+    }
+    return array;
+}
+
+void meshBindingSetColors32(ManagedObject* self, ManagedArray* values) {
+    Mesh* mesh = meshBindingSelf(self);
+    if (meshBindingReadable(mesh, "setting the colours")) {
+        mesh->setColors32(meshBindingElements<uint32_t>(values), managedArrayLength(values));
+    }
+}
+
+ManagedArray* meshBindingGetTriangles(ManagedObject* self) {
+    Mesh* mesh = meshBindingSelf(self);
+    std::vector<uint32_t> triangles;
+    if (meshBindingReadable(mesh, "reading the triangles")) {
+        mesh->getTriangles(triangles);
+    }
+    return meshBindingIndexArray(triangles);
+}
+
+void meshBindingSetTriangles(ManagedObject* self, ManagedArray* values) {
+    Mesh* mesh = meshBindingSelf(self);
+    if (!meshBindingReadable(mesh, "setting the triangles")) {
+        return;
+    }
+    mesh->setSubMeshCount(1, true);
+    mesh->setIndicesFromScript(meshBindingElements<uint32_t>(values), managedArrayLength(values), 0,
+                               kMeshTopologyTriangles);
+}
+
+void meshBindingGetBounds(ManagedObject* self, CenterExtentBox* out) {
+    *out = meshBindingSelf(self)->localBounds;
+}
+
+void meshBindingSetBounds(ManagedObject* self, const CenterExtentBox* value) {
+    meshBindingSelf(self)->setLocalBounds(*value);
+}
+
+void meshBindingRecalculateBounds(ManagedObject* self) {
+    Mesh* mesh = meshBindingSelf(self);
+    if (meshBindingReadable(mesh, "recalculating the bounds")) {
+        mesh->recalculateBounds();
+    }
+}
+
+void meshBindingRecalculateNormals(ManagedObject* self) {
+    Mesh* mesh = meshBindingSelf(self);
+    if (meshBindingReadable(mesh, "recalculating the normals")) {
+        mesh->recalculateNormals();
+    }
+}
+
+ManagedArray* meshBindingGetIndices(ManagedObject* self, int32_t subMesh) {
+    Mesh* mesh = meshBindingSelf(self);
+    std::vector<uint32_t> indices;
+    if (meshBindingReadable(mesh, "reading a sub-mesh's indices")) {
+        mesh->getSubMeshIndices(indices, subMesh);
+    }
+    return meshBindingIndexArray(indices);
+}
+
+void meshBindingSetIndices(ManagedObject* self, ManagedArray* values, int32_t topology, int32_t subMesh) {
+    Mesh* mesh = meshBindingSelf(self);
+    if (meshBindingReadable(mesh, "setting a sub-mesh's indices")) {
+        mesh->setIndicesFromScript(meshBindingElements<uint32_t>(values), managedArrayLength(values), subMesh,
+                                   topology);
+    }
+}
+
+void meshBindingSetSubMeshTriangles(ManagedObject* self, ManagedArray* values, int32_t subMesh) {
+    meshBindingSetIndices(self, values, kMeshTopologyTriangles, subMesh);
+}
+
+int32_t meshBindingGetTopology(ManagedObject* self, int32_t subMesh) {
+    Mesh* mesh = meshBindingSelf(self);
+    if (static_cast<uint32_t>(subMesh) >= static_cast<uint32_t>(mesh->getSubMeshCount())) {
+        VIREO_REPORT_ERROR("Mesh.GetTopology: the sub-mesh index is out of range");
+        return 0;
+    }
+    return mesh->subMeshes[static_cast<size_t>(subMesh)].topology;
+}
+
+// ---- MeshLink ----
+
+ManagedObject* meshLinkBindingSharedMesh(ManagedObject* self) {
+    return bindingWrapperResult(resolveBindingReceiver<MeshLink>(self)->getSharedMesh());
+}
+
+void meshLinkBindingSetSharedMesh(ManagedObject* self, ManagedObject* mesh) {
+    resolveBindingReceiver<MeshLink>(self)->setMeshFromObject(resolveBindingArgument<Mesh>(mesh));
+}
+
+ManagedObject* meshLinkBindingMesh(ManagedObject* self) {
+    return bindingWrapperResult(resolveBindingReceiver<MeshLink>(self)->getInstanceMesh());
+}
+
+// ---- Renderer ----
+
+Renderer* rendererBindingSelf(ManagedObject* self) {
+    return resolveBindingReceiver<Renderer>(self);
+}
+
+uint8_t rendererBindingEnabled(ManagedObject* self) {
+    return bindingBoolResult(rendererBindingSelf(self)->enabled != 0);
+}
+
+void rendererBindingSetEnabled(ManagedObject* self, uint32_t value) {
+    rendererBindingSelf(self)->setEnabled(bindingBoolArgument(value));
+}
+
+uint8_t rendererBindingCastShadows(ManagedObject* self) {
+    return bindingBoolResult(rendererBindingSelf(self)->castShadows != 0);
+}
+
+void rendererBindingSetCastShadows(ManagedObject* self, uint32_t value) {
+    rendererBindingSelf(self)->castShadows = bindingBoolArgument(value) ? 1 : 0;
+}
+
+uint8_t rendererBindingReceiveShadows(ManagedObject* self) {
+    return bindingBoolResult(rendererBindingSelf(self)->receiveShadows != 0);
+}
+
+void rendererBindingSetReceiveShadows(ManagedObject* self, uint32_t value) {
+    rendererBindingSelf(self)->receiveShadows = bindingBoolArgument(value) ? 1 : 0;
+}
+
+int32_t rendererBindingLightmapIndex(ManagedObject* self) {
+    return rendererBindingSelf(self)->getLightmapIndex();
+}
+
+void rendererBindingSetLightmapIndex(ManagedObject* self, int32_t index) {
+    rendererBindingSelf(self)->setLightmapIndex(index);
+}
+
+int32_t rendererBindingSortingOrder(ManagedObject* self) {
+    return rendererBindingSelf(self)->getSortingOrder();
+}
+
+void rendererBindingSetSortingOrder(ManagedObject* self, int32_t order) {
+    rendererBindingSelf(self)->setSortingOrder(static_cast<int16_t>(order));
+}
+
+uint8_t rendererBindingIsVisible(ManagedObject* self) {
+    return bindingBoolResult(rendererBindingSelf(self)->visible != 0);
+}
+
+#define VIREO_MESH_BINDING(name, function)                                                                   \
+    { name, reinterpret_cast<const void*>(&function) }
+
+struct MeshBindingRow {
+    const char* name;
+    const void* function;
+};
+
+const MeshBindingRow kMeshBindingRows[] = {
+    VIREO_MESH_BINDING("VireoEngine.Mesh::get_isReadable", meshBindingIsReadable),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::get_vertexCount", meshBindingVertexCount),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::get_subMeshCount", meshBindingSubMeshCount),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::set_subMeshCount", meshBindingSetSubMeshCount),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::get_vertices", meshBindingGetVertices),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::set_vertices", meshBindingSetVertices),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::get_normals", meshBindingGetNormals),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::set_normals", meshBindingSetNormals),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::get_tangents", meshBindingGetTangents),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::set_tangents", meshBindingSetTangents),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::get_uv", meshBindingGetUV),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::set_uv", meshBindingSetUV),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::get_uv2", meshBindingGetUV2),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::set_uv2", meshBindingSetUV2),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::get_colors32", meshBindingGetColors32),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::set_colors32", meshBindingSetColors32),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::get_triangles", meshBindingGetTriangles),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::set_triangles", meshBindingSetTriangles),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::INTERNAL_get_bounds", meshBindingGetBounds),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::INTERNAL_set_bounds", meshBindingSetBounds),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::RecalculateBounds", meshBindingRecalculateBounds),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::RecalculateNormals", meshBindingRecalculateNormals),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::GetIndices", meshBindingGetIndices),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::SetIndices", meshBindingSetIndices),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::SetTriangles", meshBindingSetSubMeshTriangles),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::GetTopology", meshBindingGetTopology),
+    VIREO_MESH_BINDING("VireoEngine.MeshLink::get_sharedMesh", meshLinkBindingSharedMesh),
+    VIREO_MESH_BINDING("VireoEngine.MeshLink::set_sharedMesh", meshLinkBindingSetSharedMesh),
+    VIREO_MESH_BINDING("VireoEngine.MeshLink::get_mesh", meshLinkBindingMesh),
+    VIREO_MESH_BINDING("VireoEngine.Renderer::get_enabled", rendererBindingEnabled),
+    VIREO_MESH_BINDING("VireoEngine.Renderer::set_enabled", rendererBindingSetEnabled),
+    VIREO_MESH_BINDING("VireoEngine.Renderer::get_castShadows", rendererBindingCastShadows),
+    VIREO_MESH_BINDING("VireoEngine.Renderer::set_castShadows", rendererBindingSetCastShadows),
+    VIREO_MESH_BINDING("VireoEngine.Renderer::get_receiveShadows", rendererBindingReceiveShadows),
+    VIREO_MESH_BINDING("VireoEngine.Renderer::set_receiveShadows", rendererBindingSetReceiveShadows),
+    VIREO_MESH_BINDING("VireoEngine.Renderer::get_lightmapIndex", rendererBindingLightmapIndex),
+    VIREO_MESH_BINDING("VireoEngine.Renderer::set_lightmapIndex", rendererBindingSetLightmapIndex),
+    VIREO_MESH_BINDING("VireoEngine.Renderer::get_sortingOrder", rendererBindingSortingOrder),
+    VIREO_MESH_BINDING("VireoEngine.Renderer::set_sortingOrder", rendererBindingSetSortingOrder),
+    VIREO_MESH_BINDING("VireoEngine.Renderer::get_isVisible", rendererBindingIsVisible),
+};
+
+#undef VIREO_MESH_BINDING
+
+} // namespace
+
+void registerMeshBindings() {
+    constexpr size_t kRows = sizeof(kMeshBindingRows) / sizeof(kMeshBindingRows[0]);
+    static const char* names[kRows + 1] = {};
+    static const void* functions[kRows + 1] = {};
+    for (size_t i = 0; i < kRows; ++i) {
+        names[i] = kMeshBindingRows[i].name;
+        functions[i] = kMeshBindingRows[i].function;
+    }
+    registerBindingTable(names, functions);
+}
+
+void installMeshBindings() {
+    addScriptBindingUnit(registerMeshBindings);
+}
+
+} // namespace vireo
