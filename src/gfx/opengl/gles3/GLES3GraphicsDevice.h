@@ -31,6 +31,8 @@ void loadGles3ExtensionTable(GlesExtensionTable& table);
 void detectGles3MultisampleExtensions(GlesExtensionTable& table, uint8_t& flag, int32_t& sampleCountQuery);
 // The process-wide capability records for the current ES 3 context.
 void initializeGles3Capabilities(GlesExtensionTable& table);
+// The limits GPU skinning chooses its bone storage by, and whether the context can skin at all.
+void initializeGles3SkinningLimits(const GraphicsCaps& caps, const GlesCaps& es);
 
 // The device on the main window's ES 3 context; null when the libraries, an entry point the device needs
 // or the context is missing.
@@ -38,14 +40,38 @@ GraphicsDevice* createGLES3GraphicsDevice();
 // The same on an ES 3 context the caller made current already.
 GraphicsDevice* createGLES3GraphicsDeviceOnCurrentContext();
 
+class GLES3DynamicVertexBuffer;
+
 class GLES3GraphicsDevice : public GLES2GraphicsDevice {
 public:
     GLES3GraphicsDevice();
     ~GLES3GraphicsDevice() override;
 
+    void endFrame() override;
     void present() override;
     void acquireThreadOwnership() override;
     void releaseThreadOwnership() override;
+
+    // Vertex buffers and the streaming buffer on the buffer pool.
+    VertexBuffer* createVertexBuffer() override;
+    DynamicVertexBuffer* getDynamicVertexBuffer() override;
+    bool streamImmediateVertices(const void* data, uint32_t size, const uint8_t*& base) override;
+
+    // GPU skinning by transform feedback (null when the context cannot).
+    GpuSkinningBuffer* createGpuSkinningBuffer() override;
+    void deleteGpuSkinningBuffer(GpuSkinningBuffer* buffer) override;
+    void applyGpuSkinning(GpuSkinningBuffer* buffer, bool executeNow) override;
+    void updateGpuSkinningSource(GpuSkinningBuffer* buffer, int32_t size, const void* data,
+                                 bool force) override;
+    void setGpuSkinningBones(GpuSkinningBuffer* buffer, int32_t count, const Matrix4x4* bones) override;
+
+    // A GL texture of the device's own (no texture id) on unit 0, with the unit cache kept true; 0 unbinds.
+    void bindRawTexture2D(uint32_t name);
+    // The unit cache forgets a GL texture that is about to be deleted.
+    void forgetRawTexture2D(uint32_t name);
+
+private:
+    GLES3DynamicVertexBuffer* streamingBuffer = nullptr;
 };
 
 } // namespace vireo
