@@ -259,9 +259,10 @@ void GLES3VertexBuffer::drawWithIndexBuffer(const VertexInputBindings& bindings,
     state.primitiveType = topology;
     device.prepareDraw(false);
     bindGlesBuffer(GL_ELEMENT_ARRAY_BUFFER, elementBuffer->getName());
+    // The index buffer stays bound (as the draws of both devices leave their buffers): a mesh drawn
+    // again binds nothing.
     gles().glDrawElements(gles3ModeOfTopology(topology), static_cast<int32_t>(indexCount), GL_UNSIGNED_SHORT,
                           reinterpret_cast<const void*>(firstIndexByte));
-    bindGlesBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     if (!GraphicsDevice::isDrawingDynamicBatch()) {
         device.countDraw(topology, static_cast<int32_t>(indexCount), static_cast<int32_t>(vertexCount));
     }
