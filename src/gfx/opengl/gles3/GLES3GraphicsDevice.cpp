@@ -11,6 +11,7 @@
 #include "gfx/opengl/gles3/Gles3Api.h"
 #include "gfx/opengl/gles3/Gles3BufferPool.h"
 #include "gfx/opengl/gles3/Gles3GpuSkin.h"
+#include "gfx/opengl/gles3/Gles3RenderSurfaces.h"
 #include "gfx/opengl/gles3/Gles3VertexBuffers.h"
 #include "resources/settings/GraphicsQualityLevels.h"
 
@@ -253,7 +254,10 @@ GraphicsDevice* createGLES3GraphicsDeviceOnCurrentContext() {
 
 GLES3GraphicsDevice::GLES3GraphicsDevice()
     : GLES2GraphicsDevice(kRendererOpenGLES3, kGlslVersionEs3, &initializeGles3Capabilities,
-                          &releaseGles3EglContext, "OpenGL ES 3 graphics device\n") {}
+                          &releaseGles3EglContext, "OpenGL ES 3 graphics device\n") {
+    createBackBufferSurfaces();
+    setRenderTargetsWithoutFlags(1, nullptr, nullptr, 0, -1);
+}
 
 GLES3GraphicsDevice::~GLES3GraphicsDevice() {
     // The pool's buffers and the skinning programs belong to this device's context: they go before it.
@@ -265,10 +269,20 @@ GLES3GraphicsDevice::~GLES3GraphicsDevice() {
         streamingBuffer = nullptr;
     }
     getGLES3BufferPool().deleteAll();
+    if (cache != nullptr) {
+        VIREO_DELETE(cache, kMemLabelGfxDevice);
+        cache = nullptr;
+    }
+    destroyBackBufferSurfaces();
 }
 
 void GLES3GraphicsDevice::endFrame() {
     executeSkinningBatch();
+    if (currentFramebuffer == nullptr) {
+        // The window's depth and stencil are not needed after the frame.
+        const uint32_t attachments[2] = {GL_DEPTH, GL_STENCIL};
+        gles3().glInvalidateFramebuffer(GL_FRAMEBUFFER, 2, attachments);
+    }
     GLES2GraphicsDevice::endFrame();
     getGLES3BufferPool().nextFrame();
 }

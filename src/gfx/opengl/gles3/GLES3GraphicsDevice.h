@@ -41,6 +41,9 @@ GraphicsDevice* createGLES3GraphicsDevice();
 GraphicsDevice* createGLES3GraphicsDeviceOnCurrentContext();
 
 class GLES3DynamicVertexBuffer;
+class GLES3FramebufferCache;
+struct GLES3Framebuffer;
+struct GLES3RenderSurface;
 
 class GLES3GraphicsDevice : public GLES2GraphicsDevice {
 public:
@@ -65,13 +68,60 @@ public:
                                  bool force) override;
     void setGpuSkinningBones(GpuSkinningBuffer* buffer, int32_t count, const Matrix4x4* bones) override;
 
+    // Render surfaces bound at once through the framebuffer cache; resolves, read-back and grabs by blits.
+    void setScreenSize(int32_t width, int32_t height) override;
+    void createRenderColorSurface(RenderSurfaceHandle& out, TextureId texture, int32_t width, int32_t height,
+                                  int32_t sampleCount, int32_t depth, int32_t format, int32_t dimension,
+                                  int32_t flags) override;
+    void createRenderDepthSurface(RenderSurfaceHandle& out, TextureId texture, int32_t width, int32_t height,
+                                  int32_t sampleCount, int32_t dimension, int32_t depthFormat,
+                                  int32_t flags) override;
+    void destroyRenderSurface(RenderSurfaceHandle* surface) override;
+    void setRenderTargetsWithoutFlags(int32_t colorCount, const RenderSurfaceHandle* colors,
+                                      RenderSurfaceHandle depth, int32_t mipLevel, int32_t cubeFace) override;
+    RenderSurfaceHandle getActiveRenderColorSurface(int32_t index) override;
+    RenderSurfaceHandle getActiveRenderDepthSurface() override;
+    RenderSurfaceHandle getBackBufferColorSurface() override;
+    RenderSurfaceHandle getBackBufferDepthSurface() override;
+    void discardContents(RenderSurfaceHandle* surface) override;
+    void resolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void resolveDepthSurface(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
+    bool readPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* destination) override;
+    bool readbackImage(int32_t x, int32_t y, int32_t width, int32_t height, ImageView* image,
+                       int32_t destinationX, int32_t destinationY) override;
+    void grabIntoRenderTexture(RenderSurfaceHandle source, RenderSurfaceHandle destination, int32_t x,
+                               int32_t y, int32_t width, int32_t height) override;
+    // Targets are bound when set: nothing waits for a draw.
+    void flushRenderTargets() override {}
+    bool isCurrentColorTargetWritable() override;
+    bool isCurrentColorTargetMultisampled() override;
+
+    GLES3FramebufferCache& framebufferCache();
+    // Framebuffer objects bound since the device began (window included).
+    int32_t framebufferBindCount() const { return targetChangeCount; }
+    // The bound framebuffer (null: the window's).
+    GLES3Framebuffer* boundFramebuffer() const { return currentFramebuffer; }
+
     // A GL texture of the device's own (no texture id) on unit 0, with the unit cache kept true; 0 unbinds.
     void bindRawTexture2D(uint32_t name);
     // The unit cache forgets a GL texture that is about to be deleted.
     void forgetRawTexture2D(uint32_t name);
 
 private:
+    void createBackBufferSurfaces();
+    void destroyBackBufferSurfaces();
+    void bindWindowFramebuffer();
+    void rebindCurrentFramebuffer();
+
     GLES3DynamicVertexBuffer* streamingBuffer = nullptr;
+    GLES3FramebufferCache* cache = nullptr;
+    GLES3Framebuffer* currentFramebuffer = nullptr;
+    // The framebuffer that stands for the window (null: framebuffer 0).
+    GLES3Framebuffer* defaultFramebuffer = nullptr;
+    GLES3RenderSurface* backColor = nullptr;
+    GLES3RenderSurface* backDepth = nullptr;
+    uint8_t windowBound = 0;
+    int32_t targetChangeCount = 0;
 };
 
 } // namespace vireo
