@@ -10,6 +10,8 @@
 #include "support/GlesPixelCaseRunner.h"
 #include "support/ReportCapture.h"
 
+#include <GLES3/gl3.h>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -183,6 +185,20 @@ TEST_F(Gles3SurfaceFixture, OneFramebufferServesASetOfSurfacesAndDestroyingABoun
     // The window draws again.
     drawHalves();
     expectHalves("the window after the bound surface went");
+}
+
+TEST_F(Gles3SurfaceFixture, AViewportAndAScissorSetWhileARenderTextureIsBoundReachTheDriverAtOnce) {
+    // After a state reset too: nothing waits for the targets to be bound.
+    device->invalidateState();
+    bind(colour(1, 16, 16));
+    device->setViewport(2, 3, 8, 9);
+    device->setScissorRect(1, 1, 4, 5);
+    int32_t viewport[4] = {};
+    int32_t scissor[4] = {};
+    gles().glGetIntegerv(GL_VIEWPORT, viewport);
+    gles().glGetIntegerv(GL_SCISSOR_BOX, scissor);
+    EXPECT_EQ(std::vector<int32_t>(viewport, viewport + 4), (std::vector<int32_t>{2, 3, 8, 9}));
+    EXPECT_EQ(std::vector<int32_t>(scissor, scissor + 4), (std::vector<int32_t>{1, 1, 4, 5}));
 }
 
 TEST_F(Gles3SurfaceFixture, SurfacesWithoutStorageAreSkippedAndSampleCountsAreClampedToTheDevice) {

@@ -91,8 +91,9 @@ public:
                        int32_t destinationX, int32_t destinationY) override;
     void grabIntoRenderTexture(RenderSurfaceHandle source, RenderSurfaceHandle destination, int32_t x,
                                int32_t y, int32_t width, int32_t height) override;
-    // Targets are bound when set: nothing waits for a draw.
-    void flushRenderTargets() override {}
+    // Targets are bound when set: nothing waits for a draw, and viewport and scissor reach the driver
+    // when they are set.
+    void flushRenderTargets() override { renderTargetsBound = 1; }
     bool isCurrentColorTargetWritable() override;
     bool isCurrentColorTargetMultisampled() override;
 
