@@ -123,7 +123,8 @@ struct ChunkCase {
     bool indicesPooled;
 };
 
-// 60 vertices of 16 bytes are 960 bytes, 61 round up to 1024; 480 indices are 960 bytes, 481 round up.
+// Sixty vertices of 16 bytes are 960 bytes and stay in memory, sixty-one round up to 1024; the same for
+// 480 and 481 indices.
 class Gles3ChunkFixture : public Gles3DeviceFixture, public testing::WithParamInterface<ChunkCase> {};
 
 TEST_P(Gles3ChunkFixture, ChunkPartsOf1024RoundedBytesGoThroughPooledBuffersAndSmallerOnesStayInMemory) {

@@ -109,7 +109,7 @@ TEST_F(Gles3SurfaceFixture, AMultisampledTargetReadsBackAndResolvesIntoATexture)
 TEST_F(Gles3SurfaceFixture, GrabsCopyARectangleOfTheWindowOrOfAMultisampledTarget) {
     const struct {
         const char* name;
-        int32_t sourceSamples; // 0: the window
+        int32_t sourceSamples; // the window when 0
     } cases[] = {{"window", 0}, {"multisampled target", 4}, {"single-sampled target", 1}};
     constexpr int32_t kGrabX = 24;
     constexpr int32_t kGrabY = 8;
