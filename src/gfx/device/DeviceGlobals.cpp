@@ -266,7 +266,17 @@ GraphicsDevice* createDeviceWithFrontEnd(RendererType type, DeviceCreateFlags fl
     if (recordingOnly) {
         return frontEnd;
     }
+    // The OpenGL ES 3 back end's creation reaches the device through the global: the front end is
+    // installed first (and taken out again when no back end results, so the global never dangles).
+    const bool installedFirst = type == kRendererOpenGLES3;
+    GraphicsDevice* previous = installedFirst ? getGraphicsDevice() : nullptr;
+    if (installedFirst) {
+        setGraphicsDevice(frontEnd);
+    }
     if (!frontEnd->createRealDevice(type, alternate)) {
+        if (installedFirst && getGraphicsDevice() == frontEnd) {
+            setGraphicsDevice(previous);
+        }
         VIREO_DELETE(frontEnd, kMemLabelGfxDevice);
         setGraphicsThreadingMode(0);
         return nullptr;

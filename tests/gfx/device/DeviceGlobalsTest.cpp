@@ -196,6 +196,50 @@ TEST_F(DeviceGlobalsFixture, RequestedTypeIsTriedFirstAndAFailedAlternateDirect3
     EXPECT_EQ(g_startupErrors.size(), 1u);
 }
 
+// What the OpenGL ES 3 creator found installed while it ran.
+inline GraphicsDevice* g_installedDuringCreation = nullptr;
+
+TEST_F(DeviceGlobalsFixture,
+       TheOpenGLES3BackEndIsCreatedWithItsFrontEndInstalledAndAFailureLeavesNoneBehind) {
+    const struct { bool backEndWorks; } cases[] = {{true}, {false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.backEndWorks);
+        g_installedDuringCreation = nullptr;
+        if (c.backEndWorks) {
+            registerGraphicsBackEnd(kRendererOpenGLES3, [](bool) {
+                g_installedDuringCreation = getGraphicsDevice();
+                return createGraphicsDevice(kRendererNull, false);
+            });
+        } else {
+            registerGraphicsBackEnd(kRendererOpenGLES3, [](bool) -> GraphicsDevice* {
+                g_installedDuringCreation = getGraphicsDevice();
+                return nullptr;
+            });
+        }
+        GraphicsDevice* frontEnd = createDeviceWithFrontEnd(kRendererOpenGLES3, 0, 0, nullptr);
+        ASSERT_NE(g_installedDuringCreation, nullptr);
+        if (c.backEndWorks) {
+            EXPECT_EQ(g_installedDuringCreation, frontEnd);
+            EXPECT_EQ(getGraphicsDevice(), frontEnd);
+            destroyGraphicsDevice();
+        } else {
+            EXPECT_EQ(frontEnd, nullptr);
+            EXPECT_EQ(getGraphicsDevice(), nullptr);
+        }
+    }
+    // Other types are created before anything is installed.
+    registerRecordingBackEnds(kRendererOpenGL);
+    registerGraphicsBackEnd(kRendererOpenGL, [](bool) {
+        g_installedDuringCreation = getGraphicsDevice();
+        return createGraphicsDevice(kRendererNull, false);
+    });
+    GraphicsDevice* openGL = createDeviceWithFrontEnd(kRendererOpenGL, 0, 0, nullptr);
+    ASSERT_NE(openGL, nullptr);
+    EXPECT_EQ(g_installedDuringCreation, nullptr);
+    setGraphicsDevice(openGL);
+    destroyGraphicsDevice();
+}
+
 TEST_F(DeviceGlobalsFixture, BackEndTableRefusesTheBuiltInAndUnknownTypes) {
     EXPECT_FALSE(registerGraphicsBackEnd(kRendererNull, [](bool) -> GraphicsDevice* { return nullptr; }));
     EXPECT_FALSE(registerGraphicsBackEnd(99, [](bool) -> GraphicsDevice* { return nullptr; }));

@@ -22,6 +22,7 @@
 #include "math/VertexInputBindings.h"
 #include "support/GlesPixelCaseRunner.h"
 #include "support/GlesPixelCases.h"
+#include "support/GlesTestVertices.h"
 #include "support/MesaDriverPin.h"
 
 #include <gtest/gtest.h>
@@ -605,24 +606,6 @@ TEST_F(Gles2DeviceFixture, DeletingABoundTextureMakesTheNextBindReachTheDriver) 
 }
 
 // ---- vertex buffers ----
-
-namespace {
-
-struct PositionColourVertex {
-    float position[3];
-    uint8_t colour[4];
-};
-
-VertexInputBindings positionColourBindings(bool withColour) {
-    VertexInputBindings bindings;
-    bindings.slotMask = (1u << 1) | (withColour ? 1u << 2 : 0u);
-    bindings.channelOfSlot[1] = kVertexChannelPosition;
-    bindings.channelOfSlot[2] = withColour ? static_cast<int8_t>(kVertexChannelColor) : int8_t(-1);
-    bindings.channelMask = (1u << kVertexChannelPosition) | (withColour ? 1u << kVertexChannelColor : 0u);
-    return bindings;
-}
-
-} // namespace
 
 TEST_F(Gles2DeviceFixture, AVertexBufferDrawsItsIndexedQuadAndFeedsGeneratedCoordinatesFromThePosition) {
     const PositionColourVertex vertices[4] = {{{-1, -1, 0}, {255, 0, 0, 255}},

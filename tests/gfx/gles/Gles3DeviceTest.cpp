@@ -9,6 +9,7 @@
 #include "gfx/opengl/gles/GlesApi.h"
 #include "gfx/opengl/gles/GlesCaps.h"
 #include "host/Window.h"
+#include "support/Gles3DeviceFixture.h"
 #include "support/GlesPixelCaseRunner.h"
 #include "support/GlesPixelCases.h"
 #include "support/MesaDriverPin.h"
@@ -28,12 +29,6 @@ using gles_cases::Rgba;
 
 namespace {
 
-const char16_t kGles3WindowClass[] = u"VireoGles3TestWindow";
-
-host::LResult gles3WindowProc(host::WindowHandle window, uint32_t message, host::WParam w, host::LParam l) {
-    return host::defWindowProc(window, message, w, l);
-}
-
 void* currentEglContext() {
     using GetCurrentContext = void* (*)();
     auto get = reinterpret_cast<GetCurrentContext>(gles().eglGetProcAddress("eglGetCurrentContext"));
@@ -42,45 +37,6 @@ void* currentEglContext() {
 
 constexpr int32_t kEglSamples = 0x3031;
 constexpr int32_t kEglRenderableType = 0x3040;
-
-class Gles3DeviceFixture : public testing::Test {
-protected:
-    void SetUp() override {
-        (void)g_mesaDriverPinned;
-        ASSERT_TRUE(host::openWindowSystem(host::WindowSystemKind::Headless));
-        ASSERT_TRUE(loadGLESEntryPointsAlternate());
-        host::WindowClass windowClass{};
-        windowClass.wndProc = &gles3WindowProc;
-        windowClass.lpszClassName = kGles3WindowClass;
-        host::registerClass(windowClass);
-        window = host::createWindow(0, kGles3WindowClass, u"gles3", host::WS_POPUP, 0, 0, kWidth, kHeight, 0,
-                                    0, 0, nullptr);
-        ASSERT_NE(window, 0u);
-        ASSERT_TRUE(loadGlesApi());
-        ASSERT_TRUE(createGles3EglWindowContext(window));
-        device = static_cast<GLES3GraphicsDevice*>(createGLES3GraphicsDeviceOnCurrentContext());
-        ASSERT_NE(device, nullptr);
-        device->setViewport(0, 0, kWidth, kHeight);
-        texture = device->createTextureId();
-        device->uploadTexture2D(texture, 2, gles_cases::kTexels, 16, 2, 2, 4, 1, 0, 0, 0, 0);
-        device->setTextureParams(texture, 2, 0, 1, 1, false, 0);
-    }
-    void TearDown() override {
-        if (device != nullptr) {
-            device->deleteTexture(texture);
-            VIREO_DELETE(device, kMemLabelGfxDevice);
-            device = nullptr;
-        }
-        destroyGles3EglContext();
-        host::destroyWindow(window);
-        host::unregisterClass(kGles3WindowClass, 0);
-        host::closeWindowSystem();
-    }
-
-    host::WindowHandle window = 0;
-    GLES3GraphicsDevice* device = nullptr;
-    TextureId texture = 0;
-};
 
 // The device's request reaches the configuration EGL chooses: an ES 3 renderable one, single-sampled
 // without anti-aliasing.

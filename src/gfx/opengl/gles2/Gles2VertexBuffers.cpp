@@ -77,15 +77,18 @@ int32_t glesAttributeLocationOfSlot(int32_t slot) {
 
 bool bindGlesVertexChannels(GlesGraphicsDevice& device, const VertexInputBindings& bindings,
                             const VertexChannelLayout& layout,
-                            const VertexStreamDesc streams[kVertexStreamCount], const uint8_t* base) {
+                            const VertexStreamDesc streams[kVertexStreamCount], const uint8_t* base,
+                            const uint32_t* streamBuffers) {
     const int32_t limit = getGlesCaps().maxVertexAttributes;
     uint32_t mask = 0;
     bool colorFed = false;
     // Offsets into a bound buffer start at 0: whether a channel was seen is kept apart from its pointer.
     const uint8_t* positionPointer = nullptr;
     int32_t positionStride = -1;
+    uint32_t positionBuffer = 0;
     const uint8_t* normalPointer = nullptr;
     int32_t normalStride = -1;
+    uint32_t normalBuffer = 0;
     for (uint32_t slots = bindings.slotMask; slots != 0; slots &= slots - 1) {
         const int32_t slot = __builtin_ctz(slots);
         const int32_t location = glesAttributeLocationOfSlot(slot);
@@ -98,7 +101,11 @@ bool bindGlesVertexChannels(GlesGraphicsDevice& device, const VertexInputBinding
         if (desc.dimension == 0 || !glTypeOfFormat(desc.format, type)) {
             continue;
         }
-        const VertexStreamDesc& stream = streams[desc.stream < kVertexStreamCount ? desc.stream : 0];
+        const int32_t streamIndex = desc.stream < kVertexStreamCount ? desc.stream : 0;
+        const VertexStreamDesc& stream = streams[streamIndex];
+        if (streamBuffers != nullptr) {
+            bindGlesBuffer(GL_ARRAY_BUFFER, streamBuffers[streamIndex]);
+        }
         const uint8_t* pointer = base + stream.offset + desc.offset;
         const bool normalised = channel == kVertexChannelColor || (location != 0 && type == GL_BYTE);
         const int32_t components =
@@ -110,9 +117,11 @@ bool bindGlesVertexChannels(GlesGraphicsDevice& device, const VertexInputBinding
         if (channel == kVertexChannelPosition) {
             positionPointer = pointer;
             positionStride = stream.stride;
+            positionBuffer = streamBuffers != nullptr ? streamBuffers[streamIndex] : 0;
         } else if (channel == kVertexChannelNormal) {
             normalPointer = pointer;
             normalStride = stream.stride;
+            normalBuffer = streamBuffers != nullptr ? streamBuffers[streamIndex] : 0;
         }
     }
     // Units that generate coordinates from the position or the normal read that channel.
@@ -124,10 +133,16 @@ bool bindGlesVertexChannels(GlesGraphicsDevice& device, const VertexInputBinding
             break;
         }
         if (fromPosition && device.unitGeneratesFromPosition(unit) && positionStride >= 0) {
+            if (streamBuffers != nullptr) {
+                bindGlesBuffer(GL_ARRAY_BUFFER, positionBuffer);
+            }
             setGlesVertexAttribPointer(static_cast<uint32_t>(location), 3, GL_FLOAT, 0, positionStride,
                                        positionPointer);
             mask |= 1u << location;
         } else if (fromNormal && device.unitGeneratesFromNormal(unit) && normalStride >= 0) {
+            if (streamBuffers != nullptr) {
+                bindGlesBuffer(GL_ARRAY_BUFFER, normalBuffer);
+            }
             setGlesVertexAttribPointer(static_cast<uint32_t>(location), 3, GL_FLOAT, 0, normalStride,
                                        normalPointer);
             mask |= 1u << location;

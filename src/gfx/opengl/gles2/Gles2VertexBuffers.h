@@ -20,10 +20,13 @@ struct VertexInputBindings;
 int32_t glesAttributeLocationOfSlot(int32_t slot);
 
 // Enables and points the attributes of the bound slots at the channels (base: the address or offset of
-// the vertex data); returns whether the colour slot is fed by the colour channel.
+// the vertex data); returns whether the colour slot is fed by the colour channel. With streamBuffers each
+// stream's channels are read from that stream's own GL buffer (base and the streams' offsets then count
+// within it).
 bool bindGlesVertexChannels(GlesGraphicsDevice& device, const VertexInputBindings& bindings,
                             const VertexChannelLayout& layout,
-                            const VertexStreamDesc streams[kVertexStreamCount], const uint8_t* base);
+                            const VertexStreamDesc streams[kVertexStreamCount], const uint8_t* base,
+                            const uint32_t* streamBuffers = nullptr);
 
 class Gles2VertexBuffer : public BufferedVertexBuffer {
 public:

@@ -5,13 +5,20 @@
 #include "gfx/device/GlesEntryPoints.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/opengl/gles/GlesApi.h"
+#include "gfx/opengl/gles/GlesDeviceState.h"
 #include "gfx/opengl/gles/GlesFixedFunction.h"
 #include "gfx/opengl/gles/GlesPrograms.h"
+#include "gfx/opengl/gles3/Gles3Api.h"
+#include "gfx/opengl/gles3/Gles3BufferPool.h"
+#include "gfx/opengl/gles3/Gles3GpuSkin.h"
+#include "gfx/opengl/gles3/Gles3RenderSurfaces.h"
+#include "gfx/opengl/gles3/Gles3VertexBuffers.h"
 #include "resources/settings/GraphicsQualityLevels.h"
 
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 
 namespace vireo {
@@ -25,6 +32,9 @@ constexpr int32_t kGles3MaxVertexAttributes = 11;
 constexpr int32_t kGles3MaxColorSurfaces = 4;
 constexpr int32_t kImgMaxSamplesQuery = 0x9135;
 constexpr int32_t kExtMaxSamplesQuery = 0x8D57; // GL_MAX_SAMPLES_EXT
+// Renderers whose text holds this need a flush before each skinning pass.
+constexpr char kSkinningFlushRenderer[] = "PowerVR Rogue GE8100 ES";
+static_assert(sizeof(kSkinningFlushRenderer) - 1 == 23, "the renderer substring is 23 characters");
 
 template <typename Function> void resolveInto(Function& out, std::initializer_list<const char*> names) {
     out = reinterpret_cast<Function>(
@@ -199,6 +209,21 @@ void initializeGles3Capabilities(GlesExtensionTable& table) {
     caps.hasTimerQueries = table.genQueries != nullptr ? 1 : 0;
     caps.apiVersion = 3.0f;
     es.programBinaryCache = setupProgramBinaryCache() ? 1 : 0;
+    initializeGles3SkinningLimits(caps, es);
+}
+
+void initializeGles3SkinningLimits(const GraphicsCaps& caps, const GlesCaps& es) {
+    Gles3SkinningLimits& limits = getGles3SkinningLimits();
+    const GlesApi& gl = gles();
+    limits = Gles3SkinningLimits();
+    gl.glGetIntegerv(GL_MAX_UNIFORM_BLOCK_SIZE, &limits.maxUniformBlockSize);
+    gl.glGetIntegerv(GL_MAX_VERTEX_UNIFORM_COMPONENTS, &limits.maxVertexUniformComponents);
+    limits.maxTextureSize = caps.maxTextureSize;
+    limits.bufferMappingUsable = es.hasBufferRangeMapping;
+    limits.uniformBufferBonesAllowed = es.rendererFlags[2] == 0 ? 1 : 0;
+    limits.transformFeedbackSkinning = loadGles3Api() ? 1 : 0;
+    limits.flushBeforeSkinning =
+        std::strstr(caps.rendererName.c_str(), kSkinningFlushRenderer) != nullptr ? 1 : 0;
 }
 
 // ---- the device ----
@@ -229,9 +254,38 @@ GraphicsDevice* createGLES3GraphicsDeviceOnCurrentContext() {
 
 GLES3GraphicsDevice::GLES3GraphicsDevice()
     : GLES2GraphicsDevice(kRendererOpenGLES3, kGlslVersionEs3, &initializeGles3Capabilities,
-                          &releaseGles3EglContext, "OpenGL ES 3 graphics device\n") {}
+                          &releaseGles3EglContext, "OpenGL ES 3 graphics device\n") {
+    createBackBufferSurfaces();
+    setRenderTargetsWithoutFlags(1, nullptr, nullptr, 0, -1);
+}
 
-GLES3GraphicsDevice::~GLES3GraphicsDevice() = default;
+GLES3GraphicsDevice::~GLES3GraphicsDevice() {
+    // The pool's buffers and the skinning programs belong to this device's context: they go before it.
+    executeSkinningBatch();
+    shutdownSkinningPrograms();
+    releaseAllDeviceResources();
+    if (streamingBuffer != nullptr) {
+        VIREO_DELETE(streamingBuffer, kMemLabelGfxDevice);
+        streamingBuffer = nullptr;
+    }
+    getGLES3BufferPool().deleteAll();
+    if (cache != nullptr) {
+        VIREO_DELETE(cache, kMemLabelGfxDevice);
+        cache = nullptr;
+    }
+    destroyBackBufferSurfaces();
+}
+
+void GLES3GraphicsDevice::endFrame() {
+    executeSkinningBatch();
+    if (currentFramebuffer == nullptr) {
+        // The window's depth and stencil are not needed after the frame.
+        const uint32_t attachments[2] = {GL_DEPTH, GL_STENCIL};
+        gles3().glInvalidateFramebuffer(GL_FRAMEBUFFER, 2, attachments);
+    }
+    GLES2GraphicsDevice::endFrame();
+    getGLES3BufferPool().nextFrame();
+}
 
 void GLES3GraphicsDevice::present() {
     swapGles3EglBuffers();
@@ -243,6 +297,102 @@ void GLES3GraphicsDevice::acquireThreadOwnership() {
 
 void GLES3GraphicsDevice::releaseThreadOwnership() {
     releaseGles3EglContextFromThread();
+}
+
+} // namespace vireo
+
+namespace vireo {
+
+// ---- buffers ----
+
+VertexBuffer* GLES3GraphicsDevice::createVertexBuffer() {
+    auto* buffer = VIREO_NEW(GLES3VertexBuffer, kMemLabelGfxDevice, *this);
+    trackResource(buffer);
+    return buffer;
+}
+
+DynamicVertexBuffer* GLES3GraphicsDevice::getDynamicVertexBuffer() {
+    if (streamingBuffer == nullptr) {
+        streamingBuffer = VIREO_NEW(GLES3DynamicVertexBuffer, kMemLabelGfxDevice, *this);
+    }
+    return streamingBuffer;
+}
+
+bool GLES3GraphicsDevice::streamImmediateVertices(const void* data, uint32_t size, const uint8_t*& base) {
+    // A few vertices are drawn from memory; more go through a pooled buffer, which waits in the pool until
+    // the GPU has drawn from it.
+    if (size < kImmediateVertexSize * 5u) {
+        bindGlesBuffer(GL_ARRAY_BUFFER, 0);
+        base = static_cast<const uint8_t*>(data);
+        return true;
+    }
+    GLES3BufferPool& pool = getGLES3BufferPool();
+    GLES3PooledBuffer* buffer = pool.acquire(size, kPooledDynamicVertices);
+    buffer->allocate(size, data);
+    buffer->markUsed();
+    bindGlesBuffer(GL_ARRAY_BUFFER, buffer->getName());
+    base = nullptr;
+    pool.release(buffer);
+    return true;
+}
+
+// ---- GPU skinning ----
+
+GpuSkinningBuffer* GLES3GraphicsDevice::createGpuSkinningBuffer() {
+    if (getGles3SkinningLimits().transformFeedbackSkinning == 0) {
+        return nullptr;
+    }
+    return VIREO_NEW(GLES3GpuSkin, kMemLabelGfxDevice, *this);
+}
+
+void GLES3GraphicsDevice::deleteGpuSkinningBuffer(GpuSkinningBuffer* buffer) {
+    if (buffer != nullptr) {
+        VIREO_DELETE(static_cast<GLES3GpuSkin*>(buffer), kMemLabelGfxDevice);
+    }
+}
+
+void GLES3GraphicsDevice::applyGpuSkinning(GpuSkinningBuffer* buffer, bool executeNow) {
+    if (buffer != nullptr) {
+        static_cast<GLES3GpuSkin*>(buffer)->queue(executeNow);
+    }
+}
+
+void GLES3GraphicsDevice::updateGpuSkinningSource(GpuSkinningBuffer* buffer, int32_t size, const void* data,
+                                                  bool force) {
+    if (buffer == nullptr) {
+        return;
+    }
+    auto* skin = static_cast<GLES3GpuSkin*>(buffer);
+    const int64_t expected = static_cast<int64_t>(skin->getVertexCount()) * skin->getSourceStride();
+    if (size < expected) {
+        VIREO_REPORT_ERROR("OpenGL ES 3 skinning: the source vertices are fewer than the skin describes");
+        return;
+    }
+    skin->setSourceVertices(data, skin->getBoneInfluences(), force);
+}
+
+void GLES3GraphicsDevice::setGpuSkinningBones(GpuSkinningBuffer* buffer, int32_t count,
+                                              const Matrix4x4* bones) {
+    if (buffer != nullptr) {
+        static_cast<GLES3GpuSkin*>(buffer)->setBones(count, bones);
+    }
+}
+
+void GLES3GraphicsDevice::bindRawTexture2D(uint32_t name) {
+    if (activeTextureUnit != 0) {
+        gles().glActiveTexture(GL_TEXTURE0);
+        activeTextureUnit = 0;
+    }
+    gles().glBindTexture(GL_TEXTURE_2D, name);
+    GlesTextureUnitState& unit = glesState.units[0];
+    unit.boundTexture = name;
+    unit.dimension = 2;
+}
+
+void GLES3GraphicsDevice::forgetRawTexture2D(uint32_t name) {
+    if (glesState.units[0].boundTexture == name) {
+        glesState.units[0].boundTexture = 0;
+    }
 }
 
 } // namespace vireo

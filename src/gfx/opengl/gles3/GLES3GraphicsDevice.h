@@ -31,6 +31,8 @@ void loadGles3ExtensionTable(GlesExtensionTable& table);
 void detectGles3MultisampleExtensions(GlesExtensionTable& table, uint8_t& flag, int32_t& sampleCountQuery);
 // The process-wide capability records for the current ES 3 context.
 void initializeGles3Capabilities(GlesExtensionTable& table);
+// The limits GPU skinning chooses its bone storage by, and whether the context can skin at all.
+void initializeGles3SkinningLimits(const GraphicsCaps& caps, const GlesCaps& es);
 
 // The device on the main window's ES 3 context; null when the libraries, an entry point the device needs
 // or the context is missing.
@@ -38,14 +40,89 @@ GraphicsDevice* createGLES3GraphicsDevice();
 // The same on an ES 3 context the caller made current already.
 GraphicsDevice* createGLES3GraphicsDeviceOnCurrentContext();
 
+class GLES3DynamicVertexBuffer;
+class GLES3FramebufferCache;
+struct GLES3Framebuffer;
+struct GLES3RenderSurface;
+
 class GLES3GraphicsDevice : public GLES2GraphicsDevice {
 public:
     GLES3GraphicsDevice();
     ~GLES3GraphicsDevice() override;
 
+    void endFrame() override;
     void present() override;
     void acquireThreadOwnership() override;
     void releaseThreadOwnership() override;
+
+    // Vertex buffers and the streaming buffer on the buffer pool.
+    VertexBuffer* createVertexBuffer() override;
+    DynamicVertexBuffer* getDynamicVertexBuffer() override;
+    bool streamImmediateVertices(const void* data, uint32_t size, const uint8_t*& base) override;
+
+    // GPU skinning by transform feedback (null when the context cannot).
+    GpuSkinningBuffer* createGpuSkinningBuffer() override;
+    void deleteGpuSkinningBuffer(GpuSkinningBuffer* buffer) override;
+    void applyGpuSkinning(GpuSkinningBuffer* buffer, bool executeNow) override;
+    void updateGpuSkinningSource(GpuSkinningBuffer* buffer, int32_t size, const void* data,
+                                 bool force) override;
+    void setGpuSkinningBones(GpuSkinningBuffer* buffer, int32_t count, const Matrix4x4* bones) override;
+
+    // Render surfaces bound at once through the framebuffer cache; resolves, read-back and grabs by blits.
+    void setScreenSize(int32_t width, int32_t height) override;
+    void createRenderColorSurface(RenderSurfaceHandle& out, TextureId texture, int32_t width, int32_t height,
+                                  int32_t sampleCount, int32_t depth, int32_t format, int32_t dimension,
+                                  int32_t flags) override;
+    void createRenderDepthSurface(RenderSurfaceHandle& out, TextureId texture, int32_t width, int32_t height,
+                                  int32_t sampleCount, int32_t dimension, int32_t depthFormat,
+                                  int32_t flags) override;
+    void destroyRenderSurface(RenderSurfaceHandle* surface) override;
+    void setRenderTargetsWithoutFlags(int32_t colorCount, const RenderSurfaceHandle* colors,
+                                      RenderSurfaceHandle depth, int32_t mipLevel, int32_t cubeFace) override;
+    RenderSurfaceHandle getActiveRenderColorSurface(int32_t index) override;
+    RenderSurfaceHandle getActiveRenderDepthSurface() override;
+    RenderSurfaceHandle getBackBufferColorSurface() override;
+    RenderSurfaceHandle getBackBufferDepthSurface() override;
+    void discardContents(RenderSurfaceHandle* surface) override;
+    void resolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void resolveDepthSurface(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
+    bool readPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* destination) override;
+    bool readbackImage(int32_t x, int32_t y, int32_t width, int32_t height, ImageView* image,
+                       int32_t destinationX, int32_t destinationY) override;
+    void grabIntoRenderTexture(RenderSurfaceHandle source, RenderSurfaceHandle destination, int32_t x,
+                               int32_t y, int32_t width, int32_t height) override;
+    // Targets are bound when set: nothing waits for a draw, and viewport and scissor reach the driver
+    // when they are set.
+    void flushRenderTargets() override { renderTargetsBound = 1; }
+    bool isCurrentColorTargetWritable() override;
+    bool isCurrentColorTargetMultisampled() override;
+
+    GLES3FramebufferCache& framebufferCache();
+    // Framebuffer objects bound since the device began (window included).
+    int32_t framebufferBindCount() const { return targetChangeCount; }
+    // The bound framebuffer (null: the window's).
+    GLES3Framebuffer* boundFramebuffer() const { return currentFramebuffer; }
+
+    // A GL texture of the device's own (no texture id) on unit 0, with the unit cache kept true; 0 unbinds.
+    void bindRawTexture2D(uint32_t name);
+    // The unit cache forgets a GL texture that is about to be deleted.
+    void forgetRawTexture2D(uint32_t name);
+
+private:
+    void createBackBufferSurfaces();
+    void destroyBackBufferSurfaces();
+    void bindWindowFramebuffer();
+    void rebindCurrentFramebuffer();
+
+    GLES3DynamicVertexBuffer* streamingBuffer = nullptr;
+    GLES3FramebufferCache* cache = nullptr;
+    GLES3Framebuffer* currentFramebuffer = nullptr;
+    // The framebuffer that stands for the window (null: framebuffer 0).
+    GLES3Framebuffer* defaultFramebuffer = nullptr;
+    GLES3RenderSurface* backColor = nullptr;
+    GLES3RenderSurface* backDepth = nullptr;
+    uint8_t windowBound = 0;
+    int32_t targetChangeCount = 0;
 };
 
 } // namespace vireo

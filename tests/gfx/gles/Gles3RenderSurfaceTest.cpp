@@ -1,0 +1,228 @@
+// Render surfaces of the OpenGL ES 3 device on Mesa: a multisampled renderbuffer (in a single-sampled
+// context) drawn into, resolved into a texture and read back through a temporary resolve; grabs from the
+// window and from a multisampled target; read-back into a place of an image; and the framebuffer cache
+// that binds one framebuffer per set of surfaces and returns to the window when a bound surface goes.
+#include "gfx/opengl/gles3/Gles3RenderSurfaces.h"
+
+#include "gfx/images/ImageView.h"
+#include "gfx/opengl/gles/GlesCaps.h"
+#include "support/Gles3DeviceFixture.h"
+#include "support/GlesPixelCaseRunner.h"
+#include "support/ReportCapture.h"
+
+#include <GLES3/gl3.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vireo {
+
+using gles_cases::kHeight;
+using gles_cases::kWidth;
+using gles_cases::Rgba;
+
+namespace {
+
+constexpr int32_t kRgba8 = 0;
+constexpr int32_t kDimension2D = 2;
+constexpr Rgba kRed = {255, 0, 0, 255};
+constexpr Rgba kBlue = {0, 0, 255, 255};
+constexpr Rgba kGreen = {0, 255, 0, 255};
+
+bool same(Rgba a, Rgba b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+class Gles3SurfaceFixture : public Gles3DeviceFixture {
+protected:
+    void TearDown() override {
+        for (RenderSurfaceHandle& surface : surfaces) {
+            device->destroyRenderSurface(&surface);
+        }
+        Gles3DeviceFixture::TearDown();
+    }
+    RenderSurfaceHandle colour(int32_t samples, int32_t width = kWidth, int32_t height = kHeight) {
+        RenderSurfaceHandle surface = nullptr;
+        device->createRenderColorSurface(surface, device->createTextureId(), width, height, samples, 0,
+                                         kRgba8, kDimension2D, 0);
+        surfaces.push_back(surface);
+        return surface;
+    }
+    RenderSurfaceHandle depth(int32_t samples) {
+        RenderSurfaceHandle surface = nullptr;
+        device->createRenderDepthSurface(surface, 0, kWidth, kHeight, samples, kDimension2D, 2, 0);
+        surfaces.push_back(surface);
+        return surface;
+    }
+    void bind(RenderSurfaceHandle color, RenderSurfaceHandle depthSurface = nullptr) {
+        device->setRenderTargets(1, &color, depthSurface, 0, -1, 0);
+    }
+    // Cleared red with the left half (pixel columns below kWidth / 2) blue.
+    void drawHalves() {
+        gles_cases::plainState(*device);
+        device->clear(kClearColor, {1, 0, 0, 1}, 1.0f, 0);
+        const float xs[4] = {-1.0f, 0.0f, 0.0f, -1.0f};
+        const float ys[4] = {-1.0f, -1.0f, 1.0f, 1.0f};
+        device->immediateBegin(kTopologyQuads);
+        for (int i = 0; i < 4; ++i) {
+            device->immediateColor(0.0f, 0.0f, 1.0f, 1.0f);
+            device->immediateVertex(xs[i], ys[i], 0.0f);
+        }
+        device->immediateEnd();
+    }
+    void expectHalves(const char* what) {
+        const std::vector<Rgba> pixels = gles_cases::readBackPixels(*device);
+        for (int py = 0; py < kHeight; ++py) {
+            for (int px = 0; px < kWidth; ++px) {
+                const Rgba want = px < kWidth / 2 ? kBlue : kRed;
+                const Rgba got = pixels[static_cast<size_t>(py * kWidth + px)];
+                ASSERT_TRUE(same(got, want)) << what << " at " << px << "," << py << ": " << int(got.r) << " "
+                                             << int(got.g) << " " << int(got.b) << " " << int(got.a);
+            }
+        }
+    }
+    std::vector<RenderSurfaceHandle> surfaces;
+};
+
+TEST_F(Gles3SurfaceFixture, AMultisampledTargetReadsBackAndResolvesIntoATexture) {
+    ASSERT_GE(getGlesCaps().maxSamples, 4);
+    RenderSurfaceHandle multisampled = colour(4);
+    RenderSurfaceHandle multisampledDepth = depth(4);
+    ASSERT_NE(multisampled, nullptr);
+    // Without the multisampled render-to-texture extension a texture target becomes a renderbuffer.
+    EXPECT_EQ(static_cast<GLES3RenderSurface*>(multisampled)->kind, kSurfaceRenderbuffer);
+    EXPECT_EQ(multisampled->sampleCount, 4);
+    bind(multisampled, multisampledDepth);
+    EXPECT_TRUE(device->isCurrentColorTargetMultisampled());
+    drawHalves();
+    expectHalves("read through a temporary resolve");
+    RenderSurfaceHandle resolved = colour(1);
+    device->resolveColorSurface(multisampled, resolved);
+    // The multisampled target stays bound after the resolve.
+    EXPECT_EQ(device->getActiveRenderColorSurface(0), multisampled);
+    bind(resolved);
+    EXPECT_FALSE(device->isCurrentColorTargetMultisampled());
+    expectHalves("the resolved texture");
+}
+
+TEST_F(Gles3SurfaceFixture, GrabsCopyARectangleOfTheWindowOrOfAMultisampledTarget) {
+    const struct {
+        const char* name;
+        int32_t sourceSamples; // the window when 0
+    } cases[] = {{"window", 0}, {"multisampled target", 4}, {"single-sampled target", 1}};
+    constexpr int32_t kGrabX = 24;
+    constexpr int32_t kGrabY = 8;
+    constexpr int32_t kGrabSize = 16;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderSurfaceHandle source = c.sourceSamples > 0 ? colour(c.sourceSamples) : nullptr;
+        device->setRenderTargets(1, &source, nullptr, 0, -1, 0);
+        drawHalves();
+        RenderSurfaceHandle grabbed = colour(1, kGrabSize, kGrabSize);
+        device->grabIntoRenderTexture(nullptr, grabbed, kGrabX, kGrabY, kGrabSize, kGrabSize);
+        bind(grabbed);
+        std::vector<Rgba> pixels(static_cast<size_t>(kGrabSize * kGrabSize));
+        ASSERT_TRUE(device->readPixels(0, 0, kGrabSize, kGrabSize, pixels.data()));
+        for (int py = 0; py < kGrabSize; ++py) {
+            for (int px = 0; px < kGrabSize; ++px) {
+                const Rgba want = px + kGrabX < kWidth / 2 ? kBlue : kRed;
+                ASSERT_TRUE(same(pixels[static_cast<size_t>(py * kGrabSize + px)], want)) << px << "," << py;
+            }
+        }
+        device->setRenderTargets(1, nullptr, nullptr, 0, -1, 0);
+    }
+}
+
+TEST_F(Gles3SurfaceFixture, AGrabIntoAMultisampledSurfaceIsReportedAndCopiesNothing) {
+    RenderSurfaceHandle multisampled = colour(4);
+    ReportCapture reports;
+    device->grabIntoRenderTexture(nullptr, multisampled, 0, 0, 8, 8);
+    EXPECT_TRUE(reports.contains("multisampled"));
+}
+
+TEST_F(Gles3SurfaceFixture, AReadBackFillsItsPlaceOfAnImageAndRefusesOneThatDoesNotFit) {
+    drawHalves();
+    ImageView image;
+    image.initWithStorage(8, 6, kTextureFormatR8G8B8A8);
+    ASSERT_NE(image.data, nullptr);
+    std::fill(image.data, image.data + image.pitch * image.height, uint8_t{7});
+    // Four pixels from each half into the image at (2, 3).
+    ASSERT_TRUE(device->readbackImage(kWidth / 2 - 2, 0, 4, 2, &image, 2, 3));
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const uint8_t* p = image.data + y * image.pitch + x * 4;
+            const bool inside = x >= 2 && x < 6 && y >= 3 && y < 5;
+            const Rgba want = !inside ? Rgba{7, 7, 7, 7} : x < 4 ? kBlue : kRed;
+            ASSERT_TRUE(same({p[0], p[1], p[2], p[3]}, want)) << x << "," << y;
+        }
+    }
+    ReportCapture reports;
+    EXPECT_FALSE(device->readbackImage(0, 0, 8, 8, &image, 1, 0));
+    EXPECT_EQ(reports.count(), 1u);
+    image.releaseStorage();
+}
+
+TEST_F(Gles3SurfaceFixture, OneFramebufferServesASetOfSurfacesAndDestroyingABoundSurfaceReturnsToTheWindow) {
+    RenderSurfaceHandle target = colour(1);
+    RenderSurfaceHandle other = colour(1);
+    const int32_t bindsBefore = device->framebufferBindCount();
+    bind(target);
+    bind(target);
+    EXPECT_EQ(device->framebufferCache().framebufferCount(), 1);
+    EXPECT_EQ(device->framebufferBindCount(), bindsBefore + 1);
+    bind(other);
+    bind(target);
+    EXPECT_EQ(device->framebufferCache().framebufferCount(), 2);
+    // The back buffer's surfaces bind the window even with no framebuffer of theirs.
+    RenderSurfaceHandle back = device->getBackBufferColorSurface();
+    device->setRenderTargets(1, &back, device->getBackBufferDepthSurface(), 0, -1, 0);
+    EXPECT_EQ(device->boundFramebuffer(), nullptr);
+    bind(target);
+    device->destroyRenderSurface(&surfaces[0]);
+    EXPECT_EQ(device->boundFramebuffer(), nullptr);
+    EXPECT_EQ(device->framebufferCache().framebufferCount(), 1);
+    // The window draws again.
+    drawHalves();
+    expectHalves("the window after the bound surface went");
+}
+
+TEST_F(Gles3SurfaceFixture, AViewportAndAScissorSetWhileARenderTextureIsBoundReachTheDriverAtOnce) {
+    // After a state reset too: nothing waits for the targets to be bound.
+    device->invalidateState();
+    bind(colour(1, 16, 16));
+    device->setViewport(2, 3, 8, 9);
+    device->setScissorRect(1, 1, 4, 5);
+    int32_t viewport[4] = {};
+    int32_t scissor[4] = {};
+    gles().glGetIntegerv(GL_VIEWPORT, viewport);
+    gles().glGetIntegerv(GL_SCISSOR_BOX, scissor);
+    EXPECT_EQ(std::vector<int32_t>(viewport, viewport + 4), (std::vector<int32_t>{2, 3, 8, 9}));
+    EXPECT_EQ(std::vector<int32_t>(scissor, scissor + 4), (std::vector<int32_t>{1, 1, 4, 5}));
+}
+
+TEST_F(Gles3SurfaceFixture, SurfacesWithoutStorageAreSkippedAndSampleCountsAreClampedToTheDevice) {
+    RenderSurfaceHandle noStorage = nullptr;
+    device->createRenderColorSurface(noStorage, 0, kWidth, kHeight, 1, 0, kRgba8, kDimension2D, 0x40);
+    surfaces.push_back(noStorage);
+    RenderSurfaceHandle noDepth = nullptr;
+    device->createRenderDepthSurface(noDepth, 0, kWidth, kHeight, 1, kDimension2D, 0, 0);
+    surfaces.push_back(noDepth);
+    EXPECT_EQ(static_cast<GLES3RenderSurface*>(noStorage)->kind, kSurfacePlaceholder);
+    EXPECT_EQ(static_cast<GLES3RenderSurface*>(noDepth)->kind, kSurfacePlaceholder);
+    const struct {
+        int32_t asked;
+        int32_t given;
+    } counts[] = {{0, 1}, {-3, 1}, {getGlesCaps().maxSamples + 8, getGlesCaps().maxSamples}};
+    for (const auto& c : counts) {
+        RenderSurfaceHandle surface = nullptr;
+        device->createRenderColorSurface(surface, 0, 8, 8, c.asked, 0, kRgba8, kDimension2D, 0);
+        surfaces.push_back(surface);
+        ASSERT_NE(surface, nullptr);
+        EXPECT_EQ(surface->sampleCount, c.given) << c.asked;
+    }
+}
+
+} // namespace
+
+} // namespace vireo
