@@ -1,0 +1,15 @@
+#include "gfx/textures/TextureClasses.h"
+
+#include "gfx/textures/Texture2D.h"
+#include "gfx/textures/TiledTexture.h"
+#include "gfx/textures/VolumeTexture.h"
+
+namespace vireo {
+
+void registerTextureClasses() {
+    registerTexture2DClass();
+    registerVolumeTextureClass();
+    registerTiledTextureClass();
+}
+
+} // namespace vireo
