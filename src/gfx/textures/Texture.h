@@ -24,11 +24,6 @@ inline constexpr MemoryLabel kMemLabelTexturePixels = 16;
 // Binding back-link arrays.
 inline constexpr MemoryLabel kMemLabelTextureBindings = 58;
 
-// Device dimension codes.
-inline constexpr int32_t kTextureDimension2D = 2;
-inline constexpr int32_t kTextureDimension3D = 3;
-inline constexpr int32_t kTextureDimensionCube = 4;
-
 // The usage mode that switches off the scaled copy of non-power-of-two images.
 inline constexpr int32_t kTextureUsageUnscaled = 6;
 // Procedural textures are never unloaded or reloaded by the texture-wide walks.

@@ -23,15 +23,15 @@ Object* texture2DCreate(MemoryLabel label, ObjectCreationMode mode) {
     return VIREO_NEW(Texture2D, label, label, mode);
 }
 
-void texture2DRegisterClass() {
+} // namespace
+
+void addTexture2DClassRecord() {
     if (findClassRecord(Texture::kClassId) == nullptr) {
         registerTextureClass();
     }
     addClassRecord(Texture2D::kClassId, Texture::kClassId, Texture2D::kClassName,
                    static_cast<int32_t>(sizeof(Texture2D)), texture2DCreate, false);
 }
-
-} // namespace
 
 Texture2D::Texture2D(MemoryLabel label, ObjectCreationMode mode) : Texture(label, mode) {
     GraphicsDevice* device = getRealGraphicsDevice();
@@ -270,7 +270,7 @@ void Texture2D::dropPixelsUnlessReadable() {
 }
 
 void registerTexture2DClass() {
-    registerClassCallbacks(Texture2D::kClassId, texture2DRegisterClass, nullptr, nullptr, nullptr);
+    registerClassCallbacks(Texture2D::kClassId, addTexture2DClassRecord, nullptr, nullptr, nullptr);
 }
 
 Texture2D* createRuntimeTexture2D(MemoryLabel label) {

@@ -171,6 +171,8 @@ private:
 };
 
 void registerTexture2DClass();
+// Adds the class records of Texture and Texture2D (the derived kinds' registrations call it).
+void addTexture2DClassRecord();
 
 // A texture the engine makes and owns (built-in textures, loaded pictures): registered, reset and awake.
 Texture2D* createRuntimeTexture2D(MemoryLabel label);

@@ -1,5 +1,6 @@
 #include "gfx/textures/TextureClasses.h"
 
+#include "gfx/textures/CubeTexture.h"
 #include "gfx/textures/Texture2D.h"
 #include "gfx/textures/TiledTexture.h"
 #include "gfx/textures/VolumeTexture.h"
@@ -8,6 +9,7 @@ namespace vireo {
 
 void registerTextureClasses() {
     registerTexture2DClass();
+    registerCubeTextureClass();
     registerVolumeTextureClass();
     registerTiledTextureClass();
 }

@@ -7,6 +7,7 @@
 #include "TexturePackages.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/opengl/OpenGLDeviceFixture.h"
+#include "gfx/textures/CubeTexture.h"
 #include "gfx/textures/TextureClasses.h"
 #include "gfx/textures/VolumeTexture.h"
 #include "support/EntityTestWorld.h"
@@ -90,6 +91,47 @@ void stopTexturePixelWorld() {
     setGraphicsDevice(nullptr);
 }
 
+// A cube of 4 x 4 faces whose texels carry their face in blue, through a package and the loader's awake.
+Rgba texturePixelCubeTexel(int32_t face, int32_t x, int32_t y) {
+    Rgba t = texturePixelTexel(x, y);
+    t.b = static_cast<uint8_t>(40 * face + 5);
+    return t;
+}
+
+CubeTexture* loadTexturePixelCube() {
+    auto* cube = VIREO_NEW(CubeTexture, kMemLabelTexture, kMemLabelTexture, kCreateRegistered);
+    registerObjectInstance(cube);
+    cube->reset();
+    EXPECT_TRUE(cube->initTexture(kTexelSide, kTexelSide, kTextureFormatR8G8B8A8, 0, 6, nullptr));
+    cube->settings.filterMode = kTextureFilterPoint;
+    for (int32_t face = 0; face < kCubeTextureFaceCount; ++face) {
+        for (int32_t y = 0; y < kTexelSide; ++y) {
+            for (int32_t x = 0; x < kTexelSide; ++x) {
+                const Rgba t = texturePixelCubeTexel(face, x, y);
+                const uint8_t rgba[4] = {t.r, t.g, t.b, t.a};
+                std::memcpy(cube->getImageData(face) + (y * kTexelSide + x) * 4, rgba, 4);
+            }
+        }
+    }
+    const DynamicArray<uint8_t> bytes = writeTexturePackage(*cube);
+    destroyObject(cube);
+    Object* object = readTexturePackageObject(bytes, 1, 0);
+    EXPECT_NE(object, nullptr);
+    if (object == nullptr) {
+        return nullptr;
+    }
+    registerObjectInstance(object);
+    object->awake(kAwakeLoadedOnMainThread);
+    return static_cast<CubeTexture*>(object);
+}
+
+// Directions through the +X face: face coordinates (s, t) = the quad's clip (x, y) give (1, -t, -s).
+void texturePixelCubeDirection(float x, float y, float out[3]) {
+    out[0] = 1.0f;
+    out[1] = -y;
+    out[2] = -x;
+}
+
 } // namespace
 
 class TexturesOnOpenGL : public OpenGLDeviceFixture {
@@ -162,5 +204,32 @@ TEST_P(TextureFormatsOnGles2, ALoadedTextureDrawsEachTexelOverItsPartOfTheScreen
 INSTANTIATE_TEST_SUITE_P(Formats, TextureFormatsOnGles2,
                          testing::Values(kTextureFormatR8G8B8A8, kTextureFormatA8R8G8B8,
                                          kTextureFormatR8G8B8));
+
+TEST_F(TexturesOnOpenGL, DirectionsThroughACubeFaceShowThatFacesTexels) {
+    CubeTexture* cube = loadTexturePixelCube();
+    ASSERT_NE(cube, nullptr);
+    ASSERT_TRUE(cube->isUploadedToDevice());
+    device->clear(kClearColor, ColorRGBA{0.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0);
+    drawPlainly(*device);
+    device->setTexture(2, 0, 0, cube->textureId, kTextureDimensionCube, 0.0f);
+    glDevice().applyTextureEnvironment(0, 0x01010000u, 0x01010000u);
+    device->immediateBegin(2);
+    device->immediateColor(1.0f, 1.0f, 1.0f, 1.0f);
+    const float corners[4][2] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
+    for (const auto& corner : corners) {
+        float direction[3];
+        texturePixelCubeDirection(corner[0], corner[1], direction);
+        device->immediateTexCoordAll(direction[0], direction[1], direction[2]);
+        device->immediateVertex(corner[0], corner[1], 0.0f);
+    }
+    device->immediateEnd();
+    const std::vector<Rgba> screen = readBack();
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const Rgba want = texturePixelCubeTexel(0, x * kTexelSide / kWidth, y * kTexelSide / kHeight);
+            ASSERT_EQ(pixelAt(screen, x, y), want) << "pixel " << x << ", " << y;
+        }
+    }
+}
 
 } // namespace vireo

@@ -1,6 +1,7 @@
 // The sampler settings and the texture base: clamping of the stored values, the anisotropy each policy
 // hands to the device, setters that reach the device only on a change, the binding back-links, and the
 // size rules (block rounding, powers of two where the device needs them).
+#include "gfx/textures/ScreenTexture.h"
 #include "gfx/textures/Texture2D.h"
 
 #include "support/ReportCapture.h"
@@ -172,6 +173,21 @@ TEST_F(TextureTestWorld, TheTextureIdMapFindsTheTextureAfterItsUploadAndForgetsI
     EXPECT_EQ(findTextureById(id), texture);
     destroyObject(texture);
     EXPECT_EQ(findTextureById(id), nullptr);
+}
+
+TEST(DisplayModeChoiceTest, TheClosestModeWinsAndTheEarlierOnATie) {
+    const DisplayModeRecord modes[] = {{800, 600, 60}, {1024, 768, 60}, {1280, 720, 60}, {1024, 768, 75}};
+    EXPECT_EQ(findClosestDisplayMode(modes, 3, 1100, 700), 1);
+    EXPECT_EQ(findClosestDisplayMode(modes + 1, 3, 1024, 768), 0);
+    EXPECT_EQ(findClosestDisplayMode(modes, 0, 1024, 768), -1);
+}
+
+TEST_F(TextureTestWorld, TheScreenTextureCarriesTheScreenSizeAndItsTexelSize) {
+    ScreenTexture* screen = createScreenTexture(kAwakeFieldsCopied, kMemLabelTexture);
+    screen->setScreenSize(640, 480);
+    EXPECT_EQ(screen->getWidth(), 640);
+    EXPECT_FLOAT_EQ(screen->texelSize.y, 1.0f / 480.0f);
+    EXPECT_NE(screen->textureId, 0);
 }
 
 } // namespace vireo
