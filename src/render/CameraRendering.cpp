@@ -2,12 +2,12 @@
 
 #include "core/containers/String.h"
 #include "core/log/Log.h"
-#include "gfx/textures/CubeTexture.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/device/RenderTargetPool.h"
 #include "gfx/shaders/ShaderKeywords.h"
+#include "gfx/textures/CubeTexture.h"
 #include "math/Frustum.h"
 #include "math/ModuleInterfaceSlots.h"
 #include "render/CameraCulling.h"
