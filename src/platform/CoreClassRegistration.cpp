@@ -7,6 +7,7 @@
 #include "gfx/mesh/MeshRenderers.h"
 #include "gfx/mesh/Skinning.h"
 #include "gfx/shaders/Material.h"
+#include "gfx/textures/TextureClasses.h"
 #include "input/InputManager.h"
 #include "navigation/NavigationManagers.h"
 #include "network/NetworkManagers.h"
@@ -165,6 +166,7 @@ void registerAllCoreClasses() {
     registerLightClass();
     registerClassCallbacks(Shader::kClassId, registerShaderClass, nullptr, nullptr, nullptr);
     registerClassCallbacks(Material::kClassId, registerMaterialClass, nullptr, nullptr, nullptr);
+    registerTextureClasses();
     registerMeshClass();
     registerMeshLinkClassCallbacks();
     registerUnskinnedRendererClassCallbacks();

@@ -11,6 +11,7 @@
 #include "core/containers/String.h"
 #include "core/objects/ObjectReference.h"
 #include "gfx/device/DeviceTypes.h"
+#include "gfx/images/PixelFormat.h"
 #include "math/Bounds.h"
 #include "math/Color.h"
 #include "math/Matrix4x4.h"
@@ -97,11 +98,6 @@ struct CameraStereoParameters {
 struct CameraTargetBuffer {
     int32_t ownerInstanceId = 0;
     RenderSurfaceHandle surface = nullptr;
-};
-
-// An integer rectangle (pixels).
-struct PixelRect {
-    int32_t x, y, width, height;
 };
 
 class Camera : public EnableableComponent {
