@@ -24,6 +24,8 @@ struct AudioSoundCreateInfo {
     void* userData = nullptr;
     // The set the sound joins (null: the system's master set).
     AudioEngineSoundSet* soundSet = nullptr;
+    // Only codecs of this sound type are offered the data (0: every codec).
+    int32_t codecType = 0;
 };
 
 // Sound state flags.

@@ -3,6 +3,8 @@
 
 #include "audio-engine/AudioEngineSystem.h"
 
+#include "audio-engine/AudioCodecs.h"
+
 #include "audio-engine/AudioEngineChannel.h"
 #include "audio-engine/AudioEngineChannelGroup.h"
 #include "audio-engine/AudioEngineSound.h"
@@ -50,6 +52,8 @@ AudioEngineResult systemRegisterBuiltinPlugins(AudioEngineSystem* system) {
     AudioEngineResult result = registry->setSearchPath(system->pluginPath);
     if (result == kAudioResultOk)
         result = registry->registerBuiltinOutputs();
+    if (result == kAudioResultOk)
+        result = registerBuiltinCodecs(registry);
     const AudioOutputDescription* outputs[] = {getWavWriterOutputDescription(),
                                                getSilentClockOutputDescription(),
                                                getSilentUpdateOutputDescription()};
@@ -866,9 +870,8 @@ AudioEngineResult AudioEngineSystem::createSound(const void* nameOrData, uint32_
     *out = nullptr;
     if (!softwareMixer)
         return kAudioResultNoOutputSelected;
-    if (!(mode & (kSoundModeHostDefined | kSoundModeMemoryBlock)) ||
-        !(mode & (kSoundModeHostDefined | kSoundModeRawData)))
-        return kAudioResultUnsupportedFormat;
+    if (!(mode & kSoundModeHostDefined) && !((mode & kSoundModeMemoryBlock) && (mode & kSoundModeRawData)))
+        return openSound(nameOrData, mode, info, out);
     if (!info || info->size < 24 || info->channels < 1 || info->length == 0)
         return kAudioResultInvalidParameter;
     AudioEngineSound* sound = VIREO_AUDIO_NEW(AudioEngineSound);
