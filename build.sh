@@ -26,6 +26,7 @@ PACKAGES=(
     libasound2-dev sox ffmpeg vorbis-tools
     flex bison
     lzma-dev xz-utils libcurl4-openssl-dev
+    libogg-dev libvorbis-dev libmpg123-dev
 )
 
 # The benchmarks' reference allocators and job scheduler; installed by ./build.sh bench only.

@@ -14,6 +14,19 @@ const CodecDescription* getWavCodecDescription();
 const CodecDescription* getAiffCodecDescription();
 const CodecDescription* getRawFileCodecDescription();
 const CodecDescription* getUserDataCodecDescription();
+const CodecDescription* getVorbisCodecDescription();
+const CodecDescription* getMpegCodecDescription();
+
+// One MPEG audio frame header (Layers II and III of MPEG-1, 2 and 2.5).
+struct MpegFrameHeader {
+    int32_t layer;
+    int32_t frequency;
+    int32_t channels;
+    uint32_t frameBytes;
+    uint32_t samplesPerFrame;
+};
+// false for a word that is no valid Layer II or III header (sync, version, layer, bitrate, rate).
+bool parseMpegFrameHeader(uint32_t word, MpegFrameHeader* out);
 
 // Registers the built-in codecs with their priorities (the first failure is returned).
 AudioEngineResult registerBuiltinCodecs(AudioPluginRegistry* registry);

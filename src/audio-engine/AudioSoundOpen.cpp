@@ -236,10 +236,9 @@ AudioEngineResult buildSample(AudioEngineSystem* system, CodecInstance* codec, u
 
 AudioEngineResult registerBuiltinCodecs(AudioPluginRegistry* registry) {
     const BuiltinCodec codecs[] = {
-        {getWavCodecDescription, 600},
-        {getAiffCodecDescription, 1000},
-        {getRawFileCodecDescription, 2500},
-        {getUserDataCodecDescription, 2600},
+        {getWavCodecDescription, 600},      {getVorbisCodecDescription, 800},
+        {getAiffCodecDescription, 1000},    {getMpegCodecDescription, 2400},
+        {getRawFileCodecDescription, 2500}, {getUserDataCodecDescription, 2600},
     };
     for (const BuiltinCodec& builtin : codecs) {
         const CodecDescription* codec = builtin.getter();
