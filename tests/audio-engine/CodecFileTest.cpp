@@ -549,3 +549,70 @@ TEST(CodecRegistry, OffersAFileToTheCodecsInPriorityOrder) {
 
 } // namespace
 } // namespace vireo::test
+
+namespace vireo::test {
+namespace {
+
+// A VAG file of seeded blocks written by Python (no encoder is packaged); ffmpeg's decoder of the
+// format keeps integer history, ours float history, so they differ by the rounding the filters carry
+// (49 at most for these blocks, whose peak is 2772).
+constexpr int kVagDecoderTolerance = 64;
+
+TEST(VagCodec, DecodesBlocksAsFfmpegsDecoderDoesWithinItsRounding) {
+    OutsideAudioMedia media;
+    ASSERT_TRUE(
+        media.run("python3 -c \"import random,struct\n"
+                  "r=random.Random(7)\n"
+                  "blocks=b''.join(bytes([r.randrange(5)<<4|r.randrange(8,13),0])+bytes(r.randrange(256) for "
+                  "_ in range(14)) for _ in range(300))\n"
+                  "h=b'VAGp'+struct.pack('>III',0x20,0,len(blocks))+struct.pack('>I',22050)+bytes(28)\n"
+                  "open('f.vag','wb').write(h+blocks)\""));
+    ASSERT_TRUE(media.run("ffmpeg -i f.vag -f s16le r.raw"));
+    std::vector<uint8_t> reference = media.bytes("r.raw");
+    AudioTestSystem test;
+    ASSERT_EQ(test.initResult, kAudioResultOk);
+    AudioSoundCreateInfo info;
+    AudioEngineSound* sound = nullptr;
+    ASSERT_EQ(AudioEngineSystem::createSound(test.system, media.path("f.vag").c_str(), 0, &info, &sound),
+              kAudioResultOk);
+    EXPECT_EQ(sound->lengthFrames, 300u * 28u);
+    EXPECT_EQ(sound->defaultFrequency, 22050.0f);
+    std::vector<uint8_t> decoded = soundBytes(sound);
+    ASSERT_EQ(decoded.size(), reference.size());
+    int largest = 0;
+    for (size_t i = 0; i + 1 < decoded.size(); i += 2) {
+        int x = int16_t(uint16_t(decoded[i] | decoded[i + 1] << 8));
+        int y = int16_t(uint16_t(reference[i] | reference[i + 1] << 8));
+        largest = std::max(largest, std::abs(x - y));
+    }
+    EXPECT_LE(largest, kVagDecoderTolerance);
+    AudioEngineSound::release(sound);
+
+    // A seek rounds up to the next block and starts with clear history.
+    OpenedCodec opened(getVagCodecDescription(), media.path("f.vag"));
+    ASSERT_EQ(opened.result, kAudioResultOk);
+    ASSERT_EQ(opened.codec->setPosition(0, 29, kPositionUnitSamples), kAudioResultOk);
+    uint32_t at = 0;
+    opened.codec->file->tell(&at);
+    EXPECT_EQ(at, 48u + 32u);
+}
+
+TEST(VagCodec, AHeaderSizePastTheFileIsCutToTheBlocksPresent) {
+    std::vector<uint8_t> bytes;
+    appendText(bytes, "VAGp");
+    for (uint32_t word : {0x20000000u, 0u, 0xF0FFFFFFu, 0x44AC0000u})
+        appendLe32(bytes, word);
+    bytes.resize(48 + 16 * 3, 0);
+    AudioTestSystem test;
+    ASSERT_EQ(test.initResult, kAudioResultOk);
+    AudioSoundCreateInfo info;
+    info.length = uint32_t(bytes.size());
+    AudioEngineSound* sound = nullptr;
+    ASSERT_EQ(AudioEngineSystem::createSound(test.system, bytes.data(), kSoundModeMemoryBlock, &info, &sound),
+              kAudioResultOk);
+    EXPECT_EQ(sound->lengthFrames, 3u * 28u);
+    AudioEngineSound::release(sound);
+}
+
+} // namespace
+} // namespace vireo::test
