@@ -127,7 +127,8 @@ AudioEngineResult vagSetPosition(CodecState* state, int32_t, uint32_t position, 
     const WaveFormat* format = state->waveFormats;
     uint64_t offset = uint64_t(format->channels) *
                       ((uint64_t(position) + kVagBlockSamples - 1) / kVagBlockSamples) * kVagBlockBytes;
-    std::memset(codec->filterHistory, 0, sizeof codec->filterHistory);
+    for (float* pair : codec->filterHistory)
+        pair[0] = pair[1] = 0.0f;
     if (offset + codec->dataStart > 0x7FFFFFFF)
         return kAudioResultPositionOutOfRange;
     return codec->file->seek(int32_t(codec->dataStart + offset), kAudioSeekStart);
