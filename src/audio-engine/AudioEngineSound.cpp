@@ -1,4 +1,5 @@
 #include "audio-engine/AudioEngineSound.h"
+#include "audio-engine/AudioStreamVoice.h"
 
 #include "audio-engine/AudioEngineChannel.h"
 #include "audio-engine/AudioEngineMemory.h"
@@ -285,6 +286,9 @@ AudioEngineResult AudioEngineSound::release(AudioEngineSound* sound) {
     // No voice may keep reading the samples once they are freed.
     if (sound->system)
         sound->system->stopSound(sound);
+    // The stream leaves the stream ring (waiting out an update that runs) before its samples go.
+    audioDelete(sound->stream);
+    sound->stream = nullptr;
     audioDelete(sound);
     return kAudioResultOk;
 }

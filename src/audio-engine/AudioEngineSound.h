@@ -12,6 +12,7 @@ namespace vireo {
 
 class AudioEngineSoundSet;
 class AudioEngineSystem;
+class AudioStreamVoice;
 
 // The host's creation record (136 bytes in the original layout; only the fields read here).
 struct AudioSoundCreateInfo {
@@ -139,6 +140,8 @@ public:
     int32_t markerCount = 0;
     AudioEngineSoundSet* soundSet = nullptr;
     AudioEngineListNode groupNode; // in the sound set's ring of sounds
+    // The stream that keeps a streamed sound's samples filled (the sound owns it), or null.
+    AudioStreamVoice* stream = nullptr;
 
 private:
     void renumberMarkers();

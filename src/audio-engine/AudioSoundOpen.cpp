@@ -10,6 +10,7 @@
 #include "audio-engine/AudioEngineSystem.h"
 #include "audio-engine/AudioPlatform.h"
 #include "audio-engine/AudioPluginRegistry.h"
+#include "audio-engine/AudioSoundStream.h"
 
 #include <algorithm>
 #include <cstring>
@@ -183,6 +184,75 @@ AudioEngineResult decodeAll(CodecInstance* codec, const WaveFormat& format, uint
     return kAudioResultOk;
 }
 
+// The ring's frames for the system's stream block (twice the block).
+uint32_t streamRingFrames(const AudioEngineSystem* system, const WaveFormat& format, uint32_t frameBytes) {
+    uint64_t block = system->streamBlockSize;
+    switch (system->streamBlockUnit) {
+    case kPositionUnitMilliseconds:
+        block = block * uint64_t(format.frequency) / 1000;
+        break;
+    case kPositionUnitSamples:
+        break;
+    default:
+        block = frameBytes ? block / frameBytes : block;
+        break;
+    }
+    return uint32_t(std::clamp<uint64_t>(block * 2, kStreamRingMinimumFrames, 1u << 22));
+}
+
+// A streamed sound: its samples are the ring the stream keeps filled from the codec, which it owns.
+AudioEngineResult buildStream(AudioEngineSystem* system, CodecInstance* codec, uint32_t mode,
+                              AudioEngineSound** out) {
+    WaveFormat format{};
+    AudioEngineResult result = codec->getWaveFormat(0, &format);
+    if (result != kAudioResultOk)
+        return result;
+    if (format.channels > system->maxSourceChannels)
+        return kAudioResultTooManyChannels;
+    if (format.format < kSampleFormatPcm8 || format.format > kSampleFormatFloat || format.channels <= 0)
+        return kAudioResultUnsupportedFormat;
+    uint32_t frameBytes = uint32_t(audioSampleFormatBits(format.format) / 8 * format.channels);
+    uint32_t ringFrames = streamRingFrames(system, format, frameBytes);
+    AudioEngineSound* sound = VIREO_AUDIO_NEW(AudioEngineSound);
+    if (!sound)
+        return kAudioResultOutOfMemory;
+    bool loops =
+        (mode & kSoundModeLoopNormal) ||
+        (!(mode & (kSoundModeLoopOff | kSoundModeLoopBidirectional)) && (format.mode & kSoundModeLoopNormal));
+    result = sound->initializeSample(
+        system,
+        (mode & ~(kSoundModeLoopOff | kSoundModeLoopBidirectional)) | kSoundModeLoopNormal | kSoundModeStream,
+        format.format, format.channels, float(format.frequency), nullptr, ringFrames * frameBytes);
+    if (result != kAudioResultOk) {
+        audioDelete(sound);
+        return result;
+    }
+    codec->resetDecoder();
+    result = codec->setPosition(0, 0, kPositionUnitSamples);
+    if (result != kAudioResultOk) {
+        audioDelete(sound);
+        return result;
+    }
+    auto* stream = VIREO_AUDIO_NEW(AudioSoundStream, sound, codec, loops);
+    if (!stream) {
+        audioDelete(sound);
+        return kAudioResultOutOfMemory;
+    }
+    sound->stream = stream;
+    result = stream->prime();
+    if (result == kAudioResultOk)
+        result = stream->linkInto(system);
+    if (result != kAudioResultOk) {
+        stream->codec = nullptr;
+        audioDelete(stream);
+        sound->stream = nullptr;
+        audioDelete(sound);
+        return result;
+    }
+    *out = sound;
+    return kAudioResultOk;
+}
+
 AudioEngineResult buildSample(AudioEngineSystem* system, CodecInstance* codec, uint32_t mode,
                               AudioEngineSound** out) {
     WaveFormat format{};
@@ -281,8 +351,15 @@ AudioEngineResult AudioEngineSystem::openSound(const void* nameOrData, uint32_t 
         return result;
     }
     AudioEngineSound* sound = nullptr;
-    result = buildSample(this, codec, mode, &sound);
-    CodecInstance::release(codec);
+    if (mode & kSoundModeStream) {
+        // The stream owns the codec from here on, also when it fails.
+        result = buildStream(this, codec, mode, &sound);
+        if (result != kAudioResultOk && !sound)
+            CodecInstance::release(codec);
+    } else {
+        result = buildSample(this, codec, mode, &sound);
+        CodecInstance::release(codec);
+    }
     if (result != kAudioResultOk)
         return result;
     if (info)
