@@ -16,6 +16,7 @@ const CodecDescription* getRawFileCodecDescription();
 const CodecDescription* getUserDataCodecDescription();
 const CodecDescription* getVorbisCodecDescription();
 const CodecDescription* getVagCodecDescription();
+const CodecDescription* getTagReaderCodecDescription();
 const CodecDescription* getMpegCodecDescription();
 
 // One MPEG audio frame header (Layers II and III of MPEG-1, 2 and 2.5).

@@ -306,10 +306,10 @@ AudioEngineResult buildSample(AudioEngineSystem* system, CodecInstance* codec, u
 
 AudioEngineResult registerBuiltinCodecs(AudioPluginRegistry* registry) {
     const BuiltinCodec codecs[] = {
-        {getVagCodecDescription, 500},       {getWavCodecDescription, 600},
-        {getVorbisCodecDescription, 800},    {getAiffCodecDescription, 1000},
-        {getMpegCodecDescription, 2400},     {getRawFileCodecDescription, 2500},
-        {getUserDataCodecDescription, 2600},
+        {getTagReaderCodecDescription, 100}, {getVagCodecDescription, 500},
+        {getWavCodecDescription, 600},       {getVorbisCodecDescription, 800},
+        {getAiffCodecDescription, 1000},     {getMpegCodecDescription, 2400},
+        {getRawFileCodecDescription, 2500},  {getUserDataCodecDescription, 2600},
     };
     for (const BuiltinCodec& builtin : codecs) {
         const CodecDescription* codec = builtin.getter();

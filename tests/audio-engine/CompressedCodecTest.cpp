@@ -7,6 +7,7 @@
 #include "support/OutsideAudioMedia.h"
 
 #include "audio-engine/AudioCodecs.h"
+#include "audio-engine/AudioSoundStream.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +207,76 @@ TEST(MpegFrameHeaders, ParseTheirLayerRateAndSize) {
         EXPECT_EQ(header.frequency, c.frequency);
         EXPECT_EQ(header.channels, c.channels);
         EXPECT_EQ(header.frameBytes, c.frameBytes) << std::hex << c.word;
+    }
+}
+
+} // namespace
+} // namespace vireo::test
+
+namespace vireo::test {
+namespace {
+
+TEST(TagReader, ReadsBothEndsTagsAndHandsThemToTheCodecThatAccepts) {
+    OutsideAudioMedia media;
+    ASSERT_TRUE(media.run(kSource));
+    ASSERT_TRUE(
+        media.run("ffmpeg -i s.wav -c:a libmp3lame -id3v2_version 3 -write_id3v1 1 -metadata title=Bells "
+                  "-metadata artist=Ringer f.mp3"));
+    std::vector<uint8_t> bytes = media.bytes("f.mp3");
+    ASSERT_GT(bytes.size(), 20u);
+    ASSERT_EQ(std::memcmp(bytes.data(), "ID3", 3), 0);
+    uint32_t leading = 10 + ((bytes[6] & 0x7Fu) << 21 | (bytes[7] & 0x7Fu) << 14 | (bytes[8] & 0x7Fu) << 7 |
+                             (bytes[9] & 0x7Fu));
+    {
+        OpenedCodec reader(getTagReaderCodecDescription(), media.path("f.mp3"));
+        EXPECT_EQ(reader.result, kAudioResultUnsupportedFormat);
+        uint32_t start = 0;
+        reader.codec->file->getWindowStart(&start);
+        EXPECT_EQ(start, leading);
+        ASSERT_NE(reader.codec->tags, nullptr);
+        AudioTagView view{};
+        ASSERT_EQ(reader.codec->tags->get("TIT2", 0, &view), kAudioResultOk);
+        EXPECT_STREQ(static_cast<const char*>(view.data), "Bells");
+        EXPECT_EQ(view.kind, 2);
+        ASSERT_EQ(reader.codec->tags->get("TITLE", 0, &view), kAudioResultOk);
+        EXPECT_STREQ(static_cast<const char*>(view.data), "Bells");
+        EXPECT_EQ(view.kind, 1);
+        ASSERT_EQ(reader.codec->tags->get("ARTIST", 0, &view), kAudioResultOk);
+        EXPECT_STREQ(static_cast<const char*>(view.data), "Ringer");
+    }
+    // Through sound creation the MPEG codec gets the reader's tags.
+    AudioTestSystem test;
+    ASSERT_EQ(test.initResult, kAudioResultOk);
+    AudioSoundCreateInfo info;
+    AudioEngineSound* sound = nullptr;
+    ASSERT_EQ(AudioEngineSystem::createSound(test.system, media.path("f.mp3").c_str(), kSoundModeStream,
+                                             &info, &sound),
+              kAudioResultOk);
+    ASSERT_NE(sound->stream, nullptr);
+    CodecInstance* codec = static_cast<AudioSoundStream*>(sound->stream)->codec;
+    EXPECT_EQ(codec->soundType, kCodecTypeMpeg);
+    ASSERT_NE(codec->tags, nullptr);
+    AudioTagView view{};
+    EXPECT_EQ(codec->tags->get("TPE1", 0, &view), kAudioResultOk);
+    AudioEngineSound::release(sound);
+}
+
+TEST(TagReader, HostileSizesEndTheScanWithoutAnOverRead) {
+    struct Case {
+        const char* label;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"frame size past the tag",
+         {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 30, 'T', 'I', 'T', '2', 0x7F, 0xFF, 0xFF, 0xFF, 0, 0}},
+        {"tag size past the file",
+         {'I', 'D', '3', 3, 0, 0, 0x7F, 0x7F, 0x7F, 0x7F, 'T', 'I', 'T', '2', 0, 0, 0, 4, 0, 0, 0, 'a', 'b'}},
+        {"footer size past the file", {0, 0, 0, 0, '3', 'D', 'I', 4, 0, 0x10, 0x7F, 0x7F, 0x7F, 0x7F}},
+        {"short v1 tag", {'T', 'A', 'G', 'x'}},
+    };
+    for (const Case& c : cases) {
+        OpenedCodec reader(getTagReaderCodecDescription(), c.bytes);
+        EXPECT_TRUE(reader.result == kAudioResultUnsupportedFormat || reader.result == kAudioResultFileError)
+            << c.label << " " << reader.result;
     }
 }
 
