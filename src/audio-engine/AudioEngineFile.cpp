@@ -1,5 +1,7 @@
 #include "audio-engine/AudioEngineFile.h"
 
+#include "audio-engine/AudioEngineMemory.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -56,6 +58,9 @@ AudioEngineResult AudioEngineFile::close() {
         return kAudioResultOk;
     cancel();
     opened = false;
+    VIREO_AUDIO_FREE(replay);
+    replay = nullptr;
+    replayFill = fetched = 0;
     return closeKind();
 }
 
@@ -94,7 +99,10 @@ AudioEngineResult AudioEngineFile::read(void* buffer, uint32_t elementSize, uint
         }
     }
     uint32_t done = 0;
-    AudioEngineResult result = bytes ? readAt(position, buffer, bytes, &done) : kAudioResultOk;
+    AudioEngineResult result = kAudioResultOk;
+    if (bytes)
+        result = canSeek() ? readAt(position, buffer, bytes, &done)
+                           : readSequential(position, static_cast<uint8_t*>(buffer), bytes, &done);
     if (done > bytes)
         done = bytes;
     position += done;
@@ -200,7 +208,9 @@ AudioEngineResult AudioEngineFile::seek(int32_t offset, int32_t origin) {
         target = startOffset;
     if (length >= 0 && target > int64_t(startOffset) + length)
         target = int64_t(startOffset) + length;
-    if (!canSeek() && uint32_t(target) != position)
+    // Without seeking, a place behind the replay bytes and the source's read point is gone; one ahead of
+    // it is reached by reading on.
+    if (!canSeek() && uint32_t(target) < fetched && uint32_t(target) > replayFill)
         return kAudioResultCannotSeek;
     position = uint32_t(target);
     if (keyLength > 0)
@@ -249,6 +259,43 @@ AudioEngineResult AudioEngineFile::takeTags(AudioTagList** out) {
     if (out)
         *out = nullptr;
     return kAudioResultNoTags;
+}
+
+AudioEngineResult AudioEngineFile::readSequential(uint32_t offset, uint8_t* buffer, uint32_t size,
+                                                  uint32_t* done) {
+    *done = 0;
+    uint8_t scratch[4096];
+    while (*done < size) {
+        uint32_t at = offset + *done;
+        if (at < replayFill) {
+            uint32_t take = std::min(size - *done, replayFill - at);
+            std::memcpy(buffer + *done, replay + at, take);
+            *done += take;
+            continue;
+        }
+        if (at < fetched)
+            return kAudioResultCannotSeek;
+        bool skipping = at > fetched;
+        uint8_t* into = skipping ? scratch : buffer + *done;
+        uint32_t want = skipping ? std::min<uint32_t>(at - fetched, sizeof scratch) : size - *done;
+        uint32_t got = 0;
+        AudioEngineResult result = readAt(fetched, into, want, &got);
+        if (got && fetched == replayFill && fetched < kReplayBytes) {
+            if (!replay)
+                replay = static_cast<uint8_t*>(VIREO_AUDIO_ALLOC(kReplayBytes, 0));
+            if (replay) {
+                uint32_t keep = std::min(got, kReplayBytes - fetched);
+                std::memcpy(replay + fetched, into, keep);
+                replayFill += keep;
+            }
+        }
+        fetched += got;
+        if (!skipping)
+            *done += got;
+        if (result != kAudioResultOk || got == 0)
+            return result == kAudioResultOk ? kAudioResultEndOfFile : result;
+    }
+    return kAudioResultOk;
 }
 
 // ---- disk file ----

@@ -68,6 +68,8 @@ public:
     virtual AudioEngineResult takeTags(AudioTagList** out);
 
     bool canSeek() const { return (flags & kAudioFileCanSeek) != 0; }
+    // A source that cannot seek keeps its first bytes, so the codecs probing a file may go back over them.
+    static constexpr uint32_t kReplayBytes = 65536;
 
     int32_t length = -1;
     int32_t openedLength = -1;
@@ -98,7 +100,13 @@ protected:
 private:
     void decrypt(uint8_t* bytes, uint32_t count);
     template <typename T> AudioEngineResult readValue(T* out);
+    // Reads of a source that cannot seek: from the replay bytes, else on from the source (skipping
+    // forward to the position first); 20 for bytes that are gone.
+    AudioEngineResult readSequential(uint32_t offset, uint8_t* buffer, uint32_t size, uint32_t* done);
     bool opened = false;
+    uint8_t* replay = nullptr;
+    uint32_t replayFill = 0;
+    uint32_t fetched = 0;
 };
 
 // A file on disk (opened read-only by path).

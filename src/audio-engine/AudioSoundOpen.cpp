@@ -11,6 +11,7 @@
 #include "audio-engine/AudioPlatform.h"
 #include "audio-engine/AudioPluginRegistry.h"
 #include "audio-engine/AudioSoundStream.h"
+#include "audio-engine/NetStreamFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -54,6 +55,8 @@ AudioEngineResult openSoundFile(AudioEngineSystem* system, const void* nameOrDat
         if (memory)
             memory->setBlock(nameOrData, info->length);
         file = memory;
+    } else if (audioIsNetworkName(static_cast<const char*>(nameOrData))) {
+        file = VIREO_AUDIO_NEW(NetStreamFile);
     } else {
         file = VIREO_AUDIO_NEW(AudioDiskFile);
     }

@@ -75,12 +75,26 @@ TEST(AudioEngineFile, KeyBytesFollowTheDataPositionAcrossSeeks) {
     EXPECT_EQ(out[0], uint8_t(mirror(4) ^ key[1]));
 }
 
-TEST(AudioEngineFile, ASourceThatCannotSeekRefusesOtherPlaces) {
-    MemoryFileFixture f(100);
+TEST(AudioEngineFile, ASourceThatCannotSeekReplaysItsFirstBytesAndSkipsForward) {
+    MemoryFileFixture f(70000);
     ASSERT_EQ(f.file.open(nullptr, 0, false, nullptr, 0), kAudioResultOk);
     f.file.flags &= ~kAudioFileCanSeek;
-    EXPECT_EQ(f.file.seek(0, kAudioSeekStart), kAudioResultOk);
-    EXPECT_EQ(f.file.seek(10, kAudioSeekStart), kAudioResultCannotSeek);
+    uint8_t byte = 0;
+    ASSERT_EQ(f.file.seek(10, kAudioSeekStart), kAudioResultOk);
+    ASSERT_EQ(f.file.readByte(&byte), kAudioResultOk);
+    EXPECT_EQ(byte, 10);
+    ASSERT_EQ(f.file.seek(3, kAudioSeekStart), kAudioResultOk);
+    ASSERT_EQ(f.file.readByte(&byte), kAudioResultOk);
+    EXPECT_EQ(byte, 3);
+    std::vector<uint8_t> rest(69996);
+    ASSERT_EQ(f.file.read(rest.data(), 1, uint32_t(rest.size()), nullptr), kAudioResultOk);
+    EXPECT_EQ(rest.back(), uint8_t(69999));
+    // Bytes past the kept first ones are gone once read.
+    EXPECT_EQ(f.file.seek(int32_t(AudioEngineFile::kReplayBytes) + 100, kAudioSeekStart),
+              kAudioResultCannotSeek);
+    ASSERT_EQ(f.file.seek(int32_t(AudioEngineFile::kReplayBytes) - 1, kAudioSeekStart), kAudioResultOk);
+    ASSERT_EQ(f.file.readByte(&byte), kAudioResultOk);
+    EXPECT_EQ(byte, uint8_t(AudioEngineFile::kReplayBytes - 1));
     EXPECT_EQ(f.file.seek(0, 7), kAudioResultInvalidParameter);
 }
 
