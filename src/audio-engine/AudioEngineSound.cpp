@@ -283,6 +283,9 @@ AudioEngineResult AudioEngineSound::release(AudioEngineSound* sound) {
     AudioEngineResult result = AudioEngineObject::validateHandle(sound, &object);
     if (result != kAudioResultOk)
         return result;
+    // A sound still queued for its loader thread is the loader's until it is finished.
+    if (sound->loadingState == 1)
+        return kAudioResultNotReady;
     // No voice may keep reading the samples once they are freed.
     if (sound->system)
         sound->system->stopSound(sound);

@@ -14,6 +14,11 @@ class AudioEngineSoundSet;
 class AudioEngineSystem;
 class AudioStreamVoice;
 
+class AudioEngineSound;
+// Told when a sound created with the non-blocking mode bit is finished (or failed), on the loader's thread.
+using AudioSoundNonBlockingCallback = AudioEngineResult (*)(AudioEngineSound* sound,
+                                                            AudioEngineResult result);
+
 // The host's creation record (136 bytes in the original layout; only the fields read here).
 struct AudioSoundCreateInfo {
     int32_t size = 136;
@@ -27,6 +32,9 @@ struct AudioSoundCreateInfo {
     AudioEngineSoundSet* soundSet = nullptr;
     // Only codecs of this sound type are offered the data (0: every codec).
     int32_t codecType = 0;
+    // Non-blocking creation: the callback and the loader thread's index (0-4).
+    AudioSoundNonBlockingCallback nonBlockingCallback = nullptr;
+    int32_t loaderIndex = 0;
 };
 
 // Sound state flags.

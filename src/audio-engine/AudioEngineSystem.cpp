@@ -3,6 +3,7 @@
 
 #include "audio-engine/AudioEngineSystem.h"
 
+#include "audio-engine/AudioBackgroundLoader.h"
 #include "audio-engine/AudioCodecs.h"
 
 #include "audio-engine/AudioEngineChannel.h"
@@ -592,6 +593,8 @@ AudioEngineResult AudioEngineSystem::init(int32_t maxChannels, uint32_t flags, v
 }
 
 AudioEngineResult AudioEngineSystem::shutDown(bool keepOutput) {
+    // No loader thread may go on building a sound of this system.
+    AudioBackgroundLoader::forgetSystem(this);
     // The stream thread goes before anything it reads; the streams that still play leave the ring.
     streamThread.stop();
     while (!streams.isAlone())
@@ -615,6 +618,8 @@ AudioEngineResult AudioEngineSystem::shutDown(bool keepOutput) {
             set->destroy();
         }
     rootSoundSet = nullptr;
+    if (audioEngineGlobals().userCount == 0)
+        AudioBackgroundLoader::shutdownAll();
     if (audioEngineGlobals().userCount == 0 && audioEngineGlobals().soundSetLock) {
         AudioPlatform::deleteCriticalSection(audioEngineGlobals().soundSetLock, false);
         audioEngineGlobals().soundSetLock = nullptr;

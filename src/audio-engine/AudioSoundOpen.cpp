@@ -2,6 +2,7 @@
 // registered codecs are offered it in priority order, and the first that accepts it decodes the sample.
 // Also the registration of the built-in codecs with their priorities.
 
+#include "audio-engine/AudioBackgroundLoader.h"
 #include "audio-engine/AudioCodecs.h"
 #include "audio-engine/AudioEngineFile.h"
 #include "audio-engine/AudioEngineMemory.h"
@@ -203,9 +204,10 @@ uint32_t streamRingFrames(const AudioEngineSystem* system, const WaveFormat& for
     return uint32_t(std::clamp<uint64_t>(block * 2, kStreamRingMinimumFrames, 1u << 22));
 }
 
-// A streamed sound: its samples are the ring the stream keeps filled from the codec, which it owns.
+// A streamed sound: its samples are the ring the stream keeps filled from the codec; on success the
+// stream owns the codec.
 AudioEngineResult buildStream(AudioEngineSystem* system, CodecInstance* codec, uint32_t mode,
-                              AudioEngineSound** out) {
+                              AudioEngineSound* sound) {
     WaveFormat format{};
     AudioEngineResult result = codec->getWaveFormat(0, &format);
     if (result != kAudioResultOk)
@@ -216,9 +218,6 @@ AudioEngineResult buildStream(AudioEngineSystem* system, CodecInstance* codec, u
         return kAudioResultUnsupportedFormat;
     uint32_t frameBytes = uint32_t(audioSampleFormatBits(format.format) / 8 * format.channels);
     uint32_t ringFrames = streamRingFrames(system, format, frameBytes);
-    AudioEngineSound* sound = VIREO_AUDIO_NEW(AudioEngineSound);
-    if (!sound)
-        return kAudioResultOutOfMemory;
     bool loops =
         (mode & kSoundModeLoopNormal) ||
         (!(mode & (kSoundModeLoopOff | kSoundModeLoopBidirectional)) && (format.mode & kSoundModeLoopNormal));
@@ -226,21 +225,15 @@ AudioEngineResult buildStream(AudioEngineSystem* system, CodecInstance* codec, u
         system,
         (mode & ~(kSoundModeLoopOff | kSoundModeLoopBidirectional)) | kSoundModeLoopNormal | kSoundModeStream,
         format.format, format.channels, float(format.frequency), nullptr, ringFrames * frameBytes);
-    if (result != kAudioResultOk) {
-        audioDelete(sound);
+    if (result != kAudioResultOk)
         return result;
-    }
     codec->resetDecoder();
     result = codec->setPosition(0, 0, kPositionUnitSamples);
-    if (result != kAudioResultOk) {
-        audioDelete(sound);
+    if (result != kAudioResultOk)
         return result;
-    }
     auto* stream = VIREO_AUDIO_NEW(AudioSoundStream, sound, codec, loops);
-    if (!stream) {
-        audioDelete(sound);
+    if (!stream)
         return kAudioResultOutOfMemory;
-    }
     sound->stream = stream;
     result = stream->prime();
     if (result == kAudioResultOk)
@@ -249,15 +242,12 @@ AudioEngineResult buildStream(AudioEngineSystem* system, CodecInstance* codec, u
         stream->codec = nullptr;
         audioDelete(stream);
         sound->stream = nullptr;
-        audioDelete(sound);
-        return result;
     }
-    *out = sound;
-    return kAudioResultOk;
+    return result;
 }
 
 AudioEngineResult buildSample(AudioEngineSystem* system, CodecInstance* codec, uint32_t mode,
-                              AudioEngineSound** out) {
+                              AudioEngineSound* sound) {
     WaveFormat format{};
     AudioEngineResult result = codec->getWaveFormat(0, &format);
     if (result != kAudioResultOk)
@@ -266,9 +256,6 @@ AudioEngineResult buildSample(AudioEngineSystem* system, CodecInstance* codec, u
         return kAudioResultTooManyChannels;
     if (format.format < kSampleFormatPcm8 || format.format > kSampleFormatFloat)
         return kAudioResultUnsupportedFormat;
-    AudioEngineSound* sound = VIREO_AUDIO_NEW(AudioEngineSound);
-    if (!sound)
-        return kAudioResultOutOfMemory;
     codec->resetDecoder();
     result = codec->setPosition(0, 0, kPositionUnitSamples);
     uint8_t* data = nullptr;
@@ -290,18 +277,14 @@ AudioEngineResult buildSample(AudioEngineSystem* system, CodecInstance* codec, u
                                                       float(format.frequency), data, bytes);
     }
     VIREO_AUDIO_FREE(data);
-    if (result == kAudioResultOk && format.loopStart < format.loopEnd &&
-        format.loopEnd < sound->lengthFrames) {
+    if (result != kAudioResultOk)
+        return result;
+    if (format.loopStart < format.loopEnd && format.loopEnd < sound->lengthFrames) {
         sound->loopStart = format.loopStart;
         sound->loopLength = format.loopEnd - format.loopStart + 1;
     }
-    if (result == kAudioResultOk && codec->description.soundCreated)
+    if (codec->description.soundCreated)
         codec->description.soundCreated(&codec->state, 0, sound);
-    if (result != kAudioResultOk) {
-        audioDelete(sound);
-        return result;
-    }
-    *out = sound;
     return kAudioResultOk;
 }
 
@@ -340,6 +323,67 @@ AudioEngineResult AudioEngineSystem::openSound(const void* nameOrData, uint32_t 
         if (info->format == 13 || info->format == 14 || info->format > 15)
             return kAudioResultUnsupportedFormat;
     }
+    AudioEngineSound* sound = VIREO_AUDIO_NEW(AudioEngineSound);
+    if (!sound)
+        return kAudioResultOutOfMemory;
+    if (mode & kSoundModeNonBlocking) {
+        // The sound is handed out at once, queued (loading state 1) for its loader thread.
+        AudioBackgroundLoader* loader = nullptr;
+        AudioEngineResult result = AudioBackgroundLoader::get(info ? info->loaderIndex : 0, &loader);
+        auto* request = result == kAudioResultOk ? VIREO_AUDIO_NEW(AudioLoadRequest) : nullptr;
+        if (result == kAudioResultOk && !request)
+            result = kAudioResultOutOfMemory;
+        if (request && !(mode & kSoundModeMemoryBlock)) {
+            const char* name = static_cast<const char*>(nameOrData);
+            size_t length = std::strlen(name);
+            request->name = static_cast<char*>(VIREO_AUDIO_ALLOC(length + 1, 0));
+            if (request->name)
+                std::memcpy(request->name, name, length + 1);
+            else
+                result = kAudioResultOutOfMemory;
+        }
+        if (result != kAudioResultOk) {
+            audioFreeLoadRequest(request);
+            audioDelete(sound);
+            return result;
+        }
+        request->memory = nameOrData;
+        request->mode = mode;
+        request->system = this;
+        request->sound = sound;
+        if (info) {
+            request->hasInfo = true;
+            request->info = *info;
+            sound->userData = info->userData;
+        }
+        sound->system = this;
+        sound->loadingState = kSoundLoadingQueued;
+        {
+            AudioLockScope scope(audioEngineGlobals().soundSetLock);
+            sound->joinSoundSet(info && info->soundSet ? info->soundSet : rootSoundSet);
+        }
+        *out = sound;
+        loader->enqueue(request);
+        return kAudioResultOk;
+    }
+    AudioEngineResult result = openSoundInto(nameOrData, mode, info, sound);
+    if (result != kAudioResultOk) {
+        audioDelete(sound);
+        return result;
+    }
+    if (info)
+        sound->userData = info->userData;
+    {
+        AudioLockScope scope(audioEngineGlobals().soundSetLock);
+        sound->joinSoundSet(info && info->soundSet ? info->soundSet : rootSoundSet);
+    }
+    *out = sound;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSystem::openSoundInto(const void* nameOrData, uint32_t mode,
+                                                   const AudioSoundCreateInfo* info,
+                                                   AudioEngineSound* sound) {
     // Compressed samples are decoded when they load here.
     mode &= ~kSoundModeKeepCompressed;
     AudioEngineFile* file = nullptr;
@@ -353,26 +397,15 @@ AudioEngineResult AudioEngineSystem::openSound(const void* nameOrData, uint32_t 
         audioDelete(file);
         return result;
     }
-    AudioEngineSound* sound = nullptr;
     if (mode & kSoundModeStream) {
-        // The stream owns the codec from here on, also when it fails.
-        result = buildStream(this, codec, mode, &sound);
-        if (result != kAudioResultOk && !sound)
+        result = buildStream(this, codec, mode, sound);
+        if (result != kAudioResultOk)
             CodecInstance::release(codec);
     } else {
-        result = buildSample(this, codec, mode, &sound);
+        result = buildSample(this, codec, mode, sound);
         CodecInstance::release(codec);
     }
-    if (result != kAudioResultOk)
-        return result;
-    if (info)
-        sound->userData = info->userData;
-    {
-        AudioLockScope scope(audioEngineGlobals().soundSetLock);
-        sound->joinSoundSet(info && info->soundSet ? info->soundSet : rootSoundSet);
-    }
-    *out = sound;
-    return kAudioResultOk;
+    return result;
 }
 
 } // namespace vireo
