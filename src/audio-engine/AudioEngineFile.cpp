@@ -21,6 +21,10 @@ uint8_t mirrorByte(uint8_t value) {
 
 } // namespace
 
+AudioEngineFile::~AudioEngineFile() {
+    VIREO_AUDIO_FREE(replay);
+}
+
 void AudioEngineFile::initialize(AudioEngineSystem* owner, int32_t windowLength) {
     system = owner;
     length = openedLength = fileSize = windowLength;

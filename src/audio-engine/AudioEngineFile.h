@@ -31,7 +31,8 @@ constexpr int32_t kAudioFileNameCapacity = 256;
 class AudioEngineFile {
 public:
     AudioEngineFile() = default;
-    virtual ~AudioEngineFile() = default;
+    // Frees the replay bytes also of a file that was never closed.
+    virtual ~AudioEngineFile();
     AudioEngineFile(const AudioEngineFile&) = delete;
     AudioEngineFile& operator=(const AudioEngineFile&) = delete;
 
