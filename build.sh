@@ -23,9 +23,10 @@ PACKAGES=(
     libx11-dev libxrandr-dev xvfb xauth clang-format
     libegl1 libgles2 libgles-dev libgl1-mesa-dri
     mono-runtime libmono-2.0-dev mono-mcs
-    libasound2-dev sox
+    libasound2-dev sox ffmpeg vorbis-tools
     flex bison
     lzma-dev xz-utils libcurl4-openssl-dev
+    libogg-dev libvorbis-dev libmpg123-dev
 )
 
 # The benchmarks' reference allocators and job scheduler; installed by ./build.sh bench only.

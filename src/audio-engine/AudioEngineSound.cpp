@@ -1,4 +1,5 @@
 #include "audio-engine/AudioEngineSound.h"
+#include "audio-engine/AudioStreamVoice.h"
 
 #include "audio-engine/AudioEngineChannel.h"
 #include "audio-engine/AudioEngineMemory.h"
@@ -282,9 +283,15 @@ AudioEngineResult AudioEngineSound::release(AudioEngineSound* sound) {
     AudioEngineResult result = AudioEngineObject::validateHandle(sound, &object);
     if (result != kAudioResultOk)
         return result;
+    // A sound still queued for its loader thread is the loader's until it is finished.
+    if (sound->loadingState == 1)
+        return kAudioResultNotReady;
     // No voice may keep reading the samples once they are freed.
     if (sound->system)
         sound->system->stopSound(sound);
+    // The stream leaves the stream ring (waiting out an update that runs) before its samples go.
+    audioDelete(sound->stream);
+    sound->stream = nullptr;
     audioDelete(sound);
     return kAudioResultOk;
 }

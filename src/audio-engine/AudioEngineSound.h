@@ -12,6 +12,12 @@ namespace vireo {
 
 class AudioEngineSoundSet;
 class AudioEngineSystem;
+class AudioStreamVoice;
+
+class AudioEngineSound;
+// Told when a sound created with the non-blocking mode bit is finished (or failed), on the loader's thread.
+using AudioSoundNonBlockingCallback = AudioEngineResult (*)(AudioEngineSound* sound,
+                                                            AudioEngineResult result);
 
 // The host's creation record (136 bytes in the original layout; only the fields read here).
 struct AudioSoundCreateInfo {
@@ -24,6 +30,11 @@ struct AudioSoundCreateInfo {
     void* userData = nullptr;
     // The set the sound joins (null: the system's master set).
     AudioEngineSoundSet* soundSet = nullptr;
+    // Only codecs of this sound type are offered the data (0: every codec).
+    int32_t codecType = 0;
+    // Non-blocking creation: the callback and the loader thread's index (0-4).
+    AudioSoundNonBlockingCallback nonBlockingCallback = nullptr;
+    int32_t loaderIndex = 0;
 };
 
 // Sound state flags.
@@ -137,6 +148,8 @@ public:
     int32_t markerCount = 0;
     AudioEngineSoundSet* soundSet = nullptr;
     AudioEngineListNode groupNode; // in the sound set's ring of sounds
+    // The stream that keeps a streamed sound's samples filled (the sound owns it), or null.
+    AudioStreamVoice* stream = nullptr;
 
 private:
     void renumberMarkers();

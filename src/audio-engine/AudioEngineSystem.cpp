@@ -3,6 +3,9 @@
 
 #include "audio-engine/AudioEngineSystem.h"
 
+#include "audio-engine/AudioBackgroundLoader.h"
+#include "audio-engine/AudioCodecs.h"
+
 #include "audio-engine/AudioEngineChannel.h"
 #include "audio-engine/AudioEngineChannelGroup.h"
 #include "audio-engine/AudioEngineSound.h"
@@ -50,6 +53,8 @@ AudioEngineResult systemRegisterBuiltinPlugins(AudioEngineSystem* system) {
     AudioEngineResult result = registry->setSearchPath(system->pluginPath);
     if (result == kAudioResultOk)
         result = registry->registerBuiltinOutputs();
+    if (result == kAudioResultOk)
+        result = registerBuiltinCodecs(registry);
     const AudioOutputDescription* outputs[] = {getWavWriterOutputDescription(),
                                                getSilentClockOutputDescription(),
                                                getSilentUpdateOutputDescription()};
@@ -588,6 +593,8 @@ AudioEngineResult AudioEngineSystem::init(int32_t maxChannels, uint32_t flags, v
 }
 
 AudioEngineResult AudioEngineSystem::shutDown(bool keepOutput) {
+    // No loader thread may go on building a sound of this system.
+    AudioBackgroundLoader::forgetSystem(this);
     // The stream thread goes before anything it reads; the streams that still play leave the ring.
     streamThread.stop();
     while (!streams.isAlone())
@@ -611,6 +618,8 @@ AudioEngineResult AudioEngineSystem::shutDown(bool keepOutput) {
             set->destroy();
         }
     rootSoundSet = nullptr;
+    if (audioEngineGlobals().userCount == 0)
+        AudioBackgroundLoader::shutdownAll();
     if (audioEngineGlobals().userCount == 0 && audioEngineGlobals().soundSetLock) {
         AudioPlatform::deleteCriticalSection(audioEngineGlobals().soundSetLock, false);
         audioEngineGlobals().soundSetLock = nullptr;
@@ -866,9 +875,8 @@ AudioEngineResult AudioEngineSystem::createSound(const void* nameOrData, uint32_
     *out = nullptr;
     if (!softwareMixer)
         return kAudioResultNoOutputSelected;
-    if (!(mode & (kSoundModeHostDefined | kSoundModeMemoryBlock)) ||
-        !(mode & (kSoundModeHostDefined | kSoundModeRawData)))
-        return kAudioResultUnsupportedFormat;
+    if (!(mode & kSoundModeHostDefined) && !((mode & kSoundModeMemoryBlock) && (mode & kSoundModeRawData)))
+        return openSound(nameOrData, mode, info, out);
     if (!info || info->size < 24 || info->channels < 1 || info->length == 0)
         return kAudioResultInvalidParameter;
     AudioEngineSound* sound = VIREO_AUDIO_NEW(AudioEngineSound);

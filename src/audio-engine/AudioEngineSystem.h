@@ -183,6 +183,13 @@ public:
     AudioEngineResult getSpeakerLayoutChannels(int32_t layout, int32_t* out) const;
     AudioEngineResult createSound(const void* nameOrData, uint32_t mode, const AudioSoundCreateInfo* info,
                                   AudioEngineSound** out);
+    // A sound from a file name or a memory block of a container format: the registered codecs are tried
+    // in priority order and the first that accepts the data decodes it (AudioSoundOpen.cpp).
+    AudioEngineResult openSound(const void* nameOrData, uint32_t mode, const AudioSoundCreateInfo* info,
+                                AudioEngineSound** out);
+    // The work of openSound on a sound object that exists (the loader threads finish queued sounds so).
+    AudioEngineResult openSoundInto(const void* nameOrData, uint32_t mode, const AudioSoundCreateInfo* info,
+                                    AudioEngineSound* sound);
     AudioEngineResult createUnit(const DspPluginRecord* record, DspUnit** out);
     AudioEngineResult launchSound(int32_t channelIndex, AudioEngineSound* sound, bool startPaused,
                                   AudioEngineChannelHandle* inOutHandle);

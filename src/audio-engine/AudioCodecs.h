@@ -1,0 +1,40 @@
+#pragma once
+// The built-in codecs' description getters, in the order and with the priorities the registry offers them
+// a file, and the helpers they share.
+
+#include "audio-engine/AudioCodec.h"
+
+#include <cstdint>
+
+namespace vireo {
+
+class AudioPluginRegistry;
+
+const CodecDescription* getWavCodecDescription();
+const CodecDescription* getAiffCodecDescription();
+const CodecDescription* getRawFileCodecDescription();
+const CodecDescription* getUserDataCodecDescription();
+const CodecDescription* getVorbisCodecDescription();
+const CodecDescription* getVagCodecDescription();
+const CodecDescription* getTagReaderCodecDescription();
+const CodecDescription* getMpegCodecDescription();
+
+// One MPEG audio frame header (Layers II and III of MPEG-1, 2 and 2.5).
+struct MpegFrameHeader {
+    int32_t layer;
+    int32_t frequency;
+    int32_t channels;
+    uint32_t frameBytes;
+    uint32_t samplesPerFrame;
+};
+// false for a word that is no valid Layer II or III header (sync, version, layer, bitrate, rate).
+bool parseMpegFrameHeader(uint32_t word, MpegFrameHeader* out);
+
+// Registers the built-in codecs with their priorities (the first failure is returned).
+AudioEngineResult registerBuiltinCodecs(AudioPluginRegistry* registry);
+
+// The 80-bit big-endian extended-precision value (sign, 15-bit exponent, 64-bit mantissa) as a double;
+// an exponent of 0x7FFF and a zero value give 0.
+double aiffExtendedToDouble(const uint8_t* bytes);
+
+} // namespace vireo

@@ -1,0 +1,411 @@
+// Sounds from files and memory blocks: the data is opened through a file of the right kind, the
+// registered codecs are offered it in priority order, and the first that accepts it decodes the sample.
+// Also the registration of the built-in codecs with their priorities.
+
+#include "audio-engine/AudioBackgroundLoader.h"
+#include "audio-engine/AudioCodecs.h"
+#include "audio-engine/AudioEngineFile.h"
+#include "audio-engine/AudioEngineMemory.h"
+#include "audio-engine/AudioEngineSound.h"
+#include "audio-engine/AudioEngineSoundSet.h"
+#include "audio-engine/AudioEngineSystem.h"
+#include "audio-engine/AudioPlatform.h"
+#include "audio-engine/AudioPluginRegistry.h"
+#include "audio-engine/AudioSoundStream.h"
+#include "audio-engine/NetStreamFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vireo {
+
+namespace {
+
+struct BuiltinCodec {
+    const CodecDescription* (*getter)();
+    uint32_t priority;
+};
+
+// The codec descriptions the registry entries point at.
+const CodecDescription* codecOfEntry(AudioEngineListNode* node) {
+    auto* entry = node->ownerAs<AudioPluginEntry<AudioCodecDescription>>();
+    return static_cast<const CodecDescription*>(entry->description.callbacks);
+}
+
+// Whether the codec is offered data of this mode and suggested type.
+bool codecOffered(const CodecDescription* codec, uint32_t mode, int32_t suggested) {
+    if (suggested != 0 && !(mode & kSoundModeHostDefined) && codec->soundType != suggested &&
+        !(codec->soundType == kCodecTypeTagReader && suggested == kCodecTypeTagHint))
+        return false;
+    if (mode & kSoundModeRawData)
+        return codec->soundType == kCodecTypeRaw;
+    if (mode & kSoundModeHostDefined)
+        return codec->soundType == kCodecTypeUserData;
+    return codec->soundType != kCodecTypeRaw && codec->soundType != kCodecTypeUserData;
+}
+
+// The file the data is read through: a memory block or a file on disk.
+AudioEngineResult openSoundFile(AudioEngineSystem* system, const void* nameOrData, uint32_t mode,
+                                const AudioSoundCreateInfo* info, AudioEngineFile** out) {
+    *out = nullptr;
+    AudioEngineFile* file = nullptr;
+    if (mode & kSoundModeMemoryBlock) {
+        if (!info || info->length == 0)
+            return kAudioResultInvalidParameter;
+        auto* memory = VIREO_AUDIO_NEW(AudioMemoryFile);
+        if (memory)
+            memory->setBlock(nameOrData, info->length);
+        file = memory;
+    } else if (audioIsNetworkName(static_cast<const char*>(nameOrData))) {
+        file = VIREO_AUDIO_NEW(NetStreamFile);
+    } else {
+        file = VIREO_AUDIO_NEW(AudioDiskFile);
+    }
+    if (!file)
+        return kAudioResultOutOfMemory;
+    file->initialize(system, 0);
+    AudioEngineResult result = file->open(static_cast<const char*>(nameOrData), 0, false, nullptr, 0);
+    if (result != kAudioResultOk) {
+        audioDelete(file);
+        return result;
+    }
+    if (info && info->fileOffset) {
+        if (info->fileOffset >= uint32_t(file->fileSize)) {
+            file->close();
+            audioDelete(file);
+            return kAudioResultInvalidParameter;
+        }
+        file->setWindow(info->fileOffset);
+        file->seek(0, kAudioSeekStart);
+    }
+    *out = file;
+    return kAudioResultOk;
+}
+
+// Offers the file to every codec in turn; the accepting instance owns the file afterwards.
+AudioEngineResult findCodec(AudioEngineSystem* system, AudioEngineFile* file, uint32_t mode,
+                            const AudioSoundCreateInfo* info, CodecInstance** out) {
+    *out = nullptr;
+    AudioPluginRegistry* registry = system->pluginRegistry;
+    if (!registry)
+        return kAudioResultUnsupportedFormat;
+    int32_t suggested = info && info->size >= 73 ? info->codecType : 0;
+    AudioTagList* keptTags = nullptr;
+    AudioEngineResult result = kAudioResultUnsupportedFormat;
+    for (AudioEngineListNode* node = registry->codecs.next; node != &registry->codecs; node = node->next) {
+        const CodecDescription* codec = codecOfEntry(node);
+        if (!codec || !codec->open || !codecOffered(codec, mode, suggested))
+            continue;
+        CodecInstance* instance = nullptr;
+        result = createCodecInstance(system, codec, &instance);
+        if (result == kAudioResultOutOfMemory)
+            break;
+        if (result != kAudioResultOk)
+            continue;
+        instance->file = file;
+        instance->state.file = file;
+        instance->state.fileSize = uint32_t(file->fileSize);
+        instance->mode = mode;
+        instance->originalMode = mode;
+        result = codec->open(&instance->state, mode, info);
+        if (result == kAudioResultOk) {
+            if (keptTags) {
+                if (instance->tags) {
+                    instance->tags->merge(keptTags);
+                    audioDelete(keptTags);
+                } else {
+                    instance->tags = keptTags;
+                }
+                keptTags = nullptr;
+            }
+            *out = instance;
+            return kAudioResultOk;
+        }
+        // The file stays for the next codec; a tag reader's tags are kept for the codec that accepts.
+        instance->file = nullptr;
+        instance->state.file = nullptr;
+        if (codec->soundType == kCodecTypeTagReader && !keptTags) {
+            keptTags = instance->tags;
+            instance->tags = nullptr;
+        }
+        CodecInstance::release(instance);
+        if (result != kAudioResultUnsupportedFormat && result != kAudioResultEndOfFile)
+            break;
+        result = kAudioResultUnsupportedFormat;
+    }
+    audioDelete(keptTags);
+    return result;
+}
+
+// Decodes the whole sub-sound into one growing block; the expected length is only a first size, so a
+// hostile length field never sizes an allocation.
+AudioEngineResult decodeAll(CodecInstance* codec, const WaveFormat& format, uint8_t** data, uint32_t* bytes) {
+    constexpr uint32_t kFirstBlock = 1u << 20;
+    constexpr uint32_t kPiece = 16384;
+    constexpr uint64_t kMostBytes = 0x7FFFFFFF;
+    uint64_t expected = 0;
+    if (format.lengthPcm != kPcmLengthUnknown)
+        audioFramesToBytes(format.format, format.lengthPcm, format.channels, &expected);
+    uint32_t capacity = uint32_t(std::clamp<uint64_t>(expected + 1, kPiece, kFirstBlock));
+    auto* block = static_cast<uint8_t*>(VIREO_AUDIO_ALLOC(capacity, 0));
+    if (!block)
+        return kAudioResultOutOfMemory;
+    uint32_t filled = 0;
+    AudioEngineResult result = kAudioResultOk;
+    for (;;) {
+        if (capacity - filled < kPiece) {
+            if (uint64_t(capacity) * 2 > kMostBytes) {
+                result = kAudioResultOutOfMemory;
+                break;
+            }
+            auto* grown = static_cast<uint8_t*>(
+                audioEngineGlobals().memoryPool->reallocate(block, capacity * 2, __FILE__, __LINE__, 0));
+            if (!grown) {
+                result = kAudioResultOutOfMemory;
+                break;
+            }
+            block = grown;
+            capacity *= 2;
+        }
+        uint32_t got = 0;
+        result = codec->read(block + filled, kPiece, &got);
+        filled += std::min(got, kPiece);
+        if (result == kAudioResultEndOfFile) {
+            result = kAudioResultOk;
+            break;
+        }
+        if (result != kAudioResultOk)
+            break;
+        if (got == 0)
+            break;
+    }
+    if (result != kAudioResultOk) {
+        VIREO_AUDIO_FREE(block);
+        return result;
+    }
+    *data = block;
+    *bytes = filled;
+    return kAudioResultOk;
+}
+
+// The ring's frames for the system's stream block (twice the block).
+uint32_t streamRingFrames(const AudioEngineSystem* system, const WaveFormat& format, uint32_t frameBytes) {
+    uint64_t block = system->streamBlockSize;
+    switch (system->streamBlockUnit) {
+    case kPositionUnitMilliseconds:
+        block = block * uint64_t(format.frequency) / 1000;
+        break;
+    case kPositionUnitSamples:
+        break;
+    default:
+        block = frameBytes ? block / frameBytes : block;
+        break;
+    }
+    return uint32_t(std::clamp<uint64_t>(block * 2, kStreamRingMinimumFrames, 1u << 22));
+}
+
+// A streamed sound: its samples are the ring the stream keeps filled from the codec; on success the
+// stream owns the codec.
+AudioEngineResult buildStream(AudioEngineSystem* system, CodecInstance* codec, uint32_t mode,
+                              AudioEngineSound* sound) {
+    WaveFormat format{};
+    AudioEngineResult result = codec->getWaveFormat(0, &format);
+    if (result != kAudioResultOk)
+        return result;
+    if (format.channels > system->maxSourceChannels)
+        return kAudioResultTooManyChannels;
+    if (format.format < kSampleFormatPcm8 || format.format > kSampleFormatFloat || format.channels <= 0)
+        return kAudioResultUnsupportedFormat;
+    uint32_t frameBytes = uint32_t(audioSampleFormatBits(format.format) / 8 * format.channels);
+    uint32_t ringFrames = streamRingFrames(system, format, frameBytes);
+    bool loops =
+        (mode & kSoundModeLoopNormal) ||
+        (!(mode & (kSoundModeLoopOff | kSoundModeLoopBidirectional)) && (format.mode & kSoundModeLoopNormal));
+    result = sound->initializeSample(
+        system,
+        (mode & ~(kSoundModeLoopOff | kSoundModeLoopBidirectional)) | kSoundModeLoopNormal | kSoundModeStream,
+        format.format, format.channels, float(format.frequency), nullptr, ringFrames * frameBytes);
+    if (result != kAudioResultOk)
+        return result;
+    codec->resetDecoder();
+    result = codec->setPosition(0, 0, kPositionUnitSamples);
+    if (result != kAudioResultOk)
+        return result;
+    auto* stream = VIREO_AUDIO_NEW(AudioSoundStream, sound, codec, loops);
+    if (!stream)
+        return kAudioResultOutOfMemory;
+    sound->stream = stream;
+    result = stream->prime();
+    if (result == kAudioResultOk)
+        result = stream->linkInto(system);
+    if (result != kAudioResultOk) {
+        stream->codec = nullptr;
+        audioDelete(stream);
+        sound->stream = nullptr;
+    }
+    return result;
+}
+
+AudioEngineResult buildSample(AudioEngineSystem* system, CodecInstance* codec, uint32_t mode,
+                              AudioEngineSound* sound) {
+    WaveFormat format{};
+    AudioEngineResult result = codec->getWaveFormat(0, &format);
+    if (result != kAudioResultOk)
+        return result;
+    if (format.channels > system->maxSourceChannels)
+        return kAudioResultTooManyChannels;
+    if (format.format < kSampleFormatPcm8 || format.format > kSampleFormatFloat)
+        return kAudioResultUnsupportedFormat;
+    codec->resetDecoder();
+    result = codec->setPosition(0, 0, kPositionUnitSamples);
+    uint8_t* data = nullptr;
+    uint32_t bytes = 0;
+    if (result == kAudioResultOk)
+        result = decodeAll(codec, format, &data, &bytes);
+    if (result == kAudioResultOk && format.lengthPcm != kPcmLengthUnknown) {
+        // A published length below the data decoded (a fact count) is the sound's length.
+        uint64_t limit = 0;
+        if (audioFramesToBytes(format.format, format.lengthPcm, format.channels, &limit) && limit < bytes)
+            bytes = uint32_t(limit);
+    }
+    if (result == kAudioResultOk) {
+        uint32_t loopMode = (mode & (kSoundModeLoopOff | kSoundModeLoopNormal | kSoundModeLoopBidirectional))
+                                ? mode
+                                : mode | format.mode;
+        result = bytes == 0 ? kAudioResultFileError
+                            : sound->initializeSample(system, loopMode, format.format, format.channels,
+                                                      float(format.frequency), data, bytes);
+    }
+    VIREO_AUDIO_FREE(data);
+    if (result != kAudioResultOk)
+        return result;
+    if (format.loopStart < format.loopEnd && format.loopEnd < sound->lengthFrames) {
+        sound->loopStart = format.loopStart;
+        sound->loopLength = format.loopEnd - format.loopStart + 1;
+    }
+    if (codec->description.soundCreated)
+        codec->description.soundCreated(&codec->state, 0, sound);
+    return kAudioResultOk;
+}
+
+} // namespace
+
+AudioEngineResult registerBuiltinCodecs(AudioPluginRegistry* registry) {
+    const BuiltinCodec codecs[] = {
+        {getTagReaderCodecDescription, 100}, {getVagCodecDescription, 500},
+        {getWavCodecDescription, 600},       {getVorbisCodecDescription, 800},
+        {getAiffCodecDescription, 1000},     {getMpegCodecDescription, 2400},
+        {getRawFileCodecDescription, 2500},  {getUserDataCodecDescription, 2600},
+    };
+    for (const BuiltinCodec& builtin : codecs) {
+        const CodecDescription* codec = builtin.getter();
+        AudioCodecDescription entry;
+        entry.name = codec->name;
+        entry.version = codec->version;
+        entry.codecType = codec->soundType;
+        entry.instanceSize = codec->instanceSize;
+        entry.timeUnits = codec->timeUnits;
+        entry.callbacks = const_cast<CodecDescription*>(codec);
+        AudioEngineResult result = registry->registerCodec(&entry, nullptr, builtin.priority);
+        if (result != kAudioResultOk)
+            return result;
+    }
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSystem::openSound(const void* nameOrData, uint32_t mode,
+                                               const AudioSoundCreateInfo* info, AudioEngineSound** out) {
+    if (info && info->size != 136)
+        return kAudioResultInvalidParameter;
+    if (mode & kSoundModeRawData) {
+        if (!info || info->channels < 1 || info->defaultFrequency <= 0)
+            return kAudioResultInvalidParameter;
+        if (info->format == 13 || info->format == 14 || info->format > 15)
+            return kAudioResultUnsupportedFormat;
+    }
+    AudioEngineSound* sound = VIREO_AUDIO_NEW(AudioEngineSound);
+    if (!sound)
+        return kAudioResultOutOfMemory;
+    if (mode & kSoundModeNonBlocking) {
+        // The sound is handed out at once, queued (loading state 1) for its loader thread.
+        AudioBackgroundLoader* loader = nullptr;
+        AudioEngineResult result = AudioBackgroundLoader::get(info ? info->loaderIndex : 0, &loader);
+        auto* request = result == kAudioResultOk ? VIREO_AUDIO_NEW(AudioLoadRequest) : nullptr;
+        if (result == kAudioResultOk && !request)
+            result = kAudioResultOutOfMemory;
+        if (request && !(mode & kSoundModeMemoryBlock)) {
+            const char* name = static_cast<const char*>(nameOrData);
+            size_t length = std::strlen(name);
+            request->name = static_cast<char*>(VIREO_AUDIO_ALLOC(length + 1, 0));
+            if (request->name)
+                std::memcpy(request->name, name, length + 1);
+            else
+                result = kAudioResultOutOfMemory;
+        }
+        if (result != kAudioResultOk) {
+            audioFreeLoadRequest(request);
+            audioDelete(sound);
+            return result;
+        }
+        request->memory = nameOrData;
+        request->mode = mode;
+        request->system = this;
+        request->sound = sound;
+        if (info) {
+            request->hasInfo = true;
+            request->info = *info;
+            sound->userData = info->userData;
+        }
+        sound->system = this;
+        sound->loadingState = kSoundLoadingQueued;
+        {
+            AudioLockScope scope(audioEngineGlobals().soundSetLock);
+            sound->joinSoundSet(info && info->soundSet ? info->soundSet : rootSoundSet);
+        }
+        *out = sound;
+        loader->enqueue(request);
+        return kAudioResultOk;
+    }
+    AudioEngineResult result = openSoundInto(nameOrData, mode, info, sound);
+    if (result != kAudioResultOk) {
+        audioDelete(sound);
+        return result;
+    }
+    if (info)
+        sound->userData = info->userData;
+    {
+        AudioLockScope scope(audioEngineGlobals().soundSetLock);
+        sound->joinSoundSet(info && info->soundSet ? info->soundSet : rootSoundSet);
+    }
+    *out = sound;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSystem::openSoundInto(const void* nameOrData, uint32_t mode,
+                                                   const AudioSoundCreateInfo* info,
+                                                   AudioEngineSound* sound) {
+    // Compressed samples are decoded when they load here.
+    mode &= ~kSoundModeKeepCompressed;
+    AudioEngineFile* file = nullptr;
+    AudioEngineResult result = openSoundFile(this, nameOrData, mode, info, &file);
+    if (result != kAudioResultOk)
+        return result;
+    CodecInstance* codec = nullptr;
+    result = findCodec(this, file, mode, info, &codec);
+    if (result != kAudioResultOk) {
+        file->close();
+        audioDelete(file);
+        return result;
+    }
+    if (mode & kSoundModeStream) {
+        result = buildStream(this, codec, mode, sound);
+        if (result != kAudioResultOk)
+            CodecInstance::release(codec);
+    } else {
+        result = buildSample(this, codec, mode, sound);
+        CodecInstance::release(codec);
+    }
+    return result;
+}
+
+} // namespace vireo

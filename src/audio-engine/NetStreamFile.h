@@ -1,0 +1,58 @@
+#pragma once
+// Sounds streamed over HTTP from web and internet radio servers: one GET request (redirects followed),
+// response headers as tags, chunked transfer decoded, and the in-band stream metadata blocks of internet
+// radio stripped from the audio (their stream title becomes tags). The source cannot seek; the file base
+// keeps its first bytes so the codecs can probe it.
+
+#include "audio-engine/AudioEngineFile.h"
+
+#include <cstdint>
+
+namespace vireo {
+
+constexpr AudioEngineResult kAudioResultHttpFailed = 26;
+constexpr AudioEngineResult kAudioResultHttpAccessRefused = 27;
+constexpr AudioEngineResult kAudioResultHttpProxyAuthentication = 28;
+constexpr AudioEngineResult kAudioResultHttpServerError = 29;
+constexpr AudioEngineResult kAudioResultHttpTimeout = 30;
+constexpr AudioEngineResult kAudioResultMetadataMissing = 51;
+constexpr int32_t kNetStreamMostRedirects = 16;
+constexpr uint32_t kNetStreamMetadataBytes = 255 * 16 + 1;
+
+// Whether the name starts with one of the network schemes (without regard to case).
+bool audioIsNetworkName(const char* name);
+
+class NetStreamFile final : public AudioEngineFile {
+public:
+    NetStreamFile();
+    ~NetStreamFile() override;
+    AudioEngineResult takeTags(AudioTagList** out) override;
+
+    int socket = -1;
+    int32_t statusCode = 0;
+    uint32_t bytesRead = 0;
+    uint32_t metadataInterval = 0;
+    uint32_t metadataCountdown = 0;
+    char* metadataBuffer = nullptr;
+    bool chunked = false;
+    uint32_t chunkRemaining = 0;
+    AudioTagList* tags = nullptr;
+
+protected:
+    AudioEngineResult openKind(const char* source, uint32_t* sizeOut) override;
+    AudioEngineResult closeKind() override;
+    AudioEngineResult readAt(uint32_t offset, void* buffer, uint32_t size, uint32_t* done) override;
+    void cancelKind() override;
+
+private:
+    AudioEngineResult request(const char* host, int port, const char* path, const char* credentials,
+                              uint32_t* sizeOut);
+    AudioEngineResult receiveLine(char* line, uint32_t capacity);
+    AudioEngineResult receiveSome(void* buffer, uint32_t size, uint32_t* got);
+    AudioEngineResult receiveAll(void* buffer, uint32_t size);
+    AudioEngineResult readMetadataBlock();
+    AudioEngineResult addTag(const char* name, const char* value, uint32_t length);
+    uint32_t contentLength = 0xFFFFFFFF;
+};
+
+} // namespace vireo

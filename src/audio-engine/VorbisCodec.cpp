@@ -1,0 +1,224 @@
+// The Ogg Vorbis codec: libvorbisfile decodes over the engine's file (our read, seek and tell), to 16-bit
+// PCM with six- and eight-channel frames put into the engine's speaker order; the stream's comments are
+// the sound's tags.
+
+#include "audio-engine/AudioCodecs.h"
+#include "audio-engine/AudioEngineFile.h"
+
+#include <vorbis/vorbisfile.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace vireo {
+
+namespace {
+
+class VorbisCodec : public CodecInstance {
+public:
+    OggVorbis_File decoder{};
+    bool decoderOpen = false;
+    int currentLink = -1;
+};
+
+CodecInstance* constructVorbis(void* storage) {
+    return new (storage) VorbisCodec;
+}
+
+// The name of a comment that has no equals sign.
+constexpr char kVorbisDefaultTagName[] = "COMMENT";
+constexpr int32_t kVorbisTagKind = 3;
+
+size_t vorbisFileRead(void* buffer, size_t size, size_t count, void* source) {
+    auto* file = static_cast<AudioEngineFile*>(source);
+    uint64_t bytes = uint64_t(size) * count;
+    if (bytes == 0)
+        return 0;
+    uint32_t got = 0;
+    AudioEngineResult result = file->read(buffer, 1, uint32_t(bytes > 0x40000000 ? 0x40000000 : bytes), &got);
+    if (result != kAudioResultOk && result != kAudioResultEndOfFile) {
+        errno = EIO;
+        return 0;
+    }
+    return size ? got / size : 0;
+}
+
+int vorbisFileSeek(void* source, ogg_int64_t offset, int origin) {
+    auto* file = static_cast<AudioEngineFile*>(source);
+    if (!file->canSeek() || offset > 0x7FFFFFFF || offset < -0x7FFFFFFF)
+        return -1;
+    int32_t from = origin == SEEK_SET   ? kAudioSeekStart
+                   : origin == SEEK_CUR ? kAudioSeekCurrent
+                                        : kAudioSeekEnd;
+    return file->seek(int32_t(offset), from) == kAudioResultOk ? 0 : -1;
+}
+
+long vorbisFileTell(void* source) {
+    uint32_t at = 0;
+    static_cast<AudioEngineFile*>(source)->tell(&at);
+    return long(at);
+}
+
+// Adds every comment of the link as a tag; at open comments without an equals sign are skipped, later
+// links name them with the default name.
+AudioEngineResult addComments(VorbisCodec* codec, vorbis_comment* comments, bool atOpen) {
+    if (!comments)
+        return kAudioResultOk;
+    for (int i = 0; i < comments->comments; ++i) {
+        const char* text = comments->user_comments[i];
+        int length = comments->comment_lengths[i];
+        if (!text || length <= 0)
+            continue;
+        const char* equals = static_cast<const char*>(std::memchr(text, '=', size_t(length)));
+        AudioEngineResult result = kAudioResultOk;
+        if (equals) {
+            std::string name(text, size_t(equals - text));
+            const char* value = equals + 1;
+            uint32_t valueLength = uint32_t(length - (equals + 1 - text));
+            result = codec->addTag(kVorbisTagKind, name.c_str(), value, valueLength, kTagDataText, !atOpen);
+        } else if (!atOpen) {
+            result = codec->addTag(kVorbisTagKind, kVorbisDefaultTagName, text, uint32_t(length),
+                                   kTagDataText, true);
+        }
+        if (result != kAudioResultOk)
+            return result;
+    }
+    return kAudioResultOk;
+}
+
+AudioEngineResult vorbisClose(CodecState* state) {
+    VorbisCodec* codec = CodecInstance::fromStateAs<VorbisCodec>(state);
+    if (codec->decoderOpen) {
+        codec->decoder.datasource = nullptr;
+        ov_clear(&codec->decoder);
+        codec->decoderOpen = false;
+    }
+    state->waveFormats = nullptr;
+    return kAudioResultOk;
+}
+
+AudioEngineResult vorbisOpen(CodecState* state, uint32_t, const AudioSoundCreateInfo*) {
+    VorbisCodec* codec = CodecInstance::fromStateAs<VorbisCodec>(state);
+    codec->enterMemoryContext();
+    codec->soundType = kCodecTypeOggVorbis;
+    state->subsoundCount = 0;
+    state->waveFormats = nullptr;
+    AudioEngineFile* file = codec->file;
+    AudioEngineResult result = file->seek(0, kAudioSeekStart);
+    if (result != kAudioResultOk)
+        return result;
+    codec->dataStart = 0;
+    char capture[4] = {};
+    result = file->read(capture, 1, 4, nullptr);
+    if (result != kAudioResultOk)
+        return result == kAudioResultEndOfFile ? result : kAudioResultUnsupportedFormat;
+    if (std::memcmp(capture, "OggS", 4) != 0)
+        return kAudioResultUnsupportedFormat;
+    file->seek(0, kAudioSeekStart);
+    ov_callbacks callbacks{vorbisFileRead, file->canSeek() ? vorbisFileSeek : nullptr, nullptr,
+                           file->canSeek() ? vorbisFileTell : nullptr};
+    std::memset(&codec->decoder, 0, sizeof codec->decoder);
+    int opened = ov_open_callbacks(file, &codec->decoder, nullptr, 0, callbacks);
+    if (opened < 0)
+        return opened == OV_EFAULT ? kAudioResultOutOfMemory : kAudioResultUnsupportedFormat;
+    codec->decoderOpen = true;
+    vorbis_info* info = ov_info(&codec->decoder, -1);
+    if (!info || info->channels <= 0 || info->rate <= 0)
+        return kAudioResultUnsupportedFormat;
+    result = addComments(codec, ov_comment(&codec->decoder, -1), true);
+    if (result != kAudioResultOk)
+        return result;
+    WaveFormat& format = codec->embeddedFormat;
+    format = WaveFormat{};
+    format.format = kSampleFormatPcm16;
+    format.channels = info->channels;
+    format.frequency = int32_t(info->rate);
+    format.blockAlign = uint32_t(info->channels) * 2;
+    format.lengthBytes = uint32_t(file->fileSize);
+    if (file->canSeek()) {
+        ogg_int64_t total = ov_pcm_total(&codec->decoder, -1);
+        if (total <= 0)
+            return kAudioResultUnsupportedFormat;
+        format.lengthPcm = uint32_t(total > 0xFFFFFFFE ? 0xFFFFFFFE : total);
+    } else {
+        format.lengthPcm = 0x7FFFFFFF;
+    }
+    state->waveFormats = &format;
+    codec->currentLink = -1;
+    return kAudioResultOk;
+}
+
+// Six- and eight-channel frames into the engine's speaker order (slot <- decoded index).
+void reorderFrames(int16_t* samples, uint32_t frames, int32_t channels) {
+    static const int kSix[6] = {0, 2, 1, 5, 3, 4};
+    static const int kEight[8] = {0, 2, 1, 7, 5, 6, 3, 4};
+    const int* order = channels == 6 ? kSix : channels == 8 ? kEight : nullptr;
+    if (!order)
+        return;
+    int16_t frame[8];
+    for (uint32_t f = 0; f < frames; ++f) {
+        int16_t* at = samples + uint64_t(f) * uint32_t(channels);
+        std::memcpy(frame, at, sizeof(int16_t) * size_t(channels));
+        for (int c = 0; c < channels; ++c)
+            at[c] = frame[order[c]];
+    }
+}
+
+AudioEngineResult vorbisRead(CodecState* state, void* buffer, uint32_t size, uint32_t* bytesRead) {
+    VorbisCodec* codec = CodecInstance::fromStateAs<VorbisCodec>(state);
+    *bytesRead = 0;
+    int link = 0;
+    long got = ov_read(&codec->decoder, static_cast<char*>(buffer),
+                       int(size > 0x40000000 ? 0x40000000 : size), 0, 2, 1, &link);
+    if (got == OV_EINVAL)
+        return kAudioResultInvalidParameter;
+    if (got == OV_EFAULT)
+        return kAudioResultOutOfMemory;
+    if (got == OV_HOLE)
+        return kAudioResultOk;
+    if (got <= 0)
+        return kAudioResultEndOfFile;
+    *bytesRead = uint32_t(got);
+    int32_t channels = state->waveFormats->channels;
+    reorderFrames(static_cast<int16_t*>(buffer), uint32_t(got) / 2u / uint32_t(channels), channels);
+    if (link != codec->currentLink) {
+        // A new link's comments are reported once, as updated tags.
+        if (codec->currentLink >= 0)
+            addComments(codec, ov_comment(&codec->decoder, link), false);
+        codec->currentLink = link;
+    }
+    return kAudioResultOk;
+}
+
+AudioEngineResult vorbisSetPosition(CodecState* state, int32_t, uint32_t position, uint32_t) {
+    VorbisCodec* codec = CodecInstance::fromStateAs<VorbisCodec>(state);
+    if (!codec->file->canSeek())
+        return position == 0 ? kAudioResultOk : kAudioResultCannotSeek;
+    int result = ov_pcm_seek(&codec->decoder, ogg_int64_t(position));
+    if (result == 0)
+        return kAudioResultOk;
+    return result == OV_EFAULT ? kAudioResultOutOfMemory : kAudioResultCannotSeek;
+}
+
+CodecDescription vorbisDescription;
+
+} // namespace
+
+const CodecDescription* getVorbisCodecDescription() {
+    vorbisDescription = CodecDescription{};
+    vorbisDescription.name = "Ogg Vorbis";
+    vorbisDescription.version = kCodecInterfaceVersion;
+    vorbisDescription.timeUnits = kPositionUnitSamples;
+    vorbisDescription.open = vorbisOpen;
+    vorbisDescription.close = vorbisClose;
+    vorbisDescription.read = vorbisRead;
+    vorbisDescription.setPosition = vorbisSetPosition;
+    vorbisDescription.soundType = kCodecTypeOggVorbis;
+    vorbisDescription.instanceSize = sizeof(VorbisCodec);
+    vorbisDescription.construct = constructVorbis;
+    return &vorbisDescription;
+}
+
+} // namespace vireo

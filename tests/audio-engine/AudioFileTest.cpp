@@ -1,0 +1,207 @@
+// The codecs' reading interface (windows, byte order, keys), the IMA ADPCM block decoders and the tag
+// list, on bytes the tests lay out themselves.
+
+#include "audio-engine/AudioCodec.h"
+#include "audio-engine/AudioEngineFile.h"
+#include "audio-engine/ImaAdpcm.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace vireo {
+namespace {
+
+struct MemoryFileFixture {
+    std::vector<uint8_t> bytes;
+    AudioMemoryFile file;
+    explicit MemoryFileFixture(size_t size) : bytes(size) {
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = uint8_t(i);
+        file.setBlock(bytes.data(), uint32_t(bytes.size()));
+        file.initialize(nullptr, 0);
+    }
+};
+
+TEST(AudioEngineFile, AWindowInsideTheSourceSeeksTellsAndClipsReads) {
+    MemoryFileFixture f(8000);
+    ASSERT_EQ(f.file.open(nullptr, 5000, false, nullptr, 0), kAudioResultOk);
+    f.file.setWindow(1000);
+    ASSERT_EQ(f.file.seek(0, kAudioSeekStart), kAudioResultOk);
+    uint32_t at = 99;
+    f.file.tell(&at);
+    EXPECT_EQ(at, 0u);
+    std::vector<uint8_t> out(6000);
+    uint32_t got = 0;
+    EXPECT_EQ(f.file.read(out.data(), 1, 6000, &got), kAudioResultEndOfFile);
+    EXPECT_EQ(got, 5000u);
+    EXPECT_EQ(out[0], uint8_t(1000));
+    EXPECT_EQ(f.file.read(out.data(), 1, 1, &got), kAudioResultEndOfFile);
+    EXPECT_EQ(got, 0u);
+}
+
+TEST(AudioEngineFile, BigEndianModeSwapsWholeElements) {
+    MemoryFileFixture f(16);
+    ASSERT_EQ(f.file.open(nullptr, 0, false, nullptr, 0), kAudioResultOk);
+    f.file.flags |= kAudioFileBigEndian;
+    uint16_t shortValue = 0;
+    uint32_t intValue = 0;
+    ASSERT_EQ(f.file.readShort(&shortValue), kAudioResultOk);
+    ASSERT_EQ(f.file.readInt(&intValue), kAudioResultOk);
+    EXPECT_EQ(shortValue, 0x0001);
+    EXPECT_EQ(intValue, 0x02030405u);
+    uint8_t bytes[3];
+    ASSERT_EQ(f.file.read(bytes, 1, 3, nullptr), kAudioResultOk);
+    EXPECT_EQ(bytes[0], 6);
+}
+
+TEST(AudioEngineFile, KeyBytesFollowTheDataPositionAcrossSeeks) {
+    MemoryFileFixture f(8);
+    const uint8_t key[3] = {0x11, 0x22, 0x33};
+    ASSERT_EQ(f.file.open(nullptr, 0, false, key, 3), kAudioResultOk);
+    auto mirror = [](uint8_t v) {
+        uint8_t r = 0;
+        for (int i = 0; i < 8; ++i)
+            r = uint8_t(r | ((v >> i) & 1) << (7 - i));
+        return r;
+    };
+    uint8_t out[4];
+    ASSERT_EQ(f.file.read(out, 1, 4, nullptr), kAudioResultOk);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(out[i], uint8_t(mirror(uint8_t(i)) ^ key[i % 3])) << i;
+    ASSERT_EQ(f.file.seek(4, kAudioSeekStart), kAudioResultOk);
+    ASSERT_EQ(f.file.read(out, 1, 1, nullptr), kAudioResultOk);
+    EXPECT_EQ(out[0], uint8_t(mirror(4) ^ key[1]));
+}
+
+TEST(AudioEngineFile, ASourceThatCannotSeekReplaysItsFirstBytesAndSkipsForward) {
+    MemoryFileFixture f(70000);
+    ASSERT_EQ(f.file.open(nullptr, 0, false, nullptr, 0), kAudioResultOk);
+    f.file.flags &= ~kAudioFileCanSeek;
+    uint8_t byte = 0;
+    ASSERT_EQ(f.file.seek(10, kAudioSeekStart), kAudioResultOk);
+    ASSERT_EQ(f.file.readByte(&byte), kAudioResultOk);
+    EXPECT_EQ(byte, 10);
+    ASSERT_EQ(f.file.seek(3, kAudioSeekStart), kAudioResultOk);
+    ASSERT_EQ(f.file.readByte(&byte), kAudioResultOk);
+    EXPECT_EQ(byte, 3);
+    std::vector<uint8_t> rest(69996);
+    ASSERT_EQ(f.file.read(rest.data(), 1, uint32_t(rest.size()), nullptr), kAudioResultOk);
+    EXPECT_EQ(rest.back(), uint8_t(69999));
+    // Bytes past the kept first ones are gone once read.
+    EXPECT_EQ(f.file.seek(int32_t(AudioEngineFile::kReplayBytes) + 100, kAudioSeekStart),
+              kAudioResultCannotSeek);
+    ASSERT_EQ(f.file.seek(int32_t(AudioEngineFile::kReplayBytes) - 1, kAudioSeekStart), kAudioResultOk);
+    ASSERT_EQ(f.file.readByte(&byte), kAudioResultOk);
+    EXPECT_EQ(byte, uint8_t(AudioEngineFile::kReplayBytes - 1));
+    EXPECT_EQ(f.file.seek(0, 7), kAudioResultInvalidParameter);
+}
+
+// ---- IMA ADPCM ----
+
+TEST(ImaAdpcmDecoder, BlockEdges) {
+    struct Case {
+        const char* label;
+        std::vector<uint8_t> block;
+        uint32_t samplesPerBlock;
+        bool stereo;
+        AudioEngineResult result;
+        std::vector<int16_t> expected;
+    } cases[] = {
+        {"zero header and byte", {0, 0, 0, 0, 0}, 3, false, kAudioResultOk, {0, 0, 0}},
+        {"step index 89", {0, 0, 89, 0, 0}, 3, false, kAudioResultFileError, {-1, -1, -1}},
+        {"saturates high", {0xFF, 0x7F, 88, 0, 0x77}, 3, false, kAudioResultOk, {32767, 32767, 32767}},
+        {"saturates low", {0x00, 0x80, 88, 0, 0xFF}, 3, false, kAudioResultOk, {-32768, -32768, -32768}},
+        {"one sample per block", {5, 0, 0, 0}, 1, false, kAudioResultOk, {5}},
+        {"stereo remainder of a group",
+         {1, 0, 0, 0, 2, 0, 0, 0, 0x11, 0x11, 0x11, 0x11, 0x22, 0x22, 0x22, 0x22},
+         4,
+         true,
+         kAudioResultOk,
+         {1, 2, 2, 5, 3, 8, 4, 11}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int16_t> out(c.expected.size(), -1);
+        AudioEngineResult result = c.stereo
+                                       ? decodeImaAdpcmStereo(c.block.data(), out.data(), 1,
+                                                              uint32_t(c.block.size()), c.samplesPerBlock)
+                                       : decodeImaAdpcmMono(c.block.data(), out.data(), 1,
+                                                            uint32_t(c.block.size()), c.samplesPerBlock, 1);
+        EXPECT_EQ(result, c.result) << c.label;
+        EXPECT_EQ(out, c.expected) << c.label;
+    }
+}
+
+// The multi-channel layout interleaves one 32-bit word (8 samples) per channel after the headers; the
+// stereo decoder is that layout's two-channel case.
+TEST(ImaAdpcmDecoder, MultiChannelLayoutMatchesTheStereoDecoderForTwoChannels) {
+    std::vector<uint8_t> block(8 + 4 * 2 * 4);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = uint8_t(i * 37 + 11);
+    block[2] = 20;
+    block[6] = 40;
+    uint32_t perBlock = imaAdpcmSamplesPerBlockLimit(uint32_t(block.size()), 2);
+    ASSERT_EQ(perBlock, 33u);
+    std::vector<int16_t> stereo(perBlock * 2);
+    std::vector<int16_t> general(perBlock * 2);
+    ASSERT_EQ(decodeImaAdpcmStereo(block.data(), stereo.data(), 1, uint32_t(block.size()), perBlock),
+              kAudioResultOk);
+    ASSERT_EQ(decodeImaAdpcmInterleaved(block.data(), general.data(), uint32_t(block.size()), perBlock, 2),
+              kAudioResultOk);
+    EXPECT_EQ(stereo, general);
+    EXPECT_EQ(
+        decodeImaAdpcmInterleaved(block.data(), general.data(), uint32_t(block.size()), perBlock + 1, 2),
+        kAudioResultInvalidParameter);
+}
+
+// ---- sizes and tags ----
+
+TEST(SampleFormatSizes, FramesAndBytesFollowTheFormatTable) {
+    struct Case {
+        int32_t format;
+        uint64_t frames;
+        int32_t channels;
+        uint64_t bytes;
+    } cases[] = {{kSampleFormatPcm16, 1000, 2, 4000},  {kSampleFormatPcm24, 10, 1, 30},
+                 {kSampleFormatImaAdpcm, 100, 2, 144}, {kSampleFormatAdpcm14, 15, 1, 16},
+                 {kSampleFormatAdpcm28, 28, 2, 32},    {kSampleFormatMpeg, 77, 2, 77}};
+    for (const Case& c : cases) {
+        uint64_t bytes = 0;
+        ASSERT_TRUE(audioFramesToBytes(c.format, c.frames, c.channels, &bytes));
+        EXPECT_EQ(bytes, c.bytes) << c.format;
+    }
+    uint64_t ignored = 0;
+    EXPECT_FALSE(audioFramesToBytes(13, 1, 1, &ignored));
+    uint64_t frames = 0;
+    ASSERT_TRUE(audioBytesToFrames(kSampleFormatPcm16, 0xC0000000u, 2, &frames));
+    EXPECT_EQ(frames, 0x30000000u);
+}
+
+TEST(AudioTagList, AUniqueTagReceivedTwiceStaysOneAndReportsEachChange) {
+    AudioTagList list;
+    ASSERT_EQ(list.add(2, "title", "one", 3, kTagDataText, true), kAudioResultOk);
+    ASSERT_EQ(list.add(2, "title", "one", 3, kTagDataText, true), kAudioResultOk);
+    int32_t total = 0;
+    int32_t fresh = 0;
+    list.count(&total, &fresh);
+    EXPECT_EQ(total, 1);
+    AudioTagView view{};
+    ASSERT_EQ(list.get(nullptr, -1, &view), kAudioResultOk);
+    EXPECT_STREQ(static_cast<const char*>(view.data), "one");
+    EXPECT_EQ(list.get(nullptr, -1, &view), kAudioResultNoTags);
+    ASSERT_EQ(list.add(2, "title", "two", 3, kTagDataText, true), kAudioResultOk);
+    ASSERT_EQ(list.get("title", -1, &view), kAudioResultOk);
+    EXPECT_STREQ(static_cast<const char*>(view.data), "two");
+    AudioTagList other;
+    other.add(2, "title", "three", 5, kTagDataText, true);
+    other.add(2, "artist", "x", 1, kTagDataText, false);
+    list.merge(&other);
+    list.count(&total, nullptr);
+    EXPECT_EQ(total, 2);
+    ASSERT_EQ(list.get("title", 0, &view), kAudioResultOk);
+    EXPECT_STREQ(static_cast<const char*>(view.data), "three");
+}
+
+} // namespace
+} // namespace vireo

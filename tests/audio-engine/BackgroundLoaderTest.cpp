@@ -1,0 +1,99 @@
+// Sounds created with the non-blocking mode bit: handed out at once, finished by a loader thread, which
+// sets their loading state and calls the create info's callback with the result.
+
+#include "AudioCodecSupport.h"
+#include "AudioEngineTestSystem.h"
+#include "support/OutsideAudioMedia.h"
+
+#include "audio-engine/AudioBackgroundLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace vireo::test {
+namespace {
+
+// What the loaders reported, per sound; the test waits on it (the callback runs on a loader thread).
+struct LoaderReports {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::map<AudioEngineSound*, AudioEngineResult> results;
+
+    static LoaderReports& get() {
+        static LoaderReports reports;
+        return reports;
+    }
+    static AudioEngineResult record(AudioEngineSound* sound, AudioEngineResult result) {
+        LoaderReports& reports = get();
+        {
+            std::lock_guard<std::mutex> guard(reports.mutex);
+            reports.results[sound] = result;
+        }
+        reports.changed.notify_all();
+        return kAudioResultOk;
+    }
+    AudioEngineResult waitFor(AudioEngineSound* sound) {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return results.count(sound) != 0; });
+        return results[sound];
+    }
+};
+
+TEST(BackgroundLoaderTest, NonBlockingSoundsFinishOnTheLoaderThreadAndReportTheirResult) {
+    OutsideAudioMedia media;
+    ASSERT_TRUE(media.run("sox -n -r 22050 -c 2 -b 16 -e signed f.wav synth 0.5 sine 440 vol 0.5"));
+    AudioTestSystem test;
+    ASSERT_EQ(test.initResult, kAudioResultOk);
+    AudioSoundCreateInfo info;
+    AudioEngineSound* blocking = nullptr;
+    ASSERT_EQ(AudioEngineSystem::createSound(test.system, media.path("f.wav").c_str(), 0, &info, &blocking),
+              kAudioResultOk);
+    info.nonBlockingCallback = LoaderReports::record;
+    struct Case {
+        std::string name;
+        int32_t loader;
+        AudioEngineResult expected;
+    } cases[] = {{media.path("f.wav"), 0, kAudioResultOk},
+                 {media.path("missing.wav"), 2, kAudioResultFileNotFound},
+                 {media.path("f.wav"), 4, kAudioResultOk}};
+    std::vector<AudioEngineSound*> sounds;
+    for (const Case& c : cases) {
+        info.loaderIndex = c.loader;
+        AudioEngineSound* sound = nullptr;
+        ASSERT_EQ(
+            AudioEngineSystem::createSound(test.system, c.name.c_str(), kSoundModeNonBlocking, &info, &sound),
+            kAudioResultOk);
+        ASSERT_NE(sound, nullptr);
+        sounds.push_back(sound);
+    }
+    for (size_t i = 0; i < sounds.size(); ++i) {
+        EXPECT_EQ(LoaderReports::get().waitFor(sounds[i]), cases[i].expected) << cases[i].name;
+        if (cases[i].expected == kAudioResultOk) {
+            EXPECT_EQ(sounds[i]->loadingState, kSoundLoadingReady);
+            EXPECT_TRUE(soundBytes(sounds[i]) == soundBytes(blocking));
+        } else {
+            EXPECT_EQ(sounds[i]->loadingState, kSoundLoadingFailed);
+        }
+        EXPECT_EQ(AudioEngineSound::release(sounds[i]), kAudioResultOk);
+    }
+    AudioEngineSound::release(blocking);
+}
+
+TEST(BackgroundLoaderTest, LoadersAreFoundByTheirIndexFromZeroToFour) {
+    AudioTestSystem test;
+    ASSERT_EQ(test.initResult, kAudioResultOk);
+    AudioBackgroundLoader* first = nullptr;
+    AudioBackgroundLoader* again = nullptr;
+    ASSERT_EQ(AudioBackgroundLoader::get(2, &first), kAudioResultOk);
+    ASSERT_EQ(AudioBackgroundLoader::get(2, &again), kAudioResultOk);
+    EXPECT_EQ(first, again);
+    EXPECT_EQ(AudioBackgroundLoader::get(5, &again), kAudioResultInvalidParameter);
+    EXPECT_EQ(AudioBackgroundLoader::get(-1, &again), kAudioResultInvalidParameter);
+}
+
+} // namespace
+} // namespace vireo::test

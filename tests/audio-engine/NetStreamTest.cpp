@@ -1,0 +1,157 @@
+// Sounds over HTTP from a loopback server the test starts: plain, redirected, chunked and with in-band
+// stream metadata, each decoding to the samples of the same file opened from disk; failures map to their
+// result codes.
+
+#include "AudioCodecSupport.h"
+#include "AudioEngineTestSystem.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/OutsideAudioMedia.h"
+
+#include "audio-engine/AudioSoundStream.h"
+#include "audio-engine/NetStreamFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace vireo::test {
+namespace {
+
+class NetStreamFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(
+            media.run("sox -n -r 22050 -c 2 -b 16 -e signed f.wav synth 1 sine 440 sine 550 vol 0.5"));
+        std::vector<uint8_t> bytes = media.bytes("f.wav");
+        wav.assign(bytes.begin(), bytes.end());
+        ASSERT_TRUE(server.start());
+        ASSERT_EQ(test.initResult, kAudioResultOk);
+    }
+
+    // The sound's samples, or the creation's result code through result.
+    std::vector<uint8_t> samplesOf(const std::string& name, uint32_t mode, AudioEngineResult* result,
+                                   AudioEngineSound** keep = nullptr) {
+        AudioSoundCreateInfo info;
+        AudioEngineSound* sound = nullptr;
+        *result = AudioEngineSystem::createSound(test.system, name.c_str(), mode, &info, &sound);
+        std::vector<uint8_t> out = sound ? soundBytes(sound) : std::vector<uint8_t>{};
+        if (keep)
+            *keep = sound;
+        else if (sound)
+            AudioEngineSound::release(sound);
+        return out;
+    }
+
+    OutsideAudioMedia media;
+    std::string wav;
+    LoopbackHttpServer server;
+    AudioTestSystem test;
+};
+
+TEST_F(NetStreamFixture, PlainRedirectedAndChunkedResponsesDecodeLikeTheFileOnDisk) {
+    AudioEngineResult result = 0;
+    std::vector<uint8_t> local = samplesOf(media.path("f.wav"), 0, &result);
+    ASSERT_EQ(result, kAudioResultOk);
+    LoopbackHttpRoute plain;
+    plain.body = wav;
+    server.setRoute("/a.wav", plain);
+    LoopbackHttpRoute chunked;
+    chunked.sendLength = false;
+    chunked.headerLines = {"Transfer-Encoding: chunked"};
+    for (size_t at = 0; at < wav.size(); at += 1000) {
+        std::string piece = wav.substr(at, 1000);
+        char size[16];
+        std::snprintf(size, sizeof size, "%zX\r\n", piece.size());
+        chunked.body += size + piece + "\r\n";
+    }
+    chunked.body += "0\r\n\r\n";
+    server.setRoute("/chunked.wav", chunked);
+    LoopbackHttpRoute redirect;
+    redirect.statusLine = "HTTP/1.0 302 Found";
+    redirect.headerLines = {"Location: " + server.url("/second")};
+    server.setRoute("/first", redirect);
+    redirect.headerLines = {"Location: " + server.url("/a.wav")};
+    server.setRoute("/second", redirect);
+    for (const char* path : {"/a.wav", "/chunked.wav", "/first"}) {
+        std::vector<uint8_t> remote = samplesOf(server.url(path), 0, &result);
+        EXPECT_EQ(result, kAudioResultOk) << path;
+        EXPECT_TRUE(remote == local) << path;
+    }
+    // The scheme is matched without regard to case.
+    std::string upper = server.url("/a.wav");
+    upper.replace(0, 4, "HTTP");
+    samplesOf(upper, 0, &result);
+    EXPECT_EQ(result, kAudioResultOk);
+}
+
+TEST_F(NetStreamFixture, StreamMetadataIsStrippedAndBecomesTags) {
+    AudioEngineResult result = 0;
+    std::vector<uint8_t> local = samplesOf(media.path("f.wav"), 0, &result);
+    constexpr size_t kInterval = 8192;
+    std::string block = "StreamTitle='Ringer - Bells';StreamUrl='http://example.invalid/';";
+    block.resize((block.size() + 15) / 16 * 16, '\0');
+    LoopbackHttpRoute radio;
+    radio.headerLines = {"icy-metaint: " + std::to_string(kInterval), "icy-name: Test radio"};
+    for (size_t at = 0; at < wav.size(); at += kInterval) {
+        radio.body += wav.substr(at, kInterval);
+        if (at + kInterval < wav.size()) {
+            radio.body += char(block.size() / 16);
+            radio.body += block;
+        }
+    }
+    server.setRoute("/radio", radio);
+    std::vector<uint8_t> remote = samplesOf(server.url("/radio"), 0, &result);
+    ASSERT_EQ(result, kAudioResultOk);
+    EXPECT_TRUE(remote == local);
+
+    AudioEngineSound* sound = nullptr;
+    samplesOf(server.url("/radio"), kSoundModeStream, &result, &sound);
+    ASSERT_EQ(result, kAudioResultOk);
+    ASSERT_NE(sound, nullptr);
+    CodecInstance* codec = static_cast<AudioSoundStream*>(sound->stream)->codec;
+    ASSERT_NE(codec->tags, nullptr);
+    AudioTagView view{};
+    ASSERT_EQ(codec->tags->get("ARTIST", 0, &view), kAudioResultOk);
+    EXPECT_STREQ(static_cast<const char*>(view.data), "Ringer");
+    ASSERT_EQ(codec->tags->get("TITLE", 0, &view), kAudioResultOk);
+    EXPECT_STREQ(static_cast<const char*>(view.data), "Bells");
+    ASSERT_EQ(codec->tags->get("NAME", 0, &view), kAudioResultOk);
+    EXPECT_STREQ(static_cast<const char*>(view.data), "Test radio");
+    AudioEngineSound::release(sound);
+}
+
+TEST_F(NetStreamFixture, FailingResponsesGiveTheirResultCodes) {
+    LoopbackHttpRoute loop;
+    loop.statusLine = "HTTP/1.0 301 Moved Permanently";
+    loop.headerLines = {"Location: " + server.url("/loop")};
+    server.setRoute("/loop", loop);
+    LoopbackHttpRoute refused;
+    refused.statusLine = "HTTP/1.0 401 Unauthorized";
+    server.setRoute("/refused", refused);
+    LoopbackHttpRoute broken;
+    broken.statusLine = "HTTP/1.0 503 Service Unavailable";
+    server.setRoute("/broken", broken);
+    struct Case {
+        std::string name;
+        AudioEngineResult expected;
+    } cases[] = {
+        {server.url("/loop"), kAudioResultHttpFailed},
+        {server.url("/missing"), kAudioResultFileNotFound},
+        {server.url("/refused"), kAudioResultHttpAccessRefused},
+        {server.url("/broken"), kAudioResultHttpServerError},
+        {"mms://127.0.0.1/x", kAudioResultUnsupported},
+    };
+    for (const Case& c : cases) {
+        AudioEngineResult result = 0;
+        samplesOf(c.name, 0, &result);
+        EXPECT_EQ(result, c.expected) << c.name;
+    }
+    // The redirect loop makes seventeen requests (the first and sixteen redirects); the three other
+    // answers one each, and the unsupported scheme none.
+    EXPECT_EQ(server.requestCount(), size_t(kNetStreamMostRedirects + 1) + 3);
+}
+
+} // namespace
+} // namespace vireo::test
