@@ -17,6 +17,7 @@
 #include "platform/ContentBundleServices.h"
 #include "platform/DiskCacheBindings.h"
 #include "platform/ScreenManager.h"
+#include "platform/Screenshot.h"
 #include "platform/ShellServices.h"
 #include "platform/WebRequestBindings.h"
 #include "render/CameraRendering.h"
@@ -169,6 +170,7 @@ bool programLoadScriptRuntime(const StringVector& searchPaths, const String& con
     installScriptBindingRegistration();
     installSpriteAndDiskCacheBindings();
     installWebRequestBindings();
+    installScreenshotBindings();
     if (!loadScriptRuntimeLibrary(searchPaths, configurationFolder, libraryPath, logPath, 0)) {
         return false;
     }
@@ -283,6 +285,8 @@ int32_t loadProgramScriptAssemblies() {
 void installProgramServices() {
     ShellServices services = getShellServices();
     services.renderAllCameras = renderProgramCameras;
+    services.processPendingScreenshot = processPendingScreenshot;
+    services.waitForImageWriter = waitForImageWriter;
     registerGraphicsBackEnd(kRendererOpenGLES2, &createProgramGles2Device);
     registerGraphicsBackEnd(kRendererOpenGLES3, &createProgramGles3Device);
     installProgramInputServices(services);

@@ -99,11 +99,6 @@ struct CameraTargetBuffer {
     RenderSurfaceHandle surface = nullptr;
 };
 
-// An integer rectangle (pixels).
-struct PixelRect {
-    int32_t x, y, width, height;
-};
-
 class Camera : public EnableableComponent {
 public:
     static constexpr int32_t kClassId = 20;
