@@ -6,6 +6,7 @@
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/MeshRenderers.h"
 #include "gfx/mesh/Skinning.h"
+#include "gfx/textures/TextureClasses.h"
 #include "gfx/shaders/Material.h"
 #include "input/InputManager.h"
 #include "navigation/NavigationManagers.h"
@@ -165,6 +166,7 @@ void registerAllCoreClasses() {
     registerLightClass();
     registerClassCallbacks(Shader::kClassId, registerShaderClass, nullptr, nullptr, nullptr);
     registerClassCallbacks(Material::kClassId, registerMaterialClass, nullptr, nullptr, nullptr);
+    registerTextureClasses();
     registerMeshClass();
     registerMeshLinkClassCallbacks();
     registerUnskinnedRendererClassCallbacks();

@@ -11,6 +11,7 @@
 #include "core/containers/String.h"
 #include "core/objects/ObjectReference.h"
 #include "gfx/device/DeviceTypes.h"
+#include "gfx/images/PixelFormat.h"
 #include "math/Bounds.h"
 #include "math/Color.h"
 #include "math/Matrix4x4.h"

@@ -2,7 +2,7 @@
 
 #include "core/containers/String.h"
 #include "core/log/Log.h"
-#include "gfx/device/CubeTexture.h"
+#include "gfx/textures/CubeTexture.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/GraphicsDevice.h"
@@ -598,8 +598,7 @@ bool Camera::renderIntoCubeTexture(CubeTexture* cubemap, uint32_t faceMask) {
         VIREO_REPORT("A camera needs a cubemap to render into", kDiagnosticError, getInstanceId());
         return false;
     }
-    const int32_t format = cubemap->getFormat();
-    if (format != kTextureFormatColor24 && format != kTextureFormatColor32) {
+    if (cubemap->getBytesPerPixel() == 0) {
         VIREO_REPORT("A camera can render only into a cubemap of uncompressed 24-bit or 32-bit colour",
                      kDiagnosticError, getInstanceId());
         return false;
@@ -610,7 +609,7 @@ bool Camera::renderIntoCubeTexture(CubeTexture* cubemap, uint32_t faceMask) {
         return false;
     }
     const int32_t size = cubemap->getWidth();
-    if (size <= 0 || cubemap->height != size) {
+    if (size <= 0 || cubemap->height != size || cubemap->getPixelData() == nullptr) {
         VIREO_REPORT("A camera can render only into a cubemap whose faces are square and have a size",
                      kDiagnosticError, getInstanceId());
         return false;

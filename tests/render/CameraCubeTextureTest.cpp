@@ -4,9 +4,9 @@
 #include "render/RenderTestWorld.h"
 
 #include "core/log/Log.h"
-#include "gfx/device/CubeTexture.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/RenderTargetPool.h"
+#include "gfx/textures/CubeTexture.h"
 #include "support/RecordingGraphicsDevice.h"
 
 #include <cstring>
@@ -95,10 +95,12 @@ protected:
     }
 
     CubeTexture& makeCubemap(int32_t size, int32_t format) {
-        cubemap = std::make_unique<CubeTexture>();
-        cubemap->width = size;
-        cubemap->height = size;
-        cubemap->format = format;
+        cubemap = std::make_unique<CubeTexture>(kMemLabelTexture, kCreateRegistered);
+        // A size of 0 leaves the cube without faces; the faces start cleared, so untouched bytes show.
+        if (size > 0) {
+            EXPECT_TRUE(cubemap->initTexture(size, size, static_cast<TextureFormat>(format), 0, 6, nullptr));
+            std::memset(cubemap->pixelData, 0, static_cast<size_t>(cubemap->bytesPerImage) * 6);
+        }
         return *cubemap;
     }
 
@@ -109,7 +111,7 @@ protected:
 };
 
 TEST_F(CameraCubeTextureWorld, EachAskedFaceIsRenderedThroughOneTemporaryAndCopiedIntoItsFace) {
-    CubeTexture& cube = makeCubemap(16, kTextureFormatColor32);
+    CubeTexture& cube = makeCubemap(16, static_cast<int32_t>(kTextureFormatA8R8G8B8));
     camera->setFieldOfView(50.0f);
     const float aspect = camera->aspect;
     renderTestDrawLog().clear();
@@ -133,13 +135,15 @@ TEST_F(CameraCubeTextureWorld, EachAskedFaceIsRenderedThroughOneTemporaryAndCopi
     for (int32_t face = 0; face < kCubeTextureFaceCount; ++face) {
         const uint8_t* pixels = cube.getFacePixels(face);
         ASSERT_NE(pixels, nullptr);
-        EXPECT_EQ(pixels[4 * 16 * 3 + 4 * 5 + 1], 5) << "face " << face;
+        // The read gives R, G, B, A = (row, column, 10 + row, 20 + column); the face stores A, R, G, B.
+        EXPECT_EQ(pixels[4 * 16 * 3 + 4 * 5 + 2], 5) << "face " << face;
+        EXPECT_EQ(pixels[4 * 16 * 3 + 4 * 5 + 0], 25) << "face " << face;
     }
     ASSERT_EQ(device->uploads.size(), 1u);
     EXPECT_EQ(device->uploads[0].faceSize, 16);
     EXPECT_EQ(device->uploads[0].faceDataSize, 16 * 16 * 4);
     EXPECT_EQ(device->uploads[0].dataSize, 6 * 16 * 16 * 4);
-    EXPECT_EQ(device->uploads[0].format, kTextureFormatColor32);
+    EXPECT_EQ(device->uploads[0].format, static_cast<int32_t>(kTextureFormatA8R8G8B8));
     EXPECT_EQ(device->uploads[0].flags, 1);
     EXPECT_EQ(cube.updateFlag, 1);
     EXPECT_EQ(cube.changedFaces, 0u);
@@ -157,7 +161,7 @@ TEST_F(CameraCubeTextureWorld, EachAskedFaceIsRenderedThroughOneTemporaryAndCopi
 }
 
 TEST_F(CameraCubeTextureWorld, OnlyMaskedFacesAreCopiedAndAnEmptyMaskUploadsNothing) {
-    CubeTexture& cube = makeCubemap(8, kTextureFormatColor24);
+    CubeTexture& cube = makeCubemap(8, static_cast<int32_t>(kTextureFormatR8G8B8));
     ASSERT_TRUE(camera->renderIntoCubeTexture(&cube, 0x05));
     EXPECT_EQ(device->reads.size(), 2u);
     ASSERT_EQ(device->uploads.size(), 1u);
@@ -187,13 +191,13 @@ class CameraCubeTextureRefusalTest : public CameraCubeTextureWorld,
                                      public testing::WithParamInterface<CubeTextureRefusalCase> {};
 
 const CubeTextureRefusalCase kCubeTextureRefusalCases[] = {
-    {"nullCubemap", false, kTextureFormatColor32, 16, true, true},
+    {"nullCubemap", false, static_cast<int32_t>(kTextureFormatA8R8G8B8), 16, true, true},
     {"formatWithAlphaOnly", true, 1, 16, true, true},
     {"fourByteFormatThatIsNotAccepted", true, 4, 16, true, true},
     {"compressedFormat", true, 10, 16, true, true},
-    {"facesWithoutSize", true, kTextureFormatColor32, 0, true, true},
+    {"facesWithoutSize", true, static_cast<int32_t>(kTextureFormatA8R8G8B8), 0, true, true},
     // Missing device support is a silent refusal.
-    {"noRenderTextures", true, kTextureFormatColor32, 16, false, false},
+    {"noRenderTextures", true, static_cast<int32_t>(kTextureFormatA8R8G8B8), 16, false, false},
 };
 
 TEST_P(CameraCubeTextureRefusalTest, RefusesWithoutRenderingAndReportsOnlyBadInput) {
@@ -233,12 +237,12 @@ class CubeFaceCopyTest : public CameraCubeTextureWorld,
                          public testing::WithParamInterface<CubeFaceCopyCase> {};
 
 const CubeFaceCopyCase kCubeFaceCopyCases[] = {
-    {"upright32", kTextureFormatColor32, false, 1, 1, 1, 2},
-    {"flipped32", kTextureFormatColor32, true, 1, 1, 2, 1},
-    {"upright24", kTextureFormatColor24, false, 0, 2, 2, 3},
-    {"flipped24", kTextureFormatColor24, true, 0, 2, 3, 2},
-    {"clippedAtTheTop", kTextureFormatColor32, false, 2, 3, 3, -1},
-    {"flippedClippedAtTheTop", kTextureFormatColor32, true, 2, 3, -1, 3},
+    {"upright32", static_cast<int32_t>(kTextureFormatA8R8G8B8), false, 1, 1, 1, 2},
+    {"flipped32", static_cast<int32_t>(kTextureFormatA8R8G8B8), true, 1, 1, 2, 1},
+    {"upright24", static_cast<int32_t>(kTextureFormatR8G8B8), false, 0, 2, 2, 3},
+    {"flipped24", static_cast<int32_t>(kTextureFormatR8G8B8), true, 0, 2, 3, 2},
+    {"clippedAtTheTop", static_cast<int32_t>(kTextureFormatA8R8G8B8), false, 2, 3, 3, -1},
+    {"flippedClippedAtTheTop", static_cast<int32_t>(kTextureFormatA8R8G8B8), true, 2, 3, -1, 3},
 };
 
 TEST_P(CubeFaceCopyTest, ReadRowsLandInTheFaceAtTheDestination) {
@@ -265,11 +269,13 @@ TEST_P(CubeFaceCopyTest, ReadRowsLandInTheFaceAtTheDestination) {
                 }
                 continue;
             }
-            EXPECT_EQ(p[0], readRow) << "row " << row << " column " << column;
-            EXPECT_EQ(p[1], readColumn);
-            EXPECT_EQ(p[2], 10 + readRow);
+            // The read's R, G, B, A; the 32-bit face stores A, R, G, B.
+            const int32_t red = bpp == 4 ? 1 : 0;
+            EXPECT_EQ(p[red], readRow) << "row " << row << " column " << column;
+            EXPECT_EQ(p[red + 1], readColumn);
+            EXPECT_EQ(p[red + 2], 10 + readRow);
             if (bpp == 4) {
-                EXPECT_EQ(p[3], 20 + readColumn);
+                EXPECT_EQ(p[0], 20 + readColumn);
             }
         }
     }
@@ -286,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CubeFaceCopyTest, testing::ValuesIn(kCubeFaceCop
                          });
 
 TEST_F(CameraCubeTextureWorld, FaceCopyRefusesBadFacesRectanglesAndFailedReads) {
-    CubeTexture& cube = makeCubemap(4, kTextureFormatColor32);
+    CubeTexture& cube = makeCubemap(4, static_cast<int32_t>(kTextureFormatA8R8G8B8));
     EXPECT_FALSE(cube.copyActiveTargetToFace(6, 0, 0, 4, 4, 0, 0, false, 0));
     EXPECT_FALSE(cube.copyActiveTargetToFace(-1, 0, 0, 4, 4, 0, 0, false, 0));
     EXPECT_FALSE(cube.copyActiveTargetToFace(0, 0, 0, 0, 4, 0, 0, false, 0));
@@ -295,7 +301,7 @@ TEST_F(CameraCubeTextureWorld, FaceCopyRefusesBadFacesRectanglesAndFailedReads) 
     EXPECT_EQ(cube.changedFaces, 0u);
     EXPECT_EQ(cubeTextureTestReports().size(), 4u);
     // Faces that are not square cannot be filled.
-    CubeTexture& flat = makeCubemap(4, kTextureFormatColor32);
+    CubeTexture& flat = makeCubemap(4, static_cast<int32_t>(kTextureFormatA8R8G8B8));
     flat.height = 2;
     EXPECT_FALSE(flat.copyActiveTargetToFace(0, 0, 0, 4, 2, 0, 0, false, 0));
     flat.applyChanges();

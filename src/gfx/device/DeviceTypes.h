@@ -40,6 +40,11 @@ inline constexpr uint32_t kClearStencil = 4;
 
 // The device's name of a texture; 0 is none, ids come from GraphicsDevice::createTextureId.
 using TextureId = int32_t;
+
+// Texture dimension codes.
+inline constexpr int32_t kTextureDimension2D = 2;
+inline constexpr int32_t kTextureDimension3D = 3;
+inline constexpr int32_t kTextureDimensionCube = 4;
 // Compute buffers and compute programs; 0 is none.
 using ComputeHandle = uint32_t;
 

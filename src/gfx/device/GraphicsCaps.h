@@ -64,6 +64,16 @@ struct GraphicsCaps {
     uint8_t hasNativeDepthTexture = 0;
     // The device cannot render into cube render textures although it has them.
     uint8_t restrictsCubeRendering = 0;
+
+    // Texture kinds and their limits (the texture classes read them).
+    // Non-power-of-two textures while hasNonPowerOfTwoTextures is set: 1 restricted (no mip maps, clamped),
+    // 2 full.
+    int32_t nonPowerOfTwoLevel = 2;
+    // Block-compressed data must have power-of-two sides.
+    uint8_t needsPowerOfTwoCompressedData = 0;
+    uint8_t hasVolumeTextures = 1;
+    uint8_t hasTiledTextures = 0;
+    uint8_t hasUnorm16Textures = 1;
 };
 
 // The process's record.

@@ -12,10 +12,6 @@
 
 namespace vireo {
 
-// Texture dimensions.
-inline constexpr int32_t kTextureDimension2D = 2;
-inline constexpr int32_t kTextureDimensionCube = 4;
-
 class RenderTargetTexture {
 public:
     RenderTargetTexture() = default;

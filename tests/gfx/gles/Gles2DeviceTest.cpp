@@ -20,6 +20,7 @@
 #include "gfx/opengl/gles2/Gles2VertexBuffers.h"
 #include "host/Window.h"
 #include "math/VertexInputBindings.h"
+#include "support/Gles2DeviceFixture.h"
 #include "support/GlesPixelCaseRunner.h"
 #include "support/GlesPixelCases.h"
 #include "support/MesaDriverPin.h"
@@ -43,16 +44,6 @@ using gles_cases::kHeight;
 using gles_cases::kWidth;
 using gles_cases::Rgba;
 
-namespace {
-
-const char16_t kTestWindowClass[] = u"VireoGlesTestWindow";
-
-host::LResult testWindowProc(host::WindowHandle window, uint32_t message, host::WParam w, host::LParam l) {
-    return host::defWindowProc(window, message, w, l);
-}
-
-} // namespace
-
 // A scratch folder below the system's temporary folder, removed with everything in it.
 struct GlesScratchFolder {
     GlesScratchFolder() {
@@ -64,61 +55,6 @@ struct GlesScratchFolder {
         EXPECT_EQ(std::system(command.c_str()), 0);
     }
     std::string path;
-};
-
-class Gles2DeviceFixture : public testing::Test {
-protected:
-    void SetUp() override {
-        (void)g_mesaDriverPinned;
-        ASSERT_TRUE(host::openWindowSystem(host::WindowSystemKind::Headless));
-        ASSERT_TRUE(loadGLESEntryPointsDefault());
-        host::WindowClass windowClass{};
-        windowClass.wndProc = &testWindowProc;
-        windowClass.lpszClassName = kTestWindowClass;
-        host::registerClass(windowClass);
-        window = host::createWindow(0, kTestWindowClass, u"gles", host::WS_POPUP, 0, 0, kWidth, kHeight, 0, 0,
-                                    0, nullptr);
-        ASSERT_NE(window, 0u);
-        ASSERT_TRUE(loadGlesApi());
-        ASSERT_TRUE(createEglWindowContext(window));
-        makeDevice();
-    }
-    void TearDown() override {
-        destroyDevice();
-        destroyEglContext();
-        host::destroyWindow(window);
-        host::unregisterClass(kTestWindowClass, 0);
-        host::closeWindowSystem();
-        removeGlesCallCounter();
-        setGlesProgramCacheDataPath(String());
-        disableProgramBinaryCache();
-    }
-
-    void makeDevice() {
-        device = static_cast<GLES2GraphicsDevice*>(createGLES2GraphicsDeviceOnCurrentContext());
-        ASSERT_NE(device, nullptr);
-        device->setViewport(0, 0, kWidth, kHeight);
-        texture = device->createTextureId();
-        device->uploadTexture2D(texture, 2, gles_cases::kTexels, 16, 2, 2, 4, 1, 0, 0, 0, 0);
-        device->setTextureParams(texture, 2, 0, 1, 1, false, 0);
-    }
-    void destroyDevice() {
-        if (device != nullptr) {
-            device->deleteTexture(texture);
-            VIREO_DELETE(device, kMemLabelGfxDevice);
-            device = nullptr;
-        }
-    }
-
-    std::vector<Rgba> readBack() { return gles_cases::readBackPixels(*device); }
-
-    void runCase(const gles_cases::PixelCase& pixelCase) {
-        gles_cases::runPixelCase(*device, texture, pixelCase);
-    }
-
-    host::WindowHandle window = 0;
-    GLES2GraphicsDevice* device = nullptr;
-    TextureId texture = 0;
 };
 
 TEST_F(Gles2DeviceFixture, EveryPixelCaseDrawsWhatTheCpuComputes) {

@@ -7,6 +7,7 @@
 #include "core/containers/DynamicArray.h"
 #include "core/containers/String.h"
 #include "core/containers/TreeMap.h"
+#include "gfx/device/DeviceTypes.h"
 #include "gfx/shaders/StateValue.h"
 #include "gfx/shaders/compiler/CompileMessages.h"
 
@@ -30,11 +31,9 @@ inline constexpr int32_t kPropertyOwnedByRenderer = 2;
 inline constexpr char kPropertyHiddenInEditorsWord[] = "hiddenInEditors";
 inline constexpr char kPropertyOwnedByRendererWord[] = "ownedByRenderer";
 
-// Texture dimensions of the language (the dimension words).
+// Texture dimensions of the language (the dimension words): the device's codes (2, 3, 4 in
+// gfx/device/DeviceTypes.h) and these two.
 inline constexpr int32_t kTextureDimension1D = 1;
-inline constexpr int32_t kTextureDimension2D = 2;
-inline constexpr int32_t kTextureDimension3D = 3;
-inline constexpr int32_t kTextureDimensionCube = 4;
 inline constexpr int32_t kTextureDimensionAny = 5;
 
 // Comparison functions 1 to 8; 0 turns a test off.
