@@ -2,6 +2,7 @@
 
 #include "core/objects/ScriptObjectHooks.h"
 #include "platform/DiskCacheBindings.h"
+#include "platform/Screenshot.h"
 #include "platform/WebRequestBindings.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/ScriptClassHandles.h"
@@ -57,6 +58,7 @@ protected:
         // The program shell's units join the bridge's, as the program adds them before the runtime starts.
         installSpriteAndDiskCacheBindings();
         installWebRequestBindings();
+        installScreenshotBindings();
         registerAllScriptBindings();
         static bool registered = false;
         if (!registered) {
