@@ -21,7 +21,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libsparsehash-dev libssl-dev libpng-dev libjpeg62-turbo-dev libimath-dev libstb-dev
     libx11-dev libxrandr-dev xvfb xauth clang-format
-    libegl1 libgles2 libgles-dev libgl1-mesa-dri
+    libegl1 libgles2 libgles-dev libgl1-mesa-dri libglu1-mesa-dev
     mono-runtime libmono-2.0-dev mono-mcs
     libasound2-dev sox ffmpeg vorbis-tools
     flex bison

@@ -7,6 +7,7 @@
 #include "gfx/mesh/MeshRenderers.h"
 #include "gfx/mesh/Skinning.h"
 #include "gfx/shaders/Material.h"
+#include "gfx/textures/Sprite.h"
 #include "gfx/textures/TextureClasses.h"
 #include "input/InputManager.h"
 #include "navigation/NavigationManagers.h"
@@ -167,6 +168,7 @@ void registerAllCoreClasses() {
     registerClassCallbacks(Shader::kClassId, registerShaderClass, nullptr, nullptr, nullptr);
     registerClassCallbacks(Material::kClassId, registerMaterialClass, nullptr, nullptr, nullptr);
     registerTextureClasses();
+    registerSpriteAndMarkerClasses();
     registerMeshClass();
     registerMeshLinkClassCallbacks();
     registerUnskinnedRendererClassCallbacks();

@@ -18,6 +18,7 @@
 #include "platform/DiskCacheBindings.h"
 #include "platform/MeshBindings.h"
 #include "platform/ScreenManager.h"
+#include "platform/Screenshot.h"
 #include "platform/ShellServices.h"
 #include "platform/WebRequestBindings.h"
 #include "render/CameraRendering.h"
@@ -171,6 +172,7 @@ bool programLoadScriptRuntime(const StringVector& searchPaths, const String& con
     installSpriteAndDiskCacheBindings();
     installWebRequestBindings();
     installMeshBindings();
+    installScreenshotBindings();
     if (!loadScriptRuntimeLibrary(searchPaths, configurationFolder, libraryPath, logPath, 0)) {
         return false;
     }
@@ -285,6 +287,8 @@ int32_t loadProgramScriptAssemblies() {
 void installProgramServices() {
     ShellServices services = getShellServices();
     services.renderAllCameras = renderProgramCameras;
+    services.processPendingScreenshot = processPendingScreenshot;
+    services.waitForImageWriter = waitForImageWriter;
     registerGraphicsBackEnd(kRendererOpenGLES2, &createProgramGles2Device);
     registerGraphicsBackEnd(kRendererOpenGLES3, &createProgramGles3Device);
     installProgramInputServices(services);

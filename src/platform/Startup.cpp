@@ -25,6 +25,7 @@
 #include "platform/SceneActivation.h"
 #include "platform/ScreenManager.h"
 #include "platform/ShellServices.h"
+#include "render/lighting/QueuedRenderableRegistry.h"
 #include "resources/RuntimeOptions.h"
 #include "resources/settings/ApplicationSettings.h"
 #include "resources/settings/GraphicsQualityLevels.h"
@@ -430,6 +431,19 @@ HeadlessWindowHolder* startupCreateHeadlessWindow() {
     return window;
 }
 
+// The hidden window stands in for the main window, so the headless frame has the main window's first
+// size: the cameras render into it and a screenshot reads it back (black on the null device). Nothing is
+// stored in the per-user settings.
+void startupSizeHeadlessFrame() {
+    if (GraphicsDevice* device = getGraphicsDevice()) {
+        device->setScreenSize(kMainWindowInitialWidth, kMainWindowInitialHeight);
+    }
+    if (QueuedRenderableRegistry* registry = getQueuedRenderableRegistry()) {
+        registry->windowRect = Rect{0.0f, 0.0f, static_cast<float>(kMainWindowInitialWidth),
+                                    static_cast<float>(kMainWindowInitialHeight)};
+    }
+}
+
 // The script assemblies load once every manager exists and before any scene does; a game whose scripts
 // cannot be loaded does not run.
 void startupLoadScriptAssemblies() {
@@ -541,6 +555,9 @@ void runApplicationSteps(uintptr_t instance, int argumentCount, char** arguments
     }
     if (!startGraphics()) {
         showStartupErrorsAndExit(kEngineStartupHeading);
+    }
+    if (shell.headless) {
+        startupSizeHeadlessFrame();
     }
     startupLoadScriptAssemblies();
 

@@ -3,7 +3,10 @@
 // missing data folder, a missing marker file and damaged start-up data, each one error text and exit code 1;
 // and a first scene or scripts whose files are damaged, missing or not files at all, each named with what is
 // wrong, and exit code 1.
+#include "gfx/images/ImageView.h"
+#include "gfx/images/PngImage.h"
 #include "host/HostTestSupport.h"
+#include "platform/MainWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +191,33 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
         }
     }
     EXPECT_EQ(startupProcessCount(log, "Start-up error"), 0) << log;
+}
+
+// The sample's script asks for a screenshot on its tenth frame; the writer thread leaves it in the data
+// folder before the program ends. Headless, the frame is the main window's first size and the null device
+// reads it back black.
+TEST_F(StartupProcessTestFixture, TheSampleScriptsScreenshotLandsInTheDataFolderAsTheReadBackFrame) {
+    buildDataFolder(dataFolder());
+    const StartupProcessResult result = run({"-nographic", "-batch-run", "-batch-mode", "-frames", "12"});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const std::string log = startupProcessRead(dataFolder() / "vireo.log");
+    EXPECT_EQ(log.find("Screenshot:"), std::string::npos) << log;
+    const std::string bytes = startupProcessRead(dataFolder() / "sample-screenshot.png");
+    ImageView shot;
+    ASSERT_TRUE(readPngImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), true, shot))
+        << log;
+    EXPECT_EQ(shot.width, kMainWindowInitialWidth);
+    EXPECT_EQ(shot.height, kMainWindowInitialHeight);
+    int32_t litPixels = 0;
+    for (int32_t y = 0; y < shot.height; ++y) {
+        const uint8_t* row = shot.data + static_cast<size_t>(y) * shot.pitch;
+        for (int32_t x = 0; x < shot.width; ++x) {
+            const uint8_t* p = row + static_cast<size_t>(x) * 4;
+            litPixels += (p[0] | p[1] | p[2]) != 0 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(litPixels, 0);
+    shot.releaseStorage();
 }
 
 // The per-frame draw-count lines of a log, in order.

@@ -2,9 +2,13 @@ using VireoEngine;
 
 // The sample game's one script: it finds the entity it turns by name, turns it about the world's up axis
 // by the frame's time times its speed every frame, and once a second writes the clock and the angle the
-// transform holds to the log.
+// transform holds to the log. On its tenth frame it asks for a screenshot, written as a PNG file into
+// the data folder.
 public class Spinner : ScriptComponent
 {
+    public const int ScreenshotFrame = 10;
+    public const string ScreenshotFile = "sample-screenshot.png";
+
     // Degrees per second.
     public float speed = 90.0f;
     public string targetName = "Player";
@@ -34,6 +38,10 @@ public class Spinner : ScriptComponent
         if (target == null)
         {
             return;
+        }
+        if (Time.frameCount == ScreenshotFrame)
+        {
+            Screenshot.Capture(ScreenshotFile, 1);
         }
         target.Rotate(new Vector3 { x = 0.0f, y = 1.0f, z = 0.0f }, Time.deltaTime * speed);
         if (Time.time >= nextReport)

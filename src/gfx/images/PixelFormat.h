@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "math/Rect.h"
+
 namespace vireo {
 
 // Bits of PixelFormatDescriptor::layout above the bits-per-pixel field.
@@ -81,9 +83,6 @@ void convertPixels(PixelSurface& destination, const PixelSurface& source, int32_
 
 // ---- fills, flips and clipped blits ----
 
-struct PixelRect {
-    int32_t x, y, width, height;
-};
 inline PixelRect makePixelRect(int32_t x, int32_t y, int32_t width, int32_t height) {
     return PixelRect{x, y, width, height};
 }

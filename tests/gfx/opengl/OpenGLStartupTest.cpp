@@ -3,12 +3,17 @@
 // system's own and the device draws off screen), once in an X11 window of an Xvfb of the test's own, and for
 // the desktop device also behind the threaded front end, the whole device on its render thread. Each run
 // must start the device on Mesa, run its frames and shut down cleanly; a render-thread run draws the
-// unthreaded run's frames.
+// unthreaded run's frames. The sample's script asks for a screenshot on its tenth frame: the PNG file in the
+// data folder holds the frame the scene draws, the camera's clear colour over the whole window.
+#include "gfx/images/ImageView.h"
+#include "gfx/images/PngImage.h"
 #include "host/HostTestSupport.h"
+#include "render/Camera.h"
 #include "support/XvfbServer.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -45,6 +50,9 @@ struct OpenGLStartupCase {
     const char* surfaceLine;
     // Parts of the device's own failure lines.
     const char* failures[2];
+    // False where the device draws into a surface that keeps the window's first size (the OpenGL ES
+    // pbuffer made before the screen mode is applied), so that the frame does not cover the window.
+    bool frameCoversTheWindow = true;
 };
 
 // Test names carry the case's name rather than its bytes.
@@ -57,7 +65,14 @@ struct OpenGLStartupRun {
     int status = -1;
     std::string printed;
     std::string log;
+    // The bytes of the sample's screenshot file.
+    std::string screenshot;
 };
+
+// A stored channel against the float it was cleared to: the driver's conversion may round either way.
+bool openGLStartupChannelIs(uint8_t stored, float value) {
+    return std::fabs(static_cast<float>(stored) - value * 255.0f) <= 1.0f;
+}
 
 // The "Frame draws:" lines of a log, in order: the program logs the counts of its first frame and of every
 // frame whose counts differ from the frame before.
@@ -92,6 +107,7 @@ protected:
         run.status = std::system(command.c_str());
         run.printed = openGLStartupRead(output);
         run.log = openGLStartupRead(data + "/vireo.log");
+        run.screenshot = openGLStartupRead(data + "/sample-screenshot.png");
         folders.push_back(std::move(folder));
         return run;
     }
@@ -153,6 +169,29 @@ TEST_P(OpenGLStartupTest, TheSampleGameRunsItsFramesOnTheDeviceAndShutsDown) {
         }
     }
 
+    // The screenshot is the read-back frame: the sample's camera clears the window to its background colour
+    // and nothing in the scene draws.
+    ImageView shot;
+    ASSERT_TRUE(readPngImage(reinterpret_cast<const uint8_t*>(run.screenshot.data()), run.screenshot.size(),
+                             true, shot))
+        << log;
+    EXPECT_GT(shot.width, 0);
+    EXPECT_GT(shot.height, 0);
+    int32_t wrongPixels = 0;
+    for (int32_t y = 0; y < shot.height && testCase.frameCoversTheWindow; ++y) {
+        const uint8_t* row = shot.data + static_cast<size_t>(y) * shot.pitch;
+        for (int32_t x = 0; x < shot.width; ++x) {
+            const uint8_t* p = row + static_cast<size_t>(x) * 4;
+            if (!openGLStartupChannelIs(p[0], kCameraDefaultBackground.r) ||
+                !openGLStartupChannelIs(p[1], kCameraDefaultBackground.g) ||
+                !openGLStartupChannelIs(p[2], kCameraDefaultBackground.b)) {
+                ++wrongPixels;
+            }
+        }
+    }
+    EXPECT_EQ(wrongPixels, 0) << shot.width << " x " << shot.height;
+    shot.releaseStorage();
+
     const std::vector<std::string> drawCounts = openGLStartupDrawCountLines(log);
     EXPECT_FALSE(drawCounts.empty()) << log;
     // On the render thread the device draws what the main thread draws without it, frame for frame.
@@ -211,7 +250,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, OpenGLStartupTest,
                                                            kGles2Requested,
                                                            kGles2Renderer,
                                                            "OpenGL ES 2: rendering into a pbuffer surface",
-                                                           {"OpenGL ES 2: no ", "failed (0x"}},
+                                                           {"OpenGL ES 2: no ", "failed (0x"},
+                                                           false},
                                          OpenGLStartupCase{"OpenGLES2InAnX11Window",
                                                            true,
                                                            "-gfx-opengl-es2",
@@ -227,7 +267,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, OpenGLStartupTest,
                                                            kGles3Requested,
                                                            kGles2Renderer,
                                                            "OpenGL ES 3: rendering into a pbuffer surface",
-                                                           {"OpenGL ES 3: no ", "failed (0x"}},
+                                                           {"OpenGL ES 3: no ", "failed (0x"},
+                                                           false},
                                          OpenGLStartupCase{"OpenGLES3InAnX11Window",
                                                            true,
                                                            "-gfx-opengl-es3",

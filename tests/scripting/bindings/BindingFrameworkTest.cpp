@@ -3,6 +3,7 @@
 #include "core/objects/ScriptObjectHooks.h"
 #include "platform/DiskCacheBindings.h"
 #include "platform/MeshBindings.h"
+#include "platform/Screenshot.h"
 #include "platform/WebRequestBindings.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/ScriptClassHandles.h"
@@ -59,6 +60,7 @@ protected:
         installSpriteAndDiskCacheBindings();
         installWebRequestBindings();
         installMeshBindings();
+        installScreenshotBindings();
         registerAllScriptBindings();
         static bool registered = false;
         if (!registered) {
