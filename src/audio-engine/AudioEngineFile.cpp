@@ -304,6 +304,10 @@ AudioEngineResult AudioEngineFile::readSequential(uint32_t offset, uint8_t* buff
 
 // ---- disk file ----
 
+AudioDiskFile::~AudioDiskFile() {
+    closeKind();
+}
+
 AudioEngineResult AudioDiskFile::openKind(const char* source, uint32_t* sizeOut) {
     if (!source)
         return kAudioResultInvalidParameter;

@@ -112,6 +112,11 @@ private:
 
 // A file on disk (opened read-only by path).
 class AudioDiskFile final : public AudioEngineFile {
+public:
+    AudioDiskFile() = default;
+    // Closes the descriptor also of a file that was never closed.
+    ~AudioDiskFile() override;
+
 protected:
     AudioEngineResult openKind(const char* source, uint32_t* sizeOut) override;
     AudioEngineResult closeKind() override;

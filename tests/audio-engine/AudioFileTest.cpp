@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace vireo {
@@ -96,6 +100,40 @@ TEST(AudioEngineFile, ASourceThatCannotSeekReplaysItsFirstBytesAndSkipsForward) 
     ASSERT_EQ(f.file.readByte(&byte), kAudioResultOk);
     EXPECT_EQ(byte, uint8_t(AudioEngineFile::kReplayBytes - 1));
     EXPECT_EQ(f.file.seek(0, 7), kAudioResultInvalidParameter);
+}
+
+// Entries of this process's descriptor table.
+int openDescriptorCount() {
+    int count = 0;
+    if (DIR* folder = ::opendir("/proc/self/fd")) {
+        while (::readdir(folder) != nullptr)
+            ++count;
+        ::closedir(folder);
+    }
+    return count;
+}
+
+TEST(AudioEngineFile, ADiskFileDestroyedWithoutACloseGivesItsDescriptorBack) {
+    const std::string path = ::testing::TempDir() + "audio-disk-file.bin";
+    {
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        const uint8_t bytes[4] = {1, 2, 3, 4};
+        ASSERT_EQ(std::fwrite(bytes, 1, sizeof(bytes), out), sizeof(bytes));
+        std::fclose(out);
+    }
+    const int before = openDescriptorCount();
+    {
+        AudioDiskFile file;
+        file.initialize(nullptr, 0);
+        ASSERT_EQ(file.open(path.c_str(), 0, false, nullptr, 0), kAudioResultOk);
+        uint8_t byte = 0;
+        ASSERT_EQ(file.readByte(&byte), kAudioResultOk);
+        EXPECT_EQ(byte, 1);
+        EXPECT_EQ(openDescriptorCount(), before + 1);
+    }
+    EXPECT_EQ(openDescriptorCount(), before);
+    std::remove(path.c_str());
 }
 
 // ---- IMA ADPCM ----
