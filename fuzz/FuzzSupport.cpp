@@ -13,6 +13,13 @@
 
 #include <sys/stat.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define VIREO_FUZZ_HAS_LEAK_CHECKER 1
+#endif
+#endif
+
 namespace vireo {
 
 namespace {
@@ -72,7 +79,14 @@ void fuzzKeepHeapPoolsMapped() {
 
 void fuzzSetUpProcess() {
     setMainThreadId(currentThreadId());
-    initializeThreadAllocators();
+    {
+        // The allocators and the main thread's temporary block live for the whole run; their bookkeeping
+        // sits in pool pages the leak checker does not scan, so it would call the block lost at exit.
+#ifdef VIREO_FUZZ_HAS_LEAK_CHECKER
+        __lsan::ScopedDisabler processLifetimeAllocations;
+#endif
+        initializeThreadAllocators();
+    }
     const char* showReports = std::getenv(kFuzzShowReportsVariable);
     if (showReports == nullptr || showReports[0] == '\0') {
         setLogHook(fuzzSwallowLogLine);
