@@ -6,6 +6,7 @@
 #include "audio-engine/AudioEngineMemory.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -58,7 +59,11 @@ AudioEngineResult readCommon(AiffCodec* codec, WaveFormat* format, uint32_t chun
     format->channels = be16(common);
     format->lengthPcm = be32(common + 2);
     int32_t bits = be16(common + 6);
-    format->frequency = int32_t(aiffExtendedToDouble(common + 8));
+    // A rate no frequency can hold (huge, negative) is declined before the truncation.
+    const double rate = aiffExtendedToDouble(common + 8);
+    if (!(rate >= 0.0 && rate <= double(INT32_MAX)))
+        return kAudioResultUnsupportedFormat;
+    format->frequency = int32_t(rate);
     switch (bits) {
     case 8:
         format->format = kSampleFormatPcm8;

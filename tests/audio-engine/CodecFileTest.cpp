@@ -394,6 +394,18 @@ const HostileCase kHostile[] = {
          return b;
      },
      kAudioResultUnsupportedFormat, 0},
+    {"aiff with a sample rate past every frequency",
+     [] {
+         std::vector<uint8_t> b;
+         const uint8_t form[] = {'F',  'O',  'R',  'M', 0, 0,  0, 56, 'A', 'I', 'F', 'F', 'C', 'O',
+                                 'M',  'M',  0,    0,   0, 18, 0, 1,  0,   0,   0,   10,  0,   16,
+                                 0x7F, 0xF0, 0xFA, 0,   0, 0,  0, 0,  0,   0,   'S', 'S', 'N', 'D',
+                                 0,    0,    0,    28,  0, 0,  0, 0,  0,   0,   0,   0};
+         b.assign(form, form + sizeof form);
+         b.resize(b.size() + 20);
+         return b;
+     },
+     kAudioResultUnsupportedFormat, 0},
     {"aiff chunk size near 2^32 ends the walk",
      [] {
          const uint8_t form[] = {'F', 'O', 'R', 'M', 0x7F, 0xFF, 0xFF, 0xFF, 'A', 'I', 'F', 'F',
