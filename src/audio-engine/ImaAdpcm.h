@@ -11,8 +11,8 @@ namespace vireo {
 // The largest samples per channel a block of blockSize bytes for channels channels can carry.
 uint32_t imaAdpcmSamplesPerBlockLimit(uint32_t blockSize, int32_t channels);
 
-// One channel: block k at source + k * blockSize; outputs stride samples apart. 19 for a step index above
-// 88 (the blocks before stay written).
+// One channel: block k at source + k * blockSize; outputs stride samples apart. A step index above 88
+// answers 19 (the blocks before stay written).
 AudioEngineResult decodeImaAdpcmMono(const uint8_t* source, int16_t* destination, uint32_t blockCount,
                                      uint32_t blockSize, uint32_t samplesPerBlock, uint32_t stride);
 // Two channels: both headers, then groups of 4 left bytes and 4 right bytes; interleaved output.

@@ -46,8 +46,8 @@ bool parseMpegFrameHeader(uint32_t word, MpegFrameHeader* out) {
     static const uint32_t kRates[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
     if ((word & 0xFFE00000u) != 0xFFE00000u)
         return false;
-    uint32_t version = (word >> 19) & 3;   // 0: 2.5, 2: 2, 3: 1
-    uint32_t layerBits = (word >> 17) & 3; // 1: III, 2: II
+    uint32_t version = (word >> 19) & 3;   // version 2.5 is 0, 2 is 2, 1 is 3
+    uint32_t layerBits = (word >> 17) & 3; // layer III is 1, layer II is 2
     uint32_t bitrateIndex = (word >> 12) & 15;
     uint32_t rateIndex = (word >> 10) & 3;
     if (version == 1 || (layerBits != 1 && layerBits != 2) || bitrateIndex == 0 || bitrateIndex == 15 ||
