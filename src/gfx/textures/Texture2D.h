@@ -183,7 +183,5 @@ void setTextureRereadHook(bool (*reread)(Object* texture));
 // The current camera's pixel viewport origin, which a read-back of the back buffer starts from (the render
 // layer installs it; none: (0, 0)).
 void setTextureReadbackOriginSource(void (*origin)(float& x, float& y));
-// A format with an alpha channel (DXT5 rather than DXT1 when compressed).
-bool textureFormatKeepsAlpha(TextureFormat format);
 
 } // namespace vireo

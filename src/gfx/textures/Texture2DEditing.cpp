@@ -14,6 +14,7 @@
 #include "gfx/images/PixelAccess.h"
 #include "gfx/images/PixelFormat.h"
 #include "gfx/images/PngImage.h"
+#include "gfx/images/TextureFormat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,31 +37,6 @@ ColorRGBA editingToColor(const ColorRGBA32& c) {
 }
 
 } // namespace
-
-bool textureFormatKeepsAlpha(TextureFormat format) {
-    switch (format) {
-    case 1:
-    case 2:
-    case 4:
-    case 5:
-    case 6:
-    case 9:
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 17:
-    case 31:
-    case 33:
-    case 36:
-    case 39:
-    case 46:
-    case 47:
-        return true;
-    default:
-        return format >= 54 && format <= 59;
-    }
-}
 
 void setTextureReadbackOriginSource(void (*origin)(float& x, float& y)) {
     g_readbackOrigin = origin;
@@ -267,7 +243,7 @@ void Texture2D::compress(bool highQuality) {
                     reinterpret_cast<ColorRGBA32*>(
                         rgba.data() + computeMipChainOffset(width, height, kTextureFormatR8G8B8A8, level)));
     }
-    const bool alpha = textureFormatKeepsAlpha(format);
+    const bool alpha = textureFormatHasAlpha(format);
     const TextureFormat target = alpha ? kTextureFormatDxt5 : kTextureFormatDxt1;
     if (!initTexture(width, height, target, hasMipMaps() ? kTextureInitMipMaps : 0, 1, nullptr)) {
         return;
