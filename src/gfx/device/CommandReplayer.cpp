@@ -7,6 +7,7 @@
 #include "core/threads/Thread.h"
 #include "gfx/device/DeviceCommands.h"
 #include "gfx/device/DeviceGlobals.h"
+#include "gfx/device/GpuSkinningBuffer.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/device/SkinningJob.h"
@@ -851,6 +852,51 @@ ReplayStatus CommandReplayer::executeCommand(ThreadedStreamBuffer& ring) {
     case kCmdEndSkinning:
         device.endSkinning();
         break;
+    case kCmdDeleteGpuSkinningBuffer: {
+        auto* skin = in.pointer<GpuSkinningBuffer>();
+        if (!in.isTruncated()) {
+            device.deleteGpuSkinningBuffer(skin);
+        }
+        break;
+    }
+    case kCmdApplyGpuSkinning: {
+        auto* skin = in.pointer<GpuSkinningBuffer>();
+        auto* box = in.pointer<VertexBufferBox>();
+        const int32_t flag = in.value<int32_t>();
+        if (!in.isTruncated() && skin != nullptr) {
+            skin->setDestination(boxedBuffer(box));
+            device.applyGpuSkinning(skin, flag != 0);
+        }
+        break;
+    }
+    case kCmdUpdateGpuSkinningSource: {
+        auto* skin = in.pointer<GpuSkinningBuffer>();
+        const int32_t size = in.value<int32_t>();
+        const int32_t flag = in.value<int32_t>();
+        if (in.isTruncated() || size < 0) {
+            in.markTruncated();
+            break;
+        }
+        scratchBytes.resizeUninitialized(static_cast<uint32_t>(size));
+        if (in.streamedArray(scratchBytes.data(), static_cast<uint32_t>(size)) && skin != nullptr) {
+            device.updateGpuSkinningSource(skin, size, size != 0 ? scratchBytes.data() : nullptr, flag != 0);
+        }
+        break;
+    }
+    case kCmdSetGpuSkinningBones: {
+        auto* skin = in.pointer<GpuSkinningBuffer>();
+        const int32_t count = in.value<int32_t>();
+        if (in.isTruncated() || count < 0 || count > kMaxGpuSkinningBones) {
+            in.markTruncated();
+            break;
+        }
+        const uint32_t bytes = static_cast<uint32_t>(count) * sizeof(Matrix4x4);
+        scratchBytes.resizeUninitialized(bytes);
+        if (in.streamedArray(scratchBytes.data(), bytes) && skin != nullptr) {
+            device.setGpuSkinningBones(skin, count, reinterpret_cast<const Matrix4x4*>(scratchBytes.data()));
+        }
+        break;
+    }
     case kCmdUploadTexture2D:
     case kCmdUploadTextureSubRect:
     case kCmdUploadTextureCube:

@@ -469,6 +469,105 @@ void ThreadedGraphicsDevice::addDrawStats(int32_t primitives, int32_t vertices, 
     submit();
 }
 
+// ---- GPU skinning ----
+
+namespace {
+
+// The back end's buffer behind a vertex buffer the engine names (a front-end proxy or, when the engine
+// holds one, the back end's own buffer).
+VertexBuffer* backEndVertexBuffer(VertexBuffer* buffer) {
+    auto* proxy = dynamic_cast<ThreadedVertexBuffer*>(buffer);
+    return proxy != nullptr ? proxy->getRealBuffer() : buffer;
+}
+
+GpuSkinningBuffer* backEndSkin(GpuSkinningBuffer* buffer) {
+    auto* proxy = dynamic_cast<ThreadedGpuSkinningBuffer*>(buffer);
+    return proxy != nullptr ? proxy->getRealBuffer() : nullptr;
+}
+
+} // namespace
+
+GpuSkinningBuffer* ThreadedGraphicsDevice::createGpuSkinningBuffer() {
+    GpuSkinningBuffer* real = realDevice != nullptr ? realDevice->createGpuSkinningBuffer() : nullptr;
+    if (real == nullptr) {
+        return nullptr;
+    }
+    return VIREO_NEW(ThreadedGpuSkinningBuffer, kMemLabelGfxDevice, real);
+}
+
+void ThreadedGraphicsDevice::deleteGpuSkinningBuffer(GpuSkinningBuffer* buffer) {
+    GpuSkinningBuffer* real = backEndSkin(buffer);
+    if (real == nullptr) {
+        return;
+    }
+    VIREO_DELETE(static_cast<ThreadedGpuSkinningBuffer*>(buffer), kMemLabelGfxDevice);
+    if (!threaded) {
+        realDevice->deleteGpuSkinningBuffer(real);
+        return;
+    }
+    MainStreamScope mainStream(*this);
+    writeCommand(kCmdDeleteGpuSkinningBuffer, pointerItem(real));
+    submit();
+}
+
+void ThreadedGraphicsDevice::applyGpuSkinning(GpuSkinningBuffer* buffer, bool flag) {
+    GpuSkinningBuffer* real = backEndSkin(buffer);
+    if (real == nullptr) {
+        return;
+    }
+    if (!threaded) {
+        real->setDestination(backEndVertexBuffer(buffer->getDestination()));
+        realDevice->applyGpuSkinning(real, flag);
+        return;
+    }
+    auto* destination = dynamic_cast<ThreadedVertexBuffer*>(buffer->getDestination());
+    MainStreamScope mainStream(*this);
+    writeCommand(kCmdApplyGpuSkinning, pointerItem(real),
+                 pointerItem(destination != nullptr ? destination->getBox() : nullptr),
+                 static_cast<int32_t>(flag ? 1 : 0));
+    submit();
+}
+
+void ThreadedGraphicsDevice::updateGpuSkinningSource(GpuSkinningBuffer* buffer, int32_t size,
+                                                     const void* data, bool flag) {
+    GpuSkinningBuffer* real = backEndSkin(buffer);
+    if (real == nullptr) {
+        return;
+    }
+    if (size < 0 || (size > 0 && data == nullptr)) {
+        VIREO_REPORT_ERROR("GPU skinning: source vertices need a size of at least 0 and data for that size");
+        return;
+    }
+    if (!threaded) {
+        realDevice->updateGpuSkinningSource(real, size, data, flag);
+        return;
+    }
+    MainStreamScope mainStream(*this);
+    writeCommand(kCmdUpdateGpuSkinningSource, pointerItem(real), size, static_cast<int32_t>(flag ? 1 : 0));
+    writeStreamedArray(data, static_cast<uint32_t>(size));
+    submit();
+}
+
+void ThreadedGraphicsDevice::setGpuSkinningBones(GpuSkinningBuffer* buffer, int32_t count,
+                                                 const Matrix4x4* bones) {
+    GpuSkinningBuffer* real = backEndSkin(buffer);
+    if (real == nullptr) {
+        return;
+    }
+    if (count < 0 || count > kMaxGpuSkinningBones || (count > 0 && bones == nullptr)) {
+        VIREO_REPORT_ERROR("GPU skinning: the bone count must lie in 0 to 65536 with a matrix for each bone");
+        return;
+    }
+    if (!threaded) {
+        realDevice->setGpuSkinningBones(real, count, bones);
+        return;
+    }
+    MainStreamScope mainStream(*this);
+    writeCommand(kCmdSetGpuSkinningBones, pointerItem(real), count);
+    writeStreamedArray(bones, static_cast<uint32_t>(count) * sizeof(Matrix4x4));
+    submit();
+}
+
 void ThreadedGraphicsDevice::deleteTexture(TextureId texture) {
     VIREO_FORWARD_UNLESS_RECORDING(deleteTexture(texture));
     writeCommand(kCmdDeleteTexture, texture);

@@ -128,6 +128,16 @@ public:
     void enableFog(const FogRecord& fog) override;
     void disableFog() override;
     void addDrawStats(int32_t primitives, int32_t vertices, int32_t draws) override;
+    // GPU skinning: the back end's object is made at once and wrapped in a proxy; the other operations are
+    // recorded in the main stream while there is a render thread (so they keep their order with it, also
+    // inside a capture or while the main thread holds the back end), else they go straight to the back end.
+    // Source vertices and bone matrices are copied into the stream.
+    GpuSkinningBuffer* createGpuSkinningBuffer() override;
+    void deleteGpuSkinningBuffer(GpuSkinningBuffer* buffer) override;
+    void applyGpuSkinning(GpuSkinningBuffer* buffer, bool flag) override;
+    void updateGpuSkinningSource(GpuSkinningBuffer* buffer, int32_t size, const void* data,
+                                 bool flag) override;
+    void setGpuSkinningBones(GpuSkinningBuffer* buffer, int32_t count, const Matrix4x4* bones) override;
     void deleteTexture(TextureId texture) override;
     void beginFrame() override;
     void endFrame() override;

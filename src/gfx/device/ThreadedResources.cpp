@@ -9,6 +9,14 @@
 
 namespace vireo {
 
+// ---- ThreadedGpuSkinningBuffer ----
+
+void ThreadedGpuSkinningBuffer::describe(int32_t vertices, uint32_t channels, int32_t stride, int32_t bones,
+                                         const void* influences, VertexBuffer* output) {
+    GpuSkinningBuffer::describe(vertices, channels, stride, bones, influences, output);
+    real->describe(vertices, channels, stride, bones, influences, nullptr);
+}
+
 // ---- ThreadedVertexBuffer ----
 
 ThreadedVertexBuffer::ThreadedVertexBuffer(ThreadedGraphicsDevice* frontEnd)

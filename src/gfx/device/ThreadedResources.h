@@ -17,6 +17,7 @@
 #include "gfx/device/DeviceTypes.h"
 #include "gfx/device/DynamicVertexBuffer.h"
 #include "gfx/device/GpuProgram.h"
+#include "gfx/device/GpuSkinningBuffer.h"
 #include "math/VertexInputBindings.h"
 
 #include <cstdint>
@@ -61,6 +62,29 @@ struct ThreadedRenderSurface : RenderSurface {
 struct ComputeProxy {
     uint32_t handle = 0;
     int32_t parameter = 0;
+};
+
+// The front end's GPU skinning object around the back end's. The description goes straight to the
+// back end's object (it is given once, before the object is used), except the destination: the engine
+// names the front end's vertex buffer, which the proxy keeps; each recorded apply carries that buffer's
+// box, and the render thread gives the back end's object the back end's buffer before it skins.
+class ThreadedGpuSkinningBuffer final : public GpuSkinningBuffer {
+public:
+    explicit ThreadedGpuSkinningBuffer(GpuSkinningBuffer* wrapped) : real(wrapped) {}
+
+    void describe(int32_t vertices, uint32_t channels, int32_t stride, int32_t bones, const void* influences,
+                  VertexBuffer* output) override;
+    void setDestination(VertexBuffer* output) override { GpuSkinningBuffer::setDestination(output); }
+    int32_t getVertexCount() const override { return real->getVertexCount(); }
+    uint32_t getChannelFlags() const override { return real->getChannelFlags(); }
+    int32_t getSourceStride() const override { return real->getSourceStride(); }
+    int32_t getBonesPerVertex() const override { return real->getBonesPerVertex(); }
+    const void* getBoneInfluences() const override { return real->getBoneInfluences(); }
+
+    GpuSkinningBuffer* getRealBuffer() const { return real; }
+
+private:
+    GpuSkinningBuffer* real;
 };
 
 class GraphicsDevice;

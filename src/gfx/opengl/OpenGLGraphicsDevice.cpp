@@ -171,7 +171,8 @@ bool activateGlContext(GlContextRecord* context, bool skipNotify, uint32_t flags
     if (device != nullptr) {
         device->releaseThreadOwnership();
     }
-    // The device operations have no context switch that a front end replays yet: nothing to tell.
+    // A threaded front end needs no command of its own for the switch: the ownership scope above hands the
+    // device back to the render thread, whose first hold makes the context recorded here current there.
     static_cast<void>(skipNotify);
     return made;
 }
