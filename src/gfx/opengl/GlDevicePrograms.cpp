@@ -8,6 +8,7 @@
 #include "gfx/opengl/OpenGLGraphicsDevice.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace vireo {
@@ -93,6 +94,24 @@ void OpenGLGraphicsDevice::setGpuPrograms(GlGpuProgram* vertex, GlGpuProgram* fr
     bindProgramStage(2, fragment);
 }
 
+Matrix4x4 OpenGLGraphicsDevice::worldMatrixForInverse() const {
+    Matrix4x4 world = glWorldMatrix;
+    if (normalizationMode != 1) {
+        return world;
+    }
+    // Normals are rescaled: the inverse is taken of the world matrix without its uniform scale, which one
+    // over the length of its first column undoes.
+    const float length =
+        std::sqrt(world.m[0] * world.m[0] + world.m[1] * world.m[1] + world.m[2] * world.m[2]);
+    const float factor = length > 1.0e-8f ? 1.0f / length : 1.0f;
+    for (int column = 0; column < 3; ++column) {
+        for (int row = 0; row < 3; ++row) {
+            world.m[column * 4 + row] *= factor;
+        }
+    }
+    return world;
+}
+
 void OpenGLGraphicsDevice::prepareDraw() {
     bool inverseComputed = false;
     Matrix4x4 inverseWorld;
@@ -107,7 +126,7 @@ void OpenGLGraphicsDevice::prepareDraw() {
         if (const GlProgramParameter* inverse = program->getBuiltin(1)) {
             if (!inverseComputed) {
                 inverseComputed = true;
-                if (!invertAffineMatrix4x4(glWorldMatrix, inverseWorld)) {
+                if (!invertAffineMatrix4x4(worldMatrixForInverse(), inverseWorld)) {
                     inverseWorld.setIdentity();
                 }
             }

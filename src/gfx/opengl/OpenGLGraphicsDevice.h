@@ -265,6 +265,9 @@ public:
     // Before every draw: the bound programs' built-in parameters (world matrix, its inverse, the per-draw
     // vector), then the material's property values.
     void prepareDraw();
+    // The world matrix the inverse built-in is taken of: without its uniform scale while normals are
+    // rescaled (normalization mode 1).
+    Matrix4x4 worldMatrixForInverse() const;
     // Every value of the device's material property block to the bound programs that have a parameter of
     // its name.
     void setProgramPropertyValues();

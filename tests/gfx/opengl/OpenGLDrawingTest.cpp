@@ -386,32 +386,42 @@ TEST_F(OpenGLDeviceFixture, EachDrawSendsTheWorldMatrixItsInverseTheDrawVectorAn
                            "}\n"
                            "#endif\n");
     ASSERT_FALSE(program.failed);
-    device->clear(kClearColor, ColorRGBA{0.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0);
-    drawPlainly(*device);
-    Matrix4x4 world;
-    world.setIdentity();
-    world.m[0] = world.m[5] = world.m[10] = 2.0f;
-    world.m[12] = 0.25f;
-    device->setWorldMatrix(world);
-    device->stateVector = Vector4{0.0f, 0.0f, 0.75f, 0.0f};
-    MaterialPropertyBlock block;
-    const float tint[4] = {0.0f, 0.2f, 0.0f, 0.0f};
-    for (float value : tint) {
-        uint32_t word = 0;
-        std::memcpy(&word, &value, sizeof(word));
-        block.values.pushBack(word);
+    // With normals rescaled the inverse is taken of the world matrix without its uniform scale of 2.
+    struct Case {
+        int32_t normalization;
+        float inverseX;
+    };
+    for (const Case c : {Case{0, 0.5f}, Case{1, 1.0f}, Case{2, 0.5f}}) {
+        device->clear(kClearColor, ColorRGBA{0.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0);
+        drawPlainly(*device);
+        device->setNormalizationAndBackface(c.normalization, false);
+        Matrix4x4 world;
+        world.setIdentity();
+        world.m[0] = world.m[5] = world.m[10] = 2.0f;
+        world.m[12] = 0.25f;
+        device->setWorldMatrix(world);
+        device->stateVector = Vector4{0.0f, 0.0f, 0.75f, 0.0f};
+        MaterialPropertyBlock block;
+        const float tint[4] = {0.0f, 0.2f, 0.0f, 0.0f};
+        for (float value : tint) {
+            uint32_t word = 0;
+            std::memcpy(&word, &value, sizeof(word));
+            block.values.pushBack(word);
+        }
+        block.entries.pushBack(MaterialPropertyEntry{NameId("_BlockTint").id, 1, 0, 4});
+        device->setMaterialPropertyBlock(&block);
+        glDevice().setGpuPrograms(&program, nullptr);
+        drawFullScreenQuad(ColorRGBA{1.0f, 1.0f, 1.0f, 1.0f});
+        glDevice().setGpuPrograms(nullptr, nullptr);
+        device->setMaterialPropertyBlock(nullptr);
+        const Rgba expected = {unorm8(0.25f), unorm8(c.inverseX), unorm8(0.75f), unorm8(0.2f)};
+        for (const Rgba& pixel : readBack()) {
+            ASSERT_TRUE(near(pixel, expected, 1))
+                << "normalization " << c.normalization << ": " << int(pixel.r) << " " << int(pixel.g) << " "
+                << int(pixel.b) << " " << int(pixel.a);
+        }
     }
-    block.entries.pushBack(MaterialPropertyEntry{NameId("_BlockTint").id, 1, 0, 4});
-    device->setMaterialPropertyBlock(&block);
-    glDevice().setGpuPrograms(&program, nullptr);
-    drawFullScreenQuad(ColorRGBA{1.0f, 1.0f, 1.0f, 1.0f});
-    glDevice().setGpuPrograms(nullptr, nullptr);
-    device->setMaterialPropertyBlock(nullptr);
-    const Rgba expected = {unorm8(0.25f), unorm8(0.5f), unorm8(0.75f), unorm8(0.2f)};
-    for (const Rgba& pixel : readBack()) {
-        ASSERT_TRUE(near(pixel, expected, 1))
-            << int(pixel.r) << " " << int(pixel.g) << " " << int(pixel.b) << " " << int(pixel.a);
-    }
+    device->setNormalizationAndBackface(0, false);
     glDevice().forgetProgramBindings(&program);
 }
 

@@ -61,7 +61,9 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        previousDevice = setGraphicsDevice(device);
+        // setGraphicsDevice answers the device it installs, not the one before it.
+        previousDevice = getGraphicsDevice();
+        setGraphicsDevice(device);
         createQueuedRenderableRegistry();
         ShellServices services;
         services.renderAllCameras = screenshotTestRenderAllCameras;
