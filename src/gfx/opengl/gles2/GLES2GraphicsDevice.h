@@ -127,6 +127,8 @@ public:
     uint8_t ownsEglContext = 0;
 
 protected:
+    // Drivers flagged for it finish once a frame before the first upload that replaces a texture in use.
+    void finishBeforeFirstUpload(TextureId texture);
     // A device of another renderer type on the same drawing code: its GLSL version, its capability
     // set-up and the release of the EGL context it owns.
     using CapabilitySetup = void (*)(GlesExtensionTable& table);
@@ -150,7 +152,6 @@ private:
     bool uploadLevels(uint32_t target, const uint8_t* data, int32_t width, int32_t height, int32_t format,
                       int32_t mipCount, int32_t skip, bool sRGB, uint32_t& accounted);
     void selectTextureUnit(int32_t unit);
-    void finishBeforeFirstUpload(TextureId texture);
 
     GlesExtensionTable extensions;
     Gles2DynamicVertexBuffer* dynamicBuffer = nullptr;

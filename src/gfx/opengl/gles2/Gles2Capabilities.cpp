@@ -203,6 +203,8 @@ void initializeGles2Capabilities(GlesExtensionTable& table) {
     }
     es.textureFormats[34] = hasGlesExtension("GL_OES_compressed_ETC1_RGB8_texture") ? 1 : 0;
     caps.hasCompressedTextures = (es.textureFormats[10] | es.textureFormats[34]) != 0 ? 1 : 0;
+    // OpenGL ES 2 has no volume textures (the device uploads none).
+    caps.hasVolumeTextures = 0;
     std::memset(es.renderTextureFormats, 0, sizeof(es.renderTextureFormats));
     es.renderTextureFormats[0] = 1;
     const bool rg = hasGlesExtension("GL_EXT_texture_rg");

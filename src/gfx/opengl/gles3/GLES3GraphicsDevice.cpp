@@ -196,6 +196,12 @@ void initializeGles3Capabilities(GlesExtensionTable& table) {
         table.mapBufferRange != nullptr && table.unmapBuffer != nullptr && es.rendererFlags[2] == 0 ? 1 : 0;
     es.nonPowerOfTwo = 2;
     caps.hasNonPowerOfTwoTextures = 1;
+    // The core samples volume textures and the ETC2 formats.
+    caps.hasVolumeTextures = 1;
+    for (uint32_t format = kTextureFormatEtc2Rgb; format <= kTextureFormatEtc2Rgba; ++format) {
+        es.textureFormats[format] = 1;
+    }
+    caps.hasCompressedTextures = 1;
     // Render surfaces are still made with the unsized formats of the ES 2 device, which ES 3 takes only
     // with the extension's half-float type: the half-float colour formats stay off until surfaces are
     // made with sized formats.

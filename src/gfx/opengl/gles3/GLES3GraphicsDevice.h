@@ -5,6 +5,8 @@
 // the ES 3.0 core (query objects, program binaries, uniform blocks, buffer-range mapping, draw buffers and
 // framebuffer invalidation are core entry points there).
 
+#include "core/containers/DynamicArray.h"
+#include "gfx/images/TextureFormat.h"
 #include "gfx/opengl/gles/GlesEglContext.h"
 #include "gfx/opengl/gles2/GLES2GraphicsDevice.h"
 
@@ -39,6 +41,22 @@ void initializeGles3SkinningLimits(const GraphicsCaps& caps, const GlesCaps& es)
 GraphicsDevice* createGLES3GraphicsDevice();
 // The same on an ES 3 context the caller made current already.
 GraphicsDevice* createGLES3GraphicsDeviceOnCurrentContext();
+
+// How the device uploads an engine texture format.
+inline constexpr uint8_t kGles3PlanNone = 0;       // not uploaded
+inline constexpr uint8_t kGles3PlanNative = 1;     // a sized internal format, uploaded as it is
+inline constexpr uint8_t kGles3PlanConvert = 2;    // converted on the processor to conversionTarget
+inline constexpr uint8_t kGles3PlanCompressed = 3; // block-compressed: sent as it is or decoded to RGBA
+struct Gles3TexturePlan {
+    uint8_t plan = kGles3PlanNone;
+    uint32_t internalFormat = 0;
+    // 0: the format has no sRGB form.
+    uint32_t srgbInternalFormat = 0;
+    uint32_t pixelFormat = 0;
+    uint32_t pixelType = 0;
+    TextureFormat conversionTarget = 0;
+};
+Gles3TexturePlan gles3TexturePlan(int32_t format);
 
 class GLES3DynamicVertexBuffer;
 class GLES3FramebufferCache;
@@ -103,18 +121,49 @@ public:
     // The bound framebuffer (null: the window's).
     GLES3Framebuffer* boundFramebuffer() const { return currentFramebuffer; }
 
+    // Textures: 2D, cube and volume, through the plan of each format (gles3TexturePlan).
+    void setTexture(int32_t stage, int32_t unit, int32_t sampler, TextureId texture, int32_t dimension,
+                    float mipBias) override;
+    void setTextureParams(TextureId texture, int32_t dimension, int32_t filter, int32_t wrap,
+                          int32_t anisotropy, bool hasMips, int32_t colorSpace) override;
+    void uploadTexture2D(TextureId texture, int32_t dimension, const void* data, int32_t dataSize,
+                         int32_t width, int32_t height, int32_t format, int32_t mipCount, int32_t flags,
+                         int32_t skippedMips, int32_t usageMode, int32_t colorSpace) override;
+    void uploadTextureSubRect(TextureId texture, const void* data, int32_t dataSize, int32_t mipLevel,
+                              int32_t x, int32_t y, int32_t width, int32_t height, int32_t format,
+                              int32_t colorSpace) override;
+    void uploadTextureCube(TextureId texture, const void* data, int32_t dataSize, int32_t faceDataSize,
+                           int32_t faceSize, int32_t format, int32_t mipCount, int32_t flags,
+                           int32_t colorSpace) override;
+    void uploadTexture3D(TextureId texture, const void* data, int32_t dataSize, int32_t width, int32_t height,
+                         int32_t depth, int32_t format, int32_t mipCount, int32_t flags) override;
+    // The mip bias last given for a unit.
+    float getUnitMipBias(int32_t unit) const { return unitMipBias[unit]; }
+
     // A GL texture of the device's own (no texture id) on unit 0, with the unit cache kept true; 0 unbinds.
     void bindRawTexture2D(uint32_t name);
     // The unit cache forgets a GL texture that is about to be deleted.
     void forgetRawTexture2D(uint32_t name);
 
 private:
+    void selectGles3TextureUnit(int32_t unit);
+    // Makes the texture's GL name, binds it on unit 0 and sets byte-aligned unpacking.
+    void bindForUpload(TextureId texture, int32_t dimension);
+    bool uploadLevel2D(uint32_t target, int32_t level, const uint8_t* data, int32_t width, int32_t height,
+                       int32_t format, bool sRGB);
+    // The levels from skip on, as GL levels from 0; the bytes uploaded.
+    uint32_t uploadMipChain2D(uint32_t target, const uint8_t* data, int32_t width, int32_t height,
+                              int32_t format, int32_t mipCount, int32_t skip, bool sRGB,
+                              int32_t& levelsUploaded);
     void createBackBufferSurfaces();
     void destroyBackBufferSurfaces();
     void bindWindowFramebuffer();
     void rebindCurrentFramebuffer();
 
     GLES3DynamicVertexBuffer* streamingBuffer = nullptr;
+    float unitMipBias[kGlesTextureUnitCount] = {};
+    // Decoded block-compressed levels on their way up.
+    DynamicArray<uint8_t> uploadScratch;
     GLES3FramebufferCache* cache = nullptr;
     GLES3Framebuffer* currentFramebuffer = nullptr;
     // The framebuffer that stands for the window (null: framebuffer 0).

@@ -1,7 +1,7 @@
 #pragma once
 // The OpenGL ES 3.0 core calls the ES 3 device needs beyond the ES 2 set of GlesApi.h (buffer ranges,
-// vertex arrays, transform feedback, uniform blocks, framebuffer blits): typed, resolved once per context
-// through the same look-up as the optional entry points (resolveGlesExtensionProc).
+// vertex arrays, transform feedback, uniform blocks, framebuffer blits, volume textures): typed, resolved
+// once per context through the same look-up as the optional entry points (resolveGlesExtensionProc).
 
 #include <cstdint>
 
@@ -34,7 +34,13 @@ namespace vireo {
     X(glDrawBuffers, void, (int32_t n, const uint32_t* buffers))                                             \
     X(glInvalidateFramebuffer, void, (uint32_t target, int32_t count, const uint32_t* attachments))          \
     X(glRenderbufferStorageMultisample, void,                                                                \
-      (uint32_t target, int32_t samples, uint32_t format, int32_t width, int32_t height))
+      (uint32_t target, int32_t samples, uint32_t format, int32_t width, int32_t height))                    \
+    X(glCompressedTexSubImage2D, void,                                                                       \
+      (uint32_t target, int32_t level, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t format, \
+       int32_t size, const void* data))                                                                      \
+    X(glTexImage3D, void,                                                                                    \
+      (uint32_t target, int32_t level, int32_t internalFormat, int32_t width, int32_t height, int32_t depth, \
+       int32_t border, uint32_t format, uint32_t type, const void* pixels))
 
 struct Gles3Api {
 #define VIREO_GLES3_API_MEMBER(name, result, params) result(*name) params = nullptr;
