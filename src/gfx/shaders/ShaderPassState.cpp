@@ -338,6 +338,10 @@ void ShaderPassState::releaseGpuResources() {
             set = nullptr;
         }
     }
+    releaseFixedFunctionProgram();
+}
+
+void ShaderPassState::releaseFixedFunctionProgram() {
     if (fixedFunctionProgram != nullptr && fixedFunctionBackEnd != nullptr) {
         fixedFunctionBackEnd->destroyFixedFunctionProgram(fixedFunctionDevice, fixedFunctionProgram);
     }
@@ -610,9 +614,17 @@ void ShaderPassState::selectPrograms(ParsedShader* shader, GpuProgramVariant* ou
 void ShaderPassState::bindPrograms(GraphicsDevice& device,
                                    GpuProgramVariant* const variants[kPassProgramSlotCount],
                                    const PropertySheet* sheet) {
-    if (ShaderProgramBackEnd* backEnd = getShaderProgramBackEnd(&device)) {
-        backEnd->setPrograms(&device, variants, sheet);
+    ShaderProgramBackEnd* backEnd = getShaderProgramBackEnd(&device);
+    if (backEnd == nullptr) {
+        return;
     }
+    // Programs made for another device (the shader was compiled before this one existed) are not this
+    // device's to bind: the shader must be compiled again.
+    GpuProgramVariant* own[kPassProgramSlotCount] = {};
+    for (int i = 0; i < kPassProgramSlotCount; ++i) {
+        own[i] = variants[i] != nullptr && variants[i]->backEnd == backEnd ? variants[i] : nullptr;
+    }
+    backEnd->setPrograms(&device, own, sheet);
 }
 
 const VertexInputBindings* ShaderPassState::prepare(uint32_t key, const PropertySheet* sheet,
@@ -660,7 +672,16 @@ const VertexInputBindings* ShaderPassState::prepare(uint32_t key, const Property
         }
     }
     ShaderProgramBackEnd* backEnd = getShaderProgramBackEnd(device);
-    if (backEnd != nullptr && !backEnd->capabilities(device).bindsFixedFunctionItself) {
+    if (backEnd != nullptr && fixedFunctionBackEnd != backEnd) {
+        // The stages' program was made for another device: make this device's.
+        releaseFixedFunctionProgram();
+        fixedFunctionProgram = backEnd->createFixedFunctionProgram(device, stageCount, stages, sheet,
+                                                                   lighting != 0, separateSpecular != 0);
+        fixedFunctionBackEnd = fixedFunctionProgram != nullptr ? backEnd : nullptr;
+        fixedFunctionDevice = device;
+    }
+    if (backEnd != nullptr && fixedFunctionProgram != nullptr &&
+        !backEnd->capabilities(device).bindsFixedFunctionItself) {
         backEnd->setFixedFunctionProgram(device, fixedFunctionProgram, sheet);
     }
     if (selected[1] != nullptr) {

@@ -161,6 +161,7 @@ private:
     ShaderPassState() = default;
     ~ShaderPassState();
     void buildProgramSets(CompileMessageSet* messages);
+    void releaseFixedFunctionProgram();
     void prepareCapture();
 };
 

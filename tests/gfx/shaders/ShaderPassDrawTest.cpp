@@ -285,6 +285,28 @@ TEST_F(ShaderPassOpenGLTest, EveryPassCaseDrawsTheColourItComputes) {
     device->deleteTexture(solid);
 }
 
+TEST_F(ShaderPassOpenGLTest, AShaderCompiledBeforeTheDeviceExistedDrawsItsStagesOnIt) {
+    const TextureId solid = makeSolidTexture(*device);
+    const PassDrawCase stageCase = passDrawCases()[0];
+    setGraphicsDevice(nullptr);
+    ShaderSourceCompile compile(stageCase.source(false), kRendererNull);
+    setGraphicsDevice(device);
+    ASSERT_NE(compile.parsed, nullptr) << compile.describeMessages();
+    PropertySheet* sheet = VIREO_NEW(PropertySheet, kMemLabelShader, *compile.parsed->defaultSheet);
+    stageCase.setUp(*sheet, solid);
+    drawPlainly(*device);
+    device->clear(kClearColor | kClearDepth, {0, 0, 0, 1}, 1.0f, 0);
+    compile.parsed->prepareStateHandles(0, sheet);
+    compile.parsed->alternatives[0]->passes[0]->prepare(0, sheet, compile.parsed);
+    drawFullQuad(*device);
+    std::vector<Rgba> screen = readBack();
+    std::vector<uint8_t> bytes(screen.size() * 4);
+    std::memcpy(bytes.data(), screen.data(), bytes.size());
+    expectPixels(stageCase, bytes);
+    sheet->release();
+    device->deleteTexture(solid);
+}
+
 TEST_F(ShaderPassOpenGLTest, AProgramTheDriverRefusesLeavesNoDrawablePassAndTheCompileSaysWhy) {
     ShaderSourceCompile compile(brokenProgramShader(false), device->rendererType);
     EXPECT_EQ(compile.parsed, nullptr);
