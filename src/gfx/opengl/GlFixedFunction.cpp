@@ -113,8 +113,8 @@ TextureUnitState fillUnitState(const TextureEnvironmentRecord& environment, cons
     if (values != nullptr && environment.textureProperty >= 0) {
         auto found = values->textures.find(environment.textureProperty);
         if (found != values->textures.end()) {
-            state.settings.flags |= static_cast<uint32_t>(found->second.dimension) & 0xFu;
-            state.settings.flags |= (static_cast<uint32_t>(found->second.texGenMode) & 0xFu) << 4;
+            state.settings.flags |= static_cast<uint32_t>(found->second.binding->dimension) & 0xFu;
+            state.settings.flags |= (static_cast<uint32_t>(found->second.binding->texGenMode) & 0xFu) << 4;
         }
     }
     return state;

@@ -1,4 +1,5 @@
 #include "gfx/shaders/Material.h"
+#include "gfx/shaders/PropertySheet.h"
 
 #include "gfx/shaders/compiler/ShaderTagRegistry.h"
 
@@ -95,6 +96,12 @@ void Material::setShader(Shader* value) {
 int32_t Material::getPassCount() const {
     const Shader* s = getShaderOrDefault();
     return s != nullptr ? s->getPassCount() : 0;
+}
+
+void markMaterialSheetChanged(Material* material) {
+    if (material != nullptr) {
+        material->sheetChanged = 1;
+    }
 }
 
 Shader* getDefaultShader() {

@@ -84,6 +84,8 @@ public:
     ObjectReference shader;
     // Negative: the shader's queue decides.
     int32_t customRenderQueue = -1;
+    // A binding of the material's sheet changed since its passes were last prepared.
+    uint8_t sheetChanged = 0;
 };
 
 // The built-in default shader and material, made on first use (label 13) and made again when the cached

@@ -4,8 +4,11 @@
 #include "core/memory/MemoryManager.h"
 #include "core/names/NameId.h"
 #include "core/strings/StringUtilities.h"
+#include "gfx/device/DeviceGlobals.h"
+#include "gfx/shaders/ProgramVariants.h"
 #include "gfx/shaders/PropertySheet.h"
 #include "gfx/shaders/ShaderPassState.h"
+#include "gfx/shaders/ShaderProgramBackEnd.h"
 #include "gfx/shaders/compiler/ShaderCompiler.h"
 #include "gfx/shaders/compiler/ShaderTagRegistry.h"
 
@@ -141,11 +144,13 @@ bool alternativeIsAuxiliary(int32_t lightMode) {
 } // namespace
 
 bool ShaderAlternative::isSupported(const PropertySheet& sheet) {
-    (void)sheet;
+    const ShaderTarget target = getCurrentShaderTarget();
+    const bool drawsWithoutPrograms =
+        target.backEnd != nullptr && target.backEnd->capabilities(target.device).canDrawWithoutPrograms;
     bool lostPass = false;
     for (size_t i = 0; i < passes.size();) {
         ShaderPassState* pass = passes[i];
-        if (pass->isSupported()) {
+        if (pass->isSupported(&sheet)) {
             ++i;
             continue;
         }
@@ -155,24 +160,33 @@ bool ShaderAlternative::isSupported(const PropertySheet& sheet) {
             ++i;
             continue;
         }
-        // Without a device that draws passes lacking their programs, the pass goes.
-        logPrintf("Shader '%s': pass '%s' cannot be drawn on this device", currentShaderName().c_str(),
-                  pass->name.c_str());
-        pass->release();
-        passes.erase(i);
-        --drawablePassCount;
-        lostPass = true;
+        if (!drawsWithoutPrograms) {
+            logPrintf("Shader '%s': pass '%s' cannot be drawn on this device\n", currentShaderName().c_str(),
+                      pass->name.c_str());
+            pass->release();
+            passes.erase(i);
+            --drawablePassCount;
+            lostPass = true;
+            continue;
+        }
+        if (lightMode == kOptionalLightMode) {
+            pass->release();
+            passes.erase(i);
+            --drawablePassCount;
+            continue;
+        }
+        return false;
     }
     if (!lostPass) {
         return true;
     }
     if (passes.empty()) {
-        logPrintf("Shader '%s': no pass of an alternative can be drawn", currentShaderName().c_str());
+        logPrintf("Shader '%s': no pass of an alternative can be drawn\n", currentShaderName().c_str());
         return false;
     }
     for (ShaderPassState* pass : passes) {
         if (!alternativeIsAuxiliary(pass->getLightMode())) {
-            logPrintf("Shader '%s': an alternative lost passes it needs", currentShaderName().c_str());
+            logPrintf("Shader '%s': an alternative lost passes it needs\n", currentShaderName().c_str());
             return false;
         }
     }
@@ -181,10 +195,9 @@ bool ShaderAlternative::isSupported(const PropertySheet& sheet) {
 }
 
 void ShaderAlternative::computeChannelMask(const PropertySheet& sheet) {
-    (void)sheet;
     uint32_t mask = 0;
-    for (const ShaderPassState* pass : passes) {
-        mask |= pass->getChannelMask();
+    for (ShaderPassState* pass : passes) {
+        mask |= pass->computeChannelMask(&sheet);
     }
     channelMask = static_cast<int32_t>(mask);
 }
@@ -221,6 +234,9 @@ void ShaderAlternative::computePathFlags() {
         case 5:
             hasLightMode5Pass = 1;
             lightMode5Special |= pass->findTag(specialTag) >= 0 ? 1 : 0;
+            for (const ProgramVariantSet* set : pass->programs) {
+                lightMode5Special |= set != nullptr && set->usesSpecialKeyword != 0 ? 1 : 0;
+            }
             break;
         case 6:
         case 7:
@@ -347,6 +363,22 @@ const String* ParsedShader::findDependency(const String& dependencyName) const {
     return nullptr;
 }
 
+void ParsedShader::prepareStateHandles(uint32_t key, const PropertySheet* sheet) {
+    for (ShaderAlternative* alternative : alternatives) {
+        for (ShaderPassState* pass : alternative->passes) {
+            pass->findOrCreateStateHandles(key, sheet);
+        }
+    }
+}
+
+void ParsedShader::releaseGpuResources() {
+    for (ShaderAlternative* alternative : alternatives) {
+        for (ShaderPassState* pass : alternative->passes) {
+            pass->releaseGpuResources();
+        }
+    }
+}
+
 // ---- building ----
 
 namespace {
@@ -376,10 +408,6 @@ PropertySheet* buildDefaultPropertySheet(const ShaderSyntaxTree& tree) {
         }
     }
     return sheet;
-}
-
-void buildGatherProperties(const ShaderPassState& pass, DynamicArray<int32_t>& names) {
-    pass.collectStateProperties(names);
 }
 
 // Appends the passes a pass reference names; false when the reference is malformed or adds none.
@@ -416,14 +444,13 @@ ShaderAlternative* buildAlternative(const AlternativeNode& node, DynamicArray<in
     ShaderAlternative* alternative = VIREO_NEW(ShaderAlternative, kMemLabelShader);
     for (const PassNode* passNode : node.passes) {
         if (passNode->kind == kPassNodeRender) {
-            ShaderPassState* pass =
-                ShaderPassState::createFromRenderPass(*static_cast<const RenderPassNode*>(passNode));
+            ShaderPassState* pass = ShaderPassState::buildRenderPass(
+                *static_cast<const RenderPassNode*>(passNode), &messages, &alternative->stateProperties);
             alternative->passes.pushBack(pass);
             ++alternative->drawablePassCount;
-            buildGatherProperties(*pass, alternative->stateProperties);
         } else if (passNode->kind == kPassNodeCapture) {
             alternative->passes.pushBack(
-                ShaderPassState::createFromCapturePass(*static_cast<const CapturePassNode*>(passNode)));
+                ShaderPassState::buildCapturePass(*static_cast<const CapturePassNode*>(passNode)));
             ++alternative->drawablePassCount;
         } else if (!buildResolvePassReference(*static_cast<const PassReferenceNode*>(passNode), *alternative,
                                               referencedShaders, resolveFromList, messages)) {
@@ -441,7 +468,7 @@ void buildImportFallback(ParsedShader& parsed, DynamicArray<int32_t>& referenced
     ParsedShader* fallback =
         findShaderForReference(parsed.fallbackName.c_str(), referencedShaders, resolveFromList);
     if (fallback == nullptr) {
-        logPrintf("Shader '%s': its fallback shader '%s' was not found", currentShaderName().c_str(),
+        logPrintf("Shader '%s': its fallback shader '%s' was not found\n", currentShaderName().c_str(),
                   parsed.fallbackName.c_str());
         return;
     }
@@ -456,7 +483,7 @@ void buildFinish(ParsedShader& parsed, DynamicArray<int32_t>& referencedShaders,
     for (const auto& dependency : parsed.dependencies) {
         if (findShaderForReference(dependency.second.c_str(), referencedShaders, resolveFromList) ==
             nullptr) {
-            logPrintf("Shader '%s': its dependency '%s' names the shader '%s', which was not found",
+            logPrintf("Shader '%s': its dependency '%s' names the shader '%s', which was not found\n",
                       currentShaderName().c_str(), dependency.first.c_str(), dependency.second.c_str());
         }
     }
@@ -468,8 +495,8 @@ void buildFinish(ParsedShader& parsed, DynamicArray<int32_t>& referencedShaders,
     }
     for (ShaderAlternative* alternative : parsed.alternatives) {
         alternative->computeChannelMask(*parsed.defaultSheet);
-        for (const ShaderPassState* pass : alternative->passes) {
-            buildGatherProperties(*pass, parsed.stateProperties);
+        for (ShaderPassState* pass : alternative->passes) {
+            pass->collectStateProperties(parsed.defaultSheet, parsed.stateProperties);
         }
     }
 }
@@ -515,6 +542,57 @@ ParsedShader* buildParsedShader(const ShaderSyntaxTree& tree, DynamicArray<int32
     }
     parsed->selectActiveAlternative();
     return parsed;
+}
+
+} // namespace vireo
+
+namespace vireo {
+
+namespace {
+
+ParsedShader* g_defaultParsedShader = nullptr;
+
+DynamicArray<ParsedShader*>& fallbackQueue() {
+    static DynamicArray<ParsedShader*> queue(kMemLabelShaderArrays);
+    return queue;
+}
+
+} // namespace
+
+void setDefaultParsedShader(ParsedShader* parsed) {
+    g_defaultParsedShader = parsed;
+}
+
+ParsedShader* getDefaultParsedShader() {
+    return g_defaultParsedShader;
+}
+
+ShaderPassState* getDefaultShaderFirstPass() {
+    ParsedShader* parsed = g_defaultParsedShader;
+    if (parsed == nullptr || parsed->alternatives.empty()) {
+        return nullptr;
+    }
+    const ShaderAlternative* active = parsed->alternatives[static_cast<size_t>(parsed->activeAlternative)];
+    return active->passes.empty() ? nullptr : active->passes[0];
+}
+
+void queueShaderForDefaultFallback(ParsedShader* shader) {
+    if (shader == nullptr || shader == g_defaultParsedShader) {
+        return;
+    }
+    DynamicArray<ParsedShader*>& queue = fallbackQueue();
+    for (ParsedShader* queued : queue) {
+        if (queued == shader) {
+            return;
+        }
+    }
+    queue.pushBack(shader);
+}
+
+DynamicArray<ParsedShader*> takeShadersQueuedForDefaultFallback() {
+    DynamicArray<ParsedShader*> taken(kMemLabelShaderArrays);
+    taken.swap(fallbackQueue());
+    return taken;
 }
 
 } // namespace vireo

@@ -77,7 +77,7 @@ public:
     int32_t drawablePassCount = 0;
     ShaderTagMap tags;
     int32_t channelMask = 0;
-    DynamicArray<int32_t> stateProperties{58};
+    DynamicArray<int32_t> stateProperties = DynamicArray<int32_t>(kMemLabelShaderArrays);
     int32_t lod = 0;
     int32_t pathFlags = 0;
     uint8_t hasLightMode5Pass = 0;
@@ -105,6 +105,10 @@ public:
     int32_t getAlternativeRenderQueue(int32_t index) const;
     // The shader of the first dependency named so, or null.
     const String* findDependency(const String& dependencyName) const;
+    // Every pass of every alternative makes its device states for the key against the sheet.
+    void prepareStateHandles(uint32_t key, const PropertySheet* sheet);
+    // Every pass gives back its program sets and its fixed-function program.
+    void releaseGpuResources();
 
     DynamicArray<ShaderAlternative*> alternatives{58};
     int32_t pathAlternative[kRenderPathCount] = {-1, -1, -1, -1};
@@ -112,7 +116,7 @@ public:
     int32_t renderQueue = 2000;
     int32_t maximumLod = -1;
     uint8_t optionTagSet = 0;
-    DynamicArray<int32_t> stateProperties{58};
+    DynamicArray<int32_t> stateProperties = DynamicArray<int32_t>(kMemLabelShaderArrays);
     PropertySheet* defaultSheet = nullptr;
     String name;
     String fallbackName;
@@ -139,5 +143,21 @@ using ShaderReferenceResolver = ParsedShader* (*)(const char* name, DynamicArray
 void setShaderReferenceResolver(ShaderReferenceResolver resolver);
 ParsedShader* findShaderForReference(const char* name, DynamicArray<int32_t>& referencedShaders,
                                      bool resolveFromList);
+
+} // namespace vireo
+
+namespace vireo {
+
+// The built-in default shader's parsed form, which shaders that cannot be drawn switch to (the shader
+// assets install it); null until then.
+void setDefaultParsedShader(ParsedShader* parsed);
+ParsedShader* getDefaultParsedShader();
+// The first pass of the default shader's active alternative, or null.
+ShaderPassState* getDefaultShaderFirstPass();
+// A shader whose programs failed while drawing: queued (once) to be switched to the default shader's
+// parsed form at the next frame start or camera render.
+void queueShaderForDefaultFallback(ParsedShader* shader);
+// Hands the queued shaders over and empties the queue.
+DynamicArray<ParsedShader*> takeShadersQueuedForDefaultFallback();
 
 } // namespace vireo

@@ -1,31 +1,58 @@
 #pragma once
-// The shader keyword registry, the global 64-bit shader keyword mask that the render loop and the light code
-// set and clear, and the index of the soft-particle keyword in it.
+// Shader keywords: the registry that gives each keyword name a bit index in the 64-bit keyword masks (the
+// first kBuiltinShaderKeywordCount names are built in and always hold indices 0-18; further names take the
+// next index in order of first use, at most kMaxShaderKeywords), the global mask that engine features and
+// scripts set and clear, and the soft-particle quality switch.
 
 #include <cstdint>
 
 namespace vireo {
 
-inline constexpr int32_t kSoftParticlesKeywordIndex = 5;
+using ShaderKeywordMask = uint64_t;
 
-uint64_t& getGlobalShaderKeywordMask();
+inline constexpr int32_t kMaxShaderKeywords = 64;
+inline constexpr int32_t kBuiltinShaderKeywordCount = 19;
+
+// The built-in keyword names in registration order (index i is kBuiltinShaderKeywords[i]).
+extern const char* const kBuiltinShaderKeywords[kBuiltinShaderKeywordCount];
+
+inline constexpr int32_t kSoftParticlesKeywordIndex = 5;
+// The keyword whose variants are compiled only where the device can compile shadow programs, and the
+// three keywords that mark a light-mode 5 pass as special.
+inline constexpr int32_t kShadowCompileKeywordIndex = 16;
+inline constexpr int32_t kSpecialKeywordIndices[3] = {6, 8, 15};
+
+// The bit of a keyword index: 0 for an index outside 0-63 (a keyword past the 64th changes no mask).
+inline ShaderKeywordMask shaderKeywordBit(int32_t index) {
+    return index >= 0 && index < kMaxShaderKeywords ? ShaderKeywordMask{1} << index : 0;
+}
+
+ShaderKeywordMask& getGlobalShaderKeywordMask();
 inline void setGlobalShaderKeyword(int32_t index, bool on) {
-    const uint64_t bit = uint64_t{1} << index;
+    const ShaderKeywordMask bit = shaderKeywordBit(index);
     getGlobalShaderKeywordMask() =
         on ? (getGlobalShaderKeywordMask() | bit) : (getGlobalShaderKeywordMask() & ~bit);
 }
 inline bool isGlobalShaderKeywordSet(int32_t index) {
-    return (getGlobalShaderKeywordMask() >> index & 1u) != 0;
+    return (getGlobalShaderKeywordMask() & shaderKeywordBit(index)) != 0;
 }
+// The mask passes select their variants with: the global mask ORed with the mask of the material whose
+// passes are being prepared (materials set it around their preparation; 0 otherwise).
+ShaderKeywordMask getActiveShaderKeywordMask();
+void setPreparingMaterialKeywordMask(ShaderKeywordMask mask);
 
-// Keyword names to their indices. The first kBuiltinShaderKeywordCount indices belong to the built-in
-// keywords; other names take the next free index in order of first use, up to kMaxShaderKeywords.
-inline constexpr int32_t kMaxShaderKeywords = 64;
-inline constexpr int32_t kBuiltinShaderKeywordCount = 19;
-// The index of the name, registering it when new; -1 for null or when every index is taken.
+// By name, as scripts set and clear them.
+void enableGlobalShaderKeyword(const char* name);
+void disableGlobalShaderKeyword(const char* name);
+
+// The index of the name, registering it when new (the registry is made on first use with the built-in
+// names). When 64 names are registered a new name gets 64 and is not stored. -1 for null.
 int32_t getShaderKeywordIndex(const char* name);
-// Forgets the registered names (the built-in indices stay reserved).
-void resetShaderKeywordRegistry();
+// Frees the registry; a later use makes it again.
+void destroyShaderKeywordRegistry();
+inline void resetShaderKeywordRegistry() {
+    destroyShaderKeywordRegistry();
+}
 
 // The current quality level's soft-particle switch, as the quality settings publish it.
 bool getSoftParticlesQuality();

@@ -1,56 +1,168 @@
 #pragma once
-// ShaderPassState in the least form the parsed shader needs: one reference-counted pass built from a pass
-// of the syntax tree (its render state, texture stages and program blocks copied), with its tags, its light
-// mode and the vertex channels it uses. Evaluating its state for a device, program variants and state
-// handles extend it.
+// ShaderPassState: one reference-counted pass of a shader alternative: its render states as state values,
+// up to six program variant sets, fixed-function texture stages, the vertex-input bindings, its tags and
+// light mode, and the device state objects made for each key of property values. prepare hands all of it
+// to the device before a draw. A capture pass (kind 2) copies the screen instead of drawing.
 
 #include "core/containers/DynamicArray.h"
 #include "core/containers/String.h"
+#include "gfx/device/DeviceTypes.h"
+#include "gfx/shaders/GpuProgramParameters.h"
+#include "gfx/shaders/PassStateValues.h"
+#include "gfx/shaders/ShaderProgramBackEnd.h"
 #include "gfx/shaders/compiler/ShaderSyntaxTree.h"
+#include "math/VertexInputBindings.h"
 
 #include <cstdint>
 
 namespace vireo {
+
+class GpuProgram;
+class GraphicsDevice;
+class ParsedShader;
+class ProgramVariantSet;
+class PropertySheet;
+class Shader;
+struct GpuProgramVariant;
 
 // Light modes are the positions 0-9 of the light-mode names (ParsedShader.h); a pass without the tag has
 // kLightModeLit when its fixed-function lighting is on, else kLightModeUntagged.
 inline constexpr int32_t kLightModeUntagged = 0;
 inline constexpr int32_t kLightModeLit = 1;
 
+// The vertex slot of the position, and of texture stage i (slot i + 5).
+inline constexpr int32_t kPositionInputSlot = 1;
+inline constexpr int32_t kColorInputSlot = 2;
+inline constexpr int32_t kNormalInputSlot = 3;
+inline constexpr int32_t kSpareCoordinateSlot = 4;
+inline constexpr int32_t kFirstStageInputSlot = 5;
+
+// One fixed-function texture stage, 56 bytes as the back ends read it.
+struct TextureStage {
+    int32_t textureProperty = -1;
+    int32_t matrixProperty = -1;
+    uint32_t colorCombiner = kDefaultColorCombiner;
+    uint32_t alphaCombiner = kDefaultAlphaCombiner;
+    StateVector constantColor = StateVector::fromLiterals(0, 0, 0, 0);
+    uint8_t hasConstantColor = 0;
+};
+
+// The device state objects of one key of property values.
+struct StateHandleSet {
+    uint32_t key = 0;
+    DeviceStateHandle blend = nullptr;
+    DeviceStateHandle depth = nullptr;
+    DeviceStateHandle raster = nullptr;
+    DeviceStateHandle stencil = nullptr;
+};
+
+// A combiner word read apart: the operation, the sources and modifiers of up to three arguments and the
+// scale.
+struct DecodedCombiner {
+    int32_t operation = 0;
+    int32_t sources[3] = {};
+    int32_t modifiers[3] = {};
+    int32_t scale = 1;
+};
+DecodedCombiner decodeCombinerWord(uint32_t word, bool allowOperation10);
+
+// The process-wide fog mode the scene's render settings publish (0 off).
+int32_t getSceneFogMode();
+void setSceneFogMode(int32_t mode);
+// The stencil switch of the render loop: stencil states are set only while it is on.
+bool isStencilSwitchOn();
+void setStencilSwitch(bool on);
+
 class ShaderPassState {
 public:
-    // A render pass (kind 0) or a capture pass (kind 2) of the tree; one reference.
-    static ShaderPassState* createFromRenderPass(const RenderPassNode& node);
-    static ShaderPassState* createFromCapturePass(const CapturePassNode& node);
+    // A render pass (kind 0) or a capture pass (kind 2) of the tree; one reference. The render pass's
+    // state values that name properties join alternativeProperties.
+    static ShaderPassState* buildRenderPass(const RenderPassNode& node, CompileMessageSet* messages,
+                                            DynamicArray<int32_t>* alternativeProperties);
+    static ShaderPassState* buildCapturePass(const CapturePassNode& node);
 
-    void addReference() { ++m_references; }
+    void addReference() { ++referenceCount; }
     // Destroys the pass (kMemLabelShader) when the last reference goes.
     void release();
-    int32_t referenceCount() const { return m_references; }
 
-    // True: every pass can be drawn until program compilation says otherwise.
-    bool isSupported() const { return true; }
+    int32_t readPassTags();
     // The tag's value id, or -1.
     int32_t findTag(int32_t tagId) const;
     // The light mode from the light-mode tag (an unknown name is reported and gives 0).
     int32_t getLightMode() const;
-    // Bit i: vertex channel i feeds the pass or one of its programs.
-    uint32_t getChannelMask() const;
-    // Appends every non-built-in property that a render-state value references, each once.
-    void collectStateProperties(DynamicArray<int32_t>& names) const;
+    uint32_t computeChannelMask(const PropertySheet* sheet);
+    // computeChannelMask against the global sheet.
+    uint32_t getChannelMask() { return computeChannelMask(nullptr); }
 
-    int32_t kind = kPassNodeRender;
-    // The pass name (upper case) that pass references look for.
+    bool isSupported(const PropertySheet* sheet);
+    bool areBlendStatesSupported();
+    const StateHandleSet& findOrCreateStateHandles(uint32_t key, const PropertySheet* sheet);
+    // Hands the pass to the current device; the vertex bindings to draw with, or null for a capture pass.
+    const VertexInputBindings* prepare(uint32_t key, const PropertySheet* sheet, ParsedShader* shader);
+    void releaseGpuResources();
+
+    // The properties the render states read: the pass's own list and the shader-wide one.
+    void collectStateProperties(const PropertySheet* defaultSheet, DynamicArray<int32_t>& shaderList);
+    // The variants of the current keyword mask (the default shader's when only a GLSL fragment program
+    // was selected).
+    void selectPrograms(ParsedShader* shader, GpuProgramVariant* out[kPassProgramSlotCount]);
+    void bindPrograms(GraphicsDevice& device, GpuProgramVariant* const variants[kPassProgramSlotCount],
+                      const PropertySheet* sheet);
+    // The hash of the selected variants' parameter values with the key (materials cache passes by it).
+    uint32_t hashParameterValues(uint64_t key, const PropertySheet* sheet, ParsedShader* shader);
+
+    DynamicArray<StateHandleSet> stateHandles{kMemLabelShaderArrays};
+    StateValue alphaReference;
+    StateValue shininess;
+    StateVector color = StateVector::fromLiterals(0, 0, 0, 1);
+    StateVector diffuse = StateVector::fromLiterals(0, 0, 0, 1);
+    StateVector ambient = StateVector::fromLiterals(0, 0, 0, 1);
+    StateVector specular = StateVector::fromLiterals(0, 0, 0, 1);
+    StateVector emission = StateVector::fromLiterals(0, 0, 0, 1);
+    StateValue stencilReference;
+    uint8_t lighting = 0;
+    uint8_t separateSpecular = 0;
+    StateValue fogStart = StateValue::fromLiteral(0);
+    StateValue fogEnd = StateValue::fromLiteral(1);
+    StateValue fogDensity = StateValue::fromLiteral(1);
+    StateVector fogColor = StateVector::fromLiterals(0, 0, 0, 0);
+    int32_t fogMode = 0;
+    int32_t colorMaterialMode = 0;
+    ProgramVariantSet* programs[kPassProgramSlotCount] = {};
+    uint8_t unsupported = 0;
+    DynamicArray<int32_t> stateProperties = DynamicArray<int32_t>(kMemLabelShaderArrays);
+    uint8_t statesUseOutsideProperties = 0;
+    BlendStateSource blendSource;
+    DepthStateSource depthSource;
+    RasterStateSource rasterSource;
+    StencilStateSource stencilSource;
+    VertexInputBindings inputBindings;
+    uint32_t programChannelMask = 0;
     String name;
-    PassStateBlock state;
-    DynamicArray<TextureStageNode> stages{kMemLabelShader};
-    // The sub-programs of program slots 0-5.
-    DynamicArray<SubProgramNode> programs[kProgramSlotCount];
-    // Capture passes: the texture the capture goes into.
-    String textureName;
+    int32_t kind = kPassNodeRender;
+    int32_t stageCount = 0;
+    TextureStage* stages = nullptr;
+    GpuProgram* fixedFunctionProgram = nullptr;
+    // The device and back end the fixed-function program was made with.
+    GraphicsDevice* fixedFunctionDevice = nullptr;
+    ShaderProgramBackEnd* fixedFunctionBackEnd = nullptr;
+    int32_t referenceCount = 1;
+    int32_t lightModeWord = 0;
+    ShaderTagMap tags;
+    int32_t captureTarget = -1;
+    UsedPropertySet usedProperties;
+    uint32_t usedPropertyWeight = 0;
+    // The value given to the pass's program sets (-1 none); kept to build the sets again.
+    int32_t programSetValue = -1;
+    // The program blocks, kept to build the sets again after their GPU resources were released.
+    DynamicArray<SubProgramNode> programSources[kPassProgramSlotCount];
 
 private:
-    int32_t m_references = 1;
+    ShaderPassState() = default;
+    ~ShaderPassState();
+    void buildProgramSets(CompileMessageSet* messages);
+    void releaseFixedFunctionProgram();
+    void prepareCapture();
 };
 
 } // namespace vireo

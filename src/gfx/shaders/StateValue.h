@@ -10,6 +10,8 @@ namespace vireo {
 
 // Shader source copies, syntax trees, parsed shaders and their sheets.
 inline constexpr MemoryLabel kMemLabelShader = 14;
+// The arrays of passes, parsed shaders and sheets that live as long as their owner.
+inline constexpr MemoryLabel kMemLabelShaderArrays = 58;
 
 // The property id of a value that holds its literal.
 inline constexpr int32_t kStateValueLiteral = -1;

@@ -69,7 +69,7 @@ TEST_F(OpenGLDeviceFixture, ACombinerSetIsRefusedForMoreStagesThanUnitsOrAWordTh
     PropertySheet values;
     stages[0].textureProperty = NameId("_CombinerMissingTex").id;
     EXPECT_EQ(glDevice().createTextureCombiners(1, stages.data(), &values), nullptr);
-    values.textures[stages[0].textureProperty] = TextureBinding();
+    values.getOrCreateTextureEntry(stages[0].textureProperty);
     set = glDevice().createTextureCombiners(1, stages.data(), &values);
     EXPECT_NE(set, nullptr);
     glDevice().destroyTextureCombiners(&set);

@@ -150,7 +150,7 @@ TEST_F(ShaderReferenceTest, AFallbacksAlternativesComeLastAndShareItsPasses) {
     const ShaderAlternative& imported = *compile.parsed->alternatives[1];
     ShaderPassState* shared = m_base->parsed->alternatives[0]->passes[0];
     EXPECT_EQ(imported.passes[0], shared);
-    EXPECT_EQ(shared->referenceCount(), 2);
+    EXPECT_EQ(shared->referenceCount, 2);
     EXPECT_EQ(imported.drawablePassCount, 2);
 }
 

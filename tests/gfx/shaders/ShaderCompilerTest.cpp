@@ -111,7 +111,7 @@ const ConstructCase kConstructCases[] = {
          EXPECT_EQ(sheet.gammaColors.count(nameOf("tint")), 1u);
          EXPECT_EQ(sheet.gammaColors.count(nameOf("shift")), 0u);
          EXPECT_FLOAT_EQ(sheet.floats.at(nameOf("mix")), 0.5f);
-         EXPECT_EQ(sheet.textures.at(nameOf("sky")).matrixProperty, nameOf("skyMatrix"));
+         EXPECT_EQ(sheet.textures.at(nameOf("sky")).binding->matrixProperty, nameOf("skyMatrix"));
      }},
     {"AlternativesKeepTagsAndDetail",
      R"(shader "Tags" {
@@ -191,8 +191,9 @@ const ConstructCase kConstructCases[] = {
          EXPECT_EQ(s.channelBindings.targetsGiven, (1u << 1) | (1u << 2) | (1u << 3) | (1u << 7));
          EXPECT_EQ(s.channelBindings.channelsUsed, 0x17u);
          ASSERT_NE(c.parsed, nullptr);
-         // Both properties the state refers to are collected, once each.
-         ASSERT_EQ(c.parsed->stateProperties.size(), 2u);
+         // The depth bias is a raster state and is collected; the alpha reference is evaluated per draw.
+         ASSERT_EQ(c.parsed->stateProperties.size(), 1u);
+         EXPECT_EQ(c.parsed->stateProperties[0], nameOf("bias"));
          EXPECT_EQ(c.parsed->alternatives[0]->channelMask, 0x17);
      }},
     {"StatesDefaultAndSwitchOff",

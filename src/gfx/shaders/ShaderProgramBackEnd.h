@@ -1,0 +1,93 @@
+#pragma once
+// What shader passes need of a device beyond the device front end: making device programs from the
+// compiled program texts, binding the selected variants with their values, the fixed-function program of
+// a pass's texture stages, and the capabilities that decide whether a pass can be drawn. One back end per
+// renderer type is installed (the OpenGL family's live in gfx/shaders/devices); the null renderer has a
+// built-in one that accepts every program.
+
+#include "core/containers/DynamicArray.h"
+#include "core/containers/String.h"
+#include "gfx/device/DeviceTypes.h"
+#include "gfx/shaders/GpuProgramParameters.h"
+#include "math/VertexInputBindings.h"
+
+#include <cstdint>
+
+namespace vireo {
+
+class GpuProgram;
+class GraphicsDevice;
+class PropertySheet;
+struct GpuProgramVariant;
+struct SubProgramNode;
+struct TextureStage;
+
+inline constexpr int32_t kPassProgramSlotCount = 6;
+
+// What a device tells of a program it made: its parameters (when it lists them itself), whether each fog
+// mode needs a table of its own, the vertex inputs it reads, and its compile errors.
+struct GpuProgramOutput {
+    GpuProgramParameters parameters;
+    bool listsParameters = false;
+    bool separateFogTables = false;
+    VertexInputBindings inputBindings;
+    bool hasInputBindings = false;
+    DynamicArray<String> errors{kMemLabelShaderArrays};
+};
+
+struct ShaderDeviceCapabilities {
+    // Passes without a vertex and a fragment program can be drawn.
+    bool canDrawWithoutPrograms = true;
+    // Source factors 3 and 6 and destination factors 2 and 4.
+    bool blendFactorGroup = true;
+    bool separateAlphaBlend = true;
+    bool blendSubtract = true;
+    bool blendMinMax = true;
+    bool blendLogicOps = false;
+    int32_t maxProgramTextureCount = 16;
+    // Variants with the shadow-compile keyword may be compiled.
+    bool shadowCompile = false;
+    // Capture passes can copy the screen.
+    bool captures = false;
+    // The device binds the fixed-function program itself (the pass then does not).
+    bool bindsFixedFunctionItself = false;
+};
+
+class ShaderProgramBackEnd {
+public:
+    virtual ~ShaderProgramBackEnd() = default;
+
+    virtual ShaderDeviceCapabilities capabilities(GraphicsDevice* device) = 0;
+    // A device program for the sub-program's (tagged) text; null when the text is not for this device.
+    // A program that the driver refuses comes back marked failed, with its errors in output.
+    virtual GpuProgram* createShaderProgram(GraphicsDevice* device, const SubProgramNode& program,
+                                            GpuProgramOutput& output) = 0;
+    virtual bool isProgramValid(const GpuProgram& program) const;
+    virtual void deleteShaderProgram(GraphicsDevice* device, GpuProgram* program) = 0;
+    // Binds the variants (null slots: none; all null: back to fixed function) with the sheet's values.
+    virtual void setPrograms(GraphicsDevice* device, GpuProgramVariant* const variants[kPassProgramSlotCount],
+                             const PropertySheet* sheet) = 0;
+    // The fixed-function program of a pass's texture stages; null when the device cannot run them.
+    virtual GpuProgram* createFixedFunctionProgram(GraphicsDevice* device, int32_t stageCount,
+                                                   const TextureStage* stages, const PropertySheet* sheet,
+                                                   bool lightingFlag, bool separateSpecular) = 0;
+    virtual void destroyFixedFunctionProgram(GraphicsDevice* device, GpuProgram* program) = 0;
+    virtual void setFixedFunctionProgram(GraphicsDevice* device, GpuProgram* program,
+                                         const PropertySheet* sheet) = 0;
+};
+
+// The back end of a renderer type (null uninstalls); the null renderer's is built in.
+void setShaderProgramBackEnd(RendererType rendererType, ShaderProgramBackEnd* backEnd);
+// The device's back end, or null when none is installed for its type; without a device (shaders compiled
+// before any device exists, as tools and tests do) the null renderer's.
+ShaderProgramBackEnd* getShaderProgramBackEnd(GraphicsDevice* device);
+
+// The current device (or null) with its back end, as passes are built and drawn.
+struct ShaderTarget {
+    GraphicsDevice* device = nullptr;
+    ShaderProgramBackEnd* backEnd = nullptr;
+    bool nullRenderer = true;
+};
+ShaderTarget getCurrentShaderTarget();
+
+} // namespace vireo
