@@ -91,7 +91,8 @@ struct HidOpenDevice {
 struct VirtualHidRecord {
     HidPathText path;
     char16_t product[kHidProductUnits];
-    DynamicArray<uint8_t> descriptor{kHidDeviceLabel};
+    DynamicArray<uint8_t> descriptor =
+        DynamicArray<uint8_t>(kHidDeviceLabel); // braces would make a one-element list
     HidAttributes attributes;
     DynamicArray<HidOpenDevice*> readers{kHidDeviceLabel};
 };

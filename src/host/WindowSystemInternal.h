@@ -69,7 +69,7 @@ struct WindowRecord {
     bool destroying = false;
     intptr_t userData = 0;
     intptr_t id = 0;
-    DynamicArray<uint8_t> extra{kWindowLabel};
+    DynamicArray<uint8_t> extra = DynamicArray<uint8_t>(kWindowLabel); // braces would make a one-element list
     unsigned long native = 0;
     int32_t minTrackWidth = 0;
     int32_t minTrackHeight = 0;

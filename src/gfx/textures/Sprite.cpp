@@ -37,7 +37,8 @@ Texture2D* spriteTexture(const SpriteRenderData& data) {
 // The geometry made by the tight-shape generator, in sprite units.
 struct SpriteTightShape {
     DynamicArray<SpriteVertex> vertices{kMemLabelSpriteGeometry};
-    DynamicArray<uint16_t> indices{kMemLabelSpriteGeometry};
+    DynamicArray<uint16_t> indices =
+        DynamicArray<uint16_t>(kMemLabelSpriteGeometry); // braces would make a one-element list
     Rect bounds{0.0f, 0.0f, 0.0f, 0.0f};
     Vector4 uvTransform{1.0f, 0.0f, 1.0f, 0.0f};
 };
