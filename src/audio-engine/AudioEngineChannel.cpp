@@ -1121,6 +1121,46 @@ AudioEngineResult AudioEngineChannel::getMode(AudioEngineChannelHandle handle, u
     return channelGetter(handle, out, [](AudioEngineChannel* channel) { return channel->voices[0]->mode; });
 }
 
+AudioEngineResult AudioEngineChannel::readVoiceHistory(float* out, int32_t count, int32_t channelOffset,
+                                                       int32_t windowKind) {
+    AudioEngineVoice* voice = voices[0];
+    if (!voice)
+        return kAudioResultInvalidHandle;
+    if (voiceCount >= 2) {
+        if (channelOffset < 0 || channelOffset >= voiceCount)
+            return kAudioResultInvalidParameter;
+        voice = voices[channelOffset];
+        channelOffset = 0;
+    }
+    return windowKind < 0 ? voice->getOutputData(out, count, channelOffset)
+                          : voice->analyseSpectrum(out, count, channelOffset, windowKind);
+}
+
+AudioEngineResult AudioEngineChannel::analyseSpectrum(AudioEngineChannelHandle handle, float* out,
+                                                      int32_t count, int32_t channelOffset,
+                                                      int32_t windowKind) {
+    if (!out)
+        return kAudioResultInvalidParameter;
+    AudioEngineResult result = channelEntry(handle, [&](AudioEngineChannel* channel) {
+        return channel->readVoiceHistory(out, count, channelOffset, windowKind < 0 ? 0 : windowKind);
+    });
+    if (result != kAudioResultOk)
+        out[0] = 0.0f;
+    return result;
+}
+
+AudioEngineResult AudioEngineChannel::getOutputData(AudioEngineChannelHandle handle, float* out,
+                                                    int32_t count, int32_t channelOffset) {
+    if (!out)
+        return kAudioResultInvalidParameter;
+    AudioEngineResult result = channelEntry(handle, [&](AudioEngineChannel* channel) {
+        return channel->readVoiceHistory(out, count, channelOffset, -1);
+    });
+    if (result != kAudioResultOk)
+        out[0] = 0.0f;
+    return result;
+}
+
 AudioEngineResult AudioEngineChannel::setUserData(AudioEngineChannelHandle handle, uint32_t value) {
     return channelEntry(handle, [&](AudioEngineChannel* channel) {
         channel->userData = value;

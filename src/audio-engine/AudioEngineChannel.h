@@ -91,6 +91,12 @@ public:
     static AudioEngineResult isPlaying(AudioEngineChannelHandle handle, uint8_t* out);
     static AudioEngineResult isEmulated(AudioEngineChannelHandle handle, uint8_t* out);
     static AudioEngineResult getCurrentSound(AudioEngineChannelHandle handle, AudioEngineSound** out);
+    // The spectrum or the newest samples of what the play sounded last (one voice's channel, or with
+    // several voices the voice the channel offset picks); the first value is 0 on failure.
+    static AudioEngineResult analyseSpectrum(AudioEngineChannelHandle handle, float* out, int32_t count,
+                                             int32_t channelOffset, int32_t windowKind);
+    static AudioEngineResult getOutputData(AudioEngineChannelHandle handle, float* out, int32_t count,
+                                           int32_t channelOffset);
     static AudioEngineResult setMode(AudioEngineChannelHandle handle, uint32_t mode);
     static AudioEngineResult getMode(AudioEngineChannelHandle handle, uint32_t* out);
     static AudioEngineResult setUserData(AudioEngineChannelHandle handle, uint32_t value);
@@ -125,6 +131,8 @@ public:
     // seek or a turn of direction, from the first or last marker without the loop rule).
     AudioEngineResult updateMarkers(bool forced);
     AudioEngineResult getAudibleGain(float* out, bool includeFade) const;
+    // windowKind below 0 asks for output data instead of a spectrum.
+    AudioEngineResult readVoiceHistory(float* out, int32_t count, int32_t channelOffset, int32_t windowKind);
     // Moves the record's play onto the given voices (restarting it there paused, as it was).
     AudioEngineResult swapToVoices(AudioEngineVoice** newVoices, int32_t count, bool emulated);
     bool hasVoice() const { return voices[0] != nullptr; }

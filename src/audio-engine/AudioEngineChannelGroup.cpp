@@ -261,4 +261,28 @@ AudioEngineResult AudioEngineChannelGroup::getHeadUnit(AudioEngineChannelGroup* 
     return group->hasHeadUnit ? kAudioResultOk : kAudioResultNotConnected;
 }
 
+AudioEngineResult AudioEngineChannelGroup::analyseSpectrum(AudioEngineChannelGroup* handle, float* out,
+                                                           int32_t count, int32_t channelOffset,
+                                                           int32_t windowKind) {
+    AudioEngineChannelGroup* group = nullptr;
+    AudioEngineResult result = validateHandle(handle, &group);
+    if (result != kAudioResultOk)
+        return result;
+    if (!group->hasHeadUnit)
+        return kAudioResultNotConnected;
+    return group->headUnit.analyseSpectrum(out, count, channelOffset, group->system->outputChannels,
+                                           windowKind);
+}
+
+AudioEngineResult AudioEngineChannelGroup::getOutputData(AudioEngineChannelGroup* handle, float* out,
+                                                         int32_t count, int32_t channelOffset) {
+    AudioEngineChannelGroup* group = nullptr;
+    AudioEngineResult result = validateHandle(handle, &group);
+    if (result != kAudioResultOk)
+        return result;
+    if (!group->hasHeadUnit)
+        return kAudioResultNotConnected;
+    return group->headUnit.getOutputData(out, count, channelOffset, group->system->outputChannels);
+}
+
 } // namespace vireo

@@ -32,6 +32,12 @@ public:
     static AudioEngineResult attachChild(AudioEngineChannelGroup* handle, AudioEngineChannelGroup* child);
     static AudioEngineResult getParent(AudioEngineChannelGroup* handle, AudioEngineChannelGroup** out);
     static AudioEngineResult getHeadUnit(AudioEngineChannelGroup* handle, DspUnit** out);
+    // The spectrum (count of 64 to 8192, a power of two) or the newest count samples of one output
+    // channel of the group's mix: 16 without a head unit, 37 for a bad count or channel.
+    static AudioEngineResult analyseSpectrum(AudioEngineChannelGroup* handle, float* out, int32_t count,
+                                             int32_t channelOffset, int32_t windowKind);
+    static AudioEngineResult getOutputData(AudioEngineChannelGroup* handle, float* out, int32_t count,
+                                           int32_t channelOffset);
 
     AudioEngineResult destroy(bool releaseChildren);
     void updateVolume();

@@ -14,6 +14,8 @@
 #include "audio-engine/AudioOutput.h"
 #include "audio-engine/AudioPlatform.h"
 #include "audio-engine/AudioPluginRegistry.h"
+#include "audio-engine/AudioProfileModules.h"
+#include "audio-engine/AudioSpectrum.h"
 #include "audio-engine/AudioStreamVoice.h"
 #include "audio-engine/ResamplerDsp.h"
 
@@ -40,6 +42,20 @@ template <typename Action> AudioEngineResult systemEntry(AudioEngineSystem* hand
     if (result != kAudioResultOk)
         return result;
     return action(system);
+}
+
+// The profiling server and its four data modules, in order.
+AudioEngineResult systemStartProfiling(uint16_t port) {
+    AudioEngineResult result = startProfileServer(port);
+    if (result == kAudioResultOk)
+        result = startDecoderPoolModule();
+    if (result == kAudioResultOk)
+        result = startCounterModule();
+    if (result == kAudioResultOk)
+        result = startCpuUsageModule();
+    if (result == kAudioResultOk)
+        result = startDspGraphModule();
+    return result;
 }
 
 // The outputs of this build in registration order after the registry's two sound-device outputs. The
@@ -589,6 +605,15 @@ AudioEngineResult AudioEngineSystem::init(int32_t maxChannels, uint32_t flags, v
         return fail(result);
     }
     ++audioEngineGlobals().userCount;
+    if (flags & kSystemInitProfile) {
+        const bool startsServer = audioProfileServer() == nullptr;
+        result = systemStartProfiling(profilePort);
+        if (result != kAudioResultOk) {
+            if (startsServer)
+                stopProfileServer();
+            return fail(result);
+        }
+    }
     return kAudioResultOk;
 }
 
@@ -618,8 +643,11 @@ AudioEngineResult AudioEngineSystem::shutDown(bool keepOutput) {
             set->destroy();
         }
     rootSoundSet = nullptr;
-    if (audioEngineGlobals().userCount == 0)
+    if (audioEngineGlobals().userCount == 0) {
         AudioBackgroundLoader::shutdownAll();
+        releaseSharedFftState();
+        stopProfileServer();
+    }
     if (audioEngineGlobals().userCount == 0 && audioEngineGlobals().soundSetLock) {
         AudioPlatform::deleteCriticalSection(audioEngineGlobals().soundSetLock, false);
         audioEngineGlobals().soundSetLock = nullptr;
@@ -720,6 +748,9 @@ AudioEngineResult AudioEngineSystem::update() {
     listenerChanged = false;
     if (initFlags & kSystemInitNoStreamThread)
         updateStreams();
+    // A client of the profiling server never fails the update: the server drops it and goes on.
+    if (initFlags & kSystemInitProfile)
+        updateProfileServer(now, elapsed);
     return kAudioResultOk;
 }
 
@@ -1573,6 +1604,25 @@ AudioEngineResult AudioEngineSystem::getMixClock(AudioEngineSystem* handle, uint
         if (low)
             *low = uint32_t(clock);
         return kAudioResultOk;
+    });
+}
+
+AudioEngineResult AudioEngineSystem::analyseSpectrum(AudioEngineSystem* handle, float* out, int32_t count,
+                                                     int32_t channelOffset, int32_t windowKind) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        if (!system->rootGroup)
+            return kAudioResultNotInitialized;
+        return AudioEngineChannelGroup::analyseSpectrum(system->rootGroup, out, count, channelOffset,
+                                                        windowKind);
+    });
+}
+
+AudioEngineResult AudioEngineSystem::getOutputData(AudioEngineSystem* handle, float* out, int32_t count,
+                                                   int32_t channelOffset) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        if (!system->rootGroup)
+            return kAudioResultNotInitialized;
+        return AudioEngineChannelGroup::getOutputData(system->rootGroup, out, count, channelOffset);
     });
 }
 

@@ -66,6 +66,27 @@ AudioEngineResult SoftwareChannel::initialize(int32_t voiceIndex, AudioEngineSys
     return result;
 }
 
+AudioEngineResult AudioEngineVoice::analyseSpectrum(float*, int32_t, int32_t, int32_t) {
+    return kAudioResultNotConnected;
+}
+
+AudioEngineResult AudioEngineVoice::getOutputData(float*, int32_t, int32_t) {
+    return kAudioResultNotConnected;
+}
+
+AudioEngineResult SoftwareChannel::analyseSpectrum(float* out, int32_t count, int32_t channelOffset,
+                                                   int32_t windowKind) {
+    if (!headUnit)
+        return kAudioResultNotConnected;
+    return headUnit->analyseSpectrum(out, count, channelOffset, sourceChannels(), windowKind);
+}
+
+AudioEngineResult SoftwareChannel::getOutputData(float* out, int32_t count, int32_t channelOffset) {
+    if (!headUnit)
+        return kAudioResultNotConnected;
+    return headUnit->getOutputData(out, count, channelOffset, sourceChannels());
+}
+
 AudioEngineResult SoftwareChannel::releaseVoice() {
     if (headUnit) {
         headUnit->releaseNow(false, true);

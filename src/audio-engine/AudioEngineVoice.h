@@ -62,6 +62,10 @@ public:
     virtual AudioEngineResult isPlaying(bool* playing) = 0;
     virtual AudioEngineResult isEmulated(bool* emulated) = 0;
     virtual AudioEngineResult getHeadUnit(DspUnit** unit) = 0;
+    // The spectrum or newest samples of the voice's head unit (16 for a voice without one).
+    virtual AudioEngineResult analyseSpectrum(float* out, int32_t count, int32_t channelOffset,
+                                              int32_t windowKind);
+    virtual AudioEngineResult getOutputData(float* out, int32_t count, int32_t channelOffset);
     virtual AudioEngineResult setMode(uint32_t newMode) {
         mode = newMode;
         return kAudioResultOk;
@@ -117,6 +121,9 @@ public:
     AudioEngineResult isPlaying(bool* playing) override;
     AudioEngineResult isEmulated(bool* emulated) override;
     AudioEngineResult getHeadUnit(DspUnit** out) override;
+    AudioEngineResult analyseSpectrum(float* out, int32_t count, int32_t channelOffset,
+                                      int32_t windowKind) override;
+    AudioEngineResult getOutputData(float* out, int32_t count, int32_t channelOffset) override;
     bool stillSounding() override;
     // The samples the reader reads are forgotten at once (the sound is going away).
     void forgetSound(const AudioEngineSound* going);
