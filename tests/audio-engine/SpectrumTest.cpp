@@ -1,6 +1,7 @@
 // Spectrum analysis and output data: the transform and its windows against a plain DFT in the test, the
 // ring read that wraps at its end, and the group, system and channel queries over what the mixer played
-// (a known tone's peak bin and level, the counts and channels they refuse, a stale handle).
+// (a known tone's peak bin and level, the counts and channels they refuse, a stale handle), and units
+// inserted into a group, which the group's output data sees.
 #include "AudioEngineTestSystem.h"
 
 #include "audio-engine/AudioEngineChannelGroup.h"
@@ -259,6 +260,61 @@ TEST_F(SpectrumToneFixture, AChannelOfAMonoSoundRefusesItsSecondChannel) {
     EXPECT_EQ(AudioEngineChannel::getOutputData(handle, out.data(), 64, 1), kAudioResultInvalidParameter);
     EXPECT_EQ(out[0], 0.0f);
     EXPECT_EQ(AudioEngineChannel::getOutputData(handle, out.data(), 16385, 0), kAudioResultInvalidParameter);
+}
+
+// Effects that do not commute: halving, and adding a quarter.
+AudioEngineResult spectrumHalve(DspCallbackContext*, float* input, void* output, uint32_t frames,
+                                int32_t channels, int32_t) {
+    float* out = static_cast<float*>(output);
+    for (uint32_t i = 0; i < frames * uint32_t(channels); ++i)
+        out[i] = input[i] * 0.5f;
+    return kAudioResultOk;
+}
+
+AudioEngineResult spectrumAddQuarter(DspCallbackContext*, float* input, void* output, uint32_t frames,
+                                     int32_t channels, int32_t) {
+    float* out = static_cast<float*>(output);
+    for (uint32_t i = 0; i < frames * uint32_t(channels); ++i)
+        out[i] = input[i] + 0.25f;
+    return kAudioResultOk;
+}
+
+TEST_F(SpectrumToneFixture, UnitsInsertedIntoAGroupRunBelowItsHeadTheNewestNearestTheHead) {
+    std::vector<float> before(1024), after(1024);
+    ASSERT_EQ(AudioEngineChannelGroup::getOutputData(root, before.data(), 1024, 0), kAudioResultOk);
+    DspUnit* plainHead = nullptr;
+    ASSERT_EQ(AudioEngineChannelGroup::getHeadUnit(root, &plainHead), kAudioResultOk);
+    DspPluginRecord halve, addQuarter;
+    halve.read = spectrumHalve;
+    addQuarter.read = spectrumAddQuarter;
+    DspUnit *first = nullptr, *second = nullptr;
+    ASSERT_EQ(AudioEngineSystem::createUnit(engine.system, &halve, &first), kAudioResultOk);
+    ASSERT_EQ(AudioEngineSystem::createUnit(engine.system, &addQuarter, &second), kAudioResultOk);
+    DspLink* connection = nullptr;
+    ASSERT_EQ(AudioEngineChannelGroup::insertUnit(root, first, &connection), kAudioResultOk);
+    ASSERT_NE(connection, nullptr);
+    EXPECT_EQ(connection->inputUnit, first);
+    ASSERT_EQ(AudioEngineChannelGroup::insertUnit(root, second, nullptr), kAudioResultOk);
+    DspUnit* head = nullptr;
+    ASSERT_EQ(AudioEngineChannelGroup::getHeadUnit(root, &head), kAudioResultOk);
+    EXPECT_NE(head, plainHead);
+    engine.updates(2);
+    ASSERT_EQ(AudioEngineChannelGroup::getOutputData(root, after.data(), 1024, 0), kAudioResultOk);
+    engine.updates(1);
+    ASSERT_EQ(AudioEngineChannelGroup::getOutputData(root, before.data(), 1024, 0), kAudioResultOk);
+    // The head's history holds the group's mix halved, then raised by a quarter; the plain mixing unit's
+    // history (asked for directly) keeps the tone as it was.
+    std::vector<float> mix(1024);
+    ASSERT_EQ(plainHead->getOutputData(mix.data(), 1024, 0, 2), kAudioResultOk);
+    engine.updates(1);
+    ASSERT_EQ(plainHead->getOutputData(mix.data(), 1024, 0, 2), kAudioResultOk);
+    ASSERT_EQ(AudioEngineChannelGroup::getOutputData(root, after.data(), 1024, 0), kAudioResultOk);
+    EXPECT_GT(*std::max_element(mix.begin(), mix.end()), 0.3f);
+    for (size_t i = 0; i < mix.size(); ++i)
+        ASSERT_FLOAT_EQ(after[i], mix[i] * 0.5f + 0.25f) << "frame " << i;
+    EXPECT_EQ(AudioEngineChannelGroup::insertUnit(root, nullptr, nullptr), kAudioResultInvalidParameter);
+    for (DspUnit* unit : {first, second})
+        unit->release(true);
 }
 
 } // namespace
