@@ -180,6 +180,8 @@ AudioEngineResult AudioEngineChannel::startSound(AudioEngineSound* playing, bool
         voice->loopCount = playing->loopCount;
         voice->length = playing->lengthFrames;
         voice->voiceFlags |= kVoiceFlagOwnedByRecord;
+        voice->occlusionDirect = occlusion[0];
+        voice->occlusionReverb = occlusion[1];
         AudioEngineResult result = voice->setupForSound();
         if (result != kAudioResultOk)
             return result;
@@ -235,6 +237,8 @@ AudioEngineResult AudioEngineChannel::startDsp(DspUnit* source, bool startPaused
         voice->unit = source;
         voice->mode = 72;
         voice->voiceFlags |= kVoiceFlagOwnedByRecord;
+        voice->occlusionDirect = occlusion[0];
+        voice->occlusionReverb = occlusion[1];
         return voice->setupForUnit(source);
     });
     if (result != kAudioResultOk)
@@ -1090,6 +1094,29 @@ AudioEngineResult AudioEngineChannel::setDopplerAmount(AudioEngineChannelHandle 
         channel->dopplerAmount = level;
         return kAudioResultOk;
     });
+}
+
+AudioEngineResult AudioEngineChannel::setObstruction(AudioEngineChannelHandle handle, float direct,
+                                                     float reverb) {
+    return channel3dEntry(
+        handle, [&](AudioEngineChannel* channel) { return channel->setObstruction(direct, reverb, true); });
+}
+
+AudioEngineResult AudioEngineChannel::setObstruction(float direct, float reverb, bool remember) {
+    // NaN counts as no obstruction.
+    direct = direct > 0.0f ? (direct < 1.0f ? direct : 1.0f) : 0.0f;
+    reverb = reverb > 0.0f ? (reverb < 1.0f ? reverb : 1.0f) : 0.0f;
+    occlusion[0] = direct;
+    occlusion[1] = reverb;
+    if (remember) {
+        occlusion[2] = direct;
+        occlusion[3] = reverb;
+    }
+    AudioEngineResult result =
+        forEachVoice([&](AudioEngineVoice* voice, int32_t) { return voice->setOcclusion(direct, reverb); });
+    if (result != kAudioResultOk)
+        return result;
+    return updateAudibility();
 }
 
 AudioEngineResult AudioEngineChannel::isPlaying(AudioEngineChannelHandle handle, uint8_t* out) {

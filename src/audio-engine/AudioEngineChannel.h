@@ -88,6 +88,8 @@ public:
     static AudioEngineResult setSpreadAngle(AudioEngineChannelHandle handle, float angle);
     static AudioEngineResult setPositionalShare(AudioEngineChannelHandle handle, float level);
     static AudioEngineResult setDopplerAmount(AudioEngineChannelHandle handle, float level);
+    // Direct and reverb obstruction of a 3D play, each clamped to 0..1 (1 blocks the path).
+    static AudioEngineResult setObstruction(AudioEngineChannelHandle handle, float direct, float reverb);
     static AudioEngineResult isPlaying(AudioEngineChannelHandle handle, uint8_t* out);
     static AudioEngineResult isEmulated(AudioEngineChannelHandle handle, uint8_t* out);
     static AudioEngineResult getCurrentSound(AudioEngineChannelHandle handle, AudioEngineSound** out);
@@ -122,6 +124,9 @@ public:
     AudioEngineResult setPan(float value, bool apply);
     AudioEngineResult setSpeakerGains(const float* levels, bool apply);
     AudioEngineResult setPlacement(const float* position, const float* velocity);
+    // Stores the pair as applied (and, remembering, as requested), hands it to every voice and updates
+    // the audibility.
+    AudioEngineResult setObstruction(float direct, float reverb, bool remember);
     AudioEngineResult seek(uint32_t position, uint32_t unit);
     AudioEngineResult setMode(uint32_t mode);
     AudioEngineResult setPriority(int32_t value);
@@ -187,6 +192,7 @@ public:
     float coneOutsideAngle = kFullConeAngle;
     float coneOutsideVolume = 1.0f;
     float coneOrientation[3] = {0, 0, 1};
+    // Applied direct and reverb obstruction, the requested pair, a second pair, two more.
     float occlusion[8] = {};
     float spread = 0.0f;
     float positionalShare = 1.0f;

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace vireo {
 
@@ -729,13 +730,23 @@ AudioEngineResult AudioEngineSystem::update() {
         lastUpdateMs = now;
     uint32_t elapsed = now >= lastUpdateMs ? now - lastUpdateMs : now;
     lastUpdateMs = now;
+    struct UpdateTimed {
+        AudioCpuTimer& timer;
+        explicit UpdateTimed(AudioCpuTimer& t) : timer(t) { timer.start(); }
+        ~UpdateTimed() { timer.stop(kCpuTimerWeight); }
+        UpdateTimed(const UpdateTimed&) = delete;
+        UpdateTimed& operator=(const UpdateTimed&) = delete;
+    } updateTimed(updateTimer);
     AudioEngineResult result = updateChannelsAndEmulatedVoices(elapsed);
     if (result == kAudioResultOk)
         result = updateSoundSetFades(elapsed);
     if (result != kAudioResultOk)
         return result;
     if (output && output->description.update) {
+        // An update-driven output mixes here: that time is the mix's, not the update's.
+        updateTimer.pause(true);
         result = output->description.update(&output->state);
+        updateTimer.pause(false);
         if (result != kAudioResultOk)
             return result;
     }
@@ -1605,6 +1616,40 @@ AudioEngineResult AudioEngineSystem::getMixClock(AudioEngineSystem* handle, uint
             *low = uint32_t(clock);
         return kAudioResultOk;
     });
+}
+
+AudioEngineResult AudioEngineSystem::getCpuUsage(AudioEngineSystem* handle, float* dsp, float* stream,
+                                                 float* update, float* total, float* spectrum) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        float figures[4] = {};
+        {
+            // Each timer is read under the lock its own thread stops it under.
+            AudioLockScope mixScope(system->dspLock);
+            system->mixerTimer.getUsage(&figures[0]);
+        }
+        {
+            AudioLockScope streamScope(system->streamUpdateLock);
+            system->streamTimer.getUsage(&figures[1]);
+        }
+        system->updateTimer.getUsage(&figures[2]);
+        system->spectrumTimer.getUsage(&figures[3]);
+        for (auto [out, value] :
+             {std::pair{dsp, figures[0]}, std::pair{stream, figures[1]}, std::pair{update, figures[2]},
+              std::pair{total, figures[0] + figures[1] + figures[2]}, std::pair{spectrum, figures[3]}})
+            if (out)
+                *out = value;
+        return kAudioResultOk;
+    });
+}
+
+void AudioEngineSystem::lockMixer() {
+    if (dspConnectionLock)
+        AudioPlatform::enterCriticalSection(dspConnectionLock);
+}
+
+void AudioEngineSystem::unlockMixer() {
+    if (dspConnectionLock)
+        AudioPlatform::leaveCriticalSection(dspConnectionLock);
 }
 
 AudioEngineResult AudioEngineSystem::analyseSpectrum(AudioEngineSystem* handle, float* out, int32_t count,

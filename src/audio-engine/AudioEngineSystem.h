@@ -154,6 +154,10 @@ public:
                                         bool startPaused, AudioEngineChannelHandle* inOutHandle);
     static AudioEngineResult getRootGroup(AudioEngineSystem* handle, AudioEngineChannelGroup** out);
     static AudioEngineResult getMixClock(AudioEngineSystem* handle, uint32_t* high, uint32_t* low);
+    // Processor usage in percent of the mix, the stream updates, the system updates, their sum and the
+    // spectrum analyses (each out may be null).
+    static AudioEngineResult getCpuUsage(AudioEngineSystem* handle, float* dsp, float* stream, float* update,
+                                         float* total, float* spectrum);
     // The root group's spectrum and newest output samples (79 without a root group).
     static AudioEngineResult analyseSpectrum(AudioEngineSystem* handle, float* out, int32_t count,
                                              int32_t channelOffset, int32_t windowKind);
@@ -184,6 +188,9 @@ public:
     // thread's body, or the system update's with init flag 0x1).
     AudioEngineResult updateStreams();
     AudioEngineResult createSoundSet(const char* name, AudioEngineSoundSet** out);
+    // Keep the mixer out (the DSP-connection lock) while a unit's buffers change under it.
+    void lockMixer();
+    void unlockMixer();
     // Adds a unit made by the registry to the system's units, running.
     void adoptUnit(DspUnit* unit);
     AudioEngineResult setSpeakerLayout(int32_t layout);
@@ -259,8 +266,10 @@ public:
     AudioBlockPool historyBlocks;
     // The mix's processor time as a smoothed percentage of the time between mixes.
     AudioCpuTimer mixerTimer;
-    // The spectrum analyses' processor time.
+    // The spectrum analyses', the stream updates' and the system updates' processor time.
     AudioCpuTimer spectrumTimer;
+    AudioCpuTimer streamTimer;
+    AudioCpuTimer updateTimer;
     AudioBufferPool scratchBuffers;
     int32_t historyBlockCount = 0;
     float* scratchBuffer = nullptr;

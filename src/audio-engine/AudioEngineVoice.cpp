@@ -280,8 +280,13 @@ float SoftwareChannel::directGain(float value) const {
                 (1.0f - p + owner->coneGain * p);
     }
     if (AudioEngineChannelGroup* group = currentGroup())
-        gain *= group->effectiveVolume;
-    return gain;
+        gain *= group->effectiveVolume * group->directGain;
+    return gain * (1.0f - occlusionDirect) * (1.0f - occlusionReverb);
+}
+
+AudioEngineResult SoftwareChannel::setOcclusion(float direct, float reverb) {
+    AudioEngineVoice::setOcclusion(direct, reverb);
+    return setVolume(lastVolume);
 }
 
 AudioEngineResult SoftwareChannel::setVolume(float value) {

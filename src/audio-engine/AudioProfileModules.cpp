@@ -36,10 +36,10 @@ AudioEngineResult profileSend(AudioProfileServer* server, uint8_t* packet) {
     return result == kAudioResultWouldBlock ? kAudioResultOk : result;
 }
 
-float profileMixerUsage(const AudioEngineSystem* system) {
+float profileMixerUsage(AudioEngineSystem* system) {
     float usage = 0.0f;
     if (system)
-        system->mixerTimer.getUsage(&usage);
+        AudioEngineSystem::getCpuUsage(system, &usage, nullptr, nullptr, nullptr, nullptr);
     return usage;
 }
 
@@ -67,18 +67,19 @@ public:
     }
 };
 
-// Processor usage: the mix, the stream updates, the total and the system update, in that order; only the
-// mix is timed in this build, so the total is the mix's.
+// Processor usage: the mix, the stream updates, the total and the system updates, in that order.
 class CpuUsageModule : public AudioProfileModule {
 public:
     AudioEngineResult update(AudioProfileServer* server, uint32_t) override {
         uint8_t packet[kProfileCpuUsageSize] = {};
         profileFillHeader(packet, kProfileCpuUsageSize, kProfilePacketCpuUsage, kProfileCpuUsageVersion);
-        const float mix = profileMixerUsage(profileReportedSystem());
+        float mix = 0.0f, stream = 0.0f, update = 0.0f, total = 0.0f;
+        if (AudioEngineSystem* system = profileReportedSystem())
+            AudioEngineSystem::getCpuUsage(system, &mix, &stream, &update, &total, nullptr);
         profilePutFloat(packet + 12, mix);
-        profilePutFloat(packet + 16, 0.0f);
-        profilePutFloat(packet + 20, mix);
-        profilePutFloat(packet + 24, 0.0f);
+        profilePutFloat(packet + 16, stream);
+        profilePutFloat(packet + 20, total);
+        profilePutFloat(packet + 24, update);
         return profileSend(server, packet);
     }
 };
@@ -228,6 +229,9 @@ AudioEngineResult DspGraphModule::build(AudioEngineSystem* system) {
     stackCount = 0;
     if (!system->masterUnit)
         return kAudioResultNotConnected;
+    // Read before the DSP lock is taken: the usage query takes the stream lock, which is never taken
+    // inside the DSP lock.
+    const float usage = profileMixerUsage(system);
     AudioLockScope scope(system->dspLock);
     AudioEngineResult result = push(system->masterUnit);
     while (result == kAudioResultOk && stackCount > 0) {
@@ -244,7 +248,7 @@ AudioEngineResult DspGraphModule::build(AudioEngineSystem* system) {
         return result;
     const uint32_t size = uint32_t(recordCount) * kProfileDspRecordSize + kProfileDspGraphHeaderSize;
     profileFillHeader(records, size, kProfilePacketDspGraph, kProfileDspGraphVersion);
-    profilePutFloat(records + 12, profileMixerUsage(system) * kProfileDspUsageScale);
+    profilePutFloat(records + 12, usage * kProfileDspUsageScale);
     const int32_t channels = system->outputChannels > system->maxSourceChannels ? system->outputChannels
                                                                                 : system->maxSourceChannels;
     records[16] = uint8_t(channels);
