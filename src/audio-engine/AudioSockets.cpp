@@ -3,13 +3,14 @@
 #include "audio-engine/AudioPlatform.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <new>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -24,19 +25,36 @@ constexpr uint32_t kLookupPollMs = 10;
 int32_t g_networkStarted = 0;
 AudioCriticalSection* g_resolverLock = nullptr;
 
-// A look-up that outlived its time-out and could not be cancelled: the resolver still writes into it, so
-// it is kept until it completes and freed then.
+// A host-name look-up runs on a thread of its own so that its caller can give up after the time-out. One
+// that outlived its time-out is kept until its thread ends, and freed then.
 struct SocketLookup {
-    gaicb request{};
-    addrinfo hints{};
     char host[256] = {};
+    std::atomic<int32_t> done{0};
+    int32_t found = 0;
+    in_addr address{};
+    AudioThreadHandle thread = nullptr;
     SocketLookup* next = nullptr;
 };
 SocketLookup* g_abandonedLookups = nullptr;
 
+void socketLookupRun(void* argument) {
+    SocketLookup* lookup = static_cast<SocketLookup*>(argument);
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* result = nullptr;
+    if (getaddrinfo(lookup->host, nullptr, &hints, &result) == 0 && result) {
+        lookup->address = reinterpret_cast<sockaddr_in*>(result->ai_addr)->sin_addr;
+        lookup->found = 1;
+    }
+    if (result)
+        freeaddrinfo(result);
+    lookup->done.store(1, std::memory_order_release);
+}
+
 void socketFreeLookup(SocketLookup* lookup) {
-    if (lookup->request.ar_result)
-        freeaddrinfo(lookup->request.ar_result);
+    AudioPlatform::closeThread(lookup->thread);
+    lookup->~SocketLookup();
     std::free(lookup);
 }
 
@@ -45,12 +63,7 @@ void socketFreeLookup(SocketLookup* lookup) {
 void socketCollectAbandoned(bool wait) {
     for (SocketLookup** link = &g_abandonedLookups; *link;) {
         SocketLookup* lookup = *link;
-        if (wait) {
-            gaicb* list[1] = {&lookup->request};
-            while (gai_error(&lookup->request) == EAI_INPROGRESS)
-                gai_suspend(list, 1, nullptr);
-        }
-        if (gai_error(&lookup->request) == EAI_INPROGRESS) {
+        if (!wait && !lookup->done.load(std::memory_order_acquire)) {
             link = &lookup->next;
             continue;
         }
@@ -83,41 +96,30 @@ AudioEngineResult socketLookUp(const char* host, in_addr* address) {
         return kAudioResultNotInitialized;
     AudioLockScope scope(g_resolverLock);
     socketCollectAbandoned(false);
-    SocketLookup* lookup = static_cast<SocketLookup*>(std::calloc(1, sizeof(SocketLookup)));
-    if (!lookup)
+    void* block = std::calloc(1, sizeof(SocketLookup));
+    if (!block)
         return kAudioResultOutOfMemory;
+    SocketLookup* lookup = new (block) SocketLookup();
     std::strncpy(lookup->host, host, sizeof lookup->host - 1);
-    lookup->hints.ai_family = AF_INET;
-    lookup->hints.ai_socktype = SOCK_STREAM;
-    lookup->request.ar_name = lookup->host;
-    lookup->request.ar_request = &lookup->hints;
-    gaicb* list[1] = {&lookup->request};
-    sigevent notify{};
-    notify.sigev_notify = SIGEV_NONE;
-    if (getaddrinfo_a(GAI_NOWAIT, list, 1, &notify) != 0) {
+    if (AudioPlatform::createThread("Audio engine name look-up", socketLookupRun, lookup, 0, 0, 0,
+                                    &lookup->thread) != kAudioResultOk) {
         socketFreeLookup(lookup);
-        return kAudioResultConnectFailed;
+        return kAudioResultOutOfMemory;
     }
     uint32_t started = 0, now = 0;
     AudioPlatform::getMilliseconds(&started);
-    while (gai_error(&lookup->request) == EAI_INPROGRESS) {
+    while (!lookup->done.load(std::memory_order_acquire)) {
         AudioPlatform::getMilliseconds(&now);
         if (now - started >= kAudioNetworkTimeoutMs) {
-            if (gai_cancel(&lookup->request) == EAI_CANCELED) {
-                socketFreeLookup(lookup);
-            } else {
-                lookup->next = g_abandonedLookups;
-                g_abandonedLookups = lookup;
-            }
+            lookup->next = g_abandonedLookups;
+            g_abandonedLookups = lookup;
             return kAudioResultLookupTimedOut;
         }
         AudioPlatform::sleep(kLookupPollMs);
     }
-    AudioEngineResult result = kAudioResultConnectFailed;
-    if (gai_error(&lookup->request) == 0 && lookup->request.ar_result) {
-        *address = reinterpret_cast<sockaddr_in*>(lookup->request.ar_result->ai_addr)->sin_addr;
-        result = kAudioResultOk;
-    }
+    const AudioEngineResult result = lookup->found ? kAudioResultOk : kAudioResultConnectFailed;
+    if (lookup->found)
+        *address = lookup->address;
     socketFreeLookup(lookup);
     return result;
 }
