@@ -180,6 +180,8 @@ AudioEngineResult AudioEngineChannel::startSound(AudioEngineSound* playing, bool
         voice->loopCount = playing->loopCount;
         voice->length = playing->lengthFrames;
         voice->voiceFlags |= kVoiceFlagOwnedByRecord;
+        voice->occlusionDirect = occlusion[0];
+        voice->occlusionReverb = occlusion[1];
         AudioEngineResult result = voice->setupForSound();
         if (result != kAudioResultOk)
             return result;
@@ -235,6 +237,8 @@ AudioEngineResult AudioEngineChannel::startDsp(DspUnit* source, bool startPaused
         voice->unit = source;
         voice->mode = 72;
         voice->voiceFlags |= kVoiceFlagOwnedByRecord;
+        voice->occlusionDirect = occlusion[0];
+        voice->occlusionReverb = occlusion[1];
         return voice->setupForUnit(source);
     });
     if (result != kAudioResultOk)
@@ -1092,6 +1096,29 @@ AudioEngineResult AudioEngineChannel::setDopplerAmount(AudioEngineChannelHandle 
     });
 }
 
+AudioEngineResult AudioEngineChannel::setObstruction(AudioEngineChannelHandle handle, float direct,
+                                                     float reverb) {
+    return channel3dEntry(
+        handle, [&](AudioEngineChannel* channel) { return channel->setObstruction(direct, reverb, true); });
+}
+
+AudioEngineResult AudioEngineChannel::setObstruction(float direct, float reverb, bool remember) {
+    // NaN counts as no obstruction.
+    direct = direct > 0.0f ? (direct < 1.0f ? direct : 1.0f) : 0.0f;
+    reverb = reverb > 0.0f ? (reverb < 1.0f ? reverb : 1.0f) : 0.0f;
+    occlusion[0] = direct;
+    occlusion[1] = reverb;
+    if (remember) {
+        occlusion[2] = direct;
+        occlusion[3] = reverb;
+    }
+    AudioEngineResult result =
+        forEachVoice([&](AudioEngineVoice* voice, int32_t) { return voice->setOcclusion(direct, reverb); });
+    if (result != kAudioResultOk)
+        return result;
+    return updateAudibility();
+}
+
 AudioEngineResult AudioEngineChannel::isPlaying(AudioEngineChannelHandle handle, uint8_t* out) {
     if (out)
         *out = 0;
@@ -1119,6 +1146,46 @@ AudioEngineResult AudioEngineChannel::getMode(AudioEngineChannelHandle handle, u
     if (out)
         *out = 0;
     return channelGetter(handle, out, [](AudioEngineChannel* channel) { return channel->voices[0]->mode; });
+}
+
+AudioEngineResult AudioEngineChannel::readVoiceHistory(float* out, int32_t count, int32_t channelOffset,
+                                                       int32_t windowKind) {
+    AudioEngineVoice* voice = voices[0];
+    if (!voice)
+        return kAudioResultInvalidHandle;
+    if (voiceCount >= 2) {
+        if (channelOffset < 0 || channelOffset >= voiceCount)
+            return kAudioResultInvalidParameter;
+        voice = voices[channelOffset];
+        channelOffset = 0;
+    }
+    return windowKind < 0 ? voice->getOutputData(out, count, channelOffset)
+                          : voice->analyseSpectrum(out, count, channelOffset, windowKind);
+}
+
+AudioEngineResult AudioEngineChannel::analyseSpectrum(AudioEngineChannelHandle handle, float* out,
+                                                      int32_t count, int32_t channelOffset,
+                                                      int32_t windowKind) {
+    if (!out)
+        return kAudioResultInvalidParameter;
+    AudioEngineResult result = channelEntry(handle, [&](AudioEngineChannel* channel) {
+        return channel->readVoiceHistory(out, count, channelOffset, windowKind < 0 ? 0 : windowKind);
+    });
+    if (result != kAudioResultOk)
+        out[0] = 0.0f;
+    return result;
+}
+
+AudioEngineResult AudioEngineChannel::getOutputData(AudioEngineChannelHandle handle, float* out,
+                                                    int32_t count, int32_t channelOffset) {
+    if (!out)
+        return kAudioResultInvalidParameter;
+    AudioEngineResult result = channelEntry(handle, [&](AudioEngineChannel* channel) {
+        return channel->readVoiceHistory(out, count, channelOffset, -1);
+    });
+    if (result != kAudioResultOk)
+        out[0] = 0.0f;
+    return result;
 }
 
 AudioEngineResult AudioEngineChannel::setUserData(AudioEngineChannelHandle handle, uint32_t value) {

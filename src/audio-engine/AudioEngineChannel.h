@@ -88,9 +88,17 @@ public:
     static AudioEngineResult setSpreadAngle(AudioEngineChannelHandle handle, float angle);
     static AudioEngineResult setPositionalShare(AudioEngineChannelHandle handle, float level);
     static AudioEngineResult setDopplerAmount(AudioEngineChannelHandle handle, float level);
+    // Direct and reverb obstruction of a 3D play, each clamped to 0..1 (1 blocks the path).
+    static AudioEngineResult setObstruction(AudioEngineChannelHandle handle, float direct, float reverb);
     static AudioEngineResult isPlaying(AudioEngineChannelHandle handle, uint8_t* out);
     static AudioEngineResult isEmulated(AudioEngineChannelHandle handle, uint8_t* out);
     static AudioEngineResult getCurrentSound(AudioEngineChannelHandle handle, AudioEngineSound** out);
+    // The spectrum or the newest samples of what the play sounded last (one voice's channel, or with
+    // several voices the voice the channel offset picks); the first value is 0 on failure.
+    static AudioEngineResult analyseSpectrum(AudioEngineChannelHandle handle, float* out, int32_t count,
+                                             int32_t channelOffset, int32_t windowKind);
+    static AudioEngineResult getOutputData(AudioEngineChannelHandle handle, float* out, int32_t count,
+                                           int32_t channelOffset);
     static AudioEngineResult setMode(AudioEngineChannelHandle handle, uint32_t mode);
     static AudioEngineResult getMode(AudioEngineChannelHandle handle, uint32_t* out);
     static AudioEngineResult setUserData(AudioEngineChannelHandle handle, uint32_t value);
@@ -116,6 +124,9 @@ public:
     AudioEngineResult setPan(float value, bool apply);
     AudioEngineResult setSpeakerGains(const float* levels, bool apply);
     AudioEngineResult setPlacement(const float* position, const float* velocity);
+    // Stores the pair as applied (and, remembering, as requested), hands it to every voice and updates
+    // the audibility.
+    AudioEngineResult setObstruction(float direct, float reverb, bool remember);
     AudioEngineResult seek(uint32_t position, uint32_t unit);
     AudioEngineResult setMode(uint32_t mode);
     AudioEngineResult setPriority(int32_t value);
@@ -125,6 +136,8 @@ public:
     // seek or a turn of direction, from the first or last marker without the loop rule).
     AudioEngineResult updateMarkers(bool forced);
     AudioEngineResult getAudibleGain(float* out, bool includeFade) const;
+    // windowKind below 0 asks for output data instead of a spectrum.
+    AudioEngineResult readVoiceHistory(float* out, int32_t count, int32_t channelOffset, int32_t windowKind);
     // Moves the record's play onto the given voices (restarting it there paused, as it was).
     AudioEngineResult swapToVoices(AudioEngineVoice** newVoices, int32_t count, bool emulated);
     bool hasVoice() const { return voices[0] != nullptr; }
@@ -179,6 +192,7 @@ public:
     float coneOutsideAngle = kFullConeAngle;
     float coneOutsideVolume = 1.0f;
     float coneOrientation[3] = {0, 0, 1};
+    // Applied direct and reverb obstruction, the requested pair, a second pair, two more.
     float occlusion[8] = {};
     float spread = 0.0f;
     float positionalShare = 1.0f;

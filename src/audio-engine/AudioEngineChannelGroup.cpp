@@ -97,6 +97,10 @@ AudioEngineResult AudioEngineChannelGroup::destroy(bool releaseChildren) {
     if (root && root != this)
         groupForEachChannel(this,
                             [&](AudioEngineChannel* channel) { channel->moveToGroup(root, true, false); });
+    if (insertHead) {
+        insertHead->release(true);
+        insertHead = nullptr;
+    }
     if (hasHeadUnit) {
         // Embedded in the group: released at once, out of the network before the group's memory goes.
         headUnit.release(false);
@@ -222,11 +226,11 @@ AudioEngineResult AudioEngineChannelGroup::attachChild(AudioEngineChannelGroup* 
         return kAudioResultDspConnectionRefused;
     child->systemNode.unlink();
     child->systemNode.owner = child;
-    if (child->hasHeadUnit)
-        child->headUnit.queueDetachAll(false, true);
+    if (child->head())
+        child->head()->queueDetachAll(false, true);
     child->systemNode.insertBefore(&group->children);
-    if (group->hasHeadUnit && child->hasHeadUnit) {
-        result = group->headUnit.queueAttachInput(&child->headUnit, true, nullptr, nullptr);
+    if (group->hasHeadUnit && child->head()) {
+        result = group->headUnit.queueAttachInput(child->head(), true, nullptr, nullptr);
         if (result != kAudioResultOk)
             return result;
     }
@@ -257,8 +261,76 @@ AudioEngineResult AudioEngineChannelGroup::getHeadUnit(AudioEngineChannelGroup* 
         return result;
     if (!out)
         return kAudioResultInvalidParameter;
-    *out = group->hasHeadUnit ? &group->headUnit : nullptr;
-    return group->hasHeadUnit ? kAudioResultOk : kAudioResultNotConnected;
+    *out = group->head();
+    return *out ? kAudioResultOk : kAudioResultNotConnected;
+}
+
+AudioEngineResult AudioEngineChannelGroup::insertUnit(AudioEngineChannelGroup* handle, DspUnit* unit,
+                                                      DspLink** outConnection) {
+    AudioEngineChannelGroup* group = nullptr;
+    AudioEngineResult result = validateHandle(handle, &group);
+    if (result != kAudioResultOk)
+        return result;
+    if (!unit)
+        return kAudioResultInvalidParameter;
+    if (!group->hasHeadUnit)
+        return kAudioResultNotConnected;
+    if (!group->insertHead) {
+        result = group->makeInsertHead();
+        if (result != kAudioResultOk)
+            return result;
+    }
+    result = group->insertHead->queueInsert(unit, 0, false, nullptr);
+    if (result != kAudioResultOk || !outConnection)
+        return result;
+    return group->insertHead->inputAt(0, nullptr, outConnection, true);
+}
+
+AudioEngineResult AudioEngineChannelGroup::makeInsertHead() {
+    DspUnit* top = VIREO_AUDIO_NEW(DspUnit);
+    if (!top)
+        return kAudioResultOutOfMemory;
+    top->system = system;
+    AudioEngineResult result = top->initialize(&headUnit.pluginRecord);
+    if (result == kAudioResultOk)
+        result = top->setPlaybackDefaults(float(system->outputRate), 1.0f, 0.0f, 0);
+    if (result == kAudioResultOk) {
+        top->flags |= kDspFlagRunning;
+        // Between the mixing unit and what it feeds (its queued connections made first).
+        int32_t outputs = 0;
+        headUnit.countOutputs(&outputs, true);
+        result = outputs > 0 ? headUnit.queueSplice(top, 0) : kAudioResultOk;
+    }
+    if (result != kAudioResultOk) {
+        top->releaseNow(true, true);
+        return result;
+    }
+    insertHead = top;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineChannelGroup::analyseSpectrum(AudioEngineChannelGroup* handle, float* out,
+                                                           int32_t count, int32_t channelOffset,
+                                                           int32_t windowKind) {
+    AudioEngineChannelGroup* group = nullptr;
+    AudioEngineResult result = validateHandle(handle, &group);
+    if (result != kAudioResultOk)
+        return result;
+    if (!group->hasHeadUnit)
+        return kAudioResultNotConnected;
+    return group->headUnit.analyseSpectrum(out, count, channelOffset, group->system->outputChannels,
+                                           windowKind);
+}
+
+AudioEngineResult AudioEngineChannelGroup::getOutputData(AudioEngineChannelGroup* handle, float* out,
+                                                         int32_t count, int32_t channelOffset) {
+    AudioEngineChannelGroup* group = nullptr;
+    AudioEngineResult result = validateHandle(handle, &group);
+    if (result != kAudioResultOk)
+        return result;
+    if (!group->head())
+        return kAudioResultNotConnected;
+    return group->head()->getOutputData(out, count, channelOffset, group->system->outputChannels);
 }
 
 } // namespace vireo

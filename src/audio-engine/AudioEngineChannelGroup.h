@@ -10,6 +10,7 @@
 namespace vireo {
 
 class AudioEngineSystem;
+class DspLink;
 
 class AudioEngineChannelGroup {
 public:
@@ -32,14 +33,29 @@ public:
     static AudioEngineResult attachChild(AudioEngineChannelGroup* handle, AudioEngineChannelGroup* child);
     static AudioEngineResult getParent(AudioEngineChannelGroup* handle, AudioEngineChannelGroup** out);
     static AudioEngineResult getHeadUnit(AudioEngineChannelGroup* handle, DspUnit** out);
+    // Puts the unit directly below the group's head (the first insertion gives the group a head of its
+    // own above its mixing unit) and hands out the connection from the head to it: 37 for a null unit, 16
+    // for a group without head unit.
+    static AudioEngineResult insertUnit(AudioEngineChannelGroup* handle, DspUnit* unit,
+                                        DspLink** outConnection);
+    // The spectrum (count of 64 to 8192, a power of two) or the newest count samples of one output
+    // channel of the group's mix: 16 without a head unit, 37 for a bad count or channel.
+    static AudioEngineResult analyseSpectrum(AudioEngineChannelGroup* handle, float* out, int32_t count,
+                                             int32_t channelOffset, int32_t windowKind);
+    static AudioEngineResult getOutputData(AudioEngineChannelGroup* handle, float* out, int32_t count,
+                                           int32_t channelOffset);
 
     AudioEngineResult destroy(bool releaseChildren);
+    AudioEngineResult makeInsertHead();
     void updateVolume();
     void updatePitch();
     void setPausedState(bool paused, bool setOwn);
     void setMuteState(bool muted, bool setOwn);
     bool effectivelyPaused() const;
     bool effectivelyMuted() const;
+    // The unit the group's mix leaves by: the head above inserted units, else the mixing unit (null
+    // without software mixer).
+    DspUnit* head() { return insertHead ? insertHead : (hasHeadUnit ? &headUnit : nullptr); }
 
     AudioEngineSystem* system = nullptr;
     AudioEngineListNode systemNode; // in the system's group list, or in the parent's child ring
@@ -48,8 +64,11 @@ public:
     int32_t channelCount = 0;
     AudioEngineChannelGroup* parent = nullptr;
     char* name = nullptr;
+    // The mixing unit the group's channels and sub-groups feed.
     DspUnit headUnit;
     bool hasHeadUnit = false;
+    // Made by the first insertUnit: the group's head, above the inserted units.
+    DspUnit* insertHead = nullptr;
     float volume = 1.0f;
     float effectiveVolume = 1.0f;
     float pitch = 1.0f;

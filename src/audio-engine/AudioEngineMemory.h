@@ -15,6 +15,8 @@ namespace vireo {
 
 struct AudioCriticalSection;
 class AudioEngineSystem;
+class AudioProfileModule;
+class AudioProfileServer;
 class PoolAllocator;
 
 // Always added to the host's memory-type mask.
@@ -81,6 +83,13 @@ struct AudioEngineGlobals {
     // the last shut-down).
     struct AudioCriticalSection* soundSetLock = nullptr;
     uint32_t alarmPhase = 0;
+    // The profiling server and its four built-in data modules (decoder pools, counters, processor usage,
+    // the DSP network), made when a system starts profiling.
+    AudioProfileServer* profileServer = nullptr;
+    AudioProfileModule* decoderPoolModule = nullptr;
+    AudioProfileModule* counterModule = nullptr;
+    AudioProfileModule* cpuUsageModule = nullptr;
+    AudioProfileModule* dspGraphModule = nullptr;
 };
 
 AudioEngineGlobals& audioEngineGlobals();

@@ -14,12 +14,15 @@
 #include "audio-engine/AudioOutput.h"
 #include "audio-engine/AudioPlatform.h"
 #include "audio-engine/AudioPluginRegistry.h"
+#include "audio-engine/AudioProfileModules.h"
+#include "audio-engine/AudioSpectrum.h"
 #include "audio-engine/AudioStreamVoice.h"
 #include "audio-engine/ResamplerDsp.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace vireo {
 
@@ -40,6 +43,20 @@ template <typename Action> AudioEngineResult systemEntry(AudioEngineSystem* hand
     if (result != kAudioResultOk)
         return result;
     return action(system);
+}
+
+// The profiling server and its four data modules, in order.
+AudioEngineResult systemStartProfiling(uint16_t port) {
+    AudioEngineResult result = startProfileServer(port);
+    if (result == kAudioResultOk)
+        result = startDecoderPoolModule();
+    if (result == kAudioResultOk)
+        result = startCounterModule();
+    if (result == kAudioResultOk)
+        result = startCpuUsageModule();
+    if (result == kAudioResultOk)
+        result = startDspGraphModule();
+    return result;
 }
 
 // The outputs of this build in registration order after the registry's two sound-device outputs. The
@@ -589,6 +606,15 @@ AudioEngineResult AudioEngineSystem::init(int32_t maxChannels, uint32_t flags, v
         return fail(result);
     }
     ++audioEngineGlobals().userCount;
+    if (flags & kSystemInitProfile) {
+        const bool startsServer = audioProfileServer() == nullptr;
+        result = systemStartProfiling(profilePort);
+        if (result != kAudioResultOk) {
+            if (startsServer)
+                stopProfileServer();
+            return fail(result);
+        }
+    }
     return kAudioResultOk;
 }
 
@@ -618,8 +644,11 @@ AudioEngineResult AudioEngineSystem::shutDown(bool keepOutput) {
             set->destroy();
         }
     rootSoundSet = nullptr;
-    if (audioEngineGlobals().userCount == 0)
+    if (audioEngineGlobals().userCount == 0) {
         AudioBackgroundLoader::shutdownAll();
+        releaseSharedFftState();
+        stopProfileServer();
+    }
     if (audioEngineGlobals().userCount == 0 && audioEngineGlobals().soundSetLock) {
         AudioPlatform::deleteCriticalSection(audioEngineGlobals().soundSetLock, false);
         audioEngineGlobals().soundSetLock = nullptr;
@@ -701,13 +730,23 @@ AudioEngineResult AudioEngineSystem::update() {
         lastUpdateMs = now;
     uint32_t elapsed = now >= lastUpdateMs ? now - lastUpdateMs : now;
     lastUpdateMs = now;
+    struct UpdateTimed {
+        AudioCpuTimer& timer;
+        explicit UpdateTimed(AudioCpuTimer& t) : timer(t) { timer.start(); }
+        ~UpdateTimed() { timer.stop(kCpuTimerWeight); }
+        UpdateTimed(const UpdateTimed&) = delete;
+        UpdateTimed& operator=(const UpdateTimed&) = delete;
+    } updateTimed(updateTimer);
     AudioEngineResult result = updateChannelsAndEmulatedVoices(elapsed);
     if (result == kAudioResultOk)
         result = updateSoundSetFades(elapsed);
     if (result != kAudioResultOk)
         return result;
     if (output && output->description.update) {
+        // An update-driven output mixes here: that time is the mix's, not the update's.
+        updateTimer.pause(true);
         result = output->description.update(&output->state);
+        updateTimer.pause(false);
         if (result != kAudioResultOk)
             return result;
     }
@@ -720,6 +759,9 @@ AudioEngineResult AudioEngineSystem::update() {
     listenerChanged = false;
     if (initFlags & kSystemInitNoStreamThread)
         updateStreams();
+    // A client of the profiling server never fails the update: the server drops it and goes on.
+    if (initFlags & kSystemInitProfile)
+        updateProfileServer(now, elapsed);
     return kAudioResultOk;
 }
 
@@ -1573,6 +1615,59 @@ AudioEngineResult AudioEngineSystem::getMixClock(AudioEngineSystem* handle, uint
         if (low)
             *low = uint32_t(clock);
         return kAudioResultOk;
+    });
+}
+
+AudioEngineResult AudioEngineSystem::getCpuUsage(AudioEngineSystem* handle, float* dsp, float* stream,
+                                                 float* update, float* total, float* spectrum) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        float figures[4] = {};
+        {
+            // Each timer is read under the lock its own thread stops it under.
+            AudioLockScope mixScope(system->dspLock);
+            system->mixerTimer.getUsage(&figures[0]);
+        }
+        {
+            AudioLockScope streamScope(system->streamUpdateLock);
+            system->streamTimer.getUsage(&figures[1]);
+        }
+        system->updateTimer.getUsage(&figures[2]);
+        system->spectrumTimer.getUsage(&figures[3]);
+        for (auto [out, value] :
+             {std::pair{dsp, figures[0]}, std::pair{stream, figures[1]}, std::pair{update, figures[2]},
+              std::pair{total, figures[0] + figures[1] + figures[2]}, std::pair{spectrum, figures[3]}})
+            if (out)
+                *out = value;
+        return kAudioResultOk;
+    });
+}
+
+void AudioEngineSystem::lockMixer() {
+    if (dspConnectionLock)
+        AudioPlatform::enterCriticalSection(dspConnectionLock);
+}
+
+void AudioEngineSystem::unlockMixer() {
+    if (dspConnectionLock)
+        AudioPlatform::leaveCriticalSection(dspConnectionLock);
+}
+
+AudioEngineResult AudioEngineSystem::analyseSpectrum(AudioEngineSystem* handle, float* out, int32_t count,
+                                                     int32_t channelOffset, int32_t windowKind) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        if (!system->rootGroup)
+            return kAudioResultNotInitialized;
+        return AudioEngineChannelGroup::analyseSpectrum(system->rootGroup, out, count, channelOffset,
+                                                        windowKind);
+    });
+}
+
+AudioEngineResult AudioEngineSystem::getOutputData(AudioEngineSystem* handle, float* out, int32_t count,
+                                                   int32_t channelOffset) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        if (!system->rootGroup)
+            return kAudioResultNotInitialized;
+        return AudioEngineChannelGroup::getOutputData(system->rootGroup, out, count, channelOffset);
     });
 }
 

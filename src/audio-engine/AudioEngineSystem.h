@@ -34,6 +34,8 @@ constexpr uint32_t kSystemInitNoStreamThread = 0x1;
 constexpr uint32_t kSystemInitMirrorListener = 0x2;
 constexpr uint32_t kSystemInitNoSoftwareMixer = 0x4;
 constexpr uint32_t kSystemInitMeasureDsp = 0x20;
+// The same bit also starts the profiling server (which reports the measured times).
+constexpr uint32_t kSystemInitProfile = 0x20;
 // Records whose audibility is at or below emulationThreshold move to emulated voices.
 constexpr uint32_t kSystemFlagEmulateInaudible = 0x80;
 // Distance-model flag: the z axis points the other way.
@@ -152,6 +154,15 @@ public:
                                         bool startPaused, AudioEngineChannelHandle* inOutHandle);
     static AudioEngineResult getRootGroup(AudioEngineSystem* handle, AudioEngineChannelGroup** out);
     static AudioEngineResult getMixClock(AudioEngineSystem* handle, uint32_t* high, uint32_t* low);
+    // Processor usage in percent of the mix, the stream updates, the system updates, their sum and the
+    // spectrum analyses (each out may be null).
+    static AudioEngineResult getCpuUsage(AudioEngineSystem* handle, float* dsp, float* stream, float* update,
+                                         float* total, float* spectrum);
+    // The root group's spectrum and newest output samples (79 without a root group).
+    static AudioEngineResult analyseSpectrum(AudioEngineSystem* handle, float* out, int32_t count,
+                                             int32_t channelOffset, int32_t windowKind);
+    static AudioEngineResult getOutputData(AudioEngineSystem* handle, float* out, int32_t count,
+                                           int32_t channelOffset);
 
     // ---- implementations ----
     AudioEngineResult releaseSystem();
@@ -177,6 +188,9 @@ public:
     // thread's body, or the system update's with init flag 0x1).
     AudioEngineResult updateStreams();
     AudioEngineResult createSoundSet(const char* name, AudioEngineSoundSet** out);
+    // Keep the mixer out (the DSP-connection lock) while a unit's buffers change under it.
+    void lockMixer();
+    void unlockMixer();
     // Adds a unit made by the registry to the system's units, running.
     void adoptUnit(DspUnit* unit);
     AudioEngineResult setSpeakerLayout(int32_t layout);
@@ -252,6 +266,10 @@ public:
     AudioBlockPool historyBlocks;
     // The mix's processor time as a smoothed percentage of the time between mixes.
     AudioCpuTimer mixerTimer;
+    // The spectrum analyses', the stream updates' and the system updates' processor time.
+    AudioCpuTimer spectrumTimer;
+    AudioCpuTimer streamTimer;
+    AudioCpuTimer updateTimer;
     AudioBufferPool scratchBuffers;
     int32_t historyBlockCount = 0;
     float* scratchBuffer = nullptr;
@@ -316,6 +334,8 @@ public:
     // the registry is given as its search path.
     AudioPluginRegistry* pluginRegistry = nullptr;
     char pluginPath[256] = {};
+    // The profiling server's port (0: its default), read by an init with profiling.
+    uint16_t profilePort = 0;
 };
 
 // Creates a system with the lowest free index 0..15; 37 for a null out, 43 without memory or index.

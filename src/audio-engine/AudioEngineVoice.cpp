@@ -66,6 +66,27 @@ AudioEngineResult SoftwareChannel::initialize(int32_t voiceIndex, AudioEngineSys
     return result;
 }
 
+AudioEngineResult AudioEngineVoice::analyseSpectrum(float*, int32_t, int32_t, int32_t) {
+    return kAudioResultNotConnected;
+}
+
+AudioEngineResult AudioEngineVoice::getOutputData(float*, int32_t, int32_t) {
+    return kAudioResultNotConnected;
+}
+
+AudioEngineResult SoftwareChannel::analyseSpectrum(float* out, int32_t count, int32_t channelOffset,
+                                                   int32_t windowKind) {
+    if (!headUnit)
+        return kAudioResultNotConnected;
+    return headUnit->analyseSpectrum(out, count, channelOffset, sourceChannels(), windowKind);
+}
+
+AudioEngineResult SoftwareChannel::getOutputData(float* out, int32_t count, int32_t channelOffset) {
+    if (!headUnit)
+        return kAudioResultNotConnected;
+    return headUnit->getOutputData(out, count, channelOffset, sourceChannels());
+}
+
 AudioEngineResult SoftwareChannel::releaseVoice() {
     if (headUnit) {
         headUnit->releaseNow(false, true);
@@ -259,8 +280,13 @@ float SoftwareChannel::directGain(float value) const {
                 (1.0f - p + owner->coneGain * p);
     }
     if (AudioEngineChannelGroup* group = currentGroup())
-        gain *= group->effectiveVolume;
-    return gain;
+        gain *= group->effectiveVolume * group->directGain;
+    return gain * (1.0f - occlusionDirect) * (1.0f - occlusionReverb);
+}
+
+AudioEngineResult SoftwareChannel::setOcclusion(float direct, float reverb) {
+    AudioEngineVoice::setOcclusion(direct, reverb);
+    return setVolume(lastVolume);
 }
 
 AudioEngineResult SoftwareChannel::setVolume(float value) {

@@ -62,6 +62,16 @@ public:
     virtual AudioEngineResult isPlaying(bool* playing) = 0;
     virtual AudioEngineResult isEmulated(bool* emulated) = 0;
     virtual AudioEngineResult getHeadUnit(DspUnit** unit) = 0;
+    // The obstruction of the direct and the reverb path, each 0..1.
+    virtual AudioEngineResult setOcclusion(float direct, float reverb) {
+        occlusionDirect = direct;
+        occlusionReverb = reverb;
+        return kAudioResultOk;
+    }
+    // The spectrum or newest samples of the voice's head unit (16 for a voice without one).
+    virtual AudioEngineResult analyseSpectrum(float* out, int32_t count, int32_t channelOffset,
+                                              int32_t windowKind);
+    virtual AudioEngineResult getOutputData(float* out, int32_t count, int32_t channelOffset);
     virtual AudioEngineResult setMode(uint32_t newMode) {
         mode = newMode;
         return kAudioResultOk;
@@ -83,6 +93,8 @@ public:
     AudioVoicePool* pool = nullptr;
     AudioEngineSystem* system = nullptr;
     AudioOutput* output = nullptr;
+    float occlusionDirect = 0.0f;
+    float occlusionReverb = 0.0f;
     float minFrequency = -1000000.0f;
     float maxFrequency = 1000000.0f;
 };
@@ -117,6 +129,11 @@ public:
     AudioEngineResult isPlaying(bool* playing) override;
     AudioEngineResult isEmulated(bool* emulated) override;
     AudioEngineResult getHeadUnit(DspUnit** out) override;
+    // Without filter units obstruction lowers the level on the voice's link into its group.
+    AudioEngineResult setOcclusion(float direct, float reverb) override;
+    AudioEngineResult analyseSpectrum(float* out, int32_t count, int32_t channelOffset,
+                                      int32_t windowKind) override;
+    AudioEngineResult getOutputData(float* out, int32_t count, int32_t channelOffset) override;
     bool stillSounding() override;
     // The samples the reader reads are forgotten at once (the sound is going away).
     void forgetSound(const AudioEngineSound* going);

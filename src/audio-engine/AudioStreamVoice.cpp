@@ -37,6 +37,10 @@ AudioEngineResult AudioStreamVoice::unlink() {
 }
 
 AudioEngineResult AudioEngineSystem::updateStreams() {
+    {
+        AudioLockScope timerScope(streamUpdateLock);
+        streamTimer.start();
+    }
     // Each step holds the update lock, and takes the list lock inside it only to read and advance the
     // cursor; a voice leaves the ring under both, so it cannot go while its update runs.
     for (;;) {
@@ -56,6 +60,8 @@ AudioEngineResult AudioEngineSystem::updateStreams() {
         if (!voice->finished.load(std::memory_order_acquire))
             voice->update();
     }
+    AudioLockScope timerScope(streamUpdateLock);
+    streamTimer.stop(kCpuTimerWeight);
     return kAudioResultOk;
 }
 

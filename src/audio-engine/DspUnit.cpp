@@ -6,6 +6,7 @@
 #include "audio-engine/AudioEngineMemory.h"
 #include "audio-engine/AudioEngineSystem.h"
 #include "audio-engine/AudioPlatform.h"
+#include "audio-engine/AudioSpectrum.h"
 #include "audio-engine/DspLink.h"
 #include "audio-engine/MixKernels.h"
 
@@ -33,6 +34,10 @@ int32_t unitPeakToCode(float peak) {
         return 31;
     int32_t decibels = int32_t(uint16_t(int32_t(0.5f - 20.0f * std::log10(peak)))) >> 1;
     return decibels < 1 ? 1 : (decibels > 30 ? 30 : decibels);
+}
+
+bool dspSpectrumCountValid(int32_t count) {
+    return count >= 64 && count <= int32_t(kFftMaxPoints / 2) && (count & (count - 1)) == 0;
 }
 
 } // namespace
@@ -220,6 +225,7 @@ AudioEngineResult DspUnit::releaseNow(bool free, bool lock) {
     // Outputs too: a released unit must not stay in anyone's input ring.
     detachAllNow(false, true, lock);
     freeOwnBuffer();
+    freeHistory();
     if (pluginRecord.release)
         pluginRecord.release(&callbackContext);
     if (free)
@@ -657,7 +663,8 @@ AudioEngineResult DspUnit::removeNow(bool lock) {
 // ---- pull read ----
 
 int32_t DspUnit::directMixChannels(int32_t wantChannels, uint32_t tick) const {
-    if (pluginRecord.read || inputCount != 1 || outputCount != 1 || tick == lastTick ||
+    // A unit that keeps a history must see its block.
+    if (history || pluginRecord.read || inputCount != 1 || outputCount != 1 || tick == lastTick ||
         pluginRecord.category == kDspCategoryOutput)
         return 0;
     const DspLink* link = unitLinkOfInput(inputs.next);
@@ -844,10 +851,137 @@ AudioEngineResult DspUnit::read(float** out, int32_t* outChannels, uint32_t* fra
         *out = buffer;
     }
     cachedChannels = *outChannels;
-    if (*out != buffer && !(flags & kDspFlagSilent) && *out)
-        cachedChannels = *outChannels;
+    if (history)
+        writeHistory(*out, *outChannels ? *outChannels : wantChannels, n);
     lastTick = tick;
     return result;
+}
+
+// ---- history ring ----
+
+int32_t DspUnit::historyChannelCapacity() const {
+    if (!system)
+        return 0;
+    return system->outputChannels > system->maxSourceChannels ? system->outputChannels
+                                                              : system->maxSourceChannels;
+}
+
+AudioEngineResult DspUnit::allocateHistory() {
+    if (history)
+        return kAudioResultOk;
+    if (!system)
+        return kAudioResultNoSystem;
+    AudioLockScope scope(system->dspLock);
+    void* block = nullptr;
+    AudioEngineResult result = system->historyBlocks.allocate(&block, historyChannelCapacity());
+    if (result != kAudioResultOk)
+        return result;
+    historyWrite = 0;
+    historyChannels = 0;
+    history = static_cast<float*>(block);
+    return kAudioResultOk;
+}
+
+AudioEngineResult DspUnit::freeHistory() {
+    if (!history || !system)
+        return kAudioResultOk;
+    AudioLockScope scope(system->dspLock);
+    system->historyBlocks.free(history);
+    history = nullptr;
+    return kAudioResultOk;
+}
+
+AudioEngineResult DspUnit::getHistory(float** outBuffer, uint32_t* writePosition, uint32_t* length) const {
+    if (outBuffer)
+        *outBuffer = history;
+    if (writePosition)
+        *writePosition = historyWrite;
+    if (length)
+        *length = kDspHistoryFrames;
+    return kAudioResultOk;
+}
+
+void DspUnit::writeHistory(const float* block, int32_t channels, uint32_t frames) {
+    const int32_t capacity = historyChannelCapacity();
+    if (channels <= 0 || channels > capacity)
+        return;
+    if (channels != historyChannels) {
+        // A new frame width starts the ring over, so no frame mixes two layouts.
+        std::memset(history, 0, sizeof(float) * size_t(capacity) * kDspHistoryFrames);
+        historyWrite = 0;
+        historyChannels = channels;
+    }
+    uint32_t done = 0;
+    while (done < frames) {
+        const uint32_t room = kDspHistoryFrames - historyWrite;
+        const uint32_t part = frames - done < room ? frames - done : room;
+        float* target = history + size_t(historyWrite) * size_t(channels);
+        const size_t floats = size_t(part) * size_t(channels);
+        if (block)
+            std::memcpy(target, block + size_t(done) * size_t(channels), sizeof(float) * floats);
+        else
+            std::memset(target, 0, sizeof(float) * floats);
+        done += part;
+        historyWrite = (historyWrite + part) % kDspHistoryFrames;
+    }
+}
+
+AudioEngineResult DspUnit::copyHistory(float* out, uint32_t count, int32_t channelOffset) const {
+    if (!system)
+        return kAudioResultNoSystem;
+    AudioLockScope scope(system->dspLock);
+    if (!history || count > kDspHistoryFrames)
+        return kAudioResultInvalidParameter;
+    if (historyChannels == 0) {
+        // Nothing mixed since the ring was made: the newest frames are silence.
+        std::memset(out, 0, sizeof(float) * count);
+        return kAudioResultOk;
+    }
+    if (channelOffset < 0 || channelOffset >= historyChannels)
+        return kAudioResultInvalidParameter;
+    const uint32_t start = (historyWrite + kDspHistoryFrames - count) % kDspHistoryFrames;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t frame = (start + i) % kDspHistoryFrames;
+        out[i] = history[size_t(frame) * size_t(historyChannels) + size_t(channelOffset)];
+    }
+    return kAudioResultOk;
+}
+
+AudioEngineResult DspUnit::analyseSpectrum(float* out, int32_t count, int32_t channelOffset,
+                                           int32_t channelLimit, int32_t windowKind) {
+    if (!out)
+        return kAudioResultInvalidParameter;
+    AudioFftState* state = nullptr;
+    AudioEngineResult result = getSharedFftState(&state);
+    if (result != kAudioResultOk)
+        return result;
+    if (!dspSpectrumCountValid(count) || channelOffset < 0 || channelOffset >= channelLimit)
+        return kAudioResultInvalidParameter;
+    result = allocateHistory();
+    if (result != kAudioResultOk)
+        return result;
+    const uint32_t window = uint32_t(count) * 2;
+    float* samples = static_cast<float*>(VIREO_AUDIO_ALLOC(sizeof(float) * window, 0));
+    if (!samples)
+        return kAudioResultOutOfMemory;
+    result = copyHistory(samples, window, channelOffset);
+    if (result == kAudioResultOk) {
+        system->spectrumTimer.start();
+        result = computeSpectrum(state, samples, 0, window, out, window, 0, 1, windowKind);
+        system->spectrumTimer.stop(kCpuTimerWeight);
+    }
+    VIREO_AUDIO_FREE(samples);
+    return result;
+}
+
+AudioEngineResult DspUnit::getOutputData(float* out, int32_t count, int32_t channelOffset,
+                                         int32_t channelLimit) {
+    if (!out || count <= 0 || channelOffset < 0 || channelOffset >= channelLimit)
+        return kAudioResultInvalidParameter;
+    AudioEngineResult result = allocateHistory();
+    if (result != kAudioResultOk)
+        return result;
+    return copyHistory(out, uint32_t(count), channelOffset);
 }
 
 } // namespace vireo

@@ -35,6 +35,8 @@ constexpr int32_t kDspCategoryResampler = 9;
 constexpr int32_t kDspCategoryMaximum = 10;
 
 constexpr int16_t kMaxDspDepth = 127;
+// Frames of a unit's history ring.
+constexpr uint32_t kDspHistoryFrames = 16384;
 constexpr int32_t kDspCommandNodeCount = 512;
 
 struct DspCallbackContext {
@@ -166,6 +168,24 @@ public:
 
     int32_t bufferChannels() const;
 
+    // ---- history ring (the spectrum and output-data queries read it) ----
+    // Nothing when the ring exists; else under the DSP lock one 64 KB block per channel of the widest
+    // block the unit can make, from the system's block pool (43 when out of memory).
+    AudioEngineResult allocateHistory();
+    AudioEngineResult freeHistory();
+    // Each out may be null; the length is kDspHistoryFrames.
+    AudioEngineResult getHistory(float** buffer, uint32_t* writePosition, uint32_t* length) const;
+    // Copies the newest count frames of one channel (oldest first) under the DSP lock, so a query never
+    // reads a block the mixer is writing. 37 when the ring is missing, shorter than count or narrower than
+    // the channel.
+    AudioEngineResult copyHistory(float* out, uint32_t count, int32_t channelOffset) const;
+    // The spectrum of the newest 2 x count frames of the channel: count of 64 to 8192 and a power of two,
+    // a channel below channelLimit (37 otherwise); makes the ring on first use.
+    AudioEngineResult analyseSpectrum(float* out, int32_t count, int32_t channelOffset, int32_t channelLimit,
+                                      int32_t windowKind);
+    AudioEngineResult getOutputData(float* out, int32_t count, int32_t channelOffset, int32_t channelLimit);
+    int32_t historyChannelCapacity() const;
+
     AudioEngineListNode systemNode;
     AudioEngineSystem* system = nullptr;
     DspCallbackContext callbackContext;
@@ -189,8 +209,13 @@ public:
     uint32_t lastTick = 0;
     uint32_t flags = 0;
     int32_t cachedChannels = 0;
+    float* history = nullptr;
+    uint32_t historyWrite = 0;
+    // Channels a frame of the ring holds (those of the newest block written).
+    int32_t historyChannels = 0;
 
 protected:
+    void writeHistory(const float* block, int32_t channels, uint32_t frames);
     AudioEngineResult queueCommand(uint32_t type, DspUnit* second, void* third, intptr_t fourth);
     AudioEngineResult ensureOwnBuffer();
     void freeOwnBuffer();

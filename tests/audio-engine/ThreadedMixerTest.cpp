@@ -3,6 +3,7 @@
 // mixer thread mixes: no block ever shows a half-applied change. Also a polled output's own mixer thread.
 #include "AudioEngineTestSystem.h"
 
+#include "audio-engine/AudioEngineChannelGroup.h"
 #include "audio-engine/AudioEngineThread.h"
 #include "audio-engine/AudioOutput.h"
 #include "audio-engine/AudioPlatform.h"
@@ -161,6 +162,48 @@ TEST(ThreadedMixerTest, APolledOutputMixesOnItsOwnThreadWhileTheHostPlays) {
     EXPECT_GT(low, startLow);
     AudioEngineSystem::close(engine.system);
     AudioEngineSound::release(tone);
+}
+
+TEST(ThreadedMixerTest, SpectrumAndOutputQueriesReadTheHistoryWhileTheMixerWritesIt) {
+    AudioTestSystem engine(kOutputTypeSilentUpdate, 4, nullptr, 2, kSampleFormatFloat);
+    ASSERT_EQ(engine.initResult, kAudioResultOk);
+    DspPluginRecord generator;
+    generator.read = threadedConstant;
+    generator.channels = 2;
+    DspUnit* source = nullptr;
+    ASSERT_EQ(AudioEngineSystem::createUnit(engine.system, &generator, &source), kAudioResultOk);
+    ASSERT_EQ(engine.system->groupTargetUnit->queueAttachInput(source, true, nullptr, nullptr),
+              kAudioResultOk);
+    AudioEngineChannelGroup* root = nullptr;
+    ASSERT_EQ(AudioEngineSystem::getRootGroup(engine.system, &root), kAudioResultOk);
+    // The root group's spectrum and the generator's own history are both read while the mixer runs.
+    std::vector<float> values(4096);
+    ASSERT_EQ(source->getOutputData(values.data(), 1024, 0, 2), kAudioResultOk);
+
+    ThreadedMixer mixer;
+    mixer.system = engine.system;
+    AudioEngineThread thread;
+    ASSERT_EQ(thread.start("mixer", ThreadedMixer::run, &mixer, 0, 0, 0, false, 0, engine.system),
+              kAudioResultOk);
+    for (int32_t round = 0; round < 200; ++round) {
+        ASSERT_EQ(AudioEngineChannelGroup::analyseSpectrum(root, values.data(), 2048, round % 2, 3),
+                  kAudioResultOk);
+        ASSERT_EQ(source->getOutputData(values.data(), 1024, 1, 2), kAudioResultOk);
+        // Whole blocks only: every value read is the generator's level or the silence before it started.
+        bool steady = true;
+        for (int32_t i = 0; i < 1024; ++i)
+            steady = steady && (values[size_t(i)] == kThreadedLevel || values[size_t(i)] == 0.0f);
+        EXPECT_TRUE(steady);
+    }
+    int32_t seen = mixer.blocks.load();
+    while (mixer.blocks.load() < seen + 2)
+        AudioPlatform::sleep(1);
+    mixer.stop.store(true);
+    ASSERT_EQ(thread.stop(), kAudioResultOk);
+    ASSERT_EQ(source->getOutputData(values.data(), 1024, 1, 2), kAudioResultOk);
+    EXPECT_EQ(values[1023], kThreadedLevel);
+    EXPECT_EQ(mixer.failures.load(), 0);
+    source->release(true);
 }
 
 } // namespace
