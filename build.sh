@@ -27,6 +27,7 @@ PACKAGES=(
     flex bison
     lzma-dev xz-utils libcurl4-openssl-dev
     libogg-dev libvorbis-dev libmpg123-dev
+    libunwind-dev libdw-dev
 )
 
 # The benchmarks' reference allocators and job scheduler; installed by ./build.sh bench only.

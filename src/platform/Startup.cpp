@@ -1,8 +1,10 @@
 #include "platform/Startup.h"
 
+#include "core/Version.h"
 #include "core/cmdline/CommandLine.h"
 #include "core/containers/StringVector.h"
 #include "core/log/Log.h"
+#include "core/memory/MemoryManager.h"
 #include "core/paths/PathUtilities.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
@@ -12,6 +14,7 @@
 #include "platform/ApplicationFolders.h"
 #include "platform/CommandLineOptions.h"
 #include "platform/CpuFeatures.h"
+#include "platform/CrashReporter.h"
 #include "platform/DisplayMonitors.h"
 #include "platform/EngineStages.h"
 #include "platform/MainLoop.h"
@@ -30,7 +33,9 @@
 #include "resources/settings/ApplicationSettings.h"
 #include "resources/settings/GraphicsQualityLevels.h"
 #include "resources/settings/SettingsServices.h"
+#include "scripting/ManagedRuntimeApi.h"
 #include "scripting/ScriptManager.h"
+#include "system/CallStackTracer.h"
 #include "system/CrashFilter.h"
 #include "system/FileSystem.h"
 #include "system/ShellState.h"
@@ -50,6 +55,9 @@ namespace {
 constexpr char kStartupLineFormat[] = "Vireo: data folder '%s', log file '%s'\n";
 constexpr char kShutdownLine[] = "Vireo: shut down\n";
 constexpr char kLogCopyFailedFormat[] = "The log could not be copied into '%s'\n";
+// The crash report's identification texts and the description of the log in its file list.
+constexpr char kCrashReportProductText[] = "Vireo";
+constexpr char kCrashReportLogDescription[] = "Log file";
 
 // ---- the main window's view of the shell -----------------------------------------------------------------
 
@@ -402,6 +410,11 @@ void startupLoadScriptRuntime(const String& dataFolder, const String& logPath) {
     if (!load(searchPaths, configurationFolder, libraryPath, logPath.empty() ? nullptr : logPath.c_str())) {
         showStartupErrorsAndExit(kScriptRuntimeErrorHeading);
     }
+    // Call stacks name the managed methods that no module covers.
+    const ManagedRuntimeApi& api = getManagedRuntimeApi();
+    if (api.describeCodeAddress != nullptr && api.freeText != nullptr) {
+        setCodeAddressDescriber(api.describeCodeAddress, api.freeText);
+    }
 }
 
 // The project's single-instance setting: another instance that holds the name ends this one.
@@ -509,15 +522,30 @@ void startupRunMainLoop(HeadlessWindowHolder*& headlessWindow, int showCommand) 
     }
 }
 
-void startupTearDown() {
+// The crash report once the log file is chosen, and the shell's filter over it, which logs the call stack
+// before it asks the report for its folder.
+CrashReporter* startupInstallCrashHandling(const String& logPath) {
+    const String programFolder = getExecutableFolder();
+    CrashReporter* reporter = VIREO_NEW(CrashReporter, kMemLabelDefault, nullptr, kCrashReportProductText,
+                                        getVersionString(), programFolder.c_str());
+    reporter->setPreReportCallback(&copyLogToCrashFolder, isBatchMode());
+    reporter->install();
+    reporter->addFile(logPath.c_str(), kCrashReportLogDescription);
+    installUnhandledExceptionFilter();
+    return reporter;
+}
+
+void startupTearDown(CrashReporter* reporter) {
     startupCall(getShellServices().releaseCursorClip);
     shutdownOnExit();
+    setCodeAddressDescriber(nullptr, nullptr);
     startupCall(getShellServices().unloadScriptRuntime);
     // Windows still open (a main window whose loop ended on a quit from the frame) go with the window system.
     host::closeWindowSystem();
     logPrintf(kShutdownLine);
     closeLogFile();
-    // No crash report to remove: the filter stays until the process ends.
+    // The shell's filter stays until the process ends; it finds no report once this one is gone.
+    VIREO_DELETE(reporter, kMemLabelDefault);
 }
 
 // Everything between the process's early set-up and its late shut-down. Everything it holds is gone when it
@@ -538,8 +566,7 @@ void runApplicationSteps(uintptr_t instance, int argumentCount, char** arguments
     const String dataFolder = startupRequireDataFolder(executablePath);
     const String logPath = startupChooseLogFile(dataFolder);
     logPrintf(kStartupLineFormat, dataFolder.c_str(), logPath.c_str());
-    // The crash filter; the crash report joins it once it is part of the program.
-    installUnhandledExceptionFilter();
+    CrashReporter* crashReporter = startupInstallCrashHandling(logPath);
     startupLoadScriptRuntime(dataFolder, logPath);
 
     if (!initializeEngineWithDataFolder(dataFolder, dataFolder)) {
@@ -565,7 +592,7 @@ void runApplicationSteps(uintptr_t instance, int argumentCount, char** arguments
         startupLoadStartupDataOrStartSplash();
         startupRunMainLoop(headlessWindow, showCommand);
     }
-    startupTearDown();
+    startupTearDown(crashReporter);
 }
 
 } // namespace

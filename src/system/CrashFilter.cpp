@@ -4,13 +4,13 @@
 #include "host/ErrorDialog.h"
 #include "host/HostErrors.h"
 #include "host/Window.h"
+#include "system/CallStackTracer.h"
 #include "system/ShellState.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <execinfo.h>
 #include <unistd.h>
 
 namespace vireo {
@@ -24,14 +24,17 @@ bool g_batchMode = false;
 // writes a line.
 int8_t g_crashCount = 0;
 CrashReportFunction g_crashReport = nullptr;
+UnhandledExceptionFilter g_unhandledExceptionFilter = nullptr;
 
 constexpr int kCrashSignalCount = static_cast<int>(sizeof(kCrashSignals) / sizeof(kCrashSignals[0]));
+bool g_crashSignalsInstalled = false;
 bool g_crashFilterInstalled = false;
 struct sigaction g_previousCrashActions[kCrashSignalCount];
 stack_t g_previousCrashStack;
 alignas(16) uint8_t g_crashStack[kCrashStackBytes];
 
 constexpr char kCrashHeaderFormat[] = "========== Crash: signal %d (%s) at address %p ==========\n";
+constexpr char kCrashTracerReadyLine[] = "Symbols of the crashed process loaded\n";
 constexpr char kCrashTraceLine[] = "Call stack of the crashed thread:\n";
 constexpr char kCrashTraceEndLine[] = "========== End of the call stack ==========\n";
 constexpr char kCrashInCrashLine[] = "A crash happened while the crash was being handled\n";
@@ -74,10 +77,23 @@ constexpr SystemErrorText kSystemErrorTexts[] = {
     {host::ERROR_TIMEOUT, "This operation returned because the timeout period expired."},
 };
 
-// Ends the process as the signal would have without the filter.
+// The tracer of the crash path: every line goes to the log as it stands, never as a format.
+class LogCallStackTracer : public CallStackTracer {
+public:
+    LogCallStackTracer()
+        : CallStackTracer(kCallStackCrashOptions, nullptr, static_cast<int32_t>(::getpid())) {}
+    void onOutput(const char* text) override { logPrintf("%s", text); }
+};
+
+// Ends the process as the signal would have without the filter. Crash handling that does not finish
+// within its time is ended by the alarm's default action.
 void crashFilterSignalHandler(int signalNumber, siginfo_t* info, void* machineContext) {
+    ::signal(SIGALRM, SIG_DFL);
+    ::alarm(kCrashHandlingSeconds);
     const CrashContext context{signalNumber, info, machineContext};
-    handleUnhandledException(context);
+    if (UnhandledExceptionFilter filter = g_unhandledExceptionFilter) {
+        filter(context);
+    }
     struct sigaction defaultAction;
     std::memset(&defaultAction, 0, sizeof(defaultAction));
     defaultAction.sa_handler = SIG_DFL;
@@ -87,12 +103,30 @@ void crashFilterSignalHandler(int signalNumber, siginfo_t* info, void* machineCo
     ::raise(signalNumber);
 }
 
-// Each line goes to the log's descriptor as it stands, never as a format; no memory is allocated.
-void crashFilterWriteTrace() {
-    std::fflush(stdout);
-    void* frames[kCrashTraceDepth];
-    const int count = ::backtrace(frames, kCrashTraceDepth);
-    ::backtrace_symbols_fd(frames, count, STDOUT_FILENO);
+void crashFilterInstallSignals() {
+    if (g_crashSignalsInstalled) {
+        return;
+    }
+    stack_t stack;
+    std::memset(&stack, 0, sizeof(stack));
+    stack.ss_sp = g_crashStack;
+    stack.ss_size = sizeof(g_crashStack);
+    stack.ss_flags = 0;
+    if (::sigaltstack(&stack, &g_previousCrashStack) != 0) {
+        VIREO_REPORT_ERROR("The alternate stack of the crash filter could not be installed");
+        g_previousCrashStack.ss_flags = SS_DISABLE;
+    }
+    struct sigaction action;
+    std::memset(&action, 0, sizeof(action));
+    action.sa_sigaction = crashFilterSignalHandler;
+    // Not deferred: a fault inside crash handling enters the handler again, which then only logs a line
+    // and ends the process, instead of the kernel ending it without a word.
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < kCrashSignalCount; ++i) {
+        ::sigaction(kCrashSignals[i], &action, &g_previousCrashActions[i]);
+    }
+    g_crashSignalsInstalled = true;
 }
 
 } // namespace
@@ -191,43 +225,39 @@ void setCrashReportFunction(CrashReportFunction report) {
     g_crashReport = report;
 }
 
+CrashReportFunction getCrashReportFunction() {
+    return g_crashReport;
+}
+
+UnhandledExceptionFilter setUnhandledExceptionFilter(UnhandledExceptionFilter filter) {
+    crashFilterInstallSignals();
+    const UnhandledExceptionFilter previous = g_unhandledExceptionFilter;
+    g_unhandledExceptionFilter = filter;
+    return previous;
+}
+
+UnhandledExceptionFilter getUnhandledExceptionFilter() {
+    return g_unhandledExceptionFilter;
+}
+
 void installUnhandledExceptionFilter() {
     if (g_crashFilterInstalled) {
         return;
     }
-    // The first backtrace loads the unwinder; do it now rather than inside a crash.
-    void* warmUp[1];
-    ::backtrace(warmUp, 1);
-
-    stack_t stack;
-    std::memset(&stack, 0, sizeof(stack));
-    stack.ss_sp = g_crashStack;
-    stack.ss_size = sizeof(g_crashStack);
-    stack.ss_flags = 0;
-    if (::sigaltstack(&stack, &g_previousCrashStack) != 0) {
-        VIREO_REPORT_ERROR("The alternate stack of the crash filter could not be installed");
-        g_previousCrashStack.ss_flags = SS_DISABLE;
-    }
-    struct sigaction action;
-    std::memset(&action, 0, sizeof(action));
-    action.sa_sigaction = crashFilterSignalHandler;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-    sigemptyset(&action.sa_mask);
-    for (int i = 0; i < kCrashSignalCount; ++i) {
-        ::sigaction(kCrashSignals[i], &action, &g_previousCrashActions[i]);
-    }
+    setUnhandledExceptionFilter(&handleUnhandledException);
     g_crashFilterInstalled = true;
 }
 
 void uninstallUnhandledExceptionFilter() {
-    if (!g_crashFilterInstalled) {
-        return;
+    if (g_crashSignalsInstalled) {
+        for (int i = 0; i < kCrashSignalCount; ++i) {
+            ::sigaction(kCrashSignals[i], &g_previousCrashActions[i], nullptr);
+        }
+        ::sigaltstack(&g_previousCrashStack, nullptr);
     }
-    for (int i = 0; i < kCrashSignalCount; ++i) {
-        ::sigaction(kCrashSignals[i], &g_previousCrashActions[i], nullptr);
-    }
-    ::sigaltstack(&g_previousCrashStack, nullptr);
+    g_crashSignalsInstalled = false;
     g_crashFilterInstalled = false;
+    g_unhandledExceptionFilter = nullptr;
 }
 
 bool isUnhandledExceptionFilterInstalled() {
@@ -253,12 +283,17 @@ int handleCrash(const CrashContext& context, bool allowReport) {
     const char* name = ::strsignal(context.signalNumber);
     void* address = context.info != nullptr ? context.info->si_addr : nullptr;
     logPrintf(kCrashHeaderFormat, context.signalNumber, name != nullptr ? name : "?", address);
-    logPrintf(kCrashTraceLine);
-    crashFilterWriteTrace();
-    logPrintf(kCrashTraceEndLine);
     int result = 0;
-    if (allowReport && g_crashReport != nullptr) {
-        result = g_crashReport(context) ? 1 : 0;
+    {
+        LogCallStackTracer tracer;
+        tracer.buildSymbolSearchPath();
+        logPrintf(kCrashTracerReadyLine);
+        logPrintf(kCrashTraceLine);
+        tracer.captureThreadStackTrace(context.machineContext);
+        logPrintf(kCrashTraceEndLine);
+        if (allowReport && g_crashReport != nullptr) {
+            result = g_crashReport(context) ? 1 : 0;
+        }
     }
     return result;
 }

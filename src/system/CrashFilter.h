@@ -6,9 +6,10 @@
 // when one may be shown, else on the log and standard error) and exits with code 1. Batch mode shows no
 // window.
 //
-// The crash filter: signal handlers for the fatal signals, run on an alternate stack, write the call stack
-// to the log, let the crash report (when one is installed) do its work, and end the process with the
-// signal's default action.
+// The crash filter: signal handlers for the fatal signals, run on an alternate stack, call the process's
+// unhandled-exception filter, then end the process with the signal's default action. The shell's filter
+// writes the call stack to the log (CallStackTracer.h), lets the crash report (when one is installed) do
+// its work and answers.
 
 #include "core/containers/String.h"
 #include "host/WindowMessages.h"
@@ -71,18 +72,28 @@ struct CrashContext {
 // 1). Null: no crash report is installed.
 using CrashReportFunction = bool (*)(const CrashContext& context);
 void setCrashReportFunction(CrashReportFunction report);
+CrashReportFunction getCrashReportFunction();
+
+// The process's unhandled-exception filter: 1 when it handled the crash, 0 when the search goes on. Either
+// way the process then ends with the signal.
+using UnhandledExceptionFilter = int (*)(const CrashContext& context);
 
 // The signals the filter takes over.
 inline constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-// The alternate stack the handlers run on.
-inline constexpr size_t kCrashStackBytes = 64 * 1024;
-// The most stack frames written to the log.
-inline constexpr int kCrashTraceDepth = 64;
+// The alternate stack the handlers run on: the tracer's symbol reader runs there too.
+inline constexpr size_t kCrashStackBytes = 256 * 1024;
+// How long crash handling may take before the process is ended anyway (a lock held by the crashed code,
+// say, would otherwise keep it waiting for ever).
+inline constexpr unsigned kCrashHandlingSeconds = 60;
 
-// Installs handleUnhandledException as the handler of every crash signal, on an alternate stack. A second
-// call changes nothing.
+// Makes filter (null: none) the process's unhandled-exception filter and answers the one before. The
+// first call installs the handlers of every crash signal on an alternate stack of the calling thread;
+// they stay until uninstallUnhandledExceptionFilter.
+UnhandledExceptionFilter setUnhandledExceptionFilter(UnhandledExceptionFilter filter);
+UnhandledExceptionFilter getUnhandledExceptionFilter();
+// Makes handleUnhandledException the filter. A second call changes nothing.
 void installUnhandledExceptionFilter();
-// Puts the previous handlers back (tests).
+// Puts the previous signal handlers back and clears the filter (tests).
 void uninstallUnhandledExceptionFilter();
 bool isUnhandledExceptionFilterInstalled();
 

@@ -30,17 +30,20 @@ std::string crashFilterTestReadFile(const std::string& path) {
     return text.str();
 }
 
-// Lines of a written call stack: one per frame, each naming its module and address.
+// Lines of a written call stack: one per frame, each starting with its address.
 int crashFilterTestFrameLines(const std::string& text) {
     int lines = 0;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
-        if (line.find("test_system(") != std::string::npos && line.find("[0x") != std::string::npos) {
+        if (line.rfind("0x", 0) == 0) {
             ++lines;
         }
     }
     return lines;
 }
+
+// A frame line that names this file and a line of it.
+constexpr char kCrashFilterTestSourceFrame[] = "CrashFilterTest.cpp(";
 
 int g_crashFilterTestReports = 0;
 bool crashFilterTestReport(const CrashContext& context) {
@@ -64,21 +67,6 @@ protected:
         setBatchMode(false);
         resetCrashCount();
         setCrashReportFunction(nullptr);
-    }
-
-    // Runs body with standard output going into a file of the scratch folder; returns what it received.
-    template <typename Body> std::string captureStandardOutput(Body body) {
-        const std::string path = m_scratch / "stdout.txt";
-        std::fflush(stdout);
-        const int saved = ::dup(1);
-        const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(file, 1);
-        ::close(file);
-        body();
-        std::fflush(stdout);
-        ::dup2(saved, 1);
-        ::close(saved);
-        return crashFilterTestReadFile(path);
     }
 
     HostTestScratch m_scratch;
@@ -150,16 +138,17 @@ TEST_F(CrashFilterTestFixture, TheCrashPathRunsOnceThenLogsOneLineThenNothing) {
     int first = -1;
     int second = -1;
     int third = -1;
-    std::string output;
     {
         HostTestCapture capture;
-        output = captureStandardOutput([&] { first = handleCrash(context, true); });
+        first = handleCrash(context, true);
         EXPECT_TRUE(capture.logged("Crash: signal 11"));
         EXPECT_TRUE(capture.logged("End of the call stack"));
+        // Without a signal's context the walk starts at the caller: this test's own frame is named.
+        EXPECT_TRUE(capture.logged(kCrashFilterTestSourceFrame))
+            << "the call stack names the test's source line";
     }
     EXPECT_EQ(first, 1) << "the crash report wrote its report";
     EXPECT_EQ(g_crashFilterTestReports, 1);
-    EXPECT_GE(crashFilterTestFrameLines(output), 3) << "the call stack, one line per frame:\n" << output;
     {
         HostTestCapture capture;
         second = handleCrash(context, true);
@@ -180,7 +169,8 @@ TEST_F(CrashFilterTestFixture, WithoutReportTheFilterAnswersZero) {
     setCrashReportFunction(crashFilterTestReport);
     HostTestCapture capture;
     const CrashContext context{SIGSEGV, nullptr, nullptr};
-    EXPECT_EQ(captureStandardOutput([&] { EXPECT_EQ(handleCrash(context, false), 0); }).empty(), false);
+    EXPECT_EQ(handleCrash(context, false), 0);
+    EXPECT_TRUE(capture.logged("Call stack of the crashed thread")) << "the trace is written all the same";
     EXPECT_EQ(g_crashFilterTestReports, 0);
 }
 
@@ -204,6 +194,7 @@ TEST_F(CrashFilterTestFixture, AFatalSignalWritesTheCallStackToTheLogAndEndsTheP
         EXPECT_NE(log.find("Crash: signal " + std::to_string(signalNumber)), std::string::npos) << log;
         EXPECT_NE(log.find("End of the call stack"), std::string::npos) << log;
         EXPECT_GE(crashFilterTestFrameLines(log), 3) << log;
+        EXPECT_NE(log.find(kCrashFilterTestSourceFrame), std::string::npos) << log;
     }
 }
 
