@@ -13,6 +13,7 @@
 #include "audio-engine/AudioPluginRegistry.h"
 #include "audio-engine/AudioSoundStream.h"
 #include "audio-engine/NetStreamFile.h"
+#include "audio-engine/modules/ModulePlayer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -292,10 +293,17 @@ AudioEngineResult buildSample(AudioEngineSystem* system, CodecInstance* codec, u
 
 AudioEngineResult registerBuiltinCodecs(AudioPluginRegistry* registry) {
     const BuiltinCodec codecs[] = {
-        {getTagReaderCodecDescription, 100}, {getVagCodecDescription, 500},
-        {getWavCodecDescription, 600},       {getVorbisCodecDescription, 800},
-        {getAiffCodecDescription, 1000},     {getMpegCodecDescription, 2400},
-        {getRawFileCodecDescription, 2500},  {getUserDataCodecDescription, 2600},
+        {getTagReaderCodecDescription, 100},
+        {getVagCodecDescription, 500},
+        {getWavCodecDescription, 600},
+        {getVorbisCodecDescription, 800},
+        {getAiffCodecDescription, 1000},
+        {getModCodecDescription, kModCodecPriority},
+        {getS3mCodecDescription, kS3mCodecPriority},
+        {getXmCodecDescription, kXmCodecPriority},
+        {getMpegCodecDescription, 2400},
+        {getRawFileCodecDescription, 2500},
+        {getUserDataCodecDescription, 2600},
     };
     for (const BuiltinCodec& builtin : codecs) {
         const CodecDescription* codec = builtin.getter();

@@ -1,0 +1,323 @@
+#pragma once
+// The player every tracker module codec shares: the song position (order, row, tick), the tempo
+// arithmetic, the song channels with their effect memories, a pool of voices that play the module's
+// samples, and the codec callbacks that report and set the position, the channel count, the per-channel
+// mix levels and the playback speed. The format codecs load the song and run its rows and ticks; the
+// voices are mixed here, into the stereo stream the codec's read hands out.
+
+#include "audio-engine/AudioCodec.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vireo {
+
+// ---- sound types and registration priorities of the module codecs ----
+constexpr int32_t kCodecTypeMod = 12;
+constexpr int32_t kCodecTypeS3m = 17;
+constexpr int32_t kCodecTypeXm = 21;
+constexpr int32_t kCodecTypeIt = 10;
+constexpr uint32_t kModCodecPriority = 1200;
+constexpr uint32_t kS3mCodecPriority = 1300;
+constexpr uint32_t kXmCodecPriority = 1400;
+
+// ---- the module time units ----
+constexpr uint32_t kPositionUnitModuleOrder = 0x100;
+constexpr uint32_t kPositionUnitModuleRow = 0x200;
+constexpr uint32_t kPositionUnitModulePattern = 0x400;
+constexpr uint32_t kModuleTimeUnits =
+    kPositionUnitSamples | kPositionUnitModuleOrder | kPositionUnitModuleRow | kPositionUnitModulePattern;
+// Open modes that ask for the song's length to be measured.
+constexpr uint32_t kSoundModeMeasureLength = 0x4000;
+
+// ---- tempo and level constants ----
+// One tick lasts 2.5 / tempo seconds at speed scale 1.
+constexpr double kTickRateFactor = 0.2;
+constexpr double kMinTickRate = 0.01;
+// The frequency of a voice is this clock over its period (quarter Amiga period units).
+constexpr uint32_t kModulePeriodClock = 14317056;
+constexpr float kModVolumeScale = 1.0f / 64.0f;
+constexpr float kS3mVolumeScale = 1.0f / (64.0f * 64.0f);
+// Every voice's gain before the mix, so that a few full-scale channels stay inside full scale.
+constexpr float kMusicGain = 0.5f;
+// Pan formula: (pan - centre) / centre x separation, for pans 0-255.
+constexpr float kModulePanCentre = 128.0f;
+constexpr float kModulePanSeparation = 0.8f;
+constexpr int32_t kModuleMaxChannels = 64;
+constexpr int32_t kModuleRowsPerPattern = 64;
+constexpr int32_t kModuleCellBytes = 5;
+// A file larger than this is not taken for a module (every module format is far smaller).
+constexpr uint32_t kModuleMaxFileBytes = 64u << 20;
+
+// Voice change bits.
+constexpr uint8_t kVoicePeriodChanged = 0x01;
+constexpr uint8_t kVoiceVolumeChanged = 0x02;
+constexpr uint8_t kVoicePanChanged = 0x04;
+constexpr uint8_t kVoiceStart = 0x08;
+constexpr uint8_t kVoiceStop = 0x20;
+
+// The loop kinds of a sample.
+constexpr int32_t kSampleLoopOff = 0;
+constexpr int32_t kSampleLoopNormal = 1;
+constexpr int32_t kSampleLoopBidirectional = 2;
+
+// One sample of the module: its PCM (16-bit, frames interleaved over its channels) and what the rows use.
+struct ModuleSample {
+    std::vector<int16_t> pcm;
+    int32_t channels = 1;
+    uint32_t frames = 0;
+    uint32_t c2Rate = 8363;
+    int32_t defaultVolume = 0;
+    // Frames; without a loop loopStart is 0 and loopLength the length, so their sum is the playable end.
+    uint32_t loopStart = 0;
+    uint32_t loopLength = 0;
+    int32_t loopMode = kSampleLoopOff;
+    // Extended-module fields: the note offset, the fine-tune (-128..127) and the default pan.
+    int32_t relativeNote = 0;
+    int32_t finetune = 0;
+    int32_t pan = 128;
+
+    uint32_t playableEnd() const { return loopStart + loopLength; }
+    bool hasSound() const { return frames > 0; }
+};
+
+struct ModuleChannel;
+class ModulePlayer;
+
+// One voice: the mixing side (sample, position, rate, gains) and the codec side (period, volume, pan and
+// the per-tick deltas with the change bits the apply step reads).
+struct ModuleVoice {
+    ModuleChannel* owner = nullptr;
+    bool inUse = false;
+    ModulePlayer* player = nullptr;
+    int32_t index = 0;
+
+    // Mixing state.
+    const ModuleSample* sample = nullptr;
+    bool playing = false;
+    bool paused = false;
+    bool forward = true;
+    double position = 0.0;
+    double frequency = 0.0;
+    float level = 0.0f;
+    float pan = 0.0f;
+    uint32_t pendingStartOffset = 0;
+
+    // Codec state.
+    uint8_t changeFlags = 0;
+    int32_t period = 0;
+    int32_t volume = 0;
+    int32_t panValue = 0;
+    int32_t volumeDelta = 0;
+    int32_t periodDelta = 0;
+
+    void clear();
+    // Mixes frames frames into the stereo accumulator at the output rate.
+    void mix(float* stereo, uint32_t frames, double outputRate);
+};
+
+// One song channel: its voice, its levels and the effect memories of the row and tick processing.
+struct ModuleChannel {
+    ModuleVoice* voice = nullptr;
+    int32_t pan = 0;
+    int32_t volume = 0;
+    float mixLevel = 1.0f;
+
+    uint8_t instrument = 0;
+    // The sample the last note chose, when the format picks it by note (else the instrument's).
+    int32_t sampleIndex = -1;
+    uint8_t note = 0;
+    int32_t notePeriod = 0;
+    uint8_t lastEffect = 0;
+    uint8_t effect = 0;
+    uint8_t parameter = 0;
+    bool rowHasInstrument = false;
+    int32_t rowVolumeColumn = 0;
+    int32_t savedVolume = 0;
+    int32_t savedPeriod = 0;
+    uint32_t offsetMemory = 0;
+    uint8_t portaMemory = 0;
+    uint8_t volumeSlideMemory = 0;
+    uint8_t retrigVolumeCode = 0;
+    uint8_t retrigInterval = 0;
+    int32_t portaTarget = 0;
+    uint8_t portaSpeed = 0;
+    int8_t vibratoPosition = 0;
+    uint8_t vibratoSpeed = 0;
+    uint8_t vibratoDepth = 0;
+    int8_t tremoloPosition = 0;
+    uint8_t tremoloSpeed = 0;
+    uint8_t tremoloDepth = 0;
+    uint8_t tremorCounter = 0;
+    uint8_t tremorOn = 0;
+    uint8_t tremorOff = 0;
+    uint8_t arpeggioMemory = 0;
+    int32_t loopStartRow = 0;
+    int32_t loopCounter = 0;
+    uint8_t vibratoWaveform = 0;
+    uint8_t tremoloWaveform = 0;
+
+    // Clears the effect state and the voice link; the mix level is the caller's.
+    void clear();
+};
+
+// One pattern after loading: rows x channels cells of five bytes (note, instrument, volume column,
+// effect, parameter), row-major.
+struct ModulePattern {
+    int32_t rows = 0;
+    std::vector<uint8_t> cells;
+};
+
+// The player: a codec instance extended by the module fields. The format codecs derive from it and give
+// the row and tick processing.
+class ModulePlayer : public CodecInstance {
+public:
+    ModulePlayer();
+    ~ModulePlayer() override;
+
+    // ---- the core operations ----
+    // The first free voice, attached to channel; 33 when every voice is in use.
+    AudioEngineResult allocateVoice(ModuleChannel* channel, ModuleVoice** out);
+    // Frees a voice whose sample no longer plays.
+    void freeVoiceWhenSilent(ModuleVoice* voice);
+    AudioEngineResult setTempo(int32_t requested);
+    AudioEngineResult setSpeed(float scale);
+    AudioEngineResult stopAllVoices();
+    // Starts the sample on the voice at its pending start offset (then cleared).
+    AudioEngineResult startVoice(const ModuleSample* sample, ModuleVoice* voice);
+    AudioEngineResult restart(bool resetLevels);
+    AudioEngineResult getModuleLength(uint32_t* out, uint32_t unit) const;
+    AudioEngineResult getModulePosition(uint32_t* out, uint32_t unit) const;
+    double outputRate() const;
+
+    // ---- the runtime shared by the module codecs ----
+    // The end of every open: the wave format, the voices, the optional length measurement and the
+    // restart. mode is the caller's open mode.
+    AudioEngineResult finishOpen(uint32_t mode, const AudioSoundCreateInfo* info);
+    AudioEngineResult advanceTick(bool apply);
+    AudioEngineResult render(void* buffer, uint32_t size, uint32_t* bytesRead);
+    AudioEngineResult seek(uint32_t position, uint32_t unit);
+    void computeLength();
+    // Sends the voice's pending changes (start, volume, pan, period, stop) to its mixing state.
+    void applyVoiceChanges(ModuleChannel* channel, const ModuleSample* sample);
+
+    // ---- the row frame and the kernels the format codecs use ----
+    // Processes the current row (both formats' shared frame around processRowEffect).
+    void processRow(bool apply);
+    void processTicks();
+    ModuleVoice* voiceOf(ModuleChannel* channel) { return channel->voice ? channel->voice : &scratchVoice; }
+    const ModuleSample* sampleOf(const ModuleChannel* channel) const;
+    // The period of a 1-based note for a sample of c2Rate (the table entry when c2Rate is 0).
+    static int32_t notePeriodFor(int32_t note, uint32_t c2Rate);
+    static int32_t periodTableEntry(int32_t index);
+    static uint8_t waveformValue(ModulePlayer* player, int8_t position, int32_t waveform, bool tremoloSine);
+    void volumeSlideTick(ModuleChannel* channel);
+    void tonePortamentoTick(ModuleChannel* channel);
+    void vibratoTick(ModuleChannel* channel, bool fine);
+    void tremoloTick(ModuleChannel* channel, bool s3m);
+    // Marks the row as visited; true when it was already (the song has looped).
+    bool visitRow();
+    void patternLoop(ModuleChannel* channel, int32_t count);
+    void patternBreak(int32_t row, bool jumpedThisRow);
+
+    // ---- format hooks ----
+    // The row part of the channel's effect, the note and instrument handling, and the tick part.
+    virtual bool isTonePortamento(uint8_t effect) const = 0;
+    virtual bool isTremolo(uint8_t effect) const = 0;
+    virtual void rowNote(ModuleChannel* channel, ModuleVoice* voice, const uint8_t* cell) = 0;
+    virtual void rowEffect(ModuleChannel* channel, ModuleVoice* voice, const uint8_t* cell) = 0;
+    virtual void tickEffect(ModuleChannel* channel, ModuleVoice* voice) = 0;
+    virtual float volumeScale() const = 0;
+    // The frequency of a period (the Amiga clock over it unless the format has another table).
+    virtual double frequencyOfPeriod(int32_t period) const {
+        return double(kModulePeriodClock / uint32_t(period));
+    }
+
+    // ---- song ----
+    char songName[32] = {};
+    std::vector<uint8_t> orderList;
+    int32_t orderCount = 0;
+    int32_t patternCount = 0;
+    std::vector<ModulePattern> patterns;
+    std::vector<ModuleSample> samples;
+    int32_t sampleCount = 0;
+    int32_t channelCount = 0;
+    ModuleChannel channels[kModuleMaxChannels];
+    uint8_t initialChannelPan[kModuleMaxChannels] = {};
+    uint8_t initialChannelVolume[kModuleMaxChannels] = {};
+    int32_t initialTicksPerRow = 6;
+    int32_t initialTempo = 125;
+    int32_t initialGlobalVolume = 64;
+    int32_t restartPosition = 0;
+    float panSeparation = kModulePanSeparation;
+    bool fastVolumeSlides = false;
+    bool loopForever = false;
+
+    // ---- voices ----
+    std::vector<ModuleVoice> voices;
+    int32_t voiceCount = 0;
+    ModuleVoice scratchVoice;
+    ModuleSample scratchSample;
+
+    // ---- position ----
+    float speedScale = 1.0f;
+    int32_t globalVolume = 64;
+    bool playing = false;
+    bool songEnded = false;
+    bool measuring = false;
+    bool endsAtLength = false;
+    bool repeatedRowFound = false;
+    int32_t tick = 0;
+    int32_t ticksPerRow = 6;
+    int32_t tempo = 125;
+    int32_t row = 0;
+    int32_t order = 0;
+    int32_t extraRowTicks = 0;
+    int32_t pendingRow = -1;
+    int32_t pendingOrder = -1;
+    bool jumpedThisRow = false;
+    int32_t samplesPerTick = 0;
+    int32_t samplesLeftInTick = 0;
+    uint32_t renderedSamples = 0;
+    uint32_t mixGeneration = 0;
+    std::vector<uint8_t> visitedRows;
+    bool hasVisitedRows = false;
+    uint32_t randomSeed = 1;
+    std::vector<float> mixBuffer;
+};
+
+// The finetune value's rate of the note C-2 (only the low 8 bits count; above 15 gives 8363); 37 for a
+// null out.
+AudioEngineResult finetuneToC2Rate(int32_t finetune, uint32_t* outRate);
+
+// ---- the codec callbacks shared by the module codecs ----
+AudioEngineResult moduleClose(CodecState* state);
+AudioEngineResult moduleRead(CodecState* state, void* buffer, uint32_t size, uint32_t* bytesRead);
+AudioEngineResult moduleSetPosition(CodecState* state, int32_t subsound, uint32_t position, uint32_t unit);
+AudioEngineResult moduleGetLength(CodecState* state, uint32_t* length, uint32_t unit);
+AudioEngineResult moduleGetPosition(CodecState* state, uint32_t* position, uint32_t unit);
+AudioEngineResult moduleGetChannelCount(CodecState* state, int32_t* out);
+AudioEngineResult moduleSetChannelVolume(CodecState* state, int32_t channel, float level);
+AudioEngineResult moduleGetChannelVolume(CodecState* state, int32_t channel, float* out);
+AudioEngineResult moduleSetSpeed(CodecState* state, float scale);
+AudioEngineResult moduleGetSpeed(CodecState* state, float* out);
+
+// Little- and big-endian numbers of the module files.
+inline uint16_t moduleLe16(const uint8_t* bytes) {
+    return uint16_t(bytes[0] | bytes[1] << 8);
+}
+inline uint32_t moduleLe32(const uint8_t* bytes) {
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+inline uint16_t moduleBe16(const uint8_t* bytes) {
+    return uint16_t(bytes[0] << 8 | bytes[1]);
+}
+
+// The whole file of the state, read into bytes (25 when it cannot seek or is too large for a module).
+AudioEngineResult moduleReadWholeFile(CodecState* state, std::vector<uint8_t>* bytes);
+
+const CodecDescription* getModCodecDescription();
+const CodecDescription* getS3mCodecDescription();
+const CodecDescription* getXmCodecDescription();
+
+} // namespace vireo

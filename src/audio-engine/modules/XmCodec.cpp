@@ -1,0 +1,683 @@
+// The extended module codec: a header with the song's orders, variable-length packed patterns,
+// instruments with up to 16 delta-coded samples chosen by note, linear or Amiga periods, a volume column
+// and effects 0-9 and A-X. The song plays on the shared module player.
+
+#include "audio-engine/modules/ModulePlayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace vireo {
+
+namespace {
+
+constexpr char kXmIdentification[17] = {'E', 'x', 't', 'e', 'n', 'd', 'e', 'd', ' ',
+                                        'M', 'o', 'd', 'u', 'l', 'e', ':', ' '};
+constexpr uint32_t kXmHeaderStart = 60;
+constexpr uint32_t kXmMostRows = 256;
+constexpr uint32_t kXmSamplesPerInstrument = 16;
+constexpr uint32_t kXmSampleHeaderBytes = 40;
+constexpr int32_t kXmTagKind = 9;
+constexpr uint8_t kXmKeyOff = 255;
+// Linear periods: frequency 8363 x 2 ^ ((base - period) x scale).
+constexpr double kXmLinearBase = 4608.0;
+constexpr double kXmLinearScale = 1.0 / 768.0;
+constexpr float kXmVolumeScale = 1.0f / (64.0f * 64.0f);
+
+struct XmInstrument {
+    uint8_t keymap[96] = {};
+    int32_t firstSample = 0;
+    int32_t sampleCount = 0;
+};
+
+class XmCodec : public ModulePlayer {
+public:
+    AudioEngineResult open(uint32_t mode, const AudioSoundCreateInfo* info);
+
+    bool isTonePortamento(uint8_t effect) const override { return effect == 3 || effect == 5; }
+    bool isTremolo(uint8_t effect) const override { return effect == 7; }
+    float volumeScale() const override { return float(globalVolume) * kXmVolumeScale; }
+    double frequencyOfPeriod(int32_t period) const override {
+        if (linearPeriods)
+            return std::floor(8363.0 * std::pow(2.0, (kXmLinearBase - double(period)) * kXmLinearScale));
+        return double(kModulePeriodClock / uint32_t(period));
+    }
+    void rowNote(ModuleChannel* channel, ModuleVoice* voice, const uint8_t* cell) override;
+    void rowEffect(ModuleChannel* channel, ModuleVoice* voice, const uint8_t* cell) override;
+    void tickEffect(ModuleChannel* channel, ModuleVoice* voice) override;
+
+    // The period of a note index (0-based, relative note applied) with the sample's fine-tune.
+    int32_t periodOf(int32_t noteIndex, int32_t finetune) const;
+
+    std::vector<XmInstrument> instruments;
+    bool linearPeriods = false;
+
+private:
+    AudioEngineResult loadPatterns(const std::vector<uint8_t>& bytes, size_t* at, uint32_t filePatterns);
+    AudioEngineResult loadInstruments(const std::vector<uint8_t>& bytes, size_t at, uint32_t count);
+    void volumeColumnRow(ModuleChannel* channel, ModuleVoice* voice, uint8_t column);
+};
+
+int32_t XmCodec::periodOf(int32_t noteIndex, int32_t finetune) const {
+    noteIndex = std::clamp(noteIndex, 0, 119);
+    if (linearPeriods)
+        return 7680 - noteIndex * 64 - finetune / 2;
+    int32_t base = periodTableEntry(noteIndex + 1);
+    int32_t neighbour =
+        finetune < 0 && noteIndex > 0 ? periodTableEntry(noteIndex) : periodTableEntry(noteIndex + 2);
+    int32_t difference = std::abs(neighbour - base);
+    return base + (finetune < 0 ? finetune * difference / 128 : -finetune * difference / 128);
+}
+
+void XmCodec::volumeColumnRow(ModuleChannel* channel, ModuleVoice* voice, uint8_t column) {
+    uint8_t low = column & 0x0F;
+    switch (column >> 4) {
+    case 0x1:
+    case 0x2:
+    case 0x3:
+    case 0x4:
+    case 0x5:
+        voice->volume = std::min(64, column - 16);
+        voice->changeFlags |= kVoiceVolumeChanged;
+        break;
+    case 0x7:
+    case 0x9:
+        voice->volume = std::min(64, voice->volume + low);
+        voice->changeFlags |= kVoiceVolumeChanged;
+        break;
+    case 0xA:
+        channel->vibratoSpeed = low;
+        break;
+    case 0xB:
+        channel->vibratoDepth = low;
+        break;
+    case 0xC:
+        voice->panValue = low * 16;
+        voice->changeFlags |= kVoicePanChanged;
+        break;
+    case 0xD:
+        voice->panValue = std::max(0, voice->panValue - low);
+        voice->changeFlags |= kVoicePanChanged;
+        break;
+    case 0xE:
+        voice->panValue = std::min(255, voice->panValue + low);
+        voice->changeFlags |= kVoicePanChanged;
+        break;
+    case 0xF:
+        if (low)
+            channel->portaSpeed = uint8_t(low * 16);
+        break;
+    default:
+        break;
+    }
+}
+
+void XmCodec::rowNote(ModuleChannel* channel, ModuleVoice*, const uint8_t* cell) {
+    const uint8_t note = cell[0];
+    const bool portamento = isTonePortamento(cell[3]);
+    if (note != 0 && note != kXmKeyOff && !portamento) {
+        channel->note = note;
+        channel->sampleIndex = INT32_MAX;
+        if (channel->instrument < instruments.size() && note <= 96) {
+            const XmInstrument& instrument = instruments[channel->instrument];
+            uint8_t which = instrument.keymap[note - 1];
+            if (which < instrument.sampleCount)
+                channel->sampleIndex = instrument.firstSample + which;
+        }
+    }
+    if (note != 0 && note != kXmKeyOff) {
+        if (!channel->voice && allocateVoice(channel, nullptr) == kAudioResultOk)
+            channel->voice->panValue = initialChannelPan[channel - channels];
+        ModuleVoice* voice = voiceOf(channel);
+        const ModuleSample* sample = sampleOf(channel);
+        channel->notePeriod = periodOf(sample->relativeNote + note - 1, sample->finetune);
+        if (!portamento)
+            voice->period = channel->notePeriod;
+        voice->changeFlags = kVoiceStart;
+        if (channel->vibratoWaveform < 4)
+            channel->vibratoPosition = 0;
+        if (channel->tremoloWaveform < 4)
+            channel->tremoloPosition = 0;
+    }
+    ModuleVoice* voice = voiceOf(channel);
+    if (cell[1]) {
+        const ModuleSample* sample = sampleOf(channel);
+        voice->volume = sample->defaultVolume;
+        voice->panValue = sample->pan;
+        channel->tremorCounter = 0;
+    }
+    if (cell[2])
+        volumeColumnRow(channel, voice, cell[2]);
+    // A key off without a volume envelope silences the note.
+    if (note == kXmKeyOff || cell[3] == 20) {
+        voice->volume = 0;
+        voice->changeFlags |= kVoiceVolumeChanged;
+    }
+}
+
+void XmCodec::rowEffect(ModuleChannel* channel, ModuleVoice* voice, const uint8_t* cell) {
+    const uint8_t parameter = cell[4];
+    const uint8_t high = parameter >> 4;
+    const uint8_t low = parameter & 0x0F;
+    switch (cell[3]) {
+    case 1:
+    case 2:
+        if (parameter)
+            channel->portaMemory = parameter;
+        break;
+    case 3:
+        if (parameter)
+            channel->portaSpeed = parameter;
+        channel->portaTarget = channel->notePeriod;
+        voice->changeFlags &= uint8_t(~(kVoiceStart | kVoicePeriodChanged));
+        break;
+    case 4:
+        if (high)
+            channel->vibratoSpeed = high;
+        if (low)
+            channel->vibratoDepth = low;
+        break;
+    case 5:
+        if (parameter)
+            channel->volumeSlideMemory = parameter;
+        channel->portaTarget = channel->notePeriod;
+        voice->changeFlags &= uint8_t(~(kVoiceStart | kVoicePeriodChanged));
+        break;
+    case 6:
+    case 10:
+        if (parameter)
+            channel->volumeSlideMemory = parameter;
+        break;
+    case 7:
+        if (high)
+            channel->tremoloSpeed = high;
+        if (low)
+            channel->tremoloDepth = low;
+        break;
+    case 8:
+        voice->panValue = parameter;
+        voice->changeFlags |= kVoicePanChanged;
+        break;
+    case 9: {
+        if (parameter)
+            channel->offsetMemory = parameter;
+        uint32_t offset = channel->offsetMemory * 256;
+        if (offset < sampleOf(channel)->playableEnd()) {
+            voice->pendingStartOffset = offset;
+        } else {
+            voice->changeFlags &= uint8_t(~kVoiceStart);
+            voice->changeFlags |= kVoiceStop;
+        }
+        break;
+    }
+    case 11:
+        if (parameter < orderCount) {
+            pendingOrder = parameter;
+        } else {
+            pendingOrder = 0;
+            songEnded = true;
+        }
+        pendingRow = 0;
+        jumpedThisRow = true;
+        break;
+    case 12:
+        voice->volume = parameter;
+        voice->changeFlags |= kVoiceVolumeChanged;
+        break;
+    case 13:
+        patternBreak(high * 10 + low, jumpedThisRow);
+        break;
+    case 14:
+        switch (high) {
+        case 0x1:
+            voice->period -= low * 4;
+            break;
+        case 0x2:
+            voice->period += low * 4;
+            break;
+        case 0x4:
+            channel->vibratoWaveform = low;
+            break;
+        case 0x5:
+            if (size_t(channel->sampleIndex) < samples.size())
+                samples[size_t(channel->sampleIndex)].finetune = low;
+            break;
+        case 0x6:
+            patternLoop(channel, low);
+            break;
+        case 0x7:
+            channel->tremoloWaveform = low;
+            break;
+        case 0x8:
+            voice->panValue = low * 16;
+            voice->changeFlags |= kVoicePanChanged;
+            break;
+        case 0xA:
+            voice->volume = std::min(64, voice->volume + low);
+            break;
+        case 0xB:
+            voice->volume = std::max(0, voice->volume - low);
+            break;
+        case 0xD:
+            voice->volume = channel->savedVolume;
+            voice->period = channel->savedPeriod;
+            voice->changeFlags = 0;
+            break;
+        case 0xE:
+            extraRowTicks = low * ticksPerRow;
+            break;
+        default:
+            break;
+        }
+        break;
+    case 15:
+        if (parameter >= 32)
+            setTempo(parameter);
+        else if (parameter > 0)
+            ticksPerRow = parameter;
+        break;
+    case 16:
+        globalVolume = std::min<int32_t>(parameter, 64);
+        voice->changeFlags |= kVoiceVolumeChanged;
+        break;
+    case 25:
+        if (parameter)
+            channel->arpeggioMemory = parameter; // the pan slide's memory
+        voice->changeFlags |= kVoicePanChanged;
+        break;
+    case 27:
+        if (parameter) {
+            channel->retrigVolumeCode = high;
+            channel->retrigInterval = low;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void XmCodec::tickEffect(ModuleChannel* channel, ModuleVoice* voice) {
+    const uint8_t parameter = channel->parameter;
+    const uint8_t high = parameter >> 4;
+    const uint8_t low = parameter & 0x0F;
+    auto volumeSlide = [&] {
+        uint8_t m = channel->volumeSlideMemory;
+        if (m >> 4)
+            voice->volume = std::min(64, voice->volume + (m >> 4));
+        else
+            voice->volume = std::max(0, voice->volume - (m & 0x0F));
+        voice->changeFlags |= kVoiceVolumeChanged;
+    };
+    const uint8_t column = channel->rowVolumeColumn;
+    switch (column >> 4) {
+    case 0x6:
+        voice->volume = std::max(0, voice->volume - (column & 0x0F));
+        voice->changeFlags |= kVoiceVolumeChanged;
+        break;
+    case 0x7:
+        voice->volume = std::min(64, voice->volume + (column & 0x0F));
+        voice->changeFlags |= kVoiceVolumeChanged;
+        break;
+    case 0xB:
+        channel->vibratoDepth = column & 0x0F;
+        vibratoTick(channel, false);
+        break;
+    case 0xF:
+        tonePortamentoTick(channel);
+        break;
+    default:
+        break;
+    }
+    switch (channel->effect) {
+    case 0:
+        if (parameter) {
+            int32_t step = tick % 3 == 1 ? high : tick % 3 == 2 ? low : 0;
+            const ModuleSample* sample = sampleOf(channel);
+            int32_t index = sample->relativeNote + channel->note - 1;
+            voice->periodDelta =
+                step ? periodOf(index + step, sample->finetune) - periodOf(index, sample->finetune) : 0;
+            voice->changeFlags |= kVoicePeriodChanged;
+        }
+        break;
+    case 1:
+        voice->period = std::max(56, voice->period - channel->portaMemory * 4);
+        voice->changeFlags |= kVoicePeriodChanged;
+        break;
+    case 2:
+        voice->period += channel->portaMemory * 4;
+        voice->changeFlags |= kVoicePeriodChanged;
+        break;
+    case 3:
+        tonePortamentoTick(channel);
+        break;
+    case 4:
+        vibratoTick(channel, false);
+        break;
+    case 5:
+        tonePortamentoTick(channel);
+        volumeSlide();
+        break;
+    case 6:
+        vibratoTick(channel, false);
+        volumeSlide();
+        break;
+    case 7:
+        tremoloTick(channel, false);
+        break;
+    case 10:
+        volumeSlide();
+        break;
+    case 14:
+        if (high == 0x9 && low != 0 && tick % low == 0) {
+            voice->changeFlags |= kVoiceStart;
+        } else if (high == 0xC && tick == low) {
+            voice->volume = 0;
+            voice->changeFlags |= kVoiceVolumeChanged;
+        } else if (high == 0xD) {
+            if (tick == low) {
+                if (!channel->voice)
+                    allocateVoice(channel, nullptr);
+                voice = voiceOf(channel);
+                voice->period = channel->notePeriod;
+                if (channel->rowHasInstrument) {
+                    voice->volume = sampleOf(channel)->defaultVolume;
+                    voice->panValue = sampleOf(channel)->pan;
+                }
+                voice->changeFlags |=
+                    kVoicePeriodChanged | kVoiceStart | kVoiceVolumeChanged | kVoicePanChanged;
+            } else {
+                voice->changeFlags = 0;
+            }
+        }
+        break;
+    case 25: {
+        uint8_t m = channel->arpeggioMemory;
+        if (m >> 4)
+            voice->panValue = std::min(255, voice->panValue + (m >> 4));
+        else
+            voice->panValue = std::max(0, voice->panValue - (m & 0x0F));
+        voice->changeFlags |= kVoicePanChanged;
+        break;
+    }
+    case 27:
+        if (channel->retrigInterval != 0 && tick % channel->retrigInterval == 0) {
+            static const int8_t kAdd[16] = {0, -1, -2, -4, -8, -16, 0, 0, 0, 1, 2, 4, 8, 16, 0, 0};
+            uint8_t kind = channel->retrigVolumeCode & 15;
+            if (kind == 6)
+                voice->volume = voice->volume * 2 / 3;
+            else if (kind == 7)
+                voice->volume /= 2;
+            else if (kind == 14)
+                voice->volume = voice->volume * 3 / 2;
+            else if (kind == 15)
+                voice->volume *= 2;
+            else
+                voice->volume += kAdd[kind];
+            voice->volume = std::clamp(voice->volume, 0, 64);
+            voice->changeFlags |= kVoiceVolumeChanged | kVoiceStart;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+AudioEngineResult XmCodec::loadPatterns(const std::vector<uint8_t>& bytes, size_t* at,
+                                        uint32_t filePatterns) {
+    patterns.assign(size_t(patternCount), ModulePattern());
+    for (uint32_t p = 0; p < filePatterns; ++p) {
+        if (*at + 9 > bytes.size())
+            return kAudioResultEndOfFile;
+        const uint8_t* header = &bytes[*at];
+        uint32_t rows = moduleLe16(header + 5);
+        uint32_t packedSize = moduleLe16(header + 7);
+        *at += 9;
+        if (rows == 0 || rows > kXmMostRows)
+            return kAudioResultUnsupportedFormat;
+        if (*at + packedSize > bytes.size())
+            return kAudioResultEndOfFile;
+        ModulePattern& pattern = patterns[p];
+        pattern.rows = int32_t(rows);
+        pattern.cells.assign(size_t(rows) * size_t(channelCount) * kModuleCellBytes, 0);
+        if (packedSize != 0) {
+            const uint8_t* data = &bytes[*at];
+            size_t read = 0;
+            for (size_t c = 0; c < size_t(rows) * size_t(channelCount); ++c) {
+                if (read >= packedSize)
+                    return kAudioResultEndOfFile;
+                uint8_t* cell = &pattern.cells[c * kModuleCellBytes];
+                uint8_t first = data[read++];
+                uint8_t present = first & 0x80 ? first : 0x1F;
+                if (!(first & 0x80)) {
+                    cell[0] = first;
+                    present = 0x1E;
+                }
+                for (int field = 0; field < 5; ++field) {
+                    if (!(present & (1 << field)))
+                        continue;
+                    if (read >= packedSize)
+                        return kAudioResultEndOfFile;
+                    cell[field] = data[read++];
+                }
+                if (cell[0] == 97)
+                    cell[0] = kXmKeyOff;
+                else if (cell[0] > 97)
+                    cell[0] = 0;
+                if (cell[1] >= 129)
+                    cell[1] = 0;
+                if (cell[3] > 35)
+                    cell[3] = 0;
+            }
+        }
+        *at += packedSize;
+    }
+    for (int32_t p = int32_t(filePatterns); p < patternCount; ++p) {
+        patterns[p].rows = kModuleRowsPerPattern;
+        patterns[p].cells.assign(size_t(kModuleRowsPerPattern) * size_t(channelCount) * kModuleCellBytes, 0);
+    }
+    return kAudioResultOk;
+}
+
+AudioEngineResult XmCodec::loadInstruments(const std::vector<uint8_t>& bytes, size_t at, uint32_t count) {
+    instruments.assign(count, XmInstrument());
+    for (uint32_t i = 0; i < count; ++i) {
+        if (at + 29 > bytes.size())
+            return kAudioResultEndOfFile;
+        const size_t start = at;
+        const uint32_t headerSize = moduleLe32(&bytes[start]);
+        const uint32_t sampleTotal = moduleLe16(&bytes[start + 27]);
+        XmInstrument& instrument = instruments[i];
+        instrument.firstSample = int32_t(samples.size());
+        if (sampleTotal == 0) {
+            at = start + headerSize;
+            continue;
+        }
+        if (start + 29 + 4 + 96 > bytes.size() || headerSize < 29)
+            return kAudioResultEndOfFile;
+        std::memcpy(instrument.keymap, &bytes[start + 33], 96);
+        at = start + headerSize;
+        const uint32_t taken = std::min(sampleTotal, kXmSamplesPerInstrument);
+        if (at + size_t(sampleTotal) * kXmSampleHeaderBytes > bytes.size())
+            return kAudioResultEndOfFile;
+        std::vector<uint32_t> lengths;
+        std::vector<bool> wide;
+        for (uint32_t s = 0; s < sampleTotal; ++s) {
+            const uint8_t* h = &bytes[at + size_t(s) * kXmSampleHeaderBytes];
+            uint32_t length = moduleLe32(h);
+            uint32_t loopStart = moduleLe32(h + 4);
+            uint32_t loopLength = moduleLe32(h + 8);
+            uint8_t type = h[14];
+            lengths.push_back(length);
+            wide.push_back(type & 0x10);
+            if (s >= taken)
+                continue;
+            ModuleSample sample;
+            sample.defaultVolume = std::min<int32_t>(h[12], 64);
+            sample.finetune = int8_t(h[13]);
+            sample.pan = h[15];
+            sample.relativeNote = int8_t(h[16]);
+            const uint32_t bytesPerSample = (type & 0x10) ? 2 : 1;
+            const uint32_t divisor = (type & 0x20) ? 2 : 1;
+            sample.frames = length / bytesPerSample;
+            uint32_t loopType = type & 3;
+            if (loopType == 0 || loopLength == 0) {
+                sample.loopStart = 0;
+                sample.loopLength = sample.frames;
+                sample.loopMode = kSampleLoopOff;
+            } else {
+                sample.loopStart = loopStart / bytesPerSample / divisor;
+                sample.loopLength = loopLength / bytesPerSample / divisor;
+                sample.loopMode = loopType == 2 ? kSampleLoopBidirectional : kSampleLoopNormal;
+                if (sample.loopStart >= sample.frames) {
+                    sample.loopStart = 0;
+                    sample.loopLength = sample.frames;
+                    sample.loopMode = kSampleLoopOff;
+                } else {
+                    sample.loopLength = std::min(sample.loopLength, sample.frames - sample.loopStart);
+                }
+            }
+            char name[23] = {};
+            std::memcpy(name, h + 18, 22);
+            char tagName[32];
+            std::snprintf(tagName, sizeof tagName, "Sample name %02u", uint32_t(samples.size()));
+            AudioEngineResult result = addTag(kXmTagKind, tagName, name, 22, kTagDataText, false);
+            if (result != kAudioResultOk)
+                return result;
+            samples.push_back(std::move(sample));
+        }
+        instrument.sampleCount = int32_t(taken);
+        at += size_t(sampleTotal) * kXmSampleHeaderBytes;
+        // The data of every sample, in order, delta-coded; a short read leaves the rest silent.
+        for (uint32_t s = 0; s < sampleTotal; ++s) {
+            const size_t available = at < bytes.size() ? bytes.size() - at : 0;
+            const uint32_t length = lengths[s];
+            if (s < taken) {
+                ModuleSample& sample = samples[size_t(instrument.firstSample) + s];
+                // A length the file cannot hold is cut to the data there is (it sizes nothing).
+                const size_t fileFrames = available / (wide[s] ? 2 : 1);
+                if (sample.frames > fileFrames) {
+                    sample.frames = uint32_t(fileFrames);
+                    if (sample.loopStart >= sample.frames) {
+                        sample.loopStart = 0;
+                        sample.loopLength = sample.frames;
+                        sample.loopMode = kSampleLoopOff;
+                    } else {
+                        sample.loopLength = std::min(sample.loopLength, sample.frames - sample.loopStart);
+                    }
+                }
+                sample.pcm.assign(sample.frames, 0);
+                if (wide[s]) {
+                    int16_t sum = 0;
+                    for (uint32_t k = 0; k < sample.frames && size_t(k) * 2 + 1 < available; ++k) {
+                        sum = int16_t(sum + int16_t(moduleLe16(&bytes[at + size_t(k) * 2])));
+                        sample.pcm[k] = sum;
+                    }
+                } else {
+                    int8_t sum = 0;
+                    for (uint32_t k = 0; k < sample.frames && k < available; ++k) {
+                        sum = int8_t(sum + int8_t(bytes[at + k]));
+                        sample.pcm[k] = int16_t(sum * 256);
+                    }
+                }
+            }
+            at += std::min<size_t>(length, available);
+        }
+    }
+    return kAudioResultOk;
+}
+
+AudioEngineResult XmCodec::open(uint32_t mode, const AudioSoundCreateInfo* info) {
+    if (!state.file || !state.file->canSeek())
+        return kAudioResultUnsupportedFormat;
+    enterMemoryContext();
+    soundType = kCodecTypeXm;
+    state.subsoundCount = 0;
+    state.waveFormats = nullptr;
+    std::vector<uint8_t> bytes;
+    AudioEngineResult result = moduleReadWholeFile(&state, &bytes);
+    if (result != kAudioResultOk)
+        return result;
+    if (bytes.size() < kXmHeaderStart + 20 + 256 ||
+        std::memcmp(bytes.data(), kXmIdentification, sizeof kXmIdentification) != 0 || bytes[37] != 0x1A)
+        return kAudioResultUnsupportedFormat;
+    panSeparation = kModulePanSeparation;
+    speedScale = 1.0f;
+    initialGlobalVolume = 64;
+    std::memcpy(songName, &bytes[17], 20);
+    songName[20] = 0;
+    const uint32_t headerSize = moduleLe32(&bytes[60]);
+    const int32_t songLength = int16_t(moduleLe16(&bytes[64]));
+    restartPosition = int16_t(moduleLe16(&bytes[66]));
+    const int32_t fileChannels = int16_t(moduleLe16(&bytes[68]));
+    const uint32_t filePatterns = moduleLe16(&bytes[70]);
+    const int32_t instrumentCount = int16_t(moduleLe16(&bytes[72]));
+    linearPeriods = moduleLe16(&bytes[74]) & 1;
+    initialTicksPerRow = int16_t(moduleLe16(&bytes[76]));
+    initialTempo = moduleLe16(&bytes[78]);
+    if (fileChannels < 1 || fileChannels > kModuleMaxChannels || instrumentCount < 0 || songLength < 0 ||
+        filePatterns > 256)
+        return kAudioResultUnsupportedFormat;
+    channelCount = fileChannels;
+    result =
+        addTag(kXmTagKind, "Number of channels", &channelCount, sizeof channelCount, kTagDataInteger, false);
+    if (result != kAudioResultOk)
+        return result;
+    orderCount = std::min(songLength, 256);
+    orderList.assign(256, 0);
+    int32_t highest = -1;
+    for (int32_t i = 0; i < orderCount; ++i) {
+        orderList[i] = bytes[80 + size_t(i)];
+        highest = std::max<int32_t>(highest, orderList[i]);
+    }
+    if (restartPosition < 0 || restartPosition >= orderCount)
+        restartPosition = 0;
+    for (int32_t i = 0; i < channelCount; ++i)
+        initialChannelPan[i] = 128;
+    patternCount = std::max<int32_t>(highest + 1, int32_t(filePatterns));
+    size_t at = size_t(kXmHeaderStart) + headerSize;
+    result = loadPatterns(bytes, &at, filePatterns);
+    if (result != kAudioResultOk)
+        return result;
+    result = loadInstruments(bytes, at, uint32_t(instrumentCount));
+    if (result != kAudioResultOk)
+        return result;
+    sampleCount = int32_t(samples.size());
+    return finishOpen(mode, info);
+}
+
+CodecInstance* constructXm(void* storage) {
+    return new (storage) XmCodec;
+}
+
+AudioEngineResult xmOpen(CodecState* state, uint32_t mode, const AudioSoundCreateInfo* info) {
+    auto* codec = CodecInstance::fromStateAs<XmCodec>(state);
+    return codec ? codec->open(mode, info) : kAudioResultInvalidParameter;
+}
+
+} // namespace
+
+const CodecDescription* getXmCodecDescription() {
+    static const CodecDescription description = [] {
+        CodecDescription d{};
+        d.name = "XM";
+        d.version = kCodecInterfaceVersion;
+        d.prefersStreaming = 1;
+        d.timeUnits = kModuleTimeUnits;
+        d.open = xmOpen;
+        d.close = moduleClose;
+        d.read = moduleRead;
+        d.getLength = moduleGetLength;
+        d.setPosition = moduleSetPosition;
+        d.getPosition = moduleGetPosition;
+        d.soundType = kCodecTypeXm;
+        d.instanceSize = uint32_t(sizeof(XmCodec));
+        d.construct = constructXm;
+        return d;
+    }();
+    return &description;
+}
+
+} // namespace vireo

@@ -1,0 +1,447 @@
+#pragma once
+// Small tracker modules written byte by byte from the formats' public layouts, for the module codec
+// tests and the fuzz seeds: Amiga MOD files (31 sample headers, a 128-entry order list, the channel tag,
+// 4-byte cells; big-endian lengths in words), Scream Tracker 3 files (a header with parapointers in
+// 16-byte units, 80-byte instruments, packed patterns, unsigned sample data) and extended modules (a
+// header with the order table, packed patterns of any row count, instruments with keymaps and
+// delta-coded samples).
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace vireo::test {
+
+// A looping sine of periods periods of periodSamples samples each (signed 8-bit, amplitude 0-127).
+inline std::vector<int8_t> trackerSine8(uint32_t periodSamples, uint32_t periods, double amplitude = 120.0) {
+    std::vector<int8_t> out(size_t(periodSamples) * periods);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] =
+            int8_t(std::lrint(amplitude * std::sin(2.0 * M_PI * double(i % periodSamples) / periodSamples)));
+    return out;
+}
+
+// ---- MOD ----
+
+struct ModSample {
+    std::vector<int8_t> data;
+    uint8_t finetune = 0;
+    uint8_t volume = 64;
+    // In 16-bit words, as stored; a loop length of 0 or 1 word means no loop.
+    uint16_t loopStartWords = 0;
+    uint16_t loopLengthWords = 0;
+    // When set, the stored length in words (else data.size() / 2).
+    int32_t lengthWordsOverride = -1;
+};
+
+struct ModCell {
+    uint16_t period = 0;
+    uint8_t instrument = 0;
+    uint8_t effect = 0;
+    uint8_t parameter = 0;
+};
+
+class ModWriter {
+public:
+    explicit ModWriter(int32_t channels = 4, std::string tag = "M.K.")
+        : channels_(channels), tag_(std::move(tag)) {}
+
+    void setTitle(const std::string& title) { title_ = title; }
+    // 1-based instrument number.
+    void setSample(int32_t number, ModSample sample) { samples_[size_t(number - 1)] = std::move(sample); }
+    void setOrders(std::vector<uint8_t> orders) { orders_ = std::move(orders); }
+    void setCell(int32_t pattern, int32_t row, int32_t channel, ModCell cell) {
+        ensurePattern(pattern);
+        cells_[size_t(pattern)][size_t(row * channels_ + channel)] = cell;
+    }
+    void ensurePattern(int32_t pattern) {
+        while (int32_t(cells_.size()) <= pattern)
+            cells_.emplace_back(size_t(64 * channels_));
+    }
+    // Patterns written = the highest order entry + 1 (the reader's count); extra ones are dropped.
+    std::vector<uint8_t> bytes() const {
+        std::vector<uint8_t> out(1084, 0);
+        std::memcpy(out.data(), title_.data(), std::min<size_t>(title_.size(), 20));
+        for (int i = 0; i < 31; ++i) {
+            const ModSample& s = samples_[size_t(i)];
+            uint8_t* h = &out[20 + size_t(i) * 30];
+            std::string name = "sample " + std::to_string(i + 1);
+            std::memcpy(h, name.data(), name.size());
+            uint32_t words =
+                s.lengthWordsOverride >= 0 ? uint32_t(s.lengthWordsOverride) : uint32_t(s.data.size() / 2);
+            putBe16(h + 22, uint16_t(words));
+            h[24] = s.finetune;
+            h[25] = s.volume;
+            putBe16(h + 26, s.loopStartWords);
+            putBe16(h + 28, s.loopLengthWords);
+        }
+        out[950] = uint8_t(orders_.size());
+        out[951] = 127;
+        int32_t highest = 0;
+        for (size_t i = 0; i < orders_.size() && i < 128; ++i) {
+            out[952 + i] = orders_[i];
+            highest = std::max<int32_t>(highest, orders_[i]);
+        }
+        std::memcpy(&out[1080], tag_.data(), std::min<size_t>(tag_.size(), 4));
+        for (int32_t p = 0; p <= highest; ++p) {
+            for (int32_t c = 0; c < 64 * channels_; ++c) {
+                ModCell cell = p < int32_t(cells_.size()) ? cells_[size_t(p)][size_t(c)] : ModCell{};
+                out.push_back(uint8_t((cell.instrument & 0xF0) | ((cell.period >> 8) & 0x0F)));
+                out.push_back(uint8_t(cell.period & 0xFF));
+                out.push_back(uint8_t(((cell.instrument & 0x0F) << 4) | (cell.effect & 0x0F)));
+                out.push_back(cell.parameter);
+            }
+        }
+        for (const ModSample& s : samples_)
+            for (size_t k = 0; k < (s.data.size() / 2) * 2; ++k)
+                out.push_back(uint8_t(s.data[k]));
+        return out;
+    }
+    // Where the pattern data starts and how long each pattern is.
+    static constexpr size_t kPatternStart = 1084;
+    size_t patternBytes() const { return size_t(64 * channels_ * 4); }
+
+private:
+    static void putBe16(uint8_t* at, uint16_t value) {
+        at[0] = uint8_t(value >> 8);
+        at[1] = uint8_t(value);
+    }
+    int32_t channels_;
+    std::string tag_;
+    std::string title_ = "vireo test";
+    ModSample samples_[31];
+    std::vector<uint8_t> orders_{0};
+    std::vector<std::vector<ModCell>> cells_;
+};
+
+// ---- S3M ----
+
+struct S3mSample {
+    // Signed 8-bit frames (for stereo: all left, then all right); stored unsigned.
+    std::vector<int8_t> data;
+    bool stereo = false;
+    bool loop = false;
+    uint32_t loopBegin = 0;
+    uint32_t loopEnd = 0;
+    uint8_t volume = 64;
+    uint16_t c2Rate = 8363;
+    // When set, the stored length in frames (else the data's frames).
+    int64_t lengthOverride = -1;
+    // When set, the stored sample parapointer (else where the data is written).
+    int64_t dataPointerOverride = -1;
+};
+
+struct S3mCell {
+    // 0 none; else the S3M note byte (octave << 4 | semitone), 254 note off.
+    uint8_t note = 0;
+    bool hasNote = false;
+    uint8_t instrument = 0;
+    int32_t volume = -1;
+    uint8_t effect = 0; // letter number, A = 1
+    uint8_t parameter = 0;
+};
+
+class S3mWriter {
+public:
+    // channelSettings: one byte per file channel (0-7 left, 8-15 right, 255 off).
+    explicit S3mWriter(std::vector<uint8_t> channelSettings = {0, 8, 1, 9})
+        : settings_(std::move(channelSettings)) {
+        settings_.resize(32, 255);
+    }
+    void setOrders(std::vector<uint8_t> orders) { orders_ = std::move(orders); }
+    void addSample(S3mSample sample) { samples_.push_back(std::move(sample)); }
+    void setSpeedTempo(uint8_t speed, uint8_t tempo) {
+        speed_ = speed;
+        tempo_ = tempo;
+    }
+    void setMasterVolume(uint8_t value) { master_ = value; }
+    void setGlobalVolume(uint8_t value) { global_ = value; }
+    void setVersion(uint16_t value) { version_ = value; }
+    void setFlags(uint16_t value) { flags_ = value; }
+    void setPanTable(std::vector<uint8_t> table) { panTable_ = std::move(table); }
+    // File channel index.
+    void setCell(int32_t pattern, int32_t row, int32_t channel, S3mCell cell) {
+        while (int32_t(patterns_.size()) <= pattern)
+            patterns_.emplace_back(64 * 32);
+        patterns_[size_t(pattern)][size_t(row * 32 + channel)] = cell;
+    }
+    // When set, a pattern's parapointer is this value instead of its place.
+    void setPatternPointerOverride(int32_t pattern, uint16_t value) {
+        patternPointerOverride_.resize(std::max<size_t>(patternPointerOverride_.size(), size_t(pattern) + 1),
+                                       -1);
+        patternPointerOverride_[size_t(pattern)] = value;
+    }
+
+    std::vector<uint8_t> bytes() const {
+        std::vector<uint8_t> out(96, 0);
+        std::memcpy(out.data(), "vireo s3m", 9);
+        out[28] = 0x1A;
+        out[29] = 16;
+        putLe16(&out[32], uint16_t(orders_.size()));
+        putLe16(&out[34], uint16_t(samples_.size()));
+        putLe16(&out[36], uint16_t(patterns_.size()));
+        putLe16(&out[38], flags_);
+        putLe16(&out[40], version_);
+        putLe16(&out[42], 2);
+        std::memcpy(&out[44], "SCRM", 4);
+        out[48] = global_;
+        out[49] = speed_;
+        out[50] = tempo_;
+        out[51] = master_;
+        out[53] = panTable_.empty() ? 0 : 252;
+        for (int i = 0; i < 32; ++i)
+            out[64 + size_t(i)] = settings_[size_t(i)];
+        out.insert(out.end(), orders_.begin(), orders_.end());
+        size_t pointerAt = out.size();
+        out.resize(out.size() + 2 * (samples_.size() + patterns_.size()), 0);
+        if (!panTable_.empty()) {
+            std::vector<uint8_t> table = panTable_;
+            table.resize(32, 0);
+            out.insert(out.end(), table.begin(), table.end());
+        }
+        std::vector<size_t> headerAt;
+        for (size_t i = 0; i < samples_.size(); ++i) {
+            align(out);
+            headerAt.push_back(out.size());
+            putLe16(&out[pointerAt + 2 * i], uint16_t(out.size() / 16));
+            out.resize(out.size() + 80, 0);
+        }
+        for (size_t p = 0; p < patterns_.size(); ++p) {
+            align(out);
+            uint16_t pointer = uint16_t(out.size() / 16);
+            if (p < patternPointerOverride_.size() && patternPointerOverride_[p] >= 0)
+                pointer = uint16_t(patternPointerOverride_[p]);
+            putLe16(&out[pointerAt + 2 * (samples_.size() + p)], pointer);
+            std::vector<uint8_t> packed;
+            for (int r = 0; r < 64; ++r) {
+                for (int c = 0; c < 32; ++c) {
+                    const S3mCell& cell = patterns_[p][size_t(r * 32 + c)];
+                    uint8_t what = uint8_t(c);
+                    if (cell.hasNote || cell.instrument)
+                        what |= 0x20;
+                    if (cell.volume >= 0)
+                        what |= 0x40;
+                    if (cell.effect)
+                        what |= 0x80;
+                    if (what == uint8_t(c))
+                        continue;
+                    packed.push_back(what);
+                    if (what & 0x20) {
+                        packed.push_back(cell.hasNote ? cell.note : 255);
+                        packed.push_back(cell.instrument);
+                    }
+                    if (what & 0x40)
+                        packed.push_back(uint8_t(cell.volume));
+                    if (what & 0x80) {
+                        packed.push_back(cell.effect);
+                        packed.push_back(cell.parameter);
+                    }
+                }
+                packed.push_back(0);
+            }
+            size_t at = out.size();
+            out.resize(at + 2);
+            putLe16(&out[at], uint16_t(packed.size() + 2));
+            out.insert(out.end(), packed.begin(), packed.end());
+        }
+        for (size_t i = 0; i < samples_.size(); ++i) {
+            const S3mSample& s = samples_[i];
+            align(out);
+            size_t dataAt = out.size();
+            for (int8_t v : s.data)
+                out.push_back(uint8_t(v) ^ 0x80);
+            uint8_t* h = &out[headerAt[i]];
+            h[0] = 1;
+            int64_t pointer = s.dataPointerOverride >= 0 ? s.dataPointerOverride : int64_t(dataAt / 16);
+            h[13] = uint8_t(pointer >> 16);
+            putLe16(h + 14, uint16_t(pointer));
+            uint32_t frames = uint32_t(s.stereo ? s.data.size() / 2 : s.data.size());
+            putLe32(h + 16, s.lengthOverride >= 0 ? uint32_t(s.lengthOverride) : frames);
+            putLe32(h + 20, s.loopBegin);
+            putLe32(h + 24, s.loopEnd);
+            h[28] = s.volume;
+            h[31] = uint8_t((s.loop ? 1 : 0) | (s.stereo ? 2 : 0));
+            putLe16(h + 32, s.c2Rate);
+            std::memcpy(h + 48, "s3m sample", 10);
+            std::memcpy(h + 76, "SCRS", 4);
+        }
+        return out;
+    }
+
+private:
+    static void align(std::vector<uint8_t>& out) { out.resize((out.size() + 15) / 16 * 16, 0); }
+    static void putLe16(uint8_t* at, uint16_t value) {
+        at[0] = uint8_t(value);
+        at[1] = uint8_t(value >> 8);
+    }
+    static void putLe32(uint8_t* at, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            at[i] = uint8_t(value >> (8 * i));
+    }
+    std::vector<uint8_t> settings_;
+    std::vector<uint8_t> orders_{0};
+    std::vector<S3mSample> samples_;
+    std::vector<std::vector<S3mCell>> patterns_;
+    std::vector<int32_t> patternPointerOverride_;
+    std::vector<uint8_t> panTable_;
+    uint8_t speed_ = 6;
+    uint8_t tempo_ = 125;
+    uint8_t master_ = 0xB0;
+    uint8_t global_ = 64;
+    uint16_t version_ = 0x1320;
+    uint16_t flags_ = 0;
+};
+
+// ---- XM ----
+
+struct XmSample {
+    std::vector<int8_t> data; // 8-bit frames (or, with wide, the 16-bit frames' values / 256)
+    bool wide = false;
+    uint8_t loopType = 0;   // 0 none, 1 forward, 2 ping-pong
+    uint32_t loopStart = 0; // frames
+    uint32_t loopLength = 0;
+    uint8_t volume = 64;
+    int8_t finetune = 0;
+    uint8_t pan = 128;
+    int8_t relativeNote = 0;
+};
+
+struct XmCell {
+    uint8_t note = 0; // 1-96, 97 key off
+    uint8_t instrument = 0;
+    uint8_t volume = 0;
+    uint8_t effect = 0;
+    uint8_t parameter = 0;
+};
+
+class XmWriter {
+public:
+    explicit XmWriter(int32_t channels = 4, int32_t rows = 64) : channels_(channels), rows_(rows) {}
+    void setLinear(bool linear) { linear_ = linear; }
+    void setSpeedTempo(uint16_t speed, uint16_t tempo) {
+        speed_ = speed;
+        tempo_ = tempo;
+    }
+    void setOrders(std::vector<uint8_t> orders) { orders_ = std::move(orders); }
+    // An instrument of these samples; every note plays sample keyTo (default 0).
+    void addInstrument(std::vector<XmSample> samples, std::vector<uint8_t> keymap = {}) {
+        keymap.resize(96, 0);
+        instruments_.push_back({std::move(samples), std::move(keymap)});
+    }
+    void setCell(int32_t pattern, int32_t row, int32_t channel, XmCell cell) {
+        ensurePattern(pattern);
+        cells_[size_t(pattern)][size_t(row * channels_ + channel)] = cell;
+    }
+    void ensurePattern(int32_t pattern) {
+        while (int32_t(cells_.size()) <= pattern)
+            cells_.emplace_back(size_t(rows_ * channels_));
+    }
+
+    std::vector<uint8_t> bytes() const {
+        std::vector<uint8_t> out;
+        put(out, "Extended Module: ", 17);
+        put(out, "vireo xm", 20);
+        out.push_back(0x1A);
+        put(out, "vireo", 20);
+        le16(out, 0x0104);
+        le32(out, 276);
+        le16(out, uint16_t(orders_.size()));
+        le16(out, 0);
+        le16(out, uint16_t(channels_));
+        le16(out, uint16_t(cells_.size()));
+        le16(out, uint16_t(instruments_.size()));
+        le16(out, linear_ ? 1 : 0);
+        le16(out, speed_);
+        le16(out, tempo_);
+        std::vector<uint8_t> orders = orders_;
+        orders.resize(256, 0);
+        out.insert(out.end(), orders.begin(), orders.end());
+        for (const auto& pattern : cells_) {
+            std::vector<uint8_t> packed;
+            for (const XmCell& cell : pattern) {
+                uint8_t fields[5] = {cell.note, cell.instrument, cell.volume, cell.effect, cell.parameter};
+                uint8_t flags = 0x80;
+                for (int f = 0; f < 5; ++f)
+                    if (fields[f])
+                        flags |= uint8_t(1 << f);
+                packed.push_back(flags);
+                for (int f = 0; f < 5; ++f)
+                    if (fields[f])
+                        packed.push_back(fields[f]);
+            }
+            le32(out, 9);
+            out.push_back(0);
+            le16(out, uint16_t(rows_));
+            le16(out, uint16_t(packed.size()));
+            out.insert(out.end(), packed.begin(), packed.end());
+        }
+        for (const auto& [samples, keymap] : instruments_) {
+            size_t start = out.size();
+            le32(out, 263);
+            put(out, "instrument", 22);
+            out.push_back(0);
+            le16(out, uint16_t(samples.size()));
+            le32(out, 40);
+            out.insert(out.end(), keymap.begin(), keymap.end());
+            out.resize(start + 263, 0); // envelopes off, no vibrato, no fade-out
+            for (const XmSample& s : samples) {
+                uint32_t width = s.wide ? 2 : 1;
+                le32(out, uint32_t(s.data.size()) * width);
+                le32(out, s.loopStart * width);
+                le32(out, s.loopLength * width);
+                out.push_back(s.volume);
+                out.push_back(uint8_t(s.finetune));
+                out.push_back(uint8_t(s.loopType | (s.wide ? 0x10 : 0)));
+                out.push_back(s.pan);
+                out.push_back(uint8_t(s.relativeNote));
+                out.push_back(0);
+                put(out, "sample", 22);
+            }
+            for (const XmSample& s : samples) {
+                int32_t previous = 0;
+                for (int8_t v : s.data) {
+                    int32_t value = s.wide ? v * 256 : v;
+                    int32_t delta = value - previous;
+                    previous = value;
+                    if (s.wide)
+                        le16(out, uint16_t(delta));
+                    else
+                        out.push_back(uint8_t(delta));
+                }
+            }
+        }
+        return out;
+    }
+
+private:
+    static void put(std::vector<uint8_t>& out, const char* text, size_t size) {
+        size_t length = std::min(std::strlen(text), size);
+        out.insert(out.end(), text, text + length);
+        out.resize(out.size() + size - length, 0);
+    }
+    static void le16(std::vector<uint8_t>& out, uint16_t v) {
+        out.push_back(uint8_t(v));
+        out.push_back(uint8_t(v >> 8));
+    }
+    static void le32(std::vector<uint8_t>& out, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(uint8_t(v >> (8 * i)));
+    }
+    struct Instrument {
+        std::vector<XmSample> samples;
+        std::vector<uint8_t> keymap;
+    };
+    int32_t channels_;
+    int32_t rows_;
+    bool linear_ = true;
+    uint16_t speed_ = 6;
+    uint16_t tempo_ = 125;
+    std::vector<uint8_t> orders_{0};
+    std::vector<Instrument> instruments_;
+    std::vector<std::vector<XmCell>> cells_;
+};
+
+} // namespace vireo::test
