@@ -42,6 +42,9 @@ void ComputeProgram::awake(int32_t mode) {
 
 bool ComputeProgram::recordsFitTables() const {
     bool fits = constantBuffers.size() <= static_cast<size_t>(kMaxComputeConstantBuffers);
+    for (const ComputeConstantBufferRecord& buffer : constantBuffers) {
+        fits = fits && buffer.byteSize <= kMaxComputeConstantBufferBytes;
+    }
     for (const ComputeKernelRecord& kernel : kernels) {
         for (size_t n :
              {kernel.constantBufferBindings.size(), kernel.textureBindings.size(),

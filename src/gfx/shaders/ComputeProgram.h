@@ -20,6 +20,9 @@ namespace vireo {
 
 // The tables hold this many constant buffers per program and entries per binding list of a kernel.
 inline constexpr int32_t kMaxComputeConstantBuffers = 16;
+// The largest constant buffer a program may declare (a device's constant buffers hold at most 4096
+// four-float vectors).
+inline constexpr int32_t kMaxComputeConstantBufferBytes = 65536;
 // The top bit of a read-write slot word: a texture (not a buffer) is bound there.
 inline constexpr uint32_t kComputeReadWriteTextureBit = 0x80000000u;
 
@@ -116,7 +119,8 @@ public:
     DynamicArray<ComputeConstantBufferRecord> constantBuffers;
 
 private:
-    // False, with a report, when the records need more room than the tables have.
+    // False, with a report, when the records need more room than the tables have or declare a constant
+    // buffer over kMaxComputeConstantBufferBytes.
     bool recordsFitTables() const;
     void fillKernelTable(const ComputeKernelRecord& record, ComputeKernelBindings& table);
     void layOutConstantData();
@@ -136,8 +140,10 @@ void registerComputeProgramClass();
 
 // The error a dispatch reports on a device without compute.
 inline constexpr char kComputeUnsupportedText[] = "Compute programs cannot run on this graphics device";
-// The error of a program whose records need more than 16 constant buffers or list entries.
-inline constexpr char kComputeTooManyBindingsText[] =
-    "A compute program has more than 16 constant buffers or binding entries; it has no kernels";
+// The error of a program whose records need more than 16 constant buffers or list entries, or a constant
+// buffer larger than kMaxComputeConstantBufferBytes.
+inline constexpr char kComputeTooManyBindingsText[] = "A compute program has more than 16 constant buffers "
+                                                      "or binding entries, or a constant buffer over 64 KB; "
+                                                      "it has no kernels";
 
 } // namespace vireo

@@ -1,14 +1,15 @@
 // Compute programs and element buffers on a device that records its compute calls: the device side that
 // awake builds (programs, constant buffers, binding tables), constants written by name into every buffer
 // that holds them and uploaded only while dirty, textures and buffers bound by resource name, dispatches
-// with and without device compute, a second awake, the stored form whole and cut short, and
-// the element buffers' byte counts, counter copies and release.
+// with and without device compute, a second awake, the stored form in both byte orders, through the
+// converting reader and cut short, and the element buffers' byte counts, counter copies and release.
 #include "gfx/shaders/ComputeProgram.h"
 #include "gfx/shaders/GpuElementBuffer.h"
 
 #include "core/objects/ClassRegistry.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
+#include "resources/SettingsTestSupport.h"
 #include "serialize/StreamReader.h"
 #include "serialize/StreamWriter.h"
 #include "serialize/TypeTree.h"
@@ -314,7 +315,10 @@ TEST_F(ComputeProgramTest, RecordsNeedingMoreThanTheTablesHoldAreRefusedWithARep
     }
     ComputeProgram& buffers = newProgram(false);
     buffers.constantBuffers.resize(17);
-    for (ComputeProgram* program : {&lists, &buffers}) {
+    // A stored size this large would have the constant block take gigabytes.
+    ComputeProgram& huge = newProgram();
+    huge.constantBuffers[1].byteSize = 0x7FFFFFFF;
+    for (ComputeProgram* program : {&lists, &buffers, &huge}) {
         ReportCapture reports;
         program->awake(0);
         EXPECT_TRUE(reports.contains(kComputeTooManyBindingsText));
@@ -323,48 +327,66 @@ TEST_F(ComputeProgramTest, RecordsNeedingMoreThanTheTablesHoldAreRefusedWithARep
     }
 }
 
-TEST_F(ComputeProgramTest, TheStoredFormRoundTripsEveryRecord) {
+namespace {
+
+void computeExpectSampleRecords(const ComputeProgram& read) {
+    EXPECT_STREQ(read.getName(), "blur");
+    ASSERT_EQ(read.kernels.size(), 2u);
+    const ComputeKernelRecord& blur = read.kernels[0];
+    EXPECT_STREQ(blur.name.getText(), "Blur");
+    ASSERT_EQ(blur.constantBufferBindings.size(), 2u);
+    EXPECT_STREQ(blur.constantBufferBindings[1].name.getText(), "Globals");
+    EXPECT_EQ(blur.constantBufferBindings[1].slot, 1);
+    ASSERT_EQ(blur.textureBindings.size(), 2u);
+    EXPECT_STREQ(blur.textureBindings[1].name.getText(), "target");
+    ASSERT_EQ(blur.samplerBindings.size(), 1u);
+    EXPECT_EQ(blur.samplerBindings[0].first, 2);
+    EXPECT_EQ(blur.samplerBindings[0].second, 7);
+    ASSERT_EQ(blur.bufferBindings.size(), 1u);
+    ASSERT_EQ(blur.readWriteBindings.size(), 1u);
+    EXPECT_EQ(blur.readWriteBindings[0].slot, 9);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(read.kernels[1].bytecode.data()),
+                          read.kernels[1].bytecode.size()),
+              "count-code");
+    ASSERT_EQ(read.constantBuffers.size(), 2u);
+    EXPECT_EQ(read.constantBuffers[0].byteSize, 32);
+    ASSERT_EQ(read.constantBuffers[1].constants.size(), 2u);
+    const ComputeConstantRecord& scale = read.constantBuffers[1].constants[0];
+    EXPECT_STREQ(scale.name.getText(), "scale");
+    EXPECT_EQ(scale.offset, 12);
+    EXPECT_EQ(scale.storedValue, 3);
+    EXPECT_EQ(scale.storedExtra[2], 4);
+}
+
+} // namespace
+
+TEST_F(ComputeProgramTest, TheStoredFormRoundTripsInBothByteOrdersAndThroughTheConvertingReader) {
     ComputeProgram& original = newProgram();
     original.setName("blur");
     original.constantBuffers[1].constants[0].storedValue = 3;
     original.constantBuffers[1].constants[0].storedExtra[2] = 4;
-    {
-        DynamicArray<uint8_t> bytes = writeObjectStream(original, 0);
-        ComputeProgram& read = newProgram(false);
-        ReportCapture reports;
-        EXPECT_TRUE(readObjectStream(read, bytes));
-        EXPECT_EQ(reports.count(), 0u);
-        EXPECT_STREQ(read.getName(), "blur");
-        ASSERT_EQ(read.kernels.size(), 2u);
-        const ComputeKernelRecord& blur = read.kernels[0];
-        EXPECT_STREQ(blur.name.getText(), "Blur");
-        ASSERT_EQ(blur.constantBufferBindings.size(), 2u);
-        EXPECT_STREQ(blur.constantBufferBindings[1].name.getText(), "Globals");
-        EXPECT_EQ(blur.constantBufferBindings[1].slot, 1);
-        ASSERT_EQ(blur.samplerBindings.size(), 1u);
-        EXPECT_EQ(blur.samplerBindings[0].first, 2);
-        EXPECT_EQ(blur.samplerBindings[0].second, 7);
-        ASSERT_EQ(blur.readWriteBindings.size(), 1u);
-        EXPECT_EQ(blur.readWriteBindings[0].slot, 9);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(read.kernels[1].bytecode.data()),
-                              read.kernels[1].bytecode.size()),
-                  "count-code");
-        ASSERT_EQ(read.constantBuffers.size(), 2u);
-        EXPECT_EQ(read.constantBuffers[0].byteSize, 32);
-        const ComputeConstantRecord& scale = read.constantBuffers[1].constants[0];
-        EXPECT_STREQ(scale.name.getText(), "scale");
-        EXPECT_EQ(scale.offset, 12);
-        EXPECT_EQ(scale.storedValue, 3);
-        EXPECT_EQ(scale.storedExtra[2], 4);
-        // The read records build the same device side as the originals.
-        read.awake(0);
-        EXPECT_EQ(read.getKernelBindings(0)->constantBufferSlots[1], 3);
-    }
-    TypeTreeNode root;
-    generateTypeTree(original, root, 0);
-    EXPECT_NE(findTypeTreeNodeByPath(root, "kernels.array.item.bytecode"), nullptr);
-    EXPECT_NE(findTypeTreeNodeByPath(root, "constantBuffers.array.item.constants.array.item.offset"),
+    const SettingsTestBytes native = settingsTestWrite(original);
+    TypeTree tree;
+    settingsTestBuildTree(original, tree, static_cast<uint32_t>(sizeof(ComputeProgram)));
+    EXPECT_NE(findTypeTreeNodeByPath(tree, "kernels.array.item.bytecode"), nullptr);
+    EXPECT_NE(findTypeTreeNodeByPath(tree, "constantBuffers.array.item.constants.array.item.offset"),
               nullptr);
+    // The swap follows the type tree, so the tree and the stream must agree field by field.
+    const SettingsTestBytes swapped = settingsTestSwapped(tree, native);
+    settingsTestResetReports();
+    for (const bool swap : {false, true}) {
+        SCOPED_TRACE(swap ? "swapped" : "native");
+        ComputeProgram& streamed = newProgram(false);
+        EXPECT_EQ(settingsTestRead(streamed, swap ? swapped : native, swap), native.size());
+        computeExpectSampleRecords(streamed);
+        ComputeProgram& converted = newProgram(false);
+        settingsTestConvertingRead(converted, tree, swap ? swapped : native, swap);
+        computeExpectSampleRecords(converted);
+        // The read records build the same device side as the originals.
+        converted.awake(0);
+        EXPECT_EQ(converted.getKernelBindings(0)->constantBufferSlots[1], 3);
+    }
+    EXPECT_EQ(settingsTestReports(), 0);
 }
 
 TEST_F(ComputeProgramTest, AStoredProgramCutShortIsReportedWithoutAllocatingItsCounts) {
