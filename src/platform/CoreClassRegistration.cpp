@@ -6,6 +6,7 @@
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/MeshRenderers.h"
 #include "gfx/mesh/Skinning.h"
+#include "gfx/shaders/ComputeProgram.h"
 #include "gfx/shaders/Material.h"
 #include "gfx/textures/Sprite.h"
 #include "gfx/textures/TextureClasses.h"
@@ -168,6 +169,7 @@ void registerAllCoreClasses() {
     registerClassCallbacks(Shader::kClassId, registerShaderClass, nullptr, nullptr, nullptr);
     registerClassCallbacks(Material::kClassId, registerMaterialClass, nullptr, nullptr, nullptr);
     registerTextureClasses();
+    registerComputeProgramClass();
     registerSpriteAndMarkerClasses();
     registerMeshClass();
     registerMeshLinkClassCallbacks();

@@ -4,6 +4,7 @@
 #include "core/objects/ScriptObjectHooks.h"
 #include "core/paths/PathUtilities.h"
 #include "gfx/device/DeviceGlobals.h"
+#include "gfx/device/GraphicsRequirements.h"
 #include "gfx/opengl/gles/GlesPrograms.h"
 #include "gfx/opengl/gles2/EglContext.h"
 #include "gfx/opengl/gles2/GLES2GraphicsDevice.h"
@@ -14,6 +15,7 @@
 #include "input/TextInput.h"
 #include "input/WindowMessageInput.h"
 #include "platform/ApplicationFolders.h"
+#include "platform/ComputeBindings.h"
 #include "platform/ContentBundleServices.h"
 #include "platform/DiskCacheBindings.h"
 #include "platform/MeshBindings.h"
@@ -173,6 +175,7 @@ bool programLoadScriptRuntime(const StringVector& searchPaths, const String& con
     installWebRequestBindings();
     installMeshBindings();
     installScreenshotBindings();
+    installComputeBindings();
     if (!loadScriptRuntimeLibrary(searchPaths, configurationFolder, libraryPath, logPath, 0)) {
         return false;
     }
@@ -289,6 +292,7 @@ void installProgramServices() {
     services.renderAllCameras = renderProgramCameras;
     services.processPendingScreenshot = processPendingScreenshot;
     services.waitForImageWriter = waitForImageWriter;
+    services.describeMissingGraphicsRequirements = describeMissingGraphicsRequirementsOfCurrentDevice;
     registerGraphicsBackEnd(kRendererOpenGLES2, &createProgramGles2Device);
     registerGraphicsBackEnd(kRendererOpenGLES3, &createProgramGles3Device);
     installProgramInputServices(services);

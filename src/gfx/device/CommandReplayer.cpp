@@ -1186,7 +1186,7 @@ ReplayStatus CommandReplayer::executeCommand(ThreadedStreamBuffer& ring) {
         if (!checkEntryCount(opcode, count)) {
             return ReplayStatus::kCorrupt;
         }
-        in.value<int32_t>();
+        const uint32_t dirtyMask = in.value<uint32_t>();
         ComputeConstantBinding bindings[kMaxCommandArrayEntries] = {};
         for (int32_t i = 0; i < count; ++i) {
             bindings[i].buffer = in.value<ComputeHandle>();
@@ -1201,7 +1201,7 @@ ReplayStatus CommandReplayer::executeCommand(ThreadedStreamBuffer& ring) {
         }
         scratchBytes.resizeUninitialized(size);
         if (in.streamedArray(scratchBytes.data(), size)) {
-            device.setComputeConstants(count, bindings, size != 0 ? scratchBytes.data() : nullptr,
+            device.setComputeConstants(count, bindings, dirtyMask, size != 0 ? scratchBytes.data() : nullptr,
                                        static_cast<int32_t>(size));
         }
         in.publish();

@@ -9,6 +9,7 @@
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/device/GraphicsDeviceServices.h"
+#include "gfx/device/GraphicsRequirements.h"
 #include "gfx/device/NullGraphicsDevice.h"
 #include "gfx/device/ThreadedGraphicsDevice.h"
 #include "math/ModuleInterfaceSlots.h"
@@ -247,6 +248,9 @@ bool initializeGraphicsDevice() {
 
     setGraphicsDevice(device);
     getGraphicsCaps().computeHighEndFlag(getDevicePhysicalMemoryMB());
+    if (device != nullptr) {
+        updateRenderPath2Support(getGraphicsCaps(), getDevicePhysicalMemoryMB());
+    }
     return device != nullptr;
 }
 

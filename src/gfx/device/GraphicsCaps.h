@@ -74,6 +74,16 @@ struct GraphicsCaps {
     uint8_t hasVolumeTextures = 1;
     uint8_t hasTiledTextures = 0;
     uint8_t hasUnorm16Textures = 1;
+
+    // What the start-up requirement check reads (GraphicsRequirements.h): the desktop OpenGL version as
+    // 10 x major + minor, whether the OpenGL driver has the feature the engine cannot do without
+    // (multitexturing), and the Direct3D 9 shader versions as major << 8 | minor.
+    int32_t glVersion = 0;
+    uint8_t hasRequiredGlFeature = 0;
+    int32_t vertexShaderVersion = 0;
+    int32_t pixelShaderVersion = 0;
+    // Render path 2 can run (updateRenderPath2Support); cameras ask before they use it.
+    uint8_t supportsRenderPath2 = 0;
 };
 
 // The process's record.

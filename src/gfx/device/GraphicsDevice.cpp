@@ -591,7 +591,8 @@ void GraphicsDevice::createComputeBuffer(ComputeHandle, int32_t, int32_t, int32_
 
 void GraphicsDevice::destroyComputeBuffer(ComputeHandle) {}
 
-void GraphicsDevice::setComputeConstants(int32_t, const ComputeConstantBinding*, const void*, int32_t) {
+void GraphicsDevice::setComputeConstants(int32_t, const ComputeConstantBinding*, uint32_t, const void*,
+                                         int32_t) {
     reportUnsupported("setComputeConstants");
 }
 

@@ -64,11 +64,15 @@ struct IndexSource {
     uint32_t byteSize = 0;
 };
 
-// The constant buffers of a compute dispatch.
+// The constant buffers of a compute dispatch: the buffer's handle and three words, its byte range in the
+// dispatch's constant data and the kernel's slot for it (-1: the kernel does not use it).
 struct ComputeConstantBinding {
     ComputeHandle buffer = 0;
     int32_t words[3] = {};
 };
+inline constexpr int kComputeConstantWordOffset = 0;
+inline constexpr int kComputeConstantWordSize = 1;
+inline constexpr int kComputeConstantWordSlot = 2;
 
 class GraphicsDevice : public GraphicsDeviceState {
 public:
@@ -369,8 +373,13 @@ public:
     virtual void destroyComputeBuffers(int32_t count, ComputeHandle* const* handles);
     virtual void createComputeBuffer(ComputeHandle handle, int32_t count, int32_t stride, int32_t type);
     virtual void destroyComputeBuffer(ComputeHandle handle);
-    virtual void setComputeConstants(int32_t count, const ComputeConstantBinding* buffers, const void* data,
-                                     int32_t dataSize);
+    // For every buffer the kernel uses (slot not negative): when its bit of dirtyMask is set, replaces the
+    // buffer's contents with its range of data; then binds it at its slot.
+    virtual void setComputeConstants(int32_t count, const ComputeConstantBinding* buffers, uint32_t dirtyMask,
+                                     const void* data, int32_t dataSize);
+    // Binds one kernel's resources for the next dispatch: (texture id, slot word) pairs, sampler words,
+    // (buffer handle, slot) pairs and (buffer handle, texture id, slot word) triples for the read-write
+    // resources, whose slot word has kComputeReadWriteTextureBit set while the texture is the one bound.
     virtual void setComputeResources(int32_t pairCountA, const int32_t* pairsA, int32_t wordCount,
                                      const int32_t* words, int32_t pairCountB, const int32_t* pairsB,
                                      int32_t tripleCount, const int32_t* triples);
@@ -401,7 +410,10 @@ public:
     // Links a resource at the front of the resource list (unlinking it from any list first).
     void trackResource(VertexBuffer* buffer);
     void untrackResource(VertexBuffer* buffer);
+    // Every tracked buffer in list order: told of a device reset (handleDeviceReset), of a lost rendering
+    // context (handleContextLoss) or of the re-created context (restoreDeviceStorage).
     void notifyResourcesDeviceLost();
+    void notifyResourcesContextLost();
     void notifyResourcesDeviceRestored();
     void releaseAllDeviceResources();
     // The live resources in list order.

@@ -604,6 +604,14 @@ void GraphicsDevice::notifyResourcesDeviceLost() {
     }
 }
 
+void GraphicsDevice::notifyResourcesContextLost() {
+    for (ListNode* node = resources.next; node != &resources;) {
+        ListNode* next = node->next;
+        static_cast<DeviceResourceNode*>(node)->owner->handleContextLoss();
+        node = next;
+    }
+}
+
 void GraphicsDevice::notifyResourcesDeviceRestored() {
     for (ListNode* node = resources.next; node != &resources;) {
         ListNode* next = node->next;

@@ -151,7 +151,8 @@ public:
     void createComputeProgram(ComputeHandle& out, const void*, int32_t) override { out = 0; }
     void createComputeBuffers(int32_t count, const int32_t*, ComputeHandle* outHandles) override;
     void createComputeBuffer(ComputeHandle, int32_t, int32_t, int32_t) override {}
-    void setComputeConstants(int32_t, const ComputeConstantBinding*, const void*, int32_t) override {}
+    void setComputeConstants(int32_t, const ComputeConstantBinding*, uint32_t, const void*,
+                             int32_t) override {}
     void setComputeResources(int32_t, const int32_t*, int32_t, const int32_t*, int32_t, const int32_t*,
                              int32_t, const int32_t*) override {}
     void dispatchCompute(ComputeHandle, int32_t, int32_t, int32_t) override {}

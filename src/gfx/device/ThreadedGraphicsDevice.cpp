@@ -1219,13 +1219,13 @@ void readGraphicsCapsRecord(const GraphicsCapsRecord& record, GraphicsCaps& out)
 // ---- compute ----
 
 void ThreadedGraphicsDevice::setComputeConstants(int32_t count, const ComputeConstantBinding* buffers,
-                                                 const void* data, int32_t dataSize) {
+                                                 uint32_t dirtyMask, const void* data, int32_t dataSize) {
     if (count < 0 || count > kMaxCommandArrayEntries || dataSize < 0) {
         VIREO_REPORT_ERROR("setComputeConstants takes at most 16 buffers; the call is refused");
         return;
     }
-    VIREO_FORWARD_UNLESS_RECORDING(setComputeConstants(count, buffers, data, dataSize));
-    writeCommand(kCmdSetComputeConstants, count, int32_t{0});
+    VIREO_FORWARD_UNLESS_RECORDING(setComputeConstants(count, buffers, dirtyMask, data, dataSize));
+    writeCommand(kCmdSetComputeConstants, count, dirtyMask);
     for (int32_t i = 0; i < count; ++i) {
         writeItem(buffers[i].buffer);
         writeItem(buffers[i].words[0]);

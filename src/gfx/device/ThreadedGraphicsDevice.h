@@ -159,8 +159,8 @@ public:
     void fetchFrameStats() override;
     void setStereoTarget(int32_t eye) override;
     void destroyComputeBuffers(int32_t count, ComputeHandle* const* handles) override;
-    void setComputeConstants(int32_t count, const ComputeConstantBinding* buffers, const void* data,
-                             int32_t dataSize) override;
+    void setComputeConstants(int32_t count, const ComputeConstantBinding* buffers, uint32_t dirtyMask,
+                             const void* data, int32_t dataSize) override;
     void setComputeResources(int32_t pairCountA, const int32_t* pairsA, int32_t wordCount,
                              const int32_t* words, int32_t pairCountB, const int32_t* pairsB,
                              int32_t tripleCount, const int32_t* triples) override;

@@ -1,11 +1,12 @@
 #include "gfx/opengl/GlCapabilities.h"
 
 #include "core/log/Log.h"
+#include "gfx/device/ExtensionLists.h"
 #include "gfx/device/GraphicsCaps.h"
+#include "gfx/device/GraphicsRequirements.h"
 #include "gfx/device/VideoMemory.h"
 #include "gfx/opengl/GlDeviceEntryPoints.h"
 #include "gfx/opengl/GlEnums.h"
-#include "gfx/shaders/WordLists.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -276,7 +277,7 @@ bool hasGlExtension(const char* name) {
     if (g_extensionList == nullptr && getGlDeviceEntryPoints().getString != nullptr) {
         g_extensionList = reinterpret_cast<const char*>(getGlDeviceEntryPoints().getString(GL_EXTENSIONS));
     }
-    return isWordInList(name, g_extensionList);
+    return isExtensionInList(g_extensionList, name);
 }
 
 void forgetGlExtensionList() {
@@ -415,7 +416,12 @@ void initializeGlCapabilities(GlCapabilities& caps, GraphicsCaps& shared) {
     shared.hasBlendMinMax = caps.hasBlendMinMax;
     shared.hasSeparateAlphaBlend = caps.hasBlendFuncSeparate;
     shared.hasHardwareShadowMaps = caps.hasShadowSamplers;
-    shared.hasComputeShaders = 0;
+    shared.glVersion = version;
+    shared.hasRequiredGlFeature = gl.activeTexture != nullptr ? 1 : 0;
+    setDesktopGlExtensionQuery(&hasGlExtension);
+    shared.hasComputeShaders = version >= 43 && gl.dispatchCompute != nullptr &&
+                               gl.bindBufferBase != nullptr && gl.memoryBarrier != nullptr &&
+                               gl.getBufferSubData != nullptr && gl.bufferSubData != nullptr && caps.hasGlsl;
 }
 
 } // namespace vireo

@@ -260,7 +260,27 @@ namespace vireo {
       (location, count, v), false)                                                                           \
     X(uniformMatrix4fv, "glUniformMatrix4fv", void,                                                          \
       (int32_t location, int32_t count, uint8_t transpose, const float* v), (location, count, transpose, v), \
-      false)
+      false)                                                                                                 \
+    VIREO_GL_DEVICE_COMPUTE_ENTRY_POINTS(X)
+
+// Compute programs and the buffers they read and write (OpenGL 4.3).
+#define VIREO_GL_DEVICE_COMPUTE_ENTRY_POINTS(X)                                                              \
+    X(dispatchCompute, "glDispatchCompute", void, (uint32_t x, uint32_t y, uint32_t z), (x, y, z), false)    \
+    X(memoryBarrier, "glMemoryBarrier", void, (uint32_t barriers), (barriers), false)                        \
+    X(bindBufferBase, "glBindBufferBase", void, (uint32_t target, uint32_t index, uint32_t buffer),          \
+      (target, index, buffer), false)                                                                        \
+    X(bufferSubData, "glBufferSubData", void,                                                                \
+      (uint32_t target, intptr_t offset, intptr_t size, const void* data), (target, offset, size, data),     \
+      false)                                                                                                 \
+    X(getBufferSubData, "glGetBufferSubData", void,                                                          \
+      (uint32_t target, intptr_t offset, intptr_t size, void* data), (target, offset, size, data), false)    \
+    X(copyBufferSubData, "glCopyBufferSubData", void,                                                        \
+      (uint32_t readTarget, uint32_t writeTarget, intptr_t readOffset, intptr_t writeOffset, intptr_t size), \
+      (readTarget, writeTarget, readOffset, writeOffset, size), false)                                       \
+    X(bindImageTexture, "glBindImageTexture", void,                                                          \
+      (uint32_t unit, uint32_t texture, int32_t level, uint8_t layered, int32_t layer, uint32_t access,      \
+       uint32_t format),                                                                                     \
+      (unit, texture, level, layered, layer, access, format), false)
 
 struct GlDeviceEntryPoints {
 #define VIREO_GL_ENTRY_MEMBER(member, name, result, params, args, required) result(*member) params = nullptr;

@@ -314,6 +314,7 @@ OpenGLGraphicsDevice::OpenGLGraphicsDevice() {
 
 OpenGLGraphicsDevice::~OpenGLGraphicsDevice() {
     sendRenderPluginDeviceEvent(nullptr, kRendererOpenGL, kDeviceEventDestroyed);
+    releaseComputeObjects();
     const GlDeviceEntryPoints& entries = gl();
     for (uint32_t* framebuffer : {&renderFramebuffer, &scratchFramebuffer}) {
         if (*framebuffer != 0 && entries.deleteFramebuffers != nullptr) {

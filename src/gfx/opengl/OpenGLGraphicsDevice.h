@@ -292,6 +292,25 @@ public:
     void acquireThreadOwnership() override;
     void releaseThreadOwnership() override;
 
+    // Compute (GlCompute.cpp): GLSL compute programs given as source text, element buffers and constant
+    // buffers as GL buffer objects; present when the context is OpenGL 4.3 or newer
+    // (GraphicsCaps::hasComputeShaders).
+    void createComputeBuffer(ComputeHandle handle, int32_t count, int32_t stride, int32_t type) override;
+    void destroyComputeBuffer(ComputeHandle handle) override;
+    void setComputeBufferData(ComputeHandle handle, const void* data, int32_t size) override;
+    void getComputeBufferData(ComputeHandle handle, void* destination, int32_t size) override;
+    void copyBufferCounter(ComputeHandle source, ComputeHandle destination, int32_t offset) override;
+    void createComputeProgram(ComputeHandle& out, const void* bytecode, int32_t size) override;
+    void destroyComputeProgram(ComputeHandle& program) override;
+    void createComputeBuffers(int32_t count, const int32_t* sizes, ComputeHandle* outHandles) override;
+    void destroyComputeBuffers(int32_t count, ComputeHandle* const* handles) override;
+    void setComputeConstants(int32_t count, const ComputeConstantBinding* buffers, uint32_t dirtyMask,
+                             const void* data, int32_t dataSize) override;
+    void setComputeResources(int32_t textureCount, const int32_t* textures, int32_t samplerCount,
+                             const int32_t* samplers, int32_t bufferCount, const int32_t* buffers,
+                             int32_t readWriteCount, const int32_t* readWrites) override;
+    void dispatchCompute(ComputeHandle kernel, int32_t x, int32_t y, int32_t z) override;
+
     // Every cache to its invalid marker and the GL state the caches assume.
     void resetStateCache();
     // The active context made current again with notification skipped.
@@ -300,6 +319,12 @@ public:
     void resetBindings();
 
 private:
+    struct GlComputeObjects;
+    // The compute objects the device made; deleted with the device.
+    GlComputeObjects* computeObjects = nullptr;
+    GlComputeObjects& getComputeObjects();
+    void releaseComputeObjects();
+
     struct BlendStateRecord {
         BlendStateDesc desc;
         uint32_t alphaFunction = 0;

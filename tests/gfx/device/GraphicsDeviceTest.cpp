@@ -404,12 +404,47 @@ TEST_F(DeviceStatsFixture, LoadStatesFollowClearsDrawsTargetSwitchesAndPresents)
 class CountingVertexBuffer : public BufferedVertexBuffer {
 public:
     void handleDeviceReset() override { ++resets; }
+    void handleContextLoss() override {
+        ++losses;
+        if (leaveOnLoss) {
+            resourceLink.unlink();
+        }
+    }
     void restoreDeviceStorage() override { ++restores; }
     void releaseDeviceObjects() override { ++releases; }
     int resets = 0;
+    int losses = 0;
     int restores = 0;
     int releases = 0;
+    bool leaveOnLoss = false;
 };
+
+TEST_F(DeviceStatsFixture, EveryLiveBufferHearsEachNotificationOnceAlsoWhenOneLeavesTheListOnHearingIt) {
+    CountingVertexBuffer buffers[4];
+    for (CountingVertexBuffer& buffer : buffers) {
+        device->trackResource(&buffer);
+    }
+    // A buffer may leave the list from its own handler; the walk goes on to the next one.
+    buffers[2].leaveOnLoss = true;
+    device->notifyResourcesDeviceLost();
+    device->notifyResourcesContextLost();
+    device->notifyResourcesDeviceRestored();
+    for (const CountingVertexBuffer& buffer : buffers) {
+        EXPECT_EQ(buffer.resets, 1);
+        EXPECT_EQ(buffer.losses, 1);
+        EXPECT_EQ(buffer.restores, &buffer == &buffers[2] ? 0 : 1);
+    }
+    EXPECT_EQ(device->trackedResourceCount(), 3);
+    // A destroyed buffer leaves the list and hears nothing more.
+    {
+        CountingVertexBuffer passing;
+        device->trackResource(&passing);
+        EXPECT_EQ(device->trackedResourceCount(), 4);
+    }
+    EXPECT_EQ(device->trackedResourceCount(), 3);
+    device->notifyResourcesContextLost();
+    EXPECT_EQ(buffers[0].losses, 2);
+}
 
 TEST_F(DeviceStatsFixture, TrackedResourcesHearOfLossRestorationAndRelease) {
     CountingVertexBuffer a;

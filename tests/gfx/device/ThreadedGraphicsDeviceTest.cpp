@@ -720,7 +720,7 @@ TEST_F(ThreadedGraphicsDeviceTest, TheFrontEndRefusesComputeListsLongerThanSixte
     ThreadedGraphicsDevice recorder(true, true, 4096, block.data());
     const uint32_t before = recorder.getCommandBuffer().getWriteCursor().position;
     ComputeConstantBinding bindings[17] = {};
-    recorder.setComputeConstants(17, bindings, nullptr, 0);
+    recorder.setComputeConstants(17, bindings, 0, nullptr, 0);
     int32_t words[17 * 3] = {};
     recorder.setComputeResources(0, nullptr, 17, words, 0, nullptr, 0, nullptr);
     EXPECT_EQ(recorder.getCommandBuffer().getWriteCursor().position, before);

@@ -1,6 +1,7 @@
 #pragma once
 // Texture tests' package helpers: an object read back from a package held in memory, as the resource
-// layer reads one (a new object, created for loading), and stream writes and reads of one texture.
+// layer reads one (a new object, created for loading); stream writes and reads come from
+// support/ObjectStreams.h.
 
 #include "core/objects/Object.h"
 #include "resources/PackageFormat.h"
@@ -8,6 +9,7 @@
 #include "serialize/PagedSources.h"
 #include "serialize/StreamReader.h"
 #include "serialize/StreamWriter.h"
+#include "support/ObjectStreams.h"
 #include "support/PackageWriter.h"
 
 #include <vector>
@@ -38,25 +40,6 @@ inline DynamicArray<uint8_t> writeTexturePackage(Object& object, bool bigEndian 
     writer.addClassType(object);
     writer.addLiveObject(1, object);
     return writer.write();
-}
-
-inline DynamicArray<uint8_t> writeObjectStream(Object& object, uint32_t flags) {
-    DynamicArray<uint8_t> out;
-    ByteArrayPagedOutput sink(&out);
-    StreamWriter writer(flags);
-    writer.cursor.open(&sink);
-    object.transferStreamWrite(writer);
-    writer.cursor.finish();
-    return out;
-}
-
-// False when the cursor failed.
-inline bool readObjectStream(Object& object, DynamicArray<uint8_t>& bytes) {
-    ByteArrayPagedInput source(&bytes);
-    StreamReader reader(0);
-    reader.cursor.open(&source, 0, static_cast<uint32_t>(bytes.size()));
-    object.transferStreamRead(reader);
-    return !reader.cursor.hasFailed();
 }
 
 } // namespace vireo

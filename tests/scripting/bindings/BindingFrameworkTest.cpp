@@ -1,6 +1,7 @@
 #include "scripting/bindings/BindingFramework.h"
 
 #include "core/objects/ScriptObjectHooks.h"
+#include "platform/ComputeBindings.h"
 #include "platform/DiskCacheBindings.h"
 #include "platform/MeshBindings.h"
 #include "platform/Screenshot.h"
@@ -61,6 +62,7 @@ protected:
         installWebRequestBindings();
         installMeshBindings();
         installScreenshotBindings();
+        installComputeBindings();
         registerAllScriptBindings();
         static bool registered = false;
         if (!registered) {

@@ -1,6 +1,7 @@
 #include "gfx/opengl/gles/GlesApi.h"
 
 #include "core/containers/String.h"
+#include "gfx/device/ExtensionLists.h"
 #include "gfx/device/GlesEntryPoints.h"
 
 #include <cstring>
@@ -129,25 +130,20 @@ void* resolveFirstGlesExtensionProc(const char* const* names, int32_t count) {
 bool hasGlesExtension(const char* name) {
     const char* text = g_extensionOverride;
     if (text == nullptr) {
+        // A library without a current context answers null: ask again next time.
         if (!g_extensionTextRead && g_glesApi.glGetString != nullptr) {
             const uint8_t* driverText = g_glesApi.glGetString(0x1F03); // GL_EXTENSIONS
-            g_extensionText = driverText != nullptr ? reinterpret_cast<const char*>(driverText) : "";
-            g_extensionTextRead = true;
+            if (driverText != nullptr) {
+                g_extensionText = reinterpret_cast<const char*>(driverText);
+                g_extensionTextRead = true;
+            }
+        }
+        if (!g_extensionTextRead) {
+            return false;
         }
         text = g_extensionText.c_str();
     }
-    const size_t length = std::strlen(name);
-    if (length == 0) {
-        return false;
-    }
-    for (const char* at = std::strstr(text, name); at != nullptr; at = std::strstr(at + 1, name)) {
-        const bool startsWord = at == text || at[-1] == ' ';
-        const bool endsWord = at[length] == '\0' || at[length] == ' ';
-        if (startsWord && endsWord) {
-            return true;
-        }
-    }
-    return false;
+    return isExtensionInList(text, name);
 }
 
 void forgetGlesExtensions() {

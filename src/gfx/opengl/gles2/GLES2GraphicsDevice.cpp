@@ -218,9 +218,7 @@ DynamicVertexBuffer* GLES2GraphicsDevice::getDynamicVertexBuffer() {
 // ---- context re-creation ----
 
 void GLES2GraphicsDevice::broadcastContextLost() {
-    for (ListNode* node = resources.next; node != &resources; node = node->next) {
-        static_cast<DeviceResourceNode*>(node)->owner->handleContextLoss();
-    }
+    notifyResourcesContextLost();
 }
 
 void GLES2GraphicsDevice::recreateContextResources() {

@@ -1,0 +1,16 @@
+#pragma once
+// The script bindings of GPU compute: element buffers (created, released, filled, read back, their
+// counters copied) and, on a ComputeProgram, kernel look-up, constants, textures, buffers and dispatches.
+// A unit of the program shell (the compute classes sit above the scripting bridge's layer), added to the
+// script bindings by installComputeBindings before the runtime starts.
+
+namespace vireo {
+
+void registerComputeBindings();
+void installComputeBindings();
+
+// The null-reference message of a call on a released or never created element buffer.
+inline constexpr char kElementBufferReleasedText[] =
+    "The GPU element buffer has been released or was never created";
+
+} // namespace vireo
