@@ -204,6 +204,9 @@ AudioEngineResult DspUnit::release(bool free) {
     systemNode.unlinkAndResetKey();
     systemNode.owner = this;
     if (free && system) {
+        // The mixer may run the release (and free this unit) as soon as it is queued: the flag is set
+        // before any flush can run it.
+        AudioLockScope scope(system->dspCommandLock);
         AudioEngineResult result = queueCommand(kDspCommandRelease, nullptr, nullptr, 0);
         if (result == kAudioResultOk)
             unitSetFlags(this, kDspFlagCommandPending);
