@@ -16,6 +16,8 @@
 #include "audio-engine/AudioPluginRegistry.h"
 #include "audio-engine/AudioStreamVoice.h"
 #include "audio-engine/ResamplerDsp.h"
+#include "audio-engine/effects/AudioEngineReverb.h"
+#include "audio-engine/effects/BuiltinEffects.h"
 
 #include <algorithm>
 #include <cstring>
@@ -55,6 +57,8 @@ AudioEngineResult systemRegisterBuiltinPlugins(AudioEngineSystem* system) {
         result = registry->registerBuiltinOutputs();
     if (result == kAudioResultOk)
         result = registerBuiltinCodecs(registry);
+    if (result == kAudioResultOk)
+        result = registerBuiltinEffects(registry);
     const AudioOutputDescription* outputs[] = {getWavWriterOutputDescription(),
                                                getSilentClockOutputDescription(),
                                                getSilentUpdateOutputDescription()};
@@ -582,6 +586,9 @@ AudioEngineResult AudioEngineSystem::init(int32_t maxChannels, uint32_t flags, v
             channel->moveToGroup(rootGroup, false, false);
         }
     }
+    result = audioSystemCreateReverbs(this);
+    if (result != kAudioResultOk)
+        return fail(result);
     initialized = true;
     result = output->startOutput();
     if (result != kAudioResultOk) {
@@ -624,6 +631,7 @@ AudioEngineResult AudioEngineSystem::shutDown(bool keepOutput) {
         AudioPlatform::deleteCriticalSection(audioEngineGlobals().soundSetLock, false);
         audioEngineGlobals().soundSetLock = nullptr;
     }
+    audioSystemReleaseReverbs(this);
     // The network is changed no more by anyone: run what is queued, then take it apart.
     flushUnitCommands(true, nullptr);
     if (rootGroup) {
@@ -706,6 +714,7 @@ AudioEngineResult AudioEngineSystem::update() {
         result = updateSoundSetFades(elapsed);
     if (result != kAudioResultOk)
         return result;
+    applyReverbZones();
     if (output && output->description.update) {
         result = output->description.update(&output->state);
         if (result != kAudioResultOk)

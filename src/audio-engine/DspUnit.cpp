@@ -96,7 +96,8 @@ AudioEngineResult DspUnit::reset() {
 AudioEngineResult DspUnit::setParameterValue(int32_t index, float value) {
     if (!pluginRecord.setParameter)
         return kAudioResultUnsupported;
-    if (index < 0 || index >= pluginRecord.parameterCount || !pluginRecord.parameters)
+    // A NaN would pass both bounds and poison the effect's recursions.
+    if (index < 0 || index >= pluginRecord.parameterCount || !pluginRecord.parameters || std::isnan(value))
         return kAudioResultInvalidParameter;
     const DspParameterRecord& parameter = pluginRecord.parameters[index];
     value = value < parameter.minimum ? parameter.minimum
