@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <xmmintrin.h>
 
 namespace vireo {
 
@@ -286,6 +287,190 @@ inline void reverbRotate(const float* x, float* y3, float v) {
     }
 }
 
+// The block's working state in locals: the rings are float buffers, so a store into one could otherwise
+// alias every float setting of the record and force it to be read again on each frame.
+struct ReverbBlockState {
+    float* line[kReverbLineCount];
+    uint32_t lineMask[kReverbLineCount];
+    uint32_t lineWrite[kReverbLineCount];
+    uint32_t lineRead[kReverbLineCount];
+    uint32_t lineOldRead[kReverbLineCount];
+    uint32_t lineTap[kReverbLineCount];
+    bool lineChanged[kReverbLineCount];
+    alignas(16) float gain[kReverbLineCount];
+    float oldGain[kReverbLineCount];
+    alignas(16) float damping[kReverbLineCount];
+    float oldDamping[kReverbLineCount];
+    bool dampingChanged[kReverbLineCount];
+    uint32_t tapRead[kReverbPredelayTaps];
+    uint32_t tapOldRead[kReverbPredelayTaps];
+    bool tapChanged[kReverbPredelayTaps];
+    uint32_t earlyRead[kReverbEarlyTaps];
+    alignas(16) float x[kReverbLineCount];
+};
+
+// The eight lines' inputs and the rotation with SSE: q the late taps, f the feedback samples.
+inline void reverbLinesAndRotation(ReverbBlockState& b, const float* q, const float* f, float loop,
+                                   float late, float v, float* y3) {
+    const __m128 loopV = _mm_set1_ps(loop), lateV = _mm_set1_ps(late), vV = _mm_set1_ps(v);
+    __m128 x[2];
+    for (int32_t h = 0; h < 2; ++h) {
+        const __m128 t =
+            _mm_mul_ps(loopV, _mm_add_ps(_mm_mul_ps(_mm_load_ps(q + 4 * h), lateV),
+                                         _mm_mul_ps(_mm_load_ps(f + 4 * h), _mm_load_ps(b.gain + 4 * h))));
+        const __m128 d = _mm_load_ps(b.damping + 4 * h);
+        const __m128 old = _mm_load_ps(b.x + 4 * h);
+        x[h] = _mm_add_ps(_mm_mul_ps(d, t), _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), d), old));
+        _mm_store_ps(b.x + 4 * h, x[h]);
+    }
+    // Stage one pairs (0,1) and (2,3) of each half, stage two (0,2) and (1,3), stage three the halves.
+    const __m128 signOne = _mm_set_ps(-1.0f, 1.0f, -1.0f, 1.0f);
+    const __m128 signTwo = _mm_set_ps(-1.0f, -1.0f, 1.0f, 1.0f);
+    for (__m128& half : x) {
+        half = _mm_add_ps(
+            half, _mm_mul_ps(_mm_mul_ps(vV, signOne), _mm_shuffle_ps(half, half, _MM_SHUFFLE(2, 3, 0, 1))));
+        half = _mm_add_ps(
+            half, _mm_mul_ps(_mm_mul_ps(vV, signTwo), _mm_shuffle_ps(half, half, _MM_SHUFFLE(1, 0, 3, 2))));
+    }
+    _mm_storeu_ps(y3, _mm_add_ps(x[0], _mm_mul_ps(vV, x[1])));
+    _mm_storeu_ps(y3 + 4, _mm_sub_ps(x[1], _mm_mul_ps(vV, x[0])));
+}
+
+template <bool Ramp>
+void reverbRunFrames(ReverbCore& core, ReverbBlockState& b, const float* input, float* output,
+                     int32_t channels, uint32_t frames, float dryGain, uint16_t channelMask) {
+    const float inverseN = 1.0f / float(frames);
+    const float g = core.allpassCoefficient;
+    const int32_t activeLines = core.lineCount < kReverbLineCount ? core.lineCount : kReverbLineCount;
+    const int32_t share = channels <= kReverbLineCount ? kReverbLineCount / channels : 0;
+    const ReverbSmoothed smoothing = core.inputSmoothing, rotation = core.rotation, loopGain = core.loopGain;
+    const ReverbSmoothed earlyGain = core.earlyGain, lateGain = core.lateGain;
+    const bool shelfOn = core.shelfActive != 0.0f;
+    const float b0 = core.shelfB0, b1 = core.shelfB1, b2 = core.shelfB2, a1 = core.shelfA1, a2 = core.shelfA2;
+    float s1 = core.filterState1, s2 = core.filterState2, z1 = core.shelfState1, z2 = core.shelfState2;
+    float* const predelay = core.predelay;
+    const uint32_t predelayMask = core.predelayMask;
+    uint32_t predelayWrite = core.predelayWrite;
+    float* const early = core.early;
+    const uint32_t earlyMask = core.earlyMask;
+    uint32_t earlyWrite = core.earlyWrite;
+    float* const ap0 = core.allpass[0].buffer;
+    float* const ap1 = core.allpass[1].buffer;
+    const uint32_t apMask0 = core.allpass[0].mask, apMask1 = core.allpass[1].mask;
+    uint32_t apWrite0 = core.allpass[0].write, apRead0 = core.allpass[0].read;
+    uint32_t apWrite1 = core.allpass[1].write, apRead1 = core.allpass[1].read;
+    const float* const work = core.work;
+    float early8[kReverbLineCount];
+    float late8[kReverbLineCount];
+    float y3[kReverbLineCount];
+    for (uint32_t k = 0; k < frames; ++k) {
+        const float remaining = float(frames - k), done = float(k);
+        const float w = Ramp ? reverbRamp(smoothing, remaining, done, inverseN) : smoothing.current;
+        const float v = Ramp ? reverbRamp(rotation, remaining, done, inverseN) : rotation.current;
+        const float loop = Ramp ? reverbRamp(loopGain, remaining, done, inverseN) : loopGain.current;
+
+        s1 = (1.0f - w) * s1 + w * work[k];
+        s2 = (1.0f - w) * s2 + w * s1;
+        float y = s2;
+        if (shelfOn) {
+            const float shelved = b0 * y + z1;
+            z1 = b1 * y + a1 * shelved + z2;
+            z2 = b2 * y + a2 * shelved;
+            y = shelved;
+        }
+        predelayWrite = (predelayWrite - 1u) & predelayMask;
+        predelay[predelayWrite] = y;
+
+        b.tapRead[0] = (b.tapRead[0] - 1u) & predelayMask;
+        float e = predelay[b.tapRead[0]];
+        if (Ramp && b.tapChanged[0]) {
+            b.tapOldRead[0] = (b.tapOldRead[0] - 1u) & predelayMask;
+            e = (remaining * predelay[b.tapOldRead[0]] + done * e) * inverseN;
+        }
+        e *= Ramp ? reverbRamp(earlyGain, remaining, done, inverseN) : earlyGain.current;
+
+        apWrite0 = (apWrite0 - 1u) & apMask0;
+        apRead0 = (apRead0 - 1u) & apMask0;
+        const float r0 = ap0[apRead0] - g * e;
+        ap0[apWrite0] = e + g * r0;
+        apWrite1 = (apWrite1 - 1u) & apMask1;
+        apRead1 = (apRead1 - 1u) & apMask1;
+        const float r1 = ap1[apRead1] - g * r0;
+        ap1[apWrite1] = r0 + g * r1;
+
+        earlyWrite = (earlyWrite - 1u) & earlyMask;
+        early[earlyWrite] = r1;
+        early8[0] = r1;
+        for (int32_t j = 0; j < kReverbEarlyTaps; ++j) {
+            b.earlyRead[j] = (b.earlyRead[j] - 1u) & earlyMask;
+            early8[j + 1] = early[b.earlyRead[j]];
+        }
+
+        const float late = Ramp ? reverbRamp(lateGain, remaining, done, inverseN) : lateGain.current;
+        if (Ramp || activeLines != kReverbLineCount) {
+            for (int32_t i = 0; i < activeLines; ++i) {
+                b.tapRead[i + 1] = (b.tapRead[i + 1] - 1u) & predelayMask;
+                float q = predelay[b.tapRead[i + 1]];
+                b.lineRead[i] = (b.lineRead[i] - 1u) & b.lineMask[i];
+                float f = b.line[i][b.lineRead[i]] * b.gain[i];
+                float damping = b.damping[i];
+                if (Ramp) {
+                    if (b.tapChanged[i + 1]) {
+                        b.tapOldRead[i + 1] = (b.tapOldRead[i + 1] - 1u) & predelayMask;
+                        q = (remaining * predelay[b.tapOldRead[i + 1]] + done * q) * inverseN;
+                    }
+                    if (b.lineChanged[i]) {
+                        b.lineOldRead[i] = (b.lineOldRead[i] - 1u) & b.lineMask[i];
+                        f = (remaining * b.line[i][b.lineOldRead[i]] * b.oldGain[i] + done * f) * inverseN;
+                    }
+                    if (b.dampingChanged[i])
+                        damping = (remaining * b.oldDamping[i] + done * damping) * inverseN;
+                }
+                const float t = loop * (q * late + f);
+                b.x[i] = damping * t + (1.0f - damping) * b.x[i];
+                b.lineWrite[i] = (b.lineWrite[i] - 1u) & b.lineMask[i];
+            }
+            reverbRotate(b.x, y3, v);
+        } else {
+            // Steady settings and all eight lines: the lines' arithmetic and the rotation four at a time.
+            alignas(16) float q[kReverbLineCount], f[kReverbLineCount];
+            for (int32_t i = 0; i < kReverbLineCount; ++i) {
+                b.tapRead[i + 1] = (b.tapRead[i + 1] - 1u) & predelayMask;
+                q[i] = predelay[b.tapRead[i + 1]];
+                b.lineRead[i] = (b.lineRead[i] - 1u) & b.lineMask[i];
+                f[i] = b.line[i][b.lineRead[i]];
+                b.lineWrite[i] = (b.lineWrite[i] - 1u) & b.lineMask[i];
+            }
+            reverbLinesAndRotation(b, q, f, loop, late, v, y3);
+        }
+        for (int32_t i = 0; i < activeLines; ++i)
+            b.line[i][b.lineWrite[i]] = y3[(i + 1) & 7];
+        for (int32_t i = 0; i < kReverbLineCount; ++i) {
+            b.lineTap[i] = (b.lineTap[i] - 1u) & b.lineMask[i];
+            late8[i] = b.line[i][b.lineTap[i]];
+        }
+
+        const float* dryFrame = input + size_t(k) * size_t(channels);
+        float* outFrame = output + size_t(k) * size_t(channels);
+        for (int32_t c = 0; c < channels; ++c) {
+            // Channels 16 and above cannot be selected: they carry their input.
+            if (c >= 16 || !(channelMask & (1u << uint32_t(c)))) {
+                outFrame[c] = dryFrame[c];
+                continue;
+            }
+            float sum = 0.0f;
+            for (int32_t j = 0; j < share; ++j)
+                sum += late8[c + j * channels] + early8[c + j * channels];
+            outFrame[c] = dryGain != 0.0f ? sum + dryGain * dryFrame[c] : sum;
+        }
+    }
+    core.filterState1 = s1, core.filterState2 = s2, core.shelfState1 = z1, core.shelfState2 = z2;
+    core.predelayWrite = predelayWrite;
+    core.earlyWrite = earlyWrite;
+    core.allpass[0].write = apWrite0, core.allpass[0].read = apRead0;
+    core.allpass[1].write = apWrite1, core.allpass[1].read = apRead1;
+}
+
 } // namespace
 
 void ReverbCore::process(const float* input, float* output, int32_t channels, uint32_t frames, float dryGain,
@@ -294,7 +479,6 @@ void ReverbCore::process(const float* input, float* output, int32_t channels, ui
         return;
     if (frames > uint32_t(workCapacity))
         frames = uint32_t(workCapacity);
-    const size_t samples = size_t(frames) * size_t(channels);
     for (uint32_t k = 0; k < frames; ++k) {
         const float guard = (k & 1u) ? -kReverbDenormalGuard : kReverbDenormalGuard;
         for (int32_t c = 0; c < channels; ++c)
@@ -304,115 +488,51 @@ void ReverbCore::process(const float* input, float* output, int32_t channels, ui
     downmix(output, channels, frames);
     latchBlockSettings();
 
+    ReverbBlockState b;
     bool ramp = inputSmoothing.changed || rotation.changed || loopGain.changed || earlyGain.changed ||
                 lateGain.changed;
-    for (int32_t t = 0; t < kReverbPredelayTaps; ++t)
-        ramp |= predelayTaps[t].changed;
-    for (int32_t i = 0; i < kReverbLineCount; ++i)
-        ramp |= lines[i].changed || damping[i].changed;
-
-    const float inverseN = 1.0f / float(frames);
-    const float g = allpassCoefficient;
-    const int32_t activeLines = lineCount < kReverbLineCount ? lineCount : kReverbLineCount;
-    const int32_t share = channels <= kReverbLineCount ? kReverbLineCount / channels : 0;
-    float early8[kReverbLineCount];
-    float late8[kReverbLineCount];
-    float* x = lineInputs;
-    float* y3 = matrixStages + 2 * kReverbLineCount;
-    for (uint32_t k = 0; k < frames; ++k) {
-        const float remaining = float(frames - k);
-        const float done = float(k);
-        const float in = work[k];
-        const float w = ramp ? reverbRamp(inputSmoothing, remaining, done, inverseN) : inputSmoothing.current;
-        const float v = ramp ? reverbRamp(rotation, remaining, done, inverseN) : rotation.current;
-        const float loop = ramp ? reverbRamp(loopGain, remaining, done, inverseN) : loopGain.current;
-
-        filterState1 = (1.0f - w) * filterState1 + w * in;
-        filterState2 = (1.0f - w) * filterState2 + w * filterState1;
-        float y = filterState2;
-        if (shelfActive != 0.0f) {
-            const float shelved = shelfB0 * y + shelfState1;
-            shelfState1 = shelfB1 * y + shelfA1 * shelved + shelfState2;
-            shelfState2 = shelfB2 * y + shelfA2 * shelved;
-            y = shelved;
-        }
-        predelayWrite = (predelayWrite - 1u) & predelayMask;
-        predelay[predelayWrite] = y;
-
-        ReverbPredelayTap& tap0 = predelayTaps[0];
-        tap0.read = (tap0.read - 1u) & predelayMask;
-        float e = predelay[tap0.read];
-        if (ramp && tap0.changed) {
-            tap0.oldRead = (tap0.oldRead - 1u) & predelayMask;
-            e = (remaining * predelay[tap0.oldRead] + done * e) * inverseN;
-        }
-        e *= ramp ? reverbRamp(earlyGain, remaining, done, inverseN) : earlyGain.current;
-
-        float diffused = e;
-        for (ReverbAllpassLine& line : allpass) {
-            line.write = (line.write - 1u) & line.mask;
-            line.read = (line.read - 1u) & line.mask;
-            const float r = line.buffer[line.read] - g * diffused;
-            line.buffer[line.write] = diffused + g * r;
-            diffused = r;
-        }
-        earlyWrite = (earlyWrite - 1u) & earlyMask;
-        early[earlyWrite] = diffused;
-        early8[0] = diffused;
-        for (int32_t j = 0; j < kReverbEarlyTaps; ++j) {
-            earlyReads[j] = (earlyReads[j] - 1u) & earlyMask;
-            early8[j + 1] = early[earlyReads[j]];
-        }
-
-        const float late = ramp ? reverbRamp(lateGain, remaining, done, inverseN) : lateGain.current;
-        for (int32_t i = 0; i < activeLines; ++i) {
-            ReverbPredelayTap& tap = predelayTaps[i + 1];
-            ReverbLateLine& line = lines[i];
-            tap.read = (tap.read - 1u) & predelayMask;
-            float q = predelay[tap.read];
-            line.read = (line.read - 1u) & line.mask;
-            float f = line.buffer[line.read] * feedbackGain[i].current;
-            float b = damping[i].current;
-            if (ramp) {
-                if (tap.changed) {
-                    tap.oldRead = (tap.oldRead - 1u) & predelayMask;
-                    q = (remaining * predelay[tap.oldRead] + done * q) * inverseN;
-                }
-                if (line.changed) {
-                    line.oldRead = (line.oldRead - 1u) & line.mask;
-                    f = (remaining * line.buffer[line.oldRead] * feedbackGain[i].old + done * f) * inverseN;
-                }
-                b = reverbRamp(damping[i], remaining, done, inverseN);
-            }
-            const float t = loop * (q * late + f);
-            x[i] = b * t + (1.0f - b) * x[i];
-            line.write = (line.write - 1u) & line.mask;
-        }
-        reverbRotate(x, y3, v);
-        for (int32_t i = 0; i < activeLines; ++i)
-            lines[i].buffer[lines[i].write] = y3[(i + 1) & 7];
-        for (int32_t i = 0; i < kReverbLineCount; ++i) {
-            ReverbLateLine& line = lines[i];
-            line.tapRead = (line.tapRead - 1u) & line.mask;
-            late8[i] = line.buffer[line.tapRead];
-        }
-
-        const float* dryFrame = input + size_t(k) * size_t(channels);
-        float* outFrame = output + size_t(k) * size_t(channels);
-        for (int32_t c = 0; c < channels; ++c) {
-            if (c >= 16 || !(channelMask & (1u << uint32_t(c)))) {
-                outFrame[c] = dryFrame[c];
-                continue;
-            }
-            float sum = 0.0f;
-            for (int32_t j = 0; j < share; ++j) {
-                const int32_t i = c + j * channels;
-                sum += late8[i] + early8[i];
-            }
-            outFrame[c] = dryGain != 0.0f ? sum + dryGain * dryFrame[c] : sum;
-        }
+    for (int32_t t = 0; t < kReverbPredelayTaps; ++t) {
+        b.tapRead[t] = predelayTaps[t].read;
+        b.tapOldRead[t] = predelayTaps[t].oldRead;
+        b.tapChanged[t] = predelayTaps[t].changed;
+        ramp |= b.tapChanged[t];
     }
-    (void)samples;
+    for (int32_t i = 0; i < kReverbLineCount; ++i) {
+        const ReverbLateLine& line = lines[i];
+        b.line[i] = line.buffer;
+        b.lineMask[i] = line.mask;
+        b.lineWrite[i] = line.write;
+        b.lineRead[i] = line.read;
+        b.lineOldRead[i] = line.oldRead;
+        b.lineTap[i] = line.tapRead;
+        b.lineChanged[i] = line.changed;
+        b.gain[i] = feedbackGain[i].current;
+        b.oldGain[i] = feedbackGain[i].old;
+        b.damping[i] = damping[i].current;
+        b.oldDamping[i] = damping[i].old;
+        b.dampingChanged[i] = damping[i].changed;
+        b.x[i] = lineInputs[i];
+        ramp |= line.changed || damping[i].changed;
+    }
+    for (int32_t j = 0; j < kReverbEarlyTaps; ++j)
+        b.earlyRead[j] = earlyReads[j];
+    if (ramp)
+        reverbRunFrames<true>(*this, b, input, output, channels, frames, dryGain, channelMask);
+    else
+        reverbRunFrames<false>(*this, b, input, output, channels, frames, dryGain, channelMask);
+    for (int32_t t = 0; t < kReverbPredelayTaps; ++t) {
+        predelayTaps[t].read = b.tapRead[t];
+        predelayTaps[t].oldRead = b.tapOldRead[t];
+    }
+    for (int32_t i = 0; i < kReverbLineCount; ++i) {
+        lines[i].write = b.lineWrite[i];
+        lines[i].read = b.lineRead[i];
+        lines[i].oldRead = b.lineOldRead[i];
+        lines[i].tapRead = b.lineTap[i];
+        lineInputs[i] = b.x[i];
+    }
+    for (int32_t j = 0; j < kReverbEarlyTaps; ++j)
+        earlyReads[j] = b.earlyRead[j];
 }
 
 } // namespace vireo
