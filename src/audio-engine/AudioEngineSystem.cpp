@@ -18,6 +18,8 @@
 #include "audio-engine/AudioSpectrum.h"
 #include "audio-engine/AudioStreamVoice.h"
 #include "audio-engine/ResamplerDsp.h"
+#include "audio-engine/effects/AudioEngineReverb.h"
+#include "audio-engine/effects/BuiltinEffects.h"
 
 #include <algorithm>
 #include <cstring>
@@ -72,6 +74,8 @@ AudioEngineResult systemRegisterBuiltinPlugins(AudioEngineSystem* system) {
         result = registry->registerBuiltinOutputs();
     if (result == kAudioResultOk)
         result = registerBuiltinCodecs(registry);
+    if (result == kAudioResultOk)
+        result = registerBuiltinEffects(registry);
     const AudioOutputDescription* outputs[] = {getWavWriterOutputDescription(),
                                                getSilentClockOutputDescription(),
                                                getSilentUpdateOutputDescription()};
@@ -599,6 +603,9 @@ AudioEngineResult AudioEngineSystem::init(int32_t maxChannels, uint32_t flags, v
             channel->moveToGroup(rootGroup, false, false);
         }
     }
+    result = audioSystemCreateReverbs(this);
+    if (result != kAudioResultOk)
+        return fail(result);
     initialized = true;
     result = output->startOutput();
     if (result != kAudioResultOk) {
@@ -653,6 +660,7 @@ AudioEngineResult AudioEngineSystem::shutDown(bool keepOutput) {
         AudioPlatform::deleteCriticalSection(audioEngineGlobals().soundSetLock, false);
         audioEngineGlobals().soundSetLock = nullptr;
     }
+    audioSystemReleaseReverbs(this);
     // The network is changed no more by anyone: run what is queued, then take it apart.
     flushUnitCommands(true, nullptr);
     if (rootGroup) {
@@ -742,6 +750,7 @@ AudioEngineResult AudioEngineSystem::update() {
         result = updateSoundSetFades(elapsed);
     if (result != kAudioResultOk)
         return result;
+    applyReverbZones();
     if (output && output->description.update) {
         // An update-driven output mixes here: that time is the mix's, not the update's.
         updateTimer.pause(true);

@@ -25,7 +25,10 @@ class AudioEngineSound;
 class AudioEngineSoundSet;
 class AudioOutput;
 class AudioPluginRegistry;
+class AudioEngineReverb;
 struct AudioCriticalSection;
+struct AudioReverbSettings;
+struct AudioSystemReverbs;
 struct AudioOutputDescription;
 struct AudioSoundCreateInfo;
 
@@ -153,6 +156,17 @@ public:
     static AudioEngineResult launchUnit(AudioEngineSystem* handle, int32_t channelIndex, DspUnit* unit,
                                         bool startPaused, AudioEngineChannelHandle* inOutHandle);
     static AudioEngineResult getRootGroup(AudioEngineSystem* handle, AudioEngineChannelGroup** out);
+    // ---- reverb and reverb zones (effects/AudioEngineReverb.cpp) ----
+    // 37 for a null record, 71 for an instance outside 0..3; the instance's unit is made on demand.
+    static AudioEngineResult setReverbSettings(AudioEngineSystem* handle, const AudioReverbSettings* settings,
+                                               bool force);
+    static AudioEngineResult setZoneReverbSettings(AudioEngineSystem* handle,
+                                                   const AudioReverbSettings* settings, bool force);
+    static AudioEngineResult createReverbZone(AudioEngineSystem* handle, AudioEngineReverb** out);
+    static AudioEngineResult setZoneReverbActive(AudioEngineSystem* handle, uint8_t value);
+    static AudioEngineResult getZoneReverbActive(AudioEngineSystem* handle, uint8_t* out);
+    static int32_t countReverbsOfKind1(AudioEngineSystem* handle);
+    static int32_t countReverbsOfKind2(AudioEngineSystem* handle);
     static AudioEngineResult getMixClock(AudioEngineSystem* handle, uint32_t* high, uint32_t* low);
     // Processor usage in percent of the mix, the stream updates, the system updates, their sum and the
     // spectrum analyses (each out may be null).
@@ -181,6 +195,8 @@ public:
     AudioEngineResult update();
     AudioEngineResult updateChannelsAndEmulatedVoices(uint32_t elapsedMs);
     AudioEngineResult updateSoundSetFades(uint32_t elapsedMs);
+    // Blends the reverb zones around the first listener into the zone reverb (every update).
+    AudioEngineResult applyReverbZones();
     // For an audible record on an emulated voice: the least important record below it in the sorted ring
     // that has a voice of the same kind moves to an emulated voice, freeing its own; false when none can.
     bool freeVoiceBelow(AudioEngineChannel* candidate);
@@ -336,6 +352,8 @@ public:
     char pluginPath[256] = {};
     // The profiling server's port (0: its default), read by an init with profiling.
     uint16_t profilePort = 0;
+    // The system's reverb, the zone reverb, the zones and the ambient settings (made by init).
+    AudioSystemReverbs* reverbs = nullptr;
 };
 
 // Creates a system with the lowest free index 0..15; 37 for a null out, 43 without memory or index.

@@ -87,8 +87,22 @@ AudioEngineResult registryCount(int32_t count, int32_t* out) {
     return kAudioResultOk;
 }
 
+// A plain unit in a zeroed block of instanceSize bytes, its effect fields behind the base (16-byte aligned).
+DspUnit* registryNewEffectUnit(uint32_t instanceSize) {
+    void* block = VIREO_AUDIO_ALLOC(instanceSize, 0);
+    if (!block)
+        return nullptr;
+    DspUnit* unit = new (block) DspUnit();
+    unit->callbackContext.pluginData = audioAlign16(static_cast<char*>(block) + sizeof(DspUnit));
+    return unit;
+}
+
 // The unit a DSP description of this category is built as; 25 / 37 for categories no unit serves.
-AudioEngineResult registryNewUnit(int32_t category, DspUnit** out) {
+AudioEngineResult registryNewUnit(int32_t category, uint32_t instanceSize, DspUnit** out) {
+    if (category == kDspCategoryGeneral && instanceSize > kDspEffectFieldsOffset) {
+        *out = registryNewEffectUnit(instanceSize);
+        return *out ? kAudioResultOk : kAudioResultOutOfMemory;
+    }
     switch (category) {
     case kDspCategoryGeneral:
     case kDspCategoryOutput:
@@ -308,7 +322,7 @@ AudioEngineResult AudioPluginRegistry::createDsp(const DspPluginRecord* descript
     DspUnit* unit = *inOut;
     const bool made = unit == nullptr;
     if (made) {
-        AudioEngineResult result = registryNewUnit(description->category, &unit);
+        AudioEngineResult result = registryNewUnit(description->category, description->instanceSize, &unit);
         if (result != kAudioResultOk)
             return result;
     }
@@ -324,8 +338,12 @@ AudioEngineResult AudioPluginRegistry::createDsp(const DspPluginRecord* descript
     if (description->create) {
         unit->callbackContext.unit = unit;
         result = description->create(&unit->callbackContext);
-        if (result != kAudioResultOk)
+        if (result != kAudioResultOk) {
+            // A create that failed part-way leaves its blocks for release to free.
+            if (description->release)
+                description->release(&unit->callbackContext);
             return fail(result);
+        }
     }
     *inOut = unit;
     return kAudioResultOk;

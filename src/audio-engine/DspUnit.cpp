@@ -101,7 +101,8 @@ AudioEngineResult DspUnit::reset() {
 AudioEngineResult DspUnit::setParameterValue(int32_t index, float value) {
     if (!pluginRecord.setParameter)
         return kAudioResultUnsupported;
-    if (index < 0 || index >= pluginRecord.parameterCount || !pluginRecord.parameters)
+    // A NaN would pass both bounds and poison the effect's recursions.
+    if (index < 0 || index >= pluginRecord.parameterCount || !pluginRecord.parameters || std::isnan(value))
         return kAudioResultInvalidParameter;
     const DspParameterRecord& parameter = pluginRecord.parameters[index];
     value = value < parameter.minimum ? parameter.minimum
@@ -209,6 +210,9 @@ AudioEngineResult DspUnit::release(bool free) {
     systemNode.unlinkAndResetKey();
     systemNode.owner = this;
     if (free && system) {
+        // The mixer may run the release (and free this unit) as soon as it is queued: the flag is set
+        // before any flush can run it.
+        AudioLockScope scope(system->dspCommandLock);
         AudioEngineResult result = queueCommand(kDspCommandRelease, nullptr, nullptr, 0);
         if (result == kAudioResultOk)
             unitSetFlags(this, kDspFlagCommandPending);

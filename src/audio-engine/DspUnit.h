@@ -14,6 +14,7 @@ namespace vireo {
 
 class AudioEngineSystem;
 class DspLink;
+struct AudioMemoryUsage;
 class DspUnit;
 
 // Unit flags.
@@ -84,6 +85,11 @@ struct DspPluginRecord {
     int32_t blockLength = 0;
     DspUnit* clockUnit = nullptr;
     AudioEngineResult (*apply)(DspCallbackContext*) = nullptr;
+    // Bytes of the unit object: a built-in effect keeps its own fields behind the DspUnit base (the
+    // context's pluginData points at them); 0 or less than the base means none.
+    uint32_t instanceSize = 0;
+    // Adds the instance's allocations to a memory report.
+    AudioEngineResult (*reportMemory)(DspCallbackContext*, AudioMemoryUsage* report) = nullptr;
 };
 
 // A link's steady levels for a block mixed straight into its consumer's interleaved stereo buffer: a mono
@@ -229,6 +235,10 @@ protected:
     AudioEngineResult readInputs(float** out, int32_t* outChannels, uint32_t frames, int32_t speakerLayout,
                                  int32_t wantChannels, uint32_t tick);
 };
+
+// The bytes a built-in effect's instance spends before its fields: the DspUnit base and the room to
+// start the fields on a 16-byte boundary behind it.
+constexpr uint32_t kDspEffectFieldsOffset = uint32_t(sizeof(DspUnit) + 16u);
 
 // DSP command types of the system's queue.
 constexpr uint32_t kDspCommandAttach = 0;

@@ -181,17 +181,21 @@ TEST(SystemSettingsTest, TheStreamBlockTakesASizeAndOneOfFourUnits) {
 TEST(SystemSettingsTest, ABuiltInUnitIsMadeFromTheRegisteredKindOfItsTypeAndFlagsSwitchIt) {
     AudioTestSystem engine;
     ASSERT_EQ(engine.initResult, kAudioResultOk);
+    // A type no built-in effect or filter has.
+    constexpr int32_t kUnusedType = 99;
     DspUnit* unit = nullptr;
-    EXPECT_EQ(AudioEngineSystem::createBuiltinUnit(engine.system, 17, &unit), kAudioResultPluginMissing);
-    EXPECT_EQ(AudioEngineSystem::createBuiltinUnit(engine.system, 17, nullptr), kAudioResultInvalidParameter);
+    EXPECT_EQ(AudioEngineSystem::createBuiltinUnit(engine.system, kUnusedType, &unit),
+              kAudioResultPluginMissing);
+    EXPECT_EQ(AudioEngineSystem::createBuiltinUnit(engine.system, kUnusedType, nullptr),
+              kAudioResultInvalidParameter);
     DspPluginRecord kind;
-    kind.type = 5;
+    kind.type = kUnusedType;
     kind.channels = 1;
     ASSERT_EQ(engine.system->pluginRegistry->registerDsp(&kind, nullptr), kAudioResultOk);
-    ASSERT_EQ(AudioEngineSystem::createBuiltinUnit(engine.system, 5, &unit), kAudioResultOk);
+    ASSERT_EQ(AudioEngineSystem::createBuiltinUnit(engine.system, kUnusedType, &unit), kAudioResultOk);
     ASSERT_NE(unit, nullptr);
     EXPECT_EQ(unit->system, engine.system);
-    EXPECT_EQ(unit->pluginRecord.type, 5);
+    EXPECT_EQ(unit->pluginRecord.type, kUnusedType);
     EXPECT_TRUE(unit->flags & kDspFlagRunning);
     EXPECT_EQ(DspUnit::setRunning(unit, false), kAudioResultOk);
     EXPECT_FALSE(unit->flags & kDspFlagRunning);

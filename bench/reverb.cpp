@@ -1,0 +1,215 @@
+// The reverb network's block processing: processor time per second of 48 kHz stereo audio through the
+// engine's reverb core, against a straightforward scalar implementation of the same structure (the same
+// filters, predelay taps, diffusers, early line, eight damped lines and rotation, written the obvious way:
+// rings of their exact lengths indexed modulo their size, every setting ramped per frame whether it
+// changed or not) in the same run. Counters: "ratio" = reference time / core time, "core_cpu_per_second"
+// and "reference_cpu_per_second" (processor seconds per second of audio).
+#include "audio-engine/AudioEngineMemory.h"
+#include "audio-engine/effects/ReverbCore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <ctime>
+#include <random>
+#include <vector>
+
+namespace vireo {
+namespace {
+
+constexpr float kReverbBenchRate = 48000.0f;
+constexpr uint32_t kReverbBenchBlock = 1024;
+constexpr int32_t kReverbBenchChannels = 2;
+
+double reverbBenchCpuSeconds() {
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The settings both implementations run with.
+struct ReverbBenchSettings {
+    float inputSmoothing = 0.8f;
+    float earlyGain = 0.3f;
+    float lateGain = 0.2f;
+    float rotation = 1.0f;
+    float loopGain = 0.35355339f;
+    float feedback[kReverbLineCount] = {0.82f, 0.8f, 0.78f, 0.76f, 0.74f, 0.72f, 0.7f, 0.68f};
+    float damping = 0.7f;
+    float shelf[5] = {0.98f, -1.9f, 0.93f, 1.9f, -0.91f}; // b0 b1 b2 a1 a2
+    float dryGain = 0.5f;
+};
+
+// ---- the straightforward implementation ----
+
+struct ScalarRing {
+    std::vector<float> samples;
+    size_t write = 0;
+    explicit ScalarRing(size_t length = 1) : samples(length, 0.0f) {}
+    void push(float value) {
+        write = (write + 1) % samples.size();
+        samples[write] = value;
+    }
+    // The sample written delay frames before the last push.
+    float tap(size_t delay) const {
+        return samples[(write + samples.size() - delay % samples.size()) % samples.size()];
+    }
+};
+
+struct ScalarReverb {
+    ReverbBenchSettings s;
+    float filter1 = 0, filter2 = 0, shelf1 = 0, shelf2 = 0;
+    ScalarRing predelay, early, allpass[2], lines[kReverbLineCount];
+    size_t predelayTaps[kReverbPredelayTaps];
+    size_t earlyTaps[kReverbEarlyTaps];
+    size_t allpassDelays[2];
+    size_t lineDelays[kReverbLineCount];
+    size_t outputTaps[kReverbLineCount];
+    float lineInputs[kReverbLineCount] = {};
+
+    explicit ScalarReverb(const ReverbCore& core) {
+        predelay = ScalarRing(size_t(kReverbBenchRate));
+        for (int32_t t = 0; t < kReverbPredelayTaps; ++t)
+            predelayTaps[t] = size_t(core.predelayTaps[t].length - 1);
+        early = ScalarRing(size_t(core.earlyLengths[kReverbEarlyTaps - 1]) + 1);
+        for (int32_t j = 0; j < kReverbEarlyTaps; ++j)
+            earlyTaps[j] = size_t(core.earlyLengths[j] - 1);
+        for (int32_t k = 0; k < 2; ++k) {
+            allpassDelays[k] = size_t(core.allpass[k].length);
+            allpass[k] = ScalarRing(allpassDelays[k] + 1);
+        }
+        for (int32_t i = 0; i < kReverbLineCount; ++i) {
+            lineDelays[i] = size_t(core.lines[i].length);
+            outputTaps[i] = size_t(core.lines[i].tapLength - 1);
+            lines[i] = ScalarRing(lineDelays[i] + 1);
+        }
+    }
+
+    static float ramp(float old, float current, uint32_t k, uint32_t n) {
+        return (float(n - k) * old + float(k) * current) / float(n);
+    }
+
+    void process(const float* input, float* output, int32_t channels, uint32_t frames) {
+        for (uint32_t k = 0; k < frames; ++k) {
+            float x = 0.0f;
+            for (int32_t c = 0; c < channels; ++c)
+                x += input[k * uint32_t(channels) + uint32_t(c)] + ((k & 1) ? -1e-18f : 1e-18f);
+            const float w = ramp(s.inputSmoothing, s.inputSmoothing, k, frames);
+            const float v = ramp(s.rotation, s.rotation, k, frames);
+            const float loop = ramp(s.loopGain, s.loopGain, k, frames);
+            filter1 = (1 - w) * filter1 + w * x;
+            filter2 = (1 - w) * filter2 + w * filter1;
+            const float y = s.shelf[0] * filter2 + shelf1;
+            shelf1 = s.shelf[1] * filter2 + s.shelf[3] * y + shelf2;
+            shelf2 = s.shelf[2] * filter2 + s.shelf[4] * y;
+            predelay.push(y);
+            float e = predelay.tap(predelayTaps[0]) * ramp(s.earlyGain, s.earlyGain, k, frames);
+            for (int32_t a = 0; a < 2; ++a) {
+                const float r = allpass[a].tap(allpassDelays[a] - 1) - 0.5f * e;
+                allpass[a].push(e + 0.5f * r);
+                e = r;
+            }
+            early.push(e);
+            float earlySet[kReverbLineCount];
+            earlySet[0] = e;
+            for (int32_t j = 0; j < kReverbEarlyTaps; ++j)
+                earlySet[j + 1] = early.tap(earlyTaps[j]);
+            const float late = ramp(s.lateGain, s.lateGain, k, frames);
+            for (int32_t i = 0; i < kReverbLineCount; ++i) {
+                const float q = predelay.tap(predelayTaps[i + 1]) * late;
+                const float f =
+                    lines[i].tap(lineDelays[i] - 1) * ramp(s.feedback[i], s.feedback[i], k, frames);
+                const float b = ramp(s.damping, s.damping, k, frames);
+                lineInputs[i] = b * loop * (q + f) + (1 - b) * lineInputs[i];
+            }
+            float y1[8], y2[8], y3[8];
+            for (int32_t p = 0; p < 8; p += 2) {
+                y1[p] = lineInputs[p] + v * lineInputs[p + 1];
+                y1[p + 1] = lineInputs[p + 1] - v * lineInputs[p];
+            }
+            const int32_t pairs[4][2] = {{0, 2}, {1, 3}, {4, 6}, {5, 7}};
+            for (const auto& pair : pairs) {
+                y2[pair[0]] = y1[pair[0]] + v * y1[pair[1]];
+                y2[pair[1]] = y1[pair[1]] - v * y1[pair[0]];
+            }
+            for (int32_t p = 0; p < 4; ++p) {
+                y3[p] = y2[p] + v * y2[p + 4];
+                y3[p + 4] = y2[p + 4] - v * y2[p];
+            }
+            float lateSet[kReverbLineCount];
+            for (int32_t i = 0; i < kReverbLineCount; ++i) {
+                lines[i].push(y3[(i + 1) % 8]);
+                lateSet[i] = lines[i].tap(outputTaps[i]);
+            }
+            for (int32_t c = 0; c < channels; ++c) {
+                float sum = 0.0f;
+                for (int32_t j = 0; j < kReverbLineCount / channels; ++j)
+                    sum += lateSet[c + j * channels] + earlySet[c + j * channels];
+                output[k * uint32_t(channels) + uint32_t(c)] =
+                    sum + s.dryGain * input[k * uint32_t(channels) + uint32_t(c)];
+            }
+        }
+    }
+};
+
+void reverbBenchConfigure(ReverbCore& core, const ReverbBenchSettings& s) {
+    core.inputSmoothing.target = s.inputSmoothing;
+    core.earlyGain.target = s.earlyGain;
+    core.lateGain.target = s.lateGain;
+    core.rotation.target = s.rotation;
+    core.loopGain.target = s.loopGain;
+    for (int32_t i = 0; i < kReverbLineCount; ++i) {
+        core.feedbackGain[i].target = s.feedback[i];
+        core.damping[i].target = s.damping;
+    }
+    core.shelfB0 = s.shelf[0];
+    core.shelfB1 = s.shelf[1];
+    core.shelfB2 = s.shelf[2];
+    core.shelfA1 = s.shelf[3];
+    core.shelfA2 = s.shelf[4];
+    core.shelfActive = -6.0f;
+}
+
+void BM_ReverbBlockProcessing(benchmark::State& state) {
+    ReverbCore core;
+    if (core.init(kReverbBenchRate) != 0 || core.setBlockCapacity(kReverbBenchBlock) != 0) {
+        state.SkipWithError("the reverb core could not allocate its lines");
+        return;
+    }
+    const ReverbBenchSettings settings;
+    reverbBenchConfigure(core, settings);
+    ScalarReverb reference(core);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+    std::vector<float> input(kReverbBenchBlock * kReverbBenchChannels);
+    for (float& sample : input)
+        sample = noise(random);
+    std::vector<float> coreOut(input.size()), referenceOut(input.size());
+    // The first blocks ramp the settings in.
+    for (int32_t i = 0; i < 4; ++i)
+        core.process(input.data(), coreOut.data(), kReverbBenchChannels, kReverbBenchBlock, settings.dryGain,
+                     0x3);
+    double coreSeconds = 0.0, referenceSeconds = 0.0;
+    for (auto _ : state) {
+        const double t0 = reverbBenchCpuSeconds();
+        core.process(input.data(), coreOut.data(), kReverbBenchChannels, kReverbBenchBlock, settings.dryGain,
+                     0x3);
+        const double t1 = reverbBenchCpuSeconds();
+        reference.process(input.data(), referenceOut.data(), kReverbBenchChannels, kReverbBenchBlock);
+        const double t2 = reverbBenchCpuSeconds();
+        coreSeconds += t1 - t0;
+        referenceSeconds += t2 - t1;
+        benchmark::DoNotOptimize(coreOut.data());
+        benchmark::DoNotOptimize(referenceOut.data());
+    }
+    const double audioSeconds = double(state.iterations()) * kReverbBenchBlock / kReverbBenchRate;
+    state.counters["ratio"] = referenceSeconds / coreSeconds;
+    state.counters["core_cpu_per_second"] = coreSeconds / audioSeconds;
+    state.counters["reference_cpu_per_second"] = referenceSeconds / audioSeconds;
+}
+BENCHMARK(BM_ReverbBlockProcessing)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace vireo
+
+BENCHMARK_MAIN();

@@ -1,0 +1,538 @@
+// The room reverb's network (ReverbCore.h): construction, delay-line management and block processing.
+// A block latches every smoothed setting once; the settings that changed ramp linearly over the block and
+// moved taps cross-fade from their old positions, so that no change clicks. A block in which nothing
+// changed runs the plain form of the same loop.
+
+#include "audio-engine/effects/ReverbCore.h"
+
+#include "audio-engine/AudioEngineMemory.h"
+
+#include <cmath>
+#include <cstring>
+#include <xmmintrin.h>
+
+namespace vireo {
+
+namespace {
+
+constexpr uint32_t kReverbMemoryType = 0x20;
+constexpr float kReverbDefaultInputSmoothing = 1.0f;
+constexpr float kReverbDefaultDamping = 1.0f;
+constexpr float kReverbDefaultFeedbackGain = 0.5f;
+// cos^3 of the default rotation's 45 degrees.
+constexpr float kReverbDefaultLoopGain = 0.35355339f;
+constexpr float kReverbDefaultAllpass = 0.5f;
+// The denormal guard added to the reverb's copy of its input, alternating in sign by frame.
+constexpr float kReverbDenormalGuard = 1e-18f;
+
+float* reverbAllocateRing(uint32_t size) {
+    return static_cast<float*>(VIREO_AUDIO_ALLOC(size * 4u, kReverbMemoryType));
+}
+
+void reverbFree(float*& buffer) {
+    if (buffer)
+        VIREO_AUDIO_FREE(buffer);
+    buffer = nullptr;
+}
+
+int32_t reverbFrames(float seconds, float rate) {
+    return int32_t(seconds * rate);
+}
+
+float reverbRamp(const ReverbSmoothed& s, float remaining, float done, float inverseN) {
+    return s.changed ? (remaining * s.old + done * s.current) * inverseN : s.current;
+}
+
+} // namespace
+
+uint32_t reverbRingSize(float seconds, float rate) {
+    const uint32_t n = uint32_t(reverbFrames(seconds, rate)) + 1u;
+    uint32_t size = 1;
+    while (size <= n)
+        size <<= 1;
+    return size;
+}
+
+int32_t ReverbCore::init(float rate) {
+    predelay = nullptr;
+    early = nullptr;
+    predelayWrite = earlyWrite = 0;
+    for (ReverbAllpassLine& line : allpass)
+        line.write = 0;
+    for (ReverbLateLine& line : lines)
+        line.mask = line.write = 0;
+    setReflectionsDelay(ReverbGeometry::kDefaultReflectionsDelay, rate);
+    predelayTaps[0].previousLength = predelayTaps[0].length;
+    setLateInputTaps(ReverbGeometry::kDefaultLateDelay, ReverbGeometry::kLateTapSpacing,
+                     ReverbGeometry::kLateTapRatio, rate);
+    for (ReverbPredelayTap& tap : predelayTaps)
+        tap.previousLength = tap.length;
+    for (int32_t j = 0; j < kReverbEarlyTaps; ++j) {
+        earlyDelays[j] = ReverbGeometry::kEarlyTapBase * std::pow(ReverbGeometry::kEarlyTapRatio, float(j));
+        earlyLengths[j] = reverbFrames(earlyDelays[j], rate);
+        earlyReads[j] = uint32_t(earlyLengths[j] - 1);
+    }
+    for (int32_t k = 0; k < 2; ++k) {
+        allpass[k].delay = ReverbGeometry::kAllpassDelays[k];
+        allpass[k].length = reverbFrames(allpass[k].delay, rate);
+        allpass[k].read = uint32_t(allpass[k].length - 1);
+    }
+    initialLineBase = ReverbGeometry::kLineBase;
+    setLineLengths(ReverbGeometry::kLineBase, ReverbGeometry::kLineRatio, ReverbGeometry::kOutputTapBase,
+                   ReverbGeometry::kOutputTapRatio, rate);
+    for (int32_t i = 0; i < kReverbLineCount; ++i) {
+        lines[i].previousLength = lines[i].length;
+        lines[i].changed = false;
+        damping[i].changed = false;
+    }
+    for (ReverbLateLine& line : lines) {
+        line.size = reverbRingSize(line.delay, rate);
+        line.mask = line.size - 1;
+        line.buffer = reverbAllocateRing(line.size);
+        if (!line.buffer)
+            return kReverbCoreLateLineFailed;
+        line.read = uint32_t(line.length - 1) & line.mask;
+        line.tapRead = uint32_t(line.tapLength - 1) & line.mask;
+    }
+    const float lateSpan = predelayTaps[8].delay - predelayTaps[1].delay;
+    predelaySize = reverbRingSize(lateSpan + ReverbGeometry::kPredelayMargin, rate);
+    predelayMask = predelaySize - 1;
+    predelay = reverbAllocateRing(predelaySize);
+    if (!predelay)
+        return kReverbCorePredelayFailed;
+    for (ReverbAllpassLine& line : allpass) {
+        line.size = reverbRingSize(line.delay, rate);
+        line.mask = line.size - 1;
+        line.buffer = reverbAllocateRing(line.size);
+        if (!line.buffer)
+            return kReverbCoreAllpassFailed;
+    }
+    earlySize = reverbRingSize(earlyDelays[kReverbEarlyTaps - 1], rate);
+    earlyMask = earlySize - 1;
+    early = reverbAllocateRing(earlySize);
+    if (!early)
+        return kReverbCoreEarlyFailed;
+    workRaw = nullptr;
+    work = nullptr;
+    workCapacity = 0;
+    inputSmoothing.setAll(kReverbDefaultInputSmoothing);
+    for (int32_t i = 0; i < kReverbLineCount; ++i) {
+        damping[i].setAll(kReverbDefaultDamping);
+        dampingComplement[i] = 1.0f - kReverbDefaultDamping;
+        feedbackGain[i].setAll(kReverbDefaultFeedbackGain);
+    }
+    rotation.setAll(1.0f);
+    earlyGain.setAll(0.0f);
+    lateGain.setAll(0.0f);
+    loopGain.setAll(1.0f);
+    loopGain.target = kReverbDefaultLoopGain;
+    allpassCoefficient = kReverbDefaultAllpass;
+    shelfB0 = 1.0f;
+    shelfB1 = shelfB2 = shelfA1 = shelfA2 = 0.0f;
+    shelfActive = 0.0f;
+    clear();
+    return 0;
+}
+
+void ReverbCore::setLateInputTaps(float d1, float s, float q, float rate) {
+    predelayTaps[1].delay = d1;
+    predelayTaps[1].length = reverbFrames(d1, rate);
+    if (predelayTaps[1].length < 1)
+        predelayTaps[1].length = 1;
+    for (int32_t k = 2; k < kReverbPredelayTaps; ++k) {
+        predelayTaps[k].delay = d1 + s * std::pow(q, float(k - 2));
+        predelayTaps[k].length = reverbFrames(predelayTaps[k].delay, rate);
+    }
+}
+
+void ReverbCore::setLineLengths(float base, float ratio, float tapBase, float tapRatio, float rate) {
+    for (int32_t i = 0; i < kReverbLineCount; ++i) {
+        ReverbLateLine& line = lines[i];
+        line.delay = base * std::pow(ratio, float(i));
+        line.length = int32_t(line.delay * rate + ReverbGeometry::kRounding);
+        line.tapLength = int32_t(tapBase * rate * std::pow(tapRatio, float(i)) + ReverbGeometry::kRounding);
+        line.read = (line.write + uint32_t(line.length) - 1u) & line.mask;
+        line.tapRead = (line.write + uint32_t(line.tapLength) - 1u) & line.mask;
+    }
+}
+
+void ReverbCore::setReflectionsDelay(float seconds, float rate) {
+    predelayTaps[0].delay = seconds;
+    predelayTaps[0].length = reverbFrames(seconds, rate);
+    if (predelayTaps[0].length < 1)
+        predelayTaps[0].length = 1;
+}
+
+int32_t ReverbCore::setBlockCapacity(uint32_t frames) {
+    if (workRaw && uint32_t(workCapacity) == frames)
+        return 0;
+    if (workRaw)
+        VIREO_AUDIO_FREE(workRaw);
+    workRaw = VIREO_AUDIO_ALLOC(frames * 4u + 16u, kReverbMemoryType);
+    if (!workRaw) {
+        work = nullptr;
+        workCapacity = 0;
+        return kReverbCoreWorkBufferFailed;
+    }
+    work = audioAlign16(workRaw);
+    workCapacity = int32_t(frames);
+    return 0;
+}
+
+void ReverbCore::reset() {
+    if (work)
+        std::memset(work, 0, sizeof(float) * size_t(workCapacity));
+    clear();
+}
+
+void ReverbCore::clear() {
+    for (ReverbLateLine& line : lines)
+        if (line.buffer)
+            std::memset(line.buffer, 0, sizeof(float) * line.size);
+    if (predelay)
+        std::memset(predelay, 0, sizeof(float) * predelaySize);
+    if (early)
+        std::memset(early, 0, sizeof(float) * earlySize);
+    for (ReverbAllpassLine& line : allpass)
+        if (line.buffer)
+            std::memset(line.buffer, 0, sizeof(float) * line.size);
+    std::memset(lineInputs, 0, sizeof lineInputs);
+    std::memset(matrixStages, 0, sizeof matrixStages);
+    filterState1 = filterState2 = shelfState1 = shelfState2 = 0.0f;
+}
+
+void ReverbCore::release() {
+    if (workRaw)
+        VIREO_AUDIO_FREE(workRaw);
+    workRaw = nullptr;
+    work = nullptr;
+    workCapacity = 0;
+    for (ReverbLateLine& line : lines)
+        reverbFree(line.buffer);
+    reverbFree(predelay);
+    for (ReverbAllpassLine& line : allpass)
+        reverbFree(line.buffer);
+    reverbFree(early);
+}
+
+// ---- block processing ----
+
+void ReverbCore::latchBlockSettings() {
+    for (ReverbPredelayTap& tap : predelayTaps) {
+        tap.read = (predelayWrite + uint32_t(tap.length) - 1u) & predelayMask;
+        tap.changed = tap.length != tap.previousLength;
+        if (tap.changed) {
+            tap.oldRead = (predelayWrite + uint32_t(tap.previousLength) - 1u) & predelayMask;
+            tap.previousLength = tap.length;
+        }
+    }
+    for (int32_t i = 0; i < kReverbLineCount; ++i) {
+        ReverbLateLine& line = lines[i];
+        line.read = (line.write + uint32_t(line.length) - 1u) & line.mask;
+        line.tapRead = (line.write + uint32_t(line.tapLength) - 1u) & line.mask;
+        line.changed = line.length != line.previousLength;
+        if (line.changed) {
+            line.oldRead = (line.write + uint32_t(line.previousLength) - 1u) & line.mask;
+            line.previousLength = line.length;
+        }
+        ReverbSmoothed& gain = feedbackGain[i];
+        gain.latch();
+        if (gain.changed && !line.changed) {
+            line.changed = true;
+            line.oldRead = line.read;
+        }
+        if (line.changed && !gain.changed)
+            gain.old = gain.current;
+        damping[i].latch();
+        dampingComplement[i] = 1.0f - damping[i].current;
+    }
+    lateGain.latch();
+    earlyGain.latch();
+    inputSmoothing.latch();
+    rotation.latch();
+    loopGain.latch();
+}
+
+void ReverbCore::downmix(const float* guarded, int32_t channels, uint32_t frames) {
+    if (channels == 1) {
+        std::memcpy(work, guarded, sizeof(float) * frames);
+        return;
+    }
+    for (uint32_t k = 0; k < frames; ++k) {
+        const float* frame = guarded + size_t(k) * size_t(channels);
+        float sum = 0.0f;
+        for (int32_t c = 0; c < channels; ++c)
+            sum += frame[c];
+        work[k] = sum;
+    }
+}
+
+namespace {
+
+// The rotation's three butterfly stages: each pair (x0, x1) becomes (x0 + v x1, x1 - v x0).
+inline void reverbRotate(const float* x, float* y3, float v) {
+    float y1[8], y2[8];
+    for (int32_t p = 0; p < 8; p += 2) {
+        y1[p] = x[p] + v * x[p + 1];
+        y1[p + 1] = x[p + 1] - v * x[p];
+    }
+    static constexpr int32_t kStage2[4][2] = {{0, 2}, {1, 3}, {4, 6}, {5, 7}};
+    for (const auto& pair : kStage2) {
+        y2[pair[0]] = y1[pair[0]] + v * y1[pair[1]];
+        y2[pair[1]] = y1[pair[1]] - v * y1[pair[0]];
+    }
+    for (int32_t p = 0; p < 4; ++p) {
+        y3[p] = y2[p] + v * y2[p + 4];
+        y3[p + 4] = y2[p + 4] - v * y2[p];
+    }
+}
+
+// The block's working state in locals: the rings are float buffers, so a store into one could otherwise
+// alias every float setting of the record and force it to be read again on each frame.
+struct ReverbBlockState {
+    float* line[kReverbLineCount];
+    uint32_t lineMask[kReverbLineCount];
+    uint32_t lineWrite[kReverbLineCount];
+    uint32_t lineRead[kReverbLineCount];
+    uint32_t lineOldRead[kReverbLineCount];
+    uint32_t lineTap[kReverbLineCount];
+    bool lineChanged[kReverbLineCount];
+    alignas(16) float gain[kReverbLineCount];
+    float oldGain[kReverbLineCount];
+    alignas(16) float damping[kReverbLineCount];
+    float oldDamping[kReverbLineCount];
+    bool dampingChanged[kReverbLineCount];
+    uint32_t tapRead[kReverbPredelayTaps];
+    uint32_t tapOldRead[kReverbPredelayTaps];
+    bool tapChanged[kReverbPredelayTaps];
+    uint32_t earlyRead[kReverbEarlyTaps];
+    alignas(16) float x[kReverbLineCount];
+};
+
+// The eight lines' inputs and the rotation with SSE: q the late taps, f the feedback samples.
+inline void reverbLinesAndRotation(ReverbBlockState& b, const float* q, const float* f, float loop,
+                                   float late, float v, float* y3) {
+    const __m128 loopV = _mm_set1_ps(loop), lateV = _mm_set1_ps(late), vV = _mm_set1_ps(v);
+    __m128 x[2];
+    for (int32_t h = 0; h < 2; ++h) {
+        const __m128 t =
+            _mm_mul_ps(loopV, _mm_add_ps(_mm_mul_ps(_mm_load_ps(q + 4 * h), lateV),
+                                         _mm_mul_ps(_mm_load_ps(f + 4 * h), _mm_load_ps(b.gain + 4 * h))));
+        const __m128 d = _mm_load_ps(b.damping + 4 * h);
+        const __m128 old = _mm_load_ps(b.x + 4 * h);
+        x[h] = _mm_add_ps(_mm_mul_ps(d, t), _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), d), old));
+        _mm_store_ps(b.x + 4 * h, x[h]);
+    }
+    // Stage one pairs (0,1) and (2,3) of each half, stage two (0,2) and (1,3), stage three the halves.
+    const __m128 signOne = _mm_set_ps(-1.0f, 1.0f, -1.0f, 1.0f);
+    const __m128 signTwo = _mm_set_ps(-1.0f, -1.0f, 1.0f, 1.0f);
+    for (__m128& half : x) {
+        half = _mm_add_ps(
+            half, _mm_mul_ps(_mm_mul_ps(vV, signOne), _mm_shuffle_ps(half, half, _MM_SHUFFLE(2, 3, 0, 1))));
+        half = _mm_add_ps(
+            half, _mm_mul_ps(_mm_mul_ps(vV, signTwo), _mm_shuffle_ps(half, half, _MM_SHUFFLE(1, 0, 3, 2))));
+    }
+    _mm_storeu_ps(y3, _mm_add_ps(x[0], _mm_mul_ps(vV, x[1])));
+    _mm_storeu_ps(y3 + 4, _mm_sub_ps(x[1], _mm_mul_ps(vV, x[0])));
+}
+
+template <bool Ramp>
+void reverbRunFrames(ReverbCore& core, ReverbBlockState& b, const float* input, float* output,
+                     int32_t channels, uint32_t frames, float dryGain, uint16_t channelMask) {
+    const float inverseN = 1.0f / float(frames);
+    const float g = core.allpassCoefficient;
+    const int32_t activeLines = core.lineCount < kReverbLineCount ? core.lineCount : kReverbLineCount;
+    const int32_t share = channels <= kReverbLineCount ? kReverbLineCount / channels : 0;
+    const ReverbSmoothed smoothing = core.inputSmoothing, rotation = core.rotation, loopGain = core.loopGain;
+    const ReverbSmoothed earlyGain = core.earlyGain, lateGain = core.lateGain;
+    const bool shelfOn = core.shelfActive != 0.0f;
+    const float b0 = core.shelfB0, b1 = core.shelfB1, b2 = core.shelfB2, a1 = core.shelfA1, a2 = core.shelfA2;
+    float s1 = core.filterState1, s2 = core.filterState2, z1 = core.shelfState1, z2 = core.shelfState2;
+    float* const predelay = core.predelay;
+    const uint32_t predelayMask = core.predelayMask;
+    uint32_t predelayWrite = core.predelayWrite;
+    float* const early = core.early;
+    const uint32_t earlyMask = core.earlyMask;
+    uint32_t earlyWrite = core.earlyWrite;
+    float* const ap0 = core.allpass[0].buffer;
+    float* const ap1 = core.allpass[1].buffer;
+    const uint32_t apMask0 = core.allpass[0].mask, apMask1 = core.allpass[1].mask;
+    uint32_t apWrite0 = core.allpass[0].write, apRead0 = core.allpass[0].read;
+    uint32_t apWrite1 = core.allpass[1].write, apRead1 = core.allpass[1].read;
+    const float* const work = core.work;
+    float early8[kReverbLineCount];
+    float late8[kReverbLineCount];
+    float y3[kReverbLineCount];
+    for (uint32_t k = 0; k < frames; ++k) {
+        const float remaining = float(frames - k), done = float(k);
+        const float w = Ramp ? reverbRamp(smoothing, remaining, done, inverseN) : smoothing.current;
+        const float v = Ramp ? reverbRamp(rotation, remaining, done, inverseN) : rotation.current;
+        const float loop = Ramp ? reverbRamp(loopGain, remaining, done, inverseN) : loopGain.current;
+
+        s1 = (1.0f - w) * s1 + w * work[k];
+        s2 = (1.0f - w) * s2 + w * s1;
+        float y = s2;
+        if (shelfOn) {
+            const float shelved = b0 * y + z1;
+            z1 = b1 * y + a1 * shelved + z2;
+            z2 = b2 * y + a2 * shelved;
+            y = shelved;
+        }
+        predelayWrite = (predelayWrite - 1u) & predelayMask;
+        predelay[predelayWrite] = y;
+
+        b.tapRead[0] = (b.tapRead[0] - 1u) & predelayMask;
+        float e = predelay[b.tapRead[0]];
+        if (Ramp && b.tapChanged[0]) {
+            b.tapOldRead[0] = (b.tapOldRead[0] - 1u) & predelayMask;
+            e = (remaining * predelay[b.tapOldRead[0]] + done * e) * inverseN;
+        }
+        e *= Ramp ? reverbRamp(earlyGain, remaining, done, inverseN) : earlyGain.current;
+
+        apWrite0 = (apWrite0 - 1u) & apMask0;
+        apRead0 = (apRead0 - 1u) & apMask0;
+        const float r0 = ap0[apRead0] - g * e;
+        ap0[apWrite0] = e + g * r0;
+        apWrite1 = (apWrite1 - 1u) & apMask1;
+        apRead1 = (apRead1 - 1u) & apMask1;
+        const float r1 = ap1[apRead1] - g * r0;
+        ap1[apWrite1] = r0 + g * r1;
+
+        earlyWrite = (earlyWrite - 1u) & earlyMask;
+        early[earlyWrite] = r1;
+        early8[0] = r1;
+        for (int32_t j = 0; j < kReverbEarlyTaps; ++j) {
+            b.earlyRead[j] = (b.earlyRead[j] - 1u) & earlyMask;
+            early8[j + 1] = early[b.earlyRead[j]];
+        }
+
+        const float late = Ramp ? reverbRamp(lateGain, remaining, done, inverseN) : lateGain.current;
+        if (Ramp || activeLines != kReverbLineCount) {
+            for (int32_t i = 0; i < activeLines; ++i) {
+                b.tapRead[i + 1] = (b.tapRead[i + 1] - 1u) & predelayMask;
+                float q = predelay[b.tapRead[i + 1]];
+                b.lineRead[i] = (b.lineRead[i] - 1u) & b.lineMask[i];
+                float f = b.line[i][b.lineRead[i]] * b.gain[i];
+                float damping = b.damping[i];
+                if (Ramp) {
+                    if (b.tapChanged[i + 1]) {
+                        b.tapOldRead[i + 1] = (b.tapOldRead[i + 1] - 1u) & predelayMask;
+                        q = (remaining * predelay[b.tapOldRead[i + 1]] + done * q) * inverseN;
+                    }
+                    if (b.lineChanged[i]) {
+                        b.lineOldRead[i] = (b.lineOldRead[i] - 1u) & b.lineMask[i];
+                        f = (remaining * b.line[i][b.lineOldRead[i]] * b.oldGain[i] + done * f) * inverseN;
+                    }
+                    if (b.dampingChanged[i])
+                        damping = (remaining * b.oldDamping[i] + done * damping) * inverseN;
+                }
+                const float t = loop * (q * late + f);
+                b.x[i] = damping * t + (1.0f - damping) * b.x[i];
+                b.lineWrite[i] = (b.lineWrite[i] - 1u) & b.lineMask[i];
+            }
+            reverbRotate(b.x, y3, v);
+        } else {
+            // Steady settings and all eight lines: the lines' arithmetic and the rotation four at a time.
+            alignas(16) float q[kReverbLineCount], f[kReverbLineCount];
+            for (int32_t i = 0; i < kReverbLineCount; ++i) {
+                b.tapRead[i + 1] = (b.tapRead[i + 1] - 1u) & predelayMask;
+                q[i] = predelay[b.tapRead[i + 1]];
+                b.lineRead[i] = (b.lineRead[i] - 1u) & b.lineMask[i];
+                f[i] = b.line[i][b.lineRead[i]];
+                b.lineWrite[i] = (b.lineWrite[i] - 1u) & b.lineMask[i];
+            }
+            reverbLinesAndRotation(b, q, f, loop, late, v, y3);
+        }
+        for (int32_t i = 0; i < activeLines; ++i)
+            b.line[i][b.lineWrite[i]] = y3[(i + 1) & 7];
+        for (int32_t i = 0; i < kReverbLineCount; ++i) {
+            b.lineTap[i] = (b.lineTap[i] - 1u) & b.lineMask[i];
+            late8[i] = b.line[i][b.lineTap[i]];
+        }
+
+        const float* dryFrame = input + size_t(k) * size_t(channels);
+        float* outFrame = output + size_t(k) * size_t(channels);
+        for (int32_t c = 0; c < channels; ++c) {
+            // Channels 16 and above cannot be selected: they carry their input.
+            if (c >= 16 || !(channelMask & (1u << uint32_t(c)))) {
+                outFrame[c] = dryFrame[c];
+                continue;
+            }
+            float sum = 0.0f;
+            for (int32_t j = 0; j < share; ++j)
+                sum += late8[c + j * channels] + early8[c + j * channels];
+            outFrame[c] = dryGain != 0.0f ? sum + dryGain * dryFrame[c] : sum;
+        }
+    }
+    core.filterState1 = s1, core.filterState2 = s2, core.shelfState1 = z1, core.shelfState2 = z2;
+    core.predelayWrite = predelayWrite;
+    core.earlyWrite = earlyWrite;
+    core.allpass[0].write = apWrite0, core.allpass[0].read = apRead0;
+    core.allpass[1].write = apWrite1, core.allpass[1].read = apRead1;
+}
+
+} // namespace
+
+void ReverbCore::process(const float* input, float* output, int32_t channels, uint32_t frames, float dryGain,
+                         uint16_t channelMask) {
+    if (channels < 1 || frames == 0)
+        return;
+    if (frames > uint32_t(workCapacity))
+        frames = uint32_t(workCapacity);
+    for (uint32_t k = 0; k < frames; ++k) {
+        const float guard = (k & 1u) ? -kReverbDenormalGuard : kReverbDenormalGuard;
+        for (int32_t c = 0; c < channels; ++c)
+            output[size_t(k) * size_t(channels) + size_t(c)] =
+                input[size_t(k) * size_t(channels) + size_t(c)] + guard;
+    }
+    downmix(output, channels, frames);
+    latchBlockSettings();
+
+    ReverbBlockState b;
+    bool ramp = inputSmoothing.changed || rotation.changed || loopGain.changed || earlyGain.changed ||
+                lateGain.changed;
+    for (int32_t t = 0; t < kReverbPredelayTaps; ++t) {
+        b.tapRead[t] = predelayTaps[t].read;
+        b.tapOldRead[t] = predelayTaps[t].oldRead;
+        b.tapChanged[t] = predelayTaps[t].changed;
+        ramp |= b.tapChanged[t];
+    }
+    for (int32_t i = 0; i < kReverbLineCount; ++i) {
+        const ReverbLateLine& line = lines[i];
+        b.line[i] = line.buffer;
+        b.lineMask[i] = line.mask;
+        b.lineWrite[i] = line.write;
+        b.lineRead[i] = line.read;
+        b.lineOldRead[i] = line.oldRead;
+        b.lineTap[i] = line.tapRead;
+        b.lineChanged[i] = line.changed;
+        b.gain[i] = feedbackGain[i].current;
+        b.oldGain[i] = feedbackGain[i].old;
+        b.damping[i] = damping[i].current;
+        b.oldDamping[i] = damping[i].old;
+        b.dampingChanged[i] = damping[i].changed;
+        b.x[i] = lineInputs[i];
+        ramp |= line.changed || damping[i].changed;
+    }
+    for (int32_t j = 0; j < kReverbEarlyTaps; ++j)
+        b.earlyRead[j] = earlyReads[j];
+    if (ramp)
+        reverbRunFrames<true>(*this, b, input, output, channels, frames, dryGain, channelMask);
+    else
+        reverbRunFrames<false>(*this, b, input, output, channels, frames, dryGain, channelMask);
+    for (int32_t t = 0; t < kReverbPredelayTaps; ++t) {
+        predelayTaps[t].read = b.tapRead[t];
+        predelayTaps[t].oldRead = b.tapOldRead[t];
+    }
+    for (int32_t i = 0; i < kReverbLineCount; ++i) {
+        lines[i].write = b.lineWrite[i];
+        lines[i].read = b.lineRead[i];
+        lines[i].oldRead = b.lineOldRead[i];
+        lines[i].tapRead = b.lineTap[i];
+        lineInputs[i] = b.x[i];
+    }
+    for (int32_t j = 0; j < kReverbEarlyTaps; ++j)
+        earlyReads[j] = b.earlyRead[j];
+}
+
+} // namespace vireo

@@ -1,0 +1,159 @@
+// Built-in effects changed from the host while a mixer thread mixes: effects attached into the network and
+// detached again, bypassed and re-enabled, their parameters set (deferred effects reallocate their lines
+// on the mixer thread, immediate ones under the mixer lock), created and released. Every effect is set to
+// pass its input exactly (dry only), so any block that is not one whole multiple of the source level in
+// every sample shows a half-applied change.
+#include "EffectTestSupport.h"
+
+#include "audio-engine/AudioEngineThread.h"
+#include "audio-engine/AudioOutput.h"
+#include "audio-engine/AudioPlatform.h"
+#include "audio-engine/effects/BuiltinEffects.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+namespace vireo {
+namespace {
+
+constexpr float kEffectThreadLevel = 0.125f;
+
+AudioEngineResult effectThreadConstant(DspCallbackContext*, float*, void* output, uint32_t frames, int32_t,
+                                       int32_t outChannels) {
+    float* out = static_cast<float*>(output);
+    for (uint32_t i = 0; i < frames * uint32_t(outChannels); ++i)
+        out[i] = kEffectThreadLevel;
+    return kAudioResultOk;
+}
+
+struct EffectMixer {
+    AudioEngineSystem* system = nullptr;
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> blocks{0};
+    std::atomic<int32_t> torn{0};
+    std::atomic<int32_t> failures{0};
+
+    static void run(void* data) {
+        EffectMixer* mixer = static_cast<EffectMixer*>(data);
+        std::vector<float> block(test::kTestBlock * 2);
+        while (!mixer->stop.load()) {
+            if (mixer->system->output->mix(block.data(), test::kTestBlock) != kAudioResultOk)
+                mixer->failures.fetch_add(1);
+            const float first = block[0];
+            const double multiple = double(first) / kEffectThreadLevel;
+            const bool whole = std::fabs(multiple - std::round(multiple)) < 1e-4;
+            for (float sample : block)
+                if (sample != first || !whole) {
+                    mixer->torn.fetch_add(1);
+                    break;
+                }
+            mixer->blocks.fetch_add(1);
+        }
+    }
+};
+
+// An effect of the type set to pass its input exactly.
+DspUnit* effectThreadPassing(AudioEngineSystem* system, int32_t type) {
+    DspUnit* unit = nullptr;
+    if (AudioEngineSystem::createBuiltinUnit(system, type, &unit) != kAudioResultOk)
+        return nullptr;
+    switch (type) {
+    case kDspTypeEcho:
+        unit->setParameterValue(4, 0.0f);
+        break;
+    case kDspTypeTwoChannelEcho:
+        unit->setParameterValue(0, 0.0f);
+        break;
+    case kDspTypeFlange:
+        unit->setParameterValue(0, 1.0f);
+        unit->setParameterValue(1, 0.0f);
+        break;
+    case kDspTypeChorus:
+        unit->setParameterValue(0, 1.0f);
+        for (int32_t tap = 1; tap <= 3; ++tap)
+            unit->setParameterValue(tap, 0.0f);
+        break;
+    case kDspTypeNormalizer:
+        unit->setParameterValue(1, 1.0f);
+        unit->setParameterValue(2, 1.0f);
+        break;
+    default:
+        break;
+    }
+    return unit;
+}
+
+TEST(ThreadedEffectTest, EffectsAddedBypassedChangedAndRemovedWhileTheMixerRunsNeverTearABlock) {
+    test::AudioTestSystem engine(kOutputTypeSilentUpdate, 4, nullptr, 2, kSampleFormatFloat);
+    ASSERT_EQ(engine.initResult, kAudioResultOk);
+    DspPluginRecord generator;
+    generator.read = effectThreadConstant;
+    generator.channels = 2;
+    DspUnit* source = nullptr;
+    ASSERT_EQ(AudioEngineSystem::createUnit(engine.system, &generator, &source), kAudioResultOk);
+    DspPluginRecord plain;
+    DspUnit* hub = nullptr;
+    ASSERT_EQ(AudioEngineSystem::createUnit(engine.system, &plain, &hub), kAudioResultOk);
+    ASSERT_EQ(engine.system->groupTargetUnit->queueAttachInput(hub, true, nullptr, nullptr), kAudioResultOk);
+
+    const int32_t types[] = {kDspTypeEcho,   kDspTypeTwoChannelEcho, kDspTypeChannelDelay,
+                             kDspTypeFlange, kDspTypeChorus,         kDspTypeNormalizer};
+    std::vector<DspUnit*> effects;
+    for (int32_t type : types) {
+        DspUnit* unit = effectThreadPassing(engine.system, type);
+        ASSERT_NE(unit, nullptr) << type;
+        effects.push_back(unit);
+    }
+
+    EffectMixer mixer;
+    mixer.system = engine.system;
+    AudioEngineThread thread;
+    ASSERT_EQ(thread.start("mixer", EffectMixer::run, &mixer, 0, 0, 0, false, 0, engine.system),
+              kAudioResultOk);
+    for (int32_t round = 0; round < 200; ++round) {
+        // A chain hub <- effects... <- source, then torn down again.
+        DspUnit* below = hub;
+        for (DspUnit* unit : effects) {
+            ASSERT_EQ(below->queueAttachInput(unit, true, nullptr, nullptr), kAudioResultOk);
+            below = unit;
+        }
+        ASSERT_EQ(below->queueAttachInput(source, true, nullptr, nullptr), kAudioResultOk);
+        DspUnit* changed = effects[size_t(round) % effects.size()];
+        ASSERT_EQ(DspUnit::setPassThrough(changed, round % 2 == 0), kAudioResultOk);
+        // Delay changes: the echo's line is rebuilt on the mixer thread, the two-channel echo's lines
+        // under the mixer lock.
+        ASSERT_EQ(effects[0]->setParameterValue(0, float(20 + round % 7 * 10)), kAudioResultOk);
+        ASSERT_EQ(effects[1]->setParameterValue(2 + round % 2, float(30 + round % 5 * 10)), kAudioResultOk);
+        // The per-channel delay's ring is rebuilt at its next read (its delays stay 0).
+        ASSERT_EQ(effects[2]->setParameterValue(16, float(50 + round % 3 * 10)), kAudioResultOk);
+        if (round % 20 == 10) {
+            // One effect is replaced by a new one of its kind while the chain plays.
+            DspUnit* fresh = effectThreadPassing(engine.system, types[3]);
+            ASSERT_NE(fresh, nullptr);
+            ASSERT_EQ(effects[3]->queueDetachAll(true, true), kAudioResultOk);
+            ASSERT_EQ(effects[3]->release(true), kAudioResultOk);
+            effects[3] = fresh;
+        }
+        for (DspUnit* unit : effects)
+            ASSERT_EQ(unit->queueDetachAll(true, false), kAudioResultOk);
+        ASSERT_EQ(hub->queueDetachAll(true, false), kAudioResultOk);
+    }
+    const int32_t seen = mixer.blocks.load();
+    while (mixer.blocks.load() < seen + 4)
+        AudioPlatform::sleep(1);
+    mixer.stop.store(true);
+    ASSERT_EQ(thread.stop(), kAudioResultOk);
+    EXPECT_GT(mixer.blocks.load(), 4);
+    EXPECT_EQ(mixer.torn.load(), 0);
+    EXPECT_EQ(mixer.failures.load(), 0);
+    for (DspUnit* unit : effects)
+        unit->release(true);
+    source->release(true);
+    hub->release(true);
+}
+
+} // namespace
+} // namespace vireo
