@@ -8,6 +8,7 @@
 #include "gfx/opengl/gles2/EglContext.h"
 #include "gfx/opengl/gles2/GLES2GraphicsDevice.h"
 #include "gfx/opengl/gles3/GLES3GraphicsDevice.h"
+#include "gfx/textures/RenderTargetActivation.h"
 #include "input/InputDeviceManager.h"
 #include "input/InputEventQueue.h"
 #include "input/InputManager.h"
@@ -284,11 +285,25 @@ int32_t loadProgramScriptAssemblies() {
     return result;
 }
 
+namespace {
+
+void programReleaseUnusedRenderTargets(int32_t frames) {
+    if (RenderTargetPool* pool = getRenderTargetPool()) {
+        pool->collectUnused(frames);
+    }
+}
+
+} // namespace
+
 void installProgramServices() {
     ShellServices services = getShellServices();
     services.renderAllCameras = renderProgramCameras;
     services.processPendingScreenshot = processPendingScreenshot;
     services.waitForImageWriter = waitForImageWriter;
+    services.createRenderTargetPool = createRenderTargetPool;
+    services.destroyRenderTargetPool = destroyRenderTargetPool;
+    services.releaseUnusedRenderTargets = programReleaseUnusedRenderTargets;
+    services.releaseAllRenderTargets = releaseAllRenderTargets;
     registerGraphicsBackEnd(kRendererOpenGLES2, &createProgramGles2Device);
     registerGraphicsBackEnd(kRendererOpenGLES3, &createProgramGles3Device);
     installProgramInputServices(services);
