@@ -20,6 +20,7 @@
 #include "platform/MeshBindings.h"
 #include "platform/ScreenManager.h"
 #include "platform/Screenshot.h"
+#include "platform/TextureBindings.h"
 #include "platform/ShellServices.h"
 #include "platform/WebRequestBindings.h"
 #include "render/CameraRendering.h"
@@ -174,6 +175,7 @@ bool programLoadScriptRuntime(const StringVector& searchPaths, const String& con
     installWebRequestBindings();
     installMeshBindings();
     installScreenshotBindings();
+    installTextureBindings();
     if (!loadScriptRuntimeLibrary(searchPaths, configurationFolder, libraryPath, logPath, 0)) {
         return false;
     }

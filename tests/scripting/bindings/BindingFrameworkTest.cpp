@@ -4,6 +4,7 @@
 #include "platform/DiskCacheBindings.h"
 #include "platform/MeshBindings.h"
 #include "platform/Screenshot.h"
+#include "platform/TextureBindings.h"
 #include "platform/WebRequestBindings.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/ScriptClassHandles.h"
@@ -61,6 +62,7 @@ protected:
         installWebRequestBindings();
         installMeshBindings();
         installScreenshotBindings();
+        installTextureBindings();
         registerAllScriptBindings();
         static bool registered = false;
         if (!registered) {

@@ -5,6 +5,7 @@
 // request, for a background bundle load, or whose component goes while they wait; the calls that need no
 // waiting.
 #include "platform/WebRequestBindings.h"
+#include "core/paths/PathUtilities.h"
 #include "core/time/Clock.h"
 #include "platform/ContentBundleServices.h"
 #include "platform/DiskCache.h"
