@@ -10,6 +10,7 @@
 // ones, against the same frames creating, activating and destroying their targets directly.
 // targets_created_after_first_frame counts the colour surfaces made after the first frame (0: the pool reuses
 // every target); ratio_vs_create_each_frame is the pool's time over the direct frames'.
+#include "core/objects/InstanceIds.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/NullGraphicsDevice.h"
@@ -154,6 +155,11 @@ void textureBenchDirectFrame() {
 }
 
 void BM_TemporaryRenderTargetReuse(benchmark::State& state) {
+    // The pool finds its free targets by instance id.
+    const bool ownsInstanceIds = getInstanceIdMap() == nullptr;
+    if (ownsInstanceIds) {
+        createInstanceIdMap();
+    }
     GraphicsDevice* previous = getGraphicsDevice();
     auto* device = VIREO_NEW(SurfaceCountingDevice, kMemLabelGfxDevice);
     setGraphicsDevice(device);
@@ -182,6 +188,9 @@ void BM_TemporaryRenderTargetReuse(benchmark::State& state) {
         state.SetIterationTime(poolTime);
     }
     destroyRenderTargetPool();
+    if (ownsInstanceIds) {
+        destroyInstanceIdMap();
+    }
     setGraphicsDevice(previous);
     VIREO_DELETE(device, kMemLabelGfxDevice);
     state.counters["targets_created_after_first_frame"] = static_cast<double>(createdAfterFirst);
