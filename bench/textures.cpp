@@ -6,15 +6,18 @@
 // ratio_vs_bare_teximage is the texture's time over the loop's (1.1 or less is the aim).
 //
 // BM_TemporaryRenderTargetReuse: 1,000 frames that each borrow three temporaries from the render-target
-// pool, return them and end the frame's use, against the same frames creating and destroying their targets
-// directly. targets_created_after_first_frame counts the colour surfaces made after the first frame (0: the
-// pool reuses every target); ratio_vs_create_each_frame is the pool's time over the direct frames'.
+// pool, activate them (their surfaces are made on first activation), return them and collect the unused
+// ones, against the same frames creating, activating and destroying their targets directly.
+// targets_created_after_first_frame counts the colour surfaces made after the first frame (0: the pool reuses
+// every target); ratio_vs_create_each_frame is the pool's time over the direct frames'.
+#include "core/objects/InstanceIds.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/NullGraphicsDevice.h"
-#include "gfx/device/RenderTargetPool.h"
 #include "gfx/opengl/GlDeviceEntryPoints.h"
 #include "gfx/opengl/OpenGLGraphicsDevice.h"
+#include "gfx/textures/RenderTargetActivation.h"
+#include "gfx/textures/RenderTargetTexture.h"
 #include "gfx/textures/Texture2D.h"
 #include "host/Window.h"
 #include "platform/GlBootstrap.h"
@@ -120,37 +123,48 @@ public:
         NullGraphicsDevice::createRenderColorSurface(out, texture, width, height, samples, depth, dimension,
                                                      format, flags);
     }
+    bool isRenderTextureFormatSupported(int32_t) override { return true; }
     int64_t colorSurfaces = 0;
 };
 
 void textureBenchPooledFrame(RenderTargetPool& pool) {
-    RenderTargetTexture* shadow = pool.getTemporary(1024, 1024, 24, 0, 0, 1, 0);
-    RenderTargetTexture* light = pool.getTemporary(640, 360, 0, 0, 0, 1, 0);
-    RenderTargetTexture* effect = pool.getTemporary(1280, 720, 24, 0, 0, 1, 0);
-    benchmark::DoNotOptimize(shadow);
+    RenderTargetTexture* shadow = pool.getTemporary(1024, 1024, 2, 0, 0, 1, 1);
+    RenderTargetTexture* light = pool.getTemporary(640, 360, 0, 0, 0, 1, 1);
+    RenderTargetTexture* effect = pool.getTemporary(1280, 720, 2, 0, 0, 1, 1);
+    for (RenderTargetTexture* target : {shadow, light, effect}) {
+        RenderTargetTexture::setActive(target, 0, -1, 0);
+    }
+    RenderTargetTexture::setActive(nullptr, 0, -1, 0);
     pool.releaseTemporary(effect);
     pool.releaseTemporary(light);
     pool.releaseTemporary(shadow);
-    pool.endOfUse();
+    pool.collectUnused(kTemporaryTargetMaxAge);
 }
 
 void textureBenchDirectFrame() {
-    const int32_t sizes[3][3] = {{1024, 1024, 24}, {640, 360, 0}, {1280, 720, 24}};
+    const int32_t sizes[3][3] = {{1024, 1024, 2}, {640, 360, 0}, {1280, 720, 2}};
     for (const auto& size : sizes) {
-        auto* target = VIREO_NEW(RenderTargetTexture, kMemLabelGfxDevice);
+        RenderTargetTexture* target = createRenderTargetTexture(kMemLabelTexture);
         target->width = size[0];
         target->height = size[1];
-        target->depthBits = size[2];
-        target->create();
-        VIREO_DELETE(target, kMemLabelGfxDevice);
+        target->depthKind = size[2];
+        RenderTargetTexture::setActive(target, 0, -1, 0);
+        RenderTargetTexture::setActive(nullptr, 0, -1, 0);
+        destroyObject(target);
     }
 }
 
 void BM_TemporaryRenderTargetReuse(benchmark::State& state) {
+    // The pool finds its free targets by instance id.
+    const bool ownsInstanceIds = getInstanceIdMap() == nullptr;
+    if (ownsInstanceIds) {
+        createInstanceIdMap();
+    }
     GraphicsDevice* previous = getGraphicsDevice();
     auto* device = VIREO_NEW(SurfaceCountingDevice, kMemLabelGfxDevice);
     setGraphicsDevice(device);
     getGraphicsCaps().hasRenderTextures = 1;
+    getGraphicsCaps().maxRenderTextureSize = 4096;
     createRenderTargetPool();
     RenderTargetPool& pool = *getRenderTargetPool();
     int64_t createdAfterFirst = 0;
@@ -174,6 +188,9 @@ void BM_TemporaryRenderTargetReuse(benchmark::State& state) {
         state.SetIterationTime(poolTime);
     }
     destroyRenderTargetPool();
+    if (ownsInstanceIds) {
+        destroyInstanceIdMap();
+    }
     setGraphicsDevice(previous);
     VIREO_DELETE(device, kMemLabelGfxDevice);
     state.counters["targets_created_after_first_frame"] = static_cast<double>(createdAfterFirst);

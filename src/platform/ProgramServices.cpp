@@ -9,6 +9,7 @@
 #include "gfx/opengl/gles2/EglContext.h"
 #include "gfx/opengl/gles2/GLES2GraphicsDevice.h"
 #include "gfx/opengl/gles3/GLES3GraphicsDevice.h"
+#include "gfx/textures/RenderTargetActivation.h"
 #include "input/InputDeviceManager.h"
 #include "input/InputEventQueue.h"
 #include "input/InputManager.h"
@@ -22,6 +23,7 @@
 #include "platform/ScreenManager.h"
 #include "platform/Screenshot.h"
 #include "platform/ShellServices.h"
+#include "platform/TextureBindings.h"
 #include "platform/WebRequestBindings.h"
 #include "render/CameraRendering.h"
 #include "resources/BackgroundLoader.h"
@@ -176,6 +178,7 @@ bool programLoadScriptRuntime(const StringVector& searchPaths, const String& con
     installMeshBindings();
     installScreenshotBindings();
     installComputeBindings();
+    installTextureBindings();
     if (!loadScriptRuntimeLibrary(searchPaths, configurationFolder, libraryPath, logPath, 0)) {
         return false;
     }
@@ -287,12 +290,26 @@ int32_t loadProgramScriptAssemblies() {
     return result;
 }
 
+namespace {
+
+void programReleaseUnusedRenderTargets(int32_t frames) {
+    if (RenderTargetPool* pool = getRenderTargetPool()) {
+        pool->collectUnused(frames);
+    }
+}
+
+} // namespace
+
 void installProgramServices() {
     ShellServices services = getShellServices();
     services.renderAllCameras = renderProgramCameras;
     services.processPendingScreenshot = processPendingScreenshot;
     services.waitForImageWriter = waitForImageWriter;
     services.describeMissingGraphicsRequirements = describeMissingGraphicsRequirementsOfCurrentDevice;
+    services.createRenderTargetPool = createRenderTargetPool;
+    services.destroyRenderTargetPool = destroyRenderTargetPool;
+    services.releaseUnusedRenderTargets = programReleaseUnusedRenderTargets;
+    services.releaseAllRenderTargets = releaseAllRenderTargets;
     registerGraphicsBackEnd(kRendererOpenGLES2, &createProgramGles2Device);
     registerGraphicsBackEnd(kRendererOpenGLES3, &createProgramGles3Device);
     installProgramInputServices(services);

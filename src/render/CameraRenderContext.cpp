@@ -6,7 +6,8 @@
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/GraphicsDevice.h"
-#include "gfx/device/RenderTargetPool.h"
+#include "gfx/textures/RenderTargetActivation.h"
+#include "gfx/textures/RenderTargetTexture.h"
 #include "math/ModuleInterfaceSlots.h"
 #include "render/Camera.h"
 #include "render/CameraCulling.h"
@@ -206,9 +207,6 @@ void CameraRenderContext::releaseTemporaryTargets() {
         temporaryTargets[i] = nullptr;
     }
     temporaryTargetCount = 0;
-    if (pool != nullptr) {
-        pool->endOfUse();
-    }
 }
 
 RenderTargetTexture* CameraRenderContext::beginImageEffects(bool effectsTarget, bool opaqueStage) {
@@ -309,14 +307,14 @@ namespace {
 // Binds the target's colour surface with the depth surface of the camera's active target.
 void cameraRenderContextBindWithCameraDepth(GraphicsDevice& device, Camera& camera,
                                             RenderTargetTexture& target) {
-    if (!target.hasSurfaces()) {
+    if (!target.isCreated()) {
         target.create();
     }
     RenderTargetTexture* active = camera.currentTarget;
     RenderSurfaceHandle color = target.colorSurface;
     RenderSurfaceHandle depth = active != nullptr ? active->depthSurface : device.getBackBufferDepthSurface();
     device.setRenderTargets(1, &color, depth, 0, -1, 0);
-    device.activeRenderTarget = &target;
+    device.activeRenderTargets[0] = &target;
 }
 
 // Draws the items with an override shader and the depth shaders' tag into the bound target.

@@ -5,9 +5,10 @@
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/GraphicsDevice.h"
-#include "gfx/device/RenderTargetPool.h"
 #include "gfx/shaders/ShaderKeywords.h"
 #include "gfx/textures/CubeTexture.h"
+#include "gfx/textures/RenderTargetActivation.h"
+#include "gfx/textures/RenderTargetTexture.h"
 #include "math/Frustum.h"
 #include "math/ModuleInterfaceSlots.h"
 #include "render/CameraCulling.h"
@@ -736,7 +737,7 @@ void DeviceStateSaver::save() {
         return;
     }
     device->getViewport(viewport);
-    activeTarget = device->activeRenderTarget;
+    activeTarget = device->activeRenderTargets[0];
     const QueuedRenderableRegistry* registry = getQueuedRenderableRegistry();
     currentCameraId = registry != nullptr ? registry->currentCameraId : 0;
     world = *device->getWorldMatrix();
@@ -799,7 +800,7 @@ void setNormalizedOrthoOnDevice(float nearPlane, float farPlane, bool noOffset, 
         device.getViewport(viewport);
         dx = viewport[2] != 0 ? 0.5f / static_cast<float>(viewport[2]) : 0.0f;
         dy = viewport[3] != 0 ? 0.5f / static_cast<float>(viewport[3]) : 0.0f;
-        if (device.activeRenderTarget == nullptr) {
+        if (device.activeRenderTargets[0] == nullptr) {
             dy = -dy;
         }
     }
@@ -822,7 +823,7 @@ void applyHalfTexelOffset(bool flipY, Matrix4x4& matrix) {
         return;
     }
     const float b = kHalfTexelOffset;
-    const float c = device->activeRenderTarget != nullptr ? b : kHalfTexelOffsetBackBuffer;
+    const float c = device->activeRenderTargets[0] != nullptr ? b : kHalfTexelOffsetBackBuffer;
     matrix.at(0, 3) -= matrix.at(0, 0) * b;
     matrix.at(1, 3) -= matrix.at(1, 1) * (flipY ? -c : c);
 }
@@ -852,7 +853,8 @@ void updateDeviceFrustumPlanes(GraphicsDevice& device) {
 }
 
 void convertViewportToDeviceOrigin(GraphicsDevice& device, PixelRect& rect) {
-    if ((device.usesOpenGLClipDepth != 0 && !device.isYFlipped()) || device.activeRenderTarget != nullptr) {
+    if ((device.usesOpenGLClipDepth != 0 && !device.isYFlipped()) ||
+        device.activeRenderTargets[0] != nullptr) {
         return;
     }
     int32_t height;
@@ -900,7 +902,40 @@ void setViewportFromRect(const Rect& rect) {
 // ---- the frame
 // ----------------------------------------------------------------------------------------------
 
+namespace {
+
+bool renderLoopCurrentCameraPixelRect(int32_t out[4]) {
+    const QueuedRenderableRegistry* registry = getQueuedRenderableRegistry();
+    const Camera* camera = registry != nullptr ? registry->getCurrentCamera() : nullptr;
+    if (camera == nullptr) {
+        return false;
+    }
+    const PixelRect rect = roundRectToPixels(camera->getScreenPixelRect(false));
+    out[0] = rect.x;
+    out[1] = rect.y;
+    out[2] = rect.width;
+    out[3] = rect.height;
+    return true;
+}
+
+void renderLoopBackBufferViewport(GraphicsDevice& device) {
+    const QueuedRenderableRegistry* registry = getQueuedRenderableRegistry();
+    const Camera* camera = registry != nullptr ? registry->getCurrentCamera() : nullptr;
+    if (camera == nullptr) {
+        return;
+    }
+    PixelRect rect = roundRectToPixels(camera->getScreenPixelRect(false));
+    convertViewportToDeviceOrigin(device, rect);
+    device.setViewport(rect.x, rect.y, rect.width, rect.height);
+}
+
+} // namespace
+
 void startRenderLoop() {
+    RenderTargetCameraHooks hooks;
+    hooks.currentCameraPixelRect = renderLoopCurrentCameraPixelRect;
+    hooks.applyBackBufferViewport = renderLoopBackBufferViewport;
+    setRenderTargetCameraHooks(hooks);
     createRenderTargetPool();
     createRendererScene();
     createQueuedRenderableRegistry();
@@ -910,6 +945,7 @@ void stopRenderLoop() {
     destroyQueuedRenderableRegistry();
     destroyRendererScene();
     destroyRenderTargetPool();
+    setRenderTargetCameraHooks(RenderTargetCameraHooks{});
 }
 
 FrameStats renderCamerasForFrame() {

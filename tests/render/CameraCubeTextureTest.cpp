@@ -5,8 +5,9 @@
 
 #include "core/log/Log.h"
 #include "gfx/device/GraphicsCaps.h"
-#include "gfx/device/RenderTargetPool.h"
 #include "gfx/textures/CubeTexture.h"
+#include "gfx/textures/RenderTargetActivation.h"
+#include "gfx/textures/RenderTargetTexture.h"
 #include "support/RecordingGraphicsDevice.h"
 
 #include <cstring>
@@ -27,7 +28,7 @@ public:
         int32_t dataSize, faceDataSize, faceSize, format, mipCount, flags;
     };
     bool readPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* destination) override {
-        reads.push_back({x, y, width, height, activeRenderTarget, currentCubeFace});
+        reads.push_back({x, y, width, height, activeRenderTargets[0], currentCubeFace});
         auto* out = static_cast<uint8_t*>(destination);
         for (int32_t row = 0; row < height; ++row) {
             for (int32_t column = 0; column < width; ++column) {
@@ -81,6 +82,7 @@ protected:
         setGraphicsDevice(device);
         savedRenderTextures = getGraphicsCaps().hasRenderTextures;
         getGraphicsCaps().hasRenderTextures = 1;
+        getGraphicsCaps().maxRenderTextureSize = 4096;
         cubeTextureTestReports().clear();
         setDiagnosticPostReportHook(cubeTextureTestPostReport);
         camera = makeCamera("camera", {1.0f, 2.0f, 3.0f});
@@ -150,8 +152,8 @@ TEST_F(CameraCubeTextureWorld, EachAskedFaceIsRenderedThroughOneTemporaryAndCopi
     // The box in front of the camera was drawn on the face that looks at it (and maybe others).
     EXPECT_FALSE(renderTestDrawLog().empty());
     // Everything is back: the temporary in the pool, the back buffer bound, the camera's own settings.
-    EXPECT_EQ(getRenderTargetPool()->getLentCount(), 0);
-    EXPECT_EQ(device->activeRenderTarget, nullptr);
+    EXPECT_EQ(getRenderTargetPool()->getUsedCount(), 0);
+    EXPECT_EQ(device->activeRenderTargets[0], nullptr);
     EXPECT_FLOAT_EQ(camera->fieldOfView, 50.0f);
     EXPECT_FLOAT_EQ(camera->aspect, aspect);
     EXPECT_TRUE(camera->aspectImplicit);
@@ -175,7 +177,7 @@ TEST_F(CameraCubeTextureWorld, OnlyMaskedFacesAreCopiedAndAnEmptyMaskUploadsNoth
     EXPECT_TRUE(camera->renderIntoCubeTexture(&cube, 0));
     EXPECT_TRUE(device->reads.empty());
     EXPECT_EQ(device->uploads.size(), 2u);
-    EXPECT_EQ(getRenderTargetPool()->getLentCount(), 0);
+    EXPECT_EQ(getRenderTargetPool()->getUsedCount(), 0);
 }
 
 struct CubeTextureRefusalCase {

@@ -5,7 +5,8 @@
 #include "render/RenderTestWorld.h"
 
 #include "gfx/device/GraphicsCaps.h"
-#include "gfx/device/RenderTargetPool.h"
+#include "gfx/textures/RenderTargetActivation.h"
+#include "gfx/textures/RenderTargetTexture.h"
 #include "render/CameraCulling.h"
 #include "render/CameraRenderContext.h"
 #include "support/RecordingGraphicsDevice.h"
@@ -40,6 +41,11 @@ protected:
         setGraphicsDevice(device);
         savedDepthTextures = getGraphicsCaps().hasDepthTextures;
         getGraphicsCaps().hasDepthTextures = 1;
+        getGraphicsCaps().hasRenderTextures = 1;
+        getGraphicsCaps().maxRenderTextureSize = 4096;
+        // The targets have the window's size, which is not a power of two.
+        getGraphicsCaps().hasNonPowerOfTwoTextures = 1;
+        getGraphicsCaps().nonPowerOfTwoLevel = 2;
         depthShader = makeShader(2000);
         depthNormalsShader = makeShader(2000);
         setDepthTextureShaders(depthShader, depthNormalsShader);
@@ -63,16 +69,16 @@ protected:
         set.destroy();
         setDepthTextureShaders(nullptr, nullptr);
         getGraphicsCaps().hasDepthTextures = savedDepthTextures;
-        VIREO_DELETE(depthTarget, kMemLabelGfxDevice);
-        VIREO_DELETE(depthNormalsTarget, kMemLabelGfxDevice);
+        destroyObject(depthTarget);
+        destroyObject(depthNormalsTarget);
         RenderTestWorld::TearDown();
     }
 
     static RenderTargetTexture* makeTarget() {
-        auto* target = VIREO_NEW(RenderTargetTexture, kMemLabelGfxDevice);
+        RenderTargetTexture* target = createRenderTargetTexture(kMemLabelTexture);
         target->width = 800;
         target->height = 600;
-        target->depthBits = 0;
+        target->depthKind = 0;
         return target;
     }
 
@@ -157,7 +163,11 @@ TEST_P(CameraDepthNormalsAdditionTest, TransparentItemsGoIntoTheAskedDepthTarget
                             items, c.depthTargetActive, false, 0);
     std::vector<std::string> expected;
     for (const char* t = c.targets; *t != '\0'; ++t) {
-        const std::vector<std::string> step = bindThenSetup();
+        std::vector<std::string> step = bindThenSetup();
+        if (*t == 'd' && c.depthTargetActive) {
+            // Activating the target also sets the projection flip (off: the device flips targets itself).
+            step.insert(step.begin() + 1, "setInvertProjectionMatrix(0)");
+        }
         expected.insert(expected.end(), step.begin(), step.end());
     }
     EXPECT_EQ(device->getRecordedTexts(), expected);

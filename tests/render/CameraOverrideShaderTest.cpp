@@ -4,7 +4,8 @@
 #include "render/RenderTestWorld.h"
 
 #include "gfx/device/GraphicsCaps.h"
-#include "gfx/device/RenderTargetPool.h"
+#include "gfx/textures/RenderTargetActivation.h"
+#include "gfx/textures/RenderTargetTexture.h"
 #include "render/CameraCulling.h"
 #include "render/CameraRenderContext.h"
 #include "render/OverrideShaderRendering.h"
@@ -26,6 +27,7 @@ protected:
         savedRenderTextures = caps.hasRenderTextures;
         savedDepthTextures = caps.hasDepthTextures;
         caps.hasRenderTextures = 1;
+        caps.maxRenderTextureSize = 4096;
         caps.hasDepthTextures = 1;
         tagId = getShaderTagNameId(kDepthTextureOverrideTag);
         // Sub-shader 0 draws "Opaque" surfaces in two passes, sub-shader 1 "Cutout" ones in one.
@@ -165,14 +167,15 @@ TEST_F(CameraOverrideShaderWorld, ItemsAddedToTheDepthTextureAreChosenByTheirMat
     input.cameraPosition = context->cameraPosition;
     buildRenderQueueItems(input, set, context->opaqueItems, context->transparentItems);
     ASSERT_EQ(context->transparentItems.size(), 2u);
-    RenderTargetTexture depthTarget;
-    depthTarget.width = 800;
-    depthTarget.height = 600;
+    RenderTargetTexture* depthTarget = createRenderTargetTexture(kMemLabelTexture);
+    depthTarget->width = 800;
+    depthTarget->height = 600;
     renderTestDrawLog().clear();
-    addItemsToDepthTextures(*context, &depthTarget, nullptr, context->transparentItems, false, false, 0);
+    addItemsToDepthTextures(*context, depthTarget, nullptr, context->transparentItems, false, false, 0);
     EXPECT_EQ(renderTestDrawLog(), (std::vector<std::string>{"glass"}));
     setDepthTextureShaders(nullptr, nullptr);
     RenderTargetTexture::setActive(nullptr, 0, -1, 0);
+    destroyObject(depthTarget);
 }
 
 // The draw order of two records: true when a draws before b.

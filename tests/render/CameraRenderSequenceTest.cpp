@@ -152,15 +152,18 @@ TEST_F(CameraRenderSequenceTestWorld, ExplicitRenderOpensTheFrameAndPutsBackTheS
     RenderSequenceCalls expected = {"beginFrame()"};
     const RenderSequenceCalls render = renderSequenceExpected(*camera, false, true);
     expected.insert(expected.end(), render.begin(), render.end());
-    // The saved camera sets its render up again (flags 0: matrices only), then the saved target, the
-    // viewport and the three matrices the device answered before the render come back (the null device
-    // answers a 1 x 1 viewport and identity matrices).
+    // The saved camera sets its render up again (flags 0: matrices only), then the saved target (the back
+    // buffer: the current camera's viewport, no projection flip), the viewport and the three matrices the
+    // device answered before the render come back (the null device answers a 1 x 1 viewport and identity
+    // matrices).
     Matrix4x4 identity;
     identity.setIdentity();
     const RenderSequenceCalls restore = {
         "setProjectionMatrix(" + formatRecordedMatrix(camera->getProjectionMatrix()) + ")",
         "setViewMatrix(" + formatRecordedMatrix(camera->getWorldToCameraMatrix()) + ")",
         "setRenderTargets(1,0,-1,0)",
+        "setViewport(0,0,800,600)",
+        "setInvertProjectionMatrix(0)",
         "setViewport(0,0,1,1)",
         "setProjectionMatrix(" + formatRecordedMatrix(identity) + ")",
         "setViewMatrix(" + formatRecordedMatrix(identity) + ")",

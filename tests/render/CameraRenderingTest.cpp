@@ -7,8 +7,9 @@
 
 #include "core/log/Log.h"
 #include "gfx/device/GraphicsCaps.h"
-#include "gfx/device/RenderTargetPool.h"
 #include "gfx/shaders/ShaderKeywords.h"
+#include "gfx/textures/RenderTargetActivation.h"
+#include "gfx/textures/RenderTargetTexture.h"
 #include "render/CameraCulling.h"
 
 #include <cstdarg>
@@ -303,6 +304,7 @@ protected:
         setGraphicsDevice(device);
         GraphicsCaps& caps = getGraphicsCaps();
         caps.hasRenderTextures = 1;
+        caps.maxRenderTextureSize = 4096;
         caps.hasDepthTextures = 1;
         caps.hasRenderToCubeMap = 1;
         caps.hasNativeDepthTexture = 0;
@@ -342,8 +344,8 @@ TEST_F(CameraRenderPartsWorld, ReleasedTemporaryTargetsGoBackToThePoolForReuse) 
     RenderTargetPool* pool = getRenderTargetPool();
     ASSERT_NE(pool, nullptr);
     CameraRenderContext* context = camera->getRenderContext();
-    RenderTargetTexture* a = pool->getTemporary(64, 32, 16, 0, 0, 1, 0);
-    RenderTargetTexture* b = pool->getTemporary(64, 32, 16, 0, 0, 1, 0);
+    RenderTargetTexture* a = pool->getTemporary(64, 32, 2, 0, 0, 0, 1);
+    RenderTargetTexture* b = pool->getTemporary(64, 32, 2, 0, 0, 0, 1);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_NE(a, b);
@@ -352,26 +354,26 @@ TEST_F(CameraRenderPartsWorld, ReleasedTemporaryTargetsGoBackToThePoolForReuse) 
     context->releaseTemporaryTargets();
     EXPECT_EQ(context->temporaryTargetCount, 0);
     EXPECT_EQ(context->temporaryTargets[0], nullptr);
-    EXPECT_EQ(pool->getLentCount(), 0);
-    EXPECT_EQ(pool->getIdleCount(), 2);
+    EXPECT_EQ(pool->getUsedCount(), 0);
+    EXPECT_EQ(pool->getFreeCount(), 2);
     // The same request is served from the returned targets; another size gets a new one.
-    RenderTargetTexture* again = pool->getTemporary(64, 32, 16, 0, 0, 1, 0);
+    RenderTargetTexture* again = pool->getTemporary(64, 32, 2, 0, 0, 0, 1);
     EXPECT_TRUE(again == a || again == b);
-    RenderTargetTexture* other = pool->getTemporary(32, 32, 16, 0, 0, 1, 0);
+    RenderTargetTexture* other = pool->getTemporary(32, 32, 2, 0, 0, 0, 1);
     EXPECT_NE(other, a);
     EXPECT_NE(other, b);
     pool->releaseTemporary(again);
     pool->releaseTemporary(other);
     // Targets nobody asks for again are freed by the end-of-use step after a while.
-    for (int i = 0; i <= RenderTargetPool::kUnusedFramesBeforeFree; ++i) {
-        pool->endOfUse();
+    for (int i = 0; i <= kTemporaryTargetMaxAge; ++i) {
+        pool->collectUnused(kTemporaryTargetMaxAge);
     }
-    EXPECT_EQ(pool->getIdleCount(), 0);
+    EXPECT_EQ(pool->getFreeCount(), 0);
 }
 
 TEST_F(CameraRenderPartsWorld, PoolLendsNothingWithoutRenderTextures) {
     getGraphicsCaps().hasRenderTextures = 0;
-    EXPECT_EQ(getRenderTargetPool()->getTemporary(16, 16, 0, 0, 0, 1, 0), nullptr);
+    EXPECT_EQ(getRenderTargetPool()->getTemporary(16, 16, 0, 0, 0, 0, 1), nullptr);
 }
 
 TEST_F(CameraRenderPartsWorld, ImageEffectStageActivatesItsTargetWithTheRectLimitedToIt) {
@@ -382,7 +384,7 @@ TEST_F(CameraRenderPartsWorld, ImageEffectStageActivatesItsTargetWithTheRectLimi
     entry.opaqueStage = true;
     camera->addImageEffect(entry);
     CameraRenderContext* context = camera->getRenderContext();
-    RenderTargetTexture* target = getRenderTargetPool()->getTemporary(256, 128, 0, 0, 0, 1, 0);
+    RenderTargetTexture* target = getRenderTargetPool()->getTemporary(256, 128, 0, 0, 0, 0, 1);
     ASSERT_NE(target, nullptr);
     context->imageEffects.opaqueStageTarget = target;
     EXPECT_EQ(context->beginImageEffects(false, true), target);
@@ -390,7 +392,7 @@ TEST_F(CameraRenderPartsWorld, ImageEffectStageActivatesItsTargetWithTheRectLimi
     EXPECT_EQ(target->activeRect[1], 0);
     EXPECT_EQ(target->activeRect[2], 256);
     EXPECT_EQ(target->activeRect[3], 128);
-    EXPECT_EQ(device->activeRenderTarget, target);
+    EXPECT_EQ(device->activeRenderTargets[0], target);
     // The final stage has no target selected: nothing is activated.
     EXPECT_EQ(context->beginImageEffects(false, false), nullptr);
     // Without effects the stage does not start.
@@ -460,6 +462,8 @@ TEST_P(CameraDepthModeTest, PathAndNativeDepthDecideTheDepthTextures) {
     Camera* camera = makeCamera("camera");
     camera->depthTextureFlags = c.requested;
     camera->setRenderPath(c.path);
+    // Temporaries of the camera's size need the camera to be the current one, as while it renders.
+    camera->makeCurrentAndSetup();
     VisibleSet set;
     set.init();
     camera->renderDepthTextures(set);
@@ -468,7 +472,7 @@ TEST_P(CameraDepthModeTest, PathAndNativeDepthDecideTheDepthTextures) {
     EXPECT_EQ(isGlobalShaderKeywordSet(kSoftParticlesKeywordIndex), c.keyword);
     camera->releaseDepthTextures();
     EXPECT_EQ(camera->depthTexture, nullptr);
-    EXPECT_EQ(getRenderTargetPool()->getLentCount(), 0);
+    EXPECT_EQ(getRenderTargetPool()->getUsedCount(), 0);
     set.destroy();
 }
 
@@ -493,6 +497,7 @@ TEST(CameraDepthModeRuleTest, LightPrepassRendersOnlyTheDepthTextureAndOnlyWitho
 TEST_F(CameraRenderPartsWorld, DepthTexturesNeedDeviceSupportAndAShader) {
     Camera* camera = makeCamera("camera");
     camera->depthTextureFlags = kCameraDepthTexture | kCameraDepthNormalsTexture;
+    camera->makeCurrentAndSetup();
     VisibleSet set;
     set.init();
     camera->renderDepthTextures(set); // no shaders: nothing
@@ -505,7 +510,7 @@ TEST_F(CameraRenderPartsWorld, DepthTexturesNeedDeviceSupportAndAShader) {
     camera->renderDepthTextures(set);
     ASSERT_NE(camera->depthTexture, nullptr);
     EXPECT_EQ(camera->depthTexture->format, 1);
-    EXPECT_EQ(camera->depthTexture->filterMode, 0);
+    EXPECT_EQ(camera->depthTexture->settings.filterMode, 0);
     EXPECT_EQ(camera->depthNormalsTexture->format, 0);
     camera->releaseDepthTextures();
     set.destroy();
@@ -515,12 +520,12 @@ TEST_F(CameraRenderPartsWorld, CubeRenderRendersTheMaskedFacesAndRestoresTheCame
     Camera* camera = makeCamera("camera", {1.0f, 2.0f, 3.0f});
     camera->setFieldOfView(50.0f);
     const float aspect = camera->aspect;
-    RenderTargetTexture cube;
-    cube.width = 32;
-    cube.height = 32;
-    cube.dimension = kTextureDimensionCube;
+    RenderTargetTexture* cube = createRenderTargetTexture(kMemLabelTexture);
+    cube->width = 32;
+    cube->height = 32;
+    cube->dimension = kTextureDimensionCube;
     device->targetFaces.clear();
-    EXPECT_TRUE(camera->renderIntoCubeFaces(&cube, 0x05));
+    EXPECT_TRUE(camera->renderIntoCubeFaces(cube, 0x05));
     std::vector<int32_t> faces;
     for (int32_t face : device->targetFaces) {
         if (face >= 0) {
@@ -534,26 +539,29 @@ TEST_F(CameraRenderPartsWorld, CubeRenderRendersTheMaskedFacesAndRestoresTheCame
     EXPECT_TRUE(camera->viewImplicit);
     ASSERT_FALSE(device->invertCulling.empty());
     EXPECT_FALSE(device->invertCulling.back());
-    EXPECT_EQ(device->activeRenderTarget, nullptr);
+    EXPECT_EQ(device->activeRenderTargets[0], nullptr);
     // Face mask 0 renders nothing and still succeeds.
     device->targetFaces.clear();
-    EXPECT_TRUE(camera->renderIntoCubeFaces(&cube, 0));
+    EXPECT_TRUE(camera->renderIntoCubeFaces(cube, 0));
     for (int32_t face : device->targetFaces) {
         EXPECT_LT(face, 0);
     }
+    destroyObject(cube);
 }
 
 TEST_F(CameraRenderPartsWorld, CubeRenderRefusesATextureThatIsNotACubeAndMissingSupport) {
     Camera* camera = makeCamera("camera");
-    RenderTargetTexture flat;
-    flat.width = 8;
-    flat.height = 8;
-    EXPECT_FALSE(camera->renderIntoCubeFaces(&flat, 0x3f));
+    RenderTargetTexture* flat = createRenderTargetTexture(kMemLabelTexture);
+    flat->width = 8;
+    flat->height = 8;
+    EXPECT_FALSE(camera->renderIntoCubeFaces(flat, 0x3f));
     EXPECT_FALSE(camera->renderIntoCubeFaces(nullptr, 0x3f));
-    RenderTargetTexture cube;
-    cube.dimension = kTextureDimensionCube;
+    RenderTargetTexture* cube = createRenderTargetTexture(kMemLabelTexture);
+    cube->dimension = kTextureDimensionCube;
     getGraphicsCaps().restrictsCubeRendering = 1;
-    EXPECT_FALSE(camera->renderIntoCubeFaces(&cube, 0x3f));
+    EXPECT_FALSE(camera->renderIntoCubeFaces(cube, 0x3f));
+    destroyObject(flat);
+    destroyObject(cube);
 }
 
 TEST_F(CameraRenderPartsWorld, CubeFaceRowsAreOrthonormalAndLookAlongTheirAxis) {

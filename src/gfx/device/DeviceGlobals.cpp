@@ -346,9 +346,9 @@ void reloadDeviceResources(uint32_t flags) {
     }
     if ((flags & kReloadRenderTextures) != 0) {
         GraphicsDevice* device = getRealGraphicsDevice();
-        if (device != nullptr && device->activeRenderTarget != nullptr) {
+        if (device != nullptr && device->activeRenderTargets[0] != nullptr) {
             VIREO_REPORT_ERROR("A render texture is recreated while it is the active render target");
-            device->activeRenderTarget = nullptr;
+            device->activeRenderTargets[0] = nullptr;
             device->backBufferIsTarget = 1;
         }
         if (g_reloaders.recreateRenderTextures != nullptr) {

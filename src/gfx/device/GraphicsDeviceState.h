@@ -72,8 +72,10 @@ public:
     uint8_t inFrame = 0;
     uint8_t capturing = 0;
     uint8_t wantsResolvedPrograms = 0;
-    // The render texture bound last (null: none) and whether the back buffer is the target.
-    RenderTargetTexture* activeRenderTarget = nullptr;
+    // The render textures bound as colour targets (entry 0 null: the back buffer), their count, and
+    // whether the back buffer is the target.
+    RenderTargetTexture* activeRenderTargets[kMaxColorSurfaces] = {};
+    int32_t activeRenderTargetCount = 1;
     uint8_t backBufferIsTarget = 1;
     TextureUnitCache* stageTextureUnits[kShaderStageCount] = {};
     TextureUnitCache textureUnitCache;

@@ -285,6 +285,10 @@ DynamicVertexBuffer* NullGraphicsDevice::getDynamicVertexBuffer() {
     return dynamicBuffer;
 }
 
+bool NullGraphicsDevice::isRenderTextureFormatSupported(int32_t) {
+    return getGraphicsCaps().hasRenderTextures != 0;
+}
+
 void NullGraphicsDevice::createRenderColorSurface(RenderSurfaceHandle& out, TextureId, int32_t, int32_t,
                                                   int32_t, int32_t, int32_t, int32_t, int32_t) {
     out = &backBufferColorRecord;

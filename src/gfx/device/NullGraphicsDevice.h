@@ -110,7 +110,8 @@ public:
                                   int32_t, int32_t) override;
     void resolveColorSurface(RenderSurfaceHandle, RenderSurfaceHandle) override {}
     void resolveDepthSurface(RenderSurfaceHandle, RenderSurfaceHandle) override {}
-    bool isRenderTextureFormatSupported(int32_t) override { return false; }
+    // Every format while render textures are switched on: the null device only pretends to draw.
+    bool isRenderTextureFormatSupported(int32_t) override;
 
     void* wrapNativeTexture(void*) override { return nullptr; }
     void uploadTexture2D(TextureId, int32_t, const void*, int32_t, int32_t, int32_t, int32_t, int32_t,

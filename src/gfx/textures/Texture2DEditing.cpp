@@ -308,7 +308,7 @@ void Texture2D::readPixels(int32_t image, int32_t x, int32_t y, int32_t w, int32
     if (device == nullptr) {
         return;
     }
-    const bool fromBackBuffer = device->activeRenderTarget == nullptr;
+    const bool fromBackBuffer = device->activeRenderTargets[0] == nullptr;
     if (device->inFrame == 0 && fromBackBuffer) {
         VIREO_REPORT("Texture2D.readPixels: the back buffer is read outside a frame", kDiagnosticError,
                      getInstanceId());

@@ -1,6 +1,7 @@
 #include "gfx/textures/TextureClasses.h"
 
 #include "gfx/textures/CubeTexture.h"
+#include "gfx/textures/RenderTargetTexture.h"
 #include "gfx/textures/Texture2D.h"
 #include "gfx/textures/TiledTexture.h"
 #include "gfx/textures/VolumeTexture.h"
@@ -12,6 +13,7 @@ void registerTextureClasses() {
     registerCubeTextureClass();
     registerVolumeTextureClass();
     registerTiledTextureClass();
+    registerRenderTargetTextureClass();
 }
 
 } // namespace vireo

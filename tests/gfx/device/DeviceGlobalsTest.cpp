@@ -320,7 +320,7 @@ TEST_F(DeviceGlobalsFixture, ReloadRunsTexturesProgramsThenRenderTexturesAndFree
     reloaders.recreateRenderTextures = [] { g_reloadOrder[g_reloadStep++] = 1; };
     setDeviceResourceReloaders(&reloaders);
     GraphicsDevice* device = setGraphicsDevice(createGraphicsDevice(kRendererNull, false));
-    device->activeRenderTarget = reinterpret_cast<RenderTargetTexture*>(&g_reloadStep);
+    device->activeRenderTargets[0] = reinterpret_cast<RenderTargetTexture*>(&g_reloadStep);
     device->backBufferIsTarget = 0;
 
     reloadDeviceResources(kReloadRenderTextures | kReloadShaderPrograms | kReloadTextures);
@@ -328,7 +328,7 @@ TEST_F(DeviceGlobalsFixture, ReloadRunsTexturesProgramsThenRenderTexturesAndFree
     EXPECT_EQ(g_reloadOrder[0], 4);
     EXPECT_EQ(g_reloadOrder[1], 2);
     EXPECT_EQ(g_reloadOrder[2], 1);
-    EXPECT_EQ(device->activeRenderTarget, nullptr);
+    EXPECT_EQ(device->activeRenderTargets[0], nullptr);
     EXPECT_EQ(device->backBufferIsTarget, 1);
     EXPECT_EQ(errorCount(), 1u);
 

@@ -5,6 +5,7 @@
 #include "platform/DiskCacheBindings.h"
 #include "platform/MeshBindings.h"
 #include "platform/Screenshot.h"
+#include "platform/TextureBindings.h"
 #include "platform/WebRequestBindings.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/ScriptClassHandles.h"
@@ -63,6 +64,7 @@ protected:
         installMeshBindings();
         installScreenshotBindings();
         installComputeBindings();
+        installTextureBindings();
         registerAllScriptBindings();
         static bool registered = false;
         if (!registered) {

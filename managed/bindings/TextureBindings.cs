@@ -1,0 +1,414 @@
+using System;
+using System.Runtime.CompilerServices;
+
+namespace VireoEngine
+{
+    public enum FilterMode
+    {
+        Point = 0,
+        Bilinear = 1,
+        Trilinear = 2,
+    }
+
+    public enum TextureWrapMode
+    {
+        Repeat = 0,
+        Clamp = 1,
+    }
+
+    // The texture formats by the engine's numbers.
+    public enum TextureFormat
+    {
+        Alpha8 = 1,
+        ARGB4444 = 2,
+        RGB24 = 3,
+        RGBA32 = 4,
+        ARGB32 = 5,
+        RGB565 = 7,
+        DXT1 = 10,
+        DXT5 = 12,
+    }
+
+    public enum RenderTextureFormat
+    {
+        ARGB32 = 0,
+        Depth = 1,
+        ARGBHalf = 2,
+        Shadowmap = 3,
+        Default = 7,
+        DefaultHDR = 9,
+    }
+
+    // What every texture has: its size and sampler settings.
+    public partial class Texture : Object
+    {
+        // Only render textures take a new size.
+        public virtual int width
+        {
+            get { return Internal_GetWidth(); }
+            set { throw new EngineException("Texture.width: only a render texture takes a new size"); }
+        }
+
+        public virtual int height
+        {
+            get { return Internal_GetHeight(); }
+            set { throw new EngineException("Texture.height: only a render texture takes a new size"); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern int Internal_GetWidth();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern int Internal_GetHeight();
+
+        public extern FilterMode filterMode
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern int anisoLevel
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern TextureWrapMode wrapMode
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern float mipMapBias
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        // (1 / width, 1 / height).
+        public Vector2 texelSize
+        {
+            get
+            {
+                Vector2 value;
+                INTERNAL_get_texelSize(out value);
+                return value;
+            }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_get_texelSize(out Vector2 value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern int GetNativeTextureID();
+    }
+
+    // A 2D texture whose pixels scripts read and write while it is readable; Apply sends the edits to the
+    // device. Pixel calls on a texture that is not readable raise EngineException naming the texture.
+    public sealed partial class Texture2D : Texture
+    {
+        public Texture2D(int width, int height)
+        {
+            Internal_Create(this, width, height, TextureFormat.ARGB32, true, false, IntPtr.Zero);
+        }
+
+        public Texture2D(int width, int height, TextureFormat format, bool mipmap)
+        {
+            Internal_Create(this, width, height, format, mipmap, false, IntPtr.Zero);
+        }
+
+        public Texture2D(int width, int height, TextureFormat format, bool mipmap, bool linear)
+        {
+            Internal_Create(this, width, height, format, mipmap, linear, IntPtr.Zero);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void Internal_Create(Texture2D self, int width, int height, TextureFormat format,
+                                                   bool mipmap, bool linear, IntPtr nativeTexture);
+
+        public extern int mipmapCount
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern TextureFormat format
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public void SetPixel(int x, int y, Color color)
+        {
+            INTERNAL_CALL_SetPixel(x, y, ref color);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_CALL_SetPixel(int x, int y, ref Color color);
+
+        public Color GetPixel(int x, int y)
+        {
+            Color color;
+            INTERNAL_CALL_GetPixel(x, y, out color);
+            return color;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_CALL_GetPixel(int x, int y, out Color color);
+
+        public Color GetPixelBilinear(float u, float v)
+        {
+            Color color;
+            INTERNAL_CALL_GetPixelBilinear(u, v, out color);
+            return color;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_CALL_GetPixelBilinear(float u, float v, out Color color);
+
+        public void SetPixels(Color[] colors)
+        {
+            SetPixels(0, 0, width, height, colors, 0);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetPixels(int x, int y, int blockWidth, int blockHeight, Color[] colors, int miplevel);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetPixels32(Color32[] colors, int miplevel);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool LoadImage(byte[] data);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void LoadRawTextureData(byte[] data);
+
+        public Color[] GetPixels()
+        {
+            return GetPixels(0, 0, width, height, 0);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Color[] GetPixels(int x, int y, int blockWidth, int blockHeight, int miplevel);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Color32[] GetPixels32(int miplevel);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void Apply(bool updateMipmaps, bool makeNoLongerReadable);
+
+        public void Apply()
+        {
+            Apply(true, false);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool Resize(int width, int height, TextureFormat format, bool hasMipMap);
+
+        public bool Resize(int width, int height)
+        {
+            return Internal_ResizeWH(width, height);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern bool Internal_ResizeWH(int width, int height);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void Compress(bool highQuality);
+
+        public void ReadPixels(Rect source, int destX, int destY, bool recalculateMipMaps)
+        {
+            INTERNAL_CALL_ReadPixels(ref source, destX, destY, recalculateMipMaps);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_CALL_ReadPixels(ref Rect source, int destX, int destY,
+                                                     bool recalculateMipMaps);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern byte[] EncodeToPNG();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern byte[] EncodeToJPG(int quality);
+    }
+
+    // A texture the device draws into. Its settings are locked while it is created; temporaries come from
+    // the engine's pool and go back with ReleaseTemporary.
+    public sealed partial class RenderTexture : Texture
+    {
+        public RenderTexture(int width, int height, int depth, RenderTextureFormat format)
+        {
+            Internal_CreateRenderTexture(this);
+            this.width = width;
+            this.height = height;
+            this.depth = depth;
+            this.format = format;
+        }
+
+        public RenderTexture(int width, int height, int depth)
+            : this(width, height, depth, RenderTextureFormat.Default)
+        {
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void Internal_CreateRenderTexture(RenderTexture self);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void ReleaseTemporary(RenderTexture temp);
+
+        public static RenderTexture active
+        {
+            set { Internal_SetActive(value); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void Internal_SetActive(RenderTexture target);
+
+        // The instance id and the device surface of the colour and of the depth buffer.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void Internal_GetColorBuffer(RenderTexture target, out RenderBufferRecord record);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void Internal_GetDepthBuffer(RenderTexture target, out RenderBufferRecord record);
+
+        public override extern int width
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public override extern int height
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern int depth
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern bool isPowerOfTwo
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern bool sRGB
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern RenderTextureFormat format
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern bool useMipMap
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern bool generateMips
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern bool isCubemap
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern bool isVolume
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern int volumeDepth
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern int antiAliasing
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetSRGBReadWrite(bool sRGB);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool Create();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void Release();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool IsCreated();
+
+        public void DiscardContents()
+        {
+            Internal_DiscardContents();
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void Internal_DiscardContents();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void DiscardContents(bool discardColor, bool discardDepth);
+
+        public Vector2 GetTexelOffset()
+        {
+            Vector2 offset;
+            Internal_GetTexelOffset(this, out offset);
+            return offset;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void Internal_GetTexelOffset(RenderTexture target, out Vector2 offset);
+    }
+
+    // A render target's buffer as the engine hands it out: the target's instance id and a device surface.
+    public struct RenderBufferRecord
+    {
+        public int instanceId;
+        public IntPtr surface;
+    }
+}

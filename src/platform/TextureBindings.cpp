@@ -1,0 +1,578 @@
+// Textures as scripts reach them: creating 2D and render textures, the sampler settings every texture has,
+// the 2D texture's pixel reads and writes (each behind the readable check, which raises naming the
+// texture), its raw data, image loading, resizing, compression, read-back and encodings; the render
+// texture's settings (refused by the texture while it is created), creation, release, contents and the
+// statics of the temporary pool and the active target.
+
+#include "platform/TextureBindings.h"
+
+#include "core/containers/String.h"
+#include "core/log/Log.h"
+#include "core/memory/MemoryManager.h"
+#include "core/objects/InstanceIds.h"
+#include "gfx/device/DeviceGlobals.h"
+#include "gfx/device/GraphicsDevice.h"
+#include "gfx/textures/RenderTargetActivation.h"
+#include "gfx/textures/RenderTargetTexture.h"
+#include "gfx/textures/Texture2D.h"
+#include "gfx/textures/TextureImageLoading.h"
+#include "math/Color.h"
+#include "math/Rect.h"
+#include "math/Vector.h"
+#include "scripting/ManagedExceptions.h"
+#include "scripting/ManagedObjects.h"
+#include "scripting/ScriptClassHandles.h"
+#include "scripting/ScriptWrappers.h"
+#include "scripting/bindings/BindingFramework.h"
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace vireo {
+
+namespace {
+
+bool g_textureReadBackAllowed = true;
+
+// The script value of a render buffer: the target's instance id and a device surface.
+struct RenderBufferRecord {
+    int32_t instanceId;
+    RenderSurfaceHandle surface;
+};
+
+// Depth bits per stored depth kind (0 none, 1 the smaller buffer, 2 the larger one with stencil).
+constexpr int32_t kDepthBitsOfKind[3] = {0, 16, 24};
+
+Texture* textureBindingsTexture(ManagedObject* self) {
+    return resolveBindingReceiver<Texture>(self);
+}
+
+Texture2D* textureBindings2D(ManagedObject* self) {
+    return resolveBindingReceiver<Texture2D>(self);
+}
+
+RenderTargetTexture* textureBindingsTarget(ManagedObject* self) {
+    return resolveBindingReceiver<RenderTargetTexture>(self);
+}
+
+// The receiver, after the readable check: a texture without its CPU copy raises naming the texture.
+Texture2D* textureBindingsReadable(ManagedObject* self) {
+    Texture2D* texture = textureBindings2D(self);
+    if (texture->isReadable == 0) {
+        raiseEngineException("Texture '%s' is not readable: its pixels are not kept in memory",
+                             texture->getName());
+    }
+    return texture;
+}
+
+ManagedClass* textureBindingsEngineClass(const char* name) {
+    return findCachedClass(name, kEngineScriptAssemblyName, kEngineScriptNamespace);
+}
+
+template <typename T> T* textureBindingsElements(ManagedArray* array) {
+    return managedArrayLength(array) != 0
+               ? reinterpret_cast<T*>(managedArrayElementAddress(array, 0, sizeof(T)))
+               : nullptr;
+}
+
+int32_t textureBindingsLevelSide(int32_t side, int32_t mip) {
+    const int32_t level = mip >= 0 && mip < 31 ? side >> mip : 0;
+    return level > 1 ? level : 1;
+}
+
+// ---- creation ----
+
+void textureBindingsCreate2D(ManagedObject* self, int32_t width, int32_t height, int32_t format,
+                             uint32_t mipmap, uint32_t linear, void* nativeTexture) {
+    auto* texture = VIREO_NEW(Texture2D, kMemLabelTexture, kMemLabelTexture, kCreateRegistered);
+    registerObjectInstance(texture);
+    texture->reset();
+    const int32_t flags = bindingBoolArgument(mipmap) ? kTextureInitMipMaps : 0;
+    if (!texture->initTexture(width, height, static_cast<TextureFormat>(format), flags, 1, nativeTexture)) {
+        destroyObject(texture);
+        raiseEngineException("Texture2D: a %d x %d texture of format %d could not be created", width, height,
+                             format);
+    }
+    texture->storeColorSpaceFlag(bindingBoolArgument(linear) ? 0 : 1);
+    bindScriptWrapper(asScriptWrapper(self), texture);
+    texture->awake(kAwakeFieldsCopied);
+}
+
+void textureBindingsCreateTarget(ManagedObject* self) {
+    RenderTargetTexture* target = createRenderTargetTexture(kMemLabelTexture);
+    bindScriptWrapper(asScriptWrapper(self), target);
+}
+
+// ---- Texture ----
+
+int32_t textureBindingsWidth(ManagedObject* self) {
+    return textureBindingsTexture(self)->getWidth();
+}
+
+int32_t textureBindingsHeight(ManagedObject* self) {
+    return textureBindingsTexture(self)->getHeight();
+}
+
+int32_t textureBindingsFilterMode(ManagedObject* self) {
+    return textureBindingsTexture(self)->settings.filterMode;
+}
+
+void textureBindingsSetFilterMode(ManagedObject* self, int32_t mode) {
+    textureBindingsTexture(self)->setFilterMode(mode);
+}
+
+int32_t textureBindingsAnisoLevel(ManagedObject* self) {
+    return textureBindingsTexture(self)->settings.anisoLevel;
+}
+
+void textureBindingsSetAnisoLevel(ManagedObject* self, int32_t level) {
+    textureBindingsTexture(self)->setAnisoLevel(level);
+}
+
+int32_t textureBindingsWrapMode(ManagedObject* self) {
+    return textureBindingsTexture(self)->settings.wrapMode;
+}
+
+void textureBindingsSetWrapMode(ManagedObject* self, int32_t mode) {
+    textureBindingsTexture(self)->setWrapMode(mode);
+}
+
+float textureBindingsMipBias(ManagedObject* self) {
+    return textureBindingsTexture(self)->settings.mipBias;
+}
+
+void textureBindingsSetMipBias(ManagedObject* self, float bias) {
+    textureBindingsTexture(self)->setMipBias(bias);
+}
+
+void textureBindingsTexelSize(ManagedObject* self, Vector2* out) {
+    const Texture* texture = textureBindingsTexture(self);
+    const int32_t width = texture->getWidth();
+    const int32_t height = texture->getHeight();
+    *out = Vector2{width != 0 ? 1.0f / static_cast<float>(width) : 0.0f,
+                   height != 0 ? 1.0f / static_cast<float>(height) : 0.0f};
+}
+
+int32_t textureBindingsNativeId(ManagedObject* self) {
+    return textureBindingsTexture(self)->getNativeTextureId();
+}
+
+// ---- Texture2D ----
+
+int32_t texture2DBindingsMipCount(ManagedObject* self) {
+    return textureBindings2D(self)->getMipCount();
+}
+
+int32_t texture2DBindingsFormat(ManagedObject* self) {
+    return textureBindings2D(self)->format;
+}
+
+void texture2DBindingsSetPixel(ManagedObject* self, int32_t x, int32_t y, const ColorRGBA* colour) {
+    textureBindingsReadable(self)->setPixel(0, x, y, *colour);
+}
+
+void texture2DBindingsGetPixel(ManagedObject* self, int32_t x, int32_t y, ColorRGBA* out) {
+    *out = textureBindingsReadable(self)->getPixel(0, x, y);
+}
+
+void texture2DBindingsGetPixelBilinear(ManagedObject* self, float u, float v, ColorRGBA* out) {
+    *out = textureBindingsReadable(self)->getPixelBilinear(0, u, v);
+}
+
+void texture2DBindingsSetPixels(ManagedObject* self, int32_t x, int32_t y, int32_t width, int32_t height,
+                                ManagedArray* colours, int32_t mip) {
+    Texture2D* texture = textureBindingsReadable(self);
+    texture->setPixels(x, y, width, height, textureBindingsElements<ColorRGBA>(colours),
+                       static_cast<int32_t>(managedArrayLength(colours)), mip, 0);
+}
+
+void texture2DBindingsSetPixels32(ManagedObject* self, ManagedArray* colours, int32_t mip) {
+    Texture2D* texture = textureBindingsReadable(self);
+    if (mip < 0 || mip >= texture->getMipCount()) {
+        String message("Texture2D.SetPixels32: the mip level must be below the mip count ");
+        message += std::to_string(texture->getMipCount()).c_str();
+        VIREO_REPORT(message.c_str(), kDiagnosticError, texture->getInstanceId());
+        return;
+    }
+    texture->setPixels32(mip, textureBindingsElements<ColorRGBA32>(colours),
+                         static_cast<int32_t>(managedArrayLength(colours)));
+}
+
+uint8_t texture2DBindingsLoadImage(ManagedObject* self, ManagedArray* data) {
+    Texture2D* texture = textureBindings2D(self);
+    const TextureFormat format = texture->format;
+    const int32_t compress =
+        format == kTextureFormatDxt1 || format == kTextureFormatDxt3 || format == kTextureFormatDxt5 ? 2 : 0;
+    return bindingBoolResult(loadImageIntoTexture(*texture, textureBindingsElements<const uint8_t>(data),
+                                                  managedArrayLength(data), compress, false));
+}
+
+void texture2DBindingsLoadRaw(ManagedObject* self, ManagedArray* data) {
+    Texture2D* texture = textureBindingsReadable(self);
+    const uint32_t length = managedArrayLength(data);
+    if (texture->pixelData == nullptr || length < static_cast<uint32_t>(texture->bytesPerImage)) {
+        raiseEngineException("Texture2D.LoadRawTextureData: %u bytes given, the texture needs %d", length,
+                             texture->bytesPerImage);
+    }
+    std::memcpy(texture->pixelData, textureBindingsElements<const uint8_t>(data),
+                static_cast<size_t>(texture->bytesPerImage));
+}
+
+ManagedArray* texture2DBindingsGetPixels(ManagedObject* self, int32_t x, int32_t y, int32_t width,
+                                         int32_t height, int32_t mip) {
+    Texture2D* texture = textureBindingsReadable(self);
+    const int64_t count = static_cast<int64_t>(width) * height;
+    if (width < 0 || height < 0 || count > std::numeric_limits<int32_t>::max()) {
+        return nullptr;
+    }
+    ManagedArray* array = newManagedArray(textureBindingsEngineClass("Color"), sizeof(ColorRGBA),
+                                          static_cast<uintptr_t>(count));
+    if (array != nullptr && count > 0) {
+        texture->getPixels(x, y, width, height, mip, 0, textureBindingsElements<ColorRGBA>(array));
+    }
+    return array;
+}
+
+ManagedArray* texture2DBindingsGetPixels32(ManagedObject* self, int32_t mip) {
+    Texture2D* texture = textureBindingsReadable(self);
+    if (mip < 0 || mip >= texture->getMipCount()) {
+        String message("Texture2D.GetPixels32: the mip level must be below the mip count ");
+        message += std::to_string(texture->getMipCount()).c_str();
+        VIREO_REPORT(message.c_str(), kDiagnosticError, texture->getInstanceId());
+        return nullptr;
+    }
+    const int32_t width = textureBindingsLevelSide(texture->width, mip);
+    const int32_t height = textureBindingsLevelSide(texture->height, mip);
+    ManagedArray* array = newManagedArray(textureBindingsEngineClass("Color32"), sizeof(ColorRGBA32),
+                                          static_cast<uintptr_t>(width) * static_cast<uintptr_t>(height));
+    if (array != nullptr) {
+        texture->getPixels32(mip, textureBindingsElements<ColorRGBA32>(array));
+    }
+    return array;
+}
+
+void texture2DBindingsApply(ManagedObject* self, uint32_t updateMipMaps, uint32_t makeNoLongerReadable) {
+    textureBindingsReadable(self)->apply(bindingBoolArgument(updateMipMaps),
+                                         bindingBoolArgument(makeNoLongerReadable));
+}
+
+uint8_t texture2DBindingsResize(ManagedObject* self, int32_t width, int32_t height, int32_t format,
+                                uint32_t mipmap) {
+    return bindingBoolResult(textureBindings2D(self)->resize(
+        width, height, static_cast<TextureFormat>(format), bindingBoolArgument(mipmap)));
+}
+
+uint8_t texture2DBindingsResizeKeepingFormat(ManagedObject* self, int32_t width, int32_t height) {
+    Texture2D* texture = textureBindingsReadable(self);
+    return bindingBoolResult(texture->resize(width, height, texture->format, texture->hasMipMaps()));
+}
+
+void texture2DBindingsCompress(ManagedObject* self, uint32_t highQuality) {
+    textureBindings2D(self)->compress(bindingBoolArgument(highQuality));
+}
+
+void texture2DBindingsReadPixels(ManagedObject* self, const Rect* source, int32_t destX, int32_t destY,
+                                 uint32_t recalculateMipMaps) {
+    Texture2D* texture = textureBindingsReadable(self);
+    if (!g_textureReadBackAllowed) {
+        raiseEngineException("Texture2D.ReadPixels: reading the screen back is not allowed here");
+    }
+    GraphicsDevice* device = getGraphicsDevice();
+    const bool flipped = device != nullptr && device->isYFlipped();
+    texture->readPixels(0, static_cast<int32_t>(source->x), static_cast<int32_t>(source->y),
+                        static_cast<int32_t>(source->width), static_cast<int32_t>(source->height), destX,
+                        destY, flipped, bindingBoolArgument(recalculateMipMaps));
+}
+
+ManagedArray* texture2DBindingsBytes(const DynamicArray<uint8_t>& bytes) {
+    ManagedArray* array = newManagedArray(
+        findCachedClass("Byte", kCoreLibraryAssemblyName, kCoreLibraryMainNamespace), 1, bytes.size());
+    if (array != nullptr && !bytes.empty()) {
+        std::memcpy(managedArrayElementAddress(array, 0, 1), bytes.data(), bytes.size());
+    }
+    return array;
+}
+
+ManagedArray* texture2DBindingsEncodeToPng(ManagedObject* self) {
+    DynamicArray<uint8_t> bytes(kMemLabelTemp);
+    if (!textureBindingsReadable(self)->encodeToPng(bytes)) {
+        return nullptr;
+    }
+    return texture2DBindingsBytes(bytes);
+}
+
+ManagedArray* texture2DBindingsEncodeToJpeg(ManagedObject* self, int32_t quality) {
+    DynamicArray<uint8_t> bytes(kMemLabelTemp);
+    if (!textureBindingsReadable(self)->encodeToJpeg(bytes, quality)) {
+        return nullptr;
+    }
+    return texture2DBindingsBytes(bytes);
+}
+
+// ---- RenderTexture statics ----
+
+void targetBindingsReleaseTemporary(ManagedObject* target) {
+    if (RenderTargetPool* pool = getRenderTargetPool()) {
+        pool->releaseTemporary(resolveBindingArgument<RenderTargetTexture>(target));
+    }
+}
+
+void targetBindingsSetActive(ManagedObject* target) {
+    RenderTargetTexture* resolved = resolveBindingArgument<RenderTargetTexture>(target);
+    RenderTargetTexture::setActive(resolved, 0, -1, 0);
+    setSRGBWriteForTarget(resolved);
+}
+
+void targetBindingsBuffer(ManagedObject* target, RenderBufferRecord* out, bool color) {
+    RenderTargetTexture* resolved = resolveBindingArgument<RenderTargetTexture>(target);
+    if (resolved == nullptr) {
+        *out = RenderBufferRecord{0, nullptr};
+        return;
+    }
+    if (!resolved->isCreated()) {
+        resolved->create();
+    }
+    *out = RenderBufferRecord{resolved->getInstanceId(),
+                              color ? resolved->colorSurface : resolved->depthSurface};
+}
+
+void targetBindingsColorBuffer(ManagedObject* target, RenderBufferRecord* out) {
+    targetBindingsBuffer(target, out, true);
+}
+
+void targetBindingsDepthBuffer(ManagedObject* target, RenderBufferRecord* out) {
+    targetBindingsBuffer(target, out, false);
+}
+
+void targetBindingsTexelOffset(ManagedObject* target, Vector2* out) {
+    GraphicsDevice* device = getGraphicsDevice();
+    if (device == nullptr || device->needsHalfTexelOffset == 0) {
+        *out = Vector2{0.0f, 0.0f};
+        return;
+    }
+    const RenderTargetTexture* resolved = textureBindingsTarget(target);
+    *out = Vector2{0.5f / static_cast<float>(resolved->width), 0.5f / static_cast<float>(resolved->height)};
+}
+
+// ---- RenderTexture ----
+
+int32_t targetBindingsWidth(ManagedObject* self) {
+    return textureBindingsTarget(self)->width;
+}
+
+void targetBindingsSetWidth(ManagedObject* self, int32_t value) {
+    textureBindingsTarget(self)->setWidth(value);
+}
+
+int32_t targetBindingsHeight(ManagedObject* self) {
+    return textureBindingsTarget(self)->height;
+}
+
+void targetBindingsSetHeight(ManagedObject* self, int32_t value) {
+    textureBindingsTarget(self)->setHeight(value);
+}
+
+void targetBindingsSetSRGB(ManagedObject* self, uint32_t value) {
+    textureBindingsTarget(self)->setSRGB(bindingBoolArgument(value));
+}
+
+int32_t targetBindingsDepth(ManagedObject* self) {
+    const int32_t kind = textureBindingsTarget(self)->depthKind;
+    return kind >= 0 && kind < 3 ? kDepthBitsOfKind[kind] : kDepthBitsOfKind[2];
+}
+
+void targetBindingsSetDepth(ManagedObject* self, int32_t bits) {
+    textureBindingsTarget(self)->setDepthKind(bits <= 0 ? 0 : (bits <= 16 ? 1 : 2));
+}
+
+uint8_t targetBindingsIsPowerOfTwo(ManagedObject* self) {
+    const RenderTargetTexture* target = textureBindingsTarget(self);
+    return bindingBoolResult((target->width & (target->width - 1)) == 0 &&
+                             (target->height & (target->height - 1)) == 0);
+}
+
+uint8_t targetBindingsSRGB(ManagedObject* self) {
+    return bindingBoolResult(textureBindingsTarget(self)->sRGB != 0);
+}
+
+int32_t targetBindingsFormat(ManagedObject* self) {
+    return textureBindingsTarget(self)->format;
+}
+
+void targetBindingsSetFormat(ManagedObject* self, int32_t format) {
+    textureBindingsTarget(self)->setFormat(format);
+}
+
+uint8_t targetBindingsUseMipMap(ManagedObject* self) {
+    return bindingBoolResult(textureBindingsTarget(self)->useMipMap != 0);
+}
+
+void targetBindingsSetUseMipMap(ManagedObject* self, uint32_t value) {
+    textureBindingsTarget(self)->setUseMipMap(bindingBoolArgument(value));
+}
+
+uint8_t targetBindingsGenerateMips(ManagedObject* self) {
+    return bindingBoolResult(textureBindingsTarget(self)->autoGenerateMips != 0);
+}
+
+void targetBindingsSetGenerateMips(ManagedObject* self, uint32_t value) {
+    textureBindingsTarget(self)->setAutoGenerateMips(bindingBoolArgument(value));
+}
+
+uint8_t targetBindingsIsCube(ManagedObject* self) {
+    return bindingBoolResult(textureBindingsTarget(self)->getDimension() == kTextureDimensionCube);
+}
+
+void targetBindingsSetCube(ManagedObject* self, uint32_t value) {
+    textureBindingsTarget(self)->setDimension(bindingBoolArgument(value) ? kTextureDimensionCube
+                                                                         : kTextureDimension2D);
+}
+
+uint8_t targetBindingsIsVolume(ManagedObject* self) {
+    return bindingBoolResult(textureBindingsTarget(self)->getDimension() == kTextureDimension3D);
+}
+
+void targetBindingsSetVolume(ManagedObject* self, uint32_t value) {
+    textureBindingsTarget(self)->setDimension(bindingBoolArgument(value) ? kTextureDimension3D
+                                                                         : kTextureDimension2D);
+}
+
+int32_t targetBindingsVolumeDepth(ManagedObject* self) {
+    return textureBindingsTarget(self)->volumeDepth;
+}
+
+void targetBindingsSetVolumeDepth(ManagedObject* self, int32_t value) {
+    textureBindingsTarget(self)->setVolumeDepth(value);
+}
+
+int32_t targetBindingsAntiAliasing(ManagedObject* self) {
+    return textureBindingsTarget(self)->antiAliasing;
+}
+
+void targetBindingsSetAntiAliasing(ManagedObject* self, int32_t value) {
+    textureBindingsTarget(self)->setAntiAliasing(value);
+}
+
+uint8_t targetBindingsCreate(ManagedObject* self) {
+    return bindingBoolResult(textureBindingsTarget(self)->create());
+}
+
+void targetBindingsRelease(ManagedObject* self) {
+    textureBindingsTarget(self)->release();
+}
+
+uint8_t targetBindingsIsCreated(ManagedObject* self) {
+    return bindingBoolResult(textureBindingsTarget(self)->isCreated());
+}
+
+void targetBindingsDiscard(ManagedObject* self) {
+    textureBindingsTarget(self)->discardContents();
+}
+
+void targetBindingsDiscardSome(ManagedObject* self, uint32_t color, uint32_t depth) {
+    textureBindingsTarget(self)->discardContents(bindingBoolArgument(color), bindingBoolArgument(depth));
+}
+
+#define VIREO_TEXTURE_BINDING(name, function)                                                                \
+    { "VireoEngine." name, reinterpret_cast<const void*>(&function) }
+
+struct TextureBindingEntry {
+    const char* name;
+    const void* function;
+};
+
+const TextureBindingEntry kTextureBindings[] = {
+    VIREO_TEXTURE_BINDING("Texture2D::Internal_Create", textureBindingsCreate2D),
+    VIREO_TEXTURE_BINDING("RenderTexture::Internal_CreateRenderTexture", textureBindingsCreateTarget),
+    VIREO_TEXTURE_BINDING("Texture::Internal_GetWidth", textureBindingsWidth),
+    VIREO_TEXTURE_BINDING("Texture::Internal_GetHeight", textureBindingsHeight),
+    VIREO_TEXTURE_BINDING("Texture::get_filterMode", textureBindingsFilterMode),
+    VIREO_TEXTURE_BINDING("Texture::set_filterMode", textureBindingsSetFilterMode),
+    VIREO_TEXTURE_BINDING("Texture::get_anisoLevel", textureBindingsAnisoLevel),
+    VIREO_TEXTURE_BINDING("Texture::set_anisoLevel", textureBindingsSetAnisoLevel),
+    VIREO_TEXTURE_BINDING("Texture::get_wrapMode", textureBindingsWrapMode),
+    VIREO_TEXTURE_BINDING("Texture::set_wrapMode", textureBindingsSetWrapMode),
+    VIREO_TEXTURE_BINDING("Texture::get_mipMapBias", textureBindingsMipBias),
+    VIREO_TEXTURE_BINDING("Texture::set_mipMapBias", textureBindingsSetMipBias),
+    VIREO_TEXTURE_BINDING("Texture::INTERNAL_get_texelSize", textureBindingsTexelSize),
+    VIREO_TEXTURE_BINDING("Texture::GetNativeTextureID", textureBindingsNativeId),
+    VIREO_TEXTURE_BINDING("Texture2D::get_mipmapCount", texture2DBindingsMipCount),
+    VIREO_TEXTURE_BINDING("Texture2D::get_format", texture2DBindingsFormat),
+    VIREO_TEXTURE_BINDING("Texture2D::INTERNAL_CALL_SetPixel", texture2DBindingsSetPixel),
+    VIREO_TEXTURE_BINDING("Texture2D::INTERNAL_CALL_GetPixel", texture2DBindingsGetPixel),
+    VIREO_TEXTURE_BINDING("Texture2D::INTERNAL_CALL_GetPixelBilinear", texture2DBindingsGetPixelBilinear),
+    VIREO_TEXTURE_BINDING("Texture2D::SetPixels", texture2DBindingsSetPixels),
+    VIREO_TEXTURE_BINDING("Texture2D::SetPixels32", texture2DBindingsSetPixels32),
+    VIREO_TEXTURE_BINDING("Texture2D::LoadImage", texture2DBindingsLoadImage),
+    VIREO_TEXTURE_BINDING("Texture2D::LoadRawTextureData", texture2DBindingsLoadRaw),
+    VIREO_TEXTURE_BINDING("Texture2D::GetPixels", texture2DBindingsGetPixels),
+    VIREO_TEXTURE_BINDING("Texture2D::GetPixels32", texture2DBindingsGetPixels32),
+    VIREO_TEXTURE_BINDING("Texture2D::Apply", texture2DBindingsApply),
+    VIREO_TEXTURE_BINDING("Texture2D::Resize", texture2DBindingsResize),
+    VIREO_TEXTURE_BINDING("Texture2D::Internal_ResizeWH", texture2DBindingsResizeKeepingFormat),
+    VIREO_TEXTURE_BINDING("Texture2D::Compress", texture2DBindingsCompress),
+    VIREO_TEXTURE_BINDING("Texture2D::INTERNAL_CALL_ReadPixels", texture2DBindingsReadPixels),
+    VIREO_TEXTURE_BINDING("Texture2D::EncodeToPNG", texture2DBindingsEncodeToPng),
+    VIREO_TEXTURE_BINDING("Texture2D::EncodeToJPG", texture2DBindingsEncodeToJpeg),
+    VIREO_TEXTURE_BINDING("RenderTexture::ReleaseTemporary", targetBindingsReleaseTemporary),
+    VIREO_TEXTURE_BINDING("RenderTexture::Internal_SetActive", targetBindingsSetActive),
+    VIREO_TEXTURE_BINDING("RenderTexture::Internal_GetColorBuffer", targetBindingsColorBuffer),
+    VIREO_TEXTURE_BINDING("RenderTexture::Internal_GetDepthBuffer", targetBindingsDepthBuffer),
+    VIREO_TEXTURE_BINDING("RenderTexture::Internal_GetTexelOffset", targetBindingsTexelOffset),
+    VIREO_TEXTURE_BINDING("RenderTexture::get_width", targetBindingsWidth),
+    VIREO_TEXTURE_BINDING("RenderTexture::set_width", targetBindingsSetWidth),
+    VIREO_TEXTURE_BINDING("RenderTexture::get_height", targetBindingsHeight),
+    VIREO_TEXTURE_BINDING("RenderTexture::set_height", targetBindingsSetHeight),
+    VIREO_TEXTURE_BINDING("RenderTexture::SetSRGBReadWrite", targetBindingsSetSRGB),
+    VIREO_TEXTURE_BINDING("RenderTexture::get_depth", targetBindingsDepth),
+    VIREO_TEXTURE_BINDING("RenderTexture::set_depth", targetBindingsSetDepth),
+    VIREO_TEXTURE_BINDING("RenderTexture::get_isPowerOfTwo", targetBindingsIsPowerOfTwo),
+    VIREO_TEXTURE_BINDING("RenderTexture::get_sRGB", targetBindingsSRGB),
+    VIREO_TEXTURE_BINDING("RenderTexture::get_format", targetBindingsFormat),
+    VIREO_TEXTURE_BINDING("RenderTexture::set_format", targetBindingsSetFormat),
+    VIREO_TEXTURE_BINDING("RenderTexture::get_useMipMap", targetBindingsUseMipMap),
+    VIREO_TEXTURE_BINDING("RenderTexture::set_useMipMap", targetBindingsSetUseMipMap),
+    VIREO_TEXTURE_BINDING("RenderTexture::get_generateMips", targetBindingsGenerateMips),
+    VIREO_TEXTURE_BINDING("RenderTexture::set_generateMips", targetBindingsSetGenerateMips),
+    VIREO_TEXTURE_BINDING("RenderTexture::get_isCubemap", targetBindingsIsCube),
+    VIREO_TEXTURE_BINDING("RenderTexture::set_isCubemap", targetBindingsSetCube),
+    VIREO_TEXTURE_BINDING("RenderTexture::get_isVolume", targetBindingsIsVolume),
+    VIREO_TEXTURE_BINDING("RenderTexture::set_isVolume", targetBindingsSetVolume),
+    VIREO_TEXTURE_BINDING("RenderTexture::get_volumeDepth", targetBindingsVolumeDepth),
+    VIREO_TEXTURE_BINDING("RenderTexture::set_volumeDepth", targetBindingsSetVolumeDepth),
+    VIREO_TEXTURE_BINDING("RenderTexture::get_antiAliasing", targetBindingsAntiAliasing),
+    VIREO_TEXTURE_BINDING("RenderTexture::set_antiAliasing", targetBindingsSetAntiAliasing),
+    VIREO_TEXTURE_BINDING("RenderTexture::Create", targetBindingsCreate),
+    VIREO_TEXTURE_BINDING("RenderTexture::Release", targetBindingsRelease),
+    VIREO_TEXTURE_BINDING("RenderTexture::IsCreated", targetBindingsIsCreated),
+    VIREO_TEXTURE_BINDING("RenderTexture::Internal_DiscardContents", targetBindingsDiscard),
+    VIREO_TEXTURE_BINDING("RenderTexture::DiscardContents", targetBindingsDiscardSome),
+};
+
+#undef VIREO_TEXTURE_BINDING
+
+constexpr size_t kTextureBindingCount = sizeof(kTextureBindings) / sizeof(kTextureBindings[0]);
+
+} // namespace
+
+void setTextureReadBackAllowed(bool allowed) {
+    g_textureReadBackAllowed = allowed;
+}
+
+void registerTextureBindings() {
+    static const char* names[kTextureBindingCount + 1] = {};
+    static const void* functions[kTextureBindingCount + 1] = {};
+    for (size_t i = 0; i < kTextureBindingCount; ++i) {
+        names[i] = kTextureBindings[i].name;
+        functions[i] = kTextureBindings[i].function;
+    }
+    registerBindingTable(names, functions);
+}
+
+void installTextureBindings() {
+    addScriptBindingUnit(registerTextureBindings);
+}
+
+} // namespace vireo

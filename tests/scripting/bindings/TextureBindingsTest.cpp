@@ -1,0 +1,165 @@
+// Textures made, edited and read by scripts through the texture bindings: a 2D texture's pixels set, read,
+// resized and applied; mip levels and raw data checked; a texture without its CPU copy raising with its
+// name; a refused creation raising with nothing left behind; the sampler settings; a render texture's
+// settings locked while it is created, its buffers and the active target.
+#include "platform/TextureBindings.h"
+
+#include "gfx/textures/RenderTargetTexture.h"
+#include "gfx/textures/Texture2D.h"
+#include "gfx/textures/TextureClasses.h"
+#include "scripting/ScriptWrappers.h"
+#include "scripting/bindings/BindingFramework.h"
+
+#include "../ScriptComponentTestWorld.h"
+#include "support/RenderTargetTestWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vireo {
+
+namespace {
+
+void textureBindingsTestRegisterClasses() {
+    registerScriptAssetClass();
+    registerTextureClasses();
+}
+
+int32_t textureBindingsTestLiveTextures() {
+    DynamicArray<Object*> textures;
+    findObjectsOfClass(Texture::kClassId, &textures, false);
+    return static_cast<int32_t>(textures.size());
+}
+
+} // namespace
+
+class TextureBindingsTest : public ScriptComponentTestWorld {
+protected:
+    void SetUp() override {
+        getGraphicsCaps().reset();
+        getGraphicsCaps().maxRenderTextureSize = 4096;
+        device = VIREO_NEW(RenderTargetRecordingDevice, kMemLabelGfxDevice);
+        setGraphicsDevice(device);
+        registerScriptAssets = textureBindingsTestRegisterClasses;
+        ScriptComponentTestWorld::SetUp();
+        registerScriptAssets = registerScriptAssetClass;
+        installTextureBindings();
+        registerAllScriptBindings();
+    }
+    void TearDown() override {
+        RenderTargetTexture::setActive(nullptr, 0, -1, 0);
+        ScriptComponentTestWorld::TearDown();
+        resetTextureProcessState();
+        destroyGraphicsDevice();
+        getGraphicsCaps().reset();
+    }
+
+    static ManagedObject* call(const char* method, void** arguments, int32_t count) {
+        return scriptingTestInvoke(scriptingTestMethod("TextureBindingProbes", method, count), arguments);
+    }
+    static std::string text(const char* method, void** arguments = nullptr, int32_t count = 0) {
+        return scriptingTestText(call(method, arguments, count));
+    }
+    template <typename T> static T* native(ManagedObject* wrapper) {
+        return static_cast<T*>(findObjectByInstanceId(getScriptWrapperInstanceId(asScriptWrapper(wrapper))));
+    }
+
+    RenderTargetRecordingDevice* device = nullptr;
+};
+
+TEST_F(TextureBindingsTest, AScriptCreatesEditsResizesAndReadsATexture) {
+    // Pixel (1, 0) red with half blue; four 32-bit colours per row, two rows; resized to 8 x 8 and filled
+    // green; a 2 x 3 block read; no mips; the format asked for.
+    EXPECT_EQ(text("EditTexture"), "255 128 8 255 True 8x8 6 255 1 4");
+}
+
+TEST_F(TextureBindingsTest, MipLevelsOfThirtyTwoBitColoursHaveTheLevelSizeAndStopAtTheMipCount) {
+    bool mipmap = true;
+    int32_t width = 16;
+    int32_t height = 4;
+    void* make[3] = {&width, &height, &mipmap};
+    ManagedObject* texture = call("Make", make, 3);
+    ASSERT_NE(texture, nullptr);
+    ASSERT_EQ(native<Texture2D>(texture)->getMipCount(), 5);
+    const struct {
+        int32_t mip;
+        const char* count;
+    } cases[] = {{0, "64"}, {3, "2"}, {4, "1"}, {5, "null"}, {-1, "null"}};
+    for (const auto& c : cases) {
+        int32_t mip = c.mip;
+        void* arguments[2] = {texture, &mip};
+        EXPECT_EQ(text("Level32Count", arguments, 2), c.count) << c.mip;
+    }
+}
+
+TEST_F(TextureBindingsTest, RawDataMustCoverTheImageAndIsCutToIt) {
+    bool mipmap = false;
+    int32_t side = 2;
+    void* make[3] = {&side, &side, &mipmap};
+    ManagedObject* texture = call("Make", make, 3);
+    const int32_t bytes = native<Texture2D>(texture)->bytesPerImage;
+    ASSERT_EQ(bytes, 16);
+    for (int32_t length : {bytes - 1, bytes, bytes + 8}) {
+        void* arguments[2] = {texture, &length};
+        EXPECT_EQ(text("RawData", arguments, 2), length < bytes ? "raised" : "loaded 2") << length;
+    }
+}
+
+TEST_F(TextureBindingsTest, ATextureWithoutItsPixelsRaisesWithItsNameAndARefusedOneLeavesNothing) {
+    Texture2D* texture = createRuntimeTexture2D(kMemLabelTexture);
+    ASSERT_TRUE(texture->initTexture(4, 4, kTextureFormatR8G8B8A8, 0, 1, nullptr));
+    texture->setName("Probe picture");
+    texture->apply(false, true);
+    void* arguments[1] = {bindingWrapperResult(texture)};
+    const std::string message = text("ReadPixel", arguments, 1);
+    EXPECT_NE(message.find("Probe picture"), std::string::npos) << message;
+
+    const int32_t before = textureBindingsTestLiveTextures();
+    EXPECT_EQ(text("CreateRefused"), "raised");
+    EXPECT_EQ(textureBindingsTestLiveTextures(), before);
+}
+
+TEST_F(TextureBindingsTest, SamplerSettingsSetByAScriptReachTheTexture) {
+    bool mipmap = false;
+    int32_t width = 8;
+    int32_t height = 2;
+    void* make[3] = {&width, &height, &mipmap};
+    ManagedObject* texture = call("Make", make, 3);
+    void* arguments[1] = {texture};
+    EXPECT_EQ(text("Sampler", arguments, 1), "0 1 3 8 2");
+    const Texture2D* made = native<Texture2D>(texture);
+    EXPECT_EQ(made->settings.filterMode, kTextureFilterPoint);
+    EXPECT_EQ(made->settings.wrapMode, kTextureWrapClamp);
+}
+
+TEST_F(TextureBindingsTest, ARenderTexturesSettingsAreLockedWhileItIsCreated) {
+    int32_t width = 256;
+    int32_t height = 128;
+    int32_t depth = 24;
+    void* make[3] = {&width, &height, &depth};
+    ManagedObject* target = call("MakeTarget", make, 3);
+    ASSERT_NE(target, nullptr);
+    void* arguments[1] = {target};
+    // Anti-aliasing 3 is refused; the width change while created is refused; after release both the width
+    // and the depth (16 bits: the smaller buffer) are taken.
+    EXPECT_EQ(text("TargetLifecycle", arguments, 1), "256x128 24 True 1 | True 256 True | False 512 16 1");
+    RenderTargetTexture* native = TextureBindingsTest::native<RenderTargetTexture>(target);
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(native->depthKind, 1);
+    EXPECT_EQ(getActiveRenderTarget(), nullptr);
+}
+
+TEST_F(TextureBindingsTest, BuffersOfARenderTextureCreateItFirstAndNullGivesNothing) {
+    int32_t width = 32;
+    int32_t height = 32;
+    int32_t depth = 16;
+    void* make[3] = {&width, &height, &depth};
+    ManagedObject* target = call("MakeTarget", make, 3);
+    void* arguments[1] = {target};
+    EXPECT_EQ(text("Buffers", arguments, 1), "True True True True True");
+    // The device has no half-texel convention: the offset is 0.
+    EXPECT_EQ(text("NullBuffer"), "0 True 0 0");
+}
+
+} // namespace vireo
