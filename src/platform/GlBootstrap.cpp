@@ -2,6 +2,7 @@
 
 #include "core/cmdline/CommandLine.h"
 #include "core/containers/DynamicArray.h"
+#include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "gfx/opengl/GlContextRegistry.h"
 #include "gfx/opengl/GlExtensionTable.h"

@@ -4,6 +4,8 @@
 
 #include "audio-engine/modules/ModulePlayer.h"
 
+#include "audio-engine/AudioEngineFile.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
