@@ -389,36 +389,10 @@ AudioEngineResult ModCodec::open(uint32_t mode, const AudioSoundCreateInfo* info
     return finishOpen(mode, info);
 }
 
-CodecInstance* constructMod(void* storage) {
-    return new (storage) ModCodec;
-}
-
-AudioEngineResult modOpen(CodecState* state, uint32_t mode, const AudioSoundCreateInfo* info) {
-    auto* codec = CodecInstance::fromStateAs<ModCodec>(state);
-    return codec ? codec->open(mode, info) : kAudioResultInvalidParameter;
-}
-
 } // namespace
 
 const CodecDescription* getModCodecDescription() {
-    static const CodecDescription description = [] {
-        CodecDescription d{};
-        d.name = "MOD";
-        d.version = kCodecInterfaceVersion;
-        d.prefersStreaming = 1;
-        d.timeUnits = kModuleTimeUnits;
-        d.open = modOpen;
-        d.close = moduleClose;
-        d.read = moduleRead;
-        d.getLength = moduleGetLength;
-        d.setPosition = moduleSetPosition;
-        d.getPosition = moduleGetPosition;
-        d.soundType = kCodecTypeMod;
-        d.instanceSize = uint32_t(sizeof(ModCodec));
-        d.construct = constructMod;
-        return d;
-    }();
-    return &description;
+    return moduleCodecDescription<ModCodec>("MOD", kCodecTypeMod);
 }
 
 } // namespace vireo

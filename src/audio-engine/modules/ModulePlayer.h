@@ -8,6 +8,7 @@
 #include "audio-engine/AudioCodec.h"
 
 #include <cstdint>
+#include <new>
 #include <vector>
 
 namespace vireo {
@@ -315,6 +316,33 @@ inline uint16_t moduleBe16(const uint8_t* bytes) {
 
 // The whole file of the state, read into bytes (25 when it cannot seek or is too large for a module).
 AudioEngineResult moduleReadWholeFile(CodecState* state, std::vector<uint8_t>* bytes);
+
+// The description of a module format whose codec class derives from the player: the shared callbacks, the
+// format's name and sound type, and the class's own construction and open.
+template <typename Codec>
+const CodecDescription* moduleCodecDescription(const char* name, uint32_t soundType) {
+    static const CodecDescription description = [name, soundType] {
+        CodecDescription d{};
+        d.name = name;
+        d.version = kCodecInterfaceVersion;
+        d.prefersStreaming = 1;
+        d.timeUnits = kModuleTimeUnits;
+        d.open = [](CodecState* state, uint32_t mode, const AudioSoundCreateInfo* info) {
+            auto* codec = CodecInstance::fromStateAs<Codec>(state);
+            return codec ? codec->open(mode, info) : kAudioResultInvalidParameter;
+        };
+        d.close = moduleClose;
+        d.read = moduleRead;
+        d.getLength = moduleGetLength;
+        d.setPosition = moduleSetPosition;
+        d.getPosition = moduleGetPosition;
+        d.soundType = soundType;
+        d.instanceSize = uint32_t(sizeof(Codec));
+        d.construct = [](void* storage) -> CodecInstance* { return new (storage) Codec; };
+        return d;
+    }();
+    return &description;
+}
 
 const CodecDescription* getModCodecDescription();
 const CodecDescription* getS3mCodecDescription();

@@ -574,36 +574,10 @@ AudioEngineResult S3mCodec::open(uint32_t mode, const AudioSoundCreateInfo* info
     return finishOpen(mode, info);
 }
 
-CodecInstance* constructS3m(void* storage) {
-    return new (storage) S3mCodec;
-}
-
-AudioEngineResult s3mOpen(CodecState* state, uint32_t mode, const AudioSoundCreateInfo* info) {
-    auto* codec = CodecInstance::fromStateAs<S3mCodec>(state);
-    return codec ? codec->open(mode, info) : kAudioResultInvalidParameter;
-}
-
 } // namespace
 
 const CodecDescription* getS3mCodecDescription() {
-    static const CodecDescription description = [] {
-        CodecDescription d{};
-        d.name = "S3M";
-        d.version = kCodecInterfaceVersion;
-        d.prefersStreaming = 1;
-        d.timeUnits = kModuleTimeUnits;
-        d.open = s3mOpen;
-        d.close = moduleClose;
-        d.read = moduleRead;
-        d.getLength = moduleGetLength;
-        d.setPosition = moduleSetPosition;
-        d.getPosition = moduleGetPosition;
-        d.soundType = kCodecTypeS3m;
-        d.instanceSize = uint32_t(sizeof(S3mCodec));
-        d.construct = constructS3m;
-        return d;
-    }();
-    return &description;
+    return moduleCodecDescription<S3mCodec>("S3M", kCodecTypeS3m);
 }
 
 } // namespace vireo

@@ -650,36 +650,10 @@ AudioEngineResult XmCodec::open(uint32_t mode, const AudioSoundCreateInfo* info)
     return finishOpen(mode, info);
 }
 
-CodecInstance* constructXm(void* storage) {
-    return new (storage) XmCodec;
-}
-
-AudioEngineResult xmOpen(CodecState* state, uint32_t mode, const AudioSoundCreateInfo* info) {
-    auto* codec = CodecInstance::fromStateAs<XmCodec>(state);
-    return codec ? codec->open(mode, info) : kAudioResultInvalidParameter;
-}
-
 } // namespace
 
 const CodecDescription* getXmCodecDescription() {
-    static const CodecDescription description = [] {
-        CodecDescription d{};
-        d.name = "XM";
-        d.version = kCodecInterfaceVersion;
-        d.prefersStreaming = 1;
-        d.timeUnits = kModuleTimeUnits;
-        d.open = xmOpen;
-        d.close = moduleClose;
-        d.read = moduleRead;
-        d.getLength = moduleGetLength;
-        d.setPosition = moduleSetPosition;
-        d.getPosition = moduleGetPosition;
-        d.soundType = kCodecTypeXm;
-        d.instanceSize = uint32_t(sizeof(XmCodec));
-        d.construct = constructXm;
-        return d;
-    }();
-    return &description;
+    return moduleCodecDescription<XmCodec>("XM", kCodecTypeXm);
 }
 
 } // namespace vireo
