@@ -187,7 +187,7 @@ TEST_F(SpectrumToneFixture, TheSystemAndTheChannelReadTheSameToneAsTheirGroup) {
               kAudioResultOk);
     ASSERT_EQ(AudioEngineChannel::analyseSpectrum(handle, fromChannel.data(), 256, 0, 3), kAudioResultOk);
     ASSERT_EQ(AudioEngineChannel::getOutputData(handle, channelWave.data(), 512, 0), kAudioResultOk);
-    // 1500 Hz is bin 16 of a 512-frame window; the channel's block is the sound before its pan.
+    // A 1500 Hz tone falls on bin 16 of a 512-frame window; the channel's block is the sound before its pan.
     EXPECT_EQ(spectrumPeakBin(fromSystem.data(), 256), 16u);
     EXPECT_EQ(spectrumPeakBin(fromChannel.data(), 256), 16u);
     EXPECT_NEAR(*std::max_element(channelWave.begin(), channelWave.end()), kAmplitude, 0.01);
