@@ -754,7 +754,7 @@ String formatLocalFileTime(int64_t secondsSinceEpoch) {
     if (::localtime_r(&seconds, &local) == nullptr || local.tm_year < 80) {
         return String();
     }
-    char text[32];
+    char text[80]; // room for any int fields, as the compiler cannot bound them
     std::snprintf(text, sizeof(text), "%04d-%02d-%02d_%02d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday, local.tm_hour, local.tm_min, (local.tm_sec / 2) * 2);
     return String(text);
