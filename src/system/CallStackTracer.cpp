@@ -78,6 +78,14 @@ void tracerCopyText(char* target, size_t capacity, const char* source) {
     std::snprintf(target, capacity, "%s", source);
 }
 
+// A module's reported range runs from its lowest to its highest mapping, so pages mapped later into a gap
+// between its segments (code generated at run time, for one) seem to belong to it. The loader knows each
+// image's loaded segments; an address outside all of them belongs to no module.
+bool tracerAddressIsInALoadedImage(uint64_t address) {
+    Dl_info info{};
+    return ::dladdr(reinterpret_cast<const void*>(address), &info) != 0 && info.dli_fname != nullptr;
+}
+
 const char* tracerFileName(const char* path) {
     const char* slash = std::strrchr(path, '/');
     return slash != nullptr ? slash + 1 : path;
@@ -410,7 +418,8 @@ void CallStackTracer::describeFrame(uint64_t address, bool returnAddress, CallSt
     // A return address points behind its call, which may already be the next line or function.
     const uint64_t lookup = returnAddress && address > 0 ? address - 1 : address;
     CallStackSymbolLibrary& api = *m_api;
-    Dwfl_Module* module = api.moduleOfAddress(api.session, lookup);
+    Dwfl_Module* module =
+        tracerAddressIsInALoadedImage(lookup) ? api.moduleOfAddress(api.session, lookup) : nullptr;
     bool found = false;
     if (module != nullptr) {
         GElf_Off offset = 0;
