@@ -839,7 +839,6 @@ AudioEngineResult DspUnit::read(float** out, int32_t* outChannels, uint32_t* fra
         }
         if (flags & kDspFlagSilent)
             std::memset(input, 0, sizeof(float) * size_t(channels) * n);
-        callbackContext.unit = this;
         pluginRecord.read(&callbackContext, input, buffer, n, channels, channels);
         *out = buffer;
         *outChannels = channels;

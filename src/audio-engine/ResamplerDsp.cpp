@@ -115,7 +115,6 @@ void ResamplerDsp::refill() {
         bool wasEnded = endMarker != -1;
         AudioEngineResult result = kAudioResultOk;
         if (!wasEnded && pluginRecord.read) {
-            callbackContext.unit = this;
             result = pluginRecord.read(&callbackContext, nullptr, destination, uint32_t(blockLength),
                                        channelCount(), channelCount());
         } else {

@@ -129,6 +129,10 @@ TEST(ThreadedEffectTest, EffectsAddedBypassedChangedAndRemovedWhileTheMixerRunsN
         ASSERT_EQ(effects[1]->setParameterValue(2 + round % 2, float(30 + round % 5 * 10)), kAudioResultOk);
         // The per-channel delay's ring is rebuilt at its next read (its delays stay 0).
         ASSERT_EQ(effects[2]->setParameterValue(16, float(50 + round % 3 * 10)), kAudioResultOk);
+        // The flange's and the chorus's sweep rates are taken over at their next reads (their taps are
+        // silent, so the output does not change).
+        ASSERT_EQ(effects[3]->setParameterValue(3, float(1 + round % 4)), kAudioResultOk);
+        ASSERT_EQ(effects[4]->setParameterValue(5, float(1 + round % 3)), kAudioResultOk);
         if (round % 20 == 10) {
             // One effect is replaced by a new one of its kind while the chain plays.
             DspUnit* fresh = effectThreadPassing(engine.system, types[3]);

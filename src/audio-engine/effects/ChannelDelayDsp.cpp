@@ -51,6 +51,8 @@ struct ChannelDelayFields {
     uint32_t readPosition[kEffectMaxChannels];
     int32_t channels;
     uint16_t previousMask;
+    // Guards the pending values, which setters write while the mixer's read takes them over.
+    std::atomic<uint32_t> pendingLock;
 };
 
 float channelDelayRate(DspCallbackContext* context) {
@@ -88,6 +90,7 @@ AudioEngineResult channelDelayRebuild(DspCallbackContext* context) {
 
 AudioEngineResult channelDelaySet(DspCallbackContext* context, int32_t index, float value) {
     ChannelDelayFields* fields = effectFields<ChannelDelayFields>(context);
+    EffectPendingLock lock(fields->pendingLock);
     if (index >= 0 && index < kEffectMaxChannels)
         fields->pendingDelay[index] = value;
     else if (index == kChannelDelayMaxDelayIndex)
@@ -98,12 +101,15 @@ AudioEngineResult channelDelaySet(DspCallbackContext* context, int32_t index, fl
 AudioEngineResult channelDelayGet(DspCallbackContext* context, int32_t index, float* value, char* text) {
     ChannelDelayFields* fields = effectFields<ChannelDelayFields>(context);
     float v = 0.0f;
-    if (index >= 0 && index < kEffectMaxChannels)
-        v = fields->pendingDelay[index];
-    else if (index == kChannelDelayMaxDelayIndex)
-        v = fields->pendingMaxDelay;
-    else
-        return kAudioResultOk;
+    {
+        EffectPendingLock lock(fields->pendingLock);
+        if (index >= 0 && index < kEffectMaxChannels)
+            v = fields->pendingDelay[index];
+        else if (index == kChannelDelayMaxDelayIndex)
+            v = fields->pendingMaxDelay;
+        else
+            return kAudioResultOk;
+    }
     if (value)
         *value = v;
     effectFormatDecimal(text, v);
@@ -149,13 +155,27 @@ AudioEngineResult channelDelayReport(DspCallbackContext* context, AudioMemoryUsa
     return kAudioResultOk;
 }
 
+// The pending maximum and delays as one consistent copy; each delay is cut to the maximum, and the cut
+// value is written back unless a setter has changed it meanwhile.
+void channelDelayTakePending(ChannelDelayFields* fields, float& maxDelay, float* delays) {
+    EffectPendingLock lock(fields->pendingLock);
+    maxDelay = fields->pendingMaxDelay;
+    for (int32_t c = 0; c < kEffectMaxChannels; ++c) {
+        fields->pendingDelay[c] = std::fmin(fields->pendingDelay[c], maxDelay);
+        delays[c] = fields->pendingDelay[c];
+    }
+}
+
 // The pending maximum, channel count and delays; a new ring when the geometry changed.
 AudioEngineResult channelDelayApplyPending(DspCallbackContext* context, int32_t n) {
     ChannelDelayFields* fields = effectFields<ChannelDelayFields>(context);
+    float maxDelay = 0.0f;
+    float delays[kEffectMaxChannels];
+    channelDelayTakePending(fields, maxDelay, delays);
     bool rebuild = n != fields->channels;
     fields->channels = n;
-    if (fields->pendingMaxDelay != fields->maxDelay) {
-        fields->maxDelay = fields->pendingMaxDelay;
+    if (maxDelay != fields->maxDelay) {
+        fields->maxDelay = maxDelay;
         rebuild = true;
     }
     const bool hadRing = fields->ring != nullptr;
@@ -166,10 +186,9 @@ AudioEngineResult channelDelayApplyPending(DspCallbackContext* context, int32_t 
     }
     const float rate = channelDelayRate(context);
     for (int32_t c = 0; c < n && c < kEffectMaxChannels; ++c) {
-        if (fields->pendingDelay[c] == fields->delay[c])
+        if (delays[c] == fields->delay[c])
             continue;
-        fields->pendingDelay[c] = std::fmin(fields->pendingDelay[c], fields->maxDelay);
-        fields->delay[c] = fields->pendingDelay[c];
+        fields->delay[c] = delays[c];
         fields->delayFrames[c] = channelDelayFrames(rate, fields->delay[c]);
         int64_t read = int64_t(fields->writePosition) - int64_t(fields->delayFrames[c]);
         fields->readPosition[c] = uint32_t(read < 0 ? read + fields->ringLength : read);

@@ -57,6 +57,8 @@ struct EchoFields {
     int32_t channels;
     int32_t pendingChannels;
     uint16_t previousMask;
+    // Guards the pending values and maxChannels, which setters write while the mixer applies.
+    std::atomic<uint32_t> pendingLock;
 };
 
 int32_t echoOutputChannels(DspCallbackContext* context) {
@@ -64,8 +66,9 @@ int32_t echoOutputChannels(DspCallbackContext* context) {
     return system ? system->outputChannels : 2;
 }
 
-AudioEngineResult echoSet(DspCallbackContext* context, int32_t index, float value) {
-    EchoFields* fields = effectFields<EchoFields>(context);
+// Writes one pending value; false for an unknown index.
+bool echoStorePending(EchoFields* fields, int32_t index, float value, int32_t outputChannels) {
+    EffectPendingLock lock(fields->pendingLock);
     switch (index) {
     case kEchoDelay:
         fields->pendingDelay = value;
@@ -83,14 +86,22 @@ AudioEngineResult echoSet(DspCallbackContext* context, int32_t index, float valu
         fields->pendingWet = value;
         break;
     default:
-        return kAudioResultInvalidParameter;
+        return false;
     }
-    fields->pendingChannels = fields->maxChannels != 0 ? fields->maxChannels : echoOutputChannels(context);
+    fields->pendingChannels = fields->maxChannels != 0 ? fields->maxChannels : outputChannels;
+    return true;
+}
+
+AudioEngineResult echoSet(DspCallbackContext* context, int32_t index, float value) {
+    EchoFields* fields = effectFields<EchoFields>(context);
+    if (!echoStorePending(fields, index, value, echoOutputChannels(context)))
+        return kAudioResultInvalidParameter;
     return effectPostApply(context);
 }
 
 AudioEngineResult echoGet(DspCallbackContext* context, int32_t index, float* value, char* text) {
     EchoFields* fields = effectFields<EchoFields>(context);
+    EffectPendingLock lock(fields->pendingLock);
     float v = 0.0f;
     switch (index) {
     case kEchoDelay:
@@ -123,12 +134,16 @@ void echoClearLine(EchoFields* fields) {
 
 AudioEngineResult echoApply(DspCallbackContext* context) {
     EchoFields* fields = effectFields<EchoFields>(context);
-    const bool changed = fields->pendingChannels != fields->channels || fields->pendingDelay != fields->delay;
-    fields->channels = fields->pendingChannels;
-    fields->delay = fields->pendingDelay;
-    fields->decay = fields->pendingDecay;
-    fields->dry = fields->pendingDry;
-    fields->wet = fields->pendingWet;
+    bool changed;
+    {
+        EffectPendingLock lock(fields->pendingLock);
+        changed = fields->pendingChannels != fields->channels || fields->pendingDelay != fields->delay;
+        fields->channels = fields->pendingChannels;
+        fields->delay = fields->pendingDelay;
+        fields->decay = fields->pendingDecay;
+        fields->dry = fields->pendingDry;
+        fields->wet = fields->pendingWet;
+    }
     if (!changed && fields->line)
         return kAudioResultOk;
     AudioEngineSystem* system = effectSystem(context);

@@ -10,8 +10,10 @@
 #include "audio-engine/AudioUsage.h"
 #include "audio-engine/DspUnit.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 
 namespace vireo {
 
@@ -78,6 +80,31 @@ public:
 
 private:
     AudioCriticalSection* m_section;
+};
+
+// Guards the pending parameter copy of a deferred effect, which the caller's thread writes and the mixer
+// thread takes over in its apply step. It is held for a few word copies only, so it spins instead of
+// sleeping in the kernel, and a zeroed word (effect fields live in zeroed blocks) is the unlocked state.
+class EffectPendingLock {
+public:
+    explicit EffectPendingLock(std::atomic<uint32_t>& word) : m_word(word) {
+        while (m_word.exchange(1u, std::memory_order_acquire) != 0u)
+            while (m_word.load(std::memory_order_relaxed) != 0u)
+                std::this_thread::yield();
+    }
+    ~EffectPendingLock() { unlock(); }
+    // Lets go before the end of the scope (once).
+    void unlock() {
+        if (m_held)
+            m_word.store(0u, std::memory_order_release);
+        m_held = false;
+    }
+    EffectPendingLock(const EffectPendingLock&) = delete;
+    EffectPendingLock& operator=(const EffectPendingLock&) = delete;
+
+private:
+    std::atomic<uint32_t>& m_word;
+    bool m_held = true;
 };
 
 // Queues the unit's apply-parameters command (the deferred convention); without a system the callback

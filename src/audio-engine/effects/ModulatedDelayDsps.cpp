@@ -170,6 +170,9 @@ struct ChorusFields {
     float tapPhase[3];
     uint16_t previousMask;
     float cosineTable[kCosineTableLength];
+    // Guards the pending and applied values: setters write the first and getters read both while the
+    // mixer's read takes the pending ones over.
+    std::atomic<uint32_t> pendingLock;
 };
 
 float chorusSweepTarget(const ChorusFields* fields) {
@@ -177,7 +180,19 @@ float chorusSweepTarget(const ChorusFields* fields) {
     return target < kMinimumSweep ? kMinimumSweep : target;
 }
 
-void chorusTakePending(ChorusFields* fields) {
+bool chorusPendingDiffers(const ChorusFields* f) {
+    return f->depth != f->pendingDepth || f->dry != f->pendingDry || f->wet[0] != f->pendingWet[0] ||
+           f->wet[1] != f->pendingWet[1] || f->wet[2] != f->pendingWet[2] || f->delay != f->pendingDelay ||
+           f->rate != f->pendingRate || f->feedback != f->pendingFeedback;
+}
+
+// Takes the pending values over; false when none differed. geometry tells whether the sweep's depth or
+// delay changed.
+bool chorusTakePending(ChorusFields* fields, bool* geometry = nullptr) {
+    EffectPendingLock lock(fields->pendingLock);
+    const bool differs = chorusPendingDiffers(fields);
+    if (geometry)
+        *geometry = fields->depth != fields->pendingDepth || fields->delay != fields->pendingDelay;
     fields->depth = fields->pendingDepth;
     fields->dry = fields->pendingDry;
     for (int32_t t = 0; t < 3; ++t)
@@ -185,10 +200,12 @@ void chorusTakePending(ChorusFields* fields) {
     fields->feedback = fields->pendingFeedback;
     fields->delay = fields->pendingDelay;
     fields->rate = fields->pendingRate;
+    return differs;
 }
 
 AudioEngineResult chorusSet(DspCallbackContext* context, int32_t index, float value) {
     ChorusFields* fields = effectFields<ChorusFields>(context);
+    EffectPendingLock lock(fields->pendingLock);
     switch (index) {
     case kChorusDry:
         fields->pendingDry = value;
@@ -215,6 +232,7 @@ AudioEngineResult chorusSet(DspCallbackContext* context, int32_t index, float va
 
 AudioEngineResult chorusGet(DspCallbackContext* context, int32_t index, float* value, char* text) {
     ChorusFields* fields = effectFields<ChorusFields>(context);
+    EffectPendingLock lock(fields->pendingLock);
     float v = 0.0f;
     switch (index) {
     case kChorusDry:
@@ -286,12 +304,6 @@ AudioEngineResult chorusRelease(DspCallbackContext* context) {
     return kAudioResultOk;
 }
 
-bool chorusPendingDiffers(const ChorusFields* f) {
-    return f->depth != f->pendingDepth || f->dry != f->pendingDry || f->wet[0] != f->pendingWet[0] ||
-           f->wet[1] != f->pendingWet[1] || f->wet[2] != f->pendingWet[2] || f->delay != f->pendingDelay ||
-           f->rate != f->pendingRate || f->feedback != f->pendingFeedback;
-}
-
 AudioEngineResult chorusRead(DspCallbackContext* context, float* in, void* output, uint32_t length, int32_t n,
                              int32_t) {
     if (!in)
@@ -309,9 +321,8 @@ AudioEngineResult chorusRead(DspCallbackContext* context, float* in, void* outpu
         effectCopy(in, out, length, n);
         return kAudioResultOk;
     }
-    if (chorusPendingDiffers(fields)) {
-        const bool geometry = fields->depth != fields->pendingDepth || fields->delay != fields->pendingDelay;
-        chorusTakePending(fields);
+    bool geometry = false;
+    if (chorusTakePending(fields, &geometry)) {
         if (geometry)
             fields->sweep.sweepTarget = chorusSweepTarget(fields);
         fields->sweep.lfoStep = fields->rate / fields->outputRate;
@@ -358,6 +369,8 @@ struct FlangeFields {
     ModulatedSweep sweep;
     float outputRate;
     float cosineTable[kCosineTableLength];
+    // Guards the pending and applied values, as the chorus's lock does.
+    std::atomic<uint32_t> pendingLock;
 };
 
 float flangeSweepTarget(const FlangeFields* fields) {
@@ -366,15 +379,23 @@ float flangeSweepTarget(const FlangeFields* fields) {
     return target < kMinimumSweep ? kMinimumSweep : target;
 }
 
-void flangeTakePending(FlangeFields* f) {
+// Takes the pending values over; false when none differed. geometry tells whether the depth changed.
+bool flangeTakePending(FlangeFields* f, bool* geometry = nullptr) {
+    EffectPendingLock lock(f->pendingLock);
+    const bool differs = f->depth != f->pendingDepth || f->dry != f->pendingDry || f->wet != f->pendingWet ||
+                         f->rate != f->pendingRate;
+    if (geometry)
+        *geometry = f->depth != f->pendingDepth;
     f->depth = f->pendingDepth;
     f->dry = f->pendingDry;
     f->wet = f->pendingWet;
     f->rate = f->pendingRate;
+    return differs;
 }
 
 AudioEngineResult flangeSet(DspCallbackContext* context, int32_t index, float value) {
     FlangeFields* fields = effectFields<FlangeFields>(context);
+    EffectPendingLock lock(fields->pendingLock);
     float* pending[] = {&fields->pendingDry, &fields->pendingWet, &fields->pendingDepth,
                         &fields->pendingRate};
     if (index >= 0 && index < kFlangeParameterCount)
@@ -386,6 +407,7 @@ AudioEngineResult flangeGet(DspCallbackContext* context, int32_t index, float* v
     FlangeFields* fields = effectFields<FlangeFields>(context);
     if (index < 0 || index >= kFlangeParameterCount)
         return kAudioResultOk;
+    EffectPendingLock lock(fields->pendingLock);
     const float pending[] = {fields->pendingDry, fields->pendingWet, fields->pendingDepth,
                              fields->pendingRate};
     const float applied[] = {fields->dry, fields->wet, fields->depth, fields->rate};
@@ -451,10 +473,8 @@ AudioEngineResult flangeRead(DspCallbackContext* context, float* in, void* outpu
         effectCopy(in, out, length, n);
         return kAudioResultOk;
     }
-    if (fields->depth != fields->pendingDepth || fields->dry != fields->pendingDry ||
-        fields->wet != fields->pendingWet || fields->rate != fields->pendingRate) {
-        const bool geometry = fields->depth != fields->pendingDepth;
-        flangeTakePending(fields);
+    bool geometry = false;
+    if (flangeTakePending(fields, &geometry)) {
         if (geometry)
             fields->sweep.sweepTarget = flangeSweepTarget(fields);
         fields->sweep.lfoStep = fields->rate / fields->outputRate;

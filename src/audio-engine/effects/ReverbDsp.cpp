@@ -122,6 +122,9 @@ struct ReverbFields {
     float sampleRate;
     uint16_t previousMask;
     bool constructed;
+    // Guards the pending and current values and the dry level: setters and getters touch them while the
+    // mixer's apply and read take them over.
+    std::atomic<uint32_t> pendingLock;
 };
 
 template <typename T> T reverbClamp(T value, T low, T high) {
@@ -337,8 +340,9 @@ AudioEngineResult reverbReset(DspCallbackContext* context) {
     return kAudioResultOk;
 }
 
-AudioEngineResult reverbSet(DspCallbackContext* context, int32_t index, float value) {
-    ReverbFields* r = effectFields<ReverbFields>(context);
+// Writes one pending value (the dry level at once); false for an unknown index.
+bool reverbStorePending(ReverbFields* r, int32_t index, float value) {
+    EffectPendingLock lock(r->pendingLock);
     ReverbProperties& p = *r->pendingProperties;
     switch (index) {
     case kReverbDryLevel:
@@ -385,14 +389,23 @@ AudioEngineResult reverbSet(DspCallbackContext* context, int32_t index, float va
         r->pendingShelf->lowShelfFrequency = value;
         break;
     default:
-        return kAudioResultInvalidParameter;
+        return false;
     }
+    return true;
+}
+
+AudioEngineResult reverbSet(DspCallbackContext* context, int32_t index, float value) {
+    ReverbFields* r = effectFields<ReverbFields>(context);
+    if (!reverbStorePending(r, index, value))
+        return kAudioResultInvalidParameter;
     return effectPostApply(context);
 }
 
 AudioEngineResult reverbGet(DspCallbackContext* context, int32_t index, float* value, char* text) {
     ReverbFields* r = effectFields<ReverbFields>(context);
+    EffectPendingLock lock(r->pendingLock);
     const ReverbProperties& p = r->current;
+
     const bool integer = index == kReverbRoom || index == kReverbRoomHf || index == kReverbReflections ||
                          index == kReverbLevel || index == kReverbLowShelfLevel;
     float v = 0.0f;
@@ -454,6 +467,7 @@ AudioEngineResult reverbGet(DspCallbackContext* context, int32_t index, float* v
 // Copies each changed pending field (clamped) and recomputes what depends on it.
 AudioEngineResult reverbApply(DspCallbackContext* context) {
     ReverbFields* r = effectFields<ReverbFields>(context);
+    EffectPendingLock lock(r->pendingLock);
     ReverbProperties pending = r->pending;
     reverbClampProperties(pending);
     ReverbProperties& c = r->current;
@@ -481,6 +495,7 @@ AudioEngineResult reverbApply(DspCallbackContext* context) {
     reverbClampShelf(shelf);
     bool shelfChanged = take(r->currentShelfRecord.lowShelfLevel, shelf.lowShelfLevel);
     shelfChanged |= take(r->currentShelfRecord.lowShelfFrequency, shelf.lowShelfFrequency);
+    lock.unlock();
     if (reflectionsGain)
         reverbReflectionsGain(r);
     if (hf)
@@ -523,7 +538,12 @@ AudioEngineResult reverbRead(DspCallbackContext* context, float* in, void* outpu
     const uint16_t mask = context->activeChannelMask;
     if (effectAnyActive(context, n) && r->core.work) {
         r->previousMask = mask;
-        r->core.process(in, out, n, length, r->dryGain, mask);
+        float dryGain;
+        {
+            EffectPendingLock lock(r->pendingLock);
+            dryGain = r->dryGain;
+        }
+        r->core.process(in, out, n, length, dryGain, mask);
         return kAudioResultOk;
     }
     effectCopy(in, out, length, n);

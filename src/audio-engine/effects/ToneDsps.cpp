@@ -101,6 +101,8 @@ struct PeakingEqFields {
     float x1[kEffectMaxChannels], x2[kEffectMaxChannels];
     float y1[kEffectMaxChannels], y2[kEffectMaxChannels];
     float a0, a1, a2, b0, b1, b2;
+    // Guards the pending values, which setters write while the mixer's read takes them over.
+    std::atomic<uint32_t> pendingLock;
 };
 
 float peakingEqRate(DspCallbackContext* context) {
@@ -130,8 +132,10 @@ AudioEngineResult peakingEqReset(DspCallbackContext* context) {
 
 AudioEngineResult peakingEqSet(DspCallbackContext* context, int32_t index, float value) {
     PeakingEqFields* fields = effectFields<PeakingEqFields>(context);
+    const float highestCenter = peakingEqRate(context) * 0.5f - kPeakingEqCenterMargin;
+    EffectPendingLock lock(fields->pendingLock);
     if (index == kPeakingEqCenter)
-        fields->pendingCenter = std::fmin(value, peakingEqRate(context) * 0.5f - kPeakingEqCenterMargin);
+        fields->pendingCenter = std::fmin(value, highestCenter);
     else if (index == kPeakingEqBandwidth)
         fields->pendingBandwidth = value;
     else if (index == kPeakingEqGain)
@@ -141,7 +145,13 @@ AudioEngineResult peakingEqSet(DspCallbackContext* context, int32_t index, float
 
 AudioEngineResult peakingEqGet(DspCallbackContext* context, int32_t index, float* value, char* text) {
     PeakingEqFields* fields = effectFields<PeakingEqFields>(context);
-    const float values[] = {fields->pendingCenter, fields->pendingBandwidth, fields->pendingGain};
+    float values[kPeakingEqParameterCount];
+    {
+        EffectPendingLock lock(fields->pendingLock);
+        values[kPeakingEqCenter] = fields->pendingCenter;
+        values[kPeakingEqBandwidth] = fields->pendingBandwidth;
+        values[kPeakingEqGain] = fields->pendingGain;
+    }
     if (index < 0 || index >= kPeakingEqParameterCount)
         return kAudioResultOk;
     if (value)
@@ -150,10 +160,19 @@ AudioEngineResult peakingEqGet(DspCallbackContext* context, int32_t index, float
     return kAudioResultOk;
 }
 
-void peakingEqTakePending(PeakingEqFields* fields, float rate) {
-    fields->center = fields->pendingCenter;
-    fields->bandwidth = fields->pendingBandwidth;
-    fields->gain = fields->pendingGain;
+// Takes the pending values over and recomputes the coefficients when any changed (always when forced).
+void peakingEqTakePending(PeakingEqFields* fields, float rate, bool force) {
+    {
+        EffectPendingLock lock(fields->pendingLock);
+        const bool changed = fields->center != fields->pendingCenter ||
+                             fields->bandwidth != fields->pendingBandwidth ||
+                             fields->gain != fields->pendingGain;
+        if (!changed && !force)
+            return;
+        fields->center = fields->pendingCenter;
+        fields->bandwidth = fields->pendingBandwidth;
+        fields->gain = fields->pendingGain;
+    }
     peakingEqCompute(fields, rate);
 }
 
@@ -164,7 +183,7 @@ AudioEngineResult peakingEqCreate(DspCallbackContext* context) {
             return result;
     }
     peakingEqReset(context);
-    peakingEqTakePending(effectFields<PeakingEqFields>(context), peakingEqRate(context));
+    peakingEqTakePending(effectFields<PeakingEqFields>(context), peakingEqRate(context), true);
     return kAudioResultOk;
 }
 
@@ -174,9 +193,7 @@ AudioEngineResult peakingEqRead(DspCallbackContext* context, float* in, void* ou
         return kAudioResultOk;
     float* out = static_cast<float*>(output);
     PeakingEqFields* fields = effectFields<PeakingEqFields>(context);
-    if (fields->center != fields->pendingCenter || fields->bandwidth != fields->pendingBandwidth ||
-        fields->gain != fields->pendingGain)
-        peakingEqTakePending(fields, peakingEqRate(context));
+    peakingEqTakePending(fields, peakingEqRate(context), false);
     if (!effectAnyActive(context, n)) {
         effectCopy(in, out, length, n);
         return kAudioResultOk;
