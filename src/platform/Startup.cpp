@@ -12,6 +12,7 @@
 #include "host/PointerInput.h"
 #include "host/Window.h"
 #include "platform/ApplicationFolders.h"
+#include "platform/ApplicationServices.h"
 #include "platform/CommandLineOptions.h"
 #include "platform/CpuFeatures.h"
 #include "platform/CrashReporter.h"
@@ -398,11 +399,10 @@ void startupLoadScriptRuntime(const String& dataFolder, const String& logPath) {
     if (load == nullptr) {
         return;
     }
-    const ShellState& shell = g_shellState;
     StringVector searchPaths;
     searchPaths.pushBack(joinPath(dataFolder.view(), kAssembliesFolderName));
-    searchPaths.pushBack(joinPath(dataFolder.view(), shell.runtimeFolderName.view()));
-    const String runtimeFolder = joinPath(dataFolder.view(), shell.runtimeFolderName.view());
+    const String runtimeFolder = findScriptRuntimeSubfolder();
+    searchPaths.pushBack(runtimeFolder);
     String configurationFolder = runtimeFolder;
     configurationFolder += kRuntimeConfigurationSuffix;
     String libraryPath = runtimeFolder;
