@@ -52,13 +52,23 @@ namespace VireoEngine
 
     // Work the engine does in the background (a bundle load, a scene load); yielding it from a coroutine
     // resumes the coroutine once the work has finished. The first field is the native operation.
+    // Its state, priority and activation switch are in the application bindings.
     [StructLayout(LayoutKind.Sequential)]
-    public class AsyncOperation
+    public partial class AsyncOperation
     {
         internal IntPtr nativeOperation;
 
         internal AsyncOperation()
         {
+        }
+
+        // The engine keeps the operation while this object refers to it.
+        ~AsyncOperation()
+        {
+            if (nativeOperation != IntPtr.Zero)
+            {
+                InternalDestroy();
+            }
         }
     }
 

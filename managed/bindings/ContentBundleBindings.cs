@@ -75,19 +75,11 @@ namespace VireoEngine
         {
         }
 
-        ~AssetBundleRequest()
-        {
-            ReleaseRequest(nativeOperation);
-        }
-
         // The first asset of the name and type (loaded now when the request has not finished yet).
         public Object asset
         {
             get { return m_Bundle.Load(m_Name, m_Type); }
         }
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void ReleaseRequest(IntPtr request);
     }
 
     // A bundle load running in the background; yielding it from a coroutine waits until it has finished.
@@ -95,11 +87,6 @@ namespace VireoEngine
     {
         ContentBundleLoad()
         {
-        }
-
-        ~ContentBundleLoad()
-        {
-            ReleaseLoad(nativeOperation);
         }
 
         // The bundle once the load has finished; null before and when it failed.
@@ -117,8 +104,5 @@ namespace VireoEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void SkipValidation(ContentBundleLoad load);
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void ReleaseLoad(IntPtr operation);
     }
 }

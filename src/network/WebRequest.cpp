@@ -24,7 +24,6 @@ constexpr MemoryLabel kWebRequestLabel = kMemLabelDefault;
 // The header every request whose URL begins with the scheme prefix carries.
 constexpr char kWebRequestSchemePrefix[] = "http";
 constexpr char kWebRequestMarkHeaderName[] = "X-Vireo-Request";
-constexpr char kWebRequestMarkHeaderValue[] = "runtime";
 static_assert(sizeof(kWebRequestSchemePrefix) - 1 == 4, "4 characters");
 static_assert(sizeof(kWebRequestMarkHeaderName) - 1 == 15, "15 characters");
 static_assert(sizeof(kWebRequestMarkHeaderValue) - 1 == 7, "7 characters");

@@ -39,6 +39,8 @@ inline constexpr char kWebRequestEmptyBodyText[] = "The request has a body of le
 inline constexpr char kWebRequestAbortedText[] = "The request was aborted";
 inline constexpr char kWebRequestNotFinishedText[] = "The web request has not finished yet";
 inline constexpr char kWebRequestArchiveErrorJoiner[] = " from ";
+// The value of the header that marks the runtime's own requests (scripts read it too).
+inline constexpr char kWebRequestMarkHeaderValue[] = "runtime";
 // The prefix of local-file URLs (7 characters, compared ignoring ASCII case).
 inline constexpr char kWebRequestFileUrlPrefix[] = "file://";
 // The size of the error buffer lent to libcurl.

@@ -15,6 +15,7 @@
 #include "input/InputManager.h"
 #include "input/TextInput.h"
 #include "input/WindowMessageInput.h"
+#include "platform/ApplicationBindings.h"
 #include "platform/ApplicationFolders.h"
 #include "platform/ComputeBindings.h"
 #include "platform/ContentBundleServices.h"
@@ -179,6 +180,7 @@ bool programLoadScriptRuntime(const StringVector& searchPaths, const String& con
     installScreenshotBindings();
     installComputeBindings();
     installTextureBindings();
+    installApplicationBindings();
     if (!loadScriptRuntimeLibrary(searchPaths, configurationFolder, libraryPath, logPath, 0)) {
         return false;
     }

@@ -56,10 +56,17 @@ public:
     // The operations through which the loader drives a request. The base request has priority 0, is
     // ready for integration at once, performs and integrates nothing, and needs neither the main thread
     // nor a synchronous completion.
-    // A higher value is performed first; equal values in the order queued.
-    virtual int32_t priority() { return 0; }
+    // A higher value is performed first; equal values in the order queued. Scripts set it.
+    virtual int32_t priority() { return requestedPriority.load(std::memory_order_relaxed); }
+    virtual void setPriority(int32_t value) { requestedPriority.store(value, std::memory_order_relaxed); }
     // Asked on the main thread while the request is handed back: false keeps the worker waiting.
     virtual bool readyForIntegration() { return true; }
+    // The script's switch that lets a finished load take effect (a scene load waits for it before its
+    // objects replace the current scene's).
+    virtual void setActivationAllowed(bool allowed) {
+        activationAllowed.store(allowed, std::memory_order_release);
+    }
+    bool isActivationAllowed() const { return activationAllowed.load(std::memory_order_acquire); }
     // On the load worker, holding the loader's integration lock.
     virtual void perform() {}
     // On the main thread, while the worker waits for it.
@@ -94,6 +101,8 @@ public:
     int32_t reservedWord = 0;
     std::atomic<bool> done{false};
     std::atomic<float> progress{0.0f};
+    std::atomic<int32_t> requestedPriority{0};
+    std::atomic<bool> activationAllowed{true};
 };
 
 } // namespace vireo

@@ -64,6 +64,8 @@ public:
     ~SceneLoadOperation() override;
 
     bool needsMainThreadIntegration() override { return !scenePath.empty(); }
+    // A scene waits, its objects read, until the script allows its activation.
+    bool readyForIntegration() override { return isActivationAllowed(); }
     bool mustCompleteSynchronously() override { return synchronous; }
     // On the load worker: reads the dependencies, then the scene's objects (see the header comment).
     void perform() override;

@@ -103,12 +103,6 @@ ManagedObject* contentBundleBindingsLoadFromMemoryAsync(ManagedArray* data) {
     return handle;
 }
 
-void contentBundleBindingsReleaseLoad(void* operation) {
-    if (operation != nullptr) {
-        static_cast<ContentBundleAsyncLoad*>(operation)->release();
-    }
-}
-
 ManagedObject* contentBundleBindingsLoadFromFile(ManagedString* path, uint32_t offset) {
     String text;
     managedStringToString(text, path);
@@ -171,12 +165,6 @@ ManagedObject* contentBundleBindingsLoadAssetAsync(ManagedObject* self, ManagedS
     return handle;
 }
 
-void contentBundleBindingsReleaseAssetRequest(void* request) {
-    if (request != nullptr) {
-        static_cast<LoadRequest*>(request)->release();
-    }
-}
-
 ManagedArray* contentBundleBindingsLoadAll(ManagedObject* self, ManagedObject* type) {
     requireNonNullArgument(type);
     ContentBundle* bundle = contentBundleBindingsReceiver(self);
@@ -202,8 +190,6 @@ const char* const kContentBundleBindingsNames[] = {
     "VireoEngine.AssetBundle::LoadAsync",
     "VireoEngine.AssetBundle::LoadAll",
     "VireoEngine.AssetBundle::Unload",
-    "VireoEngine.ContentBundleLoad::ReleaseLoad",
-    "VireoEngine.AssetBundleRequest::ReleaseRequest",
     nullptr,
 };
 const void* const kContentBundleBindingsFunctions[] = {
@@ -218,8 +204,6 @@ const void* const kContentBundleBindingsFunctions[] = {
     reinterpret_cast<const void*>(&contentBundleBindingsLoadAssetAsync),
     reinterpret_cast<const void*>(&contentBundleBindingsLoadAll),
     reinterpret_cast<const void*>(&contentBundleBindingsUnload),
-    reinterpret_cast<const void*>(&contentBundleBindingsReleaseLoad),
-    reinterpret_cast<const void*>(&contentBundleBindingsReleaseAssetRequest),
     nullptr,
 };
 static_assert(sizeof(kContentBundleBindingsNames) == sizeof(kContentBundleBindingsFunctions));

@@ -1,6 +1,7 @@
 #include "scripting/bindings/BindingFramework.h"
 
 #include "core/objects/ScriptObjectHooks.h"
+#include "platform/ApplicationBindings.h"
 #include "platform/ComputeBindings.h"
 #include "platform/DiskCacheBindings.h"
 #include "platform/MeshBindings.h"
@@ -65,6 +66,7 @@ protected:
         installScreenshotBindings();
         installComputeBindings();
         installTextureBindings();
+        installApplicationBindings();
         registerAllScriptBindings();
         static bool registered = false;
         if (!registered) {

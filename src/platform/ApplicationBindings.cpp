@@ -1,0 +1,226 @@
+// The application bindings. A managed background operation's first field holds its native load request,
+// which the managed object keeps one reference to and gives back from its finalizer.
+
+#include "platform/ApplicationBindings.h"
+
+#include "core/log/Log.h"
+#include "input/InputManager.h"
+#include "network/WebRequest.h"
+#include "platform/ApplicationServices.h"
+#include "platform/FrameFunction.h"
+#include "platform/MainLoop.h"
+#include "platform/SystemLanguage.h"
+#include "resources/BackgroundLoader.h"
+#include "resources/LoadRequest.h"
+#include "scripting/ManagedExceptions.h"
+#include "scripting/ManagedObjects.h"
+#include "scripting/bindings/BindingFramework.h"
+#include "system/ControllerLibrary.h"
+#include "world/entities/ManagerTable.h"
+
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace vireo {
+
+namespace {
+
+// The platform codes of browser-hosted players.
+constexpr int32_t kPlatformCodeBrowserA = 3;
+constexpr int32_t kPlatformCodeBrowserB = 5;
+
+LoadRequest* applicationBindingsOperation(ManagedObject* self) {
+    LoadRequest* operation = nullptr;
+    if (self != nullptr) {
+        std::memcpy(&operation, reinterpret_cast<const char*>(self) + kManagedObjectHeaderSize,
+                    sizeof(operation));
+    }
+    if (operation == nullptr) {
+        raiseNullReferenceErrorWithMessage(kAsyncOperationGoneText);
+    }
+    return operation;
+}
+
+void applicationBindingsReleaseOperation(ManagedObject* self) {
+    applicationBindingsOperation(self)->release();
+}
+
+uint8_t applicationBindingsIsDone(ManagedObject* self) {
+    return bindingBoolResult(applicationBindingsOperation(self)->isDone());
+}
+
+float applicationBindingsProgress(ManagedObject* self) {
+    return applicationBindingsOperation(self)->getProgress();
+}
+
+void applicationBindingsSetPriority(ManagedObject* self, int32_t priority) {
+    LoadRequest* operation = applicationBindingsOperation(self);
+    if (priority < 0) {
+        VIREO_REPORT_ERROR(kAsyncOperationNegativePriorityText);
+        priority = 0;
+    }
+    operation->setPriority(priority);
+}
+
+int32_t applicationBindingsPriority(ManagedObject* self) {
+    return applicationBindingsOperation(self)->priority();
+}
+
+void applicationBindingsSetActivationAllowed(ManagedObject* self, uint32_t allowed) {
+    applicationBindingsOperation(self)->setActivationAllowed(bindingBoolArgument(allowed));
+}
+
+void applicationBindingsSetQuitFlag(bool value) {
+    if (InputManager* input = getInputManager()) {
+        input->quitAllowed = value;
+    }
+}
+
+void applicationBindingsQuit() {
+    applicationBindingsSetQuitFlag(true);
+}
+
+void applicationBindingsCancelQuit() {
+    applicationBindingsSetQuitFlag(false);
+}
+
+int32_t applicationBindingsLoadedSceneIndex() {
+    return getCurrentSceneIndex();
+}
+
+uint8_t applicationBindingsIsLoadingInBackground() {
+    return bindingBoolResult(isLoadingInBackground());
+}
+
+int32_t applicationBindingsSceneCount() {
+    return getSceneCount();
+}
+
+uint8_t applicationBindingsIsPlaying() {
+    return bindingBoolResult(isGameRunning());
+}
+
+uint8_t applicationBindingsIsBrowserHosted() {
+    const int32_t code = getPlatformCode();
+    return bindingBoolResult(code == kPlatformCodeBrowserA || code == kPlatformCodeBrowserB);
+}
+
+int32_t applicationBindingsPlatform() {
+    return getPlatformCode();
+}
+
+uint8_t applicationBindingsRunInBackground() {
+    return bindingBoolResult(isRunInBackgroundEnabled());
+}
+
+void applicationBindingsSetRunInBackground(uint32_t enabled) {
+    setRunInBackground(bindingBoolArgument(enabled));
+}
+
+ManagedString* applicationBindingsRequestMark() {
+    return newManagedString(kWebRequestMarkHeaderValue);
+}
+
+void applicationBindingsForceFault(int32_t kind) {
+    switch (kind) {
+    case kForcedFaultAccessViolation:
+        logPrintf("%s\n", kForcedFaultLogLine);
+        std::raise(SIGSEGV);
+        break;
+    case kForcedFaultErrorReport:
+        reportDiagnostic(kForcedFaultReportText, "", __FILE__, __LINE__, 0x8011, 0, 0);
+        break;
+    case kForcedFaultAbort:
+        std::abort();
+    default:
+        break;
+    }
+}
+
+int32_t applicationBindingsTargetFrameRate() {
+    return getTargetFrameRate();
+}
+
+void applicationBindingsSetTargetFrameRate(int32_t rate) {
+    setTargetFrameRate(rate);
+}
+
+int32_t applicationBindingsSystemLanguage() {
+    return getUserLanguageId();
+}
+
+int32_t applicationBindingsLoadingPriority() {
+    return getBackgroundLoadingPriority();
+}
+
+uint8_t applicationBindingsSetLoadingPriority(int32_t priority) {
+    return bindingBoolResult(setBackgroundLoadingPriority(static_cast<ThreadPriority>(priority)));
+}
+
+const char* const kApplicationBindingsNames[] = {
+    "VireoEngine.AsyncOperation::InternalDestroy",
+    "VireoEngine.AsyncOperation::get_isDone",
+    "VireoEngine.AsyncOperation::get_progress",
+    "VireoEngine.AsyncOperation::set_priority",
+    "VireoEngine.AsyncOperation::get_priority",
+    "VireoEngine.AsyncOperation::set_allowSceneActivation",
+    "VireoEngine.Application::Quit",
+    "VireoEngine.Application::CancelQuit",
+    "VireoEngine.Application::get_loadedSceneIndex",
+    "VireoEngine.Application::get_isLoadingInBackground",
+    "VireoEngine.Application::get_sceneCount",
+    "VireoEngine.Application::get_isPlaying",
+    "VireoEngine.Application::get_isBrowserHosted",
+    "VireoEngine.Application::get_platform",
+    "VireoEngine.Application::get_runInBackground",
+    "VireoEngine.Application::set_runInBackground",
+    "VireoEngine.Application::get_requestMark",
+    "VireoEngine.Application::ForceFault",
+    "VireoEngine.Application::get_targetFrameRate",
+    "VireoEngine.Application::set_targetFrameRate",
+    "VireoEngine.Application::get_systemLanguage",
+    "VireoEngine.Application::get_backgroundLoadingPriority",
+    "VireoEngine.Application::SetBackgroundLoadingPriority",
+    nullptr,
+};
+const void* const kApplicationBindingsFunctions[] = {
+    reinterpret_cast<const void*>(&applicationBindingsReleaseOperation),
+    reinterpret_cast<const void*>(&applicationBindingsIsDone),
+    reinterpret_cast<const void*>(&applicationBindingsProgress),
+    reinterpret_cast<const void*>(&applicationBindingsSetPriority),
+    reinterpret_cast<const void*>(&applicationBindingsPriority),
+    reinterpret_cast<const void*>(&applicationBindingsSetActivationAllowed),
+    reinterpret_cast<const void*>(&applicationBindingsQuit),
+    reinterpret_cast<const void*>(&applicationBindingsCancelQuit),
+    reinterpret_cast<const void*>(&applicationBindingsLoadedSceneIndex),
+    reinterpret_cast<const void*>(&applicationBindingsIsLoadingInBackground),
+    reinterpret_cast<const void*>(&applicationBindingsSceneCount),
+    reinterpret_cast<const void*>(&applicationBindingsIsPlaying),
+    reinterpret_cast<const void*>(&applicationBindingsIsBrowserHosted),
+    reinterpret_cast<const void*>(&applicationBindingsPlatform),
+    reinterpret_cast<const void*>(&applicationBindingsRunInBackground),
+    reinterpret_cast<const void*>(&applicationBindingsSetRunInBackground),
+    reinterpret_cast<const void*>(&applicationBindingsRequestMark),
+    reinterpret_cast<const void*>(&applicationBindingsForceFault),
+    reinterpret_cast<const void*>(&applicationBindingsTargetFrameRate),
+    reinterpret_cast<const void*>(&applicationBindingsSetTargetFrameRate),
+    reinterpret_cast<const void*>(&applicationBindingsSystemLanguage),
+    reinterpret_cast<const void*>(&applicationBindingsLoadingPriority),
+    reinterpret_cast<const void*>(&applicationBindingsSetLoadingPriority),
+    nullptr,
+};
+static_assert(sizeof(kApplicationBindingsNames) == sizeof(kApplicationBindingsFunctions));
+
+} // namespace
+
+void registerApplicationBindings() {
+    registerBindingTable(kApplicationBindingsNames, kApplicationBindingsFunctions);
+}
+
+void installApplicationBindings() {
+    addScriptBindingUnit(registerApplicationBindings);
+}
+
+} // namespace vireo

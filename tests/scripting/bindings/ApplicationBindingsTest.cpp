@@ -1,0 +1,189 @@
+// The application as scripts reach it through the registered bindings: the scene index and count, the
+// playing and run-in-background state, the frame rate, language, platform and request mark; quitting and
+// cancelling; the loader's priority; forced error reports; and background operations' state, priority and
+// activation switch, with a released operation raising the null-reference error. Also the language codes
+// of locale names.
+#include "platform/ApplicationBindings.h"
+
+#include "input/InputManager.h"
+#include "platform/ApplicationServices.h"
+#include "platform/FrameFunction.h"
+#include "platform/SceneActivation.h"
+#include "platform/SystemLanguage.h"
+#include "resources/BackgroundLoader.h"
+#include "resources/LoadRequest.h"
+#include "resources/RuntimeOptions.h"
+#include "resources/settings/ApplicationSettings.h"
+#include "scripting/ManagedObjects.h"
+#include "scripting/ScriptCoroutine.h"
+#include "scripting/bindings/BindingFramework.h"
+#include "world/entities/ManagerTable.h"
+
+#include "../ScriptComponentTestWorld.h"
+#include "host/HostTestSupport.h"
+#include "support/ReportCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace vireo {
+
+namespace {
+
+void applicationBindingsTestRegisterClasses() {
+    registerScriptAssetClass();
+    registerInputManagerClass();
+    registerRuntimeOptionsClass();
+    registerApplicationSettingsClass();
+}
+
+Object* applicationBindingsTestMake(int32_t classId) {
+    Object* object = produceObject(classId, 0, kMemLabelObject, kCreateRegistered);
+    if (object != nullptr) {
+        object->reset();
+    }
+    return object;
+}
+
+} // namespace
+
+class ApplicationBindingsTest : public ScriptComponentTestWorld {
+protected:
+    void SetUp() override {
+        previousRegistration = registerScriptAssets;
+        registerScriptAssets = applicationBindingsTestRegisterClasses;
+        ScriptComponentTestWorld::SetUp();
+        installApplicationBindings();
+        registerAllScriptBindings();
+        input = static_cast<InputManager*>(applicationBindingsTestMake(InputManager::kClassId));
+        options = static_cast<RuntimeOptions*>(applicationBindingsTestMake(RuntimeOptions::kClassId));
+        settings =
+            static_cast<ApplicationSettings*>(applicationBindingsTestMake(ApplicationSettings::kClassId));
+        ASSERT_TRUE(input != nullptr && options != nullptr && settings != nullptr);
+        setManagerInTable(kManagerSlotInput, input);
+        setManagerInTable(kManagerSlotRuntimeOptions, options);
+        setManagerInTable(kManagerSlotApplicationSettings, settings);
+        options->scenePaths.pushBack(String("Assets/Title.scene"));
+        options->scenePaths.pushBack(String("Assets/Field.scene"));
+        options->afterRead();
+        previousRate = getTargetFrameRate();
+    }
+
+    void TearDown() override {
+        setTargetFrameRate(previousRate);
+        getSceneInfo().reset(0);
+        destroyBackgroundLoader();
+        setManagerInTable(kManagerSlotInput, nullptr);
+        setManagerInTable(kManagerSlotRuntimeOptions, nullptr);
+        setManagerInTable(kManagerSlotApplicationSettings, nullptr);
+        ScriptComponentTestWorld::TearDown();
+        registerScriptAssets = previousRegistration;
+    }
+
+    static std::string read() {
+        return scriptingTestText(
+            scriptingTestInvoke(scriptingTestMethod("ApplicationBindingProbe", "Read", 0), nullptr));
+    }
+
+    // A managed background operation holding request (which it keeps one reference to).
+    static ManagedObject* wrapOperation(LoadRequest* request) {
+        ManagedClass* operationClass = scriptingEngineClass(kAsyncOperationClassName);
+        EXPECT_NE(operationClass, nullptr);
+        ManagedObject* handle = newManagedObject(operationClass);
+        std::memcpy(reinterpret_cast<char*>(handle) + kManagedObjectHeaderSize, &request, sizeof(request));
+        return handle;
+    }
+
+    static std::string operate(ManagedObject* operation, int32_t priority, bool allow) {
+        void* arguments[3] = {operation, &priority, &allow};
+        return scriptingTestText(
+            scriptingTestInvoke(scriptingTestMethod("ApplicationBindingProbe", "Operate", 3), arguments));
+    }
+
+    EntityTestWorldStep previousRegistration = nullptr;
+    InputManager* input = nullptr;
+    RuntimeOptions* options = nullptr;
+    ApplicationSettings* settings = nullptr;
+    int32_t previousRate = 0;
+};
+
+TEST_F(ApplicationBindingsTest, ScriptsReadAndChangeTheApplicationsState) {
+    HostTestEnvironment language("LC_ALL", "de_DE.UTF-8");
+    setGameRunning(true);
+    getSceneInfo().reset(1);
+    EXPECT_EQ(read(), "1 2 1 0 " + std::to_string(getTargetFrameRate()) + " 15 0 2 runtime 0 2");
+
+    bool runInBackground = true;
+    int32_t rate = 48;
+    void* arguments[2] = {&runInBackground, &rate};
+    scriptingTestInvoke(scriptingTestMethod("ApplicationBindingProbe", "Set", 2), arguments);
+    EXPECT_TRUE(settings->runInBackground != 0);
+    EXPECT_EQ(getTargetFrameRate(), 48);
+    EXPECT_EQ(read().substr(0, 11), "1 2 1 1 48 ");
+
+    bool cancel = false;
+    void* quitArguments[1] = {&cancel};
+    scriptingTestInvoke(scriptingTestMethod("ApplicationBindingProbe", "Quit", 1), quitArguments);
+    EXPECT_TRUE(input->quitAllowed);
+    cancel = true;
+    scriptingTestInvoke(scriptingTestMethod("ApplicationBindingProbe", "Quit", 1), quitArguments);
+    EXPECT_FALSE(input->quitAllowed);
+
+    int32_t priority = kThreadPriorityHighest;
+    void* priorityArguments[1] = {&priority};
+    EXPECT_EQ(
+        scriptingTestText(scriptingTestInvoke(
+            scriptingTestMethod("ApplicationBindingProbe", "SetLoadingPriority", 1), priorityArguments)),
+        "0")
+        << "the loader's thread is not running";
+
+    ReportCapture reports;
+    scriptingTestInvoke(scriptingTestMethod("ApplicationBindingProbe", "ForceErrorReport", 0), nullptr);
+    EXPECT_TRUE(reports.contains(kForcedFaultReportText));
+}
+
+TEST_F(ApplicationBindingsTest, BackgroundOperationsReportTheirStateAndTakeTheScriptsSettings) {
+    auto* request = new LoadRequest();
+    request->setProgress(0.5f);
+    request->retain();
+    ManagedObject* operation = wrapOperation(request);
+    {
+        ReportCapture reports;
+        EXPECT_EQ(operate(operation, -3, false), "0 0.50 0");
+        EXPECT_TRUE(reports.contains(kAsyncOperationNegativePriorityText));
+    }
+    EXPECT_FALSE(request->isActivationAllowed());
+    EXPECT_EQ(operate(operation, 7, true), "0 0.50 7");
+    EXPECT_TRUE(request->isActivationAllowed());
+    EXPECT_EQ(request->priority(), 7);
+    request->setProgress(1.0f);
+    request->markDone();
+    EXPECT_EQ(operate(operation, 7, true), "1 1.00 7");
+
+    ManagedObject* gone = wrapOperation(nullptr);
+    EXPECT_EQ(operate(gone, 1, true), kAsyncOperationGoneText);
+    // The managed object keeps its own reference; the test gives it back here and empties the field so
+    // that the object's finalizer has nothing left to release.
+    EXPECT_EQ(request->getReferenceCount(), 2);
+    LoadRequest* none = nullptr;
+    std::memcpy(reinterpret_cast<char*>(operation) + kManagedObjectHeaderSize, &none, sizeof(none));
+    request->release();
+    request->release();
+}
+
+TEST(SystemLanguageTest, LocaleNamesGiveTheEnginesLanguageCodes) {
+    struct Case {
+        const char* locale;
+        int32_t id;
+    };
+    const Case cases[] = {{"en_US.UTF-8", 10}, {"pt_BR", 28},   {"nb_NO.UTF-8", 26}, {"sr_RS@latin", 31},
+                          {"zh_TW.Big5", 6},   {"af", 0},       {"vi_VN", 39},       {"C", 10},
+                          {"POSIX", 10},       {"C.UTF-8", 10}, {"eo", 40},          {"", 40}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(languageIdForLocale(c.locale), c.id) << c.locale;
+    }
+}
+
+} // namespace vireo
