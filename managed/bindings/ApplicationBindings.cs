@@ -138,5 +138,133 @@ namespace VireoEngine
         // False when the loader's thread is not running.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern bool SetBackgroundLoadingPriority(int priority);
+
+        // 1 when the scene of the build index can be loaded (every listed scene is present), else 0.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern float GetSceneStreamProgress(int sceneIndex);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool CanLoadScene(int sceneIndex);
+
+        // Receives every report with its message, stack text and type while it is registered.
+        public delegate void LogCallback(string message, string stackText, LogType type);
+
+        static LogCallback s_LogCallback;
+
+        // Reports of the main thread only.
+        public static void RegisterLogCallback(LogCallback handler)
+        {
+            s_LogCallback = handler;
+            SetLogCallbackInstalled(handler != null, false);
+        }
+
+        // Reports of every thread (the handler must be safe to run on any of them).
+        public static void RegisterLogCallbackThreaded(LogCallback handler)
+        {
+            s_LogCallback = handler;
+            SetLogCallbackInstalled(handler != null, true);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void SetLogCallbackInstalled(bool install, bool anyThread);
+
+        // The engine calls this for each report while a callback is registered.
+        static void CallLogCallback(string message, string stackText, int type)
+        {
+            LogCallback handler = s_LogCallback;
+            if (handler != null)
+            {
+                handler(message, stackText, (LogType)type);
+            }
+        }
+
+        // Texts the hosting program sets for the game.
+        public static extern string runtimeTextA
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public static extern string runtimeTextB
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public static extern string loadedSceneName
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public static extern string dataPath
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        // The data folder's folder of files shipped beside the packages.
+        public static extern string bundledContentPath
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public static extern string temporaryCachePath
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public static extern string persistentDataPath
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        // A line in the log for a message from outside the game.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void ExternalLog(string text);
+
+        // The packed form of a version text such as "2.6.1f3".
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int ParseVersion(string text);
+
+        // Opens the address or file in the desktop's viewer.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void OpenURL(string address);
+
+        // Loads the scene of the name (index -1) or build index; null (with a report) when there is no such
+        // scene. Additive loads keep the current scene; synchronous ones finish before the next frame.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern AsyncOperation LoadSceneAsync(string name, int sceneIndex, bool additive, bool synchronous);
+
+        public static AsyncOperation LoadSceneAsync(string name)
+        {
+            return LoadSceneAsync(name, -1, false, false);
+        }
+
+        public static AsyncOperation LoadSceneAsync(int sceneIndex)
+        {
+            return LoadSceneAsync(null, sceneIndex, false, false);
+        }
+
+        // True when the scene list or an opened content bundle has the scene.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool SceneExists(string name);
+
+        // The object (with its entity) survives the next scene change.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void KeepAcrossSceneLoads(Object target);
+    }
+
+    // The kinds of report a log callback receives.
+    public enum LogType
+    {
+        Error = 0,
+        Assert = 1,
+        Warning = 2,
+        Log = 3,
+        Exception = 4,
     }
 }

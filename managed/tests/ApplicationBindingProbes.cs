@@ -67,3 +67,59 @@ namespace VireoEngineTests
         }
     }
 }
+
+namespace VireoEngineTests
+{
+    // The log, path and scene bindings from a script.
+    public static class SceneBindingProbe
+    {
+        static System.Text.StringBuilder s_Log = new System.Text.StringBuilder();
+
+        static void Record(string message, string stackText, LogType type)
+        {
+            s_Log.Append((int)type).Append(':').Append(message).Append('|');
+        }
+
+        public static void Listen(bool on)
+        {
+            Application.RegisterLogCallback(on ? new Application.LogCallback(Record) : null);
+        }
+
+        public static string TakeLog()
+        {
+            string text = s_Log.ToString();
+            s_Log.Length = 0;
+            return text;
+        }
+
+        // "progress0 can0 progress2 canMinus name version exists(title) exists(nowhere)".
+        public static string Read()
+        {
+            return Application.GetSceneStreamProgress(0) + " " + (Application.CanLoadScene(0) ? "1" : "0") + " " +
+                   Application.GetSceneStreamProgress(2) + " " + (Application.CanLoadScene(-1) ? "1" : "0") + " " +
+                   Application.loadedSceneName + " " + Application.ParseVersion("2.6.1f3") + " " +
+                   (Application.SceneExists("TITLE") ? "1" : "0") + " " +
+                   (Application.SceneExists("Nowhere") ? "1" : "0");
+        }
+
+        public static string Paths()
+        {
+            return Application.dataPath + "|" + Application.bundledContentPath;
+        }
+
+        public static AsyncOperation Load(string name, int index)
+        {
+            return Application.LoadSceneAsync(name, index, false, false);
+        }
+
+        public static void Keep(VireoEngine.Object target)
+        {
+            Application.KeepAcrossSceneLoads(target);
+        }
+
+        public static void External(string text)
+        {
+            Application.ExternalLog(text);
+        }
+    }
+}

@@ -221,6 +221,7 @@ void registerApplicationBindings() {
 
 void installApplicationBindings() {
     addScriptBindingUnit(registerApplicationBindings);
+    addScriptBindingUnit(registerLoggingBindings);
 }
 
 } // namespace vireo

@@ -17,8 +17,18 @@ inline constexpr char kAsyncOperationGoneText[] =
 inline constexpr char kAsyncOperationNegativePriorityText[] =
     "A background operation's priority cannot be below 0";
 
+// The managed class and the static method (message, stack text, log type) that receive every report while
+// a script's log callback is installed; the prefix of a log line from outside the game.
+inline constexpr char kApplicationScriptClassName[] = "Application";
+inline constexpr char kApplicationLogHandlerMethodName[] = "CallLogCallback";
+inline constexpr char kExternalLogLineFormat[] = "External: %s";
+
 void registerApplicationBindings();
-// Adds the unit to the bindings registered when the script runtime starts.
+// The log, path and scene unit; its reset removes the log callback and forgets the handler method (a new
+// runtime has another).
+void registerLoggingBindings();
+void resetLoggingBindings();
+// Adds both units to the bindings registered when the script runtime starts.
 void installApplicationBindings();
 
 } // namespace vireo

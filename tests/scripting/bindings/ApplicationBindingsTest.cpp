@@ -5,7 +5,9 @@
 // of locale names.
 #include "platform/ApplicationBindings.h"
 
+#include "core/strings/StringUtilities.h"
 #include "input/InputManager.h"
+#include "platform/ApplicationFolders.h"
 #include "platform/ApplicationServices.h"
 #include "platform/FrameFunction.h"
 #include "platform/SceneActivation.h"
@@ -26,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 
 namespace vireo {
@@ -171,6 +174,71 @@ TEST_F(ApplicationBindingsTest, BackgroundOperationsReportTheirStateAndTakeTheSc
     std::memcpy(reinterpret_cast<char*>(operation) + kManagedObjectHeaderSize, &none, sizeof(none));
     request->release();
     request->release();
+}
+
+TEST_F(ApplicationBindingsTest, ScriptsQueryAndLoadScenesAndHearTheLogWhileTheyListen) {
+    HostTestScratch scratch;
+    setDataFolderPath(scratch.path());
+    std::ofstream(scratch / options->sceneFileAt(1).c_str()) << "data";
+    getSceneInfo().reset(1);
+    const std::string read =
+        scriptingTestText(scriptingTestInvoke(scriptingTestMethod("SceneBindingProbe", "Read", 0), nullptr));
+    EXPECT_EQ(read, "1 1 0 0 Field " + std::to_string(static_cast<int32_t>(parseVersionNumber("2.6.1f3"))) +
+                        " 1 0");
+    EXPECT_EQ(
+        scriptingTestText(scriptingTestInvoke(scriptingTestMethod("SceneBindingProbe", "Paths", 0), nullptr)),
+        std::string(getDataFolderForScripts().c_str()) + "|" + getDataSubfolderPath().c_str());
+
+    // A listed scene with its data file loads; one without (or an unknown name) gives null and a report.
+    auto load = [](const char* name, int32_t index) {
+        ManagedString* text = name != nullptr ? newManagedString(name) : nullptr;
+        void* arguments[2] = {text, &index};
+        return scriptingTestInvoke(scriptingTestMethod("SceneBindingProbe", "Load", 2), arguments);
+    };
+    ManagedObject* loading = load("field", -1);
+    ASSERT_NE(loading, nullptr);
+    LoadRequest* request = nullptr;
+    std::memcpy(&request, reinterpret_cast<const char*>(loading) + kManagedObjectHeaderSize, sizeof(request));
+    ASSERT_NE(request, nullptr);
+    EXPECT_FALSE(request->isDone());
+    {
+        ReportCapture reports;
+        EXPECT_EQ(load("Title", -1), nullptr) << "its data file is missing";
+        EXPECT_EQ(load(nullptr, 5), nullptr);
+        EXPECT_TRUE(reports.contains("cannot be loaded"));
+    }
+
+    // The log callback hears reports while it is registered, and nothing after.
+    bool on = true;
+    void* listen[1] = {&on};
+    scriptingTestInvoke(scriptingTestMethod("SceneBindingProbe", "Listen", 1), listen);
+    ManagedString* line = newManagedString("from the launcher");
+    void* external[1] = {line};
+    scriptingTestInvoke(scriptingTestMethod("SceneBindingProbe", "External", 1), external);
+    VIREO_REPORT_ERROR("a native error");
+    const std::string heard = scriptingTestText(
+        scriptingTestInvoke(scriptingTestMethod("SceneBindingProbe", "TakeLog", 0), nullptr));
+    EXPECT_NE(heard.find("3:External: from the launcher|"), std::string::npos) << heard;
+    EXPECT_NE(heard.find("0:a native error|"), std::string::npos) << heard;
+    on = false;
+    scriptingTestInvoke(scriptingTestMethod("SceneBindingProbe", "Listen", 1), listen);
+    VIREO_REPORT_ERROR("not heard");
+    EXPECT_EQ(scriptingTestText(
+                  scriptingTestInvoke(scriptingTestMethod("SceneBindingProbe", "TakeLog", 0), nullptr)),
+              "");
+    resetLoggingBindings();
+    setDataFolderPath("");
+}
+
+TEST_F(ApplicationBindingsTest, KeptObjectsSurviveTheNextSceneChangeAndNullIsIgnored) {
+    Entity* entity = makeEntity();
+    void* arguments[1] = {bindingWrapperResult(entity)};
+    scriptingTestInvoke(scriptingTestMethod("SceneBindingProbe", "Keep", 1), arguments);
+    arguments[0] = nullptr;
+    scriptingTestInvoke(scriptingTestMethod("SceneBindingProbe", "Keep", 1), arguments);
+    const DynamicArray<int32_t>& kept = getSceneInfo().keptObjects;
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0], entity->getInstanceId());
 }
 
 TEST(SystemLanguageTest, LocaleNamesGiveTheEnginesLanguageCodes) {
