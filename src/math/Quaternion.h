@@ -36,4 +36,16 @@ inline Quaternion& normalizeQuaternion(Quaternion& out, const Quaternion& q) {
     return out;
 }
 
+// Below this length a quaternion has no direction to keep.
+inline constexpr float kQuaternionNormalizeEpsilon = 1e-5f;
+
+// q / |q|, or the identity when |q| is below kQuaternionNormalizeEpsilon.
+inline Quaternion normalizeQuaternionSafe(const Quaternion& q) {
+    const float len = std::sqrt(dotQuaternion(q, q));
+    if (!(len >= kQuaternionNormalizeEpsilon)) {
+        return kQuaternionIdentity;
+    }
+    return {q.x / len, q.y / len, q.z / len, q.w / len};
+}
+
 } // namespace vireo

@@ -21,6 +21,7 @@
 #include "platform/ContentBundleServices.h"
 #include "platform/DiskCacheBindings.h"
 #include "platform/MeshBindings.h"
+#include "platform/RandomBindings.h"
 #include "platform/ScreenManager.h"
 #include "platform/Screenshot.h"
 #include "platform/ShellServices.h"
@@ -181,6 +182,7 @@ bool programLoadScriptRuntime(const StringVector& searchPaths, const String& con
     installComputeBindings();
     installTextureBindings();
     installApplicationBindings();
+    installRandomAndSettingsBindings();
     if (!loadScriptRuntimeLibrary(searchPaths, configurationFolder, libraryPath, logPath, 0)) {
         return false;
     }

@@ -5,6 +5,7 @@
 #include "platform/ComputeBindings.h"
 #include "platform/DiskCacheBindings.h"
 #include "platform/MeshBindings.h"
+#include "platform/RandomBindings.h"
 #include "platform/Screenshot.h"
 #include "platform/TextureBindings.h"
 #include "platform/WebRequestBindings.h"
@@ -67,6 +68,7 @@ protected:
         installComputeBindings();
         installTextureBindings();
         installApplicationBindings();
+        installRandomAndSettingsBindings();
         registerAllScriptBindings();
         static bool registered = false;
         if (!registered) {
