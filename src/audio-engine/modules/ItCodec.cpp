@@ -267,6 +267,7 @@ private:
     AudioEngineResult loadPattern(const std::vector<uint8_t>& bytes, uint32_t offset, ModulePattern* out);
 
     // Rows and ticks.
+    void clearPitchDeltas();
     void channelTick(int32_t c);
     void triggerNote(int32_t c);
     ModuleVoice* takeVoice(ModuleChannel* channel);
@@ -792,15 +793,23 @@ void ItCodec::processRow(bool apply) {
         if (ch.cell[3] == 19 && (parameter >> 4) == 0xD)
             ch.triggerTick = std::max(1, parameter & 0x0F);
     }
+    clearPitchDeltas();
     for (int32_t c = 0; c < kItChannels; ++c)
         channelTick(c);
     updateVoices(apply);
 }
 
 void ItCodec::processTicks() {
+    clearPitchDeltas();
     for (int32_t c = 0; c < kItChannels; ++c)
         channelTick(c);
     updateVoices(true);
+}
+
+void ItCodec::clearPitchDeltas() {
+    for (ModuleVoice& voice : voices)
+        voice.periodDelta = 0;
+    scratchVoice.periodDelta = 0;
 }
 
 ModuleVoice* ItCodec::takeVoice(ModuleChannel* channel) {
@@ -986,10 +995,7 @@ void ItCodec::channelTick(int32_t c) {
     if (triggerTick)
         triggerNote(c);
     ModuleVoice* voice = voiceOf(channel);
-    for (ModuleVoice& other : voices)
-        if (other.inUse && other.owner == channel)
-            other.periodDelta = 0;
-    voice->periodDelta = 0;
+    // The pitch deltas of every voice were cleared for this tick (clearPitchDeltas); the effects add theirs.
     voice->changeFlags |= kVoicePeriodChanged | kVoiceVolumeChanged;
     if (ch.cell[2] != 0)
         volumeColumn(c, voice, triggerTick);
