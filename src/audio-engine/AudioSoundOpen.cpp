@@ -301,6 +301,7 @@ AudioEngineResult registerBuiltinCodecs(AudioPluginRegistry* registry) {
         {getModCodecDescription, kModCodecPriority},
         {getS3mCodecDescription, kS3mCodecPriority},
         {getXmCodecDescription, kXmCodecPriority},
+        {getItCodecDescription, kItCodecPriority},
         {getMpegCodecDescription, 2400},
         {getRawFileCodecDescription, 2500},
         {getUserDataCodecDescription, 2600},

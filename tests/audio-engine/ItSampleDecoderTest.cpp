@@ -3,6 +3,7 @@
 // range, stereo interleaving by stride, several blocks per channel, and blocks that are damaged or end
 // before their data.
 #include "audio-engine/modules/ItSampleDecoder.h"
+#include "support/TrackerModuleWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -12,31 +13,7 @@
 namespace vireo {
 namespace {
 
-// Codes of one block, least significant bit first.
-class ItBlockWriter {
-public:
-    void put(uint32_t value, uint32_t bits) {
-        for (uint32_t i = 0; i < bits; ++i) {
-            if (bitCount_ % 8 == 0)
-                data_.push_back(0);
-            if (value >> i & 1)
-                data_.back() |= uint8_t(1u << (bitCount_ % 8));
-            bitCount_ += 1;
-        }
-    }
-    // The block with its length, appended to out.
-    void finish(std::vector<uint8_t>& out) {
-        out.push_back(uint8_t(data_.size()));
-        out.push_back(uint8_t(data_.size() >> 8));
-        out.insert(out.end(), data_.begin(), data_.end());
-        data_.clear();
-        bitCount_ = 0;
-    }
-
-private:
-    std::vector<uint8_t> data_;
-    uint32_t bitCount_ = 0;
-};
+using test::ItBlockWriter;
 
 std::vector<int8_t> decode8(const std::vector<uint8_t>& bytes, uint32_t count, bool doubleDelta,
                             AudioEngineResult* result, uint32_t stride = 1) {

@@ -1,7 +1,8 @@
 // The extended module codec: written modules rendered through the codec (linear and Amiga periods with
 // relative notes and fine-tunes, the keymap's sample choice, the volume column, pans, key off, pattern
-// row counts, jumps past the song and speed 0 in the measured length), delta-coded sample data, and
-// damaged files.
+// row counts, jumps past the song and speed 0 in the measured length, instrument envelopes, fade-out and
+// auto-vibrato, global volume slides, envelope positions, tremor and extra-fine slides), delta-coded
+// sample data, and damaged files.
 #include "ModulePlayback.h"
 #include "support/TrackerModuleWriter.h"
 
@@ -14,8 +15,11 @@ namespace vireo {
 namespace {
 
 using test::kRowFrames;
+using test::kTickFrames;
 using test::ModulePlayback;
 using test::XmCell;
+using test::XmEnvelope;
+using test::XmInstrumentFields;
 using test::XmSample;
 using test::XmWriter;
 
@@ -181,6 +185,176 @@ TEST(XmModuleTest, DeltaCodedSamplesLoadAsTheirValuesWithLoopsInFrames) {
     EXPECT_EQ(second.loopMode, kSampleLoopOff);
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(second.pcm[size_t(i)], (i * 3 - 70) * 256) << i;
+}
+
+// ---- instruments and the per-tick effects ----
+
+// The level of the middle note (C-4 on the 32-sample sine, centred) in each tick of [first, first + count),
+// against a full note.
+std::vector<double> xmTickLevels(const std::vector<int16_t>& out, uint32_t first, uint32_t count) {
+    const double full = 120.0 / 128.0 * kMusicGain * std::sqrt(0.5);
+    std::vector<double> levels;
+    for (uint32_t t = first; t < first + count; ++t)
+        levels.push_back(test::toneAmplitude(out, 0, t * kTickFrames + 160, 640, linearTone(4608)) / full);
+    return levels;
+}
+
+struct XmTickLevelCase {
+    const char* name;
+    XmInstrumentFields fields;
+    std::vector<std::pair<int32_t, XmCell>> cells; // (row, cell on channel 0)
+    uint32_t firstTick;
+    std::vector<double> levels; // in 64ths
+};
+
+class XmTickLevelTest : public testing::TestWithParam<XmTickLevelCase> {};
+
+TEST_P(XmTickLevelTest, InstrumentAndEffectsShapeTheLevelTickByTick) {
+    const XmTickLevelCase& c = GetParam();
+    XmWriter writer;
+    writer.addInstrument({xmSine()}, {}, c.fields);
+    for (const auto& [row, cell] : c.cells)
+        writer.setCell(0, row, 0, cell);
+    ModulePlayback playback(getXmCodecDescription(), writer.bytes());
+    ASSERT_EQ(playback.result(), kAudioResultOk);
+    std::vector<int16_t> out = playback.render(kRowFrames * 4);
+    std::vector<double> levels = xmTickLevels(out, c.firstTick, uint32_t(c.levels.size()));
+    for (size_t t = 0; t < c.levels.size(); ++t)
+        EXPECT_NEAR(levels[t], c.levels[t] / 64.0, 0.02) << c.name << " tick " << c.firstTick + t;
+}
+
+XmInstrumentFields withVolumeEnvelope(std::vector<std::pair<uint16_t, uint16_t>> points, uint8_t type,
+                                      uint8_t sustain = 0, uint16_t fadeout = 0) {
+    XmInstrumentFields fields;
+    fields.volume.points = std::move(points);
+    fields.volume.type = type;
+    fields.volume.sustain = sustain;
+    fields.fadeout = fadeout;
+    return fields;
+}
+
+const XmCell kXmKeyOffCell{97, 0, 0, 0, 0};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, XmTickLevelTest,
+    testing::Values(
+        // Sustained at point 1 until the key off on row 2 (tick 12), then down to 0.
+        XmTickLevelCase{"envelopeSustainsUntilKeyOff",
+                        withVolumeEnvelope({{0, 64}, {4, 32}, {8, 0}}, 1 | 2, 1),
+                        {{0, XmCell{49, 1, 0, 0, 0}}, {2, kXmKeyOffCell}},
+                        0,
+                        {64, 56, 48, 40, 32, 32, 32, 32, 32, 32, 32, 32, 32, 24, 16, 8, 0, 0}},
+        // The key off (row 1) takes the doubled fade-out, 0x2000, from 0x10000 each tick.
+        XmTickLevelCase{"fadeOutAfterKeyOff",
+                        withVolumeEnvelope({{0, 64}, {1, 64}}, 1 | 2, 0, 0x1000),
+                        {{0, XmCell{49, 1, 0, 0, 0}}, {1, kXmKeyOffCell}},
+                        5,
+                        {64, 56, 48, 40, 32, 24, 16, 8, 0, 0}},
+        XmTickLevelCase{"keyOffWithoutEnvelopeCuts",
+                        {},
+                        {{0, XmCell{49, 1, 0, 0, 0}}, {1, kXmKeyOffCell}},
+                        4,
+                        {64, 64, 0, 0}},
+        XmTickLevelCase{
+            "envelopeLoopRepeats",
+            [] {
+                XmInstrumentFields fields = withVolumeEnvelope({{0, 64}, {2, 32}, {4, 64}}, 1 | 4);
+                fields.volume.loopStart = 0;
+                fields.volume.loopEnd = 2;
+                return fields;
+            }(),
+            {{0, XmCell{49, 1, 0, 0, 0}}},
+            0,
+            {64, 48, 32, 48, 64, 48, 32, 48, 64}},
+        // L05 puts the envelope at tick 5 of its 10-tick fall.
+        XmTickLevelCase{"envelopePosition",
+                        withVolumeEnvelope({{0, 64}, {10, 0}}, 1),
+                        {{0, XmCell{49, 1, 0, 21, 5}}},
+                        0,
+                        {32, 25, 19, 12, 6, 0}},
+        // Tremor T12: on for 2 ticks, off for 3.
+        XmTickLevelCase{"tremor", {}, {{0, XmCell{49, 1, 0, 29, 0x12}}}, 0, {64, 64, 0, 0, 0, 64}},
+        // Global volume slide H04 down 4 on each later tick of row 1.
+        XmTickLevelCase{"globalVolumeSlide",
+                        {},
+                        {{0, XmCell{49, 1, 0, 0, 0}}, {1, XmCell{0, 0, 0, 17, 0x04}}},
+                        6,
+                        {64, 60, 56, 52, 48, 44, 44}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(XmModuleTest, AutoVibratoOfTheInstrumentSwingsThePitch) {
+    XmInstrumentFields fields;
+    fields.vibratoDepth = 15;
+    fields.vibratoRate = 64; // a 4-tick cycle
+    XmWriter writer;
+    writer.addInstrument({xmSine()}, {}, fields);
+    writer.setCell(0, 0, 0, XmCell{49, 1, 0, 0, 0});
+    ModulePlayback playback(getXmCodecDescription(), writer.bytes());
+    ASSERT_EQ(playback.result(), kAudioResultOk);
+    // A quarter cycle in the period is 15 units up (64 x 15 >> 6), three quarters in 15 down.
+    for (uint32_t t = 0; t < 12; ++t) {
+        playback.render(kTickFrames);
+        const ModuleVoice* voice = playback.player()->channels[0].voice;
+        ASSERT_NE(voice, nullptr);
+        const int32_t expected[4] = {0, 15, 0, -15};
+        EXPECT_EQ(voice->frequency, std::floor(8363.0 * std::pow(2.0, (-expected[t % 4]) / 768.0))) << t;
+    }
+}
+
+TEST(XmModuleTest, PanEnvelopeSwingsThePanAroundTheSamplesPan) {
+    XmInstrumentFields fields;
+    fields.pan.points = {{0, 0}, {10, 64}};
+    fields.pan.type = 1;
+    XmWriter writer;
+    writer.addInstrument({xmSine()}, {}, fields);
+    writer.setCell(0, 0, 0, XmCell{49, 1, 0, 0, 0});
+    ModulePlayback playback(getXmCodecDescription(), writer.bytes());
+    ASSERT_EQ(playback.result(), kAudioResultOk);
+    std::vector<int16_t> out = playback.render(kRowFrames * 2);
+    const double full = 120.0 / 128.0 * kMusicGain;
+    const double near = std::sqrt((1.0 + kModulePanSeparation) / 2.0);
+    const double far = std::sqrt((1.0 - kModulePanSeparation) / 2.0);
+    const double tone = linearTone(4608);
+    EXPECT_NEAR(test::toneAmplitude(out, 0, 160, 640, tone), full * near, 0.01);
+    EXPECT_NEAR(test::toneAmplitude(out, 1, 160, 640, tone), full * far, 0.01);
+    EXPECT_NEAR(test::toneAmplitude(out, 0, 5 * kTickFrames + 160, 640, tone), full * std::sqrt(0.5), 0.01);
+    // 128 + 32 x 128 / 32 is past the right edge: 255.
+    const double right = std::sqrt((1.0 + 127.0 / 128.0 * kModulePanSeparation) / 2.0);
+    EXPECT_NEAR(test::toneAmplitude(out, 1, 11 * kTickFrames + 160, 640, tone), full * right, 0.01);
+}
+
+TEST(XmModuleTest, ExtraFineSlidesMoveThePeriodByTheirUnits) {
+    XmWriter writer;
+    writer.addInstrument({xmSine()});
+    writer.setCell(0, 0, 0, XmCell{49, 1, 0, 0, 0});
+    writer.setCell(0, 1, 0, XmCell{0, 0, 0, 33, 0x1F});
+    // X20 would take the memory of X2y, which is still empty.
+    writer.setCell(0, 4, 0, XmCell{0, 0, 0, 33, 0x26});
+    writer.setCell(0, 5, 0, XmCell{0, 0, 0, 33, 0x20});
+    ModulePlayback playback(getXmCodecDescription(), writer.bytes());
+    ASSERT_EQ(playback.result(), kAudioResultOk);
+    std::vector<int16_t> out = playback.render(kRowFrames * 8);
+    double up = linearTone(4608 - 15), back = linearTone(4608 - 15 + 12);
+    EXPECT_NEAR(test::peakFrequency(out, 0, 2 * kRowFrames, 9600, up - 8, up + 8), up, 0.75);
+    EXPECT_NEAR(test::peakFrequency(out, 0, 6 * kRowFrames, 9600, back - 8, back + 8), back, 0.75);
+}
+
+TEST(XmModuleTest, DamagedEnvelopePointsStayInBounds) {
+    // Envelope ticks that fall back and a sustain point past the points must not lose the envelope.
+    XmInstrumentFields fields = withVolumeEnvelope({{0, 64}, {8, 200}, {4, 0}}, 1 | 2 | 4, 200);
+    fields.volume.loopStart = 250;
+    fields.volume.loopEnd = 3;
+    XmWriter writer;
+    writer.addInstrument({xmSine()}, {}, fields);
+    writer.setCell(0, 0, 0, XmCell{49, 1, 0, 0, 0});
+    ModulePlayback playback(getXmCodecDescription(), writer.bytes());
+    ASSERT_EQ(playback.result(), kAudioResultOk);
+    std::vector<int16_t> out = playback.render(kRowFrames * 3);
+    // Values above 64 are 64; the falling tick holds at the last point.
+    std::vector<double> levels = xmTickLevels(out, 0, 14);
+    for (double level : levels)
+        EXPECT_LE(level, 1.02);
+    EXPECT_NEAR(levels[8], 0.0, 0.02);
 }
 
 struct XmDamageCase {

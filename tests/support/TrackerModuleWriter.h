@@ -3,8 +3,9 @@
 // tests and the fuzz seeds: Amiga MOD files (31 sample headers, a 128-entry order list, the channel tag,
 // 4-byte cells; big-endian lengths in words), Scream Tracker 3 files (a header with parapointers in
 // 16-byte units, 80-byte instruments, packed patterns, unsigned sample data) and extended modules (a
-// header with the order table, packed patterns of any row count, instruments with keymaps and
-// delta-coded samples).
+// header with the order table, packed patterns of any row count, instruments with keymaps, envelopes and
+// delta-coded samples) and Impulse Tracker files (a header with offset tables, 554-byte instruments with
+// keyboards and three envelopes, 80-byte sample headers, packed patterns with per-channel masks).
 
 #include <algorithm>
 #include <cmath>
@@ -317,6 +318,26 @@ struct XmCell {
     uint8_t parameter = 0;
 };
 
+// An XM envelope: up to 12 (tick, value) points; type bits 1 on, 2 sustain, 4 loop.
+struct XmEnvelope {
+    std::vector<std::pair<uint16_t, uint16_t>> points;
+    uint8_t type = 0;
+    uint8_t sustain = 0;
+    uint8_t loopStart = 0;
+    uint8_t loopEnd = 0;
+};
+
+// What an XM instrument has beyond its samples and keymap.
+struct XmInstrumentFields {
+    XmEnvelope volume;
+    XmEnvelope pan;
+    uint8_t vibratoType = 0;
+    uint8_t vibratoSweep = 0;
+    uint8_t vibratoDepth = 0;
+    uint8_t vibratoRate = 0;
+    uint16_t fadeout = 0;
+};
+
 class XmWriter {
 public:
     explicit XmWriter(int32_t channels = 4, int32_t rows = 64) : channels_(channels), rows_(rows) {}
@@ -327,9 +348,10 @@ public:
     }
     void setOrders(std::vector<uint8_t> orders) { orders_ = std::move(orders); }
     // An instrument of these samples; every note plays sample keyTo (default 0).
-    void addInstrument(std::vector<XmSample> samples, std::vector<uint8_t> keymap = {}) {
+    void addInstrument(std::vector<XmSample> samples, std::vector<uint8_t> keymap = {},
+                       XmInstrumentFields fields = {}) {
         keymap.resize(96, 0);
-        instruments_.push_back({std::move(samples), std::move(keymap)});
+        instruments_.push_back({std::move(samples), std::move(keymap), std::move(fields)});
     }
     void setCell(int32_t pattern, int32_t row, int32_t channel, XmCell cell) {
         ensurePattern(pattern);
@@ -378,7 +400,7 @@ public:
             le16(out, uint16_t(packed.size()));
             out.insert(out.end(), packed.begin(), packed.end());
         }
-        for (const auto& [samples, keymap] : instruments_) {
+        for (const auto& [samples, keymap, fields] : instruments_) {
             size_t start = out.size();
             le32(out, 263);
             put(out, "instrument", 22);
@@ -386,7 +408,26 @@ public:
             le16(out, uint16_t(samples.size()));
             le32(out, 40);
             out.insert(out.end(), keymap.begin(), keymap.end());
-            out.resize(start + 263, 0); // envelopes off, no vibrato, no fade-out
+            out.resize(start + 263, 0);
+            uint8_t* h = &out[start];
+            const XmEnvelope* envelopes[2] = {&fields.volume, &fields.pan};
+            for (int e = 0; e < 2; ++e) {
+                const XmEnvelope& envelope = *envelopes[e];
+                for (size_t n = 0; n < envelope.points.size() && n < 12; ++n) {
+                    putLe16(h + 129 + e * 48 + n * 4, envelope.points[n].first);
+                    putLe16(h + 129 + e * 48 + n * 4 + 2, envelope.points[n].second);
+                }
+                h[225 + e] = uint8_t(envelope.points.size());
+                h[227 + e * 3] = envelope.sustain;
+                h[228 + e * 3] = envelope.loopStart;
+                h[229 + e * 3] = envelope.loopEnd;
+                h[233 + e] = envelope.type;
+            }
+            h[235] = fields.vibratoType;
+            h[236] = fields.vibratoSweep;
+            h[237] = fields.vibratoDepth;
+            h[238] = fields.vibratoRate;
+            putLe16(h + 239, fields.fadeout);
             for (const XmSample& s : samples) {
                 uint32_t width = s.wide ? 2 : 1;
                 le32(out, uint32_t(s.data.size()) * width);
@@ -430,9 +471,14 @@ private:
         for (int i = 0; i < 4; ++i)
             out.push_back(uint8_t(v >> (8 * i)));
     }
+    static void putLe16(uint8_t* at, uint16_t v) {
+        at[0] = uint8_t(v);
+        at[1] = uint8_t(v >> 8);
+    }
     struct Instrument {
         std::vector<XmSample> samples;
         std::vector<uint8_t> keymap;
+        XmInstrumentFields fields;
     };
     int32_t channels_;
     int32_t rows_;
@@ -442,6 +488,345 @@ private:
     std::vector<uint8_t> orders_{0};
     std::vector<Instrument> instruments_;
     std::vector<std::vector<XmCell>> cells_;
+};
+
+// ---- IT ----
+
+// Codes of one compressed IT sample block, least significant bit first.
+class ItBlockWriter {
+public:
+    void put(uint32_t value, uint32_t bits) {
+        for (uint32_t i = 0; i < bits; ++i) {
+            if (bitCount_ % 8 == 0)
+                data_.push_back(0);
+            if (value >> i & 1)
+                data_.back() |= uint8_t(1u << (bitCount_ % 8));
+            bitCount_ += 1;
+        }
+    }
+    // The block with its length, appended to out.
+    void finish(std::vector<uint8_t>& out) {
+        out.push_back(uint8_t(data_.size()));
+        out.push_back(uint8_t(data_.size() >> 8));
+        out.insert(out.end(), data_.begin(), data_.end());
+        data_.clear();
+        bitCount_ = 0;
+    }
+
+private:
+    std::vector<uint8_t> data_;
+    uint32_t bitCount_ = 0;
+};
+
+// 8-bit frames compressed with single deltas, every delta a full-width (9-bit) code, 0x8000 to a block.
+inline std::vector<uint8_t> itCompress8(const std::vector<int8_t>& frames) {
+    std::vector<uint8_t> out;
+    for (size_t start = 0; start < frames.size(); start += 0x8000) {
+        ItBlockWriter writer;
+        int8_t previous = 0;
+        for (size_t i = start; i < std::min(frames.size(), start + 0x8000); ++i) {
+            writer.put(uint8_t(int8_t(frames[i] - previous)), 9);
+            previous = frames[i];
+        }
+        writer.finish(out);
+    }
+    return out;
+}
+
+struct ItSample {
+    // Signed frames (8-bit, or with wide the 16-bit values / 256); stereo: all left, then all right.
+    std::vector<int8_t> data;
+    bool wide = false;
+    bool stereo = false;
+    bool loop = false;
+    bool pingPong = false;
+    uint32_t loopBegin = 0;
+    uint32_t loopEnd = 0;
+    uint8_t volume = 64;
+    uint8_t globalVolume = 64;
+    uint32_t speed = 8363;
+    // Bit 7 set: the sample's pan (0-64) is used.
+    uint8_t defaultPan = 0;
+    uint8_t vibratoSpeed = 0;
+    uint8_t vibratoDepth = 0;
+    uint8_t vibratoRate = 0;
+    uint8_t vibratoType = 0;
+    bool storedSigned = true;
+    // When not empty, written in place of the data with the compressed flag (and the length of data's
+    // frames, or lengthOverride).
+    std::vector<uint8_t> compressed;
+    bool doubleDelta = false;
+    int64_t lengthOverride = -1;
+    int64_t dataOffsetOverride = -1;
+};
+
+// An IT envelope: file flags (1 on, 2 loop, 4 sustain loop, 8 carry, 0x80 filter), nodes of (value, tick).
+struct ItEnvelope {
+    uint8_t flags = 0;
+    std::vector<std::pair<int8_t, uint16_t>> nodes;
+    uint8_t loopStart = 0;
+    uint8_t loopEnd = 0;
+    uint8_t sustainStart = 0;
+    uint8_t sustainEnd = 0;
+};
+
+struct ItInstrumentSpec {
+    uint8_t newNoteAction = 0;
+    uint8_t duplicateCheckType = 0;
+    uint8_t duplicateCheckAction = 0;
+    uint16_t fadeout = 0;
+    int8_t pitchPanSeparation = 0;
+    uint8_t pitchPanCentre = 60;
+    uint8_t globalVolume = 128;
+    uint8_t defaultPan = 0x80; // bit 7: not used
+    // Every note plays this 1-based sample at its own note, unless keyboard is given (120 pairs).
+    uint8_t sample = 1;
+    std::vector<std::pair<uint8_t, uint8_t>> keyboard;
+    ItEnvelope volume;
+    ItEnvelope pan;
+    ItEnvelope pitch;
+};
+
+struct ItCell {
+    int32_t note = -1; // 0-119, 254 note cut, 255 note off
+    uint8_t instrument = 0;
+    int32_t volume = -1; // the file's volume column value
+    uint8_t command = 0; // letter number, A = 1
+    uint8_t parameter = 0;
+};
+
+constexpr uint16_t kItWriterInstruments = 0x0004;
+constexpr uint16_t kItWriterLinear = 0x0008;
+constexpr uint16_t kItWriterOldEffects = 0x0010;
+
+class ItWriter {
+public:
+    explicit ItWriter(int32_t rows = 64) : rows_(rows) {
+        pans_.assign(64, 32);
+        volumes_.assign(64, 64);
+    }
+    void setFlags(uint16_t flags) { flags_ = flags; }
+    void setCompatibleVersion(uint16_t version) { compatible_ = version; }
+    void setSpeedTempo(uint8_t speed, uint8_t tempo) {
+        speed_ = speed;
+        tempo_ = tempo;
+    }
+    void setGlobalVolume(uint8_t value) { global_ = value; }
+    void setMixVolume(uint8_t value) { mix_ = value; }
+    void setChannelPan(int32_t channel, uint8_t pan) { pans_[size_t(channel)] = pan; }
+    void setChannelVolume(int32_t channel, uint8_t volume) { volumes_[size_t(channel)] = volume; }
+    void setOrders(std::vector<uint8_t> orders) { orders_ = std::move(orders); }
+    void setMessage(std::string message) { message_ = std::move(message); }
+    void addSample(ItSample sample) { samples_.push_back(std::move(sample)); }
+    void addInstrument(ItInstrumentSpec instrument) { instruments_.push_back(std::move(instrument)); }
+    void setCell(int32_t pattern, int32_t row, int32_t channel, ItCell cell) {
+        ensurePattern(pattern);
+        patterns_[size_t(pattern)].cells[size_t(row * 64 + channel)] = cell;
+    }
+    void ensurePattern(int32_t pattern) {
+        while (int32_t(patterns_.size()) <= pattern)
+            patterns_.push_back(Pattern{rows_, std::vector<ItCell>(size_t(rows_) * 64), {}});
+    }
+    // The pattern's packed data as given (its row count stays).
+    void setPackedPattern(int32_t pattern, std::vector<uint8_t> packed) {
+        ensurePattern(pattern);
+        patterns_[size_t(pattern)].packed = std::move(packed);
+    }
+    // When set, the stored pattern offset (0 makes the pattern empty).
+    void setPatternOffsetOverride(int32_t pattern, uint32_t offset) {
+        patternOffsetOverride_.resize(std::max<size_t>(patternOffsetOverride_.size(), size_t(pattern) + 1),
+                                      -1);
+        patternOffsetOverride_[size_t(pattern)] = offset;
+    }
+    // Where the header fields and tables lie.
+    static constexpr size_t kOrdersAt = 192;
+    size_t instrumentTableAt() const { return kOrdersAt + orders_.size(); }
+    size_t sampleTableAt() const { return instrumentTableAt() + 4 * instruments_.size(); }
+    size_t patternTableAt() const { return sampleTableAt() + 4 * samples_.size(); }
+
+    std::vector<uint8_t> bytes() const {
+        std::vector<uint8_t> out(192, 0);
+        std::memcpy(out.data(), "IMPM", 4);
+        std::memcpy(&out[4], "vireo it", 8);
+        putLe16(&out[32], uint16_t(orders_.size()));
+        putLe16(&out[34], uint16_t(instruments_.size()));
+        putLe16(&out[36], uint16_t(samples_.size()));
+        putLe16(&out[38], uint16_t(patterns_.size()));
+        putLe16(&out[40], 0x0214);
+        putLe16(&out[42], compatible_);
+        putLe16(&out[44], uint16_t(flags_ | 1));
+        out[48] = global_;
+        out[49] = mix_;
+        out[50] = speed_;
+        out[51] = tempo_;
+        out[52] = 128;
+        for (int c = 0; c < 64; ++c) {
+            out[64 + size_t(c)] = pans_[size_t(c)];
+            out[128 + size_t(c)] = volumes_[size_t(c)];
+        }
+        out.insert(out.end(), orders_.begin(), orders_.end());
+        const size_t tables = out.size();
+        out.resize(tables + 4 * (instruments_.size() + samples_.size() + patterns_.size()) + 2, 0);
+        if (!message_.empty()) {
+            putLe16(&out[54], uint16_t(message_.size()));
+            putLe32(&out[56], uint32_t(out.size()));
+            out.insert(out.end(), message_.begin(), message_.end());
+        }
+        for (size_t i = 0; i < instruments_.size(); ++i) {
+            putLe32(&out[tables + 4 * i], uint32_t(out.size()));
+            writeInstrument(out, instruments_[i]);
+        }
+        std::vector<size_t> headers;
+        for (size_t i = 0; i < samples_.size(); ++i) {
+            putLe32(&out[tables + 4 * (instruments_.size() + i)], uint32_t(out.size()));
+            headers.push_back(out.size());
+            out.resize(out.size() + 80, 0);
+        }
+        for (size_t p = 0; p < patterns_.size(); ++p) {
+            uint32_t offset = uint32_t(out.size());
+            if (p < patternOffsetOverride_.size() && patternOffsetOverride_[p] >= 0)
+                offset = uint32_t(patternOffsetOverride_[p]);
+            putLe32(&out[tables + 4 * (instruments_.size() + samples_.size() + p)], offset);
+            std::vector<uint8_t> packed =
+                patterns_[p].packed.empty() ? pack(patterns_[p]) : patterns_[p].packed;
+            size_t at = out.size();
+            out.resize(at + 8, 0);
+            putLe16(&out[at], uint16_t(packed.size()));
+            putLe16(&out[at + 2], uint16_t(patterns_[p].rows));
+            out.insert(out.end(), packed.begin(), packed.end());
+        }
+        for (size_t i = 0; i < samples_.size(); ++i) {
+            const ItSample& s = samples_[i];
+            size_t dataAt = out.size();
+            if (!s.compressed.empty()) {
+                out.insert(out.end(), s.compressed.begin(), s.compressed.end());
+            } else {
+                for (int8_t v : s.data) {
+                    if (s.wide) {
+                        uint16_t value = uint16_t(int16_t(v * 256));
+                        if (!s.storedSigned)
+                            value ^= 0x8000;
+                        out.push_back(uint8_t(value));
+                        out.push_back(uint8_t(value >> 8));
+                    } else {
+                        out.push_back(uint8_t(v) ^ (s.storedSigned ? 0 : 0x80));
+                    }
+                }
+            }
+            uint8_t* h = &out[headers[i]];
+            std::memcpy(h, "IMPS", 4);
+            h[17] = s.globalVolume;
+            h[18] = uint8_t(1 | (s.wide ? 2 : 0) | (s.stereo ? 4 : 0) | (s.compressed.empty() ? 0 : 8) |
+                            (s.loop ? 0x10 : 0) | (s.pingPong ? 0x40 : 0));
+            h[19] = s.volume;
+            std::memcpy(h + 20, "it sample", 9);
+            h[46] = uint8_t((s.storedSigned ? 1 : 0) | (s.doubleDelta ? 4 : 0));
+            h[47] = s.defaultPan;
+            uint32_t frames = uint32_t(s.stereo ? s.data.size() / 2 : s.data.size());
+            putLe32(h + 48, s.lengthOverride >= 0 ? uint32_t(s.lengthOverride) : frames);
+            putLe32(h + 52, s.loopBegin);
+            putLe32(h + 56, s.loopEnd);
+            putLe32(h + 60, s.speed);
+            putLe32(h + 72, s.dataOffsetOverride >= 0 ? uint32_t(s.dataOffsetOverride) : uint32_t(dataAt));
+            h[76] = s.vibratoSpeed;
+            h[77] = s.vibratoDepth;
+            h[78] = s.vibratoRate;
+            h[79] = s.vibratoType;
+        }
+        return out;
+    }
+
+private:
+    struct Pattern {
+        int32_t rows;
+        std::vector<ItCell> cells;
+        std::vector<uint8_t> packed;
+    };
+    static std::vector<uint8_t> pack(const Pattern& pattern) {
+        std::vector<uint8_t> packed;
+        for (int32_t r = 0; r < pattern.rows; ++r) {
+            for (int c = 0; c < 64; ++c) {
+                const ItCell& cell = pattern.cells[size_t(r * 64 + c)];
+                uint8_t mask = uint8_t((cell.note >= 0 ? 1 : 0) | (cell.instrument ? 2 : 0) |
+                                       (cell.volume >= 0 ? 4 : 0) | (cell.command ? 8 : 0));
+                if (!mask)
+                    continue;
+                packed.push_back(uint8_t((c + 1) | 0x80));
+                packed.push_back(mask);
+                if (mask & 1)
+                    packed.push_back(uint8_t(cell.note));
+                if (mask & 2)
+                    packed.push_back(cell.instrument);
+                if (mask & 4)
+                    packed.push_back(uint8_t(cell.volume));
+                if (mask & 8) {
+                    packed.push_back(cell.command);
+                    packed.push_back(cell.parameter);
+                }
+            }
+            packed.push_back(0);
+        }
+        return packed;
+    }
+    static void writeEnvelope(uint8_t* at, const ItEnvelope& envelope) {
+        at[0] = envelope.flags;
+        at[1] = uint8_t(envelope.nodes.size());
+        at[2] = envelope.loopStart;
+        at[3] = envelope.loopEnd;
+        at[4] = envelope.sustainStart;
+        at[5] = envelope.sustainEnd;
+        for (size_t n = 0; n < envelope.nodes.size() && n < 25; ++n) {
+            at[6 + n * 3] = uint8_t(envelope.nodes[n].first);
+            putLe16(at + 7 + n * 3, envelope.nodes[n].second);
+        }
+    }
+    static void writeInstrument(std::vector<uint8_t>& out, const ItInstrumentSpec& spec) {
+        size_t start = out.size();
+        out.resize(start + 554, 0);
+        uint8_t* h = &out[start];
+        std::memcpy(h, "IMPI", 4);
+        h[17] = spec.newNoteAction;
+        h[18] = spec.duplicateCheckType;
+        h[19] = spec.duplicateCheckAction;
+        putLe16(h + 20, spec.fadeout);
+        h[22] = uint8_t(spec.pitchPanSeparation);
+        h[23] = spec.pitchPanCentre;
+        h[24] = spec.globalVolume;
+        h[25] = spec.defaultPan;
+        std::memcpy(h + 32, "it instrument", 13);
+        h[58] = 0x7F; // no filter
+        for (int n = 0; n < 120; ++n) {
+            bool given = size_t(n) < spec.keyboard.size();
+            h[64 + n * 2] = given ? spec.keyboard[size_t(n)].first : uint8_t(n);
+            h[65 + n * 2] = given ? spec.keyboard[size_t(n)].second : spec.sample;
+        }
+        writeEnvelope(h + 304, spec.volume);
+        writeEnvelope(h + 386, spec.pan);
+        writeEnvelope(h + 468, spec.pitch);
+    }
+    static void putLe16(uint8_t* at, uint16_t value) {
+        at[0] = uint8_t(value);
+        at[1] = uint8_t(value >> 8);
+    }
+    static void putLe32(uint8_t* at, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            at[i] = uint8_t(value >> (8 * i));
+    }
+    int32_t rows_;
+    uint16_t flags_ = kItWriterLinear;
+    uint16_t compatible_ = 0x0214;
+    uint8_t speed_ = 6;
+    uint8_t tempo_ = 125;
+    uint8_t global_ = 128;
+    uint8_t mix_ = 128;
+    std::vector<uint8_t> pans_;
+    std::vector<uint8_t> volumes_;
+    std::vector<uint8_t> orders_{0};
+    std::string message_;
+    std::vector<ItSample> samples_;
+    std::vector<ItInstrumentSpec> instruments_;
+    std::vector<Pattern> patterns_;
+    std::vector<int64_t> patternOffsetOverride_;
 };
 
 } // namespace vireo::test

@@ -6,6 +6,7 @@
 #include "audio-engine/AudioEngineSystem.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -35,6 +36,73 @@ int32_t moduleClampVolume(int32_t volume) {
 }
 
 } // namespace
+
+// ---- envelopes ----
+
+int32_t moduleFineSine(uint32_t position) {
+    static const auto table = [] {
+        std::array<int8_t, 256> values{};
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = int8_t(std::lrint(64.0 * std::sin(2.0 * M_PI * double(i) / 256.0)));
+        return values;
+    }();
+    return table[position & 255];
+}
+
+void moduleEnvelopeStep(const ModuleEnvelope& envelope, ModuleEnvelopeState& state, bool keyOff) {
+    const int32_t count = std::clamp(envelope.nodeCount, 0, kEnvelopeMostNodes);
+    auto hold = [&state](int32_t value) {
+        state.value = value << 16;
+        state.slope = 0;
+        state.output = value;
+    };
+    bool entered = false;
+    // Each pass enters one node; nodes on the same tick, and jumps back to a loop's start, pass again.
+    for (int32_t pass = 0; pass <= kEnvelopeMostNodes + 2; ++pass) {
+        if (state.node < 0 || state.node >= count || state.tick < envelope.nodes[state.node].tick)
+            break;
+        entered = true;
+        const int32_t at = state.node;
+        const bool sustain = (envelope.flags & kEnvelopeSustain) && !keyOff;
+        if (sustain && at >= envelope.sustainEnd && envelope.sustainEnd < count) {
+            if (envelope.sustainStart >= envelope.sustainEnd) {
+                hold(envelope.nodes[at].value);
+                return;
+            }
+            state.node = std::clamp(envelope.sustainStart, 0, count - 1);
+            state.tick = envelope.nodes[state.node].tick;
+            continue;
+        }
+        if ((envelope.flags & kEnvelopeLoop) && at >= envelope.loopEnd && envelope.loopEnd < count) {
+            if (envelope.loopStart >= envelope.loopEnd) {
+                hold(envelope.nodes[std::clamp(envelope.loopStart, 0, count - 1)].value);
+                return;
+            }
+            state.node = std::clamp(envelope.loopStart, 0, count - 1);
+            state.tick = envelope.nodes[state.node].tick;
+            continue;
+        }
+        if (at == count - 1) {
+            hold(envelope.nodes[at].value);
+            state.ended = true;
+            return;
+        }
+        const ModuleEnvelope::Node& from = envelope.nodes[at];
+        const ModuleEnvelope::Node& to = envelope.nodes[at + 1];
+        const int32_t span = int32_t(to.tick) - int32_t(from.tick);
+        state.slope = span > 0 ? int32_t(int64_t(to.value - from.value) * 0x10000 / span) : 0;
+        state.value = from.value << 16;
+        state.node = at + 1;
+        if (span > 0)
+            break;
+        // The next node lies on the same tick (or before it, in a damaged file): it is entered at once.
+        state.tick = to.tick;
+    }
+    if (!entered)
+        state.value += state.slope;
+    state.output = state.value >> 16;
+    state.tick += 1;
+}
 
 // ---- voices and channels ----
 
@@ -174,14 +242,12 @@ AudioEngineResult ModulePlayer::setSpeed(float scale) {
 AudioEngineResult ModulePlayer::stopAllVoices() {
     playing = false;
     songEnded = true;
-    for (int32_t i = 0; i < std::min(channelCount, kModuleMaxChannels); ++i) {
-        ModuleVoice* voice = channels[i].voice;
-        if (!voice)
-            continue;
-        voice->playing = false;
-        voice->owner = nullptr;
-        voice->inUse = false;
-        channels[i].voice = nullptr;
+    for (ModuleChannel& channel : channels)
+        channel.voice = nullptr;
+    for (ModuleVoice& voice : voices) {
+        voice.playing = false;
+        voice.owner = nullptr;
+        voice.inUse = false;
     }
     return kAudioResultOk;
 }
@@ -237,6 +303,7 @@ AudioEngineResult ModulePlayer::restart(bool resetLevels) {
         voices[j].clear();
     }
     scratchVoice.clear();
+    restartFormat();
     playing = true;
     return kAudioResultOk;
 }
@@ -316,7 +383,7 @@ AudioEngineResult ModulePlayer::finishOpen(uint32_t mode, const AudioSoundCreate
     format.lengthPcm = kPcmLengthUnknown;
     endsAtLength = !(mode & kSoundModeStream);
 
-    voiceCount = channelCount;
+    voiceCount = voicePoolSize();
     voices.assign(size_t(voiceCount), ModuleVoice());
     for (int32_t j = 0; j < voiceCount; ++j) {
         voices[j].player = this;
@@ -412,6 +479,7 @@ void ModulePlayer::processRow(bool apply) {
         voice->periodDelta = 0;
         voice->changeFlags |= kVoicePeriodChanged | kVoiceVolumeChanged | kVoicePanChanged;
         rowEffect(channel, voice, cell);
+        voiceTick(channel, voiceOf(channel));
         if (apply && channel->voice)
             applyVoiceChanges(channel, sampleOf(channel));
     }
@@ -425,6 +493,7 @@ void ModulePlayer::processTicks() {
         voice->periodDelta = 0;
         voice->changeFlags = 0;
         tickEffect(channel, voice);
+        voiceTick(channel, voiceOf(channel));
         if (channel->voice)
             applyVoiceChanges(channel, sampleOf(channel));
     }
@@ -439,13 +508,13 @@ void ModulePlayer::applyVoiceChanges(ModuleChannel* channel, const ModuleSample*
     if (voice->changeFlags & kVoiceStart)
         startVoice(sample, voice);
     if (voice->changeFlags & kVoiceVolumeChanged) {
-        float gain =
-            float(voice->volume + voice->volumeDelta) * volumeScale() * kMusicGain * channel->mixLevel;
+        float gain = float(voice->volume + voice->volumeDelta) * volumeScale() * voiceLevelFactor(*voice) *
+                     kMusicGain * channel->mixLevel;
         voice->level = std::max(0.0f, gain);
     }
     if (voice->changeFlags & kVoicePanChanged)
         voice->pan = std::clamp(
-            (float(voice->panValue) - kModulePanCentre) / kModulePanCentre * panSeparation, -1.0f, 1.0f);
+            (float(voicePan(*voice)) - kModulePanCentre) / kModulePanCentre * panSeparation, -1.0f, 1.0f);
     if (voice->changeFlags & kVoicePeriodChanged) {
         int32_t period = std::max(1, voice->period + voice->periodDelta);
         voice->frequency = frequencyOfPeriod(period);

@@ -21,6 +21,7 @@ constexpr int32_t kCodecTypeIt = 10;
 constexpr uint32_t kModCodecPriority = 1200;
 constexpr uint32_t kS3mCodecPriority = 1300;
 constexpr uint32_t kXmCodecPriority = 1400;
+constexpr uint32_t kItCodecPriority = 1500;
 
 // ---- the module time units ----
 constexpr uint32_t kPositionUnitModuleOrder = 0x100;
@@ -82,6 +83,55 @@ struct ModuleSample {
     bool hasSound() const { return frames > 0; }
 };
 
+// An instrument envelope: nodes of (tick, value), a loop and a sustain loop between node indexes (a single
+// sustain node has start = end). Flags: on, sustain loop, loop, carry (kept over a new note) and, for the
+// pitch envelope, filter (it drives the cutoff instead of the pitch).
+constexpr uint8_t kEnvelopeOn = 0x01;
+constexpr uint8_t kEnvelopeSustain = 0x02;
+constexpr uint8_t kEnvelopeLoop = 0x04;
+constexpr uint8_t kEnvelopeCarry = 0x08;
+constexpr uint8_t kEnvelopeFilter = 0x10;
+constexpr int32_t kEnvelopeMostNodes = 25;
+
+struct ModuleEnvelope {
+    uint8_t flags = 0;
+    int32_t nodeCount = 0;
+    int32_t loopStart = 0;
+    int32_t loopEnd = 0;
+    int32_t sustainStart = 0;
+    int32_t sustainEnd = 0;
+    struct Node {
+        int32_t value = 0;
+        uint16_t tick = 0;
+    } nodes[kEnvelopeMostNodes];
+
+    bool on() const { return (flags & kEnvelopeOn) && nodeCount >= 2; }
+};
+
+// Where a voice is in one envelope: the tick, the node it heads for, the value (16.16) with its slope per
+// tick, the end flag (the last node is reached) and the output (the value's integer part).
+struct ModuleEnvelopeState {
+    int32_t tick = 0;
+    int32_t node = 0;
+    int32_t value = 0;
+    int32_t slope = 0;
+    bool ended = false;
+    int32_t output = 0;
+
+    void restart(int32_t initialOutput) {
+        *this = ModuleEnvelopeState();
+        output = initialOutput;
+        value = initialOutput << 16;
+    }
+};
+
+// One tick of the envelope: entering a node sets its value and the slope toward the next, a sustain loop
+// holds or repeats while the key is down, a loop repeats, the last node holds and ends the envelope.
+void moduleEnvelopeStep(const ModuleEnvelope& envelope, ModuleEnvelopeState& state, bool keyOff);
+
+// The 256-step sine of amplitude 64 (panbrello and the instruments' auto-vibrato).
+int32_t moduleFineSine(uint32_t position);
+
 struct ModuleChannel;
 class ModulePlayer;
 
@@ -111,6 +161,16 @@ struct ModuleVoice {
     int32_t panValue = 0;
     int32_t volumeDelta = 0;
     int32_t periodDelta = 0;
+
+    // Instrument state: envelopes, key off, fade-out (XM 0..0x10000, IT 0..1024), auto-vibrato.
+    ModuleEnvelopeState volumeEnvelope;
+    ModuleEnvelopeState panEnvelope;
+    ModuleEnvelopeState pitchEnvelope;
+    bool keyOff = false;
+    bool fading = false;
+    int32_t fadeVolume = 0;
+    int32_t autoVibratoPosition = 0;
+    int32_t autoVibratoSweep = 0;
 
     void clear();
     // Mixes frames frames into the stereo accumulator at the output rate.
@@ -195,7 +255,7 @@ public:
     // The end of every open: the wave format, the voices, the optional length measurement and the
     // restart. mode is the caller's open mode.
     AudioEngineResult finishOpen(uint32_t mode, const AudioSoundCreateInfo* info);
-    AudioEngineResult advanceTick(bool apply);
+    virtual AudioEngineResult advanceTick(bool apply);
     AudioEngineResult render(void* buffer, uint32_t size, uint32_t* bytesRead);
     AudioEngineResult seek(uint32_t position, uint32_t unit);
     void computeLength();
@@ -204,8 +264,8 @@ public:
 
     // ---- the row frame and the kernels the format codecs use ----
     // Processes the current row (both formats' shared frame around processRowEffect).
-    void processRow(bool apply);
-    void processTicks();
+    virtual void processRow(bool apply);
+    virtual void processTicks();
     ModuleVoice* voiceOf(ModuleChannel* channel) { return channel->voice ? channel->voice : &scratchVoice; }
     const ModuleSample* sampleOf(const ModuleChannel* channel) const;
     // The period of a 1-based note for a sample of c2Rate (the table entry when c2Rate is 0).
@@ -229,6 +289,15 @@ public:
     virtual void rowEffect(ModuleChannel* channel, ModuleVoice* voice, const uint8_t* cell) = 0;
     virtual void tickEffect(ModuleChannel* channel, ModuleVoice* voice) = 0;
     virtual float volumeScale() const = 0;
+    // The instrument part of a tick (envelopes, fade-out, auto-vibrato), after the effects.
+    virtual void voiceTick(ModuleChannel*, ModuleVoice*) {}
+    // What the voice's envelopes and fade-out make of its level (1 without instruments) and its pan.
+    virtual float voiceLevelFactor(const ModuleVoice&) const { return 1.0f; }
+    virtual int32_t voicePan(const ModuleVoice& voice) const { return voice.panValue; }
+    // Clears what the format keeps beyond the shared channel and voice records (at every restart).
+    virtual void restartFormat() {}
+    // Voices of the pool (one per song channel unless the format keeps notes after new ones).
+    virtual int32_t voicePoolSize() const { return channelCount; }
     // The frequency of a period (the Amiga clock over it unless the format has another table).
     virtual double frequencyOfPeriod(int32_t period) const {
         return double(kModulePeriodClock / uint32_t(period));
@@ -347,5 +416,6 @@ const CodecDescription* moduleCodecDescription(const char* name, uint32_t soundT
 const CodecDescription* getModCodecDescription();
 const CodecDescription* getS3mCodecDescription();
 const CodecDescription* getXmCodecDescription();
+const CodecDescription* getItCodecDescription();
 
 } // namespace vireo

@@ -7,6 +7,7 @@
 #include "audio-engine/AudioEngineFile.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -29,10 +30,37 @@ constexpr double kXmLinearBase = 4608.0;
 constexpr double kXmLinearScale = 1.0 / 768.0;
 constexpr float kXmVolumeScale = 1.0f / (64.0f * 64.0f);
 
+// The instrument header's fields after the keymap, from the instrument's start.
+constexpr size_t kXmVolumeEnvelopeAt = 129;
+constexpr size_t kXmPanEnvelopeAt = 177;
+constexpr size_t kXmEnvelopeFieldsAt = 225;
+constexpr size_t kXmInstrumentFieldsEnd = 241;
+constexpr int32_t kXmEnvelopeMostNodes = 12;
+// Fade volume of a voice whose key is down, and the envelopes' outputs before their first tick.
+constexpr int32_t kXmFadeFull = 0x10000;
+constexpr int32_t kXmVolumeEnvelopeStart = 64;
+constexpr int32_t kXmPanEnvelopeStart = 32;
+constexpr uint8_t kXmEffectKeyOff = 20;
+
 struct XmInstrument {
     uint8_t keymap[96] = {};
     int32_t firstSample = 0;
     int32_t sampleCount = 0;
+    ModuleEnvelope volumeEnvelope;
+    ModuleEnvelope panEnvelope;
+    // Stored doubled, per tick of a keyed-off voice, out of kXmFadeFull.
+    int32_t fadeout = 0;
+    uint8_t vibratoType = 0;
+    uint8_t vibratoSweep = 0;
+    uint8_t vibratoDepth = 0;
+    uint8_t vibratoRate = 0;
+};
+
+// The effect memories only this format has.
+struct XmChannelMemory {
+    uint8_t extraFineUp = 0;
+    uint8_t extraFineDown = 0;
+    uint8_t globalVolumeSlide = 0;
 };
 
 class XmCodec : public ModulePlayer {
@@ -50,14 +78,28 @@ public:
     void rowNote(ModuleChannel* channel, ModuleVoice* voice, const uint8_t* cell) override;
     void rowEffect(ModuleChannel* channel, ModuleVoice* voice, const uint8_t* cell) override;
     void tickEffect(ModuleChannel* channel, ModuleVoice* voice) override;
+    void voiceTick(ModuleChannel* channel, ModuleVoice* voice) override;
+    float voiceLevelFactor(const ModuleVoice& voice) const override {
+        return float(voice.volumeEnvelope.output) / 64.0f * float(voice.fadeVolume) / float(kXmFadeFull);
+    }
+    int32_t voicePan(const ModuleVoice& voice) const override;
+    void restartFormat() override { memories.fill(XmChannelMemory()); }
 
     // The period of a note index (0-based, relative note applied) with the sample's fine-tune.
     int32_t periodOf(int32_t noteIndex, int32_t finetune) const;
 
     std::vector<XmInstrument> instruments;
+    std::array<XmChannelMemory, kModuleMaxChannels> memories{};
     bool linearPeriods = false;
 
 private:
+    const XmInstrument* instrumentOf(const ModuleChannel* channel) const {
+        return channel->instrument < instruments.size() ? &instruments[channel->instrument] : nullptr;
+    }
+    // The instrument's part of a row with an instrument byte: envelopes, fade-out and vibrato start over.
+    void restartInstrument(ModuleVoice* voice);
+    void setVolumeEnvelopePosition(ModuleChannel* channel, ModuleVoice* voice, int32_t position);
+    void tremorStep(ModuleChannel* channel, ModuleVoice* voice);
     AudioEngineResult loadPatterns(const std::vector<uint8_t>& bytes, size_t* at, uint32_t filePatterns);
     AudioEngineResult loadInstruments(const std::vector<uint8_t>& bytes, size_t at, uint32_t count);
     void volumeColumnRow(ModuleChannel* channel, ModuleVoice* voice, uint8_t column);
@@ -131,8 +173,10 @@ void XmCodec::rowNote(ModuleChannel* channel, ModuleVoice*, const uint8_t* cell)
         }
     }
     if (note != 0 && note != kXmKeyOff) {
-        if (!channel->voice && allocateVoice(channel, nullptr) == kAudioResultOk)
+        if (!channel->voice && allocateVoice(channel, nullptr) == kAudioResultOk) {
             channel->voice->panValue = initialChannelPan[channel - channels];
+            restartInstrument(channel->voice);
+        }
         ModuleVoice* voice = voiceOf(channel);
         const ModuleSample* sample = sampleOf(channel);
         channel->notePeriod = periodOf(sample->relativeNote + note - 1, sample->finetune);
@@ -150,14 +194,101 @@ void XmCodec::rowNote(ModuleChannel* channel, ModuleVoice*, const uint8_t* cell)
         voice->volume = sample->defaultVolume;
         voice->panValue = sample->pan;
         channel->tremorCounter = 0;
+        restartInstrument(voice);
     }
     if (cell[2])
         volumeColumnRow(channel, voice, cell[2]);
-    // A key off without a volume envelope silences the note.
-    if (note == kXmKeyOff || cell[3] == 20) {
-        voice->volume = 0;
+    // A key off releases the sustain and starts the fade-out; without a volume envelope it silences the
+    // note at once.
+    if (note == kXmKeyOff || cell[3] == kXmEffectKeyOff) {
+        voice->keyOff = true;
         voice->changeFlags |= kVoiceVolumeChanged;
     }
+}
+
+void XmCodec::restartInstrument(ModuleVoice* voice) {
+    voice->volumeEnvelope.restart(kXmVolumeEnvelopeStart);
+    voice->panEnvelope.restart(kXmPanEnvelopeStart);
+    voice->fadeVolume = kXmFadeFull;
+    voice->keyOff = false;
+    voice->autoVibratoPosition = 0;
+    voice->autoVibratoSweep = 0;
+    voice->changeFlags |= kVoiceVolumeChanged | kVoicePanChanged;
+}
+
+void XmCodec::voiceTick(ModuleChannel* channel, ModuleVoice* voice) {
+    const XmInstrument* instrument = instrumentOf(channel);
+    if (voice == &scratchVoice || !instrument)
+        return;
+    // Envelopes, fade-out and global volume move every tick, so the level is worked out every tick.
+    voice->changeFlags |= kVoiceVolumeChanged;
+    if (instrument->volumeEnvelope.on())
+        moduleEnvelopeStep(instrument->volumeEnvelope, voice->volumeEnvelope, voice->keyOff);
+    else if (voice->keyOff)
+        voice->volumeEnvelope.output = 0;
+    if (instrument->panEnvelope.on()) {
+        moduleEnvelopeStep(instrument->panEnvelope, voice->panEnvelope, voice->keyOff);
+        voice->changeFlags |= kVoicePanChanged;
+    }
+    if (voice->keyOff)
+        voice->fadeVolume = std::max(0, voice->fadeVolume - instrument->fadeout);
+    if (instrument->vibratoDepth == 0)
+        return;
+    const int32_t position = voice->autoVibratoPosition;
+    int32_t value = 0;
+    switch (instrument->vibratoType & 3) {
+    case 0:
+        value = moduleFineSine(uint32_t(position));
+        break;
+    case 1:
+        value = position < 128 ? 64 : -64;
+        break;
+    case 2:
+        value = (128 - ((position + 128) % 256)) >> 1;
+        break;
+    default:
+        value = (128 - ((384 - position) % 256)) >> 1;
+        break;
+    }
+    value *= instrument->vibratoDepth;
+    if (voice->autoVibratoSweep < instrument->vibratoSweep) {
+        value = value * voice->autoVibratoSweep / instrument->vibratoSweep;
+        voice->autoVibratoSweep += 1;
+    }
+    voice->periodDelta += value >> 6;
+    voice->autoVibratoPosition = (position + instrument->vibratoRate) & 255;
+    voice->changeFlags |= kVoicePeriodChanged;
+}
+
+int32_t XmCodec::voicePan(const ModuleVoice& voice) const {
+    const ModuleChannel* channel = voice.owner;
+    const XmInstrument* instrument = channel ? instrumentOf(channel) : nullptr;
+    if (!instrument || !instrument->panEnvelope.on())
+        return voice.panValue;
+    // The envelope swings the pan around its place, as far as the nearer edge allows.
+    const int32_t pan = std::clamp(voice.panValue, 0, 255);
+    const int32_t room = 128 - std::abs(pan - 128);
+    return std::clamp(pan + (voice.panEnvelope.output - kXmPanEnvelopeStart) * room / 32, 0, 255);
+}
+
+void XmCodec::setVolumeEnvelopePosition(ModuleChannel* channel, ModuleVoice* voice, int32_t position) {
+    const XmInstrument* instrument = instrumentOf(channel);
+    if (!instrument || !instrument->volumeEnvelope.on())
+        return;
+    // The state of the tick before the position, so that this tick's step lands on it; the sustain does
+    // not hold a jump.
+    voice->volumeEnvelope.restart(kXmVolumeEnvelopeStart);
+    for (int32_t t = 0; t < position; ++t)
+        moduleEnvelopeStep(instrument->volumeEnvelope, voice->volumeEnvelope, true);
+}
+
+void XmCodec::tremorStep(ModuleChannel* channel, ModuleVoice* voice) {
+    if (channel->tremorCounter >= channel->tremorOn)
+        voice->volumeDelta = -voice->volume;
+    channel->tremorCounter = uint8_t(channel->tremorCounter + 1);
+    if (channel->tremorCounter >= channel->tremorOn + channel->tremorOff)
+        channel->tremorCounter = 0;
+    voice->changeFlags |= kVoiceVolumeChanged;
 }
 
 void XmCodec::rowEffect(ModuleChannel* channel, ModuleVoice* voice, const uint8_t* cell) {
@@ -285,6 +416,13 @@ void XmCodec::rowEffect(ModuleChannel* channel, ModuleVoice* voice, const uint8_
         globalVolume = std::min<int32_t>(parameter, 64);
         voice->changeFlags |= kVoiceVolumeChanged;
         break;
+    case 17:
+        if (parameter)
+            memories[size_t(channel - channels)].globalVolumeSlide = parameter;
+        break;
+    case 21:
+        setVolumeEnvelopePosition(channel, voice, parameter);
+        break;
     case 25:
         if (parameter)
             channel->arpeggioMemory = parameter; // the pan slide's memory
@@ -296,6 +434,26 @@ void XmCodec::rowEffect(ModuleChannel* channel, ModuleVoice* voice, const uint8_
             channel->retrigInterval = low;
         }
         break;
+    case 29:
+        if (parameter) {
+            channel->tremorOn = uint8_t(high + 1);
+            channel->tremorOff = uint8_t(low + 1);
+        }
+        tremorStep(channel, voice);
+        break;
+    case 33: {
+        XmChannelMemory& memory = memories[size_t(channel - channels)];
+        if (high == 1) {
+            if (low)
+                memory.extraFineUp = low;
+            voice->period = std::max(1, voice->period - memory.extraFineUp);
+        } else if (high == 2) {
+            if (low)
+                memory.extraFineDown = low;
+            voice->period += memory.extraFineDown;
+        }
+        break;
+    }
     default:
         break;
     }
@@ -395,6 +553,17 @@ void XmCodec::tickEffect(ModuleChannel* channel, ModuleVoice* voice) {
             }
         }
         break;
+    case 17: {
+        const uint8_t m = memories[size_t(channel - channels)].globalVolumeSlide;
+        if (m >> 4)
+            globalVolume = std::min(64, globalVolume + (m >> 4));
+        else
+            globalVolume = std::max(0, globalVolume - (m & 0x0F));
+        break;
+    }
+    case 29:
+        tremorStep(channel, voice);
+        break;
     case 25: {
         uint8_t m = channel->arpeggioMemory;
         if (m >> 4)
@@ -425,6 +594,38 @@ void XmCodec::tickEffect(ModuleChannel* channel, ModuleVoice* voice) {
     default:
         break;
     }
+}
+
+// One envelope of the instrument header: 12 nodes of (tick, value), the node count, and the sustain node,
+// loop start and loop end as indexes; fewer than 2 nodes switch it off. Ticks are kept ascending.
+void readXmEnvelope(const uint8_t* nodes, uint8_t count, uint8_t sustain, uint8_t loopStart, uint8_t loopEnd,
+                    uint8_t type, ModuleEnvelope* envelope) {
+    envelope->nodeCount = std::min<int32_t>(count, kXmEnvelopeMostNodes);
+    envelope->flags = 0;
+    if (envelope->nodeCount >= 2 && (type & 1))
+        envelope->flags =
+            uint8_t(kEnvelopeOn | ((type & 2) ? kEnvelopeSustain : 0) | ((type & 4) ? kEnvelopeLoop : 0));
+    envelope->sustainStart = envelope->sustainEnd = sustain;
+    envelope->loopStart = loopStart;
+    envelope->loopEnd = loopEnd;
+    uint16_t previous = 0;
+    for (int32_t n = 0; n < envelope->nodeCount; ++n) {
+        uint16_t tick = std::max(previous, moduleLe16(nodes + n * 4));
+        envelope->nodes[n].tick = tick;
+        envelope->nodes[n].value = std::min<int32_t>(moduleLe16(nodes + n * 4 + 2), 64);
+        previous = tick;
+    }
+}
+
+void readInstrumentFields(const uint8_t* header, XmInstrument* instrument) {
+    const uint8_t* f = header + kXmEnvelopeFieldsAt;
+    readXmEnvelope(header + kXmVolumeEnvelopeAt, f[0], f[2], f[3], f[4], f[8], &instrument->volumeEnvelope);
+    readXmEnvelope(header + kXmPanEnvelopeAt, f[1], f[5], f[6], f[7], f[9], &instrument->panEnvelope);
+    instrument->vibratoType = f[10];
+    instrument->vibratoSweep = f[11];
+    instrument->vibratoDepth = f[12];
+    instrument->vibratoRate = f[13];
+    instrument->fadeout = int32_t(moduleLe16(f + 14)) * 2;
 }
 
 AudioEngineResult XmCodec::loadPatterns(const std::vector<uint8_t>& bytes, size_t* at,
@@ -500,6 +701,8 @@ AudioEngineResult XmCodec::loadInstruments(const std::vector<uint8_t>& bytes, si
         if (start + 29 + 4 + 96 > bytes.size() || headerSize < 29)
             return kAudioResultEndOfFile;
         std::memcpy(instrument.keymap, &bytes[start + 33], 96);
+        if (headerSize >= kXmInstrumentFieldsEnd && start + kXmInstrumentFieldsEnd <= bytes.size())
+            readInstrumentFields(&bytes[start], &instrument);
         at = start + headerSize;
         const uint32_t taken = std::min(sampleTotal, kXmSamplesPerInstrument);
         if (at + size_t(sampleTotal) * kXmSampleHeaderBytes > bytes.size())
