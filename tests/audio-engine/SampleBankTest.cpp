@@ -141,6 +141,12 @@ TEST_P(NewBankPcm, SubsoundsPickedByIndexHoldTheirOwnSamplesRatesAndLoops) {
     ASSERT_EQ(opened.codec->getWaveFormat(2, &format), kAudioResultOk);
     EXPECT_STREQ(format.name, "sound 2");
     EXPECT_EQ(opened.codec->state.subsoundCount, 3);
+    // A read stops at the end of the sub-sound's own data (padded to 32 bytes), before the next one's.
+    ASSERT_EQ(opened.codec->setPosition(0, 0, kPositionUnitSamples), kAudioResultOk);
+    std::vector<uint8_t> first = opened.read(4096);
+    ASSERT_EQ(first.size(), (expected[0].size() + 31) / 32 * 32);
+    first.resize(expected[0].size());
+    EXPECT_EQ(first, expected[0]);
 }
 
 const PcmBankCase kPcmBanks[] = {
