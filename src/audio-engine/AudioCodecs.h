@@ -18,6 +18,8 @@ const CodecDescription* getVorbisCodecDescription();
 const CodecDescription* getVagCodecDescription();
 const CodecDescription* getTagReaderCodecDescription();
 const CodecDescription* getMpegCodecDescription();
+const CodecDescription* getSampleBankCodecDescription();
+const CodecDescription* getLegacySampleBankCodecDescription();
 
 // One MPEG audio frame header (Layers II and III of MPEG-1, 2 and 2.5).
 struct MpegFrameHeader {

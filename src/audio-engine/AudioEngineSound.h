@@ -35,6 +35,16 @@ struct AudioSoundCreateInfo {
     // Non-blocking creation: the callback and the loader thread's index (0-4).
     AudioSoundNonBlockingCallback nonBlockingCallback = nullptr;
     int32_t loaderIndex = 0;
+    // Files of several sub-sounds (sample banks): the sub-sound the sound is made from, as an index among
+    // the exposed ones (38 when out of range).
+    int32_t initialSubsound = 0;
+    // The inclusion list exposes only the listed sub-sounds of the file, and applies only when its count
+    // equals subsoundCount. The list stays the caller's.
+    int32_t subsoundCount = 0;
+    const int32_t* inclusionList = nullptr;
+    int32_t inclusionListCount = 0;
+    // The key (a NUL-terminated text) of a bank stored enciphered, or null.
+    const char* decryptionKey = nullptr;
 };
 
 // Sound state flags.

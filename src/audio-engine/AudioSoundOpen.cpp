@@ -189,6 +189,14 @@ AudioEngineResult decodeAll(CodecInstance* codec, const WaveFormat& format, uint
     return kAudioResultOk;
 }
 
+// The sub-sound a sound is made from: the create info's, which a file of several must hold (38).
+AudioEngineResult chooseSubsound(const CodecInstance* codec, const AudioSoundCreateInfo* info, int32_t* out) {
+    *out = info ? info->initialSubsound : 0;
+    if (*out < 0 || (*out > 0 && *out >= codec->state.subsoundCount))
+        return kAudioResultPositionOutOfRange;
+    return kAudioResultOk;
+}
+
 // The ring's frames for the system's stream block (twice the block).
 uint32_t streamRingFrames(const AudioEngineSystem* system, const WaveFormat& format, uint32_t frameBytes) {
     uint64_t block = system->streamBlockSize;
@@ -208,9 +216,13 @@ uint32_t streamRingFrames(const AudioEngineSystem* system, const WaveFormat& for
 // A streamed sound: its samples are the ring the stream keeps filled from the codec; on success the
 // stream owns the codec.
 AudioEngineResult buildStream(AudioEngineSystem* system, CodecInstance* codec, uint32_t mode,
-                              AudioEngineSound* sound) {
+                              const AudioSoundCreateInfo* info, AudioEngineSound* sound) {
+    int32_t subsound = 0;
+    AudioEngineResult result = chooseSubsound(codec, info, &subsound);
+    if (result != kAudioResultOk)
+        return result;
     WaveFormat format{};
-    AudioEngineResult result = codec->getWaveFormat(0, &format);
+    result = codec->getWaveFormat(subsound, &format);
     if (result != kAudioResultOk)
         return result;
     if (format.channels > system->maxSourceChannels)
@@ -229,7 +241,7 @@ AudioEngineResult buildStream(AudioEngineSystem* system, CodecInstance* codec, u
     if (result != kAudioResultOk)
         return result;
     codec->resetDecoder();
-    result = codec->setPosition(0, 0, kPositionUnitSamples);
+    result = codec->setPosition(subsound, 0, kPositionUnitSamples);
     if (result != kAudioResultOk)
         return result;
     auto* stream = VIREO_AUDIO_NEW(AudioSoundStream, sound, codec, loops);
@@ -248,9 +260,13 @@ AudioEngineResult buildStream(AudioEngineSystem* system, CodecInstance* codec, u
 }
 
 AudioEngineResult buildSample(AudioEngineSystem* system, CodecInstance* codec, uint32_t mode,
-                              AudioEngineSound* sound) {
+                              const AudioSoundCreateInfo* info, AudioEngineSound* sound) {
+    int32_t subsound = 0;
+    AudioEngineResult result = chooseSubsound(codec, info, &subsound);
+    if (result != kAudioResultOk)
+        return result;
     WaveFormat format{};
-    AudioEngineResult result = codec->getWaveFormat(0, &format);
+    result = codec->getWaveFormat(subsound, &format);
     if (result != kAudioResultOk)
         return result;
     if (format.channels > system->maxSourceChannels)
@@ -258,7 +274,7 @@ AudioEngineResult buildSample(AudioEngineSystem* system, CodecInstance* codec, u
     if (format.format < kSampleFormatPcm8 || format.format > kSampleFormatFloat)
         return kAudioResultUnsupportedFormat;
     codec->resetDecoder();
-    result = codec->setPosition(0, 0, kPositionUnitSamples);
+    result = codec->setPosition(subsound, 0, kPositionUnitSamples);
     uint8_t* data = nullptr;
     uint32_t bytes = 0;
     if (result == kAudioResultOk)
@@ -285,7 +301,7 @@ AudioEngineResult buildSample(AudioEngineSystem* system, CodecInstance* codec, u
         sound->loopLength = format.loopEnd - format.loopStart + 1;
     }
     if (codec->description.soundCreated)
-        codec->description.soundCreated(&codec->state, 0, sound);
+        codec->description.soundCreated(&codec->state, subsound, sound);
     return kAudioResultOk;
 }
 
@@ -294,6 +310,8 @@ AudioEngineResult buildSample(AudioEngineSystem* system, CodecInstance* codec, u
 AudioEngineResult registerBuiltinCodecs(AudioPluginRegistry* registry) {
     const BuiltinCodec codecs[] = {
         {getTagReaderCodecDescription, 100},
+        {getSampleBankCodecDescription, 250},
+        {getLegacySampleBankCodecDescription, 300},
         {getVagCodecDescription, 500},
         {getWavCodecDescription, 600},
         {getVorbisCodecDescription, 800},
@@ -407,11 +425,11 @@ AudioEngineResult AudioEngineSystem::openSoundInto(const void* nameOrData, uint3
         return result;
     }
     if (mode & kSoundModeStream) {
-        result = buildStream(this, codec, mode, sound);
+        result = buildStream(this, codec, mode, info, sound);
         if (result != kAudioResultOk)
             CodecInstance::release(codec);
     } else {
-        result = buildSample(this, codec, mode, sound);
+        result = buildSample(this, codec, mode, info, sound);
         CodecInstance::release(codec);
     }
     return result;

@@ -72,7 +72,7 @@ AudioEngineResult AudioSoundStream::fill(uint32_t frames) {
                 if (loops && !rewound && decoded > 0) {
                     rewound = true;
                     codec->resetDecoder();
-                    codec->setPosition(0, 0, kPositionUnitSamples);
+                    codec->setPosition(-1, 0, kPositionUnitSamples);
                     continue;
                 }
                 ended = true;

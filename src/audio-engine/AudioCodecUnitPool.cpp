@@ -1,0 +1,229 @@
+#include "audio-engine/AudioCodecUnitPool.h"
+
+#include "audio-engine/AudioCodecs.h"
+#include "audio-engine/AudioEngineMemory.h"
+#include "audio-engine/AudioEngineSystem.h"
+#include "audio-engine/AudioPlatform.h"
+#include "audio-engine/AudioPluginRegistry.h"
+#include "audio-engine/DspUnit.h"
+
+#include <cstring>
+
+namespace vireo {
+
+namespace {
+
+constexpr uint32_t kCodecUnitPoolMemoryType = 0x200000;
+
+// The codec every unit of the kind carries (null for a kind this build cannot decode).
+const CodecDescription* poolCodecOfKind(int32_t kind) {
+    switch (kind) {
+    case kCodecUnitPoolMpeg:
+        return getMpegCodecDescription();
+    case kCodecUnitPoolImaAdpcm:
+        return getWavCodecDescription();
+    case kCodecUnitPoolRaw:
+        return getRawFileCodecDescription();
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+void releaseUnitArray(DspUnit** array, int32_t count) {
+    if (!array)
+        return;
+    for (int32_t i = 0; i < count; ++i)
+        if (array[i]) {
+            array[i]->release(true);
+            array[i] = nullptr;
+        }
+}
+
+AudioEngineResult AudioCodecUnitPool::initialize(int32_t poolKind, uint32_t blockParameter,
+                                                 int32_t unitCount) {
+    if (!system || !system->softwareMixer || !system->pluginRegistry)
+        return kAudioResultInvalidForMode;
+    if (unitCount < 1 || unitCount > kCodecUnitPoolMostUnits)
+        return kAudioResultInvalidParameter;
+    if (poolKind != kCodecUnitPoolMpeg && poolKind != kCodecUnitPoolImaAdpcm &&
+        poolKind != kCodecUnitPoolVorbisPackets && poolKind != kCodecUnitPoolRaw)
+        return kAudioResultUnsupportedFormat;
+    const CodecDescription* codecDescription = poolCodecOfKind(poolKind);
+    if (!codecDescription)
+        return kAudioResultUnsupportedFormat;
+    AudioLockScope scope(system->thirdLock);
+    if (count != 0)
+        return count == unitCount ? kAudioResultOk : kAudioResultNoWaveFormat;
+    const size_t slots = size_t(unitCount);
+    units = static_cast<DspUnit**>(VIREO_AUDIO_ALLOC(slots * sizeof(DspUnit*), kCodecUnitPoolMemoryType));
+    codecs = static_cast<CodecInstance**>(
+        VIREO_AUDIO_ALLOC(slots * sizeof(CodecInstance*), kCodecUnitPoolMemoryType));
+    inUse = static_cast<uint8_t*>(VIREO_AUDIO_ALLOC(slots, kCodecUnitPoolMemoryType));
+    if (!units || !codecs || !inUse) {
+        release();
+        return kAudioResultOutOfMemory;
+    }
+    kind = poolKind;
+    parameter = poolKind == kCodecUnitPoolRaw ? kCodecUnitPoolRawBlock : blockParameter;
+    for (int32_t i = 0; i < unitCount; ++i) {
+        DspPluginRecord record;
+        std::strncpy(record.name, "Decoder unit", sizeof(record.name) - 1);
+        record.channels = 2;
+        record.category = poolKind;
+        AudioEngineResult result = system->pluginRegistry->createDsp(&record, &units[i]);
+        if (result == kAudioResultOk)
+            result = createCodecInstance(system, codecDescription, &codecs[i]);
+        if (result != kAudioResultOk) {
+            count = unitCount;
+            release();
+            return result;
+        }
+        // A pooled unit starts stopped and free.
+        DspUnit::setRunning(units[i], false);
+        codecs[i]->flags |= 0x1;
+        inUse[i] = 0;
+    }
+    count = unitCount;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioCodecUnitPool::acquire(DspUnit** out, CodecInstance** codec) {
+    if (!out)
+        return kAudioResultInvalidParameter;
+    for (int32_t i = 0; i < count; ++i)
+        if (!inUse[i] && !(units[i]->flags & kDspFlagRunning)) {
+            inUse[i] = 1;
+            *out = units[i];
+            if (codec)
+                *codec = codecs[i];
+            return kAudioResultOk;
+        }
+    return kAudioResultChannelUnavailable;
+}
+
+AudioEngineResult AudioCodecUnitPool::hasFreeUnit() const {
+    for (int32_t i = 0; i < count; ++i)
+        if (!inUse[i] && !(units[i]->flags & kDspFlagRunning))
+            return kAudioResultOk;
+    return kAudioResultChannelUnavailable;
+}
+
+void AudioCodecUnitPool::release() {
+    if (codecs)
+        for (int32_t i = 0; i < count; ++i)
+            if (codecs[i]) {
+                codecs[i]->file = nullptr;
+                codecs[i]->state.file = nullptr;
+                CodecInstance::release(codecs[i]);
+            }
+    releaseUnitArray(units, units ? count : 0);
+    VIREO_AUDIO_FREE(units);
+    VIREO_AUDIO_FREE(codecs);
+    VIREO_AUDIO_FREE(inUse);
+    VIREO_AUDIO_FREE(extra);
+    units = nullptr;
+    codecs = nullptr;
+    inUse = nullptr;
+    extra = nullptr;
+    count = 0;
+}
+
+// ---- sample storage ----
+
+uint32_t audioSampleGuardBytes(int32_t format) {
+    switch (format) {
+    case kSampleFormatPcm8:
+        return 4;
+    case kSampleFormatPcm16:
+    case kSampleFormatAdpcm14:
+        return 8;
+    case kSampleFormatPcm24:
+        return 12;
+    case kSampleFormatPcm32:
+    case kSampleFormatFloat:
+    case kSampleFormatAdpcm28:
+    case kSampleFormatAdpcm28B:
+        return 16;
+    case kSampleFormatImaAdpcm:
+        return 36;
+    default:
+        return 0;
+    }
+}
+
+AudioEngineResult audioOutputCreateSample(uint32_t flags, const WaveFormat* description,
+                                          AudioSampleStorage** inOut) {
+    if (!inOut)
+        return kAudioResultInvalidParameter;
+    if (description) {
+        const int32_t f = description->format;
+        if (!((f >= kSampleFormatNone && f <= kSampleFormatFloat) || f == kSampleFormatImaAdpcm ||
+              f == kSampleFormatMpeg || f == kSampleFormatCompressed15))
+            return kAudioResultUnsupportedFormat;
+    }
+    AudioSampleStorage* sample = *inOut;
+    const bool made = sample == nullptr;
+    if (made) {
+        sample = VIREO_AUDIO_NEW(AudioSampleStorage);
+        if (!sample)
+            return kAudioResultOutOfMemory;
+    }
+    if (!description) {
+        *inOut = sample;
+        return kAudioResultOk;
+    }
+    auto fail = [&](AudioEngineResult code) {
+        if (made)
+            audioOutputFreeSample(sample);
+        return code;
+    };
+    const int32_t f = description->format;
+    const int32_t channels = description->channels > 0 ? description->channels : 0;
+    uint64_t bytes = description->lengthBytes;
+    uint64_t guard = 0;
+    if (f != kSampleFormatImaAdpcm && f != kSampleFormatMpeg && f != kSampleFormatCompressed15) {
+        audioFramesToBytes(f, description->lengthPcm, channels, &bytes);
+        guard = uint64_t(channels) * audioSampleGuardBytes(f);
+    }
+    if (bytes + 2 * guard + 16 > 0x7FFFFFFF)
+        return fail(kAudioResultOutOfMemory);
+    sample->byteLength = uint32_t(bytes);
+    sample->guardBytes = uint32_t(guard);
+    if (guard <= kSampleStorageInlineGuard) {
+        sample->guard = sample->inlineGuard;
+    } else {
+        sample->guard = static_cast<uint8_t*>(VIREO_AUDIO_ALLOC(guard, 0));
+        if (!sample->guard)
+            return fail(kAudioResultOutOfMemory);
+    }
+    if (!(flags & kSampleStorageHostMemory)) {
+        uint32_t type = (flags & kSampleStorageStreamed) ? kSampleMemoryStream : kSampleMemoryStatic;
+        if ((flags & kSampleStorageSecondary) &&
+            (audioEngineGlobals().memoryTypeMask & kSampleMemorySecondary))
+            type |= kSampleMemorySecondary;
+        sample->allocationBytes = uint32_t(bytes + 2 * guard + 16);
+        sample->allocation = VIREO_AUDIO_ALLOC(sample->allocationBytes, type);
+        if (!sample->allocation)
+            return fail(kAudioResultOutOfMemory);
+        sample->memoryType = type;
+        auto start = reinterpret_cast<uintptr_t>(sample->allocation) + uintptr_t(guard);
+        sample->data = reinterpret_cast<uint8_t*>((start + 15) & ~uintptr_t(15));
+    }
+    sample->format = f;
+    sample->lengthFrames = description->lengthPcm;
+    *inOut = sample;
+    return kAudioResultOk;
+}
+
+void audioOutputFreeSample(AudioSampleStorage* sample) {
+    if (!sample)
+        return;
+    if (sample->guard != sample->inlineGuard)
+        VIREO_AUDIO_FREE(sample->guard);
+    VIREO_AUDIO_FREE(sample->allocation);
+    audioDelete(sample);
+}
+
+} // namespace vireo
