@@ -20,6 +20,7 @@
 #include "platform/ContentBundleServices.h"
 #include "platform/DiskCacheBindings.h"
 #include "platform/MeshBindings.h"
+#include "platform/ScreenBindings.h"
 #include "platform/ScreenManager.h"
 #include "platform/Screenshot.h"
 #include "platform/ShellServices.h"
@@ -179,6 +180,7 @@ bool programLoadScriptRuntime(const StringVector& searchPaths, const String& con
     installScreenshotBindings();
     installComputeBindings();
     installTextureBindings();
+    installSettingsBindings();
     if (!loadScriptRuntimeLibrary(searchPaths, configurationFolder, libraryPath, logPath, 0)) {
         return false;
     }

@@ -1,5 +1,5 @@
-// Texture atlas packing: the packing tree, the choice of the atlas size and format, and the copies of
-// every mip level into the atlas.
+// Texture atlas packing into a texture: the distinct textures, the atlas re-created at the layout's size and
+// format, and the copies of every mip level into it.
 
 #include "gfx/textures/TextureAtlasPacking.h"
 
@@ -9,6 +9,7 @@
 #include "gfx/images/PixelFormat.h"
 #include "gfx/images/TextureFormat.h"
 #include "gfx/textures/Texture2D.h"
+#include "math/TextureAtlasPacking.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,151 +25,14 @@ constexpr int32_t kAtlasDxt5BlockBytes = 16;
 // The alpha half of a DXT5 block that is opaque everywhere: both end points 255, every index 0.
 constexpr uint8_t kAtlasOpaqueAlphaBlock[8] = {255, 255, 0, 0, 0, 0, 0, 0};
 
-int32_t atlasNextPowerOfTwo(int64_t value) {
-    int64_t p = 1;
-    while (p < value && p < (int64_t{1} << 30)) {
-        p <<= 1;
-    }
-    return static_cast<int32_t>(p);
-}
-
-float atlasRoundUpToBlock(float value) {
-    return std::ceil(value / 4.0f) * 4.0f;
-}
-
-// One distinct texture of the packing: its packed size, its leaf and its rectangle.
+// One distinct texture of the packing: its packed size and the corner of its place in pixels.
 struct AtlasEntry {
     Texture2D* texture = nullptr;
     int32_t width = 1;
     int32_t height = 1;
-    int32_t node = -1;
-    // The leaf's corner in pixels.
     int32_t x = 0;
     int32_t y = 0;
-    Rect rect{0.0f, 0.0f, 0.0f, 0.0f};
 };
-
-struct AtlasLayout {
-    int32_t width = 0;
-    int32_t height = 0;
-    bool blockCopy = false;
-    TextureFormat blockFormat = kTextureFormatNone;
-};
-
-// Halves the sides that exceed the maximum; false when any side was halved.
-bool atlasFitSidesToMaximum(DynamicArray<AtlasEntry>& entries, int32_t maximumSize) {
-    bool unchanged = true;
-    for (AtlasEntry& e : entries) {
-        e.width = std::max(e.texture->getDataWidth(), 1);
-        e.height = std::max(e.texture->getDataHeight(), 1);
-        while (e.width > maximumSize && e.width >= kAtlasSmallestReducibleSide) {
-            e.width /= 2;
-            unchanged = false;
-        }
-        while (e.height > maximumSize && e.height >= kAtlasSmallestReducibleSide) {
-            e.height /= 2;
-            unchanged = false;
-        }
-    }
-    return unchanged;
-}
-
-// The block format every texture can be copied into (DXT1 when all are DXT1, DXT5 when all are DXT1 or
-// DXT5 with one DXT5 at least), provided they agree on being readable; none otherwise.
-TextureFormat atlasBlockFormat(const DynamicArray<AtlasEntry>& entries) {
-    bool anyDxt5 = false;
-    const bool readable = entries[0].texture->getIsReadable();
-    for (const AtlasEntry& e : entries) {
-        const TextureFormat format = e.texture->getFormat();
-        if ((format != kTextureFormatDxt1 && format != kTextureFormatDxt5) ||
-            e.texture->getIsReadable() != readable) {
-            return kTextureFormatNone;
-        }
-        anyDxt5 = anyDxt5 || format == kTextureFormatDxt5;
-    }
-    return anyDxt5 ? kTextureFormatDxt5 : kTextureFormatDxt1;
-}
-
-void atlasGrowOrShrink(AtlasLayout& layout, DynamicArray<AtlasEntry>& entries, int32_t maximumSize,
-                       int32_t& shrinkSteps) {
-    if (layout.width < maximumSize) {
-        if (layout.height >= maximumSize || layout.width < layout.height) {
-            layout.width = std::min(layout.width * 2, maximumSize);
-        } else {
-            layout.height = std::min(layout.height * 2, maximumSize);
-        }
-    } else if (layout.height < maximumSize) {
-        layout.height = std::min(layout.height * 2, maximumSize);
-    } else {
-        for (AtlasEntry& e : entries) {
-            if (e.width >= kAtlasSmallestReducibleSide && e.height >= kAtlasSmallestReducibleSide) {
-                e.width = e.width * 3 / 4;
-                e.height = e.height * 3 / 4;
-            }
-        }
-        layout.blockCopy = false;
-        ++shrinkSteps;
-    }
-}
-
-// Places every entry, largest area first, growing the atlas or shrinking the textures until they fit.
-bool atlasPlaceEntries(AtlasLayout& layout, DynamicArray<AtlasEntry>& entries, int32_t maximumSize,
-                       int32_t padding) {
-    DynamicArray<int32_t> order(kMemLabelTexture);
-    int64_t area = 0;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        order.push_back(static_cast<int32_t>(i));
-        area += static_cast<int64_t>(entries[i].width) * entries[i].height;
-    }
-    std::stable_sort(order.begin(), order.end(), [&entries](int32_t a, int32_t b) {
-        const AtlasEntry& x = entries[static_cast<size_t>(a)];
-        const AtlasEntry& y = entries[static_cast<size_t>(b)];
-        return int64_t{x.width} * x.height > int64_t{y.width} * y.height;
-    });
-    layout.width = std::min(atlasNextPowerOfTwo(static_cast<int64_t>(std::sqrt(static_cast<double>(area)))),
-                            maximumSize);
-    layout.height = std::min(atlasNextPowerOfTwo(area / layout.width), maximumSize);
-    int32_t shrinkSteps = 0;
-    while (shrinkSteps < kAtlasMaximumShrinkSteps) {
-        PackingTree tree(static_cast<float>(layout.width), static_cast<float>(layout.height));
-        bool placed = true;
-        for (const int32_t i : order) {
-            AtlasEntry& e = entries[static_cast<size_t>(i)];
-            e.node = tree.insert(static_cast<float>(e.width), static_cast<float>(e.height),
-                                 static_cast<float>(padding), layout.blockCopy);
-            if (e.node < 0) {
-                placed = false;
-                break;
-            }
-        }
-        if (placed) {
-            const float w = static_cast<float>(layout.width);
-            const float h = static_cast<float>(layout.height);
-            for (AtlasEntry& e : entries) {
-                const PackingNode& n = tree.node(e.node);
-                e.rect.x = n.x / w;
-                e.rect.y = n.y / h;
-                e.rect.width = (static_cast<float>(e.width) + n.x) / w - e.rect.x;
-                e.rect.height = (static_cast<float>(e.height) + n.y) / h - e.rect.y;
-                e.x = static_cast<int32_t>(n.x);
-                e.y = static_cast<int32_t>(n.y);
-            }
-            return true;
-        }
-        atlasGrowOrShrink(layout, entries, maximumSize, shrinkSteps);
-    }
-    return false;
-}
-
-TextureFormat atlasConvertedFormat(const DynamicArray<AtlasEntry>& entries) {
-    for (const AtlasEntry& e : entries) {
-        const TextureFormat format = e.texture->getFormat();
-        if (format != kTextureFormatA4R4G4B4 && format != kTextureFormatR4G4B4A4) {
-            return kTextureFormatA8R8G8B8;
-        }
-    }
-    return kTextureFormatA4R4G4B4;
-}
 
 void atlasReportUnreadable(const Texture2D& texture) {
     char message[256];
@@ -292,18 +156,41 @@ bool atlasAnyReadable(const DynamicArray<AtlasEntry>& entries) {
     return false;
 }
 
+// Lays the textures out, re-creates the atlas at the layout's size and format and copies them in; the
+// rectangles go to rects, one per entry.
 bool packTextureAtlas(Texture2D& atlas, int32_t maximumSize, DynamicArray<AtlasEntry>& entries,
-                      int32_t padding) {
-    maximumSize = std::max(maximumSize, kAtlasSmallestMaximumSize);
-    AtlasLayout layout;
-    const bool wholeSizes = atlasFitSidesToMaximum(entries, maximumSize);
-    layout.blockFormat = atlasBlockFormat(entries);
-    layout.blockCopy = wholeSizes && layout.blockFormat != kTextureFormatNone;
-    if (!atlasPlaceEntries(layout, entries, maximumSize, padding)) {
+                      int32_t padding, DynamicArray<Rect>& rects) {
+    const int32_t count = static_cast<int32_t>(entries.size());
+    DynamicArray<int32_t> widths(kMemLabelTexture);
+    DynamicArray<int32_t> heights(kMemLabelTexture);
+    DynamicArray<uint32_t> formats(kMemLabelTexture);
+    DynamicArray<uint8_t> readable(kMemLabelTexture);
+    for (const AtlasEntry& e : entries) {
+        widths.push_back(e.texture->getDataWidth());
+        heights.push_back(e.texture->getDataHeight());
+        formats.push_back(static_cast<uint32_t>(e.texture->getFormat()));
+        readable.push_back(e.texture->getIsReadable() ? 1 : 0);
+    }
+    static_assert(sizeof(bool) == sizeof(uint8_t));
+    const uint32_t blockFormat =
+        textureAtlasBlockFormat(count, formats.data(), reinterpret_cast<const bool*>(readable.data()));
+    TextureAtlasLayout layout;
+    if (!layoutTextureAtlas(maximumSize, count, widths.data(), heights.data(), padding, blockFormat != 0,
+                            layout)) {
         VIREO_REPORT_ERROR("Texture atlas: the textures do not fit even after shrinking them");
         return false;
     }
-    const TextureFormat format = layout.blockCopy ? layout.blockFormat : atlasConvertedFormat(entries);
+    for (int32_t i = 0; i < count; ++i) {
+        AtlasEntry& e = entries[static_cast<size_t>(i)];
+        e.width = layout.packedWidths[static_cast<size_t>(i)];
+        e.height = layout.packedHeights[static_cast<size_t>(i)];
+        e.x = static_cast<int32_t>(layout.placementX[static_cast<size_t>(i)]);
+        e.y = static_cast<int32_t>(layout.placementY[static_cast<size_t>(i)]);
+        rects.push_back(layout.rectangles[static_cast<size_t>(i)]);
+    }
+    // No device here refuses the 16-bit formats of the converted atlas.
+    const TextureFormat format = static_cast<TextureFormat>(
+        layout.blockCopy ? blockFormat : textureAtlasConvertedFormat(count, formats.data(), true, true));
     const int32_t flags = atlasAnyReadable(entries) ? kTextureInitMipMaps : 0;
     if (!atlas.initTexture(layout.width, layout.height, format, flags, 1, nullptr) ||
         atlas.getPixelData() == nullptr) {
@@ -319,60 +206,6 @@ bool packTextureAtlas(Texture2D& atlas, int32_t maximumSize, DynamicArray<AtlasE
 }
 
 } // namespace
-
-// ---- packing tree ----
-
-PackingTree::PackingTree(float width, float height) : nodes(kMemLabelTexture) {
-    PackingNode root;
-    root.width = width;
-    root.height = height;
-    nodes.push_back(root);
-}
-
-int32_t PackingTree::insert(float w, float h, float padding, bool alignCuts) {
-    return insertAt(0, w, h, padding, alignCuts);
-}
-
-int32_t PackingTree::insertAt(int32_t index, float w, float h, float padding, bool alignCuts) {
-    const PackingNode current = nodes[static_cast<size_t>(index)];
-    if (current.firstChild >= 0) {
-        const int32_t placed = insertAt(current.firstChild, w, h, padding, alignCuts);
-        return placed >= 0 ? placed : insertAt(current.secondChild, w, h, padding, alignCuts);
-    }
-    if (current.used != 0 || w > current.width - padding + 0.5f || h > current.height - padding + 0.5f) {
-        return -1;
-    }
-    const float dw = current.width - w;
-    const float dh = current.height - h;
-    if ((dw <= 2.0f * padding && dh <= 2.0f * padding) ||
-        (alignCuts && dw < kAtlasAlignedFitSlack && dh < kAtlasAlignedFitSlack)) {
-        nodes[static_cast<size_t>(index)].used = 1;
-        return index;
-    }
-    PackingNode first;
-    PackingNode second;
-    if (dh < dw) {
-        float cut = std::trunc(w + padding);
-        cut = alignCuts ? atlasRoundUpToBlock(cut) : cut;
-        first = PackingNode{-1, -1, current.x, current.y, w + padding, current.height, 0};
-        second = PackingNode{
-            -1, -1, current.x + cut, current.y, current.x + current.width - (current.x + cut), current.height,
-            0};
-    } else {
-        float cut = std::trunc(h + padding);
-        cut = alignCuts ? atlasRoundUpToBlock(cut) : cut;
-        first = PackingNode{-1, -1, current.x, current.y, current.width, h + padding, 0};
-        second = PackingNode{
-            -1, -1, current.x, current.y + cut, current.width, current.y + current.height - (current.y + cut),
-            0};
-    }
-    const int32_t firstIndex = static_cast<int32_t>(nodes.size());
-    nodes.push_back(first);
-    nodes.push_back(second);
-    nodes[static_cast<size_t>(index)].firstChild = firstIndex;
-    nodes[static_cast<size_t>(index)].secondChild = firstIndex + 1;
-    return insertAt(firstIndex, w, h, padding, alignCuts);
-}
 
 // ---- packing ----
 
@@ -391,16 +224,19 @@ bool packTextures(Texture2D& atlas, int32_t maximumSize, int32_t count, Texture2
         }
         if (texture != nullptr && entry < 0) {
             entry = static_cast<int32_t>(entries.size());
-            entries.push_back(AtlasEntry{texture});
+            AtlasEntry added;
+            added.texture = texture;
+            entries.push_back(added);
         }
         entryOfInput.push_back(entry);
     }
-    if (!entries.empty() && !packTextureAtlas(atlas, maximumSize, entries, padding)) {
+    DynamicArray<Rect> entryRects(kMemLabelTexture);
+    if (!entries.empty() && !packTextureAtlas(atlas, maximumSize, entries, padding, entryRects)) {
         return false;
     }
     for (int32_t i = 0; i < count; ++i) {
         const int32_t entry = entryOfInput[static_cast<size_t>(i)];
-        rectangles[i] = entry >= 0 ? entries[static_cast<size_t>(entry)].rect : Rect{0.0f, 0.0f, 0.0f, 0.0f};
+        rectangles[i] = entry >= 0 ? entryRects[static_cast<size_t>(entry)] : Rect{0.0f, 0.0f, 0.0f, 0.0f};
     }
     if (finish && !entries.empty()) {
         if (!isCompressedTextureFormat(atlas.getFormat())) {

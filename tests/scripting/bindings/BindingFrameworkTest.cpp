@@ -4,6 +4,7 @@
 #include "platform/ComputeBindings.h"
 #include "platform/DiskCacheBindings.h"
 #include "platform/MeshBindings.h"
+#include "platform/ScreenBindings.h"
 #include "platform/Screenshot.h"
 #include "platform/TextureBindings.h"
 #include "platform/WebRequestBindings.h"
@@ -65,6 +66,7 @@ protected:
         installScreenshotBindings();
         installComputeBindings();
         installTextureBindings();
+        installSettingsBindings();
         registerAllScriptBindings();
         static bool registered = false;
         if (!registered) {

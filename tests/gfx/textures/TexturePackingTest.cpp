@@ -1,4 +1,4 @@
-// Texture atlas packing: the packing tree's cuts; rectangles that lie inside the atlas without overlapping,
+// Texture atlas packing into a texture: rectangles that lie inside the atlas without overlapping,
 // with each texture's texels copied under its rectangle; repeated and null inputs; sides past the maximum
 // halved; DXT textures copied block by block at multiples of 4 (DXT1 widened in a DXT5 atlas); and a list
 // that cannot fit failing with the rectangles untouched.
@@ -71,27 +71,9 @@ PixelBox packingPixels(const Rect& r, const Texture2D& atlas) {
 
 } // namespace
 
-using TextureAtlasPackingTest = TextureTestWorld;
+using TexturePackingTest = TextureTestWorld;
 
-TEST(PackingTreeTest, ARectangleTakesTheFirstFreeLeafAndCutsAlignToBlocksWhenAsked) {
-    PackingTree plain(16.0f, 16.0f);
-    const int32_t first = plain.insert(5.0f, 16.0f, 0.0f, false);
-    ASSERT_GE(first, 0);
-    EXPECT_EQ(plain.node(first).x, 0.0f);
-    const int32_t second = plain.insert(5.0f, 16.0f, 0.0f, false);
-    ASSERT_GE(second, 0);
-    EXPECT_EQ(plain.node(second).x, 5.0f);
-
-    PackingTree aligned(16.0f, 16.0f);
-    ASSERT_GE(aligned.insert(5.0f, 16.0f, 0.0f, true), 0);
-    const int32_t next = aligned.insert(5.0f, 16.0f, 0.0f, true);
-    ASSERT_GE(next, 0);
-    EXPECT_EQ(aligned.node(next).x, 8.0f);
-    // Nothing of 9 pixels fits in the 8 that are left.
-    EXPECT_LT(aligned.insert(9.0f, 16.0f, 0.0f, true), 0);
-}
-
-TEST_F(TextureAtlasPackingTest, OneTextureFillsAnAtlasOfItsOwnSize) {
+TEST_F(TexturePackingTest, OneTextureFillsAnAtlasOfItsOwnSize) {
     Texture2D* texture = packingTexture(0, 64, 64);
     Texture2D* atlas = createRuntimeTexture2D(kMemLabelTexture);
     Rect rect{};
@@ -104,7 +86,7 @@ TEST_F(TextureAtlasPackingTest, OneTextureFillsAnAtlasOfItsOwnSize) {
     EXPECT_EQ(rect.height, 1.0f);
 }
 
-TEST_F(TextureAtlasPackingTest, PackedTexturesDoNotOverlapAndTheirTexelsLieUnderTheirRectangles) {
+TEST_F(TexturePackingTest, PackedTexturesDoNotOverlapAndTheirTexelsLieUnderTheirRectangles) {
     getGraphicsCaps().maxTextureSize = 2048;
     const int32_t sides[][2] = {{32, 16}, {16, 16}, {8, 24}, {20, 4}, {4, 4}, {13, 7}};
     std::vector<Texture2D*> textures;
@@ -143,7 +125,7 @@ TEST_F(TextureAtlasPackingTest, PackedTexturesDoNotOverlapAndTheirTexelsLieUnder
     }
 }
 
-TEST_F(TextureAtlasPackingTest, ARepeatedTextureSharesItsRectangleAndANullOneGetsAnEmptyOne) {
+TEST_F(TexturePackingTest, ARepeatedTextureSharesItsRectangleAndANullOneGetsAnEmptyOne) {
     Texture2D* a = packingTexture(0, 16, 16);
     Texture2D* b = packingTexture(1, 8, 8);
     Texture2D* inputs[4] = {a, nullptr, b, a};
@@ -157,7 +139,7 @@ TEST_F(TextureAtlasPackingTest, ARepeatedTextureSharesItsRectangleAndANullOneGet
     EXPECT_GT(rects[2].width, 0.0f);
 }
 
-TEST_F(TextureAtlasPackingTest, ASideBeyondTheMaximumIsHalvedUntilItFits) {
+TEST_F(TexturePackingTest, ASideBeyondTheMaximumIsHalvedUntilItFits) {
     Texture2D* wide = packingTexture(0, 64, 16);
     Texture2D* atlas = createRuntimeTexture2D(kMemLabelTexture);
     Rect rect{};
@@ -168,7 +150,7 @@ TEST_F(TextureAtlasPackingTest, ASideBeyondTheMaximumIsHalvedUntilItFits) {
     EXPECT_EQ(box.height, 16);
 }
 
-TEST_F(TextureAtlasPackingTest, DxtTexturesAreCopiedBlockByBlockAndDxt1IsWidenedInADxt5Atlas) {
+TEST_F(TexturePackingTest, DxtTexturesAreCopiedBlockByBlockAndDxt1IsWidenedInADxt5Atlas) {
     const struct {
         TextureFormat second;
         TextureFormat atlasFormat;
@@ -209,7 +191,7 @@ TEST_F(TextureAtlasPackingTest, DxtTexturesAreCopiedBlockByBlockAndDxt1IsWidened
     }
 }
 
-TEST_F(TextureAtlasPackingTest, TexturesThatCannotFitFailAndLeaveTheRectanglesAlone) {
+TEST_F(TexturePackingTest, TexturesThatCannotFitFailAndLeaveTheRectanglesAlone) {
     std::vector<Texture2D*> textures;
     for (int32_t k = 0; k < 8; ++k) {
         textures.push_back(packingTexture(k, 8, 8));
