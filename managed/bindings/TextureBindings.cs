@@ -238,6 +238,151 @@ namespace VireoEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern byte[] EncodeToJPG(int quality);
+
+        // Packs the readable textures into this one and answers where each landed, in 0..1 of the atlas (an
+        // empty rectangle for a null or unreadable entry); null when they do not fit.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Rect[] PackTextures(Texture2D[] textures, int padding, int maximumAtlasSize,
+                                          bool makeNoLongerReadable);
+
+        public Rect[] PackTextures(Texture2D[] textures, int padding, int maximumAtlasSize)
+        {
+            return PackTextures(textures, padding, maximumAtlasSize, false);
+        }
+    }
+
+    public enum CubeFace
+    {
+        PositiveX = 0,
+        NegativeX = 1,
+        PositiveY = 2,
+        NegativeY = 3,
+        PositiveZ = 4,
+        NegativeZ = 5,
+    }
+
+    // A cube of six square faces (a 2D texture with one image per face); pixel calls name the face.
+    public sealed partial class CubeTexture : Texture
+    {
+        public CubeTexture(int size, TextureFormat format, bool mipmap)
+        {
+            Internal_Create(this, size, format, mipmap);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void Internal_Create(CubeTexture self, int size, TextureFormat format, bool mipmap);
+
+        public void SetPixel(CubeFace face, int x, int y, Color color)
+        {
+            INTERNAL_CALL_SetPixel(face, x, y, ref color);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_CALL_SetPixel(CubeFace face, int x, int y, ref Color color);
+
+        public Color GetPixel(CubeFace face, int x, int y)
+        {
+            Color color;
+            INTERNAL_CALL_GetPixel(face, x, y, out color);
+            return color;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_CALL_GetPixel(CubeFace face, int x, int y, out Color color);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Color[] GetPixels(CubeFace face, int miplevel);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetPixels(Color[] colors, CubeFace face, int miplevel);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void Apply(bool updateMipmaps, bool makeNoLongerReadable);
+
+        public extern TextureFormat format
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        // Blends the faces across their shared edges over width texels.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SmoothEdges(int smoothRegionWidthInPixels);
+    }
+
+    // A texture of width x height x depth texels; its levels are read and written whole.
+    public sealed partial class VolumeTexture : Texture
+    {
+        public VolumeTexture(int width, int height, int depth, TextureFormat format, bool mipmap)
+        {
+            Internal_Create(this, width, height, depth, format, mipmap);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void Internal_Create(VolumeTexture self, int width, int height, int depth,
+                                                   TextureFormat format, bool mipmap);
+
+        public extern int depth
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Color[] GetPixels(int miplevel);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetPixels(Color[] colors, int miplevel);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void Apply(bool updateMipmaps);
+
+        public extern TextureFormat format
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+    }
+
+    // A texture whose tiles (of the size the device chose) are uploaded one at a time.
+    public sealed partial class TiledTexture : Texture
+    {
+        public TiledTexture(int width, int height, TextureFormat format, int mipCount, bool linear)
+        {
+            Internal_Create(this, width, height, format, mipCount, linear);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void Internal_Create(TiledTexture self, int width, int height, TextureFormat format,
+                                                   int mipCount, bool linear);
+
+        public extern int tileWidth
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern int tileHeight
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern bool isCreated
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void UpdateTile(int tileX, int tileY, int miplevel, Color32[] data);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void UpdateTileRaw(int tileX, int tileY, int miplevel, byte[] data);
+
+        // The tile's contents become undefined.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void UnloadTile(int tileX, int tileY, int miplevel);
     }
 
     // A texture the device draws into. Its settings are locked while it is created; temporaries come from

@@ -140,5 +140,119 @@ namespace VireoEngineTests
             Vector2 offset = new RenderTexture(4, 4, 0).GetTexelOffset();
             return color.instanceId + " " + (color.surface == IntPtr.Zero) + " " + offset.x + " " + offset.y;
         }
+
+        static Color Solid(float r, float g, float b)
+        {
+            return new Color { r = r, g = g, b = b, a = 1.0f };
+        }
+
+        // A 4 x 4 cube: a pixel set on one face and read on it and on another, a face written whole and
+        // read, the level length at mip 0, the format; then applied without its CPU copy, after which a read
+        // raises.
+        public static string EditCube()
+        {
+            var cube = new CubeTexture(4, TextureFormat.RGBA32, false);
+            cube.SetPixel(CubeFace.PositiveY, 1, 2, Solid(1.0f, 0.0f, 0.0f));
+            Color set = cube.GetPixel(CubeFace.PositiveY, 1, 2);
+            Color other = cube.GetPixel(CubeFace.PositiveX, 1, 2);
+            var green = new Color[16];
+            for (int i = 0; i < green.Length; ++i)
+            {
+                green[i] = Solid(0.0f, 1.0f, 0.0f);
+            }
+            cube.SetPixels(green, CubeFace.NegativeY, 0);
+            Color[] face = cube.GetPixels(CubeFace.NegativeY, 0);
+            cube.Apply(false, true);
+            string after;
+            try
+            {
+                cube.GetPixel(CubeFace.PositiveY, 1, 2);
+                after = "read";
+            }
+            catch (EngineException)
+            {
+                after = "raised";
+            }
+            return Byte(set.r) + " " + Byte(other.r) + " " + face.Length + " " + Byte(face[15].g) + " " +
+                   (int)cube.format + " " + after;
+        }
+
+        public static int CubeLevelLength(int size, int mip)
+        {
+            return new CubeTexture(size, TextureFormat.RGBA32, true).GetPixels(CubeFace.NegativeZ, mip).Length;
+        }
+
+        // A 4 x 2 x 2 volume: its depth, a level written and read back, the format.
+        public static string EditVolume()
+        {
+            var volume = new VolumeTexture(4, 2, 2, TextureFormat.RGBA32, false);
+            var colours = new Color[16];
+            for (int i = 0; i < colours.Length; ++i)
+            {
+                colours[i] = Solid(i / 15.0f, 0.0f, 1.0f);
+            }
+            volume.SetPixels(colours, 0);
+            volume.Apply(false);
+            Color[] level = volume.GetPixels(0);
+            return volume.depth + " " + level.Length + " " + Byte(level[5].r) + " " + Byte(level[15].r) + " " +
+                   (int)volume.format;
+        }
+
+        // "raised" when the kind of texture refuses the sizes.
+        public static string CreateRefusedKind(int kind)
+        {
+            try
+            {
+                if (kind == 0)
+                {
+                    new CubeTexture(3, TextureFormat.RGBA32, false);
+                }
+                else if (kind == 1)
+                {
+                    new VolumeTexture(4, 3, 4, TextureFormat.RGBA32, false);
+                }
+                else
+                {
+                    new TiledTexture(64, 64, TextureFormat.RGBA32, 1, false);
+                }
+                return "made";
+            }
+            catch (EngineException)
+            {
+                return "raised";
+            }
+        }
+
+        public static TiledTexture MakeTiled()
+        {
+            var tiled = new TiledTexture(128, 128, TextureFormat.RGBA32, 1, false);
+            tiled.UpdateTile(1, 0, 0, new Color32[tiled.tileWidth * tiled.tileHeight]);
+            tiled.UpdateTileRaw(0, 1, 0, null);
+            tiled.UnloadTile(1, 1, 0);
+            return tiled;
+        }
+
+        public static string TiledInfo(TiledTexture tiled)
+        {
+            return tiled.tileWidth + "x" + tiled.tileHeight + " " + tiled.isCreated;
+        }
+
+        // Packs the textures into a new atlas; the rectangles in atlas pixels, one per entry, or "null".
+        public static string Pack(Texture2D[] textures, int padding, int maximumSize)
+        {
+            var atlas = new Texture2D(4, 4);
+            Rect[] rects = atlas.PackTextures(textures, padding, maximumSize);
+            if (rects == null)
+            {
+                return "null";
+            }
+            string text = atlas.width + "x" + atlas.height;
+            foreach (Rect r in rects)
+            {
+                text += " " + (int)Math.Round(r.x * atlas.width) + "," + (int)Math.Round(r.y * atlas.height) + "," +
+                        (int)Math.Round(r.width * atlas.width) + "," + (int)Math.Round(r.height * atlas.height);
+            }
+            return text;
+        }
     }
 }

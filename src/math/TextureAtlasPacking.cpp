@@ -187,7 +187,9 @@ bool layoutTextureAtlas(int32_t maximumSize, int32_t count, const int32_t* width
     layout.placementX.resize(size_t(count));
     layout.placementY.resize(size_t(count));
     layout.rectangles.resize(size_t(count));
-    layout.blockCopy = blockCopy && !atlasFitTextures(maximumSize, layout);
+    // Every side over the maximum is halved, whether or not block copying was asked for.
+    const bool halved = atlasFitTextures(maximumSize, layout);
+    layout.blockCopy = blockCopy && !halved;
     const DynamicArray<int32_t> order = atlasOrderByArea(layout);
     atlasChooseStartSize(maximumSize, layout);
     int32_t shrinkSteps = 0;

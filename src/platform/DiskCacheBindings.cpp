@@ -6,6 +6,7 @@
 #include "platform/DiskCacheBindings.h"
 
 #include "platform/DiskCache.h"
+#include "platform/SpriteBindings.h"
 #include "scripting/bindings/BindingFramework.h"
 
 #include <cstdint>
@@ -99,6 +100,7 @@ static_assert(sizeof(kDiskCacheBindingsNames) == sizeof(kDiskCacheBindingsFuncti
 } // namespace
 
 void registerSpriteAndDiskCacheBindings() {
+    registerSpriteBindingRows();
     registerBindingTable(kDiskCacheBindingsNames, kDiskCacheBindingsFunctions);
 }
 

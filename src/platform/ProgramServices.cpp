@@ -22,6 +22,7 @@
 #include "platform/DiskCacheBindings.h"
 #include "platform/MeshBindings.h"
 #include "platform/RandomBindings.h"
+#include "platform/ScreenBindings.h"
 #include "platform/ScreenManager.h"
 #include "platform/Screenshot.h"
 #include "platform/ShellServices.h"
@@ -183,6 +184,7 @@ bool programLoadScriptRuntime(const StringVector& searchPaths, const String& con
     installTextureBindings();
     installApplicationBindings();
     installRandomAndSettingsBindings();
+    installSettingsBindings();
     if (!loadScriptRuntimeLibrary(searchPaths, configurationFolder, libraryPath, logPath, 0)) {
         return false;
     }

@@ -1,6 +1,8 @@
-// Textures as scripts reach them: creating 2D and render textures, the sampler settings every texture has,
+// Textures as scripts reach them: creating 2D, cube, volume, tiled and render textures, the sampler settings
+// every texture has,
 // the 2D texture's pixel reads and writes (each behind the readable check, which raises naming the
-// texture), its raw data, image loading, resizing, compression, read-back and encodings; the render
+// texture), its raw data, image loading, resizing, compression, read-back, encodings and atlas packing; the
+// cube texture's per-face pixels, the volume texture's levels and the tiled texture's tiles; the render
 // texture's settings (refused by the texture while it is created), creation, release, contents and the
 // statics of the temporary pool and the active target.
 
@@ -12,10 +14,14 @@
 #include "core/objects/InstanceIds.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
+#include "gfx/textures/CubeTexture.h"
 #include "gfx/textures/RenderTargetActivation.h"
 #include "gfx/textures/RenderTargetTexture.h"
 #include "gfx/textures/Texture2D.h"
+#include "gfx/textures/TextureAtlasPacking.h"
 #include "gfx/textures/TextureImageLoading.h"
+#include "gfx/textures/TiledTexture.h"
+#include "gfx/textures/VolumeTexture.h"
 #include "math/Color.h"
 #include "math/Rect.h"
 #include "math/Vector.h"
@@ -98,6 +104,57 @@ void textureBindingsCreate2D(ManagedObject* self, int32_t width, int32_t height,
     texture->storeColorSpaceFlag(bindingBoolArgument(linear) ? 0 : 1);
     bindScriptWrapper(asScriptWrapper(self), texture);
     texture->awake(kAwakeFieldsCopied);
+}
+
+// A texture made for a script: registered and reset, then initialised; a refused one is destroyed before
+// the script sees the raise.
+template <typename T> T* textureBindingsNew() {
+    auto* texture = VIREO_NEW(T, kMemLabelTexture, kMemLabelTexture, kCreateRegistered);
+    registerObjectInstance(texture);
+    texture->reset();
+    return texture;
+}
+
+void textureBindingsBind(ManagedObject* self, Texture* texture) {
+    bindScriptWrapper(asScriptWrapper(self), texture);
+    texture->awake(kAwakeFieldsCopied);
+}
+
+void textureBindingsCreateCube(ManagedObject* self, int32_t size, int32_t format, uint32_t mipmap) {
+    CubeTexture* cube = textureBindingsNew<CubeTexture>();
+    const int32_t flags = bindingBoolArgument(mipmap) ? kTextureInitMipMaps : 0;
+    if (!cube->initTexture(size, size, static_cast<TextureFormat>(format), flags, kCubeTextureFaceCount,
+                           nullptr)) {
+        destroyObject(cube);
+        raiseEngineException("CubeTexture: a cube of side %d and format %d could not be created", size,
+                             format);
+    }
+    textureBindingsBind(self, cube);
+}
+
+void textureBindingsCreateVolume(ManagedObject* self, int32_t width, int32_t height, int32_t depth,
+                                 int32_t format, uint32_t mipmap) {
+    VolumeTexture* volume = textureBindingsNew<VolumeTexture>();
+    if (!volume->initTexture(width, height, depth, static_cast<TextureFormat>(format),
+                             bindingBoolArgument(mipmap))) {
+        destroyObject(volume);
+        raiseEngineException("VolumeTexture: a %d x %d x %d volume of format %d could not be created", width,
+                             height, depth, format);
+    }
+    textureBindingsBind(self, volume);
+}
+
+void textureBindingsCreateTiled(ManagedObject* self, int32_t width, int32_t height, int32_t format,
+                                int32_t mipCount, uint32_t linear) {
+    TiledTexture* tiled = textureBindingsNew<TiledTexture>();
+    if (!tiled->create(width, height, static_cast<TextureFormat>(format), mipCount,
+                       bindingBoolArgument(linear))) {
+        tiled->awake(kAwakeFieldsCopied);
+        destroyObject(tiled);
+        raiseEngineException("TiledTexture: a %d x %d tiled texture of format %d could not be created", width,
+                             height, format);
+    }
+    textureBindingsBind(self, tiled);
 }
 
 void textureBindingsCreateTarget(ManagedObject* self) {
@@ -311,6 +368,164 @@ ManagedArray* texture2DBindingsEncodeToJpeg(ManagedObject* self, int32_t quality
     return texture2DBindingsBytes(bytes);
 }
 
+ManagedArray* texture2DBindingsPackTextures(ManagedObject* self, ManagedArray* textures, int32_t padding,
+                                            int32_t maximumSize, uint32_t makeNoLongerReadable) {
+    const uint32_t count = managedArrayLength(textures);
+    DynamicArray<Texture2D*> list(kMemLabelTemp);
+    list.resize(count, nullptr);
+    for (uint32_t i = 0; i < count; ++i) {
+        Texture2D* texture = resolveBindingArgument<Texture2D>(getManagedArrayElementRef(textures, i));
+        if (texture != nullptr && texture->isReadable == 0) {
+            String message("Texture2D.PackTextures: the texture '");
+            message += texture->getName();
+            message += "' is not readable and is left out of the atlas";
+            VIREO_REPORT(message.c_str(), kDiagnosticError, texture->getInstanceId());
+            texture = nullptr;
+        }
+        list[i] = texture;
+    }
+    ManagedArray* result = newManagedArray(textureBindingsEngineClass("Rect"), sizeof(Rect), count);
+    Texture2D* atlas = textureBindings2D(self);
+    if (result == nullptr) {
+        return nullptr;
+    }
+    const bool packed = packTextures(*atlas, maximumSize, static_cast<int32_t>(count), list.data(),
+                                     textureBindingsElements<Rect>(result), padding, true,
+                                     bindingBoolArgument(makeNoLongerReadable));
+    return packed ? result : nullptr;
+}
+
+// ---- CubeTexture ----
+
+CubeTexture* textureBindingsCube(ManagedObject* self) {
+    return resolveBindingReceiver<CubeTexture>(self);
+}
+
+CubeTexture* textureBindingsReadableCube(ManagedObject* self) {
+    CubeTexture* cube = textureBindingsCube(self);
+    if (cube->isReadable == 0) {
+        raiseEngineException("CubeTexture '%s' is not readable: its pixels are not kept in memory",
+                             cube->getName());
+    }
+    return cube;
+}
+
+void cubeBindingsSetPixel(ManagedObject* self, int32_t face, int32_t x, int32_t y, const ColorRGBA* colour) {
+    textureBindingsReadableCube(self)->setPixel(face, x, y, *colour);
+}
+
+void cubeBindingsGetPixel(ManagedObject* self, int32_t face, int32_t x, int32_t y, ColorRGBA* out) {
+    *out = textureBindingsReadableCube(self)->getPixel(face, x, y);
+}
+
+ManagedArray* cubeBindingsGetPixels(ManagedObject* self, int32_t face, int32_t mip) {
+    CubeTexture* cube = textureBindingsReadableCube(self);
+    const int32_t side = textureBindingsLevelSide(cube->width, mip);
+    ManagedArray* array = newManagedArray(textureBindingsEngineClass("Color"), sizeof(ColorRGBA),
+                                          static_cast<uintptr_t>(side) * static_cast<uintptr_t>(side));
+    if (array != nullptr) {
+        cube->getPixels(0, 0, side, side, mip, face, textureBindingsElements<ColorRGBA>(array));
+    }
+    return array;
+}
+
+void cubeBindingsSetPixels(ManagedObject* self, ManagedArray* colours, int32_t face, int32_t mip) {
+    CubeTexture* cube = textureBindingsReadableCube(self);
+    const int32_t side = textureBindingsLevelSide(cube->width, mip);
+    cube->setPixels(0, 0, side, side, textureBindingsElements<ColorRGBA>(colours),
+                    static_cast<int32_t>(managedArrayLength(colours)), mip, face);
+}
+
+void cubeBindingsApply(ManagedObject* self, uint32_t updateMipMaps, uint32_t makeNoLongerReadable) {
+    CubeTexture* cube = textureBindingsReadableCube(self);
+    if (bindingBoolArgument(makeNoLongerReadable)) {
+        cube->isReadable = 0;
+    }
+    if (bindingBoolArgument(updateMipMaps)) {
+        cube->rebuildMipsAndUpload();
+    } else {
+        cube->upload();
+    }
+}
+
+int32_t cubeBindingsFormat(ManagedObject* self) {
+    return textureBindingsCube(self)->format;
+}
+
+void cubeBindingsSmoothEdges(ManagedObject* self, int32_t width) {
+    textureBindingsCube(self)->smoothEdges(width);
+}
+
+// ---- VolumeTexture ----
+
+VolumeTexture* textureBindingsVolume(ManagedObject* self) {
+    return resolveBindingReceiver<VolumeTexture>(self);
+}
+
+int32_t volumeBindingsDepth(ManagedObject* self) {
+    return textureBindingsVolume(self)->depth;
+}
+
+ManagedArray* volumeBindingsGetPixels(ManagedObject* self, int32_t mip) {
+    const VolumeTexture* volume = textureBindingsVolume(self);
+    const uintptr_t count = static_cast<uintptr_t>(textureBindingsLevelSide(volume->width, mip)) *
+                            static_cast<uintptr_t>(textureBindingsLevelSide(volume->height, mip)) *
+                            static_cast<uintptr_t>(textureBindingsLevelSide(volume->depth, mip));
+    ManagedArray* array = newManagedArray(textureBindingsEngineClass("Color"), sizeof(ColorRGBA), count);
+    if (array != nullptr) {
+        volume->getPixels(textureBindingsElements<ColorRGBA>(array), mip);
+    }
+    return array;
+}
+
+void volumeBindingsSetPixels(ManagedObject* self, ManagedArray* colours, int32_t mip) {
+    textureBindingsVolume(self)->setPixels(textureBindingsElements<ColorRGBA>(colours),
+                                           static_cast<int32_t>(managedArrayLength(colours)), mip);
+}
+
+void volumeBindingsApply(ManagedObject* self, uint32_t updateMipMaps) {
+    textureBindingsVolume(self)->apply(bindingBoolArgument(updateMipMaps));
+}
+
+int32_t volumeBindingsFormat(ManagedObject* self) {
+    return textureBindingsVolume(self)->format;
+}
+
+// ---- TiledTexture ----
+
+TiledTexture* textureBindingsTiled(ManagedObject* self) {
+    return resolveBindingReceiver<TiledTexture>(self);
+}
+
+int32_t tiledBindingsTileWidth(ManagedObject* self) {
+    return textureBindingsTiled(self)->tileWidth;
+}
+
+int32_t tiledBindingsTileHeight(ManagedObject* self) {
+    return textureBindingsTiled(self)->tileHeight;
+}
+
+uint8_t tiledBindingsIsCreated(ManagedObject* self) {
+    return bindingBoolResult(textureBindingsTiled(self)->isCreated != 0);
+}
+
+void tiledBindingsUpdateTile(ManagedObject* self, int32_t tileX, int32_t tileY, int32_t mip,
+                             ManagedArray* colours) {
+    textureBindingsTiled(self)->setTilePixels(tileX, tileY, mip,
+                                              textureBindingsElements<ColorRGBA32>(colours),
+                                              static_cast<int32_t>(managedArrayLength(colours)));
+}
+
+void tiledBindingsUpdateTileRaw(ManagedObject* self, int32_t tileX, int32_t tileY, int32_t mip,
+                                ManagedArray* bytes) {
+    textureBindingsTiled(self)->uploadTile(tileX, tileY, mip, textureBindingsElements<const uint8_t>(bytes),
+                                           static_cast<int32_t>(managedArrayLength(bytes)));
+}
+
+void tiledBindingsUnloadTile(ManagedObject* self, int32_t tileX, int32_t tileY, int32_t mip) {
+    textureBindingsTiled(self)->uploadTile(tileX, tileY, mip, nullptr, 0);
+}
+
 // ---- RenderTexture statics ----
 
 void targetBindingsReleaseTemporary(ManagedObject* target) {
@@ -485,6 +700,9 @@ struct TextureBindingEntry {
 
 const TextureBindingEntry kTextureBindings[] = {
     VIREO_TEXTURE_BINDING("Texture2D::Internal_Create", textureBindingsCreate2D),
+    VIREO_TEXTURE_BINDING("CubeTexture::Internal_Create", textureBindingsCreateCube),
+    VIREO_TEXTURE_BINDING("VolumeTexture::Internal_Create", textureBindingsCreateVolume),
+    VIREO_TEXTURE_BINDING("TiledTexture::Internal_Create", textureBindingsCreateTiled),
     VIREO_TEXTURE_BINDING("RenderTexture::Internal_CreateRenderTexture", textureBindingsCreateTarget),
     VIREO_TEXTURE_BINDING("Texture::Internal_GetWidth", textureBindingsWidth),
     VIREO_TEXTURE_BINDING("Texture::Internal_GetHeight", textureBindingsHeight),
@@ -516,6 +734,25 @@ const TextureBindingEntry kTextureBindings[] = {
     VIREO_TEXTURE_BINDING("Texture2D::INTERNAL_CALL_ReadPixels", texture2DBindingsReadPixels),
     VIREO_TEXTURE_BINDING("Texture2D::EncodeToPNG", texture2DBindingsEncodeToPng),
     VIREO_TEXTURE_BINDING("Texture2D::EncodeToJPG", texture2DBindingsEncodeToJpeg),
+    VIREO_TEXTURE_BINDING("Texture2D::PackTextures", texture2DBindingsPackTextures),
+    VIREO_TEXTURE_BINDING("CubeTexture::INTERNAL_CALL_SetPixel", cubeBindingsSetPixel),
+    VIREO_TEXTURE_BINDING("CubeTexture::INTERNAL_CALL_GetPixel", cubeBindingsGetPixel),
+    VIREO_TEXTURE_BINDING("CubeTexture::GetPixels", cubeBindingsGetPixels),
+    VIREO_TEXTURE_BINDING("CubeTexture::SetPixels", cubeBindingsSetPixels),
+    VIREO_TEXTURE_BINDING("CubeTexture::Apply", cubeBindingsApply),
+    VIREO_TEXTURE_BINDING("CubeTexture::get_format", cubeBindingsFormat),
+    VIREO_TEXTURE_BINDING("CubeTexture::SmoothEdges", cubeBindingsSmoothEdges),
+    VIREO_TEXTURE_BINDING("VolumeTexture::get_depth", volumeBindingsDepth),
+    VIREO_TEXTURE_BINDING("VolumeTexture::GetPixels", volumeBindingsGetPixels),
+    VIREO_TEXTURE_BINDING("VolumeTexture::SetPixels", volumeBindingsSetPixels),
+    VIREO_TEXTURE_BINDING("VolumeTexture::Apply", volumeBindingsApply),
+    VIREO_TEXTURE_BINDING("VolumeTexture::get_format", volumeBindingsFormat),
+    VIREO_TEXTURE_BINDING("TiledTexture::get_tileWidth", tiledBindingsTileWidth),
+    VIREO_TEXTURE_BINDING("TiledTexture::get_tileHeight", tiledBindingsTileHeight),
+    VIREO_TEXTURE_BINDING("TiledTexture::get_isCreated", tiledBindingsIsCreated),
+    VIREO_TEXTURE_BINDING("TiledTexture::UpdateTile", tiledBindingsUpdateTile),
+    VIREO_TEXTURE_BINDING("TiledTexture::UpdateTileRaw", tiledBindingsUpdateTileRaw),
+    VIREO_TEXTURE_BINDING("TiledTexture::UnloadTile", tiledBindingsUnloadTile),
     VIREO_TEXTURE_BINDING("RenderTexture::ReleaseTemporary", targetBindingsReleaseTemporary),
     VIREO_TEXTURE_BINDING("RenderTexture::Internal_SetActive", targetBindingsSetActive),
     VIREO_TEXTURE_BINDING("RenderTexture::Internal_GetColorBuffer", targetBindingsColorBuffer),

@@ -106,6 +106,14 @@ TEST(TextureAtlasPackingTest, ASideOverTheMaximumIsHalvedAndTurnsBlockCopyingOff
     EXPECT_FALSE(layout.blockCopy);
 }
 
+TEST(TextureAtlasPackingTest, ASideOverTheMaximumIsHalvedWithoutBlockCopyingToo) {
+    TextureAtlasLayout layout;
+    ASSERT_TRUE(atlasTestLayout(16, {64}, {16}, 0, false, layout));
+    EXPECT_EQ(layout.packedWidths[0], 16);
+    EXPECT_EQ(layout.width, 16);
+    EXPECT_EQ(layout.rectangles[0].width, 1.0f);
+}
+
 TEST(TextureAtlasPackingTest, AFullAtlasShrinksItsTexturesToThreeQuarters) {
     // Four 64 x 64 textures cannot share a 64 x 64 atlas: they shrink to 48, then 36 and fit at 32 or less.
     TextureAtlasLayout layout;

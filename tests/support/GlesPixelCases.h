@@ -87,6 +87,8 @@ struct Scene {
     float coords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     float z = -0.5f;
     float normal[3] = {0.0f, 0.0f, 1.0f};
+    // The kind of texture bound: a cube texture samples by direction and must be bound as one.
+    int32_t dimension = kTextureDimension2D;
 };
 
 // A scene draws the quad with the corners it holds.
@@ -134,7 +136,7 @@ inline void useTexture(Scene& scene, uint32_t colorWord, uint32_t alphaWord, Col
     stage.alphaCombiner = alphaWord;
     stage.constantColor = {constant.r, constant.g, constant.b, constant.a};
     stage.texture = scene.texture;
-    stage.dimension = 2;
+    stage.dimension = scene.dimension;
     scene.device.applyTextureCombiners(1, &stage);
 }
 

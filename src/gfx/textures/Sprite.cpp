@@ -127,16 +127,6 @@ bool spriteGenerateTightShape(Texture2D& texture, float pixelsPerUnit, const Rec
     return true;
 }
 
-bool spriteRectIsInside(const Rect& rect, int32_t width, int32_t height) {
-    if (!std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.width) ||
-        !std::isfinite(rect.height)) {
-        return false;
-    }
-    return rect.width > 0.0f && rect.height > 0.0f && rect.x >= 0.0f && rect.y >= 0.0f &&
-           rect.x + rect.width <= static_cast<float>(width) &&
-           rect.y + rect.height <= static_cast<float>(height);
-}
-
 } // namespace
 
 // ---- render data
@@ -191,7 +181,7 @@ bool Sprite::initialize(Texture2D* texture, const Rect& newRect, const Vector2& 
         return false;
     }
     if (texture != nullptr &&
-        !spriteRectIsInside(newRect, texture->getDataWidth(), texture->getDataHeight())) {
+        !isSpriteRectInsideTexture(newRect, texture->getDataWidth(), texture->getDataHeight())) {
         char message[200];
         std::snprintf(message, sizeof(message), kSpriteRectOutsideTextureText, newRect.x, newRect.y,
                       newRect.width, newRect.height, texture->getDataWidth(), texture->getDataHeight());
@@ -310,6 +300,16 @@ void Sprite::detachUser(Object* user) {
             return;
         }
     }
+}
+
+bool isSpriteRectInsideTexture(const Rect& rect, int32_t width, int32_t height) {
+    if (!std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.width) ||
+        !std::isfinite(rect.height)) {
+        return false;
+    }
+    return rect.width > 0.0f && rect.height > 0.0f && rect.x >= 0.0f && rect.y >= 0.0f &&
+           rect.x + rect.width <= static_cast<float>(width) &&
+           rect.y + rect.height <= static_cast<float>(height);
 }
 
 CenterExtentBox computeSpriteBounds(const Sprite& sprite, float dx, float dy) {

@@ -23,6 +23,8 @@ struct SpriteVertex {
     Vector2 uv;
 };
 
+// The texture rectangle was placed by atlas packing (it may differ from the sprite rectangle).
+inline constexpr uint32_t kSpriteFlagPacked = 0x01;
 inline constexpr uint32_t kSpriteFlagTightMesh = 0x40;
 inline constexpr uint32_t kSpriteFlagGeometryGenerated = 0x80;
 
@@ -104,6 +106,9 @@ private:
     DynamicArray<Object*> users;
 };
 
+// True when the rectangle is finite, not empty and lies inside a width x height texture (its right and top
+// edges may reach the texture's).
+bool isSpriteRectInsideTexture(const Rect& rect, int32_t width, int32_t height);
 // The sprite's box: half its size in units, moved by the pivot and by (dx, dy).
 CenterExtentBox computeSpriteBounds(const Sprite& sprite, float dx, float dy);
 // Sets uvDirty on every live sprite (after texture quality changes and reloads).

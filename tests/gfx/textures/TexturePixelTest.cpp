@@ -1,7 +1,8 @@
 // Textures loaded from packages and drawn by the desktop OpenGL and OpenGL ES 2 devices on Mesa: a 2D
 // texture read from a package uploads at its awake and a quad sampling it at points shows every texel over
-// its part of the screen, and a quad at the depth of a volume slice (desktop OpenGL) shows that slice;
-// each expected pixel is computed here from the texels the test stored.
+// its part of the screen, a quad at the depth of a volume slice (desktop OpenGL) shows that slice, and
+// directions through a cube face show that face's texels on both devices; each expected pixel is computed
+// here from the texels the test stored.
 #include "gfx/textures/Texture2D.h"
 
 #include "TexturePackages.h"
@@ -204,6 +205,40 @@ TEST_P(TextureFormatsOnGles2, ALoadedTextureDrawsEachTexelOverItsPartOfTheScreen
 INSTANTIATE_TEST_SUITE_P(Formats, TextureFormatsOnGles2,
                          testing::Values(kTextureFormatR8G8B8A8, kTextureFormatA8R8G8B8,
                                          kTextureFormatR8G8B8));
+
+TEST_F(TexturesOnGles2, DirectionsThroughACubeFaceShowThatFacesTexels) {
+    CubeTexture* cube = loadTexturePixelCube();
+    ASSERT_NE(cube, nullptr);
+    ASSERT_TRUE(cube->isUploadedToDevice());
+    gles_cases::Scene scene{*device, cube->textureId};
+    scene.dimension = kTextureDimensionCube;
+    gles_cases::plainState(*device);
+    device->clear(kClearColor, ColorRGBA{0.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0);
+    const uint32_t replace = gles_cases::combiner(gles_cases::kSourceTexture, 0, 0);
+    gles_cases::useTexture(scene, replace, replace);
+    device->immediateBegin(kTopologyQuads);
+    device->immediateColor(1.0f, 1.0f, 1.0f, 1.0f);
+    for (int i = 0; i < 4; ++i) {
+        float direction[3];
+        texturePixelCubeDirection(gles_cases::kCornerX[i], gles_cases::kCornerY[i], direction);
+        device->immediateTexCoordAll(direction[0], direction[1], direction[2]);
+        device->immediateVertex(gles_cases::kCornerX[i], gles_cases::kCornerY[i], -0.5f);
+    }
+    device->immediateEnd();
+    device->finishRendering();
+    const std::vector<gles_cases::Rgba> screen = readBack();
+    for (int32_t y = 0; y < gles_cases::kHeight; ++y) {
+        for (int32_t x = 0; x < gles_cases::kWidth; ++x) {
+            const Rgba want = texturePixelCubeTexel(0, x * kTexelSide / gles_cases::kWidth,
+                                                    y * kTexelSide / gles_cases::kHeight);
+            const gles_cases::Rgba& got = screen[static_cast<size_t>(y * gles_cases::kWidth + x)];
+            ASSERT_TRUE(got.r == want.r && got.g == want.g && got.b == want.b && got.a == want.a)
+                << "pixel " << x << ", " << y << ": got " << int(got.r) << " " << int(got.g) << " "
+                << int(got.b) << " " << int(got.a) << ", want " << int(want.r) << " " << int(want.g) << " "
+                << int(want.b) << " " << int(want.a);
+        }
+    }
+}
 
 TEST_F(TexturesOnOpenGL, DirectionsThroughACubeFaceShowThatFacesTexels) {
     CubeTexture* cube = loadTexturePixelCube();

@@ -6,6 +6,7 @@
 #include "platform/DiskCacheBindings.h"
 #include "platform/MeshBindings.h"
 #include "platform/RandomBindings.h"
+#include "platform/ScreenBindings.h"
 #include "platform/Screenshot.h"
 #include "platform/TextureBindings.h"
 #include "platform/WebRequestBindings.h"
@@ -69,6 +70,7 @@ protected:
         installTextureBindings();
         installApplicationBindings();
         installRandomAndSettingsBindings();
+        installSettingsBindings();
         registerAllScriptBindings();
         static bool registered = false;
         if (!registered) {

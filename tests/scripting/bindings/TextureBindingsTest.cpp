@@ -1,12 +1,16 @@
 // Textures made, edited and read by scripts through the texture bindings: a 2D texture's pixels set, read,
 // resized and applied; mip levels and raw data checked; a texture without its CPU copy raising with its
 // name; a refused creation raising with nothing left behind; the sampler settings; a render texture's
-// settings locked while it is created, its buffers and the active target.
+// settings locked while it is created, its buffers and the active target; a cube texture's faces, a volume
+// texture's levels and a tiled texture's tiles, each kind refused without leaving an object; textures
+// packed into an atlas with an unreadable one left out.
 #include "platform/TextureBindings.h"
 
+#include "gfx/textures/CubeTexture.h"
 #include "gfx/textures/RenderTargetTexture.h"
 #include "gfx/textures/Texture2D.h"
 #include "gfx/textures/TextureClasses.h"
+#include "gfx/textures/TiledTexture.h"
 #include "scripting/ScriptWrappers.h"
 #include "scripting/bindings/BindingFramework.h"
 
@@ -160,6 +164,74 @@ TEST_F(TextureBindingsTest, BuffersOfARenderTextureCreateItFirstAndNullGivesNoth
     EXPECT_EQ(text("Buffers", arguments, 1), "True True True True True");
     // The device has no half-texel convention: the offset is 0.
     EXPECT_EQ(text("NullBuffer"), "0 True 0 0");
+}
+
+TEST_F(TextureBindingsTest, AScriptEditsTheFacesOfACubeTexture) {
+    // Red set on +Y and read there, +X untouched (the fresh block's 0xCD), -Y filled green, 16 texels per
+    // face, format 4, and a read raising once the texture dropped its CPU copy.
+    EXPECT_EQ(text("EditCube"), "255 205 16 255 4 raised");
+    const struct {
+        int32_t size, mip;
+        const char* length;
+    } cases[] = {{64, 2, "256"}, {64, 0, "4096"}, {4, 5, "1"}};
+    for (const auto& c : cases) {
+        int32_t size = c.size;
+        int32_t mip = c.mip;
+        void* arguments[2] = {&size, &mip};
+        EXPECT_EQ(std::to_string(scriptingTestUnboxInt(call("CubeLevelLength", arguments, 2))), c.length)
+            << c.size << " " << c.mip;
+    }
+}
+
+TEST_F(TextureBindingsTest, AScriptWritesAndReadsTheLevelsOfAVolumeTexture) {
+    getGraphicsCaps().hasVolumeTextures = 1;
+    EXPECT_EQ(text("EditVolume"), "2 16 85 255 4");
+}
+
+TEST_F(TextureBindingsTest, EachKindOfTextureThatRefusesItsSizesRaisesAndLeavesNoObject) {
+    // The tiled texture is refused by a device without tiled textures.
+    for (int32_t kind : {0, 1, 2}) {
+        const int32_t before = textureBindingsTestLiveTextures();
+        void* arguments[1] = {&kind};
+        EXPECT_EQ(text("CreateRefusedKind", arguments, 1), "raised") << kind;
+        EXPECT_EQ(textureBindingsTestLiveTextures(), before) << kind;
+    }
+}
+
+TEST_F(TextureBindingsTest, ATiledTextureTakesItsTilesFromAScript) {
+    getGraphicsCaps().hasTiledTextures = 1;
+    ManagedObject* tiled = call("MakeTiled", nullptr, 0);
+    ASSERT_NE(tiled, nullptr);
+    const TiledTexture* made = native<TiledTexture>(tiled);
+    ASSERT_NE(made, nullptr);
+    void* arguments[1] = {tiled};
+    EXPECT_EQ(text("TiledInfo", arguments, 1),
+              std::to_string(made->tileWidth) + "x" + std::to_string(made->tileHeight) + " True");
+}
+
+TEST_F(TextureBindingsTest, PackedTexturesGetTheirPlacesAndAnUnreadableOneIsLeftOut) {
+    getGraphicsCaps().maxTextureSize = 2048;
+    bool mipmap = false;
+    int32_t wide = 32, tall = 16, small = 8;
+    void* makeWide[3] = {&wide, &tall, &mipmap};
+    void* makeSmall[3] = {&small, &small, &mipmap};
+    ManagedObject* first = call("Make", makeWide, 3);
+    ManagedObject* second = call("Make", makeSmall, 3);
+    ManagedObject* unreadable = call("Make", makeSmall, 3);
+    native<Texture2D>(unreadable)->apply(false, true);
+    ManagedArray* textures =
+        newManagedArray(getCachedScriptClass(Texture2D::kClassId), sizeof(ManagedObject*), 4);
+    ASSERT_NE(textures, nullptr);
+    ManagedObject* entries[4] = {first, unreadable, second, nullptr};
+    for (uintptr_t i = 0; i < 4; ++i) {
+        setManagedArrayElementRef(textures, i, entries[i]);
+    }
+    int32_t padding = 0;
+    int32_t maximum = 64;
+    void* arguments[3] = {textures, &padding, &maximum};
+    // A 32 x 32 atlas (the smallest powers of two over the 576 texels): 32 x 16 at the bottom, the 8 x 8
+    // above it; the unreadable and the null entry get empty rectangles.
+    EXPECT_EQ(text("Pack", arguments, 3), "32x32 0,0,32,16 0,0,0,0 0,16,8,8 0,0,0,0");
 }
 
 } // namespace vireo

@@ -70,6 +70,12 @@ const char* coordinateType(const GlesFixedFunctionKey& key, int32_t unit) {
     return key.texGenModes[unit] == kTexGenObjectLinear ? "vec4" : "vec2";
 }
 
+// The attribute a unit reads its coordinates from: a cube unit's are directions of three components, and
+// a unit with a texture matrix multiplies all four.
+const char* attributeType(const GlesFixedFunctionKey& key, int32_t unit) {
+    return unitNeedsMatrix(key, unit) || unitIsCube(key, unit) ? "vec4" : "vec2";
+}
+
 } // namespace
 
 void buildFixedFunctionKey(const GlesDeviceState& state, int32_t fogMode, bool nativeAlphaTest,
@@ -330,10 +336,9 @@ String generateFixedFunctionVertexShader(const GlesFixedFunctionKey& key, int32_
     }
     for (int32_t i = 0; i < key.unitCount; ++i) {
         s += in;
-        appendFormat(s,
-                     unitNeedsMatrix(key, i) ? " highp vec4 vireo_MultiTexCoord%d;\n"
-                                             : " highp vec2 vireo_MultiTexCoord%d;\n",
-                     i);
+        s += " highp ";
+        s += attributeType(key, i);
+        appendFormat(s, " vireo_MultiTexCoord%d;\n", i);
         s += out;
         s += " highp ";
         s += coordinateType(key, i);

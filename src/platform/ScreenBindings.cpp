@@ -1,0 +1,400 @@
+// The screen and the device's immediate drawing as scripts reach them. The screen rows read and record
+// through the screen manager (requests are applied by the next frame). The drawing rows hand vertices,
+// colours and texture coordinates to the device between a begin and an end, set its matrices, save and
+// restore all three on stacks of their own, give the device form of a projection, clear the target, set
+// the viewport and run render plug-in events.
+
+#include "platform/ScreenBindings.h"
+
+#include "core/log/Log.h"
+#include "gfx/device/DeviceGlobals.h"
+#include "gfx/device/GraphicsDevice.h"
+#include "gfx/textures/RenderTargetActivation.h"
+#include "math/Color.h"
+#include "math/Matrix4x4.h"
+#include "math/Rect.h"
+#include "math/Vector.h"
+#include "platform/RenderPlugins.h"
+#include "platform/ScreenManager.h"
+#include "render/CameraRendering.h"
+#include "scripting/bindings/BindingFramework.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace vireo {
+
+namespace {
+
+// ---- matrix stacks ----
+
+// One of the three stacks of saved device matrices: slots 0 .. depth - 2 hold the saved matrices, so it
+// keeps at most kScreenMatrixStackSlots - 1 of them; slot 0 starts as the identity.
+struct ScreenMatrixStack {
+    Matrix4x4 slots[kScreenMatrixStackSlots];
+    int32_t depth = 1;
+
+    ScreenMatrixStack() {
+        for (Matrix4x4& slot : slots) {
+            slot.setIdentity();
+        }
+    }
+
+    void push(const Matrix4x4& matrix, const char* which) {
+        if (depth >= kScreenMatrixStackSlots) {
+            VIREO_REPORT_ERROR(which);
+            return;
+        }
+        slots[depth - 1] = matrix;
+        ++depth;
+    }
+
+    void stepBack(const char* which) {
+        if (depth <= 1) {
+            VIREO_REPORT_ERROR(which);
+            return;
+        }
+        --depth;
+    }
+
+    const Matrix4x4& top() const { return slots[depth - 1]; }
+};
+
+ScreenMatrixStack g_screenViewStack;
+ScreenMatrixStack g_screenWorldStack;
+ScreenMatrixStack g_screenProjectionStack;
+
+void screenSaveMatrices(GraphicsDevice& device) {
+    g_screenViewStack.push(*device.getViewMatrix(), "Drawing.SaveMatrices: the view matrix stack is full");
+    g_screenWorldStack.push(*device.getWorldMatrix(), "Drawing.SaveMatrices: the world matrix stack is full");
+    g_screenProjectionStack.push(*device.getProjectionMatrix(),
+                                 "Drawing.SaveMatrices: the projection matrix stack is full");
+}
+
+void screenRestoreMatrices(GraphicsDevice& device) {
+    g_screenWorldStack.stepBack("Drawing.RestoreMatrices: the world matrix stack has nothing saved");
+    g_screenViewStack.stepBack("Drawing.RestoreMatrices: the view matrix stack has nothing saved");
+    g_screenProjectionStack.stepBack(
+        "Drawing.RestoreMatrices: the projection matrix stack has nothing saved");
+    device.setViewMatrix(g_screenViewStack.top());
+    device.setWorldMatrix(g_screenWorldStack.top());
+    device.setProjectionMatrix(g_screenProjectionStack.top());
+}
+
+GraphicsDevice& screenDevice() {
+    return *getGraphicsDevice();
+}
+
+ScreenManager& screenManager() {
+    return *getScreenManager();
+}
+
+// ---- screen ----
+
+void screenBindingsResolution(ScreenResolution* out) {
+    *out = screenManager().getCurrentResolution();
+}
+
+void screenBindingsSetResolution(int32_t width, int32_t height, uint32_t fullScreen, int32_t refreshRate) {
+    screenManager().requestResolutionFromScript(width, height, bindingBoolArgument(fullScreen), refreshRate);
+}
+
+uint8_t screenBindingsCursorVisible() {
+    return bindingBoolResult(screenManager().isCursorVisible());
+}
+
+void screenBindingsSetCursorVisible(uint32_t visible) {
+    screenManager().setCursorVisible(bindingBoolArgument(visible));
+}
+
+uint8_t screenBindingsCursorLocked() {
+    return bindingBoolResult(screenManager().isCursorLocked());
+}
+
+void screenBindingsSetCursorLocked(uint32_t locked) {
+    screenManager().setCursorLocked(bindingBoolArgument(locked));
+}
+
+int32_t screenBindingsWidth() {
+    return screenManager().getWidth();
+}
+
+int32_t screenBindingsHeight() {
+    return screenManager().getHeight();
+}
+
+int32_t screenBindingsDpi() {
+    return static_cast<int32_t>(std::lround(screenManager().getScreenDpi()));
+}
+
+uint8_t screenBindingsFullScreen() {
+    return bindingBoolResult(screenManager().isFullScreen());
+}
+
+void screenBindingsSetFullScreen(uint32_t fullScreen) {
+    screenManager().requestFullScreenFromScript(bindingBoolArgument(fullScreen));
+}
+
+template <uint32_t kMask> uint8_t screenBindingsFlag() {
+    return bindingBoolResult((screenManager().orientationFlags & kMask) != 0);
+}
+
+template <uint32_t kMask> void screenBindingsSetFlag(uint32_t on) {
+    screenManager().setOrientationFlag(kMask, bindingBoolArgument(on));
+}
+
+int32_t screenBindingsOrientationB() {
+    return screenManager().getOrientationB();
+}
+
+void screenBindingsSetOrientationB(int32_t value) {
+    screenManager().setOrientationB(value);
+}
+
+int32_t screenBindingsOrientation() {
+    return screenManager().getOrientationValue();
+}
+
+void screenBindingsSetOrientation(int32_t value) {
+    screenManager().setOrientationValue(value);
+}
+
+// ---- immediate drawing ----
+
+void drawingBindingsVertex3(float x, float y, float z) {
+    screenDevice().immediateVertex(x, y, z);
+}
+
+void drawingBindingsVertex(const Vector3* v) {
+    screenDevice().immediateVertex(v->x, v->y, v->z);
+}
+
+void drawingBindingsColor(const ColorRGBA* c) {
+    screenDevice().immediateColor(c->r, c->g, c->b, c->a);
+}
+
+void drawingBindingsTexCoord(const Vector3* v) {
+    screenDevice().immediateTexCoordAll(v->x, v->y, v->z);
+}
+
+void drawingBindingsTexCoord2(float x, float y) {
+    screenDevice().immediateTexCoordAll(x, y, 0.0f);
+}
+
+void drawingBindingsTexCoord3(float x, float y, float z) {
+    screenDevice().immediateTexCoordAll(x, y, z);
+}
+
+void drawingBindingsMultiTexCoord2(int32_t unit, float x, float y) {
+    screenDevice().immediateTexCoord(unit, x, y, 0.0f);
+}
+
+void drawingBindingsMultiTexCoord3(int32_t unit, float x, float y, float z) {
+    screenDevice().immediateTexCoord(unit, x, y, z);
+}
+
+void drawingBindingsMultiTexCoord(int32_t unit, const Vector3* v) {
+    screenDevice().immediateTexCoord(unit, v->x, v->y, v->z);
+}
+
+void drawingBindingsBegin(int32_t mode) {
+    int32_t primitive = -1;
+    switch (mode) {
+    case kDrawingModeLines:
+        primitive = kTopologyLines;
+        break;
+    case kDrawingModeTriangles:
+        primitive = kTopologyTriangles;
+        break;
+    case kDrawingModeTriangleStrip:
+        primitive = kTopologyTriangleStrip;
+        break;
+    case kDrawingModeQuads:
+        primitive = kTopologyQuads;
+        break;
+    default:
+        raiseScriptException("Drawing.Begin: mode %d is none of lines (1), triangles (4), triangle strip (5) "
+                             "and quads (7)",
+                             mode);
+    }
+    screenDevice().immediateBegin(primitive);
+}
+
+void drawingBindingsEnd() {
+    screenDevice().immediateEnd();
+}
+
+void drawingBindingsLoadOrtho() {
+    setNormalizedOrthoOnDevice(kPixelOrthoNear, kPixelOrthoFar, false, screenDevice());
+}
+
+void drawingBindingsViewport(const Rect* rect) {
+    setViewportFromRect(*rect);
+}
+
+void drawingBindingsLoadProjection(const Matrix4x4* matrix) {
+    screenDevice().setProjectionMatrix(*matrix);
+}
+
+void drawingBindingsLoadIdentity() {
+    Matrix4x4 identity;
+    identity.setIdentity();
+    screenDevice().setViewMatrix(identity);
+}
+
+void drawingBindingsWorldView(Matrix4x4* out) {
+    Matrix4x4 worldView;
+    screenDevice().getWorldViewMatrix(worldView);
+    std::memcpy(out->m, worldView.m, sizeof(worldView.m));
+}
+
+void drawingBindingsSetView(const Matrix4x4* matrix) {
+    screenDevice().setViewMatrix(*matrix);
+}
+
+void drawingBindingsSetWorld(const Matrix4x4* matrix) {
+    screenDevice().setWorldMatrix(*matrix);
+}
+
+void drawingBindingsPush() {
+    screenSaveMatrices(screenDevice());
+}
+
+void drawingBindingsPop() {
+    screenRestoreMatrices(screenDevice());
+}
+
+void drawingBindingsDeviceProjection(const Matrix4x4* projection, uint32_t renderIntoTexture,
+                                     Matrix4x4* out) {
+    *out = *projection;
+    const GraphicsDevice& device = screenDevice();
+    if (device.usesOpenGLClipDepth == 0) {
+        adjustProjectionForDevice(out->m, false, bindingBoolArgument(renderIntoTexture));
+    }
+}
+
+uint8_t drawingBindingsSRGBWrite() {
+    return bindingBoolResult(screenDevice().getSRGBWrite());
+}
+
+void drawingBindingsSetSRGBWrite(uint32_t on) {
+    screenDevice().setSRGBWrite(bindingBoolArgument(on));
+}
+
+uint8_t drawingBindingsWireframe() {
+    return bindingBoolResult(screenDevice().getWireframe());
+}
+
+void drawingBindingsSetWireframe(uint32_t on) {
+    screenDevice().setWireframe(bindingBoolArgument(on));
+}
+
+void drawingBindingsSetInvertCulling(uint32_t on) {
+    screenDevice().setInvertCulling(bindingBoolArgument(on));
+}
+
+void drawingBindingsClear(uint32_t clearDepth, uint32_t clearColor, const ColorRGBA* color, float depth) {
+    uint32_t flags = bindingBoolArgument(clearColor) ? kClearColor : 0u;
+    if (bindingBoolArgument(clearDepth)) {
+        flags |= kClearDepth | kClearStencil;
+    }
+    clearRenderTarget(flags, *color, depth, 0);
+}
+
+void drawingBindingsInvalidateState() {
+    GraphicsDevice& device = screenDevice();
+    screenSaveMatrices(device);
+    device.invalidateState();
+    screenRestoreMatrices(device);
+}
+
+void drawingBindingsPluginEvent(int32_t eventId) {
+    issueRenderPluginEvent(eventId);
+}
+
+#define VIREO_SCREEN_BINDING(name, function)                                                                 \
+    { "VireoEngine." name, reinterpret_cast<const void*>(&function) }
+
+const BindingEntry kScreenBindings[] = {
+    VIREO_SCREEN_BINDING("Screen::INTERNAL_get_resolution", screenBindingsResolution),
+    VIREO_SCREEN_BINDING("Screen::SetResolution", screenBindingsSetResolution),
+    VIREO_SCREEN_BINDING("Screen::get_cursorVisible", screenBindingsCursorVisible),
+    VIREO_SCREEN_BINDING("Screen::set_cursorVisible", screenBindingsSetCursorVisible),
+    VIREO_SCREEN_BINDING("Screen::get_cursorLocked", screenBindingsCursorLocked),
+    VIREO_SCREEN_BINDING("Screen::set_cursorLocked", screenBindingsSetCursorLocked),
+    VIREO_SCREEN_BINDING("Screen::get_width", screenBindingsWidth),
+    VIREO_SCREEN_BINDING("Screen::get_height", screenBindingsHeight),
+    VIREO_SCREEN_BINDING("Screen::get_pixelDensity", screenBindingsDpi),
+    VIREO_SCREEN_BINDING("Screen::get_fullScreen", screenBindingsFullScreen),
+    VIREO_SCREEN_BINDING("Screen::set_fullScreen", screenBindingsSetFullScreen),
+    VIREO_SCREEN_BINDING("Screen::get_orientationAllowed1", screenBindingsFlag<1>),
+    VIREO_SCREEN_BINDING("Screen::set_orientationAllowed1", screenBindingsSetFlag<1>),
+    VIREO_SCREEN_BINDING("Screen::get_orientationAllowed2", screenBindingsFlag<2>),
+    VIREO_SCREEN_BINDING("Screen::set_orientationAllowed2", screenBindingsSetFlag<2>),
+    VIREO_SCREEN_BINDING("Screen::get_orientationAllowed4", screenBindingsFlag<4>),
+    VIREO_SCREEN_BINDING("Screen::set_orientationAllowed4", screenBindingsSetFlag<4>),
+    VIREO_SCREEN_BINDING("Screen::get_orientationAllowed8", screenBindingsFlag<8>),
+    VIREO_SCREEN_BINDING("Screen::set_orientationAllowed8", screenBindingsSetFlag<8>),
+    VIREO_SCREEN_BINDING("Screen::get_orientationB", screenBindingsOrientationB),
+    VIREO_SCREEN_BINDING("Screen::set_orientationB", screenBindingsSetOrientationB),
+    VIREO_SCREEN_BINDING("Screen::get_orientation", screenBindingsOrientation),
+    VIREO_SCREEN_BINDING("Screen::set_orientation", screenBindingsSetOrientation),
+    VIREO_SCREEN_BINDING("Drawing::Vertex", drawingBindingsVertex3),
+    VIREO_SCREEN_BINDING("Drawing::INTERNAL_CALL_VertexAt", drawingBindingsVertex),
+    VIREO_SCREEN_BINDING("Drawing::INTERNAL_CALL_Color", drawingBindingsColor),
+    VIREO_SCREEN_BINDING("Drawing::INTERNAL_CALL_TexCoordAt", drawingBindingsTexCoord),
+    VIREO_SCREEN_BINDING("Drawing::TexCoordUv", drawingBindingsTexCoord2),
+    VIREO_SCREEN_BINDING("Drawing::TexCoord", drawingBindingsTexCoord3),
+    VIREO_SCREEN_BINDING("Drawing::UnitTexCoordUv", drawingBindingsMultiTexCoord2),
+    VIREO_SCREEN_BINDING("Drawing::UnitTexCoord", drawingBindingsMultiTexCoord3),
+    VIREO_SCREEN_BINDING("Drawing::INTERNAL_CALL_UnitTexCoordAt", drawingBindingsMultiTexCoord),
+    VIREO_SCREEN_BINDING("Drawing::Begin", drawingBindingsBegin),
+    VIREO_SCREEN_BINDING("Drawing::End", drawingBindingsEnd),
+    VIREO_SCREEN_BINDING("Drawing::LoadUnitOrtho", drawingBindingsLoadOrtho),
+    VIREO_SCREEN_BINDING("Drawing::INTERNAL_CALL_SetViewport", drawingBindingsViewport),
+    VIREO_SCREEN_BINDING("Drawing::INTERNAL_CALL_SetProjection", drawingBindingsLoadProjection),
+    VIREO_SCREEN_BINDING("Drawing::ResetView", drawingBindingsLoadIdentity),
+    VIREO_SCREEN_BINDING("Drawing::INTERNAL_CALL_GetWorldView", drawingBindingsWorldView),
+    VIREO_SCREEN_BINDING("Drawing::INTERNAL_CALL_SetView", drawingBindingsSetView),
+    VIREO_SCREEN_BINDING("Drawing::INTERNAL_CALL_SetWorld", drawingBindingsSetWorld),
+    VIREO_SCREEN_BINDING("Drawing::SaveMatrices", drawingBindingsPush),
+    VIREO_SCREEN_BINDING("Drawing::RestoreMatrices", drawingBindingsPop),
+    VIREO_SCREEN_BINDING("Drawing::INTERNAL_CALL_DeviceProjection", drawingBindingsDeviceProjection),
+    VIREO_SCREEN_BINDING("Drawing::get_sRGBWrite", drawingBindingsSRGBWrite),
+    VIREO_SCREEN_BINDING("Drawing::set_sRGBWrite", drawingBindingsSetSRGBWrite),
+    VIREO_SCREEN_BINDING("Drawing::get_wireframe", drawingBindingsWireframe),
+    VIREO_SCREEN_BINDING("Drawing::set_wireframe", drawingBindingsSetWireframe),
+    VIREO_SCREEN_BINDING("Drawing::SetInvertCulling", drawingBindingsSetInvertCulling),
+    VIREO_SCREEN_BINDING("Drawing::INTERNAL_CALL_Clear", drawingBindingsClear),
+    VIREO_SCREEN_BINDING("Drawing::ResetDeviceState", drawingBindingsInvalidateState),
+    VIREO_SCREEN_BINDING("Drawing::RunPluginEvent", drawingBindingsPluginEvent),
+};
+
+#undef VIREO_SCREEN_BINDING
+
+constexpr size_t kScreenBindingCount = sizeof(kScreenBindings) / sizeof(kScreenBindings[0]);
+
+} // namespace
+
+void resetScreenMatrixStacks() {
+    g_screenViewStack = ScreenMatrixStack();
+    g_screenWorldStack = ScreenMatrixStack();
+    g_screenProjectionStack = ScreenMatrixStack();
+}
+
+void registerSettingsBindings() {
+    static const char* names[kScreenBindingCount + 1] = {};
+    static const void* functions[kScreenBindingCount + 1] = {};
+    for (size_t i = 0; i < kScreenBindingCount; ++i) {
+        names[i] = kScreenBindings[i].name;
+        functions[i] = kScreenBindings[i].function;
+    }
+    registerBindingTable(names, functions);
+}
+
+void installSettingsBindings() {
+    addScriptBindingUnit(registerSettingsBindings);
+}
+
+} // namespace vireo
