@@ -1,7 +1,8 @@
 // Writes the sample game's data folder: the start-up data file (which is also the folder's marker) with the
 // global managers and the first scene's objects (its scene settings manager and a few entities with their
-// transforms, a camera, and a script that turns the player), the package of what that scene needs first
-// (an empty preload list), and the managed runtime with the engine's and the game's script assemblies.
+// transforms, a camera, and a script that places a cube and turns the player), the package of what that
+// scene needs first (an empty preload list), the built-in package with the ready-made meshes the cube
+// takes its mesh from, and the managed runtime with the engine's and the game's script assemblies.
 //
 //   vireo_sample_builder <data folder>
 
@@ -10,9 +11,12 @@
 #include "core/objects/InstanceIds.h"
 #include "core/objects/Object.h"
 #include "core/objects/PersistentObjectProvider.h"
+#include "gfx/mesh/Mesh.h"
+#include "gfx/mesh/PrimitiveMeshes.h"
 #include "input/InputManager.h"
 #include "platform/ApplicationFolders.h"
 #include "platform/CoreClassRegistration.h"
+#include "platform/EngineStages.h"
 #include "platform/ProcessStartup.h"
 #include "platform/SceneActivation.h"
 #include "platform/Startup.h"
@@ -153,6 +157,34 @@ Entity* sampleBuilderEntity(const char* name, Vector3 position, Entity* parent, 
     return entity;
 }
 
+// The ready-made meshes of the built-in package: their names and local ids in the built-in resource table.
+struct SampleBuiltinMesh {
+    PrimitiveMeshShape shape;
+    const char* name;
+    int32_t localId;
+};
+constexpr SampleBuiltinMesh kSampleBuiltinMeshes[] = {
+    {PrimitiveMeshShape::kCube, "meshes/cube", 10200},
+    {PrimitiveMeshShape::kSphere, "meshes/sphere", 10202},
+    {PrimitiveMeshShape::kCylinder, "meshes/cylinder", 10203},
+    {PrimitiveMeshShape::kCapsule, "meshes/capsule", 10204},
+    {PrimitiveMeshShape::kPlane, "meshes/plane", 10205},
+    {PrimitiveMeshShape::kQuad, "meshes/quad", 10206},
+};
+
+// The built-in package's meshes.
+void sampleBuilderBuiltinMeshes(SampleBuilderPackage& builtin) {
+    for (const SampleBuiltinMesh& entry : kSampleBuiltinMeshes) {
+        auto* mesh = static_cast<Mesh*>(sampleBuilderMake(Mesh::kClassId));
+        mesh->setName(entry.name);
+        if (!buildPrimitiveMesh(*mesh, entry.shape)) {
+            std::fprintf(stderr, "vireo_sample_builder: the mesh '%s' cannot be made\n", entry.name);
+            std::exit(1);
+        }
+        builtin.add(entry.localId, mesh);
+    }
+}
+
 // Where the build put the runtime library and the assemblies.
 #ifndef VIREO_SAMPLE_MANAGED_DIR
 #define VIREO_SAMPLE_MANAGED_DIR "managed"
@@ -284,6 +316,9 @@ int runSampleBuilder(const std::string& folder) {
     spinner->setScript(ObjectReference{spinnerScript->getInstanceId()}, nullptr);
     director->attachComponent(spinner);
     startup.add(nextLocalId++, spinner);
+    // The ready-made meshes, of which the script's cube takes one.
+    SampleBuilderPackage builtin;
+    sampleBuilderBuiltinMeshes(builtin);
 
     // What the first scene needs before its own objects: its script asset.
     SampleBuilderPackage shared;
@@ -295,7 +330,9 @@ int runSampleBuilder(const std::string& folder) {
     startup.markEntitiesActive();
     const std::string startupPath = folder + "/" + kStartupDataFileName;
     const std::string sharedPath = folder + "/" + kStartupDependencyPackageName;
-    const bool written = startup.write(startupPath) && shared.write(sharedPath);
+    const std::string builtinPath = folder + "/" + kBuiltinResourcesRelativePath;
+    const bool written = startup.write(startupPath) && shared.write(sharedPath) &&
+                         createDirectoryWithParents(folder + "/builtin") && builtin.write(builtinPath);
     if (!written) {
         std::fprintf(stderr, "vireo_sample_builder: the packages cannot be written into '%s'\n",
                      folder.c_str());

@@ -14,6 +14,41 @@ namespace VireoEngine
         Points = 5,
     }
 
+    // The ready-made entities Entity.CreatePrimitive makes, each with its built-in mesh.
+    public enum PrimitiveType
+    {
+        Sphere = 0,
+        Capsule = 1,
+        Cylinder = 2,
+        Cube = 3,
+        Plane = 4,
+        Quad = 5,
+    }
+
+    public sealed partial class Entity
+    {
+        // A new active entity named for the type, with a mesh link to its built-in mesh and a renderer
+        // drawing it with the default material; null for a value outside the type's list.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Entity CreatePrimitive(PrimitiveType type);
+    }
+
+    // The skin of one vertex: four weights, then the four bones they belong to (32 bytes).
+    public struct BoneWeight
+    {
+        public float weight0, weight1, weight2, weight3;
+        public int boneIndex0, boneIndex1, boneIndex2, boneIndex3;
+    }
+
+    // One mesh to combine, 72 bytes (hence the name): the mesh's instance id (0: none), its sub-mesh and
+    // the matrix that carries it into the combined mesh.
+    public struct CombineEntry72
+    {
+        public int meshInstanceId;
+        public int subMeshIndex;
+        public Matrix4x4 transform;
+    }
+
     // A triangle mesh asset: its vertex channels as arrays, its indices per sub-mesh, its bounds and the
     // operations that recalculate it. Channel reads and writes need a readable mesh (one that keeps its
     // data in memory); on another mesh they report an error and give an empty array or change nothing.
@@ -126,12 +161,37 @@ namespace VireoEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern MeshTopology GetTopology(int subMesh);
-    }
 
-    // The renderer base: whether it draws, its sorting order and its world bounds.
-    public partial class Renderer : Component
-    {
-        public extern bool enabled
+        // Empties the mesh: no indices, one empty sub-mesh and no vertices (their channels are kept when
+        // asked).
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void Clear(bool keepVertexLayout);
+
+        // A sub-mesh's indices (as GetIndices).
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern int[] GetTriangles(int subMesh);
+
+        // The strip's triangles become the sub-mesh's triangles.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetTriangleStrip(int[] strip, int subMesh);
+
+        // The sub-mesh's triangles as one strip (empty when they cannot be made one).
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern int[] GetTriangleStrip(int subMesh);
+
+        // One per vertex, or none.
+        public extern BoneWeight[] boneWeights
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        // True when stored: an empty array removes the weights; another length than the vertex count, or a
+        // bone index outside the bind poses, is reported and changes nothing.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool SetBoneWeights(BoneWeight[] weights);
+
+        public extern Matrix4x4[] bindposes
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -139,44 +199,28 @@ namespace VireoEngine
             set;
         }
 
-        public extern bool castShadows
+        // Rebuilds this mesh from the entries' sub-meshes (into one sub-mesh when merged, each carried by
+        // its matrix when asked).
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void CombineMeshes(CombineEntry72[] entries, bool mergeSubMeshes, bool useMatrices);
+
+        // Sends the vertices to the device now; false for a mesh that keeps no data.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool UploadMeshData(bool markNoLongerReadable);
+
+        public extern int blendShapeCount
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
         }
 
-        public extern bool receiveShadows
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
-        }
+        // An index outside the blend shapes raises ArgumentException.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern string GetBlendShapeName(int index);
 
-        // -1: no lightmap.
-        public extern int lightmapIndex
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
-        }
-
-        public extern int sortingOrder
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
-        }
-
-        public extern bool isVisible
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-        }
+        // -1 when no blend shape has the name.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern int GetBlendShapeIndex(string name);
     }
 
     // The component that holds an entity's mesh and hands it to the entity's renderer.

@@ -108,5 +108,86 @@ namespace VireoEngineTests
             return renderer.enabled + " " + renderer.castShadows + " " + renderer.receiveShadows + " " +
                    renderer.sortingOrder + " " + renderer.lightmapIndex;
         }
+
+        static Matrix4x4 Translation(float x, float y, float z)
+        {
+            Matrix4x4 m = new Matrix4x4();
+            m.m00 = 1; m.m11 = 1; m.m22 = 1; m.m33 = 1;
+            m.m03 = x; m.m13 = y; m.m23 = z;
+            return m;
+        }
+
+        // A strip made the sub-mesh's triangles, and those triangles back as one strip.
+        public static string Strips(Mesh mesh)
+        {
+            mesh.SetTriangleStrip(new int[] { 0, 1, 3, 2 }, 0);
+            int[] triangles = mesh.GetTriangles(0);
+            int[] strip = mesh.GetTriangleStrip(0);
+            mesh.SetTriangleStrip(strip, 0);
+            mesh.SetTriangleStrip(new int[] { 0, 1 }, 0);
+            return Join(triangles) + " " + strip.Length + " " + mesh.GetTriangles(0).Length;
+        }
+
+        static BoneWeight Weight(int bone)
+        {
+            BoneWeight w = new BoneWeight();
+            w.weight0 = 0.75f; w.weight1 = 0.25f; w.boneIndex0 = bone; w.boneIndex1 = 1 - bone;
+            return w;
+        }
+
+        // Bind poses, then weights: one per vertex stored, another count refused, none removing them.
+        public static string Skin(Mesh mesh)
+        {
+            mesh.bindposes = new Matrix4x4[] { Translation(1, 2, 3), Translation(-1, 0, 0) };
+            Matrix4x4[] poses = mesh.bindposes;
+            bool stored = mesh.SetBoneWeights(new BoneWeight[] { Weight(0), Weight(1), Weight(1), Weight(0) });
+            bool wrongCount = mesh.SetBoneWeights(new BoneWeight[] { Weight(0) });
+            BoneWeight[] kept = mesh.boneWeights;
+            string weights = kept.Length + " " + kept[1].boneIndex0 + " " + kept[1].weight0;
+            bool removed = mesh.SetBoneWeights(new BoneWeight[0]);
+            return poses.Length + " " + poses[0].m13 + " " + stored + " " + wrongCount + " " + weights + " " +
+                   removed + " " + mesh.boneWeights.Length;
+        }
+
+        // Two copies of the source side by side; an entry without a mesh adds nothing.
+        public static string Combine(Mesh target, Mesh source)
+        {
+            CombineEntry72[] entries = new CombineEntry72[3];
+            entries[0].meshInstanceId = source.GetInstanceID();
+            entries[0].transform = Translation(0, 0, 0);
+            entries[1].meshInstanceId = source.GetInstanceID();
+            entries[1].transform = Translation(5, 0, 0);
+            entries[2].meshInstanceId = 0;
+            entries[2].transform = Translation(9, 0, 0);
+            target.CombineMeshes(entries, true, true);
+            return target.vertexCount + " " + target.subMeshCount + " " + target.triangles.Length + " " +
+                   target.vertices[4].x + " " + target.bounds.extents.x;
+        }
+
+        // The blend shapes' names by index and back; an index past them raises.
+        public static string BlendShapes(Mesh mesh)
+        {
+            string text = mesh.blendShapeCount + " " + mesh.GetBlendShapeName(1) + " " +
+                          mesh.GetBlendShapeIndex("smile") + " " + mesh.GetBlendShapeIndex("frown");
+            try
+            {
+                mesh.GetBlendShapeName(2);
+            }
+            catch (ArgumentException)
+            {
+                text += " raised";
+            }
+            return text;
+        }
+
+        // Uploading, then uploading a mesh that no longer keeps its data; then clearing.
+        public static string UploadAndClear(Mesh mesh)
+        {
+            bool first = mesh.UploadMeshData(true);
+            bool second = mesh.UploadMeshData(false);
+            string text = first + " " + second + " " + mesh.isReadable;
+            mesh.Clear(true);
+            return text + " " + mesh.vertexCount + " " + mesh.subMeshCount;
+        }
     }
 }

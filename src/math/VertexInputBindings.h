@@ -22,6 +22,11 @@ struct VertexInputBindings {
     uint32_t channelMask = 0; // bit c: vertex channel c feeds some slot
     int8_t channelOfSlot[kSlotCount];
     uint8_t isDefault = 1; // every bound channel sits on its default slot
+    // The flags of the pass the mapping was made for (kPassRestrictedDynamicBatch).
+    uint32_t passFlags = 0;
 };
+
+// A pass that a device with the dynamic-batch restriction draws without dynamic batches.
+inline constexpr uint32_t kPassRestrictedDynamicBatch = 0x20;
 
 } // namespace vireo

@@ -1,19 +1,25 @@
 // Meshes as scripts reach them: the vertex channels as managed arrays (read through the channel's stride,
-// written through the mesh's setters, which own the rules), the indices per sub-mesh, the bounds and the
-// recalculations; the mesh link's shared and private mesh; the renderer base's switches, lightmap index
-// and sorting order. Reads and writes of a mesh that does not keep its data in memory report an error
-// naming the mesh and give an empty array or change nothing.
+// written through the mesh's setters, which own the rules), the indices per sub-mesh (also as strips), the
+// bounds and the recalculations, bone weights, bind poses and blend-shape names, clearing, combining and
+// uploading; the ready-made primitive entities; the mesh link's shared and private mesh. Reads and writes of
+// a mesh that does not keep its data in memory report an error naming the mesh and give an empty array or
+// change nothing.
 
 #include "platform/MeshBindings.h"
 
 #include "core/log/Log.h"
 #include "gfx/mesh/Mesh.h"
+#include "gfx/mesh/MeshCombine.h"
 #include "gfx/mesh/MeshRenderers.h"
-#include "render/Renderer.h"
+#include "gfx/mesh/TriangleStrips.h"
+#include "platform/PrimitiveObjects.h"
+#include "platform/RendererBindings.h"
+#include "scripting/ManagedExceptions.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/ScriptClassHandles.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "world/components/ScriptComponentServices.h"
+#include "world/entities/Entity.h"
 
 #include <cstdint>
 #include <cstring>
@@ -261,6 +267,132 @@ int32_t meshBindingGetTopology(ManagedObject* self, int32_t subMesh) {
     return mesh->subMeshes[static_cast<size_t>(subMesh)].topology;
 }
 
+void meshBindingClear(ManagedObject* self, uint32_t keepVertexLayout) {
+    meshBindingSelf(self)->clear(bindingBoolArgument(keepVertexLayout));
+}
+
+ManagedArray* meshBindingGetSubMeshTriangles(ManagedObject* self, int32_t subMesh) {
+    return meshBindingGetIndices(self, subMesh);
+}
+
+// A strip's triangles into the sub-mesh (no data when the strip holds none).
+void meshBindingSetTriangleStrip(ManagedObject* self, ManagedArray* values, int32_t subMesh) {
+    std::vector<uint32_t> triangles;
+    const uint32_t length = managedArrayLength(values);
+    if (length != 0) {
+        convertStripToTriangles(meshBindingElements<uint32_t>(values), length, triangles);
+    }
+    meshBindingSelf(self)->setIndicesFromScript(triangles.empty() ? nullptr : triangles.data(),
+                                                static_cast<uint32_t>(triangles.size()), subMesh,
+                                                kMeshTopologyTriangles);
+}
+
+ManagedArray* meshBindingGetTriangleStrip(ManagedObject* self, int32_t subMesh) {
+    std::vector<uint32_t> indices;
+    meshBindingSelf(self)->getSubMeshIndices(indices, subMesh);
+    std::vector<uint32_t> strip;
+    if (!indices.empty()) {
+        convertToSingleStrip(indices.data(), static_cast<uint32_t>(indices.size()), strip);
+    }
+    return meshBindingIndexArray(strip);
+}
+
+ManagedArray* meshBindingGetBoneWeights(ManagedObject* self) {
+    ManagedClass* elementClass = meshBindingEngineClass("BoneWeight");
+    Mesh* mesh = meshBindingSelf(self);
+    const size_t count = mesh->boneWeights.size() == mesh->getVertexCount() ? mesh->boneWeights.size() : 0;
+    ManagedArray* array = newManagedArray(elementClass, sizeof(BoneWeights4), count);
+    if (array != nullptr && count != 0) {
+        std::memcpy(managedArrayElementAddress(array, 0, sizeof(BoneWeights4)), mesh->boneWeights.data(),
+                    count * sizeof(BoneWeights4));
+    }
+    return array;
+}
+
+uint8_t meshBindingSetBoneWeights(ManagedObject* self, ManagedArray* values) {
+    Mesh* mesh = meshBindingSelf(self);
+    return bindingBoolResult(
+        mesh->setBoneWeights(meshBindingElements<BoneWeights4>(values), managedArrayLength(values)));
+}
+
+ManagedArray* meshBindingGetBindPoses(ManagedObject* self) {
+    Mesh* mesh = meshBindingSelf(self);
+    const size_t count = mesh->bindPoses.size();
+    ManagedArray* array = newManagedArray(meshBindingEngineClass("Matrix4x4"), sizeof(Matrix4x4), count);
+    if (array != nullptr && count != 0) {
+        std::memcpy(managedArrayElementAddress(array, 0, sizeof(Matrix4x4)), mesh->bindPoses.data(),
+                    count * sizeof(Matrix4x4));
+    }
+    return array;
+}
+
+void meshBindingSetBindPoses(ManagedObject* self, ManagedArray* values) {
+    meshBindingSelf(self)->setBindPoses(meshBindingElements<Matrix4x4>(values), managedArrayLength(values));
+}
+
+// The entries as scripts lay them out: the mesh's instance id, the sub-mesh and the matrix, 72 bytes.
+struct MeshBindingCombineEntry {
+    int32_t meshInstanceId;
+    int32_t subMeshIndex;
+    Matrix4x4 transform;
+};
+static_assert(sizeof(MeshBindingCombineEntry) == 72, "a script's combine entry is 72 bytes");
+
+void meshBindingCombineMeshes(ManagedObject* self, ManagedArray* entries, uint32_t mergeSubMeshes,
+                              uint32_t useMatrices) {
+    const uint32_t count = managedArrayLength(entries);
+    std::vector<MeshCombineEntry> instances(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        MeshBindingCombineEntry entry;
+        std::memcpy(&entry, managedArrayElementAddress(entries, i, sizeof(entry)), sizeof(entry));
+        instances[i].transform = entry.transform;
+        instances[i].subMeshIndex = entry.subMeshIndex;
+        instances[i].mesh =
+            entry.meshInstanceId != 0 ? resolveInstanceAs<Mesh>(entry.meshInstanceId) : nullptr;
+    }
+    combineMeshes(instances, *meshBindingSelf(self), bindingBoolArgument(mergeSubMeshes),
+                  bindingBoolArgument(useMatrices));
+}
+
+uint8_t meshBindingUploadMeshData(ManagedObject* self, uint32_t markNoLongerReadable) {
+    Mesh* mesh = meshBindingSelf(self);
+    if (mesh->isReadable == 0) {
+        return bindingBoolResult(false);
+    }
+    // Marked first, so that a mesh is no longer readable even where no device takes its data now.
+    const bool markNotReadable = bindingBoolArgument(markNoLongerReadable);
+    if (markNotReadable) {
+        mesh->isReadable = 0;
+    }
+    mesh->uploadMeshData(markNotReadable);
+    return bindingBoolResult(true);
+}
+
+int32_t meshBindingBlendShapeCount(ManagedObject* self) {
+    return static_cast<int32_t>(meshBindingSelf(self)->blendShapeData.channels.size());
+}
+
+ManagedString* meshBindingGetBlendShapeName(ManagedObject* self, int32_t index) {
+    const BlendShapeData& shapes = meshBindingSelf(self)->blendShapeData;
+    if (index < 0 || static_cast<size_t>(index) >= shapes.channels.size()) {
+        raiseArgumentError("Mesh.GetBlendShapeName: the index %d is not below the %d blend shapes",
+                           static_cast<int>(index), static_cast<int>(shapes.channels.size()));
+    }
+    return newManagedString(shapes.getChannelName(index));
+}
+
+int32_t meshBindingGetBlendShapeIndex(ManagedObject* self, ManagedString* name) {
+    String text;
+    managedStringToString(text, name);
+    return meshBindingSelf(self)->blendShapeData.findChannelByName(text.c_str());
+}
+
+// ---- primitive objects ----
+
+ManagedObject* meshBindingCreatePrimitive(int32_t type) {
+    return bindingWrapperResult(createPrimitive(type));
+}
+
 // ---- MeshLink ----
 
 ManagedObject* meshLinkBindingSharedMesh(ManagedObject* self) {
@@ -273,56 +405,6 @@ void meshLinkBindingSetSharedMesh(ManagedObject* self, ManagedObject* mesh) {
 
 ManagedObject* meshLinkBindingMesh(ManagedObject* self) {
     return bindingWrapperResult(resolveBindingReceiver<MeshLink>(self)->getInstanceMesh());
-}
-
-// ---- Renderer ----
-
-Renderer* rendererBindingSelf(ManagedObject* self) {
-    return resolveBindingReceiver<Renderer>(self);
-}
-
-uint8_t rendererBindingEnabled(ManagedObject* self) {
-    return bindingBoolResult(rendererBindingSelf(self)->enabled != 0);
-}
-
-void rendererBindingSetEnabled(ManagedObject* self, uint32_t value) {
-    rendererBindingSelf(self)->setEnabled(bindingBoolArgument(value));
-}
-
-uint8_t rendererBindingCastShadows(ManagedObject* self) {
-    return bindingBoolResult(rendererBindingSelf(self)->castShadows != 0);
-}
-
-void rendererBindingSetCastShadows(ManagedObject* self, uint32_t value) {
-    rendererBindingSelf(self)->castShadows = bindingBoolArgument(value) ? 1 : 0;
-}
-
-uint8_t rendererBindingReceiveShadows(ManagedObject* self) {
-    return bindingBoolResult(rendererBindingSelf(self)->receiveShadows != 0);
-}
-
-void rendererBindingSetReceiveShadows(ManagedObject* self, uint32_t value) {
-    rendererBindingSelf(self)->receiveShadows = bindingBoolArgument(value) ? 1 : 0;
-}
-
-int32_t rendererBindingLightmapIndex(ManagedObject* self) {
-    return rendererBindingSelf(self)->getLightmapIndex();
-}
-
-void rendererBindingSetLightmapIndex(ManagedObject* self, int32_t index) {
-    rendererBindingSelf(self)->setLightmapIndex(index);
-}
-
-int32_t rendererBindingSortingOrder(ManagedObject* self) {
-    return rendererBindingSelf(self)->getSortingOrder();
-}
-
-void rendererBindingSetSortingOrder(ManagedObject* self, int32_t order) {
-    rendererBindingSelf(self)->setSortingOrder(static_cast<int16_t>(order));
-}
-
-uint8_t rendererBindingIsVisible(ManagedObject* self) {
-    return bindingBoolResult(rendererBindingSelf(self)->visible != 0);
 }
 
 #define VIREO_MESH_BINDING(name, function)                                                                   \
@@ -360,20 +442,23 @@ const MeshBindingRow kMeshBindingRows[] = {
     VIREO_MESH_BINDING("VireoEngine.Mesh::SetIndices", meshBindingSetIndices),
     VIREO_MESH_BINDING("VireoEngine.Mesh::SetTriangles", meshBindingSetSubMeshTriangles),
     VIREO_MESH_BINDING("VireoEngine.Mesh::GetTopology", meshBindingGetTopology),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::Clear", meshBindingClear),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::GetTriangles", meshBindingGetSubMeshTriangles),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::SetTriangleStrip", meshBindingSetTriangleStrip),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::GetTriangleStrip", meshBindingGetTriangleStrip),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::get_boneWeights", meshBindingGetBoneWeights),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::SetBoneWeights", meshBindingSetBoneWeights),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::get_bindposes", meshBindingGetBindPoses),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::set_bindposes", meshBindingSetBindPoses),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::CombineMeshes", meshBindingCombineMeshes),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::UploadMeshData", meshBindingUploadMeshData),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::get_blendShapeCount", meshBindingBlendShapeCount),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::GetBlendShapeName", meshBindingGetBlendShapeName),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::GetBlendShapeIndex", meshBindingGetBlendShapeIndex),
+    VIREO_MESH_BINDING("VireoEngine.Entity::CreatePrimitive", meshBindingCreatePrimitive),
     VIREO_MESH_BINDING("VireoEngine.MeshLink::get_sharedMesh", meshLinkBindingSharedMesh),
     VIREO_MESH_BINDING("VireoEngine.MeshLink::set_sharedMesh", meshLinkBindingSetSharedMesh),
     VIREO_MESH_BINDING("VireoEngine.MeshLink::get_mesh", meshLinkBindingMesh),
-    VIREO_MESH_BINDING("VireoEngine.Renderer::get_enabled", rendererBindingEnabled),
-    VIREO_MESH_BINDING("VireoEngine.Renderer::set_enabled", rendererBindingSetEnabled),
-    VIREO_MESH_BINDING("VireoEngine.Renderer::get_castShadows", rendererBindingCastShadows),
-    VIREO_MESH_BINDING("VireoEngine.Renderer::set_castShadows", rendererBindingSetCastShadows),
-    VIREO_MESH_BINDING("VireoEngine.Renderer::get_receiveShadows", rendererBindingReceiveShadows),
-    VIREO_MESH_BINDING("VireoEngine.Renderer::set_receiveShadows", rendererBindingSetReceiveShadows),
-    VIREO_MESH_BINDING("VireoEngine.Renderer::get_lightmapIndex", rendererBindingLightmapIndex),
-    VIREO_MESH_BINDING("VireoEngine.Renderer::set_lightmapIndex", rendererBindingSetLightmapIndex),
-    VIREO_MESH_BINDING("VireoEngine.Renderer::get_sortingOrder", rendererBindingSortingOrder),
-    VIREO_MESH_BINDING("VireoEngine.Renderer::set_sortingOrder", rendererBindingSetSortingOrder),
-    VIREO_MESH_BINDING("VireoEngine.Renderer::get_isVisible", rendererBindingIsVisible),
 };
 
 #undef VIREO_MESH_BINDING
@@ -393,6 +478,7 @@ void registerMeshBindings() {
 
 void installMeshBindings() {
     addScriptBindingUnit(registerMeshBindings);
+    addScriptBindingUnit(registerRendererBindings);
 }
 
 } // namespace vireo

@@ -189,6 +189,7 @@ int32_t Renderer::updateSceneRegistration() {
         if (isVisibleToCamera != 0) {
             onLeaveView();
         }
+        afterLeavingScene();
     }
     return sceneHandle;
 }
@@ -220,6 +221,7 @@ void Renderer::removeFromScene() {
         if (isVisibleToCamera != 0) {
             onLeaveView();
         }
+        afterLeavingScene();
     }
     sceneListNode.unlink();
 }
@@ -288,6 +290,9 @@ int32_t Renderer::getSubMeshIndex(int32_t slot) const {
 }
 
 void Renderer::setMaterialAt(const ObjectReference& reference, int32_t slot) {
+    if (slot < 0 || static_cast<size_t>(slot) >= materials.size()) {
+        return;
+    }
     materials[static_cast<size_t>(slot)] = reference;
 }
 

@@ -186,6 +186,7 @@ public:
     void markBoundsDirty();
 
     // ---- materials and overrides
+    // Stores the reference in an existing slot; a slot outside the array changes nothing.
     void setMaterialAt(const ObjectReference& reference, int32_t slot);
     void setMaterial(Material* material, int32_t slot);
     void setMaterialCount(int32_t count);
@@ -199,7 +200,9 @@ public:
     void setPropertyBlock(const MaterialPropertyBlock& block);
     void clearPropertyBlock();
     MaterialPropertyBlock& getOrCreatePropertyBlock();
-    void setSubsetIndex(int32_t slot, int32_t index);
+    // Which sub-mesh a material slot draws; virtual so that renderers that keep data made for the old
+    // mapping can drop it.
+    virtual void setSubsetIndex(int32_t slot, int32_t index);
     void clearSubsetIndices();
     void fitSubsetIndicesToMaterials();
 
@@ -235,6 +238,10 @@ public:
     int32_t sortingLayerId = 0;
     int16_t sortingOrder = 0;
     uint16_t sortingLayerValue = 0;
+
+protected:
+    // Runs after the renderer has left the scene; renderers release what they keep only for drawing.
+    virtual void afterLeavingScene() {}
 
 private:
     // Out of the scene (onLeaveView when it was seen), off the list, event 1.

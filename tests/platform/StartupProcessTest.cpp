@@ -179,8 +179,9 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
     const char* expectedInOrder[] = {"Starting the graphics systems",
                                      "Loading the first scene from 'mainData'",
                                      "Installed the start-up data and its first scene: 13 objects",
-                                     // The camera renders every frame; nothing in the scene draws yet.
-                                     "Frame draws: 0 draw calls, 0 batched, 0 primitives, 0 vertices",
+                                     // The camera renders every frame: the script's cube, one call of
+                                     // its 12 triangles over 24 vertices.
+                                     "Frame draws: 1 draw calls, 0 batched, 12 primitives, 24 vertices",
                                      "The frame limit of 12 frames is reached", "Vireo: shut down"};
     size_t at = 0;
     for (const char* line : expectedInOrder) {

@@ -153,6 +153,21 @@ TEST_F(RendererTestWorld, SubsetIndicesFillTheIdentityAndFollowTheMaterialCount)
     EXPECT_EQ(renderer->getSubMeshIndex(1), 7);
 }
 
+// A slot outside the material array is not written (it once wrote past the array's end).
+TEST_F(RendererTestWorld, AMaterialForASlotOutsideTheArrayIsNotStored) {
+    RenderTestMeshRenderer* renderer = makeRenderer("r", {0.0f, 0.0f, -5.0f});
+    renderer->setMaterialCount(0);
+    for (const int32_t slot : {0, 1, -1}) {
+        renderer->setMaterialAt(ObjectReference{77}, slot);
+        EXPECT_EQ(renderer->getMaterialCount(), 0) << slot;
+    }
+    renderer->setMaterialCount(1);
+    renderer->setMaterialAt(ObjectReference{77}, 0);
+    renderer->setMaterialAt(ObjectReference{78}, 1);
+    ASSERT_EQ(renderer->getMaterialCount(), 1);
+    EXPECT_EQ(renderer->getMaterialReference(0).instanceId, 77);
+}
+
 TEST_F(RendererTestWorld, StaticallyBatchedRendererWithoutRootUsesTheDefaultRoot) {
     createDefaultStaticBatchRoot();
     RenderTestMeshRenderer* renderer = makeRenderer("r", {5.0f, 0.0f, 0.0f});

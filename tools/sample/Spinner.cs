@@ -1,9 +1,10 @@
 using VireoEngine;
 
-// The sample game's one script: it finds the entity it turns by name, turns it about the world's up axis
-// by the frame's time times its speed every frame, and once a second writes the clock and the angle the
-// transform holds to the log. On its tenth frame it asks for a screenshot, written as a PNG file into
-// the data folder.
+// The sample game's one script: at its start it places a cube (a primitive object, drawn by a mesh
+// renderer) between the camera and the player; it finds the entity it turns by name, turns it about the
+// world's up axis by the frame's time times its speed every frame, and once a second writes the clock and
+// the angle the transform holds to the log. On its tenth frame it asks for a screenshot, written as a PNG
+// file into the data folder.
 public class Spinner : ScriptComponent
 {
     public const int ScreenshotFrame = 10;
@@ -16,8 +17,13 @@ public class Spinner : ScriptComponent
     Transform target;
     float nextReport = 1.0f;
 
+    // Where the cube stands: 4 units in front of the camera, which looks down +z from (0, 1, -10).
+    static readonly Vector3 CubePosition = new Vector3 { x = 0.0f, y = 1.0f, z = -6.0f };
+
     void OnStart()
     {
+        Entity cube = Entity.CreatePrimitive(PrimitiveType.Cube);
+        cube.transform.position = CubePosition;
         Entity found = Entity.Find(targetName);
         if (found == null)
         {

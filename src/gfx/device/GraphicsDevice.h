@@ -405,6 +405,8 @@ public:
     // Mirrors the device projection's Y (elements 5 and 13) when flip differs from invertProjection.
     void setYFlipped(bool flip);
     bool isYFlipped() const { return invertProjection != 0; }
+    void setInverseScale(float value) { inverseScale = value; }
+    float getInverseScale() const { return inverseScale; }
     // Converts a light into entry index of the light arrays with the current view matrix.
     void setupFixedFunctionLight(FixedFunctionLights& lights, int32_t index, const DeviceLightRecord& light);
     // Links a resource at the front of the resource list (unlinking it from any list first).

@@ -81,6 +81,10 @@ public:
     TextureUnitCache textureUnitCache;
     MaterialPropertyBlock propertyBlock;
     uint8_t invertProjection = 0;
+    // The inverse uniform scale the draws' normals are given (1: none).
+    float inverseScale = 1.0f;
+    // Set by a back end that cannot batch the passes flagged kPassRestrictedDynamicBatch dynamically.
+    uint8_t restrictsDynamicBatches = 0;
     RendererType rendererType = kRendererOpenGL;
     uint8_t usesOpenGLClipDepth = 0;
     uint8_t needsHalfTexelOffset = 0;

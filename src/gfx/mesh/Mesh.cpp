@@ -7,6 +7,7 @@
 #include "core/objects/InstanceIds.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
+#include "gfx/mesh/TriangleStrips.h"
 #include "serialize/ObjectBuffers.h"
 #include "world/entities/ComponentMessages.h"
 #include "world/entities/ManagerTable.h"
@@ -724,22 +725,6 @@ int32_t Mesh::getPrimitiveCount() const {
         }
     }
     return static_cast<int32_t>(total);
-}
-
-void appendStripTriangles(std::vector<uint32_t>& out, const uint16_t* strip, uint32_t count) {
-    for (uint32_t i = 0; i + 2 < count; ++i) {
-        const uint32_t a = strip[i];
-        const uint32_t b = strip[i + 1];
-        const uint32_t c = strip[i + 2];
-        if (a == b || b == c || a == c) {
-            continue;
-        }
-        if ((i & 1) == 0) {
-            out.insert(out.end(), {a, b, c});
-        } else {
-            out.insert(out.end(), {b, a, c});
-        }
-    }
 }
 
 void Mesh::appendSubMeshTriangles(std::vector<uint32_t>& out, int32_t s) const {

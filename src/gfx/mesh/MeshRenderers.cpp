@@ -89,7 +89,7 @@ void UnskinnedRenderer::refreshMesh() {
         return;
     }
     if (cachedMesh != nullptr) {
-        staticBatchKey = 0; // the static batch held the old mesh's geometry
+        setStaticBatchKey(0); // the static batch held the old mesh's geometry
     }
     scaleCheckPending = 1;
     scaledCopyDirty = 1;
@@ -109,6 +109,19 @@ void UnskinnedRenderer::releaseScaledCopy() {
     VIREO_DELETE(scaledCopy, kMemLabelRuntimeMesh);
     scaledCopy = nullptr;
     scaleCheckPending = 0;
+}
+
+void UnskinnedRenderer::setSubsetIndex(int32_t slot, int32_t index) {
+    Renderer::setSubsetIndex(slot, index);
+    releaseScaledCopy();
+}
+
+void UnskinnedRenderer::setStaticBatchKey(int32_t key) {
+    if (key == staticBatchKey) {
+        return;
+    }
+    staticBatchKey = key;
+    releaseScaledCopy();
 }
 
 namespace {
@@ -152,6 +165,7 @@ Mesh* UnskinnedRenderer::getMeshToDraw() {
             }
             copy->reset();
             copy->awake(kAwakeFieldsCopied);
+            copy->setInheritedFlags(kScaledCopyInheritedFlags);
             scaledCopy = VIREO_NEW(ScaledMeshCopy, kMemLabelRuntimeMesh);
             scaledCopy->mesh = copy;
         }
@@ -207,6 +221,29 @@ void UnskinnedRenderer::onMeshDataChanged() {
     markBoundsDirty();
 }
 
+namespace {
+
+// Each vertex channel's input slot when a mapping puts every channel in its default place.
+constexpr int8_t kUnskinnedDefaultSlotOfChannel[kVertexChannelCount] = {1, 3, 2, 5, 6, 7};
+
+// The mesh's channels on their default input slots: the mapping the renderer draws with while the render
+// loop hands it no pass of a material.
+VertexInputBindings unskinnedDefaultBindings(uint32_t channelMask) {
+    VertexInputBindings bindings;
+    for (int channel = 0; channel < kVertexChannelCount; ++channel) {
+        if ((channelMask & (1u << channel)) == 0) {
+            continue;
+        }
+        const int8_t slot = kUnskinnedDefaultSlotOfChannel[channel];
+        bindings.channelOfSlot[slot] = static_cast<int8_t>(channel);
+        bindings.slotMask |= 1u << slot;
+        bindings.channelMask |= 1u << channel;
+    }
+    return bindings;
+}
+
+} // namespace
+
 void UnskinnedRenderer::drawSubMesh(int32_t subMeshIndex) {
     Mesh* mesh = getMeshToDraw();
     if (mesh == nullptr || mesh->getSubMeshCount() == 0) {
@@ -216,7 +253,7 @@ void UnskinnedRenderer::drawSubMesh(int32_t subMeshIndex) {
     if (mesh->getGpuBufferForChannels(mesh->getChannelMask()) == nullptr) {
         return;
     }
-    drawMeshSubMesh(VertexInputBindings(), *mesh, clamped);
+    drawMeshSubMesh(unskinnedDefaultBindings(mesh->getChannelMask()), *mesh, clamped);
 }
 
 void UnskinnedRenderer::onMeshChanged(bool unloaded) {

@@ -47,6 +47,8 @@ struct ScaledMeshCopy {
 
 // Element-wise tolerance under which a non-uniform scale matrix counts as unchanged.
 inline constexpr float kScaledCopyMatrixTolerance = 1e-5f;
+// The scaled copy's inherited flags: hidden and never saved, as it exists only to be drawn.
+inline constexpr uint32_t kScaledCopyInheritedFlags = 13;
 
 class UnskinnedRenderer : public Renderer {
 public:
@@ -66,6 +68,8 @@ public:
     // (made or rebuilt only after a scale or mesh change, never while statically batched).
     Mesh* getMeshToDraw();
     void releaseScaledCopy();
+    // A new mapping of slots to sub-meshes: the scaled copy was made for the old one and goes.
+    void setSubsetIndex(int32_t slot, int32_t index) override;
     // The transform-changed message: a scale change makes the next draw examine the scale again.
     void onTransformChanged(uint32_t changeFlags);
 
@@ -81,6 +85,11 @@ public:
     // The instance id of the combined mesh while the renderer is statically batched, else 0.
     int32_t getStaticBatchKey() const { return staticBatchKey; }
     bool isStaticallyBatched() const { return staticBatchKey != 0; }
+    // The draw interface's batch key is the static batch's.
+    int32_t getBatchKey() const override { return staticBatchKey; }
+    // Joins the static batch of the combined mesh (0: leaves it); a change releases the scaled copy, which a
+    // statically batched renderer never draws.
+    void setStaticBatchKey(int32_t key);
     // The drawn mesh's index in the meshes' pool; 0 without a mesh.
     int32_t getMeshPoolIndex();
 
@@ -91,6 +100,10 @@ public:
     ScaledMeshCopy* scaledCopy = nullptr;
     uint8_t scaleCheckPending = 1;
     uint8_t scaledCopyDirty = 0;
+
+protected:
+    // Out of the scene: the scaled copy is made again when the renderer draws again.
+    void afterLeavingScene() override { releaseScaledCopy(); }
 };
 
 Object* createMeshLink(MemoryLabel label, ObjectCreationMode mode);

@@ -326,4 +326,9 @@ bool convertToSingleStrip(const uint32_t* indices, uint32_t indexCount, std::vec
     return true;
 }
 
+void convertStripToTriangles(const uint32_t* strip, uint32_t count, std::vector<uint32_t>& out) {
+    out.clear();
+    appendStripTriangles(out, strip, count);
+}
+
 } // namespace vireo

@@ -96,5 +96,25 @@ private:
 // The triangle list as one strip; false (out unchanged) when there are no triangles or the adjacency
 // cannot be built (an edge shared by more than two triangles).
 bool convertToSingleStrip(const uint32_t* indices, uint32_t indexCount, std::vector<uint32_t>& out);
+// Appends the strip's triangles as a list: every other triangle turned back to the strip's winding,
+// degenerate ones (two equal indices, as joined strips have) left out; nothing for fewer than three.
+template <typename Index>
+void appendStripTriangles(std::vector<uint32_t>& out, const Index* strip, uint32_t count) {
+    for (uint32_t i = 0; i + 2 < count; ++i) {
+        const uint32_t a = strip[i];
+        const uint32_t b = strip[i + 1];
+        const uint32_t c = strip[i + 2];
+        if (a == b || b == c || a == c) {
+            continue;
+        }
+        if ((i & 1) == 0) {
+            out.insert(out.end(), {a, b, c});
+        } else {
+            out.insert(out.end(), {b, a, c});
+        }
+    }
+}
+// The same into a replaced list.
+void convertStripToTriangles(const uint32_t* strip, uint32_t count, std::vector<uint32_t>& out);
 
 } // namespace vireo

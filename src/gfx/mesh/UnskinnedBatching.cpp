@@ -92,12 +92,15 @@ int32_t dynamicRunLength(const RenderBatchItem* items, int32_t first, int32_t co
     return end - first;
 }
 
-void drawItemAlone(const RenderBatchItem& item, const VertexInputBindings& passBinding, uint32_t channels) {
+// An item drawn by itself gets back the inverse scale the run began with (a batch before it set 1).
+void drawItemAlone(const RenderBatchItem& item, const VertexInputBindings& passBinding, uint32_t channels,
+                   float runInverseScale) {
     ItemGeometry geometry;
     if (!itemGeometry(item, channels, geometry)) {
         return;
     }
     if (GraphicsDevice* device = getGraphicsDevice()) {
+        device->setInverseScale(runInverseScale);
         device->setWorldMatrixAndType(item.worldMatrix, static_cast<uint32_t>(item.transformKind));
     }
     drawMeshSubMesh(passBinding, *geometry.mesh, geometry.subMesh);
@@ -168,6 +171,9 @@ bool drawDynamicBatch(const RenderBatchItem* items, int32_t count, uint32_t tota
     if (count < 2 || device == nullptr) {
         return false;
     }
+    if (device->restrictsDynamicBatches != 0 && (passBinding.passFlags & kPassRestrictedDynamicBatch) != 0) {
+        return false;
+    }
     const int32_t fence = device->insertCpuFence();
     device->beginDynamicBufferBatch(passBinding, channels, static_cast<int32_t>(totalVertices),
                                     static_cast<int32_t>(totalIndices), topology);
@@ -202,6 +208,8 @@ bool drawDynamicBatch(const RenderBatchItem* items, int32_t count, uint32_t tota
     if ((kind & kTransformKindUniformScale) != 0) {
         kind = (kind & ~kTransformKindUniformScale) | kTransformKindNonUniformScale;
     }
+    // The merged vertices are in world space already.
+    device->setInverseScale(1.0f);
     device->endDynamicBufferBatch(kind);
     device->insertCpuFence();
     return true;
@@ -209,6 +217,8 @@ bool drawDynamicBatch(const RenderBatchItem* items, int32_t count, uint32_t tota
 
 void drawUnskinnedRun(const RenderBatchItem* items, int32_t count, const VertexInputBindings& passBinding) {
     const uint32_t channels = passBinding.channelMask;
+    GraphicsDevice* device = getGraphicsDevice();
+    const float runInverseScale = device != nullptr ? device->getInverseScale() : 1.0f;
     int32_t position = 0;
     while (position < count) {
         ItemGeometry head;
@@ -236,7 +246,7 @@ void drawUnskinnedRun(const RenderBatchItem* items, int32_t count, const VertexI
                 continue;
             }
         }
-        drawItemAlone(items[position], passBinding, channels);
+        drawItemAlone(items[position], passBinding, channels, runInverseScale);
         ++position;
     }
 }

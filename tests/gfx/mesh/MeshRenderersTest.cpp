@@ -9,6 +9,7 @@
 
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/NullGraphicsDevice.h"
+#include "render/lighting/RendererScene.h"
 #include "support/EntityTestWorld.h"
 #include "support/ReportCapture.h"
 #include "world/Transform.h"
@@ -170,6 +171,49 @@ TEST_F(MeshRenderersTest, OnlyANonUniformScaleDrawsOnePrivateScaledCopy) {
     EXPECT_EQ(renderer->scaledCopy, nullptr);
 }
 
+// The copy is only for drawing: hidden and never saved, and released when the renderer stops drawing or
+// draws other sub-meshes; the next draw under the same scale makes it again.
+TEST_F(MeshRenderersTest, TheScaledCopyGoesWhenTheRendererLeavesTheSceneOrItsSubMeshMappingChanges) {
+    createRendererScene();
+    auto* renderer = add<UnskinnedRenderer>();
+    add<MeshLink>()->setMeshFromObject(mesh);
+    renderer->setMaterialCount(2);
+    auto* transform = static_cast<Transform*>(entity->getTransform());
+    entity->activate();
+    transform->setLocalScale({3, 1, 1});
+    struct Release {
+        const char* what;
+        void (*run)(UnskinnedRenderer& renderer, Mesh& mesh);
+        void (*undo)(UnskinnedRenderer& renderer);
+    };
+    const Release releases[] = {
+        {"leaving the scene", [](UnskinnedRenderer& r, Mesh&) { r.setEnabled(false); },
+         [](UnskinnedRenderer& r) { r.setEnabled(true); }},
+        {"joining a static batch",
+         [](UnskinnedRenderer& r, Mesh& m) { r.setStaticBatchKey(m.getInstanceId()); },
+         [](UnskinnedRenderer& r) { r.setStaticBatchKey(0); }},
+        // Last: a slot table places the renderer by its static-batch root from then on.
+        {"a slot drawing another sub-mesh", [](UnskinnedRenderer& r, Mesh&) { r.setSubsetIndex(1, 0); },
+         [](UnskinnedRenderer&) {}},
+    };
+    for (const Release& release : releases) {
+        refreshRendererScene();
+        ASSERT_TRUE(renderer->isRegistered()) << release.what;
+        renderer->scaleCheckPending = 1;
+        Mesh* copy = renderer->getMeshToDraw();
+        ASSERT_NE(copy, mesh) << release.what;
+        EXPECT_EQ(copy->getInheritedFlags(), kScaledCopyInheritedFlags);
+        const int32_t copyId = copy->getInstanceId();
+        release.run(*renderer, *mesh);
+        EXPECT_EQ(renderer->scaledCopy, nullptr) << release.what;
+        EXPECT_EQ(ObjectReference::resolve(copyId), nullptr) << release.what;
+        release.undo(*renderer);
+    }
+    renderer->releaseScaledCopy();
+    entity->deactivate(kDeactivateLeftHierarchy);
+    destroyRendererScene();
+}
+
 TEST_F(MeshRenderersTest, AStaticallyBatchedRendererBoundsTheSubMeshesItsSlotsDraw) {
     auto* renderer = add<UnskinnedRenderer>();
     add<MeshLink>()->setMeshFromObject(mesh);
@@ -308,6 +352,46 @@ INSTANTIATE_TEST_SUITE_P(
                     UnskinnedRunCase{"DynamicBatchFillsTheIndexLimit", false, true, false, 7111, 1},
                     UnskinnedRunCase{"DynamicBatchPastTheIndexLimit", false, true, false, 7112, 2}),
     [](const testing::TestParamInfo<UnskinnedRunCase>& info) { return std::string(info.param.name); });
+
+// A device that cannot batch some passes dynamically draws their items one by one; other passes, and every
+// pass on other devices, still merge. An item drawn alone after a batch gets the run's inverse scale back
+// (the batch's world-space vertices need none).
+TEST_F(MeshRenderersTest, RestrictedPassesDrawAloneAndLoneItemsGetTheRunsInverseScaleBack) {
+    auto* renderer = add<UnskinnedRenderer>();
+    add<MeshLink>()->setMeshFromObject(mesh);
+    struct Case {
+        bool restricted;
+        uint32_t passFlags;
+        bool lastItemAlone;
+        int32_t expectedDrawCalls;
+        float expectedInverseScale;
+    };
+    const Case cases[] = {
+        {false, 0, false, 1, 1.0f},
+        {true, 0, false, 1, 1.0f},
+        {false, kPassRestrictedDynamicBatch, false, 1, 1.0f},
+        {true, kPassRestrictedDynamicBatch, false, 2, 0.5f},
+        {false, 0, true, 2, 0.5f},
+    };
+    for (const Case& c : cases) {
+        device->restrictsDynamicBatches = c.restricted ? 1 : 0;
+        device->setInverseScale(0.5f);
+        VertexInputBindings binding;
+        binding.channelMask = kChannelMaskPosition;
+        binding.passFlags = c.passFlags;
+        RenderBatchItem items[3];
+        for (RenderBatchItem& item : items) {
+            item.worldMatrix.setIdentity();
+            item.renderer = renderer;
+        }
+        items[2].transformKind = kTransformKindNonUniformScale;
+        const int32_t before = drawCalls();
+        drawUnskinnedRun(items, c.lastItemAlone ? 3 : 2, binding);
+        EXPECT_EQ(drawCalls() - before, c.expectedDrawCalls) << c.restricted << " " << c.passFlags;
+        EXPECT_EQ(device->getInverseScale(), c.expectedInverseScale) << c.restricted << " " << c.passFlags;
+    }
+    device->restrictsDynamicBatches = 0;
+}
 
 TEST_F(MeshRenderersTest, ItemsWithoutAMeshAreSkippedInARun) {
     auto* renderer = add<UnskinnedRenderer>();

@@ -4,7 +4,8 @@
 // the desktop device also behind the threaded front end, the whole device on its render thread. Each run
 // must start the device on Mesa, run its frames and shut down cleanly; a render-thread run draws the
 // unthreaded run's frames. The sample's script asks for a screenshot on its tenth frame: the PNG file in the
-// data folder holds the frame the scene draws, the camera's clear colour over the whole window.
+// data folder holds the frame the scene draws, the camera's clear colour around the scene's cube, whose
+// square the test projects from the camera's and the cube's places.
 #include "gfx/images/ImageView.h"
 #include "gfx/images/PngImage.h"
 #include "host/HostTestSupport.h"
@@ -72,6 +73,30 @@ struct OpenGLStartupRun {
 // A stored channel against the float it was cleared to: the driver's conversion may round either way.
 bool openGLStartupChannelIs(uint8_t stored, float value) {
     return std::fabs(static_cast<float>(stored) - value * 255.0f) <= 1.0f;
+}
+
+// Where the sample's cube lies on the screen: the camera looks down +z from 4 units before the cube's centre,
+// so the cube (side 1) shows its front face, a square at distance 3.5 around the middle of the frame.
+constexpr float kSampleCubeFaceDistance = 3.5f;
+constexpr float kSampleCubeHalfSide = 0.5f;
+// Pixels this close to the square's edge may be either colour.
+constexpr float kSampleCubeEdgePixels = 2.0f;
+
+// Whether the cube's square covers the pixel (x, y) of a frame of that size: 1 inside, 0 outside, -1 on
+// its edge.
+int openGLStartupCubeCovers(int32_t x, int32_t y, int32_t width, int32_t height) {
+    const float tangent = std::tan(kCameraDefaultFieldOfView * 0.5f * 3.14159265f / 180.0f);
+    const float halfHeight = kSampleCubeHalfSide / (kSampleCubeFaceDistance * tangent) * height * 0.5f;
+    const float halfWidth = halfHeight; // square pixels
+    const float dx = std::fabs(static_cast<float>(x) + 0.5f - width * 0.5f);
+    const float dy = std::fabs(static_cast<float>(y) + 0.5f - height * 0.5f);
+    if (dx < halfWidth - kSampleCubeEdgePixels && dy < halfHeight - kSampleCubeEdgePixels) {
+        return 1;
+    }
+    if (dx > halfWidth + kSampleCubeEdgePixels || dy > halfHeight + kSampleCubeEdgePixels) {
+        return 0;
+    }
+    return -1;
 }
 
 // The "Frame draws:" lines of a log, in order: the program logs the counts of its first frame and of every
@@ -170,7 +195,7 @@ TEST_P(OpenGLStartupTest, TheSampleGameRunsItsFramesOnTheDeviceAndShutsDown) {
     }
 
     // The screenshot is the read-back frame: the sample's camera clears the window to its background colour
-    // and nothing in the scene draws.
+    // and the cube covers its square in another colour.
     ImageView shot;
     ASSERT_TRUE(readPngImage(reinterpret_cast<const uint8_t*>(run.screenshot.data()), run.screenshot.size(),
                              true, shot))
@@ -178,18 +203,26 @@ TEST_P(OpenGLStartupTest, TheSampleGameRunsItsFramesOnTheDeviceAndShutsDown) {
     EXPECT_GT(shot.width, 0);
     EXPECT_GT(shot.height, 0);
     int32_t wrongPixels = 0;
+    int32_t cubePixels = 0;
     for (int32_t y = 0; y < shot.height && testCase.frameCoversTheWindow; ++y) {
         const uint8_t* row = shot.data + static_cast<size_t>(y) * shot.pitch;
         for (int32_t x = 0; x < shot.width; ++x) {
+            const int covered = openGLStartupCubeCovers(x, y, shot.width, shot.height);
+            if (covered < 0) {
+                continue;
+            }
             const uint8_t* p = row + static_cast<size_t>(x) * 4;
-            if (!openGLStartupChannelIs(p[0], kCameraDefaultBackground.r) ||
-                !openGLStartupChannelIs(p[1], kCameraDefaultBackground.g) ||
-                !openGLStartupChannelIs(p[2], kCameraDefaultBackground.b)) {
+            const bool background = openGLStartupChannelIs(p[0], kCameraDefaultBackground.r) &&
+                                    openGLStartupChannelIs(p[1], kCameraDefaultBackground.g) &&
+                                    openGLStartupChannelIs(p[2], kCameraDefaultBackground.b);
+            cubePixels += covered;
+            if (background == (covered == 1)) {
                 ++wrongPixels;
             }
         }
     }
     EXPECT_EQ(wrongPixels, 0) << shot.width << " x " << shot.height;
+    EXPECT_TRUE(cubePixels > 0 || !testCase.frameCoversTheWindow) << shot.width << " x " << shot.height;
     shot.releaseStorage();
 
     const std::vector<std::string> drawCounts = openGLStartupDrawCountLines(log);

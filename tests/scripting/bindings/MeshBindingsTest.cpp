@@ -1,11 +1,15 @@
 // Meshes built and edited by scripts through the mesh bindings: a quad made from script arrays reads back
-// with its triangles, recalculated normals and bounds; sub-meshes of other topologies; indices past the
-// vertices, a vertex count below the indices and negative counts refused; channel reads of a mesh that
-// keeps no data refused with a report; the mesh link's shared and private mesh; the renderer's switches.
+// with its triangles, recalculated normals and bounds; sub-meshes of other topologies and strips; bone
+// weights and bind poses; combining, uploading and clearing; blend-shape names; indices past the vertices,
+// a vertex count below the indices, weights for another vertex count and negative counts refused; channel
+// reads of a mesh that keeps no data refused with a report; the mesh link's shared and private mesh. The
+// renderer's bindings: switches, material slots, the slot table, lightmap, probes, static batch, sorting,
+// matrices and bounds.
 #include "platform/MeshBindings.h"
 
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/MeshRenderers.h"
+#include "gfx/shaders/Material.h"
 #include "scripting/bindings/BindingFramework.h"
 
 #include "scripting/ScriptComponentTestWorld.h"
@@ -24,6 +28,8 @@ void meshBindingsTestRegisterClasses() {
     registerMeshClass();
     registerMeshLinkClassCallbacks();
     registerUnskinnedRendererClassCallbacks();
+    registerShaderClass();
+    registerMaterialClass();
 }
 
 } // namespace
@@ -118,6 +124,120 @@ TEST_F(MeshBindingsTest, TheLinkGivesItsSharedMeshAndOnePrivateCopy) {
     EXPECT_EQ(renderer->castShadows, 0);
     EXPECT_EQ(renderer->getSortingOrder(), -7);
     EXPECT_EQ(renderer->getLightmapIndex(), 3);
+}
+
+TEST_F(MeshBindingsTest, StripsBecomeTrianglesAndTrianglesOneStrip) {
+    probeMesh("BuildQuad");
+    ScriptingTestReportCapture capture;
+    // The strip's second triangle is turned back to the strip's winding; a strip of two indices holds none.
+    EXPECT_EQ(probeMesh("Strips"), "0,1,3,3,1,2 4 0");
+    EXPECT_TRUE(capture.reports().empty());
+}
+
+TEST_F(MeshBindingsTest, BoneWeightsForAnotherVertexCountAreRefusedAndTheOldOnesKept) {
+    probeMesh("BuildQuad");
+    ScriptingTestReportCapture capture;
+    EXPECT_EQ(probeMesh("Skin"), "2 2 True False 4 1 0.75 True 0");
+    EXPECT_EQ(capture.reports().size(), 1u);
+    ASSERT_EQ(mesh->bindPoses.size(), 2u);
+    EXPECT_FLOAT_EQ(mesh->bindPoses[1].m[12], -1.0f);
+    EXPECT_TRUE(mesh->boneWeights.empty());
+}
+
+TEST_F(MeshBindingsTest, ScriptsCombineMeshesWithTheirMatrices) {
+    probeMesh("BuildQuad");
+    auto* target = static_cast<Mesh*>(produceObject(Mesh::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    void* arguments[] = {bindingWrapperResult(target), bindingWrapperResult(mesh)};
+    // Eight vertices in one sub-mesh of four triangles, the second copy moved by 5 along x.
+    EXPECT_EQ(probe("Combine", arguments, 2), "8 1 12 5 3");
+    EXPECT_EQ(target->getVertexCount(), 8u);
+}
+
+TEST_F(MeshBindingsTest, BlendShapesAreFoundByIndexAndName) {
+    for (const char* name : {"blink", "smile"}) {
+        BlendShapeChannel channel;
+        channel.name = name;
+        mesh->blendShapeData.channels.pushBack(channel);
+    }
+    EXPECT_EQ(probeMesh("BlendShapes"), "2 smile 1 -1 raised");
+}
+
+TEST_F(MeshBindingsTest, AnUploadedMeshThatKeepsNoDataIsNotUploadedAgain) {
+    probeMesh("BuildQuad");
+    EXPECT_EQ(probeMesh("UploadAndClear"), "True False False 0 1");
+    EXPECT_EQ(mesh->isReadable, 0);
+}
+
+class RendererBindingsTest : public MeshBindingsTest {
+protected:
+    void SetUp() override {
+        MeshBindingsTest::SetUp();
+        entity = makeEntity();
+        renderer = static_cast<UnskinnedRenderer*>(
+            produceObject(UnskinnedRenderer::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        entity->attachComponent(renderer);
+    }
+    Material* makeMaterial() {
+        return static_cast<Material*>(
+            produceObject(Material::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    }
+    static std::string probeRenderer(const char* method, void** arguments, int32_t count) {
+        return scriptingTestText(
+            scriptingTestInvoke(scriptingTestMethod("RendererBindingProbes", method, count), arguments));
+    }
+    std::string probeRenderer(const char* method) {
+        void* arguments[] = {bindingWrapperResult(renderer)};
+        return probeRenderer(method, arguments, 1);
+    }
+
+    Entity* entity = nullptr;
+    UnskinnedRenderer* renderer = nullptr;
+};
+
+TEST_F(RendererBindingsTest, MaterialSlotsAreMadeByTheSharedMaterialAndFollowTheList) {
+    EXPECT_EQ(probeRenderer("Empty"), "True 0 0");
+    Material* first = makeMaterial();
+    Material* second = makeMaterial();
+    void* arguments[] = {bindingWrapperResult(renderer), bindingWrapperResult(first),
+                         bindingWrapperResult(second)};
+    const std::string firstId = std::to_string(first->getInstanceId());
+    const std::string secondId = std::to_string(second->getInstanceId());
+    // One slot made; three slots with a gap; two slots; the per-renderer list as long; a null list raises.
+    EXPECT_EQ(probeRenderer("Materials", arguments, 3),
+              "1 True " + secondId + ",0," + firstId + " 0," + secondId + " 2 raised");
+    ASSERT_EQ(renderer->getMaterialCount(), 2);
+    EXPECT_EQ(renderer->getMaterial(1), second);
+}
+
+TEST_F(RendererBindingsTest, ASubsetIndexPastTheSlotsGrowsThemAndFillsTheTableFirst) {
+    renderer->setMaterialCount(1);
+    EXPECT_EQ(probeRenderer("Subsets"), "4");
+    ASSERT_EQ(renderer->subsetIndices.size(), 4u);
+    EXPECT_EQ(std::vector<int32_t>(renderer->subsetIndices.begin(), renderer->subsetIndices.end()),
+              (std::vector<int32_t>{0, 1, 2, 1}));
+    EXPECT_EQ(renderer->getMaterialReference(3).instanceId, 0);
+}
+
+TEST_F(RendererBindingsTest, LightmapProbesStaticBatchRootAndSortingRoundTrip) {
+    void* arguments[] = {bindingWrapperResult(renderer), bindingWrapperResult(entity->getTransform())};
+    // A sorting order of 70000 keeps its low 16 bits (4464); 40000 reads back sign-extended.
+    EXPECT_EQ(probeRenderer("Settings", arguments, 2), "3 0.25 True True True 4464 -25536 0 [] True");
+    EXPECT_EQ(renderer->usesProbeLighting, 1);
+    EXPECT_EQ(renderer->lightingAnchor.instanceId, 0);
+    EXPECT_EQ(renderer->staticBatchRoot.instanceId, entity->getTransform()->getInstanceId());
+    EXPECT_FLOAT_EQ(renderer->lightmapTileTransform.z, 0.5f);
+}
+
+TEST_F(RendererBindingsTest, TheMatricesAndBoundsFollowTheTransformAndTheStaticBatch) {
+    probeMesh("BuildQuad");
+    auto* link =
+        static_cast<MeshLink*>(produceObject(MeshLink::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    entity->attachComponent(link);
+    link->setMeshFromObject(mesh);
+    static_cast<Transform*>(entity->getTransform())->setLocalPosition({1, 2, 3});
+    renderer->setStaticBatchKey(mesh->getInstanceId());
+    // The quad spans 0..1: its world bounds are centred at x 1.5 with half-height 0.5.
+    EXPECT_EQ(probeRenderer("Placement"), "1 2 3 1.5 0.5 True True");
 }
 
 } // namespace vireo

@@ -1,0 +1,314 @@
+// The renderer base as scripts reach it. Material arguments are stored by their wrappers' instance ids
+// without a class test, except in the list of shared materials, where anything that is not a live
+// material stores 0. The world bounds are the renderer's own.
+
+#include "platform/RendererBindings.h"
+
+#include "core/objects/ClassRegistry.h"
+#include "gfx/shaders/Material.h"
+#include "render/Renderer.h"
+#include "scripting/ManagedExceptions.h"
+#include "scripting/ManagedObjects.h"
+#include "scripting/ScriptClassHandles.h"
+#include "scripting/ScriptWrappers.h"
+#include "scripting/bindings/BindingFramework.h"
+#include "world/Transform.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace vireo {
+
+namespace {
+
+Renderer* rendererBindingSelf(ManagedObject* self) {
+    return resolveBindingReceiver<Renderer>(self);
+}
+
+uint8_t rendererBindingEnabled(ManagedObject* self) {
+    return bindingBoolResult(rendererBindingSelf(self)->enabled != 0);
+}
+
+void rendererBindingSetEnabled(ManagedObject* self, uint32_t value) {
+    rendererBindingSelf(self)->setEnabled(bindingBoolArgument(value));
+}
+
+uint8_t rendererBindingCastShadows(ManagedObject* self) {
+    return bindingBoolResult(rendererBindingSelf(self)->castShadows != 0);
+}
+
+void rendererBindingSetCastShadows(ManagedObject* self, uint32_t value) {
+    rendererBindingSelf(self)->castShadows = bindingBoolArgument(value) ? 1 : 0;
+}
+
+uint8_t rendererBindingReceiveShadows(ManagedObject* self) {
+    return bindingBoolResult(rendererBindingSelf(self)->receiveShadows != 0);
+}
+
+void rendererBindingSetReceiveShadows(ManagedObject* self, uint32_t value) {
+    rendererBindingSelf(self)->receiveShadows = bindingBoolArgument(value) ? 1 : 0;
+}
+
+int32_t rendererBindingLightmapIndex(ManagedObject* self) {
+    return rendererBindingSelf(self)->getLightmapIndex();
+}
+
+void rendererBindingSetLightmapIndex(ManagedObject* self, int32_t index) {
+    rendererBindingSelf(self)->setLightmapIndex(index);
+}
+
+int32_t rendererBindingSortingOrder(ManagedObject* self) {
+    return rendererBindingSelf(self)->getSortingOrder();
+}
+
+void rendererBindingSetSortingOrder(ManagedObject* self, int32_t order) {
+    rendererBindingSelf(self)->setSortingOrder(static_cast<int16_t>(order));
+}
+
+uint8_t rendererBindingIsVisible(ManagedObject* self) {
+    return bindingBoolResult(rendererBindingSelf(self)->visible != 0);
+}
+
+void rendererBindingSetSortingLayerId(ManagedObject* self, int32_t id) {
+    rendererBindingSelf(self)->setSortingLayerId(id);
+}
+
+int32_t rendererBindingSortingLayerId(ManagedObject* self) {
+    return rendererBindingSelf(self)->getSortingLayerId();
+}
+
+ManagedString* rendererBindingSortingLayerName(ManagedObject* self) {
+    const String name = rendererBindingSelf(self)->getSortingLayerName();
+    return newManagedStringUtf8(name.c_str(), static_cast<uint32_t>(name.size()));
+}
+
+void rendererBindingSetSortingLayerName(ManagedObject* self, ManagedString* name) {
+    String text;
+    managedStringToString(text, name);
+    rendererBindingSelf(self)->setSortingLayerName(text.c_str());
+}
+
+// ---- the static-batch root and the light-probe anchor ----
+
+// The wrapper's instance id, whatever its class; 0 for null.
+int32_t rendererBindingWrapperId(ManagedObject* wrapper) {
+    return getScriptWrapperInstanceId(asScriptWrapper(wrapper));
+}
+
+ManagedObject* rendererBindingTransformOf(const ObjectReference& reference) {
+    return bindingWrapperResult(reference.instanceId != 0 ? resolveInstanceAs<Transform>(reference.instanceId)
+                                                          : nullptr);
+}
+
+ManagedObject* rendererBindingStaticBatchRoot(ManagedObject* self) {
+    return rendererBindingTransformOf(rendererBindingSelf(self)->staticBatchRoot);
+}
+
+void rendererBindingSetStaticBatchRoot(ManagedObject* self, ManagedObject* transform) {
+    rendererBindingSelf(self)->staticBatchRoot = ObjectReference{rendererBindingWrapperId(transform)};
+}
+
+// The draw interface's batch key passed through and tested (the static batch a renderer belongs to).
+int32_t rendererBindingStaticBatchKey(ManagedObject* self) {
+    return rendererBindingSelf(self)->getBatchKey();
+}
+
+uint8_t rendererBindingIsStaticallyBatched(ManagedObject* self) {
+    return bindingBoolResult(rendererBindingSelf(self)->getBatchKey() != 0);
+}
+
+uint8_t rendererBindingUseLightProbes(ManagedObject* self) {
+    return bindingBoolResult(rendererBindingSelf(self)->usesProbeLighting != 0);
+}
+
+void rendererBindingSetUseLightProbes(ManagedObject* self, uint32_t value) {
+    rendererBindingSelf(self)->usesProbeLighting = bindingBoolArgument(value) ? 1 : 0;
+}
+
+ManagedObject* rendererBindingLightProbeAnchor(ManagedObject* self) {
+    return rendererBindingTransformOf(rendererBindingSelf(self)->lightingAnchor);
+}
+
+void rendererBindingSetLightProbeAnchor(ManagedObject* self, ManagedObject* transform) {
+    rendererBindingSelf(self)->lightingAnchor = ObjectReference{rendererBindingWrapperId(transform)};
+}
+
+// ---- lightmap scale-offset, matrices and bounds ----
+
+void rendererBindingLightmapScaleOffset(ManagedObject* self, Vector4* out) {
+    *out = rendererBindingSelf(self)->lightmapTileTransform;
+}
+
+void rendererBindingSetLightmapScaleOffset(ManagedObject* self, const Vector4* value) {
+    rendererBindingSelf(self)->lightmapTileTransform = *value;
+}
+
+void rendererBindingLocalToWorldMatrix(ManagedObject* self, Matrix4x4* out) {
+    Transform* transform = rendererBindingSelf(self)->getTransform();
+    if (transform != nullptr) {
+        *out = transform->getLocalToWorldMatrix();
+    } else {
+        out->setIdentity();
+    }
+}
+
+void rendererBindingLocalToWorldMatrixCached(ManagedObject* self, Matrix4x4* out) {
+    *out = rendererBindingSelf(self)->getLocalToWorldMatrixCached();
+}
+
+void rendererBindingWorldBounds(ManagedObject* self, CenterExtentBox* out) {
+    *out = rendererBindingSelf(self)->getWorldBounds();
+}
+
+// ---- materials and the slot-to-sub-mesh table ----
+
+ManagedObject* rendererBindingMaterial(ManagedObject* self) {
+    return bindingWrapperResult(rendererBindingSelf(self)->getMaterialInstance(0, false));
+}
+
+ManagedObject* rendererBindingSharedMaterial(ManagedObject* self) {
+    Renderer* renderer = rendererBindingSelf(self);
+    if (renderer->getMaterialCount() == 0) {
+        return nullptr;
+    }
+    return bindingWrapperResult(ObjectReference::resolve(renderer->getMaterialReference(0).instanceId));
+}
+
+void rendererBindingSetSharedMaterial(ManagedObject* self, ManagedObject* material) {
+    Renderer* renderer = rendererBindingSelf(self);
+    if (renderer->getMaterialCount() < 1) {
+        renderer->setMaterialCount(1);
+    }
+    renderer->setMaterialAt(ObjectReference{rendererBindingWrapperId(material)}, 0);
+}
+
+ManagedArray* rendererBindingMaterialArray(uint32_t length) {
+    return newManagedArray(getCachedScriptClass(Material::kClassId), static_cast<int32_t>(sizeof(void*)),
+                           length);
+}
+
+ManagedArray* rendererBindingSharedMaterials(ManagedObject* self) {
+    Renderer* renderer = rendererBindingSelf(self);
+    const uint32_t count = static_cast<uint32_t>(renderer->materials.size());
+    ManagedArray* array = rendererBindingMaterialArray(count);
+    if (array != nullptr) {
+        std::vector<int32_t> ids(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            ids[i] = renderer->materials[i].instanceId;
+        }
+        fillWrapperArrayFromIds(array, ids.data(), count, 0);
+    }
+    return array;
+}
+
+ManagedArray* rendererBindingMaterials(ManagedObject* self) {
+    const int32_t count = std::max(rendererBindingSelf(self)->getMaterialCount(), 0);
+    ManagedArray* array = rendererBindingMaterialArray(static_cast<uint32_t>(count));
+    for (int32_t i = 0; i < count && array != nullptr; ++i) {
+        Material* material = rendererBindingSelf(self)->getMaterialInstance(i, false);
+        setManagedArrayElementRef(array, static_cast<uintptr_t>(i), bindingWrapperResult(material));
+    }
+    return array;
+}
+
+// The instance id an element stands for: a live material's, else 0 (null, dead or another class).
+int32_t rendererBindingMaterialElementId(ManagedObject* element) {
+    if (element == nullptr) {
+        return 0;
+    }
+    Object* object = resolveBindingArgument(element, kObjectClassId);
+    if (object == nullptr || !isDerivedFrom(object->getClassIdBits(), Material::kClassId)) {
+        return 0;
+    }
+    return object->getInstanceId();
+}
+
+void rendererBindingSetSharedMaterials(ManagedObject* self, ManagedArray* values) {
+    if (values == nullptr) {
+        raiseNullReferenceErrorWithMessage("Renderer.sharedMaterials: the array of materials is null");
+    }
+    const uint32_t count = managedArrayLength(values);
+    rendererBindingSelf(self)->setMaterialCount(static_cast<int32_t>(count));
+    for (uint32_t i = 0; i < count; ++i) {
+        const int32_t id = rendererBindingMaterialElementId(getManagedArrayElementRef(values, i));
+        rendererBindingSelf(self)->setMaterialAt(ObjectReference{id}, static_cast<int32_t>(i));
+    }
+}
+
+void rendererBindingSetSubsetIndex(ManagedObject* self, int32_t slot, int32_t index) {
+    Renderer* renderer = rendererBindingSelf(self);
+    if (slot < 0) {
+        return;
+    }
+    renderer->setMaterialCount(std::max(renderer->getMaterialCount(), slot + 1));
+    rendererBindingSelf(self)->setSubsetIndex(slot, index);
+}
+
+#define VIREO_RENDERER_BINDING(name, function)                                                               \
+    { name, reinterpret_cast<const void*>(&function) }
+
+struct RendererBindingRow {
+    const char* name;
+    const void* function;
+};
+
+const RendererBindingRow kRendererBindingRows[] = {
+    VIREO_RENDERER_BINDING("VireoEngine.Renderer::get_staticBatchRoot", rendererBindingStaticBatchRoot),
+    VIREO_RENDERER_BINDING("VireoEngine.Renderer::set_staticBatchRoot", rendererBindingSetStaticBatchRoot),
+    VIREO_RENDERER_BINDING("VireoEngine.Renderer::get_staticBatchKey", rendererBindingStaticBatchKey),
+    VIREO_RENDERER_BINDING("VireoEngine.Renderer::SetSubsetIndex", rendererBindingSetSubsetIndex),
+    VIREO_RENDERER_BINDING("VireoEngine.Renderer::get_isPartOfStaticBatch",
+                           rendererBindingIsStaticallyBatched),
+    VIREO_RENDERER_BINDING("VireoEngine.Renderer::INTERNAL_get_localToWorldMatrix",
+                           rendererBindingLocalToWorldMatrix),
+    VIREO_RENDERER_BINDING("VireoEngine.Renderer::INTERNAL_get_localToWorldMatrixCached",
+                           rendererBindingLocalToWorldMatrixCached),
+    VIREO_RENDERER_BINDING("VireoEngine.Renderer::get_enabled", rendererBindingEnabled),
+    VIREO_RENDERER_BINDING("VireoEngine.Renderer::set_enabled", rendererBindingSetEnabled),
+    VIREO_RENDERER_BINDING("VireoEngine.Renderer::get_castShadows", rendererBindingCastShadows),
+    VIREO_RENDERER_BINDING("VireoEngine.Renderer::set_castShadows", rendererBindingSetCastShadows),
+    VIREO_RENDERER_BINDING("VireoEngine.Renderer::get_receiveShadows", rendererBindingReceiveShadows),
+    VIREO_RENDERER_BINDING("VireoEngine.Renderer::set_receiveShadows", rendererBindingSetReceiveShadows),
+    VIREO_RENDERER_BINDING("VireoEngine.Renderer::get_material", rendererBindingMaterial),
+    VIREO_RENDERER_BINDING("VireoEngine.Renderer::get_sharedMaterial", rendererBindingSharedMaterial),
+    VIREO_RENDERER_BINDING("VireoEngine.Renderer::set_sharedMaterial", rendererBindingSetSharedMaterial),
+    VIREO_RENDERER_BINDING("VireoEngine.Renderer::get_sharedMaterials", rendererBindingSharedMaterials),
+    VIREO_RENDERER_BINDING("VireoEngine.Renderer::get_materials", rendererBindingMaterials),
+    VIREO_RENDERER_BINDING("VireoEngine.Renderer::set_sharedMaterials", rendererBindingSetSharedMaterials),
+    VIREO_RENDERER_BINDING("VireoEngine.Renderer::INTERNAL_get_bounds", rendererBindingWorldBounds),
+    VIREO_RENDERER_BINDING("VireoEngine.Renderer::get_lightmapIndex", rendererBindingLightmapIndex),
+    VIREO_RENDERER_BINDING("VireoEngine.Renderer::set_lightmapIndex", rendererBindingSetLightmapIndex),
+    VIREO_RENDERER_BINDING("VireoEngine.Renderer::INTERNAL_get_lightmapTilingOffset",
+                           rendererBindingLightmapScaleOffset),
+    VIREO_RENDERER_BINDING("VireoEngine.Renderer::INTERNAL_set_lightmapTilingOffset",
+                           rendererBindingSetLightmapScaleOffset),
+    VIREO_RENDERER_BINDING("VireoEngine.Renderer::get_isVisible", rendererBindingIsVisible),
+    VIREO_RENDERER_BINDING("VireoEngine.Renderer::get_useLightProbes", rendererBindingUseLightProbes),
+    VIREO_RENDERER_BINDING("VireoEngine.Renderer::set_useLightProbes", rendererBindingSetUseLightProbes),
+    VIREO_RENDERER_BINDING("VireoEngine.Renderer::get_lightProbeAnchor", rendererBindingLightProbeAnchor),
+    VIREO_RENDERER_BINDING("VireoEngine.Renderer::set_lightProbeAnchor", rendererBindingSetLightProbeAnchor),
+    VIREO_RENDERER_BINDING("VireoEngine.Renderer::get_sortingLayerName", rendererBindingSortingLayerName),
+    VIREO_RENDERER_BINDING("VireoEngine.Renderer::set_sortingLayerName", rendererBindingSetSortingLayerName),
+    VIREO_RENDERER_BINDING("VireoEngine.Renderer::get_sortingLayerID", rendererBindingSortingLayerId),
+    VIREO_RENDERER_BINDING("VireoEngine.Renderer::set_sortingLayerID", rendererBindingSetSortingLayerId),
+    VIREO_RENDERER_BINDING("VireoEngine.Renderer::get_sortingOrder", rendererBindingSortingOrder),
+    VIREO_RENDERER_BINDING("VireoEngine.Renderer::set_sortingOrder", rendererBindingSetSortingOrder),
+};
+
+#undef VIREO_RENDERER_BINDING
+
+} // namespace
+
+void registerRendererBindings() {
+    constexpr size_t kRows = sizeof(kRendererBindingRows) / sizeof(kRendererBindingRows[0]);
+    static const char* names[kRows + 1] = {};
+    static const void* functions[kRows + 1] = {};
+    for (size_t i = 0; i < kRows; ++i) {
+        names[i] = kRendererBindingRows[i].name;
+        functions[i] = kRendererBindingRows[i].function;
+    }
+    registerBindingTable(names, functions);
+}
+
+} // namespace vireo
