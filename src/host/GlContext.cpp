@@ -120,6 +120,18 @@ void glHostListConfigs() {
 
 bool glHostOpen() {
     if (g_glHost.tried) {
+        if (g_glHost.available && g_glHost.egl.queryString(g_glHost.display, EGL_VENDOR) == nullptr) {
+            // EGL hands out one display per platform and native display, so an OpenGL ES context of the
+            // same process that terminated its display has terminated this one too: it is initialised
+            // again and its configurations listed afresh (the old ones died with it).
+            EGLint major = 0;
+            EGLint minor = 0;
+            g_glHost.configs.clear();
+            if (g_glHost.egl.initialize(g_glHost.display, &major, &minor)) {
+                glHostListConfigs();
+            }
+            g_glHost.available = !g_glHost.configs.empty();
+        }
         return g_glHost.available;
     }
     g_glHost.tried = true;

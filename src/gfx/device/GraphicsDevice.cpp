@@ -112,6 +112,15 @@ void GraphicsDevice::setTextureCombiners(int32_t, const char*) {
     reportUnsupported("setTextureCombiners");
 }
 
+bool GraphicsDevice::beginPassStateRecording() {
+    return false;
+}
+
+bool GraphicsDevice::endPassStateRecording(RecordedPassState*& recorded) {
+    (void)recorded;
+    return false;
+}
+
 void GraphicsDevice::setMaterialPropertyBlock(const MaterialPropertyBlock* block) {
     if (block == nullptr) {
         propertyBlock.clear();

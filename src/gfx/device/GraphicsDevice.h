@@ -15,6 +15,7 @@
 #include "gfx/device/DeviceTypes.h"
 #include "gfx/device/GraphicsDeviceState.h"
 #include "gfx/device/MaterialPropertyBlock.h"
+#include "gfx/device/RecordedPassState.h"
 #include "gfx/device/VertexChannels.h"
 #include "math/Matrix4x4.h"
 #include "math/VertexInputBindings.h"
@@ -157,6 +158,11 @@ public:
     virtual void setTextureCombiners(int32_t value, const char* text);
     // Copies the block (entries and values) into the device's own block.
     virtual void setMaterialPropertyBlock(const MaterialPropertyBlock* block);
+    // Recording of the state one pass preparation sets, for the materials' pass caches. begin answers
+    // whether the device records; end stores a new recording in recorded and answers true, or leaves it
+    // and answers false. The base device does not record, which is always correct.
+    virtual bool beginPassStateRecording();
+    virtual bool endPassStateRecording(RecordedPassState*& recorded);
     // Hands the text to the installed program factory.
     virtual GpuProgram* createProgramFromSource(const String& source, int32_t kind);
     virtual void setStagePrograms(const StageProgramSet& programs, int32_t variant);

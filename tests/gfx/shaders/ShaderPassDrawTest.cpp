@@ -12,6 +12,7 @@
 #include "gfx/shaders/ShaderPassState.h"
 #include "gfx/shaders/devices/OpenGLShaderBackEnds.h"
 #include "support/Gles2DeviceFixture.h"
+#include "support/ShaderDrawing.h"
 #include "support/ShaderSourceCompile.h"
 
 #include <gtest/gtest.h>
@@ -36,21 +37,6 @@ int32_t drawName(const char* text) {
 
 // The texel of the cases' solid texture.
 constexpr uint8_t kSolidTexel[4] = {200, 100, 50, 255};
-
-// A GLSL program text for the device: a full-screen position and a fragment colour expression over the
-// uniforms it declares.
-std::string glslProgram(bool gles, const char* uniforms, const char* colour) {
-    if (!gles) {
-        return std::string("#glsl\n") + uniforms +
-               "#ifdef VERTEX\nvoid main() { gl_Position = ftransform(); }\n" +
-               "#endif\n#ifdef FRAGMENT\nvoid main() { gl_FragColor = " + colour + "; }\n#endif\n";
-    }
-    return std::string("#gles\n") + "#ifdef VERTEX\nattribute highp vec4 vireo_Vertex;\n" +
-           "uniform highp mat4 vireo_MatrixMVP;\n" +
-           "void main() { gl_Position = vireo_MatrixMVP * vireo_Vertex; }\n#endif\n" +
-           "#ifdef FRAGMENT\nprecision mediump float;\n" + uniforms +
-           "void main() { gl_FragColor = " + colour + "; }\n#endif\n";
-}
 
 struct PassDrawCase {
     const char* name;
@@ -163,21 +149,6 @@ std::vector<PassDrawCase> passDrawCases() {
     return cases;
 }
 
-void drawFullQuad(GraphicsDevice& device) {
-    device.immediateBegin(kTopologyQuads);
-    device.immediateColor(1.0f, 1.0f, 1.0f, 1.0f);
-    const float corners[4][2] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
-    for (const auto& corner : corners) {
-        device.immediateTexCoordAll((corner[0] + 1.0f) * 0.5f, (corner[1] + 1.0f) * 0.5f, 0.0f);
-        device.immediateVertex(corner[0], corner[1], 0.0f);
-    }
-    device.immediateEnd();
-}
-
-uint8_t toByte(float v) {
-    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
-}
-
 // The parsed shader for the device, its passes prepared on a material sheet (a copy of its default sheet)
 // and drawn over a cleared target; the pixels read back.
 struct PassDrawRun {
@@ -214,8 +185,8 @@ struct PassDrawRun {
 };
 
 void expectPixels(const PassDrawCase& c, const std::vector<uint8_t>& pixels) {
-    const uint8_t want[4] = {toByte(c.expected.r), toByte(c.expected.g), toByte(c.expected.b),
-                             toByte(c.expected.a)};
+    const uint8_t want[4] = {colourChannelByte(c.expected.r), colourChannelByte(c.expected.g),
+                             colourChannelByte(c.expected.b), colourChannelByte(c.expected.a)};
     ASSERT_FALSE(pixels.empty()) << c.name;
     for (size_t i = 0; i < pixels.size(); i += 4) {
         for (int k = 0; k < 4; ++k) {
