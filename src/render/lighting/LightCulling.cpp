@@ -4,6 +4,7 @@
 #include "math/Frustum.h"
 #include "render/Camera.h"
 #include "render/lighting/Light.h"
+#include "render/lighting/ShadowSplits.h"
 #include "resources/settings/GraphicsQualityLevels.h"
 
 #include <cmath>
@@ -125,6 +126,8 @@ void lightCullingFillActiveLight(const LightCullingContext& context,
         const Vector3 between = sphere.center - cameraData.shadowSphereCenter;
         const float reach = r + cameraData.shadowSphereRadius;
         if (dotVector3(between, between) > reach * reach) {
+            record.castsShadows = 0;
+        } else if (!testShadowCullVolume(cameraData, record.bounds)) {
             record.castsShadows = 0;
         }
     }
