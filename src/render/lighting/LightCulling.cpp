@@ -174,6 +174,14 @@ void computeCameraCullingParameters(Camera& camera, const Vector3& position, Sha
     camera.computeCullingPlanesForDistance(out.viewPlanes, out.cameraViewProjection, camera.farClip,
                                            out.farPlaneOffset, false);
     out.shadowDistanceRatio = camera.farClip != 0.0f ? out.shadowDistance / camera.farClip : 0.0f;
+    Vector3 sphereCenter{0.0f, 0.0f, 0.0f};
+    float sphereRadius = 0.0f;
+    if (computeShadowCullSphere(camera, sphereCenter, sphereRadius)) {
+        out.shadowSphereCenter = sphereCenter;
+        out.shadowSphereRadius = sphereRadius;
+        out.shadowSphereRadiusSquared = sphereRadius * sphereRadius;
+        out.useShadowSphere = 1;
+    }
     for (int i = 0; i < 32; ++i) {
         out.layerCullDistances[i] = camera.layerFarDistances[i];
     }

@@ -5,7 +5,6 @@
 #include "resources/settings/GraphicsQualityLevels.h"
 
 #include <cmath>
-#include <limits>
 
 namespace vireo {
 
@@ -67,8 +66,10 @@ float computeShadowSphereFactor(float fieldOfView) {
 }
 
 float computeSplitSphereDepthFactor(float b, float k) {
-    if (!(k > std::numeric_limits<float>::min())) {
-        k = std::numeric_limits<float>::min();
+    // k is the frustum corner's distance over the far distance (at least 1 for a real frustum); a
+    // degenerate one is held where its square stays a number.
+    if (!(k > kSplitSphereMinimumK)) {
+        k = kSplitSphereMinimumK;
     }
     const float k2 = k * k;
     float radicand = b * b + (1.0f - b) * (1.0f - b) * k2 - b * b * k2;

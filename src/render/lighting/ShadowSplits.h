@@ -29,6 +29,8 @@ inline constexpr float kShadowInfinity = 1e30f;
 inline constexpr float kShadowVolumeEpsilon = 1e-4f;
 inline constexpr int32_t kMaxShadowCullPlanes = 10;
 inline constexpr int32_t kMaxShadowSplits = 4;
+// The least frustum-corner ratio the split-sphere depth factor takes.
+inline constexpr float kSplitSphereMinimumK = 1e-3f;
 
 // Shadow fit modes of the quality level.
 inline constexpr int32_t kShadowFitClose = 0;
@@ -61,8 +63,8 @@ void computeShadowSplitDistances(float nearClip, float farClip, int32_t count, f
 void extendShadowSplitDistances(int32_t count, float* distances5, float* fractions5);
 
 float computeShadowSphereFactor(float fieldOfView);
-// (B + sqrt(B^2 + (1 - B)^2 k^2 - B^2 k^2)) / k^2, the radicand clamped at 0 and k at the least positive
-// value, so that the factor is always a number.
+// (B + sqrt(B^2 + (1 - B)^2 k^2 - B^2 k^2)) / k^2, the radicand clamped at 0 and k at
+// kSplitSphereMinimumK, so that the factor is always a number.
 float computeSplitSphereDepthFactor(float b, float k);
 // The split-sphere shadow cull sphere of a camera: centre on the view axis B * shadow distance ahead of
 // the camera, radius (1 - B) * min(far, shadow distance). False unless the fit mode is split spheres.
