@@ -131,8 +131,9 @@ LightingBenchWorld& lightingBenchWorld() {
 
 // The engine's frame: the renderers in view, the culled lights, each visible renderer's light list and
 // its forward lighting data.
-size_t engineFrame(LightingBenchWorld& world, const CameraCullingParameters& cameraData,
-                   ActiveLightList& active, DynamicArray<int32_t>& indices, DynamicArray<uint64_t>& buffer) {
+[[gnu::noinline]] size_t engineFrame(LightingBenchWorld& world, const CameraCullingParameters& cameraData,
+                                     ActiveLightList& active, DynamicArray<int32_t>& indices,
+                                     DynamicArray<uint64_t>& buffer) {
     cullLightsForCamera(cameraData.viewPlanes, 6, cameraData, active);
     indices.clear();
     buffer.clear();
@@ -177,8 +178,8 @@ bool bruteBoxInView(const CenterExtentBox& box, const Plane* planes) {
 
 // The reference: every renderer against the view by its corners, every light against every visible
 // renderer by its reach, and each renderer's lights sorted by importance (the four brightest per pixel).
-size_t bruteForceFrame(const LightingBenchWorld& world, const Plane* planes,
-                       std::vector<SortedLight>& scratch) {
+[[gnu::noinline]] size_t bruteForceFrame(const LightingBenchWorld& world, const Plane* planes,
+                                         std::vector<SortedLight>& scratch) {
     size_t assigned = 0;
     for (const LightingBenchRenderer& renderer : world.renderers) {
         if (!bruteBoxInView(renderer.world, planes)) {

@@ -18,6 +18,9 @@ namespace vireo {
 
 namespace {
 
+// Sorted entries of this many lights fit the stack (below 2000 bytes).
+constexpr int32_t kForwardStackSortedLights = 240;
+
 ForwardShaderConstants gForwardShaderConstants;
 
 float forwardLengthSquared(const Vector3& v) {
@@ -227,9 +230,15 @@ size_t buildForwardLightingData(DynamicArray<uint64_t>& buffer, const int32_t* i
         }
         count = onScreen;
     }
-    DynamicArray<SortedLight> sorted(kMemLabelTemp);
-    sorted.resize(static_cast<size_t>(count));
-    sortLightsByImportance(indices, count, records, object.worldBounds.center, sorted.data());
+    // Small lists are sorted on the stack, larger ones in temporary memory.
+    SortedLight stackSorted[kForwardStackSortedLights];
+    DynamicArray<SortedLight> heapSorted(kMemLabelTemp);
+    SortedLight* sorted = stackSorted;
+    if (count > kForwardStackSortedLights) {
+        heapSorted.resize(static_cast<size_t>(count));
+        sorted = heapSorted.data();
+    }
+    sortLightsByImportance(indices, count, records, object.worldBounds.center, sorted);
 
     ForwardLightingData header{};
     header.mainLight = nullptr;
@@ -241,7 +250,7 @@ size_t buildForwardLightingData(DynamicArray<uint64_t>& buffer, const int32_t* i
         header.vertexLightCount = n;
         const ActiveLight* lights[kMaxLegacyVertexLights];
         for (int32_t i = 0; i < n; ++i) {
-            lights[i] = &records.lights[static_cast<size_t>(sorted[static_cast<size_t>(i)].index)];
+            lights[i] = &records.lights[static_cast<size_t>(sorted[i].index)];
         }
         return appendForwardData(buffer, header, lights, n);
     }
@@ -261,7 +270,7 @@ size_t buildForwardLightingData(DynamicArray<uint64_t>& buffer, const int32_t* i
     const int32_t pixelLimit = std::min<int32_t>(maxPixelLights, 64);
     int32_t cut = -1;
     for (int32_t position = 0; position < count; ++position) {
-        const int32_t recordIndex = sorted[static_cast<size_t>(position)].index;
+        const int32_t recordIndex = sorted[position].index;
         const ActiveLight& record = records.lights[static_cast<size_t>(recordIndex)];
         const bool realtimeOnLightmapped = isLightmapped && record.bakeMode == kBakeRealtimeOnly;
         if (header.mainLight != nullptr) {
@@ -295,7 +304,7 @@ size_t buildForwardLightingData(DynamicArray<uint64_t>& buffer, const int32_t* i
             lists.vertex[lists.vertexCount++] = &record;
         }
     }
-    crossFadeAtCuts(sorted.data(), count, records, cut, isLightmapped, object, header, lists);
+    crossFadeAtCuts(sorted, count, records, cut, isLightmapped, object, header, lists);
 
     if (useProbes) {
         int32_t hint = object.renderer != nullptr ? object.renderer->probeCellHint : -1;
