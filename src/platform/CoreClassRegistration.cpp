@@ -19,6 +19,7 @@
 #include "render/Renderer.h"
 #include "render/ShaderReferenceSettings.h"
 #include "render/lighting/Light.h"
+#include "render/lighting/LightingClasses.h"
 #include "render/lighting/VisibilitySceneData.h"
 #include "resources/ContentBundle.h"
 #include "resources/PreloadList.h"
@@ -166,6 +167,7 @@ void registerAllCoreClasses() {
     registerRendererCallbacks();
     registerCameraClass();
     registerLightClass();
+    registerLightingClasses();
     registerClassCallbacks(Shader::kClassId, registerShaderClass, nullptr, nullptr, nullptr);
     registerClassCallbacks(Material::kClassId, registerMaterialClass, nullptr, nullptr, nullptr);
     registerTextureClasses();

@@ -234,6 +234,8 @@ public:
     uint8_t enabled = 1;
     uint8_t visible = 1;
     uint8_t usesProbeLighting = 0;
+    // The light-probe cell the renderer was found in last time (-1: none yet).
+    int32_t probeCellHint = -1;
     ObjectReference lightingAnchor;
     int32_t sortingLayerId = 0;
     int16_t sortingOrder = 0;

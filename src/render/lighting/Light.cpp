@@ -1,7 +1,20 @@
 #include "render/lighting/Light.h"
 
+#include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
+#include "gfx/device/DeviceGlobals.h"
+#include "gfx/device/GraphicsDevice.h"
+#include "gfx/shaders/PropertySheet.h"
+#include "gfx/shaders/ShaderKeywords.h"
+#include "gfx/textures/BuiltinTextures.h"
+#include "gfx/textures/CubeTexture.h"
+#include "gfx/textures/Texture.h"
+#include "math/ModuleInterfaceSlots.h"
+#include "render/lighting/SceneRenderSettings.h"
+#include "resources/settings/GraphicsQualityLevels.h"
+#include "serialize/ObjectReferenceTransfers.h"
+#include "serialize/ValueTypeTransfers.h"
 #include "world/Transform.h"
 #include "world/entities/ComponentMessages.h"
 #include "world/entities/Entity.h"
@@ -12,10 +25,15 @@ namespace vireo {
 
 namespace {
 
-constexpr float kLightRangeFloor = 0.0001f;
 constexpr float kLightDegreesToRadians = 3.14159265358979f / 180.0f;
+constexpr char kLightTextureProperty[] = "_LightTexture0";
 
 LightList* gLightList = nullptr;
+LightShaderConstants gLightShaderConstants;
+
+float lightClamp(float value, float low, float high) {
+    return value < low ? low : (value > high ? high : value);
+}
 
 int lightTransformChangedHandler(Object* component, int, MessageData*) {
     static_cast<Light*>(component)->onTransformChanged();
@@ -98,6 +116,40 @@ LightList* getLightList() {
     return gLightList;
 }
 
+DynamicArray<Light*> findLightsOfType(int32_t type, int32_t layer) {
+    DynamicArray<Light*> out(kMemLabelTemp);
+    LightList* list = getLightList();
+    if (list == nullptr || layer < 0 || layer > 31) {
+        return out;
+    }
+    for (LightListNode* node = list->listNext; node != list; node = node->listNext) {
+        Light* light = LightList::lightOf(node);
+        if (light->type == type && (light->cullingMask & (1u << layer)) != 0) {
+            out.pushBack(light);
+        }
+    }
+    return out;
+}
+
+LightShaderConstants& getLightShaderConstants() {
+    return gLightShaderConstants;
+}
+
+float gammaToLinearChannel(float value) {
+    if (value <= 0.04045f) {
+        return value / 12.92f;
+    }
+    return std::pow((value + 0.055f) / 1.055f, 2.4f);
+}
+
+ColorRGBA colorToActiveColorSpace(const ColorRGBA& color) {
+    if (getActiveColorSpace() != 1) {
+        return color;
+    }
+    return {gammaToLinearChannel(color.r), gammaToLinearChannel(color.g), gammaToLinearChannel(color.b),
+            color.a};
+}
+
 void createLightList() {
     if (gLightList != nullptr) {
         return;
@@ -119,10 +171,13 @@ void destroyLightList() {
 Light::Light(MemoryLabel label, ObjectCreationMode mode) : EnableableComponent(label, mode) {
     worldToLocal.setIdentity();
     updateSpotValues();
+    deviceLight.position = {0.0f, 0.0f, 0.0f};
+    deviceLight.reserved0 = 1.0f;
+    deviceLight.type = kLightDirectional;
 }
 
 Light::~Light() {
-    if (LightList* list = getLightList()) {
+    if (LightList* list = getLightList(); list != nullptr && listNext != nullptr) {
         list->remove(this);
     }
 }
@@ -135,23 +190,32 @@ void Light::reset() {
     EnableableComponent::reset();
     shadows.setDefaults();
     color = {1.0f, 1.0f, 1.0f, 1.0f};
-    cullingMask = 0xffffffffu;
     intensity = 1.0f;
-    range = kDefaultLightRange;
-    spotAngle = kDefaultSpotAngle;
-    cookieSize = kDefaultLightRange;
-    renderMode = kLightRenderAutomatic;
     bakeMode = kBakeMixed;
-    type = kLightPoint;
-    drawSprite = false;
+    range = kDefaultLightRange;
+    cookieSize = kDefaultLightRange;
+    spotAngle = kDefaultSpotAngle;
     updateSpotValues();
+    renderMode = kLightRenderAutomatic;
+    drawSprite = false;
+    type = kLightPoint;
+    cullingMask = 0xffffffffu;
+}
+
+void Light::awake(int32_t mode) {
+    EnableableComponent::awake(mode);
+    if ((mode & 1) == 0 && isEnabled() && isActive()) {
+        refreshTransformValues();
+    }
+    deviceLightValid = false;
+    refreshDerived();
 }
 
 void Light::onEnable() {
+    refreshTransformValues();
     if (LightList* list = getLightList()) {
         list->moveToEnd(this);
     }
-    refreshDerived();
 }
 
 void Light::onDisable() {
@@ -161,7 +225,11 @@ void Light::onDisable() {
 }
 
 void Light::onTransformChanged() {
-    refreshDerived();
+    if (isActive()) {
+        refreshTransformValues();
+        refreshDerived();
+    }
+    deviceLightValid = false;
 }
 
 void Light::refreshTransformValues() {
@@ -175,8 +243,72 @@ void Light::refreshTransformValues() {
 }
 
 void Light::refreshDerived() {
-    refreshTransformValues();
+    Object* cookieObject = cookie.resolve();
+    const int32_t cookieId = cookieObject != nullptr ? cookieObject->getInstanceId() : 0;
+    switch (type) {
+    case kLightSpot:
+        if (cookieObject != nullptr) {
+            cookieTextureId = cookieId;
+        } else {
+            Object* fallback = getSpotCookieOrDefault();
+            cookieTextureId = fallback != nullptr ? fallback->getInstanceId() : 0;
+        }
+        cookieProjection = kCookieProjectionSpot;
+        lightKind = kLightKindSpot;
+        break;
+    case kLightDirectional:
+        cookieTextureId = cookieId;
+        cookieProjection = cookieObject != nullptr ? kCookieProjectionDirectional : kCookieProjectionNone;
+        lightKind = cookieObject != nullptr ? kLightKindDirectionalCookie : kLightKindDirectional;
+        break;
+    case kLightPoint:
+        if (cookieObject != nullptr) {
+            cookieTextureId = cookieId;
+        } else {
+            Texture2D* ramp = getBuiltinAttenuationTexture();
+            cookieTextureId = ramp != nullptr ? ramp->getInstanceId() : 0;
+        }
+        cookieProjection = kCookieProjectionPoint;
+        lightKind = cookieObject != nullptr ? kLightKindPointCookie : kLightKindPoint;
+        break;
+    default:
+        break;
+    }
+    const ColorRGBA converted = colorToActiveColorSpace(color);
+    finalColor = {converted.r * intensity, converted.g * intensity, converted.b * intensity,
+                  converted.a * intensity};
     updateSpotValues();
+}
+
+void Light::validateSettings() {
+    if (Object* cookieObject = cookie.resolve()) {
+        const bool isCube = cookieObject->getClassId() == CubeTexture::kClassId;
+        if (type == kLightPoint ? !isCube : isCube) {
+            cookie = ObjectReference();
+        } else if (type == kLightSpot) {
+            auto* texture = static_cast<Texture*>(cookieObject);
+            if (texture->getDataWidth() != texture->getDataHeight()) {
+                VIREO_REPORT("A spot light's cookie must be a square texture; the light goes without it",
+                             kDiagnosticError, getInstanceId());
+                cookie = ObjectReference();
+            }
+        }
+    }
+    range = range > 0.0f ? range : 0.0f;
+    if (spotAngle > kMaxSpotAngle) {
+        spotAngle = kMaxSpotAngle;
+    }
+    if (!(spotAngle >= 1.0f)) {
+        spotAngle = 1.0f;
+    }
+    cookieSize = cookieSize > 0.0f ? cookieSize : 0.0f;
+    shadows.bias = lightClamp(shadows.bias, 0.0f, kDefaultLightRange);
+    shadows.softness = lightClamp(shadows.softness, 1.0f, kMaxLightIntensity);
+    if (shadows.softnessFade < kMinSoftnessFade) {
+        shadows.softnessFade = kSoftnessFadeFloorValue;
+    } else if (shadows.softnessFade > kMaxSoftnessFade) {
+        shadows.softnessFade = kMaxSoftnessFade;
+    }
 }
 
 void Light::updateSpotValues() {
@@ -187,27 +319,75 @@ void Light::updateSpotValues() {
 
 void Light::setType(int32_t value) {
     type = value;
+    deviceLightValid = false;
+    refreshDerived();
+}
+
+void Light::setColor(const ColorRGBA& value) {
+    color = value;
+    deviceLightValid = false;
     refreshDerived();
 }
 
 void Light::setIntensity(float value) {
-    intensity = value < 0.0f ? 0.0f : (value > kMaxLightIntensity ? kMaxLightIntensity : value);
+    intensity = lightClamp(value, 0.0f, kMaxLightIntensity);
+    deviceLightValid = false;
+    refreshDerived();
 }
 
 void Light::setRange(float value) {
-    range = value > kLightRangeFloor ? value : 0.0f;
+    range = value > kRangeFloor ? value : 0.0f;
+    deviceLightValid = false;
+    refreshDerived();
 }
 
 void Light::setSpotAngle(float value) {
-    spotAngle = value < 1.0f ? 1.0f : (value > kMaxSpotAngle ? kMaxSpotAngle : value);
-    updateSpotValues();
+    spotAngle = value;
+    validateSettings();
+    deviceLightValid = false;
+    refreshDerived();
 }
 
-void Light::setRenderMode(int32_t value) {
-    if (value < kLightRenderAutomatic || value > kLightRenderNotPerPixel) {
+void Light::setCookieSize(float value) {
+    cookieSize = value;
+    validateSettings();
+    deviceLightValid = false;
+    refreshDerived();
+}
+
+void Light::setCookie(Object* texture) {
+    const int32_t id = texture != nullptr ? texture->getInstanceId() : 0;
+    if (id == cookie.instanceId) {
         return;
     }
+    cookie.instanceId = id;
+    validateSettings();
+    refreshDerived();
+}
+
+bool Light::setRenderMode(int32_t value) {
+    if (value < kLightRenderAutomatic || value > kLightRenderNotPerPixel) {
+        return false;
+    }
     renderMode = value;
+    deviceLightValid = false;
+    return true;
+}
+
+void Light::setIsBaked(bool value) {
+    if (value != isBaked) {
+        isBaked = value;
+        deviceLightValid = false;
+    }
+}
+
+int32_t Light::getShadowResolution() const {
+    if (shadows.resolution != -1) {
+        return shadows.resolution;
+    }
+    const GraphicsQualityLevels* levels = getGraphicsQualityLevels();
+    const QualityLevel* level = levels != nullptr ? levels->currentLevel() : nullptr;
+    return level != nullptr ? level->resolutionTier : 0;
 }
 
 int32_t Light::getEffectiveBakeMode() const {
@@ -226,6 +406,187 @@ bool Light::isUsableForRendering() const {
     }
     return true;
 }
+
+// ---- render helpers ---------------------------------------------------------------------------------------
+
+Vector3 Light::forwardAxis() const {
+    // The world-to-local matrix is rigid: its third row is the local z axis in world space.
+    return {worldToLocal.at(2, 0), worldToLocal.at(2, 1), worldToLocal.at(2, 2)};
+}
+
+Vector3 Light::directionTowardsLight() const {
+    const Vector3 forward = forwardAxis();
+    return {-forward.x, -forward.y, -forward.z};
+}
+
+void Light::buildDeviceLight() {
+    if (type == kLightArea) {
+        return;
+    }
+    if (type != kLightSpot && type != kLightDirectional && type != kLightPoint) {
+        VIREO_REPORT("A light of an unknown type cannot be handed to the device", kDiagnosticError,
+                     getInstanceId());
+        return;
+    }
+    const Vector3 forward = forwardAxis();
+    const float attenuation = range > 0.0f ? kAttenuationConstant / (range * range) : 0.0f;
+    if (type == kLightDirectional) {
+        deviceLight.position = forward;
+        deviceLight.reserved0 = 0.0f;
+        deviceLight.spotDirection = {1.0f, 0.0f, 0.0f};
+        deviceLight.quadraticAttenuation = 0.0f;
+        deviceLight.spotAngle = -1.0f;
+    } else {
+        deviceLight.position = worldPosition;
+        deviceLight.reserved0 = 1.0f;
+        deviceLight.spotDirection = type == kLightSpot ? forward : Vector3{1.0f, 0.0f, 0.0f};
+        deviceLight.quadraticAttenuation = attenuation;
+        deviceLight.spotAngle = type == kLightSpot ? spotAngle : -1.0f;
+    }
+    deviceLight.reserved1 = 0.0f;
+    deviceLight.color = finalColor;
+    deviceLight.range = range;
+    deviceLight.type = type;
+}
+
+void Light::applyDeviceLight(int32_t index, float factor) {
+    if (!deviceLightValid) {
+        buildDeviceLight();
+        deviceLightValid = true;
+    }
+    deviceLight.color = {finalColor.r * factor, finalColor.g * factor, finalColor.b * factor, 0.0f};
+    if (GraphicsDevice* device = getGraphicsDevice()) {
+        device->setLight(index, deviceLight);
+    }
+}
+
+void Light::computeLightTextureMatrix(const Matrix4x4& worldToLight, Matrix4x4& out) const {
+    Matrix4x4 scale;
+    Matrix4x4 a;
+    switch (cookieProjection) {
+    case kCookieProjectionSpot: {
+        Matrix4x4 projection;
+        projection.setIdentity();
+        projection.at(3, 2) = kSpotCookieScale / spotCotangent;
+        projection.at(3, 3) = 0.0f;
+        const float s = range > 0.0f ? 1.0f / range : 0.0f;
+        scale.setScale({s, s, s});
+        multiplyMatrix4x4(projection, scale, a);
+        multiplyMatrix4x4(a, worldToLight, out);
+        break;
+    }
+    case kCookieProjectionPoint: {
+        const float s = range > 0.0f ? 1.0f / range : 0.0f;
+        scale.setScale({s, s, s});
+        multiplyMatrix4x4(scale, worldToLight, out);
+        break;
+    }
+    case kCookieProjectionDirectional: {
+        const float s = cookieSize > 0.0f ? 1.0f / cookieSize : 0.0f;
+        scale.setScale({s, s, 0.0f});
+        Matrix4x4 translation;
+        translation.setTranslation({0.5f, 0.5f, 0.0f});
+        multiplyMatrix4x4(translation, scale, a);
+        multiplyMatrix4x4(a, worldToLight, out);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Light::setLightKindKeyword() const {
+    ShaderKeywordMask& mask = getGlobalShaderKeywordMask();
+    mask &= ~ShaderKeywordMask{0x1f};
+    mask |= shaderKeywordBit(lightKind);
+}
+
+void Light::applyColorAndCookie(float factor) const {
+    LightShaderConstants& constants = getLightShaderConstants();
+    constants.lightColor = {finalColor.r * factor, finalColor.g * factor, finalColor.b * factor,
+                            finalColor.a * factor};
+    if (cookieTextureId != 0 && ObjectReference::resolve(cookieTextureId) != nullptr) {
+        constants.lightTextureId = cookieTextureId;
+    }
+}
+
+// ---- stored form ------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr char kLayerMaskTypeName[] = "LayerMask";
+constexpr char kLayerMaskBitsField[] = "bits";
+
+template <typename Kind> void lightTransferLayerMask(Kind& kind, uint32_t& mask, const char* fieldName) {
+    if constexpr (std::is_same_v<Kind, TypeTreeBuilder>) {
+        kind.beginNode(fieldName, kLayerMaskTypeName, &mask, 0);
+        kind.setVersion(2);
+        kind.transfer(mask, kLayerMaskBitsField, 0x400001);
+        kind.endNode();
+    } else if constexpr (std::is_same_v<Kind, ConvertingReader>) {
+        if (kind.beginField(fieldName, kLayerMaskTypeName) > 0) {
+            kind.transfer(mask, kLayerMaskBitsField);
+            kind.endField();
+        }
+    } else {
+        kind.transfer(mask, kLayerMaskBitsField);
+    }
+}
+
+template <typename Kind> void lightTransferShadows(Kind& kind, LightShadowSettings& shadows) {
+    auto values = [&](auto& k) {
+        k.transfer(shadows.type, "type");
+        k.transfer(shadows.resolution, "resolution");
+        k.transfer(shadows.strength, "strength");
+        k.transfer(shadows.bias, "bias");
+        k.transfer(shadows.softness, "softness");
+        k.transfer(shadows.softnessFade, "softnessFade");
+    };
+    if constexpr (std::is_same_v<Kind, TypeTreeBuilder>) {
+        kind.beginNode("shadows", "LightShadowSettings", &shadows, 0);
+        values(kind);
+        kind.endNode();
+    } else if constexpr (std::is_same_v<Kind, ConvertingReader>) {
+        if (kind.beginField("shadows", "LightShadowSettings") > 0) {
+            values(kind);
+            kind.endField();
+        }
+    } else {
+        values(kind);
+    }
+}
+
+} // namespace
+
+template <typename Kind> void Light::transfer(Kind& kind) {
+    EnableableComponent::transfer(kind);
+    kind.setVersion(kLightTransferVersion);
+    kind.transfer(type, "type", 0x800);
+    transferValueField(kind, color, "color", 0x800);
+    kind.transfer(intensity, "intensity");
+    kind.transfer(range, "range", 0x800);
+    kind.transfer(spotAngle, "spotAngle", 0x800);
+    if constexpr (std::is_same_v<Kind, ConvertingReader>) {
+        if (kind.isVersionAtMost(2)) {
+            cookieSize = spotAngle * 2.0f;
+        } else {
+            kind.transfer(cookieSize, "cookieSize");
+        }
+    } else {
+        kind.transfer(cookieSize, "cookieSize");
+    }
+    lightTransferShadows(kind, shadows);
+    transferObjectReferenceField(kind, cookie, "cookie", "ObjectReference<Texture>");
+    kind.transfer(drawSprite, "drawSprite", 0x800);
+    kind.transfer(isBaked, "isBaked", 0x800000);
+    kind.align();
+    transferObjectReferenceField(kind, spriteSet, "spriteSet", "ObjectReference<SpriteSetAsset>");
+    kind.transfer(renderMode, "renderMode");
+    lightTransferLayerMask(kind, cullingMask, "cullingMask");
+    kind.transfer(bakeMode, "bakeMode");
+}
+
+VIREO_IMPLEMENT_OBJECT_TRANSFERS(Light, Light::kClassName);
 
 // ---- registration -----------------------------------------------------------------------------------------
 

@@ -5,9 +5,13 @@
 // that culling reads every frame: the cached world position and world-to-local matrix of its transform and
 // the spot cone values.
 
+#include "core/containers/DynamicArray.h"
+#include "core/objects/ObjectReference.h"
+#include "gfx/device/DeviceTypes.h"
 #include "math/Color.h"
 #include "math/Matrix4x4.h"
 #include "math/Vector.h"
+#include "serialize/ObjectTransfer.h"
 #include "world/EnableableComponent.h"
 
 #include <cstdint>
@@ -44,6 +48,47 @@ inline constexpr float kDefaultShadowSoftness = 4.0f;
 // The least spot size (range and angle) and point range a light needs to be rendered.
 inline constexpr float kMinSpotSize = 0.001f;
 inline constexpr float kMinPointRange = 0.001f;
+// Ranges not above this store 0.
+inline constexpr float kRangeFloor = 0.0001f;
+// The shadow softness fade: below the minimum it becomes the floor value; it is kept at most the maximum.
+inline constexpr float kMinSoftnessFade = 0.001f;
+inline constexpr float kSoftnessFadeFloorValue = 1.0f;
+inline constexpr float kMaxSoftnessFade = 20.0f;
+// attenuation(d2) = 1 / (1 + kAttenuationConstant / range^2 * d2), as the attenuation ramp texture falls.
+inline constexpr float kAttenuationConstant = 25.0f;
+// The spot cookie's projection scale.
+inline constexpr float kSpotCookieScale = 2.0f;
+inline constexpr int32_t kLightTransferVersion = 3;
+
+// Cookie projections.
+inline constexpr int32_t kCookieProjectionSpot = 0;
+inline constexpr int32_t kCookieProjectionPoint = 1;
+inline constexpr int32_t kCookieProjectionDirectional = 2;
+inline constexpr int32_t kCookieProjectionNone = 3;
+
+// The shader light-kind keyword bits (bits 0-4 of the global keyword mask).
+inline constexpr int32_t kLightKindSpot = 0;
+inline constexpr int32_t kLightKindDirectional = 1;
+inline constexpr int32_t kLightKindDirectionalCookie = 2;
+inline constexpr int32_t kLightKindPoint = 3;
+inline constexpr int32_t kLightKindPointCookie = 4;
+
+// The light values the render paths' shaders read: the light colour (finalColor times the caller's
+// factor), the light position (w 0 for a direction), the world-to-light-texture matrix and the light
+// texture (a cookie or the attenuation ramp; 0 for none). One record for the process, written by the
+// light set-up of each pass.
+struct LightShaderConstants {
+    ColorRGBA lightColor{0.0f, 0.0f, 0.0f, 0.0f};
+    float lightPosition[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    Matrix4x4 lightTextureMatrix;
+    int32_t lightTextureId = 0;
+};
+LightShaderConstants& getLightShaderConstants();
+
+// The colour as the active colour space wants it: rgb through gammaToLinearChannel in linear space, else
+// as it is (alpha as it is in both).
+float gammaToLinearChannel(float value);
+ColorRGBA colorToActiveColorSpace(const ColorRGBA& color);
 
 struct LightShadowSettings {
     void setDefaults();
@@ -99,25 +144,41 @@ public:
     static Object* create(MemoryLabel label, ObjectCreationMode mode);
 
     void reset() override;
+    void awake(int32_t mode) override;
+    // The stored settings are brought into their ranges (validateSettings).
+    void validate() override { validateSettings(); }
     void onEnable() override;
     void onDisable() override;
     // The cached transform values and everything derived from them.
     void onTransformChanged();
     void refreshDerived();
 
+    // The cookie must suit the type (a cube texture for a point light, never for the others; a spot
+    // cookie square, else reported); range, spot angle, cookie size and the shadow values are clamped.
+    void validateSettings();
+
+    // Each setter below that changes what the device light holds marks the device light stale, then
+    // refreshes the derived values.
     void setType(int32_t value);
-    void setColor(const ColorRGBA& value) { color = value; }
+    void setColor(const ColorRGBA& value);
     // Clamped to [0, kMaxLightIntensity].
     void setIntensity(float value);
-    // Values not above the floor store 0.
+    // Values not above kRangeFloor store 0.
     void setRange(float value);
-    // Kept in [1, kMaxSpotAngle].
+    // Kept in [1, kMaxSpotAngle] by validateSettings.
     void setSpotAngle(float value);
+    void setCookieSize(float value);
+    // Nothing when the texture is the stored one; null clears it.
+    void setCookie(Object* texture);
     void setCullingMask(uint32_t value) { cullingMask = value; }
     void setShadowType(int32_t value) { shadows.type = value; }
-    void setRenderMode(int32_t value);
-    void setIsBaked(bool value) { isBaked = value; }
+    // False (nothing changes) for a value outside 0..2.
+    bool setRenderMode(int32_t value);
+    void setIsBaked(bool value);
     void setBakeMode(int32_t value) { bakeMode = value; }
+
+    // The stored resolution, or the current quality level's when it is -1.
+    int32_t getShadowResolution() const;
 
     // 2 for an area light, else the bake mode while baked, else 0.
     int32_t getEffectiveBakeMode() const;
@@ -129,10 +190,31 @@ public:
     // cos(h) / sin(h) and 1 / cos(h) of half the spot angle.
     void updateSpotValues();
 
+    // Rebuilds the device light when it is stale, sets its colour to finalColor's rgb times factor and
+    // hands it to the device under index.
+    void applyDeviceLight(int32_t index, float factor);
+    void buildDeviceLight();
+    // The matrix from world positions to the cookie or falloff texture; out is left as it is for a
+    // directional light without cookie.
+    void computeLightTextureMatrix(const Matrix4x4& worldToLight, Matrix4x4& out) const;
+    // Clears bits 0-4 of the global keyword mask and sets bit lightKind.
+    void setLightKindKeyword() const;
+    // The light colour constant becomes finalColor times factor; a live cookie becomes the light texture.
+    void applyColorAndCookie(float factor) const;
+    // The world direction of local (0, 0, -1): towards a directional light.
+    Vector3 directionTowardsLight() const;
+    // The transform's forward axis (local (0, 0, 1) in world space).
+    Vector3 forwardAxis() const;
+
+    VIREO_DECLARE_OBJECT_TRANSFERS();
+
     Matrix4x4 worldToLocal;
     Vector3 worldPosition{0.0f, 0.0f, 0.0f};
     LightShadowSettings shadows;
     ColorRGBA color{1.0f, 1.0f, 1.0f, 1.0f};
+    ColorRGBA finalColor{1.0f, 1.0f, 1.0f, 1.0f};
+    ObjectReference spriteSet;
+    ObjectReference cookie;
     uint32_t cullingMask = 0xffffffffu;
     float intensity = 1.0f;
     float range = kDefaultLightRange;
@@ -145,6 +227,11 @@ public:
     int32_t type = kLightPoint;
     bool drawSprite = false;
     bool isBaked = false;
+    int32_t cookieTextureId = 0;
+    int32_t cookieProjection = kCookieProjectionNone;
+    int32_t lightKind = kLightKindDirectional;
+    DeviceLightRecord deviceLight{};
+    bool deviceLightValid = false;
 
 private:
     void refreshTransformValues();
@@ -152,6 +239,8 @@ private:
 
 // The process-wide light list: null before createLightList and after destroyLightList.
 LightList* getLightList();
+// Every listed light of that type whose culling mask has bit layer, in list order.
+DynamicArray<Light*> findLightsOfType(int32_t type, int32_t layer);
 // Leaves the global null when the allocation fails.
 void createLightList();
 void destroyLightList();

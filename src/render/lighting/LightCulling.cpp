@@ -3,7 +3,9 @@
 #include "core/log/Log.h"
 #include "math/Frustum.h"
 #include "render/Camera.h"
+#include "render/Renderer.h"
 #include "render/lighting/Light.h"
+#include "render/lighting/ShadowSplits.h"
 #include "resources/settings/GraphicsQualityLevels.h"
 
 #include <cmath>
@@ -126,6 +128,8 @@ void lightCullingFillActiveLight(const LightCullingContext& context,
         const float reach = r + cameraData.shadowSphereRadius;
         if (dotVector3(between, between) > reach * reach) {
             record.castsShadows = 0;
+        } else if (!testShadowCullVolume(cameraData, record.bounds)) {
+            record.castsShadows = 0;
         }
     }
     if (record.bakeMode == kBakeMixed && record.castsShadows == 0) {
@@ -171,6 +175,14 @@ void computeCameraCullingParameters(Camera& camera, const Vector3& position, Sha
     camera.computeCullingPlanesForDistance(out.viewPlanes, out.cameraViewProjection, camera.farClip,
                                            out.farPlaneOffset, false);
     out.shadowDistanceRatio = camera.farClip != 0.0f ? out.shadowDistance / camera.farClip : 0.0f;
+    Vector3 sphereCenter{0.0f, 0.0f, 0.0f};
+    float sphereRadius = 0.0f;
+    if (computeShadowCullSphere(camera, sphereCenter, sphereRadius)) {
+        out.shadowSphereCenter = sphereCenter;
+        out.shadowSphereRadius = sphereRadius;
+        out.shadowSphereRadiusSquared = sphereRadius * sphereRadius;
+        out.useShadowSphere = 1;
+    }
     for (int i = 0; i < 32; ++i) {
         out.layerCullDistances[i] = camera.layerFarDistances[i];
     }
@@ -446,78 +458,87 @@ void cullLightsForCamera(const Plane* planes, int32_t planeCount, const CameraCu
 
 // ---- per renderer -----------------------------------------------------------------------------------------
 
+namespace {
+
+// The spot light's frustum, brought into the renderer's local space, against its local bounds.
+bool spotReachesLocalBounds(const Light& light, const CenterExtentBox& localBounds,
+                            const Matrix4x4& localToWorld) {
+    float nearPlane = light.range * kSpotNearFactor;
+    if (!(nearPlane > kSpotNearMinimum)) {
+        nearPlane = kSpotNearFallback;
+    }
+    Matrix4x4 projection;
+    projection.setPerspectiveCotangent(light.spotCotangent, nearPlane, light.range);
+    Matrix4x4 flip;
+    flip.setScale({1.0f, 1.0f, -1.0f});
+    Matrix4x4 a;
+    Matrix4x4 b;
+    Matrix4x4 v;
+    multiplyMatrix4x4(projection, flip, a);
+    multiplyMatrix4x4(a, light.worldToLocal, b);
+    multiplyMatrix4x4(b, localToWorld, v);
+    Plane planes[6];
+    extractFrustumPlanes(v, planes);
+    return boxInsidePlanesFast(localBounds, planes, 6);
+}
+
+// The light's position in the renderer's local space and the local box's distance from it.
+bool pointReachesLocalBounds(const Light& light, const CenterExtentBox& localBounds,
+                             const Matrix4x4& localToWorld, float inverseScale) {
+    const Vector3 local =
+        inverseRigidTransformPoint(localToWorld, light.worldPosition) * (inverseScale * inverseScale);
+    const float radius = light.range * inverseScale;
+    float squared = 0.0f;
+    const float p[3] = {local.x, local.y, local.z};
+    const float c[3] = {localBounds.center.x, localBounds.center.y, localBounds.center.z};
+    const float e[3] = {localBounds.extent.x, localBounds.extent.y, localBounds.extent.z};
+    for (int k = 0; k < 3; ++k) {
+        const float below = (c[k] - e[k]) - p[k];
+        const float above = p[k] - (c[k] + e[k]);
+        if (below > 0.0f) {
+            squared += below * below;
+        } else if (above > 0.0f) {
+            squared += above * above;
+        }
+    }
+    return squared < radius * radius;
+}
+
+} // namespace
+
+Vector3 inverseRigidTransformPoint(const Matrix4x4& matrix, const Vector3& point) {
+    const Vector3 d = point - Vector3{matrix.m[12], matrix.m[13], matrix.m[14]};
+    return {dotVector3({matrix.m[0], matrix.m[1], matrix.m[2]}, d),
+            dotVector3({matrix.m[4], matrix.m[5], matrix.m[6]}, d),
+            dotVector3({matrix.m[8], matrix.m[9], matrix.m[10]}, d)};
+}
+
 void collectLightsForRenderer(const ActiveLightList& activeLights, const CenterExtentBox& worldBounds,
                               const CenterExtentBox& localBounds, const Matrix4x4& localToWorld,
                               float inverseScale, uint8_t rendererKind, uint32_t layerMask,
                               bool isLightmapped, bool mixedLightingMode, DynamicArray<int32_t>& out) {
+    const ActiveLight* records = activeLights.lights.data();
     const int32_t directionalEnd = activeLights.directionalCount;
     const int32_t onScreenSpotEnd = directionalEnd + activeLights.onScreenSpotCount;
     const int32_t onScreenPointEnd = onScreenSpotEnd + activeLights.onScreenPointCount;
     const int32_t offScreenSpotEnd = onScreenPointEnd + activeLights.offScreenSpotCount;
     const int32_t end = static_cast<int32_t>(activeLights.lights.size());
-    for (int32_t i = 0; i < end; ++i) {
-        const ActiveLight& record = activeLights.lights[static_cast<size_t>(i)];
-        if (!lightCullingLightsRenderer(record, layerMask, isLightmapped, mixedLightingMode)) {
-            continue;
-        }
-        if (i < directionalEnd) {
+    for (int32_t i = 0; i < directionalEnd; ++i) {
+        if (lightCullingLightsRenderer(records[i], layerMask, isLightmapped, mixedLightingMode)) {
             out.pushBack(i);
+        }
+    }
+    // Spot and point records: the box overlap and the masks reject before any matrix work.
+    for (int32_t i = directionalEnd; i < end; ++i) {
+        const ActiveLight& record = records[i];
+        if (!lightCullingBoxesOverlap(record.bounds, worldBounds) ||
+            !lightCullingLightsRenderer(record, layerMask, isLightmapped, mixedLightingMode)) {
             continue;
         }
-        if (!lightCullingBoxesOverlap(record.bounds, worldBounds)) {
-            continue;
-        }
-        const Light& light = *record.light;
         const bool spot = i < onScreenSpotEnd || (i >= onScreenPointEnd && i < offScreenSpotEnd);
-        if (spot) {
-            float nearPlane = light.range * kSpotNearFactor;
-            if (!(nearPlane > kSpotNearMinimum)) {
-                nearPlane = kSpotNearFallback;
-            }
-            Matrix4x4 projection;
-            projection.setPerspectiveCotangent(light.spotCotangent, nearPlane, light.range);
-            Matrix4x4 flip;
-            flip.setScale({1.0f, 1.0f, -1.0f});
-            Matrix4x4 a;
-            Matrix4x4 b;
-            Matrix4x4 v;
-            multiplyMatrix4x4(projection, flip, a);
-            multiplyMatrix4x4(a, light.worldToLocal, b);
-            multiplyMatrix4x4(b, localToWorld, v);
-            Plane planes[6];
-            extractFrustumPlanes(v, planes);
-            if (boxInsidePlanesFast(localBounds, planes, 6)) {
-                out.pushBack(i);
-            }
-            continue;
-        }
-        if (rendererKind == 4) {
-            out.pushBack(i);
-            continue;
-        }
-        // The light's position in the renderer's local space, and the box's distance from it.
-        const Vector3 d =
-            light.worldPosition - Vector3{localToWorld.m[12], localToWorld.m[13], localToWorld.m[14]};
-        const Vector3 local =
-            Vector3{dotVector3({localToWorld.m[0], localToWorld.m[1], localToWorld.m[2]}, d),
-                    dotVector3({localToWorld.m[4], localToWorld.m[5], localToWorld.m[6]}, d),
-                    dotVector3({localToWorld.m[8], localToWorld.m[9], localToWorld.m[10]}, d)} *
-            (inverseScale * inverseScale);
-        const float radius = light.range * inverseScale;
-        float squared = 0.0f;
-        const float p[3] = {local.x, local.y, local.z};
-        const float c[3] = {localBounds.center.x, localBounds.center.y, localBounds.center.z};
-        const float e[3] = {localBounds.extent.x, localBounds.extent.y, localBounds.extent.z};
-        for (int k = 0; k < 3; ++k) {
-            const float below = (c[k] - e[k]) - p[k];
-            const float above = p[k] - (c[k] + e[k]);
-            if (below > 0.0f) {
-                squared += below * below;
-            } else if (above > 0.0f) {
-                squared += above * above;
-            }
-        }
-        if (squared < radius * radius) {
+        if (spot ? spotReachesLocalBounds(*record.light, localBounds, localToWorld)
+                 : (rendererKind == kRendererKindSprite ||
+                    pointReachesLocalBounds(*record.light, localBounds, localToWorld, inverseScale))) {
             out.pushBack(i);
         }
     }

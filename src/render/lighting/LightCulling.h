@@ -129,6 +129,10 @@ int32_t findMainLight(Light* const* lights, int32_t count);
 bool computeLightScreenRect(const CameraCullingParameters& cameraData, const Light& light,
                             const Matrix4x4& lightLocalToWorld, Rect& out);
 
+// The point in the space of a rigid matrix: the transpose of its 3x3 part applied to (point - its
+// translation).
+Vector3 inverseRigidTransformPoint(const Matrix4x4& matrix, const Vector3& point);
+
 // Appends to out the indices of the records whose light can light the renderer. layerMask holds the
 // renderer's layer bit.
 void collectLightsForRenderer(const ActiveLightList& activeLights, const CenterExtentBox& worldBounds,

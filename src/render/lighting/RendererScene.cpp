@@ -2,7 +2,10 @@
 
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
+#include "core/objects/ObjectReference.h"
 #include "render/Renderer.h"
+#include "render/lighting/VisibilityPortals.h"
+#include "render/lighting/VisibilitySceneData.h"
 
 #include <cmath>
 
@@ -16,7 +19,58 @@ RendererScene* g_rendererScene = nullptr;
 
 RendererScene::RendererScene()
     : entries(kMemLabelRendererScene), worldBounds(kMemLabelRendererScene),
-      refreshQueue(kMemLabelRendererScene) {}
+      refreshQueue(kMemLabelRendererScene), portalStates(kMemLabelRendererScene),
+      boundPortalIds(kMemLabelRendererScene) {}
+
+void RendererScene::bindPortals(VisibilitySceneData& data) {
+    dropPortals();
+    if (data.portals.empty()) {
+        return;
+    }
+    portalStates.resize(data.portals.size());
+    for (size_t i = 0; i < data.portals.size(); ++i) {
+        portalStates[i] = 1;
+        Object* object = data.portals[i].resolveChecked(VisibilityPortal::kClassId);
+        if (object == nullptr) {
+            continue;
+        }
+        auto* portal = static_cast<VisibilityPortal*>(object);
+        portal->portalIndex = static_cast<int32_t>(i);
+        portalStates[i] = portal->isOpenEffective() ? 1 : 0;
+        boundPortalIds.pushBack(portal->getInstanceId());
+    }
+    portalsBound = 1;
+}
+
+void RendererScene::dropPortals() {
+    for (int32_t id : boundPortalIds) {
+        if (Object* object = ObjectReference::resolveChecked(id, VisibilityPortal::kClassId)) {
+            static_cast<VisibilityPortal*>(object)->portalIndex = -1;
+        }
+    }
+    boundPortalIds.clear();
+    portalStates.freeStorage();
+    portalsBound = 0;
+}
+
+void RendererScene::setPortalOpen(int32_t index, bool open) {
+    if (portalsBound == 0) {
+        return;
+    }
+    if (index < 0 || index >= getPortalCount()) {
+        VIREO_REPORT("A visibility portal's index lies outside the portals of the visibility data",
+                     kDiagnosticError, 0);
+        return;
+    }
+    portalStates[static_cast<size_t>(index)] = open ? 1 : 0;
+}
+
+bool RendererScene::isPortalOpen(int32_t index) const {
+    if (portalsBound == 0 || index < 0 || index >= getPortalCount()) {
+        return true;
+    }
+    return portalStates[static_cast<size_t>(index)] != 0;
+}
 
 int32_t RendererScene::addRenderer(Renderer* renderer, const CenterExtentBox& bounds, int32_t layer) {
     if (locked != 0) {

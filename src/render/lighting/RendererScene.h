@@ -16,6 +16,7 @@
 namespace vireo {
 
 class Renderer;
+class VisibilitySceneData;
 
 inline constexpr MemoryLabel kMemLabelRendererScene = 58;
 
@@ -75,12 +76,28 @@ public:
     // whose bounds pass the planes and the layer distance.
     void cullFrustum(const SceneCullInput& input, DynamicArray<int32_t>& out) const;
 
+    // The portals of the visibility data: one state per portal of the data (closed ones hide what lies
+    // only behind them), each portal component numbered by its place in the data and its state taken from
+    // the component. Binding again first drops the states of the data bound before.
+    void bindPortals(VisibilitySceneData& data);
+    // The states go, and the portals that still exist lose their numbers (they push nothing any more).
+    void dropPortals();
+    bool hasPortalStates() const { return portalsBound != 0; }
+    int32_t getPortalCount() const { return static_cast<int32_t>(portalStates.size()); }
+    // Nothing without bound portals; an index outside them is reported.
+    void setPortalOpen(int32_t index, bool open);
+    // Open when no portals are bound or the index is outside them.
+    bool isPortalOpen(int32_t index) const;
+
 private:
     void freeEntry(int32_t handle);
 
     DynamicArray<RendererSceneEntry> entries;
     DynamicArray<CenterExtentBox> worldBounds;
     DynamicArray<int32_t> refreshQueue;
+    DynamicArray<uint8_t> portalStates;
+    DynamicArray<int32_t> boundPortalIds;
+    uint8_t portalsBound = 0;
     uint8_t locked = 0;
     uint8_t hasPendingRemovals = 0;
 };

@@ -1,0 +1,19 @@
+#include "render/lighting/LightingClasses.h"
+
+#include "core/objects/ClassRegistry.h"
+#include "render/lighting/LightProbes.h"
+#include "render/lighting/SceneRenderSettings.h"
+#include "render/lighting/VisibilityPortals.h"
+
+namespace vireo {
+
+void registerLightingClasses() {
+    registerSceneRenderSettingsClass();
+    registerClassCallbacks(LightProbeSet::kClassId, registerLightProbeSetClass, nullptr, nullptr, nullptr);
+    registerClassCallbacks(VisibilityPortal::kClassId, registerVisibilityPortalClass, nullptr, nullptr,
+                           nullptr);
+    registerClassCallbacks(VisibilityBoxVolume::kClassId, registerVisibilityBoxVolumeClass, nullptr, nullptr,
+                           nullptr);
+}
+
+} // namespace vireo

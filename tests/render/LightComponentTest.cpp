@@ -1,0 +1,308 @@
+// The light component: its reset values and derived values, the clamping of its settings, the cookies it
+// accepts per light type, the record it hands to the device's fixed-function lights, and its stored form
+// through a package in both byte orders.
+#include "render/LightingTestWorld.h"
+
+#include "gfx/shaders/ShaderKeywords.h"
+#include "gfx/textures/TexturePackages.h"
+#include "support/ReportCapture.h"
+
+#include <cmath>
+#include <ostream>
+#include <vector>
+
+namespace vireo {
+
+namespace {
+
+// The null device that keeps the light records it is handed.
+class LightRecordDevice : public NullGraphicsDevice {
+public:
+    void setLight(int32_t index, const DeviceLightRecord& light) override {
+        indices.push_back(index);
+        records.push_back(light);
+    }
+    void disableLights(int32_t firstIndex) override { disabledFrom.push_back(firstIndex); }
+    void setAmbient(const ColorRGBA& color) override { ambient.push_back(color); }
+
+    std::vector<int32_t> indices;
+    std::vector<DeviceLightRecord> records;
+    std::vector<int32_t> disabledFrom;
+    std::vector<ColorRGBA> ambient;
+};
+
+Texture2D* makeTexture2D(int32_t width, int32_t height) {
+    Texture2D* texture = createRuntimeTexture2D(kMemLabelTexture);
+    EXPECT_TRUE(texture->initTexture(width, height, kTextureFormatR8G8B8A8, 0, 1, nullptr));
+    return texture;
+}
+
+CubeTexture* makeCubeTexture() {
+    auto* texture = static_cast<CubeTexture*>(
+        produceObject(CubeTexture::kClassId, 0, kMemLabelTexture, kCreateRegistered));
+    texture->reset();
+    EXPECT_TRUE(texture->initTexture(16, 16, kTextureFormatR8G8B8A8, 0, 6, nullptr));
+    return texture;
+}
+
+} // namespace
+
+using LightComponentTest = LightingTestWorld;
+
+TEST_F(LightComponentTest, AResetLightIsAWhiteAllLayerPointLightWithoutShadows) {
+    Light* light = makeLight("light", kLightPoint, {0.0f, 0.0f, 0.0f}, kDefaultLightRange);
+    light->reset();
+    light->refreshDerived();
+    EXPECT_EQ(light->type, kLightPoint);
+    EXPECT_EQ(light->intensity, 1.0f);
+    EXPECT_EQ(light->shadows.type, kLightShadowsNone);
+    EXPECT_EQ(light->cullingMask, 0xffffffffu);
+    EXPECT_EQ(light->renderMode, kLightRenderAutomatic);
+    EXPECT_EQ(light->bakeMode, kBakeMixed);
+    EXPECT_EQ(light->lightKind, kLightKindPoint);
+    EXPECT_EQ(light->cookieProjection, kCookieProjectionPoint);
+    EXPECT_EQ(light->finalColor.r, 1.0f);
+    EXPECT_EQ(light->finalColor.a, 1.0f);
+}
+
+TEST_F(LightComponentTest, TheDerivedValuesFollowTypeColourIntensityAndAngle) {
+    Light* light = makeLight("light", kLightSpot, {0.0f, 0.0f, 0.0f}, 5.0f);
+    light->setColor({0.5f, 0.25f, 1.0f, 1.0f});
+    light->setIntensity(2.0f);
+    light->setSpotAngle(90.0f);
+    EXPECT_EQ(light->lightKind, kLightKindSpot);
+    EXPECT_FLOAT_EQ(light->finalColor.r, 1.0f);
+    EXPECT_FLOAT_EQ(light->finalColor.g, 0.5f);
+    EXPECT_FLOAT_EQ(light->finalColor.a, 2.0f);
+    EXPECT_NEAR(light->spotCotangent, 1.0f, 1e-6f);
+    EXPECT_NEAR(light->spotInverseCosine, std::sqrt(2.0f), 1e-5f);
+    light->setType(kLightDirectional);
+    EXPECT_EQ(light->lightKind, kLightKindDirectional);
+    EXPECT_EQ(light->cookieProjection, kCookieProjectionNone);
+    light->setIntensity(-3.0f);
+    EXPECT_EQ(light->intensity, 0.0f);
+    EXPECT_EQ(light->finalColor.r, 0.0f);
+    EXPECT_EQ(light->finalColor.a, 0.0f);
+    light->setIntensity(100.0f);
+    EXPECT_EQ(light->intensity, kMaxLightIntensity);
+}
+
+struct LightClampCase {
+    const char* name;
+    void (*change)(Light& light);
+    float (*read)(const Light& light);
+    float expected;
+};
+
+inline void PrintTo(const LightClampCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LightClampTest : public LightingTestWorld, public testing::WithParamInterface<LightClampCase> {};
+
+TEST_P(LightClampTest, KeepsTheSettingInItsRange) {
+    Light* light = makeLight("light", kLightSpot, {0.0f, 0.0f, 0.0f}, 5.0f);
+    GetParam().change(*light);
+    light->validateSettings();
+    EXPECT_FLOAT_EQ(GetParam().read(*light), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LightClampTest,
+    testing::Values(
+        LightClampCase{"spotAngleZeroBecomesOne", [](Light& l) { l.setSpotAngle(0.0f); },
+                       [](const Light& l) { return l.spotAngle; }, 1.0f},
+        LightClampCase{"hugeSpotAngleBecomesTheMaximum", [](Light& l) { l.setSpotAngle(1e6f); },
+                       [](const Light& l) { return l.spotAngle; }, kMaxSpotAngle},
+        LightClampCase{"tinyRangeStoresZero", [](Light& l) { l.setRange(kRangeFloor * 0.5f); },
+                       [](const Light& l) { return l.range; }, 0.0f},
+        LightClampCase{"negativeCookieSizeBecomesZero", [](Light& l) { l.setCookieSize(-4.0f); },
+                       [](const Light& l) { return l.cookieSize; }, 0.0f},
+        LightClampCase{"negativeBiasBecomesZero", [](Light& l) { l.shadows.bias = -1.0f; },
+                       [](const Light& l) { return l.shadows.bias; }, 0.0f},
+        LightClampCase{"hugeBiasBecomesTheDefaultRange", [](Light& l) { l.shadows.bias = 1e4f; },
+                       [](const Light& l) { return l.shadows.bias; }, kDefaultLightRange},
+        LightClampCase{"softnessBelowOneBecomesOne", [](Light& l) { l.shadows.softness = 0.1f; },
+                       [](const Light& l) { return l.shadows.softness; }, 1.0f},
+        LightClampCase{"softnessAboveTheMaximum", [](Light& l) { l.shadows.softness = 100.0f; },
+                       [](const Light& l) { return l.shadows.softness; }, kMaxLightIntensity},
+        LightClampCase{"tinySoftnessFadeTakesTheFloorValue", [](Light& l) { l.shadows.softnessFade = 0.0f; },
+                       [](const Light& l) { return l.shadows.softnessFade; }, kSoftnessFadeFloorValue},
+        LightClampCase{"hugeSoftnessFadeBecomesTheMaximum", [](Light& l) { l.shadows.softnessFade = 1e3f; },
+                       [](const Light& l) { return l.shadows.softnessFade; }, kMaxSoftnessFade}),
+    [](const testing::TestParamInfo<LightClampCase>& info) { return std::string(info.param.name); });
+
+struct LightCookieCase {
+    const char* name;
+    int32_t type;
+    int32_t width; // 0: a cube texture
+    int32_t height;
+    bool kept;
+    bool reported;
+};
+
+inline void PrintTo(const LightCookieCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LightCookieTest : public LightingTestWorld, public testing::WithParamInterface<LightCookieCase> {};
+
+TEST_P(LightCookieTest, AcceptsOnlyACookieThatSuitsTheLightType) {
+    const LightCookieCase& c = GetParam();
+    Light* light = makeLight("light", c.type, {0.0f, 0.0f, 0.0f}, 5.0f);
+    Texture* texture = c.width == 0 ? static_cast<Texture*>(makeCubeTexture())
+                                    : static_cast<Texture*>(makeTexture2D(c.width, c.height));
+    ReportCapture reports;
+    light->setCookie(texture);
+    EXPECT_EQ(light->cookie.instanceId != 0, c.kept);
+    EXPECT_EQ(reports.count() != 0, c.reported);
+    if (c.kept) {
+        EXPECT_EQ(light->cookieTextureId, texture->getInstanceId());
+        const int32_t kinds[] = {kLightKindSpot, kLightKindDirectionalCookie, kLightKindPointCookie};
+        EXPECT_EQ(light->lightKind, kinds[c.type]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LightCookieTest,
+    testing::Values(LightCookieCase{"pointKeepsACube", kLightPoint, 0, 0, true, false},
+                    LightCookieCase{"pointDropsA2DTexture", kLightPoint, 64, 64, false, false},
+                    LightCookieCase{"spotDropsACube", kLightSpot, 0, 0, false, false},
+                    LightCookieCase{"spotKeepsASquareTexture", kLightSpot, 128, 128, true, false},
+                    LightCookieCase{"spotRefusesAnOblongTexture", kLightSpot, 128, 64, false, true},
+                    LightCookieCase{"directionalKeepsAnOblongTexture", kLightDirectional, 128, 64, true,
+                                    false},
+                    LightCookieCase{"directionalDropsACube", kLightDirectional, 0, 0, false, false}),
+    [](const testing::TestParamInfo<LightCookieCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LightComponentTest, TheDeviceLightRecordDescribesEachLightType) {
+    destroyGraphicsDevice();
+    auto* device = VIREO_NEW(LightRecordDevice, kMemLabelGfxDevice);
+    setGraphicsDevice(device);
+    Light* spot = makeLight("spot", kLightSpot, {1.0f, 2.0f, 3.0f}, 5.0f);
+    spot->setSpotAngle(40.0f);
+    Light* directional = makeLight("sun", kLightDirectional, {0.0f, 9.0f, 0.0f}, 5.0f);
+    Light* point = makeLight("point", kLightPoint, {4.0f, 5.0f, 6.0f}, 10.0f);
+    point->setColor({1.0f, 0.5f, 0.25f, 1.0f});
+    spot->applyDeviceLight(0, 1.0f);
+    directional->applyDeviceLight(1, 1.0f);
+    point->applyDeviceLight(2, 0.5f);
+    ASSERT_EQ(device->records.size(), 3u);
+    const DeviceLightRecord& s = device->records[0];
+    EXPECT_EQ(s.type, kLightSpot);
+    EXPECT_FLOAT_EQ(s.position.x, 1.0f);
+    EXPECT_FLOAT_EQ(s.reserved0, 1.0f);
+    // The lights are turned half a turn about y: their forward axis is world -z.
+    EXPECT_NEAR(s.spotDirection.z, -1.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(s.spotAngle, 40.0f);
+    EXPECT_FLOAT_EQ(s.quadraticAttenuation, kAttenuationConstant / 25.0f);
+    const DeviceLightRecord& d = device->records[1];
+    EXPECT_EQ(d.type, kLightDirectional);
+    EXPECT_NEAR(d.position.z, -1.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(d.reserved0, 0.0f);
+    EXPECT_FLOAT_EQ(d.spotAngle, -1.0f);
+    EXPECT_FLOAT_EQ(d.quadraticAttenuation, 0.0f);
+    const DeviceLightRecord& p = device->records[2];
+    EXPECT_EQ(p.type, kLightPoint);
+    EXPECT_FLOAT_EQ(p.position.y, 5.0f);
+    EXPECT_FLOAT_EQ(p.spotDirection.x, 1.0f);
+    EXPECT_FLOAT_EQ(p.color.r, 0.5f);
+    EXPECT_FLOAT_EQ(p.color.g, 0.25f);
+    EXPECT_FLOAT_EQ(p.color.a, 0.0f);
+    EXPECT_FLOAT_EQ(p.quadraticAttenuation, kAttenuationConstant / 100.0f);
+}
+
+TEST_F(LightComponentTest, TheLightKindKeywordReplacesTheOtherKindBitsOnly) {
+    getGlobalShaderKeywordMask() = 0x1f | (ShaderKeywordMask{1} << 9);
+    Light* light = makeLight("light", kLightPoint, {0.0f, 0.0f, 0.0f}, 5.0f);
+    light->setLightKindKeyword();
+    EXPECT_EQ(getGlobalShaderKeywordMask(),
+              (ShaderKeywordMask{1} << kLightKindPoint) | (ShaderKeywordMask{1} << 9));
+    getGlobalShaderKeywordMask() = 0;
+}
+
+TEST_F(LightComponentTest, TheLightTextureMatrixMapsThePointLightsRangeToTheUnitSphere) {
+    Light* light = makeLight("light", kLightPoint, {2.0f, 0.0f, 0.0f}, 4.0f);
+    Matrix4x4 out;
+    light->computeLightTextureMatrix(light->worldToLocal, out);
+    const Vector3 edge = out.multiplyPoint3({2.0f, 4.0f, 0.0f});
+    EXPECT_NEAR(std::sqrt(edge.x * edge.x + edge.y * edge.y + edge.z * edge.z), 1.0f, 1e-5f);
+    const Vector3 centre = out.multiplyPoint3({2.0f, 0.0f, 0.0f});
+    EXPECT_NEAR(centre.x, 0.0f, 1e-6f);
+}
+
+TEST_F(LightComponentTest, EveryStoredFieldRoundTripsThroughAPackageInBothByteOrders) {
+    for (bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian package" : "little-endian package");
+        Light* original = makeLight("light", kLightSpot, {0.0f, 0.0f, 0.0f}, 7.5f, kLightShadowsSoft);
+        original->setColor({0.1f, 0.2f, 0.3f, 0.4f});
+        original->setIntensity(1.5f);
+        original->setSpotAngle(45.0f);
+        original->setCookieSize(3.0f);
+        original->shadows.resolution = 2;
+        original->shadows.strength = 0.75f;
+        original->shadows.bias = 0.2f;
+        original->shadows.softness = 2.5f;
+        original->shadows.softnessFade = 0.5f;
+        original->drawSprite = true;
+        original->setIsBaked(true);
+        original->setRenderMode(kLightRenderPerPixel);
+        original->setCullingMask(0x00f0f00fu);
+        original->setBakeMode(kBakeOnly);
+        const DynamicArray<uint8_t> bytes = writeTexturePackage(*original, bigEndian);
+        ReportCapture reports;
+        Object* object = readTexturePackageObject(bytes, 1, 41);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(reports.count(), 0u) << (reports.count() != 0 ? reports.messages[0] : "");
+        auto* read = static_cast<Light*>(object);
+        EXPECT_EQ(read->type, kLightSpot);
+        EXPECT_EQ(read->color.r, 0.1f);
+        EXPECT_EQ(read->color.a, 0.4f);
+        EXPECT_EQ(read->intensity, 1.5f);
+        EXPECT_EQ(read->range, 7.5f);
+        EXPECT_EQ(read->spotAngle, 45.0f);
+        EXPECT_EQ(read->cookieSize, 3.0f);
+        EXPECT_EQ(read->shadows.type, kLightShadowsSoft);
+        EXPECT_EQ(read->shadows.resolution, 2);
+        EXPECT_EQ(read->shadows.strength, 0.75f);
+        EXPECT_EQ(read->shadows.bias, 0.2f);
+        EXPECT_EQ(read->shadows.softness, 2.5f);
+        EXPECT_EQ(read->shadows.softnessFade, 0.5f);
+        EXPECT_TRUE(read->drawSprite);
+        EXPECT_TRUE(read->isBaked);
+        EXPECT_EQ(read->renderMode, kLightRenderPerPixel);
+        EXPECT_EQ(read->cullingMask, 0x00f0f00fu);
+        EXPECT_EQ(read->bakeMode, kBakeOnly);
+        deleteObjectWithoutUnregister(object);
+    }
+}
+
+TEST_F(LightComponentTest, TheShadowResolutionFollowsTheQualityLevelOnlyWhenUnset) {
+    Light* light = makeLight("light", kLightDirectional, {0.0f, 0.0f, 0.0f}, 5.0f, kLightShadowsHard);
+    getGraphicsQualityLevels()->currentLevel()->resolutionTier = 3;
+    EXPECT_EQ(light->getShadowResolution(), 3);
+    light->shadows.resolution = 1;
+    EXPECT_EQ(light->getShadowResolution(), 1);
+}
+
+TEST_F(LightComponentTest, ARenderModeOutsideTheThreeIsRefused) {
+    Light* light = makeLight("light", kLightPoint, {0.0f, 0.0f, 0.0f}, 5.0f);
+    EXPECT_FALSE(light->setRenderMode(3));
+    EXPECT_EQ(light->renderMode, kLightRenderAutomatic);
+    EXPECT_TRUE(light->setRenderMode(kLightRenderNotPerPixel));
+    EXPECT_EQ(light->renderMode, kLightRenderNotPerPixel);
+}
+
+TEST_F(LightComponentTest, ADisabledLightLeavesTheLightListAndAnEnabledOneJoinsItOnce) {
+    Light* light = makeLight("light", kLightPoint, {0.0f, 0.0f, 0.0f}, 5.0f);
+    EXPECT_EQ(getLightList()->count(), 1);
+    getLightList()->moveToEnd(light);
+    EXPECT_EQ(getLightList()->count(), 1);
+    light->setEnabled(false);
+    EXPECT_EQ(getLightList()->count(), 0);
+    EXPECT_EQ(light->listNext, nullptr);
+    light->setEnabled(true);
+    EXPECT_EQ(getLightList()->count(), 1);
+}
+
+} // namespace vireo
