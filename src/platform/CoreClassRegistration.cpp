@@ -8,6 +8,7 @@
 #include "gfx/mesh/Skinning.h"
 #include "gfx/shaders/ComputeProgram.h"
 #include "gfx/shaders/Material.h"
+#include "gfx/shaders/ShaderLookup.h"
 #include "gfx/textures/Sprite.h"
 #include "gfx/textures/TextureClasses.h"
 #include "input/InputManager.h"
@@ -169,6 +170,9 @@ void registerAllCoreClasses() {
     registerLightClass();
     registerLightingClasses();
     registerClassCallbacks(Shader::kClassId, registerShaderClass, nullptr, nullptr, nullptr);
+    registerClassCallbacks(ShaderLookupManager::kClassId, registerShaderLookupManagerClass, nullptr, nullptr,
+                           nullptr);
+    registerClassCallbacks(NamedTextAsset::kClassId, registerNamedTextAssetClass, nullptr, nullptr, nullptr);
     registerClassCallbacks(Material::kClassId, registerMaterialClass, nullptr, nullptr, nullptr);
     registerTextureClasses();
     registerComputeProgramClass();

@@ -1,6 +1,7 @@
 #include "platform/ProgramServices.h"
 
 #include "core/log/Log.h"
+#include "core/objects/ClassRegistry.h"
 #include "core/objects/ScriptObjectHooks.h"
 #include "core/paths/PathUtilities.h"
 #include "gfx/device/DeviceGlobals.h"
@@ -9,6 +10,9 @@
 #include "gfx/opengl/gles2/EglContext.h"
 #include "gfx/opengl/gles2/GLES2GraphicsDevice.h"
 #include "gfx/opengl/gles3/GLES3GraphicsDevice.h"
+#include "gfx/shaders/CapturePasses.h"
+#include "gfx/shaders/Shader.h"
+#include "gfx/shaders/devices/OpenGLShaderBackEnds.h"
 #include "gfx/textures/RenderTargetActivation.h"
 #include "input/InputDeviceManager.h"
 #include "input/InputEventQueue.h"
@@ -30,6 +34,7 @@
 #include "platform/WebRequestBindings.h"
 #include "render/CameraRendering.h"
 #include "resources/BackgroundLoader.h"
+#include "resources/BuiltinResources.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/ManagedRuntimeApi.h"
 #include "scripting/ManagedRuntimeLibrary.h"
@@ -142,6 +147,8 @@ void installProgramInputServices(ShellServices& services) {
 } // namespace
 
 void renderProgramCameras() {
+    // Shaders whose programs failed in the last frame draw as the default shader from this one on.
+    applyQueuedDefaultFallbacks();
     const FrameStats stats = renderCamerasForFrame();
     if (!g_programFrameStatsLogged || programFrameCountsDiffer(stats, g_lastProgramFrameStats)) {
         logFrameDrawCounts(stats);
@@ -306,6 +313,36 @@ void programReleaseUnusedRenderTargets(int32_t frames) {
 
 } // namespace
 
+namespace {
+
+// The built-in package's shader of that name, when the package holds one.
+Shader* programFindBuiltinShader(const char* name) {
+    BuiltinResourceIndex* index = getBuiltinResourceIndex();
+    Object* found = index != nullptr ? index->find(Shader::kClassId, name) : nullptr;
+    return found != nullptr && isDerivedFrom(found->getClassId(), Shader::kClassId)
+               ? static_cast<Shader*>(found)
+               : nullptr;
+}
+
+// Before the devices' class callbacks run: the passes' program back ends of the OpenGL family, the values
+// that captured command lists read from the shaders' sheets, the drawn clear, and the recompile of every
+// shader when a device reset loses the programs.
+void programCreateShaderDefaults() {
+    installOpenGLShaderBackEnds();
+    installShaderCapturePropertySource();
+    setClearShaderHooks({getClearShaderPassCount, applyClearShaderPass});
+    static DeviceResourceReloaders reloaders;
+    reloaders.rebuildAllShaderPrograms = reloadAllShaders;
+    setDeviceResourceReloaders(&reloaders);
+    setBuiltinShaderFinder(programFindBuiltinShader);
+}
+
+void programLoadDefaultShader() {
+    getDefaultShader();
+}
+
+} // namespace
+
 void installProgramServices() {
     ShellServices services = getShellServices();
     services.renderAllCameras = renderProgramCameras;
@@ -316,6 +353,9 @@ void installProgramServices() {
     services.destroyRenderTargetPool = destroyRenderTargetPool;
     services.releaseUnusedRenderTargets = programReleaseUnusedRenderTargets;
     services.releaseAllRenderTargets = releaseAllRenderTargets;
+    services.createShaderDefaults = programCreateShaderDefaults;
+    services.loadDefaultShader = programLoadDefaultShader;
+    services.shutdownShaderSystem = shutdownShaderSystem;
     registerGraphicsBackEnd(kRendererOpenGLES2, &createProgramGles2Device);
     registerGraphicsBackEnd(kRendererOpenGLES3, &createProgramGles3Device);
     installProgramInputServices(services);

@@ -5,6 +5,7 @@
 #include "core/strings/StringUtilities.h"
 #include "scripting/ManagedRuntimeApi.h"
 #include "scripting/ScriptRuntime.h"
+#include "scripting/TextAsset.h"
 
 #include <cstdio>
 #include <cstring>
@@ -76,6 +77,8 @@ bool loadScriptRuntimeLibrary(const StringVector& searchPaths, const String& con
         addScriptRuntimeStartupError("The script runtime library is already loaded");
         return false;
     }
+    // From now on script texts are checked by the runtime's UTF-8 rules.
+    setTextAssetUtf8Check(isScriptTextValidUtf8);
     dlerror();
     g_runtimeLibraryModule = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (g_runtimeLibraryModule == nullptr) {

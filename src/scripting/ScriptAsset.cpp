@@ -157,13 +157,7 @@ Object* produceScriptAsset(MemoryLabel label, ObjectCreationMode mode) {
 }
 
 void registerScriptAssetClass() {
-    if (findClassRecord(TextAsset::kClassId) == nullptr) {
-        if (findClassRecord(NamedAsset::kClassId) == nullptr) {
-            registerNamedAssetClass();
-        }
-        addClassRecord(TextAsset::kClassId, NamedAsset::kClassId, TextAsset::kClassName,
-                       static_cast<int32_t>(sizeof(TextAsset)), createTextAssetObject, false);
-    }
+    registerTextAssetClassRecord();
     addClassRecord(ScriptAsset::kClassId, TextAsset::kClassId, ScriptAsset::kClassName,
                    static_cast<int32_t>(sizeof(ScriptAsset)), produceScriptAsset, false);
 }

@@ -91,8 +91,8 @@ void setShaderReferenceResolver(ShaderReferenceResolver resolver) {
     g_shaderReferenceResolver = resolver;
 }
 
-ParsedShader* findShaderForReference(const char* name, DynamicArray<int32_t>& referencedShaders,
-                                     bool resolveFromList) {
+ParsedShader* findParsedShaderForReference(const char* name, DynamicArray<int32_t>& referencedShaders,
+                                           bool resolveFromList) {
     return g_shaderReferenceResolver != nullptr
                ? g_shaderReferenceResolver(name, referencedShaders, resolveFromList)
                : nullptr;
@@ -424,7 +424,8 @@ bool buildResolvePassReference(const PassReferenceNode& node, ShaderAlternative&
     }
     const String shaderName(text.c_str(), slash);
     const std::string_view passName = text.view().substr(slash + 1);
-    ParsedShader* source = findShaderForReference(shaderName.c_str(), referencedShaders, resolveFromList);
+    ParsedShader* source =
+        findParsedShaderForReference(shaderName.c_str(), referencedShaders, resolveFromList);
     bool added = false;
     if (source != nullptr && !source->alternatives.empty()) {
         for (ShaderPassState* pass : source->alternatives[0]->passes) {
@@ -466,7 +467,7 @@ ShaderAlternative* buildAlternative(const AlternativeNode& node, DynamicArray<in
 void buildImportFallback(ParsedShader& parsed, DynamicArray<int32_t>& referencedShaders,
                          bool resolveFromList) {
     ParsedShader* fallback =
-        findShaderForReference(parsed.fallbackName.c_str(), referencedShaders, resolveFromList);
+        findParsedShaderForReference(parsed.fallbackName.c_str(), referencedShaders, resolveFromList);
     if (fallback == nullptr) {
         logPrintf("Shader '%s': its fallback shader '%s' was not found\n", currentShaderName().c_str(),
                   parsed.fallbackName.c_str());
@@ -481,7 +482,7 @@ void buildImportFallback(ParsedShader& parsed, DynamicArray<int32_t>& referenced
 
 void buildFinish(ParsedShader& parsed, DynamicArray<int32_t>& referencedShaders, bool resolveFromList) {
     for (const auto& dependency : parsed.dependencies) {
-        if (findShaderForReference(dependency.second.c_str(), referencedShaders, resolveFromList) ==
+        if (findParsedShaderForReference(dependency.second.c_str(), referencedShaders, resolveFromList) ==
             nullptr) {
             logPrintf("Shader '%s': its dependency '%s' names the shader '%s', which was not found\n",
                       currentShaderName().c_str(), dependency.first.c_str(), dependency.second.c_str());
@@ -587,6 +588,15 @@ void queueShaderForDefaultFallback(ParsedShader* shader) {
         }
     }
     queue.pushBack(shader);
+}
+
+void forgetShaderQueuedForDefaultFallback(const ParsedShader* shader) {
+    DynamicArray<ParsedShader*>& queue = fallbackQueue();
+    for (size_t i = queue.size(); i > 0; --i) {
+        if (queue[i - 1] == shader) {
+            queue.erase(i - 1);
+        }
+    }
 }
 
 DynamicArray<ParsedShader*> takeShadersQueuedForDefaultFallback() {

@@ -141,8 +141,8 @@ void setGlobalMaximumShaderLod(int32_t lod);
 using ShaderReferenceResolver = ParsedShader* (*)(const char* name, DynamicArray<int32_t>& referencedShaders,
                                                   bool resolveFromList);
 void setShaderReferenceResolver(ShaderReferenceResolver resolver);
-ParsedShader* findShaderForReference(const char* name, DynamicArray<int32_t>& referencedShaders,
-                                     bool resolveFromList);
+ParsedShader* findParsedShaderForReference(const char* name, DynamicArray<int32_t>& referencedShaders,
+                                           bool resolveFromList);
 
 } // namespace vireo
 
@@ -159,5 +159,7 @@ ShaderPassState* getDefaultShaderFirstPass();
 void queueShaderForDefaultFallback(ParsedShader* shader);
 // Hands the queued shaders over and empties the queue.
 DynamicArray<ParsedShader*> takeShadersQueuedForDefaultFallback();
+// Takes a parsed form that is being freed out of the queue (the queue only compares addresses).
+void forgetShaderQueuedForDefaultFallback(const ParsedShader* shader);
 
 } // namespace vireo

@@ -127,6 +127,22 @@ void initializeShaderSystem() {
     setGlobalMaximumShaderLod(INT32_MAX);
 }
 
+void releaseShaderSystemState() {
+    ShaderSystemState& state = sheetState();
+    if (!state.initialized) {
+        return;
+    }
+    state.initialized = false;
+    if (state.globalSheet != nullptr) {
+        state.globalSheet->release();
+        state.globalSheet = nullptr;
+    }
+    for (TextureBinding*& binding : state.defaultBindings) {
+        VIREO_DELETE(binding, kMemLabelShader);
+        binding = nullptr;
+    }
+}
+
 PropertySheet& getGlobalPropertySheet() {
     initializeShaderSystem();
     return *sheetState().globalSheet;

@@ -213,6 +213,8 @@ int32_t builtinPropertyIndex(int32_t nameId);
 
 // Once: the global sheet, the six default bindings and the process-wide maximum LOD.
 void initializeShaderSystem();
+// Shutdown: frees the global sheet and the default bindings; a later initializeShaderSystem makes them again.
+void releaseShaderSystemState();
 PropertySheet& getGlobalPropertySheet();
 // One binding of each dimension 0-5 without a texture.
 TextureBinding& getDefaultTextureBinding(int32_t dimension);
