@@ -3,6 +3,7 @@
 #include "gfx/shaders/ParsedShader.h"
 #include "gfx/shaders/PassStateValues.h"
 #include "gfx/shaders/PropertySheet.h"
+#include "gfx/shaders/ShaderLookup.h"
 #include "gfx/shaders/ShaderPassState.h"
 #include "gfx/shaders/compiler/ShaderTagRegistry.h"
 
@@ -10,6 +11,7 @@
 #include "core/memory/MemoryManager.h"
 #include "core/names/NameId.h"
 #include "core/objects/ClassRegistry.h"
+#include "core/objects/InstanceIds.h"
 #include "core/objects/Object.h"
 #include "math/ModuleInterfaceSlots.h"
 #include "world/entities/ManagerTable.h"
@@ -30,6 +32,28 @@ int32_t g_builtinShaderMaterialId = 0;
 ShaderParsedFormSource g_parsedFormSource = nullptr;
 ShaderFromSourceFactory g_shaderFromSource = nullptr;
 ShaderByNameLookup g_shaderByName = nullptr;
+
+// Every live material.
+void materialForEach(void (*visit)(Material&)) {
+    DynamicArray<Object*> materials(kMemLabelTemp);
+    findObjectsOfClass(Material::kClassId, &materials, false);
+    for (Object* object : materials) {
+        visit(*static_cast<Material*>(object));
+    }
+}
+
+// A registered, awoken shader compiled from the source text (null when the class is not registered).
+Shader* materialCompileShader(const char* text, MemoryLabel label, uint32_t inheritedFlags) {
+    auto* shader = static_cast<Shader*>(produceObject(Shader::kClassId, 0, label, kCreateRegistered));
+    if (shader == nullptr) {
+        return nullptr;
+    }
+    shader->reset();
+    shader->setInheritedFlags(inheritedFlags);
+    shader->setSource(String(text));
+    shader->awake(0);
+    return shader;
+}
 MaterialTextureDescriber g_textureDescriber = nullptr;
 
 const float kIdentityMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -142,6 +166,9 @@ ParsedShader* getShaderParsedForm(const Shader* shader) {
         if (ParsedShader* parsed = g_parsedFormSource(*shader)) {
             return parsed;
         }
+    }
+    if (shader->parsedForm != nullptr) {
+        return shader->parsedForm;
     }
     return shader == getDefaultShader() ? getDefaultParsedShader() : nullptr;
 }
@@ -686,11 +713,13 @@ Material* Material::createCopy(const Material& source, uint32_t inheritedFlags) 
 }
 
 Material* Material::createFromShaderSource(const char* text, uint32_t inheritedFlags) {
-    if (g_shaderFromSource == nullptr || text == nullptr) {
-        VIREO_REPORT_ERROR("A material cannot be made from shader source: no shader compiler is installed.");
+    if (text == nullptr) {
+        VIREO_REPORT_ERROR("A material cannot be made from shader source: there is no source.");
         return nullptr;
     }
-    Shader* made = g_shaderFromSource(text, kMemLabelRuntimeAssets, inheritedFlags);
+    Shader* made = g_shaderFromSource != nullptr
+                       ? g_shaderFromSource(text, kMemLabelRuntimeAssets, inheritedFlags)
+                       : materialCompileShader(text, kMemLabelRuntimeAssets, inheritedFlags);
     return made != nullptr ? createForShader(made, inheritedFlags) : nullptr;
 }
 
@@ -754,7 +783,12 @@ Material* getBuiltinShaderMaterial() {
     if (Object* cached = ObjectReference::resolveChecked(g_builtinShaderMaterialId, Material::kClassId)) {
         return static_cast<Material*>(cached);
     }
-    Shader* shader = g_shaderByName != nullptr ? g_shaderByName(kBuiltinShaderMaterialShaderName) : nullptr;
+    Shader* shader = nullptr;
+    if (g_shaderByName != nullptr) {
+        shader = g_shaderByName(kBuiltinShaderMaterialShaderName);
+    } else if (const ShaderLookupManager* lookup = getShaderLookupManager()) {
+        shader = lookup->findShaderByName(String(kBuiltinShaderMaterialShaderName));
+    }
     if (shader == nullptr) {
         shader = getDefaultShader();
     }
@@ -771,6 +805,15 @@ void registerMaterialClass() {
     if (findClassRecord(NamedAsset::kClassId) == nullptr) {
         registerNamedAssetClass();
     }
+    // Shader recompiles and reloads reach every material's pass cache and property hashes.
+    ShaderMaterialHooks hooks;
+    hooks.flushAllPassCaches = [] {
+        materialForEach([](Material& material) { material.flushPassCaches(); });
+    };
+    hooks.updateAllPropertyHashes = [] {
+        materialForEach([](Material& material) { material.updatePropertyHashes(); });
+    };
+    setShaderMaterialHooks(hooks);
     addClassRecord(Material::kClassId, NamedAsset::kClassId, Material::kClassName,
                    static_cast<int32_t>(sizeof(Material)), produceMaterialInstance, false);
 }
