@@ -49,7 +49,7 @@ constexpr size_t kShaderErrorTextCapacity = 256;
 // The shader-asset stored form: the writer always stores the flag set, so that a loaded shader resolves
 // the names of its source from its stored dependencies.
 constexpr uint8_t kStoredResolveFromList = 1;
-constexpr char kShaderReferenceTypeName[] = "Link<Shader>";
+constexpr char kShaderDependencyTypeName[] = "Link<Shader>";
 
 int32_t shaderLightModeTagId() {
     static const int32_t id = getShaderTagId(kLightModeTagName);
@@ -476,7 +476,7 @@ template <typename Kind> void Shader::transfer(Kind& kind) {
         reference.instanceId = id;
         references.pushBack(reference);
     }
-    transferObjectReferenceList(kind, references, kShaderDependenciesFieldName, kShaderReferenceTypeName);
+    transferObjectReferenceList(kind, references, kShaderDependenciesFieldName, kShaderDependencyTypeName);
     if constexpr (!std::is_same_v<Kind, StreamWriter> && !std::is_same_v<Kind, TypeTreeBuilder>) {
         dependencies.clear();
         for (const ObjectReference& reference : references) {

@@ -7,6 +7,7 @@
 #include "core/containers/DynamicArray.h"
 #include "core/containers/String.h"
 #include "core/containers/TreeMap.h"
+#include "serialize/ObjectTransfer.h"
 #include "world/entities/ManagerBase.h"
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/GraphicsDevice.h"
+#include "gfx/shaders/Material.h"
 #include "gfx/shaders/ShaderKeywords.h"
 #include "math/ModuleInterfaceSlots.h"
 #include "render/Renderer.h"

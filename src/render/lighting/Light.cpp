@@ -135,21 +135,6 @@ LightShaderConstants& getLightShaderConstants() {
     return gLightShaderConstants;
 }
 
-float gammaToLinearChannel(float value) {
-    if (value <= 0.04045f) {
-        return value / 12.92f;
-    }
-    return std::pow((value + 0.055f) / 1.055f, 2.4f);
-}
-
-ColorRGBA colorToActiveColorSpace(const ColorRGBA& color) {
-    if (getActiveColorSpace() != 1) {
-        return color;
-    }
-    return {gammaToLinearChannel(color.r), gammaToLinearChannel(color.g), gammaToLinearChannel(color.b),
-            color.a};
-}
-
 void createLightList() {
     if (gLightList != nullptr) {
         return;

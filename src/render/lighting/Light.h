@@ -85,11 +85,6 @@ struct LightShaderConstants {
 };
 LightShaderConstants& getLightShaderConstants();
 
-// The colour as the active colour space wants it: rgb through gammaToLinearChannel in linear space, else
-// as it is (alpha as it is in both).
-float gammaToLinearChannel(float value);
-ColorRGBA colorToActiveColorSpace(const ColorRGBA& color);
-
 struct LightShadowSettings {
     void setDefaults();
 

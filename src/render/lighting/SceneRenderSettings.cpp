@@ -5,6 +5,7 @@
 #include "core/objects/InstanceIds.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
+#include "gfx/shaders/Material.h"
 #include "gfx/shaders/ShaderPassState.h"
 #include "gfx/textures/Texture2D.h"
 #include "render/lighting/Light.h"

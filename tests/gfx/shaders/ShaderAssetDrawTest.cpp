@@ -31,7 +31,7 @@ namespace vireo {
 
 namespace {
 
-struct DrawColour {
+struct ShaderDrawColour {
     float r, g, b, a;
 };
 
@@ -82,7 +82,7 @@ uint8_t assetToByte(float v) {
     return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
 
-void expectEveryPixel(const std::vector<uint8_t>& pixels, const DrawColour& want, const char* what) {
+void expectEveryPixel(const std::vector<uint8_t>& pixels, const ShaderDrawColour& want, const char* what) {
     const uint8_t bytes[4] = {assetToByte(want.r), assetToByte(want.g), assetToByte(want.b),
                               assetToByte(want.a)};
     ASSERT_FALSE(pixels.empty()) << what;
@@ -126,7 +126,7 @@ struct AssetDrawWorld {
     }
 
     // Every drawable pass of the active alternative over a target cleared to clearColour.
-    void drawShader(Shader& shader, PropertySheet* sheet, const DrawColour& clearColour,
+    void drawShader(Shader& shader, PropertySheet* sheet, const ShaderDrawColour& clearColour,
                     const std::function<void()>& plainState) const {
         plainState();
         device->clear(kClearColor | kClearDepth, {clearColour.r, clearColour.g, clearColour.b, clearColour.a},
