@@ -105,7 +105,7 @@ TEST_P(NewBankPcm, SubsoundsPickedByIndexHoldTheirOwnSamplesRatesAndLoops) {
         s.name = "sound " + std::to_string(i);
         spec.subsounds.push_back(s);
     }
-    spec.subsounds[0].rateCode = 1; // 8000
+    spec.subsounds[0].rateCode = 1; // the code of 8000 Hz
     spec.subsounds[0].lengthPcm = 100;
     spec.subsounds[1].rateCode = 8;
     spec.subsounds[1].channelCode = 1;

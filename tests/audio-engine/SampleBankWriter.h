@@ -20,7 +20,7 @@ struct BankChunkSpec {
 };
 
 struct NewBankSubsound {
-    uint32_t rateCode = 8;    // 44100
+    uint32_t rateCode = 8;    // the code of 44100 Hz
     uint32_t channelCode = 0; // one channel
     uint32_t lengthPcm = 0;
     std::vector<uint8_t> data;

@@ -691,6 +691,10 @@ Material* Material::createForShader(Shader* shader, uint32_t inheritedFlags) {
     if (shader != nullptr) {
         material->setName(shader->getName());
         material->shader.instanceId = shader->getInstanceId();
+        // Creation built the sheet over the default shader and saved its defaults: the material starts
+        // over with its own shader's.
+        material->releasePropertySheet();
+        material->savedProperties.clear();
     }
     material->buildPropertySheet();
     return material;

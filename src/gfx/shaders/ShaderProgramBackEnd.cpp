@@ -66,7 +66,7 @@ ShaderProgramBackEnd* getShaderProgramBackEnd(GraphicsDevice* device) {
     }
     const auto found = backEndTable().find(device->rendererType);
     if (found != backEndTable().end()) {
-        return found->second;
+        return found->second->drivesDevice(device) ? found->second : nullptr;
     }
     return device->rendererType == kRendererNull ? &g_nullBackEnd : nullptr;
 }

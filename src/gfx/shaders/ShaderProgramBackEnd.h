@@ -57,6 +57,9 @@ class ShaderProgramBackEnd {
 public:
     virtual ~ShaderProgramBackEnd() = default;
 
+    // False for a device this back end cannot drive directly (a recording front end reports its back
+    // end's renderer type but is another class); such a device gets no back end.
+    virtual bool drivesDevice(GraphicsDevice*) const { return true; }
     virtual ShaderDeviceCapabilities capabilities(GraphicsDevice* device) = 0;
     // A device program for the sub-program's (tagged) text; null when the text is not for this device.
     // A program that the driver refuses comes back marked failed, with its errors in output.

@@ -85,6 +85,9 @@ public:
 
 class OpenGLShaderBackEnd final : public ShaderProgramBackEnd {
 public:
+    bool drivesDevice(GraphicsDevice* device) const override {
+        return dynamic_cast<OpenGLGraphicsDevice*>(device) != nullptr;
+    }
     ShaderDeviceCapabilities capabilities(GraphicsDevice* device) override {
         ShaderDeviceCapabilities caps;
         const auto* gl = static_cast<OpenGLGraphicsDevice*>(device);
@@ -259,6 +262,9 @@ struct GlesCombinerProgram final : public GpuProgram {
 
 class GlesShaderBackEnd final : public ShaderProgramBackEnd {
 public:
+    bool drivesDevice(GraphicsDevice* device) const override {
+        return dynamic_cast<GlesGraphicsDevice*>(device) != nullptr;
+    }
     ShaderDeviceCapabilities capabilities(GraphicsDevice*) override {
         ShaderDeviceCapabilities caps;
         caps.canDrawWithoutPrograms = true;
