@@ -36,7 +36,8 @@ BENCH_PACKAGES=(libmimalloc-dev libjemalloc-dev libtbb-dev)
 # The fuzz build's compiler and libFuzzer's runtime; installed by ./build.sh fuzz only.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
-JOBS="$(nproc 2>/dev/null || echo 2)"
+# VIREO_JOBS caps the parallel jobs (several builds sharing one machine); the default is every core.
+JOBS="${VIREO_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 log() { printf '[build.sh] %s\n' "$*" >&2; }
 
