@@ -151,3 +151,36 @@ namespace VireoEngine
         private extern void INTERNAL_GetMinSize(out Vector2 value);
     }
 }
+
+namespace VireoEngine
+{
+    // The renderer of one sprite, tinted by a colour (in gamma space).
+    public sealed partial class SpriteComponent : Renderer
+    {
+        // Null when the renderer has no sprite or its sprite is gone.
+        public extern Sprite sprite
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public Color color
+        {
+            get
+            {
+                Color value;
+                INTERNAL_get_color(out value);
+                return value;
+            }
+            set { INTERNAL_set_color(ref value); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_get_color(out Color value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_set_color(ref Color value);
+    }
+}

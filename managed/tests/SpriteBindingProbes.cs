@@ -89,5 +89,38 @@ namespace VireoEngineTests
                 return "null reference";
             }
         }
+
+        // A sprite renderer's sprite and tint: what it held first, whether the set sprite reads back as
+        // itself, the tint read back in thousandths, and whether a cleared sprite reads as null.
+        public static string Renderer(SpriteComponent renderer, Sprite sprite)
+        {
+            string before = renderer.sprite == null ? "none" : "some";
+            renderer.sprite = sprite;
+            string same = renderer.sprite == sprite ? "same" : "other";
+            Color start = renderer.color;
+            renderer.color = new Color { r = 0.25f, g = 0.5f, b = 0.75f, a = 0.125f };
+            Color tint = renderer.color;
+            return before + " " + same + " | " + N(start.r) + " " + N(start.g) + " " + N(start.b) + " " +
+                   N(start.a) + " | " + N(tint.r) + " " + N(tint.g) + " " + N(tint.b) + " " + N(tint.a);
+        }
+
+        public static string SetRendererSprite(SpriteComponent renderer, Sprite sprite)
+        {
+            renderer.sprite = sprite;
+            return renderer.sprite == null ? "none" : "some";
+        }
+
+        // What a read of a destroyed sprite renderer raises.
+        public static string ReadDeadRenderer(SpriteComponent renderer)
+        {
+            try
+            {
+                return renderer.sprite == null ? "none" : "some";
+            }
+            catch (NullReferenceException)
+            {
+                return "null reference";
+            }
+        }
     }
 }

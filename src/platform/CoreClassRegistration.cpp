@@ -32,6 +32,7 @@
 #include "scripting/ScriptComponent.h"
 #include "scripting/ScriptManager.h"
 #include "scripting/TextAsset.h"
+#include "ui/SpriteComponent.h"
 #include "ui/UiAnchoredRect.h"
 #include "world/DelayedCallManager.h"
 #include "world/EnableableComponent.h"
@@ -177,6 +178,7 @@ void registerAllCoreClasses() {
     registerTextureClasses();
     registerComputeProgramClass();
     registerSpriteAndMarkerClasses();
+    registerSpriteComponentCallbacks();
     registerMeshClass();
     registerMeshLinkClassCallbacks();
     registerUnskinnedRendererClassCallbacks();

@@ -1,8 +1,7 @@
 // Sprites as scripts reach them: a sprite made from a region of a 2D texture (a region past the texture's
 // data raises the argument error naming both), and its geometry read back: bounds, rectangle, pixels per
 // unit, texture, packed flag, border, the UVs of its texture rectangle with and without the borders, the
-// padding cut away around it and the border sizes. The sprite renderer component's rows wait for that
-// component.
+// padding cut away around it and the border sizes; and the sprite and tint of a sprite renderer.
 
 #include "platform/SpriteBindings.h"
 
@@ -11,10 +10,13 @@
 #include "gfx/textures/Sprite.h"
 #include "gfx/textures/Texture2D.h"
 #include "math/Bounds.h"
+#include "math/Color.h"
 #include "math/Rect.h"
 #include "math/Vector.h"
 #include "scripting/ManagedExceptions.h"
+#include "scripting/ScriptWrappers.h"
 #include "scripting/bindings/BindingFramework.h"
+#include "ui/SpriteComponent.h"
 
 #include <cstdint>
 
@@ -84,6 +86,27 @@ void spriteBindingsBorder(ManagedObject* self, Vector4* out) {
     *out = spriteBindingsSprite(self)->border;
 }
 
+SpriteComponent* spriteBindingsRenderer(ManagedObject* self) {
+    return resolveBindingReceiver<SpriteComponent>(self);
+}
+
+ManagedObject* spriteBindingsRendererSprite(ManagedObject* self) {
+    return bindingWrapperResult(spriteBindingsRenderer(self)->getSprite());
+}
+
+void spriteBindingsRendererSetSprite(ManagedObject* self, ManagedObject* spriteWrapper) {
+    SpriteComponent* renderer = spriteBindingsRenderer(self);
+    renderer->setSprite(getScriptWrapperInstanceId(asScriptWrapper(spriteWrapper)));
+}
+
+void spriteBindingsRendererColor(ManagedObject* self, ColorRGBA* out) {
+    *out = spriteBindingsRenderer(self)->color;
+}
+
+void spriteBindingsRendererSetColor(ManagedObject* self, const ColorRGBA* color) {
+    spriteBindingsRenderer(self)->color = *color;
+}
+
 void spriteBindingsInnerUv(ManagedObject* self, Vector4* out) {
     *out = spriteBindingsSprite(self)->getInnerUv();
 }
@@ -102,12 +125,22 @@ void spriteBindingsMinimumSize(ManagedObject* self, Vector2* out) {
 }
 
 const char* const kSpriteBindingNames[] = {
-    "VireoEngine.Sprite::INTERNAL_CALL_Create", "VireoEngine.Sprite::INTERNAL_get_bounds",
-    "VireoEngine.Sprite::INTERNAL_get_rect",    "VireoEngine.Sprite::get_pixelsPerUnit",
-    "VireoEngine.Sprite::get_texture",          "VireoEngine.Sprite::get_packed",
-    "VireoEngine.Sprite::INTERNAL_get_border",  "VireoEngine.Sprite::INTERNAL_GetInnerUV",
-    "VireoEngine.Sprite::INTERNAL_GetOuterUV",  "VireoEngine.Sprite::INTERNAL_GetPadding",
-    "VireoEngine.Sprite::INTERNAL_GetMinSize",  nullptr,
+    "VireoEngine.Sprite::INTERNAL_CALL_Create",
+    "VireoEngine.Sprite::INTERNAL_get_bounds",
+    "VireoEngine.Sprite::INTERNAL_get_rect",
+    "VireoEngine.Sprite::get_pixelsPerUnit",
+    "VireoEngine.Sprite::get_texture",
+    "VireoEngine.Sprite::get_packed",
+    "VireoEngine.Sprite::INTERNAL_get_border",
+    "VireoEngine.SpriteComponent::get_sprite",
+    "VireoEngine.SpriteComponent::set_sprite",
+    "VireoEngine.SpriteComponent::INTERNAL_get_color",
+    "VireoEngine.SpriteComponent::INTERNAL_set_color",
+    "VireoEngine.Sprite::INTERNAL_GetInnerUV",
+    "VireoEngine.Sprite::INTERNAL_GetOuterUV",
+    "VireoEngine.Sprite::INTERNAL_GetPadding",
+    "VireoEngine.Sprite::INTERNAL_GetMinSize",
+    nullptr,
 };
 const void* const kSpriteBindingFunctions[] = {
     reinterpret_cast<const void*>(&spriteBindingsCreate),
@@ -117,6 +150,10 @@ const void* const kSpriteBindingFunctions[] = {
     reinterpret_cast<const void*>(&spriteBindingsTexture),
     reinterpret_cast<const void*>(&spriteBindingsPacked),
     reinterpret_cast<const void*>(&spriteBindingsBorder),
+    reinterpret_cast<const void*>(&spriteBindingsRendererSprite),
+    reinterpret_cast<const void*>(&spriteBindingsRendererSetSprite),
+    reinterpret_cast<const void*>(&spriteBindingsRendererColor),
+    reinterpret_cast<const void*>(&spriteBindingsRendererSetColor),
     reinterpret_cast<const void*>(&spriteBindingsInnerUv),
     reinterpret_cast<const void*>(&spriteBindingsOuterUv),
     reinterpret_cast<const void*>(&spriteBindingsPadding),

@@ -1,7 +1,9 @@
 // Sprites made and read by scripts through the sprite bindings: a region whose edge reaches the texture's
 // is taken and one pixel more raises the argument error, a null texture gives null; the geometry read back
 // (rectangle, scale, texture, border, UVs with and without the border, padding, minimum size, bounds) is
-// the sprite's; a sprite without a texture has the whole UV square, and a destroyed one raises.
+// the sprite's; a sprite without a texture has the whole UV square, and a destroyed one raises. A sprite
+// renderer's sprite and tint set by a script read back, its bounds follow the sprite, a cleared or
+// destroyed sprite reads as null, and a destroyed renderer raises.
 #include "platform/DiskCacheBindings.h"
 #include "platform/TextureBindings.h"
 
@@ -9,6 +11,7 @@
 #include "gfx/textures/TextureClasses.h"
 #include "scripting/ScriptWrappers.h"
 #include "scripting/bindings/BindingFramework.h"
+#include "ui/SpriteComponent.h"
 
 #include "../ScriptComponentTestWorld.h"
 #include "support/RenderTargetTestWorld.h"
@@ -25,6 +28,7 @@ void spriteBindingsTestRegisterClasses() {
     registerScriptAssetClass();
     registerTextureClasses();
     registerSpriteAndMarkerClasses();
+    registerSpriteComponentCallbacks();
 }
 
 } // namespace
@@ -112,6 +116,42 @@ TEST_F(SpriteBindingsTest, ASpriteWithoutATextureHasTheWholeUvSquareAndADestroye
 
     destroyObject(untextured);
     EXPECT_EQ(text("ReadDead", arguments, 1), "null reference");
+}
+
+TEST_F(SpriteBindingsTest, ARenderersSpriteAndTintSetByAScriptReadBackAndItsBoundsFollowTheSprite) {
+    ManagedObject* eightByFour = texture(8, 4);
+    float x = 0, y = 0, width = 8, height = 4, scale = 2, zero = 0.0f;
+    void* arguments[10] = {eightByFour, &x, &y, &width, &height, &scale, &zero, &zero, &zero, &zero};
+    ManagedObject* spriteWrapper = call("MakeSprite", arguments, 10);
+    ASSERT_NE(spriteWrapper, nullptr);
+    Entity* entity = makeEntity();
+    auto* renderer = static_cast<SpriteComponent*>(
+        produceObject(SpriteComponent::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    renderer->reset();
+    entity->attachComponent(renderer);
+    // Without a sprite the box is the fixed empty one.
+    EXPECT_EQ(renderer->getWorldBounds().extent.x, kDefaultSpriteBoundsCorner);
+
+    void* both[2] = {bindingWrapperResult(renderer), spriteWrapper};
+    EXPECT_EQ(text("Renderer", both, 2), "none same | 1000 1000 1000 1000 | 250 500 750 125");
+    EXPECT_FLOAT_EQ(renderer->color.a, 0.125f);
+    // An 8 x 4 pixel sprite at 2 pixels per unit: 4 by 2 units, half of that as the extent.
+    const CenterExtentBox& box = renderer->getWorldBounds();
+    EXPECT_FLOAT_EQ(box.extent.x, 2.0f);
+    EXPECT_FLOAT_EQ(box.extent.y, 1.0f);
+
+    Sprite* sprite = renderer->getSprite();
+    ASSERT_NE(sprite, nullptr);
+    destroyObject(sprite);
+    void* rendererOnly[2] = {bindingWrapperResult(renderer), nullptr};
+    EXPECT_EQ(text("ReadDeadRenderer", rendererOnly, 1), "none");
+    EXPECT_EQ(text("SetRendererSprite", rendererOnly, 2), "none");
+    EXPECT_EQ(renderer->sprite.instanceId, 0);
+
+    // The renderer is the entity's second component, after its transform.
+    entity->removeComponentAt(1);
+    destroyObject(renderer);
+    EXPECT_EQ(text("ReadDeadRenderer", rendererOnly, 1), "null reference");
 }
 
 } // namespace vireo
