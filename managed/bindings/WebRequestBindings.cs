@@ -113,6 +113,33 @@ namespace VireoEngine
             get;
         }
 
+        // The audio clip made of the received body; null without an audio module and for a cached
+        // content-bundle download (which reports an error).
+        public extern AudioClipAsset audioClip
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        // The audio clip made of the received body with these settings; audioType is the audio module's
+        // file-type code. Null as for audioClip.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern AudioClipAsset GetAudioClipWithSettings(bool threeD, bool stream, bool compressed,
+                                                              int audioType);
+
+        // The movie texture made of the received body once the request is done; null without an audio module
+        // or one that plays no movies, for a cached content-bundle download and while the request runs.
+        public extern MovieTextureAsset movie
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        // Once the request is done: raises InvalidOperationException when its response is not an ordinary
+        // one, and notes an ordinary one in the log.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void CheckResponse();
+
         // The content bundle the request delivered; null while it runs and when there is none.
         public extern AssetBundle assetBundle
         {
@@ -175,5 +202,15 @@ namespace VireoEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void QueueRelease(IntPtr request);
+    }
+
+    // The audio module's assets that a web request's body can become. This program has no audio module yet,
+    // so no request makes one.
+    public sealed class AudioClipAsset : Object
+    {
+    }
+
+    public sealed class MovieTextureAsset : Texture
+    {
     }
 }

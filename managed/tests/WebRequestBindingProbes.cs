@@ -140,6 +140,49 @@ namespace VireoEngineTests
             }
         }
 
+        static WebRequest held;
+
+        // What a request's body becomes through the audio module (clip, clip with settings, movie) and what
+        // its response check does; a plain request is waited for first.
+        public static string AudioAssets(string url, bool cached)
+        {
+            held = cached ? WebRequest.LoadFromCacheOrDownload(url, 1) : new WebRequest(url);
+            for (int i = 0; !cached && i < 30000 && !held.isDone; ++i)
+            {
+                System.Threading.Thread.Sleep(1);
+            }
+            string clip = held.audioClip == null ? "null" : "clip";
+            string withSettings = held.GetAudioClipWithSettings(true, false, true, 7) == null ? "null" : "clip";
+            string movie = held.movie == null ? "null" : "movie";
+            return clip + " " + withSettings + " " + movie + " " + CheckHeld();
+        }
+
+        public static string HeldIsDone()
+        {
+            return held.isDone ? "1" : "0";
+        }
+
+        public static string CheckHeld()
+        {
+            try
+            {
+                bool done = held.isDone;
+                held.CheckResponse();
+                return done ? "checked" : "running";
+            }
+            catch (Exception e)
+            {
+                return Caught(e);
+            }
+        }
+
+        public static string DisposeHeld()
+        {
+            held.Dispose();
+            held = null;
+            return "disposed";
+        }
+
         // A request nobody keeps: its finalizer queues the release.
         static void Abandon(string url)
         {

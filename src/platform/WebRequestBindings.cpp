@@ -1,16 +1,20 @@
 // Web requests as scripts reach them: a request started with upload data and headers, or the cached
-// content-bundle download named by URL, version and checksum; its state, progress, text, sizes, error, URL
-// and content bundle; its release; a one-call text fetch; the disk cache's folders and entries; a line in
-// the log. A managed request object's one field holds the native operation, which the object keeps one
-// reference to. Finalizers run on the runtime's own thread, so they only queue the release, and the main
-// thread carries queued releases out (a cached download's release may unload a bundle).
+// content-bundle download named by URL, version and checksum; its state, progress, text, sizes, error, URL,
+// content bundle, and the audio clip or movie texture the audio module makes of its body; its release; a
+// one-call text fetch; the disk cache's folders and entries; a line in the log. A managed request object's
+// one field holds the native operation, which the object keeps one reference to. Finalizers run on the
+// runtime's own thread, so they only queue the release, and the main thread carries queued releases out (a
+// cached download's release may unload a bundle).
 
 #include "platform/WebRequestBindings.h"
 
+#include "audio/AudioModuleInterface.h"
 #include "core/containers/DynamicArray.h"
 #include "core/log/Log.h"
 #include "core/paths/PathUtilities.h"
+#include "core/strings/StringUtilities.h"
 #include "core/threads/Mutex.h"
+#include "math/ModuleInterfaceSlots.h"
 #include "network/WebRequest.h"
 #include "platform/CachedBundleDownload.h"
 #include "platform/DiskCache.h"
@@ -175,6 +179,42 @@ int32_t webRequestBindingsFinishedSize(ManagedObject* self) {
     return request->isDone() ? static_cast<int32_t>(webRequestBindingsDataSize(request)) : 0;
 }
 
+// The audio module's assets are made from a plain request's bytes; the cached download has none.
+bool webRequestBindingsRefuseCached(AsyncOperation* request) {
+    if (!webRequestBindingsIsCached(request)) {
+        return false;
+    }
+    VIREO_REPORT_ERROR(kWebRequestBindingsCachedAssetText);
+    return true;
+}
+
+ManagedObject* webRequestBindingsClipWithSettings(ManagedObject* self, uint32_t threeD, uint32_t stream,
+                                                  uint32_t compressed, int32_t audioType) {
+    AudioModuleInterface* audio = getAudioModuleInterface();
+    if (audio == nullptr) {
+        return nullptr;
+    }
+    AsyncOperation* request = webRequestBindingsReceiver(self);
+    if (webRequestBindingsRefuseCached(request)) {
+        return nullptr;
+    }
+    return bindingWrapperResult(audio->createClipFromRequestWithSettings(
+        static_cast<WebRequest*>(request), bindingBoolArgument(threeD), bindingBoolArgument(stream),
+        bindingBoolArgument(compressed), audioType));
+}
+
+ManagedObject* webRequestBindingsClip(ManagedObject* self) {
+    AsyncOperation* request = webRequestBindingsReceiver(self);
+    if (webRequestBindingsRefuseCached(request)) {
+        return nullptr;
+    }
+    AudioModuleInterface* audio = getAudioModuleInterface();
+    if (audio == nullptr) {
+        return nullptr;
+    }
+    return bindingWrapperResult(audio->createClipFromRequest(static_cast<WebRequest*>(request)));
+}
+
 uint8_t webRequestBindingsIsDone(ManagedObject* self) {
     return bindingBoolResult(webRequestBindingsReceiver(self)->isDone());
 }
@@ -189,6 +229,37 @@ float webRequestBindingsUploadProgress(ManagedObject* self) {
 
 int32_t webRequestBindingsBytesDownloaded(ManagedObject* self) {
     return static_cast<int32_t>(webRequestBindingsDataSize(webRequestBindingsReceiver(self)));
+}
+
+// A finished request whose response is not an ordinary one cannot be read as one; an ordinary one is noted
+// in the log with its URL.
+void webRequestBindingsCheckResponse(ManagedObject* self) {
+    AsyncOperation* request = webRequestBindingsReceiver(self);
+    if (!request->isDone()) {
+        return;
+    }
+    if (request->kind() != kAsyncOperationWebRequest) {
+        raiseOperationError(kWebRequestBindingsNotOrdinaryText);
+    }
+    String line;
+    formatString(line, kWebRequestBindingsResponseLogFormat, request->getUrl());
+    VIREO_REPORT(line.c_str(), kDiagnosticLog, 0);
+}
+
+ManagedObject* webRequestBindingsMovie(ManagedObject* self) {
+    AudioModuleInterface* audio = getAudioModuleInterface();
+    if (audio == nullptr) {
+        return nullptr;
+    }
+    if (!audio->hasCapability(kAudioModuleMovieCapability)) {
+        VIREO_REPORT_ERROR(kWebRequestBindingsNoMoviesText);
+        return nullptr;
+    }
+    AsyncOperation* request = webRequestBindingsReceiver(self);
+    if (webRequestBindingsRefuseCached(request) || !request->isDone()) {
+        return nullptr;
+    }
+    return bindingWrapperResult(audio->createMovieFromRequest(static_cast<WebRequest*>(request)));
 }
 
 ManagedString* webRequestBindingsUrl(ManagedObject* self) {
@@ -284,10 +355,14 @@ const char* const kWebRequestBindingsNames[] = {
     "VireoEngine.WebRequest::DestroyRequest",
     "VireoEngine.WebRequest::get_text",
     "VireoEngine.WebRequest::get_size",
+    "VireoEngine.WebRequest::GetAudioClipWithSettings",
+    "VireoEngine.WebRequest::get_audioClip",
     "VireoEngine.WebRequest::get_isDone",
     "VireoEngine.WebRequest::get_progress",
     "VireoEngine.WebRequest::get_uploadProgress",
     "VireoEngine.WebRequest::get_bytesDownloaded",
+    "VireoEngine.WebRequest::CheckResponse",
+    "VireoEngine.WebRequest::get_movie",
     "VireoEngine.WebRequest::get_url",
     "VireoEngine.WebRequest::get_assetBundle",
     "VireoEngine.WebRequest::GetThreadPriority",
@@ -308,10 +383,14 @@ const void* const kWebRequestBindingsFunctions[] = {
     reinterpret_cast<const void*>(&webRequestBindingsDestroy),
     reinterpret_cast<const void*>(&webRequestBindingsGetText),
     reinterpret_cast<const void*>(&webRequestBindingsFinishedSize),
+    reinterpret_cast<const void*>(&webRequestBindingsClipWithSettings),
+    reinterpret_cast<const void*>(&webRequestBindingsClip),
     reinterpret_cast<const void*>(&webRequestBindingsIsDone),
     reinterpret_cast<const void*>(&webRequestBindingsProgress),
     reinterpret_cast<const void*>(&webRequestBindingsUploadProgress),
     reinterpret_cast<const void*>(&webRequestBindingsBytesDownloaded),
+    reinterpret_cast<const void*>(&webRequestBindingsCheckResponse),
+    reinterpret_cast<const void*>(&webRequestBindingsMovie),
     reinterpret_cast<const void*>(&webRequestBindingsUrl),
     reinterpret_cast<const void*>(&webRequestBindingsBundle),
     reinterpret_cast<const void*>(&webRequestBindingsGetPriority),

@@ -3,10 +3,14 @@
 // same folder) loads it from there with the server stopped, and a scene inside it loads; errors and
 // progress reach the script; plain requests with paired headers; coroutines that wait for a disposed
 // request, for a background bundle load, or whose component goes while they wait; the calls that need no
-// waiting.
+// waiting. What a request's body becomes through the audio module: nothing without one, the module's clip
+// and movie operations for a plain request, refusals for a cached download, the movie capability asked
+// first; the response check of a finished, a running and a finished cached request.
 #include "platform/WebRequestBindings.h"
+#include "audio/AudioModuleInterface.h"
 #include "core/paths/PathUtilities.h"
 #include "core/time/Clock.h"
+#include "math/ModuleInterfaceSlots.h"
 #include "platform/ContentBundleServices.h"
 #include "platform/DiskCache.h"
 #include "platform/DiskCacheFiles.h"
@@ -34,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -47,6 +52,41 @@ void webRequestBindingsTestRegisterClasses() {
 }
 
 constexpr double kWebRequestBindingsTestSeconds = 30.0;
+
+// An audio module that notes each call and makes nothing; it plays movies when asked to.
+class WebRequestBindingsTestAudioModule : public AudioModuleInterface {
+public:
+    Object* createClipFromRequest(WebRequest*) override {
+        calls += "clip;";
+        return nullptr;
+    }
+    Object* createClipFromRequestWithSettings(WebRequest*, bool threeD, bool stream, bool compressed,
+                                              int32_t audioType) override {
+        calls += "settings " + std::to_string(threeD) + " " + std::to_string(stream) + " " +
+                 std::to_string(compressed) + " " + std::to_string(audioType) + ";";
+        return nullptr;
+    }
+    Object* createMovieFromRequest(WebRequest*) override {
+        calls += "movie;";
+        return nullptr;
+    }
+    bool hasCapability(const char* name) override {
+        calls += std::string("can ") + name + ";";
+        return playsMovies;
+    }
+
+    std::string calls;
+    bool playsMovies = false;
+};
+
+size_t webRequestBindingsTestCount(const std::vector<ScriptingTestReport>& reports, DiagnosticFlags flag,
+                                   const std::string& part) {
+    size_t count = 0;
+    for (const ScriptingTestReport& report : reports) {
+        count += (report.flags & flag) != 0 && report.text.find(part) != std::string::npos ? 1 : 0;
+    }
+    return count;
+}
 
 } // namespace
 
@@ -362,6 +402,68 @@ TEST_F(WebRequestBindingsTest, CallsWithoutWaiting) {
     }
     // The finalized request's release waited for the main thread.
     drainQueuedWebRequestReleases();
+}
+
+TEST_F(WebRequestBindingsTest, ABodyBecomesAudioAssetsOnlyThroughTheAudioModuleAndNeverFromTheCache) {
+    const std::string file = std::string(root.c_str()) + "/body.bin";
+    std::ofstream(file) << "body bytes";
+    const std::string fileUrl = "file://" + file;
+    const std::string cachedUrl = "http://127.0.0.1:1/none.bundle";
+    enum ModuleKind { kNoModule, kModuleWithoutMovies, kModuleWithMovies };
+    const struct Case {
+        ModuleKind module;
+        bool cached;
+        const char* answer;
+        const char* calls;
+        size_t refusals;
+    } cases[] = {
+        {kNoModule, false, "null null null checked", "", 0},
+        // The clip asks for the receiver's kind first, the clip with settings and the movie the module.
+        {kNoModule, true, "null null null running", "", 1},
+        {kModuleWithoutMovies, false, "null null null checked", "clip;settings 1 0 1 7;can movie-textures;",
+         1},
+        {kModuleWithMovies, false, "null null null checked",
+         "clip;settings 1 0 1 7;can movie-textures;movie;", 0},
+        {kModuleWithMovies, true, "null null null running", "can movie-textures;", 3},
+    };
+    for (const Case& c : cases) {
+        WebRequestBindingsTestAudioModule module;
+        module.playsMovies = c.module == kModuleWithMovies;
+        setAudioModuleInterface(c.module == kNoModule ? nullptr : &module);
+        std::string answer;
+        {
+            ScriptingTestReportCapture capture;
+            bool cached = c.cached;
+            void* arguments[2] = {newManagedString((c.cached ? cachedUrl : fileUrl).c_str()), &cached};
+            answer = scriptingTestText(scriptingTestInvoke(
+                scriptingTestMethod("WebRequestBindingProbe", "AudioAssets", 2), arguments));
+            EXPECT_EQ(webRequestBindingsTestCount(capture.reports(), kDiagnosticError, ""), c.refusals)
+                << c.answer << " " << c.calls;
+            // A finished ordinary response is noted in the log with its URL.
+            EXPECT_EQ(webRequestBindingsTestCount(capture.reports(), kDiagnosticLog, fileUrl),
+                      c.cached ? 0u : 1u);
+        }
+        setAudioModuleInterface(nullptr);
+        EXPECT_EQ(answer, c.answer) << c.calls;
+        EXPECT_EQ(module.calls, c.calls) << c.answer;
+        scriptingTestInvoke(scriptingTestMethod("WebRequestBindingProbe", "DisposeHeld", 0), nullptr);
+    }
+}
+
+TEST_F(WebRequestBindingsTest, AFinishedCachedDownloadHasNoOrdinaryResponse) {
+    LoopbackHttpServer server;
+    ASSERT_TRUE(server.start());
+    bool cached = true;
+    void* arguments[2] = {newManagedString(server.url("/absent.bundle").c_str()), &cached};
+    scriptingTestInvoke(scriptingTestMethod("WebRequestBindingProbe", "AudioAssets", 2), arguments);
+    ASSERT_TRUE(runFramesUntil([] {
+        return scriptingTestText(scriptingTestInvoke(
+                   scriptingTestMethod("WebRequestBindingProbe", "HeldIsDone", 0), nullptr)) == "1";
+    }));
+    EXPECT_EQ(scriptingTestText(scriptingTestInvoke(
+                  scriptingTestMethod("WebRequestBindingProbe", "CheckHeld", 0), nullptr)),
+              "!InvalidOperationException");
+    scriptingTestInvoke(scriptingTestMethod("WebRequestBindingProbe", "DisposeHeld", 0), nullptr);
 }
 
 } // namespace vireo
