@@ -1,8 +1,9 @@
 // A skinned character drawn on the OpenGL ES 3 device on Mesa: its mesh written into a package by the test
-// package writer and read back, its bones moved, the frame's skinning pass run on the job queue and the
-// renderer drawn with identity transforms. The pixels read back are compared with the strip the test
-// computes from the bone offsets it set: inside the skinned triangles the mesh's colour, outside the clear
-// colour (pixels within a pixel and a half of an edge are left open).
+// package writer and read back, its bones moved, the frame's skinning pass run (on the processor through the
+// job queue, and on the device by transform feedback) and the renderer drawn with identity transforms. The
+// pixels read back are compared with the strip the test computes from the bone offsets it set: inside the
+// skinned triangles the mesh's colour, outside the clear colour (pixels within a pixel and a half of an edge
+// are left open).
 #include "core/jobs/JobQueue.h"
 #include "core/objects/InstanceIds.h"
 #include "gfx/device/DeviceGlobals.h"
@@ -73,7 +74,8 @@ float skinnedPixelEdge(const Vector3& a, const Vector3& b, float px, float py) {
 
 } // namespace
 
-class SkinnedRendererPixelTest : public Gles3DeviceFixture {
+// The parameter: whether the renderer may skin on the device.
+class SkinnedRendererPixelTest : public Gles3DeviceFixture, public testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
         Gles3DeviceFixture::SetUp();
@@ -82,8 +84,10 @@ protected:
         installSkinningJobRoutine();
         setGraphicsDevice(device);
         ASSERT_NE(createJobQueue(), nullptr);
+        setGpuSkinningEnabled(GetParam());
     }
     void TearDown() override {
+        setGpuSkinningEnabled(true);
         destroyJobQueue();
         stopEntityTestWorld();
         setGraphicsDevice(nullptr);
@@ -91,7 +95,7 @@ protected:
     }
 };
 
-TEST_F(SkinnedRendererPixelTest, TheSkinnedStripDrawsWhereItsBonesPutIt) {
+TEST_P(SkinnedRendererPixelTest, TheSkinnedStripDrawsWhereItsBonesPutIt) {
     Mesh* mesh = skinnedPixelLoadCharacterMesh();
     ASSERT_NE(mesh, nullptr);
     ASSERT_EQ(mesh->boneWeights.size(), static_cast<size_t>(kSkinnedCharacterVertices));
@@ -102,6 +106,7 @@ TEST_F(SkinnedRendererPixelTest, TheSkinnedStripDrawsWhereItsBonesPutIt) {
     character.renderer->onEnterView();
     skinVisibleRenderers(false, nullptr);
     ASSERT_NE(character.renderer->vertexBuffer, nullptr);
+    EXPECT_EQ(character.renderer->vertexBufferGpuWritten != 0, GetParam());
     gles_cases::plainState(*device);
     device->clear(kClearColor, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
     character.renderer->drawSubMesh(0);
@@ -146,5 +151,10 @@ TEST_F(SkinnedRendererPixelTest, TheSkinnedStripDrawsWhereItsBonesPutIt) {
     }
     EXPECT_GT(inside, 200);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, SkinnedRendererPixelTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Device" : "Processor";
+                         });
 
 } // namespace vireo
