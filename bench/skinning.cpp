@@ -1,8 +1,8 @@
 // The frame's skinning pass over 500 visible skinned renderers of 2,000 vertices each (four bones per
-// vertex, positions and normals) on the null device. The same pass runs in the same process twice: without
+// vertex, positions and normals) on the null device. The same frames run in the same process twice: without
 // a job queue (the device runs every job on the calling thread: one worker) and with the process's job
-// queue (every processor). The ratio is the single worker's time over all workers'; near-linear scaling
-// gives a ratio near the processor count.
+// queue (every processor; one untimed frame first lets its workers start). The ratio is the single worker's
+// time over all workers'; near-linear scaling gives a ratio near the processor count.
 #include "gfx/mesh/Skinning.h"
 #include "core/jobs/JobQueue.h"
 #include "gfx/device/DeviceGlobals.h"
@@ -123,29 +123,36 @@ struct SkinPassWorld {
 
 } // namespace
 
+// The seconds that frames runs of the pass take.
+double skinPassTimeFrames(int frames) {
+    const double start = skinPassSeconds();
+    for (int frame = 0; frame < frames; ++frame) {
+        skinVisibleRenderers(false, nullptr);
+    }
+    return skinPassSeconds() - start;
+}
+
 void BM_SkinningPassSingleWorkerAgainstAllWorkers(benchmark::State& state) {
+    constexpr int kFramesPerPhase = 3;
     SkinPassWorld world;
     double singleSeconds = 0.0, allSeconds = 0.0;
-    createJobQueue();
+    int32_t workers = 0;
     for (auto _ : state) {
         destroyJobQueue();
-        const double t0 = skinPassSeconds();
-        skinVisibleRenderers(false, nullptr);
-        const double t1 = skinPassSeconds();
+        singleSeconds += skinPassTimeFrames(kFramesPerPhase);
         createJobQueue();
-        const double t2 = skinPassSeconds();
+        workers = getJobQueue() != nullptr ? getJobQueue()->getWorkerCount() : 0;
+        // One untimed frame lets the new workers start before the timed ones.
         skinVisibleRenderers(false, nullptr);
-        const double t3 = skinPassSeconds();
-        singleSeconds += t1 - t0;
-        allSeconds += t3 - t2;
+        allSeconds += skinPassTimeFrames(kFramesPerPhase);
     }
-    const int32_t workers = getJobQueue() != nullptr ? getJobQueue()->getWorkerCount() : 0;
     destroyJobQueue();
+    const double frames = static_cast<double>(state.iterations()) * kFramesPerPhase;
     state.counters["ratio"] = singleSeconds / allSeconds;
     state.counters["workers"] = workers;
     state.counters["processors"] = static_cast<double>(std::thread::hardware_concurrency());
-    state.counters["single_ms"] = singleSeconds * 1000.0 / static_cast<double>(state.iterations());
-    state.counters["all_ms"] = allSeconds * 1000.0 / static_cast<double>(state.iterations());
+    state.counters["single_ms"] = singleSeconds * 1000.0 / frames;
+    state.counters["all_ms"] = allSeconds * 1000.0 / frames;
 }
 BENCHMARK(BM_SkinningPassSingleWorkerAgainstAllWorkers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
