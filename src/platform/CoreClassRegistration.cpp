@@ -6,6 +6,7 @@
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/MeshRenderers.h"
 #include "gfx/mesh/Skinning.h"
+#include "gfx/mesh/SkinningRenderer.h"
 #include "gfx/shaders/ComputeProgram.h"
 #include "gfx/shaders/Material.h"
 #include "gfx/shaders/ShaderLookup.h"
@@ -17,8 +18,10 @@
 #include "physics/PhysicsManager.h"
 #include "physics2d/PlanarPhysicsSettings.h"
 #include "render/Camera.h"
+#include "render/DetailLevelGroup.h"
 #include "render/Renderer.h"
 #include "render/ShaderReferenceSettings.h"
+#include "render/TunableForce.h"
 #include "render/lighting/Light.h"
 #include "render/lighting/LightingClasses.h"
 #include "render/lighting/VisibilitySceneData.h"
@@ -182,6 +185,9 @@ void registerAllCoreClasses() {
     registerMeshClass();
     registerMeshLinkClassCallbacks();
     registerUnskinnedRendererClassCallbacks();
+    registerSkinningRendererClassCallbacks();
+    registerDetailLevelGroupClassCallbacks();
+    registerTunableComponentClassCallbacks();
     // The graphics device runs processor skinning jobs through the mesh code's kernels.
     installSkinningJobRoutine();
     registerTextAssetClass();

@@ -14,6 +14,7 @@
 #include "gfx/mesh/TriangleStrips.h"
 #include "platform/PrimitiveObjects.h"
 #include "platform/RendererBindings.h"
+#include "platform/SkinningRendererBindings.h"
 #include "scripting/ManagedExceptions.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/ScriptClassHandles.h"
@@ -479,6 +480,7 @@ void registerMeshBindings() {
 void installMeshBindings() {
     addScriptBindingUnit(registerMeshBindings);
     addScriptBindingUnit(registerRendererBindings);
+    addScriptBindingUnit(registerSkinningRendererBindings);
 }
 
 } // namespace vireo

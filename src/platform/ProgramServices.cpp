@@ -6,6 +6,7 @@
 #include "core/paths/PathUtilities.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsRequirements.h"
+#include "gfx/mesh/SkinningRenderer.h"
 #include "gfx/opengl/gles/GlesPrograms.h"
 #include "gfx/opengl/gles2/EglContext.h"
 #include "gfx/opengl/gles2/GLES2GraphicsDevice.h"
@@ -341,11 +342,20 @@ void programLoadDefaultShader() {
     getDefaultShader();
 }
 
+// After the update lists and before the cameras: every visible skinned renderer is skinned for the frame.
+void programSkinVisibleRenderers() {
+    GraphicsDevice* device = getGraphicsDevice();
+    if (device != nullptr && device->isValidState()) {
+        skinVisibleRenderers(false, nullptr);
+    }
+}
+
 } // namespace
 
 void installProgramServices() {
     ShellServices services = getShellServices();
     services.renderAllCameras = renderProgramCameras;
+    services.updateRendererLists = programSkinVisibleRenderers;
     services.processPendingScreenshot = processPendingScreenshot;
     services.waitForImageWriter = waitForImageWriter;
     services.describeMissingGraphicsRequirements = describeMissingGraphicsRequirementsOfCurrentDevice;

@@ -19,19 +19,34 @@ const ShellServices& getShellServices() {
     return g_shellServices;
 }
 
-bool HookList::add(Function function) {
-    if (count >= kHookListCapacity) {
-        VIREO_REPORT_ERROR("A hook list of the shell is full");
-        return false;
+int HookList::add(Function function) {
+    for (int slot = 0; slot < kHookListCapacity; ++slot) {
+        if (functions[slot] == nullptr) {
+            functions[slot] = function;
+            return slot;
+        }
     }
-    functions[count++] = function;
-    return true;
+    return kHookListCapacity;
+}
+
+void HookList::remove(Function function) {
+    for (Function& slot : functions) {
+        if (slot == function) {
+            slot = nullptr;
+        }
+    }
+}
+
+void HookList::clear() {
+    for (Function& slot : functions) {
+        slot = nullptr;
+    }
 }
 
 void HookList::invokeAll() const {
-    for (int i = 0; i < count; ++i) {
-        if (functions[i] != nullptr) {
-            functions[i]();
+    for (Function function : functions) {
+        if (function != nullptr) {
+            function();
         }
     }
 }

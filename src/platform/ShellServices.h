@@ -171,25 +171,46 @@ struct ShellServices {
 void setShellServices(const ShellServices* services);
 const ShellServices& getShellServices();
 
-// Functions that other subsystems hang on three moments of the shell: the graphics systems have started,
-// a scene was loaded, the current scene's objects were unloaded. Each list holds at most
-// kHookListCapacity functions, called in the order they were added.
+// Functions that other subsystems hang on moments of the shell, in a fixed table of lists addressed by
+// index: 0 a scene was loaded in place of the current one, 1 fired by no event (the animation module
+// subscribes), 2 the current scene's objects were destroyed, 5 the graphics systems have started; 3 and 4
+// stay empty. Each list has kHookListCapacity slots, called in slot order; an empty slot is null.
 inline constexpr int kHookListCapacity = 6;
+inline constexpr int kGlobalHookListCount = 6;
+inline constexpr int kHookListSceneLoaded = 0;
+inline constexpr int kHookListAnimation = 1;
+inline constexpr int kHookListSceneObjectsDestroyed = 2;
+inline constexpr int kHookListAfterGraphicsStartup = 5;
 struct HookList {
     using Function = void (*)();
     Function functions[kHookListCapacity] = {};
-    int count = 0;
 
-    // False (reported) when the list is full.
-    bool add(Function function);
-    // Forgets every function (tests).
-    void clear() { count = 0; }
+    // Stores the function in the first empty slot and returns the slot; kHookListCapacity (nothing stored)
+    // when every slot is taken. A function may be added twice.
+    int add(Function function);
+    // Clears every slot that holds the function.
+    void remove(Function function);
+    // Empties every slot (tests).
+    void clear();
     void invokeAll() const;
 };
 struct GlobalHookLists {
-    HookList afterGraphics;
-    HookList sceneLoaded;
-    HookList sceneUnloaded;
+    GlobalHookLists() = default;
+    GlobalHookLists(const GlobalHookLists&) = delete;
+    // Copies the lists (the named members keep pointing at this table's own lists).
+    GlobalHookLists& operator=(const GlobalHookLists& other) {
+        for (int i = 0; i < kGlobalHookListCount; ++i) {
+            lists[i] = other.lists[i];
+        }
+        return *this;
+    }
+
+    HookList lists[kGlobalHookListCount];
+    HookList& sceneLoaded = lists[kHookListSceneLoaded];
+    HookList& sceneUnloaded = lists[kHookListSceneObjectsDestroyed];
+    HookList& afterGraphics = lists[kHookListAfterGraphicsStartup];
+
+    HookList& operator[](int index) { return lists[index]; }
 };
 GlobalHookLists& getGlobalHookLists();
 

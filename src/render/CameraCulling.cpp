@@ -7,6 +7,7 @@
 #include "math/Frustum.h"
 #include "math/ModuleInterfaceSlots.h"
 #include "render/Camera.h"
+#include "render/DetailLevelGroup.h"
 #include "render/Renderer.h"
 #include "render/lighting/Light.h"
 #include "render/lighting/RendererScene.h"
@@ -163,6 +164,7 @@ void cullGroupsIntoLists(const CullingParameters& parameters, RendererScene* sce
         input.layerDistances = parameters.layerFarDistances;
         input.layerCullMode = parameters.layerCullMode;
         input.position = parameters.position;
+        input.lodMasks = evaluateDetailLevelsForCulling(parameters, input.lodMaskCount);
         scene->cullFrustum(input, set.groupLists[kRendererGroupScene].indices);
     }
     const CullingGroupInput& queued = parameters.groups[kRendererGroupQueuedDraws];

@@ -7,6 +7,7 @@
 #include "core/objects/Object.h"
 #include "gfx/device/MaterialPropertyBlock.h"
 #include "gfx/shaders/Material.h"
+#include "render/DetailLevelGroup.h"
 #include "render/lighting/RendererScene.h"
 #include "world/Transform.h"
 #include "world/entities/ComponentMessages.h"
@@ -98,6 +99,9 @@ Renderer::Renderer(uint8_t kind, MemoryLabel label, ObjectCreationMode mode)
 }
 
 Renderer::~Renderer() {
+    if (renderGroup != nullptr) {
+        renderGroup->removeRendererFromLodGroup(*this);
+    }
     if (isRegistered()) {
         if (RendererScene* scene = getRendererScene()) {
             if (scene->isValidHandle(sceneHandle) && scene->getEntry(sceneHandle).renderer == this) {
@@ -208,8 +212,9 @@ void Renderer::updateSceneEntry() {
     entry.visibilityReceiver = (flags & kEntityFlagReceivesVisibilityMessages) != 0 ? 1 : 0;
     entry.layer = getLayer();
     // Without a level-of-detail group both group words are 0.
-    entry.groupIndex = 0;
-    entry.groupLevelMask = 0;
+    int32_t groupIndex = 0;
+    entry.groupLevelMask = renderGroup != nullptr ? renderGroup->computeLodMask(*this, groupIndex) : 0;
+    entry.groupIndex = static_cast<uint32_t>(groupIndex);
 }
 
 void Renderer::removeFromScene() {

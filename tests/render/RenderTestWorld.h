@@ -15,6 +15,7 @@
 #include "gfx/shaders/Material.h"
 #include "render/Camera.h"
 #include "render/CameraRendering.h"
+#include "render/DetailLevelGroup.h"
 #include "render/Renderer.h"
 #include "render/lighting/QueuedRenderableRegistry.h"
 #include "render/lighting/RendererScene.h"
@@ -86,6 +87,8 @@ inline void renderTestRegisterClasses() {
     registerCameraClassRecord();
     registerShaderClass();
     registerMaterialClass();
+    addClassRecord(DetailLevelGroup::kClassId, Component::kClassId, DetailLevelGroup::kClassName,
+                   sizeof(DetailLevelGroup), createDetailLevelGroup, false);
     addClassRecord(kRenderTestMeshRendererClassId, Renderer::kClassId, "RenderTestMeshRenderer",
                    sizeof(RenderTestMeshRenderer), &RenderTestMeshRenderer::create, false);
 }
@@ -93,6 +96,7 @@ inline void renderTestRegisterClasses() {
 inline void renderTestRegisterHandlers() {
     registerRendererMessageHandlers();
     registerCameraMessagesAndRenames();
+    registerDetailLevelGroupMessageHandlers();
 }
 
 // The fixture base of the render tests.
@@ -102,6 +106,7 @@ protected:
         setGraphicsDevice(createNullGraphicsDevice());
         startEntityTestWorld(renderTestRegisterClasses, renderTestRegisterHandlers);
         startRenderLoop();
+        createDetailLevelGroupTable();
         getQueuedRenderableRegistry()->windowRect = {0.0f, 0.0f, 800.0f, 600.0f};
         SortingLayers::reset();
         setProjectRenderPath(kRenderPathForward);
@@ -110,6 +115,7 @@ protected:
     }
     void TearDown() override {
         stopEntityTestWorld(stopRenderLoop);
+        destroyDetailLevelGroupTable();
         destroyGraphicsDevice();
         SortingLayers::reset();
         renderTestDrawLog().clear();

@@ -240,6 +240,7 @@ void Mesh::copyTransformed(const Mesh& source, const Matrix4x4& matrix) {
 bool Mesh::unload() {
     waitOnFence();
     notifyUsers(kMeshUnloadedMessage);
+    collisionShapes.release();
     if (gpuBuffer != nullptr) {
         if (GraphicsDevice* device = getGraphicsDevice()) {
             device->deleteVertexBuffer(gpuBuffer);
@@ -937,6 +938,7 @@ void Mesh::markModified(bool vertices, bool topology) {
     if (vertices || topology) {
         boneBoundsCache.clear();
         boneBoundsCache.shrinkToFit();
+        collisionShapes.markDirty();
     }
     notifyUsers(kMeshDataChangedMessage);
 }

@@ -15,6 +15,7 @@
 #include "gfx/device/DeviceTypes.h"
 #include "gfx/device/VertexBuffer.h"
 #include "gfx/mesh/BlendShapes.h"
+#include "gfx/mesh/CollisionMeshCache.h"
 #include "gfx/mesh/VertexData.h"
 #include "gfx/mesh/VertexStreams.h"
 #include "math/Bounds.h"
@@ -175,6 +176,8 @@ public:
     void computeSubMeshBounds(int32_t subMeshIndex);
     void recalculateSubMeshBounds(int32_t subMeshIndex);
     void setLocalBounds(const CenterExtentBox& box);
+    // Stores the bounds without telling the users (a skinned pose baked into the mesh).
+    void setLocalBoundsRaw(const CenterExtentBox& box) { localBounds = box; }
     void updateSubMeshVertexRange(int32_t subMeshIndex);
 
     // ---- changes and users ----
@@ -234,6 +237,8 @@ public:
     uint8_t isDynamic = 0;
     uint8_t bufferHint = 0;
     uint8_t coloursSwizzled = 0;
+    // The physics shapes built from the mesh; released when the mesh unloads.
+    CollisionMeshCache collisionShapes;
 
 private:
     bool setChannelArray(int channel, const void* values, uint32_t elementBytes, uint32_t count,

@@ -226,9 +226,9 @@ namespace {
 // Each vertex channel's input slot when a mapping puts every channel in its default place.
 constexpr int8_t kUnskinnedDefaultSlotOfChannel[kVertexChannelCount] = {1, 3, 2, 5, 6, 7};
 
-// The mesh's channels on their default input slots: the mapping the renderer draws with while the render
-// loop hands it no pass of a material.
-VertexInputBindings unskinnedDefaultBindings(uint32_t channelMask) {
+} // namespace
+
+VertexInputBindings makeDefaultMeshBindings(uint32_t channelMask) {
     VertexInputBindings bindings;
     for (int channel = 0; channel < kVertexChannelCount; ++channel) {
         if ((channelMask & (1u << channel)) == 0) {
@@ -242,8 +242,6 @@ VertexInputBindings unskinnedDefaultBindings(uint32_t channelMask) {
     return bindings;
 }
 
-} // namespace
-
 void UnskinnedRenderer::drawSubMesh(int32_t subMeshIndex) {
     Mesh* mesh = getMeshToDraw();
     if (mesh == nullptr || mesh->getSubMeshCount() == 0) {
@@ -253,7 +251,7 @@ void UnskinnedRenderer::drawSubMesh(int32_t subMeshIndex) {
     if (mesh->getGpuBufferForChannels(mesh->getChannelMask()) == nullptr) {
         return;
     }
-    drawMeshSubMesh(unskinnedDefaultBindings(mesh->getChannelMask()), *mesh, clamped);
+    drawMeshSubMesh(makeDefaultMeshBindings(mesh->getChannelMask()), *mesh, clamped);
 }
 
 void UnskinnedRenderer::onMeshChanged(bool unloaded) {

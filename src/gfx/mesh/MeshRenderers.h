@@ -106,6 +106,10 @@ protected:
     void afterLeavingScene() override { releaseScaledCopy(); }
 };
 
+// The mesh's channels on their default input slots: the mapping the mesh renderers draw with while the
+// render loop hands them no pass of a material.
+VertexInputBindings makeDefaultMeshBindings(uint32_t channelMask);
+
 Object* createMeshLink(MemoryLabel label, ObjectCreationMode mode);
 Object* createUnskinnedRenderer(MemoryLabel label, ObjectCreationMode mode);
 // Class registrations of both components (the renderer's mesh message handlers at class initialisation).

@@ -175,6 +175,12 @@ void RendererScene::cullFrustum(const SceneCullInput& input, DynamicArray<int32_
         if ((input.cullingMask & (1u << layer)) == 0) {
             continue;
         }
+        if (entry.groupLevelMask != 0 && input.lodMasks != nullptr) {
+            const bool known = entry.groupIndex < static_cast<uint32_t>(input.lodMaskCount);
+            if (!known || (input.lodMasks[entry.groupIndex] & entry.groupLevelMask) == 0) {
+                continue;
+            }
+        }
         const CenterExtentBox& box = worldBounds[static_cast<size_t>(handle)];
         if (planar) {
             planes[5].d = input.layerDistances[layer];

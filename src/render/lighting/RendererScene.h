@@ -46,6 +46,9 @@ struct SceneCullInput {
     const float* layerDistances = nullptr;
     int32_t layerCullMode = kLayerCullNone;
     Vector3 position{0.0f, 0.0f, 0.0f};
+    // The detail-level masks of the cull, one per group record (null: no renderer is filtered by level).
+    const uint8_t* lodMasks = nullptr;
+    int32_t lodMaskCount = 0;
 };
 
 class RendererScene {

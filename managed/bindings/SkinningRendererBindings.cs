@@ -1,0 +1,135 @@
+using System;
+using System.Runtime.CompilerServices;
+
+namespace VireoEngine
+{
+    // A renderer that draws a mesh deformed by bones and blend shapes.
+    public sealed partial class SkinningRenderer : Renderer
+    {
+        // One bone per bind pose of the mesh; destroyed bones read as null.
+        public extern Transform[] bones
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern Transform rootBone
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        // Bone influences per vertex: 1, 2 or 4; 0 takes the quality level's setting.
+        public extern int quality
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern Mesh sharedMesh
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern bool updateWhenOffscreen
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public Bounds localBounds
+        {
+            get { Bounds value; INTERNAL_get_localBounds(out value); return value; }
+            set { INTERNAL_set_localBounds(ref value); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_get_localBounds(out Bounds value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_set_localBounds(ref Bounds value);
+
+        // The current skinned pose into mesh, as a plain mesh.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void BakeMesh(Mesh mesh);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern float GetBlendShapeWeight(int index);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetBlendShapeWeight(int index, float value);
+    }
+
+    // One level of a detail level group: the screen height above which it is drawn and its renderers.
+    public struct DetailLevel
+    {
+        public float screenRelativeHeight;
+        public Renderer[] renderers;
+
+        public DetailLevel(float height, Renderer[] levelRenderers)
+        {
+            screenRelativeHeight = height;
+            renderers = levelRenderers;
+        }
+    }
+
+    // Switches between renderers of one object by its height on screen.
+    public sealed partial class DetailLevelGroup : Component
+    {
+        public Vector3 localReferencePoint
+        {
+            get { Vector3 value; INTERNAL_get_localReferencePoint(out value); return value; }
+            set { INTERNAL_set_localReferencePoint(ref value); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_get_localReferencePoint(out Vector3 value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_set_localReferencePoint(ref Vector3 value);
+
+        public extern float size
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern int levelCount
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern bool enabled
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void RecalculateBounds();
+
+        // At most eight levels with strictly decreasing heights in [0, 1].
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetLevels(DetailLevel[] levels);
+
+        // A negative level ends the forcing.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void ForceLevel(int level);
+    }
+}

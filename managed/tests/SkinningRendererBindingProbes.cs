@@ -1,0 +1,69 @@
+using System;
+using System.Text;
+using VireoEngine;
+
+namespace VireoEngineTests
+{
+    // Sets and reads a skinned renderer's bones, settings and weights, and a detail level group's levels,
+    // from a script.
+    public static class SkinningRendererBindingProbes
+    {
+        static string Ids(Transform[] bones)
+        {
+            StringBuilder text = new StringBuilder();
+            for (int i = 0; i < bones.Length; ++i)
+            {
+                text.Append(i == 0 ? "" : ",").Append(bones[i] == null ? 0 : bones[i].GetInstanceID());
+            }
+            return text.ToString();
+        }
+
+        // "bones-before | bones-after-null | root-is-second quality offscreen bounds.extents.x weight(-1)".
+        public static string Bones(SkinningRenderer renderer, Transform first, Transform second)
+        {
+            renderer.bones = new Transform[] { first, null, second };
+            string text = Ids(renderer.bones);
+            renderer.rootBone = second;
+            renderer.quality = 2;
+            renderer.updateWhenOffscreen = false;
+            Bounds box;
+            box.center = new Vector3();
+            box.extents = new Vector3();
+            box.extents.x = 2.5f;
+            renderer.localBounds = box;
+            text += " " + (renderer.rootBone.GetInstanceID() == second.GetInstanceID()) + " " + renderer.quality +
+                    " " + renderer.updateWhenOffscreen + " " + renderer.localBounds.extents.x + " " +
+                    renderer.GetBlendShapeWeight(-1);
+            renderer.bones = null;
+            return text + " " + renderer.bones.Length;
+        }
+
+        // Baking into a null mesh raises.
+        public static string BakeIntoNull(SkinningRenderer renderer)
+        {
+            try
+            {
+                renderer.BakeMesh(null);
+            }
+            catch (NullReferenceException)
+            {
+                return "raised";
+            }
+            return "returned";
+        }
+
+        // Two levels set, then a refused list: "count size-before enabled".
+        public static string Levels(DetailLevelGroup group, Renderer near, Renderer far)
+        {
+            group.SetLevels(new DetailLevel[] { new DetailLevel(1.5f, new Renderer[] { near }),
+                                                new DetailLevel(0.2f, new Renderer[] { far, null }) });
+            string text = group.levelCount.ToString();
+            group.SetLevels(new DetailLevel[] { new DetailLevel(0.5f, null), new DetailLevel(0.5f, null) });
+            text += " " + group.levelCount;
+            group.enabled = false;
+            group.ForceLevel(-1);
+            group.size = 3.0f;
+            return text + " " + group.enabled + " " + group.size;
+        }
+    }
+}

@@ -1,0 +1,55 @@
+#include "platform/ContentRequests.h"
+
+#include "core/log/Log.h"
+
+namespace vireo {
+
+class ContentRequestOperation : public AsyncOperation {
+public:
+    explicit ContentRequestOperation(bool done) : finished(done) {}
+    int32_t kind() const override { return kAsyncOperationContentRequest; }
+    bool isTransferFinished() override { return finished; }
+    bool isDone() override { return finished; }
+    void markFinished() { finished = true; }
+
+private:
+    bool finished;
+};
+
+namespace {
+
+ContentLoadState g_contentLoadState;
+
+} // namespace
+
+ContentLoadState& getContentLoadState() {
+    return g_contentLoadState;
+}
+
+AsyncOperation* ContentLoadState::request(uint32_t mask) {
+    if (pending != nullptr) {
+        VIREO_REPORT_ERROR("A content request is pending already; the new request is answered as finished");
+        return new ContentRequestOperation(true);
+    }
+    if (isLoaded(mask)) {
+        return new ContentRequestOperation(true);
+    }
+    requestedMask = mask;
+    pending = new ContentRequestOperation(false);
+    pending->addReference();
+    return pending;
+}
+
+void ContentLoadState::completeRequest(bool success) {
+    if (success) {
+        loadedMask |= requestedMask;
+    }
+    requestedMask = 0;
+    if (pending != nullptr) {
+        pending->markFinished();
+        pending->release();
+        pending = nullptr;
+    }
+}
+
+} // namespace vireo

@@ -1,0 +1,302 @@
+// The skinned renderer on the null device: its blend-shape weights and mesh changes, its stored form, the
+// per-frame skinning pass on the job queue writing the skinned vertices into the renderer's own buffer,
+// skinning on first draw for a renderer the pass missed, the refusal of a mesh whose weights name bones
+// past its bind poses, bounds that follow the bones (or stay until they are marked dirty), the root's scale
+// carried by the vertices, and baking the pose into a plain mesh.
+#include "gfx/mesh/SkinningRenderer.h"
+
+#include "core/jobs/JobQueue.h"
+#include "gfx/device/DeviceGlobals.h"
+#include "gfx/device/NullGraphicsDevice.h"
+#include "gfx/mesh/Skinning.h"
+#include "support/EntityTestWorld.h"
+#include "support/ObjectStreams.h"
+#include "support/ReportCapture.h"
+#include "support/SkinnedCharacter.h"
+#include "world/entities/ComponentMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace vireo {
+
+namespace {
+
+void skinningTestRegisterClasses() {
+    registerClassCallbacks(Renderer::kClassId, registerRendererClass, registerRendererMessageHandlers,
+                           nullptr, nullptr);
+    registerMeshClass();
+    registerSkinningRendererClassCallbacks();
+}
+
+void skinningTestRegisterHandlers() {
+    registerRendererMessageHandlers();
+    registerSkinningRendererMessageHandlers();
+}
+
+// The skinned positions the renderer's buffer holds (stream 0).
+std::vector<Vector3> skinnedBufferPositions(const SkinningRenderer& renderer) {
+    std::vector<Vector3> out;
+    auto* buffer = static_cast<BufferedVertexBuffer*>(renderer.vertexBuffer);
+    if (buffer == nullptr || buffer->streamDataPointer(0) == nullptr) {
+        return out;
+    }
+    const uint8_t* data = buffer->streamDataPointer(0);
+    const uint32_t stride = buffer->copyStreams[0].stride;
+    for (uint32_t v = 0; v < renderer.cachedMesh->getVertexCount(); ++v) {
+        Vector3 p;
+        std::memcpy(&p, data + v * stride, sizeof(p));
+        out.push_back(p);
+    }
+    return out;
+}
+
+void expectNear(const Vector3& got, const Vector3& want, const char* what, int index) {
+    EXPECT_NEAR(got.x, want.x, 1e-5f) << what << " " << index;
+    EXPECT_NEAR(got.y, want.y, 1e-5f) << what << " " << index;
+    EXPECT_NEAR(got.z, want.z, 1e-5f) << what << " " << index;
+}
+
+} // namespace
+
+class SkinningRendererTest : public testing::Test {
+protected:
+    void SetUp() override {
+        startEntityTestWorld(skinningTestRegisterClasses, skinningTestRegisterHandlers);
+        installSkinningJobRoutine();
+        device = new NullGraphicsDevice();
+        setGraphicsDevice(device);
+        device->beginFrameStats();
+        ASSERT_NE(createJobQueue(), nullptr);
+    }
+    void TearDown() override {
+        stopEntityTestWorld();
+        destroyJobQueue();
+        setGraphicsDevice(nullptr);
+        delete device;
+    }
+
+    NullGraphicsDevice* device = nullptr;
+};
+
+TEST_F(SkinningRendererTest, BlendShapeWeightsGrowToTheChannelCountAndRefuseIndicesPastIt) {
+    SkinnedCharacter character;
+    Mesh& mesh = *character.mesh;
+    for (int c = 0; c < 5; ++c) {
+        BlendShapeChannel channel;
+        channel.name = "shape";
+        mesh.blendShapeData.channels.pushBack(channel);
+    }
+    character.renderer->refreshMesh();
+    character.renderer->blendShapeWeights.clear();
+    ASSERT_EQ(character.renderer->blendShapeChannelCount, 5u);
+    character.renderer->setBlendShapeWeight(2, 0.75f);
+    ASSERT_EQ(character.renderer->blendShapeWeights.size(), 5u);
+    const float want[5] = {0.0f, 0.0f, 0.75f, 0.0f, 0.0f};
+    for (uint32_t i = 0; i < 5; ++i) {
+        EXPECT_FLOAT_EQ(character.renderer->getBlendShapeWeight(i), want[i]);
+    }
+    ReportCapture reports;
+    character.renderer->setBlendShapeWeight(5, 1.0f);
+    EXPECT_EQ(reports.count(), 1u);
+    EXPECT_EQ(character.renderer->blendShapeWeights.size(), 5u);
+    EXPECT_FLOAT_EQ(character.renderer->getBlendShapeWeight(5), 0.0f);
+    // The highest weight above the threshold decides the count.
+    const float weights[5] = {0.0f, 0.5f, 0.0f, 0.0f, 0.0f};
+    for (uint32_t i = 0; i < 5; ++i) {
+        character.renderer->blendShapeWeights[i] = weights[i];
+    }
+    EXPECT_EQ(character.renderer->getActiveBlendShapeCount(), 2);
+}
+
+TEST_F(SkinningRendererTest, OnlyAnotherMeshMarksTheMeshChanged) {
+    SkinnedCharacter character;
+    character.renderer->meshChanged = 0;
+    character.renderer->setMesh(character.mesh);
+    EXPECT_EQ(character.renderer->meshChanged, 0);
+    auto* other = produceSkinnedCharacterObject<Mesh>();
+    buildSkinnedCharacterMesh(*other);
+    character.renderer->setMesh(other);
+    EXPECT_EQ(character.renderer->meshChanged, 1);
+    EXPECT_EQ(character.renderer->cachedMesh, other);
+}
+
+TEST_F(SkinningRendererTest, TheStoredFormRoundTrips) {
+    SkinnedCharacter character;
+    SkinningRenderer& original = *character.renderer;
+    original.setQuality(2);
+    original.setUpdateWhenOffscreen(true);
+    original.rootBone.instanceId = character.bones[1]->getInstanceId();
+    original.blendShapeWeights.clear();
+    original.blendShapeWeights.pushBack(0.25f);
+    original.blendShapeWeights.pushBack(0.5f);
+    original.setLocalBounds({{1.0f, 2.0f, 3.0f}, {4.0f, 5.0f, 6.0f}});
+    DynamicArray<uint8_t> bytes = writeObjectStream(original, 0);
+    auto* read = produceSkinnedCharacterObject<SkinningRenderer>();
+    ASSERT_TRUE(readObjectStream(*read, bytes));
+    EXPECT_EQ(read->quality, 2);
+    EXPECT_EQ(read->updateWhenOffscreen, 1);
+    EXPECT_EQ(read->mesh.instanceId, character.mesh->getInstanceId());
+    ASSERT_EQ(read->bones.size(), 3u);
+    EXPECT_EQ(read->bones[2].instanceId, character.bones[2]->getInstanceId());
+    EXPECT_EQ(read->rootBone.instanceId, character.bones[1]->getInstanceId());
+    ASSERT_EQ(read->blendShapeWeights.size(), 2u);
+    EXPECT_FLOAT_EQ(read->blendShapeWeights[1], 0.5f);
+    EXPECT_FLOAT_EQ(read->storedLocalBounds.extent.z, 6.0f);
+    EXPECT_EQ(read->localBoundsDirty, 0);
+}
+
+TEST_F(SkinningRendererTest, ThePassSkinsVisibleRenderersOnTheJobQueueIntoTheirOwnBuffers) {
+    SkinnedCharacter first;
+    SkinnedCharacter second;
+    first.moveBone(1, {0.0f, 0.5f, 0.0f});
+    first.moveBone(2, {0.25f, 1.0f, -0.5f});
+    second.moveBone(0, {-1.0f, 0.0f, 0.0f});
+    second.root->setLocalPosition({2.0f, 0.0f, 0.0f});
+    second.rootOffset = {2.0f, 0.0f, 0.0f};
+    first.renderer->onEnterView();
+    second.renderer->onEnterView();
+    // The pass runs every frame; the second frame's bones reach the buffers too.
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        if (frame == 1) {
+            first.moveBone(0, {0.0f, -0.25f, 0.0f});
+        }
+        DynamicArray<SkinningRenderer*> processed;
+        skinVisibleRenderers(false, &processed);
+        EXPECT_EQ(processed.size(), 2u);
+        for (SkinnedCharacter* character : {&first, &second}) {
+            const std::vector<Vector3> positions = skinnedBufferPositions(*character->renderer);
+            ASSERT_EQ(positions.size(), static_cast<size_t>(kSkinnedCharacterVertices));
+            for (int v = 0; v < kSkinnedCharacterVertices; ++v) {
+                expectNear(positions[v], character->expectedPosition(v), "vertex", v);
+            }
+            EXPECT_EQ(character->renderer->needsSkinning, 0);
+        }
+    }
+    // An invisible renderer leaves the list and is not skinned.
+    second.renderer->onLeaveView();
+    DynamicArray<SkinningRenderer*> processed;
+    skinVisibleRenderers(false, &processed);
+    ASSERT_EQ(processed.size(), 1u);
+    EXPECT_EQ(processed[0], first.renderer);
+}
+
+TEST_F(SkinningRendererTest, ARendererSeenAfterThePassIsSkinnedWhenFirstDrawn) {
+    SkinnedCharacter character;
+    character.moveBone(2, {0.0f, 0.5f, 0.0f});
+    skinVisibleRenderers(false, nullptr); // not visible yet: nothing is skinned
+    EXPECT_EQ(character.renderer->vertexBuffer, nullptr);
+    character.renderer->onEnterView();
+    const int32_t before = device->getFrameStats().drawCalls;
+    character.renderer->drawSubMesh(0);
+    EXPECT_EQ(device->getFrameStats().drawCalls, before + 1);
+    const std::vector<Vector3> positions = skinnedBufferPositions(*character.renderer);
+    ASSERT_EQ(positions.size(), static_cast<size_t>(kSkinnedCharacterVertices));
+    expectNear(positions[7], character.expectedPosition(7), "vertex", 7);
+    EXPECT_EQ(character.renderer->needsSkinning, 0);
+}
+
+TEST_F(SkinningRendererTest, WeightsNamingABonePastTheBindPosesAreRefused) {
+    SkinnedCharacter character;
+    // Three bind poses, a weight on bone 3: the mesh's own checks let it pass only with four poses first.
+    Matrix4x4 poses[4];
+    for (Matrix4x4& pose : poses) {
+        pose.setIdentity();
+    }
+    character.mesh->setBindPoses(poses, 4);
+    character.mesh->boneWeights[7].boneIndex[0] = 3;
+    character.mesh->maxBoneIndexCache = -1;
+    character.mesh->bindPoses.resize(3);
+    character.renderer->onEnterView();
+    ReportCapture reports;
+    SkinningJob job;
+    job.clear();
+    EXPECT_FALSE(character.renderer->prepareSkinningJob(0, 0, job, nullptr));
+    EXPECT_EQ(reports.count(), 1u);
+    EXPECT_EQ(job.scratchBlock, nullptr);
+    const int32_t before = device->getFrameStats().drawCalls;
+    character.renderer->drawSubMesh(0);
+    EXPECT_EQ(device->getFrameStats().drawCalls, before);
+}
+
+TEST_F(SkinningRendererTest, BoundsFollowTheBonesWhenUpdatedOffscreen) {
+    SkinnedCharacter character;
+    character.renderer->setUpdateWhenOffscreen(true);
+    character.moveBone(2, {0.0f, 2.0f, 0.0f});
+    character.renderer->markBoundsDirty();
+    const CenterExtentBox bounds = character.renderer->getWorldBounds();
+    // The top row is at 0.75 + 2; the bottom row at -0.75.
+    EXPECT_NEAR(bounds.center.y + bounds.extent.y, 2.75f, 1e-5f);
+    EXPECT_NEAR(bounds.center.y - bounds.extent.y, -0.75f, 1e-5f);
+    EXPECT_NEAR(bounds.extent.x, 0.5f, 1e-5f);
+    character.moveBone(0, {0.0f, -1.0f, 0.0f});
+    character.renderer->markBoundsDirty();
+    EXPECT_NEAR(character.renderer->getWorldBounds().center.y - character.renderer->getWorldBounds().extent.y,
+                -1.75f, 1e-5f);
+}
+
+TEST_F(SkinningRendererTest, StoredBoundsStayUntilMarkedDirtyThenAreComputedOnce) {
+    SkinnedCharacter character;
+    character.renderer->markBoundsDirty();
+    const CenterExtentBox first = character.renderer->getWorldBounds();
+    EXPECT_EQ(character.renderer->localBoundsDirty, 0);
+    EXPECT_NEAR(first.extent.y, 0.75f, 1e-5f);
+    character.moveBone(2, {0.0f, 1.0f, 0.0f});
+    character.renderer->markBoundsDirty();
+    EXPECT_NEAR(character.renderer->getWorldBounds().extent.y, 0.75f, 1e-5f);
+    character.renderer->localBoundsDirty = 1;
+    character.renderer->markBoundsDirty();
+    EXPECT_NEAR(character.renderer->getWorldBounds().extent.y, 1.25f, 1e-5f);
+    EXPECT_EQ(character.renderer->localBoundsDirty, 0);
+}
+
+TEST_F(SkinningRendererTest, AScaledRootDrawsWithoutScaleAndTheVerticesCarryIt) {
+    SkinnedCharacter character;
+    character.root->setLocalPosition({1.0f, 0.0f, 0.0f});
+    character.root->setLocalScale({2.0f, 2.0f, 2.0f});
+    character.renderer->markTransformDirty();
+    (void)character.renderer->getWorldBounds();
+    const Matrix4x4& world = character.renderer->worldMatrix;
+    EXPECT_FLOAT_EQ(world.m[0], 1.0f);
+    EXPECT_FLOAT_EQ(world.m[5], 1.0f);
+    EXPECT_FLOAT_EQ(world.m[12], 1.0f);
+    EXPECT_FLOAT_EQ(character.renderer->inverseUniformScale, 1.0f);
+    // The bones are not children of the root: skinned into the root's unscaled space, vertex v sits at its
+    // world position minus the root's position.
+    character.rootOffset = {1.0f, 0.0f, 0.0f};
+    character.renderer->onEnterView();
+    skinVisibleRenderers(false, nullptr);
+    const std::vector<Vector3> positions = skinnedBufferPositions(*character.renderer);
+    ASSERT_EQ(positions.size(), static_cast<size_t>(kSkinnedCharacterVertices));
+    expectNear(positions[0], character.expectedPosition(0), "vertex", 0);
+}
+
+TEST_F(SkinningRendererTest, BakingGivesAPlainMeshOfTheSkinnedPose) {
+    SkinnedCharacter character;
+    character.moveBone(1, {0.0f, 0.5f, 0.0f});
+    character.moveBone(2, {1.0f, 1.0f, 0.0f});
+    auto* baked = produceSkinnedCharacterObject<Mesh>();
+    character.renderer->bakeMesh(*baked);
+    ASSERT_EQ(baked->getVertexCount(), static_cast<uint32_t>(kSkinnedCharacterVertices));
+    EXPECT_TRUE(baked->boneWeights.empty());
+    std::vector<Vector3> positions(kSkinnedCharacterVertices);
+    baked->copyPositions(positions.data());
+    for (int v = 0; v < kSkinnedCharacterVertices; ++v) {
+        expectNear(positions[v], character.expectedPosition(v), "vertex", v);
+    }
+    uint32_t colours[kSkinnedCharacterVertices] = {};
+    baked->getColors32(colours);
+    EXPECT_EQ(colours[5], kSkinnedCharacterColour);
+    ASSERT_EQ(baked->getSubMeshCount(), 1);
+    EXPECT_EQ(baked->getIndexCount(), character.mesh->getIndexCount());
+    EXPECT_EQ(std::memcmp(baked->indexBuffer.data(), character.mesh->indexBuffer.data(),
+                          character.mesh->indexBuffer.size()),
+              0);
+    // Its bounds: the top row at 0.75 + 1 and x up to 0.5 + 1.
+    EXPECT_NEAR(baked->localBounds.center.y + baked->localBounds.extent.y, 1.75f, 1e-5f);
+    EXPECT_NEAR(baked->localBounds.center.x + baked->localBounds.extent.x, 1.5f, 1e-5f);
+}
+
+} // namespace vireo
