@@ -6,6 +6,7 @@
 #include "core/paths/PathUtilities.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsRequirements.h"
+#include "gfx/opengl/gles/GlesEglContext.h"
 #include "gfx/opengl/gles/GlesPrograms.h"
 #include "gfx/opengl/gles2/EglContext.h"
 #include "gfx/opengl/gles2/GLES2GraphicsDevice.h"
@@ -45,6 +46,7 @@
 #include "scripting/bindings/BindingFramework.h"
 #include "system/CrashFilter.h"
 #include "system/FileSystem.h"
+#include "system/ShellState.h"
 
 #include <algorithm>
 
@@ -60,6 +62,7 @@ void prepareProgramGlesDevice() {
         return screen != nullptr ? screen->getWindow() : 0;
     });
     setGlesProgramCacheDataPath(getPersistentDataPath());
+    setEglActivationSuppressionByte(&g_shellState.activationSuppressed);
 }
 
 GraphicsDevice* createProgramGles2Device(bool) {
