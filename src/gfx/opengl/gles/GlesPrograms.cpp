@@ -1004,43 +1004,56 @@ void GlesGpuProgram::mapParametersFromBase(Variant& variant) {
     }
 }
 
+namespace {
+
+int32_t streamValueBytes(const ValueParameter& value) {
+    return value.rowCount != 1 || value.arraySize > 1 ? kMatrixValueBytes : kVectorValueBytes;
+}
+
+} // namespace
+
 bool GlesGpuProgram::setValueStream(const GpuProgramParameters& table, const uint8_t* values, size_t size) {
-    const DynamicArray<GlesUniformParameter>& base = variants[0].parameters;
-    DynamicArray<StreamValue> laidOut;
-    DynamicArray<StreamTexture> textures;
-    size_t offset = 0;
+    // Checked whole before anything changes: a refused block leaves the values kept before.
+    const size_t parameterCount = variants[0].parameters.size();
+    size_t bytes = 0;
     bool valid = true;
-    const auto layGroup = [&](const DynamicArray<ValueParameter>& group, bool upload) {
-        for (const ValueParameter& value : group) {
-            const bool matrix = value.rowCount != 1 || value.arraySize > 1;
-            if (upload && (value.index < 0 || static_cast<size_t>(value.index) >= base.size())) {
-                valid = false;
-            } else if (upload) {
-                laidOut.push_back(StreamValue{value.index, static_cast<int32_t>(offset)});
-            }
-            offset += static_cast<size_t>(matrix ? kMatrixValueBytes : kVectorValueBytes);
-        }
-    };
-    layGroup(table.globalValues, true);
-    // Values of constant buffers travel in the device's uniform buffers, not as uniforms.
+    for (const ValueParameter& value : table.globalValues) {
+        valid = valid && value.index >= 0 && static_cast<size_t>(value.index) < parameterCount;
+        bytes += static_cast<size_t>(streamValueBytes(value));
+    }
     for (const ConstantBufferLayout& layout : table.constantBuffers) {
-        layGroup(layout.values, false);
+        for (const ValueParameter& value : layout.values) {
+            bytes += static_cast<size_t>(streamValueBytes(value));
+        }
     }
-    for (const TextureParameter& texture : table.textureParameters) {
-        textures.push_back(StreamTexture{texture.index, static_cast<int32_t>(offset)});
-        offset += static_cast<size_t>(kTextureValueBytes);
-    }
-    if (!valid || offset > size || (size > 0 && values == nullptr)) {
+    bytes += table.textureParameters.size() * static_cast<size_t>(kTextureValueBytes);
+    if (!valid || bytes > size || (bytes > 0 && values == nullptr)) {
         VIREO_REPORT_ERROR(
             "A program's value block does not fit its parameter table; the values are ignored");
         return false;
     }
-    valueStream.resizeUninitialized(offset);
-    if (offset > 0) {
-        std::memcpy(valueStream.data(), values, offset);
+    // The arrays keep their memory from draw to draw.
+    streamValues.clear();
+    streamTextures.clear();
+    int32_t offset = 0;
+    for (const ValueParameter& value : table.globalValues) {
+        streamValues.push_back(StreamValue{value.index, offset});
+        offset += streamValueBytes(value);
     }
-    streamValues = laidOut;
-    streamTextures = textures;
+    // Values of constant buffers travel in the device's uniform buffers, not as uniforms.
+    for (const ConstantBufferLayout& layout : table.constantBuffers) {
+        for (const ValueParameter& value : layout.values) {
+            offset += streamValueBytes(value);
+        }
+    }
+    for (const TextureParameter& texture : table.textureParameters) {
+        streamTextures.push_back(StreamTexture{texture.index, offset});
+        offset += kTextureValueBytes;
+    }
+    valueStream.resizeUninitialized(bytes);
+    if (bytes > 0) {
+        std::memcpy(valueStream.data(), values, bytes);
+    }
     return true;
 }
 
