@@ -138,6 +138,9 @@ uint32_t mainWindowStyle() {
 
 void mainWindowOnActivate(host::WindowHandle window, host::WParam wParam) {
     ShellState& shell = g_shellState;
+    if (shell.activationSuppressed != 0) {
+        return;
+    }
     const MainWindowServices& services = mainWindowServices();
     if (host::loWord(wParam) == host::WA_INACTIVE) {
         if (shell.windowFocused && !shell.quitAccepted) {

@@ -7,6 +7,7 @@
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsRequirements.h"
 #include "gfx/mesh/SkinningRenderer.h"
+#include "gfx/opengl/gles/GlesEglContext.h"
 #include "gfx/opengl/gles/GlesPrograms.h"
 #include "gfx/opengl/gles2/EglContext.h"
 #include "gfx/opengl/gles2/GLES2GraphicsDevice.h"
@@ -46,6 +47,7 @@
 #include "scripting/bindings/BindingFramework.h"
 #include "system/CrashFilter.h"
 #include "system/FileSystem.h"
+#include "system/ShellState.h"
 
 #include <algorithm>
 
@@ -61,6 +63,7 @@ void prepareProgramGlesDevice() {
         return screen != nullptr ? screen->getWindow() : 0;
     });
     setGlesProgramCacheDataPath(getPersistentDataPath());
+    setEglActivationSuppressionByte(&g_shellState.activationSuppressed);
 }
 
 GraphicsDevice* createProgramGles2Device(bool) {

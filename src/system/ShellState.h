@@ -25,6 +25,9 @@ struct ShellState {
     bool quitAccepted = false;
     bool engineShutDown = false;
     bool windowFocused = false;
+    // While a graphics device makes its context (the OpenGL ES devices set it around their EGL set-up),
+    // the main window's activation messages change nothing: the focus and pause state stay as they were.
+    uint8_t activationSuppressed = 0;
     host::WindowHandle mainWindow = 0;
     CrashReporter* crashReporter = nullptr;
     int32_t requestedScreenWidth = kScreenValueNotGiven;

@@ -375,6 +375,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, MainWindowActivationTest,
                              return name;
                          });
 
+// A device that makes its context sets the shell's suppression byte: focus changes meanwhile (the new
+// surface taking the foreground) neither pause the game nor move the focus state.
+TEST_F(MainWindowTestFixture, ActivationWhileTheSuppressionByteIsSetChangesNothing) {
+    WindowHandle window = openMainWindow();
+    showWindow(window, SW_SHOWNA);
+    g_mainWindowTestHasScreenManager = true;
+    g_shellState.windowFocused = true;
+    g_shellState.activationSuppressed = 1;
+    g_mainWindowTestCalls.clear();
+    sendMessage(window, WM_ACTIVATE, WA_INACTIVE, 0);
+    EXPECT_TRUE(g_mainWindowTestCalls.empty());
+    EXPECT_TRUE(g_shellState.windowFocused);
+    g_shellState.activationSuppressed = 0;
+    sendMessage(window, WM_ACTIVATE, WA_INACTIVE, 0);
+    EXPECT_FALSE(g_shellState.windowFocused);
+    EXPECT_FALSE(g_mainWindowTestCalls.empty());
+}
+
 TEST_F(MainWindowTestFixture, RefusedCloseKeepsTheWindowAndAcceptedCloseTakesItDown) {
     WindowHandle window = openMainWindow();
     g_shellState.playerActive = true;

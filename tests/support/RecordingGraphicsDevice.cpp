@@ -386,6 +386,12 @@ void RecordingGraphicsDevice::setStereoTarget(int32_t eye) {
     NullGraphicsDevice::setStereoTarget(eye);
 }
 
+void RecordingGraphicsDevice::makeContextCurrent(GlContextRecord* context) {
+    CallScope scope(*this, "makeContextCurrent",
+                    recordingInt(static_cast<int64_t>(reinterpret_cast<uintptr_t>(context))));
+    NullGraphicsDevice::makeContextCurrent(context);
+}
+
 RecordingGraphicsDevice* createRecordingGraphicsDevice() {
     // The null device's creator fills the capability record; the device it makes is not needed.
     GraphicsDevice* filler = createNullGraphicsDevice();

@@ -89,6 +89,8 @@ public:
     void immediateBegin(int32_t primitive) override;
     void immediateEnd() override;
     void setStereoTarget(int32_t eye) override;
+    // The context is recorded by its address.
+    void makeContextCurrent(GlContextRecord* context) override;
     // Uploads are recorded with the texture, the size and a sum of the data's bytes ("null" for no data).
     void uploadTexture2D(TextureId texture, int32_t dimension, const void* data, int32_t dataSize,
                          int32_t width, int32_t height, int32_t format, int32_t mipCount, int32_t flags,

@@ -789,6 +789,13 @@ ReplayStatus CommandReplayer::executeCommand(ThreadedStreamBuffer& ring) {
         }
         popCapturedList();
         break;
+    case kCmdMakeContextCurrent: {
+        auto* context = in.pointer<GlContextRecord>();
+        if (!in.isTruncated()) {
+            device.makeContextCurrent(context);
+        }
+        break;
+    }
     case kCmdSetStereoTarget:
         device.setStereoTarget(in.value<int32_t>());
         break;

@@ -106,6 +106,7 @@ enum DeviceCommandOpcode : uint32_t {
     kCmdReturnFromCapturedList = 10119,
     kCmdAcquireThreadOwnership = 10126,
     kCmdReleaseThreadOwnership = 10127,
+    kCmdMakeContextCurrent = 10128,
     kCmdCreateComputeBuffers = 10146,
     kCmdDestroyComputeBuffers = 10147,
     kCmdSetComputeConstants = 10150,
@@ -135,7 +136,7 @@ constexpr bool isAssignedDeviceCommandOpcode(uint32_t opcode) {
         break;
     }
     return !((opcode >= 10109 && opcode <= 10112) || (opcode >= 10120 && opcode <= 10125) ||
-             (opcode >= 10128 && opcode <= 10136));
+             (opcode >= 10129 && opcode <= 10136));
 }
 
 // The largest count of the commands whose entries the reader collects into a fixed array of 16.

@@ -624,6 +624,8 @@ void GraphicsDevice::drawGeneratedVerticesIndirect(int32_t, ComputeHandle, int32
 
 void GraphicsDevice::setStereoTarget(int32_t) {}
 
+void GraphicsDevice::makeContextCurrent(GlContextRecord*) {}
+
 // ---- threads and resolved programs ----
 
 void GraphicsDevice::bindToThread(bool) {}

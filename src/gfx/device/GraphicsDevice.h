@@ -38,6 +38,7 @@ class GpuProgramList;
 class CapturedCommandList;
 class GpuSkinningBuffer;
 class ImageView;
+struct GlContextRecord;
 class RenderTargetTexture;
 struct TiledTextureSettings;
 struct PresentParameters;
@@ -395,6 +396,10 @@ public:
     virtual void setStereoTarget(int32_t eye);
 
     // ---- threads and resolved programs ----
+    // A desktop OpenGL context switch made on the main thread: a threaded front end records the context
+    // and replays the switch on its render thread; the desktop OpenGL device makes it current. Other
+    // devices have no such contexts and ignore it.
+    virtual void makeContextCurrent(GlContextRecord* context);
     // Prepares the back end for use on the calling thread.
     virtual void bindToThread(bool onRenderThread);
     virtual bool supportsProgramParameter(int32_t valueKind);

@@ -736,6 +736,13 @@ void ThreadedGraphicsDevice::setStereoTarget(int32_t eye) {
     writeCommand(kCmdSetStereoTarget, eye);
 }
 
+void ThreadedGraphicsDevice::makeContextCurrent(GlContextRecord* context) {
+    VIREO_FORWARD_UNLESS_RECORDING(makeContextCurrent(context));
+    // The switch is the render thread's, never part of a captured list.
+    MainStreamScope mainStream(*this);
+    writeCommand(kCmdMakeContextCurrent, pointerItem(context));
+}
+
 void ThreadedGraphicsDevice::destroyComputeBuffers(int32_t count, ComputeHandle* const* handles) {
     if (count < 0 || count > kMaxCommandArrayEntries) {
         VIREO_REPORT_ERROR("destroyComputeBuffers takes at most 16 buffers; the call is refused");

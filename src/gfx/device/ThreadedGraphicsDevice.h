@@ -158,6 +158,7 @@ public:
     void restoreFrameStats() override;
     void fetchFrameStats() override;
     void setStereoTarget(int32_t eye) override;
+    void makeContextCurrent(GlContextRecord* context) override;
     void destroyComputeBuffers(int32_t count, ComputeHandle* const* handles) override;
     void setComputeConstants(int32_t count, const ComputeConstantBinding* buffers, uint32_t dirtyMask,
                              const void* data, int32_t dataSize) override;

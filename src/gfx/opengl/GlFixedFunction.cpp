@@ -8,6 +8,7 @@
 #include "gfx/opengl/GlDeviceEntryPoints.h"
 #include "gfx/opengl/GlEnums.h"
 #include "gfx/opengl/OpenGLGraphicsDevice.h"
+#include "gfx/shaders/PassStateValues.h"
 #include "gfx/shaders/PropertySheet.h"
 
 #include <algorithm>
@@ -75,49 +76,26 @@ void storeColor(float cached[4], const ColorRGBA& color) {
     cached[3] = color.a;
 }
 
-// A state value: its literal, or the material's float (0 when the material lacks it).
-float evaluateStateValue(const StateValue& value, const PropertySheet* values) {
-    if (value.property == kStateValueLiteral) {
-        return value.literal;
-    }
-    if (values != nullptr) {
-        auto found = values->floats.find(value.property);
-        if (found != values->floats.end()) {
-            return found->second;
-        }
-    }
-    return 0.0f;
-}
-
-// A stage's constant colour from its literal components or the material's vector.
-ColorRGBA evaluateStateVector(const StateVector& vector, const PropertySheet* values) {
-    if (vector.vectorProperty != kStateValueLiteral) {
-        if (values != nullptr) {
-            auto found = values->vectors.find(vector.vectorProperty);
-            if (found != values->vectors.end()) {
-                return ColorRGBA{found->second.x, found->second.y, found->second.z, found->second.w};
-            }
-        }
-        return ColorRGBA{0.0f, 0.0f, 0.0f, 0.0f};
-    }
-    return ColorRGBA{evaluateStateValue(vector.x, values), evaluateStateValue(vector.y, values),
-                     evaluateStateValue(vector.z, values), evaluateStateValue(vector.w, values)};
-}
-
-// The unit state of a stage from the material's texture property: its dimension and coordinate generation
-// (the sheet names no texture object, so the unit binds none) with an identity transform.
-TextureUnitState fillUnitState(const TextureEnvironmentRecord& environment, const PropertySheet* values) {
+// The unit state of a stage: its texture, dimension, coordinate generation and texture matrix as the
+// material's binding of the stage's texture property gives them.
+TextureUnitState fillUnitState(const TextureEnvironmentRecord& environment, int32_t unit,
+                               const PropertySheet* values) {
+    TextureUnitRecord record;
+    findTextureBindingAnyDimension(values, environment.textureProperty)
+        ->fillUnitState(unit, environment.matrixProperty, values, record);
     TextureUnitState state;
-    state.settings.matrix.setIdentity();
-    state.settings.flags = 0x100u;
-    if (values != nullptr && environment.textureProperty >= 0) {
-        auto found = values->textures.find(environment.textureProperty);
-        if (found != values->textures.end()) {
-            state.settings.flags |= static_cast<uint32_t>(found->second.binding->dimension) & 0xFu;
-            state.settings.flags |= (static_cast<uint32_t>(found->second.binding->texGenMode) & 0xFu) << 4;
-        }
-    }
+    state.texture = record.textureId;
+    state.settings.flags = record.flags;
+    state.settings.mipBias = record.mipBias;
+    std::memcpy(state.settings.matrix.m, record.matrix, sizeof(record.matrix));
     return state;
+}
+
+// A stage's constant colour from its literal components or the material's properties.
+ColorRGBA evaluateStageColor(const StateVector& vector, const PropertySheet* values) {
+    float color[4];
+    evaluateStateVector(vector, values, color);
+    return ColorRGBA{color[0], color[1], color[2], color[3]};
 }
 
 // Unit states and colours of a set live on the stack below this size.
@@ -584,8 +562,8 @@ void OpenGLGraphicsDevice::setTextureCombiners(const TextureCombinerSet* set, co
         }
     }
     for (size_t i = 0; i < count; ++i) {
-        states[i] = fillUnitState(set->environments[i], values);
-        colors[i] = evaluateStateVector(set->environments[i].constantColor, values);
+        states[i] = fillUnitState(set->environments[i], static_cast<int32_t>(i), values);
+        colors[i] = evaluateStageColor(set->environments[i].constantColor, values);
     }
     TextureCombinerSet applied = *set;
     applied.unitCount = static_cast<int32_t>(count);

@@ -2,6 +2,7 @@
 
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
+#include "core/threads/ThreadId.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/GraphicsDeviceServices.h"
@@ -171,9 +172,11 @@ bool activateGlContext(GlContextRecord* context, bool skipNotify, uint32_t flags
     if (device != nullptr) {
         device->releaseThreadOwnership();
     }
-    // A threaded front end needs no command of its own for the switch: the ownership scope above hands the
-    // device back to the render thread, whose first hold makes the context recorded here current there.
-    static_cast<void>(skipNotify);
+    // The ownership scope above hands a threaded front end's device back to its render thread; the switch
+    // itself is also recorded, so the render thread replays it in stream order.
+    if (made && !skipNotify && device != nullptr && isMainThread()) {
+        device->makeContextCurrent(context);
+    }
     return made;
 }
 
@@ -425,6 +428,10 @@ void OpenGLGraphicsDevice::resetStateCache() {
 
 bool OpenGLGraphicsDevice::restoreActiveContext() {
     return activateGlContext(getCurrentGlContext(), true, 0);
+}
+
+void OpenGLGraphicsDevice::makeContextCurrent(GlContextRecord* context) {
+    makeGlContextCurrent(context, kGlContextKeepCaches | kGlContextKeepBindings | kGlContextFromDevice);
 }
 
 void OpenGLGraphicsDevice::clear(uint32_t flags, const ColorRGBA& color, float depth, int32_t stencil) {

@@ -30,10 +30,12 @@ struct GlDeviceFeatures {
 
 class PropertySheet;
 
-// One texture stage of a fixed-function pass: its texture property (a name id, -1 none), the colour and
-// alpha combiner words, and the stage's constant colour (literal or material properties) when it has one.
+// One texture stage of a fixed-function pass: its texture property (a name id, -1 none), the property of
+// its texture matrix (-1 none), the colour and alpha combiner words, and the stage's constant colour
+// (literal or material properties) when it has one.
 struct TextureEnvironmentRecord {
     int32_t textureProperty = -1;
+    int32_t matrixProperty = -1;
     uint32_t colorCombiner = 0;
     uint32_t alphaCombiner = 0;
     uint8_t usesConstantColor = 0;
@@ -159,8 +161,9 @@ public:
     // colour word cannot run, or when values are given and lack a stage's texture property.
     TextureCombinerSet* createTextureCombiners(int32_t count, const TextureEnvironmentRecord* environments,
                                                const PropertySheet* values);
-    // Frees the set (not its environment records) and nulls the pointer.
-    void destroyTextureCombiners(TextureCombinerSet** set);
+    // Frees the set (not its environment records) and nulls the pointer; static, so a set that outlives
+    // its device can still be freed.
+    static void destroyTextureCombiners(TextureCombinerSet** set);
     // The set's units from the values: each stage's texture settings and constant colour, then
     // setTextureCombinersWithUnitStates.
     using GraphicsDevice::setTextureCombiners;
@@ -315,6 +318,9 @@ public:
     void resetStateCache();
     // The active context made current again with notification skipped.
     bool restoreActiveContext();
+    // A switch the main thread made, replayed where the device runs (a threaded front end's render
+    // thread): makeGlContextCurrent keeping caches and bindings.
+    void makeContextCurrent(GlContextRecord* context) override;
     // Drops the bindings an old context must not keep (textures, programs and buffers).
     void resetBindings();
 

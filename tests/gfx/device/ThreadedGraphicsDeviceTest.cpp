@@ -62,6 +62,8 @@ void renderSampleFrame(GraphicsDevice& device) {
     device.immediateVertex(7.0f, 8.0f, 9.0f);
     device.immediateEnd();
     device.setStereoTarget(1);
+    // A desktop OpenGL context switch of the main thread, replayed in its place.
+    device.makeContextCurrent(reinterpret_cast<GlContextRecord*>(uintptr_t{0x5678}));
     device.endFrame();
     device.presentFrame(nullptr);
 }

@@ -8,6 +8,9 @@
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/opengl/gles/GlesApi.h"
 #include "gfx/opengl/gles/GlesCaps.h"
+#include "gfx/opengl/gles3/Gles3BufferPool.h"
+#include "gfx/opengl/gles3/Gles3GpuSkin.h"
+#include "gfx/opengl/gles3/Gles3RenderSurfaces.h"
 #include "host/Window.h"
 #include "support/Gles3DeviceFixture.h"
 #include "support/GlesPixelCaseRunner.h"
@@ -117,6 +120,64 @@ TEST_F(Gles3DeviceFixture, FramesPresentAndTheContextMovesOffTheThreadAndBack) {
     EXPECT_EQ(currentEglContext(), getGles3EglContextState().context);
     // Drawing goes on where it stopped.
     gles_cases::runPixelCase(*device, texture, gles_cases::pixelCases()[1]);
+}
+
+// Paints the window red inside a scissor rectangle that stays on.
+void paintRedUnderAScissor(GLES3GraphicsDevice& device) {
+    device.setScissorRect(0, 0, gles_cases::kWidth, gles_cases::kHeight);
+    device.clear(kClearColor, {1, 0, 0, 1}, 1.0f, 0);
+}
+
+TEST_F(Gles3DeviceFixture, OnRenderersThatNeedItTheFrameStartsWithTheWholeWindowCleared) {
+    GlesCaps& caps = getGlesCaps();
+    const uint8_t saved = caps.rendererFlagAny;
+    for (const uint8_t flag : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(static_cast<int>(flag));
+        caps.rendererFlagAny = flag;
+        paintRedUnderAScissor(*device);
+        device->setViewport(1, 2, 30, 20);
+        device->beginFrame();
+        const std::vector<gles_cases::Rgba> pixels = gles_cases::readBackPixels(*device);
+        for (const gles_cases::Rgba& pixel : pixels) {
+            ASSERT_EQ(pixel.r, flag != 0 ? 0 : 255);
+            ASSERT_EQ(pixel.a, 255);
+        }
+        int32_t viewport[4] = {};
+        gles().glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[0], 1);
+        EXPECT_EQ(viewport[2], 30);
+        int32_t scissor = 0;
+        gles().glGetIntegerv(GL_SCISSOR_TEST, &scissor);
+        EXPECT_EQ(scissor, 1);
+        device->endFrame();
+        device->setViewport(0, 0, gles_cases::kWidth, gles_cases::kHeight);
+    }
+    caps.rendererFlagAny = saved;
+}
+
+TEST_F(Gles3DeviceFixture, AForcedContextRecreationAbandonsThePoolAndTheFramebuffersAndDrawsAgain) {
+    GLES3BufferPool& pool = getGLES3BufferPool();
+    pool.release(pool.acquire(4096, 0));
+    ASSERT_GT(pool.freeCount() + pool.waitingCount(), 0);
+    ASSERT_NE(device->framebufferCache().getTemporaryFramebuffer(GL_RGBA8, 0, 16, 16), nullptr);
+    ASSERT_GT(device->framebufferCache().framebufferCount(), 0);
+    for (const gles_cases::PixelCase& pixelCase : gles_cases::pixelCases()) {
+        gles_cases::runPixelCase(*device, texture, pixelCase);
+    }
+    // The names of the old context went with it: none of them may be deleted in the new one.
+    destroyGles3EglContext();
+    ASSERT_TRUE(createGles3EglWindowContext(window));
+    device->recreateContextResources();
+    EXPECT_EQ(pool.freeCount() + pool.waitingCount(), 0);
+    EXPECT_EQ(device->framebufferCache().framebufferCount(), 0);
+    EXPECT_EQ(skinningProgramCount(), 0);
+    texture = device->createTextureId();
+    device->uploadTexture2D(texture, 2, gles_cases::kTexels, 16, 2, 2, 4, 1, 0, 0, 0, 0);
+    device->setTextureParams(texture, 2, 0, 1, 1, false, 0);
+    for (const gles_cases::PixelCase& pixelCase : gles_cases::pixelCases()) {
+        SCOPED_TRACE(pixelCase.name);
+        gles_cases::runPixelCase(*device, texture, pixelCase);
+    }
 }
 
 } // namespace

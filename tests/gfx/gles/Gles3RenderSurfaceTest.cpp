@@ -1,11 +1,14 @@
 // Render surfaces of the OpenGL ES 3 device on Mesa: a multisampled renderbuffer (in a single-sampled
 // context) drawn into, resolved into a texture and read back through a temporary resolve; grabs from the
 // window and from a multisampled target; read-back into a place of an image; and the framebuffer cache
-// that binds one framebuffer per set of surfaces and returns to the window when a bound surface goes.
+// that binds one framebuffer per set of surfaces and returns to the window when a bound surface goes; the
+// render-texture format table and a half-float target that keeps values outside 0..1.
 #include "gfx/opengl/gles3/Gles3RenderSurfaces.h"
 
 #include "gfx/images/ImageView.h"
+#include "gfx/opengl/gles/GlesApi.h"
 #include "gfx/opengl/gles/GlesCaps.h"
+#include "gfx/opengl/gles3/GLES3GraphicsDevice.h"
 #include "support/Gles3DeviceFixture.h"
 #include "support/GlesPixelCaseRunner.h"
 #include "support/ReportCapture.h"
@@ -84,6 +87,48 @@ protected:
     }
     std::vector<RenderSurfaceHandle> surfaces;
 };
+
+TEST(Gles3RenderTextureFormats, HalfFloatTargetsNeedEitherColourBufferExtensionAndFloatOnesTheFloatOne) {
+    struct Case {
+        bool floatBuffers, halfFloatBuffers;
+        uint8_t half, full;
+    };
+    for (const Case& c : {Case{false, false, 0, 0}, Case{false, true, 1, 0}, Case{true, false, 1, 1}}) {
+        GlesCaps es;
+        setGles3RenderTextureFormats(es, c.floatBuffers, c.halfFloatBuffers);
+        for (const int32_t format : {0, 1, 3, 4, 5, 6, 7, 8, 16, 17, 18, 19}) {
+            EXPECT_EQ(es.renderTextureFormats[format], 1) << format;
+        }
+        EXPECT_EQ(es.renderTextureFormats[10], 0);
+        for (const int32_t format : {2, 13, 15}) {
+            EXPECT_EQ(es.renderTextureFormats[format], c.half) << format;
+        }
+        for (const int32_t format : {9, 11, 12, 14}) {
+            EXPECT_EQ(es.renderTextureFormats[format], c.full) << format;
+        }
+    }
+}
+
+TEST_F(Gles3SurfaceFixture, AHalfFloatTargetKeepsMorePrecisionThanEightBits) {
+    constexpr int32_t kHalfRgba = 2;
+    // Mesa offers the float colour-buffer extension on OpenGL ES 3 contexts.
+    ASSERT_EQ(getGlesCaps().renderTextureFormats[kHalfRgba], 1);
+    RenderSurfaceHandle surface = nullptr;
+    device->createRenderColorSurface(surface, device->createTextureId(), 8, 8, 1, 0, kHalfRgba, kDimension2D,
+                                     0);
+    ASSERT_NE(surface, nullptr);
+    surfaces.push_back(surface);
+    bind(surface);
+    device->clear(kClearColor, {0.3f, 0.7f, 0.1f, 1.0f}, 1.0f, 0);
+    float texel[4] = {};
+    gles().glReadPixels(3, 3, 1, 1, GL_RGBA, GL_FLOAT, texel);
+    EXPECT_EQ(gles().glGetError(), static_cast<uint32_t>(GL_NO_ERROR));
+    // Eight bits would be off by up to 1/510; a half float is within 1/2048 of these values.
+    EXPECT_NEAR(texel[0], 0.3f, 1.0f / 2048.0f);
+    EXPECT_NEAR(texel[1], 0.7f, 1.0f / 2048.0f);
+    EXPECT_NEAR(texel[2], 0.1f, 1.0f / 2048.0f);
+    EXPECT_EQ(texel[3], 1.0f);
+}
 
 TEST_F(Gles3SurfaceFixture, AMultisampledTargetReadsBackAndResolvesIntoATexture) {
     ASSERT_GE(getGlesCaps().maxSamples, 4);

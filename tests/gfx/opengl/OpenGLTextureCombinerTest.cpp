@@ -1,7 +1,8 @@
 // The desktop OpenGL device's texture-combiner sets and sparse textures: a set is refused for what the
-// driver cannot run, two stages combine a texture with a material's constant colour on Mesa, and a sparse
-// texture's pages are committed where the page grid says (through stand-in entry points that record what
-// the driver is asked, since Mesa's software driver has no sparse textures).
+// driver cannot run, two stages combine a texture with a constant colour on Mesa, the texture and colour also
+// resolved through a material's property sheet, and a sparse texture's pages are committed where the page
+// grid says (through stand-in entry points that record what the driver is asked, since Mesa's software driver
+// has no sparse textures).
 #include "core/names/NameId.h"
 #include "gfx/images/TextureFormat.h"
 #include "gfx/opengl/GlCapabilities.h"
@@ -109,27 +110,37 @@ TEST_F(OpenGLDeviceFixture, TwoStagesModulateTheTextureByTheirConstantColour) {
     device->deleteTexture(texture);
 }
 
-TEST_F(OpenGLDeviceFixture, AStagesConstantColourComesFromTheMaterialsVector) {
-    const TextureId texture = solidTexture(*device, Rgba{255, 255, 255, 255});
+TEST_F(OpenGLDeviceFixture, AStagesTextureAndConstantColourComeFromTheMaterialsSheet) {
+    const TextureId texture = solidTexture(*device, Rgba{255, 128, 64, 255});
     PropertySheet values;
+    const int32_t textureProperty = NameId("_CombinerStageTexture").id;
     const int32_t colorProperty = NameId("_CombinerStageColor").id;
-    values.vectors[colorProperty] = PropertyVector{0.0f, 0.6f, 0.2f, 1.0f};
-    TextureEnvironmentRecord stage;
-    stage.colorCombiner = kConstantReplace;
-    stage.alphaCombiner = kConstantReplace;
-    stage.usesConstantColor = 1;
-    stage.constantColor = StateVector::fromProperty(colorProperty);
-    TextureCombinerSet* set = glDevice().createTextureCombiners(1, &stage, &values);
+    values.setTexture(textureProperty, texture, 2, 4.0f, 4.0f);
+    values.vectors[colorProperty] = PropertyVector{0.0f, 0.6f, 1.0f, 1.0f};
+    TextureEnvironmentRecord stages[2];
+    stages[0].textureProperty = textureProperty;
+    stages[0].colorCombiner = kTextureReplace;
+    stages[0].alphaCombiner = kTextureReplace;
+    // A unit without a texture is off in the fixed-function pipeline: the second stage binds one too (it
+    // reads only the previous stage and its constant).
+    stages[1].textureProperty = textureProperty;
+    stages[1].colorCombiner = kPreviousTimesConstant;
+    stages[1].alphaCombiner = kPreviousTimesConstant;
+    stages[1].usesConstantColor = 1;
+    stages[1].constantColor = StateVector::fromProperty(colorProperty);
+    TextureCombinerSet* set = glDevice().createTextureCombiners(2, stages, &values);
     ASSERT_NE(set, nullptr);
     device->clear(kClearColor, ColorRGBA{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
     drawPlainly(*device);
-    // The material names no texture object: the unit keeps the texture bound on it.
-    device->setTexture(2, 0, 0, texture, 2, 0.0f);
+    // Nothing is bound by hand: the set binds the sheet's texture on unit 0.
     glDevice().setTextureCombiners(set, &values);
     drawFullScreenQuad(ColorRGBA{1.0f, 1.0f, 1.0f, 1.0f});
-    const Rgba expected = {0, unorm8(0.6f), unorm8(0.2f), 255};
+    const Rgba expected = {0, unorm8(128.0f / 255.0f * 0.6f), 64, 255};
     for (const Rgba& pixel : readBack()) {
-        ASSERT_EQ(pixel, expected);
+        ASSERT_NEAR(pixel.r, expected.r, 1);
+        ASSERT_NEAR(pixel.g, expected.g, 1);
+        ASSERT_NEAR(pixel.b, expected.b, 1);
+        ASSERT_EQ(pixel.a, expected.a);
     }
     glDevice().destroyTextureCombiners(&set);
     device->deleteTexture(texture);

@@ -1,11 +1,15 @@
 #include "gfx/opengl/gles/GlesGraphicsDevice.h"
 
 #include "core/log/Log.h"
+#include "core/memory/MemoryManager.h"
 #include "gfx/device/ProgramLanguageTags.h"
 #include "gfx/opengl/gles/GlesApi.h"
 #include "gfx/opengl/gles/GlesCaps.h"
 #include "gfx/opengl/gles/GlesFixedFunction.h"
 #include "gfx/opengl/gles/GlesPrograms.h"
+#include "gfx/shaders/PassStateValues.h"
+#include "gfx/shaders/PropertySheet.h"
+#include "gfx/shaders/ShaderPassState.h"
 
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
@@ -556,6 +560,80 @@ void GlesGraphicsDevice::applyTextureCombiners(int32_t count, const CombinerStag
     }
 }
 
+struct GlesTextureCombinerSet {
+    int32_t stageCount = 0;
+    TextureStage stages[kMaxFixedFunctionTextureUnits];
+};
+
+// The unit records and colours of a set's stages: always on the stack (a set has at most
+// kMaxFixedFunctionTextureUnits stages).
+static_assert(kMaxFixedFunctionTextureUnits * (sizeof(TextureUnitRecord) + sizeof(ColorRGBA)) < 2000,
+              "the combiner scratch arrays fit the stack");
+
+GlesTextureCombinerSet* GlesGraphicsDevice::createTextureCombiners(int32_t count, const TextureStage* stages,
+                                                                   const PropertySheet*, bool, bool) {
+    if (count < 0 || (count > 0 && stages == nullptr)) {
+        VIREO_REPORT_ERROR("A texture combiner set needs a stage record for each of its stages");
+        return nullptr;
+    }
+    if (count + 3 >= getGlesCaps().maxVertexAttributes || count > kMaxFixedFunctionTextureUnits) {
+        return nullptr;
+    }
+    GlesTextureCombinerSet* set = VIREO_NEW(GlesTextureCombinerSet, kMemLabelGfxDevice);
+    set->stageCount = count;
+    std::copy(stages, stages + count, set->stages);
+    return set;
+}
+
+void GlesGraphicsDevice::destroyTextureCombiners(GlesTextureCombinerSet** set) {
+    if (set == nullptr || *set == nullptr) {
+        return;
+    }
+    VIREO_DELETE(*set, kMemLabelGfxDevice);
+    *set = nullptr;
+}
+
+void GlesGraphicsDevice::setTextureCombiners(const GlesTextureCombinerSet* set, const PropertySheet* values) {
+    if (set == nullptr) {
+        return;
+    }
+    TextureUnitRecord states[kMaxFixedFunctionTextureUnits];
+    ColorRGBA colors[kMaxFixedFunctionTextureUnits];
+    for (int32_t i = 0; i < set->stageCount; ++i) {
+        const TextureStage& stage = set->stages[i];
+        findTextureBindingAnyDimension(values, stage.textureProperty)
+            ->fillUnitState(i, stage.matrixProperty, values, states[i]);
+        float color[4];
+        evaluateStateVector(stage.constantColor, values, color);
+        colors[i] = ColorRGBA{color[0], color[1], color[2], color[3]};
+    }
+    setTextureCombinersWithUnitStates(set, states, colors);
+}
+
+void GlesGraphicsDevice::setTextureCombinersWithUnitStates(const GlesTextureCombinerSet* set,
+                                                           const TextureUnitRecord* states,
+                                                           const ColorRGBA* colors) {
+    if (set == nullptr) {
+        return;
+    }
+    CombinerStage stages[kMaxFixedFunctionTextureUnits];
+    const int32_t count = std::min(set->stageCount, getGlesCaps().maxTextureUnits);
+    for (int32_t i = 0; i < count; ++i) {
+        const TextureUnitRecord& state = states[i];
+        CombinerStage& stage = stages[i];
+        stage.colorCombiner = set->stages[i].colorCombiner;
+        stage.alphaCombiner = set->stages[i].alphaCombiner;
+        stage.constantColor = colors[i];
+        stage.texture = state.textureId;
+        stage.dimension = static_cast<int32_t>(state.flags & 0xFu);
+        Matrix4x4 matrix;
+        std::memcpy(matrix.m, state.matrix, sizeof(matrix.m));
+        setTextureTransform(i, stage.dimension, static_cast<int32_t>(state.flags >> 4 & 0xFu),
+                            (state.flags & kTextureUnitIdentityFlag) != 0, matrix);
+    }
+    applyTextureCombiners(count, stages);
+}
+
 void GlesGraphicsDevice::bindUserProgram(GlesGpuProgram* program) {
     glesState.userProgram = program != nullptr && program->isUsable() ? program : nullptr;
 }
@@ -709,7 +787,16 @@ void GlesGraphicsDevice::prepareDraw(bool immediate) {
     const int32_t fogMode = fog.mode > 0 ? fog.mode : 0;
     if (glesState.userProgram != nullptr) {
         computeBuiltinMatrices(glesState.userProgram->getBuiltinMatrixMask(fogMode));
-        glesState.userProgram->bindForDraw(glesState, fogMode);
+        GlesGpuProgram& program = *glesState.userProgram;
+        program.bindForDraw(glesState, fogMode);
+        // The program's textures from its value stream, through the device's unit binding (which skips a
+        // texture the unit holds already).
+        for (const GlesGpuProgram::StreamTexture& texture : program.getStreamTextures()) {
+            TextureUnitRecord record;
+            std::memcpy(&record, program.getStreamData() + texture.offset, sizeof(record));
+            setTexture(2, texture.unit, 0, record.textureId, static_cast<int32_t>(record.flags & 0xFu),
+                       record.mipBias);
+        }
         return;
     }
     GlesFixedFunctionKey key;

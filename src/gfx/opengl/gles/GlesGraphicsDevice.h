@@ -16,6 +16,11 @@
 namespace vireo {
 
 class GlesGpuProgram;
+class PropertySheet;
+struct TextureStage;
+struct TextureUnitRecord;
+// The texture stages of a pass without a program as the device runs them (copies of the stage records).
+struct GlesTextureCombinerSet;
 
 // One immediate-mode vertex: position, normal, colour (R in the lowest byte), 8 texture coordinates.
 struct GlesImmediateVertex {
@@ -96,6 +101,22 @@ public:
         int32_t dimension = 2;
     };
     void applyTextureCombiners(int32_t count, const CombinerStage* stages);
+    // A set of the stages, or null when the device cannot run that many (each unit needs a vertex attribute
+    // besides position, colour and normal; the emulation has kMaxFixedFunctionTextureUnits units). The
+    // values and flags are not needed here: the stages' textures are resolved when the set is applied.
+    GlesTextureCombinerSet* createTextureCombiners(int32_t count, const TextureStage* stages,
+                                                   const PropertySheet* values, bool lighting,
+                                                   bool separateSpecular);
+    // Frees the set and clears the pointer (null ignored).
+    static void destroyTextureCombiners(GlesTextureCombinerSet** set);
+    // Resolves every stage's texture and texture matrix through the property values and evaluates its
+    // constant colour, then applies the set (setTextureCombinersWithUnitStates).
+    using GraphicsDevice::setTextureCombiners;
+    void setTextureCombiners(const GlesTextureCombinerSet* set, const PropertySheet* values);
+    // Per unit (at most the device's texture units): the record's texture bound and its transform set, the
+    // constant colour and the stage's combiner words stored; the emulation program is used again.
+    void setTextureCombinersWithUnitStates(const GlesTextureCombinerSet* set, const TextureUnitRecord* states,
+                                           const ColorRGBA* colors);
     // A user program for the next draws (null: the fixed-function emulation again).
     void bindUserProgram(GlesGpuProgram* program);
     // Makes a user program from a combined GLSL source; the caller deletes it.

@@ -4,6 +4,7 @@
 #include "gfx/device/VertexChannels.h"
 #include "gfx/opengl/gles/GlesApi.h"
 #include "gfx/opengl/gles/GlesCaps.h"
+#include "gfx/shaders/GpuProgramParameters.h"
 
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
@@ -973,6 +974,7 @@ int32_t GlesGpuProgram::getFogVariant(int32_t fogMode) {
         variants[fogMode].failed = 1;
         return 0;
     }
+    mapParametersFromBase(variants[fogMode]);
     // The variant's samplers take the units of the base variant.
     const GlesApi& gl = gles();
     for (const GlesUniformParameter& parameter : variants[0].parameters) {
@@ -987,11 +989,124 @@ int32_t GlesGpuProgram::getFogVariant(int32_t fogMode) {
     return fogMode;
 }
 
+void GlesGpuProgram::mapParametersFromBase(Variant& variant) {
+    const DynamicArray<GlesUniformParameter>& base = variants[0].parameters;
+    variant.fromBase.clear();
+    for (const GlesUniformParameter& parameter : base) {
+        int32_t found = -1;
+        for (size_t i = 0; i < variant.parameters.size(); ++i) {
+            if (variant.parameters[i].name == parameter.name) {
+                found = static_cast<int32_t>(i);
+                break;
+            }
+        }
+        variant.fromBase.push_back(found);
+    }
+}
+
+namespace {
+
+int32_t streamValueBytes(const ValueParameter& value) {
+    return value.rowCount != 1 || value.arraySize > 1 ? kMatrixValueBytes : kVectorValueBytes;
+}
+
+} // namespace
+
+bool GlesGpuProgram::setValueStream(const GpuProgramParameters& table, const uint8_t* values, size_t size) {
+    // Checked whole before anything changes: a refused block leaves the values kept before.
+    const size_t parameterCount = variants[0].parameters.size();
+    size_t bytes = 0;
+    bool valid = true;
+    for (const ValueParameter& value : table.globalValues) {
+        valid = valid && value.index >= 0 && static_cast<size_t>(value.index) < parameterCount;
+        bytes += static_cast<size_t>(streamValueBytes(value));
+    }
+    for (const ConstantBufferLayout& layout : table.constantBuffers) {
+        for (const ValueParameter& value : layout.values) {
+            bytes += static_cast<size_t>(streamValueBytes(value));
+        }
+    }
+    bytes += table.textureParameters.size() * static_cast<size_t>(kTextureValueBytes);
+    if (!valid || bytes > size || (bytes > 0 && values == nullptr)) {
+        VIREO_REPORT_ERROR(
+            "A program's value block does not fit its parameter table; the values are ignored");
+        return false;
+    }
+    // The arrays keep their memory from draw to draw.
+    streamValues.clear();
+    streamTextures.clear();
+    int32_t offset = 0;
+    for (const ValueParameter& value : table.globalValues) {
+        streamValues.push_back(StreamValue{value.index, offset});
+        offset += streamValueBytes(value);
+    }
+    // Values of constant buffers travel in the device's uniform buffers, not as uniforms.
+    for (const ConstantBufferLayout& layout : table.constantBuffers) {
+        for (const ValueParameter& value : layout.values) {
+            offset += streamValueBytes(value);
+        }
+    }
+    for (const TextureParameter& texture : table.textureParameters) {
+        streamTextures.push_back(StreamTexture{texture.index, offset});
+        offset += kTextureValueBytes;
+    }
+    valueStream.resizeUninitialized(bytes);
+    if (bytes > 0) {
+        std::memcpy(valueStream.data(), values, bytes);
+    }
+    return true;
+}
+
+void GlesGpuProgram::applyValueStream(const Variant& variant, UniformValueCache& cache) const {
+    const GlesApi& gl = gles();
+    const bool isBase = &variant == &variants[0];
+    for (const StreamValue& value : streamValues) {
+        int32_t index = value.parameter;
+        if (!isBase) {
+            index = static_cast<size_t>(index) < variant.fromBase.size()
+                        ? variant.fromBase[static_cast<size_t>(index)]
+                        : -1;
+        }
+        if (index < 0 || static_cast<size_t>(index) >= variant.parameters.size()) {
+            continue;
+        }
+        const GlesUniformParameter& parameter = variant.parameters[static_cast<size_t>(index)];
+        if (parameter.location < 0 || parameter.source != GlesUniformSource::Other) {
+            continue;
+        }
+        const uint8_t* at = valueStream.data() + value.offset;
+        float floats[16];
+        switch (parameter.kind) {
+        case GlesUniformKind::Matrix3:
+        case GlesUniformKind::Matrix4: {
+            // A matrix slot: the count of floats the sheet held, then 16 floats.
+            std::memcpy(floats, at + sizeof(uint32_t), sizeof(floats));
+            if (parameter.kind == GlesUniformKind::Matrix3) {
+                const float upper[9] = {floats[0], floats[1], floats[2], floats[4], floats[5],
+                                        floats[6], floats[8], floats[9], floats[10]};
+                gl.glUniformMatrix3fv(parameter.location, 1, 0, upper);
+            } else {
+                gl.glUniformMatrix4fv(parameter.location, 1, 0, floats);
+            }
+            break;
+        }
+        case GlesUniformKind::Sampler:
+            break;
+        default:
+            std::memcpy(floats, at, sizeof(float) * 4);
+            setUniformVectorCached(cache, parameter.cacheSlot, parameter.kind != GlesUniformKind::Float,
+                                   parameter.location, floats, parameter.components);
+            break;
+        }
+    }
+}
+
 void GlesGpuProgram::bindForDraw(GlesDeviceState& deviceState, int32_t fogMode) {
     const int32_t index = getFogVariant(fogMode);
     Variant& variant = variants[index];
     useGlesProgram(deviceState, variant.program);
     applyProgramParameters(variant.parameters, variant.valueCache, deviceState.builtins);
+    applyValueStream(variant, variant.valueCache);
     if (index != 0) {
         const int32_t base = static_cast<int32_t>(variant.parameters.size());
         setUniformVectorCached(variant.valueCache, base, false, variant.fogColorLocation,

@@ -14,6 +14,8 @@
 
 namespace vireo {
 
+class GpuProgramParameters;
+
 // The built-in attributes: location 0 position, 1 colour, 2 normal, 3 + i texture coordinate i, 11 the
 // tangent.
 inline constexpr int32_t kGlesAttributePosition = 0;
@@ -152,8 +154,22 @@ public:
     bool isUsable() const { return !unusable; }
     // The variant that serves the fog mode (0 when it cannot be built).
     int32_t getFogVariant(int32_t fogMode);
-    // Binds the variant for the fog mode and uploads its built-in values.
+    // Binds the variant for the fog mode and uploads its built-in values and the values of the kept value
+    // stream (each through the variant's cache: unchanged values reach the driver once).
     void bindForDraw(GlesDeviceState& state, int32_t fogMode);
+    // Keeps the resolved values of the program's parameters for the next draws: the block the shader code
+    // wrote for the table (GpuProgramParameters::prepareValues). The table's value indices are positions in
+    // this program's parameter list (getParameters(0)), its texture indices the units of its samplers. A
+    // block shorter than the table describes, or an index past the list, is refused with a report and the
+    // values kept before stay.
+    bool setValueStream(const GpuProgramParameters& table, const uint8_t* values, size_t size);
+    // The textures of the kept stream: the unit and the unit record (the device binds them for a draw).
+    struct StreamTexture {
+        int32_t unit = 0;
+        int32_t offset = 0;
+    };
+    const DynamicArray<StreamTexture>& getStreamTextures() const { return streamTextures; }
+    const uint8_t* getStreamData() const { return valueStream.data(); }
     uint32_t getProgramName(int32_t variant) const { return variants[variant].program; }
     // The built-in matrices the variant for the fog mode reads (builtinMatrixMaskOf).
     uint32_t getBuiltinMatrixMask(int32_t fogMode) { return variants[getFogVariant(fogMode)].matrixMask; }
@@ -178,8 +194,17 @@ private:
         DynamicArray<GlesUniformParameter> parameters;
         UniformValueCache valueCache;
         uint32_t matrixMask = 0;
+        // For each parameter of variant 0, its position in this variant's list (-1: the variant lacks it).
+        DynamicArray<int32_t> fromBase;
+    };
+    // One value of the kept stream: the parameter of variant 0 it feeds and where it lies.
+    struct StreamValue {
+        int32_t parameter = 0;
+        int32_t offset = 0;
     };
 
+    void applyValueStream(const Variant& variant, UniformValueCache& cache) const;
+    void mapParametersFromBase(Variant& variant);
     bool compileAndLink(int32_t variant, const String& vertexText, const String& fragmentText);
     bool loadFromCache(Variant& variant, const String& path);
     void writeToCache(const Variant& variant, const String& path);
@@ -192,6 +217,9 @@ private:
     String fragmentSource;
     Variant variants[kGlesFogVariantCount];
     uint8_t unusable = 1;
+    DynamicArray<uint8_t> valueStream;
+    DynamicArray<StreamValue> streamValues;
+    DynamicArray<StreamTexture> streamTextures;
 };
 
 // The section of a combined source between the start directive of the stage and its matching end; the

@@ -109,7 +109,7 @@ public:
 
     // After the platform re-created the rendering context: every GL name is forgotten, the device's
     // resources are reloaded and the state is invalidated.
-    void recreateContextResources();
+    virtual void recreateContextResources();
     // Tells every device resource that its context is gone (each forgets its GL names).
     void broadcastContextLost();
 

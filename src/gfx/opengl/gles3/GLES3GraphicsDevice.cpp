@@ -27,6 +27,9 @@ namespace {
 
 EglContextState g_egl3;
 
+// The frame-start clear covers a viewport of this size (larger than any window).
+constexpr int32_t kFrameStartClearSize = 4096;
+
 constexpr int32_t kEglOpenGLES3Bit = 0x0040;
 constexpr int32_t kGles3MaxVertexAttributes = 11;
 constexpr int32_t kGles3MaxColorSurfaces = 4;
@@ -166,6 +169,22 @@ void detectGles3MultisampleExtensions(GlesExtensionTable& table, uint8_t& flag, 
     flag = 1;
 }
 
+void setGles3RenderTextureFormats(GlesCaps& es, bool floatColorBuffers, bool halfFloatColorBuffers) {
+    // Surfaces take sized formats (gles3ColorFormatForRenderTextureFormat): the core renders into the
+    // fixed-point ones; half-float targets need either colour-buffer extension, float and HDR targets the
+    // float one. Format 10 is never a target here; format 20 is not this device's to write.
+    for (const int32_t format : {0, 1, 3, 4, 5, 6, 7, 8, 16, 17, 18, 19}) {
+        es.renderTextureFormats[format] = 1;
+    }
+    es.renderTextureFormats[10] = 0;
+    for (const int32_t format : {2, 13, 15}) {
+        es.renderTextureFormats[format] = floatColorBuffers || halfFloatColorBuffers ? 1 : 0;
+    }
+    for (const int32_t format : {9, 11, 12, 14}) {
+        es.renderTextureFormats[format] = floatColorBuffers ? 1 : 0;
+    }
+}
+
 void initializeGles3Capabilities(GlesExtensionTable& table) {
     // The extension-derived flags, the texture and render-texture formats are found as on the ES 2
     // device; what the ES 3.0 core guarantees is then set over them.
@@ -202,13 +221,9 @@ void initializeGles3Capabilities(GlesExtensionTable& table) {
         es.textureFormats[format] = 1;
     }
     caps.hasCompressedTextures = 1;
-    // Render surfaces are still made with the unsized formats of the ES 2 device, which ES 3 takes only
-    // with the extension's half-float type: the half-float colour formats stay off until surfaces are
-    // made with sized formats.
-    es.renderTextureFormats[2] = 0;
-    es.renderTextureFormats[13] = 0;
-    es.renderTextureFormats[15] = 0;
-    caps.hasFloatRenderTextures = 0;
+    setGles3RenderTextureFormats(es, hasGlesExtension("GL_EXT_color_buffer_float"),
+                                 hasGlesExtension("GL_EXT_color_buffer_half_float"));
+    caps.hasFloatRenderTextures = es.renderTextureFormats[2];
     es.hasBlendMinMax = 1;
     caps.hasBlendMinMax = 1;
     caps.hasInstancing = 1;
@@ -280,6 +295,45 @@ GLES3GraphicsDevice::~GLES3GraphicsDevice() {
         cache = nullptr;
     }
     destroyBackBufferSurfaces();
+}
+
+void GLES3GraphicsDevice::recreateContextResources() {
+    getGLES3BufferPool().abandonAll();
+    if (streamingBuffer != nullptr) {
+        streamingBuffer->forgetDeviceObjects();
+    }
+    // Before the reload: surfaces destroyed by it would otherwise delete cached framebuffers by names that
+    // may belong to new objects of the new context.
+    if (cache != nullptr) {
+        cache->abandon();
+    }
+    currentFramebuffer = nullptr;
+    forgetSkinningPrograms();
+    GLES2GraphicsDevice::recreateContextResources();
+}
+
+void GLES3GraphicsDevice::beginFrame() {
+    GLES2GraphicsDevice::beginFrame();
+    if (getGlesCaps().rendererFlagAny == 0) {
+        return;
+    }
+    if (currentFramebuffer != nullptr) {
+        bindWindowFramebuffer();
+    }
+    const GlesApi& gl = gles();
+    const bool scissorOn = scissorState == 1;
+    if (scissorState != 0) {
+        gl.glDisable(GL_SCISSOR_TEST);
+    }
+    gl.glViewport(0, 0, kFrameStartClearSize, kFrameStartClearSize);
+    gl.glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    gl.glClearStencil(0);
+    gl.glClearDepthf(1.0f);
+    gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    gl.glViewport(viewportRect[0], viewportRect[1], viewportRect[2], viewportRect[3]);
+    if (scissorOn) {
+        gl.glEnable(GL_SCISSOR_TEST);
+    }
 }
 
 void GLES3GraphicsDevice::endFrame() {

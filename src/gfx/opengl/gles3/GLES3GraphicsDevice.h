@@ -35,6 +35,8 @@ void detectGles3MultisampleExtensions(GlesExtensionTable& table, uint8_t& flag, 
 void initializeGles3Capabilities(GlesExtensionTable& table);
 // The limits GPU skinning chooses its bone storage by, and whether the context can skin at all.
 void initializeGles3SkinningLimits(const GraphicsCaps& caps, const GlesCaps& es);
+// The render-texture format table of the device from the two colour-buffer extensions (float, half float).
+void setGles3RenderTextureFormats(GlesCaps& es, bool floatColorBuffers, bool halfFloatColorBuffers);
 
 // The device on the main window's ES 3 context; null when the libraries, an entry point the device needs
 // or the context is missing.
@@ -68,7 +70,13 @@ public:
     GLES3GraphicsDevice();
     ~GLES3GraphicsDevice() override;
 
+    // On renderers that need it (the combined renderer-name flag), the whole window framebuffer is cleared
+    // as the frame starts; the viewport and the scissor test are put back.
+    void beginFrame() override;
     void endFrame() override;
+    // The pooled buffers, the cached framebuffers and the skinning programs of the lost context are
+    // forgotten first (their names are gone with it), then the OpenGL ES 2 device's re-creation runs.
+    void recreateContextResources() override;
     void present() override;
     void acquireThreadOwnership() override;
     void releaseThreadOwnership() override;

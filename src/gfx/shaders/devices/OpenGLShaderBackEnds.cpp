@@ -5,7 +5,6 @@
 #include "gfx/device/ProgramLanguageTags.h"
 #include "gfx/opengl/GlCapabilities.h"
 #include "gfx/opengl/OpenGLGraphicsDevice.h"
-#include "gfx/opengl/gles/GlesApi.h"
 #include "gfx/opengl/gles/GlesCaps.h"
 #include "gfx/opengl/gles/GlesGraphicsDevice.h"
 #include "gfx/opengl/gles/GlesPrograms.h"
@@ -16,6 +15,7 @@
 #include "gfx/shaders/compiler/ShaderCompiler.h"
 #include "gfx/shaders/compiler/ShaderSyntaxTree.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -79,7 +79,6 @@ TextureUnitRecord backEndsTextureOf(const TextureParameter& texture, const Prope
 class GlFixedFunctionProgram final : public GpuProgram {
 public:
     std::vector<TextureEnvironmentRecord> environments;
-    std::vector<int32_t> matrixProperties;
     TextureCombinerSet* set = nullptr;
 };
 
@@ -198,11 +197,11 @@ public:
         for (int32_t i = 0; i < stageCount; ++i) {
             TextureEnvironmentRecord& record = program->environments[static_cast<size_t>(i)];
             record.textureProperty = stages[i].textureProperty;
+            record.matrixProperty = stages[i].matrixProperty;
             record.colorCombiner = stages[i].colorCombiner;
             record.alphaCombiner = stages[i].alphaCombiner;
             record.usesConstantColor = stages[i].hasConstantColor;
             record.constantColor = stages[i].constantColor;
-            program->matrixProperties.push_back(stages[i].matrixProperty);
         }
         // The stages' textures are the material's to bind: the set is checked without the sheet.
         (void)sheet;
@@ -214,11 +213,10 @@ public:
         return program;
     }
 
-    void destroyFixedFunctionProgram(GraphicsDevice* device, GpuProgram* program) override {
+    // The device the program was made on may be gone already: the set is freed without it.
+    void destroyFixedFunctionProgram(GraphicsDevice*, GpuProgram* program) override {
         auto* fixed = static_cast<GlFixedFunctionProgram*>(program);
-        if (device != nullptr) {
-            static_cast<OpenGLGraphicsDevice*>(device)->destroyTextureCombiners(&fixed->set);
-        }
+        OpenGLGraphicsDevice::destroyTextureCombiners(&fixed->set);
         delete fixed;
     }
 
@@ -227,27 +225,8 @@ public:
         if (programBound || program == nullptr) {
             return;
         }
-        auto* gl = static_cast<OpenGLGraphicsDevice*>(device);
-        auto* fixed = static_cast<GlFixedFunctionProgram*>(program);
-        const size_t count = fixed->environments.size();
-        std::vector<TextureUnitState> states(count);
-        std::vector<ColorRGBA> colors(count);
-        for (size_t i = 0; i < count; ++i) {
-            const TextureEnvironmentRecord& environment = fixed->environments[i];
-            int32_t status = 0;
-            TextureBinding* binding = findTextureBinding(sheet, environment.textureProperty,
-                                                         TextureBinding::kTextureDimensionAnyCode, status);
-            TextureUnitRecord record;
-            binding->fillUnitState(static_cast<int32_t>(i), fixed->matrixProperties[i], sheet, record);
-            states[i].texture = record.textureId;
-            states[i].settings.flags = record.flags;
-            states[i].settings.mipBias = record.mipBias;
-            std::memcpy(states[i].settings.matrix.m, record.matrix, sizeof(record.matrix));
-            float c[4];
-            evaluateStateVector(environment.constantColor, sheet, c);
-            colors[i] = ColorRGBA{c[0], c[1], c[2], c[3]};
-        }
-        gl->setTextureCombinersWithUnitStates(fixed->set, states.data(), colors.data());
+        static_cast<OpenGLGraphicsDevice*>(device)->setTextureCombiners(
+            static_cast<GlFixedFunctionProgram*>(program)->set, sheet);
     }
 
 private:
@@ -257,7 +236,7 @@ private:
 // ---- OpenGL ES ----
 
 struct GlesCombinerProgram final : public GpuProgram {
-    std::vector<TextureStage> stages;
+    GlesTextureCombinerSet* set = nullptr;
 };
 
 class GlesShaderBackEnd final : public ShaderProgramBackEnd {
@@ -291,8 +270,13 @@ public:
         }
         program->programType = kGlesProgramKind;
         output.listsParameters = true;
-        for (const GlesUniformParameter& parameter : program->getParameters(0)) {
+        // A value's index is its position in the program's own list: the device finds each fog variant's
+        // location from it when it uploads the resolved values.
+        const DynamicArray<GlesUniformParameter>& parameters = program->getParameters(0);
+        for (size_t i = 0; i < parameters.size(); ++i) {
+            const GlesUniformParameter& parameter = parameters[i];
             const char* name = parameter.name.c_str();
+            const auto position = static_cast<int32_t>(i);
             if (parameter.source != GlesUniformSource::Other || backEndsIsDeviceBuiltin(name)) {
                 continue;
             }
@@ -300,13 +284,15 @@ public:
             case GlesUniformKind::Float:
             case GlesUniformKind::Int:
             case GlesUniformKind::Bool:
-                output.parameters.addVectorParameter(parameter.location, static_cast<int32_t>(parameter.kind),
+                output.parameters.addVectorParameter(position, static_cast<int32_t>(parameter.kind),
                                                      parameter.components, name, -1, nullptr);
                 break;
             case GlesUniformKind::Matrix3:
             case GlesUniformKind::Matrix4:
-                output.parameters.addMatrixParameter(parameter.location, static_cast<int32_t>(parameter.kind),
-                                                     name, 4, 4, -1, nullptr);
+                output.parameters.addMatrixParameter(position, static_cast<int32_t>(parameter.kind), name,
+                                                     parameter.kind == GlesUniformKind::Matrix3 ? 3 : 4,
+                                                     parameter.kind == GlesUniformKind::Matrix3 ? 3 : 4, -1,
+                                                     nullptr);
                 break;
             case GlesUniformKind::Sampler:
                 output.parameters.addTextureParameter(parameter.textureUnit, 0, name,
@@ -328,123 +314,48 @@ public:
         auto* program = chosen != nullptr ? static_cast<GlesGpuProgram*>(chosen->deviceProgram) : nullptr;
         gles->bindUserProgram(program);
         programBound = program != nullptr;
-        if (program == nullptr) {
+        if (program == nullptr || chosen->parameterTables[0] == nullptr) {
             return;
         }
-        // Uniform values belong to the program object: each built fog variant takes them now, the device
-        // binds the variant it draws with.
-        const GlesApi& gl = vireo::gles();
-        for (int32_t v = 0; v < kGlesFogVariantCount; ++v) {
-            const uint32_t name = program->getProgramName(v);
-            if (name == 0) {
-                continue;
-            }
-            gl.glUseProgram(name);
-            for (const GlesUniformParameter& parameter : program->getParameters(v)) {
-                if (parameter.source != GlesUniformSource::Other || parameter.location < 0 ||
-                    backEndsIsDeviceBuiltin(parameter.name.c_str())) {
-                    continue;
-                }
-                const int32_t nameId = NameId(parameter.name.c_str()).id;
-                int32_t status = 0;
-                switch (parameter.kind) {
-                case GlesUniformKind::Float: {
-                    const PropertyVector* vec =
-                        parameter.components == 1 ? nullptr : lookupVectorProperty(sheet, nameId, status);
-                    float values[4] = {};
-                    if (vec != nullptr) {
-                        std::memcpy(values, vec, sizeof(values));
-                    } else {
-                        values[0] = *lookupFloatProperty(sheet, nameId, status);
-                    }
-                    setUniform(gl, parameter.location, parameter.components, values);
-                    break;
-                }
-                case GlesUniformKind::Matrix4: {
-                    int32_t count = 0;
-                    const float* m = lookupMatrixProperty(sheet, nameId, 16, count, status);
-                    gl.glUniformMatrix4fv(parameter.location, 1, 0, m);
-                    break;
-                }
-                case GlesUniformKind::Sampler: {
-                    TextureParameter texture;
-                    texture.nameId = nameId;
-                    texture.index = parameter.textureUnit;
-                    texture.dimension = parameter.textureDimension;
-                    const TextureUnitRecord record = backEndsTextureOf(texture, sheet);
-                    gles->setTexture(2, parameter.textureUnit, 0, record.textureId,
-                                     static_cast<int32_t>(record.flags & 0xFu), record.mipBias);
-                    break;
-                }
-                default:
-                    break;
-                }
-            }
-        }
-        forgetBoundGlesProgram(gles->deviceState());
+        // The values of the program's parameters, resolved from the sheet into one block; the device uploads
+        // them into the variant it draws with, skipping values the variant holds already.
+        GpuProgramParameters& table = *chosen->parameterTables[0];
+        valueScratch.resizeUninitialized(static_cast<size_t>(std::max(table.valueBufferSize, 0)));
+        bool missing = false;
+        const uint8_t* end = table.prepareValues(sheet, valueScratch.data(), missing);
+        program->setValueStream(table, valueScratch.data(), static_cast<size_t>(end - valueScratch.data()));
     }
 
-    GpuProgram* createFixedFunctionProgram(GraphicsDevice*, int32_t stageCount, const TextureStage* stages,
-                                           const PropertySheet*, bool, bool) override {
-        if (stageCount > kMaxFixedFunctionTextureUnits) {
+    GpuProgram* createFixedFunctionProgram(GraphicsDevice* device, int32_t stageCount,
+                                           const TextureStage* stages, const PropertySheet* sheet,
+                                           bool lighting, bool separateSpecular) override {
+        GlesTextureCombinerSet* set = static_cast<GlesGraphicsDevice*>(device)->createTextureCombiners(
+            stageCount, stages, sheet, lighting, separateSpecular);
+        if (set == nullptr) {
             return nullptr;
         }
         auto* program = new GlesCombinerProgram();
-        program->stages.assign(stages, stages + stageCount);
+        program->set = set;
         return program;
     }
 
-    void destroyFixedFunctionProgram(GraphicsDevice*, GpuProgram* program) override { delete program; }
+    void destroyFixedFunctionProgram(GraphicsDevice*, GpuProgram* program) override {
+        auto* combiners = static_cast<GlesCombinerProgram*>(program);
+        GlesGraphicsDevice::destroyTextureCombiners(&combiners->set);
+        delete combiners;
+    }
 
     void setFixedFunctionProgram(GraphicsDevice* device, GpuProgram* program,
                                  const PropertySheet* sheet) override {
         if (programBound || program == nullptr) {
             return;
         }
-        auto* gles = static_cast<GlesGraphicsDevice*>(device);
-        const auto& stages = static_cast<GlesCombinerProgram*>(program)->stages;
-        std::vector<GlesGraphicsDevice::CombinerStage> combiners(stages.size());
-        for (size_t i = 0; i < stages.size(); ++i) {
-            int32_t status = 0;
-            TextureBinding* binding = findTextureBinding(sheet, stages[i].textureProperty,
-                                                         TextureBinding::kTextureDimensionAnyCode, status);
-            TextureUnitRecord record;
-            binding->fillUnitState(static_cast<int32_t>(i), stages[i].matrixProperty, sheet, record);
-            GlesGraphicsDevice::CombinerStage& c = combiners[i];
-            c.colorCombiner = stages[i].colorCombiner;
-            c.alphaCombiner = stages[i].alphaCombiner;
-            float colour[4];
-            evaluateStateVector(stages[i].constantColor, sheet, colour);
-            c.constantColor = ColorRGBA{colour[0], colour[1], colour[2], colour[3]};
-            c.texture = record.textureId;
-            c.dimension = static_cast<int32_t>(record.flags & 0xFu);
-            Matrix4x4 m;
-            std::memcpy(m.m, record.matrix, sizeof(m.m));
-            gles->setTextureTransform(static_cast<int32_t>(i), c.dimension,
-                                      static_cast<int32_t>(record.flags >> 4 & 0xFu),
-                                      (record.flags & kTextureUnitIdentityFlag) != 0, m);
-        }
-        gles->applyTextureCombiners(static_cast<int32_t>(combiners.size()), combiners.data());
+        static_cast<GlesGraphicsDevice*>(device)->setTextureCombiners(
+            static_cast<GlesCombinerProgram*>(program)->set, sheet);
     }
 
 private:
-    static void setUniform(const GlesApi& gl, int32_t location, int32_t components, const float* values) {
-        switch (components) {
-        case 1:
-            gl.glUniform1fv(location, 1, values);
-            break;
-        case 2:
-            gl.glUniform2fv(location, 1, values);
-            break;
-        case 3:
-            gl.glUniform3fv(location, 1, values);
-            break;
-        default:
-            gl.glUniform4fv(location, 1, values);
-            break;
-        }
-    }
-
+    DynamicArray<uint8_t> valueScratch{kMemLabelShaderArrays};
     bool programBound = false;
 };
 
