@@ -685,8 +685,10 @@ AudioEngineResult AudioEngineSystem::shutDown(bool keepOutput) {
         audioDelete(voicePool);
     voicePool = nullptr;
     if (channels) {
-        for (int32_t i = 0; i < channelCount; ++i)
+        for (int32_t i = 0; i < channelCount; ++i) {
+            channels[i].releaseLevelMatrix();
             channels[i].~AudioEngineChannel();
+        }
         VIREO_AUDIO_FREE(channels);
     }
     channels = nullptr;

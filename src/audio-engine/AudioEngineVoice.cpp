@@ -9,7 +9,9 @@
 #include "audio-engine/AudioPlatform.h"
 #include "audio-engine/ResamplerDsp.h"
 #include "audio-engine/SpeakerGainMatrix.h"
+#include "audio-engine/effects/AudioEngineReverb.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -23,7 +25,52 @@ AudioEngineResult voiceReadSource(DspCallbackContext* context, float*, void* out
     return voice ? voice->readSource(output, frames) : 1;
 }
 
+AudioEngineReverb* systemReverbOf(const AudioEngineSystem* system) {
+    return system && system->reverbs ? &system->reverbs->systemReverb : nullptr;
+}
+
+// The engine's millibel-to-gain conversion.
+float millibelGain(int32_t millibels) {
+    return std::pow(10.0f, float(millibels) / 2000.0f);
+}
+
 } // namespace
+
+AudioEngineResult AudioEngineVoice::setReverbSends(const AudioReverbSendRecord* record) {
+    if (!record)
+        return kAudioResultInvalidParameter;
+    AudioEngineReverb* reverb = systemReverbOf(system);
+    if (!owner || !reverb)
+        return kAudioResultOk;
+    const uint32_t selected = record->flags & 0xF0u;
+    const int32_t selectedCount = std::popcount(selected);
+    for (int32_t slot = 0; slot < kReverbSlotCount; ++slot) {
+        if ((selected & (16u << uint32_t(slot))) || (selected == 0 && slot == 0)) {
+            AudioEngineResult result = reverb->setChannelSend(slot, owner->index, record, nullptr);
+            if (result != kAudioResultOk && selectedCount <= 1)
+                return result;
+            continue;
+        }
+        // The other instances take the send level only; an instance without a table is left alone.
+        AudioReverbSendRecord current{};
+        if (reverb->getChannelSend(slot, owner->index, &current, nullptr) == kAudioResultOk) {
+            current.words[0] = record->words[0];
+            reverb->setChannelSend(slot, owner->index, &current, nullptr);
+        }
+    }
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineVoice::getReverbSends(AudioReverbSendRecord* record) {
+    if (!record)
+        return kAudioResultInvalidParameter;
+    AudioEngineReverb* reverb = systemReverbOf(system);
+    if (!owner || !reverb)
+        return kAudioResultOk;
+    const uint32_t flags = record->flags;
+    const int32_t slot = (flags & 0x20u) ? 1 : (flags & 0x40u) ? 2 : (flags & 0x80u) ? 3 : 0;
+    return reverb->getChannelSend(slot, owner->index, record, nullptr);
+}
 
 AudioEngineResult AudioEngineVoice::initialize(int32_t voiceIndex, AudioEngineSystem* owner,
                                                AudioOutput* from) {
@@ -234,6 +281,8 @@ AudioEngineResult SoftwareChannel::start() {
         }
         started = true;
     }
+    reverbSource = sourceUnit ? sourceUnit : readerUnit;
+    connectReverbSends();
     setVolume(lastVolume);
     return applySpeakerMix(gains);
 }
@@ -255,6 +304,7 @@ AudioEngineResult SoftwareChannel::stop() {
         going = sourceUnit;
         sourceUnit = nullptr;
     }
+    disconnectReverbSends();
     // A played unit stays the caller's; the head lets go of it (the voice's next start detaches the rest).
     return going ? headUnit->queueDetachInput(going, nullptr) : kAudioResultOk;
 }
@@ -291,10 +341,120 @@ AudioEngineResult SoftwareChannel::setOcclusion(float direct, float reverb) {
 
 AudioEngineResult SoftwareChannel::setVolume(float value) {
     lastVolume = value;
-    AudioLockScope scope(system->dspLock);
-    if (!mixConnection || !started)
+    {
+        AudioLockScope scope(system->dspLock);
+        if (!mixConnection || !started)
+            return kAudioResultOk;
+        AudioEngineResult result = mixConnection->setGain(directGain(value));
+        if (result != kAudioResultOk)
+            return result;
+    }
+    return updateReverbSends(value);
+}
+
+DspLink* SoftwareChannel::reverbSendLink(int32_t slot, uint32_t* flags) const {
+    const AudioEngineReverb* reverb = systemReverbOf(system);
+    if (!reverb || !owner || !(reverbSendSlots & (1u << uint32_t(slot))))
+        return nullptr;
+    AudioReverbSendRecord record{};
+    void* object = nullptr;
+    if (reverb->getChannelSend(slot, owner->index, &record, &object) != kAudioResultOk)
+        return nullptr;
+    if (flags)
+        *flags = record.flags & ~0xF0u;
+    return static_cast<DspLink*>(object);
+}
+
+AudioEngineResult SoftwareChannel::connectReverbSends() {
+    AudioEngineReverb* reverb = systemReverbOf(system);
+    if (!reverb || !owner || !started || !reverbSource)
         return kAudioResultOk;
-    return mixConnection->setGain(directGain(value));
+    for (int32_t slot = 0; slot < kReverbSlotCount; ++slot) {
+        DspUnit* target = reverb->slots[slot].unit;
+        const uint32_t bit = 1u << uint32_t(slot);
+        void* object = nullptr;
+        if (!target || reverb->getChannelSend(slot, owner->index, nullptr, &object) != kAudioResultOk ||
+            object)
+            continue;
+        DspLink* link = nullptr;
+        AudioEngineResult result = target->queueAttachInput(reverbSource, false, nullptr, &link);
+        if (result != kAudioResultOk)
+            return result;
+        {
+            // Not in the network until the queue runs: the send ramps in from silence like the direct path.
+            AudioLockScope scope(system->dspLock);
+            link->gain = 0.0f;
+        }
+        reverb->setChannelSend(slot, owner->index, nullptr, link);
+        reverbSendSlots |= bit;
+    }
+    shareMatrixWithSends();
+    return updateReverbSends(lastVolume);
+}
+
+void SoftwareChannel::shareMatrixWithSends() {
+    AudioLockScope scope(system->dspLock);
+    if (!mixConnection || !mixConnection->levelsSet)
+        return;
+    for (int32_t slot = 0; slot < kReverbSlotCount; ++slot) {
+        uint32_t sendFlags = 0;
+        DspLink* send = reverbSendLink(slot, &sendFlags);
+        for (int32_t row = 0; send && sendFlags == 0 && row < mixConnection->outputChannels; ++row)
+            send->setRowLevels(row, mixConnection->targetLevels[row], mixConnection->inputChannels);
+    }
+}
+
+void SoftwareChannel::disconnectReverbSends() {
+    AudioEngineReverb* reverb = systemReverbOf(system);
+    for (int32_t slot = 0; reverb && slot < kReverbSlotCount; ++slot) {
+        if (DspLink* link = reverbSendLink(slot, nullptr)) {
+            reverb->slots[slot].unit->queueDetachInput(reverbSource, link);
+            reverb->clearChannelSendObject(slot, owner->index);
+        }
+    }
+    reverbSendSlots = 0;
+}
+
+AudioEngineResult SoftwareChannel::updateReverbSends(float value) {
+    AudioEngineReverb* reverb = systemReverbOf(system);
+    if (!reverb || !owner || !reverbSendSlots)
+        return kAudioResultOk;
+    AudioEngineChannelGroup* group = currentGroup();
+    const float groupVolume = group ? group->effectiveVolume : 1.0f;
+    const float reverbPath = (1.0f - occlusionReverb) * (group ? group->reverbGain : 1.0f);
+    const float channelVolume = owner->fadeLevel * owner->levelScale;
+    const bool positional = (mode & kSoundMode3d) != 0;
+    const float share = positional ? owner->positionalShare : 0.0f;
+    for (int32_t slot = 0; slot < kReverbSlotCount; ++slot) {
+        AudioReverbSendRecord record{};
+        void* object = nullptr;
+        if (!(reverbSendSlots & (1u << uint32_t(slot))) ||
+            reverb->getChannelSend(slot, owner->index, &record, &object) != kAudioResultOk || !object)
+            continue;
+        const float roomGain = millibelGain(int32_t(record.words[0]));
+        // A send flagged apart from the channel keeps its own level; 0 follows the channel's levels.
+        const bool follows = (record.flags & ~0xF0u) == 0;
+        const float flat = roomGain * groupVolume * channelVolume * value;
+        float positionalPart = roomGain;
+        if (follows)
+            positionalPart *= positional
+                                  ? reverbPath * channelVolume * owner->distanceGain * groupVolume * value
+                                  : groupVolume * value;
+        const float level = positionalPart + (flat - positionalPart) * (1.0f - share);
+        AudioLockScope scope(system->dspLock);
+        AudioEngineResult result = static_cast<DspLink*>(object)->setGain(level);
+        if (result != kAudioResultOk)
+            return result;
+    }
+    return kAudioResultOk;
+}
+
+AudioEngineResult SoftwareChannel::setReverbSends(const AudioReverbSendRecord* record) {
+    AudioEngineResult result = AudioEngineVoice::setReverbSends(record);
+    if (result != kAudioResultOk)
+        return result;
+    shareMatrixWithSends();
+    return updateReverbSends(lastVolume);
 }
 
 AudioEngineResult SoftwareChannel::setFrequency(float value) {
@@ -345,12 +505,26 @@ AudioEngineResult SoftwareChannel::applySpeakerMix(const float* levels) {
     if (result != kAudioResultOk || columns == 0)
         return result;
     AudioLockScope scope(system->dspLock);
-    return mixConnection->setLevels(matrix, columns);
+    result = mixConnection->setLevels(matrix, columns);
+    for (int32_t slot = 0; slot < kReverbSlotCount && result == kAudioResultOk; ++slot) {
+        uint32_t sendFlags = 0;
+        if (DspLink* send = reverbSendLink(slot, &sendFlags); send && sendFlags == 0)
+            result = send->setLevels(matrix, columns);
+    }
+    return result;
 }
 
 AudioEngineResult SoftwareChannel::setOutputRow(int32_t speaker, const float* levels, int32_t count) {
     AudioLockScope scope(system->dspLock);
-    return mixConnection ? mixConnection->setRowLevels(speaker, levels, count) : kAudioResultOk;
+    if (!mixConnection)
+        return kAudioResultOk;
+    AudioEngineResult result = mixConnection->setRowLevels(speaker, levels, count);
+    for (int32_t slot = 0; slot < kReverbSlotCount && result == kAudioResultOk; ++slot) {
+        uint32_t sendFlags = 0;
+        if (DspLink* send = reverbSendLink(slot, &sendFlags); send && sendFlags == 0)
+            result = send->setRowLevels(speaker, levels, count);
+    }
+    return result;
 }
 
 AudioEngineResult SoftwareChannel::seek(uint32_t position, uint32_t unit) {

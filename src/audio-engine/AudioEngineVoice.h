@@ -19,6 +19,7 @@ class AudioVoicePool;
 class DspLink;
 class DspUnit;
 class ResamplerDsp;
+struct AudioReverbSendRecord;
 
 // Voice flag bits.
 constexpr uint32_t kVoiceFlagInUse = 0x10;
@@ -76,6 +77,13 @@ public:
         mode = newMode;
         return kAudioResultOk;
     }
+    // Stores the record as the owner's send into every instance its flags select (instance 0 when none),
+    // and its send level into the other instances; 37 for null, 0 without an owner.
+    virtual AudioEngineResult setReverbSends(const AudioReverbSendRecord* record);
+    // Reads the owner's send of the first instance the record's flags select (instance 0 when none).
+    virtual AudioEngineResult getReverbSends(AudioReverbSendRecord* record);
+    // Connects the voice's sound to every reverb instance that has a unit and no send of the owner yet.
+    virtual AudioEngineResult connectReverbSends() { return kAudioResultOk; }
     // True while the voice may not be claimed (it still sounds).
     virtual bool stillSounding() { return false; }
 
@@ -135,6 +143,10 @@ public:
                                       int32_t windowKind) override;
     AudioEngineResult getOutputData(float* out, int32_t count, int32_t channelOffset) override;
     bool stillSounding() override;
+    AudioEngineResult setReverbSends(const AudioReverbSendRecord* record) override;
+    AudioEngineResult connectReverbSends() override;
+    // Sets every send connection of the owner that this voice made to its level for the volume.
+    AudioEngineResult updateReverbSends(float volume);
     // The samples the reader reads are forgotten at once (the sound is going away).
     void forgetSound(const AudioEngineSound* going);
 
@@ -155,12 +167,20 @@ public:
     float lastVolume = 1.0f;
     float pan = 0.0f;
     float gains[8] = {1, 1, 0, 0, 0, 0, 0, 0};
+    // The unit whose output feeds the reverb sends, and the instances whose send connection this voice made.
+    DspUnit* reverbSource = nullptr;
+    uint32_t reverbSendSlots = 0;
     // Degrees between the listener's forward direction and the source (the last 3D update's).
     float sourceAngle = 0.0f;
     bool started = false;
 
 private:
     AudioEngineResult applySpeakerMix(const float* levels);
+    void disconnectReverbSends();
+    // The sends that follow the channel take the direct path's speaker matrix.
+    void shareMatrixWithSends();
+    // The send connection of an instance this voice made (null when none); the DSP lock is not needed.
+    DspLink* reverbSendLink(int32_t slot, uint32_t* flags) const;
     int32_t sourceChannels() const;
     float directGain(float volume) const;
     AudioEngineChannelGroup* currentGroup() const;
