@@ -549,15 +549,15 @@ AudioEngineResult SoftwareChannel::tell(uint32_t* position, uint32_t unit) {
         AudioLockScope scope(system->dspLock);
         frames = readerUnit->positionFrame();
     }
+    if (sound)
+        return sound->fromFrames(frames, unit, position);
     switch (unit) {
     case kPositionUnitSamples:
         *position = frames;
         return kAudioResultOk;
     case kPositionUnitMilliseconds:
-        *position = sound ? uint32_t(uint64_t(frames) * 1000u / uint64_t(sound->defaultFrequency)) : 0;
-        return kAudioResultOk;
     case kPositionUnitBytes:
-        *position = sound ? frames * sound->frameBytes() : 0;
+        *position = 0;
         return kAudioResultOk;
     default:
         return kAudioResultUnsupportedFormat;
@@ -743,10 +743,11 @@ AudioEngineResult EmulatedChannel::tell(uint32_t* position, uint32_t unit) {
     if (!position)
         return kAudioResultInvalidParameter;
     uint32_t frames = uint32_t(positionFrames);
-    *position = unit == kPositionUnitMilliseconds && sound
-                    ? uint32_t(uint64_t(frames) * 1000u / uint64_t(sound->defaultFrequency))
-                    : frames;
-    return kAudioResultOk;
+    if (!sound) {
+        *position = frames;
+        return kAudioResultOk;
+    }
+    return sound->fromFrames(frames, unit, position);
 }
 
 AudioEngineResult EmulatedChannel::setLoopRange(uint32_t start, uint32_t lengthFrames) {
