@@ -10,7 +10,9 @@
 #include "audio-engine/ResamplerDsp.h"
 #include "audio-engine/SpeakerGainMatrix.h"
 #include "audio-engine/effects/AudioEngineReverb.h"
+#include "audio-engine/effects/BuiltinEffects.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -110,7 +112,15 @@ AudioEngineResult SoftwareChannel::initialize(int32_t voiceIndex, AudioEngineSys
     readerUnit->system = owner;
     result = readerUnit->initialize(&reader);
     readerUnit->callbackContext.pluginData = this;
-    return result;
+    if (result != kAudioResultOk)
+        return result;
+    if (owner->initFlags & (kSystemInitOcclusionFilter | kSystemInitRearFilter | kSystemInitDistanceFilter)) {
+        result = owner->makeBuiltinUnit(kDspTypeSimpleLowPass, &occlusionFilterUnit);
+        if (result != kAudioResultOk)
+            return result;
+        DspUnit::setPassThrough(occlusionFilterUnit, true);
+    }
+    return kAudioResultOk;
 }
 
 AudioEngineResult AudioEngineVoice::analyseSpectrum(float*, int32_t, int32_t, int32_t) {
@@ -143,8 +153,13 @@ AudioEngineResult SoftwareChannel::releaseVoice() {
         readerUnit->releaseNow(false, true);
         audioDelete(readerUnit);
     }
+    if (occlusionFilterUnit) {
+        occlusionFilterUnit->systemNode.unlinkAndResetKey();
+        occlusionFilterUnit->releaseNow(true, true);
+    }
     headUnit = nullptr;
     readerUnit = nullptr;
+    occlusionFilterUnit = nullptr;
     return kAudioResultOk;
 }
 
@@ -266,8 +281,17 @@ AudioEngineResult SoftwareChannel::start() {
     result = group->headUnit.queueAttachInput(headUnit, false, nullptr, &link);
     if (result != kAudioResultOk)
         return result;
-    // The head reads the sound's reader, or the unit the voice plays.
-    result = headUnit->queueAttachInput(sourceUnit ? sourceUnit : readerUnit, false, nullptr, nullptr);
+    // The head reads the sound's reader, or the unit the voice plays, through the occlusion filter if any.
+    DspUnit* source = sourceUnit ? sourceUnit : readerUnit;
+    if (occlusionFilterUnit) {
+        result = occlusionFilterUnit->queueDetachAll(true, false);
+        if (result == kAudioResultOk)
+            result = headUnit->queueAttachInput(occlusionFilterUnit, false, nullptr, nullptr);
+        if (result == kAudioResultOk)
+            result = occlusionFilterUnit->queueAttachInput(source, false, nullptr, nullptr);
+    } else {
+        result = headUnit->queueAttachInput(source, false, nullptr, nullptr);
+    }
     if (result != kAudioResultOk)
         return result;
     {
@@ -275,6 +299,8 @@ AudioEngineResult SoftwareChannel::start() {
         mixConnection = link;
         mixConnection->gain = 0.0f;
         headUnit->flags |= kDspFlagRunning;
+        if (occlusionFilterUnit)
+            occlusionFilterUnit->flags |= kDspFlagRunning;
         if (!sourceUnit) {
             readerUnit->flags |= kDspFlagRunning;
             readerUnit->setStopTick(false, false);
@@ -330,8 +356,48 @@ float SoftwareChannel::directGain(float value) const {
                 (1.0f - p + owner->coneGain * p);
     }
     if (AudioEngineChannelGroup* group = currentGroup())
-        gain *= group->effectiveVolume * group->directGain;
-    return gain * (1.0f - occlusionDirect) * (1.0f - occlusionReverb);
+        gain *= group->effectiveVolume * (occlusionFilterUnit ? 1.0f : group->directGain);
+    // With a filter the obstruction narrows the band instead of lowering the level.
+    return occlusionFilterUnit ? gain : gain * (1.0f - occlusionDirect) * (1.0f - occlusionReverb);
+}
+
+float SoftwareChannel::occlusionFilterValue() const {
+    AudioEngineChannelGroup* group = currentGroup();
+    const float occlusion =
+        (1.0f - occlusionDirect) * (1.0f - occlusionReverb) * (group ? group->directGain : 1.0f);
+    const float share = (owner && (mode & kSoundMode3d)) ? owner->positionalShare : 0.0f;
+    float rear = kVoiceFilterFullBand;
+    if (system->initFlags & kSystemInitRearFilter) {
+        float angle = std::fabs(std::remainder(sourceAngle, 360.0f));
+        if (angle >= kRearFilterOuterAngle)
+            rear = kRearFilterFactor;
+        else if (angle > kRearFilterInnerAngle)
+            rear = kVoiceFilterFullBand + (kRearFilterFactor - kVoiceFilterFullBand) *
+                                              (angle - kRearFilterInnerAngle) /
+                                              (kRearFilterOuterAngle - kRearFilterInnerAngle);
+    }
+    // The positional share blends the rear factor in; the obstruction narrows both parts.
+    return occlusion * ((1.0f - share) + share * rear);
+}
+
+AudioEngineResult SoftwareChannel::updateOcclusionFilter() {
+    if (!occlusionFilterUnit)
+        return kAudioResultOk;
+    const float f = occlusionFilterValue();
+    if (f >= kVoiceFilterFullBand)
+        return DspUnit::setPassThrough(occlusionFilterUnit, true);
+    const float cutoff =
+        std::clamp(f * f * (kVoiceFilterMaxCutoff - kVoiceFilterMinCutoff) + kVoiceFilterMinCutoff,
+                   kVoiceFilterMinCutoff, kVoiceFilterMaxCutoff);
+    AudioEngineResult result;
+    {
+        // The low-pass takes its cut-off at once: the mixer may not be reading it meanwhile.
+        AudioLockScope scope(system->dspConnectionLock);
+        result = occlusionFilterUnit->setParameterValue(0, cutoff);
+    }
+    if (result != kAudioResultOk)
+        return result;
+    return DspUnit::setPassThrough(occlusionFilterUnit, false);
 }
 
 AudioEngineResult SoftwareChannel::setOcclusion(float direct, float reverb) {
@@ -349,7 +415,8 @@ AudioEngineResult SoftwareChannel::setVolume(float value) {
         if (result != kAudioResultOk)
             return result;
     }
-    return updateReverbSends(value);
+    AudioEngineResult result = updateOcclusionFilter();
+    return result != kAudioResultOk ? result : updateReverbSends(value);
 }
 
 DspLink* SoftwareChannel::reverbSendLink(int32_t slot, uint32_t* flags) const {

@@ -32,6 +32,15 @@ constexpr uint32_t kVoiceFlagOwnedByRecord = 0x2000;
 constexpr uint32_t kVoiceFlagFree = 0x80;
 
 constexpr float kPanScale = 0.5f;
+// The voice's occlusion low-pass: cut-off f^2 x (maximum - minimum) + minimum for a filter value f below 1
+// (1 is the full band, which bypasses it); behind the listener (rear filter) f falls linearly from 1 at the
+// inner angle to the rear factor at the outer angle (degrees from the listener's front).
+constexpr float kVoiceFilterFullBand = 1.0f;
+constexpr float kVoiceFilterMinCutoff = 100.0f;
+constexpr float kVoiceFilterMaxCutoff = 22000.0f;
+constexpr float kRearFilterInnerAngle = 90.0f;
+constexpr float kRearFilterOuterAngle = 170.0f;
+constexpr float kRearFilterFactor = 0.3f;
 
 class AudioEngineVoice {
 public:
@@ -155,6 +164,9 @@ public:
 
     DspUnit* headUnit = nullptr;
     ResamplerDsp* readerUnit = nullptr;
+    // The built-in low-pass between the source and the head when the system was initialised with one of the
+    // voice filter flags; it takes the obstruction instead of the link's level.
+    DspUnit* occlusionFilterUnit = nullptr;
     // The unit the voice plays instead of a sound (the caller's; never released here).
     DspUnit* sourceUnit = nullptr;
     DspLink* mixConnection = nullptr;
@@ -177,6 +189,9 @@ public:
 private:
     AudioEngineResult applySpeakerMix(const float* levels);
     void disconnectReverbSends();
+    // The occlusion filter's value for the current obstruction, 3D share and source angle.
+    float occlusionFilterValue() const;
+    AudioEngineResult updateOcclusionFilter();
     // The sends that follow the channel take the direct path's speaker matrix.
     void shareMatrixWithSends();
     // The send connection of an instance this voice made (null when none); the DSP lock is not needed.
