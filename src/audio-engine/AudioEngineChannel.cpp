@@ -1,11 +1,13 @@
 #include "audio-engine/AudioEngineChannel.h"
 
 #include "audio-engine/AudioEngineChannelGroup.h"
+#include "audio-engine/AudioEngineMemory.h"
 #include "audio-engine/AudioEngineSound.h"
 #include "audio-engine/AudioEngineSoundSet.h"
 #include "audio-engine/AudioEngineSystem.h"
 #include "audio-engine/AudioEngineVoice.h"
 #include "audio-engine/AudioOutput.h"
+#include "audio-engine/effects/AudioEngineReverb.h"
 
 #include <cmath>
 #include <cstring>
@@ -165,6 +167,7 @@ AudioEngineResult AudioEngineChannel::startSound(AudioEngineSound* playing, bool
         coneOrientation[2] = 1.0f;
         distanceGain = coneGain = dopplerFactor = extraGain = 1.0f;
         std::memset(occlusion, 0, sizeof occlusion);
+        resetReverbSends();
     }
     for (int32_t i = 0; i < voiceCount; ++i) {
         AudioEngineVoice* voice = voices[i];
@@ -315,6 +318,8 @@ AudioEngineResult AudioEngineChannel::stopInternal(uint32_t stopFlags) {
         if (stopFlags & kStopAdvanceGeneration)
             advanceGeneration(false);
     }
+    if (!(stopFlags & kStopKeepMatrix))
+        releaseLevelMatrix();
     return result;
 }
 
@@ -473,12 +478,9 @@ AudioEngineResult AudioEngineChannel::setEmulated(bool emulated) {
 
 AudioEngineResult AudioEngineChannel::swapToVoices(AudioEngineVoice** newVoices, int32_t count,
                                                    bool emulated) {
-    uint32_t savedPosition = 0;
-    voices[0]->tell(&savedPosition, kPositionUnitSamples);
-    bool wasPaused = (flags & kChannelFlagPaused) != 0;
+    AudioEngineChannelSavedState saved;
+    saveState(&saved);
     bool pending = (flags & kChannelFlagStartPending) != 0;
-    AudioEngineSound* playing = voices[0]->sound;
-    DspUnit* source = voices[0]->unit;
     AudioEngineChannelGroup* group = channelGroup;
     uint32_t keptKey = audibilityKey;
     stopInternal(kStopDetachFromGroup | kStopKeepMatrix);
@@ -489,33 +491,164 @@ AudioEngineResult AudioEngineChannel::swapToVoices(AudioEngineVoice** newVoices,
     for (int32_t i = 0; i < count; ++i)
         voices[i] = newVoices[i];
     AudioEngineResult result = kAudioResultOk;
-    if (playing)
-        result = startSound(playing, true, false, false);
-    else if (source)
-        result = startDsp(source, true, false);
+    if (saved.sound)
+        result = startSound(saved.sound, true, false, false);
+    else if (saved.unit)
+        result = startDsp(saved.unit, true, false);
     if (result != kAudioResultOk)
         return result;
     moveToGroup(group, true, false);
-    result = restartOnVoices(wasPaused, savedPosition);
+    result = restoreState(saved);
+    flags &= ~kChannelFlagStartPending;
+    AudioEngineResult paused = setPaused(saved.paused);
     if (emulated && pending)
         flags |= kChannelFlagEmulatedVoice;
-    return result;
+    return result != kAudioResultOk ? result : paused;
 }
 
-AudioEngineResult AudioEngineChannel::restartOnVoices(bool wasPaused, uint32_t savedPosition) {
+AudioEngineResult AudioEngineChannel::saveState(AudioEngineChannelSavedState* out) {
+    *out = AudioEngineChannelSavedState{};
+    out->levelMatrix = levelMatrix;
+    out->muted = (flags & kChannelFlagMuted) != 0;
+    AudioEngineVoice* first = voices[0];
+    if (!first)
+        return kAudioResultOk;
+    first->tell(&out->position, kPositionUnitSamples);
+    if (first->sound) {
+        out->loopStart = first->loopStart;
+        out->loopEnd = first->loopStart + first->loopLength - 1;
+        out->sound = first->sound;
+    } else {
+        out->unit = first->unit;
+    }
+    first->getLoopRepeat(&out->loopRepeat);
+    out->paused = (flags & kChannelFlagPaused) != 0;
+    out->mode = first->mode;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineChannel::restoreState(const AudioEngineChannelSavedState& saved) {
+    if (voices[0] && voices[0]->mode != saved.mode)
+        setMode(saved.mode);
     setVolume(volume, false);
     setFrequency(frequency);
-    if (levelMode == 1)
-        setSpeakerGains(speakerGains, true);
-    else
-        setPan(pan, true);
+    if (levelMode == 2 && levelMatrix != saved.levelMatrix) {
+        releaseLevelMatrix();
+        levelMatrix = saved.levelMatrix;
+    }
+    applyLevelSetting();
     if (is3d())
         setPlacement(position3d, velocity3d);
-    seek(savedPosition, kPositionUnitSamples);
-    setMute((flags & kChannelFlagMuted) != 0);
+    seek(saved.position, kPositionUnitSamples);
+    if (voices[0] && voices[0]->sound && saved.loopStart < saved.loopEnd)
+        forEachVoice([&](AudioEngineVoice* voice, int32_t) {
+            return voice->setLoopRange(saved.loopStart, saved.loopEnd - saved.loopStart + 1);
+        });
+    forEachVoice([&](AudioEngineVoice* voice, int32_t) { return voice->setLoopRepeat(saved.loopRepeat); });
+    setMute(saved.muted);
+    // The sends stay in the reverb's tables by record; the new voices take them up.
+    for (int32_t slot = 0; slot < kReverbSlotCount; ++slot) {
+        AudioReverbSendRecord send{};
+        send.flags = 16u << uint32_t(slot);
+        bool every = true;
+        for (int32_t i = 0; i < voiceCount && every; ++i)
+            every = !voices[i] || voices[i]->getReverbSends(&send) == kAudioResultOk;
+        if (every)
+            forEachVoice([&](AudioEngineVoice* voice, int32_t) { return voice->setReverbSends(&send); });
+    }
     update(0);
-    flags &= ~kChannelFlagStartPending;
-    return setPaused(wasPaused);
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineChannel::applyLevelSetting() {
+    if (levelMode == 1)
+        return setSpeakerGains(speakerGains, true);
+    if (levelMode == 2) {
+        if (!levelMatrix)
+            return kAudioResultOk;
+        AudioEngineResult first = kAudioResultOk;
+        const int32_t columns = system->maxSourceChannels;
+        for (int32_t row = 0; row < system->outputChannels; ++row) {
+            AudioEngineResult result =
+                setOutputRow(row, levelMatrix + size_t(row) * size_t(columns), columns, true);
+            if (result != kAudioResultOk && result != kAudioResultInvalidSpeaker && first == kAudioResultOk)
+                first = result;
+        }
+        return first;
+    }
+    return setPan(pan, true);
+}
+
+void AudioEngineChannel::releaseLevelMatrix() {
+    if (levelMatrix)
+        VIREO_AUDIO_FREE(levelMatrix);
+    levelMatrix = nullptr;
+}
+
+AudioEngineResult AudioEngineChannel::setOutputRow(int32_t speaker, const float* levels, int32_t count,
+                                                   bool apply) {
+    if (!voices[0])
+        return kAudioResultInvalidHandle;
+    if (!levels)
+        return kAudioResultInvalidParameter;
+    const int32_t columns = system->maxSourceChannels;
+    if (count > columns)
+        return kAudioResultTooManyChannels;
+    if (speaker < 0 || speaker >= system->outputChannels)
+        return kAudioResultInvalidParameter;
+    int32_t row = speaker;
+    switch (speakerLayout) {
+    case 1:
+        if (speaker != 0)
+            return kAudioResultInvalidSpeaker;
+        break;
+    case 2:
+        if (speaker > 1)
+            return kAudioResultInvalidSpeaker;
+        break;
+    case 3:
+        // Quad: the rear pair sits in rows 2 and 3.
+        if (speaker == 2 || speaker == 3 || speaker > 5)
+            return kAudioResultInvalidSpeaker;
+        row = speaker >= 4 ? speaker - 2 : speaker;
+        break;
+    case 4:
+        if (speaker == 3 || speaker > 5)
+            return kAudioResultInvalidSpeaker;
+        break;
+    case 5:
+    case 7:
+        if (speaker > 5)
+            return kAudioResultInvalidSpeaker;
+        break;
+    case 6:
+    case 8:
+        if (speaker > 7)
+            return kAudioResultInvalidSpeaker;
+        break;
+    default:
+        break;
+    }
+    if (!levelMatrix) {
+        const size_t bytes = sizeof(float) * size_t(system->outputChannels) * size_t(columns);
+        levelMatrix = static_cast<float*>(VIREO_AUDIO_ALLOC(bytes, kAudioMemoryTypeAlways));
+        if (!levelMatrix)
+            return kAudioResultOutOfMemory;
+        std::memset(levelMatrix, 0, bytes);
+    }
+    float local[kDspMaxChannels] = {};
+    float* matrixRow = levelMatrix + size_t(row) * size_t(columns);
+    for (int32_t i = 0; i < count; ++i) {
+        matrixRow[i] = channelClamp(levels[i], 0.0f, kMaxVolume);
+        if (i < kDspMaxChannels)
+            local[i] = matrixRow[i];
+    }
+    levelMode = 2;
+    if (is3d() || !apply)
+        return kAudioResultOk;
+    const int32_t sent = count < kDspMaxChannels ? count : kDspMaxChannels;
+    return forEachVoice(
+        [&](AudioEngineVoice* voice, int32_t) { return voice->setOutputRow(row, local, sent); });
 }
 
 AudioEngineResult AudioEngineChannel::moveToGroup(AudioEngineChannelGroup* group, bool applyLevels,
@@ -544,10 +677,7 @@ AudioEngineResult AudioEngineChannel::moveToGroup(AudioEngineChannelGroup* group
     setMute((flags & kChannelFlagMuted) != 0);
     setPaused((flags & kChannelFlagPaused) != 0);
     setVolume(volume, true);
-    if (levelMode == 1)
-        setSpeakerGains(speakerGains, true);
-    else
-        setPan(pan, true);
+    applyLevelSetting();
     return setFrequency(frequency);
 }
 
@@ -919,22 +1049,23 @@ AudioEngineResult AudioEngineChannel::setSpeakerGains(AudioEngineChannelHandle h
 AudioEngineResult AudioEngineChannel::setOutputRow(AudioEngineChannelHandle handle, int32_t speaker,
                                                    const float* levels, int32_t count) {
     return channelEntry(handle, [&](AudioEngineChannel* channel) {
+        return channel->setOutputRow(speaker, levels, count, true);
+    });
+}
+
+AudioEngineResult AudioEngineChannel::getOutputRow(AudioEngineChannelHandle handle, int32_t speaker,
+                                                   float* out, int32_t count) {
+    return channelEntry(handle, [&](AudioEngineChannel* channel) {
+        if (!out || count <= 0 || speaker < 0 || speaker >= channel->system->outputChannels)
+            return kAudioResultInvalidParameter;
         if (!channel->voices[0])
             return kAudioResultInvalidHandle;
-        if (!levels)
-            return kAudioResultInvalidParameter;
-        if (count > channel->system->maxSourceChannels)
-            return kAudioResultTooManyChannels;
-        if (speaker < 0 || speaker >= channel->system->outputChannels)
-            return kAudioResultInvalidParameter;
-        float clamped[kDspMaxChannels] = {};
-        for (int32_t i = 0; i < count && i < kDspMaxChannels; ++i)
-            clamped[i] = channelClamp(levels[i], 0.0f, kMaxVolume);
-        channel->levelMode = 2;
-        if (channel->is3d())
-            return kAudioResultOk;
-        return channel->forEachVoice(
-            [&](AudioEngineVoice* voice, int32_t) { return voice->setOutputRow(speaker, clamped, count); });
+        const int32_t columns = channel->system->maxSourceChannels;
+        for (int32_t i = 0; i < count; ++i)
+            out[i] = channel->levelMatrix && i < columns
+                         ? channel->levelMatrix[size_t(speaker) * size_t(columns) + size_t(i)]
+                         : 0.0f;
+        return kAudioResultOk;
     });
 }
 
@@ -1093,6 +1224,34 @@ AudioEngineResult AudioEngineChannel::setDopplerAmount(AudioEngineChannelHandle 
             return kAudioResultInvalidParameter;
         channel->dopplerAmount = level;
         return kAudioResultOk;
+    });
+}
+
+void AudioEngineChannel::resetReverbSends() {
+    if (!system || !system->reverbs)
+        return;
+    AudioEngineReverb& reverb = system->reverbs->systemReverb;
+    for (int32_t slot = 0; slot < kReverbSlotCount; ++slot) {
+        void* object = nullptr;
+        // A connection still listed belongs to a voice of the previous play, which takes it down itself.
+        if (reverb.getChannelSend(slot, index, nullptr, &object) == kAudioResultOk && !object)
+            reverb.resetChannelSend(slot, index);
+    }
+}
+
+AudioEngineResult AudioEngineChannel::setReverbSends(AudioEngineChannelHandle handle,
+                                                     const AudioReverbSendRecord* properties) {
+    return channelEntry(handle, [&](AudioEngineChannel* channel) {
+        return channel->forEachVoice(
+            [&](AudioEngineVoice* voice, int32_t) { return voice->setReverbSends(properties); });
+    });
+}
+
+AudioEngineResult AudioEngineChannel::getReverbSends(AudioEngineChannelHandle handle,
+                                                     AudioReverbSendRecord* properties) {
+    return channelEntry(handle, [&](AudioEngineChannel* channel) {
+        return channel->forEachVoice(
+            [&](AudioEngineVoice* voice, int32_t) { return voice->getReverbSends(properties); });
     });
 }
 

@@ -14,6 +14,7 @@ namespace vireo {
 class AudioEngineChannelGroup;
 class AudioEngineSound;
 class AudioEngineSystem;
+struct AudioReverbSendRecord;
 struct AudioSoundMarker;
 class AudioEngineVoice;
 class DspUnit;
@@ -48,6 +49,20 @@ constexpr float kSpeedOfSound = 340.0f;
 constexpr float kMinDopplerFactor = 0.01f;
 constexpr float kNearestDistanceStart = 1.0e30f;
 
+// What a record keeps of its play while it moves onto other voices (saveState / restoreState).
+struct AudioEngineChannelSavedState {
+    float* levelMatrix = nullptr;
+    uint32_t position = 0;
+    uint32_t loopStart = 0;
+    uint32_t loopEnd = 0;
+    AudioEngineSound* sound = nullptr;
+    DspUnit* unit = nullptr;
+    int32_t loopRepeat = -1;
+    bool muted = false;
+    bool paused = false;
+    uint32_t mode = 0;
+};
+
 class AudioEngineChannel {
 public:
     AudioEngineChannel();
@@ -68,6 +83,10 @@ public:
     static AudioEngineResult getFrequency(AudioEngineChannelHandle handle, float* out);
     static AudioEngineResult setPan(AudioEngineChannelHandle handle, float pan);
     static AudioEngineResult setSpeakerGains(AudioEngineChannelHandle handle, const float* gains);
+    // count levels of the speaker's row of the record's level matrix (zeros without one); 37 for a null
+    // array, count 0 or a speaker outside the output's channels.
+    static AudioEngineResult getOutputRow(AudioEngineChannelHandle handle, int32_t speaker, float* out,
+                                          int32_t count);
     static AudioEngineResult setOutputRow(AudioEngineChannelHandle handle, int32_t speaker,
                                           const float* levels, int32_t count);
     static AudioEngineResult setSchedule(AudioEngineChannelHandle handle, int32_t kind, uint32_t high,
@@ -100,6 +119,11 @@ public:
     static AudioEngineResult getOutputData(AudioEngineChannelHandle handle, float* out, int32_t count,
                                            int32_t channelOffset);
     static AudioEngineResult setMode(AudioEngineChannelHandle handle, uint32_t mode);
+    // The channel's sends into the system's reverb instances (the record's flags select the instances).
+    static AudioEngineResult setReverbSends(AudioEngineChannelHandle handle,
+                                            const AudioReverbSendRecord* properties);
+    static AudioEngineResult getReverbSends(AudioEngineChannelHandle handle,
+                                            AudioReverbSendRecord* properties);
     static AudioEngineResult getMode(AudioEngineChannelHandle handle, uint32_t* out);
     static AudioEngineResult setUserData(AudioEngineChannelHandle handle, uint32_t value);
     static AudioEngineResult getUserData(AudioEngineChannelHandle handle, uint32_t* out);
@@ -123,6 +147,15 @@ public:
     AudioEngineResult setFrequency(float value);
     AudioEngineResult setPan(float value, bool apply);
     AudioEngineResult setSpeakerGains(const float* levels, bool apply);
+    // 36 no voice, 37 null levels or a speaker outside the output, 77 more levels than input channels, 39 a
+    // speaker the record's layout lacks, 43 without memory for the matrix.
+    AudioEngineResult setOutputRow(int32_t speaker, const float* levels, int32_t count, bool apply);
+    // Sends the levels of the record's level mode (pan, speaker gains or every matrix row) to its voices.
+    AudioEngineResult applyLevelSetting();
+    void releaseLevelMatrix();
+    AudioEngineResult saveState(AudioEngineChannelSavedState* out);
+    // Applies a saved play state on the record's new voices (the caller applies the saved pause).
+    AudioEngineResult restoreState(const AudioEngineChannelSavedState& saved);
     AudioEngineResult setPlacement(const float* position, const float* velocity);
     // Stores the pair as applied (and, remembering, as requested), hands it to every voice and updates
     // the audibility.
@@ -135,6 +168,8 @@ public:
     // Keeps markerCursor on the playing sound's next marker in the playing direction (forced: after a
     // seek or a turn of direction, from the first or last marker without the loop rule).
     AudioEngineResult updateMarkers(bool forced);
+    // A new play starts with the default send (level 0 mB, following the channel) into every instance.
+    void resetReverbSends();
     AudioEngineResult getAudibleGain(float* out, bool includeFade) const;
     // windowKind below 0 asks for output data instead of a spectrum.
     AudioEngineResult readVoiceHistory(float* out, int32_t count, int32_t channelOffset, int32_t windowKind);
@@ -179,6 +214,8 @@ public:
     float frequency = kDefaultFrequency;
     float pan = 0.0f;
     float speakerGains[8] = {};
+    // Output rows of system->maxSourceChannels levels each (level mode 2); null until the first row is set.
+    float* levelMatrix = nullptr;
     float extraGain = 1.0f;
     float distanceGain = 1.0f;
     float coneGain = 1.0f;
@@ -200,7 +237,6 @@ public:
 
 private:
     template <typename Visit> AudioEngineResult forEachVoice(Visit visit);
-    AudioEngineResult restartOnVoices(bool wasPaused, uint32_t savedPosition);
 };
 
 // Distance attenuation of a kind (mode bits 0x4700000) with the system's attenuation scale.

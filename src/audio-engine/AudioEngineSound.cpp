@@ -181,7 +181,7 @@ AudioEngineResult AudioEngineSound::describeMarker(AudioEngineSound* handle, Aud
         if (unit == kPositionUnitSamples)
             *offset = point->position;
         else if (unit == kPositionUnitBytes)
-            *offset = point->position * sound->frameBytes();
+            audioBytesFromFrames(sound->format, sound->channels, point->position, offset);
         else
             return kAudioResultUnsupportedFormat;
     }
@@ -233,13 +233,109 @@ AudioEngineResult AudioEngineSound::toFrames(uint32_t value, uint32_t unit, uint
         *frames = value;
         return kAudioResultOk;
     case kPositionUnitBytes:
-        if (frameBytes() == 0)
+        if (channels <= 0)
             return kAudioResultInvalidParameter;
-        *frames = value / frameBytes();
+        return audioFramesFromBytes(format, channels, value, frames);
+    default:
+        return kAudioResultUnsupportedFormat;
+    }
+}
+
+AudioEngineResult AudioEngineSound::fromFrames(uint32_t frames, uint32_t unit, uint32_t* value) const {
+    switch (unit) {
+    case kPositionUnitMilliseconds:
+        *value = defaultFrequency > 0 ? uint32_t(uint64_t(frames) * 1000u / uint64_t(defaultFrequency)) : 0;
+        return kAudioResultOk;
+    case kPositionUnitSamples:
+        *value = frames;
+        return kAudioResultOk;
+    case kPositionUnitBytes:
+        audioBytesFromFrames(format, channels, frames, value);
         return kAudioResultOk;
     default:
         return kAudioResultUnsupportedFormat;
     }
+}
+
+AudioEngineResult audioFramesFromBytes(int32_t format, int32_t channels, uint32_t bytes, uint32_t* frames) {
+    const uint64_t b = bytes;
+    const uint64_t c = channels > 0 ? uint64_t(channels) : 0;
+    uint64_t result = 0;
+    switch (format) {
+    case 0:
+        break;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5: {
+        const uint64_t bits = format == 5 ? 32u : uint64_t(format) * 8u;
+        result = c ? b * 8u / bits / c : 0;
+        break;
+    }
+    case 6:
+        result = c ? (b * 14u / 8u) / c : 0;
+        break;
+    case 7:
+        result = c ? (b * 64u / 36u) / c : 0;
+        break;
+    case 8:
+    case 9:
+        result = c ? (b * 28u / 16u) / c : 0;
+        break;
+    case 10:
+    case 11:
+    case 12:
+    case 15:
+        result = b;
+        break;
+    default:
+        return kAudioResultInvalidParameter;
+    }
+    *frames = uint32_t(result);
+    return kAudioResultOk;
+}
+
+bool audioBytesFromFrames(int32_t format, int32_t channels, uint32_t frames, uint32_t* bytes) {
+    const uint64_t p = frames;
+    const uint64_t c = channels > 0 ? uint64_t(channels) : 0;
+    auto blocks = [&](uint64_t framesPerBlock, uint64_t bytesPerBlock) {
+        return (p + framesPerBlock - 1) / framesPerBlock * bytesPerBlock * c;
+    };
+    uint64_t result = 0;
+    switch (format) {
+    case 0:
+        break;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5: {
+        const uint64_t bits = format == 5 ? 32u : uint64_t(format) * 8u;
+        result = (p * bits >> 3) * c;
+        break;
+    }
+    case 6:
+        result = blocks(14, 8);
+        break;
+    case 7:
+        result = blocks(64, 36);
+        break;
+    case 8:
+    case 9:
+        result = blocks(28, 16);
+        break;
+    case 10:
+    case 11:
+    case 12:
+    case 15:
+        result = p;
+        break;
+    default:
+        return false;
+    }
+    *bytes = uint32_t(result);
+    return true;
 }
 
 void AudioEngineSound::joinSoundSet(AudioEngineSoundSet* set) {

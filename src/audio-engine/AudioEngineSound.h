@@ -123,6 +123,8 @@ public:
 
     // Frames for a position in a time unit (37 for an unknown unit).
     AudioEngineResult toFrames(uint32_t value, uint32_t unit, uint32_t* frames) const;
+    // The position of a frame in a time unit (25 for an unknown unit); bytes by the format's byte rule.
+    AudioEngineResult fromFrames(uint32_t frames, uint32_t unit, uint32_t* value) const;
     uint32_t frameBytes() const;
     // Leaves the current set's ring and joins the given one's (none for null).
     void joinSoundSet(AudioEngineSoundSet* set);
@@ -168,5 +170,14 @@ private:
 
 // The gate of the sound entry points: the object validator, then 54 for a sound that is not ready.
 AudioEngineResult audioSoundValidateReady(AudioEngineSound* sound, AudioEngineSound** out);
+
+// The byte rules of the sample formats: PCM 1-5 by their sample width, the block formats 6 (8 bytes per
+// 14 frames), 7 (36 bytes per 64), 8 and 9 (16 bytes per 28) by their blocks, the compressed formats 10-12
+// and 15 counted in bytes. Frames of a byte count for channels channels (0 for format 0 or no channels); 37
+// for a format without a byte rule.
+AudioEngineResult audioFramesFromBytes(int32_t format, int32_t channels, uint32_t bytes, uint32_t* frames);
+// Bytes of a frame count (whole blocks for the block formats); false, with nothing written, for a format
+// without a byte rule.
+bool audioBytesFromFrames(int32_t format, int32_t channels, uint32_t frames, uint32_t* bytes);
 
 } // namespace vireo

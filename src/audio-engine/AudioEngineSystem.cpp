@@ -685,8 +685,10 @@ AudioEngineResult AudioEngineSystem::shutDown(bool keepOutput) {
         audioDelete(voicePool);
     voicePool = nullptr;
     if (channels) {
-        for (int32_t i = 0; i < channelCount; ++i)
+        for (int32_t i = 0; i < channelCount; ++i) {
+            channels[i].releaseLevelMatrix();
             channels[i].~AudioEngineChannel();
+        }
         VIREO_AUDIO_FREE(channels);
     }
     channels = nullptr;
@@ -1555,25 +1557,31 @@ AudioEngineResult AudioEngineSystem::createBuiltinUnit(AudioEngineSystem* handle
         *out = nullptr;
         if (!system->initialized)
             return kAudioResultNotInitialized;
-        AudioPluginRegistry* registry = system->pluginRegistry;
-        int32_t count = 0;
-        registry->countDsps(&count);
-        for (int32_t i = 0; i < count; ++i) {
-            AudioPluginHandle plugin = 0;
-            DspPluginRecord* description = nullptr;
-            if (registry->getDsp(i, &plugin) != kAudioResultOk ||
-                registry->findDsp(plugin, &description) != kAudioResultOk || description->type != type)
-                continue;
-            DspUnit* unit = nullptr;
-            AudioEngineResult result = registry->createDsp(description, &unit);
-            if (result != kAudioResultOk)
-                return result;
-            system->adoptUnit(unit);
-            *out = unit;
-            return kAudioResultOk;
-        }
-        return kAudioResultPluginMissing;
+        return system->makeBuiltinUnit(type, out);
     });
+}
+
+AudioEngineResult AudioEngineSystem::makeBuiltinUnit(int32_t type, DspUnit** out) {
+    *out = nullptr;
+    if (!pluginRegistry)
+        return kAudioResultPluginMissing;
+    int32_t count = 0;
+    pluginRegistry->countDsps(&count);
+    for (int32_t i = 0; i < count; ++i) {
+        AudioPluginHandle plugin = 0;
+        DspPluginRecord* description = nullptr;
+        if (pluginRegistry->getDsp(i, &plugin) != kAudioResultOk ||
+            pluginRegistry->findDsp(plugin, &description) != kAudioResultOk || description->type != type)
+            continue;
+        DspUnit* unit = nullptr;
+        AudioEngineResult result = pluginRegistry->createDsp(description, &unit);
+        if (result != kAudioResultOk)
+            return result;
+        adoptUnit(unit);
+        *out = unit;
+        return kAudioResultOk;
+    }
+    return kAudioResultPluginMissing;
 }
 
 AudioEngineResult AudioEngineSystem::createMixGroup(AudioEngineSystem* handle, const char* name,

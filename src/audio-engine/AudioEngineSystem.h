@@ -36,6 +36,11 @@ struct AudioSoundCreateInfo;
 constexpr uint32_t kSystemInitNoStreamThread = 0x1;
 constexpr uint32_t kSystemInitMirrorListener = 0x2;
 constexpr uint32_t kSystemInitNoSoftwareMixer = 0x4;
+// Voice filters: each software voice gets an occlusion low-pass (any of the three), the rear filter lowers
+// its band behind the listener.
+constexpr uint32_t kSystemInitOcclusionFilter = 0x8;
+constexpr uint32_t kSystemInitRearFilter = 0x10;
+constexpr uint32_t kSystemInitDistanceFilter = 0x200;
 constexpr uint32_t kSystemInitMeasureDsp = 0x20;
 // The same bit also starts the profiling server (which reports the measured times).
 constexpr uint32_t kSystemInitProfile = 0x20;
@@ -148,6 +153,8 @@ public:
     static AudioEngineResult setListenerCount(AudioEngineSystem* handle, int32_t count);
     // A unit of the registered DSP kind of that type: 37 for a null out, 66 when none has the type.
     static AudioEngineResult createBuiltinUnit(AudioEngineSystem* handle, int32_t type, DspUnit** out);
+    // The unit of the first registered DSP kind of the type (66 when none), also before init completes.
+    AudioEngineResult makeBuiltinUnit(int32_t type, DspUnit** out);
     static AudioEngineResult createMixGroup(AudioEngineSystem* handle, const char* name,
                                             AudioEngineChannelGroup** out);
     static AudioEngineResult launchSound(AudioEngineSystem* handle, int32_t channelIndex,

@@ -9,7 +9,11 @@
 #include "audio-engine/AudioPlatform.h"
 #include "audio-engine/ResamplerDsp.h"
 #include "audio-engine/SpeakerGainMatrix.h"
+#include "audio-engine/effects/AudioEngineReverb.h"
+#include "audio-engine/effects/BuiltinEffects.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -23,7 +27,52 @@ AudioEngineResult voiceReadSource(DspCallbackContext* context, float*, void* out
     return voice ? voice->readSource(output, frames) : 1;
 }
 
+AudioEngineReverb* systemReverbOf(const AudioEngineSystem* system) {
+    return system && system->reverbs ? &system->reverbs->systemReverb : nullptr;
+}
+
+// The engine's millibel-to-gain conversion.
+float millibelGain(int32_t millibels) {
+    return std::pow(10.0f, float(millibels) / 2000.0f);
+}
+
 } // namespace
+
+AudioEngineResult AudioEngineVoice::setReverbSends(const AudioReverbSendRecord* record) {
+    if (!record)
+        return kAudioResultInvalidParameter;
+    AudioEngineReverb* reverb = systemReverbOf(system);
+    if (!owner || !reverb)
+        return kAudioResultOk;
+    const uint32_t selected = record->flags & 0xF0u;
+    const int32_t selectedCount = std::popcount(selected);
+    for (int32_t slot = 0; slot < kReverbSlotCount; ++slot) {
+        if ((selected & (16u << uint32_t(slot))) || (selected == 0 && slot == 0)) {
+            AudioEngineResult result = reverb->setChannelSend(slot, owner->index, record, nullptr);
+            if (result != kAudioResultOk && selectedCount <= 1)
+                return result;
+            continue;
+        }
+        // The other instances take the send level only; an instance without a table is left alone.
+        AudioReverbSendRecord current{};
+        if (reverb->getChannelSend(slot, owner->index, &current, nullptr) == kAudioResultOk) {
+            current.words[0] = record->words[0];
+            reverb->setChannelSend(slot, owner->index, &current, nullptr);
+        }
+    }
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineVoice::getReverbSends(AudioReverbSendRecord* record) {
+    if (!record)
+        return kAudioResultInvalidParameter;
+    AudioEngineReverb* reverb = systemReverbOf(system);
+    if (!owner || !reverb)
+        return kAudioResultOk;
+    const uint32_t flags = record->flags;
+    const int32_t slot = (flags & 0x20u) ? 1 : (flags & 0x40u) ? 2 : (flags & 0x80u) ? 3 : 0;
+    return reverb->getChannelSend(slot, owner->index, record, nullptr);
+}
 
 AudioEngineResult AudioEngineVoice::initialize(int32_t voiceIndex, AudioEngineSystem* owner,
                                                AudioOutput* from) {
@@ -63,7 +112,15 @@ AudioEngineResult SoftwareChannel::initialize(int32_t voiceIndex, AudioEngineSys
     readerUnit->system = owner;
     result = readerUnit->initialize(&reader);
     readerUnit->callbackContext.pluginData = this;
-    return result;
+    if (result != kAudioResultOk)
+        return result;
+    if (owner->initFlags & (kSystemInitOcclusionFilter | kSystemInitRearFilter | kSystemInitDistanceFilter)) {
+        result = owner->makeBuiltinUnit(kDspTypeSimpleLowPass, &occlusionFilterUnit);
+        if (result != kAudioResultOk)
+            return result;
+        DspUnit::setPassThrough(occlusionFilterUnit, true);
+    }
+    return kAudioResultOk;
 }
 
 AudioEngineResult AudioEngineVoice::analyseSpectrum(float*, int32_t, int32_t, int32_t) {
@@ -96,8 +153,13 @@ AudioEngineResult SoftwareChannel::releaseVoice() {
         readerUnit->releaseNow(false, true);
         audioDelete(readerUnit);
     }
+    if (occlusionFilterUnit) {
+        occlusionFilterUnit->systemNode.unlinkAndResetKey();
+        occlusionFilterUnit->releaseNow(true, true);
+    }
     headUnit = nullptr;
     readerUnit = nullptr;
+    occlusionFilterUnit = nullptr;
     return kAudioResultOk;
 }
 
@@ -219,8 +281,17 @@ AudioEngineResult SoftwareChannel::start() {
     result = group->headUnit.queueAttachInput(headUnit, false, nullptr, &link);
     if (result != kAudioResultOk)
         return result;
-    // The head reads the sound's reader, or the unit the voice plays.
-    result = headUnit->queueAttachInput(sourceUnit ? sourceUnit : readerUnit, false, nullptr, nullptr);
+    // The head reads the sound's reader, or the unit the voice plays, through the occlusion filter if any.
+    DspUnit* source = sourceUnit ? sourceUnit : readerUnit;
+    if (occlusionFilterUnit) {
+        result = occlusionFilterUnit->queueDetachAll(true, false);
+        if (result == kAudioResultOk)
+            result = headUnit->queueAttachInput(occlusionFilterUnit, false, nullptr, nullptr);
+        if (result == kAudioResultOk)
+            result = occlusionFilterUnit->queueAttachInput(source, false, nullptr, nullptr);
+    } else {
+        result = headUnit->queueAttachInput(source, false, nullptr, nullptr);
+    }
     if (result != kAudioResultOk)
         return result;
     {
@@ -228,12 +299,16 @@ AudioEngineResult SoftwareChannel::start() {
         mixConnection = link;
         mixConnection->gain = 0.0f;
         headUnit->flags |= kDspFlagRunning;
+        if (occlusionFilterUnit)
+            occlusionFilterUnit->flags |= kDspFlagRunning;
         if (!sourceUnit) {
             readerUnit->flags |= kDspFlagRunning;
             readerUnit->setStopTick(false, false);
         }
         started = true;
     }
+    reverbSource = sourceUnit ? sourceUnit : readerUnit;
+    connectReverbSends();
     setVolume(lastVolume);
     return applySpeakerMix(gains);
 }
@@ -255,6 +330,7 @@ AudioEngineResult SoftwareChannel::stop() {
         going = sourceUnit;
         sourceUnit = nullptr;
     }
+    disconnectReverbSends();
     // A played unit stays the caller's; the head lets go of it (the voice's next start detaches the rest).
     return going ? headUnit->queueDetachInput(going, nullptr) : kAudioResultOk;
 }
@@ -280,8 +356,48 @@ float SoftwareChannel::directGain(float value) const {
                 (1.0f - p + owner->coneGain * p);
     }
     if (AudioEngineChannelGroup* group = currentGroup())
-        gain *= group->effectiveVolume * group->directGain;
-    return gain * (1.0f - occlusionDirect) * (1.0f - occlusionReverb);
+        gain *= group->effectiveVolume * (occlusionFilterUnit ? 1.0f : group->directGain);
+    // With a filter the obstruction narrows the band instead of lowering the level.
+    return occlusionFilterUnit ? gain : gain * (1.0f - occlusionDirect) * (1.0f - occlusionReverb);
+}
+
+float SoftwareChannel::occlusionFilterValue() const {
+    AudioEngineChannelGroup* group = currentGroup();
+    const float occlusion =
+        (1.0f - occlusionDirect) * (1.0f - occlusionReverb) * (group ? group->directGain : 1.0f);
+    const float share = (owner && (mode & kSoundMode3d)) ? owner->positionalShare : 0.0f;
+    float rear = kVoiceFilterFullBand;
+    if (system->initFlags & kSystemInitRearFilter) {
+        float angle = std::fabs(std::remainder(sourceAngle, 360.0f));
+        if (angle >= kRearFilterOuterAngle)
+            rear = kRearFilterFactor;
+        else if (angle > kRearFilterInnerAngle)
+            rear = kVoiceFilterFullBand + (kRearFilterFactor - kVoiceFilterFullBand) *
+                                              (angle - kRearFilterInnerAngle) /
+                                              (kRearFilterOuterAngle - kRearFilterInnerAngle);
+    }
+    // The positional share blends the rear factor in; the obstruction narrows both parts.
+    return occlusion * ((1.0f - share) + share * rear);
+}
+
+AudioEngineResult SoftwareChannel::updateOcclusionFilter() {
+    if (!occlusionFilterUnit)
+        return kAudioResultOk;
+    const float f = occlusionFilterValue();
+    if (f >= kVoiceFilterFullBand)
+        return DspUnit::setPassThrough(occlusionFilterUnit, true);
+    const float cutoff =
+        std::clamp(f * f * (kVoiceFilterMaxCutoff - kVoiceFilterMinCutoff) + kVoiceFilterMinCutoff,
+                   kVoiceFilterMinCutoff, kVoiceFilterMaxCutoff);
+    AudioEngineResult result;
+    {
+        // The low-pass takes its cut-off at once: the mixer may not be reading it meanwhile.
+        AudioLockScope scope(system->dspConnectionLock);
+        result = occlusionFilterUnit->setParameterValue(0, cutoff);
+    }
+    if (result != kAudioResultOk)
+        return result;
+    return DspUnit::setPassThrough(occlusionFilterUnit, false);
 }
 
 AudioEngineResult SoftwareChannel::setOcclusion(float direct, float reverb) {
@@ -291,10 +407,121 @@ AudioEngineResult SoftwareChannel::setOcclusion(float direct, float reverb) {
 
 AudioEngineResult SoftwareChannel::setVolume(float value) {
     lastVolume = value;
-    AudioLockScope scope(system->dspLock);
-    if (!mixConnection || !started)
+    {
+        AudioLockScope scope(system->dspLock);
+        if (!mixConnection || !started)
+            return kAudioResultOk;
+        AudioEngineResult result = mixConnection->setGain(directGain(value));
+        if (result != kAudioResultOk)
+            return result;
+    }
+    AudioEngineResult result = updateOcclusionFilter();
+    return result != kAudioResultOk ? result : updateReverbSends(value);
+}
+
+DspLink* SoftwareChannel::reverbSendLink(int32_t slot, uint32_t* flags) const {
+    const AudioEngineReverb* reverb = systemReverbOf(system);
+    if (!reverb || !owner || !(reverbSendSlots & (1u << uint32_t(slot))))
+        return nullptr;
+    AudioReverbSendRecord record{};
+    void* object = nullptr;
+    if (reverb->getChannelSend(slot, owner->index, &record, &object) != kAudioResultOk)
+        return nullptr;
+    if (flags)
+        *flags = record.flags & ~0xF0u;
+    return static_cast<DspLink*>(object);
+}
+
+AudioEngineResult SoftwareChannel::connectReverbSends() {
+    AudioEngineReverb* reverb = systemReverbOf(system);
+    if (!reverb || !owner || !started || !reverbSource)
         return kAudioResultOk;
-    return mixConnection->setGain(directGain(value));
+    for (int32_t slot = 0; slot < kReverbSlotCount; ++slot) {
+        DspUnit* target = reverb->slots[slot].unit;
+        const uint32_t bit = 1u << uint32_t(slot);
+        void* object = nullptr;
+        if (!target || reverb->getChannelSend(slot, owner->index, nullptr, &object) != kAudioResultOk ||
+            object)
+            continue;
+        DspLink* link = nullptr;
+        AudioEngineResult result = target->queueAttachInput(reverbSource, false, nullptr, &link);
+        if (result != kAudioResultOk)
+            return result;
+        {
+            // Not in the network until the queue runs: the send ramps in from silence like the direct path.
+            AudioLockScope scope(system->dspLock);
+            link->gain = 0.0f;
+        }
+        reverb->setChannelSend(slot, owner->index, nullptr, link);
+        reverbSendSlots |= bit;
+    }
+    shareMatrixWithSends();
+    return updateReverbSends(lastVolume);
+}
+
+void SoftwareChannel::shareMatrixWithSends() {
+    AudioLockScope scope(system->dspLock);
+    if (!mixConnection || !mixConnection->levelsSet)
+        return;
+    for (int32_t slot = 0; slot < kReverbSlotCount; ++slot) {
+        uint32_t sendFlags = 0;
+        DspLink* send = reverbSendLink(slot, &sendFlags);
+        for (int32_t row = 0; send && sendFlags == 0 && row < mixConnection->outputChannels; ++row)
+            send->setRowLevels(row, mixConnection->targetLevels[row], mixConnection->inputChannels);
+    }
+}
+
+void SoftwareChannel::disconnectReverbSends() {
+    AudioEngineReverb* reverb = systemReverbOf(system);
+    for (int32_t slot = 0; reverb && slot < kReverbSlotCount; ++slot) {
+        if (DspLink* link = reverbSendLink(slot, nullptr)) {
+            reverb->slots[slot].unit->queueDetachInput(reverbSource, link);
+            reverb->clearChannelSendObject(slot, owner->index);
+        }
+    }
+    reverbSendSlots = 0;
+}
+
+AudioEngineResult SoftwareChannel::updateReverbSends(float value) {
+    AudioEngineReverb* reverb = systemReverbOf(system);
+    if (!reverb || !owner || !reverbSendSlots)
+        return kAudioResultOk;
+    AudioEngineChannelGroup* group = currentGroup();
+    const float groupVolume = group ? group->effectiveVolume : 1.0f;
+    const float reverbPath = (1.0f - occlusionReverb) * (group ? group->reverbGain : 1.0f);
+    const float channelVolume = owner->fadeLevel * owner->levelScale;
+    const bool positional = (mode & kSoundMode3d) != 0;
+    const float share = positional ? owner->positionalShare : 0.0f;
+    for (int32_t slot = 0; slot < kReverbSlotCount; ++slot) {
+        AudioReverbSendRecord record{};
+        void* object = nullptr;
+        if (!(reverbSendSlots & (1u << uint32_t(slot))) ||
+            reverb->getChannelSend(slot, owner->index, &record, &object) != kAudioResultOk || !object)
+            continue;
+        const float roomGain = millibelGain(int32_t(record.words[0]));
+        // A send flagged apart from the channel keeps its own level; 0 follows the channel's levels.
+        const bool follows = (record.flags & ~0xF0u) == 0;
+        const float flat = roomGain * groupVolume * channelVolume * value;
+        float positionalPart = roomGain;
+        if (follows)
+            positionalPart *= positional
+                                  ? reverbPath * channelVolume * owner->distanceGain * groupVolume * value
+                                  : groupVolume * value;
+        const float level = positionalPart + (flat - positionalPart) * (1.0f - share);
+        AudioLockScope scope(system->dspLock);
+        AudioEngineResult result = static_cast<DspLink*>(object)->setGain(level);
+        if (result != kAudioResultOk)
+            return result;
+    }
+    return kAudioResultOk;
+}
+
+AudioEngineResult SoftwareChannel::setReverbSends(const AudioReverbSendRecord* record) {
+    AudioEngineResult result = AudioEngineVoice::setReverbSends(record);
+    if (result != kAudioResultOk)
+        return result;
+    shareMatrixWithSends();
+    return updateReverbSends(lastVolume);
 }
 
 AudioEngineResult SoftwareChannel::setFrequency(float value) {
@@ -345,12 +572,26 @@ AudioEngineResult SoftwareChannel::applySpeakerMix(const float* levels) {
     if (result != kAudioResultOk || columns == 0)
         return result;
     AudioLockScope scope(system->dspLock);
-    return mixConnection->setLevels(matrix, columns);
+    result = mixConnection->setLevels(matrix, columns);
+    for (int32_t slot = 0; slot < kReverbSlotCount && result == kAudioResultOk; ++slot) {
+        uint32_t sendFlags = 0;
+        if (DspLink* send = reverbSendLink(slot, &sendFlags); send && sendFlags == 0)
+            result = send->setLevels(matrix, columns);
+    }
+    return result;
 }
 
 AudioEngineResult SoftwareChannel::setOutputRow(int32_t speaker, const float* levels, int32_t count) {
     AudioLockScope scope(system->dspLock);
-    return mixConnection ? mixConnection->setRowLevels(speaker, levels, count) : kAudioResultOk;
+    if (!mixConnection)
+        return kAudioResultOk;
+    AudioEngineResult result = mixConnection->setRowLevels(speaker, levels, count);
+    for (int32_t slot = 0; slot < kReverbSlotCount && result == kAudioResultOk; ++slot) {
+        uint32_t sendFlags = 0;
+        if (DspLink* send = reverbSendLink(slot, &sendFlags); send && sendFlags == 0)
+            result = send->setRowLevels(speaker, levels, count);
+    }
+    return result;
 }
 
 AudioEngineResult SoftwareChannel::seek(uint32_t position, uint32_t unit) {
@@ -375,15 +616,15 @@ AudioEngineResult SoftwareChannel::tell(uint32_t* position, uint32_t unit) {
         AudioLockScope scope(system->dspLock);
         frames = readerUnit->positionFrame();
     }
+    if (sound)
+        return sound->fromFrames(frames, unit, position);
     switch (unit) {
     case kPositionUnitSamples:
         *position = frames;
         return kAudioResultOk;
     case kPositionUnitMilliseconds:
-        *position = sound ? uint32_t(uint64_t(frames) * 1000u / uint64_t(sound->defaultFrequency)) : 0;
-        return kAudioResultOk;
     case kPositionUnitBytes:
-        *position = sound ? frames * sound->frameBytes() : 0;
+        *position = 0;
         return kAudioResultOk;
     default:
         return kAudioResultUnsupportedFormat;
@@ -569,10 +810,11 @@ AudioEngineResult EmulatedChannel::tell(uint32_t* position, uint32_t unit) {
     if (!position)
         return kAudioResultInvalidParameter;
     uint32_t frames = uint32_t(positionFrames);
-    *position = unit == kPositionUnitMilliseconds && sound
-                    ? uint32_t(uint64_t(frames) * 1000u / uint64_t(sound->defaultFrequency))
-                    : frames;
-    return kAudioResultOk;
+    if (!sound) {
+        *position = frames;
+        return kAudioResultOk;
+    }
+    return sound->fromFrames(frames, unit, position);
 }
 
 AudioEngineResult EmulatedChannel::setLoopRange(uint32_t start, uint32_t lengthFrames) {

@@ -19,6 +19,7 @@ class AudioVoicePool;
 class DspLink;
 class DspUnit;
 class ResamplerDsp;
+struct AudioReverbSendRecord;
 
 // Voice flag bits.
 constexpr uint32_t kVoiceFlagInUse = 0x10;
@@ -31,6 +32,15 @@ constexpr uint32_t kVoiceFlagOwnedByRecord = 0x2000;
 constexpr uint32_t kVoiceFlagFree = 0x80;
 
 constexpr float kPanScale = 0.5f;
+// The voice's occlusion low-pass: cut-off f^2 x (maximum - minimum) + minimum for a filter value f below 1
+// (1 is the full band, which bypasses it); behind the listener (rear filter) f falls linearly from 1 at the
+// inner angle to the rear factor at the outer angle (degrees from the listener's front).
+constexpr float kVoiceFilterFullBand = 1.0f;
+constexpr float kVoiceFilterMinCutoff = 100.0f;
+constexpr float kVoiceFilterMaxCutoff = 22000.0f;
+constexpr float kRearFilterInnerAngle = 90.0f;
+constexpr float kRearFilterOuterAngle = 170.0f;
+constexpr float kRearFilterFactor = 0.3f;
 
 class AudioEngineVoice {
 public:
@@ -76,6 +86,13 @@ public:
         mode = newMode;
         return kAudioResultOk;
     }
+    // Stores the record as the owner's send into every instance its flags select (instance 0 when none),
+    // and its send level into the other instances; 37 for null, 0 without an owner.
+    virtual AudioEngineResult setReverbSends(const AudioReverbSendRecord* record);
+    // Reads the owner's send of the first instance the record's flags select (instance 0 when none).
+    virtual AudioEngineResult getReverbSends(AudioReverbSendRecord* record);
+    // Connects the voice's sound to every reverb instance that has a unit and no send of the owner yet.
+    virtual AudioEngineResult connectReverbSends() { return kAudioResultOk; }
     // True while the voice may not be claimed (it still sounds).
     virtual bool stillSounding() { return false; }
 
@@ -135,6 +152,10 @@ public:
                                       int32_t windowKind) override;
     AudioEngineResult getOutputData(float* out, int32_t count, int32_t channelOffset) override;
     bool stillSounding() override;
+    AudioEngineResult setReverbSends(const AudioReverbSendRecord* record) override;
+    AudioEngineResult connectReverbSends() override;
+    // Sets every send connection of the owner that this voice made to its level for the volume.
+    AudioEngineResult updateReverbSends(float volume);
     // The samples the reader reads are forgotten at once (the sound is going away).
     void forgetSound(const AudioEngineSound* going);
 
@@ -143,6 +164,9 @@ public:
 
     DspUnit* headUnit = nullptr;
     ResamplerDsp* readerUnit = nullptr;
+    // The built-in low-pass between the source and the head when the system was initialised with one of the
+    // voice filter flags; it takes the obstruction instead of the link's level.
+    DspUnit* occlusionFilterUnit = nullptr;
     // The unit the voice plays instead of a sound (the caller's; never released here).
     DspUnit* sourceUnit = nullptr;
     DspLink* mixConnection = nullptr;
@@ -155,12 +179,23 @@ public:
     float lastVolume = 1.0f;
     float pan = 0.0f;
     float gains[8] = {1, 1, 0, 0, 0, 0, 0, 0};
+    // The unit whose output feeds the reverb sends, and the instances whose send connection this voice made.
+    DspUnit* reverbSource = nullptr;
+    uint32_t reverbSendSlots = 0;
     // Degrees between the listener's forward direction and the source (the last 3D update's).
     float sourceAngle = 0.0f;
     bool started = false;
 
 private:
     AudioEngineResult applySpeakerMix(const float* levels);
+    void disconnectReverbSends();
+    // The occlusion filter's value for the current obstruction, 3D share and source angle.
+    float occlusionFilterValue() const;
+    AudioEngineResult updateOcclusionFilter();
+    // The sends that follow the channel take the direct path's speaker matrix.
+    void shareMatrixWithSends();
+    // The send connection of an instance this voice made (null when none); the DSP lock is not needed.
+    DspLink* reverbSendLink(int32_t slot, uint32_t* flags) const;
     int32_t sourceChannels() const;
     float directGain(float volume) const;
     AudioEngineChannelGroup* currentGroup() const;

@@ -23,14 +23,14 @@ struct AudioTestSystem {
 
     explicit AudioTestSystem(int32_t outputType = kOutputTypeSilentUpdate, int32_t channels = 32,
                              const char* wavPath = nullptr, int32_t layout = 2,
-                             int32_t format = kSampleFormatPcm16) {
+                             int32_t format = kSampleFormatPcm16, uint32_t initFlags = 0) {
         if (audioEngineCreateSystem(&system) != kAudioResultOk)
             return;
         AudioEngineSystem::selectOutputPlugin(system, outputType);
         AudioEngineSystem::setSpeakerLayout(system, layout);
         AudioEngineSystem::setMixFormat(system, kTestRate, format, 0, 0, 1);
         AudioEngineSystem::setMixBlock(system, kTestBlock, 4);
-        initResult = AudioEngineSystem::init(system, channels, 0, const_cast<char*>(wavPath));
+        initResult = AudioEngineSystem::init(system, channels, initFlags, const_cast<char*>(wavPath));
     }
     ~AudioTestSystem() {
         if (system)

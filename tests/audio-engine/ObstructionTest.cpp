@@ -1,14 +1,18 @@
 // Obstruction of a 3D play: the direct and reverb values, clamped to 0..1, lower the voice's level into its
 // group by (1 - direct) x (1 - reverb) (measured on the group's mix), count in the play's audibility, reach
-// a later play on the record only through the record, and are refused for 2D plays.
+// a later play on the record only through the record, and are refused for 2D plays. On a system with the
+// voice filter the obstruction narrows the band instead: the tones' levels follow the two-stage first-order
+// low-pass at the cut-off the filter value gives (computed here), and no obstruction bypasses it.
 #include "AudioEngineTestSystem.h"
 
 #include "audio-engine/AudioEngineChannelGroup.h"
+#include "audio-engine/AudioEngineVoice.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <vector>
 
 namespace vireo {
@@ -105,6 +109,50 @@ TEST(ObstructionTest, A2dPlayRefusesObstructionAndAStaleHandleIsInvalid) {
     AudioEngineChannel::stop(handle);
     EXPECT_EQ(AudioEngineChannel::setObstruction(handle, 0.5f, 0.5f), kAudioResultInvalidHandle);
     AudioEngineSound::release(flat);
+}
+
+// Two stages of y += c (x - y), c = dt / (dt + RC), at a frequency: |c / (1 - (1 - c) e^-jw)|^2.
+double twoStageLowPassGain(double cutoff, double frequency) {
+    const double rc = 1.0 / (2.0 * M_PI * cutoff), dt = 1.0 / test::kTestRate;
+    const double c = dt / (dt + rc);
+    const double w = 2.0 * M_PI * frequency / test::kTestRate;
+    const double stage = c / std::abs(1.0 - (1.0 - c) * std::polar(1.0, -w));
+    return stage * stage;
+}
+
+TEST(OcclusionFilterTest, AnObstructionNarrowsTheBandInsteadOfLoweringTheLevel) {
+    for (double frequency : {500.0, 8000.0}) {
+        AudioTestSystem engine(kOutputTypeSilentUpdate, 8, nullptr, 2, kSampleFormatFloat,
+                               kSystemInitOcclusionFilter);
+        ASSERT_EQ(engine.initResult, kAudioResultOk);
+        AudioEngineChannelGroup* root = nullptr;
+        AudioEngineSystem::getRootGroup(engine.system, &root);
+        AudioEngineSound* sound =
+            engine.makeSine(frequency, 0.5, 48000,
+                            kSoundModeMemoryBlock | kSoundModeRawData | kSoundModeLoopNormal | kSoundMode3d);
+        // 480 frames hold whole periods of both tones.
+        std::vector<float> wave(480);
+        AudioEngineChannelGroup::getOutputData(root, wave.data(), 480, 0);
+        auto rms = [&] {
+            engine.updates(3);
+            AudioEngineChannelGroup::getOutputData(root, wave.data(), 480, 0);
+            double sum = 0.0;
+            for (float sample : wave)
+                sum += double(sample) * sample;
+            return std::sqrt(sum / double(wave.size()));
+        };
+        AudioEngineChannelHandle handle = engine.play(sound);
+        ASSERT_EQ(engine.lastResult, kAudioResultOk);
+        const double open = rms();
+        ASSERT_GT(open, 0.1);
+        ASSERT_EQ(AudioEngineChannel::setObstruction(handle, 0.5f, 0.0f), kAudioResultOk);
+        // Filter value 0.5: cut-off 0.25 x (maximum - minimum) + minimum.
+        const double cutoff = 0.25 * (kVoiceFilterMaxCutoff - kVoiceFilterMinCutoff) + kVoiceFilterMinCutoff;
+        EXPECT_NEAR(rms() / open, twoStageLowPassGain(cutoff, frequency), 0.01) << frequency << " Hz";
+        ASSERT_EQ(AudioEngineChannel::setObstruction(handle, 0.0f, 0.0f), kAudioResultOk);
+        EXPECT_NEAR(rms() / open, 1.0, 0.002) << frequency << " Hz, unobstructed";
+        AudioEngineSound::release(sound);
+    }
 }
 
 } // namespace

@@ -2,8 +2,13 @@
 // (measured on the energy envelope of an impulse response), the tail cleared when every channel is turned
 // off and on again, and two channels fed from different lines. The system's reverb settings (clamps,
 // instance checks) and reverb zones blending by the first listener's position with the ambient settings
-// (the settings the zone reverb and its unit receive).
+// (the settings the zone reverb and its unit receive). Channels' reverb sends: the tail a played burst
+// leaves in the output (measured by sox on the WAV writer's file) follows the send level and the channel's
+// volume, whether the reverb existed before the play or was made while it played, and the send records
+// read back as stored.
+#include "AudioEngineTestSystem.h"
 #include "EffectTestSupport.h"
+#include "WavAnalysis.h"
 
 #include "audio-engine/effects/AudioEngineReverb.h"
 #include "audio-engine/effects/BuiltinEffects.h"
@@ -11,7 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace vireo {
@@ -249,6 +258,111 @@ TEST(ReverbZoneTest, WithNoZoneInReachTheAmbientSettingsApply) {
     uint8_t active = 1;
     ASSERT_EQ(AudioEngineSystem::getZoneReverbActive(zones.engine.system, &active), kAudioResultOk);
     EXPECT_EQ(active, 0);
+}
+
+// ---- channel sends ----
+
+struct SendCase {
+    const char* name;
+    int32_t sendLevel;       // mB, the send record's first word
+    float volume;            // the channel's volume
+    bool reverbWhilePlaying; // the instance's unit is made after the play started
+};
+
+class ReverbSendTest : public testing::TestWithParam<SendCase> {};
+
+// Plays a 0.1 s noise burst on a system whose reverb instance 0 is on (wet only at unit level), and answers
+// the RMS of the output after the burst has gone (the reverb's tail alone), measured by sox.
+double tailRms(const SendCase& c, const std::string& path) {
+    {
+        test::AudioTestSystem engine(kOutputTypeWavWriter, 8, path.c_str(), 2, kSampleFormatFloat);
+        EXPECT_EQ(engine.initResult, kAudioResultOk);
+        AudioReverbSettings settings = audioReverbDefaultSettings();
+        settings.environment = 0;
+        settings.room = 0;
+        settings.reverb = 0;
+        settings.decayTime = 2.0f;
+        auto reverbOn = [&] {
+            EXPECT_EQ(AudioEngineSystem::setReverbSettings(engine.system, &settings, true), kAudioResultOk);
+        };
+        if (!c.reverbWhilePlaying)
+            reverbOn();
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> uniform(-0.5, 0.5);
+        AudioEngineSound* burst =
+            engine.makeSound(4800, float(test::kTestRate), [&](uint32_t) { return uniform(random); });
+        AudioEngineChannelHandle channel = engine.play(burst, true);
+        EXPECT_EQ(engine.lastResult, kAudioResultOk);
+        if (c.reverbWhilePlaying)
+            reverbOn();
+        AudioReverbSendRecord send{};
+        send.words[0] = uint32_t(c.sendLevel);
+        EXPECT_EQ(AudioEngineChannel::setReverbSends(channel, &send), kAudioResultOk);
+        EXPECT_EQ(AudioEngineChannel::setVolume(channel, c.volume), kAudioResultOk);
+        EXPECT_EQ(AudioEngineChannel::setPaused(channel, false), kAudioResultOk);
+        engine.updates(32);
+        AudioEngineSound::release(burst);
+    }
+    // The burst and its stop ramp end before frame 6000; the tail is measured from 8192 on.
+    return test::soxStat(path, 8192, 16384, 1).rms;
+}
+
+TEST_P(ReverbSendTest, TheTailFollowsTheSendLevelAndTheChannelVolume) {
+    const SendCase& c = GetParam();
+    const std::string base = testing::TempDir() + "vireo_send_" + std::to_string(getpid());
+    const SendCase reference{"reference", 0, 1.0f, false};
+    const double full = tailRms(reference, base + "_full.wav");
+    ASSERT_GT(full, 1e-3) << "a send at 0 mB leaves a tail";
+    const double measured = tailRms(c, base + "_" + c.name + ".wav");
+    // The reverb is linear in its input: the tail scales with the send's gain 10^(mB / 2000) x volume.
+    const double expected = std::pow(10.0, c.sendLevel / 2000.0) * c.volume;
+    EXPECT_NEAR(measured / full, expected, 0.02 + 0.02 * expected) << c.name;
+    std::remove((base + "_full.wav").c_str());
+    std::remove((base + "_" + c.name + ".wav").c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sends, ReverbSendTest,
+    testing::Values(SendCase{"unity", 0, 1.0f, false}, SendCase{"minus20dB", -2000, 1.0f, false},
+                    SendCase{"halfVolume", 0, 0.5f, false}, SendCase{"off", -10000, 1.0f, false},
+                    SendCase{"reverbMadeWhilePlaying", -1000, 1.0f, true}),
+    [](const testing::TestParamInfo<SendCase>& info) { return std::string(info.param.name); });
+
+TEST(ReverbSendRecordTest, SendsReadBackPerInstanceAndAnInstanceWithoutTableAnswers71) {
+    test::AudioTestSystem engine(kOutputTypeSilentUpdate, 4, nullptr, 2, kSampleFormatFloat);
+    ASSERT_EQ(engine.initResult, kAudioResultOk);
+    AudioEngineSound* tone = engine.makeLoopingSine(1000.0, 0.5);
+    AudioEngineChannelHandle channel = engine.play(tone);
+    ASSERT_EQ(engine.lastResult, kAudioResultOk);
+    EXPECT_EQ(AudioEngineChannel::setReverbSends(channel, nullptr), kAudioResultInvalidParameter);
+    AudioReverbSendRecord read{};
+    read.flags = 0x20;
+    // Only instance 0 has a send table until an instance gets its unit or a send of its own.
+    EXPECT_EQ(AudioEngineChannel::getReverbSends(channel, &read), kAudioResultInvalidReverbInstance);
+    AudioReverbSendRecord send{};
+    send.words[0] = uint32_t(-500);
+    send.words[1] = 9;
+    send.flags = 0x20;
+    ASSERT_EQ(AudioEngineChannel::setReverbSends(channel, &send), kAudioResultOk);
+    read = AudioReverbSendRecord{};
+    read.flags = 0x20;
+    ASSERT_EQ(AudioEngineChannel::getReverbSends(channel, &read), kAudioResultOk);
+    EXPECT_EQ(int32_t(read.words[0]), -500);
+    EXPECT_EQ(read.words[1], 9u);
+    EXPECT_EQ(read.flags, 0x20u);
+    // Instance 0 took the send level only, and keeps its own flag.
+    read = AudioReverbSendRecord{};
+    ASSERT_EQ(AudioEngineChannel::getReverbSends(channel, &read), kAudioResultOk);
+    EXPECT_EQ(int32_t(read.words[0]), -500);
+    EXPECT_EQ(read.words[1], 0u);
+    EXPECT_EQ(read.flags, 0x10u);
+    // A new play of the record starts from the default send again.
+    AudioEngineChannel::stop(channel);
+    channel = engine.play(tone);
+    read = AudioReverbSendRecord{};
+    ASSERT_EQ(AudioEngineChannel::getReverbSends(channel, &read), kAudioResultOk);
+    EXPECT_EQ(read.words[0], 0u);
+    AudioEngineSound::release(tone);
 }
 
 } // namespace

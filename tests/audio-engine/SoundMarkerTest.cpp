@@ -1,6 +1,8 @@
 // A sound's markers: kept in order of position and numbered in that order, described in samples or
 // bytes, removed only from their own sound, and the caller's own records never freed by the engine; a
 // playing record's marker cursor that follows the play forward, after seeks, across a loop and backward.
+// The byte rules of every sample format (PCM widths, the block formats' whole blocks, the formats counted in
+// bytes) in both directions, and an emulated play's position in bytes.
 #include "AudioEngineTestSystem.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +157,61 @@ TEST_F(SoundMarkers, ALoopingPlayStartsItsMarkersAgainAfterTheLoop) {
     EXPECT_EQ(channel->markerLastPosition, 47u * 1024u - 48000u);
     EXPECT_EQ(channel->markerCursor, point);
     AudioEngineSound::release(looping);
+}
+
+struct ByteRuleCase {
+    int32_t format;
+    int32_t channels;
+    uint32_t bytes;
+    uint32_t frames;     // of the bytes
+    uint32_t framesBack; // frames whose bytes are measured
+    uint32_t bytesBack;  // what those frames take
+};
+
+TEST(SampleFormatBytesTest, EachFormatConvertsBytesAndFramesByItsRule) {
+    const ByteRuleCase cases[] = {
+        {1, 2, 1000, 500, 3, 6},  {2, 1, 1000, 500, 3, 6},     {3, 2, 1200, 200, 3, 18},
+        {4, 1, 1000, 250, 3, 12}, {5, 2, 1000, 125, 3, 24},    {6, 1, 16, 28, 15, 16},
+        {7, 1, 36, 64, 1, 36},    {7, 2, 72, 64, 65, 144},     {8, 1, 32, 56, 29, 32},
+        {9, 2, 32, 28, 28, 32},   {10, 2, 777, 777, 777, 777}, {15, 1, 5, 5, 5, 5},
+        {0, 1, 100, 0, 100, 0},
+    };
+    for (const ByteRuleCase& c : cases) {
+        uint32_t frames = 1, bytes = 1;
+        ASSERT_EQ(audioFramesFromBytes(c.format, c.channels, c.bytes, &frames), kAudioResultOk) << c.format;
+        EXPECT_EQ(frames, c.frames) << "format " << c.format;
+        ASSERT_TRUE(audioBytesFromFrames(c.format, c.channels, c.framesBack, &bytes)) << c.format;
+        EXPECT_EQ(bytes, c.bytesBack) << "format " << c.format;
+    }
+    // Formats without a byte rule: refused one way, nothing written the other.
+    for (int32_t format : {13, 14, 16}) {
+        uint32_t value = 99;
+        EXPECT_EQ(audioFramesFromBytes(format, 1, 10, &value), kAudioResultInvalidParameter);
+        EXPECT_FALSE(audioBytesFromFrames(format, 1, 10, &value));
+        EXPECT_EQ(value, 99u);
+    }
+    // Products beyond 32 bits do not wrap: 2^30 bytes of 16-bit mono are 2^29 frames.
+    uint32_t frames = 0;
+    ASSERT_EQ(audioFramesFromBytes(2, 1, 1u << 30, &frames), kAudioResultOk);
+    EXPECT_EQ(frames, 1u << 29);
+}
+
+TEST(SampleFormatBytesTest, AnEmulatedPlayTellsItsPositionInBytesAndMilliseconds) {
+    test::AudioTestSystem engine;
+    ASSERT_EQ(engine.initResult, kAudioResultOk);
+    AudioEngineSound* sound = engine.makeLoopingSine(1000.0, 0.5);
+    AudioEngineChannelHandle handle = engine.play(sound, true);
+    AudioEngineChannel* record = nullptr;
+    ASSERT_EQ(AudioEngineChannel::validateHandle(handle, &record), kAudioResultOk);
+    ASSERT_EQ(record->setEmulated(true), kAudioResultOk);
+    ASSERT_EQ(AudioEngineChannel::seek(handle, 4800, kPositionUnitSamples), kAudioResultOk);
+    uint32_t at = 0;
+    ASSERT_EQ(AudioEngineChannel::tell(handle, &at, kPositionUnitBytes), kAudioResultOk);
+    EXPECT_EQ(at, 9600u);
+    ASSERT_EQ(AudioEngineChannel::tell(handle, &at, kPositionUnitMilliseconds), kAudioResultOk);
+    EXPECT_EQ(at, 100u);
+    EXPECT_EQ(AudioEngineChannel::tell(handle, &at, 8), kAudioResultUnsupportedFormat);
+    AudioEngineSound::release(sound);
 }
 
 } // namespace

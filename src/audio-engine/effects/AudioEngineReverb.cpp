@@ -4,8 +4,10 @@
 
 #include "audio-engine/effects/AudioEngineReverb.h"
 
+#include "audio-engine/AudioEngineChannel.h"
 #include "audio-engine/AudioEngineMemory.h"
 #include "audio-engine/AudioEngineSystem.h"
+#include "audio-engine/AudioEngineVoice.h"
 #include "audio-engine/AudioPluginRegistry.h"
 #include "audio-engine/AudioUsage.h"
 #include "audio-engine/DspUnit.h"
@@ -166,6 +168,19 @@ int32_t reverbCountKind(AudioEngineSystem* system, int32_t kind) {
     return count;
 }
 
+// Every record in use gets its send into the instance's new unit; playing software voices connect to it.
+void reverbGiveRecordsSends(AudioEngineSystem* system, AudioEngineReverb& reverb, int32_t slot) {
+    for (int32_t i = 0; i < system->channelCount; ++i) {
+        AudioEngineChannel& record = system->channels[i];
+        if (!record.voices[0])
+            continue;
+        reverb.setChannelSend(slot, i, nullptr, nullptr);
+        for (int32_t v = 0; v < record.voiceCount; ++v)
+            if (record.voices[v])
+                record.voices[v]->connectReverbSends();
+    }
+}
+
 // Creates and connects the instance's unit when the settings ask for one, then sets them on the reverb.
 AudioEngineResult reverbSetOn(AudioEngineSystem* system, AudioEngineReverb& reverb,
                               const AudioReverbSettings& in, bool force, bool systemReverb) {
@@ -186,6 +201,8 @@ AudioEngineResult reverbSetOn(AudioEngineSystem* system, AudioEngineReverb& reve
             return result;
         reverb.wetLevel = 1.0f;
         DspUnit::setRunning(target.unit, true);
+        if (systemReverb)
+            reverbGiveRecordsSends(system, reverb, slot);
     }
     return reverb.setSettings(&settings);
 }
@@ -370,6 +387,9 @@ AudioEngineResult AudioEngineReverb::releaseSlot(int32_t slot) {
         return kAudioResultInvalidReverbInstance;
     DspUnit* unit = slots[slot].unit;
     slots[slot].unit = nullptr;
+    // The unit's links go with it: no send may name one afterwards.
+    for (int32_t channel = 0; slots[slot].sends && channel < sendCount(); ++channel)
+        slots[slot].sends[channel].object = nullptr;
     if (unit) {
         unit->queueDetachAll(true, true);
         unit->release(true);
