@@ -85,7 +85,7 @@ TEST(SystemInformationTest, TheVersionAndDescriptionComeFromTheKernelsRelease) {
     EXPECT_FALSE(isWindowsVersionAtLeast(version.majorVersion + 1, 0, 0));
     const std::string description = getOperatingSystemDescription().c_str();
     EXPECT_NE(description.find("64bit"), std::string::npos) << description;
-    EXPECT_FALSE(std::string(getComputerName().c_str()).empty());
+    EXPECT_FALSE(std::string(vireo::getComputerName().c_str()).empty());
     EXPECT_FALSE(std::string(getTempFolder().c_str()).empty());
 }
 
