@@ -110,6 +110,13 @@ namespace VireoEngine
             get;
         }
 
+        // Filled on other platforms; always empty here.
+        public static extern string reservedText
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void ForceFault(ForcedFault kind);
 

@@ -17,7 +17,7 @@ namespace VireoEngineTests
             return Application.loadedSceneIndex + " " + Application.sceneCount + " " + Flag(Application.isPlaying) +
                    " " + Flag(Application.runInBackground) + " " + Application.targetFrameRate + " " +
                    Application.systemLanguage + " " + Flag(Application.isBrowserHosted) + " " +
-                   Application.platform + " " + Application.requestMark + " " +
+                   Application.platform + " " + Application.requestMark + "[" + Application.reservedText + "] " +
                    Flag(Application.isLoadingInBackground) + " " + Application.backgroundLoadingPriority;
         }
 

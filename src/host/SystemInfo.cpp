@@ -123,4 +123,8 @@ bool getSystemRelease(SystemRelease& out) {
     return true;
 }
 
+uint32_t getCaretBlinkMilliseconds() {
+    return kCaretBlinkMilliseconds;
+}
+
 } // namespace vireo::host

@@ -27,4 +27,9 @@ struct SystemRelease {
 };
 bool getSystemRelease(SystemRelease& out);
 
+// The time between two flashes of the text caret, in milliseconds. The desktops here keep it in their own
+// settings services, which this layer does not reach: it answers the usual interval.
+inline constexpr uint32_t kCaretBlinkMilliseconds = 530;
+uint32_t getCaretBlinkMilliseconds();
+
 } // namespace vireo::host

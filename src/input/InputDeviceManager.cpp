@@ -533,10 +533,10 @@ void updateInputDevices(bool paused) {
 }
 
 void resetAllInput() {
-    if (g_inputDeviceManager == nullptr) {
-        return;
+    // The input manager's state is cleared also when no device layer runs (headless, scripts' resets).
+    if (g_inputDeviceManager != nullptr) {
+        g_inputDeviceManager->update(true);
     }
-    g_inputDeviceManager->update(true);
     if (InputManager* input = getInputManager()) {
         input->resetInputState();
     }

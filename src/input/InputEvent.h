@@ -20,8 +20,16 @@ inline constexpr int32_t kInputEventMouseDrag = 3;
 inline constexpr int32_t kInputEventKeyDown = 4;
 inline constexpr int32_t kInputEventKeyUp = 5;
 inline constexpr int32_t kInputEventScrollWheel = 6;
+// The GUI's own passes: draw the controls, lay them out.
+inline constexpr int32_t kInputEventRepaint = 7;
+inline constexpr int32_t kInputEventLayout = 8;
+// Two further pointer kinds that the GUI treats as mouse events.
+inline constexpr int32_t kInputEventPointerA = 9;
+inline constexpr int32_t kInputEventPointerB = 10;
 // An event that means nothing; it never enters the queue.
 inline constexpr int32_t kInputEventIgnore = 11;
+// An event a control has consumed.
+inline constexpr int32_t kInputEventUsed = 12;
 
 // Modifier bits.
 inline constexpr int32_t kInputModifierShift = 0x01;
@@ -43,6 +51,8 @@ struct InputEvent {
 
     // The ignored state: kind 11 and every other field 0 or none. Frees no text (a fresh event has none).
     void init();
+    // Frees the text held and keeps a copy of text (null: none).
+    void setCommandText(const char* text);
 
     int32_t kind;
     Vector2 position; // game pixels, counted from the top

@@ -58,6 +58,14 @@ InputEvent& InputEvent::operator=(const InputEvent& other) {
     return *this;
 }
 
+void InputEvent::setCommandText(const char* text) {
+    char* copy = inputEventCopyText(text);
+    if (commandText != nullptr) {
+        globalDelete(commandText);
+    }
+    commandText = copy;
+}
+
 InputEvent::~InputEvent() {
     if (commandText != nullptr) {
         globalDelete(commandText);

@@ -123,6 +123,11 @@ ManagedString* applicationBindingsRequestMark() {
     return newManagedString(kWebRequestMarkHeaderValue);
 }
 
+// A text other platforms fill; always empty here.
+ManagedString* applicationBindingsReservedText() {
+    return newManagedString("");
+}
+
 void applicationBindingsForceFault(int32_t kind) {
     switch (kind) {
     case kForcedFaultAccessViolation:
@@ -177,6 +182,7 @@ const char* const kApplicationBindingsNames[] = {
     "VireoEngine.Application::get_runInBackground",
     "VireoEngine.Application::set_runInBackground",
     "VireoEngine.Application::get_requestMark",
+    "VireoEngine.Application::get_reservedText",
     "VireoEngine.Application::ForceFault",
     "VireoEngine.Application::get_targetFrameRate",
     "VireoEngine.Application::set_targetFrameRate",
@@ -203,6 +209,7 @@ const void* const kApplicationBindingsFunctions[] = {
     reinterpret_cast<const void*>(&applicationBindingsRunInBackground),
     reinterpret_cast<const void*>(&applicationBindingsSetRunInBackground),
     reinterpret_cast<const void*>(&applicationBindingsRequestMark),
+    reinterpret_cast<const void*>(&applicationBindingsReservedText),
     reinterpret_cast<const void*>(&applicationBindingsForceFault),
     reinterpret_cast<const void*>(&applicationBindingsTargetFrameRate),
     reinterpret_cast<const void*>(&applicationBindingsSetTargetFrameRate),

@@ -26,12 +26,16 @@
 #include "platform/ComputeBindings.h"
 #include "platform/ContentBundleServices.h"
 #include "platform/DiskCacheBindings.h"
+#include "platform/InputBindings.h"
+#include "platform/InputEventBindings.h"
+#include "platform/MathBindings.h"
 #include "platform/MeshBindings.h"
 #include "platform/RandomBindings.h"
 #include "platform/ScreenBindings.h"
 #include "platform/ScreenManager.h"
 #include "platform/Screenshot.h"
 #include "platform/ShellServices.h"
+#include "platform/SystemInfoBindings.h"
 #include "platform/TextureBindings.h"
 #include "platform/WebRequestBindings.h"
 #include "render/CameraRendering.h"
@@ -194,6 +198,10 @@ bool programLoadScriptRuntime(const StringVector& searchPaths, const String& con
     installComputeBindings();
     installTextureBindings();
     installApplicationBindings();
+    installInputBindings();
+    installInputEventBindings();
+    installMathBindings();
+    installSystemInfoBindings();
     installRandomAndSettingsBindings();
     installSettingsBindings();
     if (!loadScriptRuntimeLibrary(searchPaths, configurationFolder, libraryPath, logPath, 0)) {

@@ -1,10 +1,18 @@
 #include "platform/RenderPlugins.h"
 
 #include "core/containers/DynamicArray.h"
+#include "core/log/Log.h"
+#include "core/strings/StringUtilities.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/device/GraphicsDeviceServices.h"
+#include "platform/PluginPathCache.h"
 #include "platform/ShellServices.h"
+#include "scripting/ScriptManager.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
 
 namespace vireo {
 
@@ -65,6 +73,46 @@ int32_t getRenderPluginCount() {
     return static_cast<int32_t>(renderPlugins().size());
 }
 
+void* loadPluginLibrary(const char* path) {
+    if (path == nullptr) {
+        return nullptr;
+    }
+    void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+        const char* reason = dlerror();
+        String text;
+        formatString(text, "The native plug-in %s cannot be loaded: %s", path,
+                     reason != nullptr ? reason : "");
+        VIREO_REPORT_ERROR(text.c_str());
+    }
+    return module;
+}
+
+const char* resolveNativeLibraryForScripts(const char* name) {
+    if (name == nullptr) {
+        return nullptr;
+    }
+    // A name with a folder in it would reach outside the plug-in folder: the runtime loads it its own way.
+    if (std::strchr(name, '/') != nullptr) {
+        return name;
+    }
+    const char* path = resolvePluginLibraryPath(name);
+    if (path == nullptr) {
+        return nullptr;
+    }
+    if (std::strcmp(path, name) == 0) {
+        return path;
+    }
+    if (void* module = loadPluginLibrary(path)) {
+        auto deviceEvent =
+            reinterpret_cast<RenderPluginDeviceEventCallback>(dlsym(module, kRenderPluginDeviceEventName));
+        auto renderEvent =
+            reinterpret_cast<RenderPluginRenderEventCallback>(dlsym(module, kRenderPluginRenderEventName));
+        registerRenderPlugin(module, deviceEvent, renderEvent);
+    }
+    return path;
+}
+
 void installRenderPluginServices() {
     GraphicsDevicePlatformServices device = getGraphicsDevicePlatformServices();
     device.issueRenderPluginEvent = issueRenderPluginEvent;
@@ -72,7 +120,9 @@ void installRenderPluginServices() {
     setGraphicsDevicePlatformServices(&device);
     ShellServices shell = getShellServices();
     shell.notifyRenderPluginsOfDeviceEvent = notifyRenderPluginsOfDeviceEvent;
+    shell.resolveNativeLibraryForScripts = resolveNativeLibraryForScripts;
     setShellServices(&shell);
+    setScriptNativeLibraryResolver(resolveNativeLibraryForScripts);
 }
 
 } // namespace vireo

@@ -28,7 +28,21 @@ int32_t notifyRenderPluginsOfDeviceEvent(void* nativeDevice, int32_t rendererTyp
 void issueRenderPluginEvent(int32_t eventId);
 // The registered plug-ins.
 int32_t getRenderPluginCount();
-// Hands the two event functions to the graphics device's service table and to the shell's.
+
+// The two entry points a plug-in library may export (either, both or neither).
+inline constexpr char kRenderPluginDeviceEventName[] = "VireoPluginDeviceEvent";
+inline constexpr char kRenderPluginRenderEventName[] = "VireoPluginRenderEvent";
+
+// The library at path, loaded for the life of the process (null, with a report, when it cannot be).
+void* loadPluginLibrary(const char* path);
+// The resolver the managed runtime asks for a native library of the scripts: the library's path in the
+// data folder's plug-in folder when it is there, loaded and registered as a render plug-in (also when it
+// exports neither entry point: its callbacks are then empty); the name itself, with nothing loaded, when no
+// such file exists or the name holds a '/' (the runtime then loads the name its own way); null for a null
+// name.
+const char* resolveNativeLibraryForScripts(const char* name);
+// Hands the two event functions to the graphics device's service table and to the shell's, and the
+// resolver to the shell and to the script runtime.
 void installRenderPluginServices();
 
 } // namespace vireo

@@ -18,6 +18,7 @@
 #include "platform/CrashReporter.h"
 #include "platform/DisplayMonitors.h"
 #include "platform/EngineStages.h"
+#include "platform/HardwareReport.h"
 #include "platform/MainLoop.h"
 #include "platform/MainWindow.h"
 #include "platform/PlatformScreenManager.h"
@@ -273,6 +274,14 @@ void startupAttachInput() {
     }
 }
 
+// The hardware report goes out once the graphics device has started; its request is given back after the
+// main loop.
+HardwareReportHolder g_startupHardwareReport;
+
+void startupSendHardwareReport() {
+    sendHardwareReport(g_startupHardwareReport);
+}
+
 } // namespace
 
 void installShellServiceTables() {
@@ -291,6 +300,7 @@ void installShellServiceTables() {
     device.getDirect3D11Setting = startupDirect3D11Setting;
     setGraphicsDevicePlatformServices(&device);
     installRenderPluginServices();
+    getGlobalHookLists().afterGraphics.add(startupSendHardwareReport);
 }
 
 void callOptionalSystemFunction() {
@@ -520,6 +530,7 @@ void startupRunMainLoop(HeadlessWindowHolder*& headlessWindow, int showCommand) 
         host::showWindow(shell.mainWindow, showCommand);
         runMainLoop();
     }
+    releaseHeldRequest(g_startupHardwareReport);
 }
 
 // The crash report once the log file is chosen, and the shell's filter over it, which logs the call stack

@@ -1,5 +1,7 @@
 #include "platform/SystemInformation.h"
 
+#include "platform/SystemLanguage.h"
+
 #include "core/containers/DynamicArray.h"
 #include "core/strings/StringUtilities.h"
 #include "host/SystemInfo.h"
@@ -58,8 +60,8 @@ constexpr LocaleLanguage kLocaleLanguages[] = {
     {"fr", 0x0C}, {"de", 0x07}, {"el", 0x08}, {"he", 0x0D}, {"iw", 0x0D}, {"hu", 0x0E}, {"is", 0x0F},
     {"id", 0x21}, {"in", 0x21}, {"it", 0x10}, {"ja", 0x11}, {"ko", 0x12}, {"lv", 0x26}, {"lt", 0x27},
     {"no", 0x14}, {"nb", 0x14}, {"nn", 0x14}, {"pl", 0x15}, {"pt", 0x16}, {"ro", 0x18}, {"ru", 0x19},
-    {"hr", 0x1A}, {"sr", 0x1A}, {"bs", 0x1A}, {"sk", 0x1B}, {"sl", 0x24}, {"es", 0x0A}, {"sv", 0x1D},
-    {"th", 0x1E}, {"tr", 0x1F}, {"uk", 0x22}, {"vi", 0x2A},
+    {"hr", 0x1A}, {"sh", 0x1A}, {"sr", 0x1A}, {"bs", 0x1A}, {"sk", 0x1B}, {"sl", 0x24}, {"es", 0x0A},
+    {"sv", 0x1D}, {"th", 0x1E}, {"tr", 0x1F}, {"uk", 0x22}, {"vi", 0x2A},
 };
 
 // The identities that make the device identifier, in order; the last counts only after another one.
@@ -86,18 +88,6 @@ bool systemInfoIsSpace(char c) {
 
 const char* systemInfoIdentityRoot() {
     return g_deviceIdentityRoot.empty() ? "" : g_deviceIdentityRoot.c_str();
-}
-
-// The first value of the first locale variable that names a language (C and POSIX name none).
-const char* systemInfoLocaleName() {
-    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && value[0] != '\0' && std::strcmp(value, "C") != 0 &&
-            std::strcmp(value, "POSIX") != 0 && std::strncmp(value, "C.", 2) != 0) {
-            return value;
-        }
-    }
-    return "";
 }
 
 String systemInfoOsReleaseName() {
@@ -161,8 +151,7 @@ uint32_t primaryLanguageFromLocaleName(const char* locale) {
 }
 
 SystemLanguage getSystemLanguage() {
-    const uint32_t language = primaryLanguageFromLocaleName(systemInfoLocaleName());
-    return systemLanguageFromPrimaryLanguage(language & 0x3FF);
+    return static_cast<SystemLanguage>(getUserLanguageId());
 }
 
 bool getOsVersionInfo(OsVersionInfo& out) {

@@ -79,6 +79,7 @@ int getPhysicalMemoryMB();
 // Bytes rounded up to whole megabytes, in 64 bits and cut to 32.
 int physicalMemoryBytesToMB(uint64_t bytes);
 
+// The language of the locale variables, as getUserLanguageId (SystemLanguage.h) reads it.
 SystemLanguage getSystemLanguage();
 // The table from the system's primary language numbers (the low 10 bits of a language id).
 SystemLanguage systemLanguageFromPrimaryLanguage(uint32_t primaryLanguage);

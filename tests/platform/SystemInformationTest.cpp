@@ -3,6 +3,7 @@
 // fallback), and the video memory, display driver and file versions over a DRM folder and files of the
 // test's own.
 #include "platform/SystemInformation.h"
+#include "platform/SystemLanguage.h"
 #include "platform/VideoMemory.h"
 
 #include "host/HostTestSupport.h"
@@ -54,11 +55,15 @@ TEST(SystemInformationTest, TheLanguageComesFromThePrimaryLanguageOfTheLocale) {
     EXPECT_EQ(systemLanguageFromPrimaryLanguage(0x7F), SystemLanguage::Unknown);
     EXPECT_EQ(static_cast<int>(SystemLanguage::Unknown), 40);
 
+    // The first locale variable that is set decides, as it does for the application's language code.
     HostTestEnvironment all("LC_ALL", nullptr);
-    HostTestEnvironment messages("LC_MESSAGES", "C");
+    HostTestEnvironment messages("LC_MESSAGES", nullptr);
     HostTestEnvironment lang("LANG", "fr_CA.UTF-8");
     EXPECT_EQ(getSystemLanguage(), SystemLanguage::French);
-    HostTestEnvironment none("LANG", "C.UTF-8");
+    EXPECT_EQ(static_cast<int32_t>(getSystemLanguage()), getUserLanguageId());
+    HostTestEnvironment plain("LC_MESSAGES", "C");
+    EXPECT_EQ(getSystemLanguage(), SystemLanguage::English);
+    HostTestEnvironment esperanto("LC_ALL", "eo");
     EXPECT_EQ(getSystemLanguage(), SystemLanguage::Unknown);
 }
 

@@ -1,5 +1,6 @@
 #include "scripting/bindings/BindingFramework.h"
 
+#include "core/containers/StringVector.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/ObjectReference.h"
 #include "scripting/ManagedRuntimeApi.h"
@@ -149,6 +150,23 @@ ManagedArray* newWrapperArray(int32_t classId, const DynamicArray<Object*>& obje
     ManagedArray* array = newManagedArray(elementClass, static_cast<int32_t>(sizeof(void*)), objects.size());
     if (array != nullptr) {
         fillWrapperArrayFromObjects(array, objects, 0);
+    }
+    return array;
+}
+
+ManagedArray* stringVectorToManagedArray(const StringVector& texts) {
+    ScriptClassHandleHolder* holder = getScriptClassHandleHolder();
+    if (holder == nullptr || holder->commonClasses().stringClass == nullptr) {
+        return nullptr;
+    }
+    ManagedArray* array =
+        newManagedArray(holder->commonClasses().stringClass, sizeof(ManagedObject*), texts.size());
+    if (array == nullptr) {
+        return nullptr;
+    }
+    for (size_t i = 0; i < texts.size(); ++i) {
+        ManagedString* text = newManagedStringUtf8(texts[i].c_str(), static_cast<uint32_t>(texts[i].size()));
+        setManagedArrayElementRef(array, i, reinterpret_cast<ManagedObject*>(text));
     }
     return array;
 }

@@ -19,6 +19,8 @@
 
 namespace vireo {
 
+class StringVector;
+
 // One registered call: the managed method name and the native function.
 struct BindingEntry {
     const char* name;
@@ -95,6 +97,10 @@ uint32_t fillWrapperArrayFromIds(ManagedArray* array, const int32_t* instanceIds
 // A new array of the engine-object script class of classId (getCachedScriptClass) holding the objects'
 // wrappers; null when the class has no script class or the runtime cannot make the array.
 ManagedArray* newWrapperArray(int32_t classId, const DynamicArray<Object*>& objects);
+
+// A new managed array of the script manager's string class holding a managed string (from its UTF-8
+// bytes) for each text of the list, in order; null without a script manager.
+ManagedArray* stringVectorToManagedArray(const StringVector& texts);
 
 // The engine's own exception that scripts see for misuse the engine defines (an undefined tag, a missing
 // owner entity); and the operation error for an object whose state refuses the call.

@@ -116,7 +116,7 @@ TEST_F(ApplicationBindingsTest, ScriptsReadAndChangeTheApplicationsState) {
     HostTestEnvironment language("LC_ALL", "de_DE.UTF-8");
     setGameRunning(true);
     getSceneInfo().reset(1);
-    EXPECT_EQ(read(), "1 2 1 0 " + std::to_string(getTargetFrameRate()) + " 15 0 2 runtime 0 2");
+    EXPECT_EQ(read(), "1 2 1 0 " + std::to_string(getTargetFrameRate()) + " 15 0 2 runtime[] 0 2");
 
     bool runInBackground = true;
     int32_t rate = 48;

@@ -4,10 +4,14 @@
 #include "platform/ApplicationBindings.h"
 #include "platform/ComputeBindings.h"
 #include "platform/DiskCacheBindings.h"
+#include "platform/InputBindings.h"
+#include "platform/InputEventBindings.h"
+#include "platform/MathBindings.h"
 #include "platform/MeshBindings.h"
 #include "platform/RandomBindings.h"
 #include "platform/ScreenBindings.h"
 #include "platform/Screenshot.h"
+#include "platform/SystemInfoBindings.h"
 #include "platform/TextureBindings.h"
 #include "platform/WebRequestBindings.h"
 #include "scripting/ManagedObjects.h"
@@ -69,6 +73,10 @@ protected:
         installComputeBindings();
         installTextureBindings();
         installApplicationBindings();
+        installInputBindings();
+        installInputEventBindings();
+        installMathBindings();
+        installSystemInfoBindings();
         installRandomAndSettingsBindings();
         installSettingsBindings();
         registerAllScriptBindings();
