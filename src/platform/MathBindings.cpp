@@ -5,11 +5,11 @@
 #include "core/log/Log.h"
 #include "gfx/shaders/Material.h"
 #include "math/Bounds.h"
-#include "math/GradientNoise.h"
 #include "math/Intersection.h"
 #include "math/Matrix4x4.h"
 #include "math/Rotation.h"
 #include "math/VectorSteering.h"
+#include "render/TunableForce.h"
 #include "scripting/ScriptClassHandles.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "world/components/ScriptComponentServices.h"
@@ -136,7 +136,7 @@ uint8_t mathBindingsIsPowerOfTwo(uint32_t value) {
 }
 
 float mathBindingsNoise(float x, float y) {
-    return (perlinNoise2D(x, y) + kScriptNoiseOffset) / kScriptNoiseScale;
+    return (gradientNoise2D(x, y) + kScriptNoiseOffset) / kScriptNoiseScale;
 }
 
 // ---- the quaternion rows of the first networking unit ----

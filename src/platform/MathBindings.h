@@ -12,7 +12,7 @@ namespace vireo {
 // fit in 32 bits, give 2^31.
 uint32_t closestPowerOfTwo(uint32_t value);
 
-// Noise in about [0, 1]: (perlinNoise2D + kScriptNoiseOffset) / kScriptNoiseScale.
+// Noise in about [0, 1]: (gradientNoise2D + kScriptNoiseOffset) / kScriptNoiseScale.
 inline constexpr float kScriptNoiseOffset = 1.0f;
 inline constexpr float kScriptNoiseScale = 2.0f;
 // The axis an angle-and-axis query gives for no rotation.

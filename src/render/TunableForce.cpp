@@ -153,6 +153,9 @@ float noiseGrad(int hash, float x, float y) {
 } // namespace
 
 float gradientNoise2D(float x, float y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+        return 0.0f; // no cell to take the gradients from
+    }
     x = std::fabs(x);
     y = std::fabs(y);
     const float floorX = std::floor(x), floorY = std::floor(y);

@@ -71,7 +71,8 @@ protected:
 ListNode& getTunableComponentList();
 // (0, 0, 0, 0) plus every listed component's force at the box, at the time since the scene was loaded.
 Vector4 sumTunableForces(ListNode& list, const CenterExtentBox& box);
-// Improved gradient noise in two dimensions, mirrored about both axes; 0 at every integer pair.
+// Improved gradient noise in two dimensions, mirrored about both axes; 0 at every integer pair and for
+// infinite or NaN coordinates.
 float gradientNoise2D(float x, float y);
 
 Object* createTunableComponent(MemoryLabel label, ObjectCreationMode mode);
