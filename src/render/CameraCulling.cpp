@@ -44,15 +44,6 @@ void cullingQueuedDrawsVisibility(const CullingParameters& parameters, const Cul
     }
 }
 
-// Renderers that became visible hear of it once, while the scene holds the notification switch.
-void cullingSendViewChangeMessages(DynamicArray<RendererInterface*>& receivers) {
-    for (RendererInterface* renderer : receivers) {
-        if (renderer->isVisibleToCamera == 0) {
-            renderer->onEnterView();
-        }
-    }
-}
-
 // The shadow setting of the current quality level (0: shadows off).
 int32_t cullingShadowQuality() {
     const GraphicsQualityLevels* levels = getGraphicsQualityLevels();
@@ -171,10 +162,8 @@ void cullGroupsIntoLists(const CullingParameters& parameters, RendererScene* sce
     }
 }
 
-// A node per visible renderer, scene renderers first; receivers gets the renderers that want to hear
-// that they are seen.
-void collectVisibleNodes(const CullingParameters& parameters, RendererScene* scene, VisibleSet& set,
-                         DynamicArray<RendererInterface*>& receivers) {
+// A node per visible renderer, scene renderers first.
+void collectVisibleNodes(const CullingParameters& parameters, RendererScene* scene, VisibleSet& set) {
     size_t total = 0;
     for (const IndexList& list : set.groupLists) {
         total += list.size();
@@ -182,9 +171,6 @@ void collectVisibleNodes(const CullingParameters& parameters, RendererScene* sce
     set.reserveVisibleNodes(total);
     for (int32_t handle : set.groupLists[kRendererGroupScene].indices) {
         RendererSceneEntry& entry = scene->getEntry(handle);
-        if (entry.visibilityReceiver != 0) {
-            receivers.pushBack(entry.renderer);
-        }
         VisibleNode node;
         node.renderer = entry.renderer;
         set.nodes.pushBack(node);
@@ -205,13 +191,13 @@ bool performCulling(CullingParameters& parameters, VisibleSet& set) {
         scene->lock();
     }
     cullGroupsIntoLists(parameters, scene, set);
-    DynamicArray<RendererInterface*> receivers(kMemLabelCulling);
-    collectVisibleNodes(parameters, scene, set, receivers);
+    collectVisibleNodes(parameters, scene, set);
     if (parameters.lightsAndShadows != 0) {
         cullLightsForVisibleSet(parameters, set);
     }
-    cullingSendViewChangeMessages(receivers);
     if (scene != nullptr) {
+        // Renderers that became visible hear of it once per frame.
+        scene->markVisible(set.groupLists[kRendererGroupScene].indices);
         scene->unlock();
     }
     refreshVisibleNodes(set);

@@ -25,8 +25,8 @@ CameraRenderContext::CameraRenderContext(Camera* owner)
 }
 
 CameraRenderContext::~CameraRenderContext() {
-    imageEffects.opaqueEffects.freeStorage();
-    imageEffects.effects.freeStorage();
+    imageEffects.releaseTargets();
+    imageEffects.freeStorage();
     transparentItems.freeStorage();
     opaqueItems.freeStorage();
 }
@@ -148,46 +148,6 @@ void CameraRenderContext::buildQueues(VisibleSet& set, bool skipQueued) {
     buildRenderQueueItems(input, set, opaqueItems, transparentItems);
 }
 
-namespace {
-
-int32_t cameraRenderContextComponentIndex(const Component* object) {
-    Entity* entity = object != nullptr ? object->getEntity() : nullptr;
-    return entity != nullptr ? entity->indexOfComponent(object) : -1;
-}
-
-} // namespace
-
-void ImageEffectChainState::addEffect(const ImageEffectEntry& entry) {
-    DynamicArray<ImageEffectEntry>& list = entry.opaqueStage ? opaqueEffects : effects;
-    const int32_t k = cameraRenderContextComponentIndex(entry.object);
-    size_t position = 0;
-    for (size_t i = list.size(); i > 0; --i) {
-        if (cameraRenderContextComponentIndex(list[i - 1].object) <= k) {
-            position = i;
-            break;
-        }
-    }
-    list.pushBack(entry);
-    for (size_t i = list.size() - 1; i > position; --i) {
-        list[i] = list[i - 1];
-    }
-    list[position] = entry;
-}
-
-void ImageEffectChainState::removeEffect(Component* object, ImageEffectCallback callback) {
-    for (DynamicArray<ImageEffectEntry>* list : {&opaqueEffects, &effects}) {
-        size_t kept = 0;
-        for (size_t i = 0; i < list->size(); ++i) {
-            const ImageEffectEntry& entry = (*list)[i];
-            if (entry.object == object && entry.callback == callback) {
-                continue;
-            }
-            (*list)[kept++] = entry;
-        }
-        list->resize(kept);
-    }
-}
-
 bool CameraRenderContext::addTemporaryTarget(RenderTargetTexture* target) {
     if (temporaryTargetCount >= kMaxCameraTemporaryTargets) {
         VIREO_REPORT("A camera holds more than eight temporary render targets", kDiagnosticError,
@@ -215,9 +175,9 @@ RenderTargetTexture* CameraRenderContext::beginImageEffects(bool effectsTarget, 
     }
     RenderTargetTexture* target = nullptr;
     if (opaqueStage) {
-        target = imageEffects.opaqueEffects.empty() ? nullptr : imageEffects.opaqueStageTarget;
+        target = imageEffects.opaqueEffects.empty() ? nullptr : imageEffects.sceneTarget;
     } else {
-        target = imageEffects.selectedTarget;
+        target = imageEffects.selectRenderTarget(effectsTarget, true);
     }
     if (target == nullptr) {
         return nullptr;
@@ -244,12 +204,11 @@ void CameraRenderContext::runImageEffects(RenderTargetTexture* renderTarget, boo
     const bool effectsTarget = camera->usesIntermediateTargetForEffects();
     beginImageEffects(effectsTarget, opaqueStage);
     const bool active = !imageEffects.isEmpty() && camera->rendersDirectlyToBackBuffer(effectsTarget);
-    // The chain's stages run here once image effects exist; without an active chain the camera's current
-    // render texture is the chain's selected target.
+    imageEffects.run(renderTarget, effectsTarget, opaqueStage, active, camera->highDynamicRangeActive);
+    // Without an active chain the image stays where the camera drew it.
     if (opaqueStage && !active) {
-        imageEffects.selectedTarget = camera->currentTarget;
+        imageEffects.resultTarget = camera->currentTarget;
     }
-    (void)renderTarget;
 }
 
 void beginFrameScope(FrameScope& scope) {

@@ -3,6 +3,7 @@
 #include "core/objects/ClassRegistry.h"
 #include "render/lighting/LightProbes.h"
 #include "render/lighting/SceneRenderSettings.h"
+#include "render/lighting/SkyDrawing.h"
 #include "render/lighting/VisibilityPortals.h"
 
 namespace vireo {
@@ -13,6 +14,8 @@ void registerLightingClasses() {
     registerClassCallbacks(VisibilityPortal::kClassId, registerVisibilityPortalClass, nullptr, nullptr,
                            nullptr);
     registerClassCallbacks(VisibilityBoxVolume::kClassId, registerVisibilityBoxVolumeClass, nullptr, nullptr,
+                           nullptr);
+    registerClassCallbacks(SkyMaterialOverride::kClassId, registerSkyMaterialOverrideClass, nullptr, nullptr,
                            nullptr);
 }
 

@@ -29,7 +29,15 @@ struct RendererSceneEntry {
     uint8_t visibilityReceiver = 0;
     uint8_t queued = 0;
     uint8_t pendingRemoval = 0;
+    // kEntryVisible... bits.
+    uint8_t visibilityFlags = 0;
 };
+
+// Visibility bits of an entry: seen by a camera in this frame, seen in the previous frame, and seen in
+// this frame after not being seen in the previous one (its became-visible call made).
+inline constexpr uint8_t kEntryVisibleNow = 1;
+inline constexpr uint8_t kEntryVisibleBefore = 2;
+inline constexpr uint8_t kEntryBecameVisible = 4;
 
 // Layer-cull modes of the visibility pass.
 inline constexpr int32_t kLayerCullNone = 0;
@@ -71,6 +79,13 @@ public:
     RendererSceneEntry& getEntry(int32_t handle) { return entries[static_cast<size_t>(handle)]; }
     CenterExtentBox& getBounds(int32_t handle) { return worldBounds[static_cast<size_t>(handle)]; }
     const CenterExtentBox* getBoundsArray() const { return worldBounds.data(); }
+
+    // After a camera's cull: every listed entry is seen in this frame; one that was not seen in the
+    // previous frame (and not yet in this one) hears that it became visible, once.
+    void markVisible(const DynamicArray<int32_t>& handles);
+    // Once per frame, after the cameras: an entry seen in the previous frame and not in this one hears that
+    // it became invisible; this frame's sightings become the previous frame's.
+    void endFrameVisibility();
 
     // Appends the handle of every entry that is not marked for removal, whose layer is in the mask and
     // whose bounds pass the planes and the layer distance.
