@@ -93,20 +93,6 @@ Rect cameraRectOf(const PixelRect& r) {
 
 } // namespace
 
-// ---- the queued-draw record ------------------------------------------------------------------------------
-
-RendererDrawList::RendererDrawList() : renderers(kMemLabelRenderQueue), bounds(kMemLabelRenderQueue) {}
-
-void RendererDrawList::clear() {
-    renderers.clear();
-    bounds.clear();
-}
-
-void RendererDrawList::free() {
-    renderers.freeStorage();
-    bounds.freeStorage();
-}
-
 // ---- free functions ---------------------------------------------------------------------------------------
 
 RenderPath getProjectRenderPath() {

@@ -38,6 +38,10 @@ float cullingDot(const Vector3& a, const Vector3& b) {
 void cullingQueuedDrawsVisibility(const CullingParameters& parameters, const CullingGroupInput& group,
                                   IndexList& out) {
     for (int32_t i = 0; i < group.count; ++i) {
+        const uint32_t layer = group.layers != nullptr ? static_cast<uint32_t>(group.layers[i]) & 31u : 0u;
+        if ((parameters.cullingMask & (1u << layer)) == 0) {
+            continue;
+        }
         if (boxInsidePlanesFast(group.bounds[i], parameters.planes, parameters.planeCount)) {
             out.indices.pushBack(i);
         }
@@ -156,9 +160,11 @@ void cullGroupsIntoLists(const CullingParameters& parameters, RendererScene* sce
         input.position = parameters.position;
         scene->cullFrustum(input, set.groupLists[kRendererGroupScene].indices);
     }
-    const CullingGroupInput& queued = parameters.groups[kRendererGroupQueuedDraws];
-    if (queued.count > 0 && queued.bounds != nullptr && queued.renderers != nullptr) {
-        cullingQueuedDrawsVisibility(parameters, queued, set.groupLists[kRendererGroupQueuedDraws]);
+    for (int group : {kRendererGroupSceneDraws, kRendererGroupQueuedDraws}) {
+        const CullingGroupInput& queued = parameters.groups[group];
+        if (queued.count > 0 && queued.bounds != nullptr && queued.renderers != nullptr) {
+            cullingQueuedDrawsVisibility(parameters, queued, set.groupLists[group]);
+        }
     }
 }
 
@@ -175,11 +181,13 @@ void collectVisibleNodes(const CullingParameters& parameters, RendererScene* sce
         node.renderer = entry.renderer;
         set.nodes.pushBack(node);
     }
-    const CullingGroupInput& queued = parameters.groups[kRendererGroupQueuedDraws];
-    for (int32_t index : set.groupLists[kRendererGroupQueuedDraws].indices) {
-        VisibleNode node;
-        node.renderer = queued.renderers[index];
-        set.nodes.pushBack(node);
+    for (int group : {kRendererGroupSceneDraws, kRendererGroupQueuedDraws}) {
+        const CullingGroupInput& queued = parameters.groups[group];
+        for (int32_t index : set.groupLists[group].indices) {
+            VisibleNode node;
+            node.renderer = queued.renderers[index];
+            set.nodes.pushBack(node);
+        }
     }
 }
 
@@ -437,8 +445,16 @@ void Camera::prepareCullingContext(const CullRequest& request, RenderPath path, 
     parameters.groups[kRendererGroupScene].count = scene != nullptr ? scene->getCount() : 0;
     parameters.groups[kRendererGroupScene].bounds = scene != nullptr ? scene->getBoundsArray() : nullptr;
     parameters.groups[kRendererGroupQueuedDraws].renderers = queuedDraws->renderers.data();
+    parameters.groups[kRendererGroupQueuedDraws].layers = queuedDraws->layers.data();
     parameters.groups[kRendererGroupQueuedDraws].bounds = queuedDraws->bounds.data();
     parameters.groups[kRendererGroupQueuedDraws].count = static_cast<int32_t>(queuedDraws->renderers.size());
+    if (scene != nullptr) {
+        RendererDrawList& sceneDraws = scene->getQueuedDraws();
+        parameters.groups[kRendererGroupSceneDraws].renderers = sceneDraws.renderers.data();
+        parameters.groups[kRendererGroupSceneDraws].layers = sceneDraws.layers.data();
+        parameters.groups[kRendererGroupSceneDraws].bounds = sceneDraws.bounds.data();
+        parameters.groups[kRendererGroupSceneDraws].count = static_cast<int32_t>(sceneDraws.size());
+    }
     for (int i = 0; i < kRendererGroupCount; ++i) {
         set.groupLists[i].allocate(static_cast<size_t>(parameters.groups[i].count));
     }

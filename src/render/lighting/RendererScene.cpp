@@ -187,6 +187,7 @@ void RendererScene::endFrameVisibility() {
         }
         entry.visibilityFlags = static_cast<uint8_t>((entry.visibilityFlags & kEntryVisibleNow) << 1);
     }
+    queuedDraws.clear();
     if (!wasLocked) {
         unlock();
     }

@@ -10,6 +10,7 @@
 
 #include "core/containers/DynamicArray.h"
 #include "math/Bounds.h"
+#include "render/RendererDrawList.h"
 
 #include <cstdint>
 
@@ -84,8 +85,12 @@ public:
     // previous frame (and not yet in this one) hears that it became visible, once.
     void markVisible(const DynamicArray<int32_t>& handles);
     // Once per frame, after the cameras: an entry seen in the previous frame and not in this one hears that
-    // it became invisible; this frame's sightings become the previous frame's.
+    // it became invisible; this frame's sightings become the previous frame's; the scene's queued draws
+    // are deleted.
     void endFrameVisibility();
+
+    // The draws queued for the whole scene for this frame; endFrameVisibility deletes them.
+    RendererDrawList& getQueuedDraws() { return queuedDraws; }
 
     // Appends the handle of every entry that is not marked for removal, whose layer is in the mask and
     // whose bounds pass the planes and the layer distance.
@@ -112,6 +117,7 @@ private:
     DynamicArray<int32_t> refreshQueue;
     DynamicArray<uint8_t> portalStates;
     DynamicArray<int32_t> boundPortalIds;
+    RendererDrawList queuedDraws;
     uint8_t portalsBound = 0;
     uint8_t locked = 0;
     uint8_t hasPendingRemovals = 0;
