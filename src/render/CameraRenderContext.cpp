@@ -14,6 +14,7 @@
 #include "render/CameraRendering.h"
 #include "render/OverrideShaderRendering.h"
 #include "render/RenderPaths.h"
+#include "render/lighting/QueuedRenderableRegistry.h"
 #include "world/entities/Component.h"
 #include "world/entities/Entity.h"
 
@@ -94,7 +95,7 @@ void renderOpaqueRange(CameraRenderContext& context, RenderPath path, bool isLin
     }
 }
 
-void drawCameraSky(GraphicsDevice& device, Camera& camera, bool isLinear) {
+void cameraRenderContextDrawSky(GraphicsDevice& device, Camera& camera, bool isLinear) {
     device.setSRGBWrite(isLinear);
     camera.drawSkyIfSkybox();
     device.setSRGBWrite(false);
@@ -113,6 +114,18 @@ void renderTransparentRange(CameraRenderContext& context, RenderPath path, bool 
 
 } // namespace
 
+namespace {
+
+// The queued renderables of the context's range (projectors), after the range's items.
+void cameraRenderContextDrawQueued(CameraRenderContext& context, VisibleSet& set) {
+    QueuedRenderableRegistry* registry = getQueuedRenderableRegistry();
+    if (registry != nullptr && context.skipQueuedRenderables == 0) {
+        registry->invokeQueuedRenderables(context.queueRangeStart, context.queueRangeEnd, set);
+    }
+}
+
+} // namespace
+
 void CameraRenderContext::render(RenderPath path, VisibleSet& set, bool skipQueued) {
     GraphicsDevice* device = getGraphicsDevice();
     if (device == nullptr) {
@@ -125,10 +138,12 @@ void CameraRenderContext::render(RenderPath path, VisibleSet& set, bool skipQueu
     const bool isLinear = getActiveColorSpace() == 1;
     LightPrepassOutputs prepass;
     renderOpaqueRange(*this, path, isLinear, prepass);
-    drawCameraSky(*device, *camera, isLinear);
+    cameraRenderContextDrawQueued(*this, set);
+    cameraRenderContextDrawSky(*device, *camera, isLinear);
     // The opaque image effects run between the two ranges.
     runImageEffects(camera->resolveTargetTexture(), true);
     renderTransparentRange(*this, path, isLinear);
+    cameraRenderContextDrawQueued(*this, set);
     // Only the light pre-pass made depth targets.
     addItemsToDepthTextures(*this, prepass.depthTarget, prepass.depthNormalsTarget, transparentItems,
                             prepass.depthTargetActive, false, 0);

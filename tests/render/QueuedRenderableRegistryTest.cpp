@@ -5,6 +5,8 @@
 // while it draws keeps the other from drawing.
 #include "render/RenderTestWorld.h"
 
+#include "render/CameraCulling.h"
+
 #include <string>
 #include <vector>
 
