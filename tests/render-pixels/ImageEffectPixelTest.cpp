@@ -4,7 +4,9 @@
 // source into its destination through a material, and the back buffer read back must hold the colour the
 // test computes by applying the effects in order on the CPU. The effects' sources and destinations are
 // checked as they run (each reads what the one before wrote, the last writes the back buffer), every
-// temporary goes back to the pool, and a blit of a pass the material lacks is refused.
+// temporary goes back to the pool, and a blit of a pass the material lacks is refused. Also: after an
+// effect that lowers the range, later effects write ordinary targets; a chain run inside an effect puts
+// the outer run's state back.
 #include "render/ImageEffectChain.h"
 
 #include "render-pixels/RenderPixelWorld.h"
@@ -195,6 +197,78 @@ TEST_F(ImageEffectPixelTest, EveryChainLeavesTheColourOfItsEffectsAppliedInOrder
         EXPECT_EQ(chain.secondTarget, nullptr) << c.name;
         deleteObject(camera->getEntity());
     }
+}
+
+namespace {
+
+std::vector<RenderTargetTexture*>& recordedDestinations() {
+    static std::vector<RenderTargetTexture*> destinations;
+    return destinations;
+}
+
+void recordingEffect(Component*, RenderTargetTexture*, RenderTargetTexture* destination) {
+    recordedDestinations().push_back(destination);
+}
+
+bool g_innerRunSawRunning = false;
+bool g_outerRunningAfterInner = false;
+
+void innerEffect(Component*, RenderTargetTexture*, RenderTargetTexture*) {
+    g_innerRunSawRunning = isImageEffectRunning();
+}
+
+// Runs a chain of its own while the outer chain's effect runs.
+void nestingEffect(Component*, RenderTargetTexture* source, RenderTargetTexture*) {
+    ImageEffectChain inner;
+    // An opaque-stage run reads the outer source and gives back nothing of the chain's own.
+    inner.addEffect({nullptr, &innerEffect, false, true});
+    inner.sceneTarget = source;
+    inner.run(nullptr, false, true, false, false);
+    inner.sceneTarget = nullptr;
+    inner.freeStorage();
+    g_outerRunningAfterInner = isImageEffectRunning();
+}
+
+} // namespace
+
+TEST_F(ImageEffectPixelTest, AfterAnEffectThatLowersTheRangeEveryLaterEffectWritesAnOrdinaryTarget) {
+    // Mesa's desktop OpenGL renders into half-float textures.
+    ASSERT_TRUE(device->isRenderTextureFormatSupported(device->getDefaultHDRColorFormat()));
+    Camera* camera = makeClearingCamera();
+    getQueuedRenderableRegistry()->setCurrentCamera(camera);
+    recordedDestinations().clear();
+    ImageEffectChain chain;
+    chain.addEffect({nullptr, &recordingEffect, false, false});
+    chain.addEffect({nullptr, &recordingEffect, true, false});
+    chain.addEffect({nullptr, &recordingEffect, false, false});
+    chain.addEffect({nullptr, &recordingEffect, false, false});
+    chain.prepare(true, true, 1);
+    ASSERT_NE(chain.sceneTarget, nullptr);
+    EXPECT_EQ(chain.sceneTarget->format, device->getDefaultHDRColorFormat());
+    chain.run(nullptr, true, false, false, true);
+    ASSERT_EQ(recordedDestinations().size(), 4u);
+    EXPECT_EQ(recordedDestinations()[0]->format, device->getDefaultHDRColorFormat());
+    EXPECT_EQ(recordedDestinations()[1]->format, device->getDefaultColorFormat());
+    EXPECT_EQ(recordedDestinations()[2]->format, device->getDefaultColorFormat());
+    EXPECT_EQ(recordedDestinations()[3], nullptr);
+    EXPECT_EQ(getRenderTargetPool()->getUsedCount(), 0);
+    chain.freeStorage();
+}
+
+TEST_F(ImageEffectPixelTest, AChainRunInsideAnEffectRestoresTheOuterRunsState) {
+    Camera* camera = makeClearingCamera();
+    getQueuedRenderableRegistry()->setCurrentCamera(camera);
+    g_innerRunSawRunning = false;
+    g_outerRunningAfterInner = false;
+    ImageEffectChain chain;
+    chain.addEffect({nullptr, &nestingEffect, false, false});
+    chain.prepare(true, false, 1);
+    chain.run(nullptr, true, false, false, false);
+    EXPECT_TRUE(g_innerRunSawRunning);
+    EXPECT_TRUE(g_outerRunningAfterInner);
+    EXPECT_FALSE(isImageEffectRunning());
+    EXPECT_EQ(getRenderTargetPool()->getUsedCount(), 0);
+    chain.freeStorage();
 }
 
 TEST_F(ImageEffectPixelTest, ABlitOfAPassTheMaterialLacksIsReportedAndDrawsNothing) {
