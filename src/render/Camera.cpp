@@ -7,6 +7,8 @@
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/shaders/Material.h"
+#include "gfx/textures/RenderTargetActivation.h"
+#include "gfx/textures/RenderTargetTexture.h"
 #include "math/ModuleInterfaceSlots.h"
 #include "render/Renderer.h"
 #include "render/lighting/QueuedRenderableRegistry.h"
@@ -90,20 +92,6 @@ Rect cameraRectOf(const PixelRect& r) {
 }
 
 } // namespace
-
-// ---- the queued-draw record ------------------------------------------------------------------------------
-
-RendererDrawList::RendererDrawList() : renderers(kMemLabelRenderQueue), bounds(kMemLabelRenderQueue) {}
-
-void RendererDrawList::clear() {
-    renderers.clear();
-    bounds.clear();
-}
-
-void RendererDrawList::free() {
-    renderers.freeStorage();
-    bounds.freeStorage();
-}
 
 // ---- free functions ---------------------------------------------------------------------------------------
 
@@ -635,7 +623,11 @@ Rect Camera::getScreenPixelRect(bool ignoreOrigin) const {
 }
 
 Rect Camera::getRenderRect() const {
-    // The current target is a render texture only while one is rendered into; none is yet.
+    // A render texture of the camera's own (the effect chain's) is drawn whole.
+    if (currentTarget != nullptr && currentTarget != resolveTargetTexture()) {
+        return {0.0f, 0.0f, static_cast<float>(currentTarget->width),
+                static_cast<float>(currentTarget->height)};
+    }
     return getScreenPixelRect(false);
 }
 
@@ -818,6 +810,13 @@ RenderSurfaceHandle Camera::activateTargetSurfaces() {
     GraphicsDevice* device = getGraphicsDevice();
     if (device == nullptr) {
         return colorSurfaces[0];
+    }
+    if (RenderTargetTexture* target = RenderTargetTexture::ensureCreated(currentTarget)) {
+        // The image-effect chain's scene target (or the target texture) is drawn into.
+        RenderTargetTexture* owners[1] = {target};
+        const int32_t face = target->getDimension() == kTextureDimensionCube ? cubeFace : -1;
+        setRenderTargetsInternal(1, &target->colorSurface, target->depthSurface, owners, 0, face, 1);
+        return target->colorSurface;
     }
     RenderSurfaceHandle colors[kMaxColorSurfaces] = {};
     int32_t count = colorSurfaceCount;

@@ -18,6 +18,7 @@
 #include "math/Rect.h"
 #include "math/Vector.h"
 #include "render/CameraRenderContext.h"
+#include "render/RendererDrawList.h"
 #include "world/EnableableComponent.h"
 
 #include <cstdint>
@@ -70,16 +71,6 @@ inline constexpr float kCameraDefaultStereoFocusDistance = 10.0f;
 // checkConsistency: the smallest near plane of a perspective camera and the least far-near gap.
 inline constexpr float kCameraMinimumNear = 0.01f;
 inline constexpr float kCameraNearFarMargin = 0.01f;
-
-// The draws queued for one camera: renderers and their world bounds, side by side.
-struct RendererDrawList {
-    RendererDrawList();
-    void clear();
-    void free();
-
-    DynamicArray<RendererInterface*> renderers;
-    DynamicArray<CenterExtentBox> bounds;
-};
 
 // What getStereoParameters fills.
 struct CameraStereoParameters {

@@ -39,17 +39,12 @@ float cullingDot(const Vector3& a, const Vector3& b) {
 void cullingQueuedDrawsVisibility(const CullingParameters& parameters, const CullingGroupInput& group,
                                   IndexList& out) {
     for (int32_t i = 0; i < group.count; ++i) {
+        const uint32_t layer = group.layers != nullptr ? static_cast<uint32_t>(group.layers[i]) & 31u : 0u;
+        if ((parameters.cullingMask & (1u << layer)) == 0) {
+            continue;
+        }
         if (boxInsidePlanesFast(group.bounds[i], parameters.planes, parameters.planeCount)) {
             out.indices.pushBack(i);
-        }
-    }
-}
-
-// Renderers that became visible hear of it once, while the scene holds the notification switch.
-void cullingSendViewChangeMessages(DynamicArray<RendererInterface*>& receivers) {
-    for (RendererInterface* renderer : receivers) {
-        if (renderer->isVisibleToCamera == 0) {
-            renderer->onEnterView();
         }
     }
 }
@@ -167,16 +162,16 @@ void cullGroupsIntoLists(const CullingParameters& parameters, RendererScene* sce
         input.lodMasks = evaluateDetailLevelsForCulling(parameters, input.lodMaskCount);
         scene->cullFrustum(input, set.groupLists[kRendererGroupScene].indices);
     }
-    const CullingGroupInput& queued = parameters.groups[kRendererGroupQueuedDraws];
-    if (queued.count > 0 && queued.bounds != nullptr && queued.renderers != nullptr) {
-        cullingQueuedDrawsVisibility(parameters, queued, set.groupLists[kRendererGroupQueuedDraws]);
+    for (int group : {kRendererGroupSceneDraws, kRendererGroupQueuedDraws}) {
+        const CullingGroupInput& queued = parameters.groups[group];
+        if (queued.count > 0 && queued.bounds != nullptr && queued.renderers != nullptr) {
+            cullingQueuedDrawsVisibility(parameters, queued, set.groupLists[group]);
+        }
     }
 }
 
-// A node per visible renderer, scene renderers first; receivers gets the renderers that want to hear
-// that they are seen.
-void collectVisibleNodes(const CullingParameters& parameters, RendererScene* scene, VisibleSet& set,
-                         DynamicArray<RendererInterface*>& receivers) {
+// A node per visible renderer, scene renderers first.
+void collectVisibleNodes(const CullingParameters& parameters, RendererScene* scene, VisibleSet& set) {
     size_t total = 0;
     for (const IndexList& list : set.groupLists) {
         total += list.size();
@@ -184,18 +179,17 @@ void collectVisibleNodes(const CullingParameters& parameters, RendererScene* sce
     set.reserveVisibleNodes(total);
     for (int32_t handle : set.groupLists[kRendererGroupScene].indices) {
         RendererSceneEntry& entry = scene->getEntry(handle);
-        if (entry.visibilityReceiver != 0) {
-            receivers.pushBack(entry.renderer);
-        }
         VisibleNode node;
         node.renderer = entry.renderer;
         set.nodes.pushBack(node);
     }
-    const CullingGroupInput& queued = parameters.groups[kRendererGroupQueuedDraws];
-    for (int32_t index : set.groupLists[kRendererGroupQueuedDraws].indices) {
-        VisibleNode node;
-        node.renderer = queued.renderers[index];
-        set.nodes.pushBack(node);
+    for (int group : {kRendererGroupSceneDraws, kRendererGroupQueuedDraws}) {
+        const CullingGroupInput& queued = parameters.groups[group];
+        for (int32_t index : set.groupLists[group].indices) {
+            VisibleNode node;
+            node.renderer = queued.renderers[index];
+            set.nodes.pushBack(node);
+        }
     }
 }
 
@@ -207,13 +201,13 @@ bool performCulling(CullingParameters& parameters, VisibleSet& set) {
         scene->lock();
     }
     cullGroupsIntoLists(parameters, scene, set);
-    DynamicArray<RendererInterface*> receivers(kMemLabelCulling);
-    collectVisibleNodes(parameters, scene, set, receivers);
+    collectVisibleNodes(parameters, scene, set);
     if (parameters.lightsAndShadows != 0) {
         cullLightsForVisibleSet(parameters, set);
     }
-    cullingSendViewChangeMessages(receivers);
     if (scene != nullptr) {
+        // Renderers that became visible hear of it once per frame.
+        scene->markVisible(set.groupLists[kRendererGroupScene].indices);
         scene->unlock();
     }
     refreshVisibleNodes(set);
@@ -453,8 +447,16 @@ void Camera::prepareCullingContext(const CullRequest& request, RenderPath path, 
     parameters.groups[kRendererGroupScene].count = scene != nullptr ? scene->getCount() : 0;
     parameters.groups[kRendererGroupScene].bounds = scene != nullptr ? scene->getBoundsArray() : nullptr;
     parameters.groups[kRendererGroupQueuedDraws].renderers = queuedDraws->renderers.data();
+    parameters.groups[kRendererGroupQueuedDraws].layers = queuedDraws->layers.data();
     parameters.groups[kRendererGroupQueuedDraws].bounds = queuedDraws->bounds.data();
     parameters.groups[kRendererGroupQueuedDraws].count = static_cast<int32_t>(queuedDraws->renderers.size());
+    if (scene != nullptr) {
+        RendererDrawList& sceneDraws = scene->getQueuedDraws();
+        parameters.groups[kRendererGroupSceneDraws].renderers = sceneDraws.renderers.data();
+        parameters.groups[kRendererGroupSceneDraws].layers = sceneDraws.layers.data();
+        parameters.groups[kRendererGroupSceneDraws].bounds = sceneDraws.bounds.data();
+        parameters.groups[kRendererGroupSceneDraws].count = static_cast<int32_t>(sceneDraws.size());
+    }
     for (int i = 0; i < kRendererGroupCount; ++i) {
         set.groupLists[i].allocate(static_cast<size_t>(parameters.groups[i].count));
     }

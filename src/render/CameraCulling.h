@@ -30,6 +30,8 @@ inline constexpr uint32_t kCullLightsAndShadows = 4;
 // The renderer groups: 0-2 the scene's (0 the renderer scene), 3 the camera's queued draws, 4 terrain.
 inline constexpr int kRendererGroupCount = 5;
 inline constexpr int kRendererGroupScene = 0;
+// The draws queued for the whole scene (no camera named).
+inline constexpr int kRendererGroupSceneDraws = 1;
 inline constexpr int kRendererGroupQueuedDraws = 3;
 inline constexpr int kRendererGroupTerrain = 4;
 
@@ -65,6 +67,8 @@ struct IndexList {
 // One renderer group of the scene inputs: its renderers, their world bounds and their count.
 struct CullingGroupInput {
     RendererInterface* const* renderers = nullptr;
+    // The layer of each renderer of a queued-draw group (null: every renderer on layer 0).
+    const int32_t* layers = nullptr;
     const CenterExtentBox* bounds = nullptr;
     int32_t count = 0;
 };

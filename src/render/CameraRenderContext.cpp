@@ -14,6 +14,7 @@
 #include "render/CameraRendering.h"
 #include "render/OverrideShaderRendering.h"
 #include "render/RenderPaths.h"
+#include "render/lighting/QueuedRenderableRegistry.h"
 #include "world/entities/Component.h"
 #include "world/entities/Entity.h"
 
@@ -25,8 +26,8 @@ CameraRenderContext::CameraRenderContext(Camera* owner)
 }
 
 CameraRenderContext::~CameraRenderContext() {
-    imageEffects.opaqueEffects.freeStorage();
-    imageEffects.effects.freeStorage();
+    imageEffects.releaseTargets();
+    imageEffects.freeStorage();
     transparentItems.freeStorage();
     opaqueItems.freeStorage();
 }
@@ -94,7 +95,7 @@ void renderOpaqueRange(CameraRenderContext& context, RenderPath path, bool isLin
     }
 }
 
-void drawCameraSky(GraphicsDevice& device, Camera& camera, bool isLinear) {
+void cameraRenderContextDrawSky(GraphicsDevice& device, Camera& camera, bool isLinear) {
     device.setSRGBWrite(isLinear);
     camera.drawSkyIfSkybox();
     device.setSRGBWrite(false);
@@ -113,6 +114,18 @@ void renderTransparentRange(CameraRenderContext& context, RenderPath path, bool 
 
 } // namespace
 
+namespace {
+
+// The queued renderables of the context's range (projectors), after the range's items.
+void cameraRenderContextDrawQueued(CameraRenderContext& context, VisibleSet& set) {
+    QueuedRenderableRegistry* registry = getQueuedRenderableRegistry();
+    if (registry != nullptr && context.skipQueuedRenderables == 0) {
+        registry->invokeQueuedRenderables(context.queueRangeStart, context.queueRangeEnd, set);
+    }
+}
+
+} // namespace
+
 void CameraRenderContext::render(RenderPath path, VisibleSet& set, bool skipQueued) {
     GraphicsDevice* device = getGraphicsDevice();
     if (device == nullptr) {
@@ -125,10 +138,12 @@ void CameraRenderContext::render(RenderPath path, VisibleSet& set, bool skipQueu
     const bool isLinear = getActiveColorSpace() == 1;
     LightPrepassOutputs prepass;
     renderOpaqueRange(*this, path, isLinear, prepass);
-    drawCameraSky(*device, *camera, isLinear);
+    cameraRenderContextDrawQueued(*this, set);
+    cameraRenderContextDrawSky(*device, *camera, isLinear);
     // The opaque image effects run between the two ranges.
     runImageEffects(camera->resolveTargetTexture(), true);
     renderTransparentRange(*this, path, isLinear);
+    cameraRenderContextDrawQueued(*this, set);
     // Only the light pre-pass made depth targets.
     addItemsToDepthTextures(*this, prepass.depthTarget, prepass.depthNormalsTarget, transparentItems,
                             prepass.depthTargetActive, false, 0);
@@ -146,46 +161,6 @@ void CameraRenderContext::buildQueues(VisibleSet& set, bool skipQueued) {
     input.sortOrthographic = sortOrthographic != 0;
     input.batchKeysEnabled = areRenderQueueBatchKeysEnabled();
     buildRenderQueueItems(input, set, opaqueItems, transparentItems);
-}
-
-namespace {
-
-int32_t cameraRenderContextComponentIndex(const Component* object) {
-    Entity* entity = object != nullptr ? object->getEntity() : nullptr;
-    return entity != nullptr ? entity->indexOfComponent(object) : -1;
-}
-
-} // namespace
-
-void ImageEffectChainState::addEffect(const ImageEffectEntry& entry) {
-    DynamicArray<ImageEffectEntry>& list = entry.opaqueStage ? opaqueEffects : effects;
-    const int32_t k = cameraRenderContextComponentIndex(entry.object);
-    size_t position = 0;
-    for (size_t i = list.size(); i > 0; --i) {
-        if (cameraRenderContextComponentIndex(list[i - 1].object) <= k) {
-            position = i;
-            break;
-        }
-    }
-    list.pushBack(entry);
-    for (size_t i = list.size() - 1; i > position; --i) {
-        list[i] = list[i - 1];
-    }
-    list[position] = entry;
-}
-
-void ImageEffectChainState::removeEffect(Component* object, ImageEffectCallback callback) {
-    for (DynamicArray<ImageEffectEntry>* list : {&opaqueEffects, &effects}) {
-        size_t kept = 0;
-        for (size_t i = 0; i < list->size(); ++i) {
-            const ImageEffectEntry& entry = (*list)[i];
-            if (entry.object == object && entry.callback == callback) {
-                continue;
-            }
-            (*list)[kept++] = entry;
-        }
-        list->resize(kept);
-    }
 }
 
 bool CameraRenderContext::addTemporaryTarget(RenderTargetTexture* target) {
@@ -215,9 +190,9 @@ RenderTargetTexture* CameraRenderContext::beginImageEffects(bool effectsTarget, 
     }
     RenderTargetTexture* target = nullptr;
     if (opaqueStage) {
-        target = imageEffects.opaqueEffects.empty() ? nullptr : imageEffects.opaqueStageTarget;
+        target = imageEffects.opaqueEffects.empty() ? nullptr : imageEffects.sceneTarget;
     } else {
-        target = imageEffects.selectedTarget;
+        target = imageEffects.selectRenderTarget(effectsTarget, true);
     }
     if (target == nullptr) {
         return nullptr;
@@ -244,12 +219,11 @@ void CameraRenderContext::runImageEffects(RenderTargetTexture* renderTarget, boo
     const bool effectsTarget = camera->usesIntermediateTargetForEffects();
     beginImageEffects(effectsTarget, opaqueStage);
     const bool active = !imageEffects.isEmpty() && camera->rendersDirectlyToBackBuffer(effectsTarget);
-    // The chain's stages run here once image effects exist; without an active chain the camera's current
-    // render texture is the chain's selected target.
+    imageEffects.run(renderTarget, effectsTarget, opaqueStage, active, camera->highDynamicRangeActive);
+    // Without an active chain the image stays where the camera drew it.
     if (opaqueStage && !active) {
-        imageEffects.selectedTarget = camera->currentTarget;
+        imageEffects.resultTarget = camera->currentTarget;
     }
-    (void)renderTarget;
 }
 
 void beginFrameScope(FrameScope& scope) {

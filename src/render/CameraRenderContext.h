@@ -8,6 +8,7 @@
 #include "core/containers/DynamicArray.h"
 #include "math/Matrix4x4.h"
 #include "math/Vector.h"
+#include "render/ImageEffectChain.h"
 #include "render/RenderQueue.h"
 
 #include <cstdint>
@@ -29,37 +30,6 @@ inline constexpr RenderPath kRenderPathLightPrepass = 2;
 
 inline constexpr int kMaxCameraTemporaryTargets = 8;
 
-class Component;
-
-// One image effect of a camera: a component of the camera's entity and the callback that renders it from
-// a source texture into a destination target.
-using ImageEffectCallback = void (*)(Component* object, RenderTargetTexture* source,
-                                     RenderTargetTexture* destination);
-struct ImageEffectEntry {
-    Component* object = nullptr;
-    ImageEffectCallback callback = nullptr;
-    bool producesLowRange = false;
-    bool opaqueStage = false;
-};
-
-// The camera's image-effect chain state: the effects that run after the opaque range, the rest, and three
-// words (the first the target the opaque stage renders into).
-struct ImageEffectChainState {
-    ImageEffectChainState() : opaqueEffects(kMemLabelRenderQueue), effects(kMemLabelRenderQueue) {}
-    bool isEmpty() const { return opaqueEffects.empty() && effects.empty(); }
-    // Into its stage's list after the last entry whose component index in the entity is not above the
-    // new one's (first when none is); equal indices keep the order of addition.
-    void addEffect(const ImageEffectEntry& entry);
-    // Removes every entry of that object and callback from both lists, keeping the order of the rest.
-    void removeEffect(Component* object, ImageEffectCallback callback);
-
-    DynamicArray<ImageEffectEntry> opaqueEffects;
-    DynamicArray<ImageEffectEntry> effects;
-    RenderTargetTexture* opaqueStageTarget = nullptr;
-    RenderTargetTexture* selectedTarget = nullptr;
-    uintptr_t reservedWord = 0;
-};
-
 struct CameraRenderContext {
     explicit CameraRenderContext(Camera* owner);
     ~CameraRenderContext();
@@ -77,9 +47,11 @@ struct CameraRenderContext {
     // when the eight slots are full.
     bool addTemporaryTarget(RenderTargetTexture* target);
     void releaseTemporaryTargets();
-    ImageEffectChainState& getImageEffects() { return imageEffects; }
-    // The target of an image-effect stage when the chain runs, or null.
+    ImageEffectChain& getImageEffects() { return imageEffects; }
+    // The target of an image-effect stage when the camera draws over the back buffer with effects, made
+    // the device's target with the camera's pixel rectangle limited to it; else null.
     RenderTargetTexture* beginImageEffects(bool effectsTarget, bool opaqueStage);
+    // One stage of the chain with renderTarget as the final target of the final stage.
     void runImageEffects(RenderTargetTexture* renderTarget, bool opaqueStage);
 
     Camera* camera;
@@ -96,7 +68,7 @@ struct CameraRenderContext {
     CameraRenderContext* self;
     DrawRecordArray opaqueItems;
     DrawRecordArray transparentItems;
-    ImageEffectChainState imageEffects;
+    ImageEffectChain imageEffects;
     RenderTargetTexture* temporaryTargets[kMaxCameraTemporaryTargets] = {};
     int32_t temporaryTargetCount = 0;
 };

@@ -5,6 +5,7 @@
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/GraphicsDevice.h"
+#include "gfx/shaders/Material.h"
 #include "gfx/shaders/ShaderKeywords.h"
 #include "gfx/textures/CubeTexture.h"
 #include "gfx/textures/RenderTargetActivation.h"
@@ -13,9 +14,12 @@
 #include "math/ModuleInterfaceSlots.h"
 #include "render/CameraCulling.h"
 #include "render/CameraRenderContext.h"
+#include "render/MaterialTextureDescriber.h"
 #include "render/OverrideShaderRendering.h"
 #include "render/lighting/QueuedRenderableRegistry.h"
 #include "render/lighting/RendererScene.h"
+#include "render/lighting/SceneRenderSettings.h"
+#include "render/lighting/SkyDrawing.h"
 #include "world/TimeManager.h"
 #include "world/Transform.h"
 #include "world/entities/ComponentMessages.h"
@@ -199,13 +203,20 @@ void Camera::renderAfterCull(VisibleSet& set, uint32_t flags) {
 void Camera::setupRender(uint32_t flags) {
     highDynamicRangeActive = usesHighDynamicRange();
     const bool effectsTarget = usesIntermediateTargetForEffects();
-    // Image effects are prepared by their chain; currentTarget stays the back buffer until render
-    // textures are rendered into.
+    if ((flags & kCameraRenderPrepareEffects) != 0) {
+        RenderTargetTexture* target = resolveTargetTexture();
+        const int32_t targetAntiAliasing = target != nullptr &&
+                                                   getRenderTargetCaps().hasMultisampledTargets != 0 &&
+                                                   getEffectiveRenderPath() != kRenderPathLightPrepass
+                                               ? target->antiAliasing
+                                               : 1;
+        renderState->imageEffects.prepare(effectsTarget, highDynamicRangeActive, targetAntiAliasing);
+    }
     currentTarget = nullptr;
     if (!rendersDirectlyToBackBuffer(effectsTarget)) {
         RenderTargetTexture* chainTarget = (flags & kCameraRenderSecondEffectTarget) != 0
-                                               ? renderState->imageEffects.selectedTarget
-                                               : renderState->imageEffects.opaqueStageTarget;
+                                               ? renderState->imageEffects.secondTarget
+                                               : renderState->imageEffects.sceneTarget;
         currentTarget = chainTarget != nullptr ? chainTarget : resolveTargetTexture();
     }
     const PixelRect pixels = roundRectToPixels(getScreenPixelRect(false));
@@ -371,8 +382,19 @@ void setDepthTextureShaders(Shader* depth, Shader* depthNormals) {
 }
 
 Material* getSkyMaterialForCamera(Camera& camera) {
-    (void)camera;
-    return nullptr;
+    if (Entity* entity = camera.getEntity()) {
+        auto* own = static_cast<SkyMaterialOverride*>(
+            entity->findComponentDerivedFrom(SkyMaterialOverride::kClassId));
+        if (own != nullptr && own->isEnabled()) {
+            if (Material* material = own->getMaterial()) {
+                return material;
+            }
+        }
+    }
+    const SceneRenderSettings* settings = getSceneRenderSettings();
+    return settings != nullptr
+               ? static_cast<Material*>(settings->skyMaterial.resolveChecked(Material::kClassId))
+               : nullptr;
 }
 
 void drawSkyForCamera(bool clearDepth, Camera* camera) {
@@ -389,8 +411,9 @@ void drawSkyForCamera(bool clearDepth, Camera* camera) {
     device->setViewMatrix(camera->getWorldToCameraMatrix());
     updateDeviceFrustumPlanes(*device);
     if (clearDepth) {
-        device->clear(kClearDepth | kClearStencil, {0.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0);
+        clearRenderTarget(kRenderClearDepth | kRenderClearStencil, {0.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0);
     }
+    drawCameraSky(getSkyMaterialForCamera(*camera), *camera);
 }
 
 // ---- depth textures and attachments -----------------------------------------------------------------------
@@ -937,6 +960,7 @@ void startRenderLoop() {
     hooks.applyBackBufferViewport = renderLoopBackBufferViewport;
     setRenderTargetCameraHooks(hooks);
     createRenderTargetPool();
+    installMaterialTextureDescriber();
     createRendererScene();
     createQueuedRenderableRegistry();
 }
@@ -945,6 +969,8 @@ void stopRenderLoop() {
     destroyQueuedRenderableRegistry();
     destroyRendererScene();
     destroyRenderTargetPool();
+    setMaterialTextureDescriber(nullptr);
+    resetImageEffectState();
     setRenderTargetCameraHooks(RenderTargetCameraHooks{});
 }
 
@@ -962,6 +988,9 @@ FrameStats renderCamerasForFrame() {
     if (device->isValidState()) {
         renderTextureCameras();
         renderScreenCameras();
+    }
+    if (RendererScene* scene = getRendererScene()) {
+        scene->endFrameVisibility();
     }
     if (openedFrame) {
         device->endFrame();

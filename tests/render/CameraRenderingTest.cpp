@@ -386,19 +386,20 @@ TEST_F(CameraRenderPartsWorld, ImageEffectStageActivatesItsTargetWithTheRectLimi
     CameraRenderContext* context = camera->getRenderContext();
     RenderTargetTexture* target = getRenderTargetPool()->getTemporary(256, 128, 0, 0, 0, 0, 1);
     ASSERT_NE(target, nullptr);
-    context->imageEffects.opaqueStageTarget = target;
+    context->imageEffects.sceneTarget = target;
     EXPECT_EQ(context->beginImageEffects(false, true), target);
     EXPECT_EQ(target->activeRect[0], 0);
     EXPECT_EQ(target->activeRect[1], 0);
     EXPECT_EQ(target->activeRect[2], 256);
     EXPECT_EQ(target->activeRect[3], 128);
     EXPECT_EQ(device->activeRenderTargets[0], target);
-    // The final stage has no target selected: nothing is activated.
-    EXPECT_EQ(context->beginImageEffects(false, false), nullptr);
+    // With only opaque effects and no intermediate target the final stage reads the scene target too.
+    EXPECT_EQ(context->beginImageEffects(false, false), target);
     // Without effects the stage does not start.
     camera->removeImageEffect(camera, nullptr);
     EXPECT_EQ(context->beginImageEffects(false, true), nullptr);
     RenderTargetTexture::setActive(nullptr, 0, -1, 0);
+    context->imageEffects.sceneTarget = nullptr;
     getRenderTargetPool()->releaseTemporary(target);
 }
 
@@ -421,18 +422,18 @@ TEST_F(CameraRenderPartsWorld, ImageEffectsKeepComponentOrderAndRemoveByObjectAn
     camera->addImageEffect(second);
     camera->addImageEffect(third);
     camera->addImageEffect(opaque);
-    const ImageEffectChainState& chain = camera->getRenderContext()->imageEffects;
-    ASSERT_EQ(chain.effects.size(), 3u);
+    const ImageEffectChain& chain = camera->getRenderContext()->imageEffects;
+    ASSERT_EQ(chain.finalEffects.size(), 3u);
     ASSERT_EQ(chain.opaqueEffects.size(), 1u);
     // The camera's entries go before the later component's, in the order they were added.
-    EXPECT_EQ(chain.effects[0].callback, &cameraRenderPartsEffectA);
-    EXPECT_EQ(chain.effects[0].object, camera);
-    EXPECT_EQ(chain.effects[1].callback, &cameraRenderPartsEffectB);
-    EXPECT_EQ(chain.effects[2].object, later);
+    EXPECT_EQ(chain.finalEffects[0].callback, &cameraRenderPartsEffectA);
+    EXPECT_EQ(chain.finalEffects[0].object, camera);
+    EXPECT_EQ(chain.finalEffects[1].callback, &cameraRenderPartsEffectB);
+    EXPECT_EQ(chain.finalEffects[2].object, later);
     camera->removeImageEffect(camera, &cameraRenderPartsEffectA);
-    ASSERT_EQ(chain.effects.size(), 2u);
-    EXPECT_EQ(chain.effects[0].callback, &cameraRenderPartsEffectB);
-    EXPECT_EQ(chain.effects[1].object, later);
+    ASSERT_EQ(chain.finalEffects.size(), 2u);
+    EXPECT_EQ(chain.finalEffects[0].callback, &cameraRenderPartsEffectB);
+    EXPECT_EQ(chain.finalEffects[1].object, later);
     EXPECT_TRUE(chain.opaqueEffects.empty());
 }
 

@@ -4,6 +4,7 @@
 // parsed-form source this world installs). The compiles, their shader objects and every material made
 // meanwhile go when the world stops.
 
+#include "core/names/NameId.h"
 #include "gfx/shaders/Material.h"
 #include "gfx/shaders/PropertySheet.h"
 #include "gfx/shaders/ShaderKeywords.h"
@@ -21,14 +22,17 @@ namespace vireo {
 
 class MaterialTestWorld {
 public:
-    void start() {
-        startEntityTestWorld(&MaterialTestWorld::registerClasses, nullptr);
+    // extraClasses and handlers, when given, register further classes and message handlers (the render
+    // tests' cameras and targets).
+    void start(void (*extraClasses)() = nullptr, void (*handlers)() = nullptr) {
+        extraClassRegistration() = extraClasses;
+        startEntityTestWorld(&MaterialTestWorld::registerClasses, handlers);
         initializeShaderSystem();
         setShaderParsedFormSource(&MaterialTestWorld::parsedFormOf);
         getGlobalShaderKeywordMask() = 0;
     }
-    void stop() {
-        stopEntityTestWorld(nullptr);
+    void stop(void (*afterObjectsDeleted)() = nullptr) {
+        stopEntityTestWorld(afterObjectsDeleted);
         setShaderParsedFormSource(nullptr);
         setMaterialTextureDescriber(nullptr);
         parsedForms().clear();
@@ -58,6 +62,14 @@ private:
     static void registerClasses() {
         registerShaderClass();
         registerMaterialClass();
+        if (extraClassRegistration() != nullptr) {
+            extraClassRegistration()();
+        }
+    }
+    using ClassStep = void (*)();
+    static ClassStep& extraClassRegistration() {
+        static ClassStep extra = nullptr;
+        return extra;
     }
     static std::map<int32_t, ParsedShader*>& parsedForms() {
         static std::map<int32_t, ParsedShader*> forms;

@@ -948,10 +948,15 @@ void Mesh::notifyUsers(const MessageIdentifier& message) {
     while (node != &users) {
         // Read the next node first: the user may unlink itself while it handles the message.
         ListNode* next = node->next;
-        MessageData data;
-        data.type = kClassId;
-        data.value = reinterpret_cast<uintptr_t>(this);
-        sendMessageToComponent(static_cast<MeshUserNode*>(node)->object, message, &data);
+        auto* user = static_cast<MeshUserNode*>(node);
+        if (user->onMeshMessage != nullptr) {
+            user->onMeshMessage(*user, message);
+        } else {
+            MessageData data;
+            data.type = kClassId;
+            data.value = reinterpret_cast<uintptr_t>(this);
+            sendMessageToComponent(user->object, message, &data);
+        }
         node = next;
     }
 }

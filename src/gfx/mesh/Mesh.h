@@ -82,8 +82,11 @@ struct IndexBufferSource {
 };
 
 // A user's node on the mesh's users list; the user links it while it uses the mesh.
+// A user that is not a component (a queued draw record) hears the messages through onMeshMessage
+// instead.
 struct MeshUserNode : ListNode {
     Object* object = nullptr;
+    void (*onMeshMessage)(MeshUserNode& node, const MessageIdentifier& message) = nullptr;
 };
 
 // The three mesh messages, delivered to the users with {class id 43, the mesh}.

@@ -181,6 +181,16 @@ void setShaderByNameLookup(ShaderByNameLookup lookup) {
     g_shaderByName = lookup;
 }
 
+Shader* findShaderByNameForMaterials(const char* name) {
+    if (g_shaderByName != nullptr) {
+        return g_shaderByName(name);
+    }
+    if (const ShaderLookupManager* lookup = getShaderLookupManager()) {
+        return lookup->findShaderByName(String(name));
+    }
+    return nullptr;
+}
+
 void setMaterialTextureDescriber(MaterialTextureDescriber describer) {
     g_textureDescriber = describer;
 }
@@ -787,12 +797,7 @@ Material* getBuiltinShaderMaterial() {
     if (Object* cached = ObjectReference::resolveChecked(g_builtinShaderMaterialId, Material::kClassId)) {
         return static_cast<Material*>(cached);
     }
-    Shader* shader = nullptr;
-    if (g_shaderByName != nullptr) {
-        shader = g_shaderByName(kBuiltinShaderMaterialShaderName);
-    } else if (const ShaderLookupManager* lookup = getShaderLookupManager()) {
-        shader = lookup->findShaderByName(String(kBuiltinShaderMaterialShaderName));
-    }
+    Shader* shader = findShaderByNameForMaterials(kBuiltinShaderMaterialShaderName);
     if (shader == nullptr) {
         shader = getDefaultShader();
     }

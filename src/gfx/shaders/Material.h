@@ -188,6 +188,8 @@ void setShaderFromSourceFactory(ShaderFromSourceFactory factory);
 // Finding a shader by name (getBuiltinShaderMaterial); without one no shader is found.
 using ShaderByNameLookup = Shader* (*)(const char* name);
 void setShaderByNameLookup(ShaderByNameLookup lookup);
+// The shader of that name through the installed look-up, else the shader look-up manager; null when none.
+Shader* findShaderByNameForMaterials(const char* name);
 
 // What a sheet binds of a texture object: its device texture, dimension and size. The textures install
 // the describer; without one a texture object binds nothing.

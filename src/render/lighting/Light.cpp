@@ -11,6 +11,7 @@
 #include "gfx/textures/CubeTexture.h"
 #include "gfx/textures/Texture.h"
 #include "math/ModuleInterfaceSlots.h"
+#include "render/lighting/LayerMaskTransfer.h"
 #include "render/lighting/SceneRenderSettings.h"
 #include "resources/settings/GraphicsQualityLevels.h"
 #include "serialize/ObjectReferenceTransfers.h"
@@ -499,25 +500,6 @@ void Light::applyColorAndCookie(float factor) const {
 
 namespace {
 
-constexpr char kLayerMaskTypeName[] = "LayerMask";
-constexpr char kLayerMaskBitsField[] = "bits";
-
-template <typename Kind> void lightTransferLayerMask(Kind& kind, uint32_t& mask, const char* fieldName) {
-    if constexpr (std::is_same_v<Kind, TypeTreeBuilder>) {
-        kind.beginNode(fieldName, kLayerMaskTypeName, &mask, 0);
-        kind.setVersion(2);
-        kind.transfer(mask, kLayerMaskBitsField, 0x400001);
-        kind.endNode();
-    } else if constexpr (std::is_same_v<Kind, ConvertingReader>) {
-        if (kind.beginField(fieldName, kLayerMaskTypeName) > 0) {
-            kind.transfer(mask, kLayerMaskBitsField);
-            kind.endField();
-        }
-    } else {
-        kind.transfer(mask, kLayerMaskBitsField);
-    }
-}
-
 template <typename Kind> void lightTransferShadows(Kind& kind, LightShadowSettings& shadows) {
     auto values = [&](auto& k) {
         k.transfer(shadows.type, "type");
@@ -567,7 +549,7 @@ template <typename Kind> void Light::transfer(Kind& kind) {
     kind.align();
     transferObjectReferenceField(kind, spriteSet, "spriteSet", "ObjectReference<SpriteSetAsset>");
     kind.transfer(renderMode, "renderMode");
-    lightTransferLayerMask(kind, cullingMask, "cullingMask");
+    transferLayerMaskField(kind, cullingMask, "cullingMask");
     kind.transfer(bakeMode, "bakeMode");
 }
 

@@ -2,7 +2,9 @@
 
 #include "core/objects/ClassRegistry.h"
 #include "render/lighting/LightProbes.h"
+#include "render/lighting/MaterialProjector.h"
 #include "render/lighting/SceneRenderSettings.h"
+#include "render/lighting/SkyDrawing.h"
 #include "render/lighting/VisibilityPortals.h"
 
 namespace vireo {
@@ -13,6 +15,10 @@ void registerLightingClasses() {
     registerClassCallbacks(VisibilityPortal::kClassId, registerVisibilityPortalClass, nullptr, nullptr,
                            nullptr);
     registerClassCallbacks(VisibilityBoxVolume::kClassId, registerVisibilityBoxVolumeClass, nullptr, nullptr,
+                           nullptr);
+    registerClassCallbacks(MaterialProjector::kClassId, registerMaterialProjectorClass, nullptr, nullptr,
+                           nullptr);
+    registerClassCallbacks(SkyMaterialOverride::kClassId, registerSkyMaterialOverrideClass, nullptr, nullptr,
                            nullptr);
 }
 

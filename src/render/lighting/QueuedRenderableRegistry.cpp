@@ -8,6 +8,7 @@
 #include "render/CameraCulling.h"
 
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace vireo {
@@ -48,7 +49,8 @@ void cameraRegistryInsertByDepth(DynamicArray<Camera*>& list, Camera* camera) {
 }
 
 // Works on a copy of the list: cameras may join or leave while the pass runs (they are queued then).
-void cameraRegistryRenderList(QueuedRenderableRegistry& registry, const DynamicArray<Camera*>& list) {
+void cameraRegistryRenderList(QueuedRenderableRegistry& registry, const DynamicArray<Camera*>& list,
+                              bool screenPass) {
     DynamicArray<int32_t> ids(kMemLabelCameraRegistry);
     ids.reserve(list.size());
     for (Camera* camera : list) {
@@ -61,6 +63,10 @@ void cameraRegistryRenderList(QueuedRenderableRegistry& registry, const DynamicA
         }
         auto* camera = static_cast<Camera*>(object);
         registry.setCurrentCamera(camera);
+        if (screenPass && camera->isActive() && camera->isStereoEnabled()) {
+            camera->renderStereo(kCameraRenderActivateTarget);
+            continue;
+        }
         VisibleSet set;
         set.init();
         if (camera->isActive()) {
@@ -137,6 +143,37 @@ void QueuedRenderableRegistry::forgetCamera(Camera* camera) {
     }
 }
 
+void QueuedRenderableRegistry::addQueuedRenderable(QueuedRenderable* object, int32_t queue) {
+    if (object != nullptr) {
+        queuedRenderables.emplace(queue, object);
+    }
+}
+
+void QueuedRenderableRegistry::removeQueuedRenderable(QueuedRenderable* object) {
+    for (auto it = queuedRenderables.begin(); it != queuedRenderables.end();) {
+        it = it->second == object ? queuedRenderables.erase(it) : std::next(it);
+    }
+}
+
+void QueuedRenderableRegistry::invokeQueuedRenderables(int32_t first, int32_t end, VisibleSet& set) {
+    // The due entries are taken first: one may remove itself or another while it draws.
+    DynamicArray<QueuedRenderable*> due(kMemLabelTemp);
+    for (auto it = queuedRenderables.lower_bound(first); it != queuedRenderables.end() && it->first < end;
+         ++it) {
+        due.pushBack(it->second);
+    }
+    for (QueuedRenderable* object : due) {
+        bool registered = false;
+        for (const auto& entry : queuedRenderables) {
+            registered |= entry.second == object;
+        }
+        if (registered) {
+            object->renderQueued(set);
+        }
+    }
+    due.freeStorage();
+}
+
 Camera* QueuedRenderableRegistry::getCurrentCamera() const {
     Object* object = ObjectReference::resolveChecked(currentCameraId, Camera::kClassId);
     return static_cast<Camera*>(object);
@@ -174,7 +211,7 @@ void renderTextureCameras() {
     int32_t savedViewport[4];
     std::memcpy(savedViewport, registry->currentViewport, sizeof(savedViewport));
     registry->setInsideRender(true);
-    cameraRegistryRenderList(*registry, registry->textureCameras);
+    cameraRegistryRenderList(*registry, registry->textureCameras, false);
     registry->setInsideRender(false);
     std::memcpy(registry->currentViewport, savedViewport, sizeof(savedViewport));
     registry->applyPending();
@@ -186,7 +223,7 @@ void renderScreenCameras() {
         return;
     }
     registry->setInsideRender(true);
-    cameraRegistryRenderList(*registry, registry->screenCameras);
+    cameraRegistryRenderList(*registry, registry->screenCameras, true);
     registry->setInsideRender(false);
     registry->applyPending();
 }

@@ -10,15 +10,30 @@
 // their list into a fresh VisibleSet.
 
 #include "core/containers/DynamicArray.h"
+#include "core/memory/LabeledAllocator.h"
 #include "math/Rect.h"
 
 #include <cstdint>
+#include <map>
 
 namespace vireo {
 
 class Camera;
+class VisibleSet;
 
 inline constexpr MemoryLabel kMemLabelCameraRegistry = 58;
+
+// Something the render loop draws at its render queue among a camera's items, with the camera's visible
+// set (projectors, camera effects).
+class QueuedRenderable {
+public:
+    virtual ~QueuedRenderable() = default;
+    virtual void renderQueued(VisibleSet& set) = 0;
+};
+
+using QueuedRenderableMap =
+    std::multimap<int32_t, QueuedRenderable*, std::less<int32_t>,
+                  LabeledAllocator<std::pair<const int32_t, QueuedRenderable*>, kMemLabelCameraRegistry>>;
 
 class QueuedRenderableRegistry {
 public:
@@ -39,6 +54,13 @@ public:
     Camera* getCurrentCamera() const;
     void setCurrentCamera(Camera* camera);
 
+    // Inserted after the entries of the same queue; removal takes every entry of the object.
+    void addQueuedRenderable(QueuedRenderable* object, int32_t queue);
+    void removeQueuedRenderable(QueuedRenderable* object);
+    // Every entry whose queue lies in [first, end), in queue order.
+    void invokeQueuedRenderables(int32_t first, int32_t end, VisibleSet& set);
+    const QueuedRenderableMap& getQueuedRenderables() const { return queuedRenderables; }
+
     bool isInsideRender() const { return insideRender != 0; }
     void setInsideRender(bool value) { insideRender = value ? 1 : 0; }
 
@@ -52,6 +74,7 @@ public:
     // The game window in pixels, and the viewport of the camera being rendered.
     Rect windowRect{0.0f, 0.0f, 0.0f, 0.0f};
     int32_t currentViewport[4] = {0, 0, 0, 0};
+    QueuedRenderableMap queuedRenderables;
 };
 
 // Null before createQueuedRenderableRegistry.
@@ -61,8 +84,9 @@ void createQueuedRenderableRegistry();
 void destroyQueuedRenderableRegistry();
 
 // The two camera passes of a frame: inside-render on; for each listed camera: current camera = it; a
-// VisibleSet is made; when the camera is enabled it is culled and, still enabled, rendered with flags 2;
-// the set is destroyed. The texture pass keeps the current viewport rectangle as it found it. Pending
+// VisibleSet is made; when the camera is enabled it is culled and, still enabled, rendered with flags 2
+// (an on-screen camera that renders in stereo goes through its stereo render instead); the set is
+// destroyed. The texture pass keeps the current viewport rectangle as it found it. Pending
 // changes are applied after each pass.
 void renderTextureCameras();
 void renderScreenCameras();

@@ -156,6 +156,43 @@ void RendererScene::unlock() {
     }
 }
 
+void RendererScene::markVisible(const DynamicArray<int32_t>& handles) {
+    // The notifications may disable renderers: their removals wait until the scene unlocks.
+    const bool wasLocked = locked != 0;
+    locked = 1;
+    for (int32_t handle : handles) {
+        if (!isValidHandle(handle)) {
+            continue;
+        }
+        RendererSceneEntry& entry = entries[static_cast<size_t>(handle)];
+        entry.visibilityFlags |= kEntryVisibleNow;
+        if (entry.visibilityFlags == kEntryVisibleNow && entry.renderer != nullptr &&
+            entry.pendingRemoval == 0) {
+            entry.visibilityFlags |= kEntryBecameVisible;
+            entry.renderer->onEnterView();
+        }
+    }
+    if (!wasLocked) {
+        unlock();
+    }
+}
+
+void RendererScene::endFrameVisibility() {
+    const bool wasLocked = locked != 0;
+    locked = 1;
+    for (RendererSceneEntry& entry : entries) {
+        if (entry.visibilityFlags == kEntryVisibleBefore && entry.renderer != nullptr &&
+            entry.pendingRemoval == 0) {
+            entry.renderer->onLeaveView();
+        }
+        entry.visibilityFlags = static_cast<uint8_t>((entry.visibilityFlags & kEntryVisibleNow) << 1);
+    }
+    queuedDraws.clear();
+    if (!wasLocked) {
+        unlock();
+    }
+}
+
 void RendererScene::cullFrustum(const SceneCullInput& input, DynamicArray<int32_t>& out) const {
     const int32_t count = static_cast<int32_t>(entries.size());
     const int32_t planeCount = input.planeCount > 6 ? 6 : input.planeCount;

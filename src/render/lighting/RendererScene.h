@@ -10,6 +10,7 @@
 
 #include "core/containers/DynamicArray.h"
 #include "math/Bounds.h"
+#include "render/RendererDrawList.h"
 
 #include <cstdint>
 
@@ -29,7 +30,15 @@ struct RendererSceneEntry {
     uint8_t visibilityReceiver = 0;
     uint8_t queued = 0;
     uint8_t pendingRemoval = 0;
+    // kEntryVisible... bits.
+    uint8_t visibilityFlags = 0;
 };
+
+// Visibility bits of an entry: seen by a camera in this frame, seen in the previous frame, and seen in
+// this frame after not being seen in the previous one (its became-visible call made).
+inline constexpr uint8_t kEntryVisibleNow = 1;
+inline constexpr uint8_t kEntryVisibleBefore = 2;
+inline constexpr uint8_t kEntryBecameVisible = 4;
 
 // Layer-cull modes of the visibility pass.
 inline constexpr int32_t kLayerCullNone = 0;
@@ -75,6 +84,17 @@ public:
     CenterExtentBox& getBounds(int32_t handle) { return worldBounds[static_cast<size_t>(handle)]; }
     const CenterExtentBox* getBoundsArray() const { return worldBounds.data(); }
 
+    // After a camera's cull: every listed entry is seen in this frame; one that was not seen in the
+    // previous frame (and not yet in this one) hears that it became visible, once.
+    void markVisible(const DynamicArray<int32_t>& handles);
+    // Once per frame, after the cameras: an entry seen in the previous frame and not in this one hears that
+    // it became invisible; this frame's sightings become the previous frame's; the scene's queued draws
+    // are deleted.
+    void endFrameVisibility();
+
+    // The draws queued for the whole scene for this frame; endFrameVisibility deletes them.
+    RendererDrawList& getQueuedDraws() { return queuedDraws; }
+
     // Appends the handle of every entry that is not marked for removal, whose layer is in the mask and
     // whose bounds pass the planes and the layer distance.
     void cullFrustum(const SceneCullInput& input, DynamicArray<int32_t>& out) const;
@@ -100,6 +120,7 @@ private:
     DynamicArray<int32_t> refreshQueue;
     DynamicArray<uint8_t> portalStates;
     DynamicArray<int32_t> boundPortalIds;
+    RendererDrawList queuedDraws;
     uint8_t portalsBound = 0;
     uint8_t locked = 0;
     uint8_t hasPendingRemovals = 0;

@@ -1,0 +1,86 @@
+#pragma once
+// The world of the render layer's pixel tests: the desktop OpenGL device on Mesa drawing into the
+// fixture's framebuffer object (the device's back buffer), the shader program back ends, the material
+// test world with the camera, renderer and render-texture classes, and the render loop (the renderer
+// scene, the camera registry, the pool of temporaries) over a 64 x 48 window.
+
+#include "core/objects/ClassRegistry.h"
+#include "gfx/device/DeviceGlobals.h"
+#include "gfx/opengl/OpenGLDeviceFixture.h"
+#include "gfx/shaders/devices/OpenGLShaderBackEnds.h"
+#include "gfx/textures/RenderTargetActivation.h"
+#include "gfx/textures/RenderTargetTexture.h"
+#include "render/Camera.h"
+#include "render/CameraRendering.h"
+#include "render/Renderer.h"
+#include "render/lighting/QueuedRenderableRegistry.h"
+#include "render/lighting/SkyDrawing.h"
+#include "support/MaterialTestWorld.h"
+#include "world/EnableableComponent.h"
+#include "world/Transform.h"
+#include "world/entities/Entity.h"
+
+#include <gtest/gtest.h>
+
+namespace vireo {
+
+inline void renderPixelRegisterClasses() {
+    registerEnableableComponentClass();
+    registerRendererClass();
+    registerCameraClassRecord();
+    registerRenderTargetTextureClass();
+    registerSkyMaterialOverrideClass();
+}
+
+inline void renderPixelRegisterHandlers() {
+    registerRendererMessageHandlers();
+    registerCameraMessagesAndRenames();
+}
+
+class RenderPixelWorld : public OpenGLDeviceFixture {
+protected:
+    void SetUp() override {
+        OpenGLDeviceFixture::SetUp();
+        ASSERT_NE(device, nullptr);
+        installOpenGLShaderBackEnds();
+        previous = getGraphicsDevice();
+        setGraphicsDevice(device);
+        world.start(renderPixelRegisterClasses, renderPixelRegisterHandlers);
+        startRenderLoop();
+        getQueuedRenderableRegistry()->windowRect = {0.0f, 0.0f, static_cast<float>(kWidth),
+                                                     static_cast<float>(kHeight)};
+        setProjectRenderPath(kRenderPathForward);
+    }
+    void TearDown() override {
+        RenderTargetTexture::setActive(nullptr, 0, -1, 0);
+        world.stop(stopRenderLoop);
+        setGraphicsDevice(previous);
+        OpenGLDeviceFixture::TearDown();
+    }
+
+    // An active entity whose transform sits at position, turned half a turn about y so that a camera on it
+    // looks down world -z.
+    static Camera* makeCamera(const Vector3& position = {0.0f, 0.0f, 0.0f}) {
+        auto* entity =
+            static_cast<Entity*>(produceObject(Entity::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        entity->reset();
+        entity->setName("camera");
+        auto* transform = static_cast<Transform*>(
+            produceObject(Transform::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        transform->reset();
+        transform->setLocalPosition(position);
+        transform->setLocalRotation({0.0f, 1.0f, 0.0f, 0.0f});
+        entity->attachComponent(transform);
+        entity->activate();
+        auto* camera =
+            static_cast<Camera*>(produceObject(Camera::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        camera->reset();
+        entity->attachComponent(camera);
+        return camera;
+    }
+
+    MaterialTestWorld world;
+    GraphicsDevice* previous = nullptr;
+};
+
+} // namespace vireo
