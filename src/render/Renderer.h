@@ -158,6 +158,9 @@ public:
     void onEntityFlagsChanged(uint32_t combinedFlags) override;
     // Load repair: owner link, then the subset indices fitted to the materials.
     void validate() override;
+    // The stored switches, lightmap, materials, subsets, batch root, probe use, anchor and sorting; the
+    // drawing classes call it after the component base.
+    template <typename Kind> void transferRendererFields(Kind& kind);
 
     // ---- the interface part
     void updateWorldBounds() override;
