@@ -244,11 +244,19 @@ void renderPathDrawPass(RenderQueueItem& item, int32_t alternative, int32_t pass
     litPublishObjectMatrix(node.worldMatrix);
     device->setWorldMatrixAndType(node.worldMatrix, static_cast<uint32_t>(node.transformKind));
     device->setMaterialPropertyBlock(renderer->propertyBlock);
-    if (item.material == nullptr) {
+    // Without a material, or a shader whose compiled form has no such alternative (a shader known only by
+    // its summary), there is no pass to prepare: the draw takes the device state as it stands.
+    const ParsedShader* parsed = item.shader != nullptr ? item.shader->parsedForm : nullptr;
+    if (item.material == nullptr || parsed == nullptr || alternative < 0 ||
+        static_cast<size_t>(alternative) >= parsed->alternatives.size()) {
         renderer->drawSubMesh(item.subMeshIndex);
         return;
     }
-    if (item.material->applyPass(pass, alternative, false) != nullptr) {
+    // An override shader's pass is prepared with the material's values.
+    const PassBinding* binding = item.shader == item.material->getShaderOrDefault()
+                                     ? item.material->applyPass(pass, alternative, false)
+                                     : item.material->applyPassOfShader(pass, item.shader, alternative);
+    if (binding != nullptr) {
         renderer->drawSubMesh(item.subMeshIndex);
     }
 }

@@ -158,6 +158,15 @@ protected:
     static Shader* makeShader(int32_t queue, int32_t passCount = 1) {
         auto* shader =
             static_cast<Shader*>(produceObject(Shader::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        // More than one pass: a source of that many plain passes, so that each pass can be prepared.
+        if (passCount > 1) {
+            std::string source = "shader \"Test/Passes\" { alternative {";
+            for (int32_t i = 0; i < passCount; ++i) {
+                source += " pass { lighting off }";
+            }
+            source += " } }";
+            shader->setSource(String(source.c_str()));
+        }
         shader->renderQueue = queue;
         shader->subShaders[0].passCount = passCount;
         return shader;

@@ -131,12 +131,15 @@ bool fitDirectionalShadowMap(const Light& light, const MinMaxBox& receivers, con
     return true;
 }
 
-Matrix4x4 shadowTextureSpaceMatrix(const Matrix4x4& view, const Matrix4x4& projection) {
+Matrix4x4 shadowTextureSpaceMatrix(const Matrix4x4& view, const Matrix4x4& projection, bool yFlipped) {
     Matrix4x4 bias;
     bias.setIdentity();
     for (int axis = 0; axis < 3; ++axis) {
         bias.at(axis, axis) = 0.5f;
         bias.at(axis, 3) = 0.5f;
+    }
+    if (yFlipped) {
+        bias.at(1, 1) = -0.5f;
     }
     Matrix4x4 clip;
     multiplyMatrix4x4(projection, view, clip);
@@ -203,7 +206,7 @@ bool renderDirectionalShadowMap(CameraRenderContext& context, const Light& light
         }
     }
     result.texture = map;
-    result.worldToShadow = shadowTextureSpaceMatrix(view, projection);
+    result.worldToShadow = shadowTextureSpaceMatrix(view, projection, device->isYFlipped());
     return true;
 }
 

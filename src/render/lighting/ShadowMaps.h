@@ -53,8 +53,9 @@ struct ShadowMapResult {
 // when the receiver box is empty.
 bool fitDirectionalShadowMap(const Light& light, const MinMaxBox& receivers, const MinMaxBox& casters,
                              Matrix4x4& view, Matrix4x4& projection);
-// Light clip space to texture space: x, y and depth from -1..1 to 0..1.
-Matrix4x4 shadowTextureSpaceMatrix(const Matrix4x4& view, const Matrix4x4& projection);
+// Light clip space to texture space: x, y and depth from -1..1 to 0..1; y runs the other way when the
+// device mirrored the projection while the map was drawn.
+Matrix4x4 shadowTextureSpaceMatrix(const Matrix4x4& view, const Matrix4x4& projection, bool yFlipped);
 
 // Renders the shadow map of a directional light over the receiver box: every item of the list whose
 // renderer casts shadows and whose material has a shadow-writer pass draws into a temporary of the pool.
