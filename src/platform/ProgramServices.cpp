@@ -11,9 +11,11 @@
 #include "gfx/opengl/gles2/GLES2GraphicsDevice.h"
 #include "gfx/opengl/gles3/GLES3GraphicsDevice.h"
 #include "gfx/shaders/CapturePasses.h"
+#include "gfx/shaders/Material.h"
 #include "gfx/shaders/Shader.h"
 #include "gfx/shaders/devices/OpenGLShaderBackEnds.h"
 #include "gfx/textures/RenderTargetActivation.h"
+#include "gfx/textures/Texture.h"
 #include "input/InputDeviceManager.h"
 #include "input/InputEventQueue.h"
 #include "input/InputManager.h"
@@ -324,6 +326,19 @@ Shader* programFindBuiltinShader(const char* name) {
                : nullptr;
 }
 
+// What a material's sheet binds of a texture object: its device texture, dimension and size.
+bool programDescribeTexture(Object& object, MaterialTextureDescription& out) {
+    if (!isDerivedFrom(object.getClassId(), Texture::kClassId)) {
+        return false;
+    }
+    const auto& texture = static_cast<Texture&>(object);
+    out.textureId = texture.getPaddedTextureId();
+    out.dimension = texture.getDimension();
+    out.width = static_cast<float>(texture.getWidth());
+    out.height = static_cast<float>(texture.getHeight());
+    return true;
+}
+
 // Before the devices' class callbacks run: the passes' program back ends of the OpenGL family, the values
 // that captured command lists read from the shaders' sheets, the drawn clear, and the recompile of every
 // shader when a device reset loses the programs.
@@ -335,6 +350,7 @@ void programCreateShaderDefaults() {
     reloaders.rebuildAllShaderPrograms = reloadAllShaders;
     setDeviceResourceReloaders(&reloaders);
     setBuiltinShaderFinder(programFindBuiltinShader);
+    setMaterialTextureDescriber(programDescribeTexture);
 }
 
 void programLoadDefaultShader() {

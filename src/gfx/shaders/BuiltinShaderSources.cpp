@@ -67,7 +67,6 @@ constexpr char kLitDesktopHeader[] = R"(#glsl
 #define LIT_UV gl_MultiTexCoord0
 #define LIT_CLIP (gl_ModelViewProjectionMatrix * gl_Vertex)
 #endif
-#define LIT_HIGHP
 )";
 constexpr char kLitGlesHeader[] = R"(#gles
 #ifdef VERTEX
@@ -83,7 +82,7 @@ uniform highp mat4 vireo_MatrixMVP;
 #ifdef FRAGMENT
 precision highp float;
 #endif
-#define LIT_HIGHP highp
+#define highp
 )";
 
 // The ambient term of the probe coefficients for a world normal.
@@ -127,8 +126,8 @@ float litUnpackDepth(vec4 c) {
 // additive pass with light 0 alone; shadowed variants read the shadow map.
 std::string litPixelProgram(const char* header, bool base, bool shadowed) {
     std::string text = header;
-    text += R"(uniform LIT_HIGHP mat4 vr_ObjectToWorld;
-uniform LIT_HIGHP mat4 _WorldToShadow;
+    text += R"(uniform mat4 vr_ObjectToWorld;
+uniform mat4 _WorldToShadow;
 uniform vec4 vr_LightColor0;
 uniform vec4 vr_LightPosition0;
 uniform vec4 vr_LightAttenuation0;
@@ -136,10 +135,10 @@ uniform vec4 vr_ShadowParams;
 uniform vec4 _Colour;
 uniform sampler2D albedo;
 uniform sampler2D vr_ShadowMapTexture;
-varying LIT_HIGHP vec3 litWorldPos;
+varying vec3 litWorldPos;
 varying vec3 litNormal;
 varying vec2 litUv;
-varying LIT_HIGHP vec4 litShadowCoord;
+varying vec4 litShadowCoord;
 #ifdef VERTEX
 void main() {
     vec4 world = vr_ObjectToWorld * LIT_POSITION;
@@ -176,7 +175,7 @@ void main() {
 // The per-vertex pass: the ambient term and up to four lights summed at each vertex.
 std::string litVertexProgram(const char* header) {
     std::string text = header;
-    text += R"(uniform LIT_HIGHP mat4 vr_ObjectToWorld;
+    text += R"(uniform mat4 vr_ObjectToWorld;
 uniform vec4 vr_LightColor0;
 uniform vec4 vr_LightColor1;
 uniform vec4 vr_LightColor2;
@@ -221,7 +220,7 @@ void main() {
 // The shadow writer: the depth of the light's clip space, packed.
 std::string litShadowWriterProgram(const char* header) {
     std::string text = header;
-    text += R"(varying LIT_HIGHP float litDepth;
+    text += R"(varying float litDepth;
 #ifdef VERTEX
 void main() {
     gl_Position = LIT_CLIP;
