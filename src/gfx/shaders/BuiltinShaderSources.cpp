@@ -238,8 +238,10 @@ void main() {
 std::string litProgramBlock(const std::function<std::string(const char* header, bool shadowed)>& program,
                             bool withShadowVariant) {
     std::string block = "            program vtx {\n";
-    const std::pair<const char*, const char*> dialects[] = {{"desktopgl", kLitDesktopHeader},
-                                                            {"opengles2", kLitGlesHeader}};
+    // The OpenGL ES entries first: a renderer without a platform word of its own (OpenGL ES 3) keeps every
+    // entry and draws with the first that fits.
+    const std::pair<const char*, const char*> dialects[] = {{"opengles2", kLitGlesHeader},
+                                                            {"desktopgl", kLitDesktopHeader}};
     for (const auto& [word, header] : dialects) {
         block += std::string("                compiled \"") + word + "\" { text `" + program(header, false) +
                  "` }\n";

@@ -84,8 +84,8 @@ constexpr float kSampleFarEdgeDistance = 15.0f;
 constexpr float kSampleCameraPitch = 20.0f;
 constexpr float kSampleEdgeRows = 12.0f;
 
-// 1 for a row of clear colour, 0 for a row of ground, -1 for a row near the edge or the ground's sides (the
-// first row is the top of the frame, as the PNG file stores it).
+// 1 for a row of clear colour, 0 for a row of ground, -1 for a row near the edge or the ground's sides; y
+// counts from the top of the frame.
 int openGLStartupRowKind(int32_t y, int32_t height) {
     const float degrees = 3.14159265f / 180.0f;
     const float tangent = std::tan(kCameraDefaultFieldOfView * 0.5f * degrees);
@@ -209,7 +209,8 @@ TEST_P(OpenGLStartupTest, TheSampleGameRunsItsFramesOnTheDeviceAndShutsDown) {
     int32_t groundPixels = 0;
     for (int32_t y = 0; y < shot.height && testCase.frameCoversTheWindow; ++y) {
         const uint8_t* row = shot.data + static_cast<size_t>(y) * shot.pitch;
-        const int kind = openGLStartupRowKind(y, shot.height);
+        // The read-back image holds the frame's bottom row first.
+        const int kind = openGLStartupRowKind(shot.height - 1 - y, shot.height);
         if (kind < 0) {
             continue;
         }
