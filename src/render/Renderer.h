@@ -148,8 +148,8 @@ public:
     // The component part's one operation: fills localBounds. The base leaves them as they are.
     virtual void updateLocalBounds() {}
 
-    // Component awake (owner resolved); unless mode has bit 0, setVisible(visible) and setInSceneList(owner
-    // active); the sort key is rebuilt.
+    // Component awake (owner resolved); unless mode has bit 0 and the owner is inactive, setVisible(visible)
+    // and setInSceneList(owner active); the sort key is rebuilt.
     void awake(int32_t mode) override;
     // The owner left the active hierarchy (or the renderer is destroyed on it): out of the scene and the
     // list.
