@@ -144,15 +144,19 @@ case "$cmd" in
         log "writing the sample game's data folder ${program}_content"
         rm -rf "${program}_content"
         "$ROOT/build/release/tools/vireo_sample_builder" "${program}_content"
-        # An unattended run: headless, batch mode, a number of frames (-frames N among the options wins).
+        # An unattended run: batch mode, a number of frames (-frames N among the options wins), drawn by the
+        # desktop OpenGL device on Mesa (off screen without DISPLAY) unless the options choose a renderer or
+        # -nographic.
         frames=(-frames 120)
+        renderer=(-gfx-opengl)
         for option in "$@"; do
-            if [ "$option" = "-frames" ]; then
-                frames=()
-            fi
+            case "${option,,}" in
+                -frames) frames=() ;;
+                -nographic | -gfx-opengl | -gfx-direct3d9 | -gfx-direct3d11 | -gfx-opengl-es2 | -gfx-opengl-es3) renderer=() ;;
+            esac
         done
-        log "running the program headless in batch mode (log in $out/vireo.log, output in $out/run.log)"
-        VIREO_LOG_FILE="" "$program" -nographic -batch-run -batch-mode -logfile "$out/vireo.log" "${frames[@]}" "$@" 2>&1 |
+        log "running the program in batch mode (log in $out/vireo.log, output in $out/run.log)"
+        VIREO_LOG_FILE="" "$program" "${renderer[@]}" -batch-run -batch-mode -logfile "$out/vireo.log" "${frames[@]}" "$@" 2>&1 |
             tee "$out/run.log"
         status="${PIPESTATUS[0]}"
         log "the program exited with code $status"

@@ -7,12 +7,18 @@
 //   vireo_sample_builder <data folder>
 
 #include "core/containers/DynamicArray.h"
+#include "core/names/NameId.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
 #include "core/objects/Object.h"
 #include "core/objects/PersistentObjectProvider.h"
+#include "gfx/images/TextureFormat.h"
 #include "gfx/mesh/Mesh.h"
+#include "gfx/mesh/MeshRenderers.h"
 #include "gfx/mesh/PrimitiveMeshes.h"
+#include "gfx/shaders/Material.h"
+#include "gfx/shaders/Shader.h"
+#include "gfx/textures/Texture2D.h"
 #include "input/InputManager.h"
 #include "platform/ApplicationFolders.h"
 #include "platform/CoreClassRegistration.h"
@@ -22,6 +28,8 @@
 #include "platform/Startup.h"
 #include "render/Camera.h"
 #include "render/ShaderReferenceSettings.h"
+#include "render/lighting/Light.h"
+#include "render/lighting/SceneRenderSettings.h"
 #include "render/lighting/VisibilitySceneData.h"
 #include "resources/PreloadList.h"
 #include "resources/RuntimeOptions.h"
@@ -155,6 +163,75 @@ Entity* sampleBuilderEntity(const char* name, Vector3 position, Entity* parent, 
     package.add(nextLocalId++, entity);
     package.add(nextLocalId++, transform);
     return entity;
+}
+
+// The lit look of the scene's meshes: the built-in lit diffuse shader's source as a shader asset, an 8 x 8
+// checker texture and a material that draws the texture with the shader.
+struct SampleLitLook {
+    Shader* shader = nullptr;
+    Texture2D* texture = nullptr;
+    Material* material = nullptr;
+};
+
+SampleLitLook sampleBuilderLitLook(SampleBuilderPackage& package, int32_t& nextLocalId) {
+    SampleLitLook look;
+    look.shader = static_cast<Shader*>(sampleBuilderMake(Shader::kClassId));
+    look.shader->setName("Vireo/Lit Diffuse");
+    look.shader->setSource(String(getLitShaderSource()));
+    look.texture = static_cast<Texture2D*>(sampleBuilderMake(Texture2D::kClassId));
+    look.texture->setName("checker");
+    constexpr int32_t kSide = 8;
+    look.texture->resize(kSide, kSide, kTextureFormatR8G8B8A8, false);
+    ColorRGBA32 pixels[kSide * kSide];
+    for (int32_t y = 0; y < kSide; ++y) {
+        for (int32_t x = 0; x < kSide; ++x) {
+            const bool light = ((x / 2) + (y / 2)) % 2 == 0;
+            pixels[y * kSide + x] = light ? ColorRGBA32{230, 200, 150, 255} : ColorRGBA32{150, 110, 80, 255};
+        }
+    }
+    look.texture->setPixels32(0, pixels, kSide * kSide);
+    look.texture->setFilterMode(0);
+    look.material = static_cast<Material*>(sampleBuilderMake(Material::kClassId));
+    look.material->setName("lit checker");
+    look.material->setShader(look.shader);
+    look.material->setTexture(NameId("albedo").id, look.texture);
+    package.add(nextLocalId++, look.shader);
+    package.add(nextLocalId++, look.texture);
+    package.add(nextLocalId++, look.material);
+    return look;
+}
+
+// A mesh of the scene's own (a copy of a ready-made shape) drawn by a mesh renderer with the material.
+void sampleBuilderMeshOn(Entity* entity, PrimitiveMeshShape shape, Material* material,
+                         SampleBuilderPackage& package, int32_t& nextLocalId) {
+    auto* mesh = static_cast<Mesh*>(sampleBuilderMake(Mesh::kClassId));
+    mesh->setName(entity->getName());
+    if (!buildPrimitiveMesh(*mesh, shape)) {
+        std::fprintf(stderr, "vireo_sample_builder: the mesh of '%s' cannot be made\n", entity->getName());
+        std::exit(1);
+    }
+    auto* link = static_cast<MeshLink*>(sampleBuilderMake(MeshLink::kClassId));
+    auto* renderer = static_cast<UnskinnedRenderer*>(sampleBuilderMake(UnskinnedRenderer::kClassId));
+    entity->attachComponent(link);
+    entity->attachComponent(renderer);
+    link->setMeshFromObject(mesh);
+    renderer->setMaterialCount(1);
+    renderer->setMaterialAt(ObjectReference{material->getInstanceId()}, 0);
+    package.add(nextLocalId++, mesh);
+    package.add(nextLocalId++, link);
+    package.add(nextLocalId++, renderer);
+}
+
+// A light of a type and colour on the entity.
+Light* sampleBuilderLight(Entity* entity, int32_t type, const ColorRGBA& colour, float intensity,
+                          SampleBuilderPackage& package, int32_t& nextLocalId) {
+    auto* light = static_cast<Light*>(sampleBuilderMake(Light::kClassId));
+    entity->attachComponent(light);
+    light->setType(type);
+    light->setColor(colour);
+    light->setIntensity(intensity);
+    package.add(nextLocalId++, light);
+    return light;
 }
 
 // The ready-made meshes of the built-in package: their names and local ids in the built-in resource table.
@@ -300,15 +377,36 @@ int runSampleBuilder(const std::string& folder) {
     }
     startup.addExternalObject(kStartupDependencyPackageName, 2, spinnerScript);
     int32_t nextLocalId = 10;
+    // The camera looks down at the player from behind and above; the script moves it.
     Entity* cameraEntity =
-        sampleBuilderEntity("Main Camera", Vector3{0.0f, 1.0f, -10.0f}, nullptr, startup, nextLocalId);
-    // The camera looks down +z at the origin; it renders every frame (on the null device when headless).
+        sampleBuilderEntity("Main Camera", Vector3{0.0f, 3.0f, -7.0f}, nullptr, startup, nextLocalId);
+    static_cast<Transform*>(cameraEntity->getTransform())->setLocalAnglesDegrees(Vector3{20.0f, 0.0f, 0.0f});
     Object* camera = sampleBuilderMake(Camera::kClassId);
     cameraEntity->attachComponent(static_cast<Component*>(camera));
     startup.add(nextLocalId++, camera);
-    sampleBuilderEntity("Ground", Vector3{0.0f, 0.0f, 0.0f}, nullptr, startup, nextLocalId);
+    // The scene's ambient light, dim, so that the shadow reads.
+    auto* sceneSettings = static_cast<SceneRenderSettings*>(sampleBuilderMake(SceneRenderSettings::kClassId));
+    sceneSettings->ambientColor = ColorRGBA{0.2f, 0.2f, 0.25f, 1.0f};
+    startup.add(nextLocalId++, sceneSettings);
+    const SampleLitLook look = sampleBuilderLitLook(startup, nextLocalId);
+    // A plane of 10 x 10 units scaled to 16 x 16 under a textured cube: the player.
+    Entity* ground = sampleBuilderEntity("Ground", Vector3{0.0f, 0.0f, 0.0f}, nullptr, startup, nextLocalId);
+    static_cast<Transform*>(ground->getTransform())->setLocalScale(Vector3{1.6f, 1.0f, 1.6f});
+    sampleBuilderMeshOn(ground, PrimitiveMeshShape::kPlane, look.material, startup, nextLocalId);
     Entity* player = sampleBuilderEntity("Player", Vector3{0.0f, 0.5f, 0.0f}, nullptr, startup, nextLocalId);
-    sampleBuilderEntity("Lantern", Vector3{0.3f, 1.2f, 0.0f}, player, startup, nextLocalId);
+    sampleBuilderMeshOn(player, PrimitiveMeshShape::kCube, look.material, startup, nextLocalId);
+    // The sun: a directional light from above and to the left that casts hard shadows.
+    Entity* sun = sampleBuilderEntity("Sun", Vector3{0.0f, 6.0f, 0.0f}, nullptr, startup, nextLocalId);
+    static_cast<Transform*>(sun->getTransform())->setLocalAnglesDegrees(Vector3{50.0f, 30.0f, 0.0f});
+    Light* sunLight = sampleBuilderLight(sun, kLightDirectional, ColorRGBA{1.0f, 0.95f, 0.85f, 1.0f}, 1.0f,
+                                         startup, nextLocalId);
+    sunLight->setShadowType(kLightShadowsHard);
+    // A warm point light beside the player, turning with it.
+    Entity* lantern =
+        sampleBuilderEntity("Lantern", Vector3{1.5f, 1.0f, -1.0f}, player, startup, nextLocalId);
+    Light* lanternLight = sampleBuilderLight(lantern, kLightPoint, ColorRGBA{1.0f, 0.5f, 0.2f, 1.0f}, 1.5f,
+                                             startup, nextLocalId);
+    lanternLight->setRange(5.0f);
     // The director's script finds the player by name and turns it.
     Entity* director =
         sampleBuilderEntity("Director", Vector3{0.0f, 0.0f, 0.0f}, nullptr, startup, nextLocalId);

@@ -11,10 +11,11 @@ bool describeTextureForMaterials(Object& texture, MaterialTextureDescription& ou
         return false;
     }
     const Texture& kind = static_cast<const Texture&>(texture);
-    out.textureId = kind.textureId;
+    // A texture the device could not take at its own size draws through its padded copy.
+    out.textureId = kind.getPaddedTextureId();
     out.dimension = kind.getDimension();
-    out.width = static_cast<float>(kind.getDataWidth());
-    out.height = static_cast<float>(kind.getDataHeight());
+    out.width = static_cast<float>(kind.getWidth());
+    out.height = static_cast<float>(kind.getHeight());
     return true;
 }
 

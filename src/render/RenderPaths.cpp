@@ -1,20 +1,41 @@
 #include "render/RenderPaths.h"
 
 #include "core/memory/MemoryLabel.h"
+#include "core/names/NameId.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/device/MaterialPropertyBlock.h"
 #include "gfx/shaders/Material.h"
+#include "gfx/shaders/ParsedShader.h"
+#include "gfx/shaders/PropertySheet.h"
+#include "gfx/shaders/Shader.h"
+#include "gfx/shaders/ShaderPassState.h"
+#include "gfx/textures/RenderTargetActivation.h"
 #include "render/Camera.h"
 #include "render/CameraCulling.h"
 #include "render/CameraRenderContext.h"
 #include "render/Renderer.h"
+#include "render/lighting/ForwardLighting.h"
+#include "render/lighting/Light.h"
+#include "render/lighting/SceneRenderSettings.h"
+#include "render/lighting/ShadowMaps.h"
+#include "resources/settings/GraphicsQualityLevels.h"
 
 #include <algorithm>
 
 namespace vireo {
 
 namespace {
+
+// Pass light modes the paths read.
+constexpr int32_t kPassModeAlways = 0;
+constexpr int32_t kPassModeVertexLit = 1;
+constexpr int32_t kPassModeForwardBase = 4;
+constexpr int32_t kPassModeForwardAdd = 5;
+// The lights the per-vertex pass sums.
+constexpr int32_t kVertexPassLightCount = 4;
+// Pixel lights per object when no quality level says otherwise.
+constexpr int32_t kDefaultPixelLightCount = 4;
 
 int32_t renderPathPassCount(const RenderQueueItem& item) {
     const Shader* shader = item.shader;
@@ -26,14 +47,178 @@ int32_t renderPathPassCount(const RenderQueueItem& item) {
     return count < 0 ? 0 : (count > 255 ? 255 : count);
 }
 
-// The draw loop shared by the paths: entries in sorted order, each drawn with its node's world matrix and
-// the renderer's property block (an empty one without).
-void renderPathDrawEntries(CameraRenderContext& context, DrawRecordArray& items,
-                           const DynamicArray<PassSortEntry>& entries, bool sRGBWrite, bool clearFirst) {
-    GraphicsDevice* device = getGraphicsDevice();
-    if (device == nullptr) {
+int32_t renderPathAlternative(const RenderQueueItem& item) {
+    return item.subShaderIndex >= 0 ? item.subShaderIndex : item.shader->getActiveAlternativeIndex();
+}
+
+// The light mode of a pass of the item's alternative (0 when the shader has no parsed pass there).
+int32_t renderPathPassLightMode(const RenderQueueItem& item, int32_t alternative, int32_t pass) {
+    const ParsedShader* parsed = item.shader != nullptr ? item.shader->parsedForm : nullptr;
+    if (parsed == nullptr || alternative < 0 ||
+        static_cast<size_t>(alternative) >= parsed->alternatives.size()) {
+        return kPassModeAlways;
+    }
+    const ShaderAlternative* a = parsed->alternatives[static_cast<size_t>(alternative)];
+    if (a == nullptr || pass < 0 || static_cast<size_t>(pass) >= a->passes.size()) {
+        return kPassModeAlways;
+    }
+    return a->passes[static_cast<size_t>(pass)]->getLightMode();
+}
+
+// ---- the light values the lit passes read (built-in vectors and the object's world matrix) ----
+
+struct LitValueSlots {
+    int32_t lightColor[kVertexPassLightCount];
+    int32_t lightPosition[kVertexPassLightCount];
+    int32_t lightAttenuation[kVertexPassLightCount];
+    int32_t probe[7];
+    int32_t objectToWorld;
+};
+
+int32_t litBuiltinIndex(const char* name) {
+    return builtinPropertyIndex(NameId(name).id);
+}
+
+const LitValueSlots& litValueSlots() {
+    static const LitValueSlots slots = [] {
+        LitValueSlots s{};
+        const char* colours[] = {"vr_LightColor0", "vr_LightColor1", "vr_LightColor2", "vr_LightColor3"};
+        const char* positions[] = {"vr_LightPosition0", "vr_LightPosition1", "vr_LightPosition2",
+                                   "vr_LightPosition3"};
+        const char* attenuations[] = {"vr_LightAttenuation0", "vr_LightAttenuation1", "vr_LightAttenuation2",
+                                      "vr_LightAttenuation3"};
+        for (int32_t i = 0; i < kVertexPassLightCount; ++i) {
+            s.lightColor[i] = litBuiltinIndex(colours[i]);
+            s.lightPosition[i] = litBuiltinIndex(positions[i]);
+            s.lightAttenuation[i] = litBuiltinIndex(attenuations[i]);
+        }
+        const char* probes[] = {"vr_ProbeCoefficient0", "vr_ProbeCoefficient1", "vr_ProbeCoefficient2",
+                                "vr_ProbeCoefficient3", "vr_ProbeCoefficient4", "vr_ProbeCoefficient5",
+                                "vr_ProbeCoefficient6"};
+        for (int32_t i = 0; i < 7; ++i) {
+            s.probe[i] = litBuiltinIndex(probes[i]);
+        }
+        s.objectToWorld = litBuiltinIndex("vr_ObjectToWorld");
+        return s;
+    }();
+    return slots;
+}
+
+void litSetVector(int32_t index, float x, float y, float z, float w) {
+    if (index >= 0 && index < kShaderBuiltinVectorCount) {
+        getShaderBuiltinValues().vectors[index] = {x, y, z, w};
+    }
+}
+
+// Light slot i: the light's final colour times factor, its direction towards it (w 0) or position (w 1),
+// and its quadratic attenuation factor.
+void litPublishLight(int32_t slot, const Light* light, float factor) {
+    const LitValueSlots& s = litValueSlots();
+    if (light == nullptr) {
+        litSetVector(s.lightColor[slot], 0.0f, 0.0f, 0.0f, 0.0f);
+        litSetVector(s.lightPosition[slot], 0.0f, 0.0f, 1.0f, 0.0f);
+        litSetVector(s.lightAttenuation[slot], 0.0f, 0.0f, 0.0f, 0.0f);
         return;
     }
+    const ColorRGBA& c = light->finalColor;
+    litSetVector(s.lightColor[slot], c.r * factor, c.g * factor, c.b * factor, c.a * factor);
+    if (light->type == kLightDirectional) {
+        const Vector3 d = light->directionTowardsLight();
+        litSetVector(s.lightPosition[slot], d.x, d.y, d.z, 0.0f);
+        litSetVector(s.lightAttenuation[slot], 0.0f, 0.0f, 0.0f, 0.0f);
+    } else {
+        const Vector3& p = light->worldPosition;
+        litSetVector(s.lightPosition[slot], p.x, p.y, p.z, 1.0f);
+        litSetVector(s.lightAttenuation[slot], quadraticAttenuationOf(light->range), 0.0f, 0.0f, 0.0f);
+    }
+}
+
+void litPublishProbe(const float* sh) {
+    Vector4 constants[7];
+    shToShaderConstants(sh, constants);
+    const LitValueSlots& s = litValueSlots();
+    for (int32_t i = 0; i < 7; ++i) {
+        litSetVector(s.probe[i], constants[i].x, constants[i].y, constants[i].z, constants[i].w);
+    }
+}
+
+void litPublishObjectMatrix(const Matrix4x4& world) {
+    const int32_t index = litValueSlots().objectToWorld;
+    if (index >= 0 && index < kShaderBuiltinMatrixCount) {
+        getShaderBuiltinValues().matrices[index] = world;
+    }
+}
+
+// ---- per-item light data ----
+
+struct ForwardQualityValues {
+    int32_t pixelLightCount = kDefaultPixelLightCount;
+    bool shadowsOn = false;
+    float shadowDistance = 0.0f;
+};
+
+ForwardQualityValues forwardQualityValues() {
+    ForwardQualityValues values;
+    const GraphicsQualityLevels* levels = getGraphicsQualityLevels();
+    const QualityLevel* level = levels != nullptr ? levels->currentLevel() : nullptr;
+    if (level != nullptr) {
+        values.pixelLightCount = level->renderLightLimit;
+        values.shadowsOn = level->shadowQuality != 0;
+        values.shadowDistance = level->shadowRange;
+    } else {
+        values.shadowsOn = true;
+        values.shadowDistance = kDefaultShadowRange;
+    }
+    return values;
+}
+
+ColorRGBA forwardAmbientColor() {
+    const SceneRenderSettings* settings = getSceneRenderSettings();
+    return settings != nullptr ? colorToActiveColorSpace(settings->ambientColor)
+                               : ColorRGBA{0.0f, 0.0f, 0.0f, 1.0f};
+}
+
+// Builds every item's light data into buffer; offsets[i] is item i's.
+void forwardBuildLightData(const CameraRenderContext& context, const DrawRecordArray& items,
+                           bool vertexLitOnly, int32_t pixelLightCount, DynamicArray<uint64_t>& buffer,
+                           DynamicArray<size_t>& offsets) {
+    const VisibleSet* set = context.visibleSet;
+    static const ActiveLightList kNoLights;
+    const ActiveLightList& lights = set != nullptr ? set->activeLights : kNoLights;
+    const ColorRGBA ambient = forwardAmbientColor();
+    offsets.reserve(items.size());
+    for (const RenderQueueItem& item : items) {
+        const VisibleNode& node = *item.node;
+        const int32_t* indices = nullptr;
+        int32_t count = 0;
+        if (set != nullptr && !set->nodes.empty() && &node >= set->nodes.data() &&
+            &node < set->nodes.data() + set->nodes.size()) {
+            const size_t n = static_cast<size_t>(&node - set->nodes.data());
+            if (set->lightIndexOffsets.size() > n + 1) {
+                const int32_t first = set->lightIndexOffsets[n];
+                const int32_t last = set->lightIndexOffsets[n + 1];
+                if (first >= 0 && last >= first && static_cast<size_t>(last) <= set->lightIndices.size()) {
+                    indices = set->lightIndices.data() + first;
+                    count = last - first;
+                }
+            }
+        }
+        ForwardLightingObject object;
+        object.worldBounds = node.worldBounds;
+        object.localBounds = node.localBounds;
+        object.inverseScale = node.inverseUniformScale;
+        object.layer = node.renderer->getLayer();
+        object.rendererKind = node.renderer->rendererKind;
+        offsets.pushBack(buildForwardLightingData(buffer, indices, count, lights, object,
+                                                  node.renderer->hasLightmap(), false, pixelLightCount,
+                                                  ambient, vertexLitOnly, vertexLitOnly));
+    }
+}
+
+// ---- drawing ----
+
+void renderPathBeginDraw(CameraRenderContext& context, bool sRGBWrite, bool clearFirst) {
+    GraphicsDevice* device = getGraphicsDevice();
     device->setViewMatrix(context.viewMatrix);
     device->setSRGBWrite(sRGBWrite);
     if (clearFirst) {
@@ -41,31 +226,151 @@ void renderPathDrawEntries(CameraRenderContext& context, DrawRecordArray& items,
     } else {
         device->markBoundSurfacesUndefined();
     }
-    for (const PassSortEntry& entry : entries) {
-        RenderQueueItem& item = items[static_cast<size_t>(entry.itemIndex)];
-        VisibleNode& node = *item.node;
-        RendererInterface* renderer = node.renderer;
-        device->setWorldMatrixAndType(node.worldMatrix, static_cast<uint32_t>(node.transformKind));
-        device->setMaterialPropertyBlock(renderer->propertyBlock);
-        renderer->drawSubMesh(item.subMeshIndex);
-    }
+}
+
+void renderPathEndDraw(CameraRenderContext& context) {
+    GraphicsDevice* device = getGraphicsDevice();
+    clearShadowKeywords();
     device->setSRGBWrite(false);
     device->setViewMatrix(context.viewMatrix);
 }
 
-void renderPathRange(CameraRenderContext& context, DrawRecordArray& items, bool perVertex, bool isOpaqueRange,
-                     bool sRGBWanted, bool clearFirst) {
-    DynamicArray<PassSortEntry> entries(kMemLabelTemp);
-    buildPassSortEntries(items, perVertex, entries);
-    PassSortOrder order{items.data(), nullptr};
-    if (perVertex) {
-        order.compare = isOpaqueRange ? comparePerVertexItemsOpaque : comparePerVertexItemsTransparent;
-    } else {
-        order.compare = isOpaqueRange ? compareRenderItemsOpaque : compareRenderItemsTransparent;
+// One pass of one item: the object's matrix on the device and in the built-in values, the renderer's
+// block, the pass prepared (uncached: the light values change between draws), the sub-mesh drawn.
+void renderPathDrawPass(RenderQueueItem& item, int32_t alternative, int32_t pass) {
+    GraphicsDevice* device = getGraphicsDevice();
+    VisibleNode& node = *item.node;
+    RendererInterface* renderer = node.renderer;
+    litPublishObjectMatrix(node.worldMatrix);
+    device->setWorldMatrixAndType(node.worldMatrix, static_cast<uint32_t>(node.transformKind));
+    device->setMaterialPropertyBlock(renderer->propertyBlock);
+    // Without a material, or a shader whose compiled form has no such alternative (a shader known only by
+    // its summary), there is no pass to prepare: the draw takes the device state as it stands.
+    const ParsedShader* parsed = item.shader != nullptr ? item.shader->parsedForm : nullptr;
+    if (item.material == nullptr || parsed == nullptr || alternative < 0 ||
+        static_cast<size_t>(alternative) >= parsed->alternatives.size()) {
+        renderer->drawSubMesh(item.subMeshIndex);
+        return;
     }
+    // An override shader's pass is prepared with the material's values.
+    const PassBinding* binding = item.shader == item.material->getShaderOrDefault()
+                                     ? item.material->applyPass(pass, alternative, false)
+                                     : item.material->applyPassOfShader(pass, item.shader, alternative);
+    if (binding != nullptr) {
+        renderer->drawSubMesh(item.subMeshIndex);
+    }
+}
+
+// The forward path's main shadow: the first shadow-casting main light of a receiving item and the box of
+// the items it lights.
+struct ForwardMainShadow {
+    const Light* light = nullptr;
+    MinMaxBox receivers;
+    ShadowMapResult map;
+    bool rendered = false;
+};
+
+void forwardFindMainShadow(const DrawRecordArray& items, const DynamicArray<uint64_t>& buffer,
+                           const DynamicArray<size_t>& offsets, ForwardMainShadow& shadow) {
+    shadow.receivers.setEmpty();
+    for (size_t i = 0; i < items.size(); ++i) {
+        const VisibleNode& node = *items[i].node;
+        const ForwardLightingData& data = *forwardLightingDataAt(buffer, offsets[i]);
+        if (node.renderer->receiveShadows == 0 || data.mainLight == nullptr ||
+            data.mainLight->light == nullptr || !data.mainLight->light->hasShadows() ||
+            data.mainLight->castsShadows == 0) {
+            continue;
+        }
+        if (shadow.light == nullptr) {
+            shadow.light = data.mainLight->light;
+        }
+        if (data.mainLight->light == shadow.light) {
+            MinMaxBox box;
+            box.setFromCenterExtent(node.worldBounds);
+            shadow.receivers.encapsulate(box.min);
+            shadow.receivers.encapsulate(box.max);
+        }
+    }
+}
+
+void forwardEntries(const DrawRecordArray& items, const DynamicArray<uint64_t>& buffer,
+                    const DynamicArray<size_t>& offsets, DynamicArray<PassSortEntry>& entries) {
+    entries.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        const RenderQueueItem& item = items[i];
+        const int32_t passes = renderPathPassCount(item);
+        if (passes == 0) {
+            continue;
+        }
+        const ForwardLightingData& data = *forwardLightingDataAt(buffer, offsets[i]);
+        const int32_t alternative = renderPathAlternative(item);
+        int32_t qualifying[256];
+        int32_t count = 0;
+        for (int32_t pass = 0; pass < passes; ++pass) {
+            const int32_t mode = renderPathPassLightMode(item, alternative, pass);
+            const bool fits = mode == kPassModeAlways || mode == kPassModeForwardBase ||
+                              (mode == kPassModeForwardAdd && data.pixelLightCount > 0);
+            if (fits) {
+                qualifying[count++] = pass | (mode << 8);
+            }
+        }
+        for (int32_t k = 0; k < count; ++k) {
+            PassSortEntry entry;
+            entry.itemIndex = static_cast<int32_t>(i);
+            entry.passFlags = static_cast<uint32_t>(qualifying[k]) | (count >= 2 ? kPassFlagMultiPass : 0u) |
+                              (k == 0 ? kPassFlagFirstPass : 0u);
+            entries.pushBack(entry);
+        }
+    }
+}
+
+// The per-vertex draw of a range: each item's vertex-lit passes (and passes of any path) with its lights
+// summed per vertex.
+void renderVertexLitRange(CameraRenderContext& context, DrawRecordArray& items, bool isOpaqueRange,
+                          bool sRGBWanted, bool clearFirst) {
+    GraphicsDevice* device = getGraphicsDevice();
+    if (device == nullptr) {
+        return;
+    }
+    DynamicArray<uint64_t> buffer(kMemLabelTemp);
+    DynamicArray<size_t> offsets(kMemLabelTemp);
+    forwardBuildLightData(context, items, true, 0, buffer, offsets);
+    DynamicArray<PassSortEntry> entries(kMemLabelTemp);
+    buildPassSortEntries(items, true, entries);
+    PassSortOrder order{items.data(),
+                        isOpaqueRange ? comparePerVertexItemsOpaque : comparePerVertexItemsTransparent};
     std::sort(entries.begin(), entries.end(), order);
-    // Render textures are not rendered into yet, so the target is the back buffer.
-    renderPathDrawEntries(context, items, entries, sRGBWanted, clearFirst);
+    renderPathBeginDraw(context, sRGBWanted, clearFirst);
+    for (const PassSortEntry& entry : entries) {
+        RenderQueueItem& item = items[static_cast<size_t>(entry.itemIndex)];
+        const int32_t pass = static_cast<int32_t>(entry.passFlags & 0xFFu);
+        const int32_t alternative = renderPathAlternative(item);
+        const int32_t mode = renderPathPassLightMode(item, alternative, pass);
+        if (mode != kPassModeAlways && mode != kPassModeVertexLit) {
+            continue;
+        }
+        const ForwardLightingData& data =
+            *forwardLightingDataAt(buffer, offsets[static_cast<size_t>(entry.itemIndex)]);
+        // The main light first, then the object's other lights in importance order.
+        const Light* lights[kVertexPassLightCount] = {};
+        int32_t n = 0;
+        if (data.mainLight != nullptr) {
+            lights[n++] = data.mainLight->light;
+        }
+        const int32_t listed = data.pixelLightCount + data.vertexLightCount;
+        for (int32_t k = 0; k < listed && n < kVertexPassLightCount; ++k) {
+            const Light* light = data.lights()[k]->light;
+            if (light != nullptr && (data.mainLight == nullptr || light != data.mainLight->light)) {
+                lights[n++] = light;
+            }
+        }
+        for (int32_t k = 0; k < kVertexPassLightCount; ++k) {
+            litPublishLight(k, lights[k], 1.0f);
+        }
+        litPublishProbe(data.sh);
+        renderPathDrawPass(item, alternative, pass);
+    }
+    renderPathEndDraw(context);
 }
 
 } // namespace
@@ -89,13 +394,90 @@ void buildPassSortEntries(const DrawRecordArray& items, bool perVertex, DynamicA
 
 void renderForwardRange(CameraRenderContext& context, DrawRecordArray& items, bool isOpaqueRange,
                         bool isPrepassFallback, bool sRGBWanted, bool clearFirst) {
-    (void)isPrepassFallback;
-    renderPathRange(context, items, false, isOpaqueRange, sRGBWanted, clearFirst);
+    // The light pre-pass's fallback items are lit as the per-vertex path lights them.
+    if (isPrepassFallback) {
+        renderVertexLitRange(context, items, isOpaqueRange, sRGBWanted, clearFirst);
+        return;
+    }
+    GraphicsDevice* device = getGraphicsDevice();
+    if (device == nullptr) {
+        return;
+    }
+    const ForwardQualityValues quality = forwardQualityValues();
+    DynamicArray<uint64_t> buffer(kMemLabelTemp);
+    DynamicArray<size_t> offsets(kMemLabelTemp);
+    forwardBuildLightData(context, items, false, quality.pixelLightCount, buffer, offsets);
+    DynamicArray<PassSortEntry> entries(kMemLabelTemp);
+    forwardEntries(items, buffer, offsets, entries);
+    PassSortOrder order{items.data(),
+                        isOpaqueRange ? compareRenderItemsOpaque : compareRenderItemsTransparent};
+    std::sort(entries.begin(), entries.end(), order);
+
+    // Shadows only for an opaque range, with the quality level's shadows on and a shadow distance.
+    ForwardMainShadow shadow;
+    if (isOpaqueRange && quality.shadowsOn && quality.shadowDistance > 0.0f) {
+        forwardFindMainShadow(items, buffer, offsets, shadow);
+        if (shadow.light != nullptr) {
+            shadow.rendered =
+                renderDirectionalShadowMap(context, *shadow.light, items, shadow.receivers, shadow.map);
+            context.camera->setupRender(kCameraRenderActivateTarget);
+        }
+    }
+
+    renderPathBeginDraw(context, sRGBWanted, clearFirst);
+    for (const PassSortEntry& entry : entries) {
+        RenderQueueItem& item = items[static_cast<size_t>(entry.itemIndex)];
+        const int32_t pass = static_cast<int32_t>(entry.passFlags & 0xFFu);
+        const int32_t mode = static_cast<int32_t>((entry.passFlags >> 8) & 0xFFu);
+        const int32_t alternative = renderPathAlternative(item);
+        const ForwardLightingData& data =
+            *forwardLightingDataAt(buffer, offsets[static_cast<size_t>(entry.itemIndex)]);
+        const bool receives = shadow.rendered && item.node->renderer->receiveShadows != 0;
+        if (mode == kPassModeForwardAdd) {
+            for (int32_t k = 0; k < data.pixelLightCount; ++k) {
+                const Light* light = data.lights()[k]->light;
+                const float fade = k == data.pixelLightCount - 1 ? data.lastPixelLightFade : 1.0f;
+                litPublishLight(0, light, fade);
+                const bool shadowed = receives && light == shadow.light;
+                if (shadowed) {
+                    setShadowReceiverConstants(*light, shadow.map);
+                    setShadowKeywords(light->type, light->shadows.type, false, false);
+                }
+                renderPathDrawPass(item, alternative, pass);
+                if (shadowed) {
+                    clearShadowKeywords();
+                }
+            }
+            continue;
+        }
+        if (mode == kPassModeForwardBase) {
+            const Light* main = data.mainLight != nullptr ? data.mainLight->light : nullptr;
+            litPublishLight(0, main, 1.0f);
+            litPublishProbe(data.sh);
+            const bool shadowed = receives && main != nullptr && main == shadow.light;
+            if (shadowed) {
+                setShadowReceiverConstants(*main, shadow.map);
+                setShadowKeywords(main->type, main->shadows.type, false, false);
+            }
+            renderPathDrawPass(item, alternative, pass);
+            if (shadowed) {
+                clearShadowKeywords();
+            }
+            continue;
+        }
+        renderPathDrawPass(item, alternative, pass);
+    }
+    renderPathEndDraw(context);
+    if (shadow.map.texture != nullptr) {
+        if (RenderTargetPool* pool = getRenderTargetPool()) {
+            pool->releaseTemporary(shadow.map.texture);
+        }
+    }
 }
 
 void renderPerVertexRange(CameraRenderContext& context, DrawRecordArray& items, bool isOpaqueRange,
                           bool sRGBWanted, bool clearFirst) {
-    renderPathRange(context, items, true, isOpaqueRange, sRGBWanted, clearFirst);
+    renderVertexLitRange(context, items, isOpaqueRange, sRGBWanted, clearFirst);
 }
 
 void renderLightPrepassRange(CameraRenderContext& context, DrawRecordArray& items, DrawRecordArray& fallback,

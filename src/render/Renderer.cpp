@@ -9,11 +9,20 @@
 #include "gfx/shaders/Material.h"
 #include "render/DetailLevelGroup.h"
 #include "render/lighting/RendererScene.h"
+#include "serialize/ConvertingReader.h"
+#include "serialize/ObjectReferenceTransfers.h"
+#include "serialize/ReferenceRemapper.h"
+#include "serialize/StreamReader.h"
+#include "serialize/StreamWriter.h"
+#include "serialize/StringTransfers.h"
+#include "serialize/TypeTree.h"
+#include "serialize/ValueTypeTransfers.h"
 #include "world/Transform.h"
 #include "world/entities/ComponentMessages.h"
 #include "world/entities/Entity.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace vireo {
 
@@ -123,7 +132,9 @@ Renderer::~Renderer() {
 void Renderer::awake(int32_t mode) {
     Component::awake(mode);
     resolveEntityReference();
-    if ((mode & kAwakeLoadedOnMainThread) == 0) {
+    // A renderer loaded with its active entity is not activated again afterwards: it joins the scene here
+    // as a new one does.
+    if ((mode & kAwakeLoadedOnMainThread) == 0 || isOwnerActive()) {
         setVisible(visible != 0);
         setInSceneList(isOwnerActive());
     }
@@ -277,6 +288,76 @@ int32_t Renderer::getLayer() const {
     Entity* entity = getEntity();
     return entity != nullptr ? static_cast<int32_t>(entity->getLayer()) : 0;
 }
+
+// ---- stored form -----------------------------------------------------------------------------------------
+
+namespace {
+
+// A stored array of 32-bit ints: its count, then the values.
+template <typename Kind>
+void rendererTransferIntArray(Kind& kind, DynamicArray<int32_t>& array, const char* fieldName,
+                              uint32_t nodeFlags) {
+    if constexpr (std::is_same_v<Kind, TypeTreeBuilder>) {
+        kind.beginNode(fieldName, kVectorTypeName, &array, nodeFlags);
+        kind.beginArrayNode(kArrayNodeName, kArrayNodeName, nullptr, 0);
+        int32_t element = 0;
+        kind.transfer(element, kArrayElementName);
+        kind.endNodeVariableSize();
+        kind.endNode();
+    } else if constexpr (std::is_same_v<Kind, ConvertingReader>) {
+        if (kind.beginField(fieldName, kVectorTypeName, nullptr, false) > 0) {
+            transferArrayConvertingRead(
+                kind, "int", true,
+                [&](uint32_t n) {
+                    array.clear();
+                    array.resize(n);
+                },
+                [&](uint32_t k) { kind.transfer(array[k], kArrayElementName); },
+                [](uint32_t, TypeConverterFn) {});
+            kind.endField();
+        }
+    } else if constexpr (std::is_same_v<Kind, ReferenceRemapper>) {
+        (void)array;
+    } else {
+        uint32_t count = static_cast<uint32_t>(array.size());
+        kind.transferElementCount(count, sizeof(int32_t));
+        if constexpr (Kind::kIsReading) {
+            array.clear();
+            array.resize(count);
+        }
+        for (int32_t& value : array) {
+            kind.transfer(value, kArrayElementName);
+        }
+    }
+}
+
+} // namespace
+
+template <typename Kind> void Renderer::transferRendererFields(Kind& kind) {
+    kind.transfer(enabled, "enabled", 1);
+    kind.transfer(castShadows, "castShadows");
+    kind.transfer(receiveShadows, "receiveShadows");
+    kind.transfer(lightmapIndex, "lightmapIndex", 0x800001);
+    transferValueField(kind, lightmapTileTransform, "lightmapTileTransform", 0x800001);
+    transferObjectReferenceList(kind, materials, "materials", "ObjectReference<Material>");
+    rendererTransferIntArray(kind, subsetIndices, "subsetIndices", 1);
+    transferObjectReferenceField(kind, staticBatchRoot, "staticBatchRoot", "ObjectReference<Transform>", 1);
+    kind.transfer(usesProbeLighting, "usesProbeLighting");
+    kind.align();
+    transferObjectReferenceField(kind, lightingAnchor, "lightingAnchor", "ObjectReference<Transform>");
+    kind.align();
+    kind.transfer(sortingLayerId, "sortingLayerId", 1);
+    kind.transfer(sortingOrder, "sortingOrder", 1);
+    kind.align();
+    sortingLayerValue = static_cast<uint16_t>(sortingLayerId);
+}
+
+template void Renderer::transferRendererFields(TypeTreeBuilder&);
+template void Renderer::transferRendererFields(StreamReader&);
+template void Renderer::transferRendererFields(SwappedStreamReader&);
+template void Renderer::transferRendererFields(StreamWriter&);
+template void Renderer::transferRendererFields(ConvertingReader&);
+template void Renderer::transferRendererFields(ReferenceRemapper&);
 
 // ---- materials and overrides ----------------------------------------------------------------------------
 

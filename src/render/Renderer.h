@@ -148,8 +148,8 @@ public:
     // The component part's one operation: fills localBounds. The base leaves them as they are.
     virtual void updateLocalBounds() {}
 
-    // Component awake (owner resolved); unless mode has bit 0, setVisible(visible) and setInSceneList(owner
-    // active); the sort key is rebuilt.
+    // Component awake (owner resolved); unless mode has bit 0 and the owner is inactive, setVisible(visible)
+    // and setInSceneList(owner active); the sort key is rebuilt.
     void awake(int32_t mode) override;
     // The owner left the active hierarchy (or the renderer is destroyed on it): out of the scene and the
     // list.
@@ -158,6 +158,9 @@ public:
     void onEntityFlagsChanged(uint32_t combinedFlags) override;
     // Load repair: owner link, then the subset indices fitted to the materials.
     void validate() override;
+    // The stored switches, lightmap, materials, subsets, batch root, probe use, anchor and sorting; the
+    // drawing classes call it after the component base.
+    template <typename Kind> void transferRendererFields(Kind& kind);
 
     // ---- the interface part
     void updateWorldBounds() override;

@@ -178,10 +178,12 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
     const std::string log = startupProcessRead(dataFolder() / "vireo.log");
     const char* expectedInOrder[] = {"Starting the graphics systems",
                                      "Loading the first scene from 'mainData'",
-                                     "Installed the start-up data and its first scene: 13 objects",
-                                     // The camera renders every frame: the script's cube, one call of
-                                     // its 12 triangles over 24 vertices.
-                                     "Frame draws: 1 draw calls, 0 batched, 12 primitives, 24 vertices",
+                                     "Installed the start-up data and its first scene: 27 objects",
+                                     // The camera renders every frame: the ground (200 triangles over 121
+                                     // vertices) and the cube (12 over 24), each in its base pass and in
+                                     // one additive pass for the point light; the null device renders no
+                                     // shadow map.
+                                     "Frame draws: 4 draw calls, 0 batched, 424 primitives, 290 vertices",
                                      "The frame limit of 12 frames is reached", "Vireo: shut down"};
     size_t at = 0;
     for (const char* line : expectedInOrder) {

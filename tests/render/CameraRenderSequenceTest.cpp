@@ -59,6 +59,12 @@ protected:
         world.at(2, 3) = position.z;
         calls.push_back("setWorldMatrixAndType(" + formatRecordedMatrix(world) + ",0)");
         calls.push_back("setMaterialPropertyBlock(none)");
+        // The default material's one pass, prepared for the draw.
+        for (const char* state :
+             {"disableFog()", "setFixedFunctionLighting(0,0,0)", "setColor(0,0,0,1)", "setBlendState(0)",
+              "setDepthState()", "setRasterState()", "setStencilState(0)"}) {
+            calls.push_back(state);
+        }
         calls.push_back("draw(0,36,0,0,24)");
     }
 

@@ -13,6 +13,7 @@
 #include "gfx/device/NullGraphicsDevice.h"
 #include "gfx/mesh/Mesh.h"
 #include "gfx/shaders/Material.h"
+#include "gfx/shaders/Shader.h"
 #include "render/Camera.h"
 #include "render/CameraRendering.h"
 #include "render/DetailLevelGroup.h"
@@ -162,8 +163,20 @@ protected:
     }
 
     static Shader* makeShader(int32_t queue, int32_t passCount = 1) {
+        // A new shader starts on the default shader's compiled form: made first, so that every shader of a
+        // test has it, whichever test ran before.
+        (void)getDefaultShader();
         auto* shader =
             static_cast<Shader*>(produceObject(Shader::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        // More than one pass: a source of that many plain passes, so that each pass can be prepared.
+        if (passCount > 1) {
+            std::string source = "shader \"Test/Passes\" { alternative {";
+            for (int32_t i = 0; i < passCount; ++i) {
+                source += " pass { lighting off }";
+            }
+            source += " } }";
+            shader->setSource(String(source.c_str()));
+        }
         shader->renderQueue = queue;
         shader->subShaders[0].passCount = passCount;
         return shader;

@@ -1,10 +1,10 @@
 using VireoEngine;
 
-// The sample game's one script: at its start it places a cube (a primitive object, drawn by a mesh
-// renderer) between the camera and the player; it finds the entity it turns by name, turns it about the
-// world's up axis by the frame's time times its speed every frame, and once a second writes the clock and
-// the angle the transform holds to the log. On its tenth frame it asks for a screenshot, written as a PNG
-// file into the data folder.
+// The sample game's one script: it finds the entity it turns (the lit, textured cube on the ground) and the
+// camera by name, turns the player about the world's up axis by the frame's time times its speed every
+// frame, slides the camera sideways and back along a slow sine, and once a second writes the clock and the
+// angle the transform holds to the log. On its tenth frame it asks for a screenshot, written as a PNG file
+// into the data folder.
 public class Spinner : ScriptComponent
 {
     public const int ScreenshotFrame = 10;
@@ -14,16 +14,24 @@ public class Spinner : ScriptComponent
     public float speed = 90.0f;
     public string targetName = "Player";
 
-    Transform target;
-    float nextReport = 1.0f;
+    public string cameraName = "Main Camera";
+    // How far the camera slides to each side (units) and how fast (radians per second).
+    public float cameraSway = 1.0f;
+    public float cameraSwaySpeed = 0.5f;
 
-    // Where the cube stands: 4 units in front of the camera, which looks down +z from (0, 1, -10).
-    static readonly Vector3 CubePosition = new Vector3 { x = 0.0f, y = 1.0f, z = -6.0f };
+    Transform target;
+    Transform cameraTransform;
+    Vector3 cameraStart;
+    float nextReport = 1.0f;
 
     void OnStart()
     {
-        Entity cube = Entity.CreatePrimitive(PrimitiveType.Cube);
-        cube.transform.position = CubePosition;
+        Entity cameraEntity = Entity.Find(cameraName);
+        if (cameraEntity != null)
+        {
+            cameraTransform = cameraEntity.transform;
+            cameraStart = cameraTransform.position;
+        }
         Entity found = Entity.Find(targetName);
         if (found == null)
         {
@@ -50,6 +58,11 @@ public class Spinner : ScriptComponent
             Screenshot.Capture(ScreenshotFile, 1);
         }
         target.Rotate(new Vector3 { x = 0.0f, y = 1.0f, z = 0.0f }, Time.deltaTime * speed);
+        if (cameraTransform != null)
+        {
+            float sway = cameraSway * (float)System.Math.Sin(Time.time * cameraSwaySpeed);
+            cameraTransform.position = new Vector3 { x = cameraStart.x + sway, y = cameraStart.y, z = cameraStart.z };
+        }
         if (Time.time >= nextReport)
         {
             nextReport += 1.0f;

@@ -262,6 +262,13 @@ void UnskinnedRenderer::onMeshChanged(bool unloaded) {
     markBoundsDirty();
 }
 
+template <typename Kind> void UnskinnedRenderer::transfer(Kind& kind) {
+    Component::transfer(kind);
+    transferRendererFields(kind);
+}
+
+VIREO_IMPLEMENT_OBJECT_TRANSFERS(UnskinnedRenderer, UnskinnedRenderer::kClassName);
+
 Object* createUnskinnedRenderer(MemoryLabel label, ObjectCreationMode mode) {
     return VIREO_NEW(UnskinnedRenderer, label, label, mode);
 }

@@ -58,6 +58,7 @@ public:
     UnskinnedRenderer(MemoryLabel label, ObjectCreationMode mode);
     ~UnskinnedRenderer() override;
     int32_t getClassId() const override { return kClassId; }
+    VIREO_DECLARE_OBJECT_TRANSFERS();
     void awake(int32_t mode) override;
 
     ObjectReference getMeshReference() const { return meshReference; }

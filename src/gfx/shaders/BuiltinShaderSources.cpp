@@ -1,14 +1,19 @@
-// The source texts of the two shaders the program always has: the default shader, which materials without
-// a shader and shaders that cannot be drawn fall back to, and the clear shader, whose eight passes clear
-// the viewport's part of a target for each combination of the colour, depth and stencil clear flags.
+// The source texts of the shaders the program always has: the default shader, which materials without a
+// shader and shaders that cannot be drawn fall back to; the clear shader, whose eight passes clear the
+// viewport's part of a target for each combination of the colour, depth and stencil clear flags; and the
+// lit diffuse shader that the render paths light (base and additive per-pixel passes, a per-vertex pass
+// and the shadow writer).
 #include "gfx/shaders/Shader.h"
 
 #include "gfx/shaders/ParsedShader.h"
 #include "gfx/shaders/PropertySheet.h"
+#include "gfx/shaders/ShaderKeywords.h"
 
 #include "core/memory/MemoryManager.h"
 
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace vireo {
 
@@ -49,6 +54,243 @@ std::string buildClearShaderSource() {
     return source;
 }
 
+// The lit diffuse shader's GLSL, written once for both dialects: the dialect's header defines the vertex
+// inputs and the clip-space position, the body is shared. The render paths write the light values into the
+// built-in vectors (vr_LightColor0.., vr_LightPosition0.. with w 0 for a direction towards the light and 1
+// for a position, vr_LightAttenuation0.x the quadratic factor, the seven ambient-probe coefficients) and
+// the object's world matrix; a shadowed light's map and matrix go to vr_ShadowMapTexture and
+// _WorldToShadow, with strength and bias in vr_ShadowParams.
+constexpr char kLitDesktopHeader[] = R"(#glsl
+#ifdef VERTEX
+#define LIT_POSITION gl_Vertex
+#define LIT_NORMAL gl_Normal
+#define LIT_UV gl_MultiTexCoord0
+#define LIT_CLIP (gl_ModelViewProjectionMatrix * gl_Vertex)
+#endif
+)";
+constexpr char kLitGlesHeader[] = R"(#gles
+#ifdef VERTEX
+attribute highp vec4 vireo_Vertex;
+attribute mediump vec3 vireo_Normal;
+attribute mediump vec4 vireo_MultiTexCoord0;
+uniform highp mat4 vireo_MatrixMVP;
+#define LIT_POSITION vireo_Vertex
+#define LIT_NORMAL vireo_Normal
+#define LIT_UV vireo_MultiTexCoord0
+#define LIT_CLIP (vireo_MatrixMVP * vireo_Vertex)
+#endif
+#ifdef FRAGMENT
+precision highp float;
+#endif
+#define highp
+)";
+
+// The ambient term of the probe coefficients for a world normal.
+constexpr char kLitAmbientFunction[] = R"(uniform vec4 vr_ProbeCoefficient0;
+uniform vec4 vr_ProbeCoefficient1;
+uniform vec4 vr_ProbeCoefficient2;
+uniform vec4 vr_ProbeCoefficient3;
+uniform vec4 vr_ProbeCoefficient4;
+uniform vec4 vr_ProbeCoefficient5;
+uniform vec4 vr_ProbeCoefficient6;
+vec3 litAmbient(vec3 n) {
+    vec4 n1 = vec4(n, 1.0);
+    vec3 a = vec3(dot(vr_ProbeCoefficient0, n1), dot(vr_ProbeCoefficient1, n1), dot(vr_ProbeCoefficient2, n1));
+    vec4 q = n.xyzz * n.yzzx;
+    vec3 b = vec3(dot(vr_ProbeCoefficient3, q), dot(vr_ProbeCoefficient4, q), dot(vr_ProbeCoefficient5, q));
+    return a + b + vr_ProbeCoefficient6.rgb * (n.x * n.x - n.y * n.y);
+}
+)";
+
+// One light at a world position: its colour times the cosine and the attenuation.
+constexpr char kLitLightFunction[] =
+    R"(vec3 litLight(vec4 position, vec4 colour, float quadratic, vec3 worldPos, vec3 n) {
+    vec3 toLight = position.xyz - worldPos * position.w;
+    float squared = dot(toLight, toLight);
+    float attenuation = 1.0 / (1.0 + quadratic * squared * position.w);
+    return colour.rgb * max(dot(n, normalize(toLight)), 0.0) * attenuation;
+}
+)";
+
+// The depth a shadow map holds, packed into four 8-bit channels.
+constexpr char kLitDepthFunctions[] = R"(vec4 litPackDepth(float d) {
+    vec4 e = fract(vec4(1.0, 255.0, 65025.0, 16581375.0) * clamp(d, 0.0, 0.999999));
+    return e - e.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);
+}
+float litUnpackDepth(vec4 c) {
+    return dot(c, vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0));
+}
+)";
+
+// The per-pixel passes: the base pass lights with light 0 (the main light) and the ambient term, the
+// additive pass with light 0 alone; shadowed variants read the shadow map.
+std::string litPixelProgram(const char* header, bool base, bool shadowed) {
+    std::string text = header;
+    text += R"(uniform mat4 vr_ObjectToWorld;
+uniform mat4 _WorldToShadow;
+uniform vec4 vr_LightColor0;
+uniform vec4 vr_LightPosition0;
+uniform vec4 vr_LightAttenuation0;
+uniform vec4 vr_ShadowParams;
+uniform vec4 _Colour;
+uniform sampler2D albedo;
+uniform sampler2D vr_ShadowMapTexture;
+varying vec3 litWorldPos;
+varying vec3 litNormal;
+varying vec2 litUv;
+varying vec4 litShadowCoord;
+#ifdef VERTEX
+void main() {
+    vec4 world = vr_ObjectToWorld * LIT_POSITION;
+    litWorldPos = world.xyz;
+    litNormal = mat3(vr_ObjectToWorld[0].xyz, vr_ObjectToWorld[1].xyz, vr_ObjectToWorld[2].xyz) * LIT_NORMAL;
+    litUv = LIT_UV.xy;
+    litShadowCoord = _WorldToShadow * world;
+    gl_Position = LIT_CLIP;
+}
+#endif
+#ifdef FRAGMENT
+)";
+    text += kLitAmbientFunction;
+    text += kLitLightFunction;
+    text += kLitDepthFunctions;
+    text += R"(void main() {
+    vec3 n = normalize(litNormal);
+    vec4 surface = texture2D(albedo, litUv) * _Colour;
+    vec3 light = litLight(vr_LightPosition0, vr_LightColor0, vr_LightAttenuation0.x, litWorldPos, n);
+)";
+    if (shadowed) {
+        text += R"(    vec3 s = litShadowCoord.xyz / litShadowCoord.w;
+    float stored = litUnpackDepth(texture2D(vr_ShadowMapTexture, s.xy));
+    float lit = s.z - vr_ShadowParams.y > stored ? 1.0 - vr_ShadowParams.x : 1.0;
+    light *= lit;
+)";
+    }
+    text += base ? "    gl_FragColor = vec4(surface.rgb * (litAmbient(n) + light), surface.a);\n"
+                 : "    gl_FragColor = vec4(surface.rgb * light, 0.0);\n";
+    text += "}\n#endif\n";
+    return text;
+}
+
+// The per-vertex pass: the ambient term and up to four lights summed at each vertex.
+std::string litVertexProgram(const char* header) {
+    std::string text = header;
+    text += R"(uniform mat4 vr_ObjectToWorld;
+uniform vec4 vr_LightColor0;
+uniform vec4 vr_LightColor1;
+uniform vec4 vr_LightColor2;
+uniform vec4 vr_LightColor3;
+uniform vec4 vr_LightPosition0;
+uniform vec4 vr_LightPosition1;
+uniform vec4 vr_LightPosition2;
+uniform vec4 vr_LightPosition3;
+uniform vec4 vr_LightAttenuation0;
+uniform vec4 vr_LightAttenuation1;
+uniform vec4 vr_LightAttenuation2;
+uniform vec4 vr_LightAttenuation3;
+uniform vec4 _Colour;
+uniform sampler2D albedo;
+varying vec3 litLighting;
+varying vec2 litUv;
+#ifdef VERTEX
+)";
+    text += kLitAmbientFunction;
+    text += kLitLightFunction;
+    text += R"(void main() {
+    vec3 world = (vr_ObjectToWorld * LIT_POSITION).xyz;
+    vec3 n = normalize(mat3(vr_ObjectToWorld[0].xyz, vr_ObjectToWorld[1].xyz, vr_ObjectToWorld[2].xyz) * LIT_NORMAL);
+    litLighting = litAmbient(n) + litLight(vr_LightPosition0, vr_LightColor0, vr_LightAttenuation0.x, world, n) +
+                  litLight(vr_LightPosition1, vr_LightColor1, vr_LightAttenuation1.x, world, n) +
+                  litLight(vr_LightPosition2, vr_LightColor2, vr_LightAttenuation2.x, world, n) +
+                  litLight(vr_LightPosition3, vr_LightColor3, vr_LightAttenuation3.x, world, n);
+    litUv = LIT_UV.xy;
+    gl_Position = LIT_CLIP;
+}
+#endif
+#ifdef FRAGMENT
+void main() {
+    vec4 surface = texture2D(albedo, litUv) * _Colour;
+    gl_FragColor = vec4(surface.rgb * litLighting, surface.a);
+}
+#endif
+)";
+    return text;
+}
+
+// The shadow writer: the depth of the light's clip space, packed.
+std::string litShadowWriterProgram(const char* header) {
+    std::string text = header;
+    text += R"(varying float litDepth;
+#ifdef VERTEX
+void main() {
+    gl_Position = LIT_CLIP;
+    litDepth = gl_Position.z / gl_Position.w * 0.5 + 0.5;
+}
+#endif
+#ifdef FRAGMENT
+)";
+    text += kLitDepthFunctions;
+    text += "void main() { gl_FragColor = litPackDepth(litDepth); }\n#endif\n";
+    return text;
+}
+
+// A program block with one entry per dialect, each with its shadowed variant when wanted.
+std::string litProgramBlock(const std::function<std::string(const char* header, bool shadowed)>& program,
+                            bool withShadowVariant) {
+    std::string block = "            program vtx {\n";
+    // The OpenGL ES entries first: a renderer without a platform word of its own (OpenGL ES 3) keeps every
+    // entry and draws with the first that fits.
+    const std::pair<const char*, const char*> dialects[] = {{"opengles2", kLitGlesHeader},
+                                                            {"desktopgl", kLitDesktopHeader}};
+    for (const auto& [word, header] : dialects) {
+        block += std::string("                compiled \"") + word + "\" { text `" + program(header, false) +
+                 "` }\n";
+        if (withShadowVariant) {
+            block += std::string("                compiled \"") + word + "\" { text `" +
+                     program(header, true) + "` keywords { " + kShadowKeywordDepthName + " } }\n";
+        }
+    }
+    block += "            }\n";
+    return block;
+}
+
+std::string buildLitShaderSource() {
+    std::string source = R"(shader "Vireo/Lit Diffuse" {
+    properties {
+        _Colour ("Colour", colour) = (1, 1, 1, 1)
+        albedo ("Albedo", 2d) = "white"
+    }
+    alternative {
+        tags { order = "surfaces" }
+        pass {
+            name "base"
+            tags { lightpass = "forwardfirst" }
+)";
+    source += litProgramBlock([](const char* h, bool s) { return litPixelProgram(h, true, s); }, true);
+    source += R"(        }
+        pass {
+            name "extra"
+            tags { lightpass = "forwardextra" }
+            blend one one depthwrite off
+)";
+    source += litProgramBlock([](const char* h, bool s) { return litPixelProgram(h, false, s); }, true);
+    source += R"(        }
+        pass {
+            name "vertex"
+            tags { lightpass = "vertexlit" }
+)";
+    source += litProgramBlock([](const char* h, bool) { return litVertexProgram(h); }, false);
+    source += R"(        }
+        pass {
+            name "caster"
+            tags { lightpass = "shadowwriter" }
+            cull front
+)";
+    source += litProgramBlock([](const char* h, bool) { return litShadowWriterProgram(h); }, false);
+    source += "        }\n    }\n}\n";
+    return source;
+}
+
 PropertySheet*& clearShaderSheet() {
     static PropertySheet* sheet = nullptr;
     return sheet;
@@ -62,6 +304,11 @@ const char* getDefaultShaderSource() {
 
 const char* getClearShaderSource() {
     static const std::string source = buildClearShaderSource();
+    return source.c_str();
+}
+
+const char* getLitShaderSource() {
+    static const std::string source = buildLitShaderSource();
     return source.c_str();
 }
 

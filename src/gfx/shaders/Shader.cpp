@@ -32,6 +32,7 @@ namespace {
 // The built-in shaders by instance id, so that a destroyed one is noticed and made again.
 int32_t g_defaultShaderId = 0;
 int32_t g_clearShaderId = 0;
+int32_t g_litShaderId = 0;
 BuiltinShaderFinder g_builtinShaderFinder = nullptr;
 ShaderMaterialHooks g_materialHooks;
 
@@ -221,6 +222,9 @@ Shader::~Shader() {
     }
     if (g_clearShaderId != 0 && g_clearShaderId == getInstanceId()) {
         g_clearShaderId = 0;
+    }
+    if (g_litShaderId != 0 && g_litShaderId == getInstanceId()) {
+        g_litShaderId = 0;
     }
 }
 
@@ -550,6 +554,17 @@ Shader* getClearShader() {
     Shader* shader = shaderMakeBuiltin(kClearShaderResourceName, getClearShaderSource());
     if (shader != nullptr) {
         g_clearShaderId = shader->getInstanceId();
+    }
+    return shader;
+}
+
+Shader* getLitShader() {
+    if (Shader* cached = shaderResolve(g_litShaderId)) {
+        return cached;
+    }
+    Shader* shader = shaderMakeBuiltin(kLitShaderResourceName, getLitShaderSource());
+    if (shader != nullptr) {
+        g_litShaderId = shader->getInstanceId();
     }
     return shader;
 }

@@ -35,6 +35,7 @@ inline constexpr int kMaxSubShaderTags = 4;
 // The built-in resource names of the default shader and of the clear shader.
 inline constexpr char kDefaultShaderResourceName[] = "shaders/internal-plain-look";
 inline constexpr char kClearShaderResourceName[] = "shaders/clear-targets";
+inline constexpr char kLitShaderResourceName[] = "shaders/internal-lit-diffuse";
 static_assert(sizeof(kDefaultShaderResourceName) - 1 == 27, "the default shader's name has 27 characters");
 static_assert(sizeof(kClearShaderResourceName) - 1 == 21, "the clear shader's name has 21 characters");
 
@@ -164,9 +165,14 @@ Shader* getDefaultShader();
 // The built-in clear shader (eight passes, one for each combination of the colour, depth and stencil clear
 // flags), found or made as the default shader is.
 Shader* getClearShader();
-// The source texts built into the program for the two shaders.
+// The built-in lit diffuse shader that the render paths light (a texture times a colour; base and additive
+// per-pixel passes with shadowed variants, a per-vertex pass and a shadow writer), found or made as the
+// default shader is.
+Shader* getLitShader();
+// The source texts built into the program for the built-in shaders.
 const char* getDefaultShaderSource();
 const char* getClearShaderSource();
+const char* getLitShaderSource();
 // The clear shader as the drawn clear uses it: its pass count (0 when it cannot be drawn) and the preparation
 // of one pass on the shader's own sheet, which releaseClearShaderSheet frees (at shutdown).
 int32_t getClearShaderPassCount();

@@ -22,6 +22,17 @@ inline constexpr int32_t kSoftParticlesKeywordIndex = 5;
 inline constexpr int32_t kShadowCompileKeywordIndex = 16;
 inline constexpr int32_t kSpecialKeywordIndices[3] = {6, 8, 15};
 
+// The names of the shadow keywords that select the shadow variant of a pass: soft shadows, split spheres,
+// screen-space shadows, point-light cube maps, depth maps, native depth comparison and additional-light
+// shadows.
+inline constexpr char kShadowKeywordSoftName[] = "VIREO_SHADOW_SOFT";
+inline constexpr char kShadowKeywordSplitSpheresName[] = "VIREO_SHADOW_SPLIT_SPHERES";
+inline constexpr char kShadowKeywordScreenName[] = "VIREO_SHADOW_SCREEN";
+inline constexpr char kShadowKeywordCubeName[] = "VIREO_SHADOW_CUBE";
+inline constexpr char kShadowKeywordDepthName[] = "VIREO_SHADOW_DEPTH";
+inline constexpr char kShadowKeywordNativeName[] = "VIREO_SHADOW_NATIVE";
+inline constexpr char kShadowKeywordExtraName[] = "VIREO_SHADOW_EXTRA";
+
 // The bit of a keyword index: 0 for an index outside 0-63 (a keyword past the 64th changes no mask).
 inline ShaderKeywordMask shaderKeywordBit(int32_t index) {
     return index >= 0 && index < kMaxShaderKeywords ? ShaderKeywordMask{1} << index : 0;

@@ -4,8 +4,8 @@
 // the desktop device also behind the threaded front end, the whole device on its render thread. Each run
 // must start the device on Mesa, run its frames and shut down cleanly; a render-thread run draws the
 // unthreaded run's frames. The sample's script asks for a screenshot on its tenth frame: the PNG file in the
-// data folder holds the frame the scene draws, the camera's clear colour around the scene's cube, whose
-// square the test projects from the camera's and the cube's places.
+// data folder holds the frame the scene draws: the camera's clear colour above the far edge of the lit
+// ground, whose rows the test projects from the camera's and the ground's places, and the lit ground below.
 #include "gfx/images/ImageView.h"
 #include "gfx/images/PngImage.h"
 #include "host/HostTestSupport.h"
@@ -75,25 +75,28 @@ bool openGLStartupChannelIs(uint8_t stored, float value) {
     return std::fabs(static_cast<float>(stored) - value * 255.0f) <= 1.0f;
 }
 
-// Where the sample's cube lies on the screen: the camera looks down +z from 4 units before the cube's centre,
-// so the cube (side 1) shows its front face, a square at distance 3.5 around the middle of the frame.
-constexpr float kSampleCubeFaceDistance = 3.5f;
-constexpr float kSampleCubeHalfSide = 0.5f;
-// Pixels this close to the square's edge may be either colour.
-constexpr float kSampleCubeEdgePixels = 2.0f;
+// Where the sample's ground lies on the screen: the camera stands 3 units above it and 7 units before its
+// centre, looking down by 20 degrees; the ground's far edge lies 8 units beyond its centre. Rows well above
+// that edge show the clear colour; the rows of the lower part of the frame show the lit ground (the point
+// light's and the sun's colours over the texture), never the clear colour.
+constexpr float kSampleCameraHeight = 3.0f;
+constexpr float kSampleFarEdgeDistance = 15.0f;
+constexpr float kSampleCameraPitch = 20.0f;
+constexpr float kSampleEdgeRows = 12.0f;
 
-// Whether the cube's square covers the pixel (x, y) of a frame of that size: 1 inside, 0 outside, -1 on
-// its edge.
-int openGLStartupCubeCovers(int32_t x, int32_t y, int32_t width, int32_t height) {
-    const float tangent = std::tan(kCameraDefaultFieldOfView * 0.5f * 3.14159265f / 180.0f);
-    const float halfHeight = kSampleCubeHalfSide / (kSampleCubeFaceDistance * tangent) * height * 0.5f;
-    const float halfWidth = halfHeight; // square pixels
-    const float dx = std::fabs(static_cast<float>(x) + 0.5f - width * 0.5f);
-    const float dy = std::fabs(static_cast<float>(y) + 0.5f - height * 0.5f);
-    if (dx < halfWidth - kSampleCubeEdgePixels && dy < halfHeight - kSampleCubeEdgePixels) {
+// 1 for a row of clear colour, 0 for a row of ground, -1 for a row near the edge or the ground's sides; y
+// counts from the top of the frame.
+int openGLStartupRowKind(int32_t y, int32_t height) {
+    const float degrees = 3.14159265f / 180.0f;
+    const float tangent = std::tan(kCameraDefaultFieldOfView * 0.5f * degrees);
+    const float edgeAngle =
+        kSampleCameraPitch - std::atan(kSampleCameraHeight / kSampleFarEdgeDistance) / degrees;
+    const float edgeRow = height * 0.5f - std::tan(edgeAngle * degrees) / tangent * height * 0.5f;
+    const float row = static_cast<float>(y) + 0.5f;
+    if (row < edgeRow - kSampleEdgeRows) {
         return 1;
     }
-    if (dx > halfWidth + kSampleCubeEdgePixels || dy > halfHeight + kSampleCubeEdgePixels) {
+    if (row > height * 0.6f) {
         return 0;
     }
     return -1;
@@ -194,8 +197,8 @@ TEST_P(OpenGLStartupTest, TheSampleGameRunsItsFramesOnTheDeviceAndShutsDown) {
         }
     }
 
-    // The screenshot is the read-back frame: the sample's camera clears the window to its background colour
-    // and the cube covers its square in another colour.
+    // The screenshot is the read-back frame: the clear colour above the ground's far edge, the lit ground in
+    // the lower part of the frame.
     ImageView shot;
     ASSERT_TRUE(readPngImage(reinterpret_cast<const uint8_t*>(run.screenshot.data()), run.screenshot.size(),
                              true, shot))
@@ -203,26 +206,27 @@ TEST_P(OpenGLStartupTest, TheSampleGameRunsItsFramesOnTheDeviceAndShutsDown) {
     EXPECT_GT(shot.width, 0);
     EXPECT_GT(shot.height, 0);
     int32_t wrongPixels = 0;
-    int32_t cubePixels = 0;
+    int32_t groundPixels = 0;
     for (int32_t y = 0; y < shot.height && testCase.frameCoversTheWindow; ++y) {
         const uint8_t* row = shot.data + static_cast<size_t>(y) * shot.pitch;
+        // The read-back image holds the frame's bottom row first.
+        const int kind = openGLStartupRowKind(shot.height - 1 - y, shot.height);
+        if (kind < 0) {
+            continue;
+        }
         for (int32_t x = 0; x < shot.width; ++x) {
-            const int covered = openGLStartupCubeCovers(x, y, shot.width, shot.height);
-            if (covered < 0) {
-                continue;
-            }
             const uint8_t* p = row + static_cast<size_t>(x) * 4;
             const bool background = openGLStartupChannelIs(p[0], kCameraDefaultBackground.r) &&
                                     openGLStartupChannelIs(p[1], kCameraDefaultBackground.g) &&
                                     openGLStartupChannelIs(p[2], kCameraDefaultBackground.b);
-            cubePixels += covered;
-            if (background == (covered == 1)) {
+            groundPixels += kind == 0 ? 1 : 0;
+            if (background != (kind == 1)) {
                 ++wrongPixels;
             }
         }
     }
     EXPECT_EQ(wrongPixels, 0) << shot.width << " x " << shot.height;
-    EXPECT_TRUE(cubePixels > 0 || !testCase.frameCoversTheWindow) << shot.width << " x " << shot.height;
+    EXPECT_TRUE(groundPixels > 0 || !testCase.frameCoversTheWindow) << shot.width << " x " << shot.height;
     shot.releaseStorage();
 
     const std::vector<std::string> drawCounts = openGLStartupDrawCountLines(log);
