@@ -24,7 +24,9 @@
 #include "platform/ComputeBindings.h"
 #include "platform/ContentBundleServices.h"
 #include "platform/DiskCacheBindings.h"
+#include "platform/MaterialBindings.h"
 #include "platform/MeshBindings.h"
+#include "platform/PropertyBlockBindings.h"
 #include "platform/RandomBindings.h"
 #include "platform/ScreenBindings.h"
 #include "platform/ScreenManager.h"
@@ -188,6 +190,8 @@ bool programLoadScriptRuntime(const StringVector& searchPaths, const String& con
     installMeshBindings();
     installScreenshotBindings();
     installComputeBindings();
+    installMaterialBindings();
+    installPropertyBlockBindings();
     installTextureBindings();
     installApplicationBindings();
     installRandomAndSettingsBindings();
