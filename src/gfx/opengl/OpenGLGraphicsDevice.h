@@ -159,8 +159,9 @@ public:
     // colour word cannot run, or when values are given and lack a stage's texture property.
     TextureCombinerSet* createTextureCombiners(int32_t count, const TextureEnvironmentRecord* environments,
                                                const PropertySheet* values);
-    // Frees the set (not its environment records) and nulls the pointer.
-    void destroyTextureCombiners(TextureCombinerSet** set);
+    // Frees the set (not its environment records) and nulls the pointer. A set holds no device state, so
+    // it can be freed after the device that made it is gone.
+    static void destroyTextureCombiners(TextureCombinerSet** set);
     // The set's units from the values: each stage's texture settings and constant colour, then
     // setTextureCombinersWithUnitStates.
     using GraphicsDevice::setTextureCombiners;

@@ -214,11 +214,11 @@ public:
         return program;
     }
 
-    void destroyFixedFunctionProgram(GraphicsDevice* device, GpuProgram* program) override {
+    // The device the program was made on may be gone by now (a pass outlives the device when shaders are
+    // kept across device changes): the set is freed without it.
+    void destroyFixedFunctionProgram(GraphicsDevice*, GpuProgram* program) override {
         auto* fixed = static_cast<GlFixedFunctionProgram*>(program);
-        if (device != nullptr) {
-            static_cast<OpenGLGraphicsDevice*>(device)->destroyTextureCombiners(&fixed->set);
-        }
+        OpenGLGraphicsDevice::destroyTextureCombiners(&fixed->set);
         delete fixed;
     }
 
