@@ -4,7 +4,9 @@
 #include "platform/ApplicationBindings.h"
 #include "platform/ComputeBindings.h"
 #include "platform/DiskCacheBindings.h"
+#include "platform/MaterialBindings.h"
 #include "platform/MeshBindings.h"
+#include "platform/PropertyBlockBindings.h"
 #include "platform/RandomBindings.h"
 #include "platform/ScreenBindings.h"
 #include "platform/Screenshot.h"
@@ -67,6 +69,8 @@ protected:
         installMeshBindings();
         installScreenshotBindings();
         installComputeBindings();
+        installMaterialBindings();
+        installPropertyBlockBindings();
         installTextureBindings();
         installApplicationBindings();
         installRandomAndSettingsBindings();
