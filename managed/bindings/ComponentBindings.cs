@@ -117,7 +117,7 @@ namespace VireoEngine
     }
 
     // The current graphics quality level.
-    public static class CurrentQualityLevel
+    public static partial class CurrentQualityLevel
     {
         // Stores the level's light limit; nothing is applied again until the level is.
         [MethodImpl(MethodImplOptions.InternalCall)]

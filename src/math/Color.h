@@ -33,4 +33,13 @@ struct ColorRGBA32 {
 
 static_assert(sizeof(ColorRGBA32) == 4, "ColorRGBA32 is one 32-bit word");
 
+// ---- colour spaces ----
+
+// One channel from gamma (sRGB) to linear space.
+float gammaToLinearChannel(float value);
+// One channel from linear to gamma space (the inverse curve).
+float linearToGammaChannel(float value);
+// The colour in linear space when the active colour space is linear (alpha unchanged), else as given.
+ColorRGBA colorToActiveColorSpace(const ColorRGBA& color);
+
 } // namespace vireo

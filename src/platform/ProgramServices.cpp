@@ -30,8 +30,10 @@
 #include "platform/DiskCacheBindings.h"
 #include "platform/InputBindings.h"
 #include "platform/InputEventBindings.h"
+#include "platform/MaterialBindings.h"
 #include "platform/MathBindings.h"
 #include "platform/MeshBindings.h"
+#include "platform/PropertyBlockBindings.h"
 #include "platform/RandomBindings.h"
 #include "platform/ScreenBindings.h"
 #include "platform/ScreenManager.h"
@@ -198,6 +200,8 @@ bool programLoadScriptRuntime(const StringVector& searchPaths, const String& con
     installMeshBindings();
     installScreenshotBindings();
     installComputeBindings();
+    installMaterialBindings();
+    installPropertyBlockBindings();
     installTextureBindings();
     installApplicationBindings();
     installInputBindings();

@@ -4,8 +4,13 @@
 
 #include "platform/RendererBindings.h"
 
+#include "core/log/Log.h"
 #include "core/objects/ClassRegistry.h"
+#include "gfx/device/DeviceGlobals.h"
+#include "gfx/device/GraphicsDevice.h"
 #include "gfx/shaders/Material.h"
+#include "platform/MaterialBindings.h"
+#include "platform/PropertyBlockBindings.h"
 #include "render/Renderer.h"
 #include "scripting/ManagedExceptions.h"
 #include "scripting/ManagedObjects.h"
@@ -245,6 +250,48 @@ void rendererBindingSetSubsetIndex(ManagedObject* self, int32_t slot, int32_t in
     rendererBindingSelf(self)->setSubsetIndex(slot, index);
 }
 
+// ---- the property block and the immediate draw ----
+
+void rendererBindingSetPropertyBlock(ManagedObject* self, ManagedObject* block) {
+    MaterialPropertyBlock* native = getPropertyBlockBindingNative(block);
+    if (native == nullptr) {
+        rendererBindingSelf(self)->clearPropertyBlock();
+    } else {
+        rendererBindingSelf(self)->setPropertyBlock(*native);
+    }
+}
+
+void rendererBindingGetPropertyBlock(ManagedObject* self, ManagedObject* block) {
+    MaterialPropertyBlock* native = getPropertyBlockBindingNative(block);
+    if (native == nullptr) {
+        raiseNullReferenceErrorWithMessage(kPropertyBlockReleasedText);
+    }
+    rendererBindingSelf(self)->getPropertyBlock(*native);
+}
+
+// Draws one sub-set now with the pass a script set last, at the renderer's own world matrix; the device's
+// world and view matrices are put back afterwards.
+void rendererBindingDrawNow(ManagedObject* self, int32_t subsetIndex) {
+    const ScriptPassState& pass = getScriptPassState();
+    if (pass.shader.resolve() == nullptr) {
+        VIREO_REPORT_ERROR("A renderer was drawn before a script set a material pass to draw it with");
+        return;
+    }
+    GraphicsDevice* device = getGraphicsDevice();
+    if (device == nullptr) {
+        return;
+    }
+    const Matrix4x4 savedWorld = *device->getWorldMatrix();
+    const Matrix4x4 savedView = *device->getViewMatrix();
+    if (Transform* transform = rendererBindingSelf(self)->getTransform()) {
+        const Matrix4x4 world = transform->getLocalToWorldMatrix();
+        device->setWorldMatrixAndType(world, transform->getCombinedScaleKind(0));
+    }
+    rendererBindingSelf(self)->drawSubMesh(subsetIndex);
+    device->setViewMatrix(savedView);
+    device->setWorldMatrix(savedWorld);
+}
+
 #define VIREO_RENDERER_BINDING(name, function)                                                               \
     { name, reinterpret_cast<const void*>(&function) }
 
@@ -288,12 +335,15 @@ const RendererBindingRow kRendererBindingRows[] = {
     VIREO_RENDERER_BINDING("VireoEngine.Renderer::set_useLightProbes", rendererBindingSetUseLightProbes),
     VIREO_RENDERER_BINDING("VireoEngine.Renderer::get_lightProbeAnchor", rendererBindingLightProbeAnchor),
     VIREO_RENDERER_BINDING("VireoEngine.Renderer::set_lightProbeAnchor", rendererBindingSetLightProbeAnchor),
+    VIREO_RENDERER_BINDING("VireoEngine.Renderer::SetPropertyBlock", rendererBindingSetPropertyBlock),
+    VIREO_RENDERER_BINDING("VireoEngine.Renderer::GetPropertyBlock", rendererBindingGetPropertyBlock),
     VIREO_RENDERER_BINDING("VireoEngine.Renderer::get_sortingLayerName", rendererBindingSortingLayerName),
     VIREO_RENDERER_BINDING("VireoEngine.Renderer::set_sortingLayerName", rendererBindingSetSortingLayerName),
     VIREO_RENDERER_BINDING("VireoEngine.Renderer::get_sortingLayerID", rendererBindingSortingLayerId),
     VIREO_RENDERER_BINDING("VireoEngine.Renderer::set_sortingLayerID", rendererBindingSetSortingLayerId),
     VIREO_RENDERER_BINDING("VireoEngine.Renderer::get_sortingOrder", rendererBindingSortingOrder),
     VIREO_RENDERER_BINDING("VireoEngine.Renderer::set_sortingOrder", rendererBindingSetSortingOrder),
+    VIREO_RENDERER_BINDING("VireoEngine.Renderer::Render", rendererBindingDrawNow),
 };
 
 #undef VIREO_RENDERER_BINDING

@@ -50,12 +50,11 @@ void overrideShaderMakeRoom(OverrideDrawRecordArray& records) {
     records.reserve(grown > records.size() ? grown : records.size() + 1);
 }
 
-// The pass binding of a material for one pass of a shader's sub-shader: the pass exists. Binding the
-// pass's programs and states joins here once shaders carry them.
-bool overrideShaderApplyPassForShader(const Material& material, int32_t pass, const Shader& shader,
+// Prepares pass p of the override shader's sub-shader with the material's values and binds it on the
+// device; false when the pass has no binding (it is skipped).
+bool overrideShaderApplyPassForShader(Material& material, int32_t pass, Shader& shader,
                                       int32_t subShaderIndex) {
-    (void)material;
-    return pass >= 0 && pass < shader.getSubShader(subShaderIndex).passCount;
+    return material.applyPassOfShader(pass, &shader, subShaderIndex) != nullptr;
 }
 
 // The renderer's per-object values for the draw: its property block (none without one).

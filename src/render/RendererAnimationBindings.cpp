@@ -2,10 +2,8 @@
 
 #include "core/names/NameId.h"
 #include "gfx/device/MaterialPropertyBlock.h"
-#include "math/ModuleInterfaceSlots.h"
 #include "render/Renderer.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace vireo {
@@ -14,42 +12,11 @@ namespace {
 
 constexpr uint32_t kRendererBindingHashMask = 0x0FFFFFFFu;
 
-float rendererBindingGammaToLinear(float x) {
-    if (x <= 0.04045f) {
-        return x / 12.92f;
-    }
-    if (x < 1.0f) {
-        return std::pow((x + 0.055f) / 1.055f, 2.4f);
-    }
-    return std::pow(x, 2.4f);
-}
-
 // The interned id of the property whose name hash is in the attribute's low 28 bits.
 int32_t rendererBindingPropertyNameId(uint32_t attribute) {
     NameId name;
     name.findByNameHash(attribute & kRendererBindingHashMask);
     return name.id;
-}
-
-MaterialPropertyEntry* rendererBindingFindEntry(MaterialPropertyBlock& block, int32_t nameId) {
-    for (MaterialPropertyEntry& entry : block.entries) {
-        if (entry.nameId == nameId) {
-            return &entry;
-        }
-    }
-    return nullptr;
-}
-
-float rendererBindingWordToFloat(uint32_t word) {
-    float value;
-    std::memcpy(&value, &word, sizeof(value));
-    return value;
-}
-
-uint32_t rendererBindingFloatToWord(float value) {
-    uint32_t word;
-    std::memcpy(&word, &value, sizeof(word));
-    return word;
 }
 
 } // namespace
@@ -129,15 +96,14 @@ bool MaterialPropertyBinding::parseAttribute(const char* name, uint32_t& attribu
 float MaterialPropertyBinding::read(Renderer& renderer, uint32_t attribute) {
     const int32_t nameId = rendererBindingPropertyNameId(attribute);
     const uint32_t kind = attribute >> 30;
-    const uint32_t component = kind == kPropertyAttributeFloat ? 0u : (attribute >> 28 & 3u);
-    if (renderer.propertyBlock != nullptr) {
-        if (MaterialPropertyEntry* entry = rendererBindingFindEntry(*renderer.propertyBlock, nameId)) {
-            if (static_cast<int32_t>(component) < entry->valueCount) {
-                const size_t index = static_cast<size_t>(entry->valueIndex) + component;
-                if (index < renderer.propertyBlock->values.size()) {
-                    return rendererBindingWordToFloat(renderer.propertyBlock->values[index]);
-                }
+    if (const MaterialPropertyBlock* block = renderer.propertyBlock) {
+        if (kind == kPropertyAttributeFloat) {
+            if (const float* value = block->findFloat(nameId)) {
+                return *value;
             }
+        } else if (const float* value = block->findVector(nameId)) {
+            // Colour components read back as stored (in the active colour space), as they are drawn.
+            return value[attribute >> 28 & 3u];
         }
     }
     // Materials keep no animated property values of their own yet: nothing answers.
@@ -147,37 +113,15 @@ float MaterialPropertyBinding::read(Renderer& renderer, uint32_t attribute) {
 void MaterialPropertyBinding::write(Renderer& renderer, uint32_t attribute, float value) {
     const int32_t nameId = rendererBindingPropertyNameId(attribute);
     const uint32_t kind = attribute >> 30;
-    const uint32_t component = kind == kPropertyAttributeFloat ? 0u : (attribute >> 28 & 3u);
-    if (kind == kPropertyAttributeColorComponent && getActiveColorSpace() == 1) {
-        value = rendererBindingGammaToLinear(value);
-    }
+    const auto component = static_cast<uint8_t>(attribute >> 28 & 3u);
     MaterialPropertyBlock& block = renderer.getOrCreatePropertyBlock();
-    const int32_t columns = kind == kPropertyAttributeFloat ? 1 : 4;
-    MaterialPropertyEntry* entry = rendererBindingFindEntry(block, nameId);
-    if (entry != nullptr && entry->valueCount < columns) {
-        // A float property written as a vector component: it moves to a four-column entry.
-        const uint32_t first = block.values[static_cast<size_t>(entry->valueIndex)];
-        entry->valueIndex = static_cast<int32_t>(block.values.size());
-        entry->valueCount = columns;
-        entry->type = kPropertyBlockVectorType;
-        block.values.pushBack(first);
-        for (int32_t i = 1; i < columns; ++i) {
-            block.values.pushBack(0u);
-        }
+    if (kind == kPropertyAttributeFloat) {
+        block.setFloat(nameId, value);
+    } else if (kind == kPropertyAttributeColorComponent) {
+        block.setColorChannel(nameId, value, kPropertyBlockVectorColumns, component);
+    } else {
+        block.setComponent(nameId, value, kPropertyBlockVectorColumns, component);
     }
-    if (entry == nullptr) {
-        MaterialPropertyEntry added;
-        added.nameId = nameId;
-        added.type = columns == 1 ? kPropertyBlockFloatType : kPropertyBlockVectorType;
-        added.valueIndex = static_cast<int32_t>(block.values.size());
-        added.valueCount = columns;
-        block.entries.pushBack(added);
-        for (int32_t i = 0; i < columns; ++i) {
-            block.values.pushBack(0u);
-        }
-        entry = &block.entries[block.entries.size() - 1];
-    }
-    block.values[static_cast<size_t>(entry->valueIndex) + component] = rendererBindingFloatToWord(value);
     renderer.updatePropertyBlockHash();
 }
 

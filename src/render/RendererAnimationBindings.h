@@ -19,11 +19,6 @@ inline constexpr char kMaterialPropertyBindingPrefix[] = "material.";
 // The value type that the property binding reports: a float.
 inline constexpr int32_t kAnimationFloatValueType = 100002;
 
-// Property-block entry types written by the property binding: a one-column float and a four-column
-// vector.
-inline constexpr int32_t kPropertyBlockFloatType = 0;
-inline constexpr int32_t kPropertyBlockVectorType = 1;
-
 // Kind bits (30-31) of a property attribute code.
 inline constexpr uint32_t kPropertyAttributeVectorComponent = 0u;
 inline constexpr uint32_t kPropertyAttributeColorComponent = 1u;

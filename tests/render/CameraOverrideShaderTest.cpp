@@ -30,12 +30,15 @@ protected:
         caps.maxRenderTextureSize = 4096;
         caps.hasDepthTextures = 1;
         tagId = getShaderTagNameId(kDepthTextureOverrideTag);
-        // Sub-shader 0 draws "Opaque" surfaces in two passes, sub-shader 1 "Cutout" ones in one.
-        overrideShader = makeShader(2000, 2);
-        overrideShader->subShaderCount = 2;
-        overrideShader->subShaders[0].setTag(tagId, getShaderTagNameId("Opaque"));
-        overrideShader->subShaders[1].passCount = 1;
-        overrideShader->subShaders[1].setTag(tagId, getShaderTagNameId("Cutout"));
+        // Sub-shader 0 draws "Opaque" surfaces in two passes, sub-shader 1 "Cutout" ones in one. The passes
+        // are real: each record's pass is prepared with its material and bound on the device.
+        overrideShader = makeShader(2000);
+        overrideShader->setSource(String(R"(shader "Test/Depth Override" {
+            alternative { tags { "DepthGroup" = "Opaque" } pass { cull off } pass { cull off } }
+            alternative { tags { "DepthGroup" = "Cutout" } pass { cull off } }
+        })"));
+        ASSERT_TRUE(overrideShader->isSupported());
+        ASSERT_EQ(overrideShader->subShaderCount, 2);
         camera = makeCamera("camera");
         getQueuedRenderableRegistry()->setCurrentCamera(camera);
     }
@@ -60,8 +63,40 @@ protected:
         set.init();
         ASSERT_TRUE(camera->cull(set));
     }
-    // The recorded calls from the first draw set-up on (the override draws and what follows them).
+    // The recorded calls from the first draw set-up on (the override draws and what follows them), without
+    // the states each prepared pass binds (passStatesBeforeEachDraw checks those).
     std::vector<std::string> callsFromFirstDraw() const {
+        std::vector<std::string> calls = allCallsFromFirstDraw();
+        std::erase_if(calls, [](const std::string& call) { return isPassStateCall(call); });
+        return calls;
+    }
+    static bool isPassStateCall(const std::string& call) {
+        for (const char* kept : {"setStateVectorW", "setMaterialPropertyBlock", "setWorldMatrixAndType",
+                                 "draw(", "setNormalizationAndBackface"}) {
+            if (call.rfind(kept, 0) == 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // True when every draw follows a pass's states, bound after the draw before it (or the draw set-up).
+    bool passStatesBeforeEachDraw() const {
+        bool bound = false;
+        int draws = 0;
+        for (const std::string& call : allCallsFromFirstDraw()) {
+            if (call.rfind("setRasterState", 0) == 0) {
+                bound = true;
+            } else if (call.rfind("draw(", 0) == 0) {
+                if (!bound) {
+                    return false;
+                }
+                bound = false;
+                ++draws;
+            }
+        }
+        return draws > 0;
+    }
+    std::vector<std::string> allCallsFromFirstDraw() const {
         const std::vector<std::string> names = device->getRecordedNames();
         const std::vector<std::string> texts = device->getRecordedTexts();
         for (size_t i = 0; i < names.size(); ++i) {
@@ -114,6 +149,7 @@ TEST_F(CameraOverrideShaderWorld, DepthTextureDrawsMatchingSlotsWithEveryPassOfT
         "setNormalizationAndBackface(0,0)",
     };
     EXPECT_EQ(callsFromFirstDraw(), expected);
+    EXPECT_TRUE(passStatesBeforeEachDraw());
     // The draws run with the camera's view, set once before them.
     const std::vector<std::string> texts = device->getRecordedTexts();
     const auto first = std::find(texts.begin(), texts.end(), "setStateVectorW(1)");

@@ -300,8 +300,8 @@ TEST_F(RendererTestWorld, PropertyBindingWritesTheBlockAndReadsItBack) {
     EXPECT_FLOAT_EQ(MaterialPropertyBinding::read(*renderer, missing), 0.0f);
     const MaterialPropertyBlock& block = *renderer->propertyBlock;
     ASSERT_EQ(block.entries.size(), 2u);
-    EXPECT_EQ(block.entries[0].valueCount, 1);
-    EXPECT_EQ(block.entries[1].valueCount, 4);
+    EXPECT_EQ(block.entries[0].columns, kPropertyBlockScalarColumns);
+    EXPECT_EQ(block.entries[1].columns, kPropertyBlockVectorColumns);
     EXPECT_EQ(block.entries[1].nameId, NameId("_Offset").id);
     EXPECT_EQ(MaterialPropertyBinding::getValueType(), kAnimationFloatValueType);
 }

@@ -1273,6 +1273,53 @@ void ThreadedGraphicsDevice::setComputeResources(int32_t pairCountA, const int32
     submit();
 }
 
+// Compute programs and buffers have no commands of their own: they run on the back end under ownership,
+// which first lets the render thread play every command recorded before them (the constants and resources
+// of a dispatch among them), so they see the same order as the calls.
+
+void ThreadedGraphicsDevice::createComputeBuffer(ComputeHandle handle, int32_t count, int32_t stride,
+                                                 int32_t type) {
+    onRealDevice([&](GraphicsDevice& d) { d.createComputeBuffer(handle, count, stride, type); });
+}
+
+void ThreadedGraphicsDevice::destroyComputeBuffer(ComputeHandle handle) {
+    onRealDevice([&](GraphicsDevice& d) { d.destroyComputeBuffer(handle); });
+}
+
+void ThreadedGraphicsDevice::setComputeBufferData(ComputeHandle handle, const void* data, int32_t size) {
+    onRealDevice([&](GraphicsDevice& d) { d.setComputeBufferData(handle, data, size); });
+}
+
+void ThreadedGraphicsDevice::getComputeBufferData(ComputeHandle handle, void* destination, int32_t size) {
+    onRealDevice([&](GraphicsDevice& d) { d.getComputeBufferData(handle, destination, size); });
+}
+
+void ThreadedGraphicsDevice::copyBufferCounter(ComputeHandle source, ComputeHandle destination,
+                                               int32_t offset) {
+    onRealDevice([&](GraphicsDevice& d) { d.copyBufferCounter(source, destination, offset); });
+}
+
+void ThreadedGraphicsDevice::setUnorderedAccessBuffer(int32_t index, ComputeHandle buffer) {
+    onRealDevice([&](GraphicsDevice& d) { d.setUnorderedAccessBuffer(index, buffer); });
+}
+
+void ThreadedGraphicsDevice::createComputeProgram(ComputeHandle& out, const void* bytecode, int32_t size) {
+    onRealDevice([&](GraphicsDevice& d) { d.createComputeProgram(out, bytecode, size); });
+}
+
+void ThreadedGraphicsDevice::destroyComputeProgram(ComputeHandle& program) {
+    onRealDevice([&](GraphicsDevice& d) { d.destroyComputeProgram(program); });
+}
+
+void ThreadedGraphicsDevice::createComputeBuffers(int32_t count, const int32_t* descriptions,
+                                                  ComputeHandle* outHandles) {
+    onRealDevice([&](GraphicsDevice& d) { d.createComputeBuffers(count, descriptions, outHandles); });
+}
+
+void ThreadedGraphicsDevice::dispatchCompute(ComputeHandle kernel, int32_t x, int32_t y, int32_t z) {
+    onRealDevice([&](GraphicsDevice& d) { d.dispatchCompute(kernel, x, y, z); });
+}
+
 // ---- textures ----
 
 namespace {

@@ -165,6 +165,16 @@ public:
     void setComputeResources(int32_t pairCountA, const int32_t* pairsA, int32_t wordCount,
                              const int32_t* words, int32_t pairCountB, const int32_t* pairsB,
                              int32_t tripleCount, const int32_t* triples) override;
+    void createComputeBuffer(ComputeHandle handle, int32_t count, int32_t stride, int32_t type) override;
+    void destroyComputeBuffer(ComputeHandle handle) override;
+    void setComputeBufferData(ComputeHandle handle, const void* data, int32_t size) override;
+    void getComputeBufferData(ComputeHandle handle, void* destination, int32_t size) override;
+    void copyBufferCounter(ComputeHandle source, ComputeHandle destination, int32_t offset) override;
+    void setUnorderedAccessBuffer(int32_t index, ComputeHandle buffer) override;
+    void createComputeProgram(ComputeHandle& out, const void* bytecode, int32_t size) override;
+    void destroyComputeProgram(ComputeHandle& program) override;
+    void createComputeBuffers(int32_t count, const int32_t* descriptions, ComputeHandle* outHandles) override;
+    void dispatchCompute(ComputeHandle kernel, int32_t x, int32_t y, int32_t z) override;
     void uploadTextureSubRect(TextureId texture, const void* data, int32_t dataSize, int32_t mipLevel,
                               int32_t x, int32_t y, int32_t width, int32_t height, int32_t format,
                               int32_t colorSpace) override;

@@ -145,19 +145,28 @@ void OpenGLGraphicsDevice::setProgramPropertyValues() {
         return;
     }
     const MaterialPropertyBlock& block = propertyBlock;
-    for (const MaterialPropertyEntry& entry : block.entries) {
-        const int32_t count = std::min(entry.valueCount, 4);
-        if (entry.valueIndex < 0 || count <= 0 ||
-            static_cast<size_t>(entry.valueIndex + count) > block.values.size()) {
+    for (const PropertyBlockEntry& entry : block.entries) {
+        const int32_t words = entry.wordCount();
+        if (entry.valueOffset < 0 || words <= 0 ||
+            static_cast<size_t>(entry.valueOffset) + static_cast<size_t>(words) > block.values.size()) {
             continue;
         }
-        // A shorter value is widened to four components with zeros.
-        float values[4] = {};
-        std::memcpy(values, &block.values[static_cast<size_t>(entry.valueIndex)],
-                    sizeof(float) * static_cast<size_t>(count));
+        const uint32_t* first = &block.values[static_cast<size_t>(entry.valueOffset)];
         NameId name;
         name.id = entry.nameId;
-        setProgramVector(name.getText(), values);
+        if (entry.textureDimension != 0) {
+            setProgramTexture(name.getText(), static_cast<TextureId>(first[0]));
+        } else if (entry.rows == kPropertyBlockMatrixRows && entry.columns == kPropertyBlockVectorColumns) {
+            Matrix4x4 matrix;
+            std::memcpy(matrix.m, first, sizeof(matrix.m));
+            setProgramMatrix(name.getText(), matrix);
+        } else if (entry.rows == 1) {
+            // The first element of a float or vector (array); a shorter value is widened with zeros.
+            float values[4] = {};
+            std::memcpy(values, first,
+                        sizeof(float) * static_cast<size_t>(std::min<int32_t>(entry.columns, 4)));
+            setProgramVector(name.getText(), values);
+        }
     }
 }
 

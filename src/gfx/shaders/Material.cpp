@@ -121,37 +121,6 @@ bool listContains(const DynamicArray<int32_t>& names, int32_t name) {
 
 // ---- colour spaces ----
 
-float gammaToLinearChannel(float value) {
-    if (value <= 0.04045f) {
-        return value / 12.92f;
-    }
-    if (value < 1.0f) {
-        return std::pow((value + 0.055f) / 1.055f, 2.4f);
-    }
-    return std::pow(value, 2.4f);
-}
-
-float linearToGammaChannel(float value) {
-    if (value <= 0.0f) {
-        return 0.0f;
-    }
-    if (value <= 0.0031308f) {
-        return value * 12.92f;
-    }
-    if (value < 1.0f) {
-        return 1.055f * std::pow(value, 1.0f / 2.4f) - 0.055f;
-    }
-    return std::pow(value, 1.0f / 2.4f);
-}
-
-ColorRGBA colorToActiveColorSpace(const ColorRGBA& color) {
-    if (!isLinearColorSpace()) {
-        return color;
-    }
-    return ColorRGBA{gammaToLinearChannel(color.r), gammaToLinearChannel(color.g),
-                     gammaToLinearChannel(color.b), color.a};
-}
-
 // ---- hooks ----
 
 void setShaderParsedFormSource(ShaderParsedFormSource source) {

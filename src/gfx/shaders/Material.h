@@ -202,11 +202,4 @@ struct MaterialTextureDescription {
 using MaterialTextureDescriber = bool (*)(Object& texture, MaterialTextureDescription& out);
 void setMaterialTextureDescriber(MaterialTextureDescriber describer);
 
-// ---- colour spaces ----
-
-float gammaToLinearChannel(float value);
-float linearToGammaChannel(float value);
-// The colour in linear space when the active colour space is linear (alpha unchanged), else as given.
-ColorRGBA colorToActiveColorSpace(const ColorRGBA& color);
-
 } // namespace vireo

@@ -115,8 +115,7 @@ TEST_F(DeviceBaseFixture, CachedStateIsAnsweredBack) {
     EXPECT_EQ(device.fog.start, kDeviceFlipConstant);
 
     MaterialPropertyBlock block;
-    block.entries.pushBack({7, 1, 0, 1});
-    block.values.pushBack(42);
+    block.addFlaggedValue(7, 2, 42u);
     device.setMaterialPropertyBlock(&block);
     block.values[0] = 0;
     ASSERT_EQ(device.propertyBlock.values.size(), 1u);

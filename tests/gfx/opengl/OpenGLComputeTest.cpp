@@ -2,12 +2,16 @@
 // OpenGL 4.3 or newer with the entry points; a compute program's kernel dispatched through ComputeProgram
 // and element buffers gives the results the test computes on the CPU, also after its constants change; a
 // kernel that does not compile is reported and dispatches nothing; a counter copy lands at its offset;
-// writes past a buffer are reported. The device on Mesa meets the start-up requirements.
+// writes past a buffer are reported; the same kernel runs through the threaded device front end (the
+// render thread owning the context) and its results read back. The device on Mesa meets the start-up
+// requirements.
 #include "OpenGLDeviceFixture.h"
 
+#include "gfx/device/CommandReplayer.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/GraphicsRequirements.h"
+#include "gfx/device/ThreadedGraphicsDevice.h"
 #include "gfx/opengl/GlCapabilities.h"
 #include "gfx/shaders/ComputeProgram.h"
 #include "gfx/shaders/GpuElementBuffer.h"
@@ -118,6 +122,47 @@ TEST_F(OpenGLComputeTest, ADispatchedKernelWritesWhatTheCpuComputesAlsoAfterItsC
             EXPECT_EQ(back[i], values[i] * scale + offset + static_cast<float>(i)) << i;
         }
     }
+    EXPECT_EQ(reports.count(), 0u) << (reports.count() ? reports.messages[0] : "");
+}
+
+TEST_F(OpenGLComputeTest, AKernelRunsThroughTheThreadedFrontEndAndItsResultsReadBack) {
+    ASSERT_NE(getGraphicsCaps().hasComputeShaders, 0);
+    auto* frontEnd = VIREO_NEW(ThreadedGraphicsDevice, kMemLabelGfxDevice, true, false, 1 << 16, nullptr);
+    ASSERT_TRUE(frontEnd->adoptRealDevice(device));
+    // The front end owns the back end from here (and deletes it with itself).
+    device = nullptr;
+    ASSERT_TRUE(frontEnd->getWorker()->hasRenderThread());
+    setGraphicsDevice(frontEnd);
+    ReportCapture reports;
+    {
+        ComputeProgram program(kMemLabelObject, kCreateRegistered);
+        glComputeFill(program, kScaleKernel);
+        program.awake(0);
+        ASSERT_NE(program.getKernelBindings(0)->program, 0u) << (reports.count() ? reports.messages[0] : "");
+        std::vector<float> values(kComputeValueCount);
+        for (uint32_t i = 0; i < kComputeValueCount; ++i) {
+            values[i] = 1.0f - 0.5f * static_cast<float>(i);
+        }
+        GpuElementBuffer source(kComputeValueCount, 4, 0);
+        GpuElementBuffer results(kComputeValueCount, 4, 0);
+        source.upload(values.data(), kComputeValueCount * 4);
+        const int32_t kernel = program.kernelIndexForName(NameId("Scale"));
+        program.bindKernelBuffer(kernel, NameId("Source"), source.getHandle());
+        program.bindKernelBuffer(kernel, NameId("Results"), results.getHandle());
+        const float scale = 3.0f;
+        const float offset = -2.0f;
+        program.writeConstant(NameId("scale"), 4, &scale);
+        program.writeConstant(NameId("offset"), 4, &offset);
+        program.runKernel(kernel, kComputeValueCount / 8, 1, 1);
+        std::vector<float> back(kComputeValueCount, -1.0f);
+        results.download(back.data(), kComputeValueCount * 4);
+        for (uint32_t i = 0; i < kComputeValueCount; ++i) {
+            EXPECT_EQ(back[i], values[i] * scale + offset + static_cast<float>(i)) << i;
+        }
+    }
+    frontEnd->finishRendering();
+    setGraphicsDevice(nullptr);
+    VIREO_DELETE(frontEnd, kMemLabelGfxDevice);
     EXPECT_EQ(reports.count(), 0u) << (reports.count() ? reports.messages[0] : "");
 }
 

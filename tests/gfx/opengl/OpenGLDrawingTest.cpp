@@ -403,12 +403,7 @@ TEST_F(OpenGLDeviceFixture, EachDrawSendsTheWorldMatrixItsInverseTheDrawVectorAn
         device->stateVector = Vector4{0.0f, 0.0f, 0.75f, 0.0f};
         MaterialPropertyBlock block;
         const float tint[4] = {0.0f, 0.2f, 0.0f, 0.0f};
-        for (float value : tint) {
-            uint32_t word = 0;
-            std::memcpy(&word, &value, sizeof(word));
-            block.values.pushBack(word);
-        }
-        block.entries.pushBack(MaterialPropertyEntry{NameId("_BlockTint").id, 1, 0, 4});
+        block.addVector(NameId("_BlockTint").id, tint);
         device->setMaterialPropertyBlock(&block);
         glDevice().setGpuPrograms(&program, nullptr);
         drawFullScreenQuad(ColorRGBA{1.0f, 1.0f, 1.0f, 1.0f});

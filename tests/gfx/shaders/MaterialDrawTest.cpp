@@ -296,12 +296,8 @@ TEST_F(MaterialOpenGLTest, APropertyBlockOverridesTheMaterialsValueForTheDrawsIt
     Material* material = runner->world.materialFor(shader);
     material->setColor(caseName("_Base"), ColorRGBA{0.8f, 0.4f, 0.2f, 1.0f});
     MaterialPropertyBlock block;
-    for (float value : {0.1f, 0.9f, 0.5f, 1.0f}) {
-        uint32_t word = 0;
-        std::memcpy(&word, &value, sizeof(word));
-        block.values.pushBack(word);
-    }
-    block.entries.pushBack(MaterialPropertyEntry{caseName("_Base"), 1, 0, 4});
+    const float base[4] = {0.1f, 0.9f, 0.5f, 1.0f};
+    block.addVector(caseName("_Base"), base);
     device->setMaterialPropertyBlock(&block);
     expectMaterialPixels("with the block", {0.1f, 0.9f, 0.5f, 1.0f}, runner->draw(*material, {0, 0, 0, 1}));
     device->setMaterialPropertyBlock(nullptr);

@@ -241,6 +241,9 @@ TEST_F(MaterialTest, ResetEmptiesTheSavedValuesAndTheShadersDefaultsFillThemAgai
 TEST_F(MaterialTest, AMaterialWithoutAParsedShaderHasNoSheetAndItsGettersFindNothing) {
     // A shader object the compiler never gave a form, and a reference to a shader that is gone.
     auto* bare = static_cast<Shader*>(produceObject(Shader::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    // A new shader starts on the shared default form once one exists (earlier cases make it): as an
+    // unloaded shader it has none.
+    bare->parsedForm = nullptr;
     Material* material = world.materialFor(bare);
     EXPECT_EQ(material->propertySheet, nullptr);
     material->setFloat(propertyName("zeta"), 3.0f);

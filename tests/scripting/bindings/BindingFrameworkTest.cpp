@@ -6,8 +6,10 @@
 #include "platform/DiskCacheBindings.h"
 #include "platform/InputBindings.h"
 #include "platform/InputEventBindings.h"
+#include "platform/MaterialBindings.h"
 #include "platform/MathBindings.h"
 #include "platform/MeshBindings.h"
+#include "platform/PropertyBlockBindings.h"
 #include "platform/RandomBindings.h"
 #include "platform/ScreenBindings.h"
 #include "platform/Screenshot.h"
@@ -71,6 +73,8 @@ protected:
         installMeshBindings();
         installScreenshotBindings();
         installComputeBindings();
+        installMaterialBindings();
+        installPropertyBlockBindings();
         installTextureBindings();
         installApplicationBindings();
         installInputBindings();

@@ -1,0 +1,151 @@
+using System;
+using VireoEngine;
+
+namespace VireoEngineTests
+{
+    // Text assets, shaders, materials, property blocks, the renderer's block and immediate draw, and the
+    // quality getters as scripts use them.
+    public static class MaterialBindingProbes
+    {
+        static string Raises(Action call)
+        {
+            try
+            {
+                call();
+                return "none";
+            }
+            catch (NullReferenceException)
+            {
+                return "raised";
+            }
+        }
+
+        public static string Text(TextAsset asset)
+        {
+            return "[" + asset.text + "] " + asset.bytes.Length + " " + asset.bytes[1];
+        }
+
+        // Set, add, find by shape, empty, release twice, calls after release.
+        public static string Block()
+        {
+            int gloss = Shader.PropertyToID("_Gloss");
+            int tint = Shader.PropertyToID("_Tint");
+            MaterialPropertyBlock block = new MaterialPropertyBlock();
+            string text = block.isEmpty.ToString();
+            block.SetFloat(gloss, 0.25f);
+            block.SetFloat(gloss, 0.5f);
+            Vector4 v; v.x = 1; v.y = 2; v.z = 3; v.w = 4;
+            block.SetVector(gloss, v); // another shape: refused
+            block.AddVector(tint, v);
+            Matrix4x4 identity = block.GetMatrix(gloss);
+            text += " " + block.isEmpty + " " + block.GetFloat(gloss) + " " + block.GetVector(tint).w + " " +
+                    block.GetFloat(tint) + " " + identity.m00 + identity.m11 + identity.m01;
+            block.Clear();
+            text += " " + block.isEmpty + " " + block.GetVector(tint).w;
+            block.Release();
+            block.Release();
+            text += " " + Raises(() => block.SetFloat(gloss, 1)) + " " + Raises(() => block.Clear());
+            return text;
+        }
+
+        // The renderer keeps a copy of the block, gives it back, and clears it for null.
+        public static string RendererBlock(Renderer renderer)
+        {
+            int gloss = Shader.PropertyToID("_Gloss");
+            MaterialPropertyBlock block = new MaterialPropertyBlock();
+            block.SetFloat(gloss, 2);
+            renderer.SetPropertyBlock(block);
+            block.SetFloat(gloss, 3);
+            MaterialPropertyBlock back = new MaterialPropertyBlock();
+            renderer.GetPropertyBlock(back);
+            string text = back.GetFloat(gloss).ToString();
+            renderer.SetPropertyBlock(null);
+            renderer.GetPropertyBlock(back);
+            text += " " + back.isEmpty;
+            MaterialPropertyBlock released = new MaterialPropertyBlock();
+            released.Release();
+            return text + " " + Raises(() => renderer.GetPropertyBlock(released)) + " " +
+                   Raises(() => renderer.GetPropertyBlock(null));
+        }
+
+        // A material's values, keywords, queue and passes.
+        public static string Material(Material material)
+        {
+            int tint = Shader.PropertyToID("_Tint");
+            int scale = Shader.PropertyToID("_Scale");
+            Color c; c.r = 0.5f; c.g = 0.25f; c.b = 1; c.a = 1;
+            material.SetColor(tint, c);
+            material.SetFloat(scale, 3);
+            Matrix4x4 m = material.GetMatrix(Shader.PropertyToID("_Missing"));
+            Vector2 offset = material.GetTextureOffset("_Missing");
+            Vector2 tiling = material.GetTextureScale("_Missing");
+            string text = material.GetColor(tint).g + " " + material.GetFloat(scale) + " " + material.HasProperty(tint) +
+                          " " + material.HasProperty(Shader.PropertyToID("_Missing")) + " " + m.m00 + m.m33 + m.m10 +
+                          " " + offset.x + offset.y + " " + tiling.x + tiling.y;
+            material.EnableKeyword("PROBE_ONE");
+            material.EnableKeyword("PROBE_TWO");
+            material.DisableKeyword("PROBE_ONE");
+            text += " " + string.Join(",", material.shaderKeywords);
+            material.shaderKeywords = new string[] { "PROBE_THREE", "PROBE_FOUR" };
+            text += " " + string.Join(",", material.shaderKeywords);
+            material.renderQueue = 2450;
+            text += " " + material.renderQueue + " " + material.passCount + " " + material.SetPass(material.passCount) +
+                    " " + material.SetPass(0) + " " + (material.shader != null) + " " + material.GetTag("Probe", false, "none");
+            return text;
+        }
+
+        // A copy keeps the values; Lerp blends two materials' values into a third.
+        public static string Copies(Material a, Material b)
+        {
+            int scale = Shader.PropertyToID("_Scale");
+            a.SetFloat(scale, 2);
+            b.SetFloat(scale, 4);
+            Material copy = new Material(a);
+            Material made = new Material(a.shader);
+            made.Lerp(a, b, 0.25f);
+            float clamped;
+            made.Lerp(a, b, 7);
+            clamped = made.GetFloat(scale);
+            made.Lerp(a, b, 0.25f);
+            return copy.GetFloat(scale) + " " + made.GetFloat(scale) + " " + clamped + " " +
+                   Raises(() => made.Lerp(null, b, 0.5f));
+        }
+
+        // Global keywords, level of detail and properties; a shader made from source.
+        public static string Globals(string source)
+        {
+            Shader.EnableKeyword("PROBE_GLOBAL");
+            Shader.DisableKeyword("PROBE_GLOBAL");
+            Shader.globalMaximumLOD = 300;
+            int lod = Shader.globalMaximumLOD;
+            Shader.SetGlobalFloat(Shader.PropertyToID("_GlobalProbe"), 0.75f);
+            Vector4 v; v.x = 1; v.y = 2; v.z = 3; v.w = 4;
+            Shader.SetGlobalVector(Shader.PropertyToID("_GlobalVector"), v);
+            Shader shader = new Shader(source);
+            shader.maximumLOD = 200;
+            return lod + " " + shader.isSupported + " " + shader.renderQueue + " " + shader.maximumLOD + " " +
+                   (Shader.Find("No/Such/Shader") == null);
+        }
+
+        public static string SetPass(Material material)
+        {
+            return material.SetPass(0).ToString();
+        }
+
+        // Draws the renderer now with the pass set last (refused before any).
+        public static string Render(Renderer renderer)
+        {
+            renderer.Render(0);
+            return "drawn";
+        }
+
+        public static string Quality()
+        {
+            CurrentQualityLevel.maxBufferedFrames = -5;
+            CurrentQualityLevel.maxBufferedFrames = 11;
+            return CurrentQualityLevel.pixelLightCount + " " + CurrentQualityLevel.shadowCascades + " " +
+                   CurrentQualityLevel.lodBias + " " + CurrentQualityLevel.boneWeights + " " +
+                   CurrentQualityLevel.shaderPassFlag;
+        }
+    }
+}

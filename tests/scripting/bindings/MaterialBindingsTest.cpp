@@ -1,0 +1,180 @@
+// Text assets, shaders, materials and property blocks as scripts use them through the real managed
+// runtime: a text asset's text and bytes; a property block set, added to, found by shape, emptied and
+// released (calls after the release raise); a renderer's copy of a block and its null and released
+// handles; a material's colour, float, matrix and texture defaults, keywords, queue and passes (a pass
+// past the count reported and refused); copies and blends of materials; global keywords, level of detail
+// and properties and a shader made from source; the renderer's immediate draw with and without a pass;
+// and the quality getters with the buffered-frame limit clamped.
+#include "platform/MaterialBindings.h"
+#include "platform/MeshBindings.h"
+#include "platform/PropertyBlockBindings.h"
+
+#include "gfx/device/DeviceGlobals.h"
+#include "gfx/device/MaterialPropertyBlock.h"
+#include "gfx/mesh/Mesh.h"
+#include "gfx/mesh/MeshRenderers.h"
+#include "gfx/shaders/Material.h"
+#include "gfx/shaders/PropertySheet.h"
+#include "gfx/shaders/ShaderKeywords.h"
+#include "gfx/shaders/TextAsset.h"
+#include "scripting/bindings/BindingFramework.h"
+#include "support/RecordingGraphicsDevice.h"
+
+#include "scripting/ScriptComponentTestWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace vireo {
+
+namespace {
+
+void materialBindingsTestRegisterClasses() {
+    registerScriptAssetClass();
+    registerClassCallbacks(Renderer::kClassId, registerRendererClass, nullptr, nullptr, nullptr);
+    registerMeshClass();
+    registerMeshLinkClassCallbacks();
+    registerUnskinnedRendererClassCallbacks();
+    registerShaderClass();
+    registerMaterialClass();
+}
+
+constexpr char kMaterialBindingsShader[] = R"(shader "Probe/Plain" {
+    properties { _Tint ("Tint", colour) = (1, 1, 1, 1) _Scale ("Scale", float) = 1 }
+    alternative { tags { order = "surfaces+7" } pass { cull off } }
+})";
+
+} // namespace
+
+class MaterialBindingsTest : public ScriptComponentTestWorld {
+protected:
+    void SetUp() override {
+        registerScriptAssets = materialBindingsTestRegisterClasses;
+        ScriptComponentTestWorld::SetUp();
+        registerScriptAssets = registerScriptAssetClass;
+        device = createRecordingGraphicsDevice();
+        setGraphicsDevice(device);
+        installMeshBindings();
+        installMaterialBindings();
+        installPropertyBlockBindings();
+        registerAllScriptBindings();
+        getGlobalShaderKeywordMask() = 0;
+        shader = static_cast<Shader*>(produceObject(Shader::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        shader->setSource(String(kMaterialBindingsShader));
+        material = Material::createForShader(shader, 0);
+        material->setName("Probe material");
+    }
+    void TearDown() override {
+        getScriptPassState() = ScriptPassState();
+        ScriptComponentTestWorld::TearDown();
+        destroyGraphicsDevice();
+    }
+
+    static std::string probe(const char* method, void** arguments, int32_t count) {
+        return scriptingTestText(
+            scriptingTestInvoke(scriptingTestMethod("MaterialBindingProbes", method, count), arguments));
+    }
+    UnskinnedRenderer* makeRenderer() {
+        Entity* entity = makeEntity();
+        auto* renderer = static_cast<UnskinnedRenderer*>(
+            produceObject(UnskinnedRenderer::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        entity->attachComponent(renderer);
+        return renderer;
+    }
+
+    RecordingGraphicsDevice* device = nullptr;
+    Shader* shader = nullptr;
+    Material* material = nullptr;
+};
+
+TEST_F(MaterialBindingsTest, ATextAssetGivesItsTextAndItsBytes) {
+    auto* asset =
+        static_cast<TextAsset*>(produceObject(TextAsset::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    asset->text = String("hello");
+    void* arguments[] = {bindingWrapperResult(asset)};
+    EXPECT_EQ(probe("Text", arguments, 1), "[hello] 5 101");
+}
+
+TEST_F(MaterialBindingsTest, APropertyBlockIsSetAddedFoundByShapeEmptiedAndReleasedOnce) {
+    ScriptingTestReportCapture capture;
+    // The vector set over the float is refused with a report; finds of another shape give their defaults.
+    EXPECT_EQ(probe("Block", nullptr, 0), "True False 0.5 4 0 110 True 0 raised raised");
+    EXPECT_EQ(capture.reports().size(), 1u);
+}
+
+TEST_F(MaterialBindingsTest, ARendererKeepsACopyOfTheBlockAndNullClearsIt) {
+    UnskinnedRenderer* renderer = makeRenderer();
+    void* arguments[] = {bindingWrapperResult(renderer)};
+    EXPECT_EQ(probe("RendererBlock", arguments, 1), "2 True raised raised");
+    EXPECT_EQ(renderer->propertyBlock, nullptr);
+    EXPECT_EQ(renderer->propertyBlockHash, 0u);
+}
+
+TEST_F(MaterialBindingsTest, AMaterialsValuesKeywordsQueueAndPassesReachTheScript) {
+    ScriptingTestReportCapture capture;
+    void* arguments[] = {bindingWrapperResult(material)};
+    EXPECT_EQ(probe("Material", arguments, 1),
+              "0.25 3 True False 110 00 11 PROBE_TWO PROBE_THREE,PROBE_FOUR 2450 1 False True True none");
+    // The pass past the count is reported with the material's name.
+    ASSERT_EQ(capture.reports().size(), 1u);
+    EXPECT_NE(capture.reports()[0].text.find("Probe material"), std::string::npos)
+        << capture.reports()[0].text;
+    EXPECT_EQ(material->customRenderQueue, 2450);
+    EXPECT_EQ(getScriptPassState().shader.instanceId, shader->getInstanceId());
+    EXPECT_NE(getScriptPassState().binding, nullptr);
+}
+
+TEST_F(MaterialBindingsTest, CopiesKeepTheValuesAndLerpBlendsTwoMaterials) {
+    Material* other = Material::createForShader(shader, 0);
+    void* arguments[] = {bindingWrapperResult(material), bindingWrapperResult(other)};
+    EXPECT_EQ(probe("Copies", arguments, 2), "2 2.5 4 raised");
+}
+
+TEST_F(MaterialBindingsTest, GlobalKeywordsLevelOfDetailAndPropertiesReachTheGlobalState) {
+    const ShaderKeywordMask before = getGlobalShaderKeywordMask();
+    const int32_t savedLod = getGlobalMaximumLod();
+    void* arguments[] = {newManagedStringUtf8(kMaterialBindingsShader, sizeof(kMaterialBindingsShader) - 1)};
+    EXPECT_EQ(probe("Globals", arguments, 1), "300 True 2007 200 True");
+    EXPECT_EQ(getGlobalShaderKeywordMask(), before);
+    const float* global = getGlobalPropertySheet().getFloat(NameId("_GlobalProbe").id);
+    ASSERT_NE(global, nullptr);
+    EXPECT_FLOAT_EQ(*global, 0.75f);
+    const PropertyVector* vector = getGlobalPropertySheet().getVector(NameId("_GlobalVector").id);
+    ASSERT_NE(vector, nullptr);
+    EXPECT_FLOAT_EQ(vector->w, 4.0f);
+    setGlobalMaximumLod(savedLod);
+}
+
+TEST_F(MaterialBindingsTest, TheRendererDrawsNowOnlyAfterAPassWasSetAndPutsTheMatricesBack) {
+    UnskinnedRenderer* renderer = makeRenderer();
+    void* rendererArgument[] = {bindingWrapperResult(renderer)};
+    {
+        ScriptingTestReportCapture capture;
+        device->clearRecordedCalls();
+        EXPECT_EQ(probe("Render", rendererArgument, 1), "drawn");
+        EXPECT_EQ(capture.reports().size(), 1u);
+        EXPECT_TRUE(device->getRecordedNames().empty());
+    }
+    void* materialArgument[] = {bindingWrapperResult(material)};
+    EXPECT_EQ(probe("SetPass", materialArgument, 1), "True");
+    ScriptingTestReportCapture capture;
+    device->clearRecordedCalls();
+    EXPECT_EQ(probe("Render", rendererArgument, 1), "drawn");
+    EXPECT_TRUE(capture.reports().empty());
+    // The renderer's own world matrix for the draw, then the saved view and world matrices again.
+    const std::vector<std::string> names = device->getRecordedNames();
+    ASSERT_GE(names.size(), 3u);
+    EXPECT_EQ(names.front(), "setWorldMatrixAndType");
+    EXPECT_EQ(names[names.size() - 2], "setViewMatrix");
+    EXPECT_EQ(names.back(), "setWorldMatrix");
+}
+
+TEST_F(MaterialBindingsTest, QualityGettersAnswerAndTheBufferedFrameLimitIsClamped) {
+    // Without quality levels the getters give a new level's values.
+    EXPECT_EQ(probe("Quality", nullptr, 0), "0 1 0.3 1 False");
+    EXPECT_EQ(device->maxBufferedFrames, 10);
+}
+
+} // namespace vireo
