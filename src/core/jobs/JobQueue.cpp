@@ -330,6 +330,10 @@ uint32_t JobQueue::workerMain(void* data) {
             queue->parkWorker();
         }
     }
+    // A thread may still wait for a group whose jobs this worker ran.
+    if (unreported != 0) {
+        queue->finishJobs(currentGroup, unreported);
+    }
     return 0;
 }
 
