@@ -393,3 +393,27 @@ TEST_F(JobQueueTest, BurstOfJobsReachesEverySleepingWorker) {
     }
     EXPECT_EQ(reports(), 0);
 }
+
+// Workers claim without a lock and keep the state they last read: with one slot taken again at once, round
+// after round, a worker still holding the last use's state must never hand out a job of the new use that
+// is not yet written, nor one twice, and each round's results are complete when its wait returns.
+TEST_F(JobQueueTest, ASlotTakenAgainAtOnceHandsOutEveryJobOfEachUseExactlyOnce) {
+    JobQueue queue(3, 1, -1);
+    for (int round = 0; round < 3000; ++round) {
+        const int n = 1 + round % 5;
+        JobQueueTestRecord records[5];
+        uint32_t results[5] = {0, 0, 0, 0, 0};
+        int group = queue.createGroup(n);
+        ASSERT_EQ(group, 0);
+        for (int i = 0; i < n; ++i) {
+            records[i].value = static_cast<uint32_t>(round * 8 + i);
+            ASSERT_TRUE(queue.scheduleJob(group, jobQueueTestCount, &records[i], &results[i]));
+        }
+        queue.waitForGroup(group);
+        for (int i = 0; i < n; ++i) {
+            ASSERT_EQ(records[i].runs.load(), 1) << "round " << round << " job " << i;
+            ASSERT_EQ(results[i], records[i].value * 3 + 1) << "round " << round << " job " << i;
+        }
+    }
+    EXPECT_EQ(reports(), 0);
+}

@@ -24,7 +24,6 @@ void jobQueueReport(const char* message) {
     VIREO_REPORT_ERROR(message);
 }
 
-constexpr int kJobQueueLockSpins = 200;
 // Pause rounds an out-of-work worker (and a waiter whose jobs are all claimed) keeps looking before it
 // sleeps; a few tens of microseconds, less than a sleep and wake-up costs.
 constexpr int kJobQueueIdleSpins = 4000;
@@ -96,28 +95,6 @@ JobQueue::~JobQueue() {
     shutdown();
 }
 
-void JobQueue::acquireQueueLock() {
-    // Holders keep the lock for a few hundred instructions: a short spin for a free lock (a 0 -> 1
-    // increment) spares a sleep and a wake-up, which cost microseconds each.
-    for (int spin = 0; spin < kJobQueueLockSpins; ++spin) {
-        int32_t expected = 0;
-        if (queueLockHolders.compare_exchange_weak(expected, 1, std::memory_order_acq_rel,
-                                                   std::memory_order_relaxed)) {
-            return;
-        }
-        jobQueuePause();
-    }
-    if (queueLockHolders.fetch_add(1, std::memory_order_acq_rel) != 0) {
-        queueLockSemaphore.wait();
-    }
-}
-
-void JobQueue::releaseQueueLock() {
-    if (queueLockHolders.fetch_sub(1, std::memory_order_acq_rel) != 1) {
-        queueLockSemaphore.signal(1);
-    }
-}
-
 bool JobQueue::isValidGroup(int32_t group, const char* operation) const {
     if (group < 0 || group >= groupCount) {
         char message[128];
@@ -144,37 +121,25 @@ int32_t JobQueue::createGroup(int32_t jobCount) {
         jobQueueReport(message);
         return -1;
     }
-    // The first pass leaves out slots that a worker still stands on; the second takes those too and waits
-    // for the worker to step off (workers detach under the queue lock).
-    for (int pass = 0; pass < 2; ++pass) {
-        acquireQueueLock();
-        int32_t found = -1;
-        for (int32_t i = 0; i < groupCount; ++i) {
-            JobGroup& g = groups[i];
-            if (g.pending.load(std::memory_order_acquire) == -1 &&
-                (pass == 1 || g.attachedWorkers.load(std::memory_order_relaxed) == 0)) {
-                found = i;
-                break;
-            }
-        }
-        if (found < 0) {
-            releaseQueueLock();
+    for (int32_t i = 0; i < groupCount; ++i) {
+        JobGroup& g = groups[i];
+        int64_t expected = -1;
+        if (!g.pending.compare_exchange_strong(expected, JobGroup::kCreatedBias, std::memory_order_acq_rel,
+                                               std::memory_order_relaxed)) {
             continue;
         }
-        JobGroup& g = groups[found];
-        g.pending.store(1, std::memory_order_release);
-        while (g.attachedWorkers.load(std::memory_order_relaxed) != 0) {
-            releaseQueueLock();
-            acquireQueueLock();
-        }
-        g.claimIndex.store(0, std::memory_order_relaxed);
-        g.jobCount.store(0, std::memory_order_release);
+        // Every job of the slot's last use was claimed and finished, so no worker reads its array; a
+        // worker still holding the last use's claim state fails its exchange against the new use's.
         size_t reserved =
             (static_cast<size_t>(jobCount) + kJobReserveStep - 1) / kJobReserveStep * kJobReserveStep;
         g.jobs.reserve(reserved);
         g.jobs.resize(static_cast<size_t>(jobCount));
-        releaseQueueLock();
-        return found;
+        // The count is cleared before the new use is published: a claimer that reads the new state reads
+        // this count or a later one.
+        g.jobCount.store(0, std::memory_order_relaxed);
+        const uint64_t use = (g.claimState.load(std::memory_order_relaxed) >> 32) + 1;
+        g.claimState.store(use << 32, std::memory_order_release);
+        return i;
     }
     char message[96];
     std::snprintf(message, sizeof(message), "Job queue: all %d job groups are in use",
@@ -201,16 +166,18 @@ bool JobQueue::scheduleJob(int32_t group, JobFunction entry, void* userData, uin
     if (workerCount == 0) {
         // Nothing to hand out: the job runs now and only its place is counted.
         g.jobCount.store(index + 1, std::memory_order_relaxed);
-        g.claimIndex.store(index + 1, std::memory_order_relaxed);
+        g.claimState.fetch_add(1, std::memory_order_relaxed);
         uint32_t result = entry(userData);
         if (resultSlot != nullptr) {
             *resultSlot = result;
         }
+        g.pending.fetch_sub(1, std::memory_order_relaxed);
         return true;
     }
-    g.pending.fetch_add(1, std::memory_order_acq_rel);
     g.jobs[static_cast<size_t>(index)] = Job{entry, userData, resultSlot};
-    g.jobCount.fetch_add(1, std::memory_order_seq_cst);
+    // Publishing the job orders it before the idle count's load in the wake-up (a worker counts itself
+    // idle before its last look for work).
+    g.jobCount.store(index + 1, std::memory_order_seq_cst);
     wakeOneWorker();
     return true;
 }
@@ -241,10 +208,15 @@ bool JobQueue::takeIdleWorker() {
     return false;
 }
 
+int32_t JobQueue::unclaimedJobs(int32_t group) const {
+    const JobGroup& g = groups[group];
+    const auto next = static_cast<int32_t>(g.claimState.load(std::memory_order_seq_cst) & 0xffffffffu);
+    return g.jobCount.load(std::memory_order_seq_cst) - next;
+}
+
 bool JobQueue::hasUnclaimedJob() const {
     for (int32_t i = 0; i < groupCount; ++i) {
-        const JobGroup& g = groups[i];
-        if (g.claimIndex.load(std::memory_order_seq_cst) < g.jobCount.load(std::memory_order_seq_cst)) {
+        if (unclaimedJobs(i) > 0) {
             return true;
         }
     }
@@ -268,53 +240,65 @@ void JobQueue::parkWorker() {
 
 Job* JobQueue::claimJobFromGroup(int32_t group) {
     JobGroup& g = groups[group];
-    int32_t i = g.claimIndex.load(std::memory_order_acquire);
-    while (i < g.jobCount.load(std::memory_order_acquire)) {
-        if (g.claimIndex.compare_exchange_weak(i, i + 1, std::memory_order_acq_rel,
+    uint64_t state = g.claimState.load(std::memory_order_acquire);
+    for (;;) {
+        const auto next = static_cast<int32_t>(state & 0xffffffffu);
+        // Acquiring the count orders it after the state read: a count of a later use comes with that use's
+        // state, and the exchange below then fails.
+        if (next >= g.jobCount.load(std::memory_order_acquire)) {
+            return nullptr;
+        }
+        if (g.claimState.compare_exchange_weak(state, state + 1, std::memory_order_acq_rel,
                                                std::memory_order_acquire)) {
-            return g.jobs.data() + i;
+            return g.jobs.data() + next;
         }
     }
-    return nullptr;
 }
 
-Job* JobQueue::claimJob(int32_t& currentGroup) {
-    // Staying on the group last served takes no lock.
-    if (currentGroup != -1 && currentGroup == lastServedGroup.load(std::memory_order_relaxed)) {
+Job* JobQueue::claimJob(int32_t& currentGroup, int32_t& unreported) {
+    // The jobs finished in the current group are reported together when the worker leaves it: the group
+    // cannot be complete before then, since its jobs are either claimed by this worker (and so finished)
+    // or still to be claimed.
+    const int32_t start = lastServedGroup.load(std::memory_order_relaxed);
+    if (currentGroup == start) {
         if (Job* job = claimJobFromGroup(currentGroup)) {
             return job;
         }
     }
-    acquireQueueLock();
-    if (currentGroup != -1) {
-        groups[currentGroup].attachedWorkers.fetch_sub(1, std::memory_order_relaxed);
+    if (unreported != 0) {
+        finishJobs(currentGroup, unreported);
+        unreported = 0;
     }
-    int32_t start = lastServedGroup.load(std::memory_order_relaxed);
+    currentGroup = -1;
     for (int32_t k = 0; k < groupCount; ++k) {
-        int32_t index = (start + k) % groupCount;
+        const int32_t index = (start + k) % groupCount;
+        if (unclaimedJobs(index) <= 0) {
+            continue;
+        }
         if (Job* job = claimJobFromGroup(index)) {
-            groups[index].attachedWorkers.fetch_add(1, std::memory_order_relaxed);
-            lastServedGroup.store(index, std::memory_order_relaxed);
+            if (index != start) {
+                lastServedGroup.store(index, std::memory_order_relaxed);
+            }
             currentGroup = index;
-            releaseQueueLock();
             return job;
         }
     }
-    currentGroup = -1;
-    releaseQueueLock();
     return nullptr;
 }
 
-void JobQueue::runClaimedJob(const Job* claimed, int32_t group) {
+void JobQueue::runClaimedJob(const Job* claimed) {
     // The slot may be reused as soon as the pending count falls, so nothing of the job is read after it.
     Job job = *claimed;
     uint32_t result = job.entry(job.userData);
-    // The decrement below releases the job's work and its result to the waiter, which acquires the count.
     if (job.resultSlot != nullptr) {
         *job.resultSlot = result;
     }
+}
+
+void JobQueue::finishJobs(int32_t group, int32_t count) {
+    // The decrement releases the jobs' work and results to the waiter, which acquires the count.
     JobGroup& g = groups[group];
-    if (g.pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    if (g.pending.fetch_sub(count, std::memory_order_acq_rel) == count) {
         g.completionSemaphore.signal(1);
     }
 }
@@ -335,13 +319,20 @@ bool JobQueue::spinForWork() {
 uint32_t JobQueue::workerMain(void* data) {
     JobQueue* queue = static_cast<JobQueue*>(data);
     int32_t currentGroup = -1;
+    // Jobs of the current group run and not yet taken off its pending count.
+    int32_t unreported = 0;
     while (!queue->quit.load(std::memory_order_acquire)) {
-        if (Job* job = queue->claimJob(currentGroup)) {
-            queue->runClaimedJob(job, currentGroup);
+        if (Job* job = queue->claimJob(currentGroup, unreported)) {
+            runClaimedJob(job);
+            ++unreported;
         } else if (!queue->spinForWork()) {
             // A worker that sleeps costs the next scheduler a wake-up: it looks for work a little first.
             queue->parkWorker();
         }
+    }
+    // A thread may still wait for a group whose jobs this worker ran.
+    if (unreported != 0) {
+        queue->finishJobs(currentGroup, unreported);
     }
     return 0;
 }
@@ -351,23 +342,28 @@ void JobQueue::waitForGroup(int32_t group) {
         return;
     }
     JobGroup& g = groups[group];
-    if (g.pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        // No job outstanding: free the slot without touching the semaphore.
-        g.pending.fetch_sub(1, std::memory_order_acq_rel);
-        return;
+    // Help: the waiting thread never sleeps while jobs of its group are unclaimed.
+    int32_t helped = 0;
+    if (unclaimedJobs(group) > 0) {
+        lastServedGroup.store(group, std::memory_order_relaxed);
+        while (Job* job = claimJobFromGroup(group)) {
+            runClaimedJob(job);
+            ++helped;
+        }
     }
-    lastServedGroup.store(group, std::memory_order_relaxed);
-    // Help: the waiting thread never sleeps while jobs of its group are unclaimed. Finishing the last job
-    // releases the semaphore, so the wait below then returns at once.
-    while (Job* job = claimJobFromGroup(group)) {
-        runClaimedJob(job, group);
+    // From here the count can reach zero: it holds the jobs nobody has reported finished yet. When this
+    // change takes it there every job is done and nobody releases the semaphore.
+    const int64_t change =
+        static_cast<int64_t>(g.jobCount.load(std::memory_order_relaxed)) - helped - JobGroup::kCreatedBias;
+    if (g.pending.fetch_add(change, std::memory_order_acq_rel) + change != 0) {
+        // The workers are finishing the last jobs: a short look before sleeping usually finds them done.
+        for (int spin = 0; spin < kJobQueueIdleSpins && g.pending.load(std::memory_order_acquire) > 0;
+             ++spin) {
+            jobQueuePause();
+        }
+        g.completionSemaphore.wait();
     }
-    // The workers are finishing the last jobs: a short look before sleeping usually finds them done.
-    for (int spin = 0; spin < kJobQueueIdleSpins && g.pending.load(std::memory_order_acquire) > 0; ++spin) {
-        jobQueuePause();
-    }
-    g.completionSemaphore.wait();
-    g.pending.fetch_sub(1, std::memory_order_acq_rel);
+    g.pending.store(-1, std::memory_order_release);
 }
 
 void JobQueue::shutdown() {

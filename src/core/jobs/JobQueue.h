@@ -22,20 +22,26 @@ struct Job {
     uint32_t* resultSlot;
 };
 
+// The fields sit on cache lines by writer: the scheduling thread's, the claimers' and the finishers', so a
+// job's publication, its claim and its completion do not pull one shared line between every thread.
 struct JobGroup {
+    // Pending count of a created group before its wait: finished jobs are taken off it, and the waiter
+    // replaces it with the scheduled job count, so it reaches zero only once the group is waited for.
+    static constexpr int64_t kCreatedBias = int64_t{1} << 40;
+
     JobGroup();
 
-    // State and counter in one word: -1 free; 1 created (the creator's reference); +1 per scheduled job,
-    // -1 per finished job; the waiter removes the creator's reference and finally frees the slot.
-    std::atomic<int32_t> pending{-1};
-    // Workers whose current group is this one; changed under the queue lock.
-    std::atomic<int32_t> attachedWorkers{0};
-    // Next job to hand out.
-    std::atomic<int32_t> claimIndex{0};
-    // Jobs written so far; a job is complete before this count makes it visible.
-    std::atomic<int32_t> jobCount{0};
+    // Jobs written so far; a job is complete before this count makes it visible. Only the scheduling
+    // thread writes it (and the array).
+    alignas(64) std::atomic<int32_t> jobCount{0};
     DynamicArray<Job> jobs;
-    // Released once by whoever finishes the group's last job.
+    // The slot's use count in the high half, the next job to hand out in the low half: a claim that read
+    // an earlier use of the slot fails its exchange, so workers claim without any lock.
+    alignas(64) std::atomic<uint64_t> claimState{0};
+    // -1 free; from creation kCreatedBias minus the finished jobs; the waiter adds the scheduled count
+    // less the bias, and whoever takes it to zero releases the waiter; the waiter finally frees the slot.
+    alignas(64) std::atomic<int64_t> pending{-1};
+    // Released once by whoever finishes the group's last job after its wait began.
     Semaphore completionSemaphore;
 };
 
@@ -69,10 +75,6 @@ public:
     int32_t getGroupCount() const { return groupCount; }
 
 private:
-    // The lightweight queue lock: a holder counter and a semaphore for the holders that must wait.
-    void acquireQueueLock();
-    void releaseQueueLock();
-
     // Wakes one sleeping worker unless one is being woken already.
     void wakeOneWorker();
     // Takes one from the idle count when it is positive.
@@ -80,10 +82,15 @@ private:
     bool hasUnclaimedJob() const;
     // Sleeps until woken, after a last look for work; passes the wake-up on when work is left.
     void parkWorker();
-    Job* claimJob(int32_t& currentGroup);
+    // Claims from the current group while it is the one last served, else from the first group with work
+    // from that one on; reports the jobs finished in a group it leaves.
+    Job* claimJob(int32_t& currentGroup, int32_t& unreported);
     Job* claimJobFromGroup(int32_t group);
-    // Runs a claimed job of the group, publishes its result and drops the job's pending reference.
-    void runClaimedJob(const Job* job, int32_t group);
+    int32_t unclaimedJobs(int32_t group) const;
+    // Runs a claimed job and publishes its result; the caller reports it finished (finishJobs).
+    static void runClaimedJob(const Job* job);
+    // Takes count finished jobs off the group's pending count, releasing its waiter at zero.
+    void finishJobs(int32_t group, int32_t count);
     bool isValidGroup(int32_t group, const char* operation) const;
     // True as soon as some group has an unclaimed job (or quit is set) within a short spin.
     bool spinForWork();
@@ -94,13 +101,13 @@ private:
     int32_t workerCount = 0;
     Thread* workers = nullptr;
     std::atomic<bool> quit{false};
-    std::atomic<int32_t> queueLockHolders{0};
-    Semaphore queueLockSemaphore;
-    Semaphore workSemaphore;
-    std::atomic<int32_t> idleWorkers{0};
+    // Read at every scheduling, written only when a worker parks or is woken.
+    alignas(64) std::atomic<int32_t> idleWorkers{0};
     // Set while a worker has been signalled and has not yet woken.
     std::atomic<bool> wakePending{false};
-    std::atomic<int32_t> lastServedGroup{0};
+    Semaphore workSemaphore;
+    // The group workers turn to first: the one a thread waits for, else the one last taken up.
+    alignas(64) std::atomic<int32_t> lastServedGroup{0};
 };
 
 // The process's queue: processor count - 1 workers (at most 128) and 16 groups. A second call reports

@@ -396,10 +396,56 @@ inline size_t frontCacheClassSize(int index) {
     return static_cast<size_t>(5 + quarter) << (k - 2);
 }
 
-inline uint32_t frontCacheClassLimit(int index) {
+inline uint32_t frontCacheComputeClassLimit(int index) {
     const uint32_t limit = kFrontCacheClassBytes / static_cast<uint32_t>(frontCacheClassSize(index));
     return limit < kFrontCacheMinBlocks ? kFrontCacheMinBlocks
                                         : (limit > kFrontCacheMaxBlocks ? kFrontCacheMaxBlocks : limit);
+}
+
+// The class arithmetic of the common paths as tables. Every class size is a multiple of 16, so a size
+// rounded up to 16 bytes falls in the same class, and a capacity rounded down to 16 bytes holds the same
+// classes.
+constexpr int kFrontCacheSizeSteps = static_cast<int>(kFrontCacheLargestBlock / 16) + 1;
+constexpr int kFrontCacheCapacitySteps = static_cast<int>(kFrontCacheLargestCapacity / 16) + 1;
+
+struct FrontCacheTables {
+    uint8_t classOfStep[kFrontCacheSizeSteps];
+    int8_t classHoldingStep[kFrontCacheCapacitySteps];
+    uint32_t classSize[kFrontCacheClasses];
+    uint32_t classLimit[kFrontCacheClasses];
+};
+
+FrontCacheTables frontCacheBuildTables() {
+    FrontCacheTables tables{};
+    tables.classOfStep[0] = 0;
+    for (int step = 1; step < kFrontCacheSizeSteps; ++step) {
+        tables.classOfStep[step] = static_cast<uint8_t>(frontCacheClassOf(static_cast<size_t>(step) * 16));
+    }
+    for (int step = 0; step < kFrontCacheCapacitySteps; ++step) {
+        int holding = -1;
+        for (int index = 0; index < kFrontCacheClasses; ++index) {
+            if (frontCacheClassSize(index) <= static_cast<size_t>(step) * 16) {
+                holding = index;
+            }
+        }
+        tables.classHoldingStep[step] = static_cast<int8_t>(holding);
+    }
+    for (int index = 0; index < kFrontCacheClasses; ++index) {
+        tables.classSize[index] = static_cast<uint32_t>(frontCacheClassSize(index));
+        tables.classLimit[index] = frontCacheComputeClassLimit(index);
+    }
+    return tables;
+}
+
+const FrontCacheTables g_frontCacheTables = frontCacheBuildTables();
+
+inline uint32_t frontCacheClassLimit(int index) {
+    return g_frontCacheTables.classLimit[index];
+}
+
+// The class of a request of 1 to 4096 bytes.
+inline int frontCacheClassOfRequest(size_t size) {
+    return g_frontCacheTables.classOfStep[(size + 15) >> 4];
 }
 
 inline void* frontCacheLoadLink(const void* block) {
@@ -429,6 +475,8 @@ struct FrontCacheSet {
     FrontCacheClass classes[kFrontCacheClasses];
     FrontCachePin pins[kFrontCachePins];
     int pinCount;
+    // The pin that held the last block looked up: blocks of one pool tend to follow each other.
+    int lastPin;
 };
 
 constexpr int kFrontCacheSets = sizeof(kAllocatorSets) / sizeof(kAllocatorSets[0]);
@@ -445,8 +493,12 @@ void flushFrontCache();
 
 // The heap a thread's cache of a set draws from: the main thread's own heap on the main thread, the
 // set's shared heap on every other.
+inline PoolHeap* frontCacheHeapOf(const MemoryManager* manager, int setIndex, bool onMainThread) {
+    return onMainThread ? manager->mainThreadHeap(setIndex) : manager->otherThreadHeap(setIndex);
+}
+
 inline PoolHeap* frontCacheHeapOf(const MemoryManager* manager, int setIndex) {
-    return isMainThread() ? manager->mainThreadHeap(setIndex) : manager->otherThreadHeap(setIndex);
+    return frontCacheHeapOf(manager, setIndex, isMainThread());
 }
 
 struct FrontCacheFlusher {
@@ -469,6 +521,22 @@ inline bool frontCachePinned(const FrontCacheSet& set, const void* ptr) {
     return false;
 }
 
+// frontCachePinned that looks at the last pin found first and remembers the one it finds.
+__attribute__((always_inline)) inline bool frontCachePinnedRemembering(FrontCacheSet& set, const void* ptr) {
+    const auto p = reinterpret_cast<uintptr_t>(ptr);
+    const FrontCachePin& last = set.pins[set.lastPin];
+    if (p - last.start < last.bytes) {
+        return true;
+    }
+    for (int i = 0; i < set.pinCount; ++i) {
+        if (p - set.pins[i].start < set.pins[i].bytes) {
+            set.lastPin = i;
+            return true;
+        }
+    }
+    return false;
+}
+
 // A cached block becomes live with the size asked for, as every block of the heap records its own.
 __attribute__((always_inline)) inline void frontCacheHandOut(FrontCacheSet& set, void* block, size_t size) {
     PoolHeap::rewriteHeaderSize(block, size);
@@ -477,18 +545,14 @@ __attribute__((always_inline)) inline void frontCacheHandOut(FrontCacheSet& set,
 
 // The class a freed block of the given capacity serves (the largest class it can hold), or -1.
 inline int frontCacheClassHolding(size_t capacity) {
-    if (capacity < frontCacheClassSize(0) || capacity > kFrontCacheLargestCapacity) {
+    if (capacity > kFrontCacheLargestCapacity) {
         return -1;
     }
-    if (capacity >= kFrontCacheLargestBlock) {
-        return kFrontCacheClasses - 1;
-    }
-    const int index = frontCacheClassOf(capacity);
-    return frontCacheClassSize(index) > capacity ? index - 1 : index;
+    return g_frontCacheTables.classHoldingStep[capacity >> 4];
 }
 
 // Returns up to count blocks of a class to the heap under one lock.
-void frontCacheRelease(FrontCacheSet& set, FrontCacheClass& cls, uint32_t count) {
+__attribute__((noinline)) void frontCacheRelease(FrontCacheSet& set, FrontCacheClass& cls, uint32_t count) {
     void* blocks[kFrontCacheMaxBlocks];
     int n = 0;
     while (cls.head != nullptr && static_cast<uint32_t>(n) < count) {
@@ -512,6 +576,9 @@ void frontCacheReleaseSet(FrontCacheSet& set) {
     }
     set.heap->deallocateBatch(pins, set.pinCount, set.ledger);
     set.pinCount = 0;
+    // The remembered pin is looked at before the count: it must hold no range.
+    set.pins[0] = FrontCachePin{};
+    set.lastPin = 0;
     set.heap->releaseCachedBlockLedger(set.ledger);
     set.ledger = nullptr;
     set.heap = nullptr;
@@ -559,7 +626,7 @@ __attribute__((noinline)) void* frontCacheRefill(MemoryManager* manager, int set
         set.ledger->heap.store(heap, std::memory_order_relaxed);
         set.heap = heap;
     }
-    const size_t size = frontCacheClassSize(index);
+    const size_t size = g_frontCacheTables.classSize[index];
     void* blocks[kFrontCacheMaxBlocks / 2];
     const int wanted = static_cast<int>(frontCacheClassLimit(index) / 2);
     const int n = heap->allocateBatch(size, kFrontCacheAlignment, blocks, wanted, set.ledger);
@@ -593,21 +660,57 @@ __attribute__((always_inline)) inline bool frontCacheServes(const MemoryManager*
 }
 
 __attribute__((always_inline)) inline void* frontCacheAllocate(MemoryManager* manager, int setIndex,
-                                                               size_t size) {
-    const int index = frontCacheClassOf(size);
+                                                               size_t size, bool onMainThread) {
+    const int index = frontCacheClassOfRequest(size);
     FrontCacheSet& set = t_frontCache.sets[setIndex];
     FrontCacheClass& cls = set.classes[index];
-    if (__builtin_expect(cls.head != nullptr && set.heap == frontCacheHeapOf(manager, setIndex), 1)) {
+    PoolHeap* heap = frontCacheHeapOf(manager, setIndex, onMainThread);
+    if (__builtin_expect(cls.head != nullptr && set.heap == heap, 1)) {
         void* block = cls.head;
         cls.head = frontCacheLoadLink(block);
         --cls.count;
         frontCacheHandOut(set, block, size);
         return block;
     }
-    if (set.heap != nullptr && set.heap != frontCacheHeapOf(manager, setIndex)) {
+    if (set.heap != nullptr && set.heap != heap) {
         return nullptr;
     }
     return frontCacheRefill(manager, setIndex, index, size);
+}
+
+__attribute__((always_inline)) inline void frontCachePush(FrontCacheSet& set, FrontCacheClass& cls,
+                                                          void* ptr) {
+    const size_t size = PoolHeap::headerSize(ptr);
+    frontCacheStoreLink(ptr, cls.head);
+    cls.head = ptr;
+    ++cls.count;
+    PoolHeap::adjustCachedBlockLedger(set.ledger, 1, static_cast<ptrdiff_t>(size));
+}
+
+// A full class gives half its blocks back to the heap before it takes ptr.
+__attribute__((noinline)) bool frontCacheReleaseHalfAndPush(FrontCacheSet& set, FrontCacheClass& cls,
+                                                            void* ptr) {
+    frontCacheRelease(set, cls, cls.count / 2);
+    frontCachePush(set, cls, ptr);
+    return true;
+}
+
+// ptr into a set whose heap is the calling thread's: true when it was cached.
+__attribute__((always_inline)) inline bool frontCacheFreeIntoSet(FrontCacheSet& set, void* ptr) {
+    if ((reinterpret_cast<uintptr_t>(ptr) & (kFrontCacheAlignment - 1)) != 0 ||
+        !frontCachePinnedRemembering(set, ptr)) {
+        return false;
+    }
+    const int index = frontCacheClassHolding(PoolHeap::poolBlockCapacity(ptr));
+    if (index < 0) {
+        return false;
+    }
+    FrontCacheClass& cls = set.classes[index];
+    if (__builtin_expect(cls.count >= frontCacheClassLimit(index), 0)) {
+        return frontCacheReleaseHalfAndPush(set, cls, ptr);
+    }
+    frontCachePush(set, cls, ptr);
+    return true;
 }
 
 // True when ptr went into the calling thread's cache.
@@ -615,27 +718,77 @@ __attribute__((always_inline)) inline void* frontCacheAllocate(MemoryManager* ma
 __attribute__((always_inline)) inline bool frontCacheFree(const MemoryManager* manager, int setIndex,
                                                           void* ptr) {
     FrontCacheSet& set = t_frontCache.sets[setIndex];
-    if (set.heap == nullptr || set.heap != frontCacheHeapOf(manager, setIndex) ||
-        (reinterpret_cast<uintptr_t>(ptr) & (kFrontCacheAlignment - 1)) != 0 || !frontCachePinned(set, ptr)) {
+    if (set.heap == nullptr || set.heap != frontCacheHeapOf(manager, setIndex)) {
         return false;
     }
-    const int index = frontCacheClassHolding(PoolHeap::poolBlockCapacity(ptr));
-    if (index < 0) {
-        return false;
-    }
-    const size_t size = PoolHeap::headerSize(ptr);
-    FrontCacheClass& cls = set.classes[index];
-    if (__builtin_expect(cls.count >= frontCacheClassLimit(index), 0)) {
-        frontCacheRelease(set, cls, cls.count / 2);
-    }
-    frontCacheStoreLink(ptr, cls.head);
-    cls.head = ptr;
-    ++cls.count;
-    PoolHeap::adjustCachedBlockLedger(set.ledger, 1, static_cast<ptrdiff_t>(size));
-    return true;
+    return frontCacheFreeIntoSet(set, ptr);
 }
 
 } // namespace
+
+// isMainThread without a call: -1 while the thread's id is not known yet (the full path learns it).
+__attribute__((always_inline)) inline int frontCacheOnMainThread() {
+    const ThreadId id = threadid_detail::t_currentThreadId;
+    if (__builtin_expect(id == 0, 0)) {
+        return -1;
+    }
+    const ThreadId main = threadid_detail::g_mainThreadId.load(std::memory_order_acquire);
+    return main != 0 && main == id ? 1 : 0;
+}
+
+// The front-cache hit without a call: every check the full path makes for it, in the order of their cost.
+__attribute__((always_inline)) inline void* MemoryManager::allocateFromFrontCache(size_t size, size_t align,
+                                                                                  MemoryLabel label) {
+    AllocationCounter& counter = t_allocationCounter;
+    FrontCache& cache = t_frontCache;
+    if (__builtin_expect(!active || static_cast<uint32_t>(label) >= static_cast<uint32_t>(kMemLabelCount) ||
+                             labelRoute[label] != kLabelRouteSetAllocator ||
+                             size - 1 >= kFrontCacheLargestBlock ||
+                             normalizeAlignment(align) > kFrontCacheAlignment || cache.owner != this ||
+                             counter.state != kAllocationCounterCounting,
+                         0)) {
+        return nullptr;
+    }
+    const int setIndex = labelSet[label];
+    const int onMainThread = frontCacheOnMainThread();
+    FrontCacheSet& set = cache.sets[setIndex];
+    if (onMainThread < 0 ||
+        set.heap != (onMainThread != 0 ? mainThreadHeaps[setIndex] : otherThreadHeaps[setIndex])) {
+        return nullptr;
+    }
+    // The full path frees them first.
+    if (onMainThread != 0 && static_cast<TwoThreadHeap*>(labelTable[label])->hasPendingFrees()) {
+        return nullptr;
+    }
+    FrontCacheClass& cls = set.classes[frontCacheClassOfRequest(size)];
+    void* block = cls.head;
+    if (block == nullptr) {
+        return nullptr;
+    }
+    cls.head = frontCacheLoadLink(block);
+    --cls.count;
+    frontCacheHandOut(set, block, size);
+    memorymanager_detail::countAllocationOnThisThread(counter);
+    return block;
+}
+
+__attribute__((always_inline)) inline bool MemoryManager::freeIntoFrontCache(void* ptr, MemoryLabel label) {
+    FrontCache& cache = t_frontCache;
+    if (__builtin_expect(!active || static_cast<uint32_t>(label) >= static_cast<uint32_t>(kMemLabelCount) ||
+                             labelRoute[label] != kLabelRouteSetAllocator || cache.owner != this,
+                         0)) {
+        return false;
+    }
+    const int setIndex = labelSet[label];
+    const int onMainThread = frontCacheOnMainThread();
+    FrontCacheSet& set = cache.sets[setIndex];
+    if (onMainThread < 0 ||
+        set.heap != (onMainThread != 0 ? mainThreadHeaps[setIndex] : otherThreadHeaps[setIndex]) ||
+        set.heap == nullptr) {
+        return false;
+    }
+    return frontCacheFreeIntoSet(set, ptr);
+}
 
 // The whole common path inline: the label's set allocator (or the thread's temporary block) is reached
 // without a virtual call, and only the pool heap itself is a call.
@@ -662,10 +815,11 @@ __attribute__((always_inline)) inline void* MemoryManager::allocateInline(size_t
     Allocator* allocator = labelTable[label];
     if (labelRoute[label] == kLabelRouteSetAllocator && size - 1 < kFrontCacheLargestBlock &&
         align <= kFrontCacheAlignment && frontCacheServes(this)) {
-        if (isMainThread()) {
+        const bool onMainThread = isMainThread();
+        if (onMainThread) {
             static_cast<TwoThreadHeap*>(allocator)->flushPendingFreesInline();
         }
-        if (void* p = frontCacheAllocate(this, labelSet[label], size)) {
+        if (void* p = frontCacheAllocate(this, labelSet[label], size, onMainThread)) {
             return p;
         }
     }
@@ -975,6 +1129,16 @@ __attribute__((noinline, cold)) void* allocateWithNewManager(size_t size, size_t
 __attribute__((noinline, cold)) void freeWithNewManager(void* ptr, MemoryLabel label) {
     createProcessMemoryManager()->deallocate(ptr, label);
 }
+// The full paths, as calls of the entry points' own arguments: the front-cache hit before them then needs
+// no saved registers and the miss is a jump.
+__attribute__((noinline)) void* allocateThroughFullPath(size_t size, size_t align, MemoryLabel label,
+                                                        uint32_t flags, const char* file, int line) {
+    MemoryManager* manager = g_processMemoryManager.load(std::memory_order_acquire);
+    return manager->allocate(size, align, label, flags, file, line);
+}
+__attribute__((noinline)) void freeThroughFullPath(void* ptr, MemoryLabel label) {
+    g_processMemoryManager.load(std::memory_order_acquire)->deallocate(ptr, label);
+}
 } // namespace
 
 void* allocateLabeledThroughManager(size_t size, size_t align, MemoryLabel label, uint32_t flags,
@@ -983,7 +1147,10 @@ void* allocateLabeledThroughManager(size_t size, size_t align, MemoryLabel label
     if (__builtin_expect(manager == nullptr, 0)) {
         return allocateWithNewManager(size, align, label, flags, file, line);
     }
-    return manager->allocateInline(size, align, label, flags, file, line);
+    if (void* p = manager->allocateFromFrontCache(size, align, label)) {
+        return p;
+    }
+    return allocateThroughFullPath(size, align, label, flags, file, line);
 }
 
 void* reallocateLabeled(void* ptr, size_t size, size_t align, MemoryLabel label, uint32_t flags,
@@ -1000,7 +1167,10 @@ void freeLabeledThroughManager(void* ptr, MemoryLabel label) {
         freeWithNewManager(ptr, label);
         return;
     }
-    manager->deallocateInline(ptr, label);
+    if (manager->freeIntoFrontCache(ptr, label)) {
+        return;
+    }
+    freeThroughFullPath(ptr, label);
 }
 
 void* newLabeled(size_t size, MemoryLabelPair labelPair, size_t align, const char* file, int line) {

@@ -149,6 +149,11 @@ private:
     void* allocateInline(size_t size, size_t align, MemoryLabel label, uint32_t flags, const char* file,
                          int line);
     void deallocateInline(void* ptr, MemoryLabel label);
+    // The process manager's commonest paths: a block of the calling thread's front cache handed out or
+    // taken back, with no call. Null (false) whenever anything else must decide, so that the full path
+    // runs; only the process manager calls these.
+    void* allocateFromFrontCache(size_t size, size_t align, MemoryLabel label);
+    bool freeIntoFrontCache(void* ptr, MemoryLabel label);
 
     // Frees through the owner search, and memory no heap owns back to the C runtime heap.
     void deallocateWithoutLabel(void* ptr);

@@ -85,10 +85,11 @@ public:
             flushPending();
         }
     }
+    // True while blocks other threads handed back wait for the main thread's next allocation.
+    bool hasPendingFrees() const;
 
 private:
     PoolHeap* callingThreadHeap() const;
-    bool hasPendingFrees() const;
     void flushPending();
     // Frees ptr when the heap of the thread that did not allocate it holds it (cross-thread frees).
     bool tryDeallocateFromOtherHeap(void* ptr, bool onMainThread);
