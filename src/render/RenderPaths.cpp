@@ -10,6 +10,7 @@
 #include "gfx/shaders/PropertySheet.h"
 #include "gfx/shaders/Shader.h"
 #include "gfx/shaders/ShaderPassState.h"
+#include "gfx/shaders/ShaderProgramBackEnd.h"
 #include "gfx/textures/RenderTargetActivation.h"
 #include "render/Camera.h"
 #include "render/CameraCulling.h"
@@ -256,7 +257,9 @@ void renderPathDrawPass(RenderQueueItem& item, int32_t alternative, int32_t pass
     const PassBinding* binding = item.shader == item.material->getShaderOrDefault()
                                      ? item.material->applyPass(pass, alternative, false)
                                      : item.material->applyPassOfShader(pass, item.shader, alternative);
-    if (binding != nullptr) {
+    // A device that no program back end drives (the front end with its render thread) cannot take a
+    // prepared pass: its draw takes the device state as it stands, so the geometry still reaches the frame.
+    if (binding != nullptr || getShaderProgramBackEnd(device) == nullptr) {
         renderer->drawSubMesh(item.subMeshIndex);
     }
 }

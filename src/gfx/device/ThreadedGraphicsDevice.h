@@ -252,6 +252,10 @@ public:
                                   int32_t sampleCount, int32_t dimension, int32_t depthFormat,
                                   int32_t flags) override;
     void destroyRenderSurface(RenderSurfaceHandle* surface) override;
+    // Asked of the back end directly, also when threaded: the answer is its capability table's.
+    bool isRenderTextureFormatSupported(int32_t format) override {
+        return realDevice != nullptr && realDevice->isRenderTextureFormatSupported(format);
+    }
     void setRenderTargets(int32_t colorCount, const RenderSurfaceHandle* colors, RenderSurfaceHandle depth,
                           int32_t mipLevel, int32_t cubeFace, uint32_t flags) override;
     void setRenderTargetsWithoutFlags(int32_t colorCount, const RenderSurfaceHandle* colors,

@@ -3,6 +3,7 @@
 #include "core/log/Log.h"
 #include "core/names/NameId.h"
 #include "gfx/device/ProgramLanguageTags.h"
+#include "gfx/device/ThreadedGraphicsDevice.h"
 #include "gfx/opengl/GlCapabilities.h"
 #include "gfx/opengl/OpenGLGraphicsDevice.h"
 #include "gfx/opengl/gles/GlesCaps.h"
@@ -82,14 +83,33 @@ public:
     TextureCombinerSet* set = nullptr;
 };
 
+// The device a back end drives: a front end without a render thread passes every call straight to its back
+// end while it records nothing, so programs are made and bound on that back end; a front end that records
+// (on a render thread or inside a capture) drives none.
+GraphicsDevice* backEndsDrivenDevice(GraphicsDevice* device) {
+    auto* frontEnd = dynamic_cast<ThreadedGraphicsDevice*>(device);
+    if (frontEnd == nullptr) {
+        return device;
+    }
+    return !frontEnd->isThreaded() && !frontEnd->isRecording() ? frontEnd->getRealDevice() : nullptr;
+}
+
+OpenGLGraphicsDevice* backEndsGl(GraphicsDevice* device) {
+    return static_cast<OpenGLGraphicsDevice*>(backEndsDrivenDevice(device));
+}
+
+GlesGraphicsDevice* backEndsGles(GraphicsDevice* device) {
+    return static_cast<GlesGraphicsDevice*>(backEndsDrivenDevice(device));
+}
+
 class OpenGLShaderBackEnd final : public ShaderProgramBackEnd {
 public:
     bool drivesDevice(GraphicsDevice* device) const override {
-        return dynamic_cast<OpenGLGraphicsDevice*>(device) != nullptr;
+        return dynamic_cast<OpenGLGraphicsDevice*>(backEndsDrivenDevice(device)) != nullptr;
     }
     ShaderDeviceCapabilities capabilities(GraphicsDevice* device) override {
         ShaderDeviceCapabilities caps;
-        const auto* gl = static_cast<OpenGLGraphicsDevice*>(device);
+        const auto* gl = backEndsGl(device);
         caps.canDrawWithoutPrograms = true;
         caps.separateAlphaBlend = gl == nullptr || gl->features().hasBlendFuncSeparate != 0;
         caps.blendSubtract = gl == nullptr || gl->features().hasBlendSubtract != 0;
@@ -146,15 +166,14 @@ public:
 
     void deleteShaderProgram(GraphicsDevice* device, GpuProgram* program) override {
         if (device != nullptr) {
-            static_cast<OpenGLGraphicsDevice*>(device)->forgetProgramBindings(
-                static_cast<GlGpuProgram*>(program));
+            backEndsGl(device)->forgetProgramBindings(static_cast<GlGpuProgram*>(program));
         }
         delete program;
     }
 
     void setPrograms(GraphicsDevice* device, GpuProgramVariant* const variants[kPassProgramSlotCount],
                      const PropertySheet* sheet) override {
-        auto* gl = static_cast<OpenGLGraphicsDevice*>(device);
+        auto* gl = backEndsGl(device);
         GpuProgramVariant* vertex = variants[1];
         GpuProgramVariant* fragment = variants[2];
         const auto programOf = [](GpuProgramVariant* v) {
@@ -191,7 +210,7 @@ public:
     GpuProgram* createFixedFunctionProgram(GraphicsDevice* device, int32_t stageCount,
                                            const TextureStage* stages, const PropertySheet* sheet, bool,
                                            bool) override {
-        auto* gl = static_cast<OpenGLGraphicsDevice*>(device);
+        auto* gl = backEndsGl(device);
         auto* program = new GlFixedFunctionProgram();
         program->environments.resize(static_cast<size_t>(stageCount));
         for (int32_t i = 0; i < stageCount; ++i) {
@@ -225,8 +244,7 @@ public:
         if (programBound || program == nullptr) {
             return;
         }
-        static_cast<OpenGLGraphicsDevice*>(device)->setTextureCombiners(
-            static_cast<GlFixedFunctionProgram*>(program)->set, sheet);
+        backEndsGl(device)->setTextureCombiners(static_cast<GlFixedFunctionProgram*>(program)->set, sheet);
     }
 
 private:
@@ -242,7 +260,7 @@ struct GlesCombinerProgram final : public GpuProgram {
 class GlesShaderBackEnd final : public ShaderProgramBackEnd {
 public:
     bool drivesDevice(GraphicsDevice* device) const override {
-        return dynamic_cast<GlesGraphicsDevice*>(device) != nullptr;
+        return dynamic_cast<GlesGraphicsDevice*>(backEndsDrivenDevice(device)) != nullptr;
     }
     ShaderDeviceCapabilities capabilities(GraphicsDevice*) override {
         ShaderDeviceCapabilities caps;
@@ -261,7 +279,7 @@ public:
             !device->isGpuProgramLanguageSupported(node.programText.c_str())) {
             return nullptr;
         }
-        auto* gles = static_cast<GlesGraphicsDevice*>(device);
+        auto* gles = backEndsGles(device);
         GlesGpuProgram* program = gles->createGlesProgram(String(node.programText.c_str() + tag->length));
         if (!program->isUsable()) {
             program->failed = true;
@@ -309,7 +327,7 @@ public:
 
     void setPrograms(GraphicsDevice* device, GpuProgramVariant* const variants[kPassProgramSlotCount],
                      const PropertySheet* sheet) override {
-        auto* gles = static_cast<GlesGraphicsDevice*>(device);
+        auto* gles = backEndsGles(device);
         GpuProgramVariant* chosen = variants[1] != nullptr ? variants[1] : variants[2];
         auto* program = chosen != nullptr ? static_cast<GlesGpuProgram*>(chosen->deviceProgram) : nullptr;
         gles->bindUserProgram(program);
@@ -329,7 +347,7 @@ public:
     GpuProgram* createFixedFunctionProgram(GraphicsDevice* device, int32_t stageCount,
                                            const TextureStage* stages, const PropertySheet* sheet,
                                            bool lighting, bool separateSpecular) override {
-        GlesTextureCombinerSet* set = static_cast<GlesGraphicsDevice*>(device)->createTextureCombiners(
+        GlesTextureCombinerSet* set = backEndsGles(device)->createTextureCombiners(
             stageCount, stages, sheet, lighting, separateSpecular);
         if (set == nullptr) {
             return nullptr;
@@ -350,8 +368,7 @@ public:
         if (programBound || program == nullptr) {
             return;
         }
-        static_cast<GlesGraphicsDevice*>(device)->setTextureCombiners(
-            static_cast<GlesCombinerProgram*>(program)->set, sheet);
+        backEndsGles(device)->setTextureCombiners(static_cast<GlesCombinerProgram*>(program)->set, sheet);
     }
 
 private:
