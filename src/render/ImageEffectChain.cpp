@@ -7,6 +7,7 @@
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/shaders/Material.h"
+#include "gfx/shaders/PassStateValues.h"
 #include "gfx/textures/RenderTargetActivation.h"
 #include "gfx/textures/RenderTargetTexture.h"
 #include "math/Color.h"
@@ -400,23 +401,7 @@ BlitTexCoordScale blitBindSource(Texture* source, Material& material) {
 } // namespace
 
 void drawFullScreenQuad(GraphicsDevice& device, bool flipVertically, float uScale, float vScale) {
-    float vTop = 0.0f;
-    float vBottom = vScale;
-    if (flipVertically) {
-        vTop = vScale;
-        vBottom = 0.0f;
-    }
-    device.immediateBegin(kTopologyQuads);
-    device.immediateColor(1.0f, 1.0f, 1.0f, 1.0f);
-    device.immediateTexCoordAll(0.0f, vTop, 0.0f);
-    device.immediateVertex(0.0f, 0.0f, kBlitQuadDepth);
-    device.immediateTexCoordAll(0.0f, vBottom, 0.0f);
-    device.immediateVertex(0.0f, 1.0f, kBlitQuadDepth);
-    device.immediateTexCoordAll(uScale, vBottom, 0.0f);
-    device.immediateVertex(1.0f, 1.0f, kBlitQuadDepth);
-    device.immediateTexCoordAll(uScale, vTop, 0.0f);
-    device.immediateVertex(1.0f, 0.0f, kBlitQuadDepth);
-    device.immediateEnd();
+    drawImmediateQuad(device, flipVertically, uScale, vScale, kBlitQuadDepth);
 }
 
 void blitWithMaterial(Texture* source, RenderTargetTexture* destination, Material* material, int32_t pass,

@@ -12,7 +12,6 @@ namespace vireo {
 namespace {
 
 // The depth of the immediate-mode quad.
-constexpr float kImmediateQuadDepth = 0.0f;
 // Hash buffers up to this size stay on the stack.
 constexpr size_t kHashStackBytes = 2000;
 
@@ -180,19 +179,19 @@ uint32_t hashStatePropertyValues(const DynamicArray<int32_t>& names, const Prope
     return hash;
 }
 
-void drawImmediateQuad(GraphicsDevice& device, bool flip, float u, float v) {
+void drawImmediateQuad(GraphicsDevice& device, bool flip, float u, float v, float depth) {
     const float a = flip ? v : 0.0f;
     const float b = flip ? 0.0f : v;
     device.immediateBegin(kTopologyQuads);
     device.immediateColor(1.0f, 1.0f, 1.0f, 1.0f);
     device.immediateTexCoordAll(0.0f, a, 0.0f);
-    device.immediateVertex(0.0f, 0.0f, kImmediateQuadDepth);
+    device.immediateVertex(0.0f, 0.0f, depth);
     device.immediateTexCoordAll(0.0f, b, 0.0f);
-    device.immediateVertex(0.0f, 1.0f, kImmediateQuadDepth);
+    device.immediateVertex(0.0f, 1.0f, depth);
     device.immediateTexCoordAll(u, b, 0.0f);
-    device.immediateVertex(1.0f, 1.0f, kImmediateQuadDepth);
+    device.immediateVertex(1.0f, 1.0f, depth);
     device.immediateTexCoordAll(u, a, 0.0f);
-    device.immediateVertex(1.0f, 0.0f, kImmediateQuadDepth);
+    device.immediateVertex(1.0f, 0.0f, depth);
     device.immediateEnd();
 }
 

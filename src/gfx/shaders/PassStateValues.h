@@ -73,8 +73,9 @@ void applyFogState(GraphicsDevice& device, int32_t mode, const StateValue& start
 // murmurHash2A (seed 0x9747B28C) of the listed properties' current floats; 0 for an empty list.
 uint32_t hashStatePropertyValues(const DynamicArray<int32_t>& names, const PropertySheet* sheet);
 
-// A unit quad in immediate mode with the texture coordinates (0..u, 0..v), upside down with flip.
-void drawImmediateQuad(GraphicsDevice& device, bool flip, float u, float v);
+// A unit quad in immediate mode at the given depth with the texture coordinates (0..u, 0..v), upside down
+// with flip.
+void drawImmediateQuad(GraphicsDevice& device, bool flip, float u, float v, float depth = 0.0f);
 
 inline constexpr uint32_t kPropertyHashSeed = 0x9747B28Cu;
 
