@@ -356,6 +356,20 @@ template <typename Heap> void memoryBenchScratch(benchmark::State& state, Heap h
     MemoryBenchMalloc libc;
     MemoryBenchMimalloc mimalloc{&mi};
     MemoryBenchJemalloc jemalloc{&je};
+    // A running program's heap holds a working set beside its scratch use; a heap left empty between
+    // frames would be measured returning and faulting its pages again, which no program sees. Each
+    // reference keeps the mixed pattern's blocks alive while the scratch passes run.
+    const auto residentOps = memoryBenchMixedPattern(static_cast<unsigned>(101 + state.thread_index()));
+    std::vector<void*> mallocResident(kMemoryBenchSlots, nullptr);
+    std::vector<void*> mimallocResident(kMemoryBenchSlots, nullptr);
+    std::vector<void*> jemallocResident(kMemoryBenchSlots, nullptr);
+    memoryBenchRunMixed(libc, residentOps, mallocResident.data());
+    if (mi.loaded()) {
+        memoryBenchRunMixed(mimalloc, residentOps, mimallocResident.data());
+    }
+    if (je.loaded()) {
+        memoryBenchRunMixed(jemalloc, residentOps, jemallocResident.data());
+    }
     MemoryBenchTimes times;
     MemoryBenchTimes warm;
     auto pass = [&](MemoryBenchTimes& into) {
@@ -371,6 +385,13 @@ template <typename Heap> void memoryBenchScratch(benchmark::State& state, Heap h
     pass(warm);
     for (auto _ : state) {
         pass(times);
+    }
+    memoryBenchReleaseSlots(libc, mallocResident.data());
+    if (mi.loaded()) {
+        memoryBenchReleaseSlots(mimalloc, mimallocResident.data());
+    }
+    if (je.loaded()) {
+        memoryBenchReleaseSlots(jemalloc, jemallocResident.data());
     }
     memoryBenchSetCounters(state, times, ops.size());
 }
