@@ -721,7 +721,12 @@ void targetBindingsTouchSurfaces(ManagedObject* self) {
 
 void targetBindingsSetAsGlobal(ManagedObject* self, ManagedString* propertyName) {
     RenderTargetTexture* target = textureBindingsTarget(self);
-    setGlobalTexture(nameIdFromManagedString(propertyName).id, target);
+    const NameId name = nameIdFromManagedString(propertyName);
+    if (name.id == kNameIdNone) {
+        VIREO_REPORT_ERROR("RenderTexture.SetAsGlobalTexture needs a property name; nothing was set");
+        return;
+    }
+    setGlobalTexture(name.id, target);
 }
 
 #define VIREO_TEXTURE_BINDING(name, function)                                                                \

@@ -191,6 +191,12 @@ TEST_F(TextureBindingsTest, TouchedSurfacesKeepTheirContentsAndASharedTargetIsAG
     EXPECT_EQ(shared->textureId, native->textureId);
     EXPECT_EQ(shared->scaleOffset[0], 1.0f);
     EXPECT_EQ(shared->scaleOffset[2], 0.0f);
+
+    // Without a property name nothing is set, with a report.
+    arguments[1] = nullptr;
+    ReportCapture reports;
+    EXPECT_EQ(text("TouchAndShare", arguments, 2), "True");
+    EXPECT_TRUE(reports.contains("needs a property name"));
 }
 
 TEST_F(TextureBindingsTest, StencilFollowsTheDepthBufferAndTheSurfaceOptionIsLockedWhileCreated) {
