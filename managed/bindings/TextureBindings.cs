@@ -109,6 +109,10 @@ namespace VireoEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern int GetNativeTextureID();
+
+        // The device's own object behind the texture (an OpenGL texture name on the OpenGL devices).
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern IntPtr GetNativeTexturePointer();
     }
 
     // A 2D texture whose pixels scripts read and write while it is readable; Apply sends the edits to the
@@ -133,6 +137,10 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern void Internal_Create(Texture2D self, int width, int height, TextureFormat format,
                                                    bool mipmap, bool linear, IntPtr nativeTexture);
+
+        // The device samples the outside native texture for this texture from now on, and never frees it.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void UseExternalTexture(IntPtr nativeTexture);
 
         public extern int mipmapCount
         {
@@ -538,6 +546,27 @@ namespace VireoEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void DiscardContents(bool discardColor, bool discardDepth);
+
+        // Colour-surface option handed to the device when the surfaces are made; locked while created.
+        public extern bool surfaceOption
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        // The surfaces' contents count as needed on the device.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void TouchSurfaces();
+
+        // Every shader sees this target under the texture property name.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetAsGlobalTexture(string propertyName);
+
+        // Whether the target (null: the screen) has a stencil buffer.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool HasStencil(RenderTexture target);
 
         public Vector2 GetTexelOffset()
         {

@@ -141,6 +141,35 @@ namespace VireoEngineTests
             return color.instanceId + " " + (color.surface == IntPtr.Zero) + " " + offset.x + " " + offset.y;
         }
 
+        // A created target's surfaces touched and the target shared with every shader under a name.
+        public static string TouchAndShare(RenderTexture target, string propertyName)
+        {
+            bool created = target.Create();
+            target.TouchSurfaces();
+            target.SetAsGlobalTexture(propertyName);
+            return created.ToString();
+        }
+
+        // The surface option refused while created and taken after release; stencil of the target and of the
+        // screen.
+        public static string SurfaceOptionAndStencil(RenderTexture target)
+        {
+            bool stencil = RenderTexture.HasStencil(target);
+            target.Create();
+            target.surfaceOption = true;
+            string whileCreated = target.surfaceOption.ToString();
+            target.Release();
+            target.surfaceOption = true;
+            return stencil + " " + RenderTexture.HasStencil(null) + " " + whileCreated + " " + target.surfaceOption;
+        }
+
+        // The native object behind a texture after it takes an outside one.
+        public static string ExternalTexture(Texture2D texture, IntPtr nativeTexture)
+        {
+            texture.UseExternalTexture(nativeTexture);
+            return texture.GetNativeTexturePointer().ToInt64().ToString();
+        }
+
         static Color Solid(float r, float g, float b)
         {
             return new Color { r = r, g = g, b = b, a = 1.0f };

@@ -1,10 +1,10 @@
 // Textures as scripts reach them: creating 2D, cube, volume, tiled and render textures, the sampler settings
-// every texture has,
-// the 2D texture's pixel reads and writes (each behind the readable check, which raises naming the
-// texture), its raw data, image loading, resizing, compression, read-back, encodings and atlas packing; the
-// cube texture's per-face pixels, the volume texture's levels and the tiled texture's tiles; the render
-// texture's settings (refused by the texture while it is created), creation, release, contents and the
-// statics of the temporary pool and the active target.
+// every texture has and its native object; the 2D texture's pixel reads and writes (each behind the readable
+// check, which raises naming the texture), its raw data, image loading, resizing, compression, read-back,
+// encodings, atlas packing and an outside device texture; the cube texture's per-face pixels, the volume
+// texture's levels and the tiled texture's tiles; the render texture's settings (refused by the texture
+// while it is created), creation, release, contents, surface touches, its use as a global shader texture
+// and the statics of the temporary pool, the active target and stencil.
 
 #include "platform/TextureBindings.h"
 
@@ -25,6 +25,8 @@
 #include "math/Color.h"
 #include "math/Rect.h"
 #include "math/Vector.h"
+#include "platform/ScriptNames.h"
+#include "render/GlobalTextures.h"
 #include "scripting/ManagedExceptions.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/ScriptClassHandles.h"
@@ -216,10 +218,21 @@ int32_t textureBindingsNativeId(ManagedObject* self) {
     return textureBindingsTexture(self)->getNativeTextureId();
 }
 
+void* textureBindingsNativePointer(ManagedObject* self) {
+    return textureBindingsTexture(self)->getNativeTexturePointer();
+}
+
 // ---- Texture2D ----
 
 int32_t texture2DBindingsMipCount(ManagedObject* self) {
     return textureBindings2D(self)->getMipCount();
+}
+
+void texture2DBindingsUseExternalTexture(ManagedObject* self, void* nativeTexture) {
+    const TextureId texture = textureBindings2D(self)->textureId;
+    if (GraphicsDevice* device = getGraphicsDevice()) {
+        device->updateExternalTexture(texture, nativeTexture);
+    }
 }
 
 int32_t texture2DBindingsFormat(ManagedObject* self) {
@@ -561,6 +574,10 @@ void targetBindingsDepthBuffer(ManagedObject* target, RenderBufferRecord* out) {
     targetBindingsBuffer(target, out, false);
 }
 
+uint8_t targetBindingsHasStencil(ManagedObject* target) {
+    return bindingBoolResult(renderTargetHasStencil(resolveBindingArgument<RenderTargetTexture>(target)));
+}
+
 void targetBindingsTexelOffset(ManagedObject* target, Vector2* out) {
     GraphicsDevice* device = getGraphicsDevice();
     if (device == nullptr || device->needsHalfTexelOffset == 0) {
@@ -690,6 +707,28 @@ void targetBindingsDiscardSome(ManagedObject* self, uint32_t color, uint32_t dep
     textureBindingsTarget(self)->discardContents(bindingBoolArgument(color), bindingBoolArgument(depth));
 }
 
+uint8_t targetBindingsSurfaceOption(ManagedObject* self) {
+    return bindingBoolResult(textureBindingsTarget(self)->surfaceOptionFlag != 0);
+}
+
+void targetBindingsSetSurfaceOption(ManagedObject* self, uint32_t value) {
+    textureBindingsTarget(self)->setSurfaceOptionFlag(bindingBoolArgument(value));
+}
+
+void targetBindingsTouchSurfaces(ManagedObject* self) {
+    textureBindingsTarget(self)->touchSurfaces();
+}
+
+void targetBindingsSetAsGlobal(ManagedObject* self, ManagedString* propertyName) {
+    RenderTargetTexture* target = textureBindingsTarget(self);
+    const NameId name = nameIdFromManagedString(propertyName);
+    if (name.id == kNameIdNone) {
+        VIREO_REPORT_ERROR("RenderTexture.SetAsGlobalTexture needs a property name; nothing was set");
+        return;
+    }
+    setGlobalTexture(name.id, target);
+}
+
 #define VIREO_TEXTURE_BINDING(name, function)                                                                \
     { "VireoEngine." name, reinterpret_cast<const void*>(&function) }
 
@@ -716,7 +755,9 @@ const TextureBindingEntry kTextureBindings[] = {
     VIREO_TEXTURE_BINDING("Texture::set_mipMapBias", textureBindingsSetMipBias),
     VIREO_TEXTURE_BINDING("Texture::INTERNAL_get_texelSize", textureBindingsTexelSize),
     VIREO_TEXTURE_BINDING("Texture::GetNativeTextureID", textureBindingsNativeId),
+    VIREO_TEXTURE_BINDING("Texture::GetNativeTexturePointer", textureBindingsNativePointer),
     VIREO_TEXTURE_BINDING("Texture2D::get_mipmapCount", texture2DBindingsMipCount),
+    VIREO_TEXTURE_BINDING("Texture2D::UseExternalTexture", texture2DBindingsUseExternalTexture),
     VIREO_TEXTURE_BINDING("Texture2D::get_format", texture2DBindingsFormat),
     VIREO_TEXTURE_BINDING("Texture2D::INTERNAL_CALL_SetPixel", texture2DBindingsSetPixel),
     VIREO_TEXTURE_BINDING("Texture2D::INTERNAL_CALL_GetPixel", texture2DBindingsGetPixel),
@@ -757,6 +798,7 @@ const TextureBindingEntry kTextureBindings[] = {
     VIREO_TEXTURE_BINDING("RenderTexture::Internal_SetActive", targetBindingsSetActive),
     VIREO_TEXTURE_BINDING("RenderTexture::Internal_GetColorBuffer", targetBindingsColorBuffer),
     VIREO_TEXTURE_BINDING("RenderTexture::Internal_GetDepthBuffer", targetBindingsDepthBuffer),
+    VIREO_TEXTURE_BINDING("RenderTexture::HasStencil", targetBindingsHasStencil),
     VIREO_TEXTURE_BINDING("RenderTexture::Internal_GetTexelOffset", targetBindingsTexelOffset),
     VIREO_TEXTURE_BINDING("RenderTexture::get_width", targetBindingsWidth),
     VIREO_TEXTURE_BINDING("RenderTexture::set_width", targetBindingsSetWidth),
@@ -786,6 +828,10 @@ const TextureBindingEntry kTextureBindings[] = {
     VIREO_TEXTURE_BINDING("RenderTexture::IsCreated", targetBindingsIsCreated),
     VIREO_TEXTURE_BINDING("RenderTexture::Internal_DiscardContents", targetBindingsDiscard),
     VIREO_TEXTURE_BINDING("RenderTexture::DiscardContents", targetBindingsDiscardSome),
+    VIREO_TEXTURE_BINDING("RenderTexture::get_surfaceOption", targetBindingsSurfaceOption),
+    VIREO_TEXTURE_BINDING("RenderTexture::set_surfaceOption", targetBindingsSetSurfaceOption),
+    VIREO_TEXTURE_BINDING("RenderTexture::TouchSurfaces", targetBindingsTouchSurfaces),
+    VIREO_TEXTURE_BINDING("RenderTexture::SetAsGlobalTexture", targetBindingsSetAsGlobal),
 };
 
 #undef VIREO_TEXTURE_BINDING

@@ -1357,6 +1357,23 @@ ReplayStatus CommandReplayer::executeCommand(ThreadedStreamBuffer& ring) {
         in.publish();
         break;
     }
+    case kCmdTouchRenderSurface: {
+        auto* proxy = in.pointer<ThreadedRenderSurface>();
+        if (in.isTruncated() || proxy == nullptr) {
+            break;
+        }
+        device.touchRenderSurface(resolveSurface(device, proxy, proxy->isColor != 0, false));
+        in.publish();
+        break;
+    }
+    case kCmdUpdateExternalTexture: {
+        const auto texture = in.value<TextureId>();
+        auto* nativeTexture = in.pointer<void>();
+        if (!in.isTruncated()) {
+            device.updateExternalTexture(texture, nativeTexture);
+        }
+        break;
+    }
     case kCmdGrabIntoRenderTexture: {
         struct Item {
             uint64_t source, destination;

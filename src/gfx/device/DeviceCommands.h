@@ -113,10 +113,14 @@ enum DeviceCommandOpcode : uint32_t {
     kCmdSetComputeResources = 10151,
     kCmdReplyCapabilities = 10155,
     kCmdSetStereoTarget = 10162,
+
+    // Surfaces and textures shared with outside code.
+    kCmdTouchRenderSurface = 10170,
+    kCmdUpdateExternalTexture = 10171,
 };
 
 inline constexpr uint32_t kFirstDeviceCommandOpcode = 10001;
-inline constexpr uint32_t kLastDeviceCommandOpcode = 10162;
+inline constexpr uint32_t kLastDeviceCommandOpcode = 10171;
 
 // True for a value of the opcode range that has a command (whether or not this build replays it).
 constexpr bool isAssignedDeviceCommandOpcode(uint32_t opcode) {
@@ -136,7 +140,7 @@ constexpr bool isAssignedDeviceCommandOpcode(uint32_t opcode) {
         break;
     }
     return !((opcode >= 10109 && opcode <= 10112) || (opcode >= 10120 && opcode <= 10125) ||
-             (opcode >= 10129 && opcode <= 10136));
+             (opcode >= 10129 && opcode <= 10136) || (opcode >= 10163 && opcode <= 10169));
 }
 
 // The largest count of the commands whose entries the reader collects into a fixed array of 16.

@@ -650,6 +650,22 @@ GpuProgram* GraphicsDevice::createStageProgram(const GpuProgramList*, int32_t) {
     return nullptr;
 }
 
+// ---- surfaces and textures shared with outside code ----
+
+void GraphicsDevice::touchRenderSurface(RenderSurfaceHandle) {
+    reportUnsupported("touchRenderSurface");
+}
+
+void GraphicsDevice::updateExternalTexture(TextureId, void*) {
+    reportUnsupported("updateExternalTexture");
+}
+
+void GraphicsDevice::keepSurfaceContents(RenderSurfaceHandle surface) {
+    if (surface != nullptr) {
+        surface->loadState = kSurfaceLoadKeepContents;
+    }
+}
+
 void bindTextureWithSettings(int32_t unit, TextureId textureId, const TextureBindingSettings& settings) {
     GraphicsDevice* device = getRealGraphicsDevice();
     if (device == nullptr) {

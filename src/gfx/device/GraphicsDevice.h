@@ -411,6 +411,15 @@ public:
                                           const void* const blobs[kShaderStageCount]);
     virtual GpuProgram* createStageProgram(const GpuProgramList* list, int32_t variant);
 
+    // ---- surfaces and textures shared with outside code ----
+    // The surface's contents count as needed from here on (its load state becomes keep-contents), as when
+    // code outside the engine draws into it or reads it; null is ignored.
+    virtual void touchRenderSurface(RenderSurfaceHandle surface);
+    // The device texture of the id becomes the outside native texture object (an OpenGL texture name on the
+    // OpenGL devices), which the device then samples but never frees; a texture the device made for the id
+    // before is freed. A handle that names no texture of the device is reported and changes nothing.
+    virtual void updateExternalTexture(TextureId texture, void* nativeTexture);
+
     // ---- non-virtual members ----
     static int32_t getMaxBatchIndices() { return kMaxBatchIndices; }
     // Mirrors the device projection's Y (elements 5 and 13) when flip differs from invertProjection.
@@ -459,6 +468,8 @@ protected:
     // What a clear does to the bound surfaces while statistics run: colour (flag 1) and depth (flags 2, 4)
     // become cleared.
     void noteClear(uint32_t flags);
+    // What touchRenderSurface does to the surface record on every device (null ignored).
+    static void keepSurfaceContents(RenderSurfaceHandle surface);
 
 private:
     struct PendingSkinJob;

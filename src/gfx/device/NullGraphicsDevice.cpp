@@ -2,6 +2,7 @@
 
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
+#include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
 
 #include <cstring>
@@ -283,6 +284,18 @@ DynamicVertexBuffer* NullGraphicsDevice::getDynamicVertexBuffer() {
         dynamicBuffer = VIREO_NEW(NullDynamicVertexBuffer, kMemLabelGfxDevice, this);
     }
     return dynamicBuffer;
+}
+
+void NullGraphicsDevice::updateExternalTexture(TextureId texture, void* nativeTexture) {
+    if (texture == 0 || nativeTexture == nullptr) {
+        VIREO_REPORT_ERROR("An outside texture needs a texture id and a native texture; nothing was changed");
+        return;
+    }
+    registerNativeTexture(texture, nativeTexture);
+}
+
+void NullGraphicsDevice::deleteTexture(TextureId texture) {
+    unregisterNativeTexture(texture);
 }
 
 bool NullGraphicsDevice::isRenderTextureFormatSupported(int32_t) {

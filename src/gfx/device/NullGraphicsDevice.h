@@ -122,7 +122,8 @@ public:
                            int32_t) override {}
     void uploadTexture3D(TextureId, const void*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
                          int32_t) override {}
-    void deleteTexture(TextureId) override {}
+    // Forgets an outside object taken for the id.
+    void deleteTexture(TextureId texture) override;
     void createTiledTexture(int32_t out[2], TextureId, int32_t, int32_t, int32_t, int32_t,
                             const TiledTextureSettings*) override;
     void uploadTextureTile(TextureId, int32_t, int32_t, int32_t, const void*, int32_t, int32_t) override {}
@@ -165,6 +166,11 @@ public:
                                   GpuProgram* const[kShaderStageCount], const int32_t[kShaderStageCount],
                                   const void* const[kShaderStageCount]) override {}
     GpuProgram* createStageProgram(const GpuProgramList*, int32_t) override { return nullptr; }
+
+    void touchRenderSurface(RenderSurfaceHandle surface) override { keepSurfaceContents(surface); }
+    // The handle is only remembered as the id's native object (getNativeTexture answers it); null is
+    // refused with a report.
+    void updateExternalTexture(TextureId texture, void* nativeTexture) override;
 
     // The identity texts of the capability record.
     static constexpr const char* kRendererName = "Null Device";       // 11 characters

@@ -1856,4 +1856,29 @@ void ThreadedGraphicsDevice::grabIntoRenderTexture(RenderSurfaceHandle source,
     writeCommand(kCmdGrabIntoRenderTexture, item);
     submit();
 }
+
+// ---- surfaces and textures shared with outside code ----
+
+void ThreadedGraphicsDevice::touchRenderSurface(RenderSurfaceHandle surface) {
+    keepSurfaceContents(surface);
+    if (surface == nullptr) {
+        return;
+    }
+    if (!recording) {
+        if (realDevice != nullptr) {
+            realDevice->touchRenderSurface(realSurface(surface, surface->isColor != 0));
+        }
+        return;
+    }
+    writeCommand(kCmdTouchRenderSurface, pointerItem(surface));
+    submit();
+}
+
+void ThreadedGraphicsDevice::updateExternalTexture(TextureId texture, void* nativeTexture) {
+    VIREO_FORWARD_UNLESS_RECORDING(updateExternalTexture(texture, nativeTexture));
+    markCaptureUnresolved();
+    writeCommand(kCmdUpdateExternalTexture, texture, pointerItem(nativeTexture));
+    submit();
+}
+
 } // namespace vireo

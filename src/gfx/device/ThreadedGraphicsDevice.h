@@ -274,6 +274,10 @@ public:
                          int32_t width, int32_t height, int32_t format, int32_t mipCount, int32_t flags,
                          int32_t skippedMips, int32_t usageMode, int32_t colorSpace) override;
 
+    // The proxy's load state changes at once; the back end touches its own surface.
+    void touchRenderSurface(RenderSurfaceHandle surface) override;
+    void updateExternalTexture(TextureId texture, void* nativeTexture) override;
+
 private:
     friend class ThreadedVertexBuffer;
     friend class ThreadedDynamicVertexBuffer;

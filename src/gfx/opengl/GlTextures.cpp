@@ -392,9 +392,31 @@ void OpenGLGraphicsDevice::deleteTexture(TextureId texture) {
     }
     sparseTextures.erase(texture);
     untrackTextureMemory(texture);
-    gl().deleteTextures(1, &name);
+    if (externalTextures.erase(texture) == 0) {
+        gl().deleteTextures(1, &name);
+    }
     forgetTextureName(name);
     unregisterNativeTexture(texture);
+}
+
+int32_t OpenGLGraphicsDevice::getNativeTextureId(TextureId texture) {
+    return static_cast<int32_t>(reinterpret_cast<uintptr_t>(findNativeTexture(texture)));
+}
+
+void OpenGLGraphicsDevice::updateExternalTexture(TextureId texture, void* nativeTexture) {
+    const auto name = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(nativeTexture));
+    if (texture == 0 || name == 0 || gl().isTexture(name) == 0) {
+        VIREO_REPORT_ERROR("OpenGL: an outside texture must be a texture name of this context; nothing was "
+                           "changed");
+        return;
+    }
+    const auto current = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(findNativeTexture(texture)));
+    if (current == name) {
+        return;
+    }
+    deleteTexture(texture);
+    registerNativeTexture(texture, nativeTexture);
+    externalTextures.insert(texture);
 }
 
 void OpenGLGraphicsDevice::createSparseTexture(int32_t outPageSize[2], TextureId texture, int32_t width,

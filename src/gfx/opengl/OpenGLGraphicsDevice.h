@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
 
 namespace vireo {
 
@@ -185,7 +186,13 @@ public:
                            int32_t colorSpace) override;
     void uploadTexture3D(TextureId texture, const void* data, int32_t dataSize, int32_t width, int32_t height,
                          int32_t depth, int32_t format, int32_t mipCount, int32_t flags) override;
+    // An outside texture taken for the id is only forgotten, never deleted.
     void deleteTexture(TextureId texture) override;
+    // The GL texture name behind the id (0: none).
+    int32_t getNativeTextureId(TextureId texture) override;
+    void touchRenderSurface(RenderSurfaceHandle surface) override { keepSurfaceContents(surface); }
+    // The handle is a GL texture name of this context; one that names no texture is refused.
+    void updateExternalTexture(TextureId texture, void* nativeTexture) override;
     // A texture of virtual pages (the page size in outPageSize; (1, 1) with a report for format 1, for a
     // size that is not a whole number of pages, or without sparse textures) and the commitment of one page
     // with its pixels (null data releases the page).
@@ -426,6 +433,8 @@ private:
         uint32_t pixelType = 0;
     };
     std::map<TextureId, SparseTextureRecord> sparseTextures;
+    // The ids whose GL texture belongs to outside code (updateExternalTexture).
+    std::set<TextureId> externalTextures;
 
     // The render surfaces bound now (the back-buffer records when rendering to the screen).
     RenderSurfaceHandle targetColors[kMaxColorSurfaces] = {};

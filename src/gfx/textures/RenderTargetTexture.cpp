@@ -612,6 +612,26 @@ bool isAntiAliasedTarget(const RenderTargetTexture* target) {
     return (target != nullptr ? target->antiAliasing : getRenderTargetCaps().backBufferSamples) > 1;
 }
 
+bool renderTargetHasStencil(const RenderTargetTexture* target) {
+    const RenderTargetCaps& caps = getRenderTargetCaps();
+    if (caps.hasTargetStencil == 0 || getGraphicsCaps().hasStencil == 0) {
+        return false;
+    }
+    return (target != nullptr ? target->depthKind : caps.backBufferDepthKind) >= 2;
+}
+
+void RenderTargetTexture::touchSurfaces() {
+    GraphicsDevice* device = getGraphicsDevice();
+    if (device == nullptr) {
+        return;
+    }
+    for (RenderSurfaceHandle surface : {colorSurface, depthSurface, resolveSurface}) {
+        if (surface != nullptr) {
+            device->touchRenderSurface(surface);
+        }
+    }
+}
+
 void RenderTargetTexture::validateAfterRead() {
     width = std::max(width, 1);
     height = std::max(height, 1);

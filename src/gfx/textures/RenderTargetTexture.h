@@ -50,6 +50,10 @@ struct RenderTargetCaps {
     uint8_t clearsWithinViewport = 1;
     // Back-buffer sample count for isAntiAliasedTarget(null).
     int32_t backBufferSamples = 1;
+    // A target's larger depth buffer carries stencil.
+    uint8_t hasTargetStencil = 1;
+    // The back buffer's depth kind, as a target's (0 none, 1 the smaller buffer, 2 with stencil).
+    int32_t backBufferDepthKind = 2;
 };
 RenderTargetCaps& getRenderTargetCaps();
 
@@ -107,6 +111,9 @@ public:
     void discardContents(bool color, bool depth);
     // Copies a rectangle of the current render target into this one (created first when needed).
     void copyFromActiveTarget(int32_t x, int32_t y, int32_t copyWidth, int32_t copyHeight);
+    // The colour, depth and resolve surfaces that exist are touched on the device (their contents count
+    // as needed).
+    void touchSurfaces();
     void flipTexelHeight(bool flipped);
     // renderTextureMemorySize of the configuration times antiAliasing.
     int64_t getMemorySize() const;
@@ -162,6 +169,9 @@ int32_t renderDepthKindBytes(int32_t depthKind);
 // The device's total of render-texture bytes.
 int64_t getRenderTextureMemoryTotal();
 bool isAntiAliasedTarget(const RenderTargetTexture* target);
+// True when the device keeps stencil in render targets and the target (null: the back buffer) has the
+// larger depth buffer.
+bool renderTargetHasStencil(const RenderTargetTexture* target);
 // Discards the colour (and resolve) and depth contents of the target, or of the back buffer for null.
 void discardTargetContents(RenderTargetTexture* target, bool color, bool depth);
 

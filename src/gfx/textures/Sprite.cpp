@@ -11,11 +11,16 @@
 #include "gfx/textures/Texture2D.h"
 #include "math/Color.h"
 #include "math/OutlineGenerator.h"
+#include "serialize/ObjectReferenceTransfers.h"
+#include "serialize/PrimitiveTypeNames.h"
+#include "serialize/StringTransfers.h"
+#include "serialize/ValueTypeTransfers.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace vireo {
@@ -344,6 +349,144 @@ uint32_t spriteVertexChannelMask(uint32_t geometryFlags) {
         mask |= kSpriteTangentChannel;
     }
     return mask;
+}
+
+// ---- stored form ----
+
+namespace {
+
+constexpr char kSpriteVertexTypeName[] = "SpriteVertex";
+constexpr char kSpriteVerticesField[] = "vertices";
+constexpr char kSpriteIndicesField[] = "indices";
+constexpr char kSpriteVertexPositionField[] = "position";
+// Older stored vertices also carry their UV, which a converting read takes when it is there.
+constexpr char kSpriteVertexUvField[] = "uv";
+// A stored vertex is its position: three floats.
+constexpr uint32_t kStoredSpriteVertexBytes = 12;
+
+// The vertex positions in every kind.
+template <typename Kind> void spriteTransferVertices(Kind& kind, DynamicArray<SpriteVertex>& vertices) {
+    if constexpr (std::is_same_v<Kind, TypeTreeBuilder>) {
+        kind.beginNode(kSpriteVerticesField, kVectorTypeName, &vertices, 0);
+        kind.beginArrayNode(kArrayNodeName, kArrayNodeName, nullptr, 0);
+        kind.beginNode(kArrayElementName, kSpriteVertexTypeName, nullptr, 0);
+        SpriteVertex vertex{};
+        transferValueField(kind, vertex.position, kSpriteVertexPositionField);
+        kind.endNode();
+        kind.endNodeVariableSize();
+        kind.endNode();
+    } else if constexpr (std::is_same_v<Kind, ConvertingReader>) {
+        if (!kind.beginFieldOrConvert(&vertices, kSpriteVerticesField, kVectorTypeName)) {
+            return;
+        }
+        transferArrayConvertingRead(
+            kind, kSpriteVertexTypeName, true,
+            [&](uint32_t n) {
+                vertices.clear();
+                vertices.resize(n, SpriteVertex{});
+            },
+            [&](uint32_t k) {
+                transferValueField(kind, vertices[k].position, kSpriteVertexPositionField);
+                transferValueField(kind, vertices[k].uv, kSpriteVertexUvField);
+            },
+            [&](uint32_t k, TypeConverterFn converter) { converter(&vertices[k], kind); });
+        kind.endField();
+    } else if constexpr (std::is_same_v<Kind, ReferenceRemapper>) {
+        (void)vertices;
+    } else {
+        if constexpr (Kind::kIsReading) {
+            if (kind.residentReference) {
+                // The geometry stays in the stream's resident memory: only its count and place are read.
+                uint32_t residentCount = 0;
+                readResidentArray(kind, kStoredSpriteVertexBytes, Kind::kSwapsBytes, residentCount);
+                vertices.clear();
+                return;
+            }
+        }
+        uint32_t count = static_cast<uint32_t>(vertices.size());
+        kind.transferElementCount(count, kStoredSpriteVertexBytes);
+        if constexpr (Kind::kIsReading) {
+            vertices.clear();
+            vertices.resize(count, SpriteVertex{});
+        }
+        for (SpriteVertex& vertex : vertices) {
+            transferValueField(kind, vertex.position);
+        }
+    }
+}
+
+// The 16-bit triangle indices in every kind, then alignment to 4.
+template <typename Kind> void spriteTransferIndices(Kind& kind, DynamicArray<uint16_t>& indices) {
+    if constexpr (std::is_same_v<Kind, TypeTreeBuilder>) {
+        kind.beginNode(kSpriteIndicesField, kVectorTypeName, &indices, 0);
+        kind.beginArrayNode(kArrayNodeName, kArrayNodeName, nullptr, 0);
+        uint16_t element = 0;
+        kind.transfer(element, kArrayElementName);
+        kind.endNodeVariableSize();
+        kind.endNode();
+    } else if constexpr (std::is_same_v<Kind, ConvertingReader>) {
+        if (!kind.beginFieldOrConvert(&indices, kSpriteIndicesField, kVectorTypeName)) {
+            return;
+        }
+        transferArrayConvertingRead(
+            kind, kTypeNameUInt16, false,
+            [&](uint32_t n) {
+                indices.clear();
+                indices.resize(n, 0);
+            },
+            [&](uint32_t k) { kind.readUInt16Field(&indices[k]); }, [](uint32_t, TypeConverterFn) {});
+        kind.endField();
+    } else if constexpr (std::is_same_v<Kind, ReferenceRemapper>) {
+        (void)indices;
+    } else {
+        kind.transferArray(indices, kSpriteIndicesField);
+    }
+    kind.align();
+}
+
+} // namespace
+
+template <typename Kind> void Sprite::transfer(Kind& kind) {
+    NamedAsset::transfer(kind);
+    transferValueField(kind, rect, "rect");
+    transferValueField(kind, pivotOffset, "pivotOffset");
+    transferValueField(kind, border, "border");
+    kind.transfer(pixelsPerUnit, "pixelsPerUnit");
+    kind.transfer(extrude, "extrude");
+    transferObjectReferenceField(kind, renderData.texture, "texture", "Link<Texture2D>");
+    spriteTransferVertices(kind, renderData.vertices);
+    spriteTransferIndices(kind, renderData.indices);
+    transferValueField(kind, renderData.textureRect, "textureRect");
+    transferValueField(kind, renderData.textureRectOffset, "textureRectOffset");
+    kind.transfer(renderData.flags, "flags");
+    transferValueField(kind, renderData.uvTransform, "uvTransform");
+    kind.align();
+    if constexpr (Kind::kIsReading) {
+        validateAfterRead();
+    }
+}
+
+VIREO_IMPLEMENT_OBJECT_TRANSFERS(Sprite, Sprite::kClassName);
+
+void Sprite::validateAfterRead() {
+    renderData.uvDirty = 1;
+    const size_t vertexCount = renderData.vertices.size();
+    bool whole = renderData.indices.size() % 3 == 0;
+    for (const uint16_t index : renderData.indices) {
+        whole = whole && index < vertexCount;
+    }
+    if (!whole) {
+        VIREO_REPORT("Sprite: the stored triangles do not fit the stored vertices; the geometry is dropped",
+                     kDiagnosticError, getInstanceId());
+        renderData.vertices.clear();
+        renderData.indices.clear();
+        renderData.flags &= ~kSpriteFlagGeometryGenerated;
+    }
+    if (!std::isfinite(pixelsPerUnit) || pixelsPerUnit <= 0.0f) {
+        VIREO_REPORT("Sprite: the stored pixels per unit is not positive; the default is used",
+                     kDiagnosticError, getInstanceId());
+        pixelsPerUnit = kSpriteDefaultPixelsPerUnit;
+    }
 }
 
 void registerSpriteClass() {

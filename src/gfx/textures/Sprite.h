@@ -9,6 +9,7 @@
 #include "math/Bounds.h"
 #include "math/Rect.h"
 #include "math/Vector.h"
+#include "serialize/ObjectTransfer.h"
 #include "world/entities/NamedAsset.h"
 
 #include <cstdint>
@@ -70,6 +71,11 @@ public:
     int32_t getClassId() const override { return kClassId; }
     static Object* create(MemoryLabel label, ObjectCreationMode mode);
 
+    // Stored: the rectangle, pivot offset, borders, pixels per unit, extrude, then the render data (texture
+    // reference, vertex positions, indices, texture rectangle and offset, flags, UV transform). Geometry that
+    // does not hold together (an index past the vertices, a partial triangle) is reported and dropped.
+    VIREO_DECLARE_OBJECT_TRANSFERS();
+
     // pivot is normalised (0..1 inside the rectangle). False, reported and with the sprite unchanged, for
     // a rectangle that is empty, not finite or not inside the texture, or a pixels-per-unit that is not
     // positive.
@@ -103,6 +109,8 @@ public:
     uint8_t fencePending = 0;
 
 private:
+    void validateAfterRead();
+
     DynamicArray<Object*> users;
 };
 

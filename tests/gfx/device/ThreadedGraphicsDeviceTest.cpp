@@ -861,6 +861,52 @@ TEST_F(ThreadedGraphicsDeviceTest, RenderSurfacesAreProxiesThatTheRenderThreadRe
     EXPECT_EQ(backEnd->bindings.size(), 4u);
 }
 
+// A surface back end that notes the surfaces it is asked to touch and the outside textures it takes.
+struct OutsideSharingDevice : SurfaceDevice {
+    std::vector<RenderSurfaceHandle> touched;
+    std::vector<std::pair<TextureId, void*>> outside;
+
+    void touchRenderSurface(RenderSurfaceHandle surface) override { touched.push_back(surface); }
+    void updateExternalTexture(TextureId texture, void* nativeTexture) override {
+        outside.emplace_back(texture, nativeTexture);
+    }
+};
+
+TEST_F(ThreadedGraphicsDeviceTest,
+       TouchedSurfacesAndOutsideTexturesReachTheBackEndWithOrWithoutARenderThread) {
+    for (const bool renderThread : {true, false}) {
+        SCOPED_TRACE(renderThread);
+        auto* backEnd = VIREO_NEW(OutsideSharingDevice, kMemLabelGfxDevice);
+        ThreadedGraphicsDevice frontEnd(renderThread, false, 4096, nullptr);
+        ASSERT_TRUE(frontEnd.adoptRealDevice(backEnd));
+        RenderSurfaceHandle color = nullptr;
+        frontEnd.createRenderColorSurface(color, 21, 64, 32, 1, 0, 2, 2, 0);
+        ASSERT_NE(color, nullptr);
+        frontEnd.touchRenderSurface(color);
+        frontEnd.touchRenderSurface(nullptr);
+        void* nativeTexture = reinterpret_cast<void*>(static_cast<uintptr_t>(0x5a5a));
+        frontEnd.updateExternalTexture(21, nativeTexture);
+        frontEnd.finishRendering();
+        // The proxy keeps its contents at once; the back end touches its own surface, and null never
+        // travels.
+        EXPECT_EQ(color->loadState, kSurfaceLoadKeepContents);
+        EXPECT_EQ(backEnd->touched, std::vector<RenderSurfaceHandle>({&backEnd->colorRecord}));
+        ASSERT_EQ(backEnd->outside.size(), 1u);
+        EXPECT_EQ(backEnd->outside[0].first, 21);
+        EXPECT_EQ(backEnd->outside[0].second, nativeTexture);
+        frontEnd.destroyRenderSurface(&color);
+        frontEnd.finishRendering();
+        EXPECT_EQ(errorCount(), 0u);
+    }
+}
+
+TEST_F(RecordedBytesTest, AnOutsideTextureCommandCutShortRunsNothing) {
+    // The texture id and half of the native handle.
+    EXPECT_FALSE(replay(words({kCmdDisableScissor, kCmdUpdateExternalTexture, 21, 0x5a5a})));
+    EXPECT_EQ(backEnd->getRecordedNames(), std::vector<std::string>({"disableScissor"}));
+    EXPECT_GE(errorCount(), 1u);
+}
+
 TEST_F(ThreadedGraphicsDeviceTest, InsideACaptureWaitsAndCreationsGoToTheMainStreamAndUploadsSpoilTheList) {
     RecordingGraphicsDevice* backEnd = createRecordingGraphicsDevice();
     ThreadedGraphicsDevice frontEnd(true, false, 1 << 16, nullptr);

@@ -1,14 +1,16 @@
 // Sprites: the quad and its pivot, rectangles outside the texture refused with a report, the tight mesh
 // that covers every opaque pixel (and its refusal once the CPU pixels are dropped), UVs from positions and
 // their dirty mark, the UV rectangle without a texture, the bounds, the vertex channels; the polygon path
-// lists with their default square, index report, count changes and sprite outlines; the flag marker
-// component's class and initial bytes.
+// lists with their default square, index report, count changes and sprite outlines; the sprite's stored
+// form through a package in both byte orders, and stored geometry that does not hold together; the flag
+// marker component's class and initial bytes.
 #include "gfx/textures/Sprite.h"
 #include "gfx/textures/FlagMarkerComponent.h"
 #include "gfx/textures/PolygonPathList.h"
 #include "gfx/textures/Texture2D.h"
 #include "gfx/textures/TextureClasses.h"
 
+#include "TexturePackages.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
 #include "support/ReportCapture.h"
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -42,6 +45,11 @@ bool spriteTestInTriangle(const Vector2& p, const Vector3& a, const Vector3& b, 
     const bool negative = d1 < 0 || d2 < 0 || d3 < 0;
     const bool positive = d1 > 0 || d2 > 0 || d3 > 0;
     return !(negative && positive);
+}
+
+// Exact equality of value types read back from a package (every float as stored).
+template <typename T> bool spriteTestSameWords(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
 } // namespace
@@ -278,6 +286,101 @@ TEST_F(SpriteTestWorld, ASpritesOutlineFillsThePathListAndAnOffsetMovesEveryPoin
     for (size_t i = 0; i < plain.getPath(0).size(); ++i) {
         EXPECT_FLOAT_EQ(moved.getPath(0)[i].x, plain.getPath(0)[i].x + 0.5f);
         EXPECT_FLOAT_EQ(moved.getPath(0)[i].y, plain.getPath(0)[i].y);
+    }
+}
+
+TEST_F(SpriteTestWorld, EveryStoredFieldOfASpriteRoundTripsThroughAPackageInBothByteOrders) {
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian package" : "little-endian package");
+        Sprite* original = newSprite();
+        original->setName("leaf");
+        original->rect = Rect{3.0f, 4.0f, 20.0f, 12.0f};
+        original->pivotOffset = Vector2{-2.5f, 1.25f};
+        original->border = Vector4{1.0f, 2.0f, 3.0f, 4.0f};
+        original->pixelsPerUnit = 32.0f;
+        original->extrude = 5;
+        SpriteRenderData& data = original->getRenderData();
+        const Vector3 positions[4] = {
+            {-0.5f, 0.25f, 0.0f}, {0.5f, 0.25f, 0.0f}, {-0.5f, -0.25f, 0.0f}, {0.75f, -0.125f, 0.0f}};
+        for (const Vector3& position : positions) {
+            data.vertices.push_back(SpriteVertex{position, Vector2{0.0f, 0.0f}});
+        }
+        // Three triangles: an odd count of 16-bit indices is followed by two bytes of padding.
+        const uint16_t indices[9] = {0, 1, 2, 2, 1, 3, 3, 1, 0};
+        for (const uint16_t index : indices) {
+            data.indices.push_back(index);
+        }
+        data.textureRect = Rect{2.0f, 3.0f, 22.0f, 14.0f};
+        data.textureRectOffset = Vector2{-1.0f, -1.0f};
+        data.flags = kSpriteFlagTightMesh | kSpriteFlagGeometryGenerated;
+        data.uvTransform = Vector4{32.0f, 13.0f, 32.0f, 10.0f};
+        data.uvDirty = 0;
+
+        const DynamicArray<uint8_t> bytes = writeTexturePackage(*original, bigEndian);
+        ReportCapture reports;
+        Object* object = readTexturePackageObject(bytes, 1, 31);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(reports.count(), 0u) << (reports.count() != 0 ? reports.messages[0] : "");
+        ASSERT_EQ(object->getClassId(), Sprite::kClassId);
+        auto* read = static_cast<Sprite*>(object);
+        EXPECT_STREQ(read->getName(), "leaf");
+        EXPECT_TRUE(spriteTestSameWords(read->rect, original->rect));
+        EXPECT_TRUE(spriteTestSameWords(read->pivotOffset, original->pivotOffset));
+        EXPECT_TRUE(spriteTestSameWords(read->border, original->border));
+        EXPECT_EQ(read->pixelsPerUnit, 32.0f);
+        EXPECT_EQ(read->extrude, 5u);
+        const SpriteRenderData& got = read->getRenderData();
+        EXPECT_TRUE(got.texture.isNull());
+        ASSERT_EQ(got.vertices.size(), 4u);
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(got.vertices[i].position, positions[i]) << i;
+        }
+        ASSERT_EQ(got.indices.size(), 9u);
+        for (size_t i = 0; i < 9; ++i) {
+            EXPECT_EQ(got.indices[i], indices[i]) << i;
+        }
+        EXPECT_TRUE(spriteTestSameWords(got.textureRect, data.textureRect));
+        EXPECT_TRUE(spriteTestSameWords(got.textureRectOffset, data.textureRectOffset));
+        EXPECT_EQ(got.flags, data.flags);
+        EXPECT_TRUE(spriteTestSameWords(got.uvTransform, data.uvTransform));
+        // UVs are not stored: the read sprite recomputes them before use.
+        EXPECT_EQ(got.uvDirty, 1);
+        deleteObjectWithoutUnregister(object);
+        destroyObject(original);
+    }
+}
+
+TEST_F(SpriteTestWorld, StoredTrianglesThatDoNotFitTheVerticesAreReportedAndDropped) {
+    struct Case {
+        const char* what;
+        std::vector<uint16_t> indices;
+    };
+    const Case cases[] = {
+        {"an index past the vertices", {0, 1, 3}},
+        {"a partial triangle", {0, 1, 2, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sprite* original = newSprite();
+        SpriteRenderData& data = original->getRenderData();
+        for (int i = 0; i < 3; ++i) {
+            data.vertices.push_back(SpriteVertex{Vector3{static_cast<float>(i), 0.0f, 0.0f}, Vector2{}});
+        }
+        for (const uint16_t index : c.indices) {
+            data.indices.push_back(index);
+        }
+        data.flags = kSpriteFlagGeometryGenerated;
+        const DynamicArray<uint8_t> bytes = writeTexturePackage(*original);
+        ReportCapture reports;
+        Object* object = readTexturePackageObject(bytes, 1, 33);
+        ASSERT_NE(object, nullptr);
+        EXPECT_TRUE(reports.contains("do not fit")) << c.what;
+        const SpriteRenderData& got = static_cast<Sprite*>(object)->getRenderData();
+        EXPECT_TRUE(got.vertices.empty());
+        EXPECT_TRUE(got.indices.empty());
+        EXPECT_EQ(got.flags & kSpriteFlagGeometryGenerated, 0u);
+        deleteObjectWithoutUnregister(object);
+        destroyObject(original);
     }
 }
 

@@ -1,8 +1,9 @@
 // Textures loaded from packages and drawn by the desktop OpenGL and OpenGL ES 2 devices on Mesa: a 2D
 // texture read from a package uploads at its awake and a quad sampling it at points shows every texel over
 // its part of the screen, a quad at the depth of a volume slice (desktop OpenGL) shows that slice, and
-// directions through a cube face show that face's texels on both devices; each expected pixel is computed
-// here from the texels the test stored.
+// directions through a cube face show that face's texels on both devices, and a texture made outside the
+// engine and taken for a texture id draws for that id and survives the id's deletion on both devices; each
+// expected pixel is computed here from the texels the test stored.
 #include "gfx/textures/Texture2D.h"
 
 #include "TexturePackages.h"
@@ -13,6 +14,7 @@
 #include "gfx/textures/VolumeTexture.h"
 #include "support/EntityTestWorld.h"
 #include "support/Gles2DeviceFixture.h"
+#include "support/ReportCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +135,27 @@ void texturePixelCubeDirection(float x, float y, float out[3]) {
     out[2] = -x;
 }
 
+// The test's texels as RGBA rows, for a texture made outside the engine.
+std::vector<uint8_t> texturePixelOutsideTexels() {
+    std::vector<uint8_t> texels;
+    for (int32_t y = 0; y < kTexelSide; ++y) {
+        for (int32_t x = 0; x < kTexelSide; ++x) {
+            const Rgba t = texturePixelTexel(x, y);
+            texels.insert(texels.end(), {t.r, t.g, t.b, t.a});
+        }
+    }
+    return texels;
+}
+
+constexpr uint32_t kTexturePixelGlTexture2D = 0x0DE1;
+constexpr uint32_t kTexturePixelGlRgba = 0x1908;
+constexpr uint32_t kTexturePixelGlUnsignedByte = 0x1401;
+constexpr uint32_t kTexturePixelGlMinFilter = 0x2801;
+constexpr uint32_t kTexturePixelGlMagFilter = 0x2800;
+constexpr int32_t kTexturePixelGlNearest = 0x2600;
+// A name that no texture of a fresh context has.
+constexpr uintptr_t kTexturePixelUnusedName = 987654;
+
 } // namespace
 
 class TexturesOnOpenGL : public OpenGLDeviceFixture {
@@ -206,6 +229,42 @@ INSTANTIATE_TEST_SUITE_P(Formats, TextureFormatsOnGles2,
                          testing::Values(kTextureFormatR8G8B8A8, kTextureFormatA8R8G8B8,
                                          kTextureFormatR8G8B8));
 
+TEST_F(TexturesOnGles2, AnOutsideTextureIsDrawnForItsIdAndOutlivesTheIdsDeletion) {
+    const std::vector<uint8_t> texels = texturePixelOutsideTexels();
+    uint32_t outside = 0;
+    gles().glGenTextures(1, &outside);
+    gles().glBindTexture(kTexturePixelGlTexture2D, outside);
+    gles().glTexImage2D(kTexturePixelGlTexture2D, 0, kTexturePixelGlRgba, kTexelSide, kTexelSide, 0,
+                        kTexturePixelGlRgba, kTexturePixelGlUnsignedByte, texels.data());
+    gles().glTexParameteri(kTexturePixelGlTexture2D, kTexturePixelGlMinFilter, kTexturePixelGlNearest);
+    gles().glTexParameteri(kTexturePixelGlTexture2D, kTexturePixelGlMagFilter, kTexturePixelGlNearest);
+    gles().glBindTexture(kTexturePixelGlTexture2D, 0);
+    device->invalidateState();
+
+    const TextureId id = device->createTextureId();
+    device->updateExternalTexture(id, reinterpret_cast<void*>(static_cast<uintptr_t>(outside)));
+    EXPECT_EQ(device->getNativeTextureId(id), static_cast<int32_t>(outside));
+    gles_cases::Scene scene{*device, id};
+    gles_cases::plainState(*device);
+    device->clear(kClearColor, ColorRGBA{0.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0);
+    const uint32_t replace = gles_cases::combiner(gles_cases::kSourceTexture, 0, 0);
+    gles_cases::useTexture(scene, replace, replace);
+    gles_cases::drawQuad(scene);
+    device->finishRendering();
+    expectTexturePixelScreen(readBack(), gles_cases::kWidth, gles_cases::kHeight, kTextureFormatR8G8B8A8);
+
+    // The device forgets the id but leaves the outside texture alive; a name of no texture is refused.
+    device->deleteTexture(id);
+    EXPECT_EQ(findNativeTexture(id), nullptr);
+    EXPECT_NE(gles().glIsTexture(outside), 0);
+    const TextureId refused = device->createTextureId();
+    ReportCapture reports;
+    device->updateExternalTexture(refused, reinterpret_cast<void*>(kTexturePixelUnusedName));
+    EXPECT_EQ(findNativeTexture(refused), nullptr);
+    EXPECT_TRUE(reports.contains("outside texture"));
+    gles().glDeleteTextures(1, &outside);
+}
+
 TEST_F(TexturesOnGles2, DirectionsThroughACubeFaceShowThatFacesTexels) {
     CubeTexture* cube = loadTexturePixelCube();
     ASSERT_NE(cube, nullptr);
@@ -265,6 +324,46 @@ TEST_F(TexturesOnOpenGL, DirectionsThroughACubeFaceShowThatFacesTexels) {
             ASSERT_EQ(pixelAt(screen, x, y), want) << "pixel " << x << ", " << y;
         }
     }
+}
+
+TEST_F(TexturesOnOpenGL, AnOutsideTextureIsDrawnForItsIdAndOutlivesTheIdsDeletion) {
+    const std::vector<uint8_t> texels = texturePixelOutsideTexels();
+    uint32_t outside = 0;
+    gl().genTextures(1, &outside);
+    gl().bindTexture(kTexturePixelGlTexture2D, outside);
+    gl().texImage2D(kTexturePixelGlTexture2D, 0, static_cast<int32_t>(kTexturePixelGlRgba), kTexelSide,
+                    kTexelSide, 0, kTexturePixelGlRgba, kTexturePixelGlUnsignedByte, texels.data());
+    gl().texParameteri(kTexturePixelGlTexture2D, kTexturePixelGlMinFilter, kTexturePixelGlNearest);
+    gl().texParameteri(kTexturePixelGlTexture2D, kTexturePixelGlMagFilter, kTexturePixelGlNearest);
+    gl().bindTexture(kTexturePixelGlTexture2D, 0);
+    device->invalidateState();
+
+    // A texture the device made for the id before gives way to the outside one.
+    const TextureId id = device->createTextureId();
+    const uint8_t white[4] = {255, 255, 255, 255};
+    device->uploadTexture2D(id, 2, white, 4, 1, 1, kTextureFormatR8G8B8A8, 1, 1, 0, 0, 0);
+    const auto own = static_cast<uint32_t>(device->getNativeTextureId(id));
+    ASSERT_NE(own, 0u);
+    device->updateExternalTexture(id, reinterpret_cast<void*>(static_cast<uintptr_t>(outside)));
+    EXPECT_EQ(device->getNativeTextureId(id), static_cast<int32_t>(outside));
+    EXPECT_EQ(gl().isTexture(own), 0);
+    device->clear(kClearColor, ColorRGBA{0.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0);
+    drawPlainly(*device);
+    device->setTexture(2, 0, 0, id, 2, 0.0f);
+    glDevice().applyTextureEnvironment(0, 0x01010000u, 0x01010000u);
+    drawFullScreenQuad(ColorRGBA{1.0f, 1.0f, 1.0f, 1.0f});
+    expectTexturePixelScreen(readBack(), kWidth, kHeight, kTextureFormatR8G8B8A8);
+
+    // The device forgets the id but leaves the outside texture alive; a name of no texture is refused.
+    device->deleteTexture(id);
+    EXPECT_EQ(findNativeTexture(id), nullptr);
+    EXPECT_NE(gl().isTexture(outside), 0);
+    const TextureId refused = device->createTextureId();
+    ReportCapture reports;
+    device->updateExternalTexture(refused, reinterpret_cast<void*>(kTexturePixelUnusedName));
+    EXPECT_EQ(findNativeTexture(refused), nullptr);
+    EXPECT_TRUE(reports.contains("outside texture"));
+    gl().deleteTextures(1, &outside);
 }
 
 } // namespace vireo

@@ -3,9 +3,12 @@
 // name; a refused creation raising with nothing left behind; the sampler settings; a render texture's
 // settings locked while it is created, its buffers and the active target; a cube texture's faces, a volume
 // texture's levels and a tiled texture's tiles, each kind refused without leaving an object; textures
-// packed into an atlas with an unreadable one left out.
+// packed into an atlas with an unreadable one left out; a render texture's surfaces touched, its stencil,
+// its surface option and its use as a global texture; a 2D texture taking an outside native texture.
 #include "platform/TextureBindings.h"
 
+#include "core/names/NameId.h"
+#include "gfx/shaders/PropertySheet.h"
 #include "gfx/textures/CubeTexture.h"
 #include "gfx/textures/RenderTargetTexture.h"
 #include "gfx/textures/Texture2D.h"
@@ -16,6 +19,7 @@
 
 #include "../ScriptComponentTestWorld.h"
 #include "support/RenderTargetTestWorld.h"
+#include "support/ReportCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +59,7 @@ protected:
         RenderTargetTexture::setActive(nullptr, 0, -1, 0);
         ScriptComponentTestWorld::TearDown();
         resetTextureProcessState();
+        getRenderTargetCaps() = RenderTargetCaps();
         destroyGraphicsDevice();
         getGraphicsCaps().reset();
     }
@@ -164,6 +169,82 @@ TEST_F(TextureBindingsTest, BuffersOfARenderTextureCreateItFirstAndNullGivesNoth
     EXPECT_EQ(text("Buffers", arguments, 1), "True True True True True");
     // The device has no half-texel convention: the offset is 0.
     EXPECT_EQ(text("NullBuffer"), "0 True 0 0");
+}
+
+TEST_F(TextureBindingsTest, TouchedSurfacesKeepTheirContentsAndASharedTargetIsAGlobalTexture) {
+    int32_t width = 64;
+    int32_t height = 32;
+    int32_t depth = 24;
+    void* make[3] = {&width, &height, &depth};
+    ManagedObject* target = call("MakeTarget", make, 3);
+    ASSERT_NE(target, nullptr);
+    void* arguments[2] = {target, newManagedString("_SharedTarget")};
+    EXPECT_EQ(text("TouchAndShare", arguments, 2), "True");
+    RenderTargetTexture* native = TextureBindingsTest::native<RenderTargetTexture>(target);
+    ASSERT_NE(native, nullptr);
+    ASSERT_NE(native->colorSurface, nullptr);
+    ASSERT_NE(native->depthSurface, nullptr);
+    EXPECT_EQ(native->colorSurface->loadState, kSurfaceLoadKeepContents);
+    EXPECT_EQ(native->depthSurface->loadState, kSurfaceLoadKeepContents);
+    const TextureBinding* shared = getGlobalPropertySheet().findTextureBinding(NameId("_SharedTarget").id);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->textureId, native->textureId);
+    EXPECT_EQ(shared->scaleOffset[0], 1.0f);
+    EXPECT_EQ(shared->scaleOffset[2], 0.0f);
+
+    // Without a property name nothing is set, with a report.
+    arguments[1] = nullptr;
+    ReportCapture reports;
+    EXPECT_EQ(text("TouchAndShare", arguments, 2), "True");
+    EXPECT_TRUE(reports.contains("needs a property name"));
+}
+
+TEST_F(TextureBindingsTest, StencilFollowsTheDepthBufferAndTheSurfaceOptionIsLockedWhileCreated) {
+    struct Case {
+        int32_t depthBits;
+        bool targetStencil;
+        int32_t screenDepthKind;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {24, true, 2, "True True False True"},
+        {16, true, 2, "False True False True"},
+        {0, true, 1, "False False False True"},
+        {24, false, 2, "False False False True"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depthBits);
+        getRenderTargetCaps().hasTargetStencil = c.targetStencil ? 1 : 0;
+        getRenderTargetCaps().backBufferDepthKind = c.screenDepthKind;
+        int32_t width = 16;
+        int32_t height = 16;
+        int32_t depth = c.depthBits;
+        void* make[3] = {&width, &height, &depth};
+        ManagedObject* target = call("MakeTarget", make, 3);
+        ASSERT_NE(target, nullptr);
+        void* arguments[1] = {target};
+        ReportCapture reports;
+        EXPECT_EQ(text("SurfaceOptionAndStencil", arguments, 1), c.expected);
+        EXPECT_EQ(reports.count(), 1u);
+    }
+}
+
+TEST_F(TextureBindingsTest, ATextureTakesAnOutsideNativeTextureAndANullOneIsRefused) {
+    int32_t width = 4;
+    int32_t height = 4;
+    bool mipmap = false;
+    void* make[3] = {&width, &height, &mipmap};
+    ManagedObject* texture = call("Make", make, 3);
+    ASSERT_NE(texture, nullptr);
+    void* outside = reinterpret_cast<void*>(static_cast<uintptr_t>(0x1234));
+    void* arguments[2] = {texture, &outside};
+    EXPECT_EQ(text("ExternalTexture", arguments, 2), "4660");
+    void* none = nullptr;
+    arguments[1] = &none;
+    ReportCapture reports;
+    // The refused handle leaves the outside texture in place.
+    EXPECT_EQ(text("ExternalTexture", arguments, 2), "4660");
+    EXPECT_TRUE(reports.contains("outside texture"));
 }
 
 TEST_F(TextureBindingsTest, AScriptEditsTheFacesOfACubeTexture) {

@@ -118,6 +118,7 @@ struct GlesFunctionTable;
     X(glGetUniformLocation, int32_t, (uint32_t program, const char* name), (program, name))                  \
     X(glGetUniformfv, void, (uint32_t program, int32_t location, float* values),                             \
       (program, location, values))                                                                           \
+    X(glIsTexture, uint8_t, (uint32_t texture), (texture))                                                   \
     X(glLinkProgram, void, (uint32_t program), (program))                                                    \
     X(glPixelStorei, void, (uint32_t name, int32_t value), (name, value))                                    \
     X(glPolygonOffset, void, (float factor, float units), (factor, units))                                   \

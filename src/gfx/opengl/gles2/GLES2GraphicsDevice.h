@@ -102,7 +102,13 @@ public:
     void uploadTextureCube(TextureId texture, const void* data, int32_t dataSize, int32_t faceDataSize,
                            int32_t faceSize, int32_t format, int32_t mipCount, int32_t flags,
                            int32_t colorSpace) override;
+    // An outside texture taken for the id is only forgotten, never deleted.
     void deleteTexture(TextureId texture) override;
+    // The GL texture name behind the id (0: none).
+    int32_t getNativeTextureId(TextureId texture) override;
+    void touchRenderSurface(RenderSurfaceHandle surface) override { keepSurfaceContents(surface); }
+    // The handle is a GL texture name of this context; one that names no texture is refused.
+    void updateExternalTexture(TextureId texture, void* nativeTexture) override;
 
     VertexBuffer* createVertexBuffer() override;
     DynamicVertexBuffer* getDynamicVertexBuffer() override;

@@ -133,6 +133,12 @@ TreeSet<TextureId>& namedTextures() {
     return *ids;
 }
 
+// The ids whose GL texture belongs to outside code: forgotten, never deleted, by this code.
+TreeSet<TextureId>& externalGlesTextures() {
+    static TreeSet<TextureId>* ids = new TreeSet<TextureId>();
+    return *ids;
+}
+
 } // namespace
 
 uint32_t getGLES3TextureName(TextureId texture, bool make) {
@@ -162,6 +168,10 @@ void forgetAllGlesTextureNames() {
         untrackExternalAllocation(ExternalAllocationKind::Texture, texture, __FILE__, __LINE__);
     }
     namedTextures().clear();
+    for (const TextureId texture : externalGlesTextures()) {
+        unregisterNativeTexture(texture);
+    }
+    externalGlesTextures().clear();
 }
 
 void GLES2GraphicsDevice::bindTextureToUnit(int32_t unit, TextureId texture, int32_t dimension) {
@@ -376,13 +386,35 @@ void GLES2GraphicsDevice::deleteTexture(TextureId texture) {
     if (name == 0) {
         return;
     }
-    gles().glDeleteTextures(1, &name);
+    if (externalGlesTextures().erase(texture) == 0) {
+        gles().glDeleteTextures(1, &name);
+    }
     for (int32_t unit = 0; unit < std::min(getGlesCaps().maxTextureUnits, kGlesTextureUnitCount); ++unit) {
         if (glesState.units[unit].boundTexture == name) {
             glesState.units[unit].resetToDefaults();
         }
     }
     forgetGlesTextureName(texture);
+}
+
+int32_t GLES2GraphicsDevice::getNativeTextureId(TextureId texture) {
+    return static_cast<int32_t>(getGLES3TextureName(texture, false));
+}
+
+void GLES2GraphicsDevice::updateExternalTexture(TextureId texture, void* nativeTexture) {
+    const auto name = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(nativeTexture));
+    if (texture == 0 || name == 0 || gles().glIsTexture(name) == 0) {
+        VIREO_REPORT_ERROR(
+            "OpenGL ES: an outside texture must be a texture name of this context; nothing was "
+            "changed");
+        return;
+    }
+    if (getGLES3TextureName(texture, false) == name) {
+        return;
+    }
+    deleteTexture(texture);
+    registerNativeTexture(texture, nativeTexture);
+    externalGlesTextures().insert(texture);
 }
 
 } // namespace vireo
