@@ -92,6 +92,11 @@ TEST_F(Gles3DeviceFixture, TheContextIsAnOpenGLES3ContextAndTheCapabilitiesComeF
     EXPECT_NE(table.programBinary, nullptr);
     EXPECT_NE(table.mapBufferRange, nullptr);
     EXPECT_NE(table.unmapBuffer, nullptr);
+    EXPECT_NE(table.getActiveUniformBlockiv, nullptr);
+    EXPECT_NE(table.getActiveUniformBlockName, nullptr);
+    EXPECT_NE(table.uniformBlockBinding, nullptr);
+    EXPECT_NE(table.getActiveUniformsiv, nullptr);
+    EXPECT_NE(table.bindBufferBase, nullptr);
     EXPECT_NE(table.discardFramebuffer, nullptr);
     EXPECT_EQ(es.hasBufferRangeMapping, 1);
     EXPECT_EQ(&getActiveGlesExtensionTable(), &table);
