@@ -110,6 +110,23 @@ TEST_F(Gles3DeviceFixture, TheContextIsAnOpenGLES3ContextAndTheCapabilitiesComeF
     }
 }
 
+TEST(GlesDepthFormat, TheDepthBitsGiveTheDepthBufferKind) {
+    struct BitsCase {
+        int32_t bits;
+        int32_t kind;
+    };
+    for (const BitsCase c : {BitsCase{0, 0}, BitsCase{16, 1}, BitsCase{24, 2}, BitsCase{32, 2}}) {
+        EXPECT_EQ(depthFormatOfBits(c.bits), c.kind) << c.bits;
+    }
+}
+
+TEST_F(Gles3DeviceFixture, TheDefaultDepthFormatIsReadFromTheWindowsDepthBits) {
+    int32_t bits = -1;
+    gles().glGetIntegerv(GL_DEPTH_BITS, &bits);
+    ASSERT_GT(bits, 16);
+    EXPECT_EQ(device->getDefaultDepthFormat(), 2);
+}
+
 TEST_F(Gles3DeviceFixture, FramesPresentAndTheContextMovesOffTheThreadAndBack) {
     for (int frame = 0; frame < 3; ++frame) {
         device->beginFrame();
