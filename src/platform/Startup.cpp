@@ -221,6 +221,11 @@ int32_t startupDirect3D11Setting() {
     return settings == nullptr ? -1 : (settings->preferDirect3D11 != 0 ? 1 : 0);
 }
 
+bool startupApplyPendingWindowChange() {
+    ScreenManager* screen = getScreenManager();
+    return screen != nullptr && screen->applyPendingChanges();
+}
+
 void startupCall(void (*function)()) {
     if (function != nullptr) {
         function();
@@ -298,6 +303,7 @@ void installShellServiceTables() {
     GraphicsDevicePlatformServices device = getGraphicsDevicePlatformServices();
     device.addStartupError = startupDeviceStartupError;
     device.getDirect3D11Setting = startupDirect3D11Setting;
+    device.applyPendingWindowChange = startupApplyPendingWindowChange;
     setGraphicsDevicePlatformServices(&device);
     installRenderPluginServices();
     getGlobalHookLists().afterGraphics.add(startupSendHardwareReport);

@@ -55,6 +55,11 @@ bool applicationSettingsAllowDirect3D11() {
     return g_deviceServices.getDirect3D11Setting != nullptr && g_deviceServices.getDirect3D11Setting() > 0;
 }
 
+bool applyPendingDeviceWindowChange() {
+    return g_deviceServices.applyPendingWindowChange != nullptr &&
+           g_deviceServices.applyPendingWindowChange();
+}
+
 void setGpuProgramFactory(GpuProgramFactory factory) {
     g_gpuProgramFactory = factory;
 }

@@ -31,6 +31,9 @@ struct GraphicsDevicePlatformServices {
     // -1 while there are no application settings, else whether they allow Direct3D 11 (0 or 1); null: no
     // settings.
     int32_t (*getDirect3D11Setting)() = nullptr;
+    // Lets the screen manager apply a pending window change (a requested size or full-screen state) before
+    // a buffer swap; true when it applied one. Null: there is no screen manager.
+    bool (*applyPendingWindowChange)() = nullptr;
 };
 
 // The table is copied. Null restores the empty table.
@@ -46,6 +49,9 @@ void addDeviceStartupError(const char* text);
 int32_t sendRenderPluginDeviceEvent(void* nativeDevice, int32_t rendererType, int32_t event);
 // True when application settings exist and allow Direct3D 11.
 bool applicationSettingsAllowDirect3D11();
+// The screen manager's pending window change applied, when there is a screen manager and a change; true
+// when one was applied.
+bool applyPendingDeviceWindowChange();
 
 // Makes a program object from a program text (its language tag picks the class); null when the text is
 // refused. Installed by the shader code.

@@ -260,6 +260,14 @@ int32_t swapGlContextBuffers(GlContextRecord* context) {
     if (context == nullptr) {
         return 0;
     }
+    // A size or full-screen change asked for since the last frame reaches the window before the frame
+    // shows; the change may have made another context current, and the swap goes to that one.
+    if (applyPendingDeviceWindowChange()) {
+        context = getCurrentGlContext();
+        if (context == nullptr) {
+            return 0;
+        }
+    }
     if (!host::swapGlBuffers(context->deviceContext)) {
         return host::getLastError();
     }

@@ -7,6 +7,7 @@
 #include "gfx/opengl/gles3/Gles3VertexBuffers.h"
 
 #include "gfx/device/VertexBuffer.h"
+#include "gfx/opengl/gles/GlesCaps.h"
 #include "support/Gles3DeviceFixture.h"
 #include "support/GlesPixelCaseRunner.h"
 #include "support/GlesTestVertices.h"
@@ -233,6 +234,51 @@ TEST_F(Gles3DeviceFixture, AVertexBufferDrawsFromItsPooledStreamAfterEveryRewrit
     const uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
     quad.buffer->drawCustomIndices(positionColourBindings(true), triangles, 6, kTopologyTriangles, 0, 4, 4);
     expectEveryPixel(*device, blue, "custom indices");
+}
+
+// With buffer mapping a stream write lands in the device buffer only, so a context loss loses it and the
+// buffer says so (its owner writes the vertices again); without mapping the memory copy restores it.
+TEST_F(Gles3DeviceFixture, AMappedStreamWriteIsDrawnAndAContextLossReportsItLostWhereTheCopyCannotRestoreIt) {
+    GlesCaps& caps = getGlesCaps();
+    const uint8_t savedMapping = caps.hasBufferRangeMapping;
+    for (const uint8_t mapping : {uint8_t{1}, uint8_t{0}}) {
+        SCOPED_TRACE(mapping != 0 ? "mapped" : "memory copy");
+        caps.hasBufferRangeMapping = mapping;
+        gles_cases::plainState(*device);
+        QuadVertexBuffer quad(*device);
+        auto* buffer = static_cast<GLES3VertexBuffer*>(quad.buffer);
+        const uint8_t blue[4] = {0, 0, 255, 255};
+        StreamWriteWindow write{};
+        ASSERT_TRUE(buffer->lockStream(write, 0));
+        EXPECT_EQ(write.data == buffer->streamDataPointer(0), mapping == 0);
+        EXPECT_EQ(write.vertexCount, 4u);
+        fillCornerQuad(static_cast<PositionColourVertex*>(write.data), blue);
+        buffer->unlockStream(0);
+        quad.draw();
+        expectEveryPixel(*device, blue, "written");
+        EXPECT_FALSE(buffer->isVertexDataLost());
+
+        destroyGles3EglContext();
+        ASSERT_TRUE(createGles3EglWindowContext(window));
+        device->recreateContextResources();
+        texture = device->createTextureId();
+        caps.hasBufferRangeMapping = mapping;
+        gles_cases::plainState(*device);
+        EXPECT_EQ(buffer->isVertexDataLost(), mapping != 0);
+        if (mapping == 0) {
+            quad.draw();
+            expectEveryPixel(*device, blue, "restored from the copy");
+            continue;
+        }
+        // The owner hands its vertices in again: the loss is over and they are drawn.
+        const uint8_t green[4] = {0, 255, 0, 255};
+        fillCornerQuad(quad.vertices, green);
+        buffer->updateVertexData(quad.data);
+        EXPECT_FALSE(buffer->isVertexDataLost());
+        quad.draw();
+        expectEveryPixel(*device, green, "handed in again");
+    }
+    caps.hasBufferRangeMapping = savedMapping;
 }
 
 TEST_F(Gles3DeviceFixture, AThousandFramesOfStreamedGeometryReuseTheSameBuffers) {

@@ -92,6 +92,11 @@ TEST_F(Gles3DeviceFixture, TheContextIsAnOpenGLES3ContextAndTheCapabilitiesComeF
     EXPECT_NE(table.programBinary, nullptr);
     EXPECT_NE(table.mapBufferRange, nullptr);
     EXPECT_NE(table.unmapBuffer, nullptr);
+    EXPECT_NE(table.getActiveUniformBlockiv, nullptr);
+    EXPECT_NE(table.getActiveUniformBlockName, nullptr);
+    EXPECT_NE(table.uniformBlockBinding, nullptr);
+    EXPECT_NE(table.getActiveUniformsiv, nullptr);
+    EXPECT_NE(table.bindBufferBase, nullptr);
     EXPECT_NE(table.discardFramebuffer, nullptr);
     EXPECT_EQ(es.hasBufferRangeMapping, 1);
     EXPECT_EQ(&getActiveGlesExtensionTable(), &table);
@@ -103,6 +108,23 @@ TEST_F(Gles3DeviceFixture, TheContextIsAnOpenGLES3ContextAndTheCapabilitiesComeF
         EXPECT_NE(table.renderbufferStorageMultisample, nullptr);
         EXPECT_NE(table.framebufferTexture2DMultisample, nullptr);
     }
+}
+
+TEST(GlesDepthFormat, TheDepthBitsGiveTheDepthBufferKind) {
+    struct BitsCase {
+        int32_t bits;
+        int32_t kind;
+    };
+    for (const BitsCase c : {BitsCase{0, 0}, BitsCase{16, 1}, BitsCase{24, 2}, BitsCase{32, 2}}) {
+        EXPECT_EQ(depthFormatOfBits(c.bits), c.kind) << c.bits;
+    }
+}
+
+TEST_F(Gles3DeviceFixture, TheDefaultDepthFormatIsReadFromTheWindowsDepthBits) {
+    int32_t bits = -1;
+    gles().glGetIntegerv(GL_DEPTH_BITS, &bits);
+    ASSERT_GT(bits, 16);
+    EXPECT_EQ(device->getDefaultDepthFormat(), 2);
 }
 
 TEST_F(Gles3DeviceFixture, FramesPresentAndTheContextMovesOffTheThreadAndBack) {

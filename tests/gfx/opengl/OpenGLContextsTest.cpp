@@ -167,4 +167,36 @@ TEST_F(OpenGLWindowContextTest, MakingTheAlreadyCurrentContextCurrentReachesNoDr
     EXPECT_EQ(swapGlContextBuffers(nullptr), 0);
 }
 
+int g_windowChangeCalls = 0;
+bool g_windowChangePending = false;
+
+bool countingWindowChange() {
+    ++g_windowChangeCalls;
+    const bool applied = g_windowChangePending;
+    g_windowChangePending = false;
+    return applied;
+}
+
+// The screen manager's pending change is applied before the swap, and only where there is a context to
+// swap; an applied change that switched contexts swaps the context that is current afterwards.
+TEST_F(OpenGLWindowContextTest, ABufferSwapLetsThePendingWindowChangeApplyFirst) {
+    const GraphicsDevicePlatformServices saved = getGraphicsDevicePlatformServices();
+    GraphicsDevicePlatformServices services = saved;
+    services.applyPendingWindowChange = countingWindowChange;
+    setGraphicsDevicePlatformServices(&services);
+    ASSERT_TRUE(makeMainGlContextCurrent());
+    g_windowChangeCalls = 0;
+    EXPECT_EQ(swapGlContextBuffers(nullptr), 0);
+    EXPECT_EQ(g_windowChangeCalls, 0);
+    for (const bool pending : {false, true}) {
+        SCOPED_TRACE(pending);
+        g_windowChangeCalls = 0;
+        g_windowChangePending = pending;
+        EXPECT_EQ(swapGlContextBuffers(getCurrentGlContext()), 0);
+        EXPECT_EQ(g_windowChangeCalls, 1);
+        EXPECT_FALSE(g_windowChangePending);
+    }
+    setGraphicsDevicePlatformServices(&saved);
+}
+
 } // namespace vireo

@@ -1,6 +1,7 @@
 #include "gfx/opengl/gles/GlesPrograms.h"
 
 #include "core/log/Log.h"
+#include "core/names/NameId.h"
 #include "gfx/device/VertexChannels.h"
 #include "gfx/opengl/gles/GlesApi.h"
 #include "gfx/opengl/gles/GlesCaps.h"
@@ -9,6 +10,7 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +44,14 @@ constexpr const char* kFogParametersUniform = "vireo_VariantFogParameters";
 // Names with this prefix belong to GLSL itself.
 constexpr const char* kReservedUniformPrefix = "gl_";
 constexpr int32_t kMaxUniformArrayElements = 99;
+// Uniform-block queries of the OpenGL ES 3.0 core.
+constexpr uint32_t kGlActiveUniformBlocks = 0x8A36;
+constexpr uint32_t kGlUniformBlockDataSize = 0x8A40;
+constexpr uint32_t kGlUniformBlockIndex = 0x8A3A;
+constexpr uint32_t kGlUniformOffset = 0x8A3B;
+constexpr uint32_t kGlUniformArrayStride = 0x8A3C;
+constexpr uint32_t kGlUniformMatrixStride = 0x8A3D;
+constexpr uint32_t kGlUniformIsRowMajor = 0x8A3E;
 constexpr int32_t kProgramInfoLogLimit = 4096;
 
 String g_programCacheDataPath;
@@ -426,9 +436,120 @@ void registerUniform(DynamicArray<GlesUniformParameter>& parameters, const char*
 
 } // namespace
 
+namespace {
+
+bool uniformBlocksUsable(const GlesExtensionTable& table) {
+    return getGlesCaps().hasUniformBuffers != 0 && table.getActiveUniformBlockiv != nullptr &&
+           table.getActiveUniformBlockName != nullptr && table.uniformBlockBinding != nullptr &&
+           table.getActiveUniformsiv != nullptr;
+}
+
+void enumerateUniformBlocks(uint32_t program, DynamicArray<GlesUniformBlock>& blocks) {
+    const GlesExtensionTable& table = getActiveGlesExtensionTable();
+    int32_t count = 0;
+    gles().glGetProgramiv(program, kGlActiveUniformBlocks, &count);
+    for (int32_t i = 0; i < count; ++i) {
+        char name[1024];
+        int32_t length = 0;
+        table.getActiveUniformBlockName(program, static_cast<uint32_t>(i), sizeof(name), &length, name);
+        name[length > 0 && length < static_cast<int32_t>(sizeof(name)) ? length : 0] = '\0';
+        int32_t size = 0;
+        table.getActiveUniformBlockiv(program, static_cast<uint32_t>(i), kGlUniformBlockDataSize, &size);
+        if (i < kUniformBufferBindingPoints) {
+            table.uniformBlockBinding(program, static_cast<uint32_t>(i), static_cast<uint32_t>(i));
+        } else {
+            VIREO_REPORT_DETAIL("A program has more uniform blocks than there are binding points", name,
+                                kDiagnosticError, 0);
+        }
+        GlesUniformBlock block;
+        block.nameId = NameId(name).id;
+        block.size = static_cast<uint32_t>(std::max(size, 0));
+        blocks.push_back(block);
+    }
+}
+
+// Where a uniform lies when it is inside a block; false for a uniform of the default block.
+struct BlockPlacement {
+    int32_t block = -1;
+    int32_t offset = 0;
+    int32_t arrayStride = 0;
+    int32_t matrixStride = 0;
+    int32_t rowMajor = 0;
+};
+
+BlockPlacement placeInBlock(uint32_t program, uint32_t index) {
+    const GlesExtensionTable& table = getActiveGlesExtensionTable();
+    BlockPlacement placement;
+    table.getActiveUniformsiv(program, 1, &index, kGlUniformBlockIndex, &placement.block);
+    if (placement.block >= 0) {
+        table.getActiveUniformsiv(program, 1, &index, kGlUniformOffset, &placement.offset);
+        table.getActiveUniformsiv(program, 1, &index, kGlUniformArrayStride, &placement.arrayStride);
+        table.getActiveUniformsiv(program, 1, &index, kGlUniformMatrixStride, &placement.matrixStride);
+        table.getActiveUniformsiv(program, 1, &index, kGlUniformIsRowMajor, &placement.rowMajor);
+    }
+    return placement;
+}
+
+void registerPlacedUniform(DynamicArray<GlesUniformParameter>& parameters, const char* name, uint32_t program,
+                           uint32_t type, bool bindSamplers, int32_t& nextUnit,
+                           const BlockPlacement& placement, int32_t element) {
+    const size_t before = parameters.size();
+    const int32_t location = placement.block >= 0 ? -1 : gles().glGetUniformLocation(program, name);
+    registerUniform(parameters, name, location, type, bindSamplers, nextUnit);
+    if (parameters.size() == before || placement.block < 0) {
+        return;
+    }
+    GlesUniformParameter& parameter = parameters.back();
+    parameter.block = static_cast<int16_t>(placement.block);
+    parameter.blockOffset = static_cast<uint32_t>(placement.offset + element * placement.arrayStride);
+    parameter.matrixStride = static_cast<uint32_t>(placement.matrixStride);
+    parameter.rowMajor = placement.rowMajor != 0 ? 1 : 0;
+}
+
+// Writes a built-in value into its block's copy: a matrix column by column (row by row when row-major)
+// at the block's matrix stride, a vector as its components.
+void writeIntoBlock(const GlesUniformParameter& parameter, const GlesUniformBlock& block,
+                    UniformBufferSet& uniformBuffers, const float* values) {
+    const int32_t record = uniformBuffers.find(block.nameId, -1, block.size);
+    if (record < 0) {
+        return;
+    }
+    if (parameter.kind != GlesUniformKind::Matrix3 && parameter.kind != GlesUniformKind::Matrix4) {
+        uniformBuffers.update(record, parameter.blockOffset, values, parameter.components * 4u);
+        return;
+    }
+    const int32_t n = parameter.kind == GlesUniformKind::Matrix3 ? 3 : 4;
+    const uint32_t stride = std::max<uint32_t>(parameter.matrixStride, static_cast<uint32_t>(n) * 4u);
+    if (stride > 16) {
+        VIREO_REPORT_DETAIL("A built-in matrix in a uniform block has a stride wider than a vector",
+                            parameter.name.c_str(), kDiagnosticError, 0);
+        return;
+    }
+    // The values are column-major 4x4: element (row r, column c) is values[c * 4 + r].
+    float staged[16] = {};
+    for (int32_t outer = 0; outer < n; ++outer) {
+        for (int32_t inner = 0; inner < n; ++inner) {
+            const int32_t column = parameter.rowMajor != 0 ? inner : outer;
+            const int32_t row = parameter.rowMajor != 0 ? outer : inner;
+            staged[outer * (stride / 4) + inner] = values[column * 4 + row];
+        }
+    }
+    uniformBuffers.update(record, parameter.blockOffset, staged,
+                          stride * static_cast<uint32_t>(n - 1) + n * 4u);
+}
+
+} // namespace
+
 void enumerateProgramUniforms(uint32_t program, DynamicArray<GlesUniformParameter>& parameters,
-                              bool bindSamplers) {
+                              bool bindSamplers, DynamicArray<GlesUniformBlock>* blocks) {
     const GlesApi& gl = gles();
+    const bool withBlocks = blocks != nullptr && uniformBlocksUsable(getActiveGlesExtensionTable());
+    if (blocks != nullptr) {
+        blocks->clear();
+        if (withBlocks) {
+            enumerateUniformBlocks(program, *blocks);
+        }
+    }
     int32_t count = 0;
     gl.glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
     int32_t nextUnit = 0;
@@ -443,6 +564,11 @@ void enumerateProgramUniforms(uint32_t program, DynamicArray<GlesUniformParamete
             std::strncmp(name, kReservedUniformPrefix, 3) == 0) {
             continue;
         }
+        const BlockPlacement placement =
+            withBlocks ? placeInBlock(program, static_cast<uint32_t>(i)) : BlockPlacement{};
+        if (placement.block >= static_cast<int32_t>(withBlocks ? blocks->size() : 0)) {
+            continue;
+        }
         char* bracket = std::strchr(name, '[');
         if (bracket != nullptr) {
             *bracket = '\0';
@@ -453,24 +579,61 @@ void enumerateProgramUniforms(uint32_t program, DynamicArray<GlesUniformParamete
             size = kMaxUniformArrayElements;
         }
         if (bracket == nullptr || size <= 1) {
-            registerUniform(parameters, name, gl.glGetUniformLocation(program, name), type, bindSamplers,
-                            nextUnit);
+            registerPlacedUniform(parameters, name, program, type, bindSamplers, nextUnit, placement, 0);
             continue;
         }
         for (int32_t element = 0; element < size; ++element) {
             char elementName[1100];
             std::snprintf(elementName, sizeof(elementName), "%s[%d]", name, element);
-            registerUniform(parameters, elementName, gl.glGetUniformLocation(program, elementName), type,
-                            bindSamplers, nextUnit);
+            registerPlacedUniform(parameters, elementName, program, type, bindSamplers, nextUnit, placement,
+                                  element);
         }
     }
 }
 
+void announceUniformBlocks(GlesDeviceState& state, const DynamicArray<GlesUniformBlock>& blocks) {
+    for (const GlesUniformBlock& block : blocks) {
+        state.uniformBuffers.acquire(block.nameId, block.size);
+    }
+}
+
+void bindProgramUniformBlocks(GlesDeviceState& state, const DynamicArray<GlesUniformBlock>& blocks) {
+    if (blocks.empty()) {
+        return;
+    }
+    state.uniformBuffers.resetBindings();
+    for (size_t i = 0; i < blocks.size() && i < static_cast<size_t>(kUniformBufferBindingPoints); ++i) {
+        state.uniformBuffers.find(blocks[i].nameId, static_cast<int32_t>(i), blocks[i].size);
+    }
+}
+
+void flushProgramUniformBlocks(GlesDeviceState& state) {
+    if (getGlesCaps().hasUniformBuffers != 0) {
+        state.uniformBuffers.flush();
+    }
+}
+
 void applyProgramParameters(const DynamicArray<GlesUniformParameter>& parameters, UniformValueCache& cache,
-                            const GlesBuiltinValues& values) {
+                            const GlesBuiltinValues& values, const DynamicArray<GlesUniformBlock>* blocks,
+                            UniformBufferSet* uniformBuffers) {
     const GlesApi& gl = gles();
     for (const GlesUniformParameter& parameter : parameters) {
-        if (parameter.location < 0 || parameter.builtinIndex < 0) {
+        if (parameter.builtinIndex < 0 || parameter.source == GlesUniformSource::Other) {
+            continue;
+        }
+        if (parameter.block >= 0) {
+            if (blocks != nullptr && uniformBuffers != nullptr &&
+                static_cast<size_t>(parameter.block) < blocks->size() &&
+                parameter.kind != GlesUniformKind::Sampler) {
+                const float* source = parameter.source == GlesUniformSource::BuiltinMatrix
+                                          ? values.matrices[parameter.builtinIndex].m
+                                          : &values.vectors[parameter.builtinIndex].x;
+                writeIntoBlock(parameter, (*blocks)[static_cast<size_t>(parameter.block)], *uniformBuffers,
+                               source);
+            }
+            continue;
+        }
+        if (parameter.location < 0) {
             continue;
         }
         if (parameter.source == GlesUniformSource::BuiltinMatrix) {
@@ -495,8 +658,9 @@ void applyProgramParameters(const DynamicArray<GlesUniformParameter>& parameters
 uint32_t builtinMatrixMaskOf(const DynamicArray<GlesUniformParameter>& parameters) {
     uint32_t mask = 0;
     for (const GlesUniformParameter& parameter : parameters) {
-        if (parameter.source == GlesUniformSource::BuiltinMatrix && parameter.location >= 0 &&
-            parameter.builtinIndex >= 0 && parameter.builtinIndex < kBuiltinMatrixCount) {
+        if (parameter.source == GlesUniformSource::BuiltinMatrix &&
+            (parameter.location >= 0 || parameter.block >= 0) && parameter.builtinIndex >= 0 &&
+            parameter.builtinIndex < kBuiltinMatrixCount) {
             mask |= 1u << parameter.builtinIndex;
         }
     }
@@ -525,7 +689,8 @@ GlesLinkedProgram::GlesLinkedProgram(uint32_t vertex, uint32_t fragment, GlesDev
         return;
     }
     useGlesProgram(state, program);
-    enumerateProgramUniforms(program, parameters, false);
+    enumerateProgramUniforms(program, parameters, false, &blocks);
+    announceUniformBlocks(state, blocks);
     for (int32_t unit = 0; unit < kMaxFixedFunctionTextureUnits; ++unit) {
         char name[32];
         std::snprintf(name, sizeof(name), "vireo_Sampler%d", unit);
@@ -546,12 +711,11 @@ GlesLinkedProgram::~GlesLinkedProgram() {
 
 void GlesLinkedProgram::bind(GlesDeviceState& state) {
     useGlesProgram(state, program);
-    if (getGlesCaps().hasUniformBuffers != 0) {
-        state.uniformBuffers.flush();
-    }
     if (program != 0) {
-        applyProgramParameters(parameters, valueCache, state.builtins);
+        bindProgramUniformBlocks(state, blocks);
+        applyProgramParameters(parameters, valueCache, state.builtins, &blocks, &state.uniformBuffers);
     }
+    flushProgramUniformBlocks(state);
 }
 
 // ---- program-binary cache ----
@@ -799,7 +963,8 @@ void GlesGpuProgram::forgetNames() {
 void GlesGpuProgram::finishVariant(Variant& variant, bool bindSamplers) {
     useGlesProgram(state, variant.program);
     variant.parameters.clear();
-    enumerateProgramUniforms(variant.program, variant.parameters, bindSamplers);
+    enumerateProgramUniforms(variant.program, variant.parameters, bindSamplers, &variant.blocks);
+    announceUniformBlocks(state, variant.blocks);
     const GlesApi& gl = gles();
     variant.fogColorLocation = gl.glGetUniformLocation(variant.program, kFogColorUniform);
     variant.fogParametersLocation = gl.glGetUniformLocation(variant.program, kFogParametersUniform);
@@ -931,7 +1096,9 @@ bool GlesGpuProgram::compileAndLink(int32_t index, const String& vertexText, con
     splitLeadingDirectives(fragmentText, head, body);
     const String precision =
         getGlesCaps().highPrecisionFragments != 0 ? "precision highp float;\n" : "precision mediump float;\n";
-    String fragment = head + precision + body;
+    // The head ends where its last directive's line ends, before the line break: the statement goes on a
+    // line of its own (joined to a directive it would be part of it).
+    String fragment = head + (head.empty() ? "" : "\n") + precision + body;
     variant.fragmentShader = gl.glCreateShader(GL_FRAGMENT_SHADER);
     bool compiled = compileGlesShader(variant.fragmentShader, 1, fragment.c_str());
     if (!compiled && getGlesCaps().renameCubeLodFunctions != 0 && renameCubeLodFunctions(fragment)) {
@@ -1105,7 +1272,9 @@ void GlesGpuProgram::bindForDraw(GlesDeviceState& deviceState, int32_t fogMode) 
     const int32_t index = getFogVariant(fogMode);
     Variant& variant = variants[index];
     useGlesProgram(deviceState, variant.program);
-    applyProgramParameters(variant.parameters, variant.valueCache, deviceState.builtins);
+    bindProgramUniformBlocks(deviceState, variant.blocks);
+    applyProgramParameters(variant.parameters, variant.valueCache, deviceState.builtins, &variant.blocks,
+                           &deviceState.uniformBuffers);
     applyValueStream(variant, variant.valueCache);
     if (index != 0) {
         const int32_t base = static_cast<int32_t>(variant.parameters.size());
@@ -1114,6 +1283,7 @@ void GlesGpuProgram::bindForDraw(GlesDeviceState& deviceState, int32_t fogMode) 
         setUniformVectorCached(variant.valueCache, base + 1, false, variant.fogParametersLocation,
                                &deviceState.builtins.vectors[kBuiltinFogParameters].x, 4);
     }
+    flushProgramUniformBlocks(deviceState);
 }
 
 } // namespace vireo

@@ -53,6 +53,19 @@ struct GlesUniformParameter {
     int16_t cacheSlot = -1;
     int32_t textureDimension = 0;
     int32_t textureUnit = -1;
+    // Inside a uniform block (location -1): the block's position in the program's block list, the byte
+    // offset in it, the distance between a matrix's columns (rows when row-major).
+    int16_t block = -1;
+    uint8_t rowMajor = 0;
+    uint32_t blockOffset = 0;
+    uint32_t matrixStride = 0;
+};
+
+// A uniform block of a linked program: its interned name and data size; block i is bound to binding
+// point i.
+struct GlesUniformBlock {
+    int32_t nameId = -1;
+    uint32_t size = 0;
 };
 
 // The built-in name table: the uniform's GLSL name to its built-in matrix or vector; false for other
@@ -88,12 +101,24 @@ void useGlesProgram(GlesDeviceState& state, uint32_t program);
 void forgetBoundGlesProgram(GlesDeviceState& state);
 
 // The uniforms of a linked program, built-ins recognised; with bindSamplers each sampler gets the next
-// texture unit.
+// texture unit. Where the context has uniform buffers and blocks is given, the program's uniform blocks
+// go into it (block i bound to point i) and a uniform inside a block records its block and offset.
 void enumerateProgramUniforms(uint32_t program, DynamicArray<GlesUniformParameter>& parameters,
-                              bool bindSamplers);
-// Uploads every built-in parameter from the values (matrices as they are, vectors through the cache).
+                              bool bindSamplers, DynamicArray<GlesUniformBlock>* blocks = nullptr);
+// Makes sure the device's uniform-buffer set has a record for every block of a program.
+void announceUniformBlocks(GlesDeviceState& state, const DynamicArray<GlesUniformBlock>& blocks);
+// Uploads every built-in parameter from the values (matrices as they are, vectors through the cache); a
+// parameter inside a uniform block is written into the block's copy in the set instead (the program's
+// blocks must have their binding points: bindProgramUniformBlocks).
 void applyProgramParameters(const DynamicArray<GlesUniformParameter>& parameters, UniformValueCache& cache,
-                            const GlesBuiltinValues& values);
+                            const GlesBuiltinValues& values,
+                            const DynamicArray<GlesUniformBlock>* blocks = nullptr,
+                            UniformBufferSet* uniformBuffers = nullptr);
+// Before a program's values are written: its blocks' records take the program's binding points (and no
+// other record keeps one).
+void bindProgramUniformBlocks(GlesDeviceState& state, const DynamicArray<GlesUniformBlock>& blocks);
+// After them: the changed block copies are uploaded and bound (where the context has uniform buffers).
+void flushProgramUniformBlocks(GlesDeviceState& state);
 // One bit per built-in matrix the parameters read (bit i: matrix i), so a draw computes only those.
 uint32_t builtinMatrixMaskOf(const DynamicArray<GlesUniformParameter>& parameters);
 
@@ -114,6 +139,7 @@ public:
     uint32_t vertexShader = 0;
     uint32_t fragmentShader = 0;
     DynamicArray<GlesUniformParameter> parameters;
+    DynamicArray<GlesUniformBlock> blocks;
     UniformValueCache valueCache;
     uint32_t matrixMask = 0;
 };
@@ -176,6 +202,9 @@ public:
     const DynamicArray<GlesUniformParameter>& getParameters(int32_t variant) const {
         return variants[variant].parameters;
     }
+    const DynamicArray<GlesUniformBlock>& getUniformBlocks(int32_t variant) const {
+        return variants[variant].blocks;
+    }
     // Which vertex channel feeds which input slot, from the built-in attributes the vertex text names.
     const VertexInputBindings& getInputBindings() const { return inputBindings; }
     // Forgets every GL name (the context is gone); the sources stay for a rebuild.
@@ -192,6 +221,7 @@ private:
         int32_t fogColorLocation = -1;
         int32_t fogParametersLocation = -1;
         DynamicArray<GlesUniformParameter> parameters;
+        DynamicArray<GlesUniformBlock> blocks;
         UniformValueCache valueCache;
         uint32_t matrixMask = 0;
         // For each parameter of variant 0, its position in this variant's list (-1: the variant lacks it).

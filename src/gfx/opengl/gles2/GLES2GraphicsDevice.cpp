@@ -560,7 +560,7 @@ void GLES2GraphicsDevice::readBackBufferFramebuffer() {
     int32_t bound = 0;
     gl.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
     windowFramebuffer = static_cast<uint32_t>(bound);
-    int32_t r = 0, g = 0, b = 0, a = 0, depthBits = 0;
+    int32_t r = 0, g = 0, b = 0, a = 0;
     gl.glGetIntegerv(GL_RED_BITS, &r);
     gl.glGetIntegerv(GL_GREEN_BITS, &g);
     gl.glGetIntegerv(GL_BLUE_BITS, &b);
@@ -570,8 +570,18 @@ void GLES2GraphicsDevice::readBackBufferFramebuffer() {
                              : (r == 5 && g == 5 && b == 5 && a == 1) ? 6
                                                                       : 0;
     framebuffers.insert({keyOf(backBufferSet), windowFramebuffer});
-    gl.glGetIntegerv(GL_DEPTH_BITS, &depthBits);
-    backBufferDepth.format = depthBits == 0 ? 0 : (depthBits == 16 ? 1 : 2);
+    readBackBufferDepthFormat();
+}
+
+int32_t GLES2GraphicsDevice::readBackBufferDepthFormat() {
+    int32_t depthBits = 0;
+    gles().glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    backBufferDepth.format = depthFormatOfBits(depthBits);
+    return backBufferDepth.format;
+}
+
+int32_t GLES2GraphicsDevice::getDefaultDepthFormat() {
+    return readBackBufferDepthFormat();
 }
 
 void GLES2GraphicsDevice::attachRenderTargets(uint32_t framebuffer, const GlesRenderTargetSet& set) {

@@ -52,6 +52,11 @@ GraphicsDevice* createGLES2GraphicsDevice();
 // The same on a context the caller made current already (tests make a pbuffer context of their own).
 GraphicsDevice* createGLES2GraphicsDeviceOnCurrentContext();
 
+// The depth-buffer kind of a depth-bit count: 0 none, 1 for 16 bits, 2 for any other count.
+inline int32_t depthFormatOfBits(int32_t depthBits) {
+    return depthBits == 0 ? 0 : (depthBits == 16 ? 1 : 2);
+}
+
 class GLES2GraphicsDevice : public GlesGraphicsDevice {
 public:
     GLES2GraphicsDevice();
@@ -87,6 +92,11 @@ public:
                                int32_t y, int32_t width, int32_t height) override;
     bool isRenderTextureFormatSupported(int32_t format) override;
     int32_t getDefaultColorFormat() override;
+    // The back buffer's depth-buffer kind (0 none, 1 16 bits, 2 more), asked of the driver each time
+    // (readBackBufferDepthFormat).
+    int32_t getDefaultDepthFormat();
+    // The depth-buffer kind from the bound framebuffer's depth bits, kept as the back buffer's depth format.
+    int32_t readBackBufferDepthFormat();
     int32_t getDefaultHDRColorFormat() override;
 
     void setTexture(int32_t stage, int32_t unit, int32_t sampler, TextureId texture, int32_t dimension,

@@ -139,6 +139,12 @@ void loadGles3ExtensionTable(GlesExtensionTable& table) {
     resolveInto(table.programBinary, {"glProgramBinary"});
     resolveInto(table.mapBufferRange, {"glMapBufferRange"});
     resolveInto(table.unmapBuffer, {"glUnmapBuffer"});
+    // Uniform blocks: the programs' enumeration and the uniform-buffer set reach them through the table.
+    resolveInto(table.getActiveUniformBlockiv, {"glGetActiveUniformBlockiv"});
+    resolveInto(table.getActiveUniformBlockName, {"glGetActiveUniformBlockName"});
+    resolveInto(table.uniformBlockBinding, {"glUniformBlockBinding"});
+    resolveInto(table.getActiveUniformsiv, {"glGetActiveUniformsiv"});
+    resolveInto(table.bindBufferBase, {"glBindBufferBase"});
     // The drawing code shared with the ES 2 device reaches these two through the table: on ES 3 they
     // are core (glInvalidateFramebuffer takes the attachments glDiscardFramebufferEXT takes).
     resolveInto(table.discardFramebuffer, {"glInvalidateFramebuffer"});
@@ -284,6 +290,7 @@ GLES3GraphicsDevice::~GLES3GraphicsDevice() {
     // The pool's buffers and the skinning programs belong to this device's context: they go before it.
     executeSkinningBatch();
     shutdownSkinningPrograms();
+    dropImmediateQuadIndices(!isGlesApiLoaded());
     releaseAllDeviceResources();
     if (streamingBuffer != nullptr) {
         VIREO_DELETE(streamingBuffer, kMemLabelGfxDevice);
@@ -298,6 +305,7 @@ GLES3GraphicsDevice::~GLES3GraphicsDevice() {
 }
 
 void GLES3GraphicsDevice::recreateContextResources() {
+    dropImmediateQuadIndices(true);
     getGLES3BufferPool().abandonAll();
     if (streamingBuffer != nullptr) {
         streamingBuffer->forgetDeviceObjects();
@@ -376,24 +384,6 @@ DynamicVertexBuffer* GLES3GraphicsDevice::getDynamicVertexBuffer() {
         streamingBuffer = VIREO_NEW(GLES3DynamicVertexBuffer, kMemLabelGfxDevice, *this);
     }
     return streamingBuffer;
-}
-
-bool GLES3GraphicsDevice::streamImmediateVertices(const void* data, uint32_t size, const uint8_t*& base) {
-    // A few vertices are drawn from memory; more go through a pooled buffer, which waits in the pool until
-    // the GPU has drawn from it.
-    if (size < kImmediateVertexSize * 5u) {
-        bindGlesBuffer(GL_ARRAY_BUFFER, 0);
-        base = static_cast<const uint8_t*>(data);
-        return true;
-    }
-    GLES3BufferPool& pool = getGLES3BufferPool();
-    GLES3PooledBuffer* buffer = pool.acquire(size, kPooledDynamicVertices);
-    buffer->allocate(size, data);
-    buffer->markUsed();
-    bindGlesBuffer(GL_ARRAY_BUFFER, buffer->getName());
-    base = nullptr;
-    pool.release(buffer);
-    return true;
 }
 
 // ---- GPU skinning ----

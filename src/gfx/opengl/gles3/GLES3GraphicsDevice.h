@@ -60,8 +60,26 @@ struct Gles3TexturePlan {
 };
 Gles3TexturePlan gles3TexturePlan(int32_t format);
 
+// One immediate-mode vertex of the ES 3 device: position, normal, colour (R in the lowest byte) and 32
+// texture-coordinate sets; the draw feeds the first eight sets the attribute limit leaves room for.
+struct Gles3ImmediateVertex {
+    float position[3];
+    float normal[3];
+    uint32_t color;
+    float texCoords[32][3];
+};
+inline constexpr int32_t kGles3ImmediateVertexSize = 412;
+static_assert(sizeof(Gles3ImmediateVertex) == kGles3ImmediateVertexSize);
+// Immediate batches of fewer vertices are drawn from memory; more go through a pooled buffer.
+inline constexpr int32_t kGles3ImmediatePooledVertices = 5;
+// Quads the pooled immediate-mode quad index buffer holds (a flushed batch never has more).
+inline constexpr int32_t kGles3ImmediateQuads = 512;
+// The texture-coordinate sets an immediate draw feeds for an attribute limit: set i needs 4 + i slots.
+int32_t gles3ImmediateTexCoordSets(int32_t attributeLimit);
+
 class GLES3DynamicVertexBuffer;
 class GLES3FramebufferCache;
+class GLES3PooledBuffer;
 struct GLES3Framebuffer;
 struct GLES3RenderSurface;
 
@@ -81,10 +99,26 @@ public:
     void acquireThreadOwnership() override;
     void releaseThreadOwnership() override;
 
+    // The state reset also gives the immediate-mode quad index buffer back to the buffer pool.
+    void invalidateState() override;
+
+    // Immediate mode on the 412-byte vertex: batches of five or more vertices are uploaded into a pooled
+    // buffer, smaller ones are drawn from memory; quads draw through a pooled index buffer.
+    void immediateBegin(int32_t primitive) override;
+    void immediateVertex(float x, float y, float z) override;
+    void immediateNormal(float x, float y, float z) override;
+    void immediateColor(float r, float g, float b, float a) override;
+    void immediateTexCoordAll(float s, float t, float r) override;
+    void immediateTexCoord(int32_t unit, float s, float t, float r) override;
+    void immediateEnd() override;
+    // The vertices collected since the batch began (or was last flushed).
+    int32_t immediateVertexCount() const { return static_cast<int32_t>(immediateList.size()); }
+    // The pooled quad index buffer (null until the first quad batch and after a state reset).
+    const GLES3PooledBuffer* immediateQuadIndexBuffer() const { return immediateQuadIndices; }
+
     // Vertex buffers and the streaming buffer on the buffer pool.
     VertexBuffer* createVertexBuffer() override;
     DynamicVertexBuffer* getDynamicVertexBuffer() override;
-    bool streamImmediateVertices(const void* data, uint32_t size, const uint8_t*& base) override;
 
     // GPU skinning by transform feedback (null when the context cannot).
     GpuSkinningBuffer* createGpuSkinningBuffer() override;
@@ -163,12 +197,18 @@ private:
     uint32_t uploadMipChain2D(uint32_t target, const uint8_t* data, int32_t width, int32_t height,
                               int32_t format, int32_t mipCount, int32_t skip, bool sRGB,
                               int32_t& levelsUploaded);
+    void ensureImmediateQuadIndices();
+    // Hands the immediate-mode quad index buffer back to the pool, or forgets it when its context is gone.
+    void dropImmediateQuadIndices(bool contextLost);
     void createBackBufferSurfaces();
     void destroyBackBufferSurfaces();
     void bindWindowFramebuffer();
     void rebindCurrentFramebuffer();
 
     GLES3DynamicVertexBuffer* streamingBuffer = nullptr;
+    Gles3ImmediateVertex immediateCurrent{};
+    DynamicArray<Gles3ImmediateVertex> immediateList;
+    GLES3PooledBuffer* immediateQuadIndices = nullptr;
     float unitMipBias[kGlesTextureUnitCount] = {};
     // Decoded block-compressed levels on their way up.
     DynamicArray<uint8_t> uploadScratch;

@@ -142,11 +142,12 @@ void GLES3PooledBuffer::flushRange(uint32_t offset, uint32_t bytes) {
     unbind();
 }
 
-void GLES3PooledBuffer::unmap() {
+bool GLES3PooledBuffer::unmap() {
     bind();
-    gles3().glUnmapBuffer(target);
+    const bool kept = gles3().glUnmapBuffer(target) != 0;
     unbind();
     updateFrame = pool.frameCounter;
+    return kept;
 }
 
 void GLES3PooledBuffer::markUsed() {

@@ -48,7 +48,8 @@ public:
     void update(uint32_t offset, uint32_t bytes, const void* data);
     void* map(uint32_t offset, uint32_t bytes, uint32_t access);
     void flushRange(uint32_t offset, uint32_t bytes);
-    void unmap();
+    // False when the driver lost the mapped bytes (the buffer's contents are undefined).
+    bool unmap();
     void markUsed();
     void markUpdated();
     // Drawn from in the last two frames: the GPU may still read it.

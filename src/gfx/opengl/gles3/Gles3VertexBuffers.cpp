@@ -74,6 +74,13 @@ int32_t GLES3VertexBuffer::streamKind(int stream) const {
 }
 
 void GLES3VertexBuffer::releaseStreams() {
+    for (int s = 0; s < kVertexStreamCount; ++s) {
+        // A buffer goes back to the pool unmapped.
+        if (streamMapped[s] != 0 && streamBuffer(s) != nullptr) {
+            streamBuffer(s)->unmap();
+        }
+        streamMapped[s] = 0;
+    }
     for (StreamRing& ring : rings) {
         for (GLES3PooledBuffer*& buffer : ring.buffers) {
             releaseToPool(buffer);
@@ -96,6 +103,14 @@ void GLES3VertexBuffer::releaseDeviceObjects() {
 }
 
 void GLES3VertexBuffer::handleContextLoss() {
+    for (int s = 0; s < kVertexStreamCount; ++s) {
+        // A stream last written through a mapping lived only in the lost buffer.
+        if (copyBehind[s] != 0 || streamMapped[s] != 0) {
+            vertexDataLost = 1;
+        }
+        streamMapped[s] = 0;
+        streamLocked[s] = 0;
+    }
     for (StreamRing& ring : rings) {
         for (GLES3PooledBuffer*& buffer : ring.buffers) {
             forgetPooled(buffer);
@@ -116,6 +131,23 @@ void GLES3VertexBuffer::restoreDeviceStorage() {
     }
 }
 
+GLES3PooledBuffer* GLES3VertexBuffer::writableStreamBuffer(int stream, uint32_t size) {
+    StreamRing& ring = rings[stream];
+    GLES3PooledBuffer*& current = ring.buffers[ring.position];
+    if (current != nullptr && current->isInFlight()) {
+        // The GPU may still read the current buffer: the rewrite goes to the next one of the ring.
+        ring.position = (ring.position + 1) % 3;
+    }
+    GLES3PooledBuffer*& slot = ring.buffers[ring.position];
+    if (slot != nullptr && (slot->isInFlight() || slot->getSize() < size)) {
+        releaseToPool(slot);
+    }
+    if (slot == nullptr) {
+        slot = getGLES3BufferPool().acquire(size, streamKind(stream));
+    }
+    return slot;
+}
+
 void GLES3VertexBuffer::uploadStream(int stream) {
     const VertexStreamDesc& desc = copyStreams[stream];
     StreamRing& ring = rings[stream];
@@ -126,19 +158,7 @@ void GLES3VertexBuffer::uploadStream(int stream) {
     if (ring.size == 0) {
         return;
     }
-    GLES3PooledBuffer*& current = ring.buffers[ring.position];
-    if (current != nullptr && current->isInFlight()) {
-        // The GPU may still read the current buffer: the rewrite goes to the next one of the ring.
-        ring.position = (ring.position + 1) % 3;
-    }
-    GLES3PooledBuffer*& slot = ring.buffers[ring.position];
-    if (slot != nullptr && (slot->isInFlight() || slot->getSize() < ring.size)) {
-        releaseToPool(slot);
-    }
-    if (slot == nullptr) {
-        slot = getGLES3BufferPool().acquire(ring.size, streamKind(stream));
-    }
-    slot->allocate(ring.size, streamDataPointer(stream));
+    writableStreamBuffer(stream, ring.size)->allocate(ring.size, streamDataPointer(stream));
 }
 
 void GLES3VertexBuffer::uploadIndices() {
@@ -159,6 +179,9 @@ void GLES3VertexBuffer::uploadIndices() {
 
 void GLES3VertexBuffer::updateVertexData(const VertexDataDescriptor& data) {
     releaseStreams();
+    std::memset(streamMapped, 0, sizeof(streamMapped));
+    std::memset(copyBehind, 0, sizeof(copyBehind));
+    vertexDataLost = 0;
     copyAllStreams(data);
     for (int s = 0; s < kVertexStreamCount; ++s) {
         uploadStream(s);
@@ -174,10 +197,46 @@ void GLES3VertexBuffer::updateIndexData(const IndexDataDescriptor& data) {
     uploadIndices();
 }
 
+bool GLES3VertexBuffer::lockStream(StreamWriteWindow& window, int stream) {
+    if (!BufferedVertexBuffer::lockStream(window, stream)) {
+        return false;
+    }
+    const uint32_t size = copyStreams[stream].stride * copyVertexCount;
+    if (getGlesCaps().hasBufferRangeMapping == 0 || size == 0) {
+        return true;
+    }
+    rings[stream].size = size;
+    GLES3PooledBuffer* buffer = writableStreamBuffer(stream, size);
+    buffer->reserve(size);
+    void* mapped =
+        buffer->map(0, size, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+    if (mapped != nullptr) {
+        window.data = mapped;
+        streamMapped[stream] = 1;
+    }
+    return true;
+}
+
 void GLES3VertexBuffer::unlockStream(int stream) {
     BufferedVertexBuffer::unlockStream(stream);
-    if (stream >= 0 && stream < kVertexStreamCount) {
+    if (stream < 0 || stream >= kVertexStreamCount) {
+        return;
+    }
+    if (streamMapped[stream] == 0) {
+        copyBehind[stream] = 0;
         uploadStream(stream);
+        return;
+    }
+    streamMapped[stream] = 0;
+    copyBehind[stream] = 1;
+    GLES3PooledBuffer* buffer = streamBuffer(stream);
+    if (buffer != nullptr && !buffer->unmap()) {
+        // The driver lost the mapped bytes (its storage was corrupted meanwhile): the copy goes up instead,
+        // and the owner is told the written vertices are gone.
+        VIREO_REPORT_ERROR(
+            "OpenGL ES 3: a mapped vertex stream lost its contents; its owner must write it again");
+        uploadStream(stream);
+        vertexDataLost = 1;
     }
 }
 

@@ -32,7 +32,14 @@ public:
     void drawCustomIndices(const VertexInputBindings& bindings, const uint16_t* indices, uint32_t indexCount,
                            int32_t topology, uint32_t rangeBegin, uint32_t rangeEnd,
                            uint32_t drawnVertexCount) override;
+    // With buffer mapping, a stream write goes straight into the stream's next free pooled buffer, mapped
+    // unsynchronised (the ring never hands out a buffer the GPU may still read); without it, into the
+    // memory copy, which the unlock uploads.
+    bool lockStream(StreamWriteWindow& window, int stream) override;
     void unlockStream(int stream) override;
+    // True after a context loss when a stream's last write went to the device only (a mapped write): the
+    // memory copy could not restore it, so the owner must hand the vertices in again.
+    bool isVertexDataLost() const override { return vertexDataLost != 0; }
     void releaseDeviceObjects() override;
     void handleContextLoss() override;
     void restoreDeviceStorage() override;
@@ -58,6 +65,8 @@ private:
     };
 
     void releaseStreams();
+    // The ring's buffer the next write of size bytes goes to (the ring advances past a buffer in flight).
+    GLES3PooledBuffer* writableStreamBuffer(int stream, uint32_t size);
     void uploadStream(int stream);
     void uploadIndices();
     int32_t streamKind(int stream) const;
@@ -75,6 +84,10 @@ private:
     GLES3PooledBuffer* feedback[3] = {};
     int32_t feedbackPosition = 0;
     uint8_t skinnedOutput = 0;
+    // Per stream: open as a mapping; last written through a mapping (the copy does not hold it).
+    uint8_t streamMapped[kVertexStreamCount] = {};
+    uint8_t copyBehind[kVertexStreamCount] = {};
+    uint8_t vertexDataLost = 0;
 };
 
 class GLES3DynamicVertexBuffer : public DynamicVertexBuffer {
