@@ -10,13 +10,13 @@
 #include "audio-engine/AudioEngineChannelGroup.h"
 #include "audio-engine/AudioEngineSound.h"
 #include "audio-engine/AudioEngineSoundSet.h"
-#include "audio-engine/AudioEngineVoice.h"
 #include "audio-engine/AudioOutput.h"
 #include "audio-engine/AudioPlatform.h"
 #include "audio-engine/AudioPluginRegistry.h"
 #include "audio-engine/AudioProfileModules.h"
 #include "audio-engine/AudioSpectrum.h"
 #include "audio-engine/AudioStreamVoice.h"
+#include "audio-engine/RealChannel.h"
 #include "audio-engine/ResamplerDsp.h"
 #include "audio-engine/effects/AudioEngineReverb.h"
 #include "audio-engine/effects/BuiltinEffects.h"
@@ -800,7 +800,7 @@ AudioEngineResult AudioEngineSystem::updateChannelsAndEmulatedVoices(uint32_t el
         uint8_t emulated = 0;
         if (channel->hasVoice() && !(channel->flags & kChannelFlagVirtual) &&
             channel->isEmulated(&emulated) == kAudioResultOk && emulated && channel->currentSound()) {
-            AudioEngineVoice* real = nullptr;
+            RealChannel* real = nullptr;
             int32_t got = 0;
             if (softwareMixer->claimVoices(&real, 1, &got, false) == kAudioResultOk) {
                 channel->flags &= ~kChannelFlagEmulatedVoice;
@@ -831,7 +831,7 @@ bool AudioEngineSystem::freeVoiceBelow(AudioEngineChannel* candidate) {
         }
         if ((donor->voices[0]->mode & (kSoundModeOutputVoices | kSoundModeSoftware)) != kind)
             continue;
-        AudioEngineVoice* stand = nullptr;
+        RealChannel* stand = nullptr;
         int32_t got = 0;
         if (voicePool->claimVoices(&stand, 1, &got, false) != kAudioResultOk)
             return false;
@@ -986,7 +986,7 @@ AudioEngineResult AudioEngineSystem::stopUnitUsers(DspUnit* unit) {
     for (AudioEngineListNode* node = usedChannels.next; node != &usedChannels;) {
         AudioEngineListNode* next = node->next;
         AudioEngineChannel* channel = static_cast<AudioEngineChannel*>(node->owner);
-        if (channel->hasVoice() && channel->voices[0]->unit == unit)
+        if (channel->hasVoice() && channel->voices[0]->dspSource == unit)
             channel->stopInternal(kStopFull);
         node = next;
     }
@@ -1060,7 +1060,7 @@ AudioEngineResult AudioEngineSystem::claimRecord(int32_t channelIndex, AudioEngi
 }
 
 AudioEngineResult AudioEngineSystem::claimOneVoice(AudioEngineChannel* channel) {
-    AudioEngineVoice* voice = nullptr;
+    RealChannel* voice = nullptr;
     int32_t got = 0;
     bool emulated = false;
     if (!softwareMixer || softwareMixer->claimVoices(&voice, 1, &got, false) != kAudioResultOk) {
