@@ -558,6 +558,9 @@ AudioEngineResult AudioEngineSystem::init(int32_t maxChannels, uint32_t flags, v
     if (!audioEngineGlobals().soundSetLock &&
         AudioPlatform::createCriticalSection(&audioEngineGlobals().soundSetLock, false) != kAudioResultOk)
         return fail(kAudioResultOutOfMemory);
+    if (!audioEngineGlobals().fileAccessLock &&
+        AudioPlatform::createCriticalSection(&audioEngineGlobals().fileAccessLock, false) != kAudioResultOk)
+        return fail(kAudioResultOutOfMemory);
     result = createSoundSet(kSystemRootSoundSetName, &rootSoundSet);
     if (result != kAudioResultOk)
         return fail(result);
@@ -659,6 +662,10 @@ AudioEngineResult AudioEngineSystem::shutDown(bool keepOutput) {
     if (audioEngineGlobals().userCount == 0 && audioEngineGlobals().soundSetLock) {
         AudioPlatform::deleteCriticalSection(audioEngineGlobals().soundSetLock, false);
         audioEngineGlobals().soundSetLock = nullptr;
+    }
+    if (audioEngineGlobals().userCount == 0 && audioEngineGlobals().fileAccessLock) {
+        AudioPlatform::deleteCriticalSection(audioEngineGlobals().fileAccessLock, false);
+        audioEngineGlobals().fileAccessLock = nullptr;
     }
     audioSystemReleaseReverbs(this);
     // The network is changed no more by anyone: run what is queued, then take it apart.
@@ -993,34 +1000,95 @@ AudioEngineResult AudioEngineSystem::stopUnitUsers(DspUnit* unit) {
     return kAudioResultOk;
 }
 
+namespace {
+
+// The part of a description that a host gives: the name and the fields from the version through the user
+// data. The system fills the rest.
+void copyHostDescription(const DspPluginRecord& from, DspPluginRecord* to) {
+    std::memcpy(to->name, from.name, sizeof to->name);
+    to->version = from.version;
+    to->channels = from.channels;
+    to->create = from.create;
+    to->release = from.release;
+    to->reset = from.reset;
+    to->read = from.read;
+    to->setPosition = from.setPosition;
+    to->parameterCount = from.parameterCount;
+    to->parameters = from.parameters;
+    to->setParameter = from.setParameter;
+    to->getParameter = from.getParameter;
+    to->configDialog = from.configDialog;
+    to->dialogWidth = from.dialogWidth;
+    to->dialogHeight = from.dialogHeight;
+    to->userData = from.userData;
+}
+
+} // namespace
+
 AudioEngineResult AudioEngineSystem::createUnit(const DspPluginRecord* record, DspUnit** out) {
     if (!out)
         return kAudioResultInvalidParameter;
     *out = nullptr;
     if (!record)
         return kAudioResultInvalidParameter;
-    if (!initialized)
+    if (!initialized || !pluginRegistry)
         return kAudioResultNotInitialized;
     if (initFlags & kSystemInitNoSoftwareMixer)
         return kAudioResultInvalidForMode;
-    DspUnit* unit = VIREO_AUDIO_NEW(DspUnit);
-    if (!unit)
-        return kAudioResultOutOfMemory;
-    unit->system = this;
-    DspPluginRecord copy = *record;
-    copy.sampleFormat = kSampleFormatFloat;
-    copy.clockUnit = masterUnit;
-    AudioEngineResult result = unit->initialize(&copy);
-    if (result == kAudioResultOk && copy.create)
-        result = copy.create(&unit->callbackContext);
-    if (result != kAudioResultOk) {
-        audioDelete(unit);
+    // A host's unit is a plain float unit on the master clock whatever else its record says: its kind,
+    // size and callbacks of the engine's own are not the host's to choose.
+    DspPluginRecord full;
+    copyHostDescription(*record, &full);
+    full.sampleFormat = kSampleFormatFloat;
+    full.type = 0;
+    full.category = kDspCategoryGeneral;
+    full.blockLength = 0;
+    full.instanceSize = 0;
+    full.apply = nullptr;
+    full.reportMemory = nullptr;
+    full.clockUnit = masterUnit;
+    return buildUnit(&full, out);
+}
+
+AudioEngineResult AudioEngineSystem::createUnitFromFullDescription(const DspPluginRecord* record,
+                                                                   DspUnit** slot, bool clearOut) {
+    if (!slot)
+        return kAudioResultInvalidParameter;
+    if (clearOut)
+        *slot = nullptr;
+    if (!record)
+        return kAudioResultInvalidParameter;
+    if (initFlags & kSystemInitNoSoftwareMixer)
+        return kAudioResultInvalidForMode;
+    if (!pluginRegistry)
+        return kAudioResultNotInitialized;
+    DspPluginRecord full;
+    copyHostDescription(*record, &full);
+    full.sampleFormat = record->sampleFormat;
+    full.type = record->type;
+    full.instanceSize = record->instanceSize;
+    full.category = record->category;
+    full.blockLength = record->blockLength;
+    full.clockUnit = record->clockUnit;
+    full.reportMemory = record->reportMemory;
+    full.apply = nullptr;
+    return buildUnit(&full, slot);
+}
+
+AudioEngineResult AudioEngineSystem::buildUnit(const DspPluginRecord* full, DspUnit** slot) {
+    const bool made = *slot == nullptr;
+    AudioEngineResult result = pluginRegistry->createDsp(full, slot);
+    if (result != kAudioResultOk)
         return result;
+    DspUnit* unit = *slot;
+    unit->system = this;
+    // Units built here are the system's to release; a unit built in the caller's storage stays the
+    // caller's.
+    if (made) {
+        unit->systemNode.insertBefore(&units);
+        unit->systemNode.owner = unit;
     }
-    unit->systemNode.insertBefore(&units);
-    unit->systemNode.owner = unit;
     unit->flags |= kDspFlagRunning;
-    *out = unit;
     return kAudioResultOk;
 }
 
@@ -1495,6 +1563,14 @@ AudioEngineResult AudioEngineSystem::createSound(AudioEngineSystem* handle, cons
                                                  AudioEngineSound** out) {
     return systemEntry(
         handle, [&](AudioEngineSystem* system) { return system->createSound(nameOrData, mode, info, out); });
+}
+
+AudioEngineResult AudioEngineSystem::createUnitFromFullDescription(AudioEngineSystem* handle,
+                                                                   const DspPluginRecord* record,
+                                                                   DspUnit** slot, bool clearOut) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        return system->createUnitFromFullDescription(record, slot, clearOut);
+    });
 }
 
 AudioEngineResult AudioEngineSystem::createUnit(AudioEngineSystem* handle, const DspPluginRecord* record,
