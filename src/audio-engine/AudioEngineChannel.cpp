@@ -5,8 +5,8 @@
 #include "audio-engine/AudioEngineSound.h"
 #include "audio-engine/AudioEngineSoundSet.h"
 #include "audio-engine/AudioEngineSystem.h"
-#include "audio-engine/AudioEngineVoice.h"
 #include "audio-engine/AudioOutput.h"
+#include "audio-engine/RealChannel.h"
 #include "audio-engine/effects/AudioEngineReverb.h"
 
 #include <cmath>
@@ -170,19 +170,19 @@ AudioEngineResult AudioEngineChannel::startSound(AudioEngineSound* playing, bool
         resetReverbSends();
     }
     for (int32_t i = 0; i < voiceCount; ++i) {
-        AudioEngineVoice* voice = voices[i];
+        RealChannel* voice = voices[i];
         if (!voice)
             return kAudioResultInvalidHandle;
-        voice->index = i;
-        voice->owner = this;
+        voice->subChannelIndex = i;
+        voice->parentChannel = this;
         voice->sound = playing;
-        voice->unit = nullptr;
+        voice->dspSource = nullptr;
         voice->mode = playing->mode;
         voice->loopStart = playing->loopStart;
         voice->loopLength = playing->loopLength;
         voice->loopCount = playing->loopCount;
         voice->length = playing->lengthFrames;
-        voice->voiceFlags |= kVoiceFlagOwnedByRecord;
+        voice->state |= kVoiceFlagOwnedByRecord;
         voice->occlusionDirect = occlusion[0];
         voice->occlusionReverb = occlusion[1];
         AudioEngineResult result = voice->setupForSound();
@@ -197,9 +197,9 @@ AudioEngineResult AudioEngineChannel::startSound(AudioEngineSound* playing, bool
         applySoundSettings();
         seek(0, kPositionUnitSamples);
     }
-    AudioEngineResult result = forEachVoice([](AudioEngineVoice* voice, int32_t) {
+    AudioEngineResult result = forEachVoice([](RealChannel* voice, int32_t) {
         AudioEngineResult started = voice->start();
-        voice->voiceFlags = (voice->voiceFlags & ~(kVoiceFlagStopped | kVoiceFlagInUse)) | kVoiceFlagStarted;
+        voice->state = (voice->state & ~(kVoiceFlagStopped | kVoiceFlagInUse)) | kVoiceFlagStarted;
         return started;
     });
     if (result != kAudioResultOk)
@@ -233,13 +233,13 @@ AudioEngineResult AudioEngineChannel::startDsp(DspUnit* source, bool startPaused
         minDistance = 1.0f;
         maxDistance = kDefaultMaxDistance;
     }
-    AudioEngineResult result = forEachVoice([&](AudioEngineVoice* voice, int32_t i) {
-        voice->index = i;
-        voice->owner = this;
+    AudioEngineResult result = forEachVoice([&](RealChannel* voice, int32_t i) {
+        voice->subChannelIndex = i;
+        voice->parentChannel = this;
         voice->sound = nullptr;
-        voice->unit = source;
+        voice->dspSource = source;
         voice->mode = 72;
-        voice->voiceFlags |= kVoiceFlagOwnedByRecord;
+        voice->state |= kVoiceFlagOwnedByRecord;
         voice->occlusionDirect = occlusion[0];
         voice->occlusionReverb = occlusion[1];
         return voice->setupForUnit(source);
@@ -252,9 +252,9 @@ AudioEngineResult AudioEngineChannel::startDsp(DspUnit* source, bool startPaused
         fadeLevel = fadeTarget = 1.0f;
         applySoundSettings();
     }
-    result = forEachVoice([](AudioEngineVoice* voice, int32_t) {
+    result = forEachVoice([](RealChannel* voice, int32_t) {
         AudioEngineResult started = voice->start();
-        voice->voiceFlags = (voice->voiceFlags & ~(kVoiceFlagStopped | kVoiceFlagInUse)) | kVoiceFlagStarted;
+        voice->state = (voice->state & ~(kVoiceFlagStopped | kVoiceFlagInUse)) | kVoiceFlagStarted;
         return started;
     });
     if (result != kAudioResultOk)
@@ -265,7 +265,7 @@ AudioEngineResult AudioEngineChannel::startDsp(DspUnit* source, bool startPaused
 AudioEngineResult AudioEngineChannel::stopInternal(uint32_t stopFlags) {
     if (!voices[0])
         return kAudioResultInvalidHandle;
-    if (voices[0]->voiceFlags & kVoiceFlagStopped)
+    if (voices[0]->state & kVoiceFlagStopped)
         return kAudioResultOk;
     if ((stopFlags & kStopHonourEndDelay) && endDelay != 0) {
         flags |= kChannelFlagEndDelayRunning;
@@ -273,9 +273,9 @@ AudioEngineResult AudioEngineChannel::stopInternal(uint32_t stopFlags) {
     }
     for (int32_t i = 0; i < voiceCount; ++i)
         if (voices[i])
-            voices[i]->voiceFlags = (voices[i]->voiceFlags &
-                                     ~(kVoiceFlagClaimed | 0x10u | kVoiceFlagStarted | kVoiceFlagPaused)) |
-                                    kVoiceFlagStopped;
+            voices[i]->state =
+                (voices[i]->state & ~(kVoiceFlagClaimed | 0x10u | kVoiceFlagStarted | kVoiceFlagPaused)) |
+                kVoiceFlagStopped;
     if (stopFlags & kStopFlushMarkers)
         updateMarkers(false);
     if (stopFlags & kStopDetachFromGroup)
@@ -301,16 +301,16 @@ AudioEngineResult AudioEngineChannel::stopInternal(uint32_t stopFlags) {
     flags &= ~(0x80u | kChannelFlagStartPending);
     // The voices go back to their pools; the record forgets them.
     for (int32_t i = 0; i < voiceCount; ++i)
-        if (AudioEngineVoice* voice = voices[i]) {
+        if (RealChannel* voice = voices[i]) {
             voice->sound = nullptr;
-            voice->unit = nullptr;
-            voice->owner = nullptr;
-            voice->voiceFlags &= ~kVoiceFlagOwnedByRecord;
+            voice->dspSource = nullptr;
+            voice->parentChannel = nullptr;
+            voice->state &= ~kVoiceFlagOwnedByRecord;
             if (voice->pool)
                 voice->pool->giveBack(voice);
         }
     if (audibilityKey == kAudioListKeyUnlinked) {
-        for (AudioEngineVoice*& voice : voices)
+        for (RealChannel*& voice : voices)
             voice = nullptr;
         voiceCount = 0;
         if (stopFlags & kStopClearMarkers)
@@ -331,7 +331,7 @@ AudioEngineResult AudioEngineChannel::updateMarkers(bool forced) {
     if (!markerCursor)
         markerCursor = end->next->ownerAs<AudioSoundMarker>();
     uint32_t position = 0;
-    AudioEngineResult result = voices[0]->tell(&position, kPositionUnitSamples);
+    AudioEngineResult result = voices[0]->getPosition(&position, kPositionUnitSamples);
     if (result != kAudioResultOk)
         return result;
     const bool forward = frequency >= 0.0f;
@@ -375,7 +375,7 @@ AudioEngineResult AudioEngineChannel::isPlaying(uint8_t* out) {
     *out = 0;
     if (!voices[0])
         return kAudioResultInvalidHandle;
-    if (voices[0]->voiceFlags & kVoiceFlagStopped)
+    if (voices[0]->state & kVoiceFlagStopped)
         return kAudioResultOk;
     for (int32_t i = 0; i < voiceCount; ++i) {
         bool playing = false;
@@ -468,7 +468,7 @@ AudioEngineResult AudioEngineChannel::setEmulated(bool emulated) {
     flags |= kChannelFlagVirtual;
     if (already || !system->voicePool)
         return kAudioResultOk;
-    AudioEngineVoice* emulatedVoice = nullptr;
+    RealChannel* emulatedVoice = nullptr;
     int32_t got = 0;
     AudioEngineResult result = system->voicePool->claimVoices(&emulatedVoice, 1, &got, false);
     if (result != kAudioResultOk)
@@ -476,8 +476,7 @@ AudioEngineResult AudioEngineChannel::setEmulated(bool emulated) {
     return swapToVoices(&emulatedVoice, 1, true);
 }
 
-AudioEngineResult AudioEngineChannel::swapToVoices(AudioEngineVoice** newVoices, int32_t count,
-                                                   bool emulated) {
+AudioEngineResult AudioEngineChannel::swapToVoices(RealChannel** newVoices, int32_t count, bool emulated) {
     AudioEngineChannelSavedState saved;
     saveState(&saved);
     bool pending = (flags & kChannelFlagStartPending) != 0;
@@ -485,7 +484,7 @@ AudioEngineResult AudioEngineChannel::swapToVoices(AudioEngineVoice** newVoices,
     uint32_t keptKey = audibilityKey;
     stopInternal(kStopDetachFromGroup | kStopKeepMatrix);
     audibilityKey = keptKey;
-    for (AudioEngineVoice*& voice : voices)
+    for (RealChannel*& voice : voices)
         voice = nullptr;
     voiceCount = count;
     for (int32_t i = 0; i < count; ++i)
@@ -510,18 +509,18 @@ AudioEngineResult AudioEngineChannel::saveState(AudioEngineChannelSavedState* ou
     *out = AudioEngineChannelSavedState{};
     out->levelMatrix = levelMatrix;
     out->muted = (flags & kChannelFlagMuted) != 0;
-    AudioEngineVoice* first = voices[0];
+    RealChannel* first = voices[0];
     if (!first)
         return kAudioResultOk;
-    first->tell(&out->position, kPositionUnitSamples);
+    first->getPosition(&out->position, kPositionUnitSamples);
     if (first->sound) {
         out->loopStart = first->loopStart;
         out->loopEnd = first->loopStart + first->loopLength - 1;
         out->sound = first->sound;
     } else {
-        out->unit = first->unit;
+        out->unit = first->dspSource;
     }
-    first->getLoopRepeat(&out->loopRepeat);
+    first->getLoopCount(&out->loopRepeat);
     out->paused = (flags & kChannelFlagPaused) != 0;
     out->mode = first->mode;
     return kAudioResultOk;
@@ -541,10 +540,10 @@ AudioEngineResult AudioEngineChannel::restoreState(const AudioEngineChannelSaved
         setPlacement(position3d, velocity3d);
     seek(saved.position, kPositionUnitSamples);
     if (voices[0] && voices[0]->sound && saved.loopStart < saved.loopEnd)
-        forEachVoice([&](AudioEngineVoice* voice, int32_t) {
-            return voice->setLoopRange(saved.loopStart, saved.loopEnd - saved.loopStart + 1);
+        forEachVoice([&](RealChannel* voice, int32_t) {
+            return voice->setLoopPoints(saved.loopStart, saved.loopEnd - saved.loopStart + 1);
         });
-    forEachVoice([&](AudioEngineVoice* voice, int32_t) { return voice->setLoopRepeat(saved.loopRepeat); });
+    forEachVoice([&](RealChannel* voice, int32_t) { return voice->setLoopCount(saved.loopRepeat); });
     setMute(saved.muted);
     // The sends stay in the reverb's tables by record; the new voices take them up.
     for (int32_t slot = 0; slot < kReverbSlotCount; ++slot) {
@@ -554,7 +553,7 @@ AudioEngineResult AudioEngineChannel::restoreState(const AudioEngineChannelSaved
         for (int32_t i = 0; i < voiceCount && every; ++i)
             every = !voices[i] || voices[i]->getReverbSends(&send) == kAudioResultOk;
         if (every)
-            forEachVoice([&](AudioEngineVoice* voice, int32_t) { return voice->setReverbSends(&send); });
+            forEachVoice([&](RealChannel* voice, int32_t) { return voice->setReverbSends(&send); });
     }
     update(0);
     return kAudioResultOk;
@@ -577,6 +576,17 @@ AudioEngineResult AudioEngineChannel::applyLevelSetting() {
         return first;
     }
     return setPan(pan, true);
+}
+
+bool AudioEngineChannel::ensureLevelMatrix() {
+    if (!levelMatrix) {
+        const size_t bytes =
+            sizeof(float) * size_t(system->outputChannels) * size_t(system->maxSourceChannels);
+        levelMatrix = static_cast<float*>(VIREO_AUDIO_ALLOC(bytes, kAudioMemoryTypeAlways));
+        if (levelMatrix)
+            std::memset(levelMatrix, 0, bytes);
+    }
+    return levelMatrix != nullptr;
 }
 
 void AudioEngineChannel::releaseLevelMatrix() {
@@ -629,13 +639,8 @@ AudioEngineResult AudioEngineChannel::setOutputRow(int32_t speaker, const float*
     default:
         break;
     }
-    if (!levelMatrix) {
-        const size_t bytes = sizeof(float) * size_t(system->outputChannels) * size_t(columns);
-        levelMatrix = static_cast<float*>(VIREO_AUDIO_ALLOC(bytes, kAudioMemoryTypeAlways));
-        if (!levelMatrix)
-            return kAudioResultOutOfMemory;
-        std::memset(levelMatrix, 0, bytes);
-    }
+    if (!ensureLevelMatrix())
+        return kAudioResultOutOfMemory;
     float local[kDspMaxChannels] = {};
     float* matrixRow = levelMatrix + size_t(row) * size_t(columns);
     for (int32_t i = 0; i < count; ++i) {
@@ -647,8 +652,7 @@ AudioEngineResult AudioEngineChannel::setOutputRow(int32_t speaker, const float*
     if (is3d() || !apply)
         return kAudioResultOk;
     const int32_t sent = count < kDspMaxChannels ? count : kDspMaxChannels;
-    return forEachVoice(
-        [&](AudioEngineVoice* voice, int32_t) { return voice->setOutputRow(row, local, sent); });
+    return forEachVoice([&](RealChannel* voice, int32_t) { return voice->setInputLevels(row, local, sent); });
 }
 
 AudioEngineResult AudioEngineChannel::moveToGroup(AudioEngineChannelGroup* group, bool applyLevels,
@@ -672,8 +676,7 @@ AudioEngineResult AudioEngineChannel::moveToGroup(AudioEngineChannelGroup* group
         return kAudioResultInvalidHandle;
     if (!applyLevels)
         return kAudioResultOk;
-    forEachVoice(
-        [&](AudioEngineVoice* voice, int32_t) { return voice->moveToGroup(oldGroup, group, forced); });
+    forEachVoice([&](RealChannel* voice, int32_t) { return voice->moveToGroup(oldGroup, group, forced); });
     setMute((flags & kChannelFlagMuted) != 0);
     setPaused((flags & kChannelFlagPaused) != 0);
     setVolume(volume, true);
@@ -691,15 +694,15 @@ AudioEngineResult AudioEngineChannel::update(uint32_t elapsedMs) {
     AudioEngineResult result = compute3d();
     if (result != kAudioResultOk)
         return result;
-    result = forEachVoice([](AudioEngineVoice* voice, int32_t) { return voice->update3d(); });
+    result = forEachVoice([](RealChannel* voice, int32_t) { return voice->update3D(); });
     if (result != kAudioResultOk)
         return result;
     result = updateMarkers(false);
     if (result != kAudioResultOk)
         return result;
-    if (voices[0]->voiceFlags & kVoiceFlagStopped)
+    if (voices[0]->state & kVoiceFlagStopped)
         return kAudioResultOk;
-    result = forEachVoice([&](AudioEngineVoice* voice, int32_t) { return voice->update(elapsedMs); });
+    result = forEachVoice([&](RealChannel* voice, int32_t) { return voice->update(elapsedMs); });
     if (result != kAudioResultOk)
         return result;
     if ((flags & kChannelFlag3dChanged) || system->listenerChanged)
@@ -718,7 +721,7 @@ AudioEngineResult AudioEngineChannel::setVolume(float value, bool force) {
         return kAudioResultInvalidHandle;
     float sent = (flags & kChannelFlagEffectivelyMuted) ? 0.0f : value;
     AudioEngineResult result =
-        forEachVoice([&](AudioEngineVoice* voice, int32_t) { return voice->setVolume(sent); });
+        forEachVoice([&](RealChannel* voice, int32_t) { return voice->setVolume(sent); });
     if (changed || force)
         return updateAudibility();
     return result;
@@ -735,7 +738,7 @@ AudioEngineResult AudioEngineChannel::setMute(bool value) {
     if (effective) {
         flags |= kChannelFlagEffectivelyMuted;
         AudioEngineResult result =
-            forEachVoice([](AudioEngineVoice* voice, int32_t) { return voice->setVolume(0.0f); });
+            forEachVoice([](RealChannel* voice, int32_t) { return voice->setVolume(0.0f); });
         AudioEngineResult audible = updateAudibility();
         return result != kAudioResultOk ? result : audible;
     }
@@ -757,11 +760,11 @@ AudioEngineResult AudioEngineChannel::setPaused(bool value) {
             update(0);
     }
     bool effective = value || (channelGroup && channelGroup->effectivelyPaused());
-    return forEachVoice([&](AudioEngineVoice* voice, int32_t) {
+    return forEachVoice([&](RealChannel* voice, int32_t) {
         if (effective)
-            voice->voiceFlags |= kVoiceFlagPaused;
+            voice->state |= kVoiceFlagPaused;
         else
-            voice->voiceFlags &= ~kVoiceFlagPaused;
+            voice->state &= ~kVoiceFlagPaused;
         return voice->setPaused(effective);
     });
 }
@@ -773,7 +776,7 @@ AudioEngineResult AudioEngineChannel::setFrequency(float value) {
     const bool turned = (value < 0.0f) != (frequency < 0.0f);
     frequency = value;
     AudioEngineResult result =
-        forEachVoice([&](AudioEngineVoice* voice, int32_t) { return voice->setFrequency(value); });
+        forEachVoice([&](RealChannel* voice, int32_t) { return voice->setFrequency(value); });
     if (result == kAudioResultOk && markerCursor && turned)
         result = updateMarkers(true);
     return result;
@@ -785,8 +788,8 @@ AudioEngineResult AudioEngineChannel::setPan(float value, bool apply) {
     if (!voices[0] || !apply || (voices[0]->mode & kSoundMode3d))
         return voices[0] ? kAudioResultOk : kAudioResultInvalidHandle;
     bool split = voiceCount == 2;
-    return forEachVoice([&](AudioEngineVoice* voice, int32_t i) {
-        return voice->setPan(split ? (i % 2 == 0 ? -1.0f : 1.0f) : pan, true);
+    return forEachVoice([&](RealChannel* voice, int32_t i) {
+        return voice->setPan(split ? (i % 2 == 0 ? -1.0f : 1.0f) : pan, 0.0f);
     });
 }
 
@@ -798,8 +801,7 @@ AudioEngineResult AudioEngineChannel::setSpeakerGains(const float* levels, bool 
         return kAudioResultInvalidHandle;
     if ((voices[0]->mode & kSoundMode3d) || !apply)
         return kAudioResultOk;
-    return forEachVoice(
-        [&](AudioEngineVoice* voice, int32_t) { return voice->setSpeakerGains(speakerGains); });
+    return forEachVoice([&](RealChannel* voice, int32_t) { return voice->setSpeakerMix(speakerGains); });
 }
 
 AudioEngineResult AudioEngineChannel::seek(uint32_t position, uint32_t unit) {
@@ -813,8 +815,8 @@ AudioEngineResult AudioEngineChannel::seek(uint32_t position, uint32_t unit) {
         if (frames >= playing->lengthFrames)
             return kAudioResultPositionOutOfRange;
     }
-    AudioEngineResult result = forEachVoice([&](AudioEngineVoice* voice, int32_t) {
-        AudioEngineResult moved = voice->seek(position, unit);
+    AudioEngineResult result = forEachVoice([&](RealChannel* voice, int32_t) {
+        AudioEngineResult moved = voice->setPosition(position, unit);
         return moved == kAudioResultPositionOutOfRange ? kAudioResultOk : moved;
     });
     return result != kAudioResultOk ? result : updateMarkers(true);
@@ -834,7 +836,7 @@ AudioEngineResult AudioEngineChannel::setMode(uint32_t newMode) {
     if (!(merged & (kSoundMode2d | kSoundMode3d)))
         merged |= oldMode & (kSoundMode2d | kSoundMode3d);
     AudioEngineResult result =
-        forEachVoice([&](AudioEngineVoice* voice, int32_t) { return voice->setMode(merged); });
+        forEachVoice([&](RealChannel* voice, int32_t) { return voice->setMode(merged); });
     if (result != kAudioResultOk)
         return result;
     if ((merged & kSoundMode2d) && !(oldMode & kSoundMode2d)) {
@@ -870,7 +872,7 @@ AudioEngineResult AudioEngineChannel::applySoundSettings() {
         defaultPriorityValue = playing->defaultPriority;
         mask = playing->speakerMask;
         mixChannels = voiceCount <= 1 ? playing->channels : voiceCount;
-    } else if (DspUnit* source = voices[0]->unit) {
+    } else if (DspUnit* source = voices[0]->dspSource) {
         source->getPlaybackDefaults(&defaultFrequencyValue, &defaultVolumeValue, &defaultPanValue,
                                     &defaultPriorityValue);
     } else {
@@ -905,13 +907,13 @@ AudioEngineResult AudioEngineChannel::setPlacement(const float* position, const 
         std::memcpy(velocity3d, velocity, sizeof velocity3d);
         flags |= kChannelFlag3dChanged;
     }
-    return forEachVoice([](AudioEngineVoice* voice, int32_t) { return voice->refreshPlacement(); });
+    return forEachVoice([](RealChannel* voice, int32_t) { return voice->refreshPlacement(); });
 }
 
 AudioEngineResult AudioEngineChannel::compute3d() {
     float gain = 1.0f, cone = 1.0f, doppler = 1.0f;
     for (int32_t i = 0; i < voiceCount; ++i) {
-        AudioEngineVoice* voice = voices[i];
+        RealChannel* voice = voices[i];
         if (!voice || (voice->mode & kSoundMode2d) || !(voice->mode & kSoundMode3d))
             continue;
         const int32_t listeners = system->listenerCount;
@@ -1147,7 +1149,7 @@ AudioEngineResult AudioEngineChannel::tell(AudioEngineChannelHandle handle, uint
             return kAudioResultInvalidParameter;
         if (!channel->voices[0])
             return kAudioResultInvalidHandle;
-        return channel->voices[0]->tell(out, unit);
+        return channel->voices[0]->getPosition(out, unit);
     });
 }
 
@@ -1243,7 +1245,7 @@ AudioEngineResult AudioEngineChannel::setReverbSends(AudioEngineChannelHandle ha
                                                      const AudioReverbSendRecord* properties) {
     return channelEntry(handle, [&](AudioEngineChannel* channel) {
         return channel->forEachVoice(
-            [&](AudioEngineVoice* voice, int32_t) { return voice->setReverbSends(properties); });
+            [&](RealChannel* voice, int32_t) { return voice->setReverbSends(properties); });
     });
 }
 
@@ -1251,7 +1253,7 @@ AudioEngineResult AudioEngineChannel::getReverbSends(AudioEngineChannelHandle ha
                                                      AudioReverbSendRecord* properties) {
     return channelEntry(handle, [&](AudioEngineChannel* channel) {
         return channel->forEachVoice(
-            [&](AudioEngineVoice* voice, int32_t) { return voice->getReverbSends(properties); });
+            [&](RealChannel* voice, int32_t) { return voice->getReverbSends(properties); });
     });
 }
 
@@ -1272,7 +1274,7 @@ AudioEngineResult AudioEngineChannel::setObstruction(float direct, float reverb,
         occlusion[3] = reverb;
     }
     AudioEngineResult result =
-        forEachVoice([&](AudioEngineVoice* voice, int32_t) { return voice->setOcclusion(direct, reverb); });
+        forEachVoice([&](RealChannel* voice, int32_t) { return voice->setOcclusion(direct, reverb); });
     if (result != kAudioResultOk)
         return result;
     return updateAudibility();
@@ -1309,7 +1311,7 @@ AudioEngineResult AudioEngineChannel::getMode(AudioEngineChannelHandle handle, u
 
 AudioEngineResult AudioEngineChannel::readVoiceHistory(float* out, int32_t count, int32_t channelOffset,
                                                        int32_t windowKind) {
-    AudioEngineVoice* voice = voices[0];
+    RealChannel* voice = voices[0];
     if (!voice)
         return kAudioResultInvalidHandle;
     if (voiceCount >= 2) {

@@ -16,7 +16,7 @@ class AudioEngineSound;
 class AudioEngineSystem;
 struct AudioReverbSendRecord;
 struct AudioSoundMarker;
-class AudioEngineVoice;
+class RealChannel;
 class DspUnit;
 
 // Record flags.
@@ -152,6 +152,9 @@ public:
     AudioEngineResult setOutputRow(int32_t speaker, const float* levels, int32_t count, bool apply);
     // Sends the levels of the record's level mode (pan, speaker gains or every matrix row) to its voices.
     AudioEngineResult applyLevelSetting();
+    // Allocates the level matrix (rows of system->maxSourceChannels levels, all 0) on first use; false when
+    // it cannot be allocated.
+    bool ensureLevelMatrix();
     void releaseLevelMatrix();
     AudioEngineResult saveState(AudioEngineChannelSavedState* out);
     // Applies a saved play state on the record's new voices (the caller applies the saved pause).
@@ -174,7 +177,7 @@ public:
     // windowKind below 0 asks for output data instead of a spectrum.
     AudioEngineResult readVoiceHistory(float* out, int32_t count, int32_t channelOffset, int32_t windowKind);
     // Moves the record's play onto the given voices (restarting it there paused, as it was).
-    AudioEngineResult swapToVoices(AudioEngineVoice** newVoices, int32_t count, bool emulated);
+    AudioEngineResult swapToVoices(RealChannel** newVoices, int32_t count, bool emulated);
     bool hasVoice() const { return voices[0] != nullptr; }
     bool is3d() const;
     AudioEngineSound* currentSound() const;
@@ -194,7 +197,7 @@ public:
     uint32_t baseHandle = 0;
     AudioEngineSystem* system = nullptr;
     int32_t voiceCount = 0;
-    AudioEngineVoice* voices[kChannelMaxVoices] = {};
+    RealChannel* voices[kChannelMaxVoices] = {};
     uint32_t handle = 0;
     uint32_t flags = 0;
     int32_t levelMode = 0;

@@ -332,6 +332,20 @@ AudioEngineResult AudioDiskFile::closeKind() {
 }
 
 AudioEngineResult AudioDiskFile::readAt(uint32_t offset, void* buffer, uint32_t size, uint32_t* done) {
+    // Reads from other threads than the owning system's (loaders, streams) never reach the disk at once.
+    uint64_t thread = 0;
+    AudioPlatform::getCurrentThreadId(&thread);
+    const bool foreign = system && thread != system->ownerThreadId;
+    if (foreign)
+        AudioPlatform::lockFileAccess(true);
+    AudioEngineResult result = readDescriptor(offset, buffer, size, done);
+    if (foreign)
+        AudioPlatform::lockFileAccess(false);
+    return result;
+}
+
+AudioEngineResult AudioDiskFile::readDescriptor(uint32_t offset, void* buffer, uint32_t size,
+                                                uint32_t* done) {
     uint32_t total = 0;
     while (total < size) {
         ssize_t got =

@@ -123,6 +123,8 @@ protected:
     AudioEngineResult readAt(uint32_t offset, void* buffer, uint32_t size, uint32_t* done) override;
 
 private:
+    AudioEngineResult readDescriptor(uint32_t offset, void* buffer, uint32_t size, uint32_t* done);
+
     int descriptor = -1;
 };
 

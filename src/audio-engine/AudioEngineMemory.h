@@ -6,6 +6,7 @@
 #include "audio-engine/AudioEngineListNode.h"
 #include "audio-engine/AudioEngineTypes.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -82,6 +83,10 @@ struct AudioEngineGlobals {
     // Guards the moves of sound sets between the systems' rings (made by the first init, deleted by
     // the last shut-down).
     struct AudioCriticalSection* soundSetLock = nullptr;
+    // Serialises the disk reads made from threads other than the owning system's (made by the first init,
+    // deleted by the last shut-down); fileAccessHeld is 1 while a read holds it.
+    struct AudioCriticalSection* fileAccessLock = nullptr;
+    std::atomic<uint32_t> fileAccessHeld{0};
     uint32_t alarmPhase = 0;
     // The profiling server and its four built-in data modules (decoder pools, counters, processor usage,
     // the DSP network), made when a system starts profiling.

@@ -10,13 +10,13 @@
 #include "audio-engine/AudioEngineChannelGroup.h"
 #include "audio-engine/AudioEngineSound.h"
 #include "audio-engine/AudioEngineSoundSet.h"
-#include "audio-engine/AudioEngineVoice.h"
 #include "audio-engine/AudioOutput.h"
 #include "audio-engine/AudioPlatform.h"
 #include "audio-engine/AudioPluginRegistry.h"
 #include "audio-engine/AudioProfileModules.h"
 #include "audio-engine/AudioSpectrum.h"
 #include "audio-engine/AudioStreamVoice.h"
+#include "audio-engine/RealChannel.h"
 #include "audio-engine/ResamplerDsp.h"
 #include "audio-engine/effects/AudioEngineReverb.h"
 #include "audio-engine/effects/BuiltinEffects.h"
@@ -558,6 +558,9 @@ AudioEngineResult AudioEngineSystem::init(int32_t maxChannels, uint32_t flags, v
     if (!audioEngineGlobals().soundSetLock &&
         AudioPlatform::createCriticalSection(&audioEngineGlobals().soundSetLock, false) != kAudioResultOk)
         return fail(kAudioResultOutOfMemory);
+    if (!audioEngineGlobals().fileAccessLock &&
+        AudioPlatform::createCriticalSection(&audioEngineGlobals().fileAccessLock, false) != kAudioResultOk)
+        return fail(kAudioResultOutOfMemory);
     result = createSoundSet(kSystemRootSoundSetName, &rootSoundSet);
     if (result != kAudioResultOk)
         return fail(result);
@@ -659,6 +662,10 @@ AudioEngineResult AudioEngineSystem::shutDown(bool keepOutput) {
     if (audioEngineGlobals().userCount == 0 && audioEngineGlobals().soundSetLock) {
         AudioPlatform::deleteCriticalSection(audioEngineGlobals().soundSetLock, false);
         audioEngineGlobals().soundSetLock = nullptr;
+    }
+    if (audioEngineGlobals().userCount == 0 && audioEngineGlobals().fileAccessLock) {
+        AudioPlatform::deleteCriticalSection(audioEngineGlobals().fileAccessLock, false);
+        audioEngineGlobals().fileAccessLock = nullptr;
     }
     audioSystemReleaseReverbs(this);
     // The network is changed no more by anyone: run what is queued, then take it apart.
@@ -800,7 +807,7 @@ AudioEngineResult AudioEngineSystem::updateChannelsAndEmulatedVoices(uint32_t el
         uint8_t emulated = 0;
         if (channel->hasVoice() && !(channel->flags & kChannelFlagVirtual) &&
             channel->isEmulated(&emulated) == kAudioResultOk && emulated && channel->currentSound()) {
-            AudioEngineVoice* real = nullptr;
+            RealChannel* real = nullptr;
             int32_t got = 0;
             if (softwareMixer->claimVoices(&real, 1, &got, false) == kAudioResultOk) {
                 channel->flags &= ~kChannelFlagEmulatedVoice;
@@ -831,7 +838,7 @@ bool AudioEngineSystem::freeVoiceBelow(AudioEngineChannel* candidate) {
         }
         if ((donor->voices[0]->mode & (kSoundModeOutputVoices | kSoundModeSoftware)) != kind)
             continue;
-        AudioEngineVoice* stand = nullptr;
+        RealChannel* stand = nullptr;
         int32_t got = 0;
         if (voicePool->claimVoices(&stand, 1, &got, false) != kAudioResultOk)
             return false;
@@ -986,12 +993,37 @@ AudioEngineResult AudioEngineSystem::stopUnitUsers(DspUnit* unit) {
     for (AudioEngineListNode* node = usedChannels.next; node != &usedChannels;) {
         AudioEngineListNode* next = node->next;
         AudioEngineChannel* channel = static_cast<AudioEngineChannel*>(node->owner);
-        if (channel->hasVoice() && channel->voices[0]->unit == unit)
+        if (channel->hasVoice() && channel->voices[0]->dspSource == unit)
             channel->stopInternal(kStopFull);
         node = next;
     }
     return kAudioResultOk;
 }
+
+namespace {
+
+// The part of a description that a host gives: the name and the fields from the version through the user
+// data. The system fills the rest.
+void copyHostDescription(const DspPluginRecord& from, DspPluginRecord* to) {
+    std::memcpy(to->name, from.name, sizeof to->name);
+    to->version = from.version;
+    to->channels = from.channels;
+    to->create = from.create;
+    to->release = from.release;
+    to->reset = from.reset;
+    to->read = from.read;
+    to->setPosition = from.setPosition;
+    to->parameterCount = from.parameterCount;
+    to->parameters = from.parameters;
+    to->setParameter = from.setParameter;
+    to->getParameter = from.getParameter;
+    to->configDialog = from.configDialog;
+    to->dialogWidth = from.dialogWidth;
+    to->dialogHeight = from.dialogHeight;
+    to->userData = from.userData;
+}
+
+} // namespace
 
 AudioEngineResult AudioEngineSystem::createUnit(const DspPluginRecord* record, DspUnit** out) {
     if (!out)
@@ -999,28 +1031,64 @@ AudioEngineResult AudioEngineSystem::createUnit(const DspPluginRecord* record, D
     *out = nullptr;
     if (!record)
         return kAudioResultInvalidParameter;
-    if (!initialized)
+    if (!initialized || !pluginRegistry)
         return kAudioResultNotInitialized;
     if (initFlags & kSystemInitNoSoftwareMixer)
         return kAudioResultInvalidForMode;
-    DspUnit* unit = VIREO_AUDIO_NEW(DspUnit);
-    if (!unit)
-        return kAudioResultOutOfMemory;
-    unit->system = this;
-    DspPluginRecord copy = *record;
-    copy.sampleFormat = kSampleFormatFloat;
-    copy.clockUnit = masterUnit;
-    AudioEngineResult result = unit->initialize(&copy);
-    if (result == kAudioResultOk && copy.create)
-        result = copy.create(&unit->callbackContext);
-    if (result != kAudioResultOk) {
-        audioDelete(unit);
+    // A host's unit is a plain float unit on the master clock whatever else its record says: its kind,
+    // size and callbacks of the engine's own are not the host's to choose.
+    DspPluginRecord full;
+    copyHostDescription(*record, &full);
+    full.sampleFormat = kSampleFormatFloat;
+    full.type = 0;
+    full.category = kDspCategoryGeneral;
+    full.blockLength = 0;
+    full.instanceSize = 0;
+    full.apply = nullptr;
+    full.reportMemory = nullptr;
+    full.clockUnit = masterUnit;
+    return buildUnit(&full, out);
+}
+
+AudioEngineResult AudioEngineSystem::createUnitFromFullDescription(const DspPluginRecord* record,
+                                                                   DspUnit** slot, bool clearOut) {
+    if (!slot)
+        return kAudioResultInvalidParameter;
+    if (clearOut)
+        *slot = nullptr;
+    if (!record)
+        return kAudioResultInvalidParameter;
+    if (initFlags & kSystemInitNoSoftwareMixer)
+        return kAudioResultInvalidForMode;
+    if (!pluginRegistry)
+        return kAudioResultNotInitialized;
+    DspPluginRecord full;
+    copyHostDescription(*record, &full);
+    full.sampleFormat = record->sampleFormat;
+    full.type = record->type;
+    full.instanceSize = record->instanceSize;
+    full.category = record->category;
+    full.blockLength = record->blockLength;
+    full.clockUnit = record->clockUnit;
+    full.reportMemory = record->reportMemory;
+    full.apply = nullptr;
+    return buildUnit(&full, slot);
+}
+
+AudioEngineResult AudioEngineSystem::buildUnit(const DspPluginRecord* full, DspUnit** slot) {
+    const bool made = *slot == nullptr;
+    AudioEngineResult result = pluginRegistry->createDsp(full, slot);
+    if (result != kAudioResultOk)
         return result;
+    DspUnit* unit = *slot;
+    unit->system = this;
+    // Units built here are the system's to release; a unit built in the caller's storage stays the
+    // caller's.
+    if (made) {
+        unit->systemNode.insertBefore(&units);
+        unit->systemNode.owner = unit;
     }
-    unit->systemNode.insertBefore(&units);
-    unit->systemNode.owner = unit;
     unit->flags |= kDspFlagRunning;
-    *out = unit;
     return kAudioResultOk;
 }
 
@@ -1060,7 +1128,7 @@ AudioEngineResult AudioEngineSystem::claimRecord(int32_t channelIndex, AudioEngi
 }
 
 AudioEngineResult AudioEngineSystem::claimOneVoice(AudioEngineChannel* channel) {
-    AudioEngineVoice* voice = nullptr;
+    RealChannel* voice = nullptr;
     int32_t got = 0;
     bool emulated = false;
     if (!softwareMixer || softwareMixer->claimVoices(&voice, 1, &got, false) != kAudioResultOk) {
@@ -1495,6 +1563,14 @@ AudioEngineResult AudioEngineSystem::createSound(AudioEngineSystem* handle, cons
                                                  AudioEngineSound** out) {
     return systemEntry(
         handle, [&](AudioEngineSystem* system) { return system->createSound(nameOrData, mode, info, out); });
+}
+
+AudioEngineResult AudioEngineSystem::createUnitFromFullDescription(AudioEngineSystem* handle,
+                                                                   const DspPluginRecord* record,
+                                                                   DspUnit** slot, bool clearOut) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        return system->createUnitFromFullDescription(record, slot, clearOut);
+    });
 }
 
 AudioEngineResult AudioEngineSystem::createUnit(AudioEngineSystem* handle, const DspPluginRecord* record,

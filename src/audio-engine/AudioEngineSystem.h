@@ -142,6 +142,12 @@ public:
                                          const AudioSoundCreateInfo* info, AudioEngineSound** out);
     static AudioEngineResult createUnit(AudioEngineSystem* handle, const DspPluginRecord* record,
                                         DspUnit** out);
+    // A unit of the whole description (its kind, format, size, block length, clock and memory report; never
+    // its apply callback). clearOut empties the slot first; otherwise a non-null slot is the storage the
+    // unit is built in, which stays the caller's. 37 for null arguments, 49 without a software mixer.
+    static AudioEngineResult createUnitFromFullDescription(AudioEngineSystem* handle,
+                                                           const DspPluginRecord* record, DspUnit** slot,
+                                                           bool clearOut);
     // 37 for a null out, 43 without memory; the set starts in the inactive ring.
     static AudioEngineResult createSoundSet(AudioEngineSystem* handle, const char* name,
                                             AudioEngineSoundSet** out);
@@ -228,6 +234,10 @@ public:
     AudioEngineResult openSoundInto(const void* nameOrData, uint32_t mode, const AudioSoundCreateInfo* info,
                                     AudioEngineSound* sound);
     AudioEngineResult createUnit(const DspPluginRecord* record, DspUnit** out);
+    AudioEngineResult createUnitFromFullDescription(const DspPluginRecord* record, DspUnit** slot,
+                                                    bool clearOut);
+    // Builds the unit through the registry (in the slot's storage when it holds one) and runs it.
+    AudioEngineResult buildUnit(const DspPluginRecord* full, DspUnit** slot);
     AudioEngineResult launchSound(int32_t channelIndex, AudioEngineSound* sound, bool startPaused,
                                   AudioEngineChannelHandle* inOutHandle);
     AudioEngineResult launchUnit(int32_t channelIndex, DspUnit* unit, bool startPaused,

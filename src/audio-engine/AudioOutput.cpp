@@ -2,9 +2,9 @@
 
 #include "audio-engine/AudioEngineMemory.h"
 #include "audio-engine/AudioEngineSystem.h"
-#include "audio-engine/AudioEngineVoice.h"
 #include "audio-engine/AudioPlatform.h"
 #include "audio-engine/MixKernels.h"
+#include "audio-engine/RealChannel.h"
 #include "audio-engine/ResamplerDsp.h"
 
 #include <cmath>
@@ -64,8 +64,7 @@ AudioEngineResult AudioVoicePool::initialize(AudioEngineSystem* owner, AudioOutp
                                              int32_t voiceCount) {
     if (voiceCount < 0)
         return kAudioResultInvalidParameter;
-    voices = static_cast<AudioEngineVoice**>(
-        VIREO_AUDIO_ALLOC(sizeof(AudioEngineVoice*) * size_t(voiceCount + 1), 0));
+    voices = static_cast<RealChannel**>(VIREO_AUDIO_ALLOC(sizeof(RealChannel*) * size_t(voiceCount + 1), 0));
     if (!voices)
         return kAudioResultOutOfMemory;
     count = voiceCount;
@@ -74,25 +73,24 @@ AudioEngineResult AudioVoicePool::initialize(AudioEngineSystem* owner, AudioOutp
     return kAudioResultOk;
 }
 
-AudioEngineResult AudioVoicePool::placeVoice(int32_t slot, AudioEngineVoice* voice) {
+AudioEngineResult AudioVoicePool::placeVoice(int32_t slot, RealChannel* voice) {
     if (!voice || slot < 0 || slot >= count)
         return kAudioResultInvalidParameter;
     voices[slot] = voice;
     voice->pool = this;
-    voice->poolIndex = slot;
     return voice->initialize(slot, system, output);
 }
 
-AudioEngineResult AudioVoicePool::claim(AudioEngineVoice** out, int32_t slot, int32_t wanted,
-                                        int32_t* outCount, bool allowHeldBack) {
+AudioEngineResult AudioVoicePool::claim(RealChannel** out, int32_t slot, int32_t wanted, int32_t* outCount,
+                                        bool allowHeldBack) {
     if (!out) {
         if (outCount)
             *outCount = 0;
         return kAudioResultInvalidParameter;
     }
-    auto take = [](AudioEngineVoice* voice) {
-        voice->voiceFlags = (voice->voiceFlags | kVoiceFlagInUse | kVoiceFlagClaimed) &
-                            ~(kVoiceFlagFree | kVoiceFlagHeldBack);
+    auto take = [](RealChannel* voice) {
+        voice->state =
+            (voice->state | kVoiceFlagInUse | kVoiceFlagClaimed) & ~(kVoiceFlagFree | kVoiceFlagHeldBack);
     };
     if (slot >= 0) {
         if (slot >= count || wanted > 1 || !voices[slot]) {
@@ -108,9 +106,9 @@ AudioEngineResult AudioVoicePool::claim(AudioEngineVoice** out, int32_t slot, in
     }
     int32_t found = 0;
     for (int32_t i = 0; i < count && found < wanted; ++i) {
-        AudioEngineVoice* voice = voices[i];
-        if (!voice || (voice->voiceFlags & (kVoiceFlagInUse | kVoiceFlagClaimed)) ||
-            ((voice->voiceFlags & kVoiceFlagHeldBack) && !allowHeldBack) || voice->stillSounding())
+        RealChannel* voice = voices[i];
+        if (!voice || (voice->state & (kVoiceFlagInUse | kVoiceFlagClaimed)) ||
+            ((voice->state & kVoiceFlagHeldBack) && !allowHeldBack) || voice->stillSounding())
             continue;
         take(voice);
         out[found++] = voice;
@@ -124,9 +122,9 @@ AudioEngineResult AudioVoicePool::claim(AudioEngineVoice** out, int32_t slot, in
     return kAudioResultChannelUnavailable;
 }
 
-void AudioVoicePool::giveBack(AudioEngineVoice* voice) {
-    voice->voiceFlags =
-        (voice->voiceFlags & ~(kVoiceFlagInUse | kVoiceFlagClaimed | kVoiceFlagPaused | kVoiceFlagStarted)) |
+void AudioVoicePool::giveBack(RealChannel* voice) {
+    voice->state =
+        (voice->state & ~(kVoiceFlagInUse | kVoiceFlagClaimed | kVoiceFlagPaused | kVoiceFlagStarted)) |
         kVoiceFlagFree;
 }
 
@@ -225,9 +223,9 @@ AudioEngineResult AudioOutput::createVoices(int32_t count, AudioVoiceKind kind) 
         return result;
     voiceKind = kind;
     for (int32_t i = 0; i < count; ++i) {
-        AudioEngineVoice* voice = kind == AudioVoiceKind::Software
-                                      ? static_cast<AudioEngineVoice*>(VIREO_AUDIO_NEW(SoftwareChannel))
-                                      : static_cast<AudioEngineVoice*>(VIREO_AUDIO_NEW(EmulatedChannel));
+        RealChannel* voice = kind == AudioVoiceKind::Software
+                                 ? static_cast<RealChannel*>(VIREO_AUDIO_NEW(SoftwareChannel))
+                                 : static_cast<RealChannel*>(VIREO_AUDIO_NEW(EmulatedChannel));
         if (!voice)
             return kAudioResultOutOfMemory;
         result = voicePool->placeVoice(i, voice);
@@ -237,7 +235,7 @@ AudioEngineResult AudioOutput::createVoices(int32_t count, AudioVoiceKind kind) 
     return kAudioResultOk;
 }
 
-AudioEngineResult AudioOutput::claimVoices(AudioEngineVoice** out, int32_t wanted, int32_t* outCount,
+AudioEngineResult AudioOutput::claimVoices(RealChannel** out, int32_t wanted, int32_t* outCount,
                                            bool allowHeldBack) {
     if (!out)
         return kAudioResultInvalidParameter;

@@ -14,7 +14,7 @@ namespace vireo {
 
 class AudioEngineSound;
 class AudioEngineSystem;
-class AudioEngineVoice;
+class RealChannel;
 class AudioOutput;
 class ResamplerDsp;
 struct AudioCaptureNode;
@@ -89,22 +89,22 @@ struct AudioCaptureNode {
 class AudioVoicePool {
 public:
     AudioEngineResult initialize(AudioEngineSystem* owner, AudioOutput* from, int32_t voiceCount);
-    AudioEngineResult placeVoice(int32_t slot, AudioEngineVoice* voice);
+    AudioEngineResult placeVoice(int32_t slot, RealChannel* voice);
     // index -1: the first free voices in order (all of wanted or none, 10); a given index claims that
     // voice whatever its flags (10 for more than one or a bad index).
-    AudioEngineResult claim(AudioEngineVoice** out, int32_t slot, int32_t wanted, int32_t* outCount,
+    AudioEngineResult claim(RealChannel** out, int32_t slot, int32_t wanted, int32_t* outCount,
                             bool allowHeldBack);
-    void giveBack(AudioEngineVoice* voice);
+    void giveBack(RealChannel* voice);
     void release();
     int32_t getCount() const { return count; }
-    AudioEngineVoice* voiceAt(int32_t slot) const {
-        return slot >= 0 && slot < count ? voices[slot] : nullptr;
-    }
+    RealChannel* voiceAt(int32_t slot) const { return slot >= 0 && slot < count ? voices[slot] : nullptr; }
 
     int32_t count = 0;
+    // Channels of the pool between a start and a stop.
+    int32_t playingCount = 0;
     AudioEngineSystem* system = nullptr;
     AudioOutput* output = nullptr;
-    AudioEngineVoice** voices = nullptr;
+    RealChannel** voices = nullptr;
 };
 
 enum class AudioVoiceKind { None, Software, Emulated };
@@ -122,8 +122,7 @@ public:
     static AudioEngineResult mixThunk(OutputDriverState* state, void* buffer, uint32_t frames);
     // 79 without a system; creates count voices of the kind in a new pool.
     AudioEngineResult createVoices(int32_t count, AudioVoiceKind kind);
-    AudioEngineResult claimVoices(AudioEngineVoice** out, int32_t wanted, int32_t* outCount,
-                                  bool allowHeldBack);
+    AudioEngineResult claimVoices(RealChannel** out, int32_t wanted, int32_t* outCount, bool allowHeldBack);
 
     // Driver life cycle through the description.
     virtual AudioEngineResult startOutput();

@@ -159,6 +159,20 @@ AudioEngineResult getCurrentThreadId(uint64_t* out) {
     return kAudioResultOk;
 }
 
+AudioEngineResult lockFileAccess(bool take) {
+    AudioEngineGlobals& globals = audioEngineGlobals();
+    if (!globals.fileAccessLock)
+        return kAudioResultOk;
+    if (take) {
+        enterCriticalSection(globals.fileAccessLock);
+        globals.fileAccessHeld.store(1);
+    } else {
+        globals.fileAccessHeld.store(0);
+        leaveCriticalSection(globals.fileAccessLock);
+    }
+    return kAudioResultOk;
+}
+
 AudioEngineResult createThread(const char* /*name*/, AudioThreadEntry entry, void* argument, int32_t priority,
                                uint32_t /*reserved*/, uint32_t stackSize, AudioThreadHandle* handleOut) {
     if (!handleOut)

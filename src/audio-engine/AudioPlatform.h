@@ -46,6 +46,9 @@ AudioEngineResult getMicroseconds(uint32_t* out);
 AudioEngineResult getMilliseconds(uint32_t* out);
 AudioEngineResult sleep(uint32_t milliseconds);
 AudioEngineResult getCurrentThreadId(uint64_t* out);
+// take: enters the process-wide file-access lock, then marks it held; otherwise clears the mark and leaves
+// the lock. Always 0 (nothing happens before the lock exists).
+AudioEngineResult lockFileAccess(bool take);
 
 // Starts entry(argument) at once; 37 for a null out, 43 when the start fails. Unknown priority levels
 // leave the default priority.

@@ -4,9 +4,9 @@
 #include "audio-engine/AudioEngineMemory.h"
 #include "audio-engine/AudioEngineSound.h"
 #include "audio-engine/AudioEngineSystem.h"
-#include "audio-engine/AudioEngineVoice.h"
 #include "audio-engine/AudioOutput.h"
 #include "audio-engine/AudioPlatform.h"
+#include "audio-engine/RealChannel.h"
 
 #include <algorithm>
 #include <cstring>

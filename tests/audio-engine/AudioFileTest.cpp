@@ -1,17 +1,26 @@
-// The codecs' reading interface (windows, byte order, keys), the IMA ADPCM block decoders and the tag
-// list, on bytes the tests lay out themselves.
+// The codecs' reading interface (windows, byte order, keys), the process-wide file-access lock around disk
+// reads from other threads than the owning system's, the IMA ADPCM block decoders and the tag list, on
+// bytes the tests lay out themselves.
+
+#include "AudioEngineTestSystem.h"
 
 #include "audio-engine/AudioCodec.h"
 #include "audio-engine/AudioEngineFile.h"
+#include "audio-engine/AudioEngineMemory.h"
+#include "audio-engine/AudioPlatform.h"
 #include "audio-engine/ImaAdpcm.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vireo {
@@ -134,6 +143,104 @@ TEST(AudioEngineFile, ADiskFileDestroyedWithoutACloseGivesItsDescriptorBack) {
     }
     EXPECT_EQ(openDescriptorCount(), before);
     std::remove(path.c_str());
+}
+
+// ---- the file-access lock ----
+
+// A disk file of bytes 0..255 opened for a running system.
+struct FileAccessFixture : ::testing::Test {
+    test::AudioTestSystem engine;
+    std::string path = ::testing::TempDir() + "audio-file-access.bin";
+    AudioDiskFile file;
+
+    void SetUp() override {
+        ASSERT_EQ(engine.initResult, kAudioResultOk);
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        uint8_t bytes[256];
+        for (int i = 0; i < 256; ++i)
+            bytes[i] = uint8_t(i);
+        ASSERT_EQ(std::fwrite(bytes, 1, sizeof bytes, out), sizeof bytes);
+        std::fclose(out);
+        file.initialize(engine.system, 0);
+        ASSERT_EQ(file.open(path.c_str(), 0, false, nullptr, 0), kAudioResultOk);
+    }
+    void TearDown() override {
+        file.close();
+        std::remove(path.c_str());
+    }
+    // Reads 16 bytes at the offset; true when they are the file's.
+    bool readsBack(uint32_t offset) {
+        uint8_t bytes[16] = {};
+        if (file.seek(int32_t(offset), kAudioSeekStart) != kAudioResultOk ||
+            file.read(bytes, 1, 16, nullptr) != kAudioResultOk)
+            return false;
+        for (uint32_t i = 0; i < 16; ++i)
+            if (bytes[i] != uint8_t(offset + i))
+                return false;
+        return true;
+    }
+};
+
+TEST_F(FileAccessFixture, TakingTheLockMarksItHeldUntilItIsLeft) {
+    AudioEngineGlobals& globals = audioEngineGlobals();
+    ASSERT_NE(globals.fileAccessLock, nullptr);
+    EXPECT_EQ(AudioPlatform::lockFileAccess(true), kAudioResultOk);
+    EXPECT_EQ(globals.fileAccessHeld.load(), 1u);
+    EXPECT_EQ(AudioPlatform::lockFileAccess(false), kAudioResultOk);
+    EXPECT_EQ(globals.fileAccessHeld.load(), 0u);
+}
+
+TEST_F(FileAccessFixture, AReadFromAnotherThreadWaitsForTheLockAndLeavesItFree) {
+    ASSERT_EQ(AudioPlatform::lockFileAccess(true), kAudioResultOk);
+    std::atomic<bool> done{false};
+    bool matched = false;
+    std::thread reader([&] {
+        matched = readsBack(32);
+        done.store(true);
+    });
+    // While this thread holds the lock the reader cannot have reached the disk.
+    EXPECT_FALSE(done.load());
+    AudioPlatform::lockFileAccess(false);
+    reader.join();
+    EXPECT_TRUE(done.load());
+    EXPECT_TRUE(matched);
+    EXPECT_EQ(audioEngineGlobals().fileAccessHeld.load(), 0u);
+    // The reader left the lock: another thread takes it at once.
+    std::thread taker([] {
+        AudioPlatform::lockFileAccess(true);
+        AudioPlatform::lockFileAccess(false);
+    });
+    taker.join();
+}
+
+TEST_F(FileAccessFixture, TheOwningSystemsThreadReadsWhileAnotherThreadHoldsTheLock) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false;
+    bool finished = false;
+    std::thread holder([&] {
+        AudioPlatform::lockFileAccess(true);
+        {
+            std::unique_lock<std::mutex> guard(mutex);
+            holding = true;
+            changed.notify_all();
+            changed.wait(guard, [&] { return finished; });
+        }
+        AudioPlatform::lockFileAccess(false);
+    });
+    {
+        std::unique_lock<std::mutex> guard(mutex);
+        changed.wait(guard, [&] { return holding; });
+    }
+    // The system's own thread does not take the lock, so this read cannot wait for the holder.
+    EXPECT_TRUE(readsBack(100));
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        finished = true;
+    }
+    changed.notify_all();
+    holder.join();
 }
 
 // ---- IMA ADPCM ----

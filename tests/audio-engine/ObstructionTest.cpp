@@ -6,7 +6,7 @@
 #include "AudioEngineTestSystem.h"
 
 #include "audio-engine/AudioEngineChannelGroup.h"
-#include "audio-engine/AudioEngineVoice.h"
+#include "audio-engine/RealChannel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // The plug-in registry (codec priorities, handles shared by the three lists, look-ups and removal, the
-// creation of DSP units by category), the output selection through it (built-in order, a registered
-// output of the test's own, a device change after init), and the speaker layouts and mix format checks.
+// creation of DSP units by category; host units from a host's record and units from a whole description), the
+// output selection through it (built-in order, a registered output of the test's own, a device change after
+// init), and the speaker layouts and mix format checks.
 
 #include "AudioEngineTestSystem.h"
 
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -151,6 +153,126 @@ INSTANTIATE_TEST_SUITE_P(
                     DspCategoryCase{10, kAudioResultInvalidParameter, false},
                     DspCategoryCase{-1, kAudioResultInvalidParameter, false}));
 
+namespace {
+
+AudioEngineResult countingCreate(DspCallbackContext*) {
+    return kAudioResultOk;
+}
+
+AudioEngineResult neverApplied(DspCallbackContext*) {
+    return kAudioResultOk;
+}
+
+// A record that asks for everything a whole description may carry.
+DspPluginRecord askingRecord(DspUnit* clock) {
+    DspPluginRecord record;
+    std::strncpy(record.name, "Host unit", sizeof record.name - 1);
+    record.channels = 2;
+    record.create = countingCreate;
+    record.userData = &record;
+    record.sampleFormat = kSampleFormatPcm16;
+    record.type = 7;
+    record.category = kDspCategoryResampler;
+    record.blockLength = 64;
+    record.instanceSize = 100000;
+    record.clockUnit = clock;
+    record.apply = neverApplied;
+    return record;
+}
+
+} // namespace
+
+TEST(SystemUnitCreationTest, AHostUnitKeepsOnlyTheHostsPartOfItsRecord) {
+    AudioTestSystem engine;
+    ASSERT_EQ(engine.initResult, kAudioResultOk);
+    DspPluginRecord record = askingRecord(nullptr);
+    DspUnit* unit = nullptr;
+    ASSERT_EQ(AudioEngineSystem::createUnit(engine.system, &record, &unit), kAudioResultOk);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_STREQ(unit->pluginRecord.name, "Host unit");
+    EXPECT_EQ(unit->pluginRecord.channels, 2);
+    EXPECT_EQ(unit->pluginRecord.userData, &record);
+    // Its kind, format, size and the engine's callbacks are the system's choice: a plain float unit on the
+    // master output's clock.
+    EXPECT_EQ(unit->pluginRecord.sampleFormat, kSampleFormatFloat);
+    EXPECT_EQ(unit->pluginRecord.type, 0);
+    EXPECT_EQ(unit->pluginRecord.category, kDspCategoryGeneral);
+    EXPECT_EQ(unit->pluginRecord.blockLength, 0);
+    EXPECT_EQ(unit->pluginRecord.instanceSize, 0u);
+    EXPECT_EQ(unit->pluginRecord.apply, nullptr);
+    EXPECT_EQ(unit->pluginRecord.clockUnit, engine.system->masterUnit);
+    EXPECT_EQ(dynamic_cast<ResamplerDsp*>(unit), nullptr);
+    EXPECT_EQ(unit->system, engine.system);
+    unit->release(true);
+}
+
+TEST(SystemUnitCreationTest, AWholeDescriptionChoosesTheKindAndCanBuildInTheCallersStorage) {
+    AudioTestSystem engine;
+    ASSERT_EQ(engine.initResult, kAudioResultOk);
+    DspUnit* clock = engine.system->masterUnit;
+    DspPluginRecord record = askingRecord(clock);
+    record.instanceSize = 0;
+
+    // With the slot cleared first, whatever it held, a unit of the described kind is made.
+    DspUnit* unit = reinterpret_cast<DspUnit*>(&record);
+    ASSERT_EQ(AudioEngineSystem::createUnitFromFullDescription(engine.system, &record, &unit, true),
+              kAudioResultOk);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_NE(dynamic_cast<ResamplerDsp*>(unit), nullptr);
+    EXPECT_EQ(unit->pluginRecord.category, kDspCategoryResampler);
+    EXPECT_EQ(unit->pluginRecord.type, 7);
+    EXPECT_EQ(unit->pluginRecord.sampleFormat, kSampleFormatPcm16);
+    EXPECT_EQ(unit->pluginRecord.blockLength, 64);
+    EXPECT_EQ(unit->pluginRecord.clockUnit, clock);
+    EXPECT_EQ(unit->pluginRecord.apply, nullptr);
+    unit->release(true);
+
+    // A slot that holds storage is built in.
+    record.category = kDspCategoryGeneral;
+    DspUnit storage;
+    DspUnit* inPlace = &storage;
+    ASSERT_EQ(AudioEngineSystem::createUnitFromFullDescription(engine.system, &record, &inPlace, false),
+              kAudioResultOk);
+    EXPECT_EQ(inPlace, &storage);
+    EXPECT_STREQ(storage.pluginRecord.name, "Host unit");
+    EXPECT_EQ(storage.system, engine.system);
+    storage.releaseNow(false, true);
+}
+
+TEST(SystemUnitCreationTest, RefusalsLeaveNoUnit) {
+    struct Case {
+        const char* name;
+        bool nullRecord;
+        bool nullOut;
+        uint32_t initFlags;
+        AudioEngineResult result;
+    } cases[] = {
+        {"no record", true, false, 0, kAudioResultInvalidParameter},
+        {"no out", false, true, 0, kAudioResultInvalidParameter},
+        {"no software mixer", false, false, kSystemInitNoSoftwareMixer, kAudioResultInvalidForMode},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AudioTestSystem engine(kOutputTypeSilentUpdate, 8, nullptr, 2, kSampleFormatPcm16, c.initFlags);
+        ASSERT_EQ(engine.initResult, kAudioResultOk);
+        DspPluginRecord record = askingRecord(nullptr);
+        DspUnit* unit = reinterpret_cast<DspUnit*>(&record);
+        EXPECT_EQ(AudioEngineSystem::createUnit(engine.system, c.nullRecord ? nullptr : &record,
+                                                c.nullOut ? nullptr : &unit),
+                  c.result);
+        if (!c.nullOut) {
+            EXPECT_EQ(unit, nullptr);
+        }
+        unit = reinterpret_cast<DspUnit*>(&record);
+        EXPECT_EQ(AudioEngineSystem::createUnitFromFullDescription(
+                      engine.system, c.nullRecord ? nullptr : &record, c.nullOut ? nullptr : &unit, true),
+                  c.result);
+        if (!c.nullOut) {
+            EXPECT_EQ(unit, nullptr);
+        }
+    }
+}
+
 AudioEngineResult refuseCreation(DspCallbackContext*) {
     return kAudioResultUnsupported;
 }
@@ -177,7 +299,7 @@ TEST(RegistryDspTest, TheCreateCallbackSeesItsUnitAndItsFailureFreesTheNewUnit) 
     DspUnit* given = unit;
     EXPECT_EQ(engine.system->pluginRegistry->createDsp(&bad, &given), kAudioResultInvalidParameter);
     EXPECT_EQ(given, unit);
-    unit->releaseNow(true, true);
+    unit->release(true);
 }
 
 // ---- output selection through the registry ----

@@ -7,9 +7,9 @@
 #include "WavAnalysis.h"
 
 #include "audio-engine/AudioEngineChannelGroup.h"
-#include "audio-engine/AudioEngineVoice.h"
 #include "audio-engine/AudioOutput.h"
 #include "audio-engine/AudioPlatform.h"
+#include "audio-engine/RealChannel.h"
 #include "host/AudioPcmDevice.h"
 
 #include <gtest/gtest.h>

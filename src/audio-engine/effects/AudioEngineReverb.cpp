@@ -7,10 +7,10 @@
 #include "audio-engine/AudioEngineChannel.h"
 #include "audio-engine/AudioEngineMemory.h"
 #include "audio-engine/AudioEngineSystem.h"
-#include "audio-engine/AudioEngineVoice.h"
 #include "audio-engine/AudioPluginRegistry.h"
 #include "audio-engine/AudioUsage.h"
 #include "audio-engine/DspUnit.h"
+#include "audio-engine/RealChannel.h"
 #include "audio-engine/effects/BuiltinEffects.h"
 
 #include <cmath>

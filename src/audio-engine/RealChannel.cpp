@@ -1,4 +1,4 @@
-#include "audio-engine/AudioEngineVoice.h"
+#include "audio-engine/RealChannel.h"
 
 #include "audio-engine/AudioEngineChannel.h"
 #include "audio-engine/AudioEngineChannelGroup.h"
@@ -7,6 +7,7 @@
 #include "audio-engine/AudioEngineSystem.h"
 #include "audio-engine/AudioOutput.h"
 #include "audio-engine/AudioPlatform.h"
+#include "audio-engine/MixKernels.h"
 #include "audio-engine/ResamplerDsp.h"
 #include "audio-engine/SpeakerGainMatrix.h"
 #include "audio-engine/effects/AudioEngineReverb.h"
@@ -38,48 +39,320 @@ float millibelGain(int32_t millibels) {
 
 } // namespace
 
-AudioEngineResult AudioEngineVoice::setReverbSends(const AudioReverbSendRecord* record) {
+AudioEngineResult RealChannel::setReverbSends(const AudioReverbSendRecord* record) {
     if (!record)
         return kAudioResultInvalidParameter;
     AudioEngineReverb* reverb = systemReverbOf(system);
-    if (!owner || !reverb)
+    if (!parentChannel || !reverb)
         return kAudioResultOk;
     const uint32_t selected = record->flags & 0xF0u;
     const int32_t selectedCount = std::popcount(selected);
     for (int32_t slot = 0; slot < kReverbSlotCount; ++slot) {
         if ((selected & (16u << uint32_t(slot))) || (selected == 0 && slot == 0)) {
-            AudioEngineResult result = reverb->setChannelSend(slot, owner->index, record, nullptr);
+            AudioEngineResult result = reverb->setChannelSend(slot, parentChannel->index, record, nullptr);
             if (result != kAudioResultOk && selectedCount <= 1)
                 return result;
             continue;
         }
         // The other instances take the send level only; an instance without a table is left alone.
         AudioReverbSendRecord current{};
-        if (reverb->getChannelSend(slot, owner->index, &current, nullptr) == kAudioResultOk) {
+        if (reverb->getChannelSend(slot, parentChannel->index, &current, nullptr) == kAudioResultOk) {
             current.words[0] = record->words[0];
-            reverb->setChannelSend(slot, owner->index, &current, nullptr);
+            reverb->setChannelSend(slot, parentChannel->index, &current, nullptr);
         }
     }
     return kAudioResultOk;
 }
 
-AudioEngineResult AudioEngineVoice::getReverbSends(AudioReverbSendRecord* record) {
+AudioEngineResult RealChannel::getReverbSends(AudioReverbSendRecord* record) {
     if (!record)
         return kAudioResultInvalidParameter;
     AudioEngineReverb* reverb = systemReverbOf(system);
-    if (!owner || !reverb)
+    if (!parentChannel || !reverb)
         return kAudioResultOk;
     const uint32_t flags = record->flags;
     const int32_t slot = (flags & 0x20u) ? 1 : (flags & 0x40u) ? 2 : (flags & 0x80u) ? 3 : 0;
-    return reverb->getChannelSend(slot, owner->index, record, nullptr);
+    return reverb->getChannelSend(slot, parentChannel->index, record, nullptr);
 }
 
-AudioEngineResult AudioEngineVoice::initialize(int32_t voiceIndex, AudioEngineSystem* owner,
-                                               AudioOutput* from) {
-    index = voiceIndex;
-    system = owner;
+AudioEngineResult RealChannel::initialize(int32_t voiceIndex, AudioEngineSystem* ownerSystem,
+                                          AudioOutput* from) {
+    sound = nullptr;
+    state = 0;
+    mode = 0;
+    position = 0;
     output = from;
-    voiceFlags = kVoiceFlagFree;
+    index = voiceIndex;
+    system = ownerSystem;
+    loopCount = -1;
+    return kAudioResultOk;
+}
+
+AudioEngineResult RealChannel::start() {
+    position = 0;
+    if (pool && !countedInPool) {
+        ++pool->playingCount;
+        countedInPool = true;
+    }
+    return kAudioResultOk;
+}
+
+AudioEngineResult RealChannel::stop() {
+    // A channel stopped twice is counted off once, so the pool's count never runs below its players.
+    if (pool && countedInPool) {
+        --pool->playingCount;
+        countedInPool = false;
+    }
+    state = (state & ~(kVoiceFlagInUse | kVoiceFlagPaused | kVoiceFlagStarted)) | kVoiceFlagStopped;
+    return kAudioResultOk;
+}
+
+AudioEngineResult RealChannel::setPaused(bool paused) {
+    if (paused)
+        state |= kVoiceFlagPaused;
+    else
+        state &= ~kVoiceFlagPaused;
+    return kAudioResultOk;
+}
+
+AudioEngineResult RealChannel::getPaused(bool* paused) const {
+    if (!paused)
+        return kAudioResultInvalidParameter;
+    *paused = (state & kVoiceFlagPaused) != 0;
+    return kAudioResultOk;
+}
+
+AudioEngineResult RealChannel::isPlaying(bool* playing) {
+    if (!playing)
+        return kAudioResultInvalidParameter;
+    *playing = (state & (kVoiceFlagInUse | kVoiceFlagStarted)) != 0;
+    return kAudioResultOk;
+}
+
+AudioEngineResult RealChannel::queryFlagDefault(bool* out) const {
+    if (!out)
+        return kAudioResultInvalidParameter;
+    *out = false;
+    return kAudioResultOk;
+}
+
+AudioEngineResult RealChannel::refreshVolume() {
+    return parentChannel ? setVolume(parentChannel->volume) : kAudioResultOk;
+}
+
+AudioEngineResult RealChannel::setMode(uint32_t newMode) {
+    constexpr uint32_t loopBits = kSoundModeLoopOff | kSoundModeLoopNormal | kSoundModeLoopBidirectional;
+    if (newMode & loopBits) {
+        const uint32_t chosen = (newMode & kSoundModeLoopOff)      ? kSoundModeLoopOff
+                                : (newMode & kSoundModeLoopNormal) ? kSoundModeLoopNormal
+                                                                   : kSoundModeLoopBidirectional;
+        mode = (mode & ~loopBits) | chosen;
+    }
+    if (newMode & kSoundModeHeadRelative)
+        mode = (mode & ~kSoundModeWorldRelative) | kSoundModeHeadRelative;
+    else if (newMode & kSoundModeWorldRelative)
+        mode = (mode & ~kSoundModeHeadRelative) | kSoundModeWorldRelative;
+    if (newMode & kSoundModeAttenuationBits) {
+        const uint32_t chosen = (newMode & kSoundModeInverseAttenuation)  ? kSoundModeInverseAttenuation
+                                : (newMode & kSoundModeLinearAttenuation) ? kSoundModeLinearAttenuation
+                                : (newMode & kSoundModeLinearSquaredAttenuation)
+                                    ? kSoundModeLinearSquaredAttenuation
+                                    : kSoundModeCustomAttenuation;
+        mode = (mode & ~kSoundModeAttenuationBits) | chosen;
+    }
+    mode = (mode & ~kSoundModeAlwaysWrittenBits) | (newMode & kSoundModeAlwaysWrittenBits);
+    if (newMode & kSoundMode2d) {
+        if (parentChannel) {
+            mode = (mode & ~kSoundMode3d) | kSoundMode2d;
+            // The factors the 3D update derived no longer apply to a 2D play.
+            parentChannel->extraGain = parentChannel->distanceGain = parentChannel->coneGain =
+                parentChannel->dopplerFactor = 1.0f;
+            parentChannel->distance = 0.0f;
+        }
+    } else if (newMode & kSoundMode3d) {
+        mode = (mode & ~kSoundMode2d) | kSoundMode3d;
+    }
+    return kAudioResultOk;
+}
+
+AudioEngineResult RealChannel::setLoopPoints(uint32_t start, uint32_t lengthFrames) {
+    if (!sound || start >= sound->lengthFrames ||
+        uint64_t(start) + uint64_t(lengthFrames) > uint64_t(sound->lengthFrames))
+        return kAudioResultInvalidParameter;
+    loopStart = start;
+    loopLength = lengthFrames;
+    return kAudioResultOk;
+}
+
+AudioEngineResult RealChannel::setLoopCount(int32_t count) {
+    loopCount = count;
+    return kAudioResultOk;
+}
+
+AudioEngineResult RealChannel::getLoopCount(int32_t* count) {
+    if (!count)
+        return kAudioResultInvalidParameter;
+    *count = loopCount;
+    return kAudioResultOk;
+}
+
+AudioEngineResult RealChannel::setPosition(uint32_t value, uint32_t unit) {
+    if (unit != kPositionUnitMilliseconds && unit != kPositionUnitSamples && unit != kPositionUnitBytes)
+        return kAudioResultUnsupportedFormat;
+    if (!sound)
+        return kAudioResultOk;
+    const uint32_t soundLength = sound->lengthFrames;
+    uint32_t frames = value;
+    if (unit == kPositionUnitMilliseconds) {
+        frames = uint32_t(double(value) * 0.001 * double(sound->defaultFrequency));
+    } else if (unit == kPositionUnitBytes) {
+        frames = 0;
+        if (sound->channels > 0)
+            audioFramesFromBytes(sound->format, sound->channels, value, &frames);
+    }
+    position = std::min(frames, soundLength);
+    return kAudioResultOk;
+}
+
+AudioEngineResult RealChannel::getPosition(uint32_t* out, uint32_t unit) {
+    if (!out || !sound)
+        return kAudioResultInvalidParameter;
+    unit &= ~kPositionUnitIgnoredFlag;
+    // The play-list units measure within the current entry of the sound's play list; in-memory sounds
+    // here carry none.
+    if (unit & kPositionUnitPlayListBits)
+        return kAudioResultInvalidParameter;
+    const uint32_t p = position;
+    switch (unit) {
+    case kPositionUnitSamples:
+        *out = p;
+        return kAudioResultOk;
+    case kPositionUnitMilliseconds:
+        *out = sound->defaultFrequency > 0.0f ? uint32_t(double(p) / double(sound->defaultFrequency) * 1000.0)
+                                              : 0;
+        return kAudioResultOk;
+    case kPositionUnitBytes: {
+        uint32_t bytes = 0;
+        if (audioBytesFromFrames(sound->format, sound->channels, p, &bytes))
+            *out = bytes;
+        return kAudioResultOk;
+    }
+    default:
+        return kAudioResultUnsupportedFormat;
+    }
+}
+
+int32_t RealChannel::sourceChannelCount() const {
+    if (sound)
+        return sound->channels;
+    // A unit without a fixed channel count produces the channels it is asked for: the output's.
+    if (dspSource)
+        return dspSource->pluginRecord.channels > 0 ? dspSource->pluginRecord.channels
+                                                    : system->outputChannels;
+    return 1;
+}
+
+namespace {
+
+// The pan place of each of the eight speakers: front left, front right, centre, low frequency, rear left,
+// rear right, side left, side right.
+constexpr float kSpeakerPanPlaces[kSpeakerCount][2] = {
+    {kPanMin, 1}, {1, 1}, {0, 1}, {0, 0}, {kPanMin, kPanMin}, {1, kPanMin}, {kPanMin, 0}, {1, 0}};
+
+// Limits a pan component to the pan range; an unordered value passes unchanged.
+float clampPan(float value) {
+    if (value < kPanMin)
+        return kPanMin;
+    if (value > 1.0f)
+        return 1.0f;
+    return value;
+}
+
+// Channels one voice of the output plays for a sound: every output here mixes one channel per voice.
+int32_t outputChannelsPerVoice(const AudioOutput*, const AudioEngineSound*) {
+    return 1;
+}
+
+} // namespace
+
+AudioEngineResult RealChannel::setSpeakerMix(const float* levels) {
+    if (dspSource || !levels)
+        return kAudioResultOk;
+    const float v = parentChannel ? parentChannel->volume : 1.0f;
+    const int32_t n = sound ? sound->channels : 0;
+    if (n > 1 && n > outputChannelsPerVoice(output, sound)) {
+        // One channel of a multi-channel sound: it plays from its own speaker's place.
+        const uint32_t order = sound->speakerMask;
+        float x = 0.0f, y = 0.0f, level = 0.0f;
+        if (order & kSpeakerMaskAllCentre) {
+            x = 0.0f, y = 1.0f, level = levels[2];
+        } else if (order & kSpeakerMaskStereoPairs) {
+            const int32_t side = subChannelIndex % 2;
+            if (side < 0)
+                return kAudioResultOk;
+            x = side == 0 ? kPanMin : 1.0f, y = 1.0f, level = levels[side];
+        } else {
+            if (subChannelIndex < 0 || subChannelIndex >= kSpeakerCount)
+                return kAudioResultOk;
+            x = kSpeakerPanPlaces[subChannelIndex][0], y = kSpeakerPanPlaces[subChannelIndex][1];
+            level = levels[subChannelIndex];
+        }
+        setPan(x, y);
+        setVolume(level * v);
+        return kAudioResultOk;
+    }
+    float sum = 0.0f;
+    for (int32_t i = 0; i < kSpeakerCount; ++i)
+        sum += levels[i];
+    const float x = (levels[1] + levels[5] + levels[7]) - (levels[0] + levels[4] + levels[6]);
+    const float y = (levels[0] + levels[1] + levels[2]) - (levels[4] + levels[5]);
+    setVolume((sum > kMaxVolume ? kMaxVolume : sum) * v);
+    setPan(clampPan(x), clampPan(y));
+    return kAudioResultOk;
+}
+
+AudioEngineResult RealChannel::setInputLevels(int32_t speaker, const float* levels, int32_t count) {
+    if (!parentChannel)
+        return kAudioResultOk;
+    if (!parentChannel->ensureLevelMatrix())
+        return kAudioResultOutOfMemory;
+    float* row = parentChannel->levelMatrix + size_t(speaker) * size_t(system->maxSourceChannels);
+    for (int32_t i = 0; i < count; ++i) {
+        const float level = levels[i];
+        row[i] = level < 0.0f ? 0.0f : level > kMaxVolume ? kMaxVolume : level;
+    }
+    return applyLevels(parentChannel->volume);
+}
+
+AudioEngineResult RealChannel::applyLevels(float volume) {
+    if (!parentChannel || !parentChannel->levelMatrix)
+        return kAudioResultOk;
+    const float* matrix = parentChannel->levelMatrix;
+    const size_t stride = size_t(system->maxSourceChannels);
+    const size_t c = size_t(subChannelIndex);
+    const int32_t rows = std::min(system->outputChannels, kSpeakerCount);
+    float sum = 0.0f;
+    for (int32_t i = 0; i < rows; ++i) {
+        if (i == 2 || i == 3)
+            continue;
+        const float l = matrix[size_t(i) * stride + c];
+        sum += l * l;
+    }
+    const float norm = std::sqrt(sum);
+    float x = 0.0f, y = 0.0f;
+    for (int32_t i = 0; i < rows; ++i) {
+        const float l = norm > 0.0f ? std::fabs(matrix[size_t(i) * stride + c]) / norm : 0.0f;
+        if (i == 0 || i == 4 || i == 6)
+            x -= l;
+        else if (i == 1 || i == 5 || i == 7)
+            x += l;
+        if (i == 0 || i == 1)
+            y += l;
+        else if (i == 4 || i == 5)
+            y -= l;
+    }
+    setVolume(std::min(kMaxVolume, norm) * volume);
+    setPan(clampPan(x), clampPan(y));
     return kAudioResultOk;
 }
 
@@ -89,9 +362,9 @@ SoftwareChannel::SoftwareChannel() = default;
 
 SoftwareChannel::~SoftwareChannel() = default;
 
-AudioEngineResult SoftwareChannel::initialize(int32_t voiceIndex, AudioEngineSystem* owner,
+AudioEngineResult SoftwareChannel::initialize(int32_t voiceIndex, AudioEngineSystem* ownerSystem,
                                               AudioOutput* from) {
-    AudioEngineVoice::initialize(voiceIndex, owner, from);
+    RealChannel::initialize(voiceIndex, ownerSystem, from);
     headUnit = VIREO_AUDIO_NEW(DspUnit);
     readerUnit = VIREO_AUDIO_NEW(ResamplerDsp);
     if (!headUnit || !readerUnit)
@@ -100,7 +373,7 @@ AudioEngineResult SoftwareChannel::initialize(int32_t voiceIndex, AudioEngineSys
     std::strncpy(head.name, "Channel head", sizeof head.name - 1);
     head.category = kDspCategoryMixPoint;
     head.type = 5;
-    headUnit->system = owner;
+    headUnit->system = ownerSystem;
     AudioEngineResult result = headUnit->initialize(&head);
     if (result != kAudioResultOk)
         return result;
@@ -109,13 +382,14 @@ AudioEngineResult SoftwareChannel::initialize(int32_t voiceIndex, AudioEngineSys
     reader.category = kDspCategoryResampler;
     reader.channels = 1;
     reader.read = voiceReadSource;
-    readerUnit->system = owner;
+    readerUnit->system = ownerSystem;
     result = readerUnit->initialize(&reader);
     readerUnit->callbackContext.pluginData = this;
     if (result != kAudioResultOk)
         return result;
-    if (owner->initFlags & (kSystemInitOcclusionFilter | kSystemInitRearFilter | kSystemInitDistanceFilter)) {
-        result = owner->makeBuiltinUnit(kDspTypeSimpleLowPass, &occlusionFilterUnit);
+    if (ownerSystem->initFlags &
+        (kSystemInitOcclusionFilter | kSystemInitRearFilter | kSystemInitDistanceFilter)) {
+        result = ownerSystem->makeBuiltinUnit(kDspTypeSimpleLowPass, &occlusionFilterUnit);
         if (result != kAudioResultOk)
             return result;
         DspUnit::setPassThrough(occlusionFilterUnit, true);
@@ -123,11 +397,11 @@ AudioEngineResult SoftwareChannel::initialize(int32_t voiceIndex, AudioEngineSys
     return kAudioResultOk;
 }
 
-AudioEngineResult AudioEngineVoice::analyseSpectrum(float*, int32_t, int32_t, int32_t) {
+AudioEngineResult RealChannel::analyseSpectrum(float*, int32_t, int32_t, int32_t) {
     return kAudioResultNotConnected;
 }
 
-AudioEngineResult AudioEngineVoice::getOutputData(float*, int32_t, int32_t) {
+AudioEngineResult RealChannel::getOutputData(float*, int32_t, int32_t) {
     return kAudioResultNotConnected;
 }
 
@@ -135,13 +409,13 @@ AudioEngineResult SoftwareChannel::analyseSpectrum(float* out, int32_t count, in
                                                    int32_t windowKind) {
     if (!headUnit)
         return kAudioResultNotConnected;
-    return headUnit->analyseSpectrum(out, count, channelOffset, sourceChannels(), windowKind);
+    return headUnit->analyseSpectrum(out, count, channelOffset, sourceChannelCount(), windowKind);
 }
 
 AudioEngineResult SoftwareChannel::getOutputData(float* out, int32_t count, int32_t channelOffset) {
     if (!headUnit)
         return kAudioResultNotConnected;
-    return headUnit->getOutputData(out, count, channelOffset, sourceChannels());
+    return headUnit->getOutputData(out, count, channelOffset, sourceChannelCount());
 }
 
 AudioEngineResult SoftwareChannel::releaseVoice() {
@@ -164,8 +438,8 @@ AudioEngineResult SoftwareChannel::releaseVoice() {
 }
 
 AudioEngineChannelGroup* SoftwareChannel::currentGroup() const {
-    if (owner && owner->channelGroup)
-        return owner->channelGroup;
+    if (parentChannel && parentChannel->channelGroup)
+        return parentChannel->channelGroup;
     return system ? system->rootGroup : nullptr;
 }
 
@@ -258,18 +532,9 @@ AudioEngineResult SoftwareChannel::setupForUnit(DspUnit* source) {
     return kAudioResultOk;
 }
 
-int32_t SoftwareChannel::sourceChannels() const {
-    if (sound)
-        return sound->channels;
-    // A unit without a fixed channel count produces the channels it is asked for: the output's.
-    if (sourceUnit)
-        return sourceUnit->pluginRecord.channels > 0 ? sourceUnit->pluginRecord.channels
-                                                     : system->outputChannels;
-    return 1;
-}
-
 AudioEngineResult SoftwareChannel::start() {
     AudioEngineChannelGroup* group = currentGroup();
+    SpatialRealChannel::start();
     if (!group || !group->hasHeadUnit)
         return kAudioResultNotInitialized;
     // Network changes go through the command queue; the new link is reset and carries this voice's levels
@@ -310,10 +575,11 @@ AudioEngineResult SoftwareChannel::start() {
     reverbSource = sourceUnit ? sourceUnit : readerUnit;
     connectReverbSends();
     setVolume(lastVolume);
-    return applySpeakerMix(gains);
+    return setSpeakerMix(gains);
 }
 
 AudioEngineResult SoftwareChannel::stop() {
+    RealChannel::stop();
     DspUnit* going = nullptr;
     {
         AudioLockScope scope(system->dspLock);
@@ -340,6 +606,7 @@ AudioEngineResult SoftwareChannel::update(uint32_t) {
 }
 
 AudioEngineResult SoftwareChannel::setPaused(bool paused) {
+    RealChannel::setPaused(paused);
     AudioLockScope scope(system->dspLock);
     if (paused)
         headUnit->flags &= ~kDspFlagRunning;
@@ -350,10 +617,10 @@ AudioEngineResult SoftwareChannel::setPaused(bool paused) {
 
 float SoftwareChannel::directGain(float value) const {
     float gain = value;
-    if (owner) {
-        float p = (mode & kSoundMode3d) ? owner->positionalShare : 0.0f;
-        gain *= owner->fadeLevel * owner->levelScale * (1.0f - p + owner->distanceGain * p) *
-                (1.0f - p + owner->coneGain * p);
+    if (parentChannel) {
+        float p = (mode & kSoundMode3d) ? parentChannel->positionalShare : 0.0f;
+        gain *= parentChannel->fadeLevel * parentChannel->levelScale *
+                (1.0f - p + parentChannel->distanceGain * p) * (1.0f - p + parentChannel->coneGain * p);
     }
     if (AudioEngineChannelGroup* group = currentGroup())
         gain *= group->effectiveVolume * (occlusionFilterUnit ? 1.0f : group->directGain);
@@ -365,7 +632,7 @@ float SoftwareChannel::occlusionFilterValue() const {
     AudioEngineChannelGroup* group = currentGroup();
     const float occlusion =
         (1.0f - occlusionDirect) * (1.0f - occlusionReverb) * (group ? group->directGain : 1.0f);
-    const float share = (owner && (mode & kSoundMode3d)) ? owner->positionalShare : 0.0f;
+    const float share = (parentChannel && (mode & kSoundMode3d)) ? parentChannel->positionalShare : 0.0f;
     float rear = kVoiceFilterFullBand;
     if (system->initFlags & kSystemInitRearFilter) {
         float angle = std::fabs(std::remainder(sourceAngle, 360.0f));
@@ -401,7 +668,7 @@ AudioEngineResult SoftwareChannel::updateOcclusionFilter() {
 }
 
 AudioEngineResult SoftwareChannel::setOcclusion(float direct, float reverb) {
-    AudioEngineVoice::setOcclusion(direct, reverb);
+    RealChannel::setOcclusion(direct, reverb);
     return setVolume(lastVolume);
 }
 
@@ -421,11 +688,11 @@ AudioEngineResult SoftwareChannel::setVolume(float value) {
 
 DspLink* SoftwareChannel::reverbSendLink(int32_t slot, uint32_t* flags) const {
     const AudioEngineReverb* reverb = systemReverbOf(system);
-    if (!reverb || !owner || !(reverbSendSlots & (1u << uint32_t(slot))))
+    if (!reverb || !parentChannel || !(reverbSendSlots & (1u << uint32_t(slot))))
         return nullptr;
     AudioReverbSendRecord record{};
     void* object = nullptr;
-    if (reverb->getChannelSend(slot, owner->index, &record, &object) != kAudioResultOk)
+    if (reverb->getChannelSend(slot, parentChannel->index, &record, &object) != kAudioResultOk)
         return nullptr;
     if (flags)
         *flags = record.flags & ~0xF0u;
@@ -434,14 +701,14 @@ DspLink* SoftwareChannel::reverbSendLink(int32_t slot, uint32_t* flags) const {
 
 AudioEngineResult SoftwareChannel::connectReverbSends() {
     AudioEngineReverb* reverb = systemReverbOf(system);
-    if (!reverb || !owner || !started || !reverbSource)
+    if (!reverb || !parentChannel || !started || !reverbSource)
         return kAudioResultOk;
     for (int32_t slot = 0; slot < kReverbSlotCount; ++slot) {
         DspUnit* target = reverb->slots[slot].unit;
         const uint32_t bit = 1u << uint32_t(slot);
         void* object = nullptr;
-        if (!target || reverb->getChannelSend(slot, owner->index, nullptr, &object) != kAudioResultOk ||
-            object)
+        if (!target ||
+            reverb->getChannelSend(slot, parentChannel->index, nullptr, &object) != kAudioResultOk || object)
             continue;
         DspLink* link = nullptr;
         AudioEngineResult result = target->queueAttachInput(reverbSource, false, nullptr, &link);
@@ -452,7 +719,7 @@ AudioEngineResult SoftwareChannel::connectReverbSends() {
             AudioLockScope scope(system->dspLock);
             link->gain = 0.0f;
         }
-        reverb->setChannelSend(slot, owner->index, nullptr, link);
+        reverb->setChannelSend(slot, parentChannel->index, nullptr, link);
         reverbSendSlots |= bit;
     }
     shareMatrixWithSends();
@@ -476,7 +743,7 @@ void SoftwareChannel::disconnectReverbSends() {
     for (int32_t slot = 0; reverb && slot < kReverbSlotCount; ++slot) {
         if (DspLink* link = reverbSendLink(slot, nullptr)) {
             reverb->slots[slot].unit->queueDetachInput(reverbSource, link);
-            reverb->clearChannelSendObject(slot, owner->index);
+            reverb->clearChannelSendObject(slot, parentChannel->index);
         }
     }
     reverbSendSlots = 0;
@@ -484,19 +751,19 @@ void SoftwareChannel::disconnectReverbSends() {
 
 AudioEngineResult SoftwareChannel::updateReverbSends(float value) {
     AudioEngineReverb* reverb = systemReverbOf(system);
-    if (!reverb || !owner || !reverbSendSlots)
+    if (!reverb || !parentChannel || !reverbSendSlots)
         return kAudioResultOk;
     AudioEngineChannelGroup* group = currentGroup();
     const float groupVolume = group ? group->effectiveVolume : 1.0f;
     const float reverbPath = (1.0f - occlusionReverb) * (group ? group->reverbGain : 1.0f);
-    const float channelVolume = owner->fadeLevel * owner->levelScale;
+    const float channelVolume = parentChannel->fadeLevel * parentChannel->levelScale;
     const bool positional = (mode & kSoundMode3d) != 0;
-    const float share = positional ? owner->positionalShare : 0.0f;
+    const float share = positional ? parentChannel->positionalShare : 0.0f;
     for (int32_t slot = 0; slot < kReverbSlotCount; ++slot) {
         AudioReverbSendRecord record{};
         void* object = nullptr;
         if (!(reverbSendSlots & (1u << uint32_t(slot))) ||
-            reverb->getChannelSend(slot, owner->index, &record, &object) != kAudioResultOk || !object)
+            reverb->getChannelSend(slot, parentChannel->index, &record, &object) != kAudioResultOk || !object)
             continue;
         const float roomGain = millibelGain(int32_t(record.words[0]));
         // A send flagged apart from the channel keeps its own level; 0 follows the channel's levels.
@@ -504,9 +771,9 @@ AudioEngineResult SoftwareChannel::updateReverbSends(float value) {
         const float flat = roomGain * groupVolume * channelVolume * value;
         float positionalPart = roomGain;
         if (follows)
-            positionalPart *= positional
-                                  ? reverbPath * channelVolume * owner->distanceGain * groupVolume * value
-                                  : groupVolume * value;
+            positionalPart *=
+                positional ? reverbPath * channelVolume * parentChannel->distanceGain * groupVolume * value
+                           : groupVolume * value;
         const float level = positionalPart + (flat - positionalPart) * (1.0f - share);
         AudioLockScope scope(system->dspLock);
         AudioEngineResult result = static_cast<DspLink*>(object)->setGain(level);
@@ -517,7 +784,7 @@ AudioEngineResult SoftwareChannel::updateReverbSends(float value) {
 }
 
 AudioEngineResult SoftwareChannel::setReverbSends(const AudioReverbSendRecord* record) {
-    AudioEngineResult result = AudioEngineVoice::setReverbSends(record);
+    AudioEngineResult result = RealChannel::setReverbSends(record);
     if (result != kAudioResultOk)
         return result;
     shareMatrixWithSends();
@@ -528,18 +795,18 @@ AudioEngineResult SoftwareChannel::setFrequency(float value) {
     float pitch = 1.0f;
     if (AudioEngineChannelGroup* group = currentGroup())
         pitch = group->effectivePitch;
-    if (owner && (mode & kSoundMode3d))
-        pitch *= owner->dopplerFactor;
+    if (parentChannel && (mode & kSoundMode3d))
+        pitch *= parentChannel->dopplerFactor;
     AudioLockScope scope(system->dspLock);
     return readerUnit->setFrequency(value * pitch);
 }
 
-AudioEngineResult SoftwareChannel::setPan(float value, bool) {
+AudioEngineResult SoftwareChannel::setPan(float value, float) {
     pan = value;
     float levels[8] = {};
     float d = (value + 1.0f) * kPanScale, e = 1.0f - d;
-    int32_t inputs = sourceChannels();
-    int32_t layout = owner ? owner->speakerLayout : 2;
+    int32_t inputs = sourceChannelCount();
+    int32_t layout = parentChannel ? parentChannel->speakerLayout : 2;
     if (inputs == 1) {
         levels[0] = layout == 1000 ? e : std::sqrt(e);
         levels[1] = layout == 1000 ? d : std::sqrt(d);
@@ -551,19 +818,20 @@ AudioEngineResult SoftwareChannel::setPan(float value, bool) {
         float all[8] = {left, right, 1, 1, left, right, left, right};
         std::memcpy(levels, all, sizeof levels);
     }
-    return applySpeakerMix(levels);
+    return setSpeakerMix(levels);
 }
 
-AudioEngineResult SoftwareChannel::setSpeakerGains(const float* levels) {
-    return applySpeakerMix(levels);
+AudioEngineResult SoftwareChannel::refreshVolume() {
+    // The record sends its effective volume (0 while muted); the last one sent stands.
+    return setVolume(lastVolume);
 }
 
-AudioEngineResult SoftwareChannel::applySpeakerMix(const float* levels) {
+AudioEngineResult SoftwareChannel::setSpeakerMix(const float* levels) {
     std::memcpy(gains, levels, sizeof gains);
-    if (index >= 1 || !mixConnection || !started)
+    if (subChannelIndex >= 1 || !mixConnection || !started)
         return kAudioResultOk;
-    int32_t inputs = sourceChannels();
-    int32_t layout = owner ? owner->speakerLayout : system->speakerLayout;
+    int32_t inputs = sourceChannelCount();
+    int32_t layout = parentChannel ? parentChannel->speakerLayout : system->speakerLayout;
     float matrix[8 * kDspMaxChannels];
     int32_t columns = 0;
     AudioEngineResult result =
@@ -581,7 +849,7 @@ AudioEngineResult SoftwareChannel::applySpeakerMix(const float* levels) {
     return result;
 }
 
-AudioEngineResult SoftwareChannel::setOutputRow(int32_t speaker, const float* levels, int32_t count) {
+AudioEngineResult SoftwareChannel::setInputLevels(int32_t speaker, const float* levels, int32_t count) {
     AudioLockScope scope(system->dspLock);
     if (!mixConnection)
         return kAudioResultOk;
@@ -594,7 +862,7 @@ AudioEngineResult SoftwareChannel::setOutputRow(int32_t speaker, const float* le
     return result;
 }
 
-AudioEngineResult SoftwareChannel::seek(uint32_t position, uint32_t unit) {
+AudioEngineResult SoftwareChannel::setPosition(uint32_t position, uint32_t unit) {
     uint32_t frames = position;
     if (sound) {
         AudioEngineResult result = sound->toFrames(position, unit, &frames);
@@ -608,7 +876,7 @@ AudioEngineResult SoftwareChannel::seek(uint32_t position, uint32_t unit) {
     return readerUnit->setPosition(frames, false);
 }
 
-AudioEngineResult SoftwareChannel::tell(uint32_t* position, uint32_t unit) {
+AudioEngineResult SoftwareChannel::getPosition(uint32_t* position, uint32_t unit) {
     if (!position)
         return kAudioResultInvalidParameter;
     uint32_t frames;
@@ -631,20 +899,28 @@ AudioEngineResult SoftwareChannel::tell(uint32_t* position, uint32_t unit) {
     }
 }
 
-AudioEngineResult SoftwareChannel::setLoopRange(uint32_t start, uint32_t lengthFrames) {
+AudioEngineResult SoftwareChannel::setLoopPoints(uint32_t start, uint32_t lengthFrames) {
+    // A unit played as the source has no sound to check the range against: the reader keeps it as given.
+    if (sound) {
+        AudioEngineResult result = RealChannel::setLoopPoints(start, lengthFrames);
+        if (result != kAudioResultOk)
+            return result;
+    }
     AudioLockScope scope(system->dspLock);
     loopStart = sourceLoopStart = readerUnit->schedule->loopStart = start;
     loopLength = sourceLoopLength = readerUnit->schedule->loopLength = lengthFrames;
     return kAudioResultOk;
 }
 
-AudioEngineResult SoftwareChannel::setLoopRepeat(int32_t count) {
+AudioEngineResult SoftwareChannel::setLoopCount(int32_t count) {
     AudioLockScope scope(system->dspLock);
     loopCount = sourceLoopsLeft = count;
     return kAudioResultOk;
 }
 
-AudioEngineResult SoftwareChannel::getLoopRepeat(int32_t* count) {
+AudioEngineResult SoftwareChannel::getLoopCount(int32_t* count) {
+    if (!count)
+        return kAudioResultInvalidParameter;
     AudioLockScope scope(system->dspLock);
     *count = sourceLoopsLeft;
     return kAudioResultOk;
@@ -691,101 +967,128 @@ AudioEngineResult SoftwareChannel::moveToGroup(AudioEngineChannelGroup* oldGroup
     return result;
 }
 
-// A simplified speaker placement for stereo: the source's side against the listener's right axis turns into
-// a pan, blended with the 2D pan by the positional share; the distance and cone gains reach the volume.
-AudioEngineResult SoftwareChannel::update3d() {
-    if (!(mode & kSoundMode3d) || !owner || !started)
+AudioEngineResult SoftwareChannel::update3D() {
+    return started ? SpatialRealChannel::update3D() : kAudioResultOk;
+}
+
+// ---- spatial real channel ----
+
+AudioEngineResult SpatialRealChannel::start() {
+    sourceAngle = 0.0f;
+    return RealChannel::start();
+}
+
+AudioEngineResult SpatialRealChannel::update3D() {
+    if (!(mode & kSoundMode3d) || !parentChannel)
         return kAudioResultOk;
-    if (!sound && !sourceUnit)
+    if (!sound && !dspSource)
         return kAudioResultInvalidHandle;
     SpatialSource source;
-    source.channels = sourceChannels();
+    source.channels = sourceChannelCount();
     if (system->listenerCount == 1) {
         const AudioListener& listener = system->listeners[0];
         AudioEngineResult result =
-            spatialDirection(owner->position3d, listener.position, listener.forward, listener.right,
+            spatialDirection(parentChannel->position3d, listener.position, listener.forward, listener.right,
                              (mode & kSoundModeHeadRelative) != 0,
                              (system->initFlags & kSystemInitMirrorListener) != 0, &source.x, &source.y);
         if (result != kAudioResultOk)
             return result;
         source.hasDirection = true;
     }
-    source.spread = owner->spread;
-    source.panLevel = owner->positionalShare;
-    source.speakerMode = owner->speakerLayout;
-    source.levelMode = owner->levelMode;
-    source.pan = owner->pan;
-    std::memcpy(source.speakerMix, owner->speakerGains, sizeof source.speakerMix);
+    source.spread = parentChannel->spread;
+    source.panLevel = parentChannel->positionalShare;
+    source.speakerMode = parentChannel->speakerLayout;
+    source.levelMode = parentChannel->levelMode;
+    source.pan = parentChannel->pan;
+    std::memcpy(source.speakerMix, parentChannel->speakerGains, sizeof source.speakerMix);
     SpatialGains placed;
     AudioEngineResult result = computeSpatialGains(system->speakerSet, source, &placed);
     if (result != kAudioResultOk)
         return result;
     sourceAngle = placed.sourceAngle;
-    setFrequency(owner->frequency);
+    setFrequency(parentChannel->frequency);
     if (placed.rows > 0) {
         if (placed.speakerMixOnly) {
             float levels[kSpeakerCount];
             for (int32_t r = 0; r < kSpeakerCount; ++r)
                 levels[r] = placed.gains[r][0];
-            result = applySpeakerMix(levels);
+            result = setSpeakerMix(levels);
         } else {
             for (int32_t r = 0; r < placed.rows && result == kAudioResultOk; ++r)
-                result = setOutputRow(r, placed.gains[r], placed.channels);
+                result = setInputLevels(r, placed.gains[r], placed.channels);
         }
     }
-    AudioEngineResult volumeResult = setVolume(lastVolume);
+    AudioEngineResult volumeResult = refreshVolume();
     return result != kAudioResultOk ? result : volumeResult;
 }
 
 // ---- emulated channel ----
 
+AudioEngineResult EmulatedChannel::initialize(int32_t voiceIndex, AudioEngineSystem* ownerSystem,
+                                              AudioOutput* from) {
+    AudioEngineResult result = RealChannel::initialize(voiceIndex, ownerSystem, from);
+    // It can keep the time of a sound playing backwards.
+    minFrequency = -maxFrequency;
+    reversed = false;
+    return result;
+}
+
 AudioEngineResult EmulatedChannel::setupForSound() {
-    positionFrames = 0.0;
-    ended = false;
+    position = 0;
+    reversed = false;
     return kAudioResultOk;
 }
 
 AudioEngineResult EmulatedChannel::setupForUnit(DspUnit*) {
-    positionFrames = 0.0;
-    ended = false;
-    return kAudioResultOk;
-}
-
-AudioEngineResult EmulatedChannel::start() {
-    started = true;
-    ended = false;
+    position = 0;
+    reversed = false;
     return kAudioResultOk;
 }
 
 AudioEngineResult EmulatedChannel::update(uint32_t elapsedMs) {
-    if (!started || paused || ended || !sound)
+    if ((state & kVoiceFlagPaused) || !(state & kVoiceFlagStarted) || (mode & kSoundModeTimeHeld))
         return kAudioResultOk;
-    positionFrames += double(std::fabs(frequency)) * double(elapsedMs) / 1000.0;
-    double end = double(sound->lengthFrames);
-    bool looping = (mode & kSoundModeLoopNormal) && loopCount != 0 && loopLength > 0;
-    if (looping) {
-        double loopEnd = double(loopStart) + double(loopLength);
-        while (positionFrames >= loopEnd && loopCount != 0) {
-            positionFrames -= double(loopLength);
-            if (loopCount > 0)
-                --loopCount;
+    const int64_t rate = int64_t(frequency);
+    int64_t d = rate * int64_t(elapsedMs) / 1000;
+    if (reversed)
+        d = -d;
+    int64_t next = int64_t(position) + d;
+    position = next < 0 ? 0 : uint32_t(std::min<int64_t>(next, UINT32_MAX));
+    if (!sound)
+        return kAudioResultOk;
+    const bool bidirectional = (mode & kSoundModeLoopBidirectional) != 0;
+    const bool looping = (mode & kSoundModeLoopNormal) || (bidirectional && loopCount != 0);
+    if (!looping) {
+        if (position >= sound->lengthFrames) {
+            position = sound->lengthFrames;
+            state &= ~kVoiceFlagStarted;
         }
+        return kAudioResultOk;
     }
-    if (positionFrames >= end) {
-        positionFrames = end;
-        ended = true;
+    // A bidirectional loop running back turns at its start as it turns at its end.
+    const bool forwards = (frequency > 0.0f) != reversed;
+    const uint32_t loopEnd = loopStart + loopLength;
+    while ((forwards && position >= loopEnd) || (!forwards && position <= loopStart)) {
+        // A loop of no length cannot be walked round: the play ends at it as when no loops are left.
+        if (loopCount == 0 || loopLength == 0) {
+            position = forwards ? loopEnd : loopStart;
+            state &= ~kVoiceFlagStarted;
+            return kAudioResultOk;
+        }
+        if (loopCount > 0)
+            --loopCount;
+        if (bidirectional) {
+            // The bounce turns the direction; the next update walks back into the loop.
+            reversed = !reversed;
+            next = int64_t(position) - d;
+            position = next < 0 ? 0 : uint32_t(next);
+            break;
+        }
+        if (forwards)
+            position -= loopLength;
+        else
+            position += loopLength;
     }
-    return kAudioResultOk;
-}
-
-AudioEngineResult EmulatedChannel::stop() {
-    started = false;
-    ended = true;
-    return kAudioResultOk;
-}
-
-AudioEngineResult EmulatedChannel::setPaused(bool value) {
-    paused = value;
     return kAudioResultOk;
 }
 
@@ -794,48 +1097,18 @@ AudioEngineResult EmulatedChannel::setFrequency(float value) {
     return kAudioResultOk;
 }
 
-AudioEngineResult EmulatedChannel::seek(uint32_t position, uint32_t unit) {
-    uint32_t frames = position;
-    if (sound) {
-        AudioEngineResult result = sound->toFrames(position, unit, &frames);
-        if (result != kAudioResultOk)
-            return result;
-    }
-    positionFrames = double(frames);
-    ended = false;
-    return kAudioResultOk;
-}
-
-AudioEngineResult EmulatedChannel::tell(uint32_t* position, uint32_t unit) {
-    if (!position)
+AudioEngineResult EmulatedChannel::isEmulated(bool* emulated) {
+    if (!emulated)
         return kAudioResultInvalidParameter;
-    uint32_t frames = uint32_t(positionFrames);
-    if (!sound) {
-        *position = frames;
-        return kAudioResultOk;
-    }
-    return sound->fromFrames(frames, unit, position);
-}
-
-AudioEngineResult EmulatedChannel::setLoopRange(uint32_t start, uint32_t lengthFrames) {
-    loopStart = start;
-    loopLength = lengthFrames;
+    *emulated = true;
     return kAudioResultOk;
 }
 
-AudioEngineResult EmulatedChannel::setLoopRepeat(int32_t count) {
-    loopCount = count;
-    return kAudioResultOk;
-}
-
-AudioEngineResult EmulatedChannel::getLoopRepeat(int32_t* count) {
-    *count = loopCount;
-    return kAudioResultOk;
-}
-
-AudioEngineResult EmulatedChannel::isPlaying(bool* playing) {
-    *playing = started && !ended;
-    return kAudioResultOk;
+AudioEngineResult EmulatedChannel::getHeadUnit(DspUnit** out) {
+    if (!out)
+        return kAudioResultInvalidParameter;
+    *out = nullptr;
+    return kAudioResultNotConnected;
 }
 
 } // namespace vireo

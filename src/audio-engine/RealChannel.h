@@ -32,6 +32,23 @@ constexpr uint32_t kVoiceFlagOwnedByRecord = 0x2000;
 constexpr uint32_t kVoiceFlagFree = 0x80;
 
 constexpr float kPanScale = 0.5f;
+// The negative end of the pan range (left and rear), symmetric to the positive end at 1.
+constexpr float kPanMin = -1.0f;
+// The partner of the head-relative mode bit: world-relative placement.
+constexpr uint32_t kSoundModeWorldRelative = 0x80000;
+// The two top mode bits are each written from every mode a channel is given.
+constexpr uint32_t kSoundModeAlwaysWrittenBits = 0xC0000000u;
+// Channel-order bits of a sound's speaker mask: every channel to the centre; channels in left-right pairs.
+constexpr uint32_t kSpeakerMaskAllCentre = 0x10000000;
+constexpr uint32_t kSpeakerMaskStereoPairs = 0x20000000;
+// A mode bit that holds an emulated channel's time still.
+constexpr uint32_t kSoundModeTimeHeld = 0x80000000u;
+// Position units: the ignored flag, and the units measured within a sound's play list.
+constexpr uint32_t kPositionUnitIgnoredFlag = 0x10000000;
+constexpr uint32_t kPositionUnitPlayListBits = 0x1F0000;
+// The frequency range a real channel is constructed with.
+constexpr float kRealChannelMaxFrequency = 1000000.0f;
+constexpr float kRealChannelMinFrequency = -1000000.0f;
 // The voice's occlusion low-pass: cut-off f^2 x (maximum - minimum) + minimum for a filter value f below 1
 // (1 is the full band, which bypasses it); behind the listener (rear filter) f falls linearly from 1 at the
 // inner angle to the rear factor at the outer angle (degrees from the listener's front).
@@ -42,35 +59,60 @@ constexpr float kRearFilterInnerAngle = 90.0f;
 constexpr float kRearFilterOuterAngle = 170.0f;
 constexpr float kRearFilterFactor = 0.3f;
 
-class AudioEngineVoice {
+class RealChannel {
 public:
-    virtual ~AudioEngineVoice() = default;
+    RealChannel() = default;
+    virtual ~RealChannel() = default;
+    RealChannel(const RealChannel&) = delete;
+    RealChannel& operator=(const RealChannel&) = delete;
 
-    virtual AudioEngineResult initialize(int32_t voiceIndex, AudioEngineSystem* owner, AudioOutput* from);
+    // Called when the pool hands the channel out: clears the sound, state, mode and position.
+    virtual AudioEngineResult initialize(int32_t voiceIndex, AudioEngineSystem* ownerSystem,
+                                         AudioOutput* from);
     virtual AudioEngineResult releaseVoice() { return kAudioResultOk; }
-    virtual AudioEngineResult update3d() { return kAudioResultOk; }
+    // Places a 3D channel's sound around the listener; the base plays in 2D only.
+    virtual AudioEngineResult update3D() { return kAudioResultOk; }
     virtual bool isCompound() const { return false; }
     virtual AudioEngineResult moveToGroup(AudioEngineChannelGroup* oldGroup,
                                           AudioEngineChannelGroup* newGroup, bool forced) = 0;
     virtual AudioEngineResult setupForUnit(DspUnit* source) = 0;
     virtual AudioEngineResult setupForSound() = 0;
-    virtual AudioEngineResult start() = 0;
+    // Position 0, and one more playing channel in the pool.
+    virtual AudioEngineResult start();
     virtual AudioEngineResult update(uint32_t elapsedMs) = 0;
-    virtual AudioEngineResult stop() = 0;
-    virtual AudioEngineResult setPaused(bool paused) = 0;
+    // One playing channel fewer in the pool; the state becomes stopped.
+    virtual AudioEngineResult stop();
+    AudioEngineResult stopVirtual() { return stop(); }
+    virtual AudioEngineResult setPaused(bool paused);
+    AudioEngineResult getPaused(bool* paused) const;
     virtual AudioEngineResult setVolume(float volume) = 0;
     virtual AudioEngineResult setFrequency(float frequency) = 0;
-    virtual AudioEngineResult setPan(float pan, bool apply) = 0;
-    virtual AudioEngineResult setSpeakerGains(const float* gains) = 0;
-    virtual AudioEngineResult setOutputRow(int32_t speaker, const float* levels, int32_t count) = 0;
-    virtual AudioEngineResult seek(uint32_t position, uint32_t unit) = 0;
-    virtual AudioEngineResult tell(uint32_t* position, uint32_t unit) = 0;
-    virtual AudioEngineResult setLoopRange(uint32_t start, uint32_t length) = 0;
-    virtual AudioEngineResult setLoopRepeat(int32_t count) = 0;
-    virtual AudioEngineResult getLoopRepeat(int32_t* count) = 0;
-    virtual AudioEngineResult refreshPlacement() { return update3d(); }
-    virtual AudioEngineResult isPlaying(bool* playing) = 0;
+    // x from left -1 to right 1, y from rear -1 to front 1 (a kind of channel may ignore y).
+    virtual AudioEngineResult setPan(float x, float y) = 0;
+    // Reduces eight speaker levels (front left, front right, centre, low frequency, rear left, rear right,
+    // side left, side right) to a volume and a pan; a channel of a multi-channel sound takes its speaker's.
+    virtual AudioEngineResult setSpeakerMix(const float* levels);
+    // Writes a row of the parent's level matrix (levels clamped to 0..1000) and applies this channel's
+    // column; 43 when the matrix cannot be allocated, 0 without a parent.
+    virtual AudioEngineResult setInputLevels(int32_t speaker, const float* levels, int32_t count);
+    // Volume and pan from this channel's column of the parent's level matrix.
+    virtual AudioEngineResult applyLevels(float volume);
+    // Sets the volume again from the parent channel's.
+    virtual AudioEngineResult refreshVolume();
+    // Milliseconds (1), PCM frames (2) or bytes (4); clamped to the sound's length; 25 for other units.
+    virtual AudioEngineResult setPosition(uint32_t position, uint32_t unit);
+    // 37 for a null out or no sound; 25 for an unknown unit.
+    virtual AudioEngineResult getPosition(uint32_t* position, uint32_t unit);
+    // 37 without a sound or when the range does not lie inside it.
+    virtual AudioEngineResult setLoopPoints(uint32_t start, uint32_t length);
+    virtual AudioEngineResult setLoopCount(int32_t count);
+    virtual AudioEngineResult getLoopCount(int32_t* count);
+    virtual AudioEngineResult refreshPlacement() { return update3D(); }
+    // Playing while the state has 0x10 or 0x40; 37 for a null out.
+    virtual AudioEngineResult isPlaying(bool* playing);
     virtual AudioEngineResult isEmulated(bool* emulated) = 0;
+    // Writes false: a real channel answers no for the flag unless its kind keeps one.
+    AudioEngineResult queryFlagDefault(bool* out) const;
     virtual AudioEngineResult getHeadUnit(DspUnit** unit) = 0;
     // The obstruction of the direct and the reverb path, each 0..1.
     virtual AudioEngineResult setOcclusion(float direct, float reverb) {
@@ -82,10 +124,9 @@ public:
     virtual AudioEngineResult analyseSpectrum(float* out, int32_t count, int32_t channelOffset,
                                               int32_t windowKind);
     virtual AudioEngineResult getOutputData(float* out, int32_t count, int32_t channelOffset);
-    virtual AudioEngineResult setMode(uint32_t newMode) {
-        mode = newMode;
-        return kAudioResultOk;
-    }
+    // Sets the loop, the head-relative pair, the attenuation and the 2D/3D groups of bits that the
+    // argument names (see RealChannel.cpp).
+    virtual AudioEngineResult setMode(uint32_t newMode);
     // Stores the record as the owner's send into every instance its flags select (instance 0 when none),
     // and its send level into the other instances; 37 for null, 0 without an owner.
     virtual AudioEngineResult setReverbSends(const AudioReverbSendRecord* record);
@@ -96,35 +137,66 @@ public:
     // True while the voice may not be claimed (it still sounds).
     virtual bool stillSounding() { return false; }
 
-    int32_t index = 0;
-    AudioEngineChannel* owner = nullptr;
+    AudioEngineSystem* system = nullptr;
+    // Which channel of a multi-channel sound this channel plays (0 for the first).
+    int32_t subChannelIndex = 0;
+    AudioVoicePool* pool = nullptr;
+    // The channel record driving this channel (null while it is free).
+    AudioEngineChannel* parentChannel = nullptr;
+    AudioOutput* output = nullptr;
     AudioEngineSound* sound = nullptr;
-    DspUnit* unit = nullptr;
+    // A DSP unit played instead of a sound.
+    DspUnit* dspSource = nullptr;
     uint32_t mode = 0;
+    uint32_t state = kVoiceFlagFree;
+    int32_t index = 0;
+    // Play position in PCM frames of the current sound.
+    uint32_t position = 0;
+    int32_t loopCount = -1;
     uint32_t loopStart = 0;
     uint32_t loopLength = 0;
-    int32_t loopCount = -1;
     uint32_t length = 0;
-    uint32_t voiceFlags = kVoiceFlagFree;
-    int32_t poolIndex = 0;
-    AudioVoicePool* pool = nullptr;
-    AudioEngineSystem* system = nullptr;
-    AudioOutput* output = nullptr;
     float occlusionDirect = 0.0f;
     float occlusionReverb = 0.0f;
-    float minFrequency = -1000000.0f;
-    float maxFrequency = 1000000.0f;
+    // The frequency range the channel plays (a channel that can play backwards takes -maximum as its
+    // minimum once it is set up).
+    float maxFrequency = kRealChannelMaxFrequency;
+    float minFrequency = kRealChannelMinFrequency;
+
+protected:
+    // Channels of what the channel plays: the sound's, else the DSP source's (the output's for a unit
+    // without a fixed count), else 1.
+    int32_t sourceChannelCount() const;
+
+private:
+    // True between a start and a stop that the pool's playing count has seen.
+    bool countedInPool = false;
+};
+
+// A real channel that can be placed around the listener.
+class SpatialRealChannel : public RealChannel {
+public:
+    // Clears the source angle, then starts as every real channel.
+    AudioEngineResult start() override;
+    // Turns the parent channel's 3D state and the listener into a frequency, per-speaker gains and a
+    // volume; 36 with neither a sound nor a DSP source, 41 for a direction out of range.
+    AudioEngineResult update3D() override;
+
+    // Degrees between the listener's forward direction and the source (the last 3D update's).
+    float sourceAngle = 0.0f;
 };
 
 // The software mixer's voice.
-class SoftwareChannel : public AudioEngineVoice {
+class SoftwareChannel : public SpatialRealChannel {
 public:
     SoftwareChannel();
     ~SoftwareChannel() override;
 
-    AudioEngineResult initialize(int32_t voiceIndex, AudioEngineSystem* owner, AudioOutput* from) override;
+    AudioEngineResult initialize(int32_t voiceIndex, AudioEngineSystem* ownerSystem,
+                                 AudioOutput* from) override;
     AudioEngineResult releaseVoice() override;
-    AudioEngineResult update3d() override;
+    // Places the sound while the channel plays.
+    AudioEngineResult update3D() override;
     AudioEngineResult moveToGroup(AudioEngineChannelGroup* oldGroup, AudioEngineChannelGroup* newGroup,
                                   bool forced) override;
     AudioEngineResult setupForUnit(DspUnit* source) override;
@@ -135,14 +207,16 @@ public:
     AudioEngineResult setPaused(bool paused) override;
     AudioEngineResult setVolume(float volume) override;
     AudioEngineResult setFrequency(float frequency) override;
-    AudioEngineResult setPan(float pan, bool apply) override;
-    AudioEngineResult setSpeakerGains(const float* gains) override;
-    AudioEngineResult setOutputRow(int32_t speaker, const float* levels, int32_t count) override;
-    AudioEngineResult seek(uint32_t position, uint32_t unit) override;
-    AudioEngineResult tell(uint32_t* position, uint32_t unit) override;
-    AudioEngineResult setLoopRange(uint32_t start, uint32_t length) override;
-    AudioEngineResult setLoopRepeat(int32_t count) override;
-    AudioEngineResult getLoopRepeat(int32_t* count) override;
+    AudioEngineResult setPan(float x, float y) override;
+    AudioEngineResult setSpeakerMix(const float* levels) override;
+    AudioEngineResult refreshVolume() override;
+    AudioEngineResult setInputLevels(int32_t speaker, const float* levels, int32_t count) override;
+    // 38 past the sound's last frame.
+    AudioEngineResult setPosition(uint32_t position, uint32_t unit) override;
+    AudioEngineResult getPosition(uint32_t* position, uint32_t unit) override;
+    AudioEngineResult setLoopPoints(uint32_t start, uint32_t length) override;
+    AudioEngineResult setLoopCount(int32_t count) override;
+    AudioEngineResult getLoopCount(int32_t* count) override;
     AudioEngineResult isPlaying(bool* playing) override;
     AudioEngineResult isEmulated(bool* emulated) override;
     AudioEngineResult getHeadUnit(DspUnit** out) override;
@@ -182,12 +256,9 @@ public:
     // The unit whose output feeds the reverb sends, and the instances whose send connection this voice made.
     DspUnit* reverbSource = nullptr;
     uint32_t reverbSendSlots = 0;
-    // Degrees between the listener's forward direction and the source (the last 3D update's).
-    float sourceAngle = 0.0f;
     bool started = false;
 
 private:
-    AudioEngineResult applySpeakerMix(const float* levels);
     void disconnectReverbSends();
     // The occlusion filter's value for the current obstruction, 3D share and source angle.
     float occlusionFilterValue() const;
@@ -196,48 +267,35 @@ private:
     void shareMatrixWithSends();
     // The send connection of an instance this voice made (null when none); the DSP lock is not needed.
     DspLink* reverbSendLink(int32_t slot, uint32_t* flags) const;
-    int32_t sourceChannels() const;
     float directGain(float volume) const;
     AudioEngineChannelGroup* currentGroup() const;
 };
 
-// The voice of a record without a real voice: silent, its position follows the update clock.
-class EmulatedChannel : public AudioEngineVoice {
+// The channel of a record without a real voice: silent, its position follows the update clock (loops
+// included) so that the record keeps its time while no voice is spent on it.
+class EmulatedChannel : public RealChannel {
 public:
+    AudioEngineResult initialize(int32_t voiceIndex, AudioEngineSystem* ownerSystem,
+                                 AudioOutput* from) override;
     AudioEngineResult moveToGroup(AudioEngineChannelGroup*, AudioEngineChannelGroup*, bool) override {
         return kAudioResultOk;
     }
     AudioEngineResult setupForUnit(DspUnit* source) override;
     AudioEngineResult setupForSound() override;
-    AudioEngineResult start() override;
     AudioEngineResult update(uint32_t elapsedMs) override;
-    AudioEngineResult stop() override;
-    AudioEngineResult setPaused(bool paused) override;
     AudioEngineResult setVolume(float) override { return kAudioResultOk; }
     AudioEngineResult setFrequency(float value) override;
-    AudioEngineResult setPan(float, bool) override { return kAudioResultOk; }
-    AudioEngineResult setSpeakerGains(const float*) override { return kAudioResultOk; }
-    AudioEngineResult setOutputRow(int32_t, const float*, int32_t) override { return kAudioResultOk; }
-    AudioEngineResult seek(uint32_t position, uint32_t unit) override;
-    AudioEngineResult tell(uint32_t* position, uint32_t unit) override;
-    AudioEngineResult setLoopRange(uint32_t start, uint32_t lengthFrames) override;
-    AudioEngineResult setLoopRepeat(int32_t count) override;
-    AudioEngineResult getLoopRepeat(int32_t* count) override;
-    AudioEngineResult isPlaying(bool* playing) override;
-    AudioEngineResult isEmulated(bool* emulated) override {
-        *emulated = true;
-        return kAudioResultOk;
-    }
-    AudioEngineResult getHeadUnit(DspUnit** out) override {
-        *out = nullptr;
-        return kAudioResultNotConnected;
-    }
+    AudioEngineResult setPan(float, float) override { return kAudioResultOk; }
+    AudioEngineResult setSpeakerMix(const float*) override { return kAudioResultOk; }
+    AudioEngineResult setInputLevels(int32_t, const float*, int32_t) override { return kAudioResultOk; }
+    AudioEngineResult applyLevels(float) override { return kAudioResultOk; }
+    AudioEngineResult isEmulated(bool* emulated) override;
+    AudioEngineResult getHeadUnit(DspUnit** out) override;
 
-    double positionFrames = 0.0;
+    // The rate the position advances by (frames per second; negative plays backwards).
     float frequency = 0.0f;
-    bool paused = false;
-    bool ended = false;
-    bool started = false;
+    // Set while a bidirectional loop runs backwards.
+    bool reversed = false;
 };
 
 } // namespace vireo
