@@ -146,6 +146,33 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern bool SetBackgroundLoadingPriority(int priority);
 
+        // The project's version number, from the runtime options.
+        public static extern int versionNumber
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        // True when every content group of the mask is available.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool IsContentLoaded(int mask);
+
+        // Ends the content request in flight; markLoaded makes its groups available. The second flag has
+        // no effect.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void FinishContentRequest(bool markLoaded, bool unused);
+
+        // The content groups of the request in flight, 0 when there is none.
+        public static extern int requestedContent
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        // Asks for the content groups of the mask; the operation is done once the request has ended.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern AsyncOperation RequestContent(int mask);
+
         // 1 when the scene of the build index can be loaded (every listed scene is present), else 0.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern float GetSceneStreamProgress(int sceneIndex);

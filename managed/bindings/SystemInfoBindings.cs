@@ -149,6 +149,10 @@ namespace VireoEngine
             get;
         }
 
+        // Gives a script object made with 'new' a script component of its own; answers the object.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Object CreateScriptComponentFor(Object instance);
+
         // Every live object of the type, hidden ones too.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern Object[] FindAllObjectsOfType(Type type);

@@ -49,6 +49,23 @@ namespace VireoEngineTests
             Application.ForceFault(ForcedFault.ErrorReport);
         }
 
+        public static AsyncOperation RequestContent(int mask)
+        {
+            return Application.RequestContent(mask);
+        }
+
+        // "loaded(mask) requested done version" for the operation of a content request.
+        public static string Content(AsyncOperation operation, int mask)
+        {
+            return Flag(Application.IsContentLoaded(mask)) + " " + Application.requestedContent + " " +
+                   Flag(operation.isDone) + " " + Application.versionNumber;
+        }
+
+        public static void FinishContent(bool markLoaded)
+        {
+            Application.FinishContentRequest(markLoaded, true);
+        }
+
         // "done progress priority", after the priority and the activation switch were set; the exception's
         // message when the operation is gone.
         public static string Operate(AsyncOperation operation, int priority, bool allowActivation)

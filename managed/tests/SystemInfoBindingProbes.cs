@@ -26,6 +26,19 @@ namespace VireoEngineTests
                    Flag(MachineInfo.supportsVibration) + " " + MachineInfo.deviceKind;
         }
 
+        // "same bound again": a data object made with 'new' gets its component (the answer is the object,
+        // now with an id), and a second call keeps that id.
+        public static string BindDataObject()
+        {
+            var data = new VireoEngineTests.SettingsData();
+            VireoEngine.Object bound = MachineInfo.CreateScriptComponentFor(data);
+            int id = data.GetInstanceID();
+            VireoEngine.Object again = MachineInfo.CreateScriptComponentFor(data);
+            return Flag(ReferenceEquals(bound, data)) + " " + Flag(id != 0) + " " +
+                   Flag(ReferenceEquals(again, data) && data.GetInstanceID() == id) + " " +
+                   Flag(MachineInfo.CreateScriptComponentFor(null) == null);
+        }
+
         public static string Texts()
         {
             return MachineInfo.deviceIdentifier + "|" + MachineInfo.computerName + "|" + MachineInfo.deviceModel + "|" +

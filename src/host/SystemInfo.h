@@ -27,9 +27,13 @@ struct SystemRelease {
 };
 bool getSystemRelease(SystemRelease& out);
 
-// The time between two flashes of the text caret, in milliseconds. The desktops here keep it in their own
-// settings services, which this layer does not reach: it answers the usual interval.
+// The time between two flashes of the text caret, in milliseconds: half the blink cycle of the desktop's
+// GTK settings (gtk-cursor-blink-time in the [Settings] group of gtk-3.0/settings.ini: the system files
+// under /etc/gtk-3.0 and each XDG_CONFIG_DIRS folder first, the user's XDG config folder last and
+// strongest), kCaretNeverBlinks when gtk-cursor-blink is off there, and the usual interval when no file
+// sets the time (or sets one that is not a positive number).
 inline constexpr uint32_t kCaretBlinkMilliseconds = 530;
+inline constexpr uint32_t kCaretNeverBlinks = 0xFFFFFFFFu;
 uint32_t getCaretBlinkMilliseconds();
 
 } // namespace vireo::host

@@ -7,11 +7,13 @@
 #include "input/InputManager.h"
 #include "network/WebRequest.h"
 #include "platform/ApplicationServices.h"
+#include "platform/ContentRequests.h"
 #include "platform/FrameFunction.h"
 #include "platform/MainLoop.h"
 #include "platform/SystemLanguage.h"
 #include "resources/BackgroundLoader.h"
 #include "resources/LoadRequest.h"
+#include "resources/RuntimeOptions.h"
 #include "scripting/ManagedExceptions.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/bindings/BindingFramework.h"
@@ -164,6 +166,25 @@ uint8_t applicationBindingsSetLoadingPriority(int32_t priority) {
     return bindingBoolResult(setBackgroundLoadingPriority(static_cast<ThreadPriority>(priority)));
 }
 
+// The runtime options' integer option: the project's version number.
+int32_t applicationBindingsVersionNumber() {
+    const RuntimeOptions* options = getRuntimeOptions();
+    return options != nullptr ? static_cast<int32_t>(options->getVersionNumber()) : 0;
+}
+
+uint8_t applicationBindingsIsContentLoaded(int32_t mask) {
+    return bindingBoolResult(getContentLoadState().isLoaded(static_cast<uint32_t>(mask)));
+}
+
+// The second flag is taken and not used.
+void applicationBindingsFinishContentRequest(uint32_t markLoaded, uint32_t) {
+    getContentLoadState().completeRequest(bindingBoolArgument(markLoaded));
+}
+
+int32_t applicationBindingsRequestedContent() {
+    return static_cast<int32_t>(getContentLoadState().requestedMask);
+}
+
 const char* const kApplicationBindingsNames[] = {
     "VireoEngine.AsyncOperation::InternalDestroy",
     "VireoEngine.AsyncOperation::get_isDone",
@@ -189,6 +210,10 @@ const char* const kApplicationBindingsNames[] = {
     "VireoEngine.Application::get_systemLanguage",
     "VireoEngine.Application::get_backgroundLoadingPriority",
     "VireoEngine.Application::SetBackgroundLoadingPriority",
+    "VireoEngine.Application::get_versionNumber",
+    "VireoEngine.Application::IsContentLoaded",
+    "VireoEngine.Application::FinishContentRequest",
+    "VireoEngine.Application::get_requestedContent",
     nullptr,
 };
 const void* const kApplicationBindingsFunctions[] = {
@@ -216,6 +241,10 @@ const void* const kApplicationBindingsFunctions[] = {
     reinterpret_cast<const void*>(&applicationBindingsSystemLanguage),
     reinterpret_cast<const void*>(&applicationBindingsLoadingPriority),
     reinterpret_cast<const void*>(&applicationBindingsSetLoadingPriority),
+    reinterpret_cast<const void*>(&applicationBindingsVersionNumber),
+    reinterpret_cast<const void*>(&applicationBindingsIsContentLoaded),
+    reinterpret_cast<const void*>(&applicationBindingsFinishContentRequest),
+    reinterpret_cast<const void*>(&applicationBindingsRequestedContent),
     nullptr,
 };
 static_assert(sizeof(kApplicationBindingsNames) == sizeof(kApplicationBindingsFunctions));

@@ -1,6 +1,7 @@
 #include "platform/ContentRequests.h"
 
 #include "core/log/Log.h"
+#include "resources/LoadRequest.h"
 
 namespace vireo {
 
@@ -50,6 +51,27 @@ void ContentLoadState::completeRequest(bool success) {
         pending->release();
         pending = nullptr;
     }
+    if (scriptOperation != nullptr) {
+        scriptOperation->setProgress(1.0f);
+        scriptOperation->markDone();
+        scriptOperation->release();
+        scriptOperation = nullptr;
+    }
+}
+
+LoadRequest* ContentLoadState::requestForScripts(uint32_t mask) {
+    AsyncOperation* operation = request(mask);
+    auto* view = new LoadRequest();
+    if (operation->isDone()) {
+        view->setProgress(1.0f);
+        view->markDone();
+    } else {
+        view->retain();
+        scriptOperation = view;
+    }
+    // The state keeps its own reference of a pending request; the scripts see it through the view only.
+    operation->release();
+    return view;
 }
 
 } // namespace vireo

@@ -14,6 +14,7 @@ namespace vireo {
 inline constexpr int32_t kAsyncOperationContentRequest = 3;
 
 class ContentRequestOperation;
+class LoadRequest;
 
 struct ContentLoadState {
     // The caller receives a reference of its own (release it when done).
@@ -23,10 +24,15 @@ struct ContentLoadState {
     void completeRequest(bool success);
     // True when every group of the mask is loaded.
     bool isLoaded(uint32_t mask) const { return (loadedMask & mask) == mask; }
+    // The request as scripts hold it, a background operation (the caller receives one reference): done at
+    // once when the request was answered as finished, else when the request completes.
+    LoadRequest* requestForScripts(uint32_t mask);
 
     uint32_t loadedMask = 0;
     uint32_t requestedMask = 0;
     ContentRequestOperation* pending = nullptr;
+    // The scripts' operation of the pending request (one reference held here), or null.
+    LoadRequest* scriptOperation = nullptr;
 };
 
 ContentLoadState& getContentLoadState();

@@ -25,6 +25,7 @@
 #include "input/WindowMessageInput.h"
 #include "platform/ApplicationBindings.h"
 #include "platform/ApplicationFolders.h"
+#include "platform/AssetCollection.h"
 #include "platform/ComputeBindings.h"
 #include "platform/ContentBundleServices.h"
 #include "platform/DiskCacheBindings.h"
@@ -373,6 +374,7 @@ void installProgramServices() {
     ShellServices services = getShellServices();
     services.renderAllCameras = renderProgramCameras;
     services.updateRendererLists = programSkinVisibleRenderers;
+    services.collectUnusedAssets = collectUnusedAssets;
     services.processPendingScreenshot = processPendingScreenshot;
     services.waitForImageWriter = waitForImageWriter;
     services.describeMissingGraphicsRequirements = describeMissingGraphicsRequirementsOfCurrentDevice;

@@ -10,6 +10,7 @@
 #include "core/strings/StringUtilities.h"
 #include "platform/ApplicationFolders.h"
 #include "platform/ApplicationServices.h"
+#include "platform/ContentRequests.h"
 #include "platform/DesktopOpen.h"
 #include "platform/SceneActivation.h"
 #include "resources/LoadRequest.h"
@@ -130,6 +131,17 @@ void sceneBindingsOpenUrl(ManagedString* address) {
     openWithDesktop(sceneBindingsText(address).view());
 }
 
+// An empty managed background operation, or null when the class is missing.
+ManagedObject* sceneBindingsNewOperationHandle() {
+    ManagedClass* operationClass =
+        findManagedClass(kEngineScriptAssemblyName, kEngineScriptNamespace, kAsyncOperationClassName);
+    return operationClass != nullptr ? newManagedObject(operationClass) : nullptr;
+}
+
+void sceneBindingsStoreOperation(ManagedObject* handle, LoadRequest* request) {
+    std::memcpy(reinterpret_cast<char*>(handle) + kManagedObjectHeaderSize, &request, sizeof(request));
+}
+
 // A new managed background operation over the scene load (it keeps the load's one reference), or null.
 ManagedObject* sceneBindingsLoadScene(ManagedString* name, int32_t index, uint32_t additive,
                                       uint32_t synchronous) {
@@ -137,9 +149,7 @@ ManagedObject* sceneBindingsLoadScene(ManagedString* name, int32_t index, uint32
     if (!resolveSceneToLoad(sceneBindingsText(name).view(), index, scene)) {
         return nullptr;
     }
-    ManagedClass* operationClass =
-        findManagedClass(kEngineScriptAssemblyName, kEngineScriptNamespace, kAsyncOperationClassName);
-    ManagedObject* handle = operationClass != nullptr ? newManagedObject(operationClass) : nullptr;
+    ManagedObject* handle = sceneBindingsNewOperationHandle();
     if (handle == nullptr) {
         return nullptr;
     }
@@ -149,7 +159,17 @@ ManagedObject* sceneBindingsLoadScene(ManagedString* name, int32_t index, uint32
                              : (sync ? kSceneLoadAdditive : kSceneLoadAdditiveAsync);
     LoadRequest* request =
         queueSceneLoad(scene.scenePath, scene.dependencyPath, scene.sceneIndex, mode, sync);
-    std::memcpy(reinterpret_cast<char*>(handle) + kManagedObjectHeaderSize, &request, sizeof(request));
+    sceneBindingsStoreOperation(handle, request);
+    return handle;
+}
+
+// A new background operation over a content request of the mask (the handle keeps the one reference).
+ManagedObject* sceneBindingsRequestContent(int32_t mask) {
+    ManagedObject* handle = sceneBindingsNewOperationHandle();
+    if (handle == nullptr) {
+        return nullptr;
+    }
+    sceneBindingsStoreOperation(handle, getContentLoadState().requestForScripts(static_cast<uint32_t>(mask)));
     return handle;
 }
 
@@ -183,6 +203,7 @@ const char* const kSceneBindingsNames[] = {
     "VireoEngine.Application::LoadSceneAsync",
     "VireoEngine.Application::SceneExists",
     "VireoEngine.Application::KeepAcrossSceneLoads",
+    "VireoEngine.Application::RequestContent",
     nullptr,
 };
 const void* const kSceneBindingsFunctions[] = {
@@ -202,6 +223,7 @@ const void* const kSceneBindingsFunctions[] = {
     reinterpret_cast<const void*>(&sceneBindingsLoadScene),
     reinterpret_cast<const void*>(&sceneBindingsSceneExists),
     reinterpret_cast<const void*>(&sceneBindingsKeepAcrossSceneLoads),
+    reinterpret_cast<const void*>(&sceneBindingsRequestContent),
     nullptr,
 };
 static_assert(sizeof(kSceneBindingsNames) == sizeof(kSceneBindingsFunctions));

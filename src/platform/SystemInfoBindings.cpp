@@ -174,6 +174,10 @@ int32_t systemInfoMaxTextureSize() {
 
 // ---- script utilities ----
 
+ManagedObject* systemInfoCreateScriptComponent(ManagedObject* instance) {
+    return asManagedObject(createScriptComponentForManagedObject(instance));
+}
+
 ManagedArray* systemInfoFindAllObjects(ManagedObject* type) {
     return findObjectsOfType(type, kFindObjectsIncludeHidden);
 }
@@ -235,6 +239,7 @@ const char* const kSystemInfoBindingsNames[] = {
     "VireoEngine.MachineInfo::get_supportsVibration",
     "VireoEngine.MachineInfo::get_deviceKind",
     "VireoEngine.MachineInfo::get_maxTextureSize",
+    "VireoEngine.MachineInfo::CreateScriptComponentFor",
     "VireoEngine.MachineInfo::FindAllObjectsOfType",
     "VireoEngine.MachineInfo::SendCrashReport",
     "VireoEngine.MachineInfo::TakeProfilerSample",
@@ -270,6 +275,7 @@ const void* const kSystemInfoBindingsFunctions[] = {
     reinterpret_cast<const void*>(&systemInfoFalse),
     reinterpret_cast<const void*>(&systemInfoFixedThree),
     reinterpret_cast<const void*>(&systemInfoMaxTextureSize),
+    reinterpret_cast<const void*>(&systemInfoCreateScriptComponent),
     reinterpret_cast<const void*>(&systemInfoFindAllObjects),
     reinterpret_cast<const void*>(&systemInfoUnavailableFirst),
     reinterpret_cast<const void*>(&systemInfoUnavailableSecond),

@@ -263,13 +263,22 @@ int32_t adoptScriptInstance(ManagedObject* scriptInstance) {
                  hasSpace ? space : "", hasSpace ? kScriptWrappersNamespaceSeparator : "",
                  name != nullptr ? name : "", name != nullptr ? name : "");
     scriptWrappersReport(message, kDiagnosticWarning, 0, __LINE__);
+    createScriptComponentForManagedObject(scriptInstance);
+    return getScriptWrapperInstanceId(wrapper);
+}
+
+ScriptWrapper* createScriptComponentForManagedObject(ManagedObject* scriptInstance) {
+    ScriptWrapper* wrapper = asScriptWrapper(scriptInstance);
+    if (wrapper == nullptr || wrapper->instanceId != 0) {
+        return wrapper;
+    }
     ScriptComponent* component = scriptWrappersNewScriptComponent();
     if (component == nullptr) {
-        return 0;
+        return nullptr;
     }
-    component->setScriptByClass(managedClass, scriptInstance);
+    component->setScriptByClass(managedObjectClass(scriptInstance), scriptInstance);
     initializeCreatedScriptComponent(component);
-    return getScriptWrapperInstanceId(wrapper);
+    return component->getScriptWrapper();
 }
 
 } // namespace vireo

@@ -75,6 +75,10 @@ ScriptWrapper* createScriptComponentOfType(ManagedObject* typeObject);
 // The same for the class of a script asset named so, which must be a loaded script-object class; null with
 // an error report otherwise (no such class, not a script-object class, not loaded: three texts).
 ScriptWrapper* createScriptComponentByClassName(const char* name);
+// A new script component bound to the script instance (of the instance's class), run through its creation
+// sequence; the result is the component's wrapper, the instance itself. An instance that stands for an
+// engine object already gives its wrapper and no second component; null gives null.
+ScriptWrapper* createScriptComponentForManagedObject(ManagedObject* scriptInstance);
 // A script instance that scripts made without an engine object (instance id 0) gets a script component
 // bound to it, with a warning naming its class; an instance that already has an id is left alone. The
 // result is the instance's id afterwards.

@@ -1,6 +1,7 @@
 #include "core/threads/Thread.h"
 #include "core/containers/String.h"
 #include "core/log/Log.h"
+#include "core/threads/ManualResetEvent.h"
 #include "core/threads/Mutex.h"
 #include "core/threads/Semaphore.h"
 #include "core/time/Clock.h"
@@ -258,4 +259,39 @@ TEST(Semaphore, WaitersWakeOncePerSignalledCount) {
     b.waitForExit(false);
     // Every signalled count was consumed: the count is back at 0.
     EXPECT_TRUE(shared.work.signal(Semaphore::kMaximumCount));
+}
+
+namespace {
+
+struct ThreadTestEventWait {
+    ManualResetEvent* event = nullptr;
+    std::atomic<int> answer{-1};
+};
+
+uint32_t threadTestWaitForEvent(void* userData) {
+    auto* wait = static_cast<ThreadTestEventWait*>(userData);
+    wait->answer.store(wait->event->waitFor(60000) ? 1 : 0);
+    return 0;
+}
+
+} // namespace
+
+TEST(ManualResetEvent, ASetEventWakesItsWaiterAndStaysSetUntilReset) {
+    ManualResetEvent event;
+    EXPECT_FALSE(event.isSet());
+    EXPECT_FALSE(event.waitFor(0)) << "a clear event times out";
+    EXPECT_FALSE(event.waitFor(5));
+
+    ThreadTestEventWait wait;
+    wait.event = &event;
+    Thread waiter;
+    waiter.run(threadTestWaitForEvent, &wait, 0, -1);
+    event.set();
+    waiter.waitForExit(false);
+    EXPECT_EQ(wait.answer.load(), 1);
+    EXPECT_TRUE(event.waitFor(0)) << "still set";
+    EXPECT_TRUE(event.waitFor(0));
+    event.reset();
+    EXPECT_FALSE(event.isSet());
+    EXPECT_FALSE(event.waitFor(1));
 }

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -109,5 +112,62 @@ TEST(HostSystemInfo, FactsComeFromTheRunningSystem) {
     const String processor = readProcessorName();
     if (!processor.empty()) {
         EXPECT_EQ(processor.back() != '\n', true);
+    }
+}
+
+namespace {
+
+// Settings files of one caret case: what the user's file, the first and the second system folder hold
+// (null: no file).
+struct CaretCase {
+    const char* name;
+    const char* user;
+    const char* firstSystem;
+    const char* secondSystem;
+    uint32_t interval;
+};
+
+void hostServicesWriteGtkSettings(const std::string& folder, const char* text) {
+    if (text == nullptr) {
+        return;
+    }
+    std::filesystem::create_directories(folder + "/gtk-3.0");
+    std::ofstream(folder + "/gtk-3.0/settings.ini") << text;
+}
+
+} // namespace
+
+// Each case sets the caret in a file that the system-wide one cannot outrank, so the machine's own files do
+// not change the answers.
+TEST(HostSystemInfo, TheCaretIntervalIsHalfTheDesktopsBlinkCycleWithTheUsersFileWinning) {
+    const CaretCase cases[] = {
+        {"the user's cycle", "[Settings]\ngtk-cursor-blink-time=1000\n", nullptr, nullptr, 500},
+        {"blinking switched off", "[Settings]\ngtk-cursor-blink = false\n", nullptr, nullptr,
+         kCaretNeverBlinks},
+        {"a system folder's cycle", nullptr, "[Settings]\ngtk-cursor-blink-time=800\n", nullptr, 400},
+        {"the user over the system", "[Settings]\r\n  gtk-cursor-blink-time = 1200  \r\n",
+         "[Settings]\ngtk-cursor-blink-time=800\n", nullptr, 600},
+        {"the first system folder over the second", nullptr, "[Settings]\ngtk-cursor-blink-time=700\n",
+         "[Settings]\ngtk-cursor-blink-time=900\n", 350},
+        {"another group's key counts for nothing", "[Other]\ngtk-cursor-blink-time=100\n",
+         "[Settings]\ngtk-cursor-blink-time=800\n", nullptr, 400},
+        {"a time that is no number counts for nothing", "[Settings]\ngtk-cursor-blink-time=12ms\n",
+         "[Settings]\ngtk-cursor-blink-time=800\n", nullptr, 400},
+        {"a zero time counts for nothing", "[Settings]\ngtk-cursor-blink-time=0\n",
+         "[Settings]\ngtk-cursor-blink-time=800\n", nullptr, 400},
+        {"the user switches blinking back on",
+         "[Settings]\ngtk-cursor-blink=true\ngtk-cursor-blink-time=1000\n",
+         "[Settings]\ngtk-cursor-blink=false\n", nullptr, 500},
+    };
+    for (const CaretCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostTestScratch scratch;
+        hostServicesWriteGtkSettings(scratch / "user", c.user);
+        hostServicesWriteGtkSettings(scratch / "first", c.firstSystem);
+        hostServicesWriteGtkSettings(scratch / "second", c.secondSystem);
+        HostTestEnvironment user("XDG_CONFIG_HOME", (scratch / "user").c_str());
+        const std::string dirs = (scratch / "first") + ":relative:" + (scratch / "second");
+        HostTestEnvironment system("XDG_CONFIG_DIRS", dirs.c_str());
+        EXPECT_EQ(getCaretBlinkMilliseconds(), c.interval);
     }
 }

@@ -1,14 +1,15 @@
 // The application as scripts reach it through the registered bindings: the scene index and count, the
 // playing and run-in-background state, the frame rate, language, platform and request mark; quitting and
 // cancelling; the loader's priority; forced error reports; and background operations' state, priority and
-// activation switch, with a released operation raising the null-reference error. Also the language codes
-// of locale names.
+// activation switch, with a released operation raising the null-reference error; content requests with
+// their masks and operations and the project's version number. Also the language codes of locale names.
 #include "platform/ApplicationBindings.h"
 
 #include "core/strings/StringUtilities.h"
 #include "input/InputManager.h"
 #include "platform/ApplicationFolders.h"
 #include "platform/ApplicationServices.h"
+#include "platform/ContentRequests.h"
 #include "platform/FrameFunction.h"
 #include "platform/SceneActivation.h"
 #include "platform/SystemLanguage.h"
@@ -174,6 +175,65 @@ TEST_F(ApplicationBindingsTest, BackgroundOperationsReportTheirStateAndTakeTheSc
     std::memcpy(reinterpret_cast<char*>(operation) + kManagedObjectHeaderSize, &none, sizeof(none));
     request->release();
     request->release();
+}
+
+namespace {
+
+// Takes the native operation out of a managed one (so that its finalizer has nothing to release) and gives
+// back the reference it held.
+void applicationBindingsTestDropOperation(ManagedObject* handle) {
+    LoadRequest* request = nullptr;
+    std::memcpy(&request, reinterpret_cast<char*>(handle) + kManagedObjectHeaderSize, sizeof(request));
+    LoadRequest* none = nullptr;
+    std::memcpy(reinterpret_cast<char*>(handle) + kManagedObjectHeaderSize, &none, sizeof(none));
+    ASSERT_NE(request, nullptr);
+    request->release();
+}
+
+} // namespace
+
+TEST_F(ApplicationBindingsTest, ContentRequestsFromScriptsEndWhenFinishedAndOnlySuccessesLoadTheirGroups) {
+    options->versionText = String("2.6.1f3");
+    options->afterRead();
+    const std::string version = std::to_string(static_cast<int32_t>(options->getVersionNumber()));
+    ASSERT_NE(options->getVersionNumber(), 0u);
+    auto request = [](int32_t mask) {
+        void* arguments[1] = {&mask};
+        return scriptingTestInvoke(scriptingTestMethod("ApplicationBindingProbe", "RequestContent", 1),
+                                   arguments);
+    };
+    auto state = [](ManagedObject* operation, int32_t mask) {
+        void* arguments[2] = {operation, &mask};
+        return scriptingTestText(
+            scriptingTestInvoke(scriptingTestMethod("ApplicationBindingProbe", "Content", 2), arguments));
+    };
+    auto finish = [](bool markLoaded) {
+        void* arguments[1] = {&markLoaded};
+        scriptingTestInvoke(scriptingTestMethod("ApplicationBindingProbe", "FinishContent", 1), arguments);
+    };
+
+    ManagedObject* first = request(0b0110);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(state(first, 0b0110), "0 6 0 " + version);
+    ManagedObject* second = nullptr;
+    {
+        ReportCapture reports;
+        second = request(0b1000);
+        EXPECT_EQ(reports.count(), 1u) << "one request at a time";
+    }
+    EXPECT_EQ(state(second, 0b1000), "0 6 1 " + version) << "answered as finished; the first stays pending";
+    finish(true);
+    EXPECT_EQ(state(first, 0b0110), "1 0 1 " + version);
+    ManagedObject* loaded = request(0b0010);
+    EXPECT_EQ(state(loaded, 0b0010), "1 0 1 " + version) << "groups that are loaded need no request";
+    ManagedObject* failed = request(0b1000);
+    EXPECT_EQ(state(failed, 0b1000), "0 8 0 " + version);
+    finish(false);
+    EXPECT_EQ(state(failed, 0b1000), "0 0 1 " + version) << "a failed request ends without its groups";
+    for (ManagedObject* operation : {first, second, loaded, failed}) {
+        applicationBindingsTestDropOperation(operation);
+    }
+    getContentLoadState().loadedMask = 0;
 }
 
 TEST_F(ApplicationBindingsTest, ScriptsQueryAndLoadScenesAndHearTheLogWhileTheyListen) {

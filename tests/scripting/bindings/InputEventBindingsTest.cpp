@@ -50,7 +50,7 @@ TEST_F(InputEventBindingsTest, ClipboardTextRoundTripsAndTheCaretRateIsFlashesPe
     void* arguments[1] = {newManagedString("h\xC3\xA9llo")};
     char rate[32];
     std::snprintf(rate, sizeof(rate), "%.3f",
-                  kCaretFlashRateScale / static_cast<float>(host::kCaretBlinkMilliseconds));
+                  kCaretFlashRateScale / static_cast<float>(host::getCaretBlinkMilliseconds()));
     std::string expected = std::string("h\xC3\xA9llo|") + rate;
     while (expected.back() == '0') {
         expected.pop_back();

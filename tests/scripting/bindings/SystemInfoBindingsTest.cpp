@@ -2,14 +2,17 @@
 // processor count and memory, the capability record's ids, level, sizes and switches (the render-target
 // queries follow the render-target switch), the render texture formats (20 answers, 21 and -1 raise), the
 // identity texts, the known-device table's -1, the memory totals, the three reports of unavailable
-// operations and the call that always raises, and the object list that includes hidden objects.
+// operations and the call that always raises, the object list that includes hidden objects, and the
+// script component made for a script object that was made with 'new'.
 #include "platform/SystemInfoBindings.h"
 
+#include "core/objects/InstanceIdMap.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/textures/RenderTargetActivation.h"
 #include "gfx/textures/RenderTargetTexture.h"
 #include "platform/SystemInformation.h"
 #include "platform/VideoMemory.h"
+#include "scripting/ScriptComponent.h"
 #include "scripting/ScriptQueries.h"
 #include "scripting/bindings/BindingFramework.h"
 
@@ -103,6 +106,14 @@ TEST_F(SystemInfoBindingsTest, TheObjectListIncludesHiddenObjects) {
     EXPECT_EQ(scriptingTestUnboxInt(scriptingTestInvoke(
                   scriptingTestMethod("SystemInfoBindingProbe", "CountAllEntities", 0), nullptr)),
               2);
+}
+
+TEST_F(SystemInfoBindingsTest, AScriptObjectMadeWithNewGetsOneScriptComponentOfItsOwn) {
+    const int32_t before = countObjectsOfClass(*getInstanceIdMap(), ScriptComponent::kClassId);
+    EXPECT_EQ(scriptingTestText(scriptingTestInvoke(
+                  scriptingTestMethod("SystemInfoBindingProbe", "BindDataObject", 0), nullptr)),
+              "1 1 1 1");
+    EXPECT_EQ(countObjectsOfClass(*getInstanceIdMap(), ScriptComponent::kClassId), before + 1);
 }
 
 } // namespace vireo
