@@ -7,13 +7,13 @@
 // may be and a read shorter than a frame are refused.
 #include "AudioCodecSupport.h"
 #include "support/OutsideAudioMedia.h"
+#include "support/VorbisPackets.h"
 
 #include "audio-engine/VorbisPacketCodec.h"
 
 #include "audio-engine/VorbisSetupRegistry.h"
 
 #include <gtest/gtest.h>
-#include <ogg/ogg.h>
 #include <vorbis/codec.h>
 
 #include <cstring>
@@ -25,33 +25,6 @@ namespace {
 
 using test::OutsideAudioMedia;
 
-// Every packet of the Ogg stream (identification, comment, setup, then the audio).
-std::vector<std::vector<uint8_t>> vorbisSetupTestHeaders(const std::vector<uint8_t>& file) {
-    std::vector<std::vector<uint8_t>> packets;
-    ogg_sync_state sync;
-    ogg_sync_init(&sync);
-    ogg_stream_state stream;
-    bool streamOpen = false;
-    char* buffer = ogg_sync_buffer(&sync, long(file.size()));
-    std::memcpy(buffer, file.data(), file.size());
-    ogg_sync_wrote(&sync, long(file.size()));
-    ogg_page page;
-    while (ogg_sync_pageout(&sync, &page) == 1) {
-        if (!streamOpen) {
-            ogg_stream_init(&stream, ogg_page_serialno(&page));
-            streamOpen = true;
-        }
-        ogg_stream_pagein(&stream, &page);
-        ogg_packet packet;
-        while (ogg_stream_packetout(&stream, &packet) == 1)
-            packets.emplace_back(packet.packet, packet.packet + packet.bytes);
-    }
-    if (streamOpen)
-        ogg_stream_clear(&stream);
-    ogg_sync_clear(&sync);
-    return packets;
-}
-
 class VorbisSetupRegistryTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -60,7 +33,7 @@ protected:
             media.run("sox -n -r 44100 -c 2 -b 16 -e signed s.wav synth 2 sine 440 sine 660 vol 0.6"));
         ASSERT_TRUE(media.run("oggenc -Q -q 4 s.wav -o f.ogg"));
         ASSERT_TRUE(media.run("oggdec -Q -R f.ogg -o r.raw"));
-        std::vector<std::vector<uint8_t>> headers = vorbisSetupTestHeaders(media.bytes("f.ogg"));
+        std::vector<std::vector<uint8_t>> headers = test::oggVorbisPackets(media.bytes("f.ogg"));
         ASSERT_GT(headers.size(), 3u);
         // The streams these setups serve use blocks of 256 and 2048 frames.
         ASSERT_EQ(headers[0][28], (11 << 4) | 8);
@@ -183,9 +156,7 @@ protected:
                 if (completed >= second * kVorbisPacketTestRate)
                     table->push_back({uint32_t(completed), uint32_t(out.size())});
             }
-            out.push_back(uint8_t(packet.size()));
-            out.push_back(uint8_t(packet.size() >> 8));
-            out.insert(out.end(), packet.begin(), packet.end());
+            test::appendVorbisPacket(out, packet);
         }
         return out;
     }
