@@ -42,7 +42,8 @@ if(VIREO_BUILD_BENCH)
     find_package(benchmark REQUIRED)
 endif()
 
-# libvorbis with vorbisfile over libogg, and libmpg123: the audio engine's Ogg Vorbis and MPEG audio codecs.
+# libvorbis with vorbisfile over libogg, and libmpg123: the audio engine's Ogg Vorbis, Vorbis packet and MPEG
+# audio codecs (the packet codec and the setup registry call libvorbis and libogg directly).
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(VIREO_VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
+pkg_check_modules(VIREO_VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile vorbis ogg)
 pkg_check_modules(VIREO_MPG123 REQUIRED IMPORTED_TARGET libmpg123)

@@ -51,6 +51,30 @@ void itModuleFuzzWriteSeeds(FuzzSeeds& seeds) {
     instruments.setCell(0, 4, 0, test::ItCell{255, 0, -1, 0, 0});
     bytes = instruments.bytes();
     seeds.add("instrument-mode", bytes.data(), bytes.size());
+
+    // Filtered instruments and plug-in slots behind the MIDI configuration and the name chunks.
+    test::ItWriter extended(8);
+    extended.setFlags(test::kItWriterInstruments | test::kItWriterLinear);
+    extended.addSample(sample);
+    test::ItInstrumentSpec filtered = instrument;
+    filtered.filterCutoff = 0x80 | 60;
+    filtered.filterResonance = 0x80 | 90;
+    filtered.midiChannel = 0x80 | 2;
+    filtered.pitch.flags = 1 | 0x80;
+    extended.addInstrument(filtered);
+    extended.setEditHistory(1);
+    extended.setEmbeddedMidi(true);
+    extended.setNameChunks(true);
+    extended.setChannelPlugins({1, 3});
+    extended.addPlugin(test::ItPluginChunk{0, "Echo", {0.0f, 0.5f, 0.3f, 0.01f, 0.02f, 0.0f}, 0, 3});
+    extended.addPlugin(
+        test::ItPluginChunk{1, "Flanger", {0.0f, 0.5f, 0.0f, 0.2f, 0.5f, 0.0f, 0.0f, 1.0f}, 1, 0});
+    extended.addPlugin(
+        test::ItPluginChunk{2, "Chorus", {0.0f, 0.5f, 0.2f, 0.3f, 0.0f, 0.0f, 0.0f, 0.5f}, 0, 1});
+    extended.setCell(0, 0, 0, test::ItCell{60, 1, -1, 0, 0});
+    extended.setCell(0, 1, 1, test::ItCell{64, 1, -1, 0, 0});
+    bytes = extended.bytes();
+    seeds.add("filters-and-plugins", bytes.data(), bytes.size());
 }
 
 } // namespace

@@ -42,8 +42,8 @@ double linearFrequency(int32_t period) {
     return std::trunc(std::pow(2.0, (3840.0 - period) / 768.0) * 8363.0);
 }
 
-ItCell note(int32_t number, uint8_t instrument = 1, int32_t volume = -1, uint8_t command = 0,
-            uint8_t parameter = 0) {
+ItCell itNote(int32_t number, uint8_t instrument = 1, int32_t volume = -1, uint8_t command = 0,
+              uint8_t parameter = 0) {
     return ItCell{number, instrument, volume, command, parameter};
 }
 ItCell effect(uint8_t command, uint8_t parameter) {
@@ -73,7 +73,7 @@ TEST_P(ItPitchTest, NotePlaysAtThePitchOfItsNoteAndSampleSpeed) {
     ItWriter writer;
     writer.setFlags(c.linear ? test::kItWriterLinear : 0);
     writer.addSample(itSine(32, c.speed));
-    writer.setCell(0, 0, 0, note(c.note));
+    writer.setCell(0, 0, 0, itNote(c.note));
     ModulePlayback playback = open(writer);
     ASSERT_EQ(playback.result(), kAudioResultOk);
     std::vector<int16_t> out = playback.render(kRowFrames * 2);
@@ -106,7 +106,7 @@ TEST_P(ItLevelTest, LevelFactorsAndPansMultiplyIntoTheVoiceGains) {
     const ItLevelCase& c = GetParam();
     ItWriter writer;
     ItSample sample = itSine();
-    ItCell cell = note(kMiddleNote);
+    ItCell cell = itNote(kMiddleNote);
     writer.addSample(sample);
     c.setUp(writer, cell);
     writer.setCell(0, 0, 0, cell);
@@ -167,7 +167,7 @@ TEST(ItModuleTest, SampleGlobalVolumeAndDefaultPanApplyToItsNotes) {
     sample.globalVolume = 16;
     sample.defaultPan = 0x80 | 0;
     writer.addSample(sample);
-    writer.setCell(0, 0, 0, note(kMiddleNote));
+    writer.setCell(0, 0, 0, itNote(kMiddleNote));
     ModulePlayback playback = open(writer);
     ASSERT_EQ(playback.result(), kAudioResultOk);
     std::vector<int16_t> out = playback.render(kRowFrames);
@@ -190,7 +190,7 @@ TEST_P(ItSongLengthTest, MeasuredLengthFollowsRowTimingOrdersAndRowEffects) {
     ItWriter writer(c.rows);
     writer.setOrders(c.orders);
     writer.addSample(itSine());
-    writer.setCell(0, 0, 0, note(kMiddleNote));
+    writer.setCell(0, 0, 0, itNote(kMiddleNote));
     for (uint8_t p : c.orders)
         if (p < 254)
             writer.ensurePattern(p);
@@ -246,7 +246,7 @@ TEST_P(ItVolumeSlideTest, VolumeEffectsLeaveTheirLevelForTheNextRow) {
     const ItSlideCase& c = GetParam();
     ItWriter writer;
     writer.addSample(itSine());
-    writer.setCell(0, 0, 0, note(kMiddleNote, 1, c.volume));
+    writer.setCell(0, 0, 0, itNote(kMiddleNote, 1, c.volume));
     writer.setCell(0, 1, 0, c.second);
     ModulePlayback playback = open(writer);
     ASSERT_EQ(playback.result(), kAudioResultOk);
@@ -282,7 +282,7 @@ TEST_P(ItPitchSlideTest, PitchEffectsMoveThePeriod) {
     const ItPitchSlideCase& c = GetParam();
     ItWriter writer;
     writer.addSample(itSine());
-    writer.setCell(0, 0, 0, note(kMiddleNote));
+    writer.setCell(0, 0, 0, itNote(kMiddleNote));
     writer.setCell(0, 1, 0, c.second);
     ModulePlayback playback = open(writer);
     ASSERT_EQ(playback.result(), kAudioResultOk);
@@ -307,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ItModuleTest, VibratoSwingsThePitchAroundTheNote) {
     ItWriter writer;
     writer.addSample(itSine());
-    writer.setCell(0, 0, 0, note(kMiddleNote, 1, -1, kH, 0x8F));
+    writer.setCell(0, 0, 0, itNote(kMiddleNote, 1, -1, kH, 0x8F));
     for (int r = 1; r < 8; ++r)
         writer.setCell(0, r, 0, effect(kH, 0));
     ModulePlayback playback = open(writer);
@@ -333,8 +333,8 @@ TEST(ItModuleTest, SampleOffsetStartsTheNoteInsideTheSample) {
     std::vector<int8_t> tone = test::trackerSine8(32, 64);
     ramp.data.insert(ramp.data.end(), tone.begin(), tone.end());
     writer.addSample(ramp);
-    writer.setCell(0, 0, 0, note(kMiddleNote));
-    writer.setCell(0, 0, 1, note(kMiddleNote, 1, -1, kO, 0x02));
+    writer.setCell(0, 0, 0, itNote(kMiddleNote));
+    writer.setCell(0, 0, 1, itNote(kMiddleNote, 1, -1, kO, 0x02));
     writer.setChannelPan(0, 0);
     writer.setChannelPan(1, 64);
     ModulePlayback playback = open(writer);
@@ -375,7 +375,7 @@ TEST(ItModuleTest, VolumeEnvelopeShapesTheNoteAndEndsItAtZero) {
     instrument.volume.flags = 1;
     instrument.volume.nodes = {{64, 0}, {32, 4}, {0, 8}};
     ItWriter writer = instrumentWriter(instrument);
-    writer.setCell(0, 0, 0, note(kMiddleNote));
+    writer.setCell(0, 0, 0, itNote(kMiddleNote));
     ModulePlayback playback = open(writer);
     ASSERT_EQ(playback.result(), kAudioResultOk);
     std::vector<int16_t> out = playback.render(kRowFrames * 3);
@@ -396,7 +396,7 @@ TEST(ItModuleTest, SustainLoopHoldsUntilNoteOffThenTheEnvelopeGoesOn) {
     instrument.volume.nodes = {{64, 0}, {32, 2}, {0, 6}};
     instrument.volume.sustainStart = instrument.volume.sustainEnd = 1;
     ItWriter writer = instrumentWriter(instrument);
-    writer.setCell(0, 0, 0, note(kMiddleNote));
+    writer.setCell(0, 0, 0, itNote(kMiddleNote));
     writer.setCell(0, 2, 0, ItCell{255, 0, -1, 0, 0});
     ModulePlayback playback = open(writer);
     ASSERT_EQ(playback.result(), kAudioResultOk);
@@ -418,7 +418,7 @@ TEST(ItModuleTest, EnvelopeLoopRepeatsItsNodes) {
     instrument.volume.loopStart = 0;
     instrument.volume.loopEnd = 2;
     ItWriter writer = instrumentWriter(instrument);
-    writer.setCell(0, 0, 0, note(kMiddleNote));
+    writer.setCell(0, 0, 0, itNote(kMiddleNote));
     ModulePlayback playback = open(writer);
     ASSERT_EQ(playback.result(), kAudioResultOk);
     std::vector<int16_t> out = playback.render(kRowFrames * 4);
@@ -432,7 +432,7 @@ TEST(ItModuleTest, NoteOffFadesTheNoteOutByTheInstrumentsFadeout) {
     ItInstrumentSpec instrument = plainInstrument();
     instrument.fadeout = 256; // 1024 / 256: four ticks
     ItWriter writer = instrumentWriter(instrument);
-    writer.setCell(0, 0, 0, note(kMiddleNote));
+    writer.setCell(0, 0, 0, itNote(kMiddleNote));
     writer.setCell(0, 1, 0, ItCell{255, 0, -1, 0, 0});
     ModulePlayback playback = open(writer);
     ASSERT_EQ(playback.result(), kAudioResultOk);
@@ -461,8 +461,8 @@ TEST_P(ItNewNoteActionTest, OldNoteFollowsTheNewNoteAction) {
     instrument.duplicateCheckType = c.duplicateType;
     instrument.fadeout = c.fadeout;
     ItWriter writer = instrumentWriter(instrument);
-    writer.setCell(0, 0, 0, note(kMiddleNote));
-    writer.setCell(0, 1, 0, note(kMiddleNote + 12));
+    writer.setCell(0, 0, 0, itNote(kMiddleNote));
+    writer.setCell(0, 1, 0, itNote(kMiddleNote + 12));
     ModulePlayback playback = open(writer);
     ASSERT_EQ(playback.result(), kAudioResultOk);
     std::vector<int16_t> out = playback.render(kRowFrames * 2);
@@ -491,8 +491,8 @@ TEST(ItModuleTest, KeyboardMapsNotesToSamplesAndNotes) {
     writer.addSample(itSine(64));
     writer.addSample(itSine(32));
     writer.addInstrument(instrument);
-    writer.setCell(0, 0, 0, note(kMiddleNote));
-    writer.setCell(0, 1, 0, note(kMiddleNote + 1));
+    writer.setCell(0, 0, 0, itNote(kMiddleNote));
+    writer.setCell(0, 1, 0, itNote(kMiddleNote + 1));
     ModulePlayback playback = open(writer);
     ASSERT_EQ(playback.result(), kAudioResultOk);
     std::vector<int16_t> out = playback.render(kRowFrames * 2);
@@ -507,7 +507,7 @@ TEST(ItModuleTest, PanEnvelopeMovesTheNoteAcross) {
     instrument.pan.flags = 1;
     instrument.pan.nodes = {{-32, 0}, {32, 10}};
     ItWriter writer = instrumentWriter(instrument);
-    writer.setCell(0, 0, 0, note(kMiddleNote));
+    writer.setCell(0, 0, 0, itNote(kMiddleNote));
     ModulePlayback playback = open(writer);
     ASSERT_EQ(playback.result(), kAudioResultOk);
     std::vector<int16_t> out = playback.render(kRowFrames * 2);
@@ -522,7 +522,7 @@ TEST(ItModuleTest, PitchEnvelopeRaisesTheNoteByHalfSemitones) {
     instrument.pitch.flags = 1;
     instrument.pitch.nodes = {{24, 0}, {24, 10}};
     ItWriter writer = instrumentWriter(instrument);
-    writer.setCell(0, 0, 0, note(kMiddleNote));
+    writer.setCell(0, 0, 0, itNote(kMiddleNote));
     ModulePlayback playback = open(writer);
     ASSERT_EQ(playback.result(), kAudioResultOk);
     std::vector<int16_t> out = playback.render(kRowFrames);
@@ -537,7 +537,7 @@ TEST(ItModuleTest, AutoVibratoSweepsInFromTheSample) {
     sample.vibratoRate = 255; // full depth after 16 ticks
     ItWriter writer;
     writer.addSample(sample);
-    writer.setCell(0, 0, 0, note(kMiddleNote));
+    writer.setCell(0, 0, 0, itNote(kMiddleNote));
     ModulePlayback playback = open(writer);
     ASSERT_EQ(playback.result(), kAudioResultOk);
     // The frequency each tick gave the note's voice.
@@ -564,7 +564,7 @@ ItWriter fourOrderSong() {
     writer.setOrders({0, 1, 2, 3});
     writer.addSample(itSine());
     for (int p = 0; p < 4; ++p)
-        writer.setCell(p, 0, 0, note(kMiddleNote + 12 * (p % 2) + 7 * (p / 2)));
+        writer.setCell(p, 0, 0, itNote(kMiddleNote + 12 * (p % 2) + 7 * (p / 2)));
     return writer;
 }
 
@@ -605,7 +605,7 @@ TEST(ItModuleTest, SeekingBackInSamplesReplaysTheSongToThePosition) {
 TEST(ItModuleTest, SongStopsAfterItsLastOrderWhenStreamed) {
     ItWriter writer(4);
     writer.addSample(itSine());
-    writer.setCell(0, 0, 0, note(kMiddleNote));
+    writer.setCell(0, 0, 0, itNote(kMiddleNote));
     ModulePlayback playback = open(writer, kSoundModeStream);
     ASSERT_EQ(playback.result(), kAudioResultOk);
     std::vector<int16_t> out = playback.render(kRowFrames * 6);
@@ -744,7 +744,7 @@ std::vector<uint8_t> patchedIt(size_t at, std::vector<uint8_t> values) {
 ItWriter plainWriter() {
     ItWriter writer(8);
     writer.addSample(itSine());
-    writer.setCell(0, 0, 0, note(kMiddleNote));
+    writer.setCell(0, 0, 0, itNote(kMiddleNote));
     return writer;
 }
 size_t plainSampleTable() {

@@ -501,6 +501,47 @@ TEST(ModulePlayerTest, SpeedScaleStretchesTicksAndNoScaleStopsTheRenderLoop) {
     EXPECT_EQ(test::soundEnd(silent, 0), 0u);
 }
 
+TEST(ModulePlayerTest, MusicChannelPausesStopsRestartsAndScalesTheWholeModule) {
+    ModulePlayback playback(getModCodecDescription(), oneNote().bytes(), kSoundModeStream);
+    ASSERT_EQ(playback.result(), kAudioResultOk);
+    CodecState* state = &playback.opened.codec->state;
+    ModulePlayer* player = playback.player();
+    EXPECT_EQ(moduleGetMusicChannel(state, nullptr), kAudioResultInvalidParameter);
+    ModuleMusicChannel* music = nullptr;
+    ASSERT_EQ(moduleGetMusicChannel(state, &music), kAudioResultOk);
+    ASSERT_EQ(music, &player->musicChannel);
+    EXPECT_EQ(music->owner, player);
+    EXPECT_TRUE(music->stateFlags & kMusicChannelPlaying);
+
+    const double tone = test::toneOfPeriod(1712);
+    const double full = 120.0 / 128.0 * kMusicGain * std::sqrt((1.0 + kModulePanSeparation) / 2.0);
+    auto level = [&] { return test::toneAmplitude(playback.render(4800), 0, 0, 4800, tone); };
+    EXPECT_NEAR(level(), full, 0.01);
+    ASSERT_EQ(music->setVolume(0.5f), kAudioResultOk);
+    EXPECT_NEAR(level(), full * 0.5, 0.01);
+    // Paused, the notes are silent and updates do not move the song.
+    ASSERT_EQ(music->setPaused(true), kAudioResultOk);
+    EXPECT_LT(level(), 0.001);
+    const uint32_t rendered = player->renderedSamples;
+    ASSERT_EQ(music->update(), kAudioResultOk);
+    EXPECT_EQ(player->renderedSamples, rendered);
+    ASSERT_EQ(music->setPaused(false), kAudioResultOk);
+    EXPECT_NEAR(level(), full * 0.5, 0.01);
+    // An update advances a tick.
+    const uint32_t before = player->renderedSamples;
+    ASSERT_EQ(music->update(), kAudioResultOk);
+    EXPECT_EQ(player->renderedSamples, before + uint32_t(player->samplesPerTick));
+    ASSERT_EQ(music->stop(), kAudioResultOk);
+    EXPECT_TRUE(player->songEnded);
+    EXPECT_LT(level(), 0.001);
+    // Start plays the song from its first row again, at full level, keeping the channel levels.
+    ASSERT_EQ(moduleSetChannelVolume(state, 0, 0.25f), kAudioResultOk);
+    ASSERT_EQ(music->start(), kAudioResultOk);
+    EXPECT_EQ(player->order, 0);
+    EXPECT_EQ(player->row, 0);
+    EXPECT_NEAR(level(), full * 0.25, 0.01);
+}
+
 // ---- through a system ----
 
 std::string moduleWavPath() {

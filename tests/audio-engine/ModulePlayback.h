@@ -34,6 +34,13 @@ struct ModulePlayback {
         std::memcpy(out.data(), bytes.data(), out.size() * 2);
         return out;
     }
+    // frames stereo float frames of a module opened with the software mode (32-bit float output).
+    std::vector<float> renderFloat(uint32_t frames) {
+        std::vector<uint8_t> bytes = opened.read(frames * 8);
+        std::vector<float> out(bytes.size() / 4);
+        std::memcpy(out.data(), bytes.data(), out.size() * 4);
+        return out;
+    }
     // Frames read in pieces of piece frames until a read reports the end (at most an hour).
     uint32_t framesUntilEnd(uint32_t piece) {
         std::vector<uint8_t> buffer(size_t(piece) * 4);

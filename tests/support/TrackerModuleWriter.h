@@ -582,6 +582,11 @@ struct ItInstrumentSpec {
     // Every note plays this 1-based sample at its own note, unless keyboard is given (120 pairs).
     uint8_t sample = 1;
     std::vector<std::pair<uint8_t, uint8_t>> keyboard;
+    // Bit 7 of the cutoff turns the resonant filter on.
+    uint8_t filterCutoff = 0x7F;
+    uint8_t filterResonance = 0;
+    // Bit 7 set: the low bits name the plug-in slot (from 1) the instrument plays through.
+    uint8_t midiChannel = 0;
     ItEnvelope volume;
     ItEnvelope pan;
     ItEnvelope pitch;
@@ -598,6 +603,19 @@ struct ItCell {
 constexpr uint16_t kItWriterInstruments = 0x0004;
 constexpr uint16_t kItWriterLinear = 0x0008;
 constexpr uint16_t kItWriterOldEffects = 0x0010;
+constexpr uint16_t kItWriterExtendedFilterRange = 0x1000;
+
+// A plug-in slot chunk: the slot (0-49), the plug-in's identifier, its parameters (stored as floats after
+// their byte length), the slot's flags (1 master insert, 2 bypassed) and its output routing byte.
+struct ItPluginChunk {
+    int32_t slot = 0;
+    std::string identifier;
+    std::vector<float> parameters;
+    uint32_t flags = 0;
+    uint8_t output = 0;
+    // When set, the parameter block's stated length (else the parameters' bytes).
+    int64_t statedBytes = -1;
+};
 
 class ItWriter {
 public:
@@ -617,6 +635,15 @@ public:
     void setChannelVolume(int32_t channel, uint8_t volume) { volumes_[size_t(channel)] = volume; }
     void setOrders(std::vector<uint8_t> orders) { orders_ = std::move(orders); }
     void setMessage(std::string message) { message_ = std::move(message); }
+    // Extension data between the offset tables and the message: edit history entries, the embedded MIDI
+    // configuration (with its header flag), the two name chunks, the channels' plug-in slots (from 1) and
+    // plug-in slot chunks. extraChunk is appended raw after them (damaged chunks).
+    void setEditHistory(uint16_t entries) { editHistory_ = entries; }
+    void setEmbeddedMidi(bool on) { midi_ = on; }
+    void setNameChunks(bool on) { nameChunks_ = on; }
+    void setChannelPlugins(std::vector<uint32_t> slots) { channelPlugins_ = std::move(slots); }
+    void addPlugin(ItPluginChunk plugin) { plugins_.push_back(std::move(plugin)); }
+    void setExtraChunk(std::vector<uint8_t> bytes) { extraChunk_ = std::move(bytes); }
     void addSample(ItSample sample) { samples_.push_back(std::move(sample)); }
     void addInstrument(ItInstrumentSpec instrument) { instruments_.push_back(std::move(instrument)); }
     void setCell(int32_t pattern, int32_t row, int32_t channel, ItCell cell) {
@@ -654,7 +681,7 @@ public:
         putLe16(&out[38], uint16_t(patterns_.size()));
         putLe16(&out[40], 0x0214);
         putLe16(&out[42], compatible_);
-        putLe16(&out[44], uint16_t(flags_ | 1));
+        putLe16(&out[44], uint16_t(flags_ | 1 | (midi_ ? 0x8000 : 0)));
         out[48] = global_;
         out[49] = mix_;
         out[50] = speed_;
@@ -667,6 +694,7 @@ public:
         out.insert(out.end(), orders_.begin(), orders_.end());
         const size_t tables = out.size();
         out.resize(tables + 4 * (instruments_.size() + samples_.size() + patterns_.size()) + 2, 0);
+        appendExtensions(out);
         if (!message_.empty()) {
             putLe16(&out[54], uint16_t(message_.size()));
             putLe32(&out[56], uint32_t(out.size()));
@@ -737,6 +765,50 @@ public:
     }
 
 private:
+    void appendExtensions(std::vector<uint8_t>& out) const {
+        putLe16(&out[out.size() - 2], editHistory_);
+        out.resize(out.size() + 8 * size_t(editHistory_), 0x11);
+        if (midi_) {
+            // Text macros of the configuration: the codec does not interpret them.
+            std::vector<uint8_t> midi(4896, 0);
+            std::memcpy(midi.data(), "FC00", 4);
+            out.insert(out.end(), midi.begin(), midi.end());
+        }
+        if (nameChunks_) {
+            appendChunk(out, "PNAM", std::vector<uint8_t>(32, 'p'));
+            appendChunk(out, "CNAM", std::vector<uint8_t>(20, 'c'));
+        }
+        if (!channelPlugins_.empty()) {
+            std::vector<uint8_t> table(4 * channelPlugins_.size());
+            for (size_t c = 0; c < channelPlugins_.size(); ++c)
+                putLe32(&table[4 * c], channelPlugins_[c]);
+            appendChunk(out, "CHFX", table);
+        }
+        for (const ItPluginChunk& plugin : plugins_) {
+            std::vector<uint8_t> body(132 + 4 * plugin.parameters.size(), 0);
+            putLe32(&body[8], plugin.flags);
+            body[12] = plugin.output;
+            std::memcpy(&body[32], "slot", 4);
+            std::memcpy(&body[64], plugin.identifier.data(), std::min<size_t>(plugin.identifier.size(), 64));
+            putLe32(&body[128], plugin.statedBytes >= 0 ? uint32_t(plugin.statedBytes)
+                                                        : uint32_t(4 * plugin.parameters.size()));
+            for (size_t i = 0; i < plugin.parameters.size(); ++i) {
+                uint32_t bits = 0;
+                std::memcpy(&bits, &plugin.parameters[i], 4);
+                putLe32(&body[132 + 4 * i], bits);
+            }
+            const char id[5] = {'F', 'X', char('0' + plugin.slot / 10), char('0' + plugin.slot % 10), 0};
+            appendChunk(out, id, body);
+        }
+        out.insert(out.end(), extraChunk_.begin(), extraChunk_.end());
+    }
+    static void appendChunk(std::vector<uint8_t>& out, const char* id, const std::vector<uint8_t>& body) {
+        size_t at = out.size();
+        out.resize(at + 8);
+        std::memcpy(&out[at], id, 4);
+        putLe32(&out[at + 4], uint32_t(body.size()));
+        out.insert(out.end(), body.begin(), body.end());
+    }
     struct Pattern {
         int32_t rows;
         std::vector<ItCell> cells;
@@ -794,7 +866,9 @@ private:
         h[24] = spec.globalVolume;
         h[25] = spec.defaultPan;
         std::memcpy(h + 32, "it instrument", 13);
-        h[58] = 0x7F; // no filter
+        h[58] = spec.filterCutoff;
+        h[59] = spec.filterResonance;
+        h[60] = spec.midiChannel;
         for (int n = 0; n < 120; ++n) {
             bool given = size_t(n) < spec.keyboard.size();
             h[64 + n * 2] = given ? spec.keyboard[size_t(n)].first : uint8_t(n);
@@ -823,6 +897,12 @@ private:
     std::vector<uint8_t> volumes_;
     std::vector<uint8_t> orders_{0};
     std::string message_;
+    uint16_t editHistory_ = 0;
+    bool midi_ = false;
+    bool nameChunks_ = false;
+    std::vector<uint32_t> channelPlugins_;
+    std::vector<ItPluginChunk> plugins_;
+    std::vector<uint8_t> extraChunk_;
     std::vector<ItSample> samples_;
     std::vector<ItInstrumentSpec> instruments_;
     std::vector<Pattern> patterns_;

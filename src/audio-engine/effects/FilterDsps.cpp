@@ -27,7 +27,8 @@ constexpr float kCutoffMargin = 10.0f;
 constexpr float kCutoffStepFactor = 0.01f;
 // The resonant two-pole filter's damping from its resonance, and its end-state marks.
 constexpr float kTwoPoleBase = 10.0f;
-constexpr float kTwoPoleExponentScale = -0.05f;
+// Resonance counts 0..127 (the tracker filters' range): 127 takes the damping down by about 24 dB.
+constexpr float kTwoPoleExponentScale = -24.0f / (128.0f * 20.0f);
 constexpr float kDampingScale = 1.0f;
 constexpr float kTwoPolePower = 2.0f;
 constexpr float kTwoPoleMinGain = 1e-9f;
@@ -427,7 +428,7 @@ AudioEngineResult highPassRead(DspCallbackContext* context, float* in, void* out
 
 const DspParameterRecord kTwoPoleParameters[] = {
     {10.0f, 22000.0f, 5000.0f, "Cutoff freq", "hz", "Cutoff frequency of the low-pass filter"},
-    {0.0f, 10.0f, 0.0f, "Resonance", "", "Resonance of the low-pass filter"},
+    {0.0f, 127.0f, 0.0f, "Resonance", "", "Resonance of the low-pass filter"},
 };
 
 struct TwoPoleFields {

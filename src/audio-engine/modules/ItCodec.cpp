@@ -8,9 +8,12 @@
 #include "audio-engine/modules/ModulePlayer.h"
 
 #include "audio-engine/AudioEngineFile.h"
+#include "audio-engine/DspUnit.h"
+#include "audio-engine/effects/BuiltinEffects.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -54,6 +57,56 @@ constexpr uint16_t kItFlagInstruments = 0x0004;
 constexpr uint16_t kItFlagLinearSlides = 0x0008;
 constexpr uint16_t kItFlagOldEffects = 0x0010;
 constexpr uint16_t kItFlagCompatiblePortamento = 0x0020;
+constexpr uint16_t kItFlagExtendedFilterRange = 0x1000;
+constexpr uint16_t kItFlagEmbeddedMidi = 0x8000;
+
+// ---- what lies between the offset tables and the first data ----
+// The edit history (8 bytes an entry), the embedded MIDI configuration, two optional name chunks and
+// the extension chunks (the per-channel plug-in table, the equaliser and the plug-in slots).
+constexpr size_t kItEditHistoryEntryBytes = 8;
+constexpr size_t kItMidiConfigurationBytes = 4896;
+constexpr char kItPatternNamesChunk[4] = {'P', 'N', 'A', 'M'};
+constexpr char kItChannelNamesChunk[4] = {'C', 'N', 'A', 'M'};
+constexpr char kItChannelPluginsChunk[4] = {'C', 'H', 'F', 'X'};
+constexpr char kItEqualiserChunk[4] = {'E', 'Q', 'F', 'X'};
+constexpr size_t kItChunkHeaderBytes = 8;
+// A plug-in slot chunk: 128 bytes of name and information, the parameter block's length, the block.
+constexpr int32_t kItPluginSlots = 50;
+constexpr size_t kItPluginInfoBytes = 128;
+constexpr size_t kItPluginIdentifierAt = 64;
+constexpr size_t kItPluginParametersAt = 132;
+// In the information block: the slot's flags (32-bit) and its output routing byte.
+constexpr size_t kItPluginFlagsAt = 8;
+constexpr size_t kItPluginOutputAt = 12;
+constexpr uint32_t kItPluginMasterInsert = 0x1;
+constexpr uint32_t kItPluginBypassed = 0x2;
+constexpr uint8_t kItPluginOutputSlotMask = 0x7F;
+// The three plug-ins the codec plays through the engine's own effects.
+constexpr uint32_t kItEchoParameterBytes = 24;
+constexpr uint32_t kItFlangerParameterBytes = 32;
+constexpr uint32_t kItChorusParameterBytes = 32;
+// Parameters are stored as fractions 0..1: per cent (A), milliseconds of the echo lines (B), the
+// modulation rate in Hz (delay scale) and the chorus delay in milliseconds (rate scale).
+constexpr float kItPluginScaleA = 100.0f;
+constexpr float kItPluginScaleB = 2000.0f;
+constexpr float kItPluginDelayScale = 10.0f;
+constexpr float kItPluginRateScale = 20.0f;
+// The instrument's MIDI channel byte names a plug-in slot (from 1) when bit 7 is set.
+constexpr uint8_t kItMidiChannelPlugin = 0x80;
+
+// ---- the resonant filter ----
+// Cutoff bit 7: the instrument's filter is in use; 127 | 0x80 with no filter envelope reaches about 5 kHz.
+constexpr uint8_t kItFilterInUse = 0x80;
+constexpr uint8_t kItFilterValueMask = 0x7F;
+constexpr uint8_t kItFilterOpen = 0xFF;
+constexpr double kItFilterScale = 110.0;
+constexpr double kItFilterRange = 1.0 / (24.0 * 512.0);
+constexpr double kItFilterRangeExtended = 1.0 / (20.0 * 512.0);
+constexpr double kItFilterOffset = 0.25;
+constexpr double kItFilterMin = 10.0;
+constexpr double kItFilterMax = 20000.0;
+constexpr int32_t kItFilterNoEnvelopeScale = 512;
+constexpr int32_t kItFilterEnvelopeBase = 256;
 // Sample flags and conversion flags.
 constexpr uint8_t kItSample16Bit = 0x02;
 constexpr uint8_t kItSampleStereo = 0x04;
@@ -207,8 +260,26 @@ struct ItChannelState {
     uint8_t globalVolumeSlide = 0;
 };
 
+// A plug-in slot: its information block as the file gives it, the engine unit that plays it, where its
+// output goes (-1 the module's mix) and the frames mixed into it this pass.
+struct ItPluginSlot {
+    bool present = false;
+    uint8_t info[kItPluginInfoBytes] = {};
+    DspUnit* unit = nullptr;
+    uint8_t outputRouting = 0;
+    uint32_t flags = 0;
+    float wetLevel = 1.0f;
+    int32_t target = -1;
+    std::vector<float> input;
+    std::vector<float> output;
+
+    bool masterInsert() const { return flags & kItPluginMasterInsert; }
+    bool bypassed() const { return flags & kItPluginBypassed; }
+};
+
 class ItCodec : public ModulePlayer {
 public:
+    ~ItCodec() override { releasePlugins(); }
     AudioEngineResult open(uint32_t mode, const AudioSoundCreateInfo* info);
 
     // The shared row frame is not used: this format has its own row, tick and voice processing.
@@ -220,6 +291,10 @@ public:
     float volumeScale() const override { return 1.0f; }
     int32_t voicePoolSize() const override { return kItVoicePool; }
     void restartFormat() override;
+    void beginMix(uint32_t frames) override;
+    float* voiceMixTarget(const ModuleVoice& voice, float* mix) override;
+    void finishMix(float* mix, uint32_t frames) override;
+    void closeFormat() override { releasePlugins(); }
     AudioEngineResult advanceTick(bool apply) override;
     void processRow(bool apply) override;
     void processTicks() override;
@@ -236,6 +311,14 @@ public:
     uint16_t headerFlags = 0;
     uint16_t compatibleVersion = 0;
     int32_t mixVolume = 128;
+    // Set when an instrument's filter is in use: every voice then has a resonant filter unit.
+    bool filtersOn = false;
+    // The plug-in slot (from 1, 0 none) of each channel.
+    std::array<uint32_t, kItChannels> channelPlugins{};
+    std::array<ItPluginSlot, kItPluginSlots> pluginSlots{};
+    // Slots with units that are not master inserts, farthest from the mix first; then the master inserts.
+    std::vector<int32_t> pluginOrder;
+    std::vector<int32_t> masterInserts;
 
 private:
     bool instrumentMode() const { return headerFlags & kItFlagInstruments; }
@@ -259,6 +342,13 @@ private:
     int32_t rowsOf(int32_t orderIndex) const;
 
     // Loading.
+    AudioEngineResult loadExtensions(const std::vector<uint8_t>& bytes, size_t at, size_t firstData);
+    AudioEngineResult loadChunk(const uint8_t* chunk, const char* id, size_t length);
+    AudioEngineResult loadPluginSlot(int32_t slot, const uint8_t* chunk, size_t length);
+    AudioEngineResult configurePlugin(ItPluginSlot& slot, int32_t kind, const float* p);
+    void routePlugins();
+    void releasePlugins();
+    int32_t voicePluginSlot(int32_t c, const ItInstrument* instrument) const;
     AudioEngineResult loadInstrument(const std::vector<uint8_t>& bytes, uint32_t offset, ItInstrument* out);
     AudioEngineResult loadSampleHeader(const std::vector<uint8_t>& bytes, uint32_t index, uint32_t offset,
                                        uint32_t* dataOffset, uint8_t* flags, uint8_t* conversion);
@@ -286,6 +376,8 @@ private:
     // Voices.
     void updateVoices(bool apply);
     void updateVoice(ModuleVoice* voice, bool apply);
+    bool filterWanted(const ItInstrument* instrument) const;
+    void updateFilter(const ModuleVoice& voice, const ItInstrument* instrument);
     int32_t pitchEnvelopeOffset(const ModuleVoice& voice, const ItVoiceState& state) const;
 };
 
@@ -573,6 +665,237 @@ AudioEngineResult ItCodec::loadPattern(const std::vector<uint8_t>& bytes, uint32
     return kAudioResultOk;
 }
 
+// ---- extension chunks and plug-ins ----
+
+// The plug-in kinds the codec plays through the engine's own effects.
+constexpr int32_t kItPluginEcho = 0;
+constexpr int32_t kItPluginFlanger = 1;
+constexpr int32_t kItPluginChorus = 2;
+
+struct ItKnownPlugin {
+    const char* identifier;
+    uint32_t parameterBytes;
+    const DspPluginRecord* (*record)();
+};
+
+const ItKnownPlugin kItKnownPlugins[] = {
+    {"Echo", kItEchoParameterBytes, TwoChannelEchoDsp::getPluginRecord},
+    {"Flanger", kItFlangerParameterBytes, FlangeDsp::getPluginRecord},
+    {"Chorus", kItChorusParameterBytes, ChorusDsp::getPluginRecord},
+};
+
+bool itChunkIs(const uint8_t* at, const char (&id)[4]) {
+    return std::memcmp(at, id, 4) == 0;
+}
+
+// "FX" and two decimal digits: the slot number, else -1.
+int32_t itPluginChunkSlot(const uint8_t* id) {
+    if (id[0] != 'F' || id[1] != 'X' || id[2] < '0' || id[2] > '9' || id[3] < '0' || id[3] > '9')
+        return -1;
+    return (id[2] - '0') * 10 + (id[3] - '0');
+}
+
+AudioEngineResult ItCodec::loadExtensions(const std::vector<uint8_t>& bytes, size_t at, size_t firstData) {
+    firstData = std::min(firstData, bytes.size());
+    if (at + 2 > firstData)
+        return kAudioResultOk;
+    at += 2 + kItEditHistoryEntryBytes * moduleLe16(&bytes[at]);
+    if ((headerFlags & kItFlagEmbeddedMidi) && at < firstData)
+        at += kItMidiConfigurationBytes;
+    for (const auto* id : {&kItPatternNamesChunk, &kItChannelNamesChunk})
+        if (at + kItChunkHeaderBytes <= firstData && itChunkIs(&bytes[at], *id))
+            at += kItChunkHeaderBytes + moduleLe32(&bytes[at + 4]);
+    while (at + kItChunkHeaderBytes <= firstData) {
+        const uint8_t* id = &bytes[at];
+        if (!itChunkIs(id, kItChannelPluginsChunk) && !itChunkIs(id, kItEqualiserChunk) &&
+            itPluginChunkSlot(id) < 0)
+            break;
+        const size_t length = moduleLe32(&bytes[at + 4]);
+        at += kItChunkHeaderBytes;
+        if (length > bytes.size() - at)
+            return kAudioResultEndOfFile;
+        AudioEngineResult result = loadChunk(&bytes[at], reinterpret_cast<const char*>(id), length);
+        if (result != kAudioResultOk)
+            return result;
+        at += length;
+    }
+    routePlugins();
+    return kAudioResultOk;
+}
+
+AudioEngineResult ItCodec::loadChunk(const uint8_t* chunk, const char* id, size_t length) {
+    const auto* idBytes = reinterpret_cast<const uint8_t*>(id);
+    if (itChunkIs(idBytes, kItChannelPluginsChunk)) {
+        const size_t count = std::min<size_t>(kItChannels, length / 4);
+        for (size_t c = 0; c < count; ++c)
+            channelPlugins[c] = moduleLe32(chunk + 4 * c);
+        return kAudioResultOk;
+    }
+    const int32_t slot = itPluginChunkSlot(idBytes);
+    if (slot < 0 || slot >= kItPluginSlots || length < kItPluginParametersAt)
+        return kAudioResultOk;
+    return loadPluginSlot(slot, chunk, length);
+}
+
+AudioEngineResult ItCodec::loadPluginSlot(int32_t index, const uint8_t* chunk, size_t length) {
+    const uint32_t parameterBytes = moduleLe32(chunk + kItPluginInfoBytes);
+    char identifier[kItPluginInfoBytes - kItPluginIdentifierAt + 1] = {};
+    std::memcpy(identifier, chunk + kItPluginIdentifierAt, kItPluginInfoBytes - kItPluginIdentifierAt);
+    int32_t kind = -1;
+    for (int32_t k = 0; k < int32_t(std::size(kItKnownPlugins)); ++k)
+        if (std::strcmp(identifier, kItKnownPlugins[k].identifier) == 0 &&
+            parameterBytes == kItKnownPlugins[k].parameterBytes)
+            kind = k;
+    // Plug-ins the engine has no effect for are skipped: their channels play dry.
+    if (kind < 0)
+        return kAudioResultOk;
+    ItPluginSlot& slot = pluginSlots[size_t(index)];
+    if (!slot.present) {
+        slot = ItPluginSlot();
+        slot.present = true;
+    }
+    std::memcpy(slot.info, chunk, kItPluginInfoBytes);
+    slot.flags = moduleLe32(chunk + kItPluginFlagsAt);
+    slot.outputRouting = chunk[kItPluginOutputAt];
+    if (length - kItPluginParametersAt < parameterBytes)
+        return kAudioResultOk;
+    float parameters[8] = {};
+    for (uint32_t i = 0; i < parameterBytes / 4; ++i)
+        parameters[i] = std::bit_cast<float>(moduleLe32(chunk + kItPluginParametersAt + 4 * i));
+    if (slot.unit) {
+        slot.unit->release(true);
+        slot.unit = nullptr;
+    }
+    AudioEngineResult result = createEffectUnit(kItKnownPlugins[kind].record(), &slot.unit);
+    if (result != kAudioResultOk)
+        return result;
+    return configurePlugin(slot, kind, parameters);
+}
+
+AudioEngineResult ItCodec::configurePlugin(ItPluginSlot& slot, int32_t kind, const float* p) {
+    std::vector<std::pair<int32_t, float>> values;
+    switch (kind) {
+    case kItPluginEcho:
+        values = {{0, p[1] * kItPluginScaleA},
+                  {1, p[2] * kItPluginScaleA},
+                  {2, p[3] * kItPluginScaleB},
+                  {3, p[4] * kItPluginScaleB},
+                  {4, p[5]}};
+        break;
+    case kItPluginFlanger:
+        values = {{0, 1.0f - p[1]}, {1, p[1]}, {2, p[7] * p[4] * 0.5f}, {3, p[3] * kItPluginDelayScale}};
+        break;
+    default:
+        values = {{0, 1.0f - p[1]},
+                  {1, p[1]},
+                  {2, p[1]},
+                  {3, 0.0f},
+                  {6, p[2]},
+                  {4, p[7] * kItPluginRateScale},
+                  {5, p[3] * kItPluginDelayScale}};
+        break;
+    }
+    for (const auto& [index, value] : values) {
+        // A value the unit refuses (not a number) keeps its default; only a failed allocation fails.
+        if (slot.unit->setParameterValue(index, value) == kAudioResultOutOfMemory)
+            return kAudioResultOutOfMemory;
+    }
+    return kAudioResultOk;
+}
+
+void ItCodec::routePlugins() {
+    for (int32_t s = 0; s < kItPluginSlots; ++s) {
+        ItPluginSlot& slot = pluginSlots[size_t(s)];
+        const int32_t target = slot.outputRouting & kItPluginOutputSlotMask;
+        const bool toSlot = target != 0 && target != s && target < kItPluginSlots &&
+                            pluginSlots[size_t(target)].unit && !pluginSlots[size_t(target)].masterInsert();
+        slot.target = toSlot ? target : -1;
+    }
+    // A routing that comes back round to its slot would feed itself for ever: that slot goes to the mix.
+    std::array<int32_t, kItPluginSlots> depth{};
+    for (int32_t s = 0; s < kItPluginSlots; ++s) {
+        int32_t hops = 0;
+        for (int32_t at = pluginSlots[size_t(s)].target; at >= 0; at = pluginSlots[size_t(at)].target) {
+            if (at == s || ++hops > kItPluginSlots) {
+                pluginSlots[size_t(s)].target = -1;
+                hops = 0;
+                break;
+            }
+        }
+        depth[size_t(s)] = hops;
+    }
+    pluginOrder.clear();
+    masterInserts.clear();
+    for (int32_t s = 0; s < kItPluginSlots; ++s) {
+        if (!pluginSlots[size_t(s)].unit)
+            continue;
+        (pluginSlots[size_t(s)].masterInsert() ? masterInserts : pluginOrder).push_back(s);
+    }
+    std::stable_sort(pluginOrder.begin(), pluginOrder.end(),
+                     [&](int32_t a, int32_t b) { return depth[size_t(a)] > depth[size_t(b)]; });
+}
+
+void ItCodec::releasePlugins() {
+    for (ItPluginSlot& slot : pluginSlots) {
+        if (slot.unit)
+            slot.unit->release(true);
+        slot = ItPluginSlot();
+    }
+    pluginOrder.clear();
+    masterInserts.clear();
+}
+
+int32_t ItCodec::voicePluginSlot(int32_t c, const ItInstrument* instrument) const {
+    int32_t slot = -1;
+    if (instrument && (instrument->midiChannel & kItMidiChannelPlugin))
+        slot = (instrument->midiChannel & ~kItMidiChannelPlugin) - 1;
+    if (channelPlugins[size_t(c)] != 0)
+        slot = channelPlugins[size_t(c)] > uint32_t(kItPluginSlots) ? -1
+                                                                    : int32_t(channelPlugins[size_t(c)]) - 1;
+    if (slot < 0 || slot >= kItPluginSlots || !pluginSlots[size_t(slot)].unit ||
+        pluginSlots[size_t(slot)].masterInsert())
+        return -1;
+    return slot;
+}
+
+// ---- mixing through the plug-ins ----
+
+void ItCodec::beginMix(uint32_t frames) {
+    for (int32_t s : pluginOrder)
+        pluginSlots[size_t(s)].input.assign(size_t(frames) * 2, 0.0f);
+}
+
+float* ItCodec::voiceMixTarget(const ModuleVoice& voice, float* mix) {
+    if (voice.route < 0 || voice.route >= kItPluginSlots)
+        return mix;
+    ItPluginSlot& slot = pluginSlots[size_t(voice.route)];
+    return slot.unit && !slot.masterInsert() && !slot.input.empty() ? slot.input.data() : mix;
+}
+
+void ItCodec::finishMix(float* mix, uint32_t frames) {
+    const size_t values = size_t(frames) * 2;
+    for (int32_t s : pluginOrder) {
+        ItPluginSlot& slot = pluginSlots[size_t(s)];
+        const float* out = slot.input.data();
+        if (!slot.bypassed()) {
+            slot.output.resize(values);
+            runEffectUnit(slot.unit, slot.input.data(), slot.output.data(), frames);
+            out = slot.output.data();
+        }
+        float* target = slot.target >= 0 ? pluginSlots[size_t(slot.target)].input.data() : mix;
+        for (size_t i = 0; i < values; ++i)
+            target[i] += out[i] * slot.wetLevel;
+    }
+    for (int32_t s : masterInserts) {
+        ItPluginSlot& slot = pluginSlots[size_t(s)];
+        if (slot.bypassed())
+            continue;
+        slot.output.resize(values);
+        runEffectUnit(slot.unit, mix, slot.output.data(), frames);
+        std::copy(slot.output.begin(), slot.output.begin() + long(values), mix);
+    }
+}
+
 AudioEngineResult ItCodec::open(uint32_t mode, const AudioSoundCreateInfo* info) {
     if (!state.file || !state.file->canSeek())
         return kAudioResultUnsupportedFormat;
@@ -626,6 +949,16 @@ AudioEngineResult ItCodec::open(uint32_t mode, const AudioSoundCreateInfo* info)
         if (orderList[size_t(i)] < kItOrderSkip)
             highest = std::max<int32_t>(highest, orderList[size_t(i)]);
     auto tableEntry = [&](size_t i) { return moduleLe32(&bytes[tablesAt + 4 * i]); };
+    // The chunks between the tables and the data end where the first data begins.
+    size_t firstData = bytes.size();
+    if (messageLength != 0)
+        firstData = std::min<size_t>(firstData, messageOffset);
+    for (size_t i = 0; i < size_t(instrumentTotal + sampleTotal + filePatterns); ++i)
+        if (tableEntry(i) != 0)
+            firstData = std::min<size_t>(firstData, tableEntry(i));
+    result = loadExtensions(bytes, tablesEnd, firstData);
+    if (result != kAudioResultOk)
+        return result;
 
     if (messageLength != 0) {
         if (uint64_t(messageOffset) + messageLength > bytes.size())
@@ -648,6 +981,8 @@ AudioEngineResult ItCodec::open(uint32_t mode, const AudioSoundCreateInfo* info)
         result = loadInstrument(bytes, tableEntry(i), &instruments[i]);
         if (result != kAudioResultOk)
             return result;
+        if (instruments[i].filterCutoff & kItFilterInUse)
+            filtersOn = true;
     }
     samples.assign(sampleTotal, ModuleSample());
     sampleInfo.assign(sampleTotal, ItSampleInfo());
@@ -674,7 +1009,10 @@ AudioEngineResult ItCodec::open(uint32_t mode, const AudioSoundCreateInfo* info)
     bool wrapped = false;
     if (playableOrder(0, &wrapped) < 0)
         return kAudioResultUnsupportedFormat;
-    return finishOpen(mode, info);
+    result = finishOpen(mode, info);
+    if (result == kAudioResultOk && filtersOn)
+        result = createVoiceDspUnits(TwoPoleLowPassDsp::getPluginRecord());
+    return result;
 }
 
 // ---- positions ----
@@ -717,6 +1055,10 @@ void ItCodec::restartFormat() {
     }
     itVoices.assign(voices.size(), ItVoiceState());
     scratchState = ItVoiceState();
+    // The plug-ins' delay lines start empty with the song.
+    for (ItPluginSlot& slot : pluginSlots)
+        if (slot.unit)
+            slot.unit->reset();
 }
 
 AudioEngineResult ItCodec::advanceTick(bool apply) {
@@ -1554,6 +1896,33 @@ int32_t ItCodec::pitchEnvelopeOffset(const ModuleVoice& voice, const ItVoiceStat
     return int32_t(scaled(vs.note) - target);
 }
 
+bool ItCodec::filterWanted(const ItInstrument* instrument) const {
+    if (!instrument || !(instrument->filterCutoff & kItFilterInUse))
+        return false;
+    // A cutoff at its top without a filter envelope leaves the note unfiltered.
+    return (instrument->pitchEnvelope.flags & kEnvelopeFilter) || instrument->filterCutoff != kItFilterOpen;
+}
+
+void ItCodec::updateFilter(const ModuleVoice& voice, const ItInstrument* instrument) {
+    DspUnit* unit = voiceDsp(voice);
+    if (!unit || !filterWanted(instrument))
+        return;
+    const ItVoiceState& vs = itVoices[size_t(voice.index)];
+    const bool envelope = instrument->pitchEnvelope.flags & kEnvelopeFilter;
+    // The filter envelope's output counts 32 to the node value (-32..32), so it spans -1024..1024.
+    const int32_t envelopeOutput = envelope && vs.pitchEnvelopeOn ? voice.pitchEnvelope.output * 32 : 0;
+    const int32_t c = (instrument->filterCutoff & kItFilterValueMask) *
+                      (envelope ? envelopeOutput / 4 + kItFilterEnvelopeBase : kItFilterNoEnvelopeScale);
+    const double range = (headerFlags & kItFlagExtendedFilterRange) ? kItFilterRangeExtended : kItFilterRange;
+    double f = std::clamp(kItFilterScale * std::pow(2.0, double(c) * range + kItFilterOffset), kItFilterMin,
+                          kItFilterMax);
+    const double rate = outputRate();
+    if (2.0 * f > rate)
+        f = rate * 0.5;
+    unit->setParameterValue(0, float(f));
+    unit->setParameterValue(1, float(instrument->filterResonance & kItFilterValueMask));
+}
+
 void ItCodec::updateVoices(bool apply) {
     for (ModuleVoice& voice : voices)
         if (voice.inUse)
@@ -1634,7 +2003,8 @@ void ItCodec::updateVoice(ModuleVoice* voice, bool apply) {
     }
     if (apply) {
         if (voice->changeFlags & kVoiceStart) {
-            startVoice(sample, voice);
+            voice->route = voicePluginSlot(c, instrument);
+            startVoice(sample, voice, filterWanted(instrument));
             voice->forward = vs.direction > 0;
             if (vs.direction < 0 && sample->frames > 0)
                 voice->position = double(sample->frames - 1);
@@ -1663,8 +2033,10 @@ void ItCodec::updateVoice(ModuleVoice* voice, bool apply) {
                                    : double(kModulePeriodClock / uint32_t(p));
             voice->frequency = frequency;
         }
+        updateFilter(*voice, instrument);
     }
     if (voice->changeFlags & kVoiceStop) {
+        resetVoiceDsp(*voice);
         voice->playing = false;
         voice->pendingStartOffset = 0;
     }

@@ -4,6 +4,8 @@
 #include "audio-engine/AudioEngineMemory.h"
 #include "audio-engine/AudioEngineSound.h"
 #include "audio-engine/AudioEngineSystem.h"
+#include "audio-engine/AudioPluginRegistry.h"
+#include "audio-engine/DspUnit.h"
 
 #include <algorithm>
 #include <array>
@@ -190,7 +192,9 @@ ModulePlayer::ModulePlayer() {
     scratchVoice.player = this;
 }
 
-ModulePlayer::~ModulePlayer() = default;
+ModulePlayer::~ModulePlayer() {
+    releaseEffectUnits();
+}
 
 double ModulePlayer::outputRate() const {
     if (state.waveFormats && state.waveFormats->frequency > 0)
@@ -217,6 +221,7 @@ AudioEngineResult ModulePlayer::allocateVoice(ModuleChannel* channel, ModuleVoic
 void ModulePlayer::freeVoiceWhenSilent(ModuleVoice* voice) {
     if (!voice || voice->playing)
         return;
+    resetVoiceDsp(*voice);
     if (voice->owner && voice->owner->voice == voice)
         voice->owner->voice = nullptr;
     voice->owner = nullptr;
@@ -248,14 +253,19 @@ AudioEngineResult ModulePlayer::stopAllVoices() {
         voice.playing = false;
         voice.owner = nullptr;
         voice.inUse = false;
+        resetVoiceDsp(voice);
     }
     return kAudioResultOk;
 }
 
-AudioEngineResult ModulePlayer::startVoice(const ModuleSample* sample, ModuleVoice* voice) {
+AudioEngineResult ModulePlayer::startVoice(const ModuleSample* sample, ModuleVoice* voice,
+                                           bool connectVoiceDsp) {
     if (!voice)
         return kAudioResultInvalidParameter;
     voice->sample = sample;
+    // A new note starts its unit from silence, so the last note's filter state does not ring into it.
+    resetVoiceDsp(*voice);
+    voice->useDsp = connectVoiceDsp && voiceDsp(*voice) != nullptr;
     if (!sample || !sample->hasSound()) {
         // Nothing to play: the note stays silent and the voice stays allocated.
         voice->playing = false;
@@ -266,7 +276,7 @@ AudioEngineResult ModulePlayer::startVoice(const ModuleSample* sample, ModuleVoi
     voice->pendingStartOffset = 0;
     voice->position = double(std::min(offset, sample->frames - 1));
     voice->forward = true;
-    voice->paused = false;
+    voice->paused = musicPaused;
     voice->playing = true;
     return kAudioResultOk;
 }
@@ -286,6 +296,9 @@ AudioEngineResult ModulePlayer::restart(bool resetLevels) {
     songEnded = false;
     if (resetLevels)
         mixGeneration = 1;
+    // The module's group starts afresh: playing, at full level.
+    musicPaused = false;
+    musicVolume = 1.0f;
     if (hasVisitedRows)
         std::fill(visitedRows.begin(), visitedRows.end(), uint8_t(0));
     setTempo(initialTempo);
@@ -359,6 +372,119 @@ AudioEngineResult finetuneToC2Rate(int32_t finetune, uint32_t* outRate) {
         return kAudioResultInvalidParameter;
     uint32_t value = uint32_t(finetune) & 0xFF;
     *outRate = value < 16 ? kModuleFinetuneRates[value] : 8363;
+    return kAudioResultOk;
+}
+
+// ---- DSP units ----
+
+AudioEngineResult ModulePlayer::createEffectUnit(const DspPluginRecord* record, DspUnit** out) {
+    *out = nullptr;
+    AudioPluginRegistry* registry = system ? system->pluginRegistry : nullptr;
+    if (!registry) {
+        if (!privateRegistry)
+            privateRegistry = VIREO_AUDIO_NEW(AudioPluginRegistry);
+        if (!privateRegistry)
+            return kAudioResultOutOfMemory;
+        registry = privateRegistry;
+    }
+    return registry->createDsp(record, out);
+}
+
+AudioEngineResult ModulePlayer::createVoiceDspUnits(const DspPluginRecord* record) {
+    voiceDspUnits.assign(voices.size(), nullptr);
+    for (DspUnit*& unit : voiceDspUnits) {
+        AudioEngineResult result = createEffectUnit(record, &unit);
+        if (result != kAudioResultOk)
+            return result;
+    }
+    return kAudioResultOk;
+}
+
+DspUnit* ModulePlayer::voiceDsp(const ModuleVoice& voice) const {
+    return voice.index >= 0 && size_t(voice.index) < voiceDspUnits.size() && &voice != &scratchVoice
+               ? voiceDspUnits[size_t(voice.index)]
+               : nullptr;
+}
+
+void ModulePlayer::resetVoiceDsp(const ModuleVoice& voice) const {
+    if (DspUnit* unit = voiceDsp(voice))
+        unit->reset();
+}
+
+void ModulePlayer::releaseEffectUnits() {
+    for (DspUnit* unit : voiceDspUnits)
+        if (unit)
+            unit->release(true);
+    voiceDspUnits.clear();
+    if (privateRegistry) {
+        audioDelete(privateRegistry);
+        privateRegistry = nullptr;
+    }
+}
+
+void ModulePlayer::runEffectUnit(DspUnit* unit, float* in, float* out, uint32_t frames) {
+    unit->callbackContext.unit = unit;
+    if (unit->pluginRecord.read)
+        unit->pluginRecord.read(&unit->callbackContext, in, out, frames, 2, 2);
+    else
+        std::memcpy(out, in, size_t(frames) * 2 * sizeof(float));
+}
+
+void ModulePlayer::mixVoices(float* mix, uint32_t frames, double rate) {
+    const size_t values = size_t(frames) * 2;
+    std::fill(mix, mix + values, 0.0f);
+    beginMix(frames);
+    for (ModuleVoice& voice : voices) {
+        if (!voice.playing)
+            continue;
+        float* target = voiceMixTarget(voice, mix);
+        DspUnit* unit = voice.useDsp ? voiceDsp(voice) : nullptr;
+        if (!unit) {
+            voice.mix(target, frames, rate);
+            continue;
+        }
+        voiceBuffer.assign(values, 0.0f);
+        voiceDspBuffer.resize(values);
+        voice.mix(voiceBuffer.data(), frames, rate);
+        runEffectUnit(unit, voiceBuffer.data(), voiceDspBuffer.data(), frames);
+        for (size_t i = 0; i < values; ++i)
+            target[i] += voiceDspBuffer[i];
+    }
+    finishMix(mix, frames);
+    if (musicVolume != 1.0f)
+        for (size_t i = 0; i < values; ++i)
+            mix[i] *= musicVolume;
+}
+
+// ---- the music channel ----
+
+AudioEngineResult ModuleMusicChannel::stop() {
+    return owner ? owner->stopAllVoices() : kAudioResultOk;
+}
+
+AudioEngineResult ModuleMusicChannel::start() {
+    return owner ? owner->restart(false) : kAudioResultOk;
+}
+
+AudioEngineResult ModuleMusicChannel::setPaused(bool paused) {
+    if (!owner)
+        return kAudioResultOk;
+    owner->musicPaused = paused;
+    for (ModuleVoice& voice : owner->voices)
+        if (voice.inUse)
+            voice.paused = paused;
+    return kAudioResultOk;
+}
+
+AudioEngineResult ModuleMusicChannel::setVolume(float level) {
+    if (owner)
+        owner->musicVolume = level;
+    return kAudioResultOk;
+}
+
+AudioEngineResult ModuleMusicChannel::update() {
+    if (owner && !owner->musicPaused)
+        return owner->advanceTick(true);
     return kAudioResultOk;
 }
 
@@ -596,9 +722,7 @@ AudioEngineResult ModulePlayer::render(void* buffer, uint32_t size, uint32_t* by
             }
             uint32_t n = std::min({uint32_t(samplesLeftInTick), frames - done, kModuleMixPieceFrames});
             if (out) {
-                std::fill(mixBuffer.begin(), mixBuffer.begin() + size_t(n) * 2, 0.0f);
-                for (ModuleVoice& voice : voices)
-                    voice.mix(mixBuffer.data(), n, rate);
+                mixVoices(mixBuffer.data(), n, rate);
                 uint8_t* at = out + size_t(done) * frameBytes;
                 if (asFloat) {
                     std::memcpy(at, mixBuffer.data(), size_t(n) * 8);
@@ -777,6 +901,8 @@ AudioEngineResult moduleClose(CodecState* state) {
     if (!player)
         return kAudioResultInvalidParameter;
     player->stopAllVoices();
+    player->closeFormat();
+    player->releaseEffectUnits();
     player->voices.clear();
     player->samples.clear();
     player->patterns.clear();
@@ -850,6 +976,17 @@ AudioEngineResult moduleGetSpeed(CodecState* state, float* out) {
     if (!player || !out)
         return kAudioResultInvalidParameter;
     *out = player->speedScale;
+    return kAudioResultOk;
+}
+
+AudioEngineResult moduleGetMusicChannel(CodecState* state, ModuleMusicChannel** out) {
+    auto* player = CodecInstance::fromStateAs<ModulePlayer>(state);
+    if (!player || !out)
+        return kAudioResultInvalidParameter;
+    player->musicChannel = ModuleMusicChannel();
+    player->musicChannel.stateFlags |= kMusicChannelPlaying;
+    player->musicChannel.owner = player;
+    *out = &player->musicChannel;
     return kAudioResultOk;
 }
 

@@ -13,6 +13,10 @@
 
 namespace vireo {
 
+class AudioPluginRegistry;
+class DspUnit;
+struct DspPluginRecord;
+
 // ---- sound types and registration priorities of the module codecs ----
 constexpr int32_t kCodecTypeMod = 12;
 constexpr int32_t kCodecTypeS3m = 17;
@@ -153,6 +157,10 @@ struct ModuleVoice {
     float level = 0.0f;
     float pan = 0.0f;
     uint32_t pendingStartOffset = 0;
+    // The voice's own DSP unit (the player's voiceDspUnits entry) runs on its mix while this is set.
+    bool useDsp = false;
+    // Where the voice is mixed: -1 the module's mix, else a format's effect path (the IT plug-in slots).
+    int32_t route = -1;
 
     // Codec state.
     uint8_t changeFlags = 0;
@@ -229,6 +237,24 @@ struct ModulePattern {
     std::vector<uint8_t> cells;
 };
 
+// The whole module as one playing channel, for when the engine plays the module's sound as a channel:
+// stopping, starting, pausing and the level act on every voice of its player, and an update advances the
+// song by a tick unless it is paused. Made in place by moduleGetMusicChannel.
+constexpr uint32_t kMusicChannelPlaying = 0x10;
+
+class ModuleMusicChannel {
+public:
+    AudioEngineResult stop();
+    // Restarts the song, keeping the channels' mix levels.
+    AudioEngineResult start();
+    AudioEngineResult setPaused(bool paused);
+    AudioEngineResult setVolume(float level);
+    AudioEngineResult update();
+
+    ModulePlayer* owner = nullptr;
+    uint32_t stateFlags = 0;
+};
+
 // The player: a codec instance extended by the module fields. The format codecs derive from it and give
 // the row and tick processing.
 class ModulePlayer : public CodecInstance {
@@ -244,12 +270,30 @@ public:
     AudioEngineResult setTempo(int32_t requested);
     AudioEngineResult setSpeed(float scale);
     AudioEngineResult stopAllVoices();
-    // Starts the sample on the voice at its pending start offset (then cleared).
-    AudioEngineResult startVoice(const ModuleSample* sample, ModuleVoice* voice);
+    // Starts the sample on the voice at its pending start offset (then cleared). The voice's DSP unit is
+    // reset, and runs on the voice's mix when connectVoiceDsp is set.
+    AudioEngineResult startVoice(const ModuleSample* sample, ModuleVoice* voice,
+                                 bool connectVoiceDsp = false);
     AudioEngineResult restart(bool resetLevels);
     AudioEngineResult getModuleLength(uint32_t* out, uint32_t unit) const;
     AudioEngineResult getModulePosition(uint32_t* out, uint32_t unit) const;
     double outputRate() const;
+
+    // ---- DSP units of the module ----
+    // A unit of the record, made through the system's plug-in registry (a private registry when the
+    // codec has no system); the engine's result code otherwise.
+    AudioEngineResult createEffectUnit(const DspPluginRecord* record, DspUnit** out);
+    // One unit per voice (indexed by the voice's index), made by voiceDspUnits.resize + createEffectUnit.
+    AudioEngineResult createVoiceDspUnits(const DspPluginRecord* record);
+    DspUnit* voiceDsp(const ModuleVoice& voice) const;
+    void resetVoiceDsp(const ModuleVoice& voice) const;
+    // Releases the voice units and the private registry.
+    void releaseEffectUnits();
+    // Runs a unit's processing on n interleaved stereo frames.
+    static void runEffectUnit(DspUnit* unit, float* in, float* out, uint32_t frames);
+    // Mixes every voice into mix (n stereo frames): through its DSP unit when it has one on, into the
+    // format's target buffer, then the format's finishing pass over its effect paths.
+    void mixVoices(float* mix, uint32_t frames, double rate);
 
     // ---- the runtime shared by the module codecs ----
     // The end of every open: the wave format, the voices, the optional length measurement and the
@@ -296,6 +340,13 @@ public:
     virtual int32_t voicePan(const ModuleVoice& voice) const { return voice.panValue; }
     // Clears what the format keeps beyond the shared channel and voice records (at every restart).
     virtual void restartFormat() {}
+    // The format's effect paths around the mix: clearing them, the buffer a voice mixes into (the mix
+    // unless the format routes it elsewhere), and the pass that runs them into the mix.
+    virtual void beginMix(uint32_t) {}
+    virtual float* voiceMixTarget(const ModuleVoice&, float* mix) { return mix; }
+    virtual void finishMix(float*, uint32_t) {}
+    // Releases what the format made beyond the shared records (at close).
+    virtual void closeFormat() {}
     // Voices of the pool (one per song channel unless the format keeps notes after new ones).
     virtual int32_t voicePoolSize() const { return channelCount; }
     // The frequency of a period (the Amiga clock over it unless the format has another table).
@@ -354,6 +405,14 @@ public:
     bool hasVisitedRows = false;
     uint32_t randomSeed = 1;
     std::vector<float> mixBuffer;
+    // The music channel, its pause state and its level over the whole mix.
+    ModuleMusicChannel musicChannel;
+    bool musicPaused = false;
+    float musicVolume = 1.0f;
+    std::vector<DspUnit*> voiceDspUnits;
+    std::vector<float> voiceBuffer;
+    std::vector<float> voiceDspBuffer;
+    AudioPluginRegistry* privateRegistry = nullptr;
 };
 
 // The finetune value's rate of the note C-2 (only the low 8 bits count; above 15 gives 8363); 37 for a
@@ -371,6 +430,8 @@ AudioEngineResult moduleSetChannelVolume(CodecState* state, int32_t channel, flo
 AudioEngineResult moduleGetChannelVolume(CodecState* state, int32_t channel, float* out);
 AudioEngineResult moduleSetSpeed(CodecState* state, float scale);
 AudioEngineResult moduleGetSpeed(CodecState* state, float* out);
+// Makes the player's music channel afresh (playing, owned by the player) and hands it out; 37 for a null out.
+AudioEngineResult moduleGetMusicChannel(CodecState* state, ModuleMusicChannel** out);
 
 // Little- and big-endian numbers of the module files.
 inline uint16_t moduleLe16(const uint8_t* bytes) {

@@ -1,0 +1,35 @@
+#pragma once
+// The Vorbis packet codec: Vorbis audio stored as bare packets (no Ogg pages), each behind a small header
+// whose first bytes hold its length, decoded to 16-bit PCM with a setup from the setup registry. It never
+// opens a file on its own: a sample bank makes it as an inner decoder and opens it on a sub-sound's data.
+
+#include "audio-engine/AudioCodec.h"
+
+#include <cstdint>
+
+namespace vireo {
+
+constexpr int32_t kCodecTypeVorbisPacket = 28;
+// The most bytes one packet may hold.
+constexpr uint32_t kVorbisPacketMostBytes = 6144;
+
+// One entry of a stream's seek table: entry k is the first packet at or after second k + 1, with the
+// frames the stream has completed once that packet is decoded and the byte offset of its header from the
+// data start.
+struct VorbisPacketSeekEntry {
+    uint32_t frame;
+    uint32_t offset;
+};
+
+const CodecDescription* getVorbisPacketCodecDescription();
+
+// Opens the instance (made from getVorbisPacketCodecDescription, its file and wave format set) on a
+// packet stream that starts at dataStart: L length bytes in headers of H bytes (2 and 2, or 4 and 20),
+// the registered setup setupId, an optional seek table. 33 when the setup is not registered or the
+// framing is not one the banks use, 19 when the decoder cannot start with the setup.
+AudioEngineResult vorbisPacketOpenStream(CodecInstance* instance, int32_t channels, int32_t rate,
+                                         uint32_t setupId, uint32_t dataStart, int32_t lengthFieldBytes,
+                                         int32_t packetHeaderBytes, const VorbisPacketSeekEntry* seekTable,
+                                         uint32_t seekEntries);
+
+} // namespace vireo
