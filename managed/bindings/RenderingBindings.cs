@@ -1,5 +1,6 @@
 using System;
 using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
 
 namespace VireoEngine
 {
@@ -90,6 +91,46 @@ namespace VireoEngine
     {
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void SetLightProbes(LightProbeSet probes);
+
+        // The scene's lightmaps in table order; a null element raises ArgumentException when set.
+        public static extern LightmapData[] lightmaps { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+    }
+
+    // One lightmap: its two textures.
+    [StructLayout(LayoutKind.Sequential)]
+    public sealed class LightmapData
+    {
+        public Texture2D lightmapFar;
+        public Texture2D lightmapNear;
+    }
+
+    // A plane: points p with dot(normal, p) + distance below 0 lie behind it.
+    public struct Plane
+    {
+        public Vector3 normal;
+        public float distance;
+    }
+
+    public static class FrustumPlanes
+    {
+        // The six planes (left, right, bottom, top, near, far) of a view-projection matrix.
+        public static Plane[] Extract(Matrix4x4 matrix)
+        {
+            Plane[] planes = new Plane[6];
+            INTERNAL_CALL_Extract(planes, ref matrix);
+            return planes;
+        }
+
+        // False when the box lies wholly behind one of the planes.
+        public static bool TestBox(Plane[] planes, Bounds box)
+        {
+            return INTERNAL_CALL_TestBox(planes, ref box);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_Extract(Plane[] planes, ref Matrix4x4 matrix);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool INTERNAL_CALL_TestBox(Plane[] planes, ref Bounds box);
     }
 
     public static partial class Drawing

@@ -116,6 +116,52 @@ namespace VireoEngineTests
             return (RenderTexture.active == null).ToString();
         }
 
+        // Planes of the identity matrix (the clip cube) tested against boxes: "inside outside straddling".
+        public static string Frustum()
+        {
+            Matrix4x4 identity = new Matrix4x4();
+            identity.m00 = 1.0f;
+            identity.m11 = 1.0f;
+            identity.m22 = 1.0f;
+            identity.m33 = 1.0f;
+            Plane[] planes = FrustumPlanes.Extract(identity);
+            Bounds box;
+            box.extents.x = 0.5f;
+            box.extents.y = 0.5f;
+            box.extents.z = 0.5f;
+            box.center.x = 0.0f;
+            box.center.y = 0.0f;
+            box.center.z = 0.0f;
+            string text = planes.Length + " " + FrustumPlanes.TestBox(planes, box);
+            box.center.x = 5.0f;
+            text += " " + FrustumPlanes.TestBox(planes, box);
+            box.center.x = 1.25f;
+            return text + " " + FrustumPlanes.TestBox(planes, box);
+        }
+
+        // Two lightmaps set and read back: "count first-far-is-texture first-near-null second-far-null";
+        // then a null element raises.
+        public static string Lightmaps(Texture2D texture)
+        {
+            LightmapData first = new LightmapData();
+            first.lightmapFar = texture;
+            LightmapData second = new LightmapData();
+            LightmapSettings.lightmaps = new LightmapData[] { first, second };
+            LightmapData[] read = LightmapSettings.lightmaps;
+            string text = read.Length + " " + (read[0].lightmapFar.GetInstanceID() == texture.GetInstanceID()) + " " +
+                          (read[0].lightmapNear == null) + " " + (read[1].lightmapFar == null);
+            try
+            {
+                LightmapSettings.lightmaps = new LightmapData[] { first, null };
+                text += " returned";
+            }
+            catch (ArgumentException)
+            {
+                text += " raised";
+            }
+            return text + " " + LightmapSettings.lightmaps.Length;
+        }
+
         // The projector's settings, then its material set to a wrapper whose material is gone.
         public static string Projector(MaterialProjector projector, Material deadMaterial)
         {

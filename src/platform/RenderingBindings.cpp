@@ -20,6 +20,8 @@
 #include "gfx/textures/Texture.h"
 #include "gfx/textures/Texture2D.h"
 #include "gfx/textures/TextureSettings.h"
+#include "math/Bounds.h"
+#include "math/Frustum.h"
 #include "platform/MaterialBindings.h"
 #include "render/Camera.h"
 #include "render/CameraRendering.h"
@@ -287,6 +289,86 @@ void renderingBindingBlitMultiTap(ManagedObject* source, ManagedObject* destinat
     blitMultiTap(from, to, resolved, values, static_cast<int32_t>(count));
 }
 
+// ---- frustum planes and lightmaps ----
+
+constexpr uint32_t kFrustumPlaneCount = 6;
+
+void renderingBindingFrustumPlanes(ManagedArray* planes, const Matrix4x4* matrix) {
+    if (planes == nullptr || managedArrayLength(planes) < kFrustumPlaneCount) {
+        raiseArgumentError("Frustum planes: the array must hold at least %u planes", kFrustumPlaneCount);
+    }
+    Plane extracted[kFrustumPlaneCount];
+    extractFrustumPlanes(*matrix, extracted);
+    std::memcpy(managedArrayElementAddress(planes, 0, sizeof(Plane)), extracted, sizeof(extracted));
+}
+
+uint8_t renderingBindingBoxIntersectsPlanes(ManagedArray* planes, const CenterExtentBox* box) {
+    const uint32_t count = planes != nullptr ? managedArrayLength(planes) : 0;
+    if (count == 0) {
+        return bindingBoolResult(true);
+    }
+    const auto* values = reinterpret_cast<const Plane*>(managedArrayElementAddress(planes, 0, sizeof(Plane)));
+    return bindingBoolResult(boxIntersectsPlanes(values, static_cast<int32_t>(count), *box));
+}
+
+// The script's lightmap record: the wrappers of the lightmap's two textures, after the object header.
+struct LightmapScriptRecord {
+    ManagedObject* primary;
+    ManagedObject* secondary;
+};
+
+LightmapScriptRecord* renderingBindingLightmapFields(ManagedObject* object) {
+    return reinterpret_cast<LightmapScriptRecord*>(reinterpret_cast<char*>(object) +
+                                                   kManagedObjectHeaderSize);
+}
+
+ManagedArray* renderingBindingLightmaps() {
+    ManagedClass* recordClass =
+        findCachedClass("LightmapData", kEngineScriptAssemblyName, kEngineScriptNamespace);
+    const LightmapTable* table = getLightmapTable();
+    const uint32_t count = table != nullptr ? static_cast<uint32_t>(table->entries.size()) : 0;
+    ManagedArray* array =
+        recordClass != nullptr ? newManagedArray(recordClass, sizeof(void*), count) : nullptr;
+    for (uint32_t i = 0; array != nullptr && i < count; ++i) {
+        ManagedObject* record = newManagedObject(recordClass);
+        if (record == nullptr) {
+            continue;
+        }
+        LightmapScriptRecord* fields = renderingBindingLightmapFields(record);
+        fields->primary = renderingBindingResolvedId(table->entries[i].primaryTexture.instanceId);
+        fields->secondary = renderingBindingResolvedId(table->entries[i].secondaryTexture.instanceId);
+        setManagedArrayElementRef(array, i, record);
+    }
+    return array;
+}
+
+int32_t renderingBindingLiveTexture2D(ManagedObject* wrapper) {
+    Object* resolved = wrapper != nullptr ? resolveBindingArgument(wrapper, Texture2D::kClassId) : nullptr;
+    return resolved != nullptr && isDerivedFrom(resolved->getClassIdBits(), Texture2D::kClassId)
+               ? resolved->getInstanceId()
+               : 0;
+}
+
+// Every element must be a record; its two textures are kept by id (0 for null, dead or not a 2D texture).
+void renderingBindingSetLightmaps(ManagedArray* records) {
+    const uint32_t count = records != nullptr ? managedArrayLength(records) : 0;
+    DynamicArray<LightmapEntry> entries(kMemLabelTemp);
+    for (uint32_t i = 0; i < count; ++i) {
+        ManagedObject* record = getManagedArrayElementRef(records, i);
+        if (record == nullptr) {
+            raiseArgumentError("LightmapSettings.lightmaps: element %u is null", i);
+        }
+        const LightmapScriptRecord* fields = renderingBindingLightmapFields(record);
+        LightmapEntry entry;
+        entry.primaryTexture.instanceId = renderingBindingLiveTexture2D(fields->primary);
+        entry.secondaryTexture.instanceId = renderingBindingLiveTexture2D(fields->secondary);
+        entries.pushBack(entry);
+    }
+    if (LightmapTable* table = getLightmapTable()) {
+        table->setEntries(entries);
+    }
+}
+
 // ---- visibility volumes and portals ----
 
 void volumeBindingCenter(ManagedObject* self, Vector3* out) {
@@ -525,6 +607,10 @@ const BindingEntry kRenderingBindingRows[] = {
     VIREO_RENDERING_BINDING("RenderTexture::INTERNAL_CALL_SetRenderBuffers",
                             renderingBindingSetRenderBuffers),
     VIREO_RENDERING_BINDING("LightmapSettings::SetLightProbes", renderingBindingSetLightProbes),
+    VIREO_RENDERING_BINDING("LightmapSettings::get_lightmaps", renderingBindingLightmaps),
+    VIREO_RENDERING_BINDING("LightmapSettings::set_lightmaps", renderingBindingSetLightmaps),
+    VIREO_RENDERING_BINDING("FrustumPlanes::INTERNAL_CALL_Extract", renderingBindingFrustumPlanes),
+    VIREO_RENDERING_BINDING("FrustumPlanes::INTERNAL_CALL_TestBox", renderingBindingBoxIntersectsPlanes),
     VIREO_RENDERING_BINDING("Drawing::DrawCameraSky", renderingBindingDrawCameraSky),
     VIREO_RENDERING_BINDING("Drawing::SetupFixedFunctionLights", renderingBindingSetupLights),
     VIREO_RENDERING_BINDING("Drawing::INTERNAL_CALL_DrawMeshNow", renderingBindingDrawMeshAt),

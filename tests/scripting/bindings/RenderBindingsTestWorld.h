@@ -14,6 +14,7 @@
 #include "gfx/shaders/Material.h"
 #include "gfx/shaders/Shader.h"
 #include "gfx/textures/LightmapTable.h"
+#include "gfx/textures/Texture2D.h"
 #include "render/Camera.h"
 #include "render/CameraRendering.h"
 #include "render/Renderer.h"
@@ -50,6 +51,7 @@ inline void renderBindingsTestRegisterClasses() {
     registerSceneRenderSettingsClassRecord();
     registerGraphicsQualityLevelsClass();
     registerLightmapTableClass();
+    registerTexture2DClass();
 }
 
 class RenderBindingsTestWorld : public ScriptComponentTestWorld {

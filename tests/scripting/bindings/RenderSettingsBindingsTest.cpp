@@ -3,10 +3,11 @@
 // values stored through the scene's setters; shadow mode and cascade counts corrected as stored; levels
 // clamped to the list and kept in the per-user settings; a lightmap mode above 3 raising; no active
 // buffers while the screen is the target; screen buffers binding the screen and colour counts outside 1 to
-// 4 reported; blits without a material and meshes drawn without a script pass reported; the projector
-// storing a dead material's id unchecked where the sky override stores none; probe interpolation refusing
-// a wrong-sized array and giving zeros without cells; coefficient arrays of the wrong size refused;
-// gradient keys of a new gradient, eight keys kept and nine refused.
+// 4 reported; frustum planes against boxes; lightmaps set and read back (a null record raising); blits
+// without a material and meshes drawn without a script pass reported; the projector storing a dead material's
+// id unchecked where the sky override stores none; probe interpolation refusing a wrong-sized array and
+// giving zeros without cells; coefficient arrays of the wrong size refused; gradient keys of a new gradient,
+// eight keys kept and nine refused.
 #include "scripting/bindings/RenderBindingsTestWorld.h"
 
 #include "platform/MaterialBindings.h"
@@ -93,6 +94,21 @@ TEST_F(RenderSettingsBindingsTest, ScreenBuffersBindTheScreenAndColourCountsOuts
     ASSERT_EQ(reports.count(), 2u);
     EXPECT_NE(reports.messages[0].find("5 colour buffers"), std::string::npos);
     EXPECT_NE(reports.messages[1].find("0 colour buffers"), std::string::npos);
+}
+
+TEST_F(RenderSettingsBindingsTest, FrustumPlanesRejectOnlyBoxesWhollyBehindOnePlane) {
+    EXPECT_EQ(settingsProbe("Frustum", nullptr, 0), "6 True False True");
+}
+
+TEST_F(RenderSettingsBindingsTest, LightmapsAreSetAndReadBackAndANullRecordRaises) {
+    makeManager<LightmapTable>(kManagerSlotLightmaps);
+    auto* texture = makeAsset<Texture2D>();
+    void* arguments[] = {bindingWrapperResult(texture)};
+    EXPECT_EQ(settingsProbe("Lightmaps", arguments, 1), "2 True True True raised 2");
+    const LightmapTable* table = getLightmapTable();
+    ASSERT_EQ(table->entries.size(), 2u);
+    EXPECT_EQ(table->entries[0].primaryTexture.instanceId, texture->getInstanceId());
+    EXPECT_EQ(table->entries[0].secondaryTexture.instanceId, 0);
 }
 
 TEST_F(RenderSettingsBindingsTest, BlitsWithoutAMaterialAreReportedAndDrawNothing) {
