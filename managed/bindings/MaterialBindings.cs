@@ -380,8 +380,8 @@ namespace VireoEngine
         public static extern int maximumLodLevel { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public static extern int particleBudget { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public static extern bool shaderPassFlag { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        // Clamped to -1 to 10.
-        public static extern int maxBufferedFrames { [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        // The device's limit; set values are clamped to -1 to 10.
+        public static extern int maxBufferedFrames { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public static extern int vSyncCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public static extern int antiAliasing { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public static extern int boneWeights { [MethodImpl(MethodImplOptions.InternalCall)] get; }

@@ -13,7 +13,7 @@ namespace VireoEngine
 
     // The screen: its size, mode and cursor. Resolution and full-screen changes are requests that the next
     // frame applies.
-    public static class Screen
+    public static partial class Screen
     {
         public static Resolution resolution
         {
@@ -134,7 +134,7 @@ namespace VireoEngine
 
     // Immediate drawing on the graphics device: vertices with the colour and texture coordinates set
     // before them, between Begin and End; the device's matrices, saved and restored as a set of three.
-    public static class Drawing
+    public static partial class Drawing
     {
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void Vertex(float x, float y, float z);

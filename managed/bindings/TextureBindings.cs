@@ -417,8 +417,10 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void ReleaseTemporary(RenderTexture temp);
 
+        // The device's active render target; null while the screen is the target.
         public static RenderTexture active
         {
+            get { return GetActiveTarget(); }
             set { Internal_SetActive(value); }
         }
 

@@ -40,3 +40,66 @@ namespace VireoEngine
         extern void Cleanup();
     }
 }
+
+namespace VireoEngine
+{
+    // A gradient's colour key: the colour (its alpha is not used) and the time in [0, 1].
+    public struct GradientColorKey
+    {
+        public Color color;
+        public float time;
+
+        public GradientColorKey(Color keyColor, float keyTime)
+        {
+            color = keyColor;
+            time = keyTime;
+        }
+    }
+
+    // A gradient's alpha key: the alpha and the time in [0, 1].
+    public struct GradientAlphaKey
+    {
+        public float alpha;
+        public float time;
+
+        public GradientAlphaKey(float keyAlpha, float keyTime)
+        {
+            alpha = keyAlpha;
+            time = keyTime;
+        }
+    }
+
+    public sealed partial class Gradient
+    {
+        // The colour at time (clamped to [0, 1]).
+        public Color Evaluate(float time)
+        {
+            Color value;
+            INTERNAL_CALL_Evaluate(this, time, out value);
+            return value;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_Evaluate(Gradient self, float time, out Color value);
+
+        // At most eight keys; a null array or more keys is reported and changes nothing.
+        public extern GradientColorKey[] colorKeys
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern GradientAlphaKey[] alphaKeys
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetKeys(GradientColorKey[] colorKeys, GradientAlphaKey[] alphaKeys);
+    }
+}

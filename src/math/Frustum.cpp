@@ -65,6 +65,21 @@ inline Vector3 frustumLerp(const Vector3& a, const Vector3& b, float t) {
 
 } // namespace
 
+bool boxIntersectsPlanes(const Plane* planes, int32_t count, const CenterExtentBox& box) {
+    const int32_t looked = count < 32 ? count : 32;
+    for (int32_t i = 0; i < looked; ++i) {
+        const Plane& plane = planes[i];
+        const float centre = dotVector3(plane.normal, box.center) + plane.d;
+        const float reach = std::fabs(plane.normal.x) * box.extent.x +
+                            std::fabs(plane.normal.y) * box.extent.y +
+                            std::fabs(plane.normal.z) * box.extent.z;
+        if (centre + reach < 0.0f) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void extractFrustumPlanes(const Matrix4x4& m, Plane outPlanes[6]) {
     // Row r of the matrix is (m[r], m[r + 4], m[r + 8], m[r + 12]).
     auto row = [&m](int r) { return Vector4{m.m[r], m.m[r + 4], m.m[r + 8], m.m[r + 12]}; };

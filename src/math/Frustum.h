@@ -16,6 +16,8 @@ namespace vireo {
 // Six planes with inward normals from a view-projection matrix, in the order left, right, bottom,
 // top, near, far, each normalised by the length of its normal.
 void extractFrustumPlanes(const Matrix4x4& m, Plane outPlanes[6]);
+// False when the box lies wholly behind one of the planes (at most 32 are looked at), else true.
+bool boxIntersectsPlanes(const Plane* planes, int32_t count, const CenterExtentBox& box);
 
 // The corners of the clip cube (-1..1 on each axis) mapped through m (an inverse view-projection).
 void unprojectCubeCorners(const Matrix4x4& m, Vector3 outCorners[8]);

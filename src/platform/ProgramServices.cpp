@@ -26,16 +26,19 @@
 #include "platform/ApplicationBindings.h"
 #include "platform/ApplicationFolders.h"
 #include "platform/AssetCollection.h"
+#include "platform/CameraBindings.h"
 #include "platform/ComputeBindings.h"
 #include "platform/ContentBundleServices.h"
 #include "platform/DiskCacheBindings.h"
 #include "platform/InputBindings.h"
 #include "platform/InputEventBindings.h"
+#include "platform/LightBindings.h"
 #include "platform/MaterialBindings.h"
 #include "platform/MathBindings.h"
 #include "platform/MeshBindings.h"
 #include "platform/PropertyBlockBindings.h"
 #include "platform/RandomBindings.h"
+#include "platform/RenderingBindings.h"
 #include "platform/ScreenBindings.h"
 #include "platform/ScreenManager.h"
 #include "platform/Screenshot.h"
@@ -211,6 +214,9 @@ bool programLoadScriptRuntime(const StringVector& searchPaths, const String& con
     installSystemInfoBindings();
     installRandomAndSettingsBindings();
     installSettingsBindings();
+    installLightBindings();
+    installCameraBindings();
+    installRenderingBindings();
     if (!loadScriptRuntimeLibrary(searchPaths, configurationFolder, libraryPath, logPath, 0)) {
         return false;
     }

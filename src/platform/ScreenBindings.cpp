@@ -15,6 +15,7 @@
 #include "math/Rect.h"
 #include "math/Vector.h"
 #include "platform/RenderPlugins.h"
+#include "platform/RenderSettingsBindings.h"
 #include "platform/ScreenManager.h"
 #include "render/CameraRendering.h"
 #include "scripting/bindings/BindingFramework.h"
@@ -383,12 +384,18 @@ void resetScreenMatrixStacks() {
     g_screenProjectionStack = ScreenMatrixStack();
 }
 
+// The unit's table: the render settings stretch, then the screen rows.
 void registerSettingsBindings() {
-    static const char* names[kScreenBindingCount + 1] = {};
-    static const void* functions[kScreenBindingCount + 1] = {};
-    for (size_t i = 0; i < kScreenBindingCount; ++i) {
-        names[i] = kScreenBindings[i].name;
-        functions[i] = kScreenBindings[i].function;
+    constexpr size_t kRows = kRenderSettingsBindingCount + kScreenBindingCount;
+    static const char* names[kRows + 1] = {};
+    static const void* functions[kRows + 1] = {};
+    const BindingEntry* settingsRows = getRenderSettingsBindingRows();
+    for (size_t i = 0; i < kRows; ++i) {
+        const BindingEntry& row = i < kRenderSettingsBindingCount
+                                      ? settingsRows[i]
+                                      : kScreenBindings[i - kRenderSettingsBindingCount];
+        names[i] = row.name;
+        functions[i] = row.function;
     }
     registerBindingTable(names, functions);
 }

@@ -11,8 +11,8 @@ namespace vireo {
 namespace {
 
 // Engine classes of the mapping tests: the script-side names, the script component (114) and a class
-// with no managed counterpart of its own (20, under EnableableComponent).
-constexpr int32_t kClassHandlesTestCameraId = 20;
+// with no managed counterpart of its own (81, under EnableableComponent).
+constexpr int32_t kClassHandlesTestListenerId = 81;
 
 void classHandlesTestRegister(int32_t id, int32_t baseId, const char* name) {
     addClassRecord(id, baseId, name, 0, nullptr, true);
@@ -24,7 +24,7 @@ void classHandlesTestRegisterAll() {
     classHandlesTestRegister(1, kObjectClassId, "Entity");
     classHandlesTestRegister(4, 2, "Transform");
     classHandlesTestRegister(8, 2, "EnableableComponent");
-    classHandlesTestRegister(kClassHandlesTestCameraId, 8, "Camera");
+    classHandlesTestRegister(kClassHandlesTestListenerId, 8, "AudioListener");
     classHandlesTestRegister(kScriptComponentClassId, 8, "ScriptComponent");
 }
 
@@ -96,7 +96,7 @@ TEST_F(ScriptClassHandlesTest, ClassIdTableFallsBackToTheNearestAncestor) {
     EXPECT_EQ(getCachedScriptClass(kObjectClassId), cache().engineObjectClass);
     EXPECT_EQ(getCachedScriptClass(4), cache().transformClass);
     EXPECT_EQ(getCachedScriptClass(kScriptComponentClassId), cache().scriptComponentClass);
-    EXPECT_EQ(getCachedScriptClass(kClassHandlesTestCameraId), cache().enableableComponentClass);
+    EXPECT_EQ(getCachedScriptClass(kClassHandlesTestListenerId), cache().enableableComponentClass);
     // An id that no class uses stays empty; ids outside the table have no class.
     EXPECT_EQ(getCachedScriptClass(3), nullptr);
     EXPECT_EQ(getCachedScriptClass(kScriptComponentClassId + 1), nullptr);

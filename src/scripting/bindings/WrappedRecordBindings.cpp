@@ -3,15 +3,22 @@
 // style) and its finalizer frees it. Finalizers run on the runtime's finalizer thread; the memory manager
 // takes frees from any thread.
 
+#include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
+#include "core/strings/StringHelpers.h"
 #include "math/AnimationCurve.h"
 #include "math/ColorGradient.h"
+#include "scripting/ManagedExceptions.h"
+#include "scripting/ManagedObjects.h"
+#include "scripting/ScriptClassHandles.h"
 #include "scripting/ScriptWrappedRecords.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "scripting/bindings/BindingUnits.h"
 #include "ui/ControlStyle.h"
 #include "ui/SideOffsets.h"
 
+#include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 namespace vireo {
@@ -46,6 +53,115 @@ template <typename Record> void wrappedRecordBindingsCleanup(ManagedObject* self
     VIREO_DELETE(record, kMemLabelWrappedRecords);
 }
 
+// ---- the colour gradient's keys ----
+
+// The scales the gradient's setters multiply by: a colour channel to its byte, a time to 16 bits.
+constexpr float kGradientByteScale = 255.0f;
+constexpr float kGradientTimeScale = 65535.0f;
+
+ColorGradient& gradientBindingSelf(ManagedObject* self) {
+    ColorGradient* gradient = getWrappedRecord<ColorGradient>(self);
+    if (gradient == nullptr) {
+        raiseNullReferenceErrorWithMessage("The gradient is null or has been released");
+    }
+    return *gradient;
+}
+
+// Copies up to eight script keys into out; -1 with a report for a null array or one of nine or more.
+template <typename Key>
+int32_t gradientBindingReadKeys(ManagedArray* array, Key (&out)[kMaxGradientKeys], const char* what) {
+    if (array == nullptr) {
+        VIREO_REPORT_ERROR(what);
+        return -1;
+    }
+    const uint32_t length = managedArrayLength(array);
+    if (length > static_cast<uint32_t>(kMaxGradientKeys)) {
+        VIREO_REPORT(
+            formatTempString("Gradient keys: %u keys given, at most %d are kept", length, kMaxGradientKeys)
+                .c_str(),
+            kDiagnosticError, 0);
+        return -1;
+    }
+    if (length != 0) {
+        std::memcpy(out, managedArrayElementAddress(array, 0, sizeof(Key)), length * sizeof(Key));
+    }
+    return static_cast<int32_t>(length);
+}
+
+void gradientBindingEvaluate(ManagedObject* self, float time, ColorRGBA* out) {
+    const ColorRGBA32 color = gradientBindingSelf(self).evaluate(std::clamp(time, 0.0f, 1.0f));
+    *out = ColorRGBA{color.r / kGradientByteScale, color.g / kGradientByteScale, color.b / kGradientByteScale,
+                     color.a / kGradientByteScale};
+}
+
+void gradientBindingSetColorKeys(ManagedObject* self, ManagedArray* keys) {
+    GradientColorKey native[kMaxGradientKeys];
+    const int32_t count = gradientBindingReadKeys(keys, native, "Gradient colour keys: the array is null");
+    if (count < 0) {
+        return;
+    }
+    gradientBindingSelf(self).setColorKeys(native, count);
+}
+
+void gradientBindingSetAlphaKeys(ManagedObject* self, ManagedArray* keys) {
+    GradientAlphaKey native[kMaxGradientKeys];
+    const int32_t count = gradientBindingReadKeys(keys, native, "Gradient alpha keys: the array is null");
+    if (count < 0) {
+        return;
+    }
+    gradientBindingSelf(self).setAlphaKeys(native, count);
+}
+
+void gradientBindingSetKeys(ManagedObject* self, ManagedArray* colorKeys, ManagedArray* alphaKeys) {
+    GradientColorKey colors[kMaxGradientKeys];
+    const int32_t colorCount =
+        gradientBindingReadKeys(colorKeys, colors, "Gradient colour keys: the array is null");
+    if (colorCount < 0) {
+        return;
+    }
+    GradientAlphaKey alphas[kMaxGradientKeys];
+    const int32_t alphaCount =
+        gradientBindingReadKeys(alphaKeys, alphas, "Gradient alpha keys: the array is null");
+    if (alphaCount < 0) {
+        return;
+    }
+    gradientBindingSelf(self).setKeys(colors, colorCount, alphas, alphaCount);
+}
+
+ManagedClass* gradientBindingKeyClass(const char* name) {
+    return findCachedClass(name, kEngineScriptAssemblyName, kEngineScriptNamespace);
+}
+
+ManagedArray* gradientBindingColorKeys(ManagedObject* self) {
+    const ColorGradient& gradient = gradientBindingSelf(self);
+    ManagedClass* keyClass = gradientBindingKeyClass("GradientColorKey");
+    ManagedArray* array = keyClass != nullptr
+                              ? newManagedArray(keyClass, sizeof(GradientColorKey), gradient.colorKeyCount)
+                              : nullptr;
+    for (uint32_t i = 0; array != nullptr && i < gradient.colorKeyCount; ++i) {
+        const GradientColorKey key{ColorRGBA{gradient.keys[i].r / kGradientByteScale,
+                                             gradient.keys[i].g / kGradientByteScale,
+                                             gradient.keys[i].b / kGradientByteScale, 1.0f},
+                                   gradient.colorTimes[i] / kGradientTimeScale};
+        std::memcpy(managedArrayElementAddress(array, i, sizeof(GradientColorKey)), &key, sizeof(key));
+    }
+    return array;
+}
+
+ManagedArray* gradientBindingAlphaKeys(ManagedObject* self) {
+    const ColorGradient& gradient = gradientBindingSelf(self);
+    ManagedClass* keyClass = gradientBindingKeyClass("GradientAlphaKey");
+    ManagedArray* array = keyClass != nullptr
+                              ? newManagedArray(keyClass, sizeof(GradientAlphaKey), gradient.alphaKeyCount)
+                              : nullptr;
+    for (uint32_t i = 0; array != nullptr && i < gradient.alphaKeyCount; ++i) {
+        const GradientAlphaKey key{gradient.keys[i].a / kGradientByteScale,
+                                   gradient.alphaTimes[i] / kGradientTimeScale};
+        std::memcpy(managedArrayElementAddress(array, i, sizeof(GradientAlphaKey)), &key, sizeof(key));
+    }
+    return array;
+}
+
 template <typename Function> const void* wrappedRecordBindingsFunction(Function function) {
     return reinterpret_cast<const void*>(function);
 }
@@ -55,6 +171,12 @@ const char* const kWrappedRecordBindingsNames[] = {
     "VireoEngine.AnimationCurve::Cleanup",
     "VireoEngine.Gradient::Init",
     "VireoEngine.Gradient::Cleanup",
+    "VireoEngine.Gradient::INTERNAL_CALL_Evaluate",
+    "VireoEngine.Gradient::set_colorKeys",
+    "VireoEngine.Gradient::get_colorKeys",
+    "VireoEngine.Gradient::set_alphaKeys",
+    "VireoEngine.Gradient::get_alphaKeys",
+    "VireoEngine.Gradient::SetKeys",
     "VireoEngine.SideOffsets::Init",
     "VireoEngine.SideOffsets::Cleanup",
     "VireoEngine.ControlStyle::Init",
@@ -66,6 +188,12 @@ const void* const kWrappedRecordBindingsFunctions[] = {
     wrappedRecordBindingsFunction(&wrappedRecordBindingsCleanup<KeyframeCurve>),
     wrappedRecordBindingsFunction(&wrappedRecordBindingsInit<ColorGradient>),
     wrappedRecordBindingsFunction(&wrappedRecordBindingsCleanup<ColorGradient>),
+    wrappedRecordBindingsFunction(&gradientBindingEvaluate),
+    wrappedRecordBindingsFunction(&gradientBindingSetColorKeys),
+    wrappedRecordBindingsFunction(&gradientBindingColorKeys),
+    wrappedRecordBindingsFunction(&gradientBindingSetAlphaKeys),
+    wrappedRecordBindingsFunction(&gradientBindingAlphaKeys),
+    wrappedRecordBindingsFunction(&gradientBindingSetKeys),
     wrappedRecordBindingsFunction(&wrappedRecordBindingsInit<SideOffsets>),
     wrappedRecordBindingsFunction(&wrappedRecordBindingsCleanup<SideOffsets>),
     wrappedRecordBindingsFunction(&wrappedRecordBindingsInit<ControlStyle>),

@@ -2,15 +2,18 @@
 
 #include "core/objects/ScriptObjectHooks.h"
 #include "platform/ApplicationBindings.h"
+#include "platform/CameraBindings.h"
 #include "platform/ComputeBindings.h"
 #include "platform/DiskCacheBindings.h"
 #include "platform/InputBindings.h"
 #include "platform/InputEventBindings.h"
+#include "platform/LightBindings.h"
 #include "platform/MaterialBindings.h"
 #include "platform/MathBindings.h"
 #include "platform/MeshBindings.h"
 #include "platform/PropertyBlockBindings.h"
 #include "platform/RandomBindings.h"
+#include "platform/RenderingBindings.h"
 #include "platform/ScreenBindings.h"
 #include "platform/Screenshot.h"
 #include "platform/SystemInfoBindings.h"
@@ -83,6 +86,9 @@ protected:
         installSystemInfoBindings();
         installRandomAndSettingsBindings();
         installSettingsBindings();
+        installLightBindings();
+        installCameraBindings();
+        installRenderingBindings();
         registerAllScriptBindings();
         static bool registered = false;
         if (!registered) {

@@ -1,0 +1,110 @@
+using System;
+using System.Runtime.CompilerServices;
+
+namespace VireoEngine
+{
+    // The scene's fog, ambient light and the values light halos and flares use.
+    public static partial class RenderSettings
+    {
+        public static extern bool fog { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        // 1 linear, 2 exponential, 3 exponential squared.
+        public static extern int fogMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static Color fogColor
+        {
+            get { Color value; INTERNAL_get_fogColor(out value); return value; }
+            set { INTERNAL_set_fogColor(ref value); }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_get_fogColor(out Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_set_fogColor(ref Color value);
+        public static extern float fogDensity { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern float fogStartDistance { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern float fogEndDistance { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static Color ambientLight
+        {
+            get { Color value; INTERNAL_get_ambientLight(out value); return value; }
+            set { INTERNAL_set_ambientLight(ref value); }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_get_ambientLight(out Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_set_ambientLight(ref Color value);
+        public static extern float haloStrength { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern float flareStrength { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern float flareFadeSpeed { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+    }
+
+    public static partial class CurrentQualityLevel
+    {
+        // Levels past the list select its ends; the index is kept in the per-user settings.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int GetQualityLevel();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetQualityLevel(int level, bool applyExpensiveChanges);
+        public static extern int currentLevel { [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void IncreaseLevel(bool applyExpensiveChanges);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DecreaseLevel(bool applyExpensiveChanges);
+        // 0 or 1; returns the stored value.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int SetShadowMode(int value);
+        // 1, 2 or 4 (3 becomes 2); returns the stored value.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int SetShadowCascades(int value);
+        // A negative distance is stored as 0.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetShadowDistance(float value);
+        // These re-apply the level's texture and detail settings when the value changes.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetTextureQuality(int value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetAnisotropicMode(int value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetLodBias(float value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetMaximumLodLevel(int value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetParticleBudget(int value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetBoneWeights(int value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetShaderPassFlag(bool value);
+        // These set the screen mode again when the value changes.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetVSyncCount(int value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetAntiAliasing(int value);
+        // 0 gamma, 1 linear: the project's wish, and what the device can honour.
+        public static extern int desiredColorSpace { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern int activeColorSpace { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+    }
+
+    public static partial class Drawing
+    {
+        // The active render target's colour and depth surfaces; both zero while the screen is the target.
+        public static RenderBufferRecord activeColorBuffer
+        {
+            get { RenderBufferRecord value; INTERNAL_GetActiveColorBuffer(out value); return value; }
+        }
+        public static RenderBufferRecord activeDepthBuffer
+        {
+            get { RenderBufferRecord value; INTERNAL_GetActiveDepthBuffer(out value); return value; }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_GetActiveColorBuffer(out RenderBufferRecord value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_GetActiveDepthBuffer(out RenderBufferRecord value);
+        // The kind of renderer the graphics device is (0 without a device).
+        public static extern int deviceRendererKind { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+    }
+
+    public static partial class LightmapSettings
+    {
+        // 0 to 3; other values raise ArgumentException.
+        public static extern int lightmapsMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern int secondMode { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern LightProbeSet lightProbes { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+    }
+}
