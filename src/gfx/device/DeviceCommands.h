@@ -113,6 +113,10 @@ enum DeviceCommandOpcode : uint32_t {
     kCmdSetComputeResources = 10151,
     kCmdReplyCapabilities = 10155,
     kCmdSetStereoTarget = 10162,
+
+    // Pass programs with their resolved values, and material property blocks.
+    kCmdSetMaterialPropertyBlock = 10035,
+    kCmdSetResolvedStagePrograms = 10037,
 };
 
 inline constexpr uint32_t kFirstDeviceCommandOpcode = 10001;
