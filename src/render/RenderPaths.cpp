@@ -257,7 +257,7 @@ void renderPathDrawPass(RenderQueueItem& item, int32_t alternative, int32_t pass
     const PassBinding* binding = item.shader == item.material->getShaderOrDefault()
                                      ? item.material->applyPass(pass, alternative, false)
                                      : item.material->applyPassOfShader(pass, item.shader, alternative);
-    // A device that no program back end drives (the front end with its render thread) cannot take a
+    // A device that no program back end drives (an OpenGL ES device behind a render thread) cannot take a
     // prepared pass: its draw takes the device state as it stands, so the geometry still reaches the frame.
     if (binding != nullptr || getShaderProgramBackEnd(device) == nullptr) {
         renderer->drawSubMesh(item.subMeshIndex);

@@ -144,7 +144,8 @@ VertexBuffer* boxedBuffer(const VertexBufferBox* box) {
 } // namespace
 
 CommandReplayer::CommandReplayer(ThreadedStreamBuffer* mainRing)
-    : mainRing(mainRing), scratchBytes(kMemLabelGfxDynamicArrays) {}
+    : mainRing(mainRing), scratchBytes(kMemLabelGfxDynamicArrays), recordedEntries(kMemLabelGfxDynamicArrays),
+      recordedValues(kMemLabelGfxDynamicArrays) {}
 
 CommandReplayer::~CommandReplayer() {
     unwindCapturedLists(0);
@@ -799,6 +800,89 @@ ReplayStatus CommandReplayer::executeCommand(ThreadedStreamBuffer& ring) {
     case kCmdSetStereoTarget:
         device.setStereoTarget(in.value<int32_t>());
         break;
+
+    case kCmdSetMaterialPropertyBlock: {
+        const uint32_t entryCount = in.value<uint32_t>();
+        const uint32_t valueCount = in.value<uint32_t>();
+        if (in.isTruncated()) {
+            break;
+        }
+        const uint64_t entryBytes = static_cast<uint64_t>(entryCount) * sizeof(PropertyBlockEntry);
+        const uint64_t bytes = entryBytes + static_cast<uint64_t>(valueCount) * sizeof(uint32_t);
+        if (bytes > kMaxRecordedBlockBytes) {
+            in.markTruncated();
+            break;
+        }
+        if (bytes == 0) {
+            device.setMaterialPropertyBlock(nullptr);
+            break;
+        }
+        const auto length = static_cast<uint32_t>(bytes);
+        const auto* data = static_cast<const uint8_t*>(
+            in.dataBlock(length, isStreamedBlock(in.getRing(), length), scratchBytes));
+        if (data == nullptr) {
+            break;
+        }
+        // The block's arrays are copied out of the stream: the ring's bytes are only 4-aligned.
+        recordedEntries.resizeUninitialized(entryCount);
+        recordedValues.resizeUninitialized(valueCount);
+        if (entryCount != 0) {
+            std::memcpy(recordedEntries.data(), data, static_cast<size_t>(entryBytes));
+        }
+        if (valueCount != 0) {
+            std::memcpy(recordedValues.data(), data + entryBytes, static_cast<size_t>(bytes - entryBytes));
+        }
+        const MaterialPropertyBlock block = MaterialPropertyBlock::wrapRecorded(
+            recordedEntries.data(), entryCount, recordedValues.data(), valueCount);
+        device.setMaterialPropertyBlock(&block);
+        in.publish();
+        break;
+    }
+    case kCmdSetResolvedStagePrograms: {
+        struct Item {
+            uint64_t lists[kShaderStageCount];
+            uint64_t programs[kShaderStageCount];
+            int32_t sizes[kShaderStageCount];
+        };
+        const Item item = in.value<Item>();
+        if (in.isTruncated()) {
+            break;
+        }
+        uint64_t total = 0;
+        for (int32_t size : item.sizes) {
+            if (size < 0) {
+                in.markTruncated();
+                break;
+            }
+            total += resolvedBlobStride(size);
+        }
+        if (in.isTruncated() || total > kMaxRecordedBlockBytes) {
+            in.markTruncated();
+            break;
+        }
+        const uint8_t* data = nullptr;
+        if (total != 0) {
+            const auto length = static_cast<uint32_t>(total);
+            data = static_cast<const uint8_t*>(
+                in.dataBlock(length, isStreamedBlock(in.getRing(), length), scratchBytes));
+            if (data == nullptr) {
+                break;
+            }
+        }
+        const GpuProgramList* lists[kShaderStageCount] = {};
+        GpuProgram* programs[kShaderStageCount] = {};
+        const void* blobs[kShaderStageCount] = {};
+        size_t at = 0;
+        for (int32_t stage = 0; stage < kShaderStageCount; ++stage) {
+            lists[stage] = reinterpret_cast<const GpuProgramList*>(item.lists[stage]);
+            programs[stage] = reinterpret_cast<GpuProgram*>(item.programs[stage]);
+            blobs[stage] = item.sizes[stage] > 0 ? data + at : nullptr;
+            at += resolvedBlobStride(item.sizes[stage]);
+        }
+        device.setResolvedStagePrograms(lists, programs, item.sizes, blobs);
+        in.publish();
+        break;
+    }
 
     case kCmdCreateGpuProgram: {
         auto* record = in.pointer<GpuProgramRecord>();

@@ -11,6 +11,7 @@
 #include "core/threads/Semaphore.h"
 #include "core/threads/ThreadedStreamBuffer.h"
 #include "gfx/device/DeviceTypes.h"
+#include "gfx/device/MaterialPropertyBlock.h"
 
 #include <atomic>
 #include <cstdint>
@@ -110,6 +111,9 @@ private:
     uint32_t recordedRingSize = 0;
     // Data blocks and arrays that arrive streamed.
     DynamicArray<uint8_t> scratchBytes;
+    // A recorded property block's arrays, copied out of the stream for the call.
+    DynamicArray<PropertyBlockEntry> recordedEntries;
+    DynamicArray<uint32_t> recordedValues;
     Thread* renderThread = nullptr;
     GraphicsDevice* realDevice = nullptr;
     Semaphore frameSemaphore;

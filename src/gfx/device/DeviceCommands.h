@@ -114,6 +114,9 @@ enum DeviceCommandOpcode : uint32_t {
     kCmdReplyCapabilities = 10155,
     kCmdSetStereoTarget = 10162,
 
+    // Pass programs with their resolved values, and material property blocks.
+    kCmdSetMaterialPropertyBlock = 10035,
+    kCmdSetResolvedStagePrograms = 10037,
     // Surfaces and textures shared with outside code.
     kCmdTouchRenderSurface = 10170,
     kCmdUpdateExternalTexture = 10171,

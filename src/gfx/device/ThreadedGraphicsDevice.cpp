@@ -1076,7 +1076,75 @@ void ThreadedGraphicsDevice::setTextureCombiners(int32_t value, const char* text
 }
 
 void ThreadedGraphicsDevice::setMaterialPropertyBlock(const MaterialPropertyBlock* block) {
-    onRealDevice([&](GraphicsDevice& d) { d.setMaterialPropertyBlock(block); });
+    VIREO_FORWARD_UNLESS_RECORDING(setMaterialPropertyBlock(block));
+    const uint32_t entryCount = block != nullptr ? static_cast<uint32_t>(block->entries.size()) : 0u;
+    const uint32_t valueCount = block != nullptr ? static_cast<uint32_t>(block->values.size()) : 0u;
+    const size_t entryBytes = static_cast<size_t>(entryCount) * sizeof(PropertyBlockEntry);
+    const size_t bytes = entryBytes + static_cast<size_t>(valueCount) * sizeof(uint32_t);
+    if (bytes > kMaxRecordedBlockBytes) {
+        VIREO_REPORT_ERROR("A material property block too large to record is dropped; the draw keeps none");
+        writeCommand(kCmdSetMaterialPropertyBlock, 0u, 0u);
+        return;
+    }
+    writeCommand(kCmdSetMaterialPropertyBlock, entryCount, valueCount);
+    if (bytes == 0) {
+        return;
+    }
+    // Entries and values travel as one data block, entries first.
+    recordScratch.resizeUninitialized(bytes);
+    if (entryBytes != 0) {
+        std::memcpy(recordScratch.data(), block->entries.data(), entryBytes);
+    }
+    if (valueCount != 0) {
+        std::memcpy(recordScratch.data() + entryBytes, block->values.data(), bytes - entryBytes);
+    }
+    writeDataBlock(recordScratch.data(), static_cast<uint32_t>(bytes));
+}
+
+void ThreadedGraphicsDevice::setResolvedStagePrograms(const GpuProgramList* const lists[kShaderStageCount],
+                                                      GpuProgram* const programs[kShaderStageCount],
+                                                      const int32_t blobSizes[kShaderStageCount],
+                                                      const void* const blobs[kShaderStageCount]) {
+    size_t total = 0;
+    for (int32_t stage = 0; stage < kShaderStageCount; ++stage) {
+        if (blobSizes[stage] < 0 || (blobSizes[stage] > 0 && blobs[stage] == nullptr)) {
+            VIREO_REPORT_ERROR("setResolvedStagePrograms: a stage's values have a negative size or no bytes; "
+                               "the call is refused");
+            return;
+        }
+        total += resolvedBlobStride(blobSizes[stage]);
+    }
+    if (total > kMaxRecordedBlockBytes) {
+        VIREO_REPORT_ERROR(
+            "setResolvedStagePrograms: the stages' values are too large to record; the call is "
+            "refused");
+        return;
+    }
+    VIREO_FORWARD_UNLESS_RECORDING(setResolvedStagePrograms(lists, programs, blobSizes, blobs));
+    struct {
+        uint64_t lists[kShaderStageCount];
+        uint64_t programs[kShaderStageCount];
+        int32_t sizes[kShaderStageCount];
+    } item{};
+    for (int32_t stage = 0; stage < kShaderStageCount; ++stage) {
+        item.lists[stage] = pointerItem(lists != nullptr ? lists[stage] : nullptr);
+        item.programs[stage] = pointerItem(programs[stage]);
+        item.sizes[stage] = blobSizes[stage];
+    }
+    writeCommand(kCmdSetResolvedStagePrograms, item);
+    if (total == 0) {
+        return;
+    }
+    // The stages' values travel as one data block, each stage's at the next multiple of 8 bytes.
+    recordScratch.resizeUninitialized(total);
+    size_t at = 0;
+    for (int32_t stage = 0; stage < kShaderStageCount; ++stage) {
+        if (blobSizes[stage] > 0) {
+            std::memcpy(recordScratch.data() + at, blobs[stage], static_cast<size_t>(blobSizes[stage]));
+        }
+        at += resolvedBlobStride(blobSizes[stage]);
+    }
+    writeDataBlock(recordScratch.data(), static_cast<uint32_t>(total));
 }
 
 void ThreadedGraphicsDevice::setStagePrograms(const StageProgramSet& programs, int32_t variant) {

@@ -45,6 +45,14 @@ static_assert(sizeof(GraphicsCapsRecord) == 688, "the capability answer is 688 b
 void writeGraphicsCapsRecord(const GraphicsCaps& caps, GraphicsCapsRecord& out);
 void readGraphicsCapsRecord(const GraphicsCapsRecord& record, GraphicsCaps& out);
 
+// The largest data block of a recorded property block or of one call's resolved stage values.
+inline constexpr size_t kMaxRecordedBlockBytes = 0x10000000u;
+// The bytes a stage's resolved values take in the data block of setResolvedStagePrograms: its size rounded
+// up to a multiple of 8, so that each stage's values start 8-aligned in the block.
+constexpr size_t resolvedBlobStride(int32_t size) {
+    return size > 0 ? (static_cast<size_t>(size) + 7u) & ~static_cast<size_t>(7u) : 0u;
+}
+
 // The capacity of the capabilities request's reply slot.
 inline constexpr uint32_t kCapabilitiesReplyCapacity = 16384;
 // The status word of a reply slot: still waiting, or an answer the reader refused (it did not fit).
@@ -231,13 +239,22 @@ public:
     void deleteVertexBuffer(VertexBuffer* buffer) override;
     DynamicVertexBuffer* getDynamicVertexBuffer() override;
 
+    // ---- pass programs and property blocks ----
+    // Recorded while recording, else passed on: the six programs with each stage's resolved values (the
+    // blobs' bytes are copied into the stream; the programs stay the caller's and must outlive the replay),
+    // and the block's entries and values (copied; a null block and an empty one both clear the back end's).
+    void setResolvedStagePrograms(const GpuProgramList* const lists[kShaderStageCount],
+                                  GpuProgram* const programs[kShaderStageCount],
+                                  const int32_t blobSizes[kShaderStageCount],
+                                  const void* const blobs[kShaderStageCount]) override;
+    void setMaterialPropertyBlock(const MaterialPropertyBlock* block) override;
+
     // ---- carried out on the back end under ownership ----
     void setGpuProgramParameters(const GpuProgramParameterList& parameters,
                                  const PropertySheet* sheet) override;
     void setTextureTransform(int32_t unit, int32_t dimension, int32_t texGenMode, bool identity,
                              const Matrix4x4& matrix) override;
     void setTextureCombiners(int32_t value, const char* text) override;
-    void setMaterialPropertyBlock(const MaterialPropertyBlock* block) override;
     void setStagePrograms(const StageProgramSet& programs, int32_t variant) override;
     void releaseProgramHandle(int32_t handle) override;
     void destroyShaderProgram(GpuProgram* program) override;
@@ -407,6 +424,9 @@ private:
     DeviceStateHandle
     createStateProxy(std::map<std::string, std::unique_ptr<ThreadedStateProxy<Desc>>>& proxies,
                      const Desc& desc, DeviceCommandOpcode opcode);
+
+    // Assembles the data block of a property block or of resolved stage values.
+    DynamicArray<uint8_t> recordScratch{kMemLabelGfxDynamicArrays};
 
     std::unique_ptr<CommandReplayer> worker;
     GraphicsDevice* realDevice = nullptr;

@@ -1,6 +1,7 @@
 // The desktop OpenGL device's program binding: the vertex and fragment stage's programs by kind (ARB
 // programs on their targets, GLSL through the program object), kept per stage so that a rebind of the
 // same object costs nothing, and the parameter values that reach them.
+#include "core/log/Log.h"
 #include "core/names/NameId.h"
 #include "gfx/opengl/GlCapabilities.h"
 #include "gfx/opengl/GlDeviceEntryPoints.h"
@@ -208,6 +209,67 @@ void OpenGLGraphicsDevice::setProgramTexture(const char* name, TextureId texture
             setTexture(2, parameter->textureUnit, 0, texture, parameter->dimension, 0.0f);
         }
     }
+}
+
+void OpenGLGraphicsDevice::setResolvedStagePrograms(const GpuProgramList* const[kShaderStageCount],
+                                                    GpuProgram* const programs[kShaderStageCount],
+                                                    const int32_t blobSizes[kShaderStageCount],
+                                                    const void* const blobs[kShaderStageCount]) {
+    setGpuPrograms(static_cast<GlGpuProgram*>(programs[1]), static_cast<GlGpuProgram*>(programs[2]));
+    // The records are copied out one by one: a recorded blob lies in the stream at a 4-aligned place only.
+    const auto* values = static_cast<const uint8_t*>(blobs[1]);
+    const size_t valueCount = values != nullptr && blobSizes[1] > 0
+                                  ? static_cast<size_t>(blobSizes[1]) / sizeof(GlResolvedProgramValue)
+                                  : 0;
+    for (size_t i = 0; i < valueCount; ++i) {
+        GlResolvedProgramValue value;
+        std::memcpy(&value, values + i * sizeof(GlResolvedProgramValue), sizeof(value));
+        if (value.name == nullptr) {
+            continue;
+        }
+        switch (value.kind) {
+        case GlProgramParameter::kVector:
+            setProgramVector(value.name, value.values);
+            break;
+        case GlProgramParameter::kMatrix: {
+            Matrix4x4 matrix;
+            std::memcpy(matrix.m, value.values, sizeof(matrix.m));
+            setProgramMatrix(value.name, matrix);
+            break;
+        }
+        case GlProgramParameter::kTexture: {
+            TextureId texture = 0;
+            std::memcpy(&texture, value.values, sizeof(texture));
+            setProgramTexture(value.name, texture);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    const auto* combiners = static_cast<const uint8_t*>(blobs[0]);
+    if (combiners == nullptr || blobSizes[0] < static_cast<int32_t>(sizeof(GlResolvedCombiners))) {
+        return;
+    }
+    GlResolvedCombiners head;
+    std::memcpy(&head, combiners, sizeof(head));
+    const size_t unitBytes = sizeof(TextureUnitState) + sizeof(ColorRGBA);
+    if (head.set == nullptr || head.unitCount < 0 || head.unitCount > kMaxTextureUnitRecords ||
+        sizeof(head) + static_cast<size_t>(head.unitCount) * unitBytes > static_cast<size_t>(blobSizes[0])) {
+        VIREO_REPORT_ERROR(
+            "setResolvedStagePrograms: the fixed-function combiners' values do not match their "
+            "size; they are not bound");
+        return;
+    }
+    TextureUnitState states[kMaxTextureUnitRecords];
+    ColorRGBA colors[kMaxTextureUnitRecords] = {};
+    const auto count = static_cast<size_t>(head.unitCount);
+    std::memcpy(static_cast<void*>(states), combiners + sizeof(head), count * sizeof(TextureUnitState));
+    std::memcpy(colors, combiners + sizeof(head) + count * sizeof(TextureUnitState),
+                count * sizeof(ColorRGBA));
+    TextureCombinerSet applied = *head.set;
+    applied.unitCount = head.unitCount;
+    setTextureCombinersWithUnitStates(&applied, states, colors);
 }
 
 } // namespace vireo

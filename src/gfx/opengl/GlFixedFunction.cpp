@@ -541,11 +541,26 @@ void OpenGLGraphicsDevice::destroyTextureCombiners(TextureCombinerSet** set) {
     *set = nullptr;
 }
 
+int32_t OpenGLGraphicsDevice::combinerUnitCount(const TextureCombinerSet& set) {
+    return std::max(0, std::min(set.unitCount, getGlCapabilities().maxTextureUnits));
+}
+
+int32_t OpenGLGraphicsDevice::resolveTextureCombiners(const TextureCombinerSet& set,
+                                                      const PropertySheet* values, TextureUnitState* states,
+                                                      ColorRGBA* colors, int32_t count) {
+    const int32_t units = std::min(combinerUnitCount(set), count);
+    for (int32_t i = 0; i < units; ++i) {
+        states[i] = fillUnitState(set.environments[i], i, values);
+        colors[i] = evaluateStageColor(set.environments[i].constantColor, values);
+    }
+    return units;
+}
+
 void OpenGLGraphicsDevice::setTextureCombiners(const TextureCombinerSet* set, const PropertySheet* values) {
     if (set == nullptr) {
         return;
     }
-    const size_t count = static_cast<size_t>(std::min(set->unitCount, getGlCapabilities().maxTextureUnits));
+    const size_t count = static_cast<size_t>(combinerUnitCount(*set));
     const size_t bytes = count * (sizeof(TextureUnitState) + sizeof(ColorRGBA));
     constexpr size_t kStackUnits = kCombinerStackBytes / (sizeof(TextureUnitState) + sizeof(ColorRGBA));
     TextureUnitState stackStates[kStackUnits];
@@ -561,10 +576,7 @@ void OpenGLGraphicsDevice::setTextureCombiners(const TextureCombinerSet* set, co
             new (&states[i]) TextureUnitState();
         }
     }
-    for (size_t i = 0; i < count; ++i) {
-        states[i] = fillUnitState(set->environments[i], static_cast<int32_t>(i), values);
-        colors[i] = evaluateStageColor(set->environments[i].constantColor, values);
-    }
+    resolveTextureCombiners(*set, values, states, colors, static_cast<int32_t>(count));
     TextureCombinerSet applied = *set;
     applied.unitCount = static_cast<int32_t>(count);
     setTextureCombinersWithUnitStates(&applied, states, colors);

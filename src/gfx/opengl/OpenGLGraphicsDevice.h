@@ -55,6 +55,24 @@ struct TextureUnitState {
     TextureBindingSettings settings;
 };
 
+// One resolved program value of setResolvedStagePrograms: the parameter's name (text of the process's name
+// table, which lives as long as the process), its kind (GlProgramParameter::Kind) and its value (a texture
+// parameter's texture id in the first word).
+struct GlResolvedProgramValue {
+    const char* name = nullptr;
+    int32_t kind = 0;
+    int32_t padding = 0;
+    float values[16] = {};
+};
+
+// The head of the fixed-function combiners of setResolvedStagePrograms; unitCount TextureUnitState records,
+// then unitCount colours, follow it.
+struct GlResolvedCombiners {
+    const TextureCombinerSet* set = nullptr;
+    int32_t unitCount = 0;
+    int32_t padding = 0;
+};
+
 // The flags of makeGlContextCurrent: 1 keeps the caches, 2 leaves the bindings alone.
 inline constexpr uint32_t kGlContextKeepCaches = 1;
 inline constexpr uint32_t kGlContextKeepBindings = 2;
@@ -288,6 +306,21 @@ public:
     void setProgramVector(const char* name, const float values[4]);
     void setProgramMatrix(const char* name, const Matrix4x4& matrix);
     void setProgramTexture(const char* name, TextureId texture);
+    // A pass's programs with the values resolved for them (the form a threaded front end can record):
+    // programs 1 and 2 are the vertex and fragment stage's GlGpuProgram (null unbinds) and are bound with
+    // setGpuPrograms; blob 1 holds GlResolvedProgramValue records applied to them in order by name; blob 0,
+    // when given, holds the fixed-function combiners of a pass without programs (GlResolvedCombiners and its
+    // unit states and colours), applied with setTextureCombinersWithUnitStates.
+    void setResolvedStagePrograms(const GpuProgramList* const lists[kShaderStageCount],
+                                  GpuProgram* const programs[kShaderStageCount],
+                                  const int32_t blobSizes[kShaderStageCount],
+                                  const void* const blobs[kShaderStageCount]) override;
+    // The unit states and colours of a combiner set from the values, as setTextureCombiners takes them
+    // (at most count units; the units of the set past the driver's are left out). Returns the units filled.
+    static int32_t resolveTextureCombiners(const TextureCombinerSet& set, const PropertySheet* values,
+                                           TextureUnitState* states, ColorRGBA* colors, int32_t count);
+    // The units a combiner set binds on this driver.
+    static int32_t combinerUnitCount(const TextureCombinerSet& set);
 
     void endFrame() override;
     void present() override;

@@ -947,5 +947,173 @@ TEST_F(ThreadedGraphicsDeviceTest, InsideACaptureWaitsAndCreationsGoToTheMainStr
     EXPECT_EQ(errorCount(), 0u);
 }
 
+// ---- pass programs with resolved values, and property blocks ----
+
+// Every byte of what the two calls receive, as text: the programs by address, each stage's values byte by
+// byte, the block's entries field by field and its value words.
+struct ProgramRecordingDevice : RecordingGraphicsDevice {
+    void setResolvedStagePrograms(const GpuProgramList* const lists[kShaderStageCount],
+                                  GpuProgram* const programs[kShaderStageCount],
+                                  const int32_t blobSizes[kShaderStageCount],
+                                  const void* const blobs[kShaderStageCount]) override {
+        std::string text = "programs";
+        for (int32_t stage = 0; stage < kShaderStageCount; ++stage) {
+            text += " [" +
+                    std::to_string(reinterpret_cast<uintptr_t>(lists != nullptr ? lists[stage] : nullptr)) +
+                    " " + std::to_string(reinterpret_cast<uintptr_t>(programs[stage])) + " " +
+                    std::to_string(blobSizes[stage]) + ":";
+            const auto* bytes = static_cast<const uint8_t*>(blobs[stage]);
+            for (int32_t i = 0; bytes != nullptr && i < blobSizes[stage]; ++i) {
+                text += " " + std::to_string(bytes[i]);
+            }
+            text += "]";
+        }
+        calls.push_back(text);
+    }
+    void setMaterialPropertyBlock(const MaterialPropertyBlock* block) override {
+        std::string text = block == nullptr ? "block none" : "block";
+        if (block != nullptr) {
+            for (const PropertyBlockEntry& entry : block->entries) {
+                text += " (" + std::to_string(entry.nameId) + " " + std::to_string(entry.rows) + "x" +
+                        std::to_string(entry.columns) + " " + std::to_string(entry.textureDimension) + " " +
+                        std::to_string(entry.count) + " @" + std::to_string(entry.valueOffset) + ")";
+            }
+            for (uint32_t word : block->values) {
+                text += " " + std::to_string(word);
+            }
+        }
+        calls.push_back(text);
+    }
+    std::vector<std::string> calls;
+};
+
+// A pass's programs with values of several sizes (none, one not a multiple of 4 or 8, one larger than half
+// of a small ring), then property blocks: a filled one, an empty one and none.
+void bindSamplePasses(GraphicsDevice& device) {
+    static std::vector<uint8_t> small = patternBytes(5, 3);
+    static std::vector<uint8_t> medium = patternBytes(64, 7);
+    static std::vector<uint8_t> large = patternBytes(3000, 11);
+    auto* first = reinterpret_cast<GpuProgram*>(uintptr_t{0x1000});
+    auto* second = reinterpret_cast<GpuProgram*>(uintptr_t{0x2000});
+    GpuProgram* programs[kShaderStageCount] = {nullptr, first, second, nullptr, nullptr, nullptr};
+    const int32_t noSizes[kShaderStageCount] = {};
+    const void* noBlobs[kShaderStageCount] = {};
+    device.setResolvedStagePrograms(nullptr, programs, noSizes, noBlobs);
+    const int32_t sizes[kShaderStageCount] = {5, 64, 0, 0, 0, 3000};
+    const void* blobs[kShaderStageCount] = {small.data(), medium.data(), nullptr,
+                                            nullptr,      nullptr,       large.data()};
+    device.setResolvedStagePrograms(nullptr, programs, sizes, blobs);
+    MaterialPropertyBlock block;
+    const float vector[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    block.addVector(17, vector);
+    block.addFloat(23, 2.5f);
+    block.addFlaggedValue(31, 2, 99);
+    device.setMaterialPropertyBlock(&block);
+    // Changed after the call: the device received the values of the call.
+    block.setFloat(23, -1.0f);
+    MaterialPropertyBlock empty;
+    device.setMaterialPropertyBlock(&empty);
+    device.setMaterialPropertyBlock(nullptr);
+    device.setResolvedStagePrograms(nullptr, programs, sizes, blobs);
+}
+
+std::vector<std::string> directPassBindings() {
+    ProgramRecordingDevice direct;
+    bindSamplePasses(direct);
+    return direct.calls;
+}
+
+// Ring sizes: a roomy one, and one in which the largest values travel streamed.
+class ResolvedProgramStreamTest : public DeviceTestFixture, public testing::WithParamInterface<int32_t> {};
+
+TEST_P(ResolvedProgramStreamTest, ProgramsValuesAndBlocksReachTheRenderThreadAsTheyWereGiven) {
+    const std::vector<std::string> expected = directPassBindings();
+    // The empty block and none both leave the back end without one.
+    ASSERT_EQ(expected.size(), 6u);
+    auto* backEnd = VIREO_NEW(ProgramRecordingDevice, kMemLabelGfxDevice);
+    ThreadedGraphicsDevice frontEnd(true, false, GetParam(), nullptr);
+    ASSERT_TRUE(frontEnd.adoptRealDevice(backEnd));
+    ASSERT_TRUE(frontEnd.getWorker()->hasRenderThread());
+    bindSamplePasses(frontEnd);
+    frontEnd.finishRendering();
+    std::vector<std::string> replayed = backEnd->calls;
+    std::vector<std::string> wanted = expected;
+    // An empty block is recorded as no block: the back end clears its block either way.
+    for (std::string& text : wanted) {
+        if (text == "block") {
+            text = "block none";
+        }
+    }
+    EXPECT_EQ(replayed, wanted);
+    EXPECT_EQ(errorCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(RingSizes, ResolvedProgramStreamTest, testing::Values(1 << 16, 4096));
+
+TEST_F(ThreadedGraphicsDeviceTest, WithoutARenderThreadProgramsAndBlocksGoStraightToTheBackEnd) {
+    auto* backEnd = VIREO_NEW(ProgramRecordingDevice, kMemLabelGfxDevice);
+    ThreadedGraphicsDevice frontEnd(false, false, 0, nullptr);
+    ASSERT_TRUE(frontEnd.adoptRealDevice(backEnd));
+    bindSamplePasses(frontEnd);
+    EXPECT_EQ(backEnd->calls, directPassBindings());
+}
+
+TEST_F(ThreadedGraphicsDeviceTest, StageValuesWithANegativeSizeOrWithoutBytesAreRefused) {
+    auto* backEnd = VIREO_NEW(ProgramRecordingDevice, kMemLabelGfxDevice);
+    ThreadedGraphicsDevice frontEnd(true, false, 1 << 16, nullptr);
+    ASSERT_TRUE(frontEnd.adoptRealDevice(backEnd));
+    GpuProgram* programs[kShaderStageCount] = {};
+    const void* blobs[kShaderStageCount] = {};
+    const int32_t negative[kShaderStageCount] = {0, -4, 0, 0, 0, 0};
+    frontEnd.setResolvedStagePrograms(nullptr, programs, negative, blobs);
+    const int32_t withoutBytes[kShaderStageCount] = {0, 8, 0, 0, 0, 0};
+    frontEnd.setResolvedStagePrograms(nullptr, programs, withoutBytes, blobs);
+    frontEnd.finishRendering();
+    EXPECT_TRUE(backEnd->calls.empty());
+    EXPECT_EQ(errorCount(), 2u);
+}
+
+// Bytes that claim more than they hold: a negative stage size, and a block whose counts reach past the
+// recorded bytes. Each is reported and ends the replay; nothing reaches the device.
+struct CorruptProgramCommandCase {
+    const char* name;
+    std::vector<uint32_t> words;
+};
+
+class CorruptProgramCommandTest : public RecordedBytesTest,
+                                  public testing::WithParamInterface<CorruptProgramCommandCase> {};
+
+TEST_P(CorruptProgramCommandTest, IsReportedAndRunsNothing) {
+    const std::vector<uint32_t>& words = GetParam().words;
+    std::vector<uint8_t> bytes(words.size() * 4);
+    std::memcpy(bytes.data(), words.data(), bytes.size());
+    replayer = std::make_unique<CommandReplayer>(nullptr);
+    auto* device = VIREO_NEW(ProgramRecordingDevice, kMemLabelGfxDevice);
+    replayer->adoptRealDevice(device, false);
+    EXPECT_FALSE(replayer->replayRecordedBytes(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    EXPECT_TRUE(device->calls.empty());
+    EXPECT_GE(errorCount(), 1u);
+}
+
+std::vector<uint32_t> resolvedProgramsWords(std::initializer_list<int32_t> sizes, uint32_t trailingWords) {
+    std::vector<uint32_t> words = {kCmdSetResolvedStagePrograms};
+    words.resize(words.size() + 24, 0u); // six lists and six programs, 8 bytes each
+    for (int32_t size : sizes) {
+        words.push_back(static_cast<uint32_t>(size));
+    }
+    words.resize(words.size() + trailingWords, 0u);
+    return words;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CorruptProgramCommandTest,
+    testing::Values(
+        CorruptProgramCommandCase{"NegativeStageSize", resolvedProgramsWords({0, -8, 0, 0, 0, 0}, 4)},
+        CorruptProgramCommandCase{"StageValuesPastTheBytes", resolvedProgramsWords({0, 4096, 0, 0, 0, 0}, 4)},
+        CorruptProgramCommandCase{"BlockPastTheBytes", {kCmdSetMaterialPropertyBlock, 2, 3, 0, 0}},
+        CorruptProgramCommandCase{"BlockTooLargeToRecord",
+                                  {kCmdSetMaterialPropertyBlock, 0x7fffffffu, 0x7fffffffu}}),
+    [](const testing::TestParamInfo<CorruptProgramCommandCase>& info) { return info.param.name; });
+
 } // namespace
 } // namespace vireo

@@ -2,10 +2,11 @@
 // -gfx-opengl or -gfx-opengl-es2 for some frames, once without a display (the main window is the window
 // system's own and the device draws off screen), once in an X11 window of an Xvfb of the test's own, and for
 // the desktop device also behind the threaded front end, the whole device on its render thread. Each run
-// must start the device on Mesa, run its frames and shut down cleanly; a render-thread run draws the
-// unthreaded run's frames. The sample's script asks for a screenshot on its tenth frame: the PNG file in the
-// data folder holds the frame the scene draws: the camera's clear colour above the far edge of the lit
-// ground, whose rows the test projects from the camera's and the ground's places, and the lit ground below.
+// must start the device on Mesa, run its frames and shut down cleanly; a render-thread run draws the lit
+// frame and logs the draw counts of a run without it. The sample's script asks for a screenshot on its tenth
+// frame: the PNG file in the data folder holds the frame the scene draws: the camera's clear colour above the
+// far edge of the lit ground, whose rows the test projects from the camera's and the ground's places, and the
+// lit ground below.
 #include "gfx/images/ImageView.h"
 #include "gfx/images/PngImage.h"
 #include "host/HostTestSupport.h"
@@ -198,9 +199,7 @@ TEST_P(OpenGLStartupTest, TheSampleGameRunsItsFramesOnTheDeviceAndShutsDown) {
     }
 
     // The screenshot is the read-back frame: the clear colour above the ground's far edge, the lit ground in
-    // the lower part of the frame. The render thread runs no shader programs yet (the device front end does
-    // not pass programs on), so its frames are checked above the ground only and its draw counts are not
-    // those of the direct device.
+    // the lower part of the frame (on the render thread too: the front end passes the passes' programs on).
     const bool onRenderThread = std::string(testCase.options).find("-gfx-threaded") != std::string::npos;
     ImageView shot;
     ASSERT_TRUE(readPngImage(reinterpret_cast<const uint8_t*>(run.screenshot.data()), run.screenshot.size(),
@@ -214,7 +213,7 @@ TEST_P(OpenGLStartupTest, TheSampleGameRunsItsFramesOnTheDeviceAndShutsDown) {
         const uint8_t* row = shot.data + static_cast<size_t>(y) * shot.pitch;
         // The read-back image holds the frame's bottom row first.
         const int kind = openGLStartupRowKind(shot.height - 1 - y, shot.height);
-        if (kind < 0 || (onRenderThread && kind == 0)) {
+        if (kind < 0) {
             continue;
         }
         for (int32_t x = 0; x < shot.width; ++x) {
@@ -229,14 +228,17 @@ TEST_P(OpenGLStartupTest, TheSampleGameRunsItsFramesOnTheDeviceAndShutsDown) {
         }
     }
     EXPECT_EQ(wrongPixels, 0) << shot.width << " x " << shot.height;
-    EXPECT_TRUE(groundPixels > 0 || !testCase.frameCoversTheWindow || onRenderThread)
-        << shot.width << " x " << shot.height;
+    EXPECT_TRUE(groundPixels > 0 || !testCase.frameCoversTheWindow) << shot.width << " x " << shot.height;
     shot.releaseStorage();
 
     const std::vector<std::string> drawCounts = openGLStartupDrawCountLines(log);
     EXPECT_FALSE(drawCounts.empty()) << log;
     if (onRenderThread) {
         EXPECT_NE(log.find("Graphics device: rendering on its own thread"), std::string::npos) << log;
+        // The render thread draws what the device draws when the main thread drives it.
+        const OpenGLStartupRun direct = runSampleGame(testCase.renderer, "");
+        ASSERT_TRUE(WIFEXITED(direct.status)) << direct.printed;
+        EXPECT_EQ(openGLStartupDrawCountLines(direct.log), drawCounts) << direct.log << "\n" << log;
     }
 }
 

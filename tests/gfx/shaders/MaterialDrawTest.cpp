@@ -2,11 +2,14 @@
 // description language (fixed-function stages, GLSL programs with keyword variants, several passes, blend
 // and depth states from properties) whose values are set through the material; every pass the material
 // prepares draws a full-screen quad, and the read-back pixels must match the colour the case computes on
-// the CPU from the material's values.
+// the CPU from the material's values. The desktop device also runs behind the threaded front end, on its
+// render thread.
 #include "gfx/shaders/Material.h"
 
 #include "core/names/NameId.h"
+#include "gfx/device/CommandReplayer.h"
 #include "gfx/device/DeviceGlobals.h"
+#include "gfx/device/ThreadedGraphicsDevice.h"
 #include "gfx/opengl/OpenGLDeviceFixture.h"
 #include "gfx/shaders/ProgramVariants.h"
 #include "gfx/shaders/ShaderKeywords.h"
@@ -290,20 +293,81 @@ TEST_F(MaterialOpenGLTest, EveryMaterialCaseDrawsTheColourItsValuesGive) {
     runner->runEveryCase();
 }
 
-TEST_F(MaterialOpenGLTest, APropertyBlockOverridesTheMaterialsValueForTheDrawsItIsSetFor) {
-    Shader* shader = runner->world.shaderFromSource(keywordShader(false), device->rendererType);
+// The block's value wins for the draws it is set for. The block is changed right after it is handed over:
+// the device keeps the values of the call (a front end records them, its render thread draws later).
+void expectPropertyBlockOverride(MaterialDrawRunner& runner, GraphicsDevice& device) {
+    Shader* shader = runner.world.shaderFromSource(keywordShader(false), device.rendererType);
     ASSERT_NE(shader, nullptr);
-    Material* material = runner->world.materialFor(shader);
+    Material* material = runner.world.materialFor(shader);
     material->setColor(caseName("_Base"), ColorRGBA{0.8f, 0.4f, 0.2f, 1.0f});
     MaterialPropertyBlock block;
     const float base[4] = {0.1f, 0.9f, 0.5f, 1.0f};
     block.addVector(caseName("_Base"), base);
-    device->setMaterialPropertyBlock(&block);
-    expectMaterialPixels("with the block", {0.1f, 0.9f, 0.5f, 1.0f}, runner->draw(*material, {0, 0, 0, 1}));
-    device->setMaterialPropertyBlock(nullptr);
-    expectMaterialPixels("after the block", {0.8f, 0.4f, 0.2f, 1.0f}, runner->draw(*material, {0, 0, 0, 1}));
+    device.setMaterialPropertyBlock(&block);
+    const float later[4] = {0.7f, 0.7f, 0.7f, 1.0f};
+    block.setVector(caseName("_Base"), later);
+    expectMaterialPixels("with the block", {0.1f, 0.9f, 0.5f, 1.0f}, runner.draw(*material, {0, 0, 0, 1}));
+    device.setMaterialPropertyBlock(nullptr);
+    expectMaterialPixels("after the block", {0.8f, 0.4f, 0.2f, 1.0f}, runner.draw(*material, {0, 0, 0, 1}));
     // The material itself never took the block's value.
     EXPECT_NEAR(material->getColor(caseName("_Base")).g, 0.4f, 1e-6f);
+}
+
+TEST_F(MaterialOpenGLTest, APropertyBlockOverridesTheMaterialsValueForTheDrawsItIsSetFor) {
+    expectPropertyBlockOverride(*runner, *device);
+}
+
+// The same device behind the threaded front end: the whole device runs on the render thread, and the
+// passes' programs, their values and the property blocks reach it through the command stream.
+class MaterialThreadedOpenGLTest : public OpenGLDeviceFixture {
+protected:
+    void SetUp() override {
+        OpenGLDeviceFixture::SetUp();
+        ASSERT_NE(device, nullptr);
+        initializeShaderSystem();
+        OpenGLGraphicsDevice* gl = &glDevice();
+        frontEnd = VIREO_NEW(ThreadedGraphicsDevice, kMemLabelGfxDevice, true, false, 1 << 16, nullptr);
+        ASSERT_TRUE(frontEnd->adoptRealDevice(device));
+        // The front end owns the back end from here (and deletes it with itself).
+        device = nullptr;
+        ASSERT_TRUE(frontEnd->getWorker()->hasRenderThread());
+        runner = std::make_unique<MaterialDrawRunner>(
+            *frontEnd,
+            [this, gl] {
+                setPlainDeviceState(*frontEnd);
+                // The texture unit is turned off on the back end, held for the call.
+                frontEnd->acquireThreadOwnership();
+                gl->disableTextureUnit(0);
+                frontEnd->releaseThreadOwnership();
+            },
+            [this] {
+                std::vector<Rgba> pixels(static_cast<size_t>(kWidth * kHeight));
+                EXPECT_TRUE(frontEnd->readPixels(0, 0, kWidth, kHeight, pixels.data()));
+                return pixelBytes(pixels);
+            });
+        runner->start();
+    }
+    void TearDown() override {
+        if (runner != nullptr) {
+            runner->stop();
+            runner.reset();
+        }
+        if (frontEnd != nullptr) {
+            frontEnd->finishRendering();
+            VIREO_DELETE(frontEnd, kMemLabelGfxDevice);
+        }
+        OpenGLDeviceFixture::TearDown();
+    }
+    ThreadedGraphicsDevice* frontEnd = nullptr;
+    std::unique_ptr<MaterialDrawRunner> runner;
+};
+
+TEST_F(MaterialThreadedOpenGLTest, EveryMaterialCaseDrawsTheColourItsValuesGive) {
+    runner->runEveryCase();
+}
+
+TEST_F(MaterialThreadedOpenGLTest, APropertyBlockOverridesTheMaterialsValueForTheDrawsItIsSetFor) {
+    expectPropertyBlockOverride(*runner, *frontEnd);
 }
 
 class MaterialGles2Test : public Gles2DeviceFixture {

@@ -2,6 +2,8 @@
 
 #include "core/log/Log.h"
 #include "core/names/NameId.h"
+#include "gfx/device/CommandReplayer.h"
+#include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/ProgramLanguageTags.h"
 #include "gfx/device/ThreadedGraphicsDevice.h"
 #include "gfx/opengl/GlCapabilities.h"
@@ -94,22 +96,63 @@ GraphicsDevice* backEndsDrivenDevice(GraphicsDevice* device) {
     return !frontEnd->isThreaded() && !frontEnd->isRecording() ? frontEnd->getRealDevice() : nullptr;
 }
 
-OpenGLGraphicsDevice* backEndsGl(GraphicsDevice* device) {
-    return static_cast<OpenGLGraphicsDevice*>(backEndsDrivenDevice(device));
+// The desktop device behind the device (itself, or a front end's back end), or null. Its capabilities are
+// read from any thread: they are fixed once it is made.
+OpenGLGraphicsDevice* backEndsRealGl(GraphicsDevice* device) {
+    auto* frontEnd = dynamic_cast<ThreadedGraphicsDevice*>(device);
+    return dynamic_cast<OpenGLGraphicsDevice*>(frontEnd != nullptr ? frontEnd->getRealDevice() : device);
+}
+
+// The desktop device held by the calling thread for the scope: a front end with a render thread hands its
+// back end over (after the render thread has run everything recorded before), so programs are made and
+// freed with the context current here and never under a pending draw.
+class GlDeviceHold {
+public:
+    explicit GlDeviceHold(GraphicsDevice* device)
+        : frontEnd(dynamic_cast<ThreadedGraphicsDevice*>(device)), gl(backEndsRealGl(device)) {
+        if (frontEnd != nullptr) {
+            frontEnd->acquireThreadOwnership();
+        }
+    }
+    ~GlDeviceHold() {
+        if (frontEnd != nullptr) {
+            frontEnd->releaseThreadOwnership();
+        }
+    }
+    GlDeviceHold(const GlDeviceHold&) = delete;
+    GlDeviceHold& operator=(const GlDeviceHold&) = delete;
+    OpenGLGraphicsDevice* device() const { return gl; }
+
+private:
+    ThreadedGraphicsDevice* frontEnd;
+    OpenGLGraphicsDevice* gl;
+};
+
+// Waits until a render thread of the current device has run everything recorded so far, so that memory
+// its pending commands point at can be freed.
+void backEndsDrainRenderThread() {
+    auto* current = dynamic_cast<ThreadedGraphicsDevice*>(getGraphicsDevice());
+    if (current != nullptr && current->getWorker() != nullptr && current->getWorker()->hasRenderThread()) {
+        const int32_t fence = current->insertCpuFence();
+        if (fence != 0) {
+            current->waitOnCpuFence(fence);
+        }
+    }
 }
 
 GlesGraphicsDevice* backEndsGles(GraphicsDevice* device) {
     return static_cast<GlesGraphicsDevice*>(backEndsDrivenDevice(device));
 }
 
+// Programs are made and freed on the desktop device held by the calling thread; a pass's programs, their
+// values and its fixed-function combiners are resolved from the sheet here and handed to the device (or to
+// the front end before it, which records them for its render thread) in one setResolvedStagePrograms call.
 class OpenGLShaderBackEnd final : public ShaderProgramBackEnd {
 public:
-    bool drivesDevice(GraphicsDevice* device) const override {
-        return dynamic_cast<OpenGLGraphicsDevice*>(backEndsDrivenDevice(device)) != nullptr;
-    }
+    bool drivesDevice(GraphicsDevice* device) const override { return backEndsRealGl(device) != nullptr; }
     ShaderDeviceCapabilities capabilities(GraphicsDevice* device) override {
         ShaderDeviceCapabilities caps;
-        const auto* gl = backEndsGl(device);
+        const auto* gl = backEndsRealGl(device);
         caps.canDrawWithoutPrograms = true;
         caps.separateAlphaBlend = gl == nullptr || gl->features().hasBlendFuncSeparate != 0;
         caps.blendSubtract = gl == nullptr || gl->features().hasBlendSubtract != 0;
@@ -119,13 +162,14 @@ public:
         return caps;
     }
 
-    GpuProgram* createShaderProgram(GraphicsDevice*, const SubProgramNode& node,
+    GpuProgram* createShaderProgram(GraphicsDevice* device, const SubProgramNode& node,
                                     GpuProgramOutput& output) override {
         const char* text = node.programText.c_str();
         const ProgramLanguageTag* tag = findProgramLanguageTag(text);
         if (tag == nullptr || tag->group != ProgramLanguageGroup::OpenGL) {
             return nullptr;
         }
+        GlDeviceHold hold(device);
         GlGpuProgram* program = nullptr;
         if (std::strncmp(tag->text, "#glsl", 5) == 0) {
             program = new GlslGpuProgram(text + tag->length);
@@ -164,23 +208,28 @@ public:
         return program;
     }
 
+    // A program made on a device that is no longer the current one is freed without it.
     void deleteShaderProgram(GraphicsDevice* device, GpuProgram* program) override {
-        if (device != nullptr) {
-            backEndsGl(device)->forgetProgramBindings(static_cast<GlGpuProgram*>(program));
+        if (device == nullptr || device != getGraphicsDevice()) {
+            delete program;
+            return;
+        }
+        GlDeviceHold hold(device);
+        if (hold.device() != nullptr) {
+            hold.device()->forgetProgramBindings(static_cast<GlGpuProgram*>(program));
         }
         delete program;
     }
 
     void setPrograms(GraphicsDevice* device, GpuProgramVariant* const variants[kPassProgramSlotCount],
                      const PropertySheet* sheet) override {
-        auto* gl = backEndsGl(device);
         GpuProgramVariant* vertex = variants[1];
         GpuProgramVariant* fragment = variants[2];
         const auto programOf = [](GpuProgramVariant* v) {
             return v != nullptr ? static_cast<GlGpuProgram*>(v->deviceProgram) : nullptr;
         };
-        gl->setGpuPrograms(programOf(vertex), programOf(fragment));
         programBound = vertex != nullptr || fragment != nullptr;
+        resolvedValues.clear();
         for (GpuProgramVariant* variant : {vertex, fragment}) {
             if (variant == nullptr || variant->parameterTables[0] == nullptr) {
                 continue;
@@ -191,26 +240,41 @@ public:
                 backEndsReadValue(parameter, sheet, value);
                 NameId name;
                 name.id = parameter.nameId;
-                if (parameter.rowCount != 1) {
-                    Matrix4x4 m;
-                    std::memcpy(m.m, value.values, sizeof(m.m));
-                    gl->setProgramMatrix(name.getText(), m);
-                } else {
-                    gl->setProgramVector(name.getText(), value.values);
-                }
+                GlResolvedProgramValue& resolved = resolvedValues.emplaceBack();
+                resolved = GlResolvedProgramValue();
+                resolved.name = name.getText();
+                resolved.kind =
+                    parameter.rowCount != 1 ? GlProgramParameter::kMatrix : GlProgramParameter::kVector;
+                std::memcpy(resolved.values, value.values, sizeof(resolved.values));
             }
             for (const TextureParameter& texture : table.textureParameters) {
                 NameId name;
                 name.id = texture.nameId;
-                gl->setProgramTexture(name.getText(), backEndsTextureOf(texture, sheet).textureId);
+                GlResolvedProgramValue& resolved = resolvedValues.emplaceBack();
+                resolved = GlResolvedProgramValue();
+                resolved.name = name.getText();
+                resolved.kind = GlProgramParameter::kTexture;
+                const TextureId id = backEndsTextureOf(texture, sheet).textureId;
+                std::memcpy(resolved.values, &id, sizeof(id));
             }
         }
+        GpuProgram* programs[kShaderStageCount] = {};
+        programs[1] = programOf(vertex);
+        programs[2] = programOf(fragment);
+        int32_t sizes[kShaderStageCount] = {};
+        const void* blobs[kShaderStageCount] = {};
+        sizes[1] = static_cast<int32_t>(resolvedValues.size() * sizeof(GlResolvedProgramValue));
+        blobs[1] = resolvedValues.empty() ? nullptr : resolvedValues.data();
+        device->setResolvedStagePrograms(nullptr, programs, sizes, blobs);
     }
 
     GpuProgram* createFixedFunctionProgram(GraphicsDevice* device, int32_t stageCount,
                                            const TextureStage* stages, const PropertySheet* sheet, bool,
                                            bool) override {
-        auto* gl = backEndsGl(device);
+        GlDeviceHold hold(device);
+        if (hold.device() == nullptr) {
+            return nullptr;
+        }
         auto* program = new GlFixedFunctionProgram();
         program->environments.resize(static_cast<size_t>(stageCount));
         for (int32_t i = 0; i < stageCount; ++i) {
@@ -224,7 +288,8 @@ public:
         }
         // The stages' textures are the material's to bind: the set is checked without the sheet.
         (void)sheet;
-        program->set = gl->createTextureCombiners(stageCount, program->environments.data(), nullptr);
+        program->set =
+            hold.device()->createTextureCombiners(stageCount, program->environments.data(), nullptr);
         if (program->set == nullptr) {
             delete program;
             return nullptr;
@@ -232,8 +297,10 @@ public:
         return program;
     }
 
-    // The device the program was made on may be gone already: the set is freed without it.
+    // The device the program was made on may be gone already: the set is freed without it, once no
+    // recorded bind of it is pending.
     void destroyFixedFunctionProgram(GraphicsDevice*, GpuProgram* program) override {
+        backEndsDrainRenderThread();
         auto* fixed = static_cast<GlFixedFunctionProgram*>(program);
         OpenGLGraphicsDevice::destroyTextureCombiners(&fixed->set);
         delete fixed;
@@ -244,11 +311,40 @@ public:
         if (programBound || program == nullptr) {
             return;
         }
-        backEndsGl(device)->setTextureCombiners(static_cast<GlFixedFunctionProgram*>(program)->set, sheet);
+        const TextureCombinerSet* set = static_cast<GlFixedFunctionProgram*>(program)->set;
+        if (set == nullptr) {
+            return;
+        }
+        // The head, the unit states, then the colours, resolved from the sheet now.
+        const int32_t units = OpenGLGraphicsDevice::combinerUnitCount(*set);
+        TextureUnitState states[kMaxCombinerUnits];
+        ColorRGBA colors[kMaxCombinerUnits] = {};
+        GlResolvedCombiners head;
+        head.set = set;
+        head.unitCount = OpenGLGraphicsDevice::resolveTextureCombiners(*set, sheet, states, colors,
+                                                                       std::min(units, kMaxCombinerUnits));
+        const auto count = static_cast<size_t>(head.unitCount);
+        combinerBytes.resizeUninitialized(sizeof(head) +
+                                          count * (sizeof(TextureUnitState) + sizeof(ColorRGBA)));
+        std::memcpy(combinerBytes.data(), &head, sizeof(head));
+        std::memcpy(combinerBytes.data() + sizeof(head), static_cast<const void*>(states),
+                    count * sizeof(TextureUnitState));
+        std::memcpy(combinerBytes.data() + sizeof(head) + count * sizeof(TextureUnitState), colors,
+                    count * sizeof(ColorRGBA));
+        GpuProgram* programs[kShaderStageCount] = {};
+        int32_t sizes[kShaderStageCount] = {};
+        const void* blobs[kShaderStageCount] = {};
+        sizes[0] = static_cast<int32_t>(combinerBytes.size());
+        blobs[0] = combinerBytes.data();
+        device->setResolvedStagePrograms(nullptr, programs, sizes, blobs);
     }
 
 private:
+    // The units of the fixed-function combiners a bind resolves (the device's records hold as many).
+    static constexpr int32_t kMaxCombinerUnits = 32;
     bool programBound = false;
+    DynamicArray<GlResolvedProgramValue> resolvedValues{kMemLabelShaderArrays};
+    DynamicArray<uint8_t> combinerBytes{kMemLabelShaderArrays};
 };
 
 // ---- OpenGL ES ----
