@@ -426,7 +426,7 @@ private:
                      const Desc& desc, DeviceCommandOpcode opcode);
 
     // Assembles the data block of a property block or of resolved stage values.
-    DynamicArray<uint8_t> recordScratch{kMemLabelGfxDynamicArrays};
+    DynamicArray<uint8_t> recordScratch = DynamicArray<uint8_t>(kMemLabelGfxDynamicArrays);
 
     std::unique_ptr<CommandReplayer> worker;
     GraphicsDevice* realDevice = nullptr;

@@ -344,7 +344,7 @@ private:
     static constexpr int32_t kMaxCombinerUnits = 32;
     bool programBound = false;
     DynamicArray<GlResolvedProgramValue> resolvedValues{kMemLabelShaderArrays};
-    DynamicArray<uint8_t> combinerBytes{kMemLabelShaderArrays};
+    DynamicArray<uint8_t> combinerBytes = DynamicArray<uint8_t>(kMemLabelShaderArrays);
 };
 
 // ---- OpenGL ES ----
@@ -468,7 +468,7 @@ public:
     }
 
 private:
-    DynamicArray<uint8_t> valueScratch{kMemLabelShaderArrays};
+    DynamicArray<uint8_t> valueScratch = DynamicArray<uint8_t>(kMemLabelShaderArrays);
     bool programBound = false;
 };
 
