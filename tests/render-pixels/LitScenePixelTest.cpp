@@ -1,10 +1,14 @@
 // A lit scene on desktop OpenGL on Mesa, drawn by each render path with the built-in lit diffuse shader: a
 // white ground plane and a white box on it, a directional light, ambient light, a camera looking down at
 // them at a slant. At every pixel the test casts the pixel's ray into the scene description itself, finds
-// the surface it meets (the box or the ground) and its normal, and computes the colour: ambient plus the
-// light's colour times the cosine (a face turned away gets the ambient alone). The forward path, the
-// per-vertex path and the light pre-pass (whose items are lit per vertex) must each match it. Pixels within
-// two pixels of an edge of the box are left out; every other pixel must be within the stated tolerance.
+// the surface it meets (the box or the ground), its normal and, for a light that casts shadows, whether the
+// box stands between that point and the light, and computes the colour: ambient plus the light's colour
+// times the cosine, the light's share taken away in shadow (and on faces turned away). The forward path
+// must match it with the box's shadow for one, two and four splits of the shadow range fitted by split
+// spheres (the ground reaches through several splits), and without shadows; the
+// per-vertex path and the light pre-pass (whose items are lit per vertex) must match it without shadows.
+// Pixels within two pixels of an edge (of the box or of the shadow) are left out; every other pixel must
+// be within the stated tolerance.
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/MeshRenderers.h"
 #include "gfx/mesh/PrimitiveMeshes.h"
@@ -109,10 +113,12 @@ bool litHitBox(const LitVector& origin, const LitVector& direction, float& dista
     return true;
 }
 
-// What a ray meets: 0 nothing, 1 the ground, 2..7 a box face (by normal), and the normal there.
+// What a ray meets: 0 nothing, 1 the ground, 2..7 a box face (by normal), the normal there and whether
+// the box stands between the ground point and the light.
 struct LitSample {
     int surface = 0;
     LitVector normal{0.0f, 1.0f, 0.0f};
+    bool occluded = false;
 };
 
 LitVector litLightTravel() {
@@ -137,6 +143,11 @@ LitSample litTrace(const LitVector& origin, const LitVector& direction) {
         }
         sample.surface = 1;
         sample.normal = {0.0f, 1.0f, 0.0f};
+        const LitVector towardsLight = litScale(litLightTravel(), -1.0f);
+        float d = 0.0f;
+        LitVector n{};
+        sample.occluded =
+            litHitBox(litAdd(point, litScale(towardsLight, 1e-3f)), towardsLight, d, n) && d > 0.0f;
     } else {
         return sample;
     }
@@ -179,6 +190,9 @@ void litRegisterHandlers() {
 struct LitCase {
     const char* name;
     RenderPath path;
+    bool shadowed;
+    int32_t splitCount;
+    int32_t fitMode;
 };
 
 void PrintTo(const LitCase& c, std::ostream* out) {
@@ -313,13 +327,17 @@ protected:
     GraphicsDevice* previous = nullptr;
 };
 
-TEST_P(LitScenePixelTest, EveryPixelShowsTheAmbientAndTheLambertOfTheLight) {
+TEST_P(LitScenePixelTest, EveryPixelShowsTheAmbientAndTheLambertOfTheLightWithTheBoxsShadow) {
     const LitCase& c = GetParam();
     QualityLevel* level = levels->currentLevel();
     ASSERT_NE(level, nullptr);
     level->renderLightLimit = 4;
+    level->shadowQuality = 1;
+    level->shadowRange = 30.0f;
+    level->shadowSplitCount = c.splitCount;
+    level->shadowFitMode = c.fitMode;
     setProjectRenderPath(c.path);
-    Camera* camera = buildScene(false);
+    Camera* camera = buildScene(c.shadowed);
     ASSERT_NE(camera, nullptr);
     device->clear(kClearColor | kClearDepth, {0.5f, 0.5f, 0.5f, 1.0f}, 1.0f, 0);
     camera->render(kCameraRenderActivateTarget, nullptr, nullptr);
@@ -329,14 +347,19 @@ TEST_P(LitScenePixelTest, EveryPixelShowsTheAmbientAndTheLambertOfTheLight) {
     const LitVector towardsLight = litScale(litLightTravel(), -1.0f);
     int checked = 0;
     int shadedFaces = 0;
+    int shadedGround = 0;
     int failures = 0;
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
             const float px = static_cast<float>(x) + 0.5f;
             const float py = static_cast<float>(y) + 0.5f;
             const LitSample sample = litTrace(origin, litRay(px, py));
-            // The light casts no shadow: only faces turned away are shaded.
-            const bool shaded = litDot(sample.normal, towardsLight) <= 0.0f;
+            // Faces turned away are shaded on every path, ground the box hides from the light where the
+            // light casts shadows.
+            const auto shadedAt = [&](const LitSample& at) {
+                return litDot(at.normal, towardsLight) <= 0.0f || (c.shadowed && at.occluded);
+            };
+            const bool shaded = shadedAt(sample);
             bool edge = false;
             for (const auto& offset :
                  {std::array<float, 2>{-1, 0}, std::array<float, 2>{1, 0}, std::array<float, 2>{0, -1},
@@ -344,7 +367,7 @@ TEST_P(LitScenePixelTest, EveryPixelShowsTheAmbientAndTheLambertOfTheLight) {
                   std::array<float, 2>{-1, 1}, std::array<float, 2>{1, -1}}) {
                 const LitSample near = litTrace(
                     origin, litRay(px + offset[0] * kLitEdgeMargin, py + offset[1] * kLitEdgeMargin));
-                if (near.surface != sample.surface) {
+                if (near.surface != sample.surface || shadedAt(near) != shaded) {
                     edge = true;
                 }
             }
@@ -360,6 +383,9 @@ TEST_P(LitScenePixelTest, EveryPixelShowsTheAmbientAndTheLambertOfTheLight) {
             if (shaded) {
                 ++shadedFaces;
             }
+            if (sample.surface == 1 && shaded) {
+                ++shadedGround;
+            }
             for (int k = 0; k < 3; ++k) {
                 if (std::abs(have[k] - want) > kLitTolerance) {
                     ++failures;
@@ -374,12 +400,21 @@ TEST_P(LitScenePixelTest, EveryPixelShowsTheAmbientAndTheLambertOfTheLight) {
     }
     EXPECT_GT(checked, kWidth * kHeight / 2);
     EXPECT_GT(shadedFaces, 20) << "the face turned away from the light was checked";
+    if (c.shadowed) {
+        EXPECT_GT(shadedGround, 10) << "the shadow on the ground was checked";
+    } else {
+        EXPECT_EQ(shadedGround, 0);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, LitScenePixelTest,
-                         testing::Values(LitCase{"Forward", kRenderPathForward},
-                                         LitCase{"PerVertex", kRenderPathPerVertex},
-                                         LitCase{"LightPrepass", kRenderPathLightPrepass}),
-                         [](const testing::TestParamInfo<LitCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Paths, LitScenePixelTest,
+    testing::Values(LitCase{"ForwardUnshadowed", kRenderPathForward, false, 1, kShadowFitSplitSpheres},
+                    LitCase{"ForwardOneSplit", kRenderPathForward, true, 1, kShadowFitSplitSpheres},
+                    LitCase{"ForwardTwoSplitSpheres", kRenderPathForward, true, 2, kShadowFitSplitSpheres},
+                    LitCase{"ForwardFourSplitSpheres", kRenderPathForward, true, 4, kShadowFitSplitSpheres},
+                    LitCase{"PerVertex", kRenderPathPerVertex, false, 1, kShadowFitSplitSpheres},
+                    LitCase{"LightPrepass", kRenderPathLightPrepass, false, 1, kShadowFitSplitSpheres}),
+    [](const testing::TestParamInfo<LitCase>& info) { return info.param.name; });
 
 } // namespace vireo

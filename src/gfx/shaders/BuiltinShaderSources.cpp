@@ -59,7 +59,7 @@ std::string buildClearShaderSource() {
 // built-in vectors (vr_LightColor0.., vr_LightPosition0.. with w 0 for a direction towards the light and 1
 // for a position, vr_LightAttenuation0.x the quadratic factor, the seven ambient-probe coefficients) and
 // the object's world matrix; a shadowed light's map goes to vr_ShadowMapTexture, its split values to the
-// uniforms of litShadow below, its strength to vr_ShadowParams.
+// uniforms of litShadow below.
 constexpr char kLitDesktopHeader[] = R"(#glsl
 #ifdef VERTEX
 #define LIT_POSITION gl_Vertex
@@ -126,31 +126,31 @@ float litUnpackDepth(vec4 c) {
 // per split; the point's split is the first split sphere that holds it when the splits have spheres
 // (their squared radii are not negative), else the split whose camera-depth range holds it. A point that
 // no split covers is lit. _WorldToShadow .. _WorldToShadow3 take a world point to each split's tile,
-// _ShadowSplitBias holds each split's depth bias, vr_ShadowParams.x the light's strength.
+// _ShadowSplitBias holds each split's depth bias, _ShadowSplitParams x the split count and y the light's
+// strength.
 constexpr char kLitShadowFunction[] = R"(uniform vec4 _ShadowSplitNear;
 uniform vec4 _ShadowSplitFar;
 uniform vec4 _ShadowSplitBias;
 uniform vec4 _ShadowSplitParams;
 uniform vec4 _ShadowDepthPlane;
-uniform vec4 vr_ShadowCascadeSphere0;
-uniform vec4 vr_ShadowCascadeSphere1;
-uniform vec4 vr_ShadowCascadeSphere2;
-uniform vec4 vr_ShadowCascadeSphere3;
-uniform vec4 vr_ShadowCascadeRadii;
-uniform vec4 vr_ShadowParams;
+uniform vec4 _ShadowSplitSphere0;
+uniform vec4 _ShadowSplitSphere1;
+uniform vec4 _ShadowSplitSphere2;
+uniform vec4 _ShadowSplitSphere3;
+uniform vec4 _ShadowSplitRadii;
 uniform sampler2D vr_ShadowMapTexture;
 vec4 litSplitWeights(vec3 p) {
     if (_ShadowSplitParams.x < 1.5) {
         return vec4(1.0, 0.0, 0.0, 0.0);
     }
     vec4 inside;
-    if (vr_ShadowCascadeRadii.x >= 0.0) {
-        vec3 d0 = p - vr_ShadowCascadeSphere0.xyz;
-        vec3 d1 = p - vr_ShadowCascadeSphere1.xyz;
-        vec3 d2 = p - vr_ShadowCascadeSphere2.xyz;
-        vec3 d3 = p - vr_ShadowCascadeSphere3.xyz;
+    if (_ShadowSplitRadii.x >= 0.0) {
+        vec3 d0 = p - _ShadowSplitSphere0.xyz;
+        vec3 d1 = p - _ShadowSplitSphere1.xyz;
+        vec3 d2 = p - _ShadowSplitSphere2.xyz;
+        vec3 d3 = p - _ShadowSplitSphere3.xyz;
         vec4 squared = vec4(dot(d0, d0), dot(d1, d1), dot(d2, d2), dot(d3, d3));
-        inside = vec4(lessThan(squared, vr_ShadowCascadeRadii));
+        inside = vec4(lessThan(squared, _ShadowSplitRadii));
     } else {
         vec4 z = vec4(dot(_ShadowDepthPlane.xyz, p) + _ShadowDepthPlane.w);
         inside = vec4(greaterThanEqual(z, _ShadowSplitNear)) * vec4(lessThan(z, _ShadowSplitFar));
@@ -169,7 +169,7 @@ float litShadow(vec3 p) {
     vec4 c = w.x * litShadowCoord0 + w.y * litShadowCoord1 + w.z * litShadowCoord2 + w.w * litShadowCoord3;
     vec3 s = c.xyz / c.w;
     float stored = litUnpackDepth(texture2D(vr_ShadowMapTexture, s.xy));
-    return s.z - dot(w, _ShadowSplitBias) > stored ? 1.0 - vr_ShadowParams.x : 1.0;
+    return s.z - dot(w, _ShadowSplitBias) > stored ? 1.0 - _ShadowSplitParams.y : 1.0;
 }
 )";
 

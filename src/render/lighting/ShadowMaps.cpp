@@ -307,8 +307,10 @@ bool renderDirectionalShadowMap(CameraRenderContext& context, const Light& light
     for (int32_t i = 0; i < kMaxShadowSplits; ++i) {
         result.splitSpheres[i] = state.splitSpheres[i];
     }
-    result.cameraPosition = state.culling.position;
-    result.cameraForward = state.culling.forward;
+    // A perspective projection's w is the camera depth: its row gives the depth plane.
+    const Matrix4x4& viewProjection = state.culling.cameraViewProjection;
+    result.cameraDepthPlane = {viewProjection.at(3, 0), viewProjection.at(3, 1), viewProjection.at(3, 2),
+                               viewProjection.at(3, 3)};
     return true;
 }
 
@@ -322,7 +324,7 @@ void setShadowReceiverConstants(const Light& light, const ShadowMapResult& shado
     sheet.setVectorComponents(biasName, shadow.splitDepthBias[0], shadow.splitDepthBias[1],
                               shadow.splitDepthBias[2], shadow.splitDepthBias[3]);
     uploadShadowSplitsToDevice(shadow.splitMatrices, shadow.splitDistances, shadow.splitSpheres,
-                               shadow.splitCount, shadow.cameraPosition, shadow.cameraForward);
+                               shadow.splitCount, light.shadows.strength, shadow.cameraDepthPlane);
     ShaderBuiltinValues& builtins = getShaderBuiltinValues();
     const int32_t params = builtinPropertyIndex(paramsName);
     if (params >= 0 && params < kShaderBuiltinVectorCount) {

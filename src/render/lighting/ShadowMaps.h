@@ -60,7 +60,7 @@ int32_t computeShadowMapSize(int32_t lightType, float extentWidth, float extentH
 
 // A light's rendered shadow map: the texture, split 0's world-to-texture matrix, and per split its
 // matrix (the tile's part of the map), its depth boundaries, its sphere and its depth bias; the camera's
-// place and view axis, so that a receiving pass measures a point's camera depth.
+// depth plane (a point's camera depth is its dot product with (point, 1)).
 struct ShadowMapResult {
     RenderTargetTexture* texture = nullptr;
     Matrix4x4 worldToShadow;
@@ -69,8 +69,7 @@ struct ShadowMapResult {
     float splitDistances[5] = {};
     Vector4 splitSpheres[4] = {};
     float splitDepthBias[4] = {};
-    Vector3 cameraPosition{0.0f, 0.0f, 0.0f};
-    Vector3 cameraForward{0.0f, 0.0f, -1.0f};
+    Vector4 cameraDepthPlane{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
 // The tiles of a map of splitCount splits: 1 x 1, 2 x 1 or 2 x 2 (columns x rows).

@@ -252,8 +252,8 @@ bool fitDirectionalShadowSplit(const ShadowRenderContext& context, const MinMaxB
 }
 
 void uploadShadowSplitsToDevice(const Matrix4x4* matrices, const float* splitDistances,
-                                const Vector4* splitSpheres, int32_t splitCount,
-                                const Vector3& cameraPosition, const Vector3& cameraForward) {
+                                const Vector4* splitSpheres, int32_t splitCount, float strength,
+                                const Vector4& cameraDepthPlane) {
     static const int32_t matrixNames[3] = {NameId("_WorldToShadow1").id, NameId("_WorldToShadow2").id,
                                            NameId("_WorldToShadow3").id};
     static const int32_t nearName = NameId("_ShadowSplitNear").id;
@@ -268,25 +268,19 @@ void uploadShadowSplitsToDevice(const Matrix4x4* matrices, const float* splitDis
                               splitDistances[3]);
     sheet.setVectorComponents(farName, splitDistances[1], splitDistances[2], splitDistances[3],
                               splitDistances[4]);
-    sheet.setVectorComponents(depthPlaneName, cameraForward.x, cameraForward.y, cameraForward.z,
-                              -splitsDot(cameraForward, cameraPosition));
-    sheet.setVectorComponents(paramsName, static_cast<float>(splitCount), 0.0f, 0.0f, 0.0f);
-    ShaderBuiltinValues& builtins = getShaderBuiltinValues();
-    static const int32_t sphereSlots[4] = {builtinPropertyIndex(NameId("vr_ShadowCascadeSphere0").id),
-                                           builtinPropertyIndex(NameId("vr_ShadowCascadeSphere1").id),
-                                           builtinPropertyIndex(NameId("vr_ShadowCascadeSphere2").id),
-                                           builtinPropertyIndex(NameId("vr_ShadowCascadeSphere3").id)};
-    static const int32_t radiiSlot = builtinPropertyIndex(NameId("vr_ShadowCascadeRadii").id);
+    sheet.setVectorComponents(depthPlaneName, cameraDepthPlane.x, cameraDepthPlane.y, cameraDepthPlane.z,
+                              cameraDepthPlane.w);
+    sheet.setVectorComponents(paramsName, static_cast<float>(splitCount), strength, 0.0f, 0.0f);
+    static const int32_t sphereNames[4] = {NameId("_ShadowSplitSphere0").id, NameId("_ShadowSplitSphere1").id,
+                                           NameId("_ShadowSplitSphere2").id,
+                                           NameId("_ShadowSplitSphere3").id};
+    static const int32_t radiiName = NameId("_ShadowSplitRadii").id;
     for (int i = 0; i < 4; ++i) {
-        if (sphereSlots[i] >= 0 && sphereSlots[i] < kShaderBuiltinVectorCount) {
-            builtins.vectors[sphereSlots[i]] = {splitSpheres[i].x, splitSpheres[i].y, splitSpheres[i].z,
-                                                0.0f};
-        }
+        sheet.setVectorComponents(sphereNames[i], splitSpheres[i].x, splitSpheres[i].y, splitSpheres[i].z,
+                                  0.0f);
     }
-    if (radiiSlot >= 0 && radiiSlot < kShaderBuiltinVectorCount) {
-        builtins.vectors[radiiSlot] = {splitSpheres[0].w, splitSpheres[1].w, splitSpheres[2].w,
-                                       splitSpheres[3].w};
-    }
+    sheet.setVectorComponents(radiiName, splitSpheres[0].w, splitSpheres[1].w, splitSpheres[2].w,
+                              splitSpheres[3].w);
 }
 
 void computeShadowSplitDistances(float nearClip, float farClip, int32_t count, float* distances,

@@ -113,12 +113,13 @@ bool fitDirectionalShadowSplit(const ShadowRenderContext& context, const MinMaxB
                                const MinMaxBox& receiverBounds, const Matrix4x4& lightWorldToLocal,
                                bool yFlipped, ShadowSplit& out);
 
-// The split values the receiving passes read: matrices 1..3 (the caller sets matrix 0 with the map),
-// the near boundaries (distances 0..3) and far boundaries (1..4), the split spheres and their squared
-// radii, and the camera's depth plane that measures a point's camera depth.
+// The split values the receiving passes read (global shader values): matrices 1..3 (the caller sets
+// matrix 0 with the map), the near boundaries (distances 0..3) and far boundaries (1..4), the split spheres
+// and their squared radii, the split count with the light's shadow strength, and the camera's depth plane
+// (a point's camera depth is its dot product with (point, 1)).
 void uploadShadowSplitsToDevice(const Matrix4x4* matrices4, const float* splitDistances5,
-                                const Vector4* splitSpheres4, int32_t splitCount,
-                                const Vector3& cameraPosition, const Vector3& cameraForward);
+                                const Vector4* splitSpheres4, int32_t splitCount, float strength,
+                                const Vector4& cameraDepthPlane);
 
 // distances[0] = near, distances[count] = far, the fractions between from the fixed tables (count 1, 2
 // or 4; others are treated as 1).
