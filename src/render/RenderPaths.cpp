@@ -338,6 +338,7 @@ void renderVertexLitRange(CameraRenderContext& context, DrawRecordArray& items, 
     DynamicArray<uint64_t> buffer(kMemLabelTemp);
     DynamicArray<size_t> offsets(kMemLabelTemp);
     forwardBuildLightData(context, items, true, 0, buffer, offsets);
+    const ColorRGBA ambient = forwardAmbientColor();
     DynamicArray<PassSortEntry> entries(kMemLabelTemp);
     buildPassSortEntries(items, true, entries);
     PassSortOrder order{items.data(),
@@ -370,7 +371,15 @@ void renderVertexLitRange(CameraRenderContext& context, DrawRecordArray& items, 
         for (int32_t k = 0; k < kVertexPassLightCount; ++k) {
             litPublishLight(k, lights[k], 1.0f);
         }
-        litPublishProbe(data.sh);
+        // Vertex-lit data carries no probe: the pass takes the scene's ambient as its constant term.
+        float sh[27];
+        for (int32_t k = 0; k < 27; ++k) {
+            sh[k] = data.sh[k];
+        }
+        sh[0] = ambient.r * kAmbientShScale;
+        sh[1] = ambient.g * kAmbientShScale;
+        sh[2] = ambient.b * kAmbientShScale;
+        litPublishProbe(sh);
         renderPathDrawPass(item, alternative, pass);
     }
     renderPathEndDraw(context);

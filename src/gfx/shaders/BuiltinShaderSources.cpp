@@ -58,8 +58,8 @@ std::string buildClearShaderSource() {
 // inputs and the clip-space position, the body is shared. The render paths write the light values into the
 // built-in vectors (vr_LightColor0.., vr_LightPosition0.. with w 0 for a direction towards the light and 1
 // for a position, vr_LightAttenuation0.x the quadratic factor, the seven ambient-probe coefficients) and
-// the object's world matrix; a shadowed light's map and matrix go to vr_ShadowMapTexture and
-// _WorldToShadow, with strength and bias in vr_ShadowParams.
+// the object's world matrix; a shadowed light's map goes to vr_ShadowMapTexture, its split values to the
+// uniforms of litShadow below.
 constexpr char kLitDesktopHeader[] = R"(#glsl
 #ifdef VERTEX
 #define LIT_POSITION gl_Vertex
@@ -122,49 +122,114 @@ float litUnpackDepth(vec4 c) {
 }
 )";
 
+// The shadow a light's map throws on a world point: 1 lit, 1 - strength in shadow. The map holds one tile
+// per split; the point's split is the first split sphere that holds it when the splits have spheres
+// (their squared radii are not negative), else the split whose camera-depth range holds it. A point that
+// no split covers is lit. _WorldToShadow .. _WorldToShadow3 take a world point to each split's tile,
+// _ShadowSplitBias holds each split's depth bias, _ShadowSplitParams x the split count and y the light's
+// strength.
+constexpr char kLitShadowFunction[] = R"(uniform vec4 _ShadowSplitNear;
+uniform vec4 _ShadowSplitFar;
+uniform vec4 _ShadowSplitBias;
+uniform vec4 _ShadowSplitParams;
+uniform vec4 _ShadowDepthPlane;
+uniform vec4 _ShadowSplitSphere0;
+uniform vec4 _ShadowSplitSphere1;
+uniform vec4 _ShadowSplitSphere2;
+uniform vec4 _ShadowSplitSphere3;
+uniform vec4 _ShadowSplitRadii;
+uniform sampler2D vr_ShadowMapTexture;
+vec4 litSplitWeights(vec3 p) {
+    if (_ShadowSplitParams.x < 1.5) {
+        return vec4(1.0, 0.0, 0.0, 0.0);
+    }
+    vec4 inside;
+    if (_ShadowSplitRadii.x >= 0.0) {
+        vec3 d0 = p - _ShadowSplitSphere0.xyz;
+        vec3 d1 = p - _ShadowSplitSphere1.xyz;
+        vec3 d2 = p - _ShadowSplitSphere2.xyz;
+        vec3 d3 = p - _ShadowSplitSphere3.xyz;
+        vec4 squared = vec4(dot(d0, d0), dot(d1, d1), dot(d2, d2), dot(d3, d3));
+        inside = vec4(lessThan(squared, _ShadowSplitRadii));
+    } else {
+        vec4 z = vec4(dot(_ShadowDepthPlane.xyz, p) + _ShadowDepthPlane.w);
+        inside = vec4(greaterThanEqual(z, _ShadowSplitNear)) * vec4(lessThan(z, _ShadowSplitFar));
+    }
+    inside *= vec4(1.0, step(1.5, _ShadowSplitParams.x), step(2.5, _ShadowSplitParams.x),
+                   step(3.5, _ShadowSplitParams.x));
+    return vec4(inside.x, inside.y * (1.0 - inside.x), inside.z * (1.0 - max(inside.x, inside.y)),
+                inside.w * (1.0 - max(max(inside.x, inside.y), inside.z)));
+}
+float litShadow(vec3 p) {
+    vec4 w = litSplitWeights(p);
+    float covered = dot(w, vec4(1.0));
+    if (covered < 0.5) {
+        return 1.0;
+    }
+    vec4 c = w.x * litShadowCoord0 + w.y * litShadowCoord1 + w.z * litShadowCoord2 + w.w * litShadowCoord3;
+    vec3 s = c.xyz / c.w;
+    float stored = litUnpackDepth(texture2D(vr_ShadowMapTexture, s.xy));
+    return s.z - dot(w, _ShadowSplitBias) > stored ? 1.0 - _ShadowSplitParams.y : 1.0;
+}
+)";
+
 // The per-pixel passes: the base pass lights with light 0 (the main light) and the ambient term, the
 // additive pass with light 0 alone; shadowed variants read the shadow map.
 std::string litPixelProgram(const char* header, bool base, bool shadowed) {
     std::string text = header;
     text += R"(uniform mat4 vr_ObjectToWorld;
-uniform mat4 _WorldToShadow;
 uniform vec4 vr_LightColor0;
 uniform vec4 vr_LightPosition0;
 uniform vec4 vr_LightAttenuation0;
-uniform vec4 vr_ShadowParams;
 uniform vec4 _Colour;
 uniform sampler2D albedo;
-uniform sampler2D vr_ShadowMapTexture;
 varying vec3 litWorldPos;
 varying vec3 litNormal;
 varying vec2 litUv;
-varying vec4 litShadowCoord;
-#ifdef VERTEX
+)";
+    if (shadowed) {
+        text += R"(uniform mat4 _WorldToShadow;
+uniform mat4 _WorldToShadow1;
+uniform mat4 _WorldToShadow2;
+uniform mat4 _WorldToShadow3;
+varying vec4 litShadowCoord0;
+varying vec4 litShadowCoord1;
+varying vec4 litShadowCoord2;
+varying vec4 litShadowCoord3;
+)";
+    }
+    text += R"(#ifdef VERTEX
 void main() {
     vec4 world = vr_ObjectToWorld * LIT_POSITION;
     litWorldPos = world.xyz;
     litNormal = mat3(vr_ObjectToWorld[0].xyz, vr_ObjectToWorld[1].xyz, vr_ObjectToWorld[2].xyz) * LIT_NORMAL;
     litUv = LIT_UV.xy;
-    litShadowCoord = _WorldToShadow * world;
-    gl_Position = LIT_CLIP;
+)";
+    if (shadowed) {
+        text += R"(    litShadowCoord0 = _WorldToShadow * world;
+    litShadowCoord1 = _WorldToShadow1 * world;
+    litShadowCoord2 = _WorldToShadow2 * world;
+    litShadowCoord3 = _WorldToShadow3 * world;
+)";
+    }
+    text += R"(    gl_Position = LIT_CLIP;
 }
 #endif
 #ifdef FRAGMENT
 )";
     text += kLitAmbientFunction;
     text += kLitLightFunction;
-    text += kLitDepthFunctions;
+    if (shadowed) {
+        text += kLitDepthFunctions;
+        text += kLitShadowFunction;
+    }
     text += R"(void main() {
     vec3 n = normalize(litNormal);
     vec4 surface = texture2D(albedo, litUv) * _Colour;
     vec3 light = litLight(vr_LightPosition0, vr_LightColor0, vr_LightAttenuation0.x, litWorldPos, n);
 )";
     if (shadowed) {
-        text += R"(    vec3 s = litShadowCoord.xyz / litShadowCoord.w;
-    float stored = litUnpackDepth(texture2D(vr_ShadowMapTexture, s.xy));
-    float lit = s.z - vr_ShadowParams.y > stored ? 1.0 - vr_ShadowParams.x : 1.0;
-    light *= lit;
-)";
+        text += "    light *= litShadow(litWorldPos);\n";
     }
     text += base ? "    gl_FragColor = vec4(surface.rgb * (litAmbient(n) + light), surface.a);\n"
                  : "    gl_FragColor = vec4(surface.rgb * light, 0.0);\n";

@@ -169,6 +169,10 @@ void computeCameraCullingParameters(Camera& camera, const Vector3& position, Sha
     out.screenWidth = pixels.width;
     out.screenHeight = pixels.height;
     out.cameraViewProjection = camera.getWorldToClipMatrix();
+    out.cullViewProjection = out.cameraViewProjection;
+    if (!invertMatrix4x4(out.cullViewProjection, out.clipToWorld)) {
+        out.clipToWorld.setIdentity();
+    }
     float shadowOffset = 0.0f;
     camera.computeCullingPlanesForDistance(out.shadowPlanes, out.cameraViewProjection, out.shadowDistance,
                                            shadowOffset, false);

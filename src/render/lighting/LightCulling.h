@@ -48,6 +48,9 @@ inline constexpr float kSpotNearFallback = 0.0001f;
 
 struct CameraCullingParameters {
     Camera* camera = nullptr;
+    // The inverse of the culling view-projection: clip-space corners to world.
+    Matrix4x4 clipToWorld;
+    Matrix4x4 cullViewProjection;
     Matrix4x4 cameraViewProjection;
     Vector3 position{0.0f, 0.0f, 0.0f};
     // The view direction: the negated, normalised third column of the camera-to-world matrix.

@@ -1,5 +1,6 @@
 #include "render/lighting/ShadowMaps.h"
 
+#include "core/memory/MemoryLabel.h"
 #include "core/names/NameId.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
@@ -10,10 +11,13 @@
 #include "gfx/shaders/ShaderKeywords.h"
 #include "gfx/textures/RenderTargetActivation.h"
 #include "gfx/textures/RenderTargetTexture.h"
+#include "gfx/textures/Texture.h"
+#include "render/Camera.h"
 #include "render/CameraCulling.h"
 #include "render/CameraRenderContext.h"
 #include "render/Renderer.h"
 #include "render/lighting/Light.h"
+#include "render/lighting/ShadowSplits.h"
 #include "resources/settings/GraphicsQualityLevels.h"
 
 #include <algorithm>
@@ -28,42 +32,41 @@ constexpr const char* kShadowKeywordNames[kShadowKeywordCount] = {
     kShadowKeywordDepthName, kShadowKeywordNativeName,       kShadowKeywordExtraName,
 };
 
-// The light-space frame of a directional light: x and y across, z against the light's forward axis (the
-// view looks down -z as a camera does).
-Matrix4x4 shadowLightView(const Light& light) {
-    Vector3 forward = light.forwardAxis();
-    const float length = std::sqrt(forward.x * forward.x + forward.y * forward.y + forward.z * forward.z);
-    forward = length > 1e-6f ? Vector3{forward.x / length, forward.y / length, forward.z / length}
-                             : Vector3{0.0f, 0.0f, 1.0f};
-    // Any axis not along the light gives the frame; the up axis unless the light points straight down.
-    const Vector3 helper =
-        std::fabs(forward.y) < 0.99f ? Vector3{0.0f, 1.0f, 0.0f} : Vector3{1.0f, 0.0f, 0.0f};
-    Vector3 right{helper.y * forward.z - helper.z * forward.y, helper.z * forward.x - helper.x * forward.z,
-                  helper.x * forward.y - helper.y * forward.x};
-    const float rightLength = std::sqrt(right.x * right.x + right.y * right.y + right.z * right.z);
-    right = {right.x / rightLength, right.y / rightLength, right.z / rightLength};
-    const Vector3 up{forward.y * right.z - forward.z * right.y, forward.z * right.x - forward.x * right.z,
-                     forward.x * right.y - forward.y * right.x};
-    Matrix4x4 view;
-    view.setIdentity();
-    view.setRows3(right, up, Vector3{-forward.x, -forward.y, -forward.z});
-    return view;
-}
+// A caster of the list: its item and its world box, with the splits it is drawn into.
+struct ShadowListCaster {
+    const RenderQueueItem* item = nullptr;
+    int32_t alternative = 0;
+};
 
-void shadowGrowLightBox(const Matrix4x4& view, const MinMaxBox& box, MinMaxBox& out) {
-    Vector3 corners[8];
-    box.cornersAsRings(corners);
-    for (const Vector3& corner : corners) {
-        out.encapsulate(view.multiplyPoint3(corner));
+bool shadowItemCasts(const RenderQueueItem& item, int32_t& alternative) {
+    const VisibleNode& node = *item.node;
+    if (node.renderer->castShadows == 0 || item.material == nullptr || item.shader == nullptr) {
+        return false;
     }
+    alternative = item.shader->getActiveAlternativeIndex();
+    return item.shader->getLightMode8Pass(alternative) != nullptr;
 }
 
-// The light's bias (in world units, about) as a fraction of the map's depth range.
-constexpr float kShadowBiasScale = 0.05f;
-
-int32_t shadowMapSide(const Light& light) {
-    const int32_t side = light.getShadowResolution();
-    return side <= 0 ? kDefaultShadowMapSize : std::clamp(side, kMinShadowMapSize, kMaxShadowMapSize);
+// The split state of the light around the camera: the split count (the quality level's for a
+// perspective camera, else 1), the boundaries, spheres reset to none.
+void shadowSetupSplitState(const Light& light, ShadowRenderContext& state) {
+    const GraphicsQualityLevels* levels = getGraphicsQualityLevels();
+    const QualityLevel* level = levels != nullptr ? levels->currentLevel() : nullptr;
+    state.resolutionShift = 3 - std::clamp(light.getShadowResolution(), 0, 3);
+    state.fitMode = level != nullptr ? level->shadowFitMode : kShadowFitSplitSpheres;
+    const Camera* camera = state.culling.camera;
+    state.sphereFactor = camera != nullptr ? computeShadowSphereFactor(camera->fieldOfView) : 0.0f;
+    const bool perspective = camera != nullptr && !camera->orthographic;
+    state.splitCount = perspective && level != nullptr ? level->shadowSplitCount : 1;
+    if (state.splitCount != 2 && state.splitCount != 4) {
+        state.splitCount = 1;
+    }
+    computeShadowSplitDistances(state.culling.nearClip, state.culling.shadowDistance, state.splitCount,
+                                state.splitDistances, state.splitFractions);
+    extendShadowSplitDistances(state.splitCount, state.splitDistances, state.splitFractions);
+    for (Vector4& sphere : state.splitSpheres) {
+        sphere = {0.0f, 0.0f, 0.0f, -kShadowInfinity};
+    }
 }
 
 } // namespace
@@ -104,83 +107,124 @@ void setShadowKeywords(int32_t lightType, int32_t shadowType, bool screenSpace, 
     (void)native;
 }
 
-bool fitDirectionalShadowMap(const Light& light, const MinMaxBox& receivers, const MinMaxBox& casters,
-                             Matrix4x4& view, Matrix4x4& projection) {
-    if (!receivers.isValid()) {
-        return false;
+int32_t computeShadowMapSize(int32_t lightType, float extentWidth, float extentHeight, float screenWidth,
+                             float screenHeight, int32_t resolutionShift, bool highEnd,
+                             int32_t maxTextureSize, int32_t maxCubeMapSize) {
+    const int32_t shift = std::clamp(resolutionShift, 0, 31);
+    const auto sized = [shift](float value, int32_t least, int32_t limit) {
+        const float clamped = value > 0.0f ? std::fmin(value, 1073741824.0f) : 0.0f;
+        const int32_t size = static_cast<int32_t>(nextPowerOfTwo(static_cast<uint32_t>(clamped)) >>
+                                                  static_cast<uint32_t>(shift));
+        return std::max(least, std::min(size, limit));
+    };
+    const float extent = std::fmax(extentWidth * screenWidth, extentHeight * screenHeight);
+    switch (lightType) {
+    case kLightSpot:
+        return sized(2.0f * extent, kShadowMapLocalMinimum,
+                     std::min(highEnd ? kShadowMapHighSpotLimit : kShadowMapSpotLimit, maxTextureSize));
+    case kLightDirectional: {
+        const int32_t side = static_cast<int32_t>(std::fmax(screenWidth, screenHeight));
+        return sized(
+            static_cast<float>(side) * kShadowMapDirectionalScreenFactor, kShadowMapDirectionalMinimum,
+            std::min(highEnd ? kShadowMapHighDirectionalLimit : kShadowMapDirectionalLimit, maxTextureSize));
     }
-    view = shadowLightView(light);
-    MinMaxBox receiverBox;
-    receiverBox.setEmpty();
-    shadowGrowLightBox(view, receivers, receiverBox);
-    MinMaxBox depthBox = receiverBox;
-    if (casters.isValid()) {
-        shadowGrowLightBox(view, casters, depthBox);
+    case kLightPoint:
+        return sized(extent, kShadowMapLocalMinimum,
+                     std::min(highEnd ? kShadowMapHighPointLimit : kShadowMapPointLimit, maxCubeMapSize));
+    default:
+        return kShadowMapOtherSize;
     }
-    const float margin = kShadowReceiverMargin;
-    // Light-space z is negative in front of the light: near is the largest z (nearest caster), far the
-    // smallest (farthest receiver).
-    const float zNear = -depthBox.max.z - margin;
-    const float zFar = -receiverBox.min.z + margin;
-    const float halfX = std::max((receiverBox.max.x - receiverBox.min.x) * 0.5f + margin, 1e-3f);
-    const float halfY = std::max((receiverBox.max.y - receiverBox.min.y) * 0.5f + margin, 1e-3f);
-    const float cx = (receiverBox.max.x + receiverBox.min.x) * 0.5f;
-    const float cy = (receiverBox.max.y + receiverBox.min.y) * 0.5f;
-    projection.setOrthographic(cx - halfX, cx + halfX, cy - halfY, cy + halfY, zNear,
-                               std::max(zFar, zNear + 1e-3f));
-    return true;
 }
 
-Matrix4x4 shadowTextureSpaceMatrix(const Matrix4x4& view, const Matrix4x4& projection, bool yFlipped) {
-    Matrix4x4 bias;
-    bias.setIdentity();
-    for (int axis = 0; axis < 3; ++axis) {
-        bias.at(axis, axis) = 0.5f;
-        bias.at(axis, 3) = 0.5f;
+void shadowSplitTiles(int32_t splitCount, int32_t& columns, int32_t& rows) {
+    columns = splitCount == 2 || splitCount == 4 ? 2 : 1;
+    rows = splitCount == 4 ? 2 : 1;
+}
+
+void shadowSplitViewport(int32_t splitIndex, int32_t splitCount, int32_t width, int32_t height,
+                         int32_t out[4]) {
+    int32_t columns = 1;
+    int32_t rows = 1;
+    shadowSplitTiles(splitCount, columns, rows);
+    const int32_t tileWidth = width / columns;
+    const int32_t tileHeight = height / rows;
+    out[0] = (splitIndex % columns) * tileWidth;
+    out[1] = (splitIndex / columns) * tileHeight;
+    out[2] = tileWidth;
+    out[3] = tileHeight;
+    if (columns * rows == 1) {
+        out[0] += 1;
+        out[1] += 1;
+        out[2] -= 2;
+        out[3] -= 2;
     }
-    if (yFlipped) {
-        bias.at(1, 1) = -0.5f;
-    }
-    Matrix4x4 clip;
-    multiplyMatrix4x4(projection, view, clip);
-    Matrix4x4 out;
-    multiplyMatrix4x4(bias, clip, out);
-    return out;
+}
+
+Matrix4x4 shadowSplitTileMatrix(int32_t splitIndex, int32_t splitCount) {
+    int32_t columns = 1;
+    int32_t rows = 1;
+    shadowSplitTiles(splitCount, columns, rows);
+    Matrix4x4 tile;
+    tile.setIdentity();
+    tile.at(0, 0) = 1.0f / static_cast<float>(columns);
+    tile.at(1, 1) = 1.0f / static_cast<float>(rows);
+    tile.at(0, 3) = static_cast<float>(splitIndex % columns) / static_cast<float>(columns);
+    tile.at(1, 3) = static_cast<float>(splitIndex / columns) / static_cast<float>(rows);
+    return tile;
 }
 
 bool renderDirectionalShadowMap(CameraRenderContext& context, const Light& light,
                                 const DrawRecordArray& items, const MinMaxBox& receivers,
                                 ShadowMapResult& result) {
-    (void)context;
-    result.texture = nullptr;
+    result = ShadowMapResult();
     GraphicsDevice* device = getGraphicsDevice();
     RenderTargetPool* pool = getRenderTargetPool();
     if (light.type != kLightDirectional || device == nullptr || pool == nullptr ||
-        !areRenderTargetsAvailable()) {
+        context.camera == nullptr || !areRenderTargetsAvailable() || !receivers.isValid()) {
         return false;
     }
-    MinMaxBox casters;
-    casters.setEmpty();
-    bool anyCaster = false;
+    // The casters and their box.
+    DynamicArray<ShadowListCaster> listCasters(kMemLabelTemp);
+    DynamicArray<ShadowCaster> casters(kMemLabelTemp);
+    MinMaxBox casterBox;
+    casterBox.setEmpty();
     for (const RenderQueueItem& item : items) {
-        const VisibleNode& node = *item.node;
-        if (node.renderer->castShadows == 0 || item.material == nullptr || item.shader == nullptr ||
-            item.shader->getLightMode8Pass(item.shader->getActiveAlternativeIndex()) == nullptr) {
+        ShadowListCaster caster;
+        if (!shadowItemCasts(item, caster.alternative)) {
             continue;
         }
+        caster.item = &item;
+        listCasters.pushBack(caster);
+        ShadowCaster bounds;
+        bounds.worldBounds = item.node->worldBounds;
+        bounds.splitMask = 1;
+        casters.pushBack(bounds);
         MinMaxBox box;
-        box.setFromCenterExtent(node.worldBounds);
-        casters.encapsulate(box.min);
-        casters.encapsulate(box.max);
-        anyCaster = true;
+        box.setFromCenterExtent(item.node->worldBounds);
+        casterBox.encapsulate(box.min);
+        casterBox.encapsulate(box.max);
     }
-    Matrix4x4 view;
-    Matrix4x4 projection;
-    if (!anyCaster || !fitDirectionalShadowMap(light, receivers, casters, view, projection)) {
+    if (listCasters.empty()) {
         return false;
     }
-    const int32_t side = shadowMapSide(light);
-    RenderTargetTexture* map = pool->getTemporary(side, side, 1, 0, 0, 1, 1);
+
+    // The camera's culling record (the culled set's when it has one) and the split state.
+    ShadowRenderContext state;
+    if (context.visibleSet != nullptr && context.visibleSet->shadowCulling != nullptr) {
+        state.culling = *context.visibleSet->shadowCulling;
+    } else {
+        computeCameraCullingParameters(*context.camera, context.camera->getPosition(), nullptr, -1, false,
+                                       nullptr, state.culling);
+    }
+    shadowSetupSplitState(light, state);
+
+    const GraphicsCaps& caps = getGraphicsCaps();
+    const int32_t size = computeShadowMapSize(light.type, 0.0f, 0.0f, state.culling.screenWidth,
+                                              state.culling.screenHeight, state.resolutionShift,
+                                              caps.isHighEnd != 0, caps.maxTextureSize, caps.maxCubeMapSize);
+    const int32_t width = size;
+    const int32_t height = state.splitCount == 2 ? size / 2 : size;
+    RenderTargetTexture* map = pool->getTemporary(width, height, 1, 0, 0, 1, 1);
     if (map == nullptr) {
         return false;
     }
@@ -188,38 +232,103 @@ bool renderDirectionalShadowMap(CameraRenderContext& context, const Light& light
     RenderTargetTexture::setActive(map, 0, -1, 0);
     // Depth 1 everywhere the casters do not reach: packed white.
     clearRenderTarget(kRenderClearColor | kRenderClearDepth, {1.0f, 1.0f, 1.0f, 1.0f}, 1.0f, 0);
-    device->setProjectionMatrix(projection);
-    device->setViewMatrix(view);
+    const bool yFlipped = device->isYFlipped();
+
+    // Fit every split, then give each caster the splits it reaches.
+    int32_t columns = 1;
+    int32_t rows = 1;
+    shadowSplitTiles(state.splitCount, columns, rows);
+    ShadowSplit splits[kMaxShadowSplits];
+    ShadowSplitSphere spheres[kMaxShadowSplits];
+    for (int32_t i = 0; i < state.splitCount; ++i) {
+        fitDirectionalShadowSplit(state, casterBox, i, width / columns, height / rows, receivers,
+                                  light.worldToLocal, yFlipped, splits[i]);
+        result.splitMatrices[i] = splits[i].shadowMatrix;
+        if (splits[i].valid) {
+            state.splitSpheres[i] = {splits[i].sphereCenter.x, splits[i].sphereCenter.y,
+                                     splits[i].sphereCenter.z,
+                                     splits[i].sphereRadius * splits[i].sphereRadius};
+        }
+        spheres[i].valid = splits[i].valid;
+        spheres[i].center = splits[i].sphereCenter;
+        spheres[i].radius = splits[i].sphereRadius;
+        spheres[i].splitNear = splits[i].splitNear;
+        spheres[i].splitFar = splits[i].splitFar;
+    }
+    const Vector3 right{light.worldToLocal.at(0, 0), light.worldToLocal.at(0, 1),
+                        light.worldToLocal.at(0, 2)};
+    const Vector3 up{light.worldToLocal.at(1, 0), light.worldToLocal.at(1, 1), light.worldToLocal.at(1, 2)};
+    assignShadowCastersToSplits(casters.data(), static_cast<int32_t>(casters.size()), spheres,
+                                state.splitCount, state.fitMode, right, up, light.forwardAxis(),
+                                state.culling);
+
     clearShadowKeywords();
-    for (const RenderQueueItem& item : items) {
-        const VisibleNode& node = *item.node;
-        if (node.renderer->castShadows == 0 || item.material == nullptr || item.shader == nullptr) {
+    bool anySplit = false;
+    for (int32_t i = 0; i < state.splitCount; ++i) {
+        if (!splits[i].valid) {
+            result.splitMatrices[i].setIdentity();
             continue;
         }
-        const int32_t alternative = item.shader->getActiveAlternativeIndex();
-        if (item.shader->getLightMode8Pass(alternative) == nullptr) {
-            continue;
-        }
-        device->setWorldMatrixAndType(node.worldMatrix, static_cast<uint32_t>(node.transformKind));
-        if (item.material->applyLightMode8Pass(alternative) != nullptr) {
-            node.renderer->drawSubMesh(item.subMeshIndex);
+        anySplit = true;
+        Matrix4x4 tiled;
+        multiplyMatrix4x4(shadowSplitTileMatrix(i, state.splitCount), splits[i].shadowMatrix, tiled);
+        result.splitMatrices[i] = tiled;
+        // The bias in the split's depth units (texture depth runs 0..1 over the volume).
+        const float depthSpan = splits[i].projectionFar - splits[i].projectionNear;
+        result.splitDepthBias[i] =
+            depthSpan > 0.0f ? light.shadows.bias * kShadowBiasScale / depthSpan : 0.0f;
+        int32_t viewport[4];
+        shadowSplitViewport(i, state.splitCount, width, height, viewport);
+        device->setViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        device->setProjectionMatrix(splits[i].projection);
+        device->setViewMatrix(splits[i].view);
+        for (size_t c = 0; c < listCasters.size(); ++c) {
+            if ((casters[c].splitMask & (1u << i)) == 0) {
+                continue;
+            }
+            const RenderQueueItem& item = *listCasters[c].item;
+            const VisibleNode& node = *item.node;
+            device->setWorldMatrixAndType(node.worldMatrix, static_cast<uint32_t>(node.transformKind));
+            if (item.material->applyLightMode8Pass(listCasters[c].alternative) != nullptr) {
+                node.renderer->drawSubMesh(item.subMeshIndex);
+            }
         }
     }
+    if (!anySplit) {
+        pool->releaseTemporary(map);
+        return false;
+    }
     result.texture = map;
-    result.worldToShadow = shadowTextureSpaceMatrix(view, projection, device->isYFlipped());
+    result.splitCount = state.splitCount;
+    result.worldToShadow = result.splitMatrices[0];
+    for (int32_t i = 0; i <= kMaxShadowSplits; ++i) {
+        result.splitDistances[i] = state.splitDistances[i];
+    }
+    for (int32_t i = 0; i < kMaxShadowSplits; ++i) {
+        result.splitSpheres[i] = state.splitSpheres[i];
+    }
+    // A perspective projection's w is the camera depth: its row gives the depth plane.
+    const Matrix4x4& viewProjection = state.culling.cameraViewProjection;
+    result.cameraDepthPlane = {viewProjection.at(3, 0), viewProjection.at(3, 1), viewProjection.at(3, 2),
+                               viewProjection.at(3, 3)};
     return true;
 }
 
 void setShadowReceiverConstants(const Light& light, const ShadowMapResult& shadow) {
     static const int32_t matrixName = NameId("_WorldToShadow").id;
+    static const int32_t biasName = NameId("_ShadowSplitBias").id;
     static const int32_t paramsName = NameId("vr_ShadowParams").id;
     static const int32_t textureName = NameId("vr_ShadowMapTexture").id;
-    getGlobalPropertySheet().setMatrix(matrixName, 16, shadow.worldToShadow.m);
+    PropertySheet& sheet = getGlobalPropertySheet();
+    sheet.setMatrix(matrixName, 16, shadow.worldToShadow.m);
+    sheet.setVectorComponents(biasName, shadow.splitDepthBias[0], shadow.splitDepthBias[1],
+                              shadow.splitDepthBias[2], shadow.splitDepthBias[3]);
+    uploadShadowSplitsToDevice(shadow.splitMatrices, shadow.splitDistances, shadow.splitSpheres,
+                               shadow.splitCount, light.shadows.strength, shadow.cameraDepthPlane);
     ShaderBuiltinValues& builtins = getShaderBuiltinValues();
     const int32_t params = builtinPropertyIndex(paramsName);
     if (params >= 0 && params < kShaderBuiltinVectorCount) {
-        builtins.vectors[params] = {light.shadows.strength, light.shadows.bias * kShadowBiasScale, 0.0f,
-                                    0.0f};
+        builtins.vectors[params] = {light.shadows.strength, 0.0f, 0.0f, 0.0f};
     }
     const int32_t texture = builtinPropertyIndex(textureName);
     if (texture >= 0 && texture < kShaderBuiltinTextureCount && shadow.texture != nullptr) {

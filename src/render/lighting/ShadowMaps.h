@@ -17,12 +17,20 @@ class Light;
 class RenderTargetTexture;
 struct CameraRenderContext;
 
-// The side of a shadow map when neither the light nor the quality level gives one, and the sides kept.
-inline constexpr int32_t kDefaultShadowMapSize = 1024;
-inline constexpr int32_t kMinShadowMapSize = 64;
-inline constexpr int32_t kMaxShadowMapSize = 4096;
-// Receiver boxes grow by this on every side before the fit, so that filtering at their edges stays inside.
-inline constexpr float kShadowReceiverMargin = 0.1f;
+// Map sizes: the largest sides on a high-end device and otherwise, the factor of the screen's larger side
+// a directional map takes, and the least sides.
+inline constexpr int32_t kShadowMapHighDirectionalLimit = 4096;
+inline constexpr int32_t kShadowMapDirectionalLimit = 2048;
+inline constexpr int32_t kShadowMapHighSpotLimit = 2048;
+inline constexpr int32_t kShadowMapSpotLimit = 1024;
+inline constexpr int32_t kShadowMapHighPointLimit = 1024;
+inline constexpr int32_t kShadowMapPointLimit = 512;
+inline constexpr float kShadowMapDirectionalScreenFactor = 2.0f;
+inline constexpr int32_t kShadowMapDirectionalMinimum = 32;
+inline constexpr int32_t kShadowMapLocalMinimum = 16;
+inline constexpr int32_t kShadowMapOtherSize = 128;
+// The light's bias (world units) becomes this many times its share of a split's depth range.
+inline constexpr float kShadowBiasScale = 1.0f;
 
 // The seven shadow keyword kinds.
 inline constexpr int32_t kShadowKeywordSoft = 0;
@@ -42,31 +50,49 @@ int32_t shadowKeywordIndex(int32_t kind);
 void setShadowKeywords(int32_t lightType, int32_t shadowType, bool screenSpace, bool softAllowed);
 void clearShadowKeywords();
 
-// A light's rendered shadow map.
+// The side of a light's map (a power of two): spot and point lights from their screen extent (shares of
+// the screen's width and height), directional lights from the screen's larger side, each shifted right by
+// resolutionShift and held between its least side and its limit (high-end devices take larger limits,
+// never above the largest texture or cube-map size); other light types 128.
+int32_t computeShadowMapSize(int32_t lightType, float extentWidth, float extentHeight, float screenWidth,
+                             float screenHeight, int32_t resolutionShift, bool highEnd,
+                             int32_t maxTextureSize, int32_t maxCubeMapSize);
+
+// A light's rendered shadow map: the texture, split 0's world-to-texture matrix, and per split its
+// matrix (the tile's part of the map), its depth boundaries, its sphere and its depth bias; the camera's
+// depth plane (a point's camera depth is its dot product with (point, 1)).
 struct ShadowMapResult {
     RenderTargetTexture* texture = nullptr;
     Matrix4x4 worldToShadow;
+    int32_t splitCount = 1;
+    Matrix4x4 splitMatrices[4];
+    float splitDistances[5] = {};
+    Vector4 splitSpheres[4] = {};
+    float splitDepthBias[4] = {};
+    Vector4 cameraDepthPlane{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
-// The matrices of a directional light's map: the light looks along its forward axis; the orthographic
-// volume covers the receivers across and reaches from the nearest caster to the farthest receiver. False
-// when the receiver box is empty.
-bool fitDirectionalShadowMap(const Light& light, const MinMaxBox& receivers, const MinMaxBox& casters,
-                             Matrix4x4& view, Matrix4x4& projection);
-// Light clip space to texture space: x, y and depth from -1..1 to 0..1; y runs the other way when the
-// device mirrored the projection while the map was drawn.
-Matrix4x4 shadowTextureSpaceMatrix(const Matrix4x4& view, const Matrix4x4& projection, bool yFlipped);
+// The tiles of a map of splitCount splits: 1 x 1, 2 x 1 or 2 x 2 (columns x rows).
+void shadowSplitTiles(int32_t splitCount, int32_t& columns, int32_t& rows);
+// The viewport of split i's tile in a map of width x height (row by row, column by column); one split
+// keeps a one-pixel border free.
+void shadowSplitViewport(int32_t splitIndex, int32_t splitCount, int32_t width, int32_t height,
+                         int32_t out[4]);
+// The matrix that moves a whole map's texture coordinates into split i's tile.
+Matrix4x4 shadowSplitTileMatrix(int32_t splitIndex, int32_t splitCount);
 
 // Renders the shadow map of a directional light over the receiver box: every item of the list whose
 // renderer casts shadows and whose material has a shadow-writer pass draws into a temporary of the pool.
-// False (result empty) for other light types, without receivers, casters or render targets. The caller
-// returns the texture to the pool and sets its camera's target up again.
+// A perspective camera splits the shadow range into the quality level's split count, each split in its
+// own tile of the map, a caster drawn only into the splits it reaches. A split whose fit fails gets the
+// identity matrix. False (result empty) for other light types, without receivers, casters or render
+// targets. The caller returns the texture to the pool and sets its camera's target up again.
 bool renderDirectionalShadowMap(CameraRenderContext& context, const Light& light,
                                 const DrawRecordArray& items, const MinMaxBox& receivers,
                                 ShadowMapResult& result);
 
-// The values the shadowed passes read: the world-to-shadow matrix, the map and the light's strength and
-// bias.
+// The values the shadowed passes read: the world-to-shadow matrix of every split with the split values,
+// the map and the light's strength.
 void setShadowReceiverConstants(const Light& light, const ShadowMapResult& shadow);
 
 } // namespace vireo

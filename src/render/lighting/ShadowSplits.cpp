@@ -1,5 +1,7 @@
 #include "render/lighting/ShadowSplits.h"
 
+#include "core/names/NameId.h"
+#include "gfx/shaders/PropertySheet.h"
 #include "render/Camera.h"
 #include "render/lighting/Light.h"
 #include "resources/settings/GraphicsQualityLevels.h"
@@ -35,7 +37,251 @@ const QualityLevel* splitsQualityLevel() {
     return levels != nullptr ? levels->currentLevel() : nullptr;
 }
 
+Vector3 splitsNormalized(const Vector3& v) {
+    const float length = std::sqrt(splitsDot(v, v));
+    return length > 1e-12f ? v / length : Vector3{0.0f, 0.0f, 0.0f};
+}
+
+// A clip-space point in world space (the projective divide included).
+Vector3 splitsClipToWorld(const Matrix4x4& clipToWorld, const Vector3& clip) {
+    Vector3 out{0.0f, 0.0f, 0.0f};
+    clipToWorld.perspectiveMultiplyPoint(clip, out);
+    return out;
+}
+
+// The eight corners of the camera frustum's slice between camera depths at shares a and b of the
+// range near..far: each edge from a near corner to its far corner is cut there (camera depth runs
+// linearly along every edge through the eye).
+void splitSliceCorners(const Matrix4x4& clipToWorld, float a, float b, Vector3 out[8]) {
+    const float xs[4] = {-1.0f, 1.0f, 1.0f, -1.0f};
+    const float ys[4] = {-1.0f, -1.0f, 1.0f, 1.0f};
+    for (int i = 0; i < 4; ++i) {
+        const Vector3 nearCorner = splitsClipToWorld(clipToWorld, {xs[i], ys[i], -1.0f});
+        const Vector3 farCorner = splitsClipToWorld(clipToWorld, {xs[i], ys[i], 1.0f});
+        const Vector3 edge = farCorner - nearCorner;
+        out[i] = nearCorner + edge * a;
+        out[i + 4] = nearCorner + edge * b;
+    }
+}
+
+void splitFail(ShadowSplit& out) {
+    out = ShadowSplit();
+    out.valid = false;
+    out.lightToWorld.setIdentity();
+    out.view.setIdentity();
+    out.projection.setOrthographic(-1.0f, 1.0f, -1.0f, 1.0f, 0.1f, 1.0f);
+    out.viewProjection = out.projection;
+    out.shadowMatrix.setIdentity();
+}
+
+// The light-space rectangle (x, y) of a set of world points seen from the eye along the axes.
+void splitGrowRect(const Vector3* points, int count, const Vector3& eye, const Vector3& right,
+                   const Vector3& up, float rect[4]) {
+    for (int i = 0; i < count; ++i) {
+        const Vector3 p = points[i] - eye;
+        const float x = splitsDot(p, right);
+        const float y = splitsDot(p, up);
+        rect[0] = std::fmin(rect[0], x);
+        rect[1] = std::fmin(rect[1], y);
+        rect[2] = std::fmax(rect[2], x);
+        rect[3] = std::fmax(rect[3], y);
+    }
+}
+
 } // namespace
+
+Matrix4x4 shadowBiasMatrix(bool yFlipped) {
+    Matrix4x4 bias;
+    bias.setIdentity();
+    for (int axis = 0; axis < 3; ++axis) {
+        bias.at(axis, axis) = 0.5f;
+        bias.at(axis, 3) = 0.5f;
+    }
+    if (yFlipped) {
+        bias.at(1, 1) = -0.5f;
+    }
+    return bias;
+}
+
+bool fitDirectionalShadowSplit(const ShadowRenderContext& context, const MinMaxBox& casterBounds,
+                               int32_t splitIndex, int32_t tileWidth, int32_t tileHeight,
+                               const MinMaxBox& receiverBounds, const Matrix4x4& lightWorldToLocal,
+                               bool yFlipped, ShadowSplit& out) {
+    splitFail(out);
+    const CameraCullingParameters& camera = context.culling;
+    const int32_t count = context.splitCount == 2 || context.splitCount == 4 ? context.splitCount : 1;
+    if (splitIndex < 0 || splitIndex >= count || !casterBounds.isValid() || !receiverBounds.isValid()) {
+        return false;
+    }
+    // The depth range and the share t of it that the shadow distance covers.
+    const float n = camera.nearClip;
+    const float f = camera.farClip;
+    if (!(f > n)) {
+        return false;
+    }
+    float factor = 1.0f;
+    if (context.fitMode == kShadowFitSplitSpheres) {
+        const Vector3 farCorner = splitsClipToWorld(camera.clipToWorld, {1.0f, 1.0f, 1.0f}) - camera.position;
+        const float k = std::sqrt(splitsDot(farCorner, farCorner)) / f;
+        factor = computeSplitSphereDepthFactor(context.sphereFactor, k);
+    }
+    const float t = (factor * camera.shadowDistance - n) / (f - n);
+    if (!(t > kShadowSplitMinimumShare)) {
+        return false;
+    }
+    const float a = context.splitFractions[splitIndex] * t;
+    const float b = context.splitFractions[splitIndex + 1] * t;
+    Vector3 corners[8];
+    splitSliceCorners(camera.clipToWorld, a, b, corners);
+    out.splitNear = n + (f - n) * a;
+    out.splitFar = n + (f - n) * b;
+
+    // The light's frame: the eye behind the casters' centre.
+    const Vector3 right = splitsNormalized(
+        {lightWorldToLocal.at(0, 0), lightWorldToLocal.at(0, 1), lightWorldToLocal.at(0, 2)});
+    const Vector3 up = splitsNormalized(
+        {lightWorldToLocal.at(1, 0), lightWorldToLocal.at(1, 1), lightWorldToLocal.at(1, 2)});
+    const Vector3 forward = splitsNormalized(
+        {lightWorldToLocal.at(2, 0), lightWorldToLocal.at(2, 1), lightWorldToLocal.at(2, 2)});
+    const Vector3 casterCenter = (casterBounds.min + casterBounds.max) * 0.5f;
+    const Vector3 casterHalf = (casterBounds.max - casterBounds.min) * 0.5f;
+    const Vector3 eye =
+        casterCenter - forward * (std::sqrt(splitsDot(casterHalf, casterHalf)) * kShadowCasterEyeFactor);
+    // The depth range along the light of every caster and receiver.
+    MinMaxBox both = casterBounds;
+    both.encapsulate(receiverBounds.min);
+    both.encapsulate(receiverBounds.max);
+    Vector3 boxCorners[8];
+    both.cornersAsRings(boxCorners);
+    float zmin = kShadowInfinity;
+    float zmax = -kShadowInfinity;
+    for (const Vector3& corner : boxCorners) {
+        const float z = splitsDot(corner - eye, forward);
+        zmin = std::fmin(zmin, z);
+        zmax = std::fmax(zmax, z);
+    }
+    const float zmid = (zmin + zmax) * 0.5f;
+    const float zhalf = std::fmax((zmax - zmin) * 0.5f, kShadowSplitMinimumHalfDepth);
+
+    // The rectangle across the light.
+    float rect[4] = {kShadowInfinity, kShadowInfinity, -kShadowInfinity, -kShadowInfinity};
+    if (context.fitMode == kShadowFitClose) {
+        // The slice seen along the light, cut to where the receivers are.
+        splitGrowRect(corners, 8, eye, right, up, rect);
+        float receivers[4] = {kShadowInfinity, kShadowInfinity, -kShadowInfinity, -kShadowInfinity};
+        Vector3 receiverCorners[8];
+        receiverBounds.cornersAsRings(receiverCorners);
+        splitGrowRect(receiverCorners, 8, eye, right, up, receivers);
+        rect[0] = std::fmax(rect[0], receivers[0]);
+        rect[1] = std::fmax(rect[1], receivers[1]);
+        rect[2] = std::fmin(rect[2], receivers[2]);
+        rect[3] = std::fmin(rect[3], receivers[3]);
+        if (!(rect[2] > rect[0]) || !(rect[3] > rect[1])) {
+            splitFail(out);
+            return false;
+        }
+    } else if (context.fitMode == kShadowFitSplitSpheres) {
+        Vector3 center{0.0f, 0.0f, 0.0f};
+        for (const Vector3& corner : corners) {
+            center = center + corner;
+        }
+        center = center / 8.0f;
+        float radiusSquared = 0.0f;
+        for (const Vector3& corner : corners) {
+            const Vector3 d = corner - center;
+            radiusSquared = std::fmax(radiusSquared, splitsDot(d, d));
+        }
+        const float r = std::sqrt(radiusSquared);
+        const float centerDepth = std::fabs(splitsDot(center - camera.position, camera.forward));
+        out.splitFar = std::fmin(centerDepth + r, camera.shadowDistance);
+        out.sphereCenter = center;
+        out.sphereRadius = r;
+        const Vector3 c = center - eye;
+        const float x = splitsDot(c, right);
+        const float y = splitsDot(c, up);
+        rect[0] = x - r;
+        rect[1] = y - r;
+        rect[2] = x + r;
+        rect[3] = y + r;
+    } else {
+        splitGrowRect(corners, 8, eye, right, up, rect);
+    }
+    // One texel more on every side: the snapping below moves the centre by less than a texel.
+    const float tilesX = static_cast<float>(tileWidth > 2 ? tileWidth : 3);
+    const float tilesY = static_cast<float>(tileHeight > 2 ? tileHeight : 3);
+    const float width = std::fmax(rect[2] - rect[0], 1e-4f) * tilesX / (tilesX - 2.0f);
+    const float height = std::fmax(rect[3] - rect[1], 1e-4f) * tilesY / (tilesY - 2.0f);
+
+    // The centre snapped to whole texels, so that a moving camera does not make the shadow edges crawl.
+    Vector3 w =
+        eye + right * ((rect[0] + rect[2]) * 0.5f) + up * ((rect[1] + rect[3]) * 0.5f) + forward * zmid;
+    const float texelX = width / tilesX;
+    const float texelY = height / tilesY;
+    w = w - right * std::fmod(splitsDot(w, right), texelX) - up * std::fmod(splitsDot(w, up), texelY);
+
+    const Vector3 splitEye = w - forward * (zhalf * kShadowSplitEyeFactor);
+    out.lightToWorld.setIdentity();
+    for (int row = 0; row < 3; ++row) {
+        const float axes[3] = {row == 0 ? right.x : (row == 1 ? right.y : right.z),
+                               row == 0 ? up.x : (row == 1 ? up.y : up.z),
+                               row == 0 ? forward.x : (row == 1 ? forward.y : forward.z)};
+        out.lightToWorld.at(row, 0) = axes[0];
+        out.lightToWorld.at(row, 1) = axes[1];
+        out.lightToWorld.at(row, 2) = axes[2];
+    }
+    out.lightToWorld.at(0, 3) = splitEye.x;
+    out.lightToWorld.at(1, 3) = splitEye.y;
+    out.lightToWorld.at(2, 3) = splitEye.z;
+    // The view looks down its -z as a camera does: the frame with its third column negated, inverted.
+    Matrix4x4 flipped = out.lightToWorld;
+    flipped.at(0, 2) = -flipped.at(0, 2);
+    flipped.at(1, 2) = -flipped.at(1, 2);
+    flipped.at(2, 2) = -flipped.at(2, 2);
+    if (!invertAffineMatrix4x4(flipped, out.view)) {
+        splitFail(out);
+        return false;
+    }
+    out.projectionNear = zhalf * kShadowSplitNearFactor;
+    out.projectionFar = zhalf * kShadowSplitFarFactor;
+    out.projection.setOrthographic(-width * 0.5f, width * 0.5f, -height * 0.5f, height * 0.5f,
+                                   out.projectionNear, out.projectionFar);
+    multiplyMatrix4x4(out.projection, out.view, out.viewProjection);
+    multiplyMatrix4x4(shadowBiasMatrix(yFlipped), out.viewProjection, out.shadowMatrix);
+    out.valid = true;
+    return true;
+}
+
+void uploadShadowSplitsToDevice(const Matrix4x4* matrices, const float* splitDistances,
+                                const Vector4* splitSpheres, int32_t splitCount, float strength,
+                                const Vector4& cameraDepthPlane) {
+    static const int32_t matrixNames[3] = {NameId("_WorldToShadow1").id, NameId("_WorldToShadow2").id,
+                                           NameId("_WorldToShadow3").id};
+    static const int32_t nearName = NameId("_ShadowSplitNear").id;
+    static const int32_t farName = NameId("_ShadowSplitFar").id;
+    static const int32_t depthPlaneName = NameId("_ShadowDepthPlane").id;
+    static const int32_t paramsName = NameId("_ShadowSplitParams").id;
+    PropertySheet& sheet = getGlobalPropertySheet();
+    for (int i = 0; i < 3; ++i) {
+        sheet.setMatrix(matrixNames[i], 16, matrices[i + 1].m);
+    }
+    sheet.setVectorComponents(nearName, splitDistances[0], splitDistances[1], splitDistances[2],
+                              splitDistances[3]);
+    sheet.setVectorComponents(farName, splitDistances[1], splitDistances[2], splitDistances[3],
+                              splitDistances[4]);
+    sheet.setVectorComponents(depthPlaneName, cameraDepthPlane.x, cameraDepthPlane.y, cameraDepthPlane.z,
+                              cameraDepthPlane.w);
+    sheet.setVectorComponents(paramsName, static_cast<float>(splitCount), strength, 0.0f, 0.0f);
+    static const int32_t sphereNames[4] = {NameId("_ShadowSplitSphere0").id, NameId("_ShadowSplitSphere1").id,
+                                           NameId("_ShadowSplitSphere2").id,
+                                           NameId("_ShadowSplitSphere3").id};
+    static const int32_t radiiName = NameId("_ShadowSplitRadii").id;
+    for (int i = 0; i < 4; ++i) {
+        sheet.setVectorComponents(sphereNames[i], splitSpheres[i].x, splitSpheres[i].y, splitSpheres[i].z,
+                                  0.0f);
+    }
+    sheet.setVectorComponents(radiiName, splitSpheres[0].w, splitSpheres[1].w, splitSpheres[2].w,
+                              splitSpheres[3].w);
+}
 
 void computeShadowSplitDistances(float nearClip, float farClip, int32_t count, float* distances,
                                  float* fractions) {

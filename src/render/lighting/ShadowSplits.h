@@ -32,9 +32,20 @@ inline constexpr int32_t kMaxShadowSplits = 4;
 // The least frustum-corner ratio the split-sphere depth factor takes.
 inline constexpr float kSplitSphereMinimumK = 1e-3f;
 
-// Shadow fit modes of the quality level.
+// Shadow fit modes of the quality level (other values fit the split's corners).
 inline constexpr int32_t kShadowFitClose = 0;
 inline constexpr int32_t kShadowFitSplitSpheres = 1;
+// A split whose share t of the camera range is not above this fails.
+inline constexpr float kShadowSplitMinimumShare = 1e-4f;
+// The caster box's eye stands this many half diagonals behind its centre.
+inline constexpr float kShadowCasterEyeFactor = 1.0f;
+// The split's eye stands this many half depth spans before the depth middle; its orthographic volume
+// reaches from near factor to far factor half spans from the eye, so that it holds every caster.
+inline constexpr float kShadowSplitEyeFactor = 1.5f;
+inline constexpr float kShadowSplitNearFactor = 0.4f;
+inline constexpr float kShadowSplitFarFactor = 2.6f;
+// The least half depth span of a split: a flat scene lit head-on still gets a volume.
+inline constexpr float kShadowSplitMinimumHalfDepth = 0.01f;
 
 struct ShadowCullPlanes {
     Plane planes[kMaxShadowCullPlanes];
@@ -54,6 +65,61 @@ struct ShadowCaster {
     CenterExtentBox worldBounds{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
     uint32_t splitMask = 0;
 };
+
+// The shadow state of one light around one camera: the camera's culling record, the split count, the
+// split boundaries in camera depth units and as shares of the shadow range, per split the bounding
+// sphere (centre and squared radius; w = -kShadowInfinity when there is none), and the shift of the map
+// size. fitMode and sphereFactor are the quality level's fit mode and the camera's split-sphere factor.
+struct ShadowRenderContext {
+    CameraCullingParameters culling;
+    int32_t splitCount = 1;
+    float splitDistances[5] = {};
+    float splitFractions[5] = {};
+    Vector4 splitSpheres[kMaxShadowSplits] = {};
+    int32_t resolutionShift = 0;
+    int32_t fitMode = kShadowFitSplitSpheres;
+    float sphereFactor = 0.0f;
+};
+
+// One directional split: the light's frame at its eye, the orthographic volume, the world-to-texture
+// matrix, the split's bounding sphere (split-sphere mode) and its camera depth range.
+struct ShadowSplit {
+    bool valid = false;
+    Matrix4x4 lightToWorld;
+    Matrix4x4 view;
+    Matrix4x4 projection;
+    Matrix4x4 viewProjection;
+    Matrix4x4 shadowMatrix;
+    Vector3 sphereCenter{0.0f, 0.0f, 0.0f};
+    float sphereRadius = 0.0f;
+    float splitNear = 0.0f;
+    float splitFar = 0.0f;
+    float projectionNear = 0.0f;
+    float projectionFar = 0.0f;
+};
+
+// Clip space to texture space: x, y and depth from -1..1 to 0..1; y runs the other way when the device
+// mirrors the projection while the map is drawn.
+Matrix4x4 shadowBiasMatrix(bool yFlipped);
+
+// Fits split splitIndex of a directional light whose world-to-local matrix is lightWorldToLocal (rows:
+// the light's right, up and forward axes): the slice of the camera frustum the split covers (clipped
+// to the receivers' box across the light in close-fit mode, its bounding sphere in split-sphere mode),
+// seen from an eye behind the casters, its centre snapped to whole texels of a tile of tileWidth x
+// tileHeight. False (out.valid false, identity frame) when the split's share of the camera range is
+// empty or, in close-fit mode, the slice misses the receivers.
+bool fitDirectionalShadowSplit(const ShadowRenderContext& context, const MinMaxBox& casterBounds,
+                               int32_t splitIndex, int32_t tileWidth, int32_t tileHeight,
+                               const MinMaxBox& receiverBounds, const Matrix4x4& lightWorldToLocal,
+                               bool yFlipped, ShadowSplit& out);
+
+// The split values the receiving passes read (global shader values): matrices 1..3 (the caller sets
+// matrix 0 with the map), the near boundaries (distances 0..3) and far boundaries (1..4), the split spheres
+// and their squared radii, the split count with the light's shadow strength, and the camera's depth plane
+// (a point's camera depth is its dot product with (point, 1)).
+void uploadShadowSplitsToDevice(const Matrix4x4* matrices4, const float* splitDistances5,
+                                const Vector4* splitSpheres4, int32_t splitCount, float strength,
+                                const Vector4& cameraDepthPlane);
 
 // distances[0] = near, distances[count] = far, the fractions between from the fixed tables (count 1, 2
 // or 4; others are treated as 1).

@@ -1,0 +1,420 @@
+// A lit scene on desktop OpenGL on Mesa, drawn by each render path with the built-in lit diffuse shader: a
+// white ground plane and a white box on it, a directional light, ambient light, a camera looking down at
+// them at a slant. At every pixel the test casts the pixel's ray into the scene description itself, finds
+// the surface it meets (the box or the ground), its normal and, for a light that casts shadows, whether the
+// box stands between that point and the light, and computes the colour: ambient plus the light's colour
+// times the cosine, the light's share taken away in shadow (and on faces turned away). The forward path
+// must match it with the box's shadow for one, two and four splits of the shadow range fitted by split
+// spheres (the ground reaches through several splits), and without shadows; the
+// per-vertex path and the light pre-pass (whose items are lit per vertex) must match it without shadows.
+// Pixels within two pixels of an edge (of the box or of the shadow) are left out; every other pixel must
+// be within the stated tolerance.
+#include "gfx/mesh/Mesh.h"
+#include "gfx/mesh/MeshRenderers.h"
+#include "gfx/mesh/PrimitiveMeshes.h"
+#include "gfx/textures/Texture2D.h"
+#include "render-pixels/RenderPixelWorld.h"
+#include "render/lighting/Light.h"
+#include "render/lighting/SceneRenderSettings.h"
+#include "render/lighting/ShadowSplits.h"
+#include "resources/settings/GraphicsQualityLevels.h"
+#include "world/entities/ManagerTable.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <ostream>
+#include <vector>
+
+namespace vireo {
+
+namespace {
+
+constexpr float kLitPi = 3.14159265f;
+// The per-channel difference allowed (of 255): the 8-bit rounding of the inputs and the result.
+constexpr int kLitTolerance = 4;
+// Pixels whose neighbours this far away (in pixels) see another surface or shadow state are left out.
+constexpr float kLitEdgeMargin = 2.0f;
+
+constexpr float kLitAmbient = 0.2f;
+constexpr float kLitLightColour = 0.7f;
+constexpr float kLitFieldOfView = 60.0f;
+// The camera: its place and its pitch (degrees below the horizon, looking along +z).
+constexpr float kLitCameraPosition[3] = {0.0f, 5.0f, -6.0f};
+constexpr float kLitCameraPitch = 50.0f;
+// The light travels down and back towards the camera (a turn of this many degrees about x from +z).
+constexpr float kLitLightPitch = 140.0f;
+// The ground: the plane primitive (10 x 10 units at y 0) scaled by 3 (uniformly, as the box).
+constexpr float kLitGroundScale = 3.0f;
+constexpr float kLitGroundHalf = 15.0f;
+// The box: the unit cube scaled by 2, standing on the ground.
+constexpr float kLitBoxCenter[3] = {0.0f, 1.0f, 2.0f};
+constexpr float kLitBoxHalf[3] = {1.0f, 1.0f, 1.0f};
+
+struct LitVector {
+    float x, y, z;
+};
+
+LitVector litAdd(const LitVector& a, const LitVector& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+LitVector litScale(const LitVector& a, float s) {
+    return {a.x * s, a.y * s, a.z * s};
+}
+float litDot(const LitVector& a, const LitVector& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// A rotation by degrees about x turns +z to (0, -sin, cos) and +y to (0, cos, sin).
+Quaternion litPitch(float degrees) {
+    const float half = degrees * kLitPi / 360.0f;
+    return {std::sin(half), 0.0f, 0.0f, std::cos(half)};
+}
+
+// The first hit of a ray with the box: distance and the face normal; false when it misses.
+bool litHitBox(const LitVector& origin, const LitVector& direction, float& distance, LitVector& normal) {
+    const float o[3] = {origin.x, origin.y, origin.z};
+    const float d[3] = {direction.x, direction.y, direction.z};
+    float enter = -1e30f;
+    float leave = 1e30f;
+    int enterAxis = -1;
+    float enterSign = 0.0f;
+    for (int axis = 0; axis < 3; ++axis) {
+        const float low = kLitBoxCenter[axis] - kLitBoxHalf[axis];
+        const float high = kLitBoxCenter[axis] + kLitBoxHalf[axis];
+        if (std::fabs(d[axis]) < 1e-9f) {
+            if (o[axis] < low || o[axis] > high) {
+                return false;
+            }
+            continue;
+        }
+        float t0 = (low - o[axis]) / d[axis];
+        float t1 = (high - o[axis]) / d[axis];
+        float sign = -1.0f;
+        if (t0 > t1) {
+            std::swap(t0, t1);
+            sign = 1.0f;
+        }
+        if (t0 > enter) {
+            enter = t0;
+            enterAxis = axis;
+            enterSign = sign;
+        }
+        leave = std::min(leave, t1);
+    }
+    if (enter > leave || leave < 0.0f || enterAxis < 0) {
+        return false;
+    }
+    distance = enter;
+    normal = {enterAxis == 0 ? enterSign : 0.0f, enterAxis == 1 ? enterSign : 0.0f,
+              enterAxis == 2 ? enterSign : 0.0f};
+    return true;
+}
+
+// What a ray meets: 0 nothing, 1 the ground, 2..7 a box face (by normal), the normal there and whether
+// the box stands between the ground point and the light.
+struct LitSample {
+    int surface = 0;
+    LitVector normal{0.0f, 1.0f, 0.0f};
+    bool occluded = false;
+};
+
+LitVector litLightTravel() {
+    const float a = kLitLightPitch * kLitPi / 180.0f;
+    return {0.0f, -std::sin(a), std::cos(a)};
+}
+
+LitSample litTrace(const LitVector& origin, const LitVector& direction) {
+    LitSample sample;
+    float boxDistance = 0.0f;
+    LitVector boxNormal{};
+    if (litHitBox(origin, direction, boxDistance, boxNormal)) {
+        sample.normal = boxNormal;
+        sample.surface = 2 + (boxNormal.x != 0.0f ? (boxNormal.x > 0 ? 0 : 1)
+                                                  : (boxNormal.y != 0.0f ? (boxNormal.y > 0 ? 2 : 3)
+                                                                         : (boxNormal.z > 0 ? 4 : 5)));
+    } else if (direction.y < 0.0f) {
+        const float t = -origin.y / direction.y;
+        const LitVector point = litAdd(origin, litScale(direction, t));
+        if (std::fabs(point.x) > kLitGroundHalf || std::fabs(point.z) > kLitGroundHalf) {
+            return sample;
+        }
+        sample.surface = 1;
+        sample.normal = {0.0f, 1.0f, 0.0f};
+        const LitVector towardsLight = litScale(litLightTravel(), -1.0f);
+        float d = 0.0f;
+        LitVector n{};
+        sample.occluded =
+            litHitBox(litAdd(point, litScale(towardsLight, 1e-3f)), towardsLight, d, n) && d > 0.0f;
+    } else {
+        return sample;
+    }
+    return sample;
+}
+
+// The ray through a point of the screen (pixel units, rows from the bottom).
+LitVector litRay(float px, float py) {
+    const float aspect = static_cast<float>(kWidth) / static_cast<float>(kHeight);
+    const float t = std::tan(kLitFieldOfView * 0.5f * kLitPi / 180.0f);
+    const float nx = 2.0f * px / kWidth - 1.0f;
+    const float ny = 2.0f * py / kHeight - 1.0f;
+    const float a = kLitCameraPitch * kLitPi / 180.0f;
+    const LitVector forward{0.0f, -std::sin(a), std::cos(a)};
+    const LitVector up{0.0f, std::cos(a), std::sin(a)};
+    const LitVector right{1.0f, 0.0f, 0.0f};
+    return litAdd(forward, litAdd(litScale(right, nx * t * aspect), litScale(up, ny * t)));
+}
+
+void litRegisterClasses() {
+    renderPixelRegisterClasses();
+    registerMeshClass();
+    registerMeshLinkClassCallbacks();
+    registerUnskinnedRendererClassCallbacks();
+    registerLightClassRecord();
+    registerSceneRenderSettingsClassRecord();
+    registerGraphicsQualityLevelsClass();
+    registerTexture2DClass();
+}
+
+void litRegisterHandlers() {
+    renderPixelRegisterHandlers();
+    registerUnskinnedRendererMessageHandlers();
+    registerMeshLinkMessageHandlers();
+    registerLightMessageHandlers();
+}
+
+} // namespace
+
+struct LitCase {
+    const char* name;
+    RenderPath path;
+    bool shadowed;
+    int32_t splitCount;
+    int32_t fitMode;
+};
+
+void PrintTo(const LitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LitScenePixelTest : public OpenGLDeviceFixture, public testing::WithParamInterface<LitCase> {
+protected:
+    void SetUp() override {
+        OpenGLDeviceFixture::SetUp();
+        ASSERT_NE(device, nullptr);
+        installOpenGLShaderBackEnds();
+        previous = getGraphicsDevice();
+        setGraphicsDevice(device);
+        world.start(litRegisterClasses, litRegisterHandlers);
+        startRenderLoop();
+        createLightList();
+        getQueuedRenderableRegistry()->windowRect = {0.0f, 0.0f, static_cast<float>(kWidth),
+                                                     static_cast<float>(kHeight)};
+        levels = static_cast<GraphicsQualityLevels*>(
+            produceObject(GraphicsQualityLevels::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        setManagerInTable(kManagerSlotQualityLevels, levels);
+        settings = static_cast<SceneRenderSettings*>(
+            produceObject(SceneRenderSettings::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        settings->reset();
+        settings->ambientColor = {kLitAmbient, kLitAmbient, kLitAmbient, 1.0f};
+        setManagerInTable(kManagerSlotSceneRender, settings);
+    }
+    void TearDown() override {
+        RenderTargetTexture::setActive(nullptr, 0, -1, 0);
+        setManagerInTable(kManagerSlotSceneRender, nullptr);
+        setManagerInTable(kManagerSlotQualityLevels, nullptr);
+        world.stop(stopRenderLoop);
+        destroyLightList();
+        setGraphicsDevice(previous);
+        OpenGLDeviceFixture::TearDown();
+    }
+
+    static Entity* makeEntity(const char* name, const Vector3& position, const Quaternion& rotation,
+                              const Vector3& scale) {
+        auto* entity =
+            static_cast<Entity*>(produceObject(Entity::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        entity->reset();
+        entity->setName(name);
+        auto* transform = static_cast<Transform*>(
+            produceObject(Transform::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        transform->reset();
+        transform->setLocalPosition(position);
+        transform->setLocalRotation(rotation);
+        transform->setLocalScale(scale);
+        entity->attachComponent(transform);
+        return entity;
+    }
+
+    void addMesh(Entity* entity, PrimitiveMeshShape shape, Material* material) {
+        auto* mesh = static_cast<Mesh*>(produceObject(Mesh::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        ASSERT_TRUE(buildPrimitiveMesh(*mesh, shape));
+        auto* link =
+            static_cast<MeshLink*>(produceObject(MeshLink::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        link->reset();
+        auto* renderer = static_cast<UnskinnedRenderer*>(
+            produceObject(UnskinnedRenderer::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        renderer->reset();
+        entity->attachComponent(link);
+        entity->attachComponent(renderer);
+        link->setMeshFromObject(mesh);
+        renderer->setMaterialCount(1);
+        renderer->setMaterialAt(ObjectReference{material->getInstanceId()}, 0);
+    }
+
+    Material* whiteLitMaterial() {
+        Shader* shader = getLitShader();
+        if (shader == nullptr) {
+            return nullptr;
+        }
+        auto* texture = static_cast<Texture2D*>(
+            produceObject(Texture2D::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        texture->reset();
+        texture->resize(2, 2, kTextureFormatR8G8B8A8, false);
+        ColorRGBA32 white[4] = {
+            {255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}};
+        texture->setPixels32(0, white, 4);
+        texture->setFilterMode(0);
+        texture->uploadToDevice(true);
+        Material* material = world.materialFor(shader);
+        material->setTexture(NameId("albedo").id, texture);
+        return material;
+    }
+
+    Camera* buildScene(bool shadowed) {
+        Material* material = whiteLitMaterial();
+        if (material == nullptr) {
+            return nullptr;
+        }
+        Entity* ground = makeEntity("ground", {0.0f, 0.0f, 0.0f}, kQuaternionIdentity,
+                                    {kLitGroundScale, kLitGroundScale, kLitGroundScale});
+        addMesh(ground, PrimitiveMeshShape::kPlane, material);
+        Entity* box =
+            makeEntity("box", {kLitBoxCenter[0], kLitBoxCenter[1], kLitBoxCenter[2]}, kQuaternionIdentity,
+                       {kLitBoxHalf[0] * 2.0f, kLitBoxHalf[1] * 2.0f, kLitBoxHalf[2] * 2.0f});
+        addMesh(box, PrimitiveMeshShape::kCube, material);
+        Entity* sun = makeEntity("sun", {0.0f, 10.0f, 0.0f}, litPitch(kLitLightPitch), {1.0f, 1.0f, 1.0f});
+        auto* light =
+            static_cast<Light*>(produceObject(Light::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        light->reset();
+        sun->attachComponent(light);
+        light->setType(kLightDirectional);
+        light->setColor({kLitLightColour, kLitLightColour, kLitLightColour, 1.0f});
+        light->setIntensity(1.0f);
+        light->setShadowType(shadowed ? kLightShadowsHard : kLightShadowsNone);
+        light->shadows.resolution = 3;
+        ground->activate();
+        box->activate();
+        sun->activate();
+        Entity* eye =
+            makeEntity("camera", {kLitCameraPosition[0], kLitCameraPosition[1], kLitCameraPosition[2]},
+                       litPitch(kLitCameraPitch), {1.0f, 1.0f, 1.0f});
+        eye->activate();
+        auto* camera =
+            static_cast<Camera*>(produceObject(Camera::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        camera->reset();
+        eye->attachComponent(camera);
+        camera->setFieldOfView(kLitFieldOfView);
+        camera->setClearMode(kClearToColor);
+        camera->setBackgroundColor({0.0f, 0.0f, 1.0f, 1.0f});
+        return camera;
+    }
+
+    GraphicsQualityLevels* levels = nullptr;
+    SceneRenderSettings* settings = nullptr;
+    MaterialTestWorld world;
+    GraphicsDevice* previous = nullptr;
+};
+
+TEST_P(LitScenePixelTest, EveryPixelShowsTheAmbientAndTheLambertOfTheLightWithTheBoxsShadow) {
+    const LitCase& c = GetParam();
+    QualityLevel* level = levels->currentLevel();
+    ASSERT_NE(level, nullptr);
+    level->renderLightLimit = 4;
+    level->shadowQuality = 1;
+    level->shadowRange = 30.0f;
+    level->shadowSplitCount = c.splitCount;
+    level->shadowFitMode = c.fitMode;
+    setProjectRenderPath(c.path);
+    Camera* camera = buildScene(c.shadowed);
+    ASSERT_NE(camera, nullptr);
+    device->clear(kClearColor | kClearDepth, {0.5f, 0.5f, 0.5f, 1.0f}, 1.0f, 0);
+    camera->render(kCameraRenderActivateTarget, nullptr, nullptr);
+    device->finishRendering();
+    const std::vector<Rgba> pixels = readBack();
+    const LitVector origin{kLitCameraPosition[0], kLitCameraPosition[1], kLitCameraPosition[2]};
+    const LitVector towardsLight = litScale(litLightTravel(), -1.0f);
+    int checked = 0;
+    int shadedFaces = 0;
+    int shadedGround = 0;
+    int failures = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const float px = static_cast<float>(x) + 0.5f;
+            const float py = static_cast<float>(y) + 0.5f;
+            const LitSample sample = litTrace(origin, litRay(px, py));
+            // Faces turned away are shaded on every path, ground the box hides from the light where the
+            // light casts shadows.
+            const auto shadedAt = [&](const LitSample& at) {
+                return litDot(at.normal, towardsLight) <= 0.0f || (c.shadowed && at.occluded);
+            };
+            const bool shaded = shadedAt(sample);
+            bool edge = false;
+            for (const auto& offset :
+                 {std::array<float, 2>{-1, 0}, std::array<float, 2>{1, 0}, std::array<float, 2>{0, -1},
+                  std::array<float, 2>{0, 1}, std::array<float, 2>{-1, -1}, std::array<float, 2>{1, 1},
+                  std::array<float, 2>{-1, 1}, std::array<float, 2>{1, -1}}) {
+                const LitSample near = litTrace(
+                    origin, litRay(px + offset[0] * kLitEdgeMargin, py + offset[1] * kLitEdgeMargin));
+                if (near.surface != sample.surface || shadedAt(near) != shaded) {
+                    edge = true;
+                }
+            }
+            if (edge || sample.surface == 0) {
+                continue;
+            }
+            const float cosine = std::max(0.0f, litDot(sample.normal, towardsLight));
+            const float value = kLitAmbient + (shaded ? 0.0f : kLitLightColour * cosine);
+            const int want = unorm8(value);
+            const Rgba got = pixelAt(pixels, x, y);
+            const int have[3] = {got.r, got.g, got.b};
+            ++checked;
+            if (shaded) {
+                ++shadedFaces;
+            }
+            if (sample.surface == 1 && shaded) {
+                ++shadedGround;
+            }
+            for (int k = 0; k < 3; ++k) {
+                if (std::abs(have[k] - want) > kLitTolerance) {
+                    ++failures;
+                    ADD_FAILURE() << "pixel " << x << ", " << y << " (surface " << sample.surface
+                                  << (shaded ? ", shaded" : "") << ") channel " << k << ": got " << have[k]
+                                  << ", want " << want;
+                    break;
+                }
+            }
+            ASSERT_LT(failures, 12) << "too many pixels differ";
+        }
+    }
+    EXPECT_GT(checked, kWidth * kHeight / 2);
+    EXPECT_GT(shadedFaces, 20) << "the face turned away from the light was checked";
+    if (c.shadowed) {
+        EXPECT_GT(shadedGround, 10) << "the shadow on the ground was checked";
+    } else {
+        EXPECT_EQ(shadedGround, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, LitScenePixelTest,
+    testing::Values(LitCase{"ForwardUnshadowed", kRenderPathForward, false, 1, kShadowFitSplitSpheres},
+                    LitCase{"ForwardOneSplit", kRenderPathForward, true, 1, kShadowFitSplitSpheres},
+                    LitCase{"ForwardTwoSplitSpheres", kRenderPathForward, true, 2, kShadowFitSplitSpheres},
+                    LitCase{"ForwardFourSplitSpheres", kRenderPathForward, true, 4, kShadowFitSplitSpheres},
+                    LitCase{"PerVertex", kRenderPathPerVertex, false, 1, kShadowFitSplitSpheres},
+                    LitCase{"LightPrepass", kRenderPathLightPrepass, false, 1, kShadowFitSplitSpheres}),
+    [](const testing::TestParamInfo<LitCase>& info) { return info.param.name; });
+
+} // namespace vireo

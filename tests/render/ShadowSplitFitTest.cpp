@@ -1,0 +1,313 @@
+// Directional shadow splits in the map: the fit of each split's light volume (close fit, split spheres and
+// slice corners) over the part of the view the split covers, the failure of every split when the shadow
+// distance does not reach past the near plane, the texel snapping that keeps a fixed point on the same
+// texel fraction while the camera moves, the tiles of one, two and four splits, and the map sizes.
+#include "render/lighting/Light.h"
+#include "render/lighting/ShadowMaps.h"
+#include "render/lighting/ShadowSplits.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace vireo {
+
+namespace {
+
+constexpr float kFitFieldOfView = 60.0f;
+constexpr float kFitNear = 0.5f;
+constexpr float kFitFar = 100.0f;
+constexpr int32_t kFitTile = 512;
+
+// A camera at position looking down world -z, tilted down by pitchDegrees about x, and its split state.
+ShadowRenderContext fitContext(const Vector3& position, float shadowDistance, int32_t splitCount,
+                               int32_t fitMode, float pitchDegrees = 20.0f,
+                               Matrix4x4* worldToClip = nullptr) {
+    ShadowRenderContext context;
+    CameraCullingParameters& culling = context.culling;
+    const float pitch = -pitchDegrees * 3.14159265f / 180.0f;
+    const Quaternion rotation{std::sin(pitch * 0.5f), 0.0f, 0.0f, std::cos(pitch * 0.5f)};
+    Matrix4x4 cameraToWorld;
+    cameraToWorld.setTranslationRotation(position, rotation);
+    Matrix4x4 view;
+    invertAffineMatrix4x4(cameraToWorld, view);
+    Matrix4x4 projection;
+    projection.setPerspective(kFitFieldOfView, 1.0f, kFitNear, kFitFar);
+    multiplyMatrix4x4(projection, view, culling.cameraViewProjection);
+    culling.cullViewProjection = culling.cameraViewProjection;
+    invertMatrix4x4(culling.cameraViewProjection, culling.clipToWorld);
+    culling.position = position;
+    culling.forward = cameraToWorld.multiplyVector3({0.0f, 0.0f, -1.0f});
+    culling.nearClip = kFitNear;
+    culling.farClip = kFitFar;
+    culling.shadowDistance = shadowDistance;
+    context.splitCount = splitCount;
+    context.fitMode = fitMode;
+    context.sphereFactor = computeShadowSphereFactor(kFitFieldOfView);
+    computeShadowSplitDistances(kFitNear, shadowDistance, splitCount, context.splitDistances,
+                                context.splitFractions);
+    extendShadowSplitDistances(splitCount, context.splitDistances, context.splitFractions);
+    if (worldToClip != nullptr) {
+        *worldToClip = culling.cameraViewProjection;
+    }
+    return context;
+}
+
+// A light shining straight down: right x, up z, forward -y.
+Matrix4x4 lightStraightDown() {
+    Matrix4x4 worldToLocal;
+    worldToLocal.setIdentity();
+    worldToLocal.setRows3({1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, -1.0f, 0.0f});
+    return worldToLocal;
+}
+
+MinMaxBox fitBox(const Vector3& min, const Vector3& max) {
+    MinMaxBox box;
+    box.min = min;
+    box.max = max;
+    return box;
+}
+
+Vector3 fitTransform(const Matrix4x4& m, const Vector3& p, float& w) {
+    const float x = m.at(0, 0) * p.x + m.at(0, 1) * p.y + m.at(0, 2) * p.z + m.at(0, 3);
+    const float y = m.at(1, 0) * p.x + m.at(1, 1) * p.y + m.at(1, 2) * p.z + m.at(1, 3);
+    const float z = m.at(2, 0) * p.x + m.at(2, 1) * p.y + m.at(2, 2) * p.z + m.at(2, 3);
+    w = m.at(3, 0) * p.x + m.at(3, 1) * p.y + m.at(3, 2) * p.z + m.at(3, 3);
+    return {x, y, z};
+}
+
+} // namespace
+
+struct SplitFitCase {
+    const char* name;
+    int32_t fitMode;
+    int32_t splitCount;
+};
+
+void PrintTo(const SplitFitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ShadowSplitFitTest : public testing::TestWithParam<SplitFitCase> {};
+
+// Every ground point the camera sees inside a split (between its boundaries, or inside its sphere) lands
+// inside the split's map with a depth inside the volume, and so does every caster corner's depth.
+TEST_P(ShadowSplitFitTest, EveryViewedReceiverPointOfASplitLandsInsideItsMap) {
+    const SplitFitCase& c = GetParam();
+    Matrix4x4 worldToClip;
+    const ShadowRenderContext context =
+        fitContext({0.0f, 6.0f, 0.0f}, 60.0f, c.splitCount, c.fitMode, 20.0f, &worldToClip);
+    const MinMaxBox receivers = fitBox({-80.0f, -0.5f, -120.0f}, {80.0f, 0.0f, 10.0f});
+    const MinMaxBox casters = fitBox({-2.0f, 0.0f, -12.0f}, {2.0f, 3.0f, -8.0f});
+    int32_t checked = 0;
+    for (int32_t i = 0; i < c.splitCount; ++i) {
+        ShadowSplit split;
+        ASSERT_TRUE(fitDirectionalShadowSplit(context, casters, i, kFitTile, kFitTile, receivers,
+                                              lightStraightDown(), false, split))
+            << "split " << i;
+        EXPECT_TRUE(split.valid);
+        EXPECT_LT(split.splitNear, split.splitFar);
+        for (float x = -79.0f; x <= 79.0f; x += 1.0f) {
+            for (float z = -119.0f; z <= 9.0f; z += 1.0f) {
+                const Vector3 p{x, 0.0f, z};
+                float w = 0.0f;
+                const Vector3 clip = fitTransform(worldToClip, p, w);
+                if (w <= 0.0f || std::fabs(clip.x) > w || std::fabs(clip.y) > w || std::fabs(clip.z) > w) {
+                    continue;
+                }
+                bool inSplit = false;
+                if (c.fitMode == kShadowFitSplitSpheres) {
+                    const Vector3 d = p - split.sphereCenter;
+                    inSplit = dotVector3(d, d) < split.sphereRadius * split.sphereRadius;
+                } else {
+                    inSplit = w >= split.splitNear && w <= split.splitFar;
+                }
+                if (!inSplit) {
+                    continue;
+                }
+                ++checked;
+                float sw = 0.0f;
+                const Vector3 s = fitTransform(split.shadowMatrix, p, sw);
+                ASSERT_NEAR(sw, 1.0f, 1e-5f);
+                ASSERT_TRUE(s.x >= 0.0f && s.x <= 1.0f && s.y >= 0.0f && s.y <= 1.0f)
+                    << "split " << i << " point " << x << " " << z << " lands at " << s.x << " " << s.y;
+                ASSERT_TRUE(s.z > 0.0f && s.z < 1.0f) << "split " << i << " depth " << s.z;
+            }
+        }
+        Vector3 corners[8];
+        casters.cornersAsRings(corners);
+        for (const Vector3& corner : corners) {
+            float sw = 0.0f;
+            const Vector3 s = fitTransform(split.shadowMatrix, corner, sw);
+            EXPECT_TRUE(s.z > 0.0f && s.z < 1.0f) << "split " << i << " caster depth " << s.z;
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ShadowSplitFitTest,
+                         testing::Values(SplitFitCase{"CloseFitOneSplit", kShadowFitClose, 1},
+                                         SplitFitCase{"CloseFitFourSplits", kShadowFitClose, 4},
+                                         SplitFitCase{"SplitSpheresTwoSplits", kShadowFitSplitSpheres, 2},
+                                         SplitFitCase{"SplitSpheresFourSplits", kShadowFitSplitSpheres, 4},
+                                         SplitFitCase{"SliceCornersFourSplits", 2, 4}),
+                         [](const testing::TestParamInfo<SplitFitCase>& info) { return info.param.name; });
+
+TEST(ShadowSplitFitFailureTest, AShadowDistanceAtTheNearPlaneMakesEverySplitFail) {
+    const MinMaxBox receivers = fitBox({-10.0f, -0.5f, -10.0f}, {10.0f, 0.0f, 10.0f});
+    const MinMaxBox casters = fitBox({-1.0f, 0.0f, -1.0f}, {1.0f, 1.0f, 1.0f});
+    for (int32_t mode : {kShadowFitClose, kShadowFitSplitSpheres, 2}) {
+        for (float distance : {kFitNear, kFitNear * 0.5f}) {
+            const ShadowRenderContext context = fitContext({0.0f, 3.0f, 5.0f}, distance, 4, mode);
+            for (int32_t i = 0; i < 4; ++i) {
+                ShadowSplit split;
+                EXPECT_FALSE(fitDirectionalShadowSplit(context, casters, i, kFitTile, kFitTile, receivers,
+                                                       lightStraightDown(), false, split))
+                    << "mode " << mode << " distance " << distance << " split " << i;
+                EXPECT_FALSE(split.valid);
+                for (int k = 0; k < 16; ++k) {
+                    EXPECT_EQ(split.shadowMatrix.m[k], (k % 5 == 0) ? 1.0f : 0.0f);
+                }
+            }
+        }
+    }
+}
+
+TEST(ShadowSplitFitFailureTest, ACloseFitSliceThatMissesTheReceiversFails) {
+    // The receivers lie far beside the view: the slice seen along the light does not meet them.
+    const ShadowRenderContext context = fitContext({0.0f, 3.0f, 0.0f}, 40.0f, 1, kShadowFitClose);
+    const MinMaxBox receivers = fitBox({500.0f, -0.5f, -10.0f}, {510.0f, 0.0f, 0.0f});
+    const MinMaxBox casters = fitBox({500.0f, 0.0f, -5.0f}, {501.0f, 1.0f, -4.0f});
+    ShadowSplit split;
+    EXPECT_FALSE(fitDirectionalShadowSplit(context, casters, 0, kFitTile, kFitTile, receivers,
+                                           lightStraightDown(), false, split));
+}
+
+// The split-sphere volume keeps its size while the camera moves, and its centre moves by whole texels: a
+// fixed world point stays on the same fraction of a texel.
+TEST(ShadowSplitSnappingTest, AFixedPointKeepsItsTexelFractionWhileTheCameraSlides) {
+    const MinMaxBox receivers = fitBox({-80.0f, -0.5f, -120.0f}, {80.0f, 0.0f, 10.0f});
+    const MinMaxBox casters = fitBox({-2.0f, 0.0f, -12.0f}, {2.0f, 3.0f, -8.0f});
+    const Vector3 point{1.3f, 0.0f, -9.7f};
+    float firstX = 0.0f;
+    float firstY = 0.0f;
+    float firstWidth = 0.0f;
+    const float slides[] = {0.0f, 0.0137f, 0.31f, 1.77f};
+    for (size_t k = 0; k < sizeof(slides) / sizeof(slides[0]); ++k) {
+        const ShadowRenderContext context =
+            fitContext({slides[k], 6.0f, -slides[k] * 0.5f}, 60.0f, 2, kShadowFitSplitSpheres);
+        ShadowSplit split;
+        ASSERT_TRUE(fitDirectionalShadowSplit(context, casters, 0, kFitTile, kFitTile, receivers,
+                                              lightStraightDown(), false, split));
+        float w = 0.0f;
+        const Vector3 s = fitTransform(split.shadowMatrix, point, w);
+        const float tx = s.x * kFitTile;
+        const float ty = s.y * kFitTile;
+        const float width = 2.0f / split.projection.at(0, 0);
+        if (k == 0) {
+            firstX = tx - std::floor(tx);
+            firstY = ty - std::floor(ty);
+            firstWidth = width;
+            continue;
+        }
+        EXPECT_NEAR(width, firstWidth, firstWidth * 1e-4f) << "slide " << slides[k];
+        const auto fractionDistance = [](float a, float b) {
+            const float d = std::fabs(a - b);
+            return std::fmin(d, 1.0f - d);
+        };
+        EXPECT_LT(fractionDistance(tx - std::floor(tx), firstX), 0.02f) << "slide " << slides[k];
+        EXPECT_LT(fractionDistance(ty - std::floor(ty), firstY), 0.02f) << "slide " << slides[k];
+    }
+}
+
+struct SplitTileCase {
+    int32_t splitCount;
+    int32_t width;
+    int32_t height;
+    std::vector<std::vector<int32_t>> viewports;
+};
+
+class ShadowSplitTileTest : public testing::TestWithParam<SplitTileCase> {};
+
+// One split keeps a one-pixel border free; two lie side by side in a map half as high; four in 2 x 2.
+// The tile matrix moves the whole map's 0..1 square onto the tile's share of the map.
+TEST_P(ShadowSplitTileTest, EachSplitDrawsIntoItsOwnTile) {
+    const SplitTileCase& c = GetParam();
+    for (int32_t i = 0; i < c.splitCount; ++i) {
+        int32_t viewport[4];
+        shadowSplitViewport(i, c.splitCount, c.width, c.height, viewport);
+        const std::vector<int32_t>& want = c.viewports[static_cast<size_t>(i)];
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(viewport[k], want[static_cast<size_t>(k)]) << "split " << i << " value " << k;
+        }
+        const Matrix4x4 tile = shadowSplitTileMatrix(i, c.splitCount);
+        int32_t columns = 1;
+        int32_t rows = 1;
+        shadowSplitTiles(c.splitCount, columns, rows);
+        const float tileW = static_cast<float>(c.width / columns);
+        const float tileH = static_cast<float>(c.height / rows);
+        float w = 0.0f;
+        const Vector3 low = fitTransform(tile, {0.0f, 0.0f, 0.5f}, w);
+        const Vector3 high = fitTransform(tile, {1.0f, 1.0f, 0.5f}, w);
+        const float x0 = static_cast<float>((i % columns)) * tileW;
+        const float y0 = static_cast<float>((i / columns)) * tileH;
+        EXPECT_FLOAT_EQ(low.x * static_cast<float>(c.width), x0);
+        EXPECT_FLOAT_EQ(low.y * static_cast<float>(c.height), y0);
+        EXPECT_FLOAT_EQ(high.x * static_cast<float>(c.width), x0 + tileW);
+        EXPECT_FLOAT_EQ(high.y * static_cast<float>(c.height), y0 + tileH);
+        EXPECT_FLOAT_EQ(low.z, 0.5f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ShadowSplitTileTest,
+    testing::Values(SplitTileCase{1, 512, 512, {{1, 1, 510, 510}}},
+                    SplitTileCase{2, 512, 256, {{0, 0, 256, 256}, {256, 0, 256, 256}}},
+                    SplitTileCase{
+                        4,
+                        1024,
+                        1024,
+                        {{0, 0, 512, 512}, {512, 0, 512, 512}, {0, 512, 512, 512}, {512, 512, 512, 512}}}));
+
+struct ShadowMapSizeCase {
+    const char* name;
+    int32_t lightType;
+    float extentWidth;
+    float extentHeight;
+    float screenWidth;
+    float screenHeight;
+    int32_t shift;
+    bool highEnd;
+    int32_t maxTexture;
+    int32_t maxCube;
+    int32_t expected;
+};
+
+TEST(ShadowMapSizeTest, SizesArePowersOfTwoBetweenTheLeastSideAndTheLimit) {
+    const ShadowMapSizeCase cases[] = {
+        // Directional: the screen's larger side times the factor, rounded up to a power of two.
+        {"directional 640x480", kLightDirectional, 0, 0, 640, 480, 0, false, 8192, 2048, 2048},
+        {"directional shifted", kLightDirectional, 0, 0, 640, 480, 2, false, 8192, 2048, 512},
+        {"directional limit", kLightDirectional, 0, 0, 1920, 1080, 0, false, 8192, 2048, 2048},
+        {"directional high end", kLightDirectional, 0, 0, 1920, 1080, 0, true, 8192, 2048, 4096},
+        {"directional texture limit", kLightDirectional, 0, 0, 1920, 1080, 0, true, 1024, 2048, 1024},
+        {"directional least", kLightDirectional, 0, 0, 8, 8, 3, false, 8192, 2048, 32},
+        // Spot: twice the larger screen extent.
+        {"spot", kLightSpot, 0.25f, 0.1f, 640, 480, 0, false, 8192, 2048, 512},
+        {"spot least", kLightSpot, 0.0f, 0.0f, 640, 480, 0, false, 8192, 2048, 16},
+        {"spot limit", kLightSpot, 1.0f, 1.0f, 1920, 1080, 0, false, 8192, 2048, 1024},
+        // Point: the larger screen extent, within the cube-map limit.
+        {"point", kLightPoint, 0.3f, 0.2f, 640, 480, 1, false, 8192, 2048, 128},
+        {"point cube limit", kLightPoint, 1.0f, 1.0f, 1920, 1080, 0, true, 8192, 256, 256},
+        {"area", kLightArea, 1.0f, 1.0f, 640, 480, 0, true, 8192, 2048, kShadowMapOtherSize},
+    };
+    for (const ShadowMapSizeCase& c : cases) {
+        EXPECT_EQ(computeShadowMapSize(c.lightType, c.extentWidth, c.extentHeight, c.screenWidth,
+                                       c.screenHeight, c.shift, c.highEnd, c.maxTexture, c.maxCube),
+                  c.expected)
+            << c.name;
+    }
+}
+
+} // namespace vireo
