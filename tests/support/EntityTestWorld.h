@@ -41,10 +41,17 @@ inline void startEntityTestWorld(EntityTestWorldStep registerClasses, EntityTest
 // afterObjectsDeleted (process-wide lists the objects were linked into), then takes down the entity lists,
 // the message tables and the registry.
 inline void stopEntityTestWorld(EntityTestWorldStep afterObjectsDeleted = nullptr) {
+    // Objects are deleted by id: deleting one may delete others it owns, which are then skipped.
     DynamicArray<Object*> live;
     findObjectsOfClass(kObjectClassId, &live, false);
+    DynamicArray<int32_t> ids;
     for (Object* object : live) {
-        deleteObject(object);
+        ids.pushBack(object->getInstanceId());
+    }
+    for (int32_t id : ids) {
+        if (Object* object = findObjectByInstanceId(id)) {
+            deleteObject(object);
+        }
     }
     if (afterObjectsDeleted != nullptr) {
         afterObjectsDeleted();

@@ -105,7 +105,7 @@ void UnskinnedRenderer::releaseScaledCopy() {
     if (scaledCopy == nullptr) {
         return;
     }
-    destroyObject(scaledCopy->mesh);
+    destroyObjectById(scaledCopy->meshInstanceId);
     VIREO_DELETE(scaledCopy, kMemLabelRuntimeMesh);
     scaledCopy = nullptr;
     scaleCheckPending = 0;
@@ -168,6 +168,7 @@ Mesh* UnskinnedRenderer::getMeshToDraw() {
             copy->setInheritedFlags(kScaledCopyInheritedFlags);
             scaledCopy = VIREO_NEW(ScaledMeshCopy, kMemLabelRuntimeMesh);
             scaledCopy->mesh = copy;
+            scaledCopy->meshInstanceId = copy->getInstanceId();
         }
         scaledCopyDirty = 0;
         scaledCopy->matrix = nonUniform;

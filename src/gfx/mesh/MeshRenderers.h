@@ -43,6 +43,9 @@ public:
 struct ScaledMeshCopy {
     Matrix4x4 matrix;
     Mesh* mesh = nullptr;
+    // The copy is a registered object that a world tear-down may delete before its renderer: the renderer
+    // destroys it by id, which does nothing once it is gone.
+    int32_t meshInstanceId = 0;
 };
 
 // Element-wise tolerance under which a non-uniform scale matrix counts as unchanged.

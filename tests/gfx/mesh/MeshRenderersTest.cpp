@@ -166,9 +166,21 @@ TEST_F(MeshRenderersTest, OnlyANonUniformScaleDrawsOnePrivateScaledCopy) {
     mesh->setVertices(moved, 4);
     EXPECT_FLOAT_EQ(reinterpret_cast<const float*>(renderer->getMeshToDraw()->getChannelBegin(0).pointer)[1],
                     -10.0f);
-    // The test world deletes every object in any order: the renderer's own copy goes first.
+}
+
+// A world tear-down deletes objects in any order: a copy deleted before its renderer is not deleted again
+// when the renderer goes (the previous test's tear-down holds a live copy, deleted with the renderer).
+TEST_F(MeshRenderersTest, AScaledCopyDeletedBeforeItsRendererIsNotDeletedAgain) {
+    auto* renderer = add<UnskinnedRenderer>();
+    add<MeshLink>()->setMeshFromObject(mesh);
+    static_cast<Transform*>(entity->getTransform())->setLocalScale({3, 1, 1});
+    Mesh* copy = renderer->getMeshToDraw();
+    ASSERT_NE(copy, mesh);
+    const int32_t copyId = copy->getInstanceId();
+    deleteObject(copy);
     renderer->releaseScaledCopy();
     EXPECT_EQ(renderer->scaledCopy, nullptr);
+    EXPECT_EQ(findObjectByInstanceId(copyId), nullptr);
 }
 
 // The copy is only for drawing: hidden and never saved, and released when the renderer stops drawing or
