@@ -39,7 +39,9 @@ std::vector<int16_t> mixerBenchSource(int32_t voice) {
 }
 
 // The reference: for every voice and frame, linear interpolation of the source and a multiply-add into
-// both channels; the loop's own position in 32.32 fixed point, as plain as it can be written.
+// both channels; the loop's own position in 32.32 fixed point, wrapped back by the loop's length when it
+// passes the last frame (as the engine's loop does, once per loop rather than a division per frame), as
+// plain as it can be written.
 struct ScalarMixer {
     struct Voice {
         const int16_t* samples;
@@ -54,7 +56,7 @@ struct ScalarMixer {
         std::fill(out.begin(), out.end(), 0.0f);
         for (Voice& voice : voices) {
             for (uint32_t f = 0; f < kMixerBenchBlock; ++f) {
-                uint32_t frame = uint32_t(voice.position >> 32) % (kMixerBenchSourceFrames - 1);
+                uint32_t frame = uint32_t(voice.position >> 32);
                 float t = float(uint32_t(voice.position)) * (1.0f / 4294967296.0f);
                 float a = voice.samples[frame] * (1.0f / 32768.0f);
                 float b = voice.samples[frame + 1] * (1.0f / 32768.0f);
@@ -62,6 +64,8 @@ struct ScalarMixer {
                 out[f * 2] += value * voice.left;
                 out[f * 2 + 1] += value * voice.right;
                 voice.position += step;
+                if ((voice.position >> 32) >= kMixerBenchSourceFrames - 1)
+                    voice.position -= uint64_t(kMixerBenchSourceFrames - 1) << 32;
             }
         }
     }
