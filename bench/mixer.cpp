@@ -3,11 +3,13 @@
 // links and SSE kernels, against a plain scalar mix-and-resample loop over the same sources in the same
 // run (counter "ratio" = engine voices per second / scalar voices per second); and the number of voices one
 // core sustains in real time (counter "realtime_voices": voice-seconds mixed per processor second, which is
-// also the voices mixed per second of processor time).
+// also the voices mixed per second of processor time). Argument "wide" 0 keeps the engine to its SSE
+// kernels, 1 lets it take the AVX2 ones where the processor has them.
 #include "audio-engine/AudioEngineChannel.h"
 #include "audio-engine/AudioEngineSound.h"
 #include "audio-engine/AudioEngineSystem.h"
 #include "audio-engine/AudioOutput.h"
+#include "audio-engine/MixKernels.h"
 
 #include <benchmark/benchmark.h>
 
@@ -112,6 +114,7 @@ struct EngineMixer {
 
 void BM_MixerVoices(benchmark::State& state) {
     const int32_t voices = int32_t(state.range(0));
+    audioSetAvx2Override(state.range(1) ? -1 : 0);
     std::vector<std::vector<int16_t>> sources;
     for (int32_t v = 0; v < voices; ++v)
         sources.push_back(mixerBenchSource(v));
@@ -137,8 +140,12 @@ void BM_MixerVoices(benchmark::State& state) {
     state.counters["ratio"] = scalarSeconds / engineSeconds;
     state.counters["realtime_voices"] = voiceSeconds / engineSeconds;
     state.counters["scalar_realtime_voices"] = voiceSeconds / scalarSeconds;
+    audioSetAvx2Override(-1);
 }
-BENCHMARK(BM_MixerVoices)->ArgName("voices")->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MixerVoices)
+    ->ArgNames({"voices", "wide"})
+    ->ArgsProduct({{64, 256, 1024}, {1, 0}})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace vireo
