@@ -3,11 +3,13 @@
 // links and SSE kernels, against a plain scalar mix-and-resample loop over the same sources in the same
 // run (counter "ratio" = engine voices per second / scalar voices per second); and the number of voices one
 // core sustains in real time (counter "realtime_voices": voice-seconds mixed per processor second, which is
-// also the voices mixed per second of processor time).
+// also the voices mixed per second of processor time). Argument "wide" 0 keeps the engine to its SSE
+// kernels, 1 lets it take the AVX2 ones where the processor has them.
 #include "audio-engine/AudioEngineChannel.h"
 #include "audio-engine/AudioEngineSound.h"
 #include "audio-engine/AudioEngineSystem.h"
 #include "audio-engine/AudioOutput.h"
+#include "audio-engine/MixKernels.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,7 +41,9 @@ std::vector<int16_t> mixerBenchSource(int32_t voice) {
 }
 
 // The reference: for every voice and frame, linear interpolation of the source and a multiply-add into
-// both channels; the loop's own position in 32.32 fixed point, as plain as it can be written.
+// both channels; the loop's own position in 32.32 fixed point, wrapped back by the loop's length when it
+// passes the last frame (as the engine's loop does, once per loop rather than a division per frame), as
+// plain as it can be written.
 struct ScalarMixer {
     struct Voice {
         const int16_t* samples;
@@ -54,7 +58,7 @@ struct ScalarMixer {
         std::fill(out.begin(), out.end(), 0.0f);
         for (Voice& voice : voices) {
             for (uint32_t f = 0; f < kMixerBenchBlock; ++f) {
-                uint32_t frame = uint32_t(voice.position >> 32) % (kMixerBenchSourceFrames - 1);
+                uint32_t frame = uint32_t(voice.position >> 32);
                 float t = float(uint32_t(voice.position)) * (1.0f / 4294967296.0f);
                 float a = voice.samples[frame] * (1.0f / 32768.0f);
                 float b = voice.samples[frame + 1] * (1.0f / 32768.0f);
@@ -62,6 +66,8 @@ struct ScalarMixer {
                 out[f * 2] += value * voice.left;
                 out[f * 2 + 1] += value * voice.right;
                 voice.position += step;
+                if ((voice.position >> 32) >= kMixerBenchSourceFrames - 1)
+                    voice.position -= uint64_t(kMixerBenchSourceFrames - 1) << 32;
             }
         }
     }
@@ -108,6 +114,7 @@ struct EngineMixer {
 
 void BM_MixerVoices(benchmark::State& state) {
     const int32_t voices = int32_t(state.range(0));
+    audioSetAvx2Override(state.range(1) ? -1 : 0);
     std::vector<std::vector<int16_t>> sources;
     for (int32_t v = 0; v < voices; ++v)
         sources.push_back(mixerBenchSource(v));
@@ -133,8 +140,12 @@ void BM_MixerVoices(benchmark::State& state) {
     state.counters["ratio"] = scalarSeconds / engineSeconds;
     state.counters["realtime_voices"] = voiceSeconds / engineSeconds;
     state.counters["scalar_realtime_voices"] = voiceSeconds / scalarSeconds;
+    audioSetAvx2Override(-1);
 }
-BENCHMARK(BM_MixerVoices)->ArgName("voices")->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MixerVoices)
+    ->ArgNames({"voices", "wide"})
+    ->ArgsProduct({{64, 256, 1024}, {1, 0}})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace vireo

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <xmmintrin.h>
 
 namespace vireo {
@@ -14,6 +15,7 @@ namespace vireo {
 namespace {
 
 int32_t g_kernelSseOverride = -1;
+int32_t g_kernelAvx2Override = -1;
 
 int32_t kernelDetectSse() {
     unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
@@ -369,6 +371,147 @@ void kernelResampleLinearMixStereo(float* out, uint32_t count, const void* windo
     *position = pos;
 }
 
+// ---- the same, eight output frames a pass with AVX2 ----
+// Compiled for AVX2 alone (no fused multiply-add), so every lane rounds exactly as the SSE kernel and the
+// plain arithmetic do; called only when the processor reports AVX2.
+
+#define VIREO_AVX2 __attribute__((target("avx2")))
+
+// The whole-frame parts (signed) and the low words of eight 32.32 positions held as two vectors of four
+// 64-bit lanes, in frame order.
+VIREO_AVX2 inline __m256i wideOddWords(__m256i first, __m256i second) {
+    const __m256 mixed =
+        _mm256_shuffle_ps(_mm256_castsi256_ps(first), _mm256_castsi256_ps(second), _MM_SHUFFLE(3, 1, 3, 1));
+    return _mm256_permute4x64_epi64(_mm256_castps_si256(mixed), _MM_SHUFFLE(3, 1, 2, 0));
+}
+VIREO_AVX2 inline __m256i wideEvenWords(__m256i first, __m256i second) {
+    const __m256 mixed =
+        _mm256_shuffle_ps(_mm256_castsi256_ps(first), _mm256_castsi256_ps(second), _MM_SHUFFLE(2, 0, 2, 0));
+    return _mm256_permute4x64_epi64(_mm256_castps_si256(mixed), _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+template <int32_t Format> VIREO_AVX2 inline __m256 wideFractions(__m256i low) {
+    if constexpr (Format == kSampleFormatPcm16)
+        return _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(low, 1)),
+                             _mm256_set1_ps(1.0f / 70368744177664.0f));
+    const __m256 high = _mm256_cvtepi32_ps(_mm256_srli_epi32(low, 16));
+    const __m256 rest = _mm256_cvtepi32_ps(_mm256_and_si256(low, _mm256_set1_epi32(0xFFFF)));
+    return _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(high, _mm256_set1_ps(65536.0f)), rest),
+                         _mm256_set1_ps(1.0f / 4294967296.0f));
+}
+
+VIREO_AVX2 inline __m256 wideLerp16(__m256i a, __m256i b, __m256 weight) {
+    const __m256 first = _mm256_mul_ps(_mm256_cvtepi32_ps(a), _mm256_set1_ps(1.0f / 32768.0f));
+    return _mm256_add_ps(first, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(b, a)), weight));
+}
+
+VIREO_AVX2 inline __m256 wideLerp(__m256 a, __m256 b, __m256 weight) {
+    return _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(b, a), weight));
+}
+
+// The low and high 16-bit halves of 32-bit lanes, sign-extended.
+VIREO_AVX2 inline __m256i wideLowHalves(__m256i pairs) {
+    return _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16);
+}
+VIREO_AVX2 inline __m256i wideHighHalves(__m256i pairs) {
+    return _mm256_srai_epi32(pairs, 16);
+}
+
+// Adds left/right values of eight frames (one vector each) times the levels into eight stereo frames.
+VIREO_AVX2 inline void wideAddStereo(float* target, __m256 left, __m256 right, __m256 levels) {
+    const __m256 low = _mm256_unpacklo_ps(left, right), high = _mm256_unpackhi_ps(left, right);
+    const __m256 first = _mm256_permute2f128_ps(low, high, 0x20);
+    const __m256 second = _mm256_permute2f128_ps(low, high, 0x31);
+    _mm256_storeu_ps(target, _mm256_add_ps(_mm256_loadu_ps(target), _mm256_mul_ps(first, levels)));
+    _mm256_storeu_ps(target + 8, _mm256_add_ps(_mm256_loadu_ps(target + 8), _mm256_mul_ps(second, levels)));
+}
+
+// Eight frames a pass; the frames left over go through the SSE kernel, which rounds the same way.
+template <int32_t Format, int32_t Channels>
+VIREO_AVX2 void kernelResampleLinearMixStereoAvx2(float* out, uint32_t count, const void* window,
+                                                  uint64_t* position, uint64_t step, float level0,
+                                                  float level1) {
+    uint64_t pos = *position;
+    const __m256 levels = _mm256_setr_ps(level0, level1, level0, level1, level0, level1, level0, level1);
+    __m256i first = _mm256_setr_epi64x(int64_t(pos), int64_t(pos + step), int64_t(pos + step * 2),
+                                       int64_t(pos + step * 3));
+    __m256i second = _mm256_add_epi64(first, _mm256_set1_epi64x(int64_t(step * 4)));
+    const __m256i passStep = _mm256_set1_epi64x(int64_t(step * 8));
+    const int32_t* pairs16 = static_cast<const int32_t*>(window);
+    const int16_t* samples16 = static_cast<const int16_t*>(window);
+    const float* samplesFloat = static_cast<const float*>(window);
+    // At a step of one frame or less the eight frames of a pass lie within nine frames from the first one,
+    // which two plain loads and a lane permute fetch in place of a gather; but those nine may reach past
+    // the last frame the call reads (a slow step), so passes that close to the end gather.
+    constexpr bool kContiguousForm = Channels == 1 || Format == kSampleFormatPcm16;
+    const bool slowStep = step <= (uint64_t{1} << 32);
+    const int64_t lastFrame = count > 0 ? (int64_t(pos + step * (count - 1)) >> 32) + 1 : 0;
+    uint32_t f = 0;
+    for (; f + 8 <= count; f += 8) {
+        const __m256i frames = wideOddWords(first, second);
+        const __m256 weight = wideFractions<Format>(wideEvenWords(first, second));
+        first = _mm256_add_epi64(first, passStep);
+        second = _mm256_add_epi64(second, passStep);
+        float* target = out + size_t(f) * 2;
+        const int64_t firstFrame = int64_t(pos) >> 32;
+        pos += step * 8;
+        __m256 left, right;
+        if (kContiguousForm && slowStep && firstFrame + 8 <= lastFrame) {
+            const __m256i lanes = _mm256_sub_epi32(frames, _mm256_set1_epi32(int32_t(firstFrame)));
+            if constexpr (Format == kSampleFormatPcm16 && Channels == 1) {
+                const int16_t* at = samples16 + firstFrame;
+                const __m256i now =
+                    _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+                const __m256i next =
+                    _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1)));
+                left = right = wideLerp16(_mm256_permutevar8x32_epi32(now, lanes),
+                                          _mm256_permutevar8x32_epi32(next, lanes), weight);
+            } else if constexpr (Format == kSampleFormatPcm16) {
+                const int32_t* at = pairs16 + firstFrame;
+                const __m256i now = _mm256_permutevar8x32_epi32(
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), lanes);
+                const __m256i next = _mm256_permutevar8x32_epi32(
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1)), lanes);
+                left = wideLerp16(wideLowHalves(now), wideLowHalves(next), weight);
+                right = wideLerp16(wideHighHalves(now), wideHighHalves(next), weight);
+            } else {
+                const float* at = samplesFloat + firstFrame;
+                left = right = wideLerp(_mm256_permutevar8x32_ps(_mm256_loadu_ps(at), lanes),
+                                        _mm256_permutevar8x32_ps(_mm256_loadu_ps(at + 1), lanes), weight);
+            }
+            wideAddStereo(target, left, right, levels);
+            continue;
+        }
+        if constexpr (Format == kSampleFormatPcm16 && Channels == 1) {
+            // One 32-bit read at a frame holds it and the next one.
+            const __m256i pairs = _mm256_i32gather_epi32(reinterpret_cast<const int*>(window), frames, 2);
+            left = right = wideLerp16(wideLowHalves(pairs), wideHighHalves(pairs), weight);
+        } else if constexpr (Format == kSampleFormatPcm16) {
+            // One 32-bit read holds a frame's two channels.
+            const __m256i now = _mm256_i32gather_epi32(reinterpret_cast<const int*>(pairs16), frames, 4);
+            const __m256i next = _mm256_i32gather_epi32(reinterpret_cast<const int*>(pairs16 + 1), frames, 4);
+            left = wideLerp16(wideLowHalves(now), wideLowHalves(next), weight);
+            right = wideLerp16(wideHighHalves(now), wideHighHalves(next), weight);
+        } else if constexpr (Channels == 1) {
+            const __m256 now = _mm256_i32gather_ps(samplesFloat, frames, 4);
+            const __m256 next = _mm256_i32gather_ps(samplesFloat + 1, frames, 4);
+            left = right = wideLerp(now, next, weight);
+        } else {
+            const __m256i samples = _mm256_slli_epi32(frames, 1);
+            left = wideLerp(_mm256_i32gather_ps(samplesFloat, samples, 4),
+                            _mm256_i32gather_ps(samplesFloat + 2, samples, 4), weight);
+            right = wideLerp(_mm256_i32gather_ps(samplesFloat + 1, samples, 4),
+                             _mm256_i32gather_ps(samplesFloat + 3, samples, 4), weight);
+        }
+        wideAddStereo(target, left, right, levels);
+    }
+    *position = pos;
+    if (f < count)
+        kernelResampleLinearMixStereo<Format, Channels>(out + size_t(f) * 2, count - f, window, position,
+                                                        step, level0, level1);
+}
+
+#undef VIREO_AVX2
 } // namespace
 
 int32_t audioCpuHasSse() {
@@ -380,15 +523,24 @@ void audioSetSseOverride(int32_t value) {
     g_kernelSseOverride = value;
 }
 
+int32_t audioCpuHasAvx2() {
+    static const int32_t detected = __builtin_cpu_supports("avx2") ? 1 : 0;
+    return g_kernelAvx2Override >= 0 ? (g_kernelAvx2Override & detected) : detected;
+}
+
+void audioSetAvx2Override(int32_t value) {
+    g_kernelAvx2Override = value;
+}
+
 void mixMonoToStereoSse(const float* in, float* out, uint32_t frames, float level0, float level1) {
     const __m128 levels = _mm_setr_ps(level0, level1, level0, level1);
     uint32_t f = 0;
     for (; f + 4 <= frames; f += 4) {
-        __m128 mono = _mm_load_ps(in + f);
+        __m128 mono = _mm_loadu_ps(in + f);
         __m128 low = _mm_unpacklo_ps(mono, mono);
         __m128 high = _mm_unpackhi_ps(mono, mono);
-        _mm_store_ps(out + f * 2, _mm_add_ps(_mm_load_ps(out + f * 2), _mm_mul_ps(low, levels)));
-        _mm_store_ps(out + f * 2 + 4, _mm_add_ps(_mm_load_ps(out + f * 2 + 4), _mm_mul_ps(high, levels)));
+        _mm_storeu_ps(out + f * 2, _mm_add_ps(_mm_loadu_ps(out + f * 2), _mm_mul_ps(low, levels)));
+        _mm_storeu_ps(out + f * 2 + 4, _mm_add_ps(_mm_loadu_ps(out + f * 2 + 4), _mm_mul_ps(high, levels)));
     }
     for (; f < frames; ++f) {
         out[f * 2] += level0 * in[f];
@@ -400,8 +552,8 @@ void mixStereoDiagonalSse(const float* in, float* out, uint32_t frames, float le
     const __m128 levels = _mm_setr_ps(level0, level1, level0, level1);
     uint32_t f = 0;
     for (; f + 2 <= frames; f += 2)
-        _mm_store_ps(out + f * 2,
-                     _mm_add_ps(_mm_load_ps(out + f * 2), _mm_mul_ps(_mm_loadu_ps(in + f * 2), levels)));
+        _mm_storeu_ps(out + f * 2,
+                      _mm_add_ps(_mm_loadu_ps(out + f * 2), _mm_mul_ps(_mm_loadu_ps(in + f * 2), levels)));
     for (; f < frames; ++f) {
         out[f * 2] += level0 * in[f * 2];
         out[f * 2 + 1] += level1 * in[f * 2 + 1];
@@ -441,8 +593,8 @@ void mixMonoToEightSse(const float* in, float* out, uint32_t frames, const float
     for (uint32_t f = 0; f < frames; ++f) {
         float* frame = out + f * 8;
         __m128 value = _mm_set1_ps(in[f]);
-        _mm_store_ps(frame, _mm_add_ps(_mm_load_ps(frame), _mm_mul_ps(value, low)));
-        _mm_store_ps(frame + 4, _mm_add_ps(_mm_load_ps(frame + 4), _mm_mul_ps(value, high)));
+        _mm_storeu_ps(frame, _mm_add_ps(_mm_loadu_ps(frame), _mm_mul_ps(value, low)));
+        _mm_storeu_ps(frame + 4, _mm_add_ps(_mm_loadu_ps(frame + 4), _mm_mul_ps(value, high)));
     }
 }
 
@@ -453,9 +605,9 @@ void mixEightDiagonalSse(const float* in, float* out, uint32_t frames, const flo
     for (uint32_t f = 0; f < frames; ++f) {
         float* frame = out + f * 8;
         const float* source = in + f * 8;
-        _mm_store_ps(frame, _mm_add_ps(_mm_load_ps(frame), _mm_mul_ps(_mm_loadu_ps(source), low)));
-        _mm_store_ps(frame + 4,
-                     _mm_add_ps(_mm_load_ps(frame + 4), _mm_mul_ps(_mm_loadu_ps(source + 4), high)));
+        _mm_storeu_ps(frame, _mm_add_ps(_mm_loadu_ps(frame), _mm_mul_ps(_mm_loadu_ps(source), low)));
+        _mm_storeu_ps(frame + 4,
+                      _mm_add_ps(_mm_loadu_ps(frame + 4), _mm_mul_ps(_mm_loadu_ps(source + 4), high)));
     }
 }
 
@@ -514,6 +666,20 @@ bool resampleLinearMixStereoSupports(int32_t format, int32_t channels) {
 
 void resampleLinearMixStereo(float* out, uint32_t count, const void* window, int32_t format, int32_t channels,
                              uint64_t* position, uint64_t step, float level0, float level1) {
+    if (audioCpuHasAvx2() == 1) {
+        if (format == kSampleFormatPcm16 && channels == 1)
+            return kernelResampleLinearMixStereoAvx2<kSampleFormatPcm16, 1>(out, count, window, position,
+                                                                            step, level0, level1);
+        if (format == kSampleFormatPcm16 && channels == 2)
+            return kernelResampleLinearMixStereoAvx2<kSampleFormatPcm16, 2>(out, count, window, position,
+                                                                            step, level0, level1);
+        if (format == kSampleFormatFloat && channels == 1)
+            return kernelResampleLinearMixStereoAvx2<kSampleFormatFloat, 1>(out, count, window, position,
+                                                                            step, level0, level1);
+        if (format == kSampleFormatFloat && channels == 2)
+            return kernelResampleLinearMixStereoAvx2<kSampleFormatFloat, 2>(out, count, window, position,
+                                                                            step, level0, level1);
+    }
     if (format == kSampleFormatPcm16 && channels == 1)
         kernelResampleLinearMixStereo<kSampleFormatPcm16, 1>(out, count, window, position, step, level0,
                                                              level1);

@@ -10,10 +10,16 @@ namespace vireo {
 int32_t audioCpuHasSse();
 // Test and benchmark hook: forces the answer (-1 restores the processor's).
 void audioSetSseOverride(int32_t value);
+// 1 when the processor reports AVX2 (the wider forms of the kernels run then, with the same results).
+int32_t audioCpuHasAvx2();
+// Test and benchmark hook: 0 keeps the wider forms off, -1 restores the processor's answer (1 cannot turn
+// them on where the processor lacks them).
+void audioSetAvx2Override(int32_t value);
 
-// out[f][0] += level0 x in[f], out[f][1] += level1 x in[f]; output and input 16-byte aligned.
+// out[f][0] += level0 x in[f], out[f][1] += level1 x in[f]. No kernel needs aligned buffers (the link
+// mix still starts them on aligned frames, where the loads are cheapest).
 void mixMonoToStereoSse(const float* in, float* out, uint32_t frames, float level0, float level1);
-// out[f][c] += level c x in[f][c] for two channels; output 16-byte aligned.
+// out[f][c] += level c x in[f][c] for two channels.
 void mixStereoDiagonalSse(const float* in, float* out, uint32_t frames, float level0, float level1);
 // Every one of six outputs += its level x the mono input (levels in groups of four and two).
 void mixMonoToSixSse(const float* in, float* out, uint32_t frames, const float* levels0to3,

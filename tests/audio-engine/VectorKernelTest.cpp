@@ -1,0 +1,288 @@
+// The vector mix kernels (SSE, and AVX2 where the processor has it) against plain scalar arithmetic the
+// test writes out: every channel count the kernels take, odd lengths, output and input starting off their
+// alignment, and volumes 0 and 1 besides an ordinary level. The resampling mix kernel's AVX2 form must
+// also give its SSE form's sums to the bit, and read no source frame past the last one it interpolates.
+#include "audio-engine/AudioEngineTypes.h"
+#include "audio-engine/MixKernels.h"
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace vireo {
+namespace {
+
+enum class KernelKind {
+    MonoToStereo,
+    StereoDiagonal,
+    MonoToSix,
+    SixDiagonal,
+    MonoToEight,
+    EightDiagonal,
+    ResampleMix,
+};
+
+struct VectorKernelCase {
+    const char* name;
+    KernelKind kind;
+    int32_t outChannels;
+    int32_t inChannels;
+    int32_t format; // resampling mix only
+    uint64_t step;  // resampling mix only
+};
+
+constexpr uint32_t kKernelLengths[] = {1, 3, 5, 7, 9, 13, 17, 31, 33};
+constexpr uint32_t kKernelStartFrames[] = {0, 1, 3};
+constexpr float kKernelVolumes[] = {0.0f, 1.0f, 0.37f};
+constexpr uint32_t kKernelMaxFrames = 40;
+constexpr uint32_t kSourceFrames = 128;
+constexpr uint32_t kSourceGuard = 4;
+
+float kernelTestValue(uint32_t i) {
+    return float(0.6 * std::sin(0.37 * i) + 0.3 * std::sin(1.91 * i + 0.5));
+}
+
+// A float or 16-bit source of the case's channel count, with guard frames before the window.
+std::vector<uint8_t> kernelTestSource(int32_t format, int32_t channels) {
+    const size_t samples = size_t(kSourceFrames) * size_t(channels);
+    std::vector<uint8_t> bytes(samples * (format == kSampleFormatPcm16 ? 2 : 4));
+    for (size_t i = 0; i < samples; ++i) {
+        if (format == kSampleFormatPcm16) {
+            int16_t sample = int16_t(std::lrint(kernelTestValue(uint32_t(i)) * 32767.0f));
+            std::memcpy(bytes.data() + i * 2, &sample, 2);
+        } else {
+            float sample = kernelTestValue(uint32_t(i));
+            std::memcpy(bytes.data() + i * 4, &sample, 4);
+        }
+    }
+    return bytes;
+}
+
+float kernelTestLoad(const void* window, int32_t format, int64_t index) {
+    if (format == kSampleFormatPcm16) {
+        int16_t sample;
+        std::memcpy(&sample, static_cast<const uint8_t*>(window) + index * 2, 2);
+        return float(sample) * (1.0f / 32768.0f);
+    }
+    float sample;
+    std::memcpy(&sample, static_cast<const uint8_t*>(window) + index * 4, 4);
+    return sample;
+}
+
+// The plain loop: linear interpolation at each 32.32 position, the level times the value added.
+void plainResampleMix(float* out, uint32_t count, const void* window, int32_t format, int32_t channels,
+                      uint64_t position, uint64_t step, const float* levels) {
+    for (uint32_t f = 0; f < count; ++f) {
+        const int64_t frame = int64_t(position) >> 32;
+        const float t = float(uint32_t(position)) * (1.0f / 4294967296.0f);
+        for (int32_t c = 0; c < 2; ++c) {
+            const int32_t channel = channels == 1 ? 0 : c;
+            const float a = kernelTestLoad(window, format, frame * channels + channel);
+            const float b = kernelTestLoad(window, format, (frame + 1) * channels + channel);
+            out[f * 2 + uint32_t(c)] += levels[c] * (a + (b - a) * t);
+        }
+        position += step;
+    }
+}
+
+void plainMix(const VectorKernelCase& c, float* out, const float* in, uint32_t count, const float* levels) {
+    for (uint32_t f = 0; f < count; ++f)
+        for (int32_t r = 0; r < c.outChannels; ++r) {
+            const float sample = c.inChannels == 1 ? in[f] : in[f * uint32_t(c.inChannels) + uint32_t(r)];
+            out[f * uint32_t(c.outChannels) + uint32_t(r)] += levels[r] * sample;
+        }
+}
+
+void vectorMix(const VectorKernelCase& c, float* out, const float* in, uint32_t count, const float* levels) {
+    switch (c.kind) {
+    case KernelKind::MonoToStereo:
+        return mixMonoToStereoSse(in, out, count, levels[0], levels[1]);
+    case KernelKind::StereoDiagonal:
+        return mixStereoDiagonalSse(in, out, count, levels[0], levels[1]);
+    case KernelKind::MonoToSix:
+        return mixMonoToSixSse(in, out, count, levels, levels + 4);
+    case KernelKind::SixDiagonal:
+        return mixSixDiagonalSse(in, out, count, levels, levels + 4);
+    case KernelKind::MonoToEight:
+        return mixMonoToEightSse(in, out, count, levels, levels + 4);
+    case KernelKind::EightDiagonal:
+        return mixEightDiagonalSse(in, out, count, levels, levels + 4);
+    case KernelKind::ResampleMix:
+        break;
+    }
+}
+
+class VectorKernelTest : public testing::TestWithParam<VectorKernelCase> {
+protected:
+    void TearDown() override { audioSetAvx2Override(-1); }
+};
+
+// Runs the case at every length, start and volume with the wider forms on or off and hands back every
+// output buffer, one after the other.
+void runVectorKernel(const VectorKernelCase& c, int32_t wide, std::vector<float>* all) {
+    audioSetAvx2Override(wide);
+    const std::vector<uint8_t> source = kernelTestSource(c.format, c.inChannels);
+    const size_t sampleBytes = c.format == kSampleFormatPcm16 ? 2 : 4;
+    const void* window = source.data() + kSourceGuard * size_t(c.inChannels) * sampleBytes;
+    for (uint32_t length : kKernelLengths)
+        for (uint32_t start : kKernelStartFrames)
+            for (float volume : kKernelVolumes) {
+                std::vector<float> out(size_t(kKernelMaxFrames) * size_t(c.outChannels) + 1);
+                std::vector<float> in(size_t(kKernelMaxFrames) * size_t(c.inChannels) + 1);
+                for (size_t i = 0; i < out.size(); ++i)
+                    out[i] = 0.25f * float(i % 7) - 0.75f;
+                for (size_t i = 0; i < in.size(); ++i)
+                    in[i] = kernelTestValue(uint32_t(i) + 11);
+                float levels[8];
+                for (int32_t r = 0; r < 8; ++r)
+                    levels[r] = volume == 0.37f ? 0.37f + 0.11f * float(r) : volume;
+                std::vector<float> expected = out;
+                // One float in: neither buffer sits on a 16-byte boundary.
+                float* target = out.data() + 1 + size_t(start) * size_t(c.outChannels);
+                float* plainTarget = expected.data() + 1 + size_t(start) * size_t(c.outChannels);
+                const float* input = in.data() + 1 + size_t(start) * size_t(c.inChannels);
+                const uint32_t count = length < kKernelMaxFrames - start ? length : kKernelMaxFrames - start;
+                if (c.kind == KernelKind::ResampleMix) {
+                    const uint64_t begin = (uint64_t(start) << 32) + 0x9ABCDEF1u;
+                    uint64_t position = begin;
+                    resampleLinearMixStereo(target, count, window, c.format, c.inChannels, &position, c.step,
+                                            levels[0], levels[1]);
+                    plainResampleMix(plainTarget, count, window, c.format, c.inChannels, begin, c.step,
+                                     levels);
+                    EXPECT_EQ(position, begin + c.step * count) << "length " << length;
+                } else {
+                    vectorMix(c, target, input, count, levels);
+                    plainMix(c, plainTarget, input, count, levels);
+                }
+                for (size_t i = 0; i < out.size(); ++i) {
+                    // Within float rounding of the plain arithmetic (a fraction rounded from its top bits
+                    // may differ by one unit in its last place).
+                    const float tolerance = 2e-7f * (std::fabs(expected[i]) + 1.0f);
+                    ASSERT_NEAR(out[i], expected[i], tolerance)
+                        << "length " << length << " start " << start << " volume " << volume << " sample "
+                        << i << (wide ? " (wide)" : "");
+                    if (volume == 0.0f) {
+                        ASSERT_EQ(out[i], expected[i]) << "a silent level changed sample " << i;
+                    }
+                }
+                all->insert(all->end(), out.begin(), out.end());
+            }
+}
+
+TEST_P(VectorKernelTest, AddsWhatThePlainLoopAddsAtEveryLengthStartAndVolume) {
+    std::vector<float> narrow, wide;
+    ASSERT_NO_FATAL_FAILURE(runVectorKernel(GetParam(), 0, &narrow));
+    ASSERT_NO_FATAL_FAILURE(runVectorKernel(GetParam(), -1, &wide));
+    ASSERT_EQ(narrow.size(), wide.size());
+    for (size_t i = 0; i < narrow.size(); ++i)
+        ASSERT_EQ(narrow[i], wide[i]) << "the wide form differs at " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KernelsAndChannels, VectorKernelTest,
+    testing::Values(
+        VectorKernelCase{"monoToStereo", KernelKind::MonoToStereo, 2, 1, kSampleFormatFloat, 0},
+        VectorKernelCase{"stereoDiagonal", KernelKind::StereoDiagonal, 2, 2, kSampleFormatFloat, 0},
+        VectorKernelCase{"monoToSix", KernelKind::MonoToSix, 6, 1, kSampleFormatFloat, 0},
+        VectorKernelCase{"sixDiagonal", KernelKind::SixDiagonal, 6, 6, kSampleFormatFloat, 0},
+        VectorKernelCase{"monoToEight", KernelKind::MonoToEight, 8, 1, kSampleFormatFloat, 0},
+        VectorKernelCase{"eightDiagonal", KernelKind::EightDiagonal, 8, 8, kSampleFormatFloat, 0},
+        VectorKernelCase{"resampleMono16", KernelKind::ResampleMix, 2, 1, kSampleFormatPcm16, 0x0EB33333u},
+        VectorKernelCase{"resampleMono16NearOneFrame", KernelKind::ResampleMix, 2, 1, kSampleFormatPcm16,
+                         0xEB333333u},
+        VectorKernelCase{"resampleMono16UnitStep", KernelKind::ResampleMix, 2, 1, kSampleFormatPcm16,
+                         uint64_t{1} << 32},
+        VectorKernelCase{"resampleMono16FastStep", KernelKind::ResampleMix, 2, 1, kSampleFormatPcm16,
+                         0x1A0000001u},
+        VectorKernelCase{"resampleStereo16", KernelKind::ResampleMix, 2, 2, kSampleFormatPcm16, 0xEB333333u},
+        VectorKernelCase{"resampleMonoFloat", KernelKind::ResampleMix, 2, 1, kSampleFormatFloat, 0x80000001u},
+        VectorKernelCase{"resampleStereoFloat", KernelKind::ResampleMix, 2, 2, kSampleFormatFloat,
+                         0x1FFFFFFFFu}),
+    [](const testing::TestParamInfo<VectorKernelCase>& info) { return std::string(info.param.name); });
+
+// Bytes that end at a page the process may not read: a read past them faults, in any build.
+class BytesBeforeAGuardPage {
+public:
+    explicit BytesBeforeAGuardPage(const uint8_t* bytes, size_t size) {
+        page_ = size_t(sysconf(_SC_PAGESIZE));
+        mapped_ = mmap(nullptr, page_ * 2, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped_ == MAP_FAILED || size > page_) {
+            mapped_ = nullptr;
+            return;
+        }
+        uint8_t* base = static_cast<uint8_t*>(mapped_);
+        mprotect(base + page_, page_, PROT_NONE);
+        data_ = base + page_ - size;
+        std::memcpy(data_, bytes, size);
+    }
+    ~BytesBeforeAGuardPage() {
+        if (mapped_)
+            munmap(mapped_, page_ * 2);
+    }
+    BytesBeforeAGuardPage(const BytesBeforeAGuardPage&) = delete;
+    BytesBeforeAGuardPage& operator=(const BytesBeforeAGuardPage&) = delete;
+    const uint8_t* data() const { return data_; }
+
+private:
+    void* mapped_ = nullptr;
+    size_t page_ = 0;
+    uint8_t* data_ = nullptr;
+};
+
+struct ReadEndCase {
+    const char* name;
+    int32_t format;
+    int32_t channels;
+    uint64_t step;
+};
+
+class ResampleMixReadEndTest : public testing::TestWithParam<ReadEndCase> {};
+
+// The source ends right after the last frame the plain loop reads, at a page that faults when read:
+// however slow the step, the kernels fetch no frame past that one.
+TEST_P(ResampleMixReadEndTest, ReadsNoFramePastTheLastOneItInterpolates) {
+    const ReadEndCase& c = GetParam();
+    const size_t sampleBytes = c.format == kSampleFormatPcm16 ? 2 : 4;
+    const std::vector<uint8_t> full = kernelTestSource(c.format, c.channels);
+    for (int32_t wide : {0, -1}) {
+        audioSetAvx2Override(wide);
+        for (uint32_t count = 1; count <= 40; ++count) {
+            const uint64_t begin = 0x3456789Au;
+            const uint64_t lastFrame = ((begin + c.step * (count - 1)) >> 32) + 1;
+            const size_t bytes = size_t(lastFrame + 1) * size_t(c.channels) * sampleBytes;
+            ASSERT_LE(bytes, full.size());
+            const BytesBeforeAGuardPage guarded(full.data(), bytes);
+            ASSERT_NE(guarded.data(), nullptr);
+            const uint8_t* source = guarded.data();
+            std::vector<float> out(size_t(count) * 2, 0.5f), expected = out;
+            const float levels[2] = {0.8f, -0.6f};
+            uint64_t position = begin;
+            resampleLinearMixStereo(out.data(), count, source, c.format, c.channels, &position, c.step,
+                                    levels[0], levels[1]);
+            plainResampleMix(expected.data(), count, source, c.format, c.channels, begin, c.step, levels);
+            for (size_t i = 0; i < out.size(); ++i)
+                ASSERT_NEAR(out[i], expected[i], 2e-7f * (std::fabs(expected[i]) + 1.0f))
+                    << "count " << count << " sample " << i;
+        }
+    }
+    audioSetAvx2Override(-1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FormatsAndSteps, ResampleMixReadEndTest,
+    testing::Values(ReadEndCase{"mono16TenthFrame", kSampleFormatPcm16, 1, 0x1999999Au},
+                    ReadEndCase{"mono16NearOneFrame", kSampleFormatPcm16, 1, 0xEB333333u},
+                    ReadEndCase{"mono16UnitStep", kSampleFormatPcm16, 1, uint64_t{1} << 32},
+                    ReadEndCase{"stereo16HalfFrame", kSampleFormatPcm16, 2, 0x80000000u},
+                    ReadEndCase{"monoFloatTenthFrame", kSampleFormatFloat, 1, 0x1999999Au},
+                    ReadEndCase{"stereoFloatNearOneFrame", kSampleFormatFloat, 2, 0xEB333333u},
+                    ReadEndCase{"mono16FastStep", kSampleFormatPcm16, 1, 0x1B0000000u}),
+    [](const testing::TestParamInfo<ReadEndCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace vireo
