@@ -146,7 +146,7 @@ void rendererBindingLightmapScaleOffset(ManagedObject* self, Vector4* out) {
 }
 
 void rendererBindingSetLightmapScaleOffset(ManagedObject* self, const Vector4* value) {
-    rendererBindingSelf(self)->lightmapTileTransform = *value;
+    rendererBindingSelf(self)->setLightmapScaleOffset(*value);
 }
 
 void rendererBindingLocalToWorldMatrix(ManagedObject* self, Matrix4x4* out) {

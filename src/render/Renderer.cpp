@@ -488,6 +488,11 @@ void Renderer::clearSubsetIndices() {
     markBoundsDirty();
 }
 
+void Renderer::clearStaticBatchInfo() {
+    staticBatchRoot = ObjectReference{};
+    clearSubsetIndices();
+}
+
 void Renderer::fitSubsetIndicesToMaterials() {
     if (subsetIndices.empty() || subsetIndices.size() == materials.size()) {
         return;

@@ -105,6 +105,7 @@ public:
     int32_t getLightmapIndex() const { return lightmapIndex == kNoLightmap ? -1 : lightmapIndex; }
     bool hasLightmap() const { return lightmapIndex != kNoLightmap && lightmapIndex != kNoLightmapAlternate; }
     bool isLightmapIndexSet() const { return lightmapIndex != kNoLightmap; }
+    void setLightmapScaleOffset(const Vector4& value) { lightmapTileTransform = value; }
     // The murmur hash of the block's value words, or 0 without a block.
     void updatePropertyBlockHash();
 
@@ -207,6 +208,9 @@ public:
     // mapping can drop it.
     virtual void setSubsetIndex(int32_t slot, int32_t index);
     void clearSubsetIndices();
+    // Leaves any static batch: the sub-mesh mapping and the batch root are dropped, so the renderer draws
+    // its own sub-meshes through its own transform again. Renderers that keep batch data extend it.
+    virtual void clearStaticBatchInfo();
     void fitSubsetIndicesToMaterials();
 
     // ---- sorting

@@ -106,7 +106,57 @@ inline void addScaled(uint8_t* target, const Vector3& delta, float weight) {
     std::memcpy(target, value, 12);
 }
 
+// Adds one delta record's channels to its vertex; the template flags pick the channels.
+template <bool kNormals, bool kTangents>
+inline void addDeltaRecord(const BlendShapeVertex& delta, float weight, uint32_t normalOffset,
+                           uint32_t tangentOffset, size_t stride, uint8_t* base) {
+    uint8_t* vertex = base + static_cast<size_t>(delta.index) * stride;
+    addScaled(vertex, delta.position, weight);
+    if constexpr (kNormals) {
+        addScaled(vertex + normalOffset, delta.normal, weight);
+    }
+    if constexpr (kTangents) {
+        addScaled(vertex + tangentOffset, delta.tangent, weight);
+    }
+}
+
+template <bool kNormals, bool kTangents>
+void addDeltas(const BlendShapeVertex* deltas, uint32_t count, float weight, uint32_t normalOffset,
+               uint32_t tangentOffset, uint32_t vertexStride, void* destination) {
+    auto* base = static_cast<uint8_t*>(destination);
+    const size_t stride = vertexStride;
+    uint32_t i = 0;
+    // Records are applied strictly in order: two records may name the same vertex.
+    for (; i + 4 <= count; i += 4) {
+        addDeltaRecord<kNormals, kTangents>(deltas[i], weight, normalOffset, tangentOffset, stride, base);
+        addDeltaRecord<kNormals, kTangents>(deltas[i + 1], weight, normalOffset, tangentOffset, stride, base);
+        addDeltaRecord<kNormals, kTangents>(deltas[i + 2], weight, normalOffset, tangentOffset, stride, base);
+        addDeltaRecord<kNormals, kTangents>(deltas[i + 3], weight, normalOffset, tangentOffset, stride, base);
+    }
+    for (; i < count; ++i) {
+        addDeltaRecord<kNormals, kTangents>(deltas[i], weight, normalOffset, tangentOffset, stride, base);
+    }
+}
+
 } // namespace
+
+void addBlendShapeDeltasPositions(const BlendShapeVertex* deltas, uint32_t count, float weight,
+                                  uint32_t normalOffset, uint32_t tangentOffset, uint32_t vertexStride,
+                                  void* destination) {
+    addDeltas<false, false>(deltas, count, weight, normalOffset, tangentOffset, vertexStride, destination);
+}
+
+void addBlendShapeDeltasPositionsNormals(const BlendShapeVertex* deltas, uint32_t count, float weight,
+                                         uint32_t normalOffset, uint32_t tangentOffset, uint32_t vertexStride,
+                                         void* destination) {
+    addDeltas<true, false>(deltas, count, weight, normalOffset, tangentOffset, vertexStride, destination);
+}
+
+void addBlendShapeDeltasPositionsNormalsTangents(const BlendShapeVertex* deltas, uint32_t count, float weight,
+                                                 uint32_t normalOffset, uint32_t tangentOffset,
+                                                 uint32_t vertexStride, void* destination) {
+    addDeltas<true, true>(deltas, count, weight, normalOffset, tangentOffset, vertexStride, destination);
+}
 
 void applyBlendShapeFrame(const BlendShapeFrame& frame, const BlendShapeData& data, float weight,
                           const SkinningJob& job, void* destination) {
@@ -119,18 +169,18 @@ void applyBlendShapeFrame(const BlendShapeFrame& frame, const BlendShapeData& da
     const BlendShapeVertex* deltas = data.vertices.data() + frame.firstVertex;
     const bool normals = job.hasNormals != 0 && frame.hasNormals != 0;
     const bool tangents = normals && job.hasTangents != 0 && frame.hasTangents != 0;
-    auto* base = static_cast<uint8_t*>(destination);
-    const size_t stride = static_cast<size_t>(job.sourceStride);
-    for (uint32_t i = 0; i < frame.vertexCount; ++i) {
-        const BlendShapeVertex& delta = deltas[i];
-        uint8_t* vertex = base + static_cast<size_t>(delta.index) * stride;
-        addScaled(vertex, delta.position, weight);
-        if (normals) {
-            addScaled(vertex + job.normalOffset, delta.normal, weight);
-        }
-        if (tangents) {
-            addScaled(vertex + job.tangentOffset, delta.tangent, weight);
-        }
+    const auto normalOffset = static_cast<uint32_t>(job.normalOffset);
+    const auto tangentOffset = static_cast<uint32_t>(job.tangentOffset);
+    const auto stride = static_cast<uint32_t>(job.sourceStride);
+    if (tangents) {
+        addBlendShapeDeltasPositionsNormalsTangents(deltas, frame.vertexCount, weight, normalOffset,
+                                                    tangentOffset, stride, destination);
+    } else if (normals) {
+        addBlendShapeDeltasPositionsNormals(deltas, frame.vertexCount, weight, normalOffset, tangentOffset,
+                                            stride, destination);
+    } else {
+        addBlendShapeDeltasPositions(deltas, frame.vertexCount, weight, normalOffset, tangentOffset, stride,
+                                     destination);
     }
 }
 

@@ -66,4 +66,17 @@ void applyBlendShapes(const SkinningJob& job, void* destination);
 void applyBlendShapeFrame(const BlendShapeFrame& frame, const BlendShapeData& data, float weight,
                           const SkinningJob& job, void* destination);
 
+// Accumulation kernels: for each delta record, weight x delta is added to the destination vertex at
+// (record index x vertexStride): the position at offset 0, the normal at normalOffset, the tangent's x, y, z
+// at tangentOffset (its w is left alone). Nothing is renormalised. Four records per iteration, then the rest.
+void addBlendShapeDeltasPositions(const BlendShapeVertex* deltas, uint32_t count, float weight,
+                                  uint32_t normalOffset, uint32_t tangentOffset, uint32_t vertexStride,
+                                  void* destination);
+void addBlendShapeDeltasPositionsNormals(const BlendShapeVertex* deltas, uint32_t count, float weight,
+                                         uint32_t normalOffset, uint32_t tangentOffset, uint32_t vertexStride,
+                                         void* destination);
+void addBlendShapeDeltasPositionsNormalsTangents(const BlendShapeVertex* deltas, uint32_t count, float weight,
+                                                 uint32_t normalOffset, uint32_t tangentOffset,
+                                                 uint32_t vertexStride, void* destination);
+
 } // namespace vireo

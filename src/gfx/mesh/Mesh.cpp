@@ -63,11 +63,15 @@ Mesh::Mesh(MemoryLabel label, ObjectCreationMode mode)
       bindPoses(label), boneIds(label), boneBoundsCache(label), boneWeights(label), boneWeights2Cache(label),
       boneIndex1Cache(label) {
     users.initAsHead();
+    boundsListeners.initAsHead();
     subMeshes.pushBack(SubMesh());
 }
 
 Mesh::~Mesh() {
     unload();
+    while (!boundsListeners.isEmptyList()) {
+        boundsListeners.next->unlink();
+    }
     while (!users.isEmptyList()) {
         users.next->unlink();
     }
@@ -94,7 +98,7 @@ void registerMeshClass() {
 }
 
 void Mesh::awake(int32_t mode) {
-    (void)mode;
+    collisionShapes.update(*this, static_cast<uint32_t>(mode));
     uploadMeshData(isReadable == 0);
     if (poolIndex == 0) {
         poolIndex = static_cast<uint32_t>(allocateMeshPoolIndex());
@@ -198,20 +202,19 @@ void Mesh::copyTransformed(const Mesh& source, const Matrix4x4& matrix) {
     for (int channel : {kVertexChannelNormal, kVertexChannelTangent}) {
         const StridedChannel from = source.getChannelBegin(channel);
         const StridedChannel to = getChannelBegin(channel);
-        if (from.pointer == nullptr || to.pointer == nullptr) {
+        if (from.pointer == nullptr || to.pointer == nullptr || count == 0) {
             continue;
         }
-        for (uint32_t v = 0; v < count; ++v) {
-            Vector3 value;
-            std::memcpy(&value, from.pointer + v * from.stride, 12);
-            Vector3 transformed;
-            normalMatrix.multiplyVector3(transformed, value);
-            const float length = std::sqrt(dotVector3(transformed, transformed));
-            transformed = length > 0.0f ? transformed / length : Vector3{0.0f, 0.0f, 0.0f};
-            std::memcpy(to.pointer + v * to.stride, &transformed, 12);
-            if (channel == kVertexChannelTangent) {
-                std::memcpy(to.pointer + v * to.stride + 12, from.pointer + v * from.stride + 12, 4);
-            }
+        const auto* in = reinterpret_cast<const float*>(from.pointer);
+        const auto* inEnd =
+            reinterpret_cast<const float*>(from.pointer + static_cast<size_t>(count) * from.stride);
+        auto* out = reinterpret_cast<float*>(to.pointer);
+        if (channel == kVertexChannelNormal) {
+            transformNormals(normalMatrix, in, static_cast<int>(from.stride), inEnd, out,
+                             static_cast<int>(to.stride));
+        } else {
+            transformTangents(normalMatrix, in, static_cast<int>(from.stride), inEnd, out,
+                              static_cast<int>(to.stride));
         }
     }
     for (int channel : {kVertexChannelColor, kVertexChannelTexCoord0, kVertexChannelTexCoord1}) {
@@ -232,14 +235,61 @@ void Mesh::copyTransformed(const Mesh& source, const Matrix4x4& matrix) {
     localBounds = source.localBounds;
     vertexDataDirty |= getChannelMask() != 0 ? 1 : 0;
     topologyDirty = 1;
+    collisionShapes.markDirty();
     boneBoundsCache.clear();
     notifyUsers(kMeshDataChangedMessage);
     releaseDerivedCaches();
 }
 
+namespace {
+
+// Lengths not above this count as zero when a direction is normalised.
+constexpr float kDirectionLengthEpsilon = 0.00001f;
+
+// The shared loop of transformNormals and transformTangents; copyW carries a tangent's w along.
+void transformDirections(const ColumnMatrix3x3& m, const float* in, int inStride, const float* inEnd,
+                         float* out, int outStride, bool copyW) {
+    const auto* from = reinterpret_cast<const uint8_t*>(in);
+    const auto* end = reinterpret_cast<const uint8_t*>(inEnd);
+    auto* to = reinterpret_cast<uint8_t*>(out);
+    if (inStride <= 0) {
+        return;
+    }
+    const Vector3 zero{0.0f, 0.0f, 0.0f};
+    for (; from < end; from += inStride, to += outStride) {
+        Vector3 value;
+        std::memcpy(&value, from, 12);
+        float w = 0.0f;
+        if (copyW) {
+            std::memcpy(&w, from + 12, 4);
+        }
+        Vector3 transformed;
+        m.multiplyVector3(transformed, value);
+        const float length = lengthVector3(transformed);
+        const Vector3 unit = length > kDirectionLengthEpsilon ? transformed / length : zero;
+        std::memcpy(to, &unit, 12);
+        if (copyW) {
+            std::memcpy(to + 12, &w, 4);
+        }
+    }
+}
+
+} // namespace
+
+void transformNormals(const ColumnMatrix3x3& m, const float* in, int inStride, const float* inEnd, float* out,
+                      int outStride) {
+    transformDirections(m, in, inStride, inEnd, out, outStride, false);
+}
+
+void transformTangents(const ColumnMatrix3x3& m, const float* in, int inStride, const float* inEnd,
+                       float* out, int outStride) {
+    transformDirections(m, in, inStride, inEnd, out, outStride, true);
+}
+
 bool Mesh::unload() {
     waitOnFence();
     notifyUsers(kMeshUnloadedMessage);
+    notifyBoundsListeners(boundsListeners, kBoundsListenersSourceGone);
     collisionShapes.release();
     if (gpuBuffer != nullptr) {
         if (GraphicsDevice* device = getGraphicsDevice()) {
@@ -902,17 +952,17 @@ void Mesh::computeBounds() {
 
 void Mesh::recalculateBounds() {
     computeBounds();
-    notifyUsers(kMeshBoundsChangedMessage);
+    notifyBoundsChanged();
 }
 
 void Mesh::recalculateSubMeshBounds(int32_t s) {
     computeSubMeshBounds(s);
-    notifyUsers(kMeshBoundsChangedMessage);
+    notifyBoundsChanged();
 }
 
 void Mesh::setLocalBounds(const CenterExtentBox& box) {
     localBounds = box;
-    notifyUsers(kMeshBoundsChangedMessage);
+    notifyBoundsChanged();
 }
 
 void Mesh::updateSubMeshVertexRange(int32_t s) {
@@ -959,6 +1009,16 @@ void Mesh::notifyUsers(const MessageIdentifier& message) {
         }
         node = next;
     }
+}
+
+void Mesh::notifyBoundsChanged() {
+    notifyUsers(kMeshBoundsChangedMessage);
+    notifyBoundsListeners(boundsListeners, kBoundsListenersBoundsChanged);
+}
+
+void Mesh::addBoundsListener(BoundsListenerNode& node) {
+    node.unlink();
+    node.insertAfter(*boundsListeners.previous);
 }
 
 void Mesh::addUser(MeshUserNode& node) {
@@ -1184,8 +1244,13 @@ bool Mesh::uploadToBuffer(uint32_t channels, VertexBuffer* buffer) {
     return true;
 }
 
-void Mesh::uploadMeshData(bool markNotReadable) {
+void Mesh::applyDefaultLayout() {
+    resizeVerticesWithDefaults(getVertexCount(), getChannelMask());
     syncColorByteOrder();
+}
+
+void Mesh::uploadMeshData(bool markNotReadable) {
+    applyDefaultLayout();
     if (getGraphicsDevice() == nullptr || indexBuffer.empty()) {
         return;
     }

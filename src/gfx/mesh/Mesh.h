@@ -21,6 +21,7 @@
 #include "math/Bounds.h"
 #include "math/Matrix4x4.h"
 #include "math/VertexInputBindings.h"
+#include "render/BoundsListeners.h"
 #include "world/entities/NamedAsset.h"
 
 #include <cstdint>
@@ -159,6 +160,7 @@ public:
                               uint32_t flags);
     void setSubMeshCount(int32_t count, bool recalculateBoundsOnGrow);
     int32_t getSubMeshCount() const { return static_cast<int32_t>(subMeshes.size()); }
+    int32_t countSubMeshes() const { return getSubMeshCount(); }
     uint32_t getIndexCount() const { return static_cast<uint32_t>(indexBuffer.size() / 2); }
     const uint16_t* getSubMeshIndexData(int32_t subMeshIndex) const;
     // The sub-mesh's index count limited to the indices the buffer holds from its first byte.
@@ -187,6 +189,9 @@ public:
     void markModified(bool vertices, bool topology);
     void notifyUsers(const MessageIdentifier& message);
     void addUser(MeshUserNode& node);
+    // Links a listener told after every bounds change (recalculateBounds, recalculateSubMeshBounds,
+    // setLocalBounds) and when the mesh unloads; it unlinks its node when it stops following the mesh.
+    void addBoundsListener(BoundsListenerNode& node);
     void releaseDerivedCaches();
     void waitOnFence();
 
@@ -202,6 +207,16 @@ public:
     bool uploadToBuffer(uint32_t channels, VertexBuffer* buffer);
     void uploadMeshData(bool markNotReadable);
     void ensureColourChannel(uint32_t channels);
+    // Re-lays out the vertices of the current count and mask in the default streams and formats, and brings
+    // the colours into the device's byte order.
+    void applyDefaultLayout();
+
+    // ---- collision shapes ----
+    // The cached shape, created on the first request through the physics module's builder (0 without one).
+    uintptr_t getTriangleCollisionShape() { return collisionShapes.getTriangleShape(*this); }
+    uintptr_t getConvexCollisionShape() { return collisionShapes.getConvexShape(*this); }
+    // Builds the shapes collisionShapeFlags asks for (0x04 triangles, 0x02 convex) from the stored data.
+    void createCollisionShapesFromFlags() { collisionShapes.prebuild(*this, collisionShapeFlags); }
 
     // ---- stored form checks ----
     // True when the sub-meshes lie inside the index buffer, every index is below the vertex count, the
@@ -230,6 +245,7 @@ public:
     int32_t maxBoneIndexCache = -1;
     CenterExtentBox localBounds{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
     ListNode users;
+    ListNode boundsListeners;
     int32_t cpuFence = 0;
     uint8_t fencePending = 0;
     int32_t ownerInstanceId = 0;
@@ -249,7 +265,7 @@ private:
     void exchangeColorBytes();
     template <typename Kind> void transferRawFields(Kind& kind, bool raw);
     template <typename Kind> void readStoredMesh(Kind& kind);
-    void readLegacy(StreamReader& reader);
+    void transferStreamReadLegacy(StreamReader& reader);
     void readConvertedMesh(ConvertingReader& reader);
     // The upgrades of meshes stored by earlier format versions, after the converting read of the fields.
     void upgradeOlderVersions(ConvertingReader& reader);
@@ -257,9 +273,18 @@ private:
     void readLevelFaceLists(ConvertingReader& reader);
     void readTangentSpace(ConvertingReader& reader);
     void recomputeSubMeshRanges();
+    void notifyBoundsChanged();
     void afterStoredRead();
     void convertStripsToLists();
 };
+
+// Each 3-float vector from in (inStride bytes apart, up to inEnd) multiplied by m and normalised (a vector
+// too short to normalise becomes zero), written to out with outStride. in and out may be the same memory.
+void transformNormals(const ColumnMatrix3x3& m, const float* in, int inStride, const float* inEnd, float* out,
+                      int outStride);
+// As transformNormals for the x, y, z of 4-float tangents; w is copied.
+void transformTangents(const ColumnMatrix3x3& m, const float* in, int inStride, const float* inEnd,
+                       float* out, int outStride);
 
 Object* createMesh(MemoryLabel label, ObjectCreationMode mode);
 void registerMeshClass();

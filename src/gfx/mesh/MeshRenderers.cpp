@@ -89,7 +89,7 @@ void UnskinnedRenderer::refreshMesh() {
         return;
     }
     if (cachedMesh != nullptr) {
-        setStaticBatchKey(0); // the static batch held the old mesh's geometry
+        clearStaticBatchInfo(); // the static batch held the old mesh's geometry
     }
     scaleCheckPending = 1;
     scaledCopyDirty = 1;
@@ -114,6 +114,11 @@ void UnskinnedRenderer::releaseScaledCopy() {
 void UnskinnedRenderer::setSubsetIndex(int32_t slot, int32_t index) {
     Renderer::setSubsetIndex(slot, index);
     releaseScaledCopy();
+}
+
+void UnskinnedRenderer::clearStaticBatchInfo() {
+    Renderer::clearStaticBatchInfo();
+    setStaticBatchKey(0);
 }
 
 void UnskinnedRenderer::setStaticBatchKey(int32_t key) {

@@ -94,6 +94,8 @@ public:
     // Joins the static batch of the combined mesh (0: leaves it); a change releases the scaled copy, which a
     // statically batched renderer never draws.
     void setStaticBatchKey(int32_t key);
+    // The base's mapping and root, then the batch key.
+    void clearStaticBatchInfo() override;
     // The drawn mesh's index in the meshes' pool; 0 without a mesh.
     int32_t getMeshPoolIndex();
 

@@ -329,7 +329,7 @@ template <typename Kind> void Mesh::readStoredMesh(Kind& kind) {
     meshTransferValue(kind, collisionShapeFlags);
 }
 
-void Mesh::readLegacy(StreamReader& reader) {
+void Mesh::transferStreamReadLegacy(StreamReader& reader) {
     transferSubMeshes(reader, subMeshes, true);
     reader.transfer(compressionLevel);
     reader.align();
@@ -407,7 +407,7 @@ template <typename Kind> void Mesh::transfer(Kind& kind) {
         }
         if constexpr (std::is_same_v<Kind, StreamReader>) {
             if ((kind.getFlags() & kMeshTransferLegacyLayout) != 0) {
-                readLegacy(kind);
+                transferStreamReadLegacy(kind);
                 afterStoredRead();
                 return;
             }

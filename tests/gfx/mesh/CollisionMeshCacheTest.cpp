@@ -1,6 +1,7 @@
 // The mesh's collision-shape cache over a counting shape builder: shapes are made once on first request,
 // a dirty mark needs a shape, updates mark or rebuild only the shapes that exist, and an unloading mesh
-// releases its shapes.
+// releases its shapes; the mesh's own side: its shape accessors, the shapes its stored flags ask for, and the
+// cache step of its awake.
 #include "gfx/mesh/CollisionMeshCache.h"
 
 #include "gfx/mesh/Mesh.h"
@@ -83,6 +84,29 @@ TEST_F(CollisionMeshCacheTest, UpdatesMarkOrRebuildOnlyExistingShapes) {
     EXPECT_NE(cache.triangleShape, 0u);
     EXPECT_EQ(cache.convexShape, 0u);
     cache.clear();
+}
+
+TEST_F(CollisionMeshCacheTest, TheMeshBuildsItsFlaggedShapesAndItsAwakeMarksOrRebuildsThem) {
+    Mesh& mesh = *created;
+    mesh.collisionShapeFlags = kMeshPrebuildConvexShape | 0x01;
+    mesh.createCollisionShapesFromFlags();
+    EXPECT_EQ(mesh.collisionShapes.triangleShape, 0u);
+    const uintptr_t convex = mesh.collisionShapes.convexShape;
+    ASSERT_NE(convex, 0u);
+    EXPECT_EQ(mesh.getConvexCollisionShape(), convex);
+    EXPECT_EQ(g_collisionTestLog.created[kCollisionShapeConvex], 0);
+    const uintptr_t triangles = mesh.getTriangleCollisionShape();
+    EXPECT_NE(triangles, 0u);
+    EXPECT_EQ(g_collisionTestLog.created[kCollisionShapeTriangles], 1);
+    mesh.awake(kAwakeFieldsCopied | kCollisionUpdateKeepClean);
+    EXPECT_EQ(mesh.collisionShapes.dirty, 0);
+    mesh.awake(0);
+    EXPECT_EQ(mesh.collisionShapes.dirty, 1);
+    mesh.collisionShapes.dirty = 0;
+    mesh.awake(kCollisionUpdateRebuild);
+    EXPECT_NE(mesh.collisionShapes.convexShape, convex);
+    EXPECT_NE(mesh.collisionShapes.triangleShape, triangles);
+    EXPECT_EQ(g_collisionTestLog.releasedAfterRebuild.size(), 2u);
 }
 
 } // namespace vireo

@@ -3,6 +3,7 @@
 // by the device); the buffer is made once and uploaded again only after a change; a slot past the
 // sub-meshes draws the last; a mesh that goes away leaves the renderer with nothing to draw. Runs of the
 // renderer's items: a static or dynamic batch draws in one call the geometry that item by item takes several.
+// A renderer whose mesh is replaced leaves its static batch.
 #include "gfx/mesh/MeshRenderers.h"
 
 #include "gfx/mesh/UnskinnedBatching.h"
@@ -247,6 +248,28 @@ TEST_F(MeshRenderersTest, AStaticallyBatchedRendererBoundsTheSubMeshesItsSlotsDr
         EXPECT_FLOAT_EQ(renderer->localBounds.center.z, c.centerZ) << c.slots;
         EXPECT_FLOAT_EQ(renderer->localBounds.extent.x, 1.0f) << c.slots;
     }
+}
+
+TEST_F(MeshRenderersTest, ARendererWhoseMeshIsReplacedLeavesItsStaticBatch) {
+    auto* renderer = add<UnskinnedRenderer>();
+    auto* link = add<MeshLink>();
+    link->setMeshFromObject(mesh);
+    auto* root =
+        static_cast<Transform*>(produceObject(Transform::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    renderer->setMaterialCount(2);
+    renderer->setSubsetIndex(0, 1);
+    renderer->setSubsetIndex(1, 1);
+    renderer->staticBatchRoot = ObjectReference{root->getInstanceId()};
+    renderer->setStaticBatchKey(mesh->getInstanceId());
+    ASSERT_EQ(renderer->getTransform(), root);
+    auto* other = static_cast<Mesh*>(produceObject(Mesh::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    link->setMeshFromObject(other);
+    ASSERT_EQ(renderer->getMeshToDraw(), other);
+    EXPECT_FALSE(renderer->isStaticallyBatched());
+    EXPECT_TRUE(renderer->subsetIndices.empty());
+    EXPECT_EQ(renderer->staticBatchRoot.instanceId, 0);
+    EXPECT_EQ(renderer->getSubMeshIndex(0), 0) << "slots draw their own sub-meshes again";
+    EXPECT_EQ(renderer->getTransform(), entity->getTransform());
 }
 
 TEST_F(MeshRenderersTest, MeshesTakeAPoolIndexAtAwakeAndGiveItBackAtUnload) {

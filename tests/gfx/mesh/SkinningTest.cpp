@@ -2,7 +2,8 @@
 // with normals and tangents; with and without blend shapes) skinned by jobs on a job queue of several
 // workers and matched against a plain double-precision reference computed here; the copy and blend-only
 // paths; writes that stay inside the skinned channels whatever the destination stride; and the two-bone
-// view of a vertex whose first two weights are both zero.
+// view of a vertex whose first two weights are both zero; the three blend-shape accumulation kernels against
+// a plain per-record sum, over counts that do and do not fill whole groups of four.
 #include "gfx/mesh/Skinning.h"
 #include "gfx/mesh/Mesh.h"
 #include "support/SkinningCases.h"
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace vireo {
@@ -183,5 +185,70 @@ TEST(BlendShapeTest, FrameSearchAndChannelLookUp) {
     EXPECT_EQ(data.findChannelByName("frown"), -1);
     EXPECT_EQ(data.findChannelByNameHash(77), 0);
 }
+
+// One row per kernel and record count: which channels the kernel must touch.
+struct DeltaKernelCase {
+    const char* name;
+    void (*kernel)(const BlendShapeVertex*, uint32_t, float, uint32_t, uint32_t, uint32_t, void*);
+    bool normals;
+    bool tangents;
+    uint32_t count;
+};
+
+class BlendShapeKernelTest : public testing::TestWithParam<DeltaKernelCase> {};
+
+TEST_P(BlendShapeKernelTest, AddsWeightedDeltasToTheNamedChannelsOnlyInRecordOrder) {
+    const DeltaKernelCase& row = GetParam();
+    // Vertex: position 3 floats, a 1-float gap, normal 3 floats at 16, tangent 4 floats at 28; stride 48.
+    constexpr uint32_t kStride = 48;
+    constexpr uint32_t kFloats = kStride / 4;
+    constexpr uint32_t kNormal = 16;
+    constexpr uint32_t kTangent = 28;
+    constexpr uint32_t kVertices = 5;
+    std::vector<float> vertices(kVertices * kFloats);
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        vertices[i] = static_cast<float>(i) * 0.5f;
+    }
+    std::vector<BlendShapeVertex> deltas(row.count);
+    for (uint32_t i = 0; i < row.count; ++i) {
+        const float f = static_cast<float>(i + 1);
+        // Indices repeat so that two records of one vertex must both land.
+        deltas[i] = {{f, -f, 2 * f}, {0.25f * f, 0.5f, -f}, {3.0f, f, -0.5f * f}, (i * 3) % kVertices};
+    }
+    std::vector<float> expected = vertices;
+    const float weight = 0.375f;
+    auto add = [&](uint32_t vertex, uint32_t offset, const Vector3& d) {
+        float* p = expected.data() + vertex * kFloats + offset / 4;
+        p[0] += weight * d.x;
+        p[1] += weight * d.y;
+        p[2] += weight * d.z;
+    };
+    for (const BlendShapeVertex& d : deltas) {
+        add(d.index, 0, d.position);
+        if (row.normals) {
+            add(d.index, kNormal, d.normal);
+        }
+        if (row.tangents) {
+            add(d.index, kTangent, d.tangent);
+        }
+    }
+    row.kernel(deltas.data(), row.count, weight, kNormal, kTangent, kStride, vertices.data());
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        EXPECT_FLOAT_EQ(vertices[i], expected[i]) << row.name << " float " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kernels, BlendShapeKernelTest,
+    testing::Values(DeltaKernelCase{"positions_0", addBlendShapeDeltasPositions, false, false, 0},
+                    DeltaKernelCase{"positions_3", addBlendShapeDeltasPositions, false, false, 3},
+                    DeltaKernelCase{"positions_9", addBlendShapeDeltasPositions, false, false, 9},
+                    DeltaKernelCase{"normals_4", addBlendShapeDeltasPositionsNormals, true, false, 4},
+                    DeltaKernelCase{"normals_7", addBlendShapeDeltasPositionsNormals, true, false, 7},
+                    DeltaKernelCase{"tangents_1", addBlendShapeDeltasPositionsNormalsTangents, true, true, 1},
+                    DeltaKernelCase{"tangents_8", addBlendShapeDeltasPositionsNormalsTangents, true, true, 8},
+                    DeltaKernelCase{"tangents_11", addBlendShapeDeltasPositionsNormalsTangents, true, true,
+                                    11}),
+    [](const testing::TestParamInfo<DeltaKernelCase>& info) { return std::string(info.param.name); });
 
 } // namespace vireo
