@@ -14,12 +14,14 @@
 #include "gfx/mesh/Mesh.h"
 #include "gfx/shaders/Material.h"
 #include "gfx/shaders/Shader.h"
+#include "gfx/shaders/ShaderPassState.h"
 #include "render/Camera.h"
 #include "render/CameraRendering.h"
 #include "render/DetailLevelGroup.h"
 #include "render/Renderer.h"
 #include "render/lighting/QueuedRenderableRegistry.h"
 #include "render/lighting/RendererScene.h"
+#include "render/lighting/SceneRenderSettings.h"
 #include "world/EnableableComponent.h"
 #include "world/Transform.h"
 #include "world/entities/Entity.h"
@@ -113,6 +115,12 @@ protected:
         setProjectRenderPath(kRenderPathForward);
         setRenderQueueBatchKeysEnabled(true);
         renderTestDrawLog().clear();
+        resetSceneFog();
+    }
+    // Fog is process-wide: a test that turned it on must not leave it on for the next.
+    static void resetSceneFog() {
+        getSceneFogConstants() = SceneFogConstants();
+        setSceneFogMode(0);
     }
     void TearDown() override {
         stopEntityTestWorld(stopRenderLoop);
@@ -120,6 +128,7 @@ protected:
         destroyGraphicsDevice();
         SortingLayers::reset();
         renderTestDrawLog().clear();
+        resetSceneFog();
     }
 
     // An active entity with a transform at position.

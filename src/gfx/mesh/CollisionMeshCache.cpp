@@ -85,10 +85,13 @@ void CollisionMeshCache::prebuild(Mesh& mesh, int32_t options) {
     if (builder == nullptr || builder->buildFromMesh == nullptr) {
         return;
     }
+    // A shape built again replaces the one the cache holds, which is released first.
     if ((options & kMeshPrebuildTriangleShape) != 0) {
+        collisionCacheRelease(kCollisionShapeTriangles, triangleShape);
         triangleShape = builder->buildFromMesh(mesh, kCollisionShapeTriangles);
     }
     if ((options & kMeshPrebuildConvexShape) != 0) {
+        collisionCacheRelease(kCollisionShapeConvex, convexShape);
         convexShape = builder->buildFromMesh(mesh, kCollisionShapeConvex);
     }
 }

@@ -109,4 +109,14 @@ TEST_F(CollisionMeshCacheTest, TheMeshBuildsItsFlaggedShapesAndItsAwakeMarksOrRe
     EXPECT_EQ(g_collisionTestLog.releasedAfterRebuild.size(), 2u);
 }
 
+TEST_F(CollisionMeshCacheTest, ABuildOverAnExistingShapeReleasesTheOldOne) {
+    Mesh& mesh = *created;
+    CollisionMeshCache& cache = mesh.collisionShapes;
+    const uintptr_t triangles = cache.getTriangleShape(mesh);
+    cache.prebuild(mesh, kMeshPrebuildTriangleShape | kMeshPrebuildConvexShape);
+    EXPECT_EQ(g_collisionTestLog.released, std::vector<uintptr_t>{triangles}) << "no convex shape to release";
+    EXPECT_NE(cache.triangleShape, triangles);
+    EXPECT_NE(cache.convexShape, 0u);
+}
+
 } // namespace vireo
