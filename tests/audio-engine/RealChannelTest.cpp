@@ -96,7 +96,8 @@ TEST_F(RealChannelFixture, SetModeChangesOnlyTheGroupsTheArgumentNames) {
         // The two top bits are written from every argument.
         {0x40000000u | 0x80000000u, 0x0, 0x0},
         {0x0, 0x80000000u, 0x80000000u},
-        // 3D replaces 2D; 2D replaces 3D while there is a parent record.
+        // A three-dimensional mode replaces a flat one, and a flat one replaces it again while there is a
+        // parent record.
         {kSoundMode2d, kSoundMode3d, kSoundMode3d},
         {kSoundMode3d | kSoundModeLoopOff, kSoundMode2d, kSoundMode2d | kSoundModeLoopOff},
     };
