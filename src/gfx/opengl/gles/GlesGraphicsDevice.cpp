@@ -709,8 +709,8 @@ void GlesGraphicsDevice::invalidateState() {
     resetCaches();
     glesState.reset(isGlesApiLoaded());
     glesState.transform.dirtyBits = 7;
-    immediateVertices.clear();
-    std::memset(&currentVertex, 0, sizeof(currentVertex));
+    immediateBatch.vertices.clear();
+    std::memset(&immediateBatch.current, 0, sizeof(immediateBatch.current));
     if (!isGlesApiLoaded()) {
         return;
     }
@@ -893,76 +893,57 @@ void GlesGraphicsDevice::computeBuiltinMatrices(uint32_t mask) {
 // ---- immediate mode ----
 
 void GlesGraphicsDevice::immediateBegin(int32_t primitive) {
-    immediatePrimitive = primitive;
-    immediateVertices.clear();
+    immediateBatch.begin(primitive);
 }
 
 void GlesGraphicsDevice::immediateVertex(float x, float y, float z) {
-    const int32_t count = static_cast<int32_t>(immediateVertices.size());
-    const int32_t multiple = immediatePrimitive == kTopologyTriangles ? 3 : 4;
-    if (count >= kImmediateFlushVertices && count % multiple == 0) {
-        const int32_t primitive = immediatePrimitive;
+    if (immediateBatch.fullBeforeVertex()) {
+        const int32_t primitive = immediateBatch.primitive;
         immediateEnd();
         immediateBegin(primitive);
     }
-    currentVertex.position[0] = x;
-    currentVertex.position[1] = y;
-    currentVertex.position[2] = z;
-    immediateVertices.push_back(currentVertex);
+    immediateBatch.addVertex(x, y, z);
 }
 
 void GlesGraphicsDevice::immediateNormal(float x, float y, float z) {
-    currentVertex.normal[0] = x;
-    currentVertex.normal[1] = y;
-    currentVertex.normal[2] = z;
+    immediateBatch.setNormal(x, y, z);
 }
 
 void GlesGraphicsDevice::immediateColor(float r, float g, float b, float a) {
-    const auto channel = [](float value) {
-        return static_cast<uint32_t>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
-    };
-    currentVertex.color = channel(r) | (channel(g) << 8) | (channel(b) << 16) | (channel(a) << 24);
+    immediateBatch.setColor(r, g, b, a);
 }
 
 void GlesGraphicsDevice::immediateTexCoordAll(float s, float t, float r) {
-    for (auto& coord : currentVertex.texCoords) {
-        coord[0] = s;
-        coord[1] = t;
-        coord[2] = r;
+    for (int32_t set = 0; set < 8; ++set) {
+        immediateBatch.setTexCoord(set, s, t, r);
     }
 }
 
 void GlesGraphicsDevice::immediateTexCoord(int32_t unit, float s, float t, float r) {
-    if (unit < 0 || unit >= 8) {
-        VIREO_REPORT_ERROR("Immediate-mode texture coordinates name a unit above 7");
-        return;
-    }
-    currentVertex.texCoords[unit][0] = s;
-    currentVertex.texCoords[unit][1] = t;
-    currentVertex.texCoords[unit][2] = r;
+    immediateBatch.setUnitTexCoord(unit, s, t, r);
 }
 
 void GlesGraphicsDevice::immediateEnd() {
-    const int32_t n = static_cast<int32_t>(immediateVertices.size());
+    const int32_t n = static_cast<int32_t>(immediateBatch.vertices.size());
     if (n == 0) {
         return;
     }
     const GlesApi& gl = gles();
     disableAllVertexAttribArrays();
-    if (immediatePrimitive == kTopologyQuads && glesState.quadElementBuffer == 0) {
+    if (immediateBatch.primitive == kTopologyQuads && glesState.quadElementBuffer == 0) {
         gl.glGenBuffers(1, &glesState.quadElementBuffer);
         bindGlesBuffer(GL_ELEMENT_ARRAY_BUFFER, glesState.quadElementBuffer);
         gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, 12288, quadIndexList, GL_STATIC_DRAW);
         bindGlesBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
     const uint8_t* base = nullptr;
-    if (!streamImmediateVertices(immediateVertices.data(), static_cast<uint32_t>(n) * kImmediateVertexSize,
-                                 base)) {
-        immediateVertices.clear();
+    if (!streamImmediateVertices(immediateBatch.vertices.data(),
+                                 static_cast<uint32_t>(n) * kImmediateVertexSize, base)) {
+        immediateBatch.vertices.clear();
         return;
     }
     bindGlesBuffer(GL_ELEMENT_ARRAY_BUFFER,
-                   immediatePrimitive == kTopologyQuads ? glesState.quadElementBuffer : 0);
+                   immediateBatch.primitive == kTopologyQuads ? glesState.quadElementBuffer : 0);
     const int32_t stride = kImmediateVertexSize;
     uint32_t mask =
         (1u << kGlesAttributePosition) | (1u << kGlesAttributeNormal) | (1u << kGlesAttributeColor);
@@ -993,10 +974,10 @@ void GlesGraphicsDevice::immediateEnd() {
         }
     }
     glesState.vertexColorPresent = 1;
-    glesState.primitiveType = immediatePrimitive;
+    glesState.primitiveType = immediateBatch.primitive;
     prepareDraw(true);
     int32_t primitives = 0;
-    switch (immediatePrimitive) {
+    switch (immediateBatch.primitive) {
     case kTopologyTriangles:
         gl.glDrawArrays(GL_TRIANGLES, 0, n);
         primitives = n / 3;
@@ -1022,7 +1003,7 @@ void GlesGraphicsDevice::immediateEnd() {
         frameStats.vertices += n;
     }
     disableAllVertexAttribArrays();
-    immediateVertices.clear();
+    immediateBatch.vertices.clear();
 }
 
 } // namespace vireo

@@ -6,10 +6,13 @@
 // or the user program and its fog variant) and the immediate mode. The render targets, textures and
 // buffers are each device's own: it tells the shared code through the few virtual hooks below.
 
+#include "core/containers/DynamicArray.h"
 #include "core/containers/TreeMap.h"
+#include "core/log/Log.h"
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/opengl/gles/GlesDeviceState.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -33,6 +36,55 @@ inline constexpr int32_t kImmediateVertexSize = 124;
 static_assert(sizeof(GlesImmediateVertex) == kImmediateVertexSize);
 inline constexpr int32_t kImmediateFlushVertices = 2044;
 inline constexpr int32_t kGlesQuadListQuads = 2048;
+
+// An immediate-mode batch of either ES vertex layout: the vertex being built, the vertices so far and the
+// primitive they make.
+template <typename Vertex> struct GlesImmediateBatch {
+    Vertex current{};
+    DynamicArray<Vertex> vertices;
+    int32_t primitive = 0;
+
+    void begin(int32_t kind) {
+        primitive = kind;
+        vertices.clear();
+    }
+    // True when the batch should be drawn before the next vertex: long enough, and on a whole primitive.
+    bool fullBeforeVertex() const {
+        const int32_t count = static_cast<int32_t>(vertices.size());
+        const int32_t multiple = primitive == kTopologyTriangles ? 3 : 4;
+        return count >= kImmediateFlushVertices && count % multiple == 0;
+    }
+    void addVertex(float x, float y, float z) {
+        current.position[0] = x;
+        current.position[1] = y;
+        current.position[2] = z;
+        vertices.push_back(current);
+    }
+    void setNormal(float x, float y, float z) {
+        current.normal[0] = x;
+        current.normal[1] = y;
+        current.normal[2] = z;
+    }
+    void setColor(float r, float g, float b, float a) {
+        const auto channel = [](float value) {
+            return static_cast<uint32_t>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
+        };
+        current.color = channel(r) | (channel(g) << 8) | (channel(b) << 16) | (channel(a) << 24);
+    }
+    void setTexCoord(int32_t set, float s, float t, float r) {
+        current.texCoords[set][0] = s;
+        current.texCoords[set][1] = t;
+        current.texCoords[set][2] = r;
+    }
+    // The coordinates of one of the eight units a caller may name; other units are reported.
+    void setUnitTexCoord(int32_t unit, float s, float t, float r) {
+        if (unit < 0 || unit >= 8) {
+            VIREO_REPORT_ERROR("Immediate-mode texture coordinates name a unit above 7");
+            return;
+        }
+        setTexCoord(unit, s, t, r);
+    }
+};
 
 // Engine numbers to GL values, shared by both devices.
 uint32_t glesBlendFactor(int32_t factor);
@@ -220,9 +272,7 @@ protected:
     TreeMap<DescKey<RasterStateDesc>, RasterStateRecord> rasterStates;
 
     // Immediate mode.
-    GlesImmediateVertex currentVertex{};
-    DynamicArray<GlesImmediateVertex> immediateVertices;
-    int32_t immediatePrimitive = 0;
+    GlesImmediateBatch<GlesImmediateVertex> immediateBatch;
     uint16_t quadIndexList[kGlesQuadListQuads * 6] = {};
 };
 

@@ -112,7 +112,7 @@ public:
     void immediateTexCoord(int32_t unit, float s, float t, float r) override;
     void immediateEnd() override;
     // The vertices collected since the batch began (or was last flushed).
-    int32_t immediateVertexCount() const { return static_cast<int32_t>(immediateList.size()); }
+    int32_t immediateVertexCount() const { return static_cast<int32_t>(immediateBatch3.vertices.size()); }
     // The pooled quad index buffer (null until the first quad batch and after a state reset).
     const GLES3PooledBuffer* immediateQuadIndexBuffer() const { return immediateQuadIndices; }
 
@@ -206,8 +206,7 @@ private:
     void rebindCurrentFramebuffer();
 
     GLES3DynamicVertexBuffer* streamingBuffer = nullptr;
-    Gles3ImmediateVertex immediateCurrent{};
-    DynamicArray<Gles3ImmediateVertex> immediateList;
+    GlesImmediateBatch<Gles3ImmediateVertex> immediateBatch3;
     GLES3PooledBuffer* immediateQuadIndices = nullptr;
     float unitMipBias[kGlesTextureUnitCount] = {};
     // Decoded block-compressed levels on their way up.

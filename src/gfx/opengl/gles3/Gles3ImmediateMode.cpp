@@ -23,8 +23,8 @@ int32_t gles3ImmediateTexCoordSets(int32_t attributeLimit) {
 void GLES3GraphicsDevice::invalidateState() {
     dropImmediateQuadIndices(!isGlesApiLoaded());
     GLES2GraphicsDevice::invalidateState();
-    immediateList.clear();
-    std::memset(&immediateCurrent, 0, sizeof(immediateCurrent));
+    immediateBatch3.vertices.clear();
+    std::memset(&immediateBatch3.current, 0, sizeof(immediateBatch3.current));
 }
 
 void GLES3GraphicsDevice::dropImmediateQuadIndices(bool contextLost) {
@@ -51,58 +51,39 @@ void GLES3GraphicsDevice::ensureImmediateQuadIndices() {
 }
 
 void GLES3GraphicsDevice::immediateBegin(int32_t primitive) {
-    immediatePrimitive = primitive;
-    immediateList.clear();
+    immediateBatch3.begin(primitive);
 }
 
 void GLES3GraphicsDevice::immediateVertex(float x, float y, float z) {
-    const int32_t count = static_cast<int32_t>(immediateList.size());
-    const int32_t multiple = immediatePrimitive == kTopologyTriangles ? 3 : 4;
-    if (count >= kImmediateFlushVertices && count % multiple == 0) {
-        const int32_t primitive = immediatePrimitive;
+    if (immediateBatch3.fullBeforeVertex()) {
+        const int32_t primitive = immediateBatch3.primitive;
         immediateEnd();
         immediateBegin(primitive);
     }
-    immediateCurrent.position[0] = x;
-    immediateCurrent.position[1] = y;
-    immediateCurrent.position[2] = z;
-    immediateList.push_back(immediateCurrent);
+    immediateBatch3.addVertex(x, y, z);
 }
 
 void GLES3GraphicsDevice::immediateNormal(float x, float y, float z) {
-    immediateCurrent.normal[0] = x;
-    immediateCurrent.normal[1] = y;
-    immediateCurrent.normal[2] = z;
+    immediateBatch3.setNormal(x, y, z);
 }
 
 void GLES3GraphicsDevice::immediateColor(float r, float g, float b, float a) {
-    const auto channel = [](float value) {
-        return static_cast<uint32_t>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
-    };
-    immediateCurrent.color = channel(r) | (channel(g) << 8) | (channel(b) << 16) | (channel(a) << 24);
+    immediateBatch3.setColor(r, g, b, a);
 }
 
 void GLES3GraphicsDevice::immediateTexCoordAll(float s, float t, float r) {
     const int32_t sets = std::clamp(getGlesCaps().maxTextureUnits, 0, 32);
     for (int32_t i = 0; i < sets; ++i) {
-        immediateCurrent.texCoords[i][0] = s;
-        immediateCurrent.texCoords[i][1] = t;
-        immediateCurrent.texCoords[i][2] = r;
+        immediateBatch3.setTexCoord(i, s, t, r);
     }
 }
 
 void GLES3GraphicsDevice::immediateTexCoord(int32_t unit, float s, float t, float r) {
-    if (unit < 0 || unit >= 8) {
-        VIREO_REPORT_ERROR("Immediate-mode texture coordinates name a unit above 7");
-        return;
-    }
-    immediateCurrent.texCoords[unit][0] = s;
-    immediateCurrent.texCoords[unit][1] = t;
-    immediateCurrent.texCoords[unit][2] = r;
+    immediateBatch3.setUnitTexCoord(unit, s, t, r);
 }
 
 void GLES3GraphicsDevice::immediateEnd() {
-    const int32_t n = static_cast<int32_t>(immediateList.size());
+    const int32_t n = static_cast<int32_t>(immediateBatch3.vertices.size());
     if (n == 0) {
         return;
     }
@@ -113,11 +94,11 @@ void GLES3GraphicsDevice::immediateEnd() {
     const uint8_t* base = nullptr;
     if (n >= kGles3ImmediatePooledVertices) {
         vertices = pool.acquire(bytes, kPooledDynamicVertices);
-        vertices->allocate(bytes, immediateList.data());
+        vertices->allocate(bytes, immediateBatch3.vertices.data());
     } else {
-        base = reinterpret_cast<const uint8_t*>(immediateList.data());
+        base = reinterpret_cast<const uint8_t*>(immediateBatch3.vertices.data());
     }
-    const bool quads = immediatePrimitive == kTopologyQuads;
+    const bool quads = immediateBatch3.primitive == kTopologyQuads;
     if (quads) {
         ensureImmediateQuadIndices();
     }
@@ -147,10 +128,10 @@ void GLES3GraphicsDevice::immediateEnd() {
                                    stride, base + offset);
     }
     glesState.vertexColorPresent = 1;
-    glesState.primitiveType = immediatePrimitive;
+    glesState.primitiveType = immediateBatch3.primitive;
     prepareDraw(true);
     int32_t primitives = 0;
-    switch (immediatePrimitive) {
+    switch (immediateBatch3.primitive) {
     case kTopologyTriangles:
         gl.glDrawArrays(GL_TRIANGLES, 0, n);
         primitives = n / 3;
@@ -183,7 +164,7 @@ void GLES3GraphicsDevice::immediateEnd() {
         vertices->markUsed();
         pool.release(vertices);
     }
-    immediateList.clear();
+    immediateBatch3.vertices.clear();
 }
 
 } // namespace vireo
