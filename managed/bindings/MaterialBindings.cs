@@ -76,6 +76,18 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void SetGlobalTexture(int nameId, Texture texture);
 
+        // The coordinate generation mode of a global texture property (0: the mesh's coordinates).
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetGlobalTextureCoordinateMode(string textureName, int mode);
+
+        // A global texture property's texture matrix is read from the named matrix property from now on.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetGlobalTextureMatrixProperty(string textureName, string matrixName);
+
+        // The buffer that program buffer parameters of the name receive in every material.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool SetGlobalBuffer(string name, GpuElementBuffer buffer);
+
         public extern bool isSupported
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -209,6 +221,10 @@ namespace VireoEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern bool HasProperty(int nameId);
+
+        // The buffer that this material's program buffer parameters of the name receive.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool SetBuffer(string name, GpuElementBuffer buffer);
 
         // The tag's value in the shader's active sub-shader (searchFallbacks: any of them), else the default.
         [MethodImpl(MethodImplOptions.InternalCall)]

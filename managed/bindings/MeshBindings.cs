@@ -54,6 +54,15 @@ namespace VireoEngine
     // data in memory); on another mesh they report an error and give an empty array or change nothing.
     public sealed partial class Mesh : Object
     {
+        // An empty readable mesh made at run time.
+        public Mesh()
+        {
+            CreateForScript(this);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void CreateForScript(Mesh self);
+
         public extern bool isReadable
         {
             [MethodImpl(MethodImplOptions.InternalCall)]

@@ -141,6 +141,9 @@ namespace VireoEngine
         // The lights of the array (other elements passed over) become the device's fixed-function lights.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void SetupFixedFunctionLights(Light[] lights);
+        // The device projection becomes an orthographic one over the rectangle and the view the identity.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void LoadRectangleProjection(float left, float right, float bottom, float top);
 
         // Draws the mesh now with the pass a material's SetPass prepared last (reported without one).
         public static void DrawMeshNow(Mesh mesh, Vector3 position, Quaternion rotation)

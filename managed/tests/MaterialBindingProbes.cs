@@ -127,6 +127,23 @@ namespace VireoEngineTests
                    (Shader.Find("No/Such/Shader") == null);
         }
 
+        // Texture coordinate modes and matrix properties of a global texture, null names refused; buffer
+        // properties of the material and the global sheet (a null buffer stores 0).
+        public static string TexturesAndBuffers(Material material, int count)
+        {
+            Shader.SetGlobalTexture(Shader.PropertyToID("_GlobalTex"), null);
+            Shader.SetGlobalTextureCoordinateMode("_GlobalTex", 3);
+            Shader.SetGlobalTextureCoordinateMode("_NoSuchGlobalTex", 2);
+            Shader.SetGlobalTextureMatrixProperty("_GlobalTex", "_GlobalTexMatrix");
+            Shader.SetGlobalTextureMatrixProperty(null, "_GlobalTexMatrix");
+            Shader.SetGlobalTextureMatrixProperty("_GlobalTex", null);
+            GpuElementBuffer buffer = new GpuElementBuffer(count, 16);
+            bool own = material.SetBuffer("_Elements", buffer);
+            bool global = Shader.SetGlobalBuffer("_GlobalElements", null);
+            buffer.Release();
+            return own + " " + global;
+        }
+
         public static string SetPass(Material material)
         {
             return material.SetPass(0).ToString();

@@ -49,6 +49,14 @@ namespace VireoEngineTests
             return Describe(mesh);
         }
 
+        // A mesh the script makes itself, built as the quad.
+        public static Mesh NewQuadMesh()
+        {
+            Mesh mesh = new Mesh();
+            BuildQuad(mesh);
+            return mesh;
+        }
+
         // "vertices submeshes triangles normal.z center.x extent.y uv colour.r topology".
         public static string Describe(Mesh mesh)
         {

@@ -88,6 +88,13 @@ namespace VireoEngineTests
             return "returned";
         }
 
+        // An orthographic projection over a rectangle.
+        public static string RectangleProjection()
+        {
+            Drawing.LoadRectangleProjection(10.0f, 30.0f, 20.0f, 60.0f);
+            return "returned";
+        }
+
         // Meshes drawn now before any pass was set report and draw nothing, even a null mesh.
         public static string DrawWithoutPass()
         {

@@ -191,6 +191,11 @@ static_assert(sizeof(kComputeBindingNames) == sizeof(kComputeBindingFunctions));
 
 } // namespace
 
+ComputeHandle elementBufferDeviceHandle(ManagedObject* buffer) {
+    const GpuElementBuffer* native = computeBindingsBufferOrNull(buffer);
+    return native != nullptr ? native->getHandle() : 0;
+}
+
 void registerComputeBindings() {
     registerBindingTable(kComputeBindingNames, kComputeBindingFunctions);
 }

@@ -4,7 +4,14 @@
 // A unit of the program shell (the compute classes sit above the scripting bridge's layer), added to the
 // script bindings by installComputeBindings before the runtime starts.
 
+#include "gfx/device/DeviceTypes.h"
+
 namespace vireo {
+
+class ManagedObject;
+
+// The device buffer handle of a managed element buffer: 0 for a null object or a released buffer.
+ComputeHandle elementBufferDeviceHandle(ManagedObject* buffer);
 
 void registerComputeBindings();
 void installComputeBindings();

@@ -17,6 +17,7 @@
 #include "math/Color.h"
 #include "math/Matrix4x4.h"
 #include "math/Vector.h"
+#include "platform/ComputeBindings.h"
 #include "platform/ScriptNames.h"
 #include "resources/BuiltinResources.h"
 #include "scripting/ManagedExceptions.h"
@@ -99,6 +100,34 @@ int32_t shaderBindingPropertyToId(ManagedString* name) {
     return materialBindingNameId(name);
 }
 
+// The coordinate generation mode of a global texture property; a name the global sheet has no texture
+// property of changes nothing.
+void shaderBindingSetGlobalTextureCoordinateMode(ManagedString* name, int32_t mode) {
+    TextureBinding* binding = getGlobalPropertySheet().findTextureBinding(materialBindingNameId(name));
+    if (binding != nullptr) {
+        binding->setTexGenMode(mode);
+    }
+}
+
+// Makes a global texture property read its texture matrix from the named matrix property.
+void shaderBindingSetGlobalTextureMatrixProperty(ManagedString* name, ManagedString* matrixName) {
+    if (name == nullptr) {
+        VIREO_REPORT("The texture property name of a texture matrix property is null; nothing changes",
+                     kDiagnosticError, 0);
+        return;
+    }
+    if (matrixName == nullptr) {
+        VIREO_REPORT("The matrix property name of a texture property is null; nothing changes",
+                     kDiagnosticError, 0);
+        return;
+    }
+    TextureBinding* binding = getGlobalPropertySheet().findTextureBinding(materialBindingNameId(name));
+    if (binding != nullptr) {
+        binding->matrixProperty = materialBindingNameId(matrixName);
+        binding->matrixIsIdentity = 0;
+    }
+}
+
 // ---- shaders ----
 
 ManagedObject* shaderBindingFind(ManagedString* name) {
@@ -145,6 +174,13 @@ void shaderBindingSetGlobalTexture(int32_t name, ManagedObject* texture) {
     } else {
         getGlobalPropertySheet().setTexture(name, 0, 2, 0.0f, 0.0f);
     }
+}
+
+// Buffer properties are the sheet's 32-bit handles that program buffer parameters receive.
+uint8_t shaderBindingSetGlobalBuffer(ManagedString* name, ManagedObject* buffer) {
+    getGlobalPropertySheet().setInt(materialBindingNameId(name),
+                                    static_cast<int32_t>(elementBufferDeviceHandle(buffer)));
+    return bindingBoolResult(true);
 }
 
 uint8_t shaderBindingIsSupported(ManagedObject* self) {
@@ -229,6 +265,13 @@ void materialBindingSetFloat(ManagedObject* self, int32_t name, float value) {
 
 float materialBindingGetFloat(ManagedObject* self, int32_t name) {
     return materialBindingSelf(self)->getFloat(name);
+}
+
+// The name is converted before the receiver is resolved.
+uint8_t materialBindingSetBuffer(ManagedObject* self, ManagedString* name, ManagedObject* buffer) {
+    const int32_t nameId = materialBindingNameId(name);
+    const auto handle = static_cast<int32_t>(elementBufferDeviceHandle(buffer));
+    return bindingBoolResult(materialBindingSelf(self)->setInt(nameId, handle));
 }
 
 uint8_t materialBindingHasProperty(ManagedObject* self, int32_t name) {
@@ -366,6 +409,10 @@ const BindingEntry kShaderBindingRows[] = {
     VIREO_MATERIAL_BINDING("VireoEngine.Shader::SetGlobalFloat", shaderBindingSetGlobalFloat),
     VIREO_MATERIAL_BINDING("VireoEngine.Shader::INTERNAL_SetGlobalMatrix", shaderBindingSetGlobalMatrix),
     VIREO_MATERIAL_BINDING("VireoEngine.Shader::PropertyToID", shaderBindingPropertyToId),
+    VIREO_MATERIAL_BINDING("VireoEngine.Shader::SetGlobalTextureCoordinateMode",
+                           shaderBindingSetGlobalTextureCoordinateMode),
+    VIREO_MATERIAL_BINDING("VireoEngine.Shader::SetGlobalTextureMatrixProperty",
+                           shaderBindingSetGlobalTextureMatrixProperty),
 };
 
 const BindingEntry kMaterialBindingRows[] = {
@@ -375,6 +422,7 @@ const BindingEntry kMaterialBindingRows[] = {
     VIREO_MATERIAL_BINDING("VireoEngine.Shader::DisableKeyword", shaderBindingDisableGlobalKeyword),
     VIREO_MATERIAL_BINDING("VireoEngine.Shader::Internal_CreateFromSource", shaderBindingCreateFromSource),
     VIREO_MATERIAL_BINDING("VireoEngine.Shader::SetGlobalTexture", shaderBindingSetGlobalTexture),
+    VIREO_MATERIAL_BINDING("VireoEngine.Shader::SetGlobalBuffer", shaderBindingSetGlobalBuffer),
     VIREO_MATERIAL_BINDING("VireoEngine.Shader::get_isSupported", shaderBindingIsSupported),
     VIREO_MATERIAL_BINDING("VireoEngine.Shader::get_maximumLOD", shaderBindingMaximumLod),
     VIREO_MATERIAL_BINDING("VireoEngine.Shader::set_maximumLOD", shaderBindingSetMaximumLod),
@@ -395,6 +443,7 @@ const BindingEntry kMaterialBindingRows[] = {
     VIREO_MATERIAL_BINDING("VireoEngine.Material::INTERNAL_GetMatrix", materialBindingGetMatrix),
     VIREO_MATERIAL_BINDING("VireoEngine.Material::SetFloat", materialBindingSetFloat),
     VIREO_MATERIAL_BINDING("VireoEngine.Material::GetFloat", materialBindingGetFloat),
+    VIREO_MATERIAL_BINDING("VireoEngine.Material::SetBuffer", materialBindingSetBuffer),
     VIREO_MATERIAL_BINDING("VireoEngine.Material::HasProperty", materialBindingHasProperty),
     VIREO_MATERIAL_BINDING("VireoEngine.Material::GetTag", materialBindingGetTag),
     VIREO_MATERIAL_BINDING("VireoEngine.Material::Lerp", materialBindingLerp),

@@ -18,6 +18,7 @@
 #include "scripting/ManagedExceptions.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/ScriptClassHandles.h"
+#include "scripting/ScriptWrappers.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "world/components/ScriptComponentServices.h"
 #include "world/entities/Entity.h"
@@ -388,6 +389,18 @@ int32_t meshBindingGetBlendShapeIndex(ManagedObject* self, ManagedString* name) 
     return meshBindingSelf(self)->blendShapeData.findChannelByName(text.c_str());
 }
 
+// A new run-time mesh for a script's new managed object: the object becomes its wrapper before the
+// mesh's awake runs.
+void meshBindingCreateForScript(ManagedObject* self) {
+    auto* mesh = static_cast<Mesh*>(produceObject(Mesh::kClassId, 0, kMemLabelDefault, kCreateRegistered));
+    if (mesh == nullptr) {
+        return;
+    }
+    mesh->reset();
+    bindScriptWrapper(asScriptWrapper(self), mesh);
+    mesh->awake(kAwakeFieldsCopied);
+}
+
 // ---- primitive objects ----
 
 ManagedObject* meshBindingCreatePrimitive(int32_t type) {
@@ -417,6 +430,7 @@ struct MeshBindingRow {
 };
 
 const MeshBindingRow kMeshBindingRows[] = {
+    VIREO_MESH_BINDING("VireoEngine.Mesh::CreateForScript", meshBindingCreateForScript),
     VIREO_MESH_BINDING("VireoEngine.Mesh::get_isReadable", meshBindingIsReadable),
     VIREO_MESH_BINDING("VireoEngine.Mesh::get_vertexCount", meshBindingVertexCount),
     VIREO_MESH_BINDING("VireoEngine.Mesh::get_subMeshCount", meshBindingSubMeshCount),

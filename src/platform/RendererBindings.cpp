@@ -8,7 +8,11 @@
 #include "core/objects/ClassRegistry.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
+#include "gfx/mesh/Mesh.h"
+#include "gfx/mesh/MeshRenderers.h"
 #include "gfx/shaders/Material.h"
+#include "gfx/textures/Sprite.h"
+#include "math/Bounds.h"
 #include "platform/MaterialBindings.h"
 #include "platform/PropertyBlockBindings.h"
 #include "render/Renderer.h"
@@ -17,7 +21,9 @@
 #include "scripting/ScriptClassHandles.h"
 #include "scripting/ScriptWrappers.h"
 #include "scripting/bindings/BindingFramework.h"
+#include "ui/SpriteComponent.h"
 #include "world/Transform.h"
+#include "world/entities/Entity.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -163,7 +169,12 @@ void rendererBindingLocalToWorldMatrixCached(ManagedObject* self, Matrix4x4* out
 }
 
 void rendererBindingWorldBounds(ManagedObject* self, CenterExtentBox* out) {
-    *out = rendererBindingSelf(self)->getWorldBounds();
+    Renderer* renderer = rendererBindingSelf(self);
+    if (Entity* entity = renderer->getEntity()) {
+        getEntityWorldBounds(*entity, *out);
+    } else {
+        *out = renderer->getWorldBounds();
+    }
 }
 
 // ---- materials and the slot-to-sub-mesh table ----
@@ -348,7 +359,40 @@ const RendererBindingRow kRendererBindingRows[] = {
 
 #undef VIREO_RENDERER_BINDING
 
+// A local box carried into the world space of the entity's transform (the box as it is without one).
+CenterExtentBox rendererBindingToWorld(Entity& entity, const CenterExtentBox& local) {
+    auto* transform = static_cast<Transform*>(entity.getTransform());
+    if (transform == nullptr) {
+        return local;
+    }
+    CenterExtentBox world;
+    transformBox(local, transform->getLocalToWorldMatrix(), world);
+    return world;
+}
+
 } // namespace
+
+void getEntityWorldBounds(Entity& entity, CenterExtentBox& out) {
+    out = CenterExtentBox{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+    auto* renderer = static_cast<Renderer*>(entity.findComponentDerivedFrom(Renderer::kClassId));
+    if (renderer != nullptr && renderer->isEnabled() && renderer->isVisible() &&
+        entity.isActiveInHierarchy()) {
+        out = renderer->getWorldBounds();
+        return;
+    }
+    if (auto* link = static_cast<MeshLink*>(entity.findComponentByClassId(MeshLink::kClassId))) {
+        if (const Mesh* mesh = link->getSharedMesh()) {
+            out = rendererBindingToWorld(entity, mesh->localBounds);
+            return;
+        }
+    }
+    if (auto* sprite =
+            static_cast<SpriteComponent*>(entity.findComponentByClassId(SpriteComponent::kClassId))) {
+        if (const Sprite* drawn = sprite->getSprite()) {
+            out = rendererBindingToWorld(entity, computeSpriteBounds(*drawn, 0.0f, 0.0f));
+        }
+    }
+}
 
 void registerRendererBindings() {
     constexpr size_t kRows = sizeof(kRendererBindingRows) / sizeof(kRendererBindingRows[0]);

@@ -6,6 +6,14 @@
 
 namespace vireo {
 
+class Entity;
+struct CenterExtentBox;
+
 void registerRendererBindings();
+
+// The entity's box in world space: its renderer's world bounds when the renderer is enabled, visible and
+// the entity active in its hierarchy; else its mesh link's mesh carried into world space; else its
+// sprite's box carried into world space; else an empty box at the origin.
+void getEntityWorldBounds(Entity& entity, CenterExtentBox& out);
 
 } // namespace vireo

@@ -159,6 +159,14 @@ void renderingBindingDrawCameraSky(uint32_t clearDepth, ManagedObject* camera) {
     drawSkyForCamera(bindingBoolArgument(clearDepth), resolved);
 }
 
+// The device projection becomes an orthographic one over the rectangle (half-texel corrected) and the view
+// the identity.
+void renderingBindingLoadRectangleProjection(float left, float right, float bottom, float top) {
+    if (GraphicsDevice* device = getGraphicsDevice()) {
+        loadPixelOrthoOnDevice(Rect{left, bottom, right - left, top - bottom}, *device, true, false);
+    }
+}
+
 // ---- fixed-function lights and meshes drawn now ----
 
 // The lights of the array, in order, become the device's fixed-function lights 0, 1, ...; elements that
@@ -613,6 +621,7 @@ const BindingEntry kRenderingBindingRows[] = {
     VIREO_RENDERING_BINDING("FrustumPlanes::INTERNAL_CALL_TestBox", renderingBindingBoxIntersectsPlanes),
     VIREO_RENDERING_BINDING("Drawing::DrawCameraSky", renderingBindingDrawCameraSky),
     VIREO_RENDERING_BINDING("Drawing::SetupFixedFunctionLights", renderingBindingSetupLights),
+    VIREO_RENDERING_BINDING("Drawing::LoadRectangleProjection", renderingBindingLoadRectangleProjection),
     VIREO_RENDERING_BINDING("Drawing::INTERNAL_CALL_DrawMeshNow", renderingBindingDrawMeshAt),
     VIREO_RENDERING_BINDING("Drawing::INTERNAL_CALL_DrawMeshNowWithMatrix",
                             renderingBindingDrawMeshWithMatrix),

@@ -81,6 +81,16 @@ Object* createMesh(MemoryLabel label, ObjectCreationMode mode) {
     return VIREO_NEW(Mesh, label, label, mode);
 }
 
+Mesh* createRuntimeMesh(MemoryLabel label, int32_t awakeMode) {
+    auto* mesh = static_cast<Mesh*>(produceObject(Mesh::kClassId, 0, label, kCreateRegistered));
+    if (mesh == nullptr) {
+        return nullptr;
+    }
+    mesh->reset();
+    mesh->awake(awakeMode);
+    return mesh;
+}
+
 namespace {
 
 void meshRegisterClass() {
@@ -1250,21 +1260,41 @@ void Mesh::applyDefaultLayout() {
 }
 
 void Mesh::uploadMeshData(bool markNotReadable) {
-    applyDefaultLayout();
-    if (getGraphicsDevice() == nullptr || indexBuffer.empty()) {
-        return;
-    }
-    updateGpuBuffer(getChannelMask());
     if (markNotReadable) {
         isReadable = 0;
-        if (keepVertices == 0 && gpuBuffer != nullptr && !gpuBuffer->needsCallerVertices()) {
-            vertexData.clear();
-            gpuBuffer->callerVerticesReleased();
-        }
-        if (keepIndices == 0 && gpuBuffer != nullptr && !gpuBuffer->needsCallerIndices()) {
-            indexBuffer.clear();
-            indexBuffer.shrinkToFit();
-        }
+    }
+    releaseDerivedCaches();
+    applyDefaultLayout();
+    // An unreadable mesh gives its CPU copies up after the upload, so it cannot add a colour channel later:
+    // it is uploaded with one.
+    const bool release = isReadable == 0 && boneWeights.empty();
+    uint32_t mask = getChannelMask();
+    if (release && keepVertices == 0) {
+        mask |= kChannelMaskColor;
+    }
+    if (getGraphicsDevice() == nullptr) {
+        return;
+    }
+    // Skinned meshes get no buffer of their own here: their renderers upload them.
+    if (boneWeights.empty()) {
+        updateGpuBuffer(mask);
+    }
+    if (release) {
+        releaseUploadedCopies();
+    }
+}
+
+void Mesh::releaseUploadedCopies() {
+    if (gpuBuffer == nullptr) {
+        return;
+    }
+    if (keepVertices == 0 && !gpuBuffer->needsCallerVertices()) {
+        vertexData.clear();
+        gpuBuffer->callerVerticesReleased();
+    }
+    if (keepIndices == 0 && !gpuBuffer->needsCallerIndices()) {
+        indexBuffer.clear();
+        indexBuffer.shrinkToFit();
     }
 }
 

@@ -206,6 +206,9 @@ public:
     void makeVertexBufferSource(VertexDataDescriptor& out, uint32_t channels);
     bool uploadToBuffer(uint32_t channels, VertexBuffer* buffer);
     void uploadMeshData(bool markNotReadable);
+    // Frees the CPU vertex block and indices that the device buffer keeps no need of (unless the mesh is
+    // asked to keep them).
+    void releaseUploadedCopies();
     void ensureColourChannel(uint32_t channels);
     // Re-lays out the vertices of the current count and mask in the default streams and formats, and brings
     // the colours into the device's byte order.
@@ -287,6 +290,9 @@ void transformTangents(const ColumnMatrix3x3& m, const float* in, int inStride, 
                        float* out, int outStride);
 
 Object* createMesh(MemoryLabel label, ObjectCreationMode mode);
+// A new registered mesh made at run time under the label: reset, then awoken with the mode. Null when the
+// mesh class is not registered.
+Mesh* createRuntimeMesh(MemoryLabel label, int32_t awakeMode);
 void registerMeshClass();
 // The process-wide pool of small mesh indices (taken at a mesh's first awake, returned at unload).
 int32_t allocateMeshPoolIndex();

@@ -163,13 +163,10 @@ Mesh* UnskinnedRenderer::getMeshToDraw() {
     }
     if (scaledCopy == nullptr || scaledCopyDirty != 0 || matricesDiffer(scaledCopy->matrix, nonUniform)) {
         if (scaledCopy == nullptr) {
-            auto* copy =
-                static_cast<Mesh*>(produceObject(Mesh::kClassId, 0, kMemLabelRuntimeMesh, kCreateRegistered));
+            Mesh* copy = createRuntimeMesh(kMemLabelRuntimeMesh, kAwakeFieldsCopied);
             if (copy == nullptr) {
                 return cachedMesh;
             }
-            copy->reset();
-            copy->awake(kAwakeFieldsCopied);
             copy->setInheritedFlags(kScaledCopyInheritedFlags);
             scaledCopy = VIREO_NEW(ScaledMeshCopy, kMemLabelRuntimeMesh);
             scaledCopy->mesh = copy;

@@ -493,12 +493,13 @@ const float* Material::getMatrix(int32_t name) {
     return kIdentityMatrix;
 }
 
-void Material::setInt(int32_t name, int32_t value) {
+bool Material::setInt(int32_t name, int32_t value) {
     if (!ensureSheet()) {
-        return;
+        return false;
     }
     markPropertyChanged();
     propertySheet->setInt(name, value);
+    return true;
 }
 
 bool Material::hasProperty(int32_t name) {

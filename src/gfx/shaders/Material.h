@@ -96,7 +96,9 @@ public:
     void setMatrix(int32_t name, const float values[16]);
     // The sheet's 16 floats, else the shared identity matrix.
     const float* getMatrix(int32_t name);
-    void setInt(int32_t name, int32_t value);
+    // Also the buffer properties: the handles program buffer parameters receive. False when the material
+    // has no sheet to store it in.
+    bool setInt(int32_t name, int32_t value);
     bool hasProperty(int32_t name);
     void setTexture(int32_t name, Object* texture);
     Object* getTexture(int32_t name);

@@ -5,11 +5,13 @@
 // renderer's items: a static or dynamic batch draws in one call the geometry that item by item takes several.
 // A renderer whose mesh is replaced leaves its static batch.
 #include "gfx/mesh/MeshRenderers.h"
+#include "gfx/mesh/Mesh.h"
 
 #include "gfx/mesh/UnskinnedBatching.h"
 
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/NullGraphicsDevice.h"
+#include "gfx/device/VertexBuffer.h"
 #include "render/lighting/RendererScene.h"
 #include "support/EntityTestWorld.h"
 #include "support/ReportCapture.h"
@@ -70,6 +72,30 @@ protected:
     Entity* entity = nullptr;
     Mesh* mesh = nullptr;
 };
+
+TEST_F(MeshRenderersTest, AnUnreadableMeshIsUploadedWithColoursAndGivesUpWhatItsBufferDoesNotNeed) {
+    mesh->uploadMeshData(true);
+    ASSERT_NE(mesh->gpuBuffer, nullptr);
+    EXPECT_EQ(mesh->isReadable, 0);
+    // The colour channel is added before the only upload the mesh will have.
+    EXPECT_NE(mesh->gpuBufferChannels & kChannelMaskColor, 0u);
+    EXPECT_EQ(mesh->vertexData.data == nullptr, !mesh->gpuBuffer->needsCallerVertices());
+    EXPECT_EQ(mesh->indexBuffer.empty(), !mesh->gpuBuffer->needsCallerIndices());
+    VertexBuffer* buffer = mesh->gpuBuffer;
+    EXPECT_EQ(mesh->getGpuBufferForChannels(kChannelMaskNormal), buffer);
+}
+
+TEST_F(MeshRenderersTest, ASkinnedMeshGetsNoBufferFromItsUploadAndKeepsItsData) {
+    BoneWeights4 weights[4] = {};
+    for (BoneWeights4& w : weights) {
+        w.weight[0] = 1.0f;
+    }
+    ASSERT_TRUE(mesh->setBoneWeights(weights, 4));
+    mesh->uploadMeshData(true);
+    EXPECT_EQ(mesh->gpuBuffer, nullptr);
+    EXPECT_NE(mesh->vertexData.data, nullptr);
+    EXPECT_FALSE(mesh->indexBuffer.empty());
+}
 
 TEST_F(MeshRenderersTest, TheLinksMeshIsDrawnByTheRendererFromOneDeviceBuffer) {
     auto* renderer = add<UnskinnedRenderer>();

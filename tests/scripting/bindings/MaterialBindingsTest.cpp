@@ -6,6 +6,7 @@
 // and properties and a shader made from source; the renderer's immediate draw with and without a pass;
 // and the quality getters with the buffered-frame limit clamped.
 #include "platform/MaterialBindings.h"
+#include "platform/ComputeBindings.h"
 #include "platform/MeshBindings.h"
 #include "platform/PropertyBlockBindings.h"
 
@@ -59,6 +60,7 @@ protected:
         installMeshBindings();
         installMaterialBindings();
         installPropertyBlockBindings();
+        installComputeBindings();
         registerAllScriptBindings();
         getGlobalShaderKeywordMask() = 0;
         shader = static_cast<Shader*>(produceObject(Shader::kClassId, 0, kMemLabelObject, kCreateRegistered));
@@ -145,6 +147,26 @@ TEST_F(MaterialBindingsTest, GlobalKeywordsLevelOfDetailAndPropertiesReachTheGlo
     ASSERT_NE(vector, nullptr);
     EXPECT_FLOAT_EQ(vector->w, 4.0f);
     setGlobalMaximumLod(savedLod);
+}
+
+TEST_F(MaterialBindingsTest, GlobalTexturesTakeCoordinateModesAndMatrixPropertiesAndSheetsTakeBuffers) {
+    ScriptingTestReportCapture capture;
+    int32_t count = 4;
+    void* arguments[] = {bindingWrapperResult(material), &count};
+    EXPECT_EQ(probe("TexturesAndBuffers", arguments, 2), "True True");
+    // One report for each null name; an unknown texture name changes nothing.
+    EXPECT_EQ(capture.reports().size(), 2u);
+    const TextureBinding* binding = getGlobalPropertySheet().findTextureBinding(NameId("_GlobalTex").id);
+    ASSERT_NE(binding, nullptr);
+    EXPECT_EQ(binding->texGenMode, 3);
+    EXPECT_EQ(binding->matrixProperty, NameId("_GlobalTexMatrix").id);
+    EXPECT_EQ(binding->matrixIsIdentity, 0);
+    EXPECT_EQ(getGlobalPropertySheet().findTextureBinding(NameId("_NoSuchGlobalTex").id), nullptr);
+    // The material's buffer property holds the buffer's device handle; the global one a null buffer's 0.
+    ASSERT_NE(material->propertySheet, nullptr);
+    EXPECT_NE(*material->propertySheet->getInt(NameId("_Elements").id), 0);
+    EXPECT_TRUE(getGlobalPropertySheet().hasProperty(NameId("_GlobalElements").id));
+    EXPECT_EQ(*getGlobalPropertySheet().getInt(NameId("_GlobalElements").id), 0);
 }
 
 TEST_F(MaterialBindingsTest, TheRendererDrawsNowOnlyAfterAPassWasSetAndPutsTheMatricesBack) {

@@ -6,10 +6,13 @@
 // renderer's bindings: switches, material slots, the slot table, lightmap, probes, static batch, sorting,
 // matrices and bounds.
 #include "platform/MeshBindings.h"
+#include "platform/RendererBindings.h"
 
+#include "core/objects/InstanceIds.h"
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/MeshRenderers.h"
 #include "gfx/shaders/Material.h"
+#include "scripting/ScriptWrappers.h"
 #include "scripting/bindings/BindingFramework.h"
 
 #include "scripting/ScriptComponentTestWorld.h"
@@ -68,6 +71,18 @@ TEST_F(MeshBindingsTest, AScriptBuildsAQuadThatReadsBackWithItsNormalsAndBounds)
     uint32_t colors[4] = {};
     mesh->getColors32(colors);
     EXPECT_EQ(colors[2] & 0xFFu, 20u);
+}
+
+TEST_F(MeshBindingsTest, AMeshTheScriptMakesIsARegisteredReadableMeshWrappedByTheScriptsObject) {
+    ManagedObject* made =
+        scriptingTestInvoke(scriptingTestMethod("MeshBindingProbes", "NewQuadMesh", 0), nullptr);
+    ASSERT_NE(made, nullptr);
+    const int32_t id = getScriptWrapperInstanceId(asScriptWrapper(made));
+    auto* native = dynamic_cast<Mesh*>(findObjectByInstanceId(id));
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(native->getVertexCount(), 4u);
+    EXPECT_EQ(native->getIndexCount(), 6u);
+    EXPECT_EQ(bindingWrapperResult(native), made);
 }
 
 TEST_F(MeshBindingsTest, ScriptsSetSubMeshesOfOtherTopologies) {
@@ -238,6 +253,35 @@ TEST_F(RendererBindingsTest, TheMatricesAndBoundsFollowTheTransformAndTheStaticB
     renderer->setStaticBatchKey(mesh->getInstanceId());
     // The quad spans 0..1: its world bounds are centred at x 1.5 with half-height 0.5.
     EXPECT_EQ(probeRenderer("Placement"), "1 2 3 1.5 0.5 True True");
+}
+
+TEST_F(RendererBindingsTest, AnEntityWithoutADrawingRendererTakesItsLinkedMeshsBoxInWorldSpace) {
+    probeMesh("BuildQuad");
+    auto* link =
+        static_cast<MeshLink*>(produceObject(MeshLink::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    entity->attachComponent(link);
+    link->setMeshFromObject(mesh);
+    static_cast<Transform*>(entity->getTransform())->setLocalPosition({1, 2, 3});
+    struct BoundsCase {
+        bool enabled;
+        bool visible;
+    };
+    // Drawing or not, the renderer's box and the mesh's world box agree for this entity.
+    for (const BoundsCase c : {BoundsCase{true, true}, BoundsCase{false, true}, BoundsCase{true, false}}) {
+        renderer->setEnabled(c.enabled);
+        renderer->setVisible(c.visible);
+        CenterExtentBox box;
+        getEntityWorldBounds(*entity, box);
+        EXPECT_FLOAT_EQ(box.center.x, 1.5f) << c.enabled << c.visible;
+        EXPECT_FLOAT_EQ(box.center.y, 2.5f) << c.enabled << c.visible;
+        EXPECT_FLOAT_EQ(box.extent.y, 0.5f) << c.enabled << c.visible;
+    }
+    // Without a renderer that draws and without a mesh: an empty box at the origin.
+    link->setMeshFromObject(nullptr);
+    CenterExtentBox box{{9.0f, 9.0f, 9.0f}, {9.0f, 9.0f, 9.0f}};
+    getEntityWorldBounds(*entity, box);
+    EXPECT_EQ(box.center.x, 0.0f);
+    EXPECT_EQ(box.extent.x, 0.0f);
 }
 
 } // namespace vireo

@@ -10,6 +10,8 @@
 // eight keys kept and nine refused.
 #include "scripting/bindings/RenderBindingsTestWorld.h"
 
+#include "math/Matrix4x4.h"
+#include "math/Rect.h"
 #include "platform/MaterialBindings.h"
 #include "support/ReportCapture.h"
 
@@ -98,6 +100,25 @@ TEST_F(RenderSettingsBindingsTest, ScreenBuffersBindTheScreenAndColourCountsOuts
 
 TEST_F(RenderSettingsBindingsTest, FrustumPlanesRejectOnlyBoxesWhollyBehindOnePlane) {
     EXPECT_EQ(settingsProbe("Frustum", nullptr, 0), "6 True False True");
+}
+
+TEST_F(RenderSettingsBindingsTest, ARectangleProjectionIsThePixelProjectionOfTheRectangleWithAnIdentityView) {
+    EXPECT_EQ(settingsProbe("RectangleProjection", nullptr, 0), "returned");
+    // Left 10, right 30, bottom 20, top 60; this device needs no half-texel offset.
+    Matrix4x4 projection;
+    makePixelOrthoMatrix(Rect{10.0f, 20.0f, 20.0f, 40.0f}, projection);
+    Matrix4x4 identity;
+    identity.setIdentity();
+    std::vector<std::string> calls;
+    for (const RecordedDeviceCall& call : device->getRecordedCalls()) {
+        if (call.name == "setProjectionMatrix" || call.name == "setViewMatrix") {
+            calls.push_back(call.text());
+        }
+    }
+    const std::vector<std::string> expected = {"setProjectionMatrix(" + formatRecordedMatrix(projection) +
+                                                   ")",
+                                               "setViewMatrix(" + formatRecordedMatrix(identity) + ")"};
+    EXPECT_EQ(calls, expected);
 }
 
 TEST_F(RenderSettingsBindingsTest, LightmapsAreSetAndReadBackAndANullRecordRaises) {
