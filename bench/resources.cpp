@@ -10,12 +10,12 @@
 // into a buffer that is reused (its pages are mapped already) and into freshly allocated memory (as a first
 // load's objects are). First loads: the benchmark starts itself again, three times, as a fresh process that
 // times its first load of the same file (still in the page cache) and nothing else; the median counts.
-// Counters: load_MBps, read_MBps, read_fresh_MBps; vs_read and vs_read_fresh, the load's bandwidth as a
-// fraction of each read's (the goal is at least 0.6 of read()); first_load_ms and first_vs_warm, the first
-// load's time over the median warm load's (the goal is at most 1.5); first_vs_warm_cpu, the same ratio of the
-// loading thread's processor time (which counts the kernel's zeroing of fresh pages but not the time other
-// programs of a shared machine take); first_fresh_MB, the anonymous memory the first load adds, all of it
-// zeroed by the kernel.
+// Counters (each side its median iteration): load_MBps, read_MBps, read_fresh_MBps; vs_read and
+// vs_read_fresh, the load's bandwidth as a fraction of each read's (the goal is at least 0.6 of read());
+// first_load_ms and first_vs_warm, the first load's time over the median warm load's (the goal is at
+// most 1.5); first_vs_warm_cpu, the same ratio of the loading thread's processor time (which counts the
+// kernel's zeroing of fresh pages but not the time other programs of a shared machine take); first_fresh_MB,
+// the anonymous memory the first load adds, all of it zeroed by the kernel.
 #include "core/containers/DynamicArray.h"
 #include "core/containers/String.h"
 #include "core/memory/MemoryManager.h"
@@ -421,11 +421,12 @@ void BM_LoadMixedPackage(benchmark::State& state) {
         state.SkipWithError("not every object was loaded");
         return;
     }
-    double loadSeconds = 0;
-    double readSeconds = 0;
-    double freshSeconds = 0;
+    // Each side's time is its median iteration: on a shared machine an iteration that lost its core for a
+    // while would otherwise weigh on one side only.
     std::vector<double> loads;
     std::vector<double> loadsCpu;
+    std::vector<double> reads;
+    std::vector<double> freshReads;
     for (auto _ : state) {
         const ResourcesBenchLoadTime load = resourcesBenchLoad(file, expected);
         const double seconds = load.seconds;
@@ -438,19 +439,20 @@ void BM_LoadMixedPackage(benchmark::State& state) {
         }
         loads.push_back(seconds);
         loadsCpu.push_back(load.cpuSeconds);
-        loadSeconds += seconds;
-        readSeconds += resourcesBenchReadSeconds(file, buffer);
-        freshSeconds += resourcesBenchReadFreshSeconds(file, buffer.size());
+        reads.push_back(resourcesBenchReadSeconds(file, buffer));
+        freshReads.push_back(resourcesBenchReadFreshSeconds(file, buffer.size()));
     }
-    const double megabytes =
-        static_cast<double>(buffer.size()) * static_cast<double>(state.iterations()) / 1e6;
+    const double loadSeconds = resourcesBenchMedian(loads);
+    const double readSeconds = resourcesBenchMedian(reads);
+    const double freshSeconds = resourcesBenchMedian(freshReads);
+    const double megabytes = static_cast<double>(buffer.size()) / 1e6;
     state.counters["load_MBps"] = megabytes / loadSeconds;
     state.counters["read_MBps"] = megabytes / readSeconds;
     state.counters["read_fresh_MBps"] = megabytes / freshSeconds;
     state.counters["vs_read"] = readSeconds / loadSeconds;
     state.counters["vs_read_fresh"] = freshSeconds / loadSeconds;
     state.counters["first_load_ms"] = firstSeconds * 1e3;
-    state.counters["first_vs_warm"] = firstSeconds / resourcesBenchMedian(loads);
+    state.counters["first_vs_warm"] = firstSeconds / loadSeconds;
     state.counters["first_vs_warm_cpu"] = resourcesBenchMedian(firstCpu) / resourcesBenchMedian(loadsCpu);
     state.counters["first_fresh_MB"] = resourcesBenchMedian(firstFresh) / 1e6;
     state.counters["objects"] = static_cast<double>(expected);
