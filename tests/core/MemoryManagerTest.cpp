@@ -541,25 +541,25 @@ long memoryManagerTestLargePageKilobytes(const void* address) {
 }
 
 // A pool's first use touches its first bytes (the free-list heads) and its last (the closing sentinel).
-// Only the 2 MB ranges that lie wholly inside a large block's mapping get large pages, so the sentinel's
-// partly used range stays in small pages: the kernel zeroes at most one large page for it, not two (on a
-// kernel without large pages there are none at all).
+// Only the 2 MB ranges that lie wholly inside a large block's mapping get large pages, so touching the
+// sentinel's partly used range adds no large page: the kernel zeroes small pages there, not 2 MB. The
+// large pages are counted over the mapping that holds the block (the kernel may have joined it with a
+// neighbour), before and after the last byte is touched.
 TEST(MemoryManagerTest, APoolsClosingBytesAreNotBackedByALargePage) {
     constexpr size_t kLarge = 16 * 1048576;
-    constexpr long kLargePageKilobytes = 2048;
     trimSystemHeap();
     auto* pool = static_cast<unsigned char*>(allocateFromSystemHeap(kLarge));
     ASSERT_NE(pool, nullptr);
     pool[0] = 1;
+    const long before = memoryManagerTestLargePageKilobytes(pool + kLarge - 1);
     pool[kLarge - 1] = 2;
-    const long kilobytes = memoryManagerTestLargePageKilobytes(pool);
-    if (kilobytes < 0) {
-        freeToSystemHeap(pool);
-        GTEST_SKIP() << "no /proc/self/smaps";
-    }
-    EXPECT_LE(kilobytes, kLargePageKilobytes);
+    const long after = memoryManagerTestLargePageKilobytes(pool + kLarge - 1);
     freeToSystemHeap(pool);
     trimSystemHeap();
+    if (before < 0) {
+        GTEST_SKIP() << "no /proc/self/smaps";
+    }
+    EXPECT_EQ(after, before);
 }
 
 // Worker threads keep freed small blocks in front caches of their own. These run the caches through the

@@ -737,15 +737,16 @@ __attribute__((always_inline)) inline int frontCacheOnMainThread() {
 }
 
 // The front-cache hit without a call: every check the full path makes for it, in the order of their cost.
+// The alignment is tested as given: a request of at most the cache's alignment normalises to at most it,
+// and one beyond it never does.
 __attribute__((always_inline)) inline void* MemoryManager::allocateFromFrontCache(size_t size, size_t align,
                                                                                   MemoryLabel label) {
     AllocationCounter& counter = t_allocationCounter;
     FrontCache& cache = t_frontCache;
     if (__builtin_expect(!active || static_cast<uint32_t>(label) >= static_cast<uint32_t>(kMemLabelCount) ||
                              labelRoute[label] != kLabelRouteSetAllocator ||
-                             size - 1 >= kFrontCacheLargestBlock ||
-                             normalizeAlignment(align) > kFrontCacheAlignment || cache.owner != this ||
-                             counter.state != kAllocationCounterCounting,
+                             size - 1 >= kFrontCacheLargestBlock || align > kFrontCacheAlignment ||
+                             cache.owner != this || counter.state != kAllocationCounterCounting,
                          0)) {
         return nullptr;
     }
