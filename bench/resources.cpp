@@ -10,9 +10,12 @@
 // into a buffer that is reused (its pages are mapped already) and into freshly allocated memory (as a first
 // load's objects are). First loads: the benchmark starts itself again, three times, as a fresh process that
 // times its first load of the same file (still in the page cache) and nothing else; the median counts.
-// Counters: load_MBps, read_MBps, read_fresh_MBps; vs_read and vs_read_fresh, the load's bandwidth as a
-// fraction of each read's (the goal is at least 0.6 of read()); first_load_ms and first_vs_warm, the first
-// load's time over the median warm load's (the goal is at most 1.5).
+// Counters (each side its median iteration): load_MBps, read_MBps, read_fresh_MBps; vs_read and
+// vs_read_fresh, the load's bandwidth as a fraction of each read's (the goal is at least 0.6 of read());
+// first_load_ms and first_vs_warm, the first load's time over the median warm load's (the goal is at
+// most 1.5); first_vs_warm_cpu, the same ratio of the loading thread's processor time (which counts the
+// kernel's zeroing of fresh pages but not the time other programs of a shared machine take); first_fresh_MB,
+// the anonymous memory the first load adds, all of it zeroed by the kernel.
 #include "core/containers/DynamicArray.h"
 #include "core/containers/String.h"
 #include "core/memory/MemoryManager.h"
@@ -35,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
@@ -282,18 +286,57 @@ void resourcesBenchDeleteAll() {
     }
 }
 
-// One load of the whole package in a fresh database: its seconds, or a negative value when not every
-// object was loaded. The objects stay until resourcesBenchUnload.
-double resourcesBenchLoadSeconds(const std::string& file, size_t expected) {
+// The calling thread's processor time, in seconds: the kernel's time for the pages it faults (zeroing
+// fresh memory) is charged to it, the time other programs of a shared machine take from it is not.
+double resourcesBenchThreadCpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The process's anonymous memory in bytes (what the kernel has zeroed for it so far), or 0 when unknown.
+double resourcesBenchAnonymousBytes() {
+    FILE* rollup = std::fopen("/proc/self/smaps_rollup", "r");
+    char line[256];
+    double bytes = 0;
+    while (rollup != nullptr && std::fgets(line, sizeof(line), rollup) != nullptr) {
+        if (std::strncmp(line, "Anonymous:", 10) == 0) {
+            bytes = std::strtod(line + 10, nullptr) * 1024;
+        }
+    }
+    if (rollup != nullptr) {
+        std::fclose(rollup);
+    }
+    return bytes;
+}
+
+// One timed load: wall-clock and processor seconds, and the anonymous memory it added.
+struct ResourcesBenchLoadTime {
+    double seconds = -1;
+    double cpuSeconds = -1;
+    double freshBytes = 0;
+};
+
+// One load of the whole package in a fresh database; negative times when not every object was loaded.
+// The objects stay until resourcesBenchUnload.
+ResourcesBenchLoadTime resourcesBenchLoad(const std::string& file, size_t expected) {
     ResourceDatabase* database = createResourceDatabase();
+    const double anonymousBefore = resourcesBenchAnonymousBytes();
+    const double cpuStart = resourcesBenchThreadCpuSeconds();
     const auto start = ResourcesBenchClock::now();
     DynamicArray<int32_t> localIds;
     DynamicArray<int32_t> outIds;
     database->loadPackageObjects(file, localIds, outIds, -1, true, nullptr);
     database->integrateAllPending();
-    const double seconds = resourcesBenchSeconds(start, ResourcesBenchClock::now());
-    const bool complete = outIds.size() == expected && findObjectByInstanceId(outIds.back()) != nullptr;
-    return complete ? seconds : -1;
+    ResourcesBenchLoadTime time;
+    time.seconds = resourcesBenchSeconds(start, ResourcesBenchClock::now());
+    time.cpuSeconds = resourcesBenchThreadCpuSeconds() - cpuStart;
+    time.freshBytes = resourcesBenchAnonymousBytes() - anonymousBefore;
+    if (outIds.size() != expected || findObjectByInstanceId(outIds.back()) == nullptr) {
+        time.seconds = -1;
+        time.cpuSeconds = -1;
+    }
+    return time;
 }
 
 void resourcesBenchUnload() {
@@ -304,11 +347,12 @@ void resourcesBenchUnload() {
 constexpr const char* kResourcesBenchFirstLoadOption = "--resources-bench-first-load";
 
 // The first load of a fresh process: this program started again with the option, the file and the object
-// count prints the seconds of its load. Negative when the child could not run or load.
-double resourcesBenchFirstLoadSeconds(const std::string& file, size_t expected) {
+// count prints the times of its load. Negative times when the child could not run or load.
+ResourcesBenchLoadTime resourcesBenchFirstLoad(const std::string& file, size_t expected) {
+    ResourcesBenchLoadTime failed;
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0) {
-        return -1;
+        return failed;
     }
     const std::string count = std::to_string(expected);
     const pid_t child = ::fork();
@@ -332,9 +376,14 @@ double resourcesBenchFirstLoadSeconds(const std::string& file, size_t expected) 
     int status = 0;
     if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0) {
-        return -1;
+        return failed;
     }
-    return std::strtod(answer.c_str(), nullptr);
+    ResourcesBenchLoadTime time;
+    char* next = nullptr;
+    time.seconds = std::strtod(answer.c_str(), &next);
+    time.cpuSeconds = std::strtod(next, &next);
+    time.freshBytes = std::strtod(next, nullptr);
+    return time;
 }
 
 double resourcesBenchMedian(std::vector<double> values) {
@@ -353,26 +402,34 @@ void BM_LoadMixedPackage(benchmark::State& state) {
     std::vector<uint8_t> buffer(getFileSize(file));
     resourcesBenchReadSeconds(file, buffer); // into the page cache
     std::vector<double> firstLoads;
+    std::vector<double> firstCpu;
+    std::vector<double> firstFresh;
     for (int i = 0; i < 3; ++i) {
-        firstLoads.push_back(resourcesBenchFirstLoadSeconds(file, expected));
+        const ResourcesBenchLoadTime first = resourcesBenchFirstLoad(file, expected);
+        firstLoads.push_back(first.seconds);
+        firstCpu.push_back(first.cpuSeconds);
+        firstFresh.push_back(first.freshBytes);
     }
     const double firstSeconds = resourcesBenchMedian(firstLoads);
-    if (firstSeconds <= 0) {
+    if (firstSeconds <= 0 || resourcesBenchMedian(firstCpu) <= 0) {
         state.SkipWithError("the first load in a fresh process failed");
         return;
     }
-    const bool warmedUp = resourcesBenchLoadSeconds(file, expected) >= 0;
+    const bool warmedUp = resourcesBenchLoad(file, expected).seconds >= 0;
     resourcesBenchUnload();
     if (!warmedUp) {
         state.SkipWithError("not every object was loaded");
         return;
     }
-    double loadSeconds = 0;
-    double readSeconds = 0;
-    double freshSeconds = 0;
+    // Each side's time is its median iteration: on a shared machine an iteration that lost its core for a
+    // while would otherwise weigh on one side only.
     std::vector<double> loads;
+    std::vector<double> loadsCpu;
+    std::vector<double> reads;
+    std::vector<double> freshReads;
     for (auto _ : state) {
-        const double seconds = resourcesBenchLoadSeconds(file, expected);
+        const ResourcesBenchLoadTime load = resourcesBenchLoad(file, expected);
+        const double seconds = load.seconds;
         state.PauseTiming();
         resourcesBenchUnload();
         state.ResumeTiming();
@@ -381,19 +438,23 @@ void BM_LoadMixedPackage(benchmark::State& state) {
             break;
         }
         loads.push_back(seconds);
-        loadSeconds += seconds;
-        readSeconds += resourcesBenchReadSeconds(file, buffer);
-        freshSeconds += resourcesBenchReadFreshSeconds(file, buffer.size());
+        loadsCpu.push_back(load.cpuSeconds);
+        reads.push_back(resourcesBenchReadSeconds(file, buffer));
+        freshReads.push_back(resourcesBenchReadFreshSeconds(file, buffer.size()));
     }
-    const double megabytes =
-        static_cast<double>(buffer.size()) * static_cast<double>(state.iterations()) / 1e6;
+    const double loadSeconds = resourcesBenchMedian(loads);
+    const double readSeconds = resourcesBenchMedian(reads);
+    const double freshSeconds = resourcesBenchMedian(freshReads);
+    const double megabytes = static_cast<double>(buffer.size()) / 1e6;
     state.counters["load_MBps"] = megabytes / loadSeconds;
     state.counters["read_MBps"] = megabytes / readSeconds;
     state.counters["read_fresh_MBps"] = megabytes / freshSeconds;
     state.counters["vs_read"] = readSeconds / loadSeconds;
     state.counters["vs_read_fresh"] = freshSeconds / loadSeconds;
     state.counters["first_load_ms"] = firstSeconds * 1e3;
-    state.counters["first_vs_warm"] = firstSeconds / resourcesBenchMedian(loads);
+    state.counters["first_vs_warm"] = firstSeconds / loadSeconds;
+    state.counters["first_vs_warm_cpu"] = resourcesBenchMedian(firstCpu) / resourcesBenchMedian(loadsCpu);
+    state.counters["first_fresh_MB"] = resourcesBenchMedian(firstFresh) / 1e6;
     state.counters["objects"] = static_cast<double>(expected);
     state.counters["package_MB"] = static_cast<double>(buffer.size()) / 1e6;
 }
@@ -404,13 +465,14 @@ BENCHMARK(BM_LoadMixedPackage)
     ->UseRealTime()
     ->Iterations(10);
 
-// The child side of resourcesBenchFirstLoadSeconds: a fresh process's first load, its seconds on stdout.
+// The child side of resourcesBenchFirstLoad: a fresh process's first load, its wall-clock and processor
+// seconds and the fresh bytes on stdout.
 int resourcesBenchRunFirstLoad(const char* file, const char* count) {
-    const double seconds = resourcesBenchLoadSeconds(file, std::strtoull(count, nullptr, 10));
-    if (seconds < 0) {
+    const ResourcesBenchLoadTime time = resourcesBenchLoad(file, std::strtoull(count, nullptr, 10));
+    if (time.seconds < 0) {
         return 1;
     }
-    std::printf("%.9f\n", seconds);
+    std::printf("%.9f %.9f %.0f\n", time.seconds, time.cpuSeconds, time.freshBytes);
     return 0;
 }
 

@@ -1,6 +1,6 @@
 // Memory manager: alignment rounding, label routing, owner search, the bootstrap heap before set-up and
 // after tear-down, cross-thread frees, the failure report, global new and delete, the device-memory registry,
-// the system heap's kept large blocks.
+// the system heap's kept large blocks and their large pages.
 #include "core/memory/MemoryManager.h"
 
 #include "core/memory/Allocator.h"
@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -511,6 +513,53 @@ TEST(MemoryManagerTest, SystemHeapKeepsFreedLargeBlocksForTheNextRequestOfTheirS
     EXPECT_GT(systemHeapKeptBytes(), 0u);
     trimSystemHeap();
     EXPECT_EQ(systemHeapKeptBytes(), 0u);
+}
+
+// The kilobytes of large pages backing the mapping that holds address (AnonHugePages); -1 when no mapping
+// holds it.
+long memoryManagerTestLargePageKilobytes(const void* address) {
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    FILE* maps = std::fopen("/proc/self/smaps", "r");
+    if (maps == nullptr) {
+        return -1;
+    }
+    char line[512];
+    bool inside = false;
+    long kilobytes = -1;
+    while (kilobytes < 0 && std::fgets(line, sizeof(line), maps) != nullptr) {
+        unsigned long start = 0;
+        unsigned long end = 0;
+        char dash = 0;
+        if (std::sscanf(line, "%lx%c%lx ", &start, &dash, &end) == 3 && dash == '-') {
+            inside = at >= start && at < end;
+        } else if (inside && std::strncmp(line, "AnonHugePages:", 14) == 0) {
+            kilobytes = std::atol(line + 14);
+        }
+    }
+    std::fclose(maps);
+    return kilobytes;
+}
+
+// A pool's first use touches its first bytes (the free-list heads) and its last (the closing sentinel).
+// Only the 2 MB ranges that lie wholly inside a large block's mapping get large pages, so touching the
+// sentinel's partly used range adds no large page: the kernel zeroes small pages there, not 2 MB. The
+// large pages are counted over the mapping that holds the block (the kernel may have joined it with a
+// neighbour), before and after the last byte is touched.
+TEST(MemoryManagerTest, APoolsClosingBytesAreNotBackedByALargePage) {
+    constexpr size_t kLarge = 16 * 1048576;
+    trimSystemHeap();
+    auto* pool = static_cast<unsigned char*>(allocateFromSystemHeap(kLarge));
+    ASSERT_NE(pool, nullptr);
+    pool[0] = 1;
+    const long before = memoryManagerTestLargePageKilobytes(pool + kLarge - 1);
+    pool[kLarge - 1] = 2;
+    const long after = memoryManagerTestLargePageKilobytes(pool + kLarge - 1);
+    freeToSystemHeap(pool);
+    trimSystemHeap();
+    if (before < 0) {
+        GTEST_SKIP() << "no /proc/self/smaps";
+    }
+    EXPECT_EQ(after, before);
 }
 
 // Worker threads keep freed small blocks in front caches of their own. These run the caches through the

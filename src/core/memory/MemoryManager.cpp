@@ -737,15 +737,16 @@ __attribute__((always_inline)) inline int frontCacheOnMainThread() {
 }
 
 // The front-cache hit without a call: every check the full path makes for it, in the order of their cost.
+// The alignment is tested as given: a request of at most the cache's alignment normalises to at most it,
+// and one beyond it never does.
 __attribute__((always_inline)) inline void* MemoryManager::allocateFromFrontCache(size_t size, size_t align,
                                                                                   MemoryLabel label) {
     AllocationCounter& counter = t_allocationCounter;
     FrontCache& cache = t_frontCache;
     if (__builtin_expect(!active || static_cast<uint32_t>(label) >= static_cast<uint32_t>(kMemLabelCount) ||
                              labelRoute[label] != kLabelRouteSetAllocator ||
-                             size - 1 >= kFrontCacheLargestBlock ||
-                             normalizeAlignment(align) > kFrontCacheAlignment || cache.owner != this ||
-                             counter.state != kAllocationCounterCounting,
+                             size - 1 >= kFrontCacheLargestBlock || align > kFrontCacheAlignment ||
+                             cache.owner != this || counter.state != kAllocationCounterCounting,
                          0)) {
         return nullptr;
     }
@@ -1265,8 +1266,14 @@ bool systemHeapIsLarge(size_t size) {
     return size >= kSystemHeapLargePageMinimum;
 }
 
+// Whole small pages, not whole large ones: the kernel backs only the 2 MB ranges that lie entirely inside
+// the mapping with large pages, so the partly used last range (where a pool's closing sentinel sits, the
+// prefix pushing it past the last whole 2 MB) stays in small pages. Were it a large page, the sentinel
+// alone would make the kernel zero 2 MB on the pool's first use: a pool that serves a few blocks would
+// touch 4 MB, and a first load pays for every such page.
 size_t systemHeapLargeMappedBytes(size_t size) {
-    return (size + kSystemHeapPrefix + kSystemHeapLargePage - 1) & ~(kSystemHeapLargePage - 1);
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    return (size + kSystemHeapPrefix + page - 1) & ~(page - 1);
 }
 
 // The most recently kept block of exactly mapped bytes, taken out of the list; null when there is none.
@@ -1295,7 +1302,7 @@ bool systemHeapKeep(char* raw, size_t mapped) {
     return true;
 }
 
-// A 2 MB aligned mapping of mapped bytes (a multiple of 2 MB), advised as large pages; null on failure.
+// A 2 MB aligned mapping of mapped bytes (whole small pages), advised as large pages; null on failure.
 char* systemHeapMapLarge(size_t mapped) {
     const size_t padded = mapped + kSystemHeapLargePage;
     void* block = ::mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
