@@ -6,10 +6,11 @@
 // the light, and computes the colour: ambient plus the light's colour times the cosine, the light's share
 // taken away in shadow (and on faces turned away). The forward path must match it with the box's shadow for
 // one, two and four splits of the shadow range fitted by split spheres (the ground reaches through several
-// splits) and for one close-fitted split, and without shadows; the per-vertex path and the light
-// pre-pass (whose items are lit per vertex) must match it without shadows. Pixels within two pixels of an
-// edge (of the box or of the shadow) are left out; every other pixel must be within the stated tolerance.
-// The devices must also agree with each other at every pixel, edges included, within the same tolerance.
+// splits) for one and four close-fitted splits and for four splits fitted by their corners, and without
+// shadows; the per-vertex path and the light pre-pass (whose items are lit per vertex) must match it without
+// shadows. Pixels within two pixels of an edge (of the box or of the shadow) are left out; every other pixel
+// must be within the stated tolerance. The devices must also agree with each other at every pixel, edges
+// included, within the same tolerance.
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/MeshRenderers.h"
 #include "gfx/mesh/PrimitiveMeshes.h"
@@ -56,6 +57,8 @@ constexpr float kLitGroundHalf = 15.0f;
 // The box: the unit cube scaled by 2, standing on the ground.
 constexpr float kLitBoxCenter[3] = {0.0f, 1.0f, 2.0f};
 constexpr float kLitBoxHalf[3] = {1.0f, 1.0f, 1.0f};
+// A fit mode that is neither close fit nor split spheres: the split's slice corners.
+constexpr int32_t kLitFitByCorners = 2;
 
 struct LitVector {
     float x, y, z;
@@ -555,6 +558,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LitCase{"ForwardTwoSplitSpheres", kRenderPathForward, true, 2, kShadowFitSplitSpheres},
                     LitCase{"ForwardFourSplitSpheres", kRenderPathForward, true, 4, kShadowFitSplitSpheres},
                     LitCase{"ForwardOneSplitCloseFit", kRenderPathForward, true, 1, kShadowFitClose},
+                    LitCase{"ForwardFourSplitsCloseFit", kRenderPathForward, true, 4, kShadowFitClose},
+                    LitCase{"ForwardFourSplitsByCorners", kRenderPathForward, true, 4, kLitFitByCorners},
                     LitCase{"PerVertex", kRenderPathPerVertex, false, 1, kShadowFitSplitSpheres},
                     LitCase{"LightPrepass", kRenderPathLightPrepass, false, 1, kShadowFitSplitSpheres}),
     [](const testing::TestParamInfo<LitCase>& info) { return info.param.name; });

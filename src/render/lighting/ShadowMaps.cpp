@@ -244,7 +244,10 @@ bool renderDirectionalShadowMap(CameraRenderContext& context, const Light& light
         fitDirectionalShadowSplit(state, casterBox, i, width / columns, height / rows, receivers,
                                   light.worldToLocal, yFlipped, splits[i]);
         result.splitMatrices[i] = splits[i].shadowMatrix;
-        if (splits[i].valid) {
+        // Only split-sphere fits have spheres: the receivers of the other fits choose their split by camera
+        // depth, which a sphere of radius 0 would hide (a squared radius that is not negative says "use the
+        // spheres").
+        if (splits[i].valid && state.fitMode == kShadowFitSplitSpheres) {
             state.splitSpheres[i] = {splits[i].sphereCenter.x, splits[i].sphereCenter.y,
                                      splits[i].sphereCenter.z,
                                      splits[i].sphereRadius * splits[i].sphereRadius};
