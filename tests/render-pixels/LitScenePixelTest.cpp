@@ -57,6 +57,14 @@ constexpr float kLitGroundHalf = 15.0f;
 // The box: the unit cube scaled by 2, standing on the ground.
 constexpr float kLitBoxCenter[3] = {0.0f, 1.0f, 2.0f};
 constexpr float kLitBoxHalf[3] = {1.0f, 1.0f, 1.0f};
+// The spot light case: a dimmer sun without shadows and a spot light above the ground before the box,
+// pointing straight down, casting the box's shadow towards the camera (its range keeps every point in view
+// well inside it, its cone holds the box and its shadow).
+constexpr float kLitSpotSunColour = 0.3f;
+constexpr float kLitSpotColour = 0.6f;
+constexpr float kLitSpotPosition[3] = {0.0f, 6.0f, 5.0f};
+constexpr float kLitSpotRange = 40.0f;
+constexpr float kLitSpotAngle = 110.0f;
 // A fit mode that is neither close fit nor split spheres: the split's slice corners.
 constexpr int32_t kLitFitByCorners = 2;
 
@@ -120,13 +128,19 @@ bool litHitBox(const LitVector& origin, const LitVector& direction, float& dista
     return true;
 }
 
-// What a ray meets: 0 nothing, 1 the ground, 2..7 a box face (by normal), the normal there and whether
-// the box stands between the ground point and the light.
+// What a ray meets: 0 nothing, 1 the ground, 2..7 a box face (by normal), the point and the normal there
+// and whether the box stands between the ground point and the sun, and between it and the spot light.
 struct LitSample {
     int surface = 0;
+    LitVector point{0.0f, 0.0f, 0.0f};
     LitVector normal{0.0f, 1.0f, 0.0f};
     bool occluded = false;
+    bool spotOccluded = false;
 };
+
+LitVector litSpotPosition() {
+    return {kLitSpotPosition[0], kLitSpotPosition[1], kLitSpotPosition[2]};
+}
 
 LitVector litLightTravel() {
     const float a = kLitLightPitch * kLitPi / 180.0f;
@@ -138,6 +152,7 @@ LitSample litTrace(const LitVector& origin, const LitVector& direction) {
     float boxDistance = 0.0f;
     LitVector boxNormal{};
     if (litHitBox(origin, direction, boxDistance, boxNormal)) {
+        sample.point = litAdd(origin, litScale(direction, boxDistance));
         sample.normal = boxNormal;
         sample.surface = 2 + (boxNormal.x != 0.0f ? (boxNormal.x > 0 ? 0 : 1)
                                                   : (boxNormal.y != 0.0f ? (boxNormal.y > 0 ? 2 : 3)
@@ -149,12 +164,18 @@ LitSample litTrace(const LitVector& origin, const LitVector& direction) {
             return sample;
         }
         sample.surface = 1;
+        sample.point = point;
         sample.normal = {0.0f, 1.0f, 0.0f};
         const LitVector towardsLight = litScale(litLightTravel(), -1.0f);
         float d = 0.0f;
         LitVector n{};
         sample.occluded =
             litHitBox(litAdd(point, litScale(towardsLight, 1e-3f)), towardsLight, d, n) && d > 0.0f;
+        const LitVector toSpot = litAdd(litSpotPosition(), litScale(point, -1.0f));
+        const float spotDistance = std::sqrt(litDot(toSpot, toSpot));
+        const LitVector towardsSpot = litScale(toSpot, 1.0f / spotDistance);
+        sample.spotOccluded = litHitBox(litAdd(point, litScale(towardsSpot, 1e-3f)), towardsSpot, d, n) &&
+                              d > 0.0f && d < spotDistance;
     } else {
         return sample;
     }
@@ -200,6 +221,8 @@ struct LitCase {
     bool shadowed;
     int32_t splitCount;
     int32_t fitMode;
+    // A shadowed spot light besides an unshadowed, dimmer sun.
+    bool spot;
 };
 
 void PrintTo(const LitCase& c, std::ostream* out) {
@@ -217,21 +240,48 @@ struct LitExpected {
     bool ground = false;
 };
 
+// The light each light source gives a sample (its colour times the cosine and the attenuation), zero where
+// it is shaded (turned away, or in the shadow of a light that casts shadows).
+struct LitLighting {
+    float sun = 0.0f;
+    float spot = 0.0f;
+    bool sunShaded = false;
+    bool spotShaded = false;
+};
+
+LitLighting litLightingAt(const LitSample& at, const LitCase& c) {
+    LitLighting out;
+    const LitVector towardsLight = litScale(litLightTravel(), -1.0f);
+    const float sunCosine = litDot(at.normal, towardsLight);
+    out.sunShaded = sunCosine <= 0.0f || (c.shadowed && !c.spot && at.occluded);
+    out.sun = out.sunShaded ? 0.0f : (c.spot ? kLitSpotSunColour : kLitLightColour) * sunCosine;
+    if (c.spot) {
+        const LitVector toSpot = litAdd(litSpotPosition(), litScale(at.point, -1.0f));
+        const float squared = litDot(toSpot, toSpot);
+        const float spotCosine = litDot(at.normal, litScale(toSpot, 1.0f / std::sqrt(squared)));
+        const float attenuation =
+            1.0f / (1.0f + kAttenuationConstant / (kLitSpotRange * kLitSpotRange) * squared);
+        out.spotShaded = spotCosine <= 0.0f || at.spotOccluded;
+        out.spot = out.spotShaded ? 0.0f : kLitSpotColour * spotCosine * attenuation;
+    }
+    return out;
+}
+
 std::vector<LitExpected> litExpectedPixels(const LitCase& c) {
     std::vector<LitExpected> expected(static_cast<size_t>(kWidth * kHeight));
     const LitVector origin{kLitCameraPosition[0], kLitCameraPosition[1], kLitCameraPosition[2]};
-    const LitVector towardsLight = litScale(litLightTravel(), -1.0f);
-    // Faces turned away are shaded on every path, ground the box hides from the light where the light
-    // casts shadows.
-    const auto shadedAt = [&](const LitSample& at) {
-        return litDot(at.normal, towardsLight) <= 0.0f || (c.shadowed && at.occluded);
+    // Which lights a sample is shaded from: faces turned away on every path, ground the box hides from a
+    // light that casts shadows.
+    const auto shadingAt = [&](const LitSample& at) {
+        const LitLighting lighting = litLightingAt(at, c);
+        return (lighting.sunShaded ? 1 : 0) | (lighting.spotShaded ? 2 : 0);
     };
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
             const float px = static_cast<float>(x) + 0.5f;
             const float py = static_cast<float>(y) + 0.5f;
             const LitSample sample = litTrace(origin, litRay(px, py));
-            const bool shaded = shadedAt(sample);
+            const int shading = shadingAt(sample);
             bool edge = false;
             for (const auto& offset :
                  {std::array<float, 2>{-1, 0}, std::array<float, 2>{1, 0}, std::array<float, 2>{0, -1},
@@ -239,15 +289,15 @@ std::vector<LitExpected> litExpectedPixels(const LitCase& c) {
                   std::array<float, 2>{-1, 1}, std::array<float, 2>{1, -1}}) {
                 const LitSample near = litTrace(
                     origin, litRay(px + offset[0] * kLitEdgeMargin, py + offset[1] * kLitEdgeMargin));
-                if (near.surface != sample.surface || shadedAt(near) != shaded) {
+                if (near.surface != sample.surface || shadingAt(near) != shading) {
                     edge = true;
                 }
             }
             LitExpected& out = expected[static_cast<size_t>(y * kWidth + x)];
             out.skipped = edge || sample.surface == 0;
-            const float cosine = std::max(0.0f, litDot(sample.normal, towardsLight));
-            out.value = unorm8(kLitAmbient + (shaded ? 0.0f : kLitLightColour * cosine));
-            out.shaded = shaded;
+            const LitLighting lighting = litLightingAt(sample, c);
+            out.value = unorm8(kLitAmbient + lighting.sun + lighting.spot);
+            out.shaded = shading != 0;
             out.ground = sample.surface == 1;
         }
     }
@@ -311,7 +361,7 @@ public:
             level->shadowSplitCount = c.splitCount;
             level->shadowFitMode = c.fitMode;
             setProjectRenderPath(c.path);
-            camera = buildScene(c.shadowed);
+            camera = buildScene(c);
         }
         EXPECT_NE(camera, nullptr) << "the lit shader or the scene could not be made";
         if (camera != nullptr) {
@@ -404,7 +454,7 @@ private:
         return material;
     }
 
-    Camera* buildScene(bool shadowed) {
+    Camera* buildScene(const LitCase& c) {
         Material* material = whiteLitMaterial();
         if (material == nullptr) {
             return nullptr;
@@ -423,14 +473,18 @@ private:
             static_cast<Light*>(produceObject(Light::kClassId, 0, kMemLabelObject, kCreateRegistered));
         light->reset();
         sun->attachComponent(light);
+        const float sunColour = c.spot ? kLitSpotSunColour : kLitLightColour;
         light->setType(kLightDirectional);
-        light->setColor({kLitLightColour, kLitLightColour, kLitLightColour, 1.0f});
+        light->setColor({sunColour, sunColour, sunColour, 1.0f});
         light->setIntensity(1.0f);
-        light->setShadowType(shadowed ? kLightShadowsHard : kLightShadowsNone);
+        light->setShadowType(c.shadowed && !c.spot ? kLightShadowsHard : kLightShadowsNone);
         light->shadows.resolution = 3;
         ground->activate();
         box->activate();
         sun->activate();
+        if (c.spot) {
+            addSpotLight();
+        }
         Entity* eye =
             makeEntity("camera", {kLitCameraPosition[0], kLitCameraPosition[1], kLitCameraPosition[2]},
                        litPitch(kLitCameraPitch), {1.0f, 1.0f, 1.0f});
@@ -443,6 +497,23 @@ private:
         camera->setClearMode(kClearToColor);
         camera->setBackgroundColor({0.0f, 0.0f, 1.0f, 1.0f});
         return camera;
+    }
+
+    static void addSpotLight() {
+        Entity* entity = makeEntity("spot", {kLitSpotPosition[0], kLitSpotPosition[1], kLitSpotPosition[2]},
+                                    litPitch(90.0f), {1.0f, 1.0f, 1.0f});
+        auto* light =
+            static_cast<Light*>(produceObject(Light::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        light->reset();
+        entity->attachComponent(light);
+        light->setType(kLightSpot);
+        light->setColor({kLitSpotColour, kLitSpotColour, kLitSpotColour, 1.0f});
+        light->setIntensity(1.0f);
+        light->setRange(kLitSpotRange);
+        light->setSpotAngle(kLitSpotAngle);
+        light->setShadowType(kLightShadowsHard);
+        light->shadows.resolution = 3;
+        entity->activate();
     }
 
     GraphicsDevice& device;
@@ -553,15 +624,17 @@ TEST_P(LitScenePixelTest, EveryDeviceShowsTheAmbientAndTheLambertOfTheLightWithT
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, LitScenePixelTest,
-    testing::Values(LitCase{"ForwardUnshadowed", kRenderPathForward, false, 1, kShadowFitSplitSpheres},
-                    LitCase{"ForwardOneSplit", kRenderPathForward, true, 1, kShadowFitSplitSpheres},
-                    LitCase{"ForwardTwoSplitSpheres", kRenderPathForward, true, 2, kShadowFitSplitSpheres},
-                    LitCase{"ForwardFourSplitSpheres", kRenderPathForward, true, 4, kShadowFitSplitSpheres},
-                    LitCase{"ForwardOneSplitCloseFit", kRenderPathForward, true, 1, kShadowFitClose},
-                    LitCase{"ForwardFourSplitsCloseFit", kRenderPathForward, true, 4, kShadowFitClose},
-                    LitCase{"ForwardFourSplitsByCorners", kRenderPathForward, true, 4, kLitFitByCorners},
-                    LitCase{"PerVertex", kRenderPathPerVertex, false, 1, kShadowFitSplitSpheres},
-                    LitCase{"LightPrepass", kRenderPathLightPrepass, false, 1, kShadowFitSplitSpheres}),
+    testing::Values(
+        LitCase{"ForwardUnshadowed", kRenderPathForward, false, 1, kShadowFitSplitSpheres, false},
+        LitCase{"ForwardOneSplit", kRenderPathForward, true, 1, kShadowFitSplitSpheres, false},
+        LitCase{"ForwardTwoSplitSpheres", kRenderPathForward, true, 2, kShadowFitSplitSpheres, false},
+        LitCase{"ForwardFourSplitSpheres", kRenderPathForward, true, 4, kShadowFitSplitSpheres, false},
+        LitCase{"ForwardOneSplitCloseFit", kRenderPathForward, true, 1, kShadowFitClose, false},
+        LitCase{"ForwardFourSplitsCloseFit", kRenderPathForward, true, 4, kShadowFitClose, false},
+        LitCase{"ForwardFourSplitsByCorners", kRenderPathForward, true, 4, kLitFitByCorners, false},
+        LitCase{"ForwardSpotShadow", kRenderPathForward, true, 1, kShadowFitSplitSpheres, true},
+        LitCase{"PerVertex", kRenderPathPerVertex, false, 1, kShadowFitSplitSpheres, false},
+        LitCase{"LightPrepass", kRenderPathLightPrepass, false, 1, kShadowFitSplitSpheres, false}),
     [](const testing::TestParamInfo<LitCase>& info) { return info.param.name; });
 
 } // namespace vireo

@@ -129,9 +129,9 @@ float litUnpackDepth(vec4 c) {
 // The shadow a light's map throws on a world point: 1 lit, 1 - strength in shadow. The map holds one tile
 // per split; the point's split is the first split sphere that holds it when the splits have spheres
 // (their squared radii are not negative), else the split whose camera-depth range holds it. A point that
-// no split covers is lit. _WorldToShadow .. _WorldToShadow3 take a world point to each split's tile,
-// _ShadowSplitBias holds each split's depth bias, _ShadowSplitParams x the split count and y the light's
-// strength.
+// no split covers is lit, and so is a point outside the map's volume (beyond a spot light's cone or range).
+// _WorldToShadow .. _WorldToShadow3 take a world point to each split's tile, _ShadowSplitBias holds each
+// split's depth bias, _ShadowSplitParams x the split count and y the light's strength.
 constexpr char kLitShadowFunction[] = R"(uniform vec4 _ShadowSplitNear;
 uniform vec4 _ShadowSplitFar;
 uniform vec4 _ShadowSplitBias;
@@ -172,6 +172,9 @@ float litShadow(vec3 p) {
     }
     vec4 c = w.x * litShadowCoord0 + w.y * litShadowCoord1 + w.z * litShadowCoord2 + w.w * litShadowCoord3;
     vec3 s = c.xyz / c.w;
+    if (c.w <= 0.0 || any(lessThan(s, vec3(0.0))) || any(greaterThan(s, vec3(1.0)))) {
+        return 1.0;
+    }
     float stored = litUnpackDepth(texture2D(vr_ShadowMapTexture, s.xy));
     return s.z - dot(w, _ShadowSplitBias) > stored ? 1.0 - _ShadowSplitParams.y : 1.0;
 }
