@@ -366,6 +366,48 @@ std::string buildLitShaderSource() {
     return source;
 }
 
+// The sky gradient's program: the cube's texture coordinates are the direction from the camera.
+std::string skyGradientProgram(const LitDialect& dialect, bool) {
+    std::string text = dialect.tag;
+    text += R"(uniform vec4 _SkyTop;
+uniform vec4 _SkyHorizon;
+uniform vec4 _SkyBottom;
+varying vec3 skyDirection;
+)";
+    text += litVertexSection(dialect);
+    text += R"(void main() {
+    gl_Position = LIT_CLIP;
+    skyDirection = LIT_UV.xyz;
+}
+#endif
+#ifdef FRAGMENT
+void main() {
+    float h = normalize(skyDirection).y;
+    vec3 c = h >= 0.0 ? mix(_SkyHorizon.rgb, _SkyTop.rgb, h) : mix(_SkyHorizon.rgb, _SkyBottom.rgb, -h);
+    gl_FragColor = vec4(c, 1.0);
+}
+#endif
+)";
+    return text;
+}
+
+std::string buildSkyGradientShaderSource() {
+    std::string source = R"(shader "Vireo/Sky Gradient" {
+    properties {
+        _SkyTop ("Zenith", colour) = (0.25, 0.45, 0.8, 1)
+        _SkyHorizon ("Horizon", colour) = (0.75, 0.85, 0.95, 1)
+        _SkyBottom ("Below", colour) = (0.35, 0.33, 0.3, 1)
+    }
+    alternative {
+        tags { order = "backplates" }
+        pass {
+            cull off depthwrite off
+)";
+    source += litProgramBlock(skyGradientProgram, false);
+    source += "        }\n    }\n}\n";
+    return source;
+}
+
 PropertySheet*& clearShaderSheet() {
     static PropertySheet* sheet = nullptr;
     return sheet;
@@ -384,6 +426,11 @@ const char* getClearShaderSource() {
 
 const char* getLitShaderSource() {
     static const std::string source = buildLitShaderSource();
+    return source.c_str();
+}
+
+const char* getSkyGradientShaderSource() {
+    static const std::string source = buildSkyGradientShaderSource();
     return source.c_str();
 }
 
