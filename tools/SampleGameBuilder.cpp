@@ -201,6 +201,19 @@ SampleLitLook sampleBuilderLitLook(SampleBuilderPackage& package, int32_t& nextL
     return look;
 }
 
+// The sky's material: the built-in sky gradient shader with its own colours.
+Material* sampleBuilderSkyMaterial(SampleBuilderPackage& package, int32_t& nextLocalId) {
+    auto* shader = static_cast<Shader*>(sampleBuilderMake(Shader::kClassId));
+    shader->setName("Vireo/Sky Gradient");
+    shader->setSource(String(getSkyGradientShaderSource()));
+    auto* material = static_cast<Material*>(sampleBuilderMake(Material::kClassId));
+    material->setName("sky");
+    material->setShader(shader);
+    package.add(nextLocalId++, shader);
+    package.add(nextLocalId++, material);
+    return material;
+}
+
 // A mesh of the scene's own (a copy of a ready-made shape) drawn by a mesh renderer with the material.
 void sampleBuilderMeshOn(Entity* entity, PrimitiveMeshShape shape, Material* material,
                          SampleBuilderPackage& package, int32_t& nextLocalId) {
@@ -387,6 +400,8 @@ int runSampleBuilder(const std::string& folder) {
     // The scene's ambient light, dim, so that the shadow reads.
     auto* sceneSettings = static_cast<SceneRenderSettings*>(sampleBuilderMake(SceneRenderSettings::kClassId));
     sceneSettings->ambientColor = ColorRGBA{0.2f, 0.2f, 0.25f, 1.0f};
+    // The sky, drawn where the camera clears with the sky (as it does by default).
+    sceneSettings->setSkyMaterial(sampleBuilderSkyMaterial(startup, nextLocalId));
     startup.add(nextLocalId++, sceneSettings);
     const SampleLitLook look = sampleBuilderLitLook(startup, nextLocalId);
     // A plane of 10 x 10 units scaled to 16 x 16 under a textured cube: the player.

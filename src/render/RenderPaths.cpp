@@ -264,35 +264,112 @@ void renderPathDrawPass(RenderQueueItem& item, int32_t alternative, int32_t pass
     }
 }
 
-// The forward path's main shadow: the first shadow-casting main light of a receiving item and the box of
-// the items it lights.
-struct ForwardMainShadow {
-    const Light* light = nullptr;
+// A shadow-casting light of a forward range (the items' main lights and their further pixel lights that
+// cast shadows) and the box of the receiving items it lights; its map once rendered.
+struct ForwardShadowedLight {
+    const ActiveLight* active = nullptr;
     MinMaxBox receivers;
     ShadowMapResult map;
     bool rendered = false;
 };
 
-void forwardFindMainShadow(const DrawRecordArray& items, const DynamicArray<uint64_t>& buffer,
-                           const DynamicArray<size_t>& offsets, ForwardMainShadow& shadow) {
-    shadow.receivers.setEmpty();
+// Whether a light of an item gets a shadow map: directional lights always, spot lights unless they lie
+// farther than their range beyond the shadow distance. Point lights have no cube maps here.
+bool forwardLightGetsShadowMap(const ActiveLight* active, const Matrix4x4& worldToCamera,
+                               float shadowDistance) {
+    if (active == nullptr || active->light == nullptr || !active->light->hasShadows() ||
+        active->castsShadows == 0) {
+        return false;
+    }
+    const Light& light = *active->light;
+    if (light.type == kLightDirectional) {
+        return true;
+    }
+    if (light.type != kLightSpot) {
+        return false;
+    }
+    const Vector3& p = light.worldPosition;
+    const float depth = -(worldToCamera.at(2, 0) * p.x + worldToCamera.at(2, 1) * p.y +
+                          worldToCamera.at(2, 2) * p.z + worldToCamera.at(2, 3));
+    return !(shadowDistance < depth - light.range);
+}
+
+void forwardAddShadowedLight(const ActiveLight* active, const CenterExtentBox& bounds,
+                             DynamicArray<ForwardShadowedLight>& lights) {
+    MinMaxBox box;
+    box.setFromCenterExtent(bounds);
+    for (ForwardShadowedLight& record : lights) {
+        if (record.active->light == active->light) {
+            record.receivers.encapsulate(box.min);
+            record.receivers.encapsulate(box.max);
+            return;
+        }
+    }
+    ForwardShadowedLight record;
+    record.active = active;
+    record.receivers = box;
+    lights.pushBack(record);
+}
+
+void forwardFindShadowedLights(const DrawRecordArray& items, const DynamicArray<uint64_t>& buffer,
+                               const DynamicArray<size_t>& offsets, const Matrix4x4& worldToCamera,
+                               float shadowDistance, DynamicArray<ForwardShadowedLight>& lights) {
     for (size_t i = 0; i < items.size(); ++i) {
         const VisibleNode& node = *items[i].node;
-        const ForwardLightingData& data = *forwardLightingDataAt(buffer, offsets[i]);
-        if (node.renderer->receiveShadows == 0 || data.mainLight == nullptr ||
-            data.mainLight->light == nullptr || !data.mainLight->light->hasShadows() ||
-            data.mainLight->castsShadows == 0) {
+        if (node.renderer->receiveShadows == 0) {
             continue;
         }
-        if (shadow.light == nullptr) {
-            shadow.light = data.mainLight->light;
+        const ForwardLightingData& data = *forwardLightingDataAt(buffer, offsets[i]);
+        if (forwardLightGetsShadowMap(data.mainLight, worldToCamera, shadowDistance)) {
+            forwardAddShadowedLight(data.mainLight, node.worldBounds, lights);
         }
-        if (data.mainLight->light == shadow.light) {
-            MinMaxBox box;
-            box.setFromCenterExtent(node.worldBounds);
-            shadow.receivers.encapsulate(box.min);
-            shadow.receivers.encapsulate(box.max);
+        for (int32_t k = 0; k < data.pixelLightCount; ++k) {
+            if (forwardLightGetsShadowMap(data.lights()[k], worldToCamera, shadowDistance)) {
+                forwardAddShadowedLight(data.lights()[k], node.worldBounds, lights);
+            }
         }
+    }
+}
+
+void forwardRenderShadowMaps(CameraRenderContext& context, const DrawRecordArray& items,
+                             DynamicArray<ForwardShadowedLight>& lights) {
+    for (ForwardShadowedLight& record : lights) {
+        const Light& light = *record.active->light;
+        record.rendered =
+            light.type == kLightDirectional
+                ? renderDirectionalShadowMap(context, light, items, record.receivers, record.map)
+                : renderSpotShadowMap(context, light, items, record.receivers, record.active->screenRect,
+                                      record.map);
+    }
+    if (!lights.empty()) {
+        context.camera->setupRender(kCameraRenderActivateTarget);
+    }
+}
+
+const ForwardShadowedLight* forwardShadowOf(const DynamicArray<ForwardShadowedLight>& lights,
+                                            const Light* light) {
+    for (const ForwardShadowedLight& record : lights) {
+        if (record.rendered && record.active->light == light) {
+            return &record;
+        }
+    }
+    return nullptr;
+}
+
+// Draws one pass of an item with light 0 set; shadowed when the light's map was rendered and the item
+// receives shadows.
+void forwardDrawLitPass(RenderQueueItem& item, int32_t alternative, int32_t pass, const Light* light,
+                        const DynamicArray<ForwardShadowedLight>& shadows) {
+    const ForwardShadowedLight* shadow = light != nullptr && item.node->renderer->receiveShadows != 0
+                                             ? forwardShadowOf(shadows, light)
+                                             : nullptr;
+    if (shadow != nullptr) {
+        setShadowReceiverConstants(*light, shadow->map);
+        setShadowKeywords(light->type, light->shadows.type, false, false);
+    }
+    renderPathDrawPass(item, alternative, pass);
+    if (shadow != nullptr) {
+        clearShadowKeywords();
     }
 }
 
@@ -426,14 +503,11 @@ void renderForwardRange(CameraRenderContext& context, DrawRecordArray& items, bo
     std::sort(entries.begin(), entries.end(), order);
 
     // Shadows only for an opaque range, with the quality level's shadows on and a shadow distance.
-    ForwardMainShadow shadow;
+    DynamicArray<ForwardShadowedLight> shadows(kMemLabelTemp);
     if (isOpaqueRange && quality.shadowsOn && quality.shadowDistance > 0.0f) {
-        forwardFindMainShadow(items, buffer, offsets, shadow);
-        if (shadow.light != nullptr) {
-            shadow.rendered =
-                renderDirectionalShadowMap(context, *shadow.light, items, shadow.receivers, shadow.map);
-            context.camera->setupRender(kCameraRenderActivateTarget);
-        }
+        forwardFindShadowedLights(items, buffer, offsets, context.camera->getWorldToCameraMatrix(),
+                                  quality.shadowDistance, shadows);
+        forwardRenderShadowMaps(context, items, shadows);
     }
 
     renderPathBeginDraw(context, sRGBWanted, clearFirst);
@@ -444,21 +518,12 @@ void renderForwardRange(CameraRenderContext& context, DrawRecordArray& items, bo
         const int32_t alternative = renderPathAlternative(item);
         const ForwardLightingData& data =
             *forwardLightingDataAt(buffer, offsets[static_cast<size_t>(entry.itemIndex)]);
-        const bool receives = shadow.rendered && item.node->renderer->receiveShadows != 0;
         if (mode == kPassModeForwardAdd) {
             for (int32_t k = 0; k < data.pixelLightCount; ++k) {
                 const Light* light = data.lights()[k]->light;
                 const float fade = k == data.pixelLightCount - 1 ? data.lastPixelLightFade : 1.0f;
                 litPublishLight(0, light, fade);
-                const bool shadowed = receives && light == shadow.light;
-                if (shadowed) {
-                    setShadowReceiverConstants(*light, shadow.map);
-                    setShadowKeywords(light->type, light->shadows.type, false, false);
-                }
-                renderPathDrawPass(item, alternative, pass);
-                if (shadowed) {
-                    clearShadowKeywords();
-                }
+                forwardDrawLitPass(item, alternative, pass, light, shadows);
             }
             continue;
         }
@@ -466,23 +531,17 @@ void renderForwardRange(CameraRenderContext& context, DrawRecordArray& items, bo
             const Light* main = data.mainLight != nullptr ? data.mainLight->light : nullptr;
             litPublishLight(0, main, 1.0f);
             litPublishProbe(data.sh);
-            const bool shadowed = receives && main != nullptr && main == shadow.light;
-            if (shadowed) {
-                setShadowReceiverConstants(*main, shadow.map);
-                setShadowKeywords(main->type, main->shadows.type, false, false);
-            }
-            renderPathDrawPass(item, alternative, pass);
-            if (shadowed) {
-                clearShadowKeywords();
-            }
+            forwardDrawLitPass(item, alternative, pass, main, shadows);
             continue;
         }
         renderPathDrawPass(item, alternative, pass);
     }
     renderPathEndDraw(context);
-    if (shadow.map.texture != nullptr) {
-        if (RenderTargetPool* pool = getRenderTargetPool()) {
-            pool->releaseTemporary(shadow.map.texture);
+    if (RenderTargetPool* pool = getRenderTargetPool()) {
+        for (const ForwardShadowedLight& record : shadows) {
+            if (record.map.texture != nullptr) {
+                pool->releaseTemporary(record.map.texture);
+            }
         }
     }
 }

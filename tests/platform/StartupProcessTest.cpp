@@ -178,12 +178,12 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
     const std::string log = startupProcessRead(dataFolder() / "vireo.log");
     const char* expectedInOrder[] = {"Starting the graphics systems",
                                      "Loading the first scene from 'mainData'",
-                                     "Installed the start-up data and its first scene: 27 objects",
+                                     "Installed the start-up data and its first scene: 29 objects",
                                      // The camera renders every frame: the ground (200 triangles over 121
                                      // vertices) and the cube (12 over 24), each in its base pass and in
-                                     // one additive pass for the point light; the null device renders no
-                                     // shadow map.
-                                     "Frame draws: 4 draw calls, 0 batched, 424 primitives, 290 vertices",
+                                     // one additive pass for the point light, and the sky's cube (12 over
+                                     // 24); the null device renders no shadow map.
+                                     "Frame draws: 5 draw calls, 0 batched, 436 primitives, 314 vertices",
                                      "The frame limit of 12 frames is reached", "Vireo: shut down"};
     size_t at = 0;
     for (const char* line : expectedInOrder) {

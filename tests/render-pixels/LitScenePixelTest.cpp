@@ -1,14 +1,16 @@
-// A lit scene on desktop OpenGL on Mesa, drawn by each render path with the built-in lit diffuse shader: a
-// white ground plane and a white box on it, a directional light, ambient light, a camera looking down at
-// them at a slant. At every pixel the test casts the pixel's ray into the scene description itself, finds
-// the surface it meets (the box or the ground), its normal and, for a light that casts shadows, whether the
-// box stands between that point and the light, and computes the colour: ambient plus the light's colour
-// times the cosine, the light's share taken away in shadow (and on faces turned away). The forward path
-// must match it with the box's shadow for one, two and four splits of the shadow range fitted by split
-// spheres (the ground reaches through several splits), and without shadows; the
-// per-vertex path and the light pre-pass (whose items are lit per vertex) must match it without shadows.
-// Pixels within two pixels of an edge (of the box or of the shadow) are left out; every other pixel must
-// be within the stated tolerance.
+// A lit scene drawn by each render path with the built-in lit diffuse shader on desktop OpenGL, OpenGL ES 2
+// and OpenGL ES 3 on Mesa, one device after the other in each case: a white ground plane and a white box on
+// it, a directional light, ambient light, a camera looking down at them at a slant. At every pixel the test
+// casts the pixel's ray into the scene description itself, finds the surface it meets (the box or the
+// ground), its normal and, for a light that casts shadows, whether the box stands between that point and
+// the light, and computes the colour: ambient plus the light's colour times the cosine, the light's share
+// taken away in shadow (and on faces turned away). The forward path must match it with the box's shadow for
+// one, two and four splits of the shadow range fitted by split spheres (the ground reaches through several
+// splits) for one and four close-fitted splits and for four splits fitted by their corners, and without
+// shadows; the per-vertex path and the light pre-pass (whose items are lit per vertex) must match it without
+// shadows. Pixels within two pixels of an edge (of the box or of the shadow) are left out; every other pixel
+// must be within the stated tolerance. The devices must also agree with each other at every pixel, edges
+// included, within the same tolerance.
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/MeshRenderers.h"
 #include "gfx/mesh/PrimitiveMeshes.h"
@@ -18,6 +20,8 @@
 #include "render/lighting/SceneRenderSettings.h"
 #include "render/lighting/ShadowSplits.h"
 #include "resources/settings/GraphicsQualityLevels.h"
+#include "support/Gles2DeviceFixture.h"
+#include "support/Gles3DeviceFixture.h"
 #include "world/entities/ManagerTable.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +29,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <ostream>
 #include <vector>
 
@@ -52,6 +57,16 @@ constexpr float kLitGroundHalf = 15.0f;
 // The box: the unit cube scaled by 2, standing on the ground.
 constexpr float kLitBoxCenter[3] = {0.0f, 1.0f, 2.0f};
 constexpr float kLitBoxHalf[3] = {1.0f, 1.0f, 1.0f};
+// The spot light case: a dimmer sun without shadows and a spot light above the ground before the box,
+// pointing straight down, casting the box's shadow towards the camera (its range keeps every point in view
+// well inside it, its cone holds the box and its shadow).
+constexpr float kLitSpotSunColour = 0.3f;
+constexpr float kLitSpotColour = 0.6f;
+constexpr float kLitSpotPosition[3] = {0.0f, 6.0f, 5.0f};
+constexpr float kLitSpotRange = 40.0f;
+constexpr float kLitSpotAngle = 110.0f;
+// A fit mode that is neither close fit nor split spheres: the split's slice corners.
+constexpr int32_t kLitFitByCorners = 2;
 
 struct LitVector {
     float x, y, z;
@@ -113,13 +128,19 @@ bool litHitBox(const LitVector& origin, const LitVector& direction, float& dista
     return true;
 }
 
-// What a ray meets: 0 nothing, 1 the ground, 2..7 a box face (by normal), the normal there and whether
-// the box stands between the ground point and the light.
+// What a ray meets: 0 nothing, 1 the ground, 2..7 a box face (by normal), the point and the normal there
+// and whether the box stands between the ground point and the sun, and between it and the spot light.
 struct LitSample {
     int surface = 0;
+    LitVector point{0.0f, 0.0f, 0.0f};
     LitVector normal{0.0f, 1.0f, 0.0f};
     bool occluded = false;
+    bool spotOccluded = false;
 };
+
+LitVector litSpotPosition() {
+    return {kLitSpotPosition[0], kLitSpotPosition[1], kLitSpotPosition[2]};
+}
 
 LitVector litLightTravel() {
     const float a = kLitLightPitch * kLitPi / 180.0f;
@@ -131,6 +152,7 @@ LitSample litTrace(const LitVector& origin, const LitVector& direction) {
     float boxDistance = 0.0f;
     LitVector boxNormal{};
     if (litHitBox(origin, direction, boxDistance, boxNormal)) {
+        sample.point = litAdd(origin, litScale(direction, boxDistance));
         sample.normal = boxNormal;
         sample.surface = 2 + (boxNormal.x != 0.0f ? (boxNormal.x > 0 ? 0 : 1)
                                                   : (boxNormal.y != 0.0f ? (boxNormal.y > 0 ? 2 : 3)
@@ -142,12 +164,18 @@ LitSample litTrace(const LitVector& origin, const LitVector& direction) {
             return sample;
         }
         sample.surface = 1;
+        sample.point = point;
         sample.normal = {0.0f, 1.0f, 0.0f};
         const LitVector towardsLight = litScale(litLightTravel(), -1.0f);
         float d = 0.0f;
         LitVector n{};
         sample.occluded =
             litHitBox(litAdd(point, litScale(towardsLight, 1e-3f)), towardsLight, d, n) && d > 0.0f;
+        const LitVector toSpot = litAdd(litSpotPosition(), litScale(point, -1.0f));
+        const float spotDistance = std::sqrt(litDot(toSpot, toSpot));
+        const LitVector towardsSpot = litScale(toSpot, 1.0f / spotDistance);
+        sample.spotOccluded = litHitBox(litAdd(point, litScale(towardsSpot, 1e-3f)), towardsSpot, d, n) &&
+                              d > 0.0f && d < spotDistance;
     } else {
         return sample;
     }
@@ -193,20 +221,163 @@ struct LitCase {
     bool shadowed;
     int32_t splitCount;
     int32_t fitMode;
+    // A shadowed spot light besides an unshadowed, dimmer sun.
+    bool spot;
 };
 
 void PrintTo(const LitCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class LitScenePixelTest : public OpenGLDeviceFixture, public testing::WithParamInterface<LitCase> {
-protected:
-    void SetUp() override {
-        OpenGLDeviceFixture::SetUp();
-        ASSERT_NE(device, nullptr);
+namespace {
+
+// What the test expects of one pixel: left out (an edge or the background), or the 8-bit value of every
+// colour channel and whether the light's share is taken away there.
+struct LitExpected {
+    bool skipped = true;
+    int value = 0;
+    bool shaded = false;
+    bool ground = false;
+};
+
+// The light each light source gives a sample (its colour times the cosine and the attenuation), zero where
+// it is shaded (turned away, or in the shadow of a light that casts shadows).
+struct LitLighting {
+    float sun = 0.0f;
+    float spot = 0.0f;
+    bool sunShaded = false;
+    bool spotShaded = false;
+};
+
+LitLighting litLightingAt(const LitSample& at, const LitCase& c) {
+    LitLighting out;
+    const LitVector towardsLight = litScale(litLightTravel(), -1.0f);
+    const float sunCosine = litDot(at.normal, towardsLight);
+    out.sunShaded = sunCosine <= 0.0f || (c.shadowed && !c.spot && at.occluded);
+    out.sun = out.sunShaded ? 0.0f : (c.spot ? kLitSpotSunColour : kLitLightColour) * sunCosine;
+    if (c.spot) {
+        const LitVector toSpot = litAdd(litSpotPosition(), litScale(at.point, -1.0f));
+        const float squared = litDot(toSpot, toSpot);
+        const float spotCosine = litDot(at.normal, litScale(toSpot, 1.0f / std::sqrt(squared)));
+        const float attenuation =
+            1.0f / (1.0f + kAttenuationConstant / (kLitSpotRange * kLitSpotRange) * squared);
+        out.spotShaded = spotCosine <= 0.0f || at.spotOccluded;
+        out.spot = out.spotShaded ? 0.0f : kLitSpotColour * spotCosine * attenuation;
+    }
+    return out;
+}
+
+std::vector<LitExpected> litExpectedPixels(const LitCase& c) {
+    std::vector<LitExpected> expected(static_cast<size_t>(kWidth * kHeight));
+    const LitVector origin{kLitCameraPosition[0], kLitCameraPosition[1], kLitCameraPosition[2]};
+    // Which lights a sample is shaded from: faces turned away on every path, ground the box hides from a
+    // light that casts shadows.
+    const auto shadingAt = [&](const LitSample& at) {
+        const LitLighting lighting = litLightingAt(at, c);
+        return (lighting.sunShaded ? 1 : 0) | (lighting.spotShaded ? 2 : 0);
+    };
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const float px = static_cast<float>(x) + 0.5f;
+            const float py = static_cast<float>(y) + 0.5f;
+            const LitSample sample = litTrace(origin, litRay(px, py));
+            const int shading = shadingAt(sample);
+            bool edge = false;
+            for (const auto& offset :
+                 {std::array<float, 2>{-1, 0}, std::array<float, 2>{1, 0}, std::array<float, 2>{0, -1},
+                  std::array<float, 2>{0, 1}, std::array<float, 2>{-1, -1}, std::array<float, 2>{1, 1},
+                  std::array<float, 2>{-1, 1}, std::array<float, 2>{1, -1}}) {
+                const LitSample near = litTrace(
+                    origin, litRay(px + offset[0] * kLitEdgeMargin, py + offset[1] * kLitEdgeMargin));
+                if (near.surface != sample.surface || shadingAt(near) != shading) {
+                    edge = true;
+                }
+            }
+            LitExpected& out = expected[static_cast<size_t>(y * kWidth + x)];
+            out.skipped = edge || sample.surface == 0;
+            const LitLighting lighting = litLightingAt(sample, c);
+            out.value = unorm8(kLitAmbient + lighting.sun + lighting.spot);
+            out.shaded = shading != 0;
+            out.ground = sample.surface == 1;
+        }
+    }
+    return expected;
+}
+
+// The devices the scene is drawn on.
+enum class LitDevice { kDesktop, kGles2, kGles3 };
+constexpr LitDevice kLitDevices[] = {LitDevice::kDesktop, LitDevice::kGles2, LitDevice::kGles3};
+
+const char* litDeviceName(LitDevice device) {
+    switch (device) {
+    case LitDevice::kDesktop:
+        return "desktop OpenGL";
+    case LitDevice::kGles2:
+        return "OpenGL ES 2";
+    case LitDevice::kGles3:
+        return "OpenGL ES 3";
+    }
+    return "?";
+}
+
+// A device fixture opened and closed inside the test by its own set-up and tear-down, so that one test
+// draws the scene on every device in turn.
+template <typename Fixture> class LitDeviceHost final : public Fixture {
+public:
+    void TestBody() override {}
+    bool open() {
+        Fixture::SetUp();
+        if (testing::Test::HasFatalFailure() || this->device == nullptr) {
+            return false;
+        }
+        this->device->setScreenSize(kWidth, kHeight);
+        this->device->setViewport(0, 0, kWidth, kHeight);
+        return true;
+    }
+    void close() { Fixture::TearDown(); }
+    GraphicsDevice& graphics() { return *this->device; }
+};
+
+// The scene's world on one device: the material world with the render loop, the light list, the quality
+// levels and the scene render settings with the ambient light.
+class LitSceneWorld {
+public:
+    explicit LitSceneWorld(GraphicsDevice& device) : device(device) {}
+
+    // Draws the case and returns the pixels read back (empty when the scene could not be built).
+    std::vector<Rgba> draw(const LitCase& c) {
         installOpenGLShaderBackEnds();
         previous = getGraphicsDevice();
-        setGraphicsDevice(device);
+        setGraphicsDevice(&device);
+        start();
+        std::vector<Rgba> pixels;
+        QualityLevel* level = levels->currentLevel();
+        EXPECT_NE(level, nullptr);
+        Camera* camera = nullptr;
+        if (level != nullptr) {
+            level->renderLightLimit = 4;
+            level->shadowQuality = 1;
+            level->shadowRange = 30.0f;
+            level->shadowSplitCount = c.splitCount;
+            level->shadowFitMode = c.fitMode;
+            setProjectRenderPath(c.path);
+            camera = buildScene(c);
+        }
+        EXPECT_NE(camera, nullptr) << "the lit shader or the scene could not be made";
+        if (camera != nullptr) {
+            device.clear(kClearColor | kClearDepth, {0.5f, 0.5f, 0.5f, 1.0f}, 1.0f, 0);
+            camera->render(kCameraRenderActivateTarget, nullptr, nullptr);
+            device.finishRendering();
+            pixels.resize(static_cast<size_t>(kWidth * kHeight));
+            EXPECT_TRUE(device.readPixels(0, 0, kWidth, kHeight, pixels.data()));
+        }
+        stop();
+        setGraphicsDevice(previous);
+        return pixels;
+    }
+
+private:
+    void start() {
         world.start(litRegisterClasses, litRegisterHandlers);
         startRenderLoop();
         createLightList();
@@ -221,14 +392,12 @@ protected:
         settings->ambientColor = {kLitAmbient, kLitAmbient, kLitAmbient, 1.0f};
         setManagerInTable(kManagerSlotSceneRender, settings);
     }
-    void TearDown() override {
+    void stop() {
         RenderTargetTexture::setActive(nullptr, 0, -1, 0);
         setManagerInTable(kManagerSlotSceneRender, nullptr);
         setManagerInTable(kManagerSlotQualityLevels, nullptr);
         world.stop(stopRenderLoop);
         destroyLightList();
-        setGraphicsDevice(previous);
-        OpenGLDeviceFixture::TearDown();
     }
 
     static Entity* makeEntity(const char* name, const Vector3& position, const Quaternion& rotation,
@@ -247,9 +416,11 @@ protected:
         return entity;
     }
 
-    void addMesh(Entity* entity, PrimitiveMeshShape shape, Material* material) {
+    static bool addMesh(Entity* entity, PrimitiveMeshShape shape, Material* material) {
         auto* mesh = static_cast<Mesh*>(produceObject(Mesh::kClassId, 0, kMemLabelObject, kCreateRegistered));
-        ASSERT_TRUE(buildPrimitiveMesh(*mesh, shape));
+        if (!buildPrimitiveMesh(*mesh, shape)) {
+            return false;
+        }
         auto* link =
             static_cast<MeshLink*>(produceObject(MeshLink::kClassId, 0, kMemLabelObject, kCreateRegistered));
         link->reset();
@@ -261,6 +432,7 @@ protected:
         link->setMeshFromObject(mesh);
         renderer->setMaterialCount(1);
         renderer->setMaterialAt(ObjectReference{material->getInstanceId()}, 0);
+        return true;
     }
 
     Material* whiteLitMaterial() {
@@ -282,31 +454,37 @@ protected:
         return material;
     }
 
-    Camera* buildScene(bool shadowed) {
+    Camera* buildScene(const LitCase& c) {
         Material* material = whiteLitMaterial();
         if (material == nullptr) {
             return nullptr;
         }
         Entity* ground = makeEntity("ground", {0.0f, 0.0f, 0.0f}, kQuaternionIdentity,
                                     {kLitGroundScale, kLitGroundScale, kLitGroundScale});
-        addMesh(ground, PrimitiveMeshShape::kPlane, material);
         Entity* box =
             makeEntity("box", {kLitBoxCenter[0], kLitBoxCenter[1], kLitBoxCenter[2]}, kQuaternionIdentity,
                        {kLitBoxHalf[0] * 2.0f, kLitBoxHalf[1] * 2.0f, kLitBoxHalf[2] * 2.0f});
-        addMesh(box, PrimitiveMeshShape::kCube, material);
+        if (!addMesh(ground, PrimitiveMeshShape::kPlane, material) ||
+            !addMesh(box, PrimitiveMeshShape::kCube, material)) {
+            return nullptr;
+        }
         Entity* sun = makeEntity("sun", {0.0f, 10.0f, 0.0f}, litPitch(kLitLightPitch), {1.0f, 1.0f, 1.0f});
         auto* light =
             static_cast<Light*>(produceObject(Light::kClassId, 0, kMemLabelObject, kCreateRegistered));
         light->reset();
         sun->attachComponent(light);
+        const float sunColour = c.spot ? kLitSpotSunColour : kLitLightColour;
         light->setType(kLightDirectional);
-        light->setColor({kLitLightColour, kLitLightColour, kLitLightColour, 1.0f});
+        light->setColor({sunColour, sunColour, sunColour, 1.0f});
         light->setIntensity(1.0f);
-        light->setShadowType(shadowed ? kLightShadowsHard : kLightShadowsNone);
+        light->setShadowType(c.shadowed && !c.spot ? kLightShadowsHard : kLightShadowsNone);
         light->shadows.resolution = 3;
         ground->activate();
         box->activate();
         sun->activate();
+        if (c.spot) {
+            addSpotLight();
+        }
         Entity* eye =
             makeEntity("camera", {kLitCameraPosition[0], kLitCameraPosition[1], kLitCameraPosition[2]},
                        litPitch(kLitCameraPitch), {1.0f, 1.0f, 1.0f});
@@ -321,100 +499,142 @@ protected:
         return camera;
     }
 
+    static void addSpotLight() {
+        Entity* entity = makeEntity("spot", {kLitSpotPosition[0], kLitSpotPosition[1], kLitSpotPosition[2]},
+                                    litPitch(90.0f), {1.0f, 1.0f, 1.0f});
+        auto* light =
+            static_cast<Light*>(produceObject(Light::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        light->reset();
+        entity->attachComponent(light);
+        light->setType(kLightSpot);
+        light->setColor({kLitSpotColour, kLitSpotColour, kLitSpotColour, 1.0f});
+        light->setIntensity(1.0f);
+        light->setRange(kLitSpotRange);
+        light->setSpotAngle(kLitSpotAngle);
+        light->setShadowType(kLightShadowsHard);
+        light->shadows.resolution = 3;
+        entity->activate();
+    }
+
+    GraphicsDevice& device;
+    GraphicsDevice* previous = nullptr;
     GraphicsQualityLevels* levels = nullptr;
     SceneRenderSettings* settings = nullptr;
     MaterialTestWorld world;
-    GraphicsDevice* previous = nullptr;
 };
 
-TEST_P(LitScenePixelTest, EveryPixelShowsTheAmbientAndTheLambertOfTheLightWithTheBoxsShadow) {
-    const LitCase& c = GetParam();
-    QualityLevel* level = levels->currentLevel();
-    ASSERT_NE(level, nullptr);
-    level->renderLightLimit = 4;
-    level->shadowQuality = 1;
-    level->shadowRange = 30.0f;
-    level->shadowSplitCount = c.splitCount;
-    level->shadowFitMode = c.fitMode;
-    setProjectRenderPath(c.path);
-    Camera* camera = buildScene(c.shadowed);
-    ASSERT_NE(camera, nullptr);
-    device->clear(kClearColor | kClearDepth, {0.5f, 0.5f, 0.5f, 1.0f}, 1.0f, 0);
-    camera->render(kCameraRenderActivateTarget, nullptr, nullptr);
-    device->finishRendering();
-    const std::vector<Rgba> pixels = readBack();
-    const LitVector origin{kLitCameraPosition[0], kLitCameraPosition[1], kLitCameraPosition[2]};
-    const LitVector towardsLight = litScale(litLightTravel(), -1.0f);
+template <typename Fixture> std::vector<Rgba> litDrawWith(const LitCase& c) {
+    LitDeviceHost<Fixture> host;
+    std::vector<Rgba> pixels;
+    if (host.open()) {
+        LitSceneWorld world(host.graphics());
+        pixels = world.draw(c);
+    }
+    host.close();
+    return pixels;
+}
+
+std::vector<Rgba> litDrawOn(LitDevice device, const LitCase& c) {
+    switch (device) {
+    case LitDevice::kDesktop:
+        return litDrawWith<OpenGLDeviceFixture>(c);
+    case LitDevice::kGles2:
+        return litDrawWith<Gles2DeviceFixture>(c);
+    case LitDevice::kGles3:
+        return litDrawWith<Gles3DeviceFixture>(c);
+    }
+    return {};
+}
+
+// Checks one device's pixels against the expected ones; the count of shaded pixels checked (all, and on
+// the ground) says that the checks reached the shading.
+void litCheckAgainstReference(const std::vector<Rgba>& pixels, const std::vector<LitExpected>& expected,
+                              const LitCase& c, const char* deviceName) {
     int checked = 0;
     int shadedFaces = 0;
     int shadedGround = 0;
     int failures = 0;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            const float px = static_cast<float>(x) + 0.5f;
-            const float py = static_cast<float>(y) + 0.5f;
-            const LitSample sample = litTrace(origin, litRay(px, py));
-            // Faces turned away are shaded on every path, ground the box hides from the light where the
-            // light casts shadows.
-            const auto shadedAt = [&](const LitSample& at) {
-                return litDot(at.normal, towardsLight) <= 0.0f || (c.shadowed && at.occluded);
-            };
-            const bool shaded = shadedAt(sample);
-            bool edge = false;
-            for (const auto& offset :
-                 {std::array<float, 2>{-1, 0}, std::array<float, 2>{1, 0}, std::array<float, 2>{0, -1},
-                  std::array<float, 2>{0, 1}, std::array<float, 2>{-1, -1}, std::array<float, 2>{1, 1},
-                  std::array<float, 2>{-1, 1}, std::array<float, 2>{1, -1}}) {
-                const LitSample near = litTrace(
-                    origin, litRay(px + offset[0] * kLitEdgeMargin, py + offset[1] * kLitEdgeMargin));
-                if (near.surface != sample.surface || shadedAt(near) != shaded) {
-                    edge = true;
-                }
+    for (size_t i = 0; i < expected.size() && failures < 12; ++i) {
+        const LitExpected& want = expected[i];
+        if (want.skipped) {
+            continue;
+        }
+        ++checked;
+        shadedFaces += want.shaded ? 1 : 0;
+        shadedGround += want.shaded && want.ground ? 1 : 0;
+        const int have[3] = {pixels[i].r, pixels[i].g, pixels[i].b};
+        for (int k = 0; k < 3; ++k) {
+            if (std::abs(have[k] - want.value) > kLitTolerance) {
+                ++failures;
+                ADD_FAILURE() << deviceName << ": pixel " << i % kWidth << ", " << i / kWidth << " ("
+                              << (want.ground ? "ground" : "box") << (want.shaded ? ", shaded" : "")
+                              << ") channel " << k << ": got " << have[k] << ", want " << want.value;
+                break;
             }
-            if (edge || sample.surface == 0) {
-                continue;
-            }
-            const float cosine = std::max(0.0f, litDot(sample.normal, towardsLight));
-            const float value = kLitAmbient + (shaded ? 0.0f : kLitLightColour * cosine);
-            const int want = unorm8(value);
-            const Rgba got = pixelAt(pixels, x, y);
-            const int have[3] = {got.r, got.g, got.b};
-            ++checked;
-            if (shaded) {
-                ++shadedFaces;
-            }
-            if (sample.surface == 1 && shaded) {
-                ++shadedGround;
-            }
-            for (int k = 0; k < 3; ++k) {
-                if (std::abs(have[k] - want) > kLitTolerance) {
-                    ++failures;
-                    ADD_FAILURE() << "pixel " << x << ", " << y << " (surface " << sample.surface
-                                  << (shaded ? ", shaded" : "") << ") channel " << k << ": got " << have[k]
-                                  << ", want " << want;
-                    break;
-                }
-            }
-            ASSERT_LT(failures, 12) << "too many pixels differ";
         }
     }
-    EXPECT_GT(checked, kWidth * kHeight / 2);
-    EXPECT_GT(shadedFaces, 20) << "the face turned away from the light was checked";
+    EXPECT_LT(failures, 12) << deviceName << ": too many pixels differ";
+    EXPECT_GT(checked, kWidth * kHeight / 2) << deviceName;
+    EXPECT_GT(shadedFaces, 20) << deviceName << ": the face turned away from the light was checked";
     if (c.shadowed) {
-        EXPECT_GT(shadedGround, 10) << "the shadow on the ground was checked";
+        EXPECT_GT(shadedGround, 10) << deviceName << ": the shadow on the ground was checked";
     } else {
-        EXPECT_EQ(shadedGround, 0);
+        EXPECT_EQ(shadedGround, 0) << deviceName;
+    }
+}
+
+// The pixels of two devices, edges and background included: every channel within the tolerance.
+void litCheckDevicesAgree(const std::vector<Rgba>& a, const std::vector<Rgba>& b, const char* nameA,
+                          const char* nameB) {
+    int differing = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const int da[3] = {a[i].r, a[i].g, a[i].b};
+        const int db[3] = {b[i].r, b[i].g, b[i].b};
+        for (int k = 0; k < 3; ++k) {
+            if (std::abs(da[k] - db[k]) > kLitTolerance) {
+                if (++differing <= 8) {
+                    ADD_FAILURE() << nameA << " and " << nameB << " differ at pixel " << i % kWidth << ", "
+                                  << i / kWidth << " channel " << k << ": " << da[k] << " and " << db[k];
+                }
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0) << nameA << " and " << nameB;
+}
+
+} // namespace
+
+class LitScenePixelTest : public testing::TestWithParam<LitCase> {};
+
+TEST_P(LitScenePixelTest, EveryDeviceShowsTheAmbientAndTheLambertOfTheLightWithTheBoxsShadow) {
+    const LitCase& c = GetParam();
+    const std::vector<LitExpected> expected = litExpectedPixels(c);
+    std::vector<Rgba> drawn[std::size(kLitDevices)];
+    for (size_t d = 0; d < std::size(kLitDevices); ++d) {
+        drawn[d] = litDrawOn(kLitDevices[d], c);
+        ASSERT_EQ(drawn[d].size(), expected.size()) << litDeviceName(kLitDevices[d]);
+        litCheckAgainstReference(drawn[d], expected, c, litDeviceName(kLitDevices[d]));
+    }
+    for (size_t d = 1; d < std::size(kLitDevices); ++d) {
+        litCheckDevicesAgree(drawn[0], drawn[d], litDeviceName(kLitDevices[0]),
+                             litDeviceName(kLitDevices[d]));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, LitScenePixelTest,
-    testing::Values(LitCase{"ForwardUnshadowed", kRenderPathForward, false, 1, kShadowFitSplitSpheres},
-                    LitCase{"ForwardOneSplit", kRenderPathForward, true, 1, kShadowFitSplitSpheres},
-                    LitCase{"ForwardTwoSplitSpheres", kRenderPathForward, true, 2, kShadowFitSplitSpheres},
-                    LitCase{"ForwardFourSplitSpheres", kRenderPathForward, true, 4, kShadowFitSplitSpheres},
-                    LitCase{"PerVertex", kRenderPathPerVertex, false, 1, kShadowFitSplitSpheres},
-                    LitCase{"LightPrepass", kRenderPathLightPrepass, false, 1, kShadowFitSplitSpheres}),
+    testing::Values(
+        LitCase{"ForwardUnshadowed", kRenderPathForward, false, 1, kShadowFitSplitSpheres, false},
+        LitCase{"ForwardOneSplit", kRenderPathForward, true, 1, kShadowFitSplitSpheres, false},
+        LitCase{"ForwardTwoSplitSpheres", kRenderPathForward, true, 2, kShadowFitSplitSpheres, false},
+        LitCase{"ForwardFourSplitSpheres", kRenderPathForward, true, 4, kShadowFitSplitSpheres, false},
+        LitCase{"ForwardOneSplitCloseFit", kRenderPathForward, true, 1, kShadowFitClose, false},
+        LitCase{"ForwardFourSplitsCloseFit", kRenderPathForward, true, 4, kShadowFitClose, false},
+        LitCase{"ForwardFourSplitsByCorners", kRenderPathForward, true, 4, kLitFitByCorners, false},
+        LitCase{"ForwardSpotShadow", kRenderPathForward, true, 1, kShadowFitSplitSpheres, true},
+        LitCase{"PerVertex", kRenderPathPerVertex, false, 1, kShadowFitSplitSpheres, false},
+        LitCase{"LightPrepass", kRenderPathLightPrepass, false, 1, kShadowFitSplitSpheres, false}),
     [](const testing::TestParamInfo<LitCase>& info) { return info.param.name; });
 
 } // namespace vireo

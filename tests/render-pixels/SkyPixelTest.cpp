@@ -4,9 +4,11 @@
 // where the pixel's ray through the camera's projection meets the unit cube, as the test computes it; a
 // six-pass shader of one colour per pass must show at every pixel the colour of the face the ray meets.
 // The sky lies behind everything: a quad drawn in front of it stays. A camera without a sky material
-// clears to its background colour, and a null material draws nothing and leaves the matrices alone.
+// clears to its background colour, and a null material draws nothing and leaves the matrices alone. The
+// built-in sky gradient shows at every pixel the mix of its colours the height of the pixel's ray gives.
 #include "render/lighting/SkyDrawing.h"
 
+#include "gfx/shaders/Shader.h"
 #include "render-pixels/RenderPixelWorld.h"
 #include "support/ShaderDrawing.h"
 
@@ -134,6 +136,31 @@ TEST_F(SkyPixelTest, AOnePassSkyShowsTheCubeDirectionOfEveryPixelsRay) {
                 ASSERT_LE(std::abs(int(have[k]) - int(want[k])), 3)
                     << "pixel " << x << ", " << y << " channel " << k << ": got " << int(have[k]) << ", want "
                     << int(want[k]);
+            }
+        }
+    }
+}
+
+TEST_F(SkyPixelTest, TheBuiltInSkyGradientRunsFromTheHorizonToTheZenithAndDownToTheBottomColour) {
+    Shader* shader = world.shaderFromSource(getSkyGradientShaderSource(), device->rendererType);
+    ASSERT_NE(shader, nullptr);
+    Camera* camera = makeSkyCamera(world.materialFor(shader));
+    const std::vector<Rgba> pixels = renderCamera(*camera);
+    // The shader's default colours.
+    constexpr float kTop[3] = {0.25f, 0.45f, 0.8f};
+    constexpr float kHorizon[3] = {0.75f, 0.85f, 0.95f};
+    constexpr float kBottom[3] = {0.35f, 0.33f, 0.3f};
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const std::array<float, 3> d = skyRayDirection(x, y);
+            const float h = d[1] / std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            const float* end = h >= 0.0f ? kTop : kBottom;
+            const Rgba got = pixelAt(pixels, x, y);
+            const uint8_t have[3] = {got.r, got.g, got.b};
+            for (int k = 0; k < 3; ++k) {
+                const int want = unorm8(kHorizon[k] + (end[k] - kHorizon[k]) * std::fabs(h));
+                ASSERT_LE(std::abs(int(have[k]) - want), 3) << "pixel " << x << ", " << y << " channel " << k
+                                                            << ": got " << int(have[k]) << ", want " << want;
             }
         }
     }

@@ -54,23 +54,25 @@ std::string buildClearShaderSource() {
     return source;
 }
 
-// The lit diffuse shader's GLSL, written once for both dialects: the dialect's header defines the vertex
-// inputs and the clip-space position, the body is shared. The render paths write the light values into the
-// built-in vectors (vr_LightColor0.., vr_LightPosition0.. with w 0 for a direction towards the light and 1
-// for a position, vr_LightAttenuation0.x the quadratic factor, the seven ambient-probe coefficients) and
-// the object's world matrix; a shadowed light's map goes to vr_ShadowMapTexture, its split values to the
-// uniforms of litShadow below.
-constexpr char kLitDesktopHeader[] = R"(#glsl
-#ifdef VERTEX
-#define LIT_POSITION gl_Vertex
+// The lit diffuse shader's GLSL, written once for both dialects: the dialect names its tag and the vertex
+// section's inputs and clip-space position, the body is shared. Each program has one vertex and one
+// fragment section (the OpenGL ES devices take the first of each and treat the rest as common text). The
+// render paths write the light values into the built-in vectors (vr_LightColor0.., vr_LightPosition0.. with
+// w 0 for a direction towards the light and 1 for a position, vr_LightAttenuation0.x the quadratic factor,
+// the seven ambient-probe coefficients) and the object's world matrix; a shadowed light's map goes to
+// vr_ShadowMapTexture, its split values to the uniforms of litShadow below.
+struct LitDialect {
+    const char* tag;
+    const char* vertexInputs;
+};
+constexpr LitDialect kLitDesktopDialect{"#glsl\n", R"(#define LIT_POSITION gl_Vertex
 #define LIT_NORMAL gl_Normal
 #define LIT_UV gl_MultiTexCoord0
 #define LIT_CLIP (gl_ModelViewProjectionMatrix * gl_Vertex)
-#endif
-)";
-constexpr char kLitGlesHeader[] = R"(#gles
-#ifdef VERTEX
-attribute highp vec4 vireo_Vertex;
+)"};
+// The OpenGL ES devices give the fragment section its precision statement themselves; OpenGL ES 3 takes
+// the same GLSL ES text under its own tag.
+constexpr char kLitGlesVertexInputs[] = R"(attribute highp vec4 vireo_Vertex;
 attribute mediump vec3 vireo_Normal;
 attribute mediump vec4 vireo_MultiTexCoord0;
 uniform highp mat4 vireo_MatrixMVP;
@@ -78,12 +80,14 @@ uniform highp mat4 vireo_MatrixMVP;
 #define LIT_NORMAL vireo_Normal
 #define LIT_UV vireo_MultiTexCoord0
 #define LIT_CLIP (vireo_MatrixMVP * vireo_Vertex)
-#endif
-#ifdef FRAGMENT
-precision highp float;
-#endif
-#define highp
 )";
+constexpr LitDialect kLitGlesDialect{"#gles\n", kLitGlesVertexInputs};
+constexpr LitDialect kLitGles3Dialect{"#gles3\n", kLitGlesVertexInputs};
+
+// The start of a program's vertex section in the dialect.
+std::string litVertexSection(const LitDialect& dialect) {
+    return std::string("#ifdef VERTEX\n") + dialect.vertexInputs;
+}
 
 // The ambient term of the probe coefficients for a world normal.
 constexpr char kLitAmbientFunction[] = R"(uniform vec4 vr_ProbeCoefficient0;
@@ -125,9 +129,9 @@ float litUnpackDepth(vec4 c) {
 // The shadow a light's map throws on a world point: 1 lit, 1 - strength in shadow. The map holds one tile
 // per split; the point's split is the first split sphere that holds it when the splits have spheres
 // (their squared radii are not negative), else the split whose camera-depth range holds it. A point that
-// no split covers is lit. _WorldToShadow .. _WorldToShadow3 take a world point to each split's tile,
-// _ShadowSplitBias holds each split's depth bias, _ShadowSplitParams x the split count and y the light's
-// strength.
+// no split covers is lit, and so is a point outside the map's volume (beyond a spot light's cone or range).
+// _WorldToShadow .. _WorldToShadow3 take a world point to each split's tile, _ShadowSplitBias holds each
+// split's depth bias, _ShadowSplitParams x the split count and y the light's strength.
 constexpr char kLitShadowFunction[] = R"(uniform vec4 _ShadowSplitNear;
 uniform vec4 _ShadowSplitFar;
 uniform vec4 _ShadowSplitBias;
@@ -168,6 +172,9 @@ float litShadow(vec3 p) {
     }
     vec4 c = w.x * litShadowCoord0 + w.y * litShadowCoord1 + w.z * litShadowCoord2 + w.w * litShadowCoord3;
     vec3 s = c.xyz / c.w;
+    if (c.w <= 0.0 || any(lessThan(s, vec3(0.0))) || any(greaterThan(s, vec3(1.0)))) {
+        return 1.0;
+    }
     float stored = litUnpackDepth(texture2D(vr_ShadowMapTexture, s.xy));
     return s.z - dot(w, _ShadowSplitBias) > stored ? 1.0 - _ShadowSplitParams.y : 1.0;
 }
@@ -175,8 +182,8 @@ float litShadow(vec3 p) {
 
 // The per-pixel passes: the base pass lights with light 0 (the main light) and the ambient term, the
 // additive pass with light 0 alone; shadowed variants read the shadow map.
-std::string litPixelProgram(const char* header, bool base, bool shadowed) {
-    std::string text = header;
+std::string litPixelProgram(const LitDialect& dialect, bool base, bool shadowed) {
+    std::string text = dialect.tag;
     text += R"(uniform mat4 vr_ObjectToWorld;
 uniform vec4 vr_LightColor0;
 uniform vec4 vr_LightPosition0;
@@ -198,8 +205,8 @@ varying vec4 litShadowCoord2;
 varying vec4 litShadowCoord3;
 )";
     }
-    text += R"(#ifdef VERTEX
-void main() {
+    text += litVertexSection(dialect);
+    text += R"(void main() {
     vec4 world = vr_ObjectToWorld * LIT_POSITION;
     litWorldPos = world.xyz;
     litNormal = mat3(vr_ObjectToWorld[0].xyz, vr_ObjectToWorld[1].xyz, vr_ObjectToWorld[2].xyz) * LIT_NORMAL;
@@ -238,8 +245,8 @@ void main() {
 }
 
 // The per-vertex pass: the ambient term and up to four lights summed at each vertex.
-std::string litVertexProgram(const char* header) {
-    std::string text = header;
+std::string litVertexProgram(const LitDialect& dialect) {
+    std::string text = dialect.tag;
     text += R"(uniform mat4 vr_ObjectToWorld;
 uniform vec4 vr_LightColor0;
 uniform vec4 vr_LightColor1;
@@ -257,8 +264,8 @@ uniform vec4 _Colour;
 uniform sampler2D albedo;
 varying vec3 litLighting;
 varying vec2 litUv;
-#ifdef VERTEX
 )";
+    text += litVertexSection(dialect);
     text += kLitAmbientFunction;
     text += kLitLightFunction;
     text += R"(void main() {
@@ -283,11 +290,11 @@ void main() {
 }
 
 // The shadow writer: the depth of the light's clip space, packed.
-std::string litShadowWriterProgram(const char* header) {
-    std::string text = header;
-    text += R"(varying float litDepth;
-#ifdef VERTEX
-void main() {
+std::string litShadowWriterProgram(const LitDialect& dialect) {
+    std::string text = dialect.tag;
+    text += "varying float litDepth;\n";
+    text += litVertexSection(dialect);
+    text += R"(void main() {
     gl_Position = LIT_CLIP;
     litDepth = gl_Position.z / gl_Position.w * 0.5 + 0.5;
 }
@@ -300,19 +307,22 @@ void main() {
 }
 
 // A program block with one entry per dialect, each with its shadowed variant when wanted.
-std::string litProgramBlock(const std::function<std::string(const char* header, bool shadowed)>& program,
-                            bool withShadowVariant) {
+std::string
+litProgramBlock(const std::function<std::string(const LitDialect& dialect, bool shadowed)>& program,
+                bool withShadowVariant) {
     std::string block = "            program vtx {\n";
-    // The OpenGL ES entries first: a renderer without a platform word of its own (OpenGL ES 3) keeps every
-    // entry and draws with the first that fits.
-    const std::pair<const char*, const char*> dialects[] = {{"opengles2", kLitGlesHeader},
-                                                            {"desktopgl", kLitDesktopHeader}};
-    for (const auto& [word, header] : dialects) {
-        block += std::string("                compiled \"") + word + "\" { text `" + program(header, false) +
-                 "` }\n";
+    // A renderer without a platform word of its own (OpenGL ES 3) keeps every entry and draws with the
+    // first its device takes (its own tag); the others keep only the entries that name their word, which no
+    // renderer's word "opengles3" is.
+    const std::pair<const char*, const LitDialect*> dialects[] = {{"opengles3", &kLitGles3Dialect},
+                                                                  {"opengles2", &kLitGlesDialect},
+                                                                  {"desktopgl", &kLitDesktopDialect}};
+    for (const auto& [word, dialect] : dialects) {
+        block += std::string("                compiled \"") + word + "\" { text `" +
+                 program(*dialect, false) + "` }\n";
         if (withShadowVariant) {
             block += std::string("                compiled \"") + word + "\" { text `" +
-                     program(header, true) + "` keywords { " + kShadowKeywordDepthName + " } }\n";
+                     program(*dialect, true) + "` keywords { " + kShadowKeywordDepthName + " } }\n";
         }
     }
     block += "            }\n";
@@ -331,27 +341,69 @@ std::string buildLitShaderSource() {
             name "base"
             tags { lightpass = "forwardfirst" }
 )";
-    source += litProgramBlock([](const char* h, bool s) { return litPixelProgram(h, true, s); }, true);
+    source += litProgramBlock([](const LitDialect& d, bool s) { return litPixelProgram(d, true, s); }, true);
     source += R"(        }
         pass {
             name "extra"
             tags { lightpass = "forwardextra" }
             blend one one depthwrite off
 )";
-    source += litProgramBlock([](const char* h, bool s) { return litPixelProgram(h, false, s); }, true);
+    source += litProgramBlock([](const LitDialect& d, bool s) { return litPixelProgram(d, false, s); }, true);
     source += R"(        }
         pass {
             name "vertex"
             tags { lightpass = "vertexlit" }
 )";
-    source += litProgramBlock([](const char* h, bool) { return litVertexProgram(h); }, false);
+    source += litProgramBlock([](const LitDialect& d, bool) { return litVertexProgram(d); }, false);
     source += R"(        }
         pass {
             name "caster"
             tags { lightpass = "shadowwriter" }
             cull front
 )";
-    source += litProgramBlock([](const char* h, bool) { return litShadowWriterProgram(h); }, false);
+    source += litProgramBlock([](const LitDialect& d, bool) { return litShadowWriterProgram(d); }, false);
+    source += "        }\n    }\n}\n";
+    return source;
+}
+
+// The sky gradient's program: the cube's texture coordinates are the direction from the camera.
+std::string skyGradientProgram(const LitDialect& dialect, bool) {
+    std::string text = dialect.tag;
+    text += R"(uniform vec4 _SkyTop;
+uniform vec4 _SkyHorizon;
+uniform vec4 _SkyBottom;
+varying vec3 skyDirection;
+)";
+    text += litVertexSection(dialect);
+    text += R"(void main() {
+    gl_Position = LIT_CLIP;
+    skyDirection = LIT_UV.xyz;
+}
+#endif
+#ifdef FRAGMENT
+void main() {
+    float h = normalize(skyDirection).y;
+    vec3 c = h >= 0.0 ? mix(_SkyHorizon.rgb, _SkyTop.rgb, h) : mix(_SkyHorizon.rgb, _SkyBottom.rgb, -h);
+    gl_FragColor = vec4(c, 1.0);
+}
+#endif
+)";
+    return text;
+}
+
+std::string buildSkyGradientShaderSource() {
+    std::string source = R"(shader "Vireo/Sky Gradient" {
+    properties {
+        _SkyTop ("Zenith", colour) = (0.25, 0.45, 0.8, 1)
+        _SkyHorizon ("Horizon", colour) = (0.75, 0.85, 0.95, 1)
+        _SkyBottom ("Below", colour) = (0.35, 0.33, 0.3, 1)
+    }
+    alternative {
+        tags { order = "backplates" }
+        pass {
+            cull off depthwrite off
+)";
+    source += litProgramBlock(skyGradientProgram, false);
     source += "        }\n    }\n}\n";
     return source;
 }
@@ -374,6 +426,11 @@ const char* getClearShaderSource() {
 
 const char* getLitShaderSource() {
     static const std::string source = buildLitShaderSource();
+    return source.c_str();
+}
+
+const char* getSkyGradientShaderSource() {
+    static const std::string source = buildSkyGradientShaderSource();
     return source.c_str();
 }
 

@@ -173,6 +173,10 @@ Shader* getLitShader();
 const char* getDefaultShaderSource();
 const char* getClearShaderSource();
 const char* getLitShaderSource();
+// A one-pass sky shader ("Vireo/Sky Gradient") for the sky cube: the colour runs from _SkyHorizon at the
+// horizon to _SkyTop straight up and to _SkyBottom straight down, linearly in the height of the unit
+// direction the cube's texture coordinates give.
+const char* getSkyGradientShaderSource();
 // The clear shader as the drawn clear uses it: its pass count (0 when it cannot be drawn) and the preparation
 // of one pass on the shader's own sheet, which releaseClearShaderSheet frees (at shutdown).
 int32_t getClearShaderPassCount();

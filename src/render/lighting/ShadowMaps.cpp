@@ -12,6 +12,7 @@
 #include "gfx/textures/RenderTargetActivation.h"
 #include "gfx/textures/RenderTargetTexture.h"
 #include "gfx/textures/Texture.h"
+#include "math/Frustum.h"
 #include "render/Camera.h"
 #include "render/CameraCulling.h"
 #include "render/CameraRenderContext.h"
@@ -67,6 +68,60 @@ void shadowSetupSplitState(const Light& light, ShadowRenderContext& state) {
     for (Vector4& sphere : state.splitSpheres) {
         sphere = {0.0f, 0.0f, 0.0f, -kShadowInfinity};
     }
+}
+
+// The casters of the list (those inside the planes when given) and their box; false when there is none.
+bool shadowCollectCasters(const DrawRecordArray& items, const Plane* planes6,
+                          DynamicArray<ShadowListCaster>& listCasters, DynamicArray<ShadowCaster>& casters,
+                          MinMaxBox& casterBox) {
+    casterBox.setEmpty();
+    for (const RenderQueueItem& item : items) {
+        ShadowListCaster caster;
+        if (!shadowItemCasts(item, caster.alternative) ||
+            (planes6 != nullptr && !boxInsidePlanes(planes6, 6, item.node->worldBounds))) {
+            continue;
+        }
+        caster.item = &item;
+        listCasters.pushBack(caster);
+        ShadowCaster bounds;
+        bounds.worldBounds = item.node->worldBounds;
+        bounds.splitMask = 1;
+        casters.pushBack(bounds);
+        MinMaxBox box;
+        box.setFromCenterExtent(item.node->worldBounds);
+        casterBox.encapsulate(box.min);
+        casterBox.encapsulate(box.max);
+    }
+    return !listCasters.empty();
+}
+
+// Draws the casters whose split mask holds split splitIndex with their shadow-writer passes.
+void shadowDrawCasters(GraphicsDevice& device, const DynamicArray<ShadowListCaster>& listCasters,
+                       const DynamicArray<ShadowCaster>& casters, int32_t splitIndex) {
+    for (size_t c = 0; c < listCasters.size(); ++c) {
+        if ((casters[c].splitMask & (1u << splitIndex)) == 0) {
+            continue;
+        }
+        const RenderQueueItem& item = *listCasters[c].item;
+        const VisibleNode& node = *item.node;
+        device.setWorldMatrixAndType(node.worldMatrix, static_cast<uint32_t>(node.transformKind));
+        if (item.material->applyLightMode8Pass(listCasters[c].alternative) != nullptr) {
+            node.renderer->drawSubMesh(item.subMeshIndex);
+        }
+    }
+}
+
+// A temporary map of width x height from the pool, active and cleared to the farthest depth (packed
+// white); null when the pool has none.
+RenderTargetTexture* shadowBeginMap(RenderTargetPool& pool, int32_t width, int32_t height) {
+    RenderTargetTexture* map = pool.getTemporary(width, height, 1, 0, 0, 1, 1);
+    if (map == nullptr) {
+        return nullptr;
+    }
+    map->setFilterMode(0);
+    RenderTargetTexture::setActive(map, 0, -1, 0);
+    clearRenderTarget(kRenderClearColor | kRenderClearDepth, {1.0f, 1.0f, 1.0f, 1.0f}, 1.0f, 0);
+    return map;
 }
 
 } // namespace
@@ -183,28 +238,10 @@ bool renderDirectionalShadowMap(CameraRenderContext& context, const Light& light
         context.camera == nullptr || !areRenderTargetsAvailable() || !receivers.isValid()) {
         return false;
     }
-    // The casters and their box.
     DynamicArray<ShadowListCaster> listCasters(kMemLabelTemp);
     DynamicArray<ShadowCaster> casters(kMemLabelTemp);
     MinMaxBox casterBox;
-    casterBox.setEmpty();
-    for (const RenderQueueItem& item : items) {
-        ShadowListCaster caster;
-        if (!shadowItemCasts(item, caster.alternative)) {
-            continue;
-        }
-        caster.item = &item;
-        listCasters.pushBack(caster);
-        ShadowCaster bounds;
-        bounds.worldBounds = item.node->worldBounds;
-        bounds.splitMask = 1;
-        casters.pushBack(bounds);
-        MinMaxBox box;
-        box.setFromCenterExtent(item.node->worldBounds);
-        casterBox.encapsulate(box.min);
-        casterBox.encapsulate(box.max);
-    }
-    if (listCasters.empty()) {
+    if (!shadowCollectCasters(items, nullptr, listCasters, casters, casterBox)) {
         return false;
     }
 
@@ -224,14 +261,10 @@ bool renderDirectionalShadowMap(CameraRenderContext& context, const Light& light
                                               caps.isHighEnd != 0, caps.maxTextureSize, caps.maxCubeMapSize);
     const int32_t width = size;
     const int32_t height = state.splitCount == 2 ? size / 2 : size;
-    RenderTargetTexture* map = pool->getTemporary(width, height, 1, 0, 0, 1, 1);
+    RenderTargetTexture* map = shadowBeginMap(*pool, width, height);
     if (map == nullptr) {
         return false;
     }
-    map->setFilterMode(0);
-    RenderTargetTexture::setActive(map, 0, -1, 0);
-    // Depth 1 everywhere the casters do not reach: packed white.
-    clearRenderTarget(kRenderClearColor | kRenderClearDepth, {1.0f, 1.0f, 1.0f, 1.0f}, 1.0f, 0);
     const bool yFlipped = device->isYFlipped();
 
     // Fit every split, then give each caster the splits it reaches.
@@ -244,7 +277,10 @@ bool renderDirectionalShadowMap(CameraRenderContext& context, const Light& light
         fitDirectionalShadowSplit(state, casterBox, i, width / columns, height / rows, receivers,
                                   light.worldToLocal, yFlipped, splits[i]);
         result.splitMatrices[i] = splits[i].shadowMatrix;
-        if (splits[i].valid) {
+        // Only split-sphere fits have spheres: the receivers of the other fits choose their split by camera
+        // depth, which a sphere of radius 0 would hide (a squared radius that is not negative says "use the
+        // spheres").
+        if (splits[i].valid && state.fitMode == kShadowFitSplitSpheres) {
             state.splitSpheres[i] = {splits[i].sphereCenter.x, splits[i].sphereCenter.y,
                                      splits[i].sphereCenter.z,
                                      splits[i].sphereRadius * splits[i].sphereRadius};
@@ -282,17 +318,7 @@ bool renderDirectionalShadowMap(CameraRenderContext& context, const Light& light
         device->setViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
         device->setProjectionMatrix(splits[i].projection);
         device->setViewMatrix(splits[i].view);
-        for (size_t c = 0; c < listCasters.size(); ++c) {
-            if ((casters[c].splitMask & (1u << i)) == 0) {
-                continue;
-            }
-            const RenderQueueItem& item = *listCasters[c].item;
-            const VisibleNode& node = *item.node;
-            device->setWorldMatrixAndType(node.worldMatrix, static_cast<uint32_t>(node.transformKind));
-            if (item.material->applyLightMode8Pass(listCasters[c].alternative) != nullptr) {
-                node.renderer->drawSubMesh(item.subMeshIndex);
-            }
-        }
+        shadowDrawCasters(*device, listCasters, casters, i);
     }
     if (!anySplit) {
         pool->releaseTemporary(map);
@@ -311,6 +337,87 @@ bool renderDirectionalShadowMap(CameraRenderContext& context, const Light& light
     const Matrix4x4& viewProjection = state.culling.cameraViewProjection;
     result.cameraDepthPlane = {viewProjection.at(3, 0), viewProjection.at(3, 1), viewProjection.at(3, 2),
                                viewProjection.at(3, 3)};
+    return true;
+}
+
+bool setupSpotShadowMatrices(const Light& light, bool yFlipped, SpotShadowView& out) {
+    if (light.type != kLightSpot || !(light.range > 0.0f) || !(light.spotCotangent > 0.0f)) {
+        return false;
+    }
+    // The light looks along its local +z; a view looks down its -z.
+    Matrix4x4 mirror;
+    mirror.setScale({1.0f, 1.0f, -1.0f});
+    multiplyMatrix4x4(mirror, light.worldToLocal, out.view);
+    out.projectionNear = light.range * kSpotShadowNearFraction;
+    out.projectionFar = light.range;
+    out.projection.setPerspectiveCotangent(light.spotCotangent, out.projectionNear, out.projectionFar);
+    Matrix4x4 viewProjection;
+    multiplyMatrix4x4(out.projection, out.view, viewProjection);
+    multiplyMatrix4x4(shadowBiasMatrix(yFlipped), viewProjection, out.shadowMatrix);
+    extractFrustumPlanes(viewProjection, out.planes);
+    return true;
+}
+
+float spotShadowDepthBias(const Light& light, const SpotShadowView& view, float receiverDistance) {
+    // The map holds the projection's depth, 1 - near / distance scaled to 0..1: a world distance b at
+    // distance z spans b * near * far / ((far - near) * z^2) of it.
+    const float n = view.projectionNear;
+    const float f = view.projectionFar;
+    const float z = std::fmax(receiverDistance, n);
+    return f > n ? light.shadows.bias * kShadowBiasScale * n * f / ((f - n) * z * z) : 0.0f;
+}
+
+bool renderSpotShadowMap(CameraRenderContext& context, const Light& light, const DrawRecordArray& items,
+                         const MinMaxBox& receivers, const Rect& screenRect, ShadowMapResult& result) {
+    result = ShadowMapResult();
+    GraphicsDevice* device = getGraphicsDevice();
+    RenderTargetPool* pool = getRenderTargetPool();
+    if (light.type != kLightSpot || device == nullptr || pool == nullptr || context.camera == nullptr ||
+        !areRenderTargetsAvailable() || !receivers.isValid()) {
+        return false;
+    }
+    SpotShadowView view;
+    if (!setupSpotShadowMatrices(light, device->isYFlipped(), view)) {
+        return false;
+    }
+    DynamicArray<ShadowListCaster> listCasters(kMemLabelTemp);
+    DynamicArray<ShadowCaster> casters(kMemLabelTemp);
+    MinMaxBox casterBox;
+    if (!shadowCollectCasters(items, view.planes, listCasters, casters, casterBox)) {
+        return false;
+    }
+    CameraCullingParameters culling;
+    computeCameraCullingParameters(*context.camera, context.camera->getPosition(), nullptr, -1, false,
+                                   nullptr, culling);
+    const GraphicsCaps& caps = getGraphicsCaps();
+    const int32_t shift = 3 - std::clamp(light.getShadowResolution(), 0, 3);
+    const int32_t size = computeShadowMapSize(kLightSpot, screenRect.width, screenRect.height,
+                                              culling.screenWidth, culling.screenHeight, shift,
+                                              caps.isHighEnd != 0, caps.maxTextureSize, caps.maxCubeMapSize);
+    RenderTargetTexture* map = shadowBeginMap(*pool, size, size);
+    if (map == nullptr) {
+        return false;
+    }
+    // One pixel of border stays at the farthest depth, so a lookup clamped to the edge finds no caster.
+    device->setViewport(1, 1, size - 2, size - 2);
+    device->setProjectionMatrix(view.projection);
+    device->setViewMatrix(view.view);
+    shadowDrawCasters(*device, listCasters, casters, 0);
+
+    result.texture = map;
+    result.splitCount = 1;
+    result.worldToShadow = view.shadowMatrix;
+    result.splitMatrices[0] = view.shadowMatrix;
+    for (int32_t i = 1; i < kMaxShadowSplits; ++i) {
+        result.splitMatrices[i].setIdentity();
+    }
+    for (Vector4& sphere : result.splitSpheres) {
+        sphere = {0.0f, 0.0f, 0.0f, -kShadowInfinity};
+    }
+    const Vector3 center = (receivers.min + receivers.max) * 0.5f;
+    const Vector3 toCenter = center - light.worldPosition;
+    result.splitDepthBias[0] = spotShadowDepthBias(
+        light, view, std::sqrt(toCenter.x * toCenter.x + toCenter.y * toCenter.y + toCenter.z * toCenter.z));
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "math/Bounds.h"
 #include "math/Matrix4x4.h"
+#include "math/Rect.h"
 #include "render/RenderQueue.h"
 
 #include <cstdint>
@@ -31,6 +32,8 @@ inline constexpr int32_t kShadowMapLocalMinimum = 16;
 inline constexpr int32_t kShadowMapOtherSize = 128;
 // The light's bias (world units) becomes this many times its share of a split's depth range.
 inline constexpr float kShadowBiasScale = 1.0f;
+// A spot light's map starts this share of its range in front of the light.
+inline constexpr float kSpotShadowNearFraction = 0.05f;
 
 // The seven shadow keyword kinds.
 inline constexpr int32_t kShadowKeywordSoft = 0;
@@ -90,6 +93,32 @@ Matrix4x4 shadowSplitTileMatrix(int32_t splitIndex, int32_t splitCount);
 bool renderDirectionalShadowMap(CameraRenderContext& context, const Light& light,
                                 const DrawRecordArray& items, const MinMaxBox& receivers,
                                 ShadowMapResult& result);
+
+// A spot light's shadow view: the light's frame looking along its forward axis, the perspective of its
+// cone from kSpotShadowNearFraction of its range to its range, the world-to-texture matrix and the planes
+// of the cone's frustum.
+struct SpotShadowView {
+    Matrix4x4 view;
+    Matrix4x4 projection;
+    Matrix4x4 shadowMatrix;
+    Plane planes[6];
+    float projectionNear = 0.0f;
+    float projectionFar = 0.0f;
+};
+
+// Fills the view of a spot light; false for other lights and for a spot light without range or cone.
+bool setupSpotShadowMatrices(const Light& light, bool yFlipped, SpotShadowView& out);
+
+// The depth bias of a spot light's map for receivers at receiverDistance from the light: the light's bias
+// (world units) as a share of the map's depth there.
+float spotShadowDepthBias(const Light& light, const SpotShadowView& view, float receiverDistance);
+
+// Renders the shadow map of a spot light: every caster of the list inside the light's cone draws into a
+// temporary of the pool whose side follows the light's screen rectangle (normalised), one pixel of border
+// left clear. False (result empty) for other lights, without receivers, casters in the cone or render
+// targets. The caller returns the texture to the pool and sets its camera's target up again.
+bool renderSpotShadowMap(CameraRenderContext& context, const Light& light, const DrawRecordArray& items,
+                         const MinMaxBox& receivers, const Rect& screenRect, ShadowMapResult& result);
 
 // The values the shadowed passes read: the world-to-shadow matrix of every split with the split values,
 // the map and the light's strength.

@@ -4,9 +4,9 @@
 // the desktop device also behind the threaded front end, the whole device on its render thread. Each run
 // must start the device on Mesa, run its frames and shut down cleanly; a render-thread run draws the lit
 // frame and logs the draw counts of a run without it. The sample's script asks for a screenshot on its tenth
-// frame: the PNG file in the data folder holds the frame the scene draws: the camera's clear colour above the
-// far edge of the lit ground, whose rows the test projects from the camera's and the ground's places, and the
-// lit ground below.
+// frame: the PNG file in the data folder holds the frame the scene draws: the sky above the far edge of the
+// lit ground (at every pixel the mix of the sky gradient's colours that the height of the pixel's ray gives),
+// whose rows the test projects from the camera's and the ground's places, and the lit ground below.
 #include "gfx/images/ImageView.h"
 #include "gfx/images/PngImage.h"
 #include "host/HostTestSupport.h"
@@ -71,21 +71,46 @@ struct OpenGLStartupRun {
     std::string screenshot;
 };
 
-// A stored channel against the float it was cleared to: the driver's conversion may round either way.
-bool openGLStartupChannelIs(uint8_t stored, float value) {
-    return std::fabs(static_cast<float>(stored) - value * 255.0f) <= 1.0f;
-}
-
 // Where the sample's ground lies on the screen: the camera stands 3 units above it and 7 units before its
 // centre, looking down by 20 degrees; the ground's far edge lies 8 units beyond its centre. Rows well above
-// that edge show the clear colour; the rows of the lower part of the frame show the lit ground (the point
-// light's and the sun's colours over the texture), never the clear colour.
+// that edge show the sky; the rows of the lower part of the frame show the lit ground (the point light's and
+// the sun's colours over the texture), never the sky.
 constexpr float kSampleCameraHeight = 3.0f;
 constexpr float kSampleFarEdgeDistance = 15.0f;
 constexpr float kSampleCameraPitch = 20.0f;
 constexpr float kSampleEdgeRows = 12.0f;
 
-// 1 for a row of clear colour, 0 for a row of ground, -1 for a row near the edge or the ground's sides; y
+// The sky gradient's default colours and what a pixel of the sky may differ by (of 255).
+constexpr float kSampleSkyTop[3] = {0.25f, 0.45f, 0.8f};
+constexpr float kSampleSkyHorizon[3] = {0.75f, 0.85f, 0.95f};
+constexpr float kSampleSkyBottom[3] = {0.35f, 0.33f, 0.3f};
+constexpr int kSampleSkyTolerance = 3;
+
+// Whether the pixel (x, y from the top) shows the sky where the ray through its centre points: the
+// camera's pitch turns the ray (the script slides the camera, which the sky around it does not show).
+bool openGLStartupIsSky(const uint8_t* p, int32_t x, int32_t y, int32_t width, int32_t height) {
+    const float degrees = 3.14159265f / 180.0f;
+    const float tangent = std::tan(kCameraDefaultFieldOfView * 0.5f * degrees);
+    const float aspect = static_cast<float>(width) / static_cast<float>(height);
+    const float nx =
+        (2.0f * (static_cast<float>(x) + 0.5f) / static_cast<float>(width) - 1.0f) * tangent * aspect;
+    const float ny = (1.0f - 2.0f * (static_cast<float>(y) + 0.5f) / static_cast<float>(height)) * tangent;
+    const float pitch = kSampleCameraPitch * degrees;
+    // forward (0, -sin, cos), up (0, cos, sin), right (1, 0, 0).
+    const float dy = -std::sin(pitch) + ny * std::cos(pitch);
+    const float dz = std::cos(pitch) + ny * std::sin(pitch);
+    const float h = dy / std::sqrt(nx * nx + dy * dy + dz * dz);
+    const float* end = h >= 0.0f ? kSampleSkyTop : kSampleSkyBottom;
+    for (int k = 0; k < 3; ++k) {
+        const float want = (kSampleSkyHorizon[k] + (end[k] - kSampleSkyHorizon[k]) * std::fabs(h)) * 255.0f;
+        if (std::fabs(static_cast<float>(p[k]) - want) > static_cast<float>(kSampleSkyTolerance) + 0.5f) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// 1 for a row of sky, 0 for a row of ground, -1 for a row near the edge or the ground's sides; y
 // counts from the top of the frame.
 int openGLStartupRowKind(int32_t y, int32_t height) {
     const float degrees = 3.14159265f / 180.0f;
@@ -198,7 +223,7 @@ TEST_P(OpenGLStartupTest, TheSampleGameRunsItsFramesOnTheDeviceAndShutsDown) {
         }
     }
 
-    // The screenshot is the read-back frame: the clear colour above the ground's far edge, the lit ground in
+    // The screenshot is the read-back frame: the sky above the ground's far edge, the lit ground in
     // the lower part of the frame (on the render thread too: the front end passes the passes' programs on).
     const bool onRenderThread = std::string(testCase.options).find("-gfx-threaded") != std::string::npos;
     ImageView shot;
@@ -218,11 +243,9 @@ TEST_P(OpenGLStartupTest, TheSampleGameRunsItsFramesOnTheDeviceAndShutsDown) {
         }
         for (int32_t x = 0; x < shot.width; ++x) {
             const uint8_t* p = row + static_cast<size_t>(x) * 4;
-            const bool background = openGLStartupChannelIs(p[0], kCameraDefaultBackground.r) &&
-                                    openGLStartupChannelIs(p[1], kCameraDefaultBackground.g) &&
-                                    openGLStartupChannelIs(p[2], kCameraDefaultBackground.b);
+            const bool sky = openGLStartupIsSky(p, x, shot.height - 1 - y, shot.width, shot.height);
             groundPixels += kind == 0 ? 1 : 0;
-            if (background != (kind == 1)) {
+            if (sky != (kind == 1)) {
                 ++wrongPixels;
             }
         }
