@@ -138,10 +138,16 @@ void registerOpenGLBackEnd(GlProbeContextCreator creator, GlProbeContextDestroye
     registerGraphicsBackEnd(kRendererOpenGL, &createOpenGLBackEnd);
 }
 
+void forgetBoundProgram(int32_t stage) {
+    if (OpenGLGraphicsDevice* device = realOpenGLDevice()) {
+        device->forgetStageObject(stage);
+    }
+}
+
 bool makeGlContextCurrent(GlContextRecord* context, uint32_t flags) {
     OpenGLGraphicsDevice* device = realOpenGLDevice();
     if ((flags & kGlContextKeepBindings) == 0 && device != nullptr) {
-        device->resetBindings();
+        device->unbindResources();
     }
     // Either half differing means another context or another surface.
     host::GlDeviceContext dc = context != nullptr ? context->deviceContext : 0;
@@ -155,7 +161,7 @@ bool makeGlContextCurrent(GlContextRecord* context, uint32_t flags) {
     }
     setCurrentGlContext(context);
     if ((flags & kGlContextKeepBindings) == 0 && device != nullptr) {
-        device->resetBindings();
+        device->unbindResources();
     }
     if ((flags & kGlContextKeepCaches) == 0 && device != nullptr) {
         device->invalidateState();
@@ -205,7 +211,7 @@ void destroyGlContext(GlContextRecord*& context) {
         const host::GlDeviceContext previousDc = host::getCurrentGlDeviceContext();
         const host::GlRenderingContext previousRc = host::getCurrentGlRenderingContext();
         if (host::makeGlContextCurrent(record->deviceContext, record->renderingContext)) {
-            device->resetBindings();
+            device->unbindResources();
         }
         if (previousRc != record->renderingContext) {
             host::makeGlContextCurrent(previousDc, previousRc);
@@ -354,15 +360,13 @@ OpenGLGraphicsDevice::~OpenGLGraphicsDevice() {
 }
 
 void OpenGLGraphicsDevice::resetBindings() {
+    // Programs first: while a fragment program is bound, turning a unit off only marks it unknown.
+    setGpuPrograms(nullptr, nullptr);
     const int32_t units = std::min(getGlCapabilities().maxTextureImageUnits, kMaxTextureUnitRecords);
     for (int32_t unit = 0; unit < units; ++unit) {
         disableTextureUnit(unit);
     }
-    setGpuPrograms(nullptr, nullptr);
-    if (gl().bindBuffer != nullptr) {
-        bindArrayBuffer(0);
-        bindElementBuffer(0);
-    }
+    unbindGlBuffers();
 }
 
 void OpenGLGraphicsDevice::invalidateState() {
@@ -426,10 +430,7 @@ void OpenGLGraphicsDevice::resetStateCache() {
         entries.texGenfv(GL_R, GL_EYE_PLANE, kEyePlaneR);
     }
     applyFrontFace();
-    if (entries.bindBuffer != nullptr) {
-        bindArrayBuffer(0);
-        bindElementBuffer(0);
-    }
+    unbindGlBuffers();
     immediateMode = 0;
     immediateCommands.clear();
 }
@@ -438,8 +439,9 @@ bool OpenGLGraphicsDevice::restoreActiveContext() {
     return activateGlContext(getCurrentGlContext(), true, 0);
 }
 
-void OpenGLGraphicsDevice::makeContextCurrent(GlContextRecord* context) {
-    makeGlContextCurrent(context, kGlContextKeepCaches | kGlContextKeepBindings | kGlContextFromDevice);
+bool OpenGLGraphicsDevice::setActiveContext(GlContextRecord* context) {
+    return makeGlContextCurrent(context,
+                                kGlContextKeepCaches | kGlContextKeepBindings | kGlContextFromDevice);
 }
 
 void OpenGLGraphicsDevice::clear(uint32_t flags, const ColorRGBA& color, float depth, int32_t stencil) {

@@ -167,6 +167,28 @@ TEST_F(OpenGLWindowContextTest, MakingTheAlreadyCurrentContextCurrentReachesNoDr
     EXPECT_EQ(swapGlContextBuffers(nullptr), 0);
 }
 
+// The switch a threaded front end replays keeps the device's caches and bindings: no driver call but the
+// switch itself.
+TEST_F(OpenGLWindowContextTest, TheDevicesReplayedSwitchKeepsItsCachesAndBindings) {
+    GlContextRecord* master = getMasterGlContext();
+    int32_t samples = 0;
+    GlContextRecord* windowContext = createGlContextForWindow(window, kWidth, kHeight, 0, &samples);
+    ASSERT_NE(windowContext, nullptr) << getStartupErrors().c_str();
+    BlendStateDesc opaque;
+    const DeviceStateHandle blend = device->createBlendState(opaque);
+    device->setBlendState(blend, 0.0f);
+    installGlCallCounter();
+    resetGlCallCounts();
+    device->makeContextCurrent(master);
+    EXPECT_EQ(host::getCurrentGlRenderingContext(), master->renderingContext);
+    EXPECT_EQ(getCurrentGlContext(), master);
+    device->setBlendState(blend, 0.0f);
+    EXPECT_EQ(getGlCallCount(), 0u);
+    EXPECT_TRUE(glDevice().setActiveContext(windowContext));
+    EXPECT_EQ(host::getCurrentGlRenderingContext(), windowContext->renderingContext);
+    EXPECT_EQ(getGlCallCount(), 0u);
+}
+
 int g_windowChangeCalls = 0;
 bool g_windowChangePending = false;
 
