@@ -414,7 +414,7 @@ void OpenGLGraphicsDevice::destroyRenderSurface(RenderSurfaceHandle* surface) {
             *surface = nullptr;
         }
     }
-    activateGlContext(getCurrentGlContext(), true, kGlContextKeepCaches);
+    activateGlContext(getActiveGlContext(), true, kGlContextKeepCaches);
 }
 
 void OpenGLGraphicsDevice::resolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) {

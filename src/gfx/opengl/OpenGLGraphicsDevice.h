@@ -392,20 +392,20 @@ private:
     GlComputeObjects& getComputeObjects();
     void releaseComputeObjects();
 
-    struct BlendStateRecord {
+    struct GlBlendState {
         BlendStateDesc desc;
         uint32_t alphaFunction = 0;
     };
-    struct DepthStateRecord {
+    struct GlDepthState {
         DepthStateDesc desc;
         uint32_t depthFunction = 0;
     };
-    struct StencilStateRecord {
+    struct GlStencilState {
         StencilStateDesc desc;
         uint32_t front[4] = {};
         uint32_t back[4] = {};
     };
-    struct RasterStateRecord {
+    struct GlRasterState {
         RasterStateDesc desc;
     };
     // Keyed by the descriptor's bytes, ordered as memcmp orders them.
@@ -523,10 +523,10 @@ private:
     GlDeviceFeatures glFeatures;
 
     // The caches (-1 / -1.0f: unknown).
-    const BlendStateRecord* currentBlend = nullptr;
-    const DepthStateRecord* currentDepth = nullptr;
-    const StencilStateRecord* currentStencil = nullptr;
-    const RasterStateRecord* currentRaster = nullptr;
+    const GlBlendState* currentBlend = nullptr;
+    const GlDepthState* currentDepth = nullptr;
+    const GlStencilState* currentStencil = nullptr;
+    const GlRasterState* currentRaster = nullptr;
     int32_t stencilReference = -1;
     int32_t depthFunctionIndex = -1;
     int32_t depthWrite = -1;
@@ -545,10 +545,10 @@ private:
     uint8_t invertCulling = 0;
     static constexpr float kPolygonOffsetUnknown = -1.0e30f;
 
-    TreeMap<DescKey<BlendStateDesc>, BlendStateRecord> blendStates;
-    TreeMap<DescKey<DepthStateDesc>, DepthStateRecord> depthStates;
-    TreeMap<DescKey<StencilStateDesc>, StencilStateRecord> stencilStates;
-    TreeMap<DescKey<RasterStateDesc>, RasterStateRecord> rasterStates;
+    TreeMap<DescKey<BlendStateDesc>, GlBlendState> blendStates;
+    TreeMap<DescKey<DepthStateDesc>, GlDepthState> depthStates;
+    TreeMap<DescKey<StencilStateDesc>, GlStencilState> stencilStates;
+    TreeMap<DescKey<RasterStateDesc>, GlRasterState> rasterStates;
     Matrix4x4 glWorldMatrix;
 };
 

@@ -677,11 +677,16 @@ bool GlesGraphicsDevice::anyUnitGeneratesFromNormal() const {
 }
 
 bool GlesGraphicsDevice::unitGeneratesFromPosition(int32_t unit) const {
-    return unit >= 0 && unit < kGlesTextureUnitCount && glesState.units[unit].generatesFromPosition != 0;
+    return isActiveFixedFunctionUnit(unit) && glesState.units[unit].generatesFromPosition != 0;
 }
 
 bool GlesGraphicsDevice::unitGeneratesFromNormal(int32_t unit) const {
-    return unit >= 0 && unit < kGlesTextureUnitCount && glesState.units[unit].generatesFromNormal != 0;
+    return isActiveFixedFunctionUnit(unit) && glesState.units[unit].generatesFromNormal != 0;
+}
+
+bool GlesGraphicsDevice::isActiveFixedFunctionUnit(int32_t unit) const {
+    return unit >= 0 && unit < kGlesTextureUnitCount && unit < glesState.activeUnitCount &&
+           glesState.userProgram == nullptr;
 }
 
 // ---- reset ----

@@ -194,6 +194,11 @@ public:
     bool anyUnitGeneratesFromNormal() const;
     bool unitGeneratesFromPosition(int32_t unit) const;
     bool unitGeneratesFromNormal(int32_t unit) const;
+    // A unit below the active count while no user program is bound: the units the texture-coordinate
+    // generation queries answer for.
+    bool isActiveFixedFunctionUnit(int32_t unit) const;
+    // Whether a program stands for the stage: any stage while a user program is bound.
+    bool isShaderStageActive(int32_t) const { return glesState.userProgram != nullptr; }
 
     // ---- what each device gives the shared code ----
     // Binds the current render targets when they are not bound yet.
