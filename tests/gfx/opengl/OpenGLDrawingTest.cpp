@@ -67,7 +67,32 @@ bool near(const Rgba& a, const Rgba& b, int tolerance) {
 
 } // namespace
 
-class TexturedQuadTest : public OpenGLDeviceFixture, public testing::WithParamInterface<int32_t> {};
+// Draws a full-screen quad whose colour the point-sampled texture replaces, and checks that each texel
+// covers its part of the screen (opaque: the texture has no alpha, so every pixel's alpha is 255).
+class TexturedQuadFixture : public OpenGLDeviceFixture {
+protected:
+    void expectTexelsOverTheScreen(TextureId texture, bool opaque) {
+        device->setTextureParams(texture, 2, 0, 1, 1, false, 0);
+        device->clear(kClearColor, ColorRGBA{0.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0);
+        drawPlainly(*device);
+        device->setTexture(2, 0, 0, texture, 2, 0.0f);
+        // The texture replaces the vertex colour (scale 1, operand A the texture, operation replace).
+        glDevice().applyTextureEnvironment(0, 0x01010000u, 0x01010000u);
+        drawFullScreenQuad(ColorRGBA{1.0f, 1.0f, 1.0f, 1.0f});
+        const std::vector<Rgba> screen = readBack();
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                Rgba expected = texelOf(x * kTextureSize / kWidth, y * kTextureSize / kHeight);
+                if (opaque) {
+                    expected.a = 255;
+                }
+                ASSERT_EQ(pixelAt(screen, x, y), expected) << "pixel " << x << ", " << y;
+            }
+        }
+    }
+};
+
+class TexturedQuadTest : public TexturedQuadFixture, public testing::WithParamInterface<int32_t> {};
 
 TEST_P(TexturedQuadTest, AQuadSampledAtPointsShowsEachTexelOverItsPartOfTheScreen) {
     const int32_t format = GetParam();
@@ -75,23 +100,8 @@ TEST_P(TexturedQuadTest, AQuadSampledAtPointsShowsEachTexelOverItsPartOfTheScree
     const std::vector<uint8_t> pixels = texturePixels(format);
     device->uploadTexture2D(texture, 2, pixels.data(), static_cast<int32_t>(pixels.size()), kTextureSize,
                             kTextureSize, format, 1, 0, 0, 0, 0);
-    device->setTextureParams(texture, 2, 0, 1, 1, false, 0);
-    device->clear(kClearColor, ColorRGBA{0.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0);
-    drawPlainly(*device);
-    device->setTexture(2, 0, 0, texture, 2, 0.0f);
-    // The texture replaces the vertex colour (scale 1, operand A the texture, operation replace).
-    glDevice().applyTextureEnvironment(0, 0x01010000u, 0x01010000u);
-    drawFullScreenQuad(ColorRGBA{1.0f, 1.0f, 1.0f, 1.0f});
-    const std::vector<Rgba> screen = readBack();
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            Rgba expected = texelOf(x * kTextureSize / kWidth, y * kTextureSize / kHeight);
-            if (format == kTextureFormatR8G8B8) {
-                expected.a = 255;
-            }
-            ASSERT_EQ(pixelAt(screen, x, y), expected) << "format " << format << " pixel " << x << ", " << y;
-        }
-    }
+    SCOPED_TRACE(format);
+    expectTexelsOverTheScreen(texture, format == kTextureFormatR8G8B8);
     device->deleteTexture(texture);
     EXPECT_EQ(glDevice().getTextureMemory(), 0u);
 }
@@ -474,7 +484,7 @@ TEST_F(OpenGLDeviceFixture, TheDevicePreparesEachFogModesVariantAndNothingForPro
     EXPECT_EQ(device->prepareGpuProgramVariant(nullptr, 0), 0u);
 }
 
-TEST_F(OpenGLDeviceFixture, AWrappedOutsideTextureIsSampledAndNeverDeletedByTheDevice) {
+TEST_F(TexturedQuadFixture, AWrappedOutsideTextureIsSampledAndNeverDeletedByTheDevice) {
     const GlDeviceEntryPoints& gl = getGlDeviceEntryPoints();
     uint32_t outside = 0;
     gl.genTextures(1, &outside);
@@ -489,19 +499,7 @@ TEST_F(OpenGLDeviceFixture, AWrappedOutsideTextureIsSampledAndNeverDeletedByTheD
     ASSERT_EQ(wrapped, reinterpret_cast<void*>(uintptr_t{outside}));
     const TextureId texture = device->createTextureId();
     registerNativeTexture(texture, wrapped);
-    device->setTextureParams(texture, 2, 0, 1, 1, false, 0);
-    device->clear(kClearColor, ColorRGBA{0.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0);
-    drawPlainly(*device);
-    device->setTexture(2, 0, 0, texture, 2, 0.0f);
-    glDevice().applyTextureEnvironment(0, 0x01010000u, 0x01010000u);
-    drawFullScreenQuad(ColorRGBA{1.0f, 1.0f, 1.0f, 1.0f});
-    const std::vector<Rgba> screen = readBack();
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            ASSERT_EQ(pixelAt(screen, x, y), texelOf(x * kTextureSize / kWidth, y * kTextureSize / kHeight))
-                << x << ", " << y;
-        }
-    }
+    expectTexelsOverTheScreen(texture, false);
     device->deleteTexture(texture);
     EXPECT_EQ(findNativeTexture(texture), nullptr);
     EXPECT_NE(gl.isTexture(outside), 0);
