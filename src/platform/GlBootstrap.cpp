@@ -218,7 +218,7 @@ bool createGlProbeContext() {
     record->renderingContext = host::createGlRenderingContext(record->deviceContext);
     if (record->renderingContext != 0) {
         g_glProbeWindow = window;
-        setMasterGlContext(record);
+        setMainGlContext(record);
         addGlContext(record);
         return true;
     }
@@ -266,7 +266,7 @@ GlContextRecord* createSharedGlContext(host::WindowHandle window, int32_t width,
         reinterpret_cast<host::GlSwapIntervalProc>(extensions.entries[kGlExtensionSwapInterval])(
             level != nullptr ? level->vsyncCount : 0);
     }
-    GlContextRecord* master = getMasterGlContext();
+    GlContextRecord* master = getMainGlContext();
     if (master == nullptr || !host::shareGlContextObjects(master->renderingContext, context)) {
         addStartupError("The window's OpenGL context %#lx cannot share objects with the main context: %s",
                         static_cast<unsigned long>(context),
@@ -284,7 +284,7 @@ GlContextRecord* createSharedGlContext(host::WindowHandle window, int32_t width,
         VIREO_REPORT_ERROR("The window had an OpenGL context already");
     }
     addGlContext(record);
-    if (GlContextRecord* current = getCurrentGlContext()) {
+    if (GlContextRecord* current = getActiveGlContext()) {
         makeGlContextCurrent(current);
     }
     return record;

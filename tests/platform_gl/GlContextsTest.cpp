@@ -141,7 +141,7 @@ protected:
 TEST_F(GlBootstrapFixture, TheProbeContextFillsTheExtensionTableAndAWindowContextSharesWithItAndRenders) {
     ASSERT_TRUE(host::isGlAvailable());
     ASSERT_TRUE(createGlProbeContext()) << getStartupErrors().c_str();
-    GlContextRecord* master = getMasterGlContext();
+    GlContextRecord* master = getMainGlContext();
     ASSERT_NE(master, nullptr);
     EXPECT_EQ(getGlContextCount(), 1);
     ASSERT_TRUE(makeGlContextCurrent(master));
@@ -163,7 +163,7 @@ TEST_F(GlBootstrapFixture, TheProbeContextFillsTheExtensionTableAndAWindowContex
     int32_t samples = -1;
     GlContextRecord* record = createGlContextForWindow(m_window, 64, 48, 4, &samples);
     ASSERT_NE(record, nullptr) << getStartupErrors().c_str();
-    EXPECT_EQ(getCurrentGlContext(), record);
+    EXPECT_EQ(getActiveGlContext(), record);
     EXPECT_EQ(findWindowGlContext(m_window), record);
     EXPECT_EQ(getGlContextCount(), 2);
     // Anti-aliasing is never asked of the chooser: the sample count is the single-sampled framebuffer's.
@@ -194,7 +194,7 @@ TEST_F(GlBootstrapFixture, TheProbeContextFillsTheExtensionTableAndAWindowContex
 
     // Releasing the window's binding goes back to the master context and destroys the window's context.
     releaseWindowGlContext();
-    EXPECT_EQ(getCurrentGlContext(), master);
+    EXPECT_EQ(getActiveGlContext(), master);
     EXPECT_EQ(findWindowGlContext(m_window), nullptr);
     EXPECT_EQ(getGlContextCount(), 1);
     EXPECT_TRUE(getStartupErrors().empty()) << getStartupErrors().c_str();

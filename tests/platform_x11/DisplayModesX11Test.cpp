@@ -173,7 +173,7 @@ TEST_F(DisplayModesX11Fixture, AnOpenGLContextRendersIntoTheWindowsOwnSurface) {
     (void)g_mesaDriverPinned;
     ASSERT_TRUE(host::isGlAvailable());
     ASSERT_TRUE(createGlProbeContext()) << getStartupErrors().c_str();
-    ASSERT_TRUE(makeGlContextCurrent(getMasterGlContext()));
+    ASSERT_TRUE(makeGlContextCurrent(getMainGlContext()));
     loadGlExtensionTable();
     int32_t samples = -1;
     GlContextRecord* record = createGlContextForWindow(m_window, 320, 240, 0, &samples);

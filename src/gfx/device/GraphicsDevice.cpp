@@ -626,6 +626,16 @@ void GraphicsDevice::setStereoTarget(int32_t) {}
 
 void GraphicsDevice::makeContextCurrent(GlContextRecord*) {}
 
+void GraphicsDevice::unbindResources() {}
+
+int32_t GraphicsDevice::getDefaultDepthFormat() {
+    return 0;
+}
+
+uint32_t GraphicsDevice::prepareGpuProgramVariant(GpuProgram*, int32_t) {
+    return 0;
+}
+
 // ---- threads and resolved programs ----
 
 void GraphicsDevice::bindToThread(bool) {}

@@ -420,6 +420,17 @@ public:
     // before is freed. A handle that names no texture of the device is reported and changes nothing.
     virtual void updateExternalTexture(TextureId texture, void* nativeTexture);
 
+    // ---- contexts and program variants of the OpenGL devices ----
+    // Drops every texture, program and buffer binding of the current context, so that a context being left
+    // or destroyed keeps none of the device's objects bound; devices without such contexts ignore it.
+    virtual void unbindResources();
+    // The back buffer's depth-buffer kind (0 none, 1 16 bits, 2 more); 0 on devices that do not tell.
+    virtual int32_t getDefaultDepthFormat();
+    // The native program object (a GL program name) of the program's variant for the fog mode, built on
+    // first use (a negative mode takes the base program); 0 without a program or on devices without
+    // variants.
+    virtual uint32_t prepareGpuProgramVariant(GpuProgram* program, int32_t fogMode);
+
     // ---- non-virtual members ----
     static int32_t getMaxBatchIndices() { return kMaxBatchIndices; }
     // Mirrors the device projection's Y (elements 5 and 13) when flip differs from invertProjection.

@@ -67,19 +67,19 @@ GlContextRecord* getGlContext(int index) {
     return index >= 0 && index < getGlContextCount() ? g_glContexts[static_cast<size_t>(index)] : nullptr;
 }
 
-GlContextRecord* getCurrentGlContext() {
+GlContextRecord* getActiveGlContext() {
     return g_currentGlContext;
 }
 
-void setCurrentGlContext(GlContextRecord* record) {
+void setActiveGlContext(GlContextRecord* record) {
     g_currentGlContext = record;
 }
 
-GlContextRecord* getMasterGlContext() {
+GlContextRecord* getMainGlContext() {
     return g_masterGlContext;
 }
 
-void setMasterGlContext(GlContextRecord* record) {
+void setMainGlContext(GlContextRecord* record) {
     g_masterGlContext = record;
 }
 

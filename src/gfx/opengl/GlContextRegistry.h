@@ -21,10 +21,10 @@ void addGlContext(GlContextRecord* record);
 int getGlContextCount();
 GlContextRecord* getGlContext(int index);
 
-GlContextRecord* getCurrentGlContext();
-void setCurrentGlContext(GlContextRecord* record);
-GlContextRecord* getMasterGlContext();
-void setMasterGlContext(GlContextRecord* record);
+GlContextRecord* getActiveGlContext();
+void setActiveGlContext(GlContextRecord* record);
+GlContextRecord* getMainGlContext();
+void setMainGlContext(GlContextRecord* record);
 
 // Makes the record's context current on its device context (null: none) and records it as the current
 // one. False, with a report, when the host refuses.

@@ -38,11 +38,11 @@ void OpenGLGraphicsDevice::unbindProgramKind(int32_t stage, int32_t kind) {
     }
 }
 
-void OpenGLGraphicsDevice::bindProgramStage(int32_t stage, GlGpuProgram* program) {
+void OpenGLGraphicsDevice::bindProgramForStage(int32_t fogMode, int32_t stage, GlGpuProgram* program) {
     ProgramStage& record = programStages[stage];
     if (program != nullptr) {
         const int32_t kind = program->kind();
-        const uint32_t object = program->getVariant(fog.mode > 0 ? fog.mode : 0);
+        const uint32_t object = program->getVariant(fogMode > 0 ? fogMode : 0);
         if (kind != record.kind) {
             unbindProgramKind(stage, record.kind);
             if (kind == kGlProgramGlsl) {
@@ -69,14 +69,21 @@ void OpenGLGraphicsDevice::bindProgramStage(int32_t stage, GlGpuProgram* program
     record.program = program;
 }
 
+uint32_t OpenGLGraphicsDevice::prepareGpuProgramVariant(GpuProgram* program, int32_t fogMode) {
+    // A program another factory made has no variants here.
+    auto* glProgram = dynamic_cast<GlGpuProgram*>(program);
+    return glProgram != nullptr ? glProgram->getVariant(fogMode > 0 ? fogMode : 0) : 0;
+}
+
 void OpenGLGraphicsDevice::setGpuPrograms(GlGpuProgram* vertex, GlGpuProgram* fragment) {
+    const int32_t fogMode = fog.mode;
     if (vertex != nullptr && vertex->kind() == kGlProgramGlsl) {
         // The GLSL program carries both shaders: the fragment stage holds nothing of its own.
         if (programStages[2].kind != -1 && programStages[2].kind != kGlProgramGlsl) {
             unbindProgramKind(2, programStages[2].kind);
         }
         programStages[2] = ProgramStage();
-        bindProgramStage(1, vertex);
+        bindProgramForStage(fogMode, 1, vertex);
         GlslGpuProgram* glsl = static_cast<GlslGpuProgram*>(vertex);
         glsl->bindSamplers();
         if (fog.mode > 0) {
@@ -89,10 +96,10 @@ void OpenGLGraphicsDevice::setGpuPrograms(GlGpuProgram* vertex, GlGpuProgram* fr
         fragment = nullptr;
     }
     if (programStages[1].kind == kGlProgramGlsl && vertex == nullptr) {
-        bindProgramStage(1, nullptr);
+        bindProgramForStage(fogMode, 1, nullptr);
     }
-    bindProgramStage(1, vertex);
-    bindProgramStage(2, fragment);
+    bindProgramForStage(fogMode, 1, vertex);
+    bindProgramForStage(fogMode, 2, fragment);
 }
 
 Matrix4x4 OpenGLGraphicsDevice::worldMatrixForInverse() const {
@@ -178,6 +185,14 @@ void OpenGLGraphicsDevice::forgetProgramBindings(const GlGpuProgram* program) {
             stage.kind = -1;
             stage.object = -1;
         }
+    }
+}
+
+void OpenGLGraphicsDevice::forgetStageObject(int32_t stage) {
+    // Only an ARB stage draws with what its target has bound.
+    if (stage >= 1 && stage <= 2 && programStages[stage].kind != -1 &&
+        programStages[stage].kind != kGlProgramGlsl) {
+        programStages[stage].object = -1;
     }
 }
 

@@ -87,8 +87,7 @@ void GlDynamicVertexBuffer::drawChunk(const VertexInputBindings& bindings) {
     if (channelMask == 0) {
         return;
     }
-    device.bindArrayBuffer(0);
-    device.bindElementBuffer(0);
+    device.unbindGlBuffers();
     device.beforeDraw(false);
     device.clearRequestedClientArrays();
     for (int32_t slot = 0; slot < VertexInputBindings::kSlotCount; ++slot) {
@@ -99,10 +98,8 @@ void GlDynamicVertexBuffer::drawChunk(const VertexInputBindings& bindings) {
         if (channel < 0 || channel >= kVertexChannelCount || (channelMask & (1u << channel)) == 0) {
             continue;
         }
-        const bool bytes = vertexChannelFormat(channel) == kVertexFormatUnsignedByte;
-        device.setClientArray(slot, bytes ? 4 : vertexChannelDimension(channel),
-                              bytes ? GL_UNSIGNED_BYTE : GL_FLOAT, static_cast<int32_t>(stride),
-                              channelPointers[channel]);
+        device.setVertexChannelArrayFromFormat(slot, channel, static_cast<int32_t>(stride),
+                                               channelPointers[channel]);
     }
     device.updateClientArrayStates();
     device.prepareDraw();

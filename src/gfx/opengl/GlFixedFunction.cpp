@@ -171,7 +171,7 @@ void OpenGLGraphicsDevice::setTexture(int32_t, int32_t unit, int32_t, TextureId 
 
 void OpenGLGraphicsDevice::setTextureParams(TextureId texture, int32_t dimension, int32_t filter,
                                             int32_t wrap, int32_t anisotropy, bool hasMips, int32_t) {
-    getOrCreateTexture(texture);
+    getOrCreateGlTexture(texture);
     setTexture(2, 0, 0, texture, dimension, 0.0f);
     const uint32_t target = targetForDimension(dimension);
     if (target == 0) {

@@ -294,6 +294,7 @@ ArbGpuProgram::~ArbGpuProgram() {
 bool ArbGpuProgram::compile(uint32_t object, const std::string& text) {
     const uint32_t target = programTargetForKind(programKind);
     gl().bindProgramARB(target, object);
+    forgetBoundProgram(programKind);
     gl().programStringARB(target, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<int32_t>(text.size()),
                           text.data());
     int32_t errorPosition = -1;
@@ -342,16 +343,30 @@ void ArbGpuProgram::setVector(const GlProgramParameter& parameter, const float v
 }
 
 void ArbGpuProgram::setMatrix(const GlProgramParameter& parameter, const Matrix4x4& matrix) {
+    setArbProgramMatrix(programKind, parameter.location, matrix);
+}
+
+void setArbProgramMatrix(int32_t kind, int32_t location, const Matrix4x4& matrix) {
+    if (kind == kGlProgramGlsl) {
+        gl().uniformMatrix4fv(location, 1, 0, matrix.m);
+        return;
+    }
+    const uint32_t target = programTargetForKind(kind);
+    if (target == 0) {
+        return;
+    }
+    const bool environment =
+        kind == kGlProgramArbFragment && getGlCapabilities().useArbEnvironmentParameters != 0;
     for (int row = 0; row < 4; ++row) {
         const float values[4] = {matrix.m[row], matrix.m[4 + row], matrix.m[8 + row], matrix.m[12 + row]};
-        const uint32_t index = static_cast<uint32_t>(parameter.location + row);
-        if (programKind == kGlProgramArbFragment && getGlCapabilities().useArbEnvironmentParameters != 0) {
+        const uint32_t index = static_cast<uint32_t>(location + row);
+        if (environment) {
             if (index < static_cast<uint32_t>(kMaxArbEnvironmentParameters)) {
                 g_environmentParameters.validMask &= ~(1u << index);
             }
             gl().programEnvParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, index, values);
         } else {
-            gl().programLocalParameter4fvARB(programTargetForKind(programKind), index, values);
+            gl().programLocalParameter4fvARB(target, index, values);
         }
     }
 }
@@ -606,7 +621,7 @@ void GlslGpuProgram::setVector(const GlProgramParameter& parameter, const float 
 }
 
 void GlslGpuProgram::setMatrix(const GlProgramParameter& parameter, const Matrix4x4& matrix) {
-    gl().uniformMatrix4fv(locationOf(parameter), 1, 0, matrix.m);
+    setArbProgramMatrix(kGlProgramGlsl, locationOf(parameter), matrix);
 }
 
 void GlslGpuProgram::bindSamplers() {

@@ -155,6 +155,13 @@ bool insertArbFogOption(std::string& text, int32_t fogMode);
 bool addArbVertexFogOutput(std::string& text);
 // The target of an ARB kind: the vertex or the fragment program target, 0 for others.
 uint32_t programTargetForKind(int32_t kind);
+// Tells the real OpenGL device that a program object was bound on the stage's ARB target outside its
+// bindings (a program or variant being compiled), so its next bind of that stage issues the call.
+void forgetBoundProgram(int32_t stage);
+// Sends a 4x4 matrix to a parameter location of the bound program of the kind: ARB kinds as four rows of
+// local parameters (environment parameters for fragment programs on drivers that want them), GLSL as a
+// uniform; other kinds send nothing.
+void setArbProgramMatrix(int32_t kind, int32_t location, const Matrix4x4& matrix);
 // Forgets the cached environment parameters (a new context).
 void clearEnvironmentParameterCache();
 

@@ -190,7 +190,7 @@ void OpenGLGraphicsDevice::createRenderColorSurface(RenderSurfaceHandle& out, Te
                                         ? GL_SRGB8_ALPHA8
                                         : glFormatForRenderTextureFormat(format);
     if (texture != 0) {
-        getOrCreateTexture(texture);
+        getOrCreateGlTexture(texture);
         setTexture(2, 0, 0, texture, surface->dimension, 0.0f);
         const uint32_t target = surface->dimension == 4 ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
         const uint32_t pixelFormat = glPixelFormatForRenderTextureFormat(format);
@@ -253,7 +253,7 @@ void OpenGLGraphicsDevice::createRenderDepthSurface(RenderSurfaceHandle& out, Te
             pixelFormat = GL_DEPTH_COMPONENT;
             pixelType = GL_UNSIGNED_BYTE;
         }
-        getOrCreateTexture(texture);
+        getOrCreateGlTexture(texture);
         setTexture(2, 0, 0, texture, 2, 0.0f);
         gl().texImage2D(GL_TEXTURE_2D, 0, static_cast<int32_t>(internalFormat), width, height, 0, pixelFormat,
                         pixelType, nullptr);
@@ -414,7 +414,7 @@ void OpenGLGraphicsDevice::destroyRenderSurface(RenderSurfaceHandle* surface) {
             *surface = nullptr;
         }
     }
-    activateGlContext(getCurrentGlContext(), true, kGlContextKeepCaches);
+    activateGlContext(getActiveGlContext(), true, kGlContextKeepCaches);
 }
 
 void OpenGLGraphicsDevice::resolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) {
@@ -424,7 +424,7 @@ void OpenGLGraphicsDevice::resolveColorSurface(RenderSurfaceHandle source, Rende
         VIREO_REPORT_WARNING("OpenGL: only colour surfaces can be resolved");
         return;
     }
-    const uint32_t destinationTexture = to->textureId != 0 ? getOrCreateTexture(to->textureId) : 0;
+    const uint32_t destinationTexture = to->textureId != 0 ? getOrCreateGlTexture(to->textureId) : 0;
     if (destinationTexture == 0 || from->renderbuffer == 0 || !getGlCapabilities().hasFramebufferBlit) {
         VIREO_REPORT_WARNING(
             "OpenGL: the resolve lacks the source's renderbuffer or the destination's texture");
@@ -455,7 +455,7 @@ void OpenGLGraphicsDevice::resolveDepthSurface(RenderSurfaceHandle color, Render
         VIREO_REPORT_WARNING("OpenGL: a depth resolve needs a depth texture");
         return;
     }
-    const uint32_t depthTexture = getOrCreateTexture(depthSurface->textureId);
+    const uint32_t depthTexture = getOrCreateGlTexture(depthSurface->textureId);
     if (!getGlCapabilities().hasFramebufferBlit) {
         setTexture(2, 0, 0, depthSurface->textureId, 2, 0.0f);
         gl().copyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, depthSurface->width, depthSurface->height);
@@ -492,7 +492,7 @@ void OpenGLGraphicsDevice::grabIntoRenderTexture(RenderSurfaceHandle, RenderSurf
     if (to == nullptr || to->textureId == 0) {
         return;
     }
-    const uint32_t texture = getOrCreateTexture(to->textureId);
+    const uint32_t texture = getOrCreateGlTexture(to->textureId);
     if (isOffscreenBackBufferBound() && getGlCapabilities().hasFramebufferBlit) {
         // The window's framebuffer object is blitted from; the rectangle lands at the texture's origin, as
         // the copy below places it.

@@ -61,7 +61,49 @@ uint32_t levelSize(int32_t width, int32_t height, int32_t format) {
     return computeImageStorageSize(width, height, static_cast<TextureFormat>(format));
 }
 
+// A scratch buffer of RGBA texels for a level, padded to 4x4 for the block decoder.
+uint8_t* textureScratchFor(int32_t width, int32_t height, std::vector<uint8_t>& scratch) {
+    scratch.resize(static_cast<size_t>(std::max(4, width)) * static_cast<size_t>(std::max(4, height)) * 4u);
+    return scratch.data();
+}
+
 } // namespace
+
+GlCompressedUpload compressedUploadSize(int32_t format, bool srgb, int32_t width, int32_t height) {
+    GlCompressedUpload upload;
+    upload.internalFormat = compressedFormatFor(format, srgb);
+    if (upload.internalFormat != 0) {
+        upload.size = levelSize(width, height, format);
+    }
+    return upload;
+}
+
+const uint8_t* decompressToRgba(int32_t width, int32_t height, int32_t format, const uint8_t* data,
+                                std::vector<uint8_t>& scratch) {
+    uint8_t* rgba = textureScratchFor(width, height, scratch);
+    decompressDxtImage(static_cast<TextureFormat>(format), width, height, data, width, height, rgba);
+    return rgba;
+}
+
+const uint8_t* convertTextureLevel(int32_t width, int32_t height, int32_t format, const uint8_t* data,
+                                   std::vector<uint8_t>& scratch) {
+    ImageView from;
+    from.init(width, height, rowBytesForFormat(width, format), static_cast<TextureFormat>(format),
+              const_cast<uint8_t*>(data));
+    ImageView to;
+    to.init(width, height, width * 4, kTextureFormatR8G8B8A8, textureScratchFor(width, height, scratch));
+    to.copyFrom(from, kPixelScaleNone);
+    return to.data;
+}
+
+void advanceMipLevel(int32_t format, const uint8_t*& data, int32_t& sourceWidth, int32_t& sourceHeight,
+                     int32_t& uploadWidth, int32_t& uploadHeight) {
+    data += levelSize(sourceWidth, sourceHeight, format);
+    sourceWidth = std::max(1, sourceWidth / 2);
+    sourceHeight = std::max(1, sourceHeight / 2);
+    uploadWidth = std::max(1, uploadWidth / 2);
+    uploadHeight = std::max(1, uploadHeight / 2);
+}
 
 GlTextureFormat glUploadFormatForTextureFormat(int32_t format) {
     switch (format) {
@@ -164,7 +206,7 @@ TextureUploadLevels computeTextureUploadLevels(int32_t mipSkip, int32_t sourceFo
     return levels;
 }
 
-uint32_t OpenGLGraphicsDevice::getOrCreateTexture(TextureId texture) {
+uint32_t OpenGLGraphicsDevice::getOrCreateGlTexture(TextureId texture) {
     uint32_t name = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(findNativeTexture(texture)));
     if (name == 0) {
         gl().genTextures(1, &name);
@@ -214,7 +256,7 @@ void OpenGLGraphicsDevice::uploadTexture2D(TextureId texture, int32_t dimension,
         flags |= 1;
     }
     untrackTextureMemory(texture);
-    getOrCreateTexture(texture);
+    getOrCreateGlTexture(texture);
     bindTextureForUpload(texture, 2);
 
     const GlTextureFormat glFormat = glUploadFormatForTextureFormat(uploadFormat);
@@ -230,21 +272,9 @@ void OpenGLGraphicsDevice::uploadTexture2D(TextureId texture, int32_t dimension,
     for (int32_t level = 0; level < mipCount - levels.firstLevel; ++level) {
         const uint8_t* pixels = source;
         if (choice.mustDecompress) {
-            const int32_t paddedWidth = std::max(4, sourceWidth);
-            const int32_t paddedHeight = std::max(4, sourceHeight);
-            decoded.resize(static_cast<size_t>(paddedWidth) * static_cast<size_t>(paddedHeight) * 4u);
-            if (isCompressedTextureFormat(format)) {
-                decompressDxtImage(static_cast<TextureFormat>(format), sourceWidth, sourceHeight, source,
-                                   sourceWidth, sourceHeight, decoded.data());
-            } else {
-                ImageView from;
-                from.init(sourceWidth, sourceHeight, rowBytesForFormat(sourceWidth, format),
-                          static_cast<TextureFormat>(format), const_cast<uint8_t*>(source));
-                ImageView to;
-                to.init(sourceWidth, sourceHeight, sourceWidth * 4, kTextureFormatR8G8B8A8, decoded.data());
-                to.copyFrom(from, kPixelScaleNone);
-            }
-            pixels = decoded.data();
+            pixels = isCompressedTextureFormat(format)
+                         ? decompressToRgba(sourceWidth, sourceHeight, format, source, decoded)
+                         : convertTextureLevel(sourceWidth, sourceHeight, format, source, decoded);
         }
         if (compressed && (uploadWidth < 4 || uploadHeight < 4)) {
             flags |= 1;
@@ -260,8 +290,9 @@ void OpenGLGraphicsDevice::uploadTexture2D(TextureId texture, int32_t dimension,
         }
         const uint32_t size = levelSize(uploadWidth, uploadHeight, uploadFormat);
         if (compressed) {
-            gl().compressedTexImage2D(GL_TEXTURE_2D, level, compressedFormatFor(format, srgb), uploadWidth,
-                                      uploadHeight, 0, static_cast<int32_t>(size), pixels);
+            const GlCompressedUpload upload = compressedUploadSize(format, srgb, uploadWidth, uploadHeight);
+            gl().compressedTexImage2D(GL_TEXTURE_2D, level, upload.internalFormat, uploadWidth, uploadHeight,
+                                      0, static_cast<int32_t>(upload.size), pixels);
         } else if ((flags & 1) == 0) {
             gl().texSubImage2D(GL_TEXTURE_2D, level, 0, 0, uploadWidth, uploadHeight, glFormat.pixelFormat,
                                glFormat.pixelType, pixels);
@@ -272,11 +303,7 @@ void OpenGLGraphicsDevice::uploadTexture2D(TextureId texture, int32_t dimension,
                 uploadWidth, uploadHeight, 0, glFormat.pixelFormat, glFormat.pixelType, pixels);
         }
         total += size;
-        source += levelSize(sourceWidth, sourceHeight, format);
-        sourceWidth = std::max(1, sourceWidth / 2);
-        sourceHeight = std::max(1, sourceHeight / 2);
-        uploadWidth = std::max(1, uploadWidth / 2);
-        uploadHeight = std::max(1, uploadHeight / 2);
+        advanceMipLevel(format, source, sourceWidth, sourceHeight, uploadWidth, uploadHeight);
     }
     // The texture's levels beyond the uploaded ones are not sampled.
     gl().texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, std::max(0, mipCount - levels.firstLevel - 1));
@@ -300,7 +327,7 @@ void OpenGLGraphicsDevice::uploadTextureCube(TextureId texture, const void* data
                                              int32_t faceDataSize, int32_t faceSize, int32_t format,
                                              int32_t mipCount, int32_t, int32_t colorSpace) {
     untrackTextureMemory(texture);
-    getOrCreateTexture(texture);
+    getOrCreateGlTexture(texture);
     bindTextureForUpload(texture, 4);
     const bool decode = isCompressedTextureFormat(format) && !getGlCapabilities().hasCompressedTextures;
     const int32_t uploadFormat = decode ? kTextureFormatR8G8B8A8 : format;
@@ -315,17 +342,15 @@ void OpenGLGraphicsDevice::uploadTextureCube(TextureId texture, const void* data
             const uint32_t target = GL_TEXTURE_CUBE_MAP_POSITIVE_X + face;
             const uint32_t bytes = levelSize(size, size, format);
             if (decode) {
-                decoded.resize(static_cast<size_t>(std::max(4, size)) *
-                               static_cast<size_t>(std::max(4, size)) * 4u);
-                decompressDxtImage(static_cast<TextureFormat>(format), size, size, source, size, size,
-                                   decoded.data());
                 gl().texImage2D(
                     target, level,
                     static_cast<int32_t>(srgb ? glFormat.srgbInternalFormat : glFormat.internalFormat), size,
-                    size, 0, glFormat.pixelFormat, glFormat.pixelType, decoded.data());
+                    size, 0, glFormat.pixelFormat, glFormat.pixelType,
+                    decompressToRgba(size, size, format, source, decoded));
             } else if (isCompressedTextureFormat(format)) {
-                gl().compressedTexImage2D(target, level, compressedFormatFor(format, srgb), size, size, 0,
-                                          static_cast<int32_t>(bytes), source);
+                const GlCompressedUpload upload = compressedUploadSize(format, srgb, size, size);
+                gl().compressedTexImage2D(target, level, upload.internalFormat, size, size, 0,
+                                          static_cast<int32_t>(upload.size), source);
             } else {
                 gl().texImage2D(
                     target, level,
@@ -347,7 +372,7 @@ void OpenGLGraphicsDevice::uploadTexture3D(TextureId texture, const void* data, 
         return;
     }
     untrackTextureMemory(texture);
-    getOrCreateTexture(texture);
+    getOrCreateGlTexture(texture);
     bindTextureForUpload(texture, 3);
     const GlTextureFormat glFormat = glUploadFormatForTextureFormat(format);
     const uint8_t* source = static_cast<const uint8_t*>(data);
@@ -392,7 +417,10 @@ void OpenGLGraphicsDevice::deleteTexture(TextureId texture) {
     }
     sparseTextures.erase(texture);
     untrackTextureMemory(texture);
-    if (externalTextures.erase(texture) == 0) {
+    const auto wrapped = wrappedTextureNames.find(name);
+    if (wrapped != wrappedTextureNames.end()) {
+        wrappedTextureNames.erase(wrapped);
+    } else if (externalTextures.erase(texture) == 0) {
         gl().deleteTextures(1, &name);
     }
     forgetTextureName(name);
@@ -419,6 +447,16 @@ void OpenGLGraphicsDevice::updateExternalTexture(TextureId texture, void* native
     externalTextures.insert(texture);
 }
 
+void* OpenGLGraphicsDevice::wrapNativeTexture(void* nativeTexture) {
+    const auto name = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(nativeTexture));
+    if (name == 0 || gl().isTexture(name) == 0) {
+        VIREO_REPORT_ERROR("OpenGL: a native texture must be a texture name of this context; it is not used");
+        return nullptr;
+    }
+    wrappedTextureNames.insert(name);
+    return nativeTexture;
+}
+
 void OpenGLGraphicsDevice::createSparseTexture(int32_t outPageSize[2], TextureId texture, int32_t width,
                                                int32_t height, int32_t format, int32_t mipCount,
                                                int32_t colorSpace) {
@@ -429,7 +467,7 @@ void OpenGLGraphicsDevice::createSparseTexture(int32_t outPageSize[2], TextureId
         VIREO_REPORT_ERROR("OpenGL: the driver has no sparse textures");
         return;
     }
-    getOrCreateTexture(texture);
+    getOrCreateGlTexture(texture);
     setTexture(2, 0, 0, texture, 2, 0.0f);
     if (format == kTextureFormatA8) {
         VIREO_REPORT_ERROR("OpenGL: sparse textures of format Alpha8 are not supported");

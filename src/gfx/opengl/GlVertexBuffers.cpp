@@ -78,6 +78,13 @@ void OpenGLGraphicsDevice::bindElementBuffer(uint32_t buffer) {
     }
 }
 
+void OpenGLGraphicsDevice::unbindGlBuffers() {
+    if (gl().bindBuffer != nullptr) {
+        bindArrayBuffer(0);
+        bindElementBuffer(0);
+    }
+}
+
 void OpenGLGraphicsDevice::forgetBufferBinding(uint32_t buffer) {
     if (boundArrayBuffer == static_cast<int64_t>(buffer)) {
         boundArrayBuffer = -1;
@@ -163,6 +170,22 @@ void OpenGLGraphicsDevice::updateClientArrayStates() {
     }
 }
 
+void OpenGLGraphicsDevice::setVertexChannelArray(const VertexChannelDesc& desc,
+                                                 const VertexStreamDesc* streams, int32_t slot,
+                                                 const uint8_t* base) {
+    const VertexStreamDesc& stream = streams[desc.stream];
+    const uint8_t* pointer = base + desc.offset + stream.offset;
+    const int32_t size = desc.format == kVertexFormatUnsignedByte ? 4 : desc.dimension;
+    setClientArray(slot, size, glTypeForChannelFormat(desc.format), stream.stride, pointer);
+}
+
+void OpenGLGraphicsDevice::setVertexChannelArrayFromFormat(int32_t slot, int32_t channel, int32_t stride,
+                                                           const void* pointer) {
+    const bool bytes = vertexChannelFormat(channel) == kVertexFormatUnsignedByte;
+    setClientArray(slot, bytes ? 4 : vertexChannelDimension(channel), bytes ? GL_UNSIGNED_BYTE : GL_FLOAT,
+                   stride, pointer);
+}
+
 void OpenGLGraphicsDevice::bindVertexChannels(const VertexInputBindings& bindings,
                                               const VertexChannelLayout& layout,
                                               const VertexStreamDesc* streams, const uint8_t* base) {
@@ -175,11 +198,7 @@ void OpenGLGraphicsDevice::bindVertexChannels(const VertexInputBindings& binding
         if (channel < 0 || channel >= kVertexChannelCount || layout.channels[channel].dimension == 0) {
             continue;
         }
-        const VertexChannelDesc& desc = layout.channels[channel];
-        const VertexStreamDesc& stream = streams[desc.stream];
-        const uint8_t* pointer = base + desc.offset + stream.offset;
-        const int32_t size = desc.format == kVertexFormatUnsignedByte ? 4 : desc.dimension;
-        setClientArray(slot, size, glTypeForChannelFormat(desc.format), stream.stride, pointer);
+        setVertexChannelArray(layout.channels[channel], streams, slot, base);
     }
     updateClientArrayStates();
     prepareDraw();

@@ -138,10 +138,16 @@ void registerOpenGLBackEnd(GlProbeContextCreator creator, GlProbeContextDestroye
     registerGraphicsBackEnd(kRendererOpenGL, &createOpenGLBackEnd);
 }
 
+void forgetBoundProgram(int32_t stage) {
+    if (OpenGLGraphicsDevice* device = realOpenGLDevice()) {
+        device->forgetStageObject(stage);
+    }
+}
+
 bool makeGlContextCurrent(GlContextRecord* context, uint32_t flags) {
     OpenGLGraphicsDevice* device = realOpenGLDevice();
     if ((flags & kGlContextKeepBindings) == 0 && device != nullptr) {
-        device->resetBindings();
+        device->unbindResources();
     }
     // Either half differing means another context or another surface.
     host::GlDeviceContext dc = context != nullptr ? context->deviceContext : 0;
@@ -153,9 +159,9 @@ bool makeGlContextCurrent(GlContextRecord* context, uint32_t flags) {
             return false;
         }
     }
-    setCurrentGlContext(context);
+    setActiveGlContext(context);
     if ((flags & kGlContextKeepBindings) == 0 && device != nullptr) {
-        device->resetBindings();
+        device->unbindResources();
     }
     if ((flags & kGlContextKeepCaches) == 0 && device != nullptr) {
         device->invalidateState();
@@ -181,7 +187,7 @@ bool activateGlContext(GlContextRecord* context, bool skipNotify, uint32_t flags
 }
 
 bool makeMainGlContextCurrent() {
-    GlContextRecord* master = getMasterGlContext();
+    GlContextRecord* master = getMainGlContext();
     if (master == nullptr) {
         VIREO_REPORT_ERROR("OpenGL: there is no main context to make current");
         return false;
@@ -195,17 +201,17 @@ void destroyGlContext(GlContextRecord*& context) {
         return;
     }
     GlContextRecord* record = context;
-    if (record == getMasterGlContext()) {
+    if (record == getMainGlContext()) {
         VIREO_REPORT_ERROR("OpenGL: the main context is destroyed through destroyGlContext");
     }
-    const bool wasActive = record == getCurrentGlContext();
+    const bool wasActive = record == getActiveGlContext();
     forgetGlContext(record);
     if (OpenGLGraphicsDevice* device = realOpenGLDevice()) {
         // The dying context must keep none of the device's objects bound.
         const host::GlDeviceContext previousDc = host::getCurrentGlDeviceContext();
         const host::GlRenderingContext previousRc = host::getCurrentGlRenderingContext();
         if (host::makeGlContextCurrent(record->deviceContext, record->renderingContext)) {
-            device->resetBindings();
+            device->unbindResources();
         }
         if (previousRc != record->renderingContext) {
             host::makeGlContextCurrent(previousDc, previousRc);
@@ -214,7 +220,7 @@ void destroyGlContext(GlContextRecord*& context) {
         }
     }
     if (wasActive) {
-        setCurrentGlContext(getMasterGlContext());
+        setActiveGlContext(getMainGlContext());
     }
     deleteGlContextObjects(record);
     VIREO_DELETE(record, kMemLabelDefault);
@@ -223,8 +229,8 @@ void destroyGlContext(GlContextRecord*& context) {
 
 void releaseWindowGlContext() {
     GlOwnershipScope ownership;
-    GlContextRecord* master = getMasterGlContext();
-    GlContextRecord* active = getCurrentGlContext();
+    GlContextRecord* master = getMainGlContext();
+    GlContextRecord* active = getActiveGlContext();
     if (active == master) {
         return;
     }
@@ -236,12 +242,12 @@ void releaseWindowGlContext() {
         activateGlContext(master, false, 0);
         destroyGlContext(active);
     }
-    setCurrentGlContext(master);
+    setActiveGlContext(master);
 }
 
 void destroyMainGlContext() {
     GlOwnershipScope ownership;
-    GlContextRecord* master = getMasterGlContext();
+    GlContextRecord* master = getMainGlContext();
     if (master == nullptr) {
         return;
     }
@@ -249,9 +255,9 @@ void destroyMainGlContext() {
     host::makeGlContextCurrent(0, 0);
     deleteGlContextObjects(master);
     VIREO_DELETE(master, kMemLabelDefault);
-    setMasterGlContext(nullptr);
-    if (getCurrentGlContext() == master) {
-        setCurrentGlContext(nullptr);
+    setMainGlContext(nullptr);
+    if (getActiveGlContext() == master) {
+        setActiveGlContext(nullptr);
     }
 }
 
@@ -263,7 +269,7 @@ int32_t swapGlContextBuffers(GlContextRecord* context) {
     // A size or full-screen change asked for since the last frame reaches the window before the frame
     // shows; the change may have made another context current, and the swap goes to that one.
     if (applyPendingDeviceWindowChange()) {
-        context = getCurrentGlContext();
+        context = getActiveGlContext();
         if (context == nullptr) {
             return 0;
         }
@@ -275,14 +281,14 @@ int32_t swapGlContextBuffers(GlContextRecord* context) {
 }
 
 GraphicsDevice* createOpenGLGraphicsDevice() {
-    if (getMasterGlContext() == nullptr && (g_probeContextCreator == nullptr || !g_probeContextCreator())) {
+    if (getMainGlContext() == nullptr && (g_probeContextCreator == nullptr || !g_probeContextCreator())) {
         return nullptr;
     }
-    GlContextRecord* master = getMasterGlContext();
+    GlContextRecord* master = getMainGlContext();
     if (master == nullptr) {
         return nullptr;
     }
-    setCurrentGlContext(master);
+    setActiveGlContext(master);
     if (!activateGlContext(master, true, 0)) {
         return nullptr;
     }
@@ -354,15 +360,13 @@ OpenGLGraphicsDevice::~OpenGLGraphicsDevice() {
 }
 
 void OpenGLGraphicsDevice::resetBindings() {
+    // Programs first: while a fragment program is bound, turning a unit off only marks it unknown.
+    setGpuPrograms(nullptr, nullptr);
     const int32_t units = std::min(getGlCapabilities().maxTextureImageUnits, kMaxTextureUnitRecords);
     for (int32_t unit = 0; unit < units; ++unit) {
         disableTextureUnit(unit);
     }
-    setGpuPrograms(nullptr, nullptr);
-    if (gl().bindBuffer != nullptr) {
-        bindArrayBuffer(0);
-        bindElementBuffer(0);
-    }
+    unbindGlBuffers();
 }
 
 void OpenGLGraphicsDevice::invalidateState() {
@@ -426,20 +430,18 @@ void OpenGLGraphicsDevice::resetStateCache() {
         entries.texGenfv(GL_R, GL_EYE_PLANE, kEyePlaneR);
     }
     applyFrontFace();
-    if (entries.bindBuffer != nullptr) {
-        bindArrayBuffer(0);
-        bindElementBuffer(0);
-    }
+    unbindGlBuffers();
     immediateMode = 0;
     immediateCommands.clear();
 }
 
 bool OpenGLGraphicsDevice::restoreActiveContext() {
-    return activateGlContext(getCurrentGlContext(), true, 0);
+    return activateGlContext(getActiveGlContext(), true, 0);
 }
 
-void OpenGLGraphicsDevice::makeContextCurrent(GlContextRecord* context) {
-    makeGlContextCurrent(context, kGlContextKeepCaches | kGlContextKeepBindings | kGlContextFromDevice);
+bool OpenGLGraphicsDevice::setActiveContext(GlContextRecord* context) {
+    return makeGlContextCurrent(context,
+                                kGlContextKeepCaches | kGlContextKeepBindings | kGlContextFromDevice);
 }
 
 void OpenGLGraphicsDevice::clear(uint32_t flags, const ColorRGBA& color, float depth, int32_t stencil) {
@@ -493,7 +495,7 @@ DeviceStateHandle OpenGLGraphicsDevice::createDepthState(const DepthStateDesc& d
 DeviceStateHandle OpenGLGraphicsDevice::createStencilState(const StencilStateDesc& desc) {
     auto [entry, inserted] = stencilStates.try_emplace(stencilKey(desc));
     if (inserted) {
-        StencilStateRecord& record = entry->second;
+        GlStencilState& record = entry->second;
         record.desc = desc;
         record.front[0] = lookUp(kGlComparisons, desc.frontFunction);
         record.front[1] = lookUp(kGlStencilOperations, desc.frontFail);
@@ -516,7 +518,7 @@ DeviceStateHandle OpenGLGraphicsDevice::createRasterState(const RasterStateDesc&
 }
 
 void OpenGLGraphicsDevice::setBlendState(DeviceStateHandle state, float reference) {
-    const auto* record = reinterpret_cast<const BlendStateRecord*>(state);
+    const auto* record = reinterpret_cast<const GlBlendState*>(state);
     if (record == currentBlend && reference == alphaReference) {
         return;
     }
@@ -585,7 +587,7 @@ void OpenGLGraphicsDevice::setBlendState(DeviceStateHandle state, float referenc
 }
 
 void OpenGLGraphicsDevice::setRasterState(DeviceStateHandle state) {
-    const auto* record = reinterpret_cast<const RasterStateRecord*>(state);
+    const auto* record = reinterpret_cast<const GlRasterState*>(state);
     currentRaster = record;
     if (record == nullptr) {
         return;
@@ -616,7 +618,7 @@ void OpenGLGraphicsDevice::setRasterState(DeviceStateHandle state) {
 }
 
 void OpenGLGraphicsDevice::setDepthState(DeviceStateHandle state) {
-    const auto* record = reinterpret_cast<const DepthStateRecord*>(state);
+    const auto* record = reinterpret_cast<const GlDepthState*>(state);
     if (record == currentDepth) {
         return;
     }
@@ -642,7 +644,7 @@ void OpenGLGraphicsDevice::setDepthState(DeviceStateHandle state) {
 }
 
 void OpenGLGraphicsDevice::setStencilState(DeviceStateHandle state, int32_t reference) {
-    const auto* record = reinterpret_cast<const StencilStateRecord*>(state);
+    const auto* record = reinterpret_cast<const GlStencilState*>(state);
     if (record == currentStencil && reference == stencilReference) {
         return;
     }
@@ -688,7 +690,7 @@ bool OpenGLGraphicsDevice::getSRGBWrite() {
 void OpenGLGraphicsDevice::applyFrontFace() {
     gl().frontFace(backface == invertCulling ? GL_CW : GL_CCW);
     if (cullMode != -1 && cullMode != 0 && currentRaster != nullptr) {
-        const RasterStateRecord* raster = currentRaster;
+        const GlRasterState* raster = currentRaster;
         GraphicsDevice* device = getRealGraphicsDevice() != nullptr ? getRealGraphicsDevice() : this;
         device->setRasterState(nullptr);
         device->setRasterState(reinterpret_cast<DeviceStateHandle>(raster));
@@ -919,7 +921,7 @@ void OpenGLGraphicsDevice::endFrame() {
 }
 
 void OpenGLGraphicsDevice::present() {
-    swapGlContextBuffers(getCurrentGlContext());
+    swapGlContextBuffers(getActiveGlContext());
 }
 
 void OpenGLGraphicsDevice::finishRendering() {
@@ -989,7 +991,7 @@ bool OpenGLGraphicsDevice::readFramebufferPixels(int32_t x, int32_t y, int32_t w
 void OpenGLGraphicsDevice::acquireThreadOwnership() {
     GraphicsDevice::acquireThreadOwnership();
     if (threadOwnershipDepth == 1) {
-        makeGlContextCurrent(getCurrentGlContext(), kGlContextKeepCaches | kGlContextKeepBindings);
+        makeGlContextCurrent(getActiveGlContext(), kGlContextKeepCaches | kGlContextKeepBindings);
     }
 }
 
@@ -1004,7 +1006,7 @@ void OpenGLGraphicsDevice::releaseThreadOwnership() {
 
 void OpenGLGraphicsDevice::bindToThread(bool onRenderThread) {
     if (onRenderThread) {
-        makeGlContextCurrent(getCurrentGlContext(), kGlContextKeepCaches | kGlContextKeepBindings);
+        makeGlContextCurrent(getActiveGlContext(), kGlContextKeepCaches | kGlContextKeepBindings);
     } else {
         host::makeGlContextCurrent(0, 0);
     }

@@ -211,6 +211,10 @@ public:
     void touchRenderSurface(RenderSurfaceHandle surface) override { keepSurfaceContents(surface); }
     // The handle is a GL texture name of this context; one that names no texture is refused.
     void updateExternalTexture(TextureId texture, void* nativeTexture) override;
+    // The texture object for an outside GL texture name of this context: the name itself, which the texture
+    // registers under its id and which the device samples but never deletes; null, with a report, for a
+    // name that is no texture.
+    void* wrapNativeTexture(void* nativeTexture) override;
     // A texture of virtual pages (the page size in outPageSize; (1, 1) with a report for format 1, for a
     // size that is not a whole number of pages, or without sparse textures) and the commitment of one page
     // with its pixels (null data releases the page).
@@ -262,10 +266,18 @@ public:
     // The array and element buffer bindings, cached (0 binds none).
     void bindArrayBuffer(uint32_t buffer);
     void bindElementBuffer(uint32_t buffer);
+    // Both buffer bindings to none (nothing on a driver without buffer objects).
+    void unbindGlBuffers();
     // A buffer about to be deleted is no longer taken as bound.
     void forgetBufferBinding(uint32_t buffer);
     // Points the client array of an input slot at the data and requests it for the next draw.
     void setClientArray(int32_t slot, int32_t size, uint32_t type, int32_t stride, const void* pointer);
+    // The client array of the slot from a channel of a buffer's layout: its stream's stride, its data at
+    // base plus the channel's and the stream's offsets.
+    void setVertexChannelArray(const VertexChannelDesc& desc, const VertexStreamDesc* streams, int32_t slot,
+                               const uint8_t* base);
+    // The client array of the slot from a channel in its fixed format (the streaming buffer's chunks).
+    void setVertexChannelArrayFromFormat(int32_t slot, int32_t channel, int32_t stride, const void* pointer);
     // The requested arrays on, every other one off (each only when its cache differs).
     void updateClientArrayStates();
     void resetClientArrayCache();
@@ -301,6 +313,12 @@ public:
     void setProgramPropertyValues();
     // Forgets every stage binding that holds the program (it is about to be destroyed).
     void forgetProgramBindings(const GlGpuProgram* program);
+    // The stage's bound object is no longer known (a program object was bound on its target outside the
+    // device), so the next bind issues its call.
+    void forgetStageObject(int32_t stage);
+    // The GL object of the program's variant for the fog mode (a negative mode takes the base program),
+    // built on first use; 0 without a program.
+    uint32_t prepareGpuProgramVariant(GpuProgram* program, int32_t fogMode) override;
     // A named vector or matrix value for the bound programs that have the parameter; a texture parameter
     // binds the texture on its unit.
     void setProgramVector(const char* name, const float values[4]);
@@ -359,9 +377,12 @@ public:
     // The active context made current again with notification skipped.
     bool restoreActiveContext();
     // A switch the main thread made, replayed where the device runs (a threaded front end's render
-    // thread): makeGlContextCurrent keeping caches and bindings.
-    void makeContextCurrent(GlContextRecord* context) override;
-    // Drops the bindings an old context must not keep (textures, programs and buffers).
+    // thread): setActiveContext.
+    void makeContextCurrent(GlContextRecord* context) override { setActiveContext(context); }
+    // makeGlContextCurrent keeping caches and bindings; false when the host refuses.
+    bool setActiveContext(GlContextRecord* context);
+    // Drops the bindings an old context must not keep (textures, programs and buffers): resetBindings.
+    void unbindResources() override { resetBindings(); }
     void resetBindings();
 
 private:
@@ -371,20 +392,20 @@ private:
     GlComputeObjects& getComputeObjects();
     void releaseComputeObjects();
 
-    struct BlendStateRecord {
+    struct GlBlendState {
         BlendStateDesc desc;
         uint32_t alphaFunction = 0;
     };
-    struct DepthStateRecord {
+    struct GlDepthState {
         DepthStateDesc desc;
         uint32_t depthFunction = 0;
     };
-    struct StencilStateRecord {
+    struct GlStencilState {
         StencilStateDesc desc;
         uint32_t front[4] = {};
         uint32_t back[4] = {};
     };
-    struct RasterStateRecord {
+    struct GlRasterState {
         RasterStateDesc desc;
     };
     // Keyed by the descriptor's bytes, ordered as memcmp orders them.
@@ -427,7 +448,8 @@ private:
 
     void resetFixedFunctionCaches();
     void selectTextureUnit(int32_t unit);
-    uint32_t getOrCreateTexture(TextureId texture);
+    // The id's GL texture name, made and registered when it has none.
+    uint32_t getOrCreateGlTexture(TextureId texture);
     void bindTextureForUpload(TextureId texture, int32_t dimension);
     void forgetTextureName(uint32_t name);
     void trackTextureMemory(TextureId texture, uint64_t bytes);
@@ -442,7 +464,9 @@ private:
     // target of the rectangle's size (false with a report when the driver cannot blit).
     bool readFramebufferPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t format,
                                uint32_t type, void* destination);
-    void bindProgramStage(int32_t stage, GlGpuProgram* program);
+    // Binds the program's variant for the fog mode on the stage (null unbinds), issuing only the calls
+    // that differ from the stage's record.
+    void bindProgramForStage(int32_t fogMode, int32_t stage, GlGpuProgram* program);
     void unbindProgramKind(int32_t stage, int32_t kind);
 
     TextureUnitRecord textureUnits[kMaxTextureUnitRecords];
@@ -468,6 +492,8 @@ private:
     std::map<TextureId, SparseTextureRecord> sparseTextures;
     // The ids whose GL texture belongs to outside code (updateExternalTexture).
     std::set<TextureId> externalTextures;
+    // The outside GL names wrapNativeTexture handed out, once per wrap (the texture code registers them).
+    std::multiset<uint32_t> wrappedTextureNames;
 
     // The render surfaces bound now (the back-buffer records when rendering to the screen).
     RenderSurfaceHandle targetColors[kMaxColorSurfaces] = {};
@@ -497,10 +523,10 @@ private:
     GlDeviceFeatures glFeatures;
 
     // The caches (-1 / -1.0f: unknown).
-    const BlendStateRecord* currentBlend = nullptr;
-    const DepthStateRecord* currentDepth = nullptr;
-    const StencilStateRecord* currentStencil = nullptr;
-    const RasterStateRecord* currentRaster = nullptr;
+    const GlBlendState* currentBlend = nullptr;
+    const GlDepthState* currentDepth = nullptr;
+    const GlStencilState* currentStencil = nullptr;
+    const GlRasterState* currentRaster = nullptr;
     int32_t stencilReference = -1;
     int32_t depthFunctionIndex = -1;
     int32_t depthWrite = -1;
@@ -519,10 +545,10 @@ private:
     uint8_t invertCulling = 0;
     static constexpr float kPolygonOffsetUnknown = -1.0e30f;
 
-    TreeMap<DescKey<BlendStateDesc>, BlendStateRecord> blendStates;
-    TreeMap<DescKey<DepthStateDesc>, DepthStateRecord> depthStates;
-    TreeMap<DescKey<StencilStateDesc>, StencilStateRecord> stencilStates;
-    TreeMap<DescKey<RasterStateDesc>, RasterStateRecord> rasterStates;
+    TreeMap<DescKey<BlendStateDesc>, GlBlendState> blendStates;
+    TreeMap<DescKey<DepthStateDesc>, GlDepthState> depthStates;
+    TreeMap<DescKey<StencilStateDesc>, GlStencilState> stencilStates;
+    TreeMap<DescKey<RasterStateDesc>, GlRasterState> rasterStates;
     Matrix4x4 glWorldMatrix;
 };
 

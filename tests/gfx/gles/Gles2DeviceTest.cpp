@@ -6,6 +6,7 @@
 
 #include "core/memory/ExternalAllocations.h"
 #include "core/memory/MemoryManager.h"
+#include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/DynamicVertexBuffer.h"
 #include "gfx/device/GlesEntryPoints.h"
 #include "gfx/device/GraphicsCaps.h"
@@ -25,6 +26,7 @@
 #include "support/GlesPixelCases.h"
 #include "support/GlesTestVertices.h"
 #include "support/MesaDriverPin.h"
+#include "support/ReportCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +65,48 @@ TEST_F(Gles2DeviceFixture, EveryPixelCaseDrawsWhatTheCpuComputes) {
         SCOPED_TRACE(pixelCase.name);
         runCase(pixelCase);
     }
+}
+
+TEST_F(Gles2DeviceFixture, AWrappedOutsideTextureIsDrawnAndNeverDeletedByTheDevice) {
+    constexpr uint32_t kTexture2D = 0x0DE1;
+    constexpr uint32_t kRgba = 0x1908;
+    constexpr uint32_t kUnsignedByte = 0x1401;
+    constexpr uint32_t kMinFilter = 0x2801;
+    constexpr uint32_t kNearest = 0x2600;
+    const uint8_t texel[4] = {200, 100, 50, 255};
+    uint32_t outside = 0;
+    gles().glGenTextures(1, &outside);
+    gles().glBindTexture(kTexture2D, outside);
+    gles().glTexImage2D(kTexture2D, 0, kRgba, 1, 1, 0, kRgba, kUnsignedByte, texel);
+    gles().glTexParameteri(kTexture2D, kMinFilter, kNearest);
+    gles().glBindTexture(kTexture2D, 0);
+    device->invalidateState();
+
+    void* wrapped = device->wrapNativeTexture(reinterpret_cast<void*>(uintptr_t{outside}));
+    ASSERT_EQ(wrapped, reinterpret_cast<void*>(uintptr_t{outside}));
+    // The texture code registers the wrapped object under its id.
+    const TextureId id = device->createTextureId();
+    registerNativeTexture(id, wrapped);
+    gles_cases::Scene scene{*device, id};
+    gles_cases::plainState(*device);
+    device->clear(kClearColor, ColorRGBA{0.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0);
+    const uint32_t replace = gles_cases::combiner(gles_cases::kSourceTexture, 0, 0);
+    gles_cases::useTexture(scene, replace, replace);
+    gles_cases::drawQuad(scene);
+    device->finishRendering();
+    const Rgba centre = readBack()[static_cast<size_t>(kWidth * (kHeight / 2) + kWidth / 2)];
+    EXPECT_EQ(centre.r, texel[0]);
+    EXPECT_EQ(centre.g, texel[1]);
+    EXPECT_EQ(centre.b, texel[2]);
+    EXPECT_EQ(centre.a, texel[3]);
+
+    device->deleteTexture(id);
+    EXPECT_EQ(findNativeTexture(id), nullptr);
+    EXPECT_NE(gles().glIsTexture(outside), 0);
+    gles().glDeleteTextures(1, &outside);
+    ReportCapture reports;
+    EXPECT_EQ(device->wrapNativeTexture(reinterpret_cast<void*>(uintptr_t{outside})), nullptr);
+    EXPECT_TRUE(reports.contains("native texture"));
 }
 
 TEST_F(Gles2DeviceFixture, TheCapabilitiesComeFromTheContext) {

@@ -2,9 +2,12 @@
 // textures, texture matrices and constant colours are resolved through a property sheet (drawn and read back
 // against the CPU's colours; a set the device cannot run is refused), and a user program's resolved value
 // block (the shader code's value stream) uploaded into the variant drawn, with unchanged values reaching the
-// driver once and a block that does not fit its table refused.
+// driver once and a block that does not fit its table refused; an object's property block over those values
+// for its own draw only; while a user program is bound every stage is active and no unit generates
+// coordinates.
 #include "core/names/NameId.h"
 #include "gfx/device/GraphicsCaps.h"
+#include "gfx/device/MaterialPropertyBlock.h"
 #include "gfx/opengl/gles/GlesApi.h"
 #include "gfx/opengl/gles/GlesCaps.h"
 #include "gfx/opengl/gles/GlesPrograms.h"
@@ -234,6 +237,48 @@ TEST_F(GlesValueStreamTest, ABlockShorterThanItsTableOrAnIndexPastTheListIsRefus
     const Colour drawn = drawnColour();
     EXPECT_NEAR(drawn.b, 1.0f, 1.5f / 255.0f);
     EXPECT_NEAR(drawn.r, 0.0f, 1.5f / 255.0f);
+}
+
+TEST_F(GlesValueStreamTest, AnObjectsPropertyBlockOverridesTheResolvedValuesForItsOwnDrawOnly) {
+    sheet.setVector(valuesName("tint"), PropertyVector{0.0f, 0.0f, 1.0f, 1.0f});
+    sheet.setFloat(valuesName("scale"), 1.0f);
+    ASSERT_TRUE(resolve());
+    MaterialPropertyBlock block;
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    block.addVector(valuesName("tint"), red);
+    block.addFloat(valuesName("scale"), 0.5f);
+    block.addFloat(valuesName("notAUniform"), 1.0f);
+    device->setMaterialPropertyBlock(&block);
+    Colour drawn = drawnColour();
+    EXPECT_NEAR(drawn.r, 0.5f, 1.5f / 255.0f);
+    EXPECT_NEAR(drawn.b, 0.0f, 1.5f / 255.0f);
+    EXPECT_TRUE(device->propertyBlock.empty());
+    // The next draw takes the resolved values again, although the driver last got the block's.
+    drawn = drawnColour();
+    EXPECT_NEAR(drawn.r, 0.0f, 1.5f / 255.0f);
+    EXPECT_NEAR(drawn.b, 1.0f, 1.5f / 255.0f);
+}
+
+TEST_F(GlesValueStreamTest, WhileAUserProgramIsBoundEveryStageIsActiveAndNoUnitGeneratesCoordinates) {
+    const TextureId texture = device->createTextureId();
+    const uint8_t white[4] = {255, 255, 255, 255};
+    device->uploadTexture2D(texture, 2, white, 4, 1, 1, kTextureFormatR8G8B8A8, 1, 1, 0, 0, 0);
+    device->setTexture(2, 0, 0, texture, 2, 0.0f);
+    Matrix4x4 identity;
+    identity.setIdentity();
+    device->setTextureTransform(0, 2, kTexGenEyeLinear, true, identity);
+    EXPECT_TRUE(device->isShaderStageActive(1));
+    EXPECT_TRUE(device->isShaderStageActive(2));
+    EXPECT_FALSE(device->anyUnitGeneratesFromPosition());
+    EXPECT_FALSE(device->unitGeneratesFromPosition(0));
+    device->bindUserProgram(nullptr);
+    EXPECT_FALSE(device->isShaderStageActive(1));
+    EXPECT_TRUE(device->anyUnitGeneratesFromPosition());
+    EXPECT_TRUE(device->unitGeneratesFromPosition(0));
+    // A unit past the active ones answers false.
+    EXPECT_FALSE(device->unitGeneratesFromPosition(5));
+    device->setTextureTransform(0, 2, 0, true, identity);
+    device->deleteTexture(texture);
 }
 
 } // namespace vireo

@@ -71,17 +71,7 @@ void glComputeFill(ComputeProgram& program, const char* source) {
 
 } // namespace
 
-class OpenGLComputeTest : public OpenGLDeviceFixture {
-protected:
-    void SetUp() override {
-        OpenGLDeviceFixture::SetUp();
-        setGraphicsDevice(device);
-    }
-    void TearDown() override {
-        setGraphicsDevice(nullptr);
-        OpenGLDeviceFixture::TearDown();
-    }
-};
+class OpenGLComputeTest : public OpenGLInstalledDeviceFixture {};
 
 TEST_F(OpenGLComputeTest, TheDeviceOffersComputeExactlyOnAnOpenGL43Context) {
     const bool expected = getGlCapabilities().glVersion >= 43 && gl().dispatchCompute != nullptr;

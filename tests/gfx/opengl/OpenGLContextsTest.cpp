@@ -77,7 +77,7 @@ TEST_F(OpenGLPluginEventTest, RenderPluginsHearOfTheDeviceAfterItsCreationAndBef
     EXPECT_EQ(g_deviceEvents[1].rendererType, kRendererOpenGL);
     EXPECT_EQ(g_deviceEvents[1].event, 1);
     // The device destroyed the master context last.
-    EXPECT_EQ(getMasterGlContext(), nullptr);
+    EXPECT_EQ(getMainGlContext(), nullptr);
 }
 
 class OpenGLWindowContextTest : public OpenGLDeviceFixture {
@@ -109,11 +109,11 @@ protected:
 };
 
 TEST_F(OpenGLWindowContextTest, ReleasingTheWindowContextHandsOverToTheMasterUnderTheGraphicsApi) {
-    GlContextRecord* master = getMasterGlContext();
+    GlContextRecord* master = getMainGlContext();
     int32_t samples = 0;
     GlContextRecord* windowContext = createGlContextForWindow(window, kWidth, kHeight, 0, &samples);
     ASSERT_NE(windowContext, nullptr) << getStartupErrors().c_str();
-    EXPECT_EQ(getCurrentGlContext(), windowContext);
+    EXPECT_EQ(getActiveGlContext(), windowContext);
     EXPECT_EQ(getGlContextCount(), 2);
     EXPECT_GT(frontEnd.acquired, 0);
     EXPECT_EQ(frontEnd.depth, 0);
@@ -126,7 +126,7 @@ TEST_F(OpenGLWindowContextTest, ReleasingTheWindowContextHandsOverToTheMasterUnd
     installGlCallCounter();
     resetGlCallCounts();
     releaseWindowGlContext();
-    EXPECT_EQ(getCurrentGlContext(), master);
+    EXPECT_EQ(getActiveGlContext(), master);
     EXPECT_EQ(findWindowGlContext(window), nullptr);
     EXPECT_EQ(getGlContextCount(), 1);
     EXPECT_GT(frontEnd.acquired, 0);
@@ -140,7 +140,7 @@ TEST_F(OpenGLWindowContextTest, ReleasingTheWindowContextHandsOverToTheMasterUnd
     resetGlCallCounts();
     releaseWindowGlContext();
     EXPECT_EQ(getGlCallCount(), 0u);
-    EXPECT_EQ(getCurrentGlContext(), master);
+    EXPECT_EQ(getActiveGlContext(), master);
 }
 
 TEST_F(OpenGLWindowContextTest, DestroyingTheActiveContextLeavesTheMasterActiveAndNullsThePointer) {
@@ -149,7 +149,7 @@ TEST_F(OpenGLWindowContextTest, DestroyingTheActiveContextLeavesTheMasterActiveA
     ASSERT_NE(windowContext, nullptr) << getStartupErrors().c_str();
     destroyGlContext(windowContext);
     EXPECT_EQ(windowContext, nullptr);
-    EXPECT_EQ(getCurrentGlContext(), getMasterGlContext());
+    EXPECT_EQ(getActiveGlContext(), getMainGlContext());
     EXPECT_EQ(getGlContextCount(), 1);
     GlContextRecord* none = nullptr;
     destroyGlContext(none);
@@ -157,7 +157,7 @@ TEST_F(OpenGLWindowContextTest, DestroyingTheActiveContextLeavesTheMasterActiveA
 }
 
 TEST_F(OpenGLWindowContextTest, MakingTheAlreadyCurrentContextCurrentReachesNoDriverCall) {
-    GlContextRecord* master = getMasterGlContext();
+    GlContextRecord* master = getMainGlContext();
     ASSERT_TRUE(makeMainGlContextCurrent());
     installGlCallCounter();
     resetGlCallCounts();
@@ -165,6 +165,28 @@ TEST_F(OpenGLWindowContextTest, MakingTheAlreadyCurrentContextCurrentReachesNoDr
     EXPECT_EQ(getGlCallCount(), 0u);
     // Presenting without an active context does nothing.
     EXPECT_EQ(swapGlContextBuffers(nullptr), 0);
+}
+
+// The switch a threaded front end replays keeps the device's caches and bindings: no driver call but the
+// switch itself.
+TEST_F(OpenGLWindowContextTest, TheDevicesReplayedSwitchKeepsItsCachesAndBindings) {
+    GlContextRecord* master = getMainGlContext();
+    int32_t samples = 0;
+    GlContextRecord* windowContext = createGlContextForWindow(window, kWidth, kHeight, 0, &samples);
+    ASSERT_NE(windowContext, nullptr) << getStartupErrors().c_str();
+    BlendStateDesc opaque;
+    const DeviceStateHandle blend = device->createBlendState(opaque);
+    device->setBlendState(blend, 0.0f);
+    installGlCallCounter();
+    resetGlCallCounts();
+    device->makeContextCurrent(master);
+    EXPECT_EQ(host::getCurrentGlRenderingContext(), master->renderingContext);
+    EXPECT_EQ(getActiveGlContext(), master);
+    device->setBlendState(blend, 0.0f);
+    EXPECT_EQ(getGlCallCount(), 0u);
+    EXPECT_TRUE(glDevice().setActiveContext(windowContext));
+    EXPECT_EQ(host::getCurrentGlRenderingContext(), windowContext->renderingContext);
+    EXPECT_EQ(getGlCallCount(), 0u);
 }
 
 int g_windowChangeCalls = 0;
@@ -192,7 +214,7 @@ TEST_F(OpenGLWindowContextTest, ABufferSwapLetsThePendingWindowChangeApplyFirst)
         SCOPED_TRACE(pending);
         g_windowChangeCalls = 0;
         g_windowChangePending = pending;
-        EXPECT_EQ(swapGlContextBuffers(getCurrentGlContext()), 0);
+        EXPECT_EQ(swapGlContextBuffers(getActiveGlContext()), 0);
         EXPECT_EQ(g_windowChangeCalls, 1);
         EXPECT_FALSE(g_windowChangePending);
     }

@@ -3,6 +3,7 @@
 // probe context draws into a framebuffer object of the test's own (colour and depth with stencil), and the
 // read-back helpers give its pixels.
 #include "core/memory/MemoryManager.h"
+#include "gfx/device/DeviceGlobals.h"
 #include "gfx/opengl/GlContextRegistry.h"
 #include "gfx/opengl/GlDeviceEntryPoints.h"
 #include "gfx/opengl/GlFunctionTable.h"
@@ -116,6 +117,20 @@ protected:
     GraphicsDevice* device = nullptr;
     uint32_t framebuffer = 0;
     uint32_t renderbuffers[2] = {};
+};
+
+// The fixture's device installed as the graphics device, for code that reaches the device through the
+// process-wide getters.
+class OpenGLInstalledDeviceFixture : public OpenGLDeviceFixture {
+protected:
+    void SetUp() override {
+        OpenGLDeviceFixture::SetUp();
+        setGraphicsDevice(device);
+    }
+    void TearDown() override {
+        setGraphicsDevice(nullptr);
+        OpenGLDeviceFixture::TearDown();
+    }
 };
 
 // Sets the identity matrices and a state that draws every fragment as given.

@@ -1,13 +1,16 @@
 // Known primitives drawn by the desktop OpenGL device on Mesa and read back: a textured quad from each
 // uploadable pixel layout, blending, the depth test, the scissor, a lit quad of the fixed-function
-// pipeline, an ARB fragment program and a GLSL program. Every expected pixel is computed here; exact where
-// the rules are exact (point sampling, replaced colours), within one step of 8 bits where the driver's
-// arithmetic rounds (blending and lighting).
+// pipeline, an ARB fragment program and a GLSL program, a program compiled while another is bound, the
+// program variants the device prepares, and an outside texture the device wraps. Every expected pixel is
+// computed here; exact where the rules are exact (point sampling, replaced colours), within one step of 8
+// bits where the driver's arithmetic rounds (blending and lighting).
 #include "core/names/NameId.h"
+#include "gfx/device/DeviceGlobals.h"
 #include "gfx/images/TextureFormat.h"
 #include "gfx/opengl/GlCapabilities.h"
 #include "gfx/opengl/GlGpuProgram.h"
 #include "gfx/opengl/OpenGLDeviceFixture.h"
+#include "support/ReportCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace vireo {
 
@@ -63,7 +67,32 @@ bool near(const Rgba& a, const Rgba& b, int tolerance) {
 
 } // namespace
 
-class TexturedQuadTest : public OpenGLDeviceFixture, public testing::WithParamInterface<int32_t> {};
+// Draws a full-screen quad whose colour the point-sampled texture replaces, and checks that each texel
+// covers its part of the screen (opaque: the texture has no alpha, so every pixel's alpha is 255).
+class TexturedQuadFixture : public OpenGLDeviceFixture {
+protected:
+    void expectTexelsOverTheScreen(TextureId texture, bool opaque) {
+        device->setTextureParams(texture, 2, 0, 1, 1, false, 0);
+        device->clear(kClearColor, ColorRGBA{0.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0);
+        drawPlainly(*device);
+        device->setTexture(2, 0, 0, texture, 2, 0.0f);
+        // The texture replaces the vertex colour (scale 1, operand A the texture, operation replace).
+        glDevice().applyTextureEnvironment(0, 0x01010000u, 0x01010000u);
+        drawFullScreenQuad(ColorRGBA{1.0f, 1.0f, 1.0f, 1.0f});
+        const std::vector<Rgba> screen = readBack();
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                Rgba expected = texelOf(x * kTextureSize / kWidth, y * kTextureSize / kHeight);
+                if (opaque) {
+                    expected.a = 255;
+                }
+                ASSERT_EQ(pixelAt(screen, x, y), expected) << "pixel " << x << ", " << y;
+            }
+        }
+    }
+};
+
+class TexturedQuadTest : public TexturedQuadFixture, public testing::WithParamInterface<int32_t> {};
 
 TEST_P(TexturedQuadTest, AQuadSampledAtPointsShowsEachTexelOverItsPartOfTheScreen) {
     const int32_t format = GetParam();
@@ -71,23 +100,8 @@ TEST_P(TexturedQuadTest, AQuadSampledAtPointsShowsEachTexelOverItsPartOfTheScree
     const std::vector<uint8_t> pixels = texturePixels(format);
     device->uploadTexture2D(texture, 2, pixels.data(), static_cast<int32_t>(pixels.size()), kTextureSize,
                             kTextureSize, format, 1, 0, 0, 0, 0);
-    device->setTextureParams(texture, 2, 0, 1, 1, false, 0);
-    device->clear(kClearColor, ColorRGBA{0.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0);
-    drawPlainly(*device);
-    device->setTexture(2, 0, 0, texture, 2, 0.0f);
-    // The texture replaces the vertex colour (scale 1, operand A the texture, operation replace).
-    glDevice().applyTextureEnvironment(0, 0x01010000u, 0x01010000u);
-    drawFullScreenQuad(ColorRGBA{1.0f, 1.0f, 1.0f, 1.0f});
-    const std::vector<Rgba> screen = readBack();
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            Rgba expected = texelOf(x * kTextureSize / kWidth, y * kTextureSize / kHeight);
-            if (format == kTextureFormatR8G8B8) {
-                expected.a = 255;
-            }
-            ASSERT_EQ(pixelAt(screen, x, y), expected) << "format " << format << " pixel " << x << ", " << y;
-        }
-    }
+    SCOPED_TRACE(format);
+    expectTexelsOverTheScreen(texture, format == kTextureFormatR8G8B8);
     device->deleteTexture(texture);
     EXPECT_EQ(glDevice().getTextureMemory(), 0u);
 }
@@ -418,6 +432,85 @@ TEST_F(OpenGLDeviceFixture, EachDrawSendsTheWorldMatrixItsInverseTheDrawVectorAn
     }
     device->setNormalizationAndBackface(0, false);
     glDevice().forgetProgramBindings(&program);
+}
+
+namespace {
+
+// An ARB fragment program that writes one colour.
+std::string solidArbFragmentProgram(float r, float g, float b) {
+    return "!!ARBfp1.0\nPARAM colour = {" + std::to_string(r) + ", " + std::to_string(g) + ", " +
+           std::to_string(b) + ", 1.0};\nMOV result.color, colour;\nEND\n";
+}
+
+} // namespace
+
+TEST_F(OpenGLInstalledDeviceFixture, AProgramCompiledWhileAnotherIsBoundDoesNotHideTheBoundOneFromTheDevice) {
+    ASSERT_TRUE(getGlCapabilities().hasArbPrograms);
+    ArbGpuProgram red(solidArbFragmentProgram(1.0f, 0.0f, 0.0f).c_str(), kGlProgramArbFragment);
+    ASSERT_FALSE(red.failed);
+    device->clear(kClearColor, ColorRGBA{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    drawPlainly(*device);
+    glDevice().setGpuPrograms(nullptr, &red);
+    // Compiling binds the new program on the fragment target behind the device's record of the stage.
+    ArbGpuProgram green(solidArbFragmentProgram(0.0f, 1.0f, 0.0f).c_str(), kGlProgramArbFragment);
+    ASSERT_FALSE(green.failed);
+    glDevice().setGpuPrograms(nullptr, &red);
+    drawFullScreenQuad(ColorRGBA{1.0f, 1.0f, 1.0f, 1.0f});
+    glDevice().setGpuPrograms(nullptr, nullptr);
+    const Rgba expected = {255, 0, 0, 255};
+    for (const Rgba& pixel : readBack()) {
+        ASSERT_EQ(pixel, expected) << int(pixel.r) << " " << int(pixel.g) << " " << int(pixel.b);
+    }
+    glDevice().forgetProgramBindings(&red);
+    glDevice().forgetProgramBindings(&green);
+}
+
+TEST_F(OpenGLDeviceFixture, TheDevicePreparesEachFogModesVariantAndNothingForProgramsItDidNotMake) {
+    ASSERT_TRUE(getGlCapabilities().hasArbPrograms);
+    ArbGpuProgram arb(solidArbFragmentProgram(0.0f, 0.0f, 1.0f).c_str(), kGlProgramArbFragment);
+    ASSERT_FALSE(arb.failed);
+    const uint32_t base = arb.getVariant(0);
+    ASSERT_NE(base, 0u);
+    EXPECT_EQ(device->prepareGpuProgramVariant(&arb, -1), base);
+    EXPECT_EQ(device->prepareGpuProgramVariant(&arb, 0), base);
+    for (int32_t fogMode = 1; fogMode < kGlFogModeCount; ++fogMode) {
+        const uint32_t variant = device->prepareGpuProgramVariant(&arb, fogMode);
+        EXPECT_NE(variant, 0u) << fogMode;
+        EXPECT_NE(variant, base) << fogMode;
+        EXPECT_EQ(arb.getVariant(fogMode), variant) << fogMode;
+    }
+    GpuProgram foreign;
+    EXPECT_EQ(device->prepareGpuProgramVariant(&foreign, 1), 0u);
+    EXPECT_EQ(device->prepareGpuProgramVariant(nullptr, 0), 0u);
+}
+
+TEST_F(TexturedQuadFixture, AWrappedOutsideTextureIsSampledAndNeverDeletedByTheDevice) {
+    const GlDeviceEntryPoints& gl = getGlDeviceEntryPoints();
+    uint32_t outside = 0;
+    gl.genTextures(1, &outside);
+    gl.bindTexture(0x0DE1, outside);
+    const std::vector<uint8_t> pixels = texturePixels(kTextureFormatR8G8B8A8);
+    gl.texImage2D(0x0DE1, 0, 0x8058, kTextureSize, kTextureSize, 0, 0x1908, 0x1401, pixels.data());
+    gl.bindTexture(0x0DE1, 0);
+    // The device's binding cache must not take the test's bind for its own.
+    device->invalidateState();
+
+    void* wrapped = device->wrapNativeTexture(reinterpret_cast<void*>(uintptr_t{outside}));
+    ASSERT_EQ(wrapped, reinterpret_cast<void*>(uintptr_t{outside}));
+    const TextureId texture = device->createTextureId();
+    registerNativeTexture(texture, wrapped);
+    expectTexelsOverTheScreen(texture, false);
+    device->deleteTexture(texture);
+    EXPECT_EQ(findNativeTexture(texture), nullptr);
+    EXPECT_NE(gl.isTexture(outside), 0);
+    gl.deleteTextures(1, &outside);
+
+    // A name that is no texture of the context is refused.
+    ReportCapture reports;
+    EXPECT_EQ(device->wrapNativeTexture(reinterpret_cast<void*>(uintptr_t{outside})), nullptr);
+    EXPECT_EQ(device->wrapNativeTexture(nullptr), nullptr);
+    EXPECT_EQ(reports.count(), 2u);
+    EXPECT_TRUE(reports.contains("native texture"));
 }
 
 } // namespace vireo

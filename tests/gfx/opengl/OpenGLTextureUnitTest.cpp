@@ -1,10 +1,12 @@
 // The desktop OpenGL device's texture units and texture uploads on Mesa, counted at the driver: a unit's
 // cached binding survives only as long as its texture, a cube texture on an unknown unit turns every other
 // target off, a bias that is not finite keeps the last one, the combiner words the driver can run, the
-// levels an upload starts from within the limits, and immediate mode's primitive count.
+// levels an upload starts from within the limits, immediate mode's primitive count, and the bindings a
+// context keeps after the device drops them.
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/images/TextureFormat.h"
 #include "gfx/opengl/GlCapabilities.h"
+#include "gfx/opengl/GlGpuProgram.h"
 #include "gfx/opengl/GlTextureUpload.h"
 #include "gfx/opengl/OpenGLDeviceFixture.h"
 
@@ -141,6 +143,42 @@ TEST(GlTextureUploadTest, BlockCompressedDataIsDecodedForTheSecondColourSpace) {
     EXPECT_FALSE(chooseTextureUploadFormat(kTextureFormatR8G8B8A8, usage, 0, false, 8).mustDecompress);
     // A block format the driver is not given directly is decoded.
     EXPECT_TRUE(chooseTextureUploadFormat(kTextureFormatEtc2Rgba, usage, 0, true, 8).mustDecompress);
+}
+
+TEST_F(OpenGLDeviceFixture, DroppingTheBindingsLeavesNoTextureProgramOrBufferOfTheDeviceBound) {
+    ASSERT_TRUE(getGlCapabilities().hasArbPrograms);
+    constexpr uint32_t kTexture2D = 0x0DE1;
+    constexpr uint32_t kFragmentProgram = 0x8804;
+    constexpr uint32_t kArrayBufferBinding = 0x8894;
+    constexpr uint32_t kElementBufferBinding = 0x8895;
+    constexpr uint32_t kTextureUnit0 = 0x84C0;
+    const TextureId texture = uploadedTexture(*device);
+    device->setTexture(2, 3, 0, texture, 2, 0.0f);
+    ArbGpuProgram program("!!ARBfp1.0\nMOV result.color, fragment.color;\nEND\n", kGlProgramArbFragment);
+    ASSERT_FALSE(program.failed);
+    glDevice().setGpuPrograms(nullptr, &program);
+    uint32_t buffers[2] = {};
+    const GlDeviceEntryPoints& gl = getGlDeviceEntryPoints();
+    gl.genBuffers(2, buffers);
+    glDevice().bindArrayBuffer(buffers[0]);
+    glDevice().bindElementBuffer(buffers[1]);
+
+    // Through the base: the context switch code knows the device only as a GraphicsDevice.
+    device->unbindResources();
+    gl.activeTexture(kTextureUnit0 + 3);
+    EXPECT_EQ(gl.isEnabled(kTexture2D), 0);
+    EXPECT_EQ(gl.isEnabled(kFragmentProgram), 0);
+    EXPECT_FALSE(glDevice().isShaderStageActive(2));
+    int32_t bound[2] = {-1, -1};
+    gl.getIntegerv(kArrayBufferBinding, &bound[0]);
+    gl.getIntegerv(kElementBufferBinding, &bound[1]);
+    EXPECT_EQ(bound[0], 0);
+    EXPECT_EQ(bound[1], 0);
+    glDevice().forgetBufferBinding(buffers[0]);
+    glDevice().forgetBufferBinding(buffers[1]);
+    gl.deleteBuffers(2, buffers);
+    glDevice().forgetProgramBindings(&program);
+    device->deleteTexture(texture);
 }
 
 } // namespace vireo

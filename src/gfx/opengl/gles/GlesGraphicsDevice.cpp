@@ -2,6 +2,7 @@
 
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
+#include "core/names/NameId.h"
 #include "gfx/device/ProgramLanguageTags.h"
 #include "gfx/opengl/gles/GlesApi.h"
 #include "gfx/opengl/gles/GlesCaps.h"
@@ -638,6 +639,14 @@ void GlesGraphicsDevice::bindUserProgram(GlesGpuProgram* program) {
     glesState.userProgram = program != nullptr && program->isUsable() ? program : nullptr;
 }
 
+uint32_t GlesGraphicsDevice::prepareGpuProgramVariant(GpuProgram* program, int32_t fogMode) {
+    auto* user = dynamic_cast<GlesGpuProgram*>(program);
+    if (user == nullptr || !user->isUsable()) {
+        return 0;
+    }
+    return user->getProgramName(user->getFogVariant(fogMode));
+}
+
 GlesGpuProgram* GlesGraphicsDevice::createGlesProgram(const String& source) {
     return new GlesGpuProgram(source, glesState);
 }
@@ -668,11 +677,16 @@ bool GlesGraphicsDevice::anyUnitGeneratesFromNormal() const {
 }
 
 bool GlesGraphicsDevice::unitGeneratesFromPosition(int32_t unit) const {
-    return unit >= 0 && unit < kGlesTextureUnitCount && glesState.units[unit].generatesFromPosition != 0;
+    return isActiveFixedFunctionUnit(unit) && glesState.units[unit].generatesFromPosition != 0;
 }
 
 bool GlesGraphicsDevice::unitGeneratesFromNormal(int32_t unit) const {
-    return unit >= 0 && unit < kGlesTextureUnitCount && glesState.units[unit].generatesFromNormal != 0;
+    return isActiveFixedFunctionUnit(unit) && glesState.units[unit].generatesFromNormal != 0;
+}
+
+bool GlesGraphicsDevice::isActiveFixedFunctionUnit(int32_t unit) const {
+    return unit >= 0 && unit < kGlesTextureUnitCount && unit < glesState.activeUnitCount &&
+           glesState.userProgram == nullptr;
 }
 
 // ---- reset ----
@@ -797,13 +811,51 @@ void GlesGraphicsDevice::prepareDraw(bool immediate) {
             setTexture(2, texture.unit, 0, record.textureId, static_cast<int32_t>(record.flags & 0xFu),
                        record.mipBias);
         }
+        applyPendingProgramParameters(fogMode);
         return;
     }
+    propertyBlock.clear();
     GlesFixedFunctionKey key;
     buildFixedFunctionKey(glesState, fog.mode, getGlesCaps().nativeAlphaTest != 0, key);
     GlesLinkedProgram* program = getFixedFunctionProgram(key, glesState, glslVersionNumber);
     computeBuiltinMatrices(program->matrixMask);
     program->bind(glesState);
+}
+
+void GlesGraphicsDevice::applyPendingProgramParameters(int32_t fogMode) {
+    GlesGpuProgram* program = glesState.userProgram;
+    if (program == nullptr || propertyBlock.empty()) {
+        propertyBlock.clear();
+        return;
+    }
+    const int32_t variant = program->getFogVariant(fogMode);
+    for (const PropertyBlockEntry& entry : propertyBlock.entries) {
+        const int32_t words = entry.wordCount();
+        if (entry.valueOffset < 0 || words <= 0 ||
+            static_cast<size_t>(entry.valueOffset) + static_cast<size_t>(words) >
+                propertyBlock.values.size()) {
+            continue;
+        }
+        NameId name;
+        name.id = entry.nameId;
+        const GlesUniformParameter* parameter = program->findParameter(variant, name.getText());
+        if (parameter == nullptr) {
+            continue;
+        }
+        const uint32_t* first = &propertyBlock.values[static_cast<size_t>(entry.valueOffset)];
+        if (entry.textureDimension != 0) {
+            if (parameter->kind == GlesUniformKind::Sampler && parameter->textureUnit >= 0) {
+                setTexture(2, parameter->textureUnit, 0, static_cast<TextureId>(first[0]),
+                           entry.textureDimension, 0.0f);
+            }
+            continue;
+        }
+        // A value shorter than the parameter is widened with zeros.
+        float values[16] = {};
+        std::memcpy(values, first, sizeof(float) * static_cast<size_t>(std::min(words, 16)));
+        program->setParameterValue(variant, *parameter, values);
+    }
+    propertyBlock.clear();
 }
 
 namespace {

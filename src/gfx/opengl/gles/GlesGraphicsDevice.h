@@ -176,6 +176,9 @@ public:
     // The program factory's part on this device: a text with the OpenGL ES tag becomes a user program
     // (its tag taken off); other texts go to the installed factory.
     GpuProgram* createProgramFromSource(const String& source, int32_t kind) override;
+    // The GL program of the user program's variant for the fog mode (getFogVariant; the base variant for a
+    // negative mode); 0 for a program that is no user program of the OpenGL ES devices.
+    uint32_t prepareGpuProgramVariant(GpuProgram* program, int32_t fogMode) override;
     // After a context re-creation: every user program forgets its GL names and builds its base variant
     // again (fog variants follow on demand).
     void rebuildUserPrograms();
@@ -183,10 +186,19 @@ public:
     // Right before every draw: render targets bound, built-in values filled, the program for the state
     // bound and its built-in matrices uploaded.
     void prepareDraw(bool immediate);
+    // With a user program bound: every entry of the device's material property block to the program's
+    // parameter of its name (a texture bound on its sampler's unit, a value uploaded); the block is then
+    // empty, so that the next object's draw does not take this one's values.
+    void applyPendingProgramParameters(int32_t fogMode);
     bool anyUnitGeneratesFromPosition() const;
     bool anyUnitGeneratesFromNormal() const;
     bool unitGeneratesFromPosition(int32_t unit) const;
     bool unitGeneratesFromNormal(int32_t unit) const;
+    // A unit below the active count while no user program is bound: the units the texture-coordinate
+    // generation queries answer for.
+    bool isActiveFixedFunctionUnit(int32_t unit) const;
+    // Whether a program stands for the stage: any stage while a user program is bound.
+    bool isShaderStageActive(int32_t) const { return glesState.userProgram != nullptr; }
 
     // ---- what each device gives the shared code ----
     // Binds the current render targets when they are not bound yet.

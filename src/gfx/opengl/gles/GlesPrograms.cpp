@@ -1268,6 +1268,44 @@ void GlesGpuProgram::applyValueStream(const Variant& variant, UniformValueCache&
     }
 }
 
+const GlesUniformParameter* GlesGpuProgram::findParameter(int32_t variant, const char* name) const {
+    if (name == nullptr || variant < 0 || variant >= kGlesFogVariantCount) {
+        return nullptr;
+    }
+    for (const GlesUniformParameter& parameter : variants[variant].parameters) {
+        if (std::strcmp(parameter.name.c_str(), name) == 0) {
+            return &parameter;
+        }
+    }
+    return nullptr;
+}
+
+void GlesGpuProgram::setParameterValue(int32_t variant, const GlesUniformParameter& parameter,
+                                       const float* values) {
+    if (parameter.location < 0 || variant < 0 || variant >= kGlesFogVariantCount) {
+        return;
+    }
+    const GlesApi& gl = gles();
+    switch (parameter.kind) {
+    case GlesUniformKind::Matrix3: {
+        const float upper[9] = {values[0], values[1], values[2], values[4], values[5],
+                                values[6], values[8], values[9], values[10]};
+        gl.glUniformMatrix3fv(parameter.location, 1, 0, upper);
+        break;
+    }
+    case GlesUniformKind::Matrix4:
+        gl.glUniformMatrix4fv(parameter.location, 1, 0, values);
+        break;
+    case GlesUniformKind::Sampler:
+        break;
+    default:
+        setUniformVectorCached(variants[variant].valueCache, parameter.cacheSlot,
+                               parameter.kind != GlesUniformKind::Float, parameter.location, values,
+                               parameter.components);
+        break;
+    }
+}
+
 void GlesGpuProgram::bindForDraw(GlesDeviceState& deviceState, int32_t fogMode) {
     const int32_t index = getFogVariant(fogMode);
     Variant& variant = variants[index];

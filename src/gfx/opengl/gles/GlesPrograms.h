@@ -205,6 +205,12 @@ public:
     const DynamicArray<GlesUniformBlock>& getUniformBlocks(int32_t variant) const {
         return variants[variant].blocks;
     }
+    // The parameter of the variant with the name (a GLSL uniform name), or null.
+    const GlesUniformParameter* findParameter(int32_t variant, const char* name) const;
+    // Sends one value to a parameter of the variant (bound): vectors through the variant's cache, so that
+    // a later upload of another value is not skipped; 3x3 and 4x4 matrices from 16 floats, as they are.
+    // Samplers and parameters without a location take nothing.
+    void setParameterValue(int32_t variant, const GlesUniformParameter& parameter, const float* values);
     // Which vertex channel feeds which input slot, from the built-in attributes the vertex text names.
     const VertexInputBindings& getInputBindings() const { return inputBindings; }
     // Forgets every GL name (the context is gone); the sources stay for a rebuild.

@@ -38,6 +38,10 @@ struct GlesRenderTargetSet {
 // Fills the process-wide capability records (GraphicsCaps, GlesCaps) and the extension table for the
 // current context.
 void initializeGles2Capabilities(GlesExtensionTable& table);
+// The part both OpenGL ES 2 capability passes begin with: the extension table and the multisample entry
+// points, the driver's strings and limits, the half-float type, the program-binary cache, no uniform
+// buffers.
+void initializeGlesCommonCapabilities(GlesExtensionTable& table, GraphicsCaps& caps, GlesCaps& es);
 void loadGles2ExtensionTable(GlesExtensionTable& table);
 // The GL name of a texture id (made when make is set and there is none; 0 otherwise).
 uint32_t getGLES3TextureName(TextureId texture, bool make);
@@ -94,7 +98,7 @@ public:
     int32_t getDefaultColorFormat() override;
     // The back buffer's depth-buffer kind (0 none, 1 16 bits, 2 more), asked of the driver each time
     // (readBackBufferDepthFormat).
-    int32_t getDefaultDepthFormat();
+    int32_t getDefaultDepthFormat() override;
     // The depth-buffer kind from the bound framebuffer's depth bits, kept as the back buffer's depth format.
     int32_t readBackBufferDepthFormat();
     int32_t getDefaultHDRColorFormat() override;
@@ -119,6 +123,10 @@ public:
     void touchRenderSurface(RenderSurfaceHandle surface) override { keepSurfaceContents(surface); }
     // The handle is a GL texture name of this context; one that names no texture is refused.
     void updateExternalTexture(TextureId texture, void* nativeTexture) override;
+    // The texture object for an outside GL texture name of this context: the name itself, which the texture
+    // registers under its id and which the device samples but never deletes; null, with a report, for a
+    // name that is no texture.
+    void* wrapNativeTexture(void* nativeTexture) override;
 
     VertexBuffer* createVertexBuffer() override;
     DynamicVertexBuffer* getDynamicVertexBuffer() override;

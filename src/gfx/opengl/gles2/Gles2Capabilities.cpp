@@ -139,16 +139,21 @@ void loadGles2ExtensionTable(GlesExtensionTable& table) {
     }
 }
 
+void initializeGlesCommonCapabilities(GlesExtensionTable& table, GraphicsCaps& caps, GlesCaps& es) {
+    loadGles2ExtensionTable(table);
+    loadGles2MultisampleEntryPoints(table, es);
+    readGlesStringsAndLimits(caps, es);
+    es.halfFloatType = GL_HALF_FLOAT_OES;
+    es.programBinaryCache = setupProgramBinaryCache() ? 1 : 0;
+    es.hasUniformBuffers = 0;
+}
+
 void initializeGles2Capabilities(GlesExtensionTable& table) {
     GraphicsCaps& caps = getGraphicsCaps();
     GlesCaps& es = getGlesCaps();
     es = GlesCaps();
     const GlesApi& gl = gles();
-    loadGles2ExtensionTable(table);
-    loadGles2MultisampleEntryPoints(table, es);
-    readGlesStringsAndLimits(caps, es);
-    es.halfFloatType = GL_HALF_FLOAT_OES;
-    es.hasUniformBuffers = 0;
+    initializeGlesCommonCapabilities(table, caps, es);
     caps.shaderLevel = 30;
     caps.maxLights = 4;
     es.hasAnisotropy = hasGlesExtension("GL_EXT_texture_filter_anisotropic") ? 1 : 0;
@@ -269,7 +274,6 @@ void initializeGles2Capabilities(GlesExtensionTable& table) {
     caps.hasComputeShaders = 0;
     caps.hasTimerQueries = table.genQueries != nullptr ? 1 : 0;
     caps.apiVersion = 2.0f;
-    es.programBinaryCache = setupProgramBinaryCache() ? 1 : 0;
 }
 
 } // namespace vireo

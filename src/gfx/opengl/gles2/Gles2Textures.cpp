@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 namespace vireo {
 
@@ -139,6 +140,12 @@ TreeSet<TextureId>& externalGlesTextures() {
     return *ids;
 }
 
+// The outside GL names wrapNativeTexture handed out, once per wrap: forgotten, never deleted.
+std::multiset<uint32_t>& wrappedGlesTextureNames() {
+    static std::multiset<uint32_t>* names = new std::multiset<uint32_t>();
+    return *names;
+}
+
 } // namespace
 
 uint32_t getGLES3TextureName(TextureId texture, bool make) {
@@ -172,6 +179,7 @@ void forgetAllGlesTextureNames() {
         unregisterNativeTexture(texture);
     }
     externalGlesTextures().clear();
+    wrappedGlesTextureNames().clear();
 }
 
 void GLES2GraphicsDevice::bindTextureToUnit(int32_t unit, TextureId texture, int32_t dimension) {
@@ -386,7 +394,10 @@ void GLES2GraphicsDevice::deleteTexture(TextureId texture) {
     if (name == 0) {
         return;
     }
-    if (externalGlesTextures().erase(texture) == 0) {
+    const auto wrapped = wrappedGlesTextureNames().find(name);
+    if (wrapped != wrappedGlesTextureNames().end()) {
+        wrappedGlesTextureNames().erase(wrapped);
+    } else if (externalGlesTextures().erase(texture) == 0) {
         gles().glDeleteTextures(1, &name);
     }
     for (int32_t unit = 0; unit < std::min(getGlesCaps().maxTextureUnits, kGlesTextureUnitCount); ++unit) {
@@ -415,6 +426,17 @@ void GLES2GraphicsDevice::updateExternalTexture(TextureId texture, void* nativeT
     deleteTexture(texture);
     registerNativeTexture(texture, nativeTexture);
     externalGlesTextures().insert(texture);
+}
+
+void* GLES2GraphicsDevice::wrapNativeTexture(void* nativeTexture) {
+    const auto name = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(nativeTexture));
+    if (name == 0 || gles().glIsTexture(name) == 0) {
+        VIREO_REPORT_ERROR(
+            "OpenGL ES: a native texture must be a texture name of this context; it is not used");
+        return nullptr;
+    }
+    wrappedGlesTextureNames().insert(name);
+    return nativeTexture;
 }
 
 } // namespace vireo

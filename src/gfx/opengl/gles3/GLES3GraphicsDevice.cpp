@@ -191,13 +191,7 @@ void setGles3RenderTextureFormats(GlesCaps& es, bool floatColorBuffers, bool hal
     }
 }
 
-void initializeGles3Capabilities(GlesExtensionTable& table) {
-    // The extension-derived flags, the texture and render-texture formats are found as on the ES 2
-    // device; what the ES 3.0 core guarantees is then set over them.
-    initializeGles2Capabilities(table);
-    GraphicsCaps& caps = getGraphicsCaps();
-    GlesCaps& es = getGlesCaps();
-    const GlesApi& gl = gles();
+void initializeGles3CommonCapabilities(GlesExtensionTable& table, GraphicsCaps& caps, GlesCaps& es) {
     loadGles3ExtensionTable(table);
     es.hasMultisample = 1;
     es.hasMultisampleRenderbuffers = 0;
@@ -209,6 +203,16 @@ void initializeGles3Capabilities(GlesExtensionTable& table) {
     es.maxVertexAttributes = std::min(es.maxVertexAttributes, kGles3MaxVertexAttributes);
     es.halfFloatType = GL_HALF_FLOAT;
     es.hasUniformBuffers = 1;
+}
+
+void initializeGles3Capabilities(GlesExtensionTable& table) {
+    // The extension-derived flags, the texture and render-texture formats are found as on the ES 2
+    // device; what the ES 3.0 core guarantees is then set over them.
+    initializeGles2Capabilities(table);
+    GraphicsCaps& caps = getGraphicsCaps();
+    GlesCaps& es = getGlesCaps();
+    const GlesApi& gl = gles();
+    initializeGles3CommonCapabilities(table, caps, es);
     int32_t attachments = 1;
     gl.glGetIntegerv(GL_MAX_COLOR_ATTACHMENTS, &attachments);
     es.hasDrawBuffers = table.drawBuffers != nullptr ? 1 : 0;

@@ -33,6 +33,10 @@ void loadGles3ExtensionTable(GlesExtensionTable& table);
 void detectGles3MultisampleExtensions(GlesExtensionTable& table, uint8_t& flag, int32_t& sampleCountQuery);
 // The process-wide capability records for the current ES 3 context.
 void initializeGles3Capabilities(GlesExtensionTable& table);
+// The ES 3 part of the capability pass over the ES 2 one: the ES 3 extension table, multisampling, the
+// driver's strings and limits again (at most 11 vertex attributes), the core half-float type and uniform
+// buffers.
+void initializeGles3CommonCapabilities(GlesExtensionTable& table, GraphicsCaps& caps, GlesCaps& es);
 // The limits GPU skinning chooses its bone storage by, and whether the context can skin at all.
 void initializeGles3SkinningLimits(const GraphicsCaps& caps, const GlesCaps& es);
 // The render-texture format table of the device from the two colour-buffer extensions (float, half float).
