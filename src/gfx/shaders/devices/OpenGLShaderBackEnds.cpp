@@ -127,6 +127,23 @@ private:
 using GlDeviceHold = BackEndHold<OpenGLGraphicsDevice>;
 using GlesDeviceHold = BackEndHold<GlesGraphicsDevice>;
 
+// A pass's fixed-function combiners as the device takes them in stage 0 of setResolvedStagePrograms: the
+// head, the count unit states, then the count colours, assembled in the back end's scratch bytes.
+template <typename Head, typename UnitState>
+void backEndsSetResolvedCombiners(GraphicsDevice* device, DynamicArray<uint8_t>& bytes, const Head& head,
+                                  const UnitState* states, const ColorRGBA* colors, size_t count) {
+    bytes.resizeUninitialized(sizeof(head) + count * (sizeof(UnitState) + sizeof(ColorRGBA)));
+    std::memcpy(bytes.data(), &head, sizeof(head));
+    std::memcpy(bytes.data() + sizeof(head), static_cast<const void*>(states), count * sizeof(UnitState));
+    std::memcpy(bytes.data() + sizeof(head) + count * sizeof(UnitState), colors, count * sizeof(ColorRGBA));
+    GpuProgram* programs[kShaderStageCount] = {};
+    int32_t sizes[kShaderStageCount] = {};
+    const void* blobs[kShaderStageCount] = {};
+    sizes[0] = static_cast<int32_t>(bytes.size());
+    blobs[0] = bytes.data();
+    device->setResolvedStagePrograms(nullptr, programs, sizes, blobs);
+}
+
 // Waits until a render thread of the current device has run everything recorded so far, so that memory
 // its pending commands point at can be freed.
 void backEndsDrainRenderThread() {
@@ -318,20 +335,8 @@ public:
         head.set = set;
         head.unitCount = OpenGLGraphicsDevice::resolveTextureCombiners(*set, sheet, states, colors,
                                                                        std::min(units, kMaxCombinerUnits));
-        const auto count = static_cast<size_t>(head.unitCount);
-        combinerBytes.resizeUninitialized(sizeof(head) +
-                                          count * (sizeof(TextureUnitState) + sizeof(ColorRGBA)));
-        std::memcpy(combinerBytes.data(), &head, sizeof(head));
-        std::memcpy(combinerBytes.data() + sizeof(head), static_cast<const void*>(states),
-                    count * sizeof(TextureUnitState));
-        std::memcpy(combinerBytes.data() + sizeof(head) + count * sizeof(TextureUnitState), colors,
-                    count * sizeof(ColorRGBA));
-        GpuProgram* programs[kShaderStageCount] = {};
-        int32_t sizes[kShaderStageCount] = {};
-        const void* blobs[kShaderStageCount] = {};
-        sizes[0] = static_cast<int32_t>(combinerBytes.size());
-        blobs[0] = combinerBytes.data();
-        device->setResolvedStagePrograms(nullptr, programs, sizes, blobs);
+        backEndsSetResolvedCombiners(device, combinerBytes, head, states, colors,
+                                     static_cast<size_t>(head.unitCount));
     }
 
 private:
@@ -468,19 +473,8 @@ public:
         GlesResolvedCombiners head;
         head.set = set;
         head.unitCount = GlesGraphicsDevice::resolveTextureCombiners(*set, sheet, states, colors);
-        const auto count = static_cast<size_t>(head.unitCount);
-        combinerBytes.resizeUninitialized(sizeof(head) +
-                                          count * (sizeof(TextureUnitRecord) + sizeof(ColorRGBA)));
-        std::memcpy(combinerBytes.data(), &head, sizeof(head));
-        std::memcpy(combinerBytes.data() + sizeof(head), states, count * sizeof(TextureUnitRecord));
-        std::memcpy(combinerBytes.data() + sizeof(head) + count * sizeof(TextureUnitRecord), colors,
-                    count * sizeof(ColorRGBA));
-        GpuProgram* programs[kShaderStageCount] = {};
-        int32_t sizes[kShaderStageCount] = {};
-        const void* blobs[kShaderStageCount] = {};
-        sizes[0] = static_cast<int32_t>(combinerBytes.size());
-        blobs[0] = combinerBytes.data();
-        device->setResolvedStagePrograms(nullptr, programs, sizes, blobs);
+        backEndsSetResolvedCombiners(device, combinerBytes, head, states, colors,
+                                     static_cast<size_t>(head.unitCount));
     }
 
 private:
