@@ -17,7 +17,10 @@ endif()
 if(VIREO_SANITIZE_THREAD)
     # Every report fails the test (a process the tests start exits with 66). Nothing is suppressed: Mono's
     # own library is not instrumented, and the runs of the managed runtime here report nothing of it.
-    set(VIREO_TEST_ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+    # llvmpipe rasterizes on the calling thread (LP_NUM_THREADS=0): its uninstrumented worker threads and the
+    # thread that waits on their fences race inside the driver (a fence read without its lock, then
+    # destroyed), which says nothing of the engine's threads.
+    set(VIREO_TEST_ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1" "LP_NUM_THREADS=0")
 else()
     # Environment every sanitized test runs with (see tools/lsan.supp for the only suppression).
     set(VIREO_TEST_ENVIRONMENT

@@ -131,6 +131,23 @@ public:
         readCursor->position = end;
         return buffer + start;
     }
+    // The reader's fast path: n bytes at the next 4-aligned position only when they are readable as things
+    // stand (no wrap or wait); else null and nothing is reserved. peekRead gives the same bytes without
+    // reserving them.
+    [[gnu::always_inline]] const void* tryReserveRead(uint32_t n) {
+        uint32_t start;
+        uint32_t end;
+        if (!reserveRange(*readCursor, n, 4, start, end)) {
+            return nullptr;
+        }
+        readCursor->position = end;
+        return buffer + start;
+    }
+    [[gnu::always_inline]] const void* peekRead(uint32_t n) const {
+        uint32_t start;
+        uint32_t end;
+        return reserveRange(*readCursor, n, 4, start, end) ? buffer + start : nullptr;
+    }
     template <typename T> bool writeValue(const T& value) {
         static_assert(std::is_trivially_copyable_v<T>, "stream records are plain bytes");
         void* p = reserveWrite(sizeof(T), alignof(T) > 4 ? alignof(T) : 4);

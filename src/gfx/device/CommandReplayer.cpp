@@ -101,6 +101,13 @@ private:
     bool truncated = false;
 };
 
+// The read position goes back to the writer once a batch has been read (CommandReader::publish).
+[[gnu::always_inline]] inline void replayReleaseBatch(ThreadedStreamBuffer& ring) {
+    if (ring.unpublishedReadBytes() >= CommandReader::kReleaseBatchBytes) {
+        ring.releaseRead();
+    }
+}
+
 template <typename Desc> void createStateOnDevice(GraphicsDevice& device, ThreadedStateProxy<Desc>* proxy);
 template <> void createStateOnDevice(GraphicsDevice& device, ThreadedStateProxy<BlendStateDesc>* proxy) {
     proxy->real = device.createBlendState(proxy->desc);
@@ -218,8 +225,9 @@ uint32_t CommandReplayer::renderThreadMain(void* userData) {
         // A corrupt command on the main stream is reported and the next word is read as an opcode; one in a
         // captured list ends the replay of that list.
         const int32_t depth = replayer->listDepth;
-        if (replayer->executeCommand(replayer->activeRing(*replayer->mainRing)) == ReplayStatus::kCorrupt &&
-            depth > 0) {
+        ThreadedStreamBuffer& ring = replayer->activeRing(*replayer->mainRing);
+        replayer->replayReadySmallCommands(ring);
+        if (replayer->executeCommand(ring) == ReplayStatus::kCorrupt && depth > 0) {
             replayer->unwindCapturedLists(0);
         }
     }
@@ -364,6 +372,135 @@ void CommandReplayer::reportTruncated(uint32_t opcode) const {
                   "Device command %u reaches past the end of the command stream (previous command %u)",
                   opcode, previousOpcode);
     VIREO_REPORT_ERROR(text);
+}
+
+void CommandReplayer::replayReadySmallCommands(ThreadedStreamBuffer& ring) {
+    GraphicsDevice& device = *realDevice;
+    for (;;) {
+        const void* head = ring.peekRead(4);
+        if (head == nullptr) {
+            return;
+        }
+        uint32_t opcode = 0;
+        std::memcpy(&opcode, head, 4);
+        // The opcode and its items when they are readable whole, else null with nothing taken.
+        const auto whole = [&ring](uint32_t itemBytes) -> const uint8_t* {
+            const auto* p = static_cast<const uint8_t*>(ring.tryReserveRead(4 + itemBytes));
+            return p != nullptr ? p + 4 : nullptr;
+        };
+        const uint8_t* p = nullptr;
+        switch (opcode) {
+        case kCmdSetWorldMatrix:
+        case kCmdSetViewMatrix:
+        case kCmdSetProjectionMatrix: {
+            if ((p = whole(sizeof(Matrix4x4))) == nullptr) {
+                return;
+            }
+            Matrix4x4 matrix;
+            std::memcpy(&matrix, p, sizeof(matrix));
+            if (opcode == kCmdSetWorldMatrix) {
+                device.setWorldMatrix(matrix);
+            } else if (opcode == kCmdSetViewMatrix) {
+                device.setViewMatrix(matrix);
+            } else {
+                device.setProjectionMatrix(matrix);
+            }
+            break;
+        }
+        case kCmdSetColor: {
+            if ((p = whole(sizeof(ColorRGBA))) == nullptr) {
+                return;
+            }
+            ColorRGBA color;
+            std::memcpy(&color, p, sizeof(color));
+            device.setColor(color);
+            break;
+        }
+        case kCmdSetViewport:
+        case kCmdSetScissorRect: {
+            if ((p = whole(sizeof(FourInts))) == nullptr) {
+                return;
+            }
+            FourInts r;
+            std::memcpy(&r, p, sizeof(r));
+            if (opcode == kCmdSetViewport) {
+                device.setViewport(r.values[0], r.values[1], r.values[2], r.values[3]);
+            } else {
+                device.setScissorRect(r.values[0], r.values[1], r.values[2], r.values[3]);
+            }
+            break;
+        }
+        case kCmdSetBlendState: {
+            if ((p = whole(12)) == nullptr) {
+                return;
+            }
+            uint64_t proxy = 0;
+            float alphaReference = 0.0f;
+            std::memcpy(&proxy, p, 8);
+            std::memcpy(&alphaReference, p + 8, 4);
+            device.setBlendState(
+                realStateOf(reinterpret_cast<const ThreadedStateProxy<BlendStateDesc>*>(proxy)),
+                alphaReference);
+            break;
+        }
+        case kCmdSetDepthState: {
+            if ((p = whole(8)) == nullptr) {
+                return;
+            }
+            uint64_t proxy = 0;
+            std::memcpy(&proxy, p, 8);
+            device.setDepthState(
+                realStateOf(reinterpret_cast<const ThreadedStateProxy<DepthStateDesc>*>(proxy)));
+            break;
+        }
+        case kCmdSetStateVectorW:
+        case kCmdImmediateBegin: {
+            if ((p = whole(4)) == nullptr) {
+                return;
+            }
+            if (opcode == kCmdSetStateVectorW) {
+                float w = 0.0f;
+                std::memcpy(&w, p, 4);
+                device.setStateVectorW(w);
+            } else {
+                int32_t primitive = 0;
+                std::memcpy(&primitive, p, 4);
+                device.immediateBegin(primitive);
+            }
+            break;
+        }
+        case kCmdDisableScissor:
+            whole(0);
+            device.disableScissor();
+            break;
+        case kCmdImmediateVertex:
+        case kCmdImmediateNormal:
+        case kCmdImmediateTexCoordAll: {
+            if ((p = whole(12)) == nullptr) {
+                return;
+            }
+            float v[3];
+            std::memcpy(v, p, sizeof(v));
+            if (opcode == kCmdImmediateVertex) {
+                device.immediateVertex(v[0], v[1], v[2]);
+            } else if (opcode == kCmdImmediateNormal) {
+                device.immediateNormal(v[0], v[1], v[2]);
+            } else {
+                device.immediateTexCoordAll(v[0], v[1], v[2]);
+            }
+            replayReleaseBatch(ring);
+            break;
+        }
+        case kCmdImmediateEnd:
+            whole(0);
+            device.immediateEnd();
+            replayReleaseBatch(ring);
+            break;
+        default:
+            return;
+        }
+        previousOpcode = opcode;
+    }
 }
 
 ReplayStatus CommandReplayer::executeCommand(ThreadedStreamBuffer& ring) {

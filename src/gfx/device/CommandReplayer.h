@@ -46,6 +46,11 @@ public:
 
     // Reads and runs exactly one command of the ring.
     ReplayStatus executeCommand(ThreadedStreamBuffer& ring);
+    // Runs the commonest small commands (matrices, colours, rectangles, state handles, immediate-mode
+    // vertices) straight from the ring while each one's bytes are already readable whole; returns at the
+    // first other command, or at one not yet readable whole, for executeCommand to read. The same calls in
+    // the same order as executeCommand makes for them.
+    void replayReadySmallCommands(ThreadedStreamBuffer& ring);
     // Runs every command of a read-only ring over recorded bytes, in order; false after the report of a
     // corrupt command (the rest of the bytes are not read). writerRingSize: the size of the ring the bytes
     // were recorded into, which decides how their data blocks travel (0: the bytes' own size).

@@ -639,8 +639,8 @@ void ThreadedGraphicsDevice::immediateVertex(float x, float y, float z) {
         ++immediateVertexCount;
     }
     VIREO_FORWARD_UNLESS_RECORDING(immediateVertex(x, y, z));
+    // The primitive's begin and end publish: a vertex only adds to the batch.
     writeCommand(kCmdImmediateVertex, std::array<float, 3>{x, y, z});
-    submit();
 }
 
 void ThreadedGraphicsDevice::immediateNormal(float x, float y, float z) {
@@ -1161,6 +1161,14 @@ void ThreadedGraphicsDevice::destroyShaderProgram(GpuProgram* program) {
 
 void* ThreadedGraphicsDevice::getNativeDevice() {
     return onRealDevice([&](GraphicsDevice& d) { return d.getNativeDevice(); });
+}
+
+void* ThreadedGraphicsDevice::getNativeTexture(TextureId texture) {
+    return onRealDevice([&](GraphicsDevice& d) { return d.getNativeTexture(texture); });
+}
+
+int32_t ThreadedGraphicsDevice::getNativeTextureId(TextureId texture) {
+    return onRealDevice([&](GraphicsDevice& d) { return d.getNativeTextureId(texture); });
 }
 
 // ---- bulk data and replies ----

@@ -260,6 +260,10 @@ public:
     void destroyShaderProgram(GpuProgram* program) override;
     bool readPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* destination) override;
     void* getNativeDevice() override;
+    // The back end's answers, once the render thread has run everything recorded before the call (the
+    // texture's creation and uploads among it); 0 and null while only recording.
+    void* getNativeTexture(TextureId texture) override;
+    int32_t getNativeTextureId(TextureId texture) override;
 
     // ---- render surfaces: proxies of the front end ----
     void createRenderColorSurface(RenderSurfaceHandle& out, TextureId texture, int32_t width, int32_t height,

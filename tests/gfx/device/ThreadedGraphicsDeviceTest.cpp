@@ -870,7 +870,41 @@ struct OutsideSharingDevice : SurfaceDevice {
     void updateExternalTexture(TextureId texture, void* nativeTexture) override {
         outside.emplace_back(texture, nativeTexture);
     }
+    // The outside handle the id took last (null, 0: none), as the back end knows it when asked.
+    void* getNativeTexture(TextureId texture) override {
+        void* found = nullptr;
+        for (const auto& [id, handle] : outside) {
+            found = id == texture ? handle : found;
+        }
+        return found;
+    }
+    int32_t getNativeTextureId(TextureId texture) override {
+        return static_cast<int32_t>(reinterpret_cast<uintptr_t>(getNativeTexture(texture)));
+    }
 };
+
+// The native texture queries answer what the back end knows once everything recorded before them has run:
+// an outside texture given just before is already the id's.
+TEST_F(ThreadedGraphicsDeviceTest, NativeTextureQueriesAnswerTheBackEndsTextureAfterWhatWasRecordedBefore) {
+    for (const bool renderThread : {true, false}) {
+        SCOPED_TRACE(renderThread);
+        auto* backEnd = VIREO_NEW(OutsideSharingDevice, kMemLabelGfxDevice);
+        ThreadedGraphicsDevice frontEnd(renderThread, false, 4096, nullptr);
+        ASSERT_TRUE(frontEnd.adoptRealDevice(backEnd));
+        EXPECT_EQ(frontEnd.getNativeTextureId(21), 0);
+        for (const uintptr_t handle : {uintptr_t{0x5a5a}, uintptr_t{0x6b6b}}) {
+            frontEnd.updateExternalTexture(21, reinterpret_cast<void*>(handle));
+            EXPECT_EQ(frontEnd.getNativeTextureId(21), static_cast<int32_t>(handle));
+            EXPECT_EQ(frontEnd.getNativeTexture(21), reinterpret_cast<void*>(handle));
+        }
+        EXPECT_EQ(frontEnd.getNativeTextureId(22), 0);
+        EXPECT_EQ(errorCount(), 0u);
+    }
+    // Recording only, there is no back end to ask.
+    ThreadedGraphicsDevice recorder(false, true, 4096, nullptr);
+    EXPECT_EQ(recorder.getNativeTextureId(21), 0);
+    EXPECT_EQ(recorder.getNativeTexture(21), nullptr);
+}
 
 TEST_F(ThreadedGraphicsDeviceTest,
        TouchedSurfacesAndOutsideTexturesReachTheBackEndWithOrWithoutARenderThread) {

@@ -2,8 +2,8 @@
 // description language (fixed-function stages, GLSL programs with keyword variants, several passes, blend
 // and depth states from properties) whose values are set through the material; every pass the material
 // prepares draws a full-screen quad, and the read-back pixels must match the colour the case computes on
-// the CPU from the material's values. The desktop device also runs behind the threaded front end, on its
-// render thread.
+// the CPU from the material's values. The desktop device, OpenGL ES 2 and OpenGL ES 3 also run behind the
+// threaded front end, on its render thread.
 #include "gfx/shaders/Material.h"
 
 #include "core/names/NameId.h"
@@ -16,6 +16,7 @@
 #include "gfx/shaders/ShaderPassState.h"
 #include "gfx/shaders/devices/OpenGLShaderBackEnds.h"
 #include "support/Gles2DeviceFixture.h"
+#include "support/Gles3DeviceFixture.h"
 #include "support/MaterialTestWorld.h"
 #include "support/ShaderDrawing.h"
 
@@ -245,11 +246,24 @@ public:
         return pixels;
     }
 
+    // The case's source in the device's program language: OpenGL ES 3 takes the OpenGL ES programs under its
+    // own tag (their GLSL ES 1.00 text compiles on it as it is).
+    std::string sourceFor(const std::function<std::string(bool gles)>& source) const {
+        const bool gles =
+            device.rendererType == kRendererOpenGLES2 || device.rendererType == kRendererOpenGLES3;
+        std::string text = source(gles);
+        if (device.rendererType == kRendererOpenGLES3) {
+            for (size_t at = text.find("#gles\n"); at != std::string::npos; at = text.find("#gles\n", at)) {
+                text.replace(at, 6, "#gles3\n");
+            }
+        }
+        return text;
+    }
+
     void runEveryCase() {
-        const bool gles = device.rendererType == kRendererOpenGLES2;
         for (const MaterialDrawCase& c : materialDrawCases()) {
             getGlobalShaderKeywordMask() = 0;
-            Shader* shader = world.shaderFromSource(c.source(gles), device.rendererType);
+            Shader* shader = world.shaderFromSource(sourceFor(c.source), device.rendererType);
             if (shader == nullptr) {
                 ADD_FAILURE() << c.name;
                 continue;
@@ -296,7 +310,7 @@ TEST_F(MaterialOpenGLTest, EveryMaterialCaseDrawsTheColourItsValuesGive) {
 // The block's value wins for the draws it is set for. The block is changed right after it is handed over:
 // the device keeps the values of the call (a front end records them, its render thread draws later).
 void expectPropertyBlockOverride(MaterialDrawRunner& runner, GraphicsDevice& device) {
-    Shader* shader = runner.world.shaderFromSource(keywordShader(false), device.rendererType);
+    Shader* shader = runner.world.shaderFromSource(runner.sourceFor(keywordShader), device.rendererType);
     ASSERT_NE(shader, nullptr);
     Material* material = runner.world.materialFor(shader);
     material->setColor(caseName("_Base"), ColorRGBA{0.8f, 0.4f, 0.2f, 1.0f});
@@ -388,6 +402,58 @@ protected:
 };
 
 TEST_F(MaterialGles2Test, EveryMaterialCaseDrawsTheColourItsValuesGive) {
+    runner->runEveryCase();
+}
+
+// An OpenGL ES device behind the threaded front end: its programs and combiner sets are made while the main
+// thread holds the device, and the passes' programs, their values and the combiners' resolved units reach
+// the render thread through the command stream.
+template <typename Fixture> class MaterialThreadedGlesTest : public Fixture {
+protected:
+    void SetUp() override {
+        Fixture::SetUp();
+        ASSERT_NE(this->device, nullptr);
+        initializeShaderSystem();
+        GlesGraphicsDevice* gles = this->device;
+        frontEnd = VIREO_NEW(ThreadedGraphicsDevice, kMemLabelGfxDevice, true, false, 1 << 16, nullptr);
+        ASSERT_TRUE(frontEnd->adoptRealDevice(this->device));
+        // The front end owns the back end from here (and deletes it, with its textures, with itself).
+        this->device = nullptr;
+        ASSERT_TRUE(frontEnd->getWorker()->hasRenderThread());
+        runner = std::make_unique<MaterialDrawRunner>(
+            *frontEnd,
+            [this, gles] {
+                // The plain state is set on the back end, held for the call.
+                frontEnd->acquireThreadOwnership();
+                gles_cases::plainState(*gles);
+                frontEnd->releaseThreadOwnership();
+            },
+            [this] { return pixelBytes(gles_cases::readBackPixels(*frontEnd)); });
+        runner->start();
+    }
+    void TearDown() override {
+        if (runner != nullptr) {
+            runner->stop();
+            runner.reset();
+        }
+        if (frontEnd != nullptr) {
+            frontEnd->finishRendering();
+            VIREO_DELETE(frontEnd, kMemLabelGfxDevice);
+        }
+        Fixture::TearDown();
+    }
+    ThreadedGraphicsDevice* frontEnd = nullptr;
+    std::unique_ptr<MaterialDrawRunner> runner;
+};
+
+using MaterialThreadedGles2Test = MaterialThreadedGlesTest<Gles2DeviceFixture>;
+using MaterialThreadedGles3Test = MaterialThreadedGlesTest<Gles3DeviceFixture>;
+
+TEST_F(MaterialThreadedGles2Test, EveryMaterialCaseDrawsTheColourItsValuesGive) {
+    runner->runEveryCase();
+}
+
+TEST_F(MaterialThreadedGles3Test, EveryMaterialCaseDrawsTheColourItsValuesGive) {
     runner->runEveryCase();
 }
 

@@ -594,20 +594,27 @@ void GlesGraphicsDevice::destroyTextureCombiners(GlesTextureCombinerSet** set) {
     *set = nullptr;
 }
 
-void GlesGraphicsDevice::setTextureCombiners(const GlesTextureCombinerSet* set, const PropertySheet* values) {
-    if (set == nullptr) {
-        return;
-    }
-    TextureUnitRecord states[kMaxFixedFunctionTextureUnits];
-    ColorRGBA colors[kMaxFixedFunctionTextureUnits];
-    for (int32_t i = 0; i < set->stageCount; ++i) {
-        const TextureStage& stage = set->stages[i];
+int32_t GlesGraphicsDevice::resolveTextureCombiners(const GlesTextureCombinerSet& set,
+                                                    const PropertySheet* values, TextureUnitRecord* states,
+                                                    ColorRGBA* colors) {
+    for (int32_t i = 0; i < set.stageCount; ++i) {
+        const TextureStage& stage = set.stages[i];
         findTextureBindingAnyDimension(values, stage.textureProperty)
             ->fillUnitState(i, stage.matrixProperty, values, states[i]);
         float color[4];
         evaluateStateVector(stage.constantColor, values, color);
         colors[i] = ColorRGBA{color[0], color[1], color[2], color[3]};
     }
+    return set.stageCount;
+}
+
+void GlesGraphicsDevice::setTextureCombiners(const GlesTextureCombinerSet* set, const PropertySheet* values) {
+    if (set == nullptr) {
+        return;
+    }
+    TextureUnitRecord states[kMaxFixedFunctionTextureUnits];
+    ColorRGBA colors[kMaxFixedFunctionTextureUnits];
+    resolveTextureCombiners(*set, values, states, colors);
     setTextureCombinersWithUnitStates(set, states, colors);
 }
 
@@ -645,6 +652,53 @@ uint32_t GlesGraphicsDevice::prepareGpuProgramVariant(GpuProgram* program, int32
         return 0;
     }
     return user->getProgramName(user->getFogVariant(fogMode));
+}
+
+void GlesGraphicsDevice::setResolvedStagePrograms(const GpuProgramList* const[kShaderStageCount],
+                                                  GpuProgram* const programs[kShaderStageCount],
+                                                  const int32_t blobSizes[kShaderStageCount],
+                                                  const void* const blobs[kShaderStageCount]) {
+    auto* program = static_cast<GlesGpuProgram*>(programs[1]);
+    bindUserProgram(program);
+    // The heads are copied out: a recorded blob lies in the stream at a 4-aligned place only.
+    const auto* values = static_cast<const uint8_t*>(blobs[1]);
+    if (program != nullptr && values != nullptr && blobSizes[1] > 0) {
+        GlesResolvedProgramValues head;
+        const auto size = static_cast<size_t>(blobSizes[1]);
+        if (size >= sizeof(head)) {
+            std::memcpy(&head, values, sizeof(head));
+        }
+        if (size < sizeof(head) || head.table == nullptr || head.valueBytes > size - sizeof(head)) {
+            VIREO_REPORT_ERROR("setResolvedStagePrograms: the program's values do not match their size; they "
+                               "are not kept");
+        } else {
+            program->setValueStream(*head.table, values + sizeof(head), static_cast<size_t>(head.valueBytes));
+        }
+    }
+    const auto* combiners = static_cast<const uint8_t*>(blobs[0]);
+    if (combiners == nullptr || blobSizes[0] <= 0) {
+        return;
+    }
+    GlesResolvedCombiners head;
+    const size_t unitBytes = sizeof(TextureUnitRecord) + sizeof(ColorRGBA);
+    if (static_cast<size_t>(blobSizes[0]) >= sizeof(head)) {
+        std::memcpy(&head, combiners, sizeof(head));
+    }
+    if (static_cast<size_t>(blobSizes[0]) < sizeof(head) || head.set == nullptr || head.unitCount < 0 ||
+        head.unitCount > kMaxFixedFunctionTextureUnits || head.unitCount < head.set->stageCount ||
+        sizeof(head) + static_cast<size_t>(head.unitCount) * unitBytes > static_cast<size_t>(blobSizes[0])) {
+        VIREO_REPORT_ERROR(
+            "setResolvedStagePrograms: the fixed-function combiners' values do not match their "
+            "size; they are not applied");
+        return;
+    }
+    TextureUnitRecord states[kMaxFixedFunctionTextureUnits];
+    ColorRGBA colors[kMaxFixedFunctionTextureUnits];
+    const auto count = static_cast<size_t>(head.unitCount);
+    std::memcpy(static_cast<void*>(states), combiners + sizeof(head), count * sizeof(TextureUnitRecord));
+    std::memcpy(static_cast<void*>(colors), combiners + sizeof(head) + count * sizeof(TextureUnitRecord),
+                count * sizeof(ColorRGBA));
+    setTextureCombinersWithUnitStates(head.set, states, colors);
 }
 
 GlesGpuProgram* GlesGraphicsDevice::createGlesProgram(const String& source) {

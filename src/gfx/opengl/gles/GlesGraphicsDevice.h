@@ -24,6 +24,23 @@ struct TextureStage;
 struct TextureUnitRecord;
 // The texture stages of a pass without a program as the device runs them (copies of the stage records).
 struct GlesTextureCombinerSet;
+class GpuProgramParameters;
+
+// The data of the user program's stage (1) in setResolvedStagePrograms: the head, then valueBytes bytes of
+// the program's resolved values as its parameter table lays them out (GpuProgramParameters::prepareValues).
+// The table belongs to the program's variant, which outlives every recorded call that names its program.
+struct GlesResolvedProgramValues {
+    const GpuProgramParameters* table = nullptr;
+    uint64_t valueBytes = 0;
+};
+
+// The data of the fixed-function stage (0) in setResolvedStagePrograms: the head, then unitCount texture
+// unit records, then unitCount constant colours, resolved from the property values at the call.
+struct GlesResolvedCombiners {
+    const GlesTextureCombinerSet* set = nullptr;
+    int32_t unitCount = 0;
+    int32_t padding = 0;
+};
 
 // One immediate-mode vertex: position, normal, colour (R in the lowest byte), 8 texture coordinates.
 struct GlesImmediateVertex {
@@ -165,12 +182,25 @@ public:
     // constant colour, then applies the set (setTextureCombinersWithUnitStates).
     using GraphicsDevice::setTextureCombiners;
     void setTextureCombiners(const GlesTextureCombinerSet* set, const PropertySheet* values);
+    // The resolving half of setTextureCombiners: per stage its unit record and constant colour (the arrays
+    // hold kMaxFixedFunctionTextureUnits); the stage count. Reads only the set and the values.
+    static int32_t resolveTextureCombiners(const GlesTextureCombinerSet& set, const PropertySheet* values,
+                                           TextureUnitRecord* states, ColorRGBA* colors);
     // Per unit (at most the device's texture units): the record's texture bound and its transform set, the
     // constant colour and the stage's combiner words stored; the emulation program is used again.
     void setTextureCombinersWithUnitStates(const GlesTextureCombinerSet* set, const TextureUnitRecord* states,
                                            const ColorRGBA* colors);
     // A user program for the next draws (null: the fixed-function emulation again).
     void bindUserProgram(GlesGpuProgram* program);
+    // A pass's programs as the shader back end resolved them (on the calling thread, or recorded by a front
+    // end and replayed on its render thread): the user program of stage 1 bound (null: the emulation) with
+    // its resolved values (GlesResolvedProgramValues), and the fixed-function combiners of stage 0
+    // (GlesResolvedCombiners) applied when given. Values that do not match their size are refused with a
+    // report.
+    void setResolvedStagePrograms(const GpuProgramList* const lists[kShaderStageCount],
+                                  GpuProgram* const programs[kShaderStageCount],
+                                  const int32_t blobSizes[kShaderStageCount],
+                                  const void* const blobs[kShaderStageCount]) override;
     // Makes a user program from a combined GLSL source; the caller deletes it.
     GlesGpuProgram* createGlesProgram(const String& source);
     // The program factory's part on this device: a text with the OpenGL ES tag becomes a user program

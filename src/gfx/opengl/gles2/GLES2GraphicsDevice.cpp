@@ -111,6 +111,26 @@ GLES2GraphicsDevice::GLES2GraphicsDevice(RendererType type, int32_t glslVersion,
     GraphicsDevice::invalidateState();
     invalidateState();
     setViewport(0, 0, viewportNow[2], viewportNow[3]);
+    // The creating thread has the context current: it holds the graphics API until it hands it over.
+    threadOwnershipDepth = 1;
+}
+
+void GLES2GraphicsDevice::acquireThreadOwnership() {
+    GraphicsDevice::acquireThreadOwnership();
+    const EglContextState& egl = getEglContextState();
+    if (threadOwnershipDepth == 1 && egl.display != nullptr &&
+        gles().eglMakeCurrent(egl.display, egl.surface, egl.surface, egl.context) == 0) {
+        logPrintf("OpenGL ES 2: eglMakeCurrent failed (0x%x)\n", gles().eglGetError());
+    }
+}
+
+void GLES2GraphicsDevice::releaseThreadOwnership() {
+    const bool held = threadOwnershipDepth > 0;
+    GraphicsDevice::releaseThreadOwnership();
+    const EglContextState& egl = getEglContextState();
+    if (held && threadOwnershipDepth == 0 && egl.display != nullptr) {
+        gles().eglMakeCurrent(egl.display, nullptr, nullptr, nullptr);
+    }
 }
 
 GLES2GraphicsDevice::~GLES2GraphicsDevice() {

@@ -149,6 +149,11 @@ public:
     GlesExtensionTable& extensionTable() { return extensions; }
     // Set when the device made the EGL context it draws on (it releases it at its end).
     uint8_t ownsEglContext = 0;
+    // The thread that holds the device has its EGL context current: the first hold makes it current on the
+    // calling thread, the last release leaves none current there (so a render thread can take it). The
+    // creating thread holds the device from the start.
+    void acquireThreadOwnership() override;
+    void releaseThreadOwnership() override;
 
 protected:
     // Drivers flagged for it finish once a frame before the first upload that replaces a texture in use.

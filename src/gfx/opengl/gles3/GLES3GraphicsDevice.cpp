@@ -364,11 +364,18 @@ void GLES3GraphicsDevice::present() {
 }
 
 void GLES3GraphicsDevice::acquireThreadOwnership() {
-    makeGles3EglContextCurrent();
+    GraphicsDevice::acquireThreadOwnership();
+    if (threadOwnershipDepth == 1) {
+        makeGles3EglContextCurrent();
+    }
 }
 
 void GLES3GraphicsDevice::releaseThreadOwnership() {
-    releaseGles3EglContextFromThread();
+    const bool held = threadOwnershipDepth > 0;
+    GraphicsDevice::releaseThreadOwnership();
+    if (held && threadOwnershipDepth == 0) {
+        releaseGles3EglContextFromThread();
+    }
 }
 
 } // namespace vireo

@@ -85,48 +85,64 @@ public:
     TextureCombinerSet* set = nullptr;
 };
 
-// The device a back end drives: a front end without a render thread passes every call straight to its back
-// end while it records nothing, so programs are made and bound on that back end; a front end that records
-// (on a render thread or inside a capture) drives none.
-GraphicsDevice* backEndsDrivenDevice(GraphicsDevice* device) {
+// The back end behind the device: itself, or a front end's back end. Its capabilities are read from any
+// thread: they are fixed once it is made.
+GraphicsDevice* backEndsRealDevice(GraphicsDevice* device) {
     auto* frontEnd = dynamic_cast<ThreadedGraphicsDevice*>(device);
-    if (frontEnd == nullptr) {
-        return device;
-    }
-    return !frontEnd->isThreaded() && !frontEnd->isRecording() ? frontEnd->getRealDevice() : nullptr;
+    return frontEnd != nullptr ? frontEnd->getRealDevice() : device;
 }
 
-// The desktop device behind the device (itself, or a front end's back end), or null. Its capabilities are
-// read from any thread: they are fixed once it is made.
+// The desktop device behind the device, or null.
 OpenGLGraphicsDevice* backEndsRealGl(GraphicsDevice* device) {
-    auto* frontEnd = dynamic_cast<ThreadedGraphicsDevice*>(device);
-    return dynamic_cast<OpenGLGraphicsDevice*>(frontEnd != nullptr ? frontEnd->getRealDevice() : device);
+    return dynamic_cast<OpenGLGraphicsDevice*>(backEndsRealDevice(device));
 }
 
-// The desktop device held by the calling thread for the scope: a front end with a render thread hands its
-// back end over (after the render thread has run everything recorded before), so programs are made and
-// freed with the context current here and never under a pending draw.
-class GlDeviceHold {
+// The back end of the kind, held by the calling thread for the scope (null when the device has none of the
+// kind): a front end with a render thread hands its back end over (after the render thread has run
+// everything recorded before), so programs are made and freed with the context current here and never under
+// a pending draw.
+template <typename Device> class BackEndHold {
 public:
-    explicit GlDeviceHold(GraphicsDevice* device)
-        : frontEnd(dynamic_cast<ThreadedGraphicsDevice*>(device)), gl(backEndsRealGl(device)) {
+    explicit BackEndHold(GraphicsDevice* device)
+        : frontEnd(dynamic_cast<ThreadedGraphicsDevice*>(device)),
+          held(dynamic_cast<Device*>(backEndsRealDevice(device))) {
         if (frontEnd != nullptr) {
             frontEnd->acquireThreadOwnership();
         }
     }
-    ~GlDeviceHold() {
+    ~BackEndHold() {
         if (frontEnd != nullptr) {
             frontEnd->releaseThreadOwnership();
         }
     }
-    GlDeviceHold(const GlDeviceHold&) = delete;
-    GlDeviceHold& operator=(const GlDeviceHold&) = delete;
-    OpenGLGraphicsDevice* device() const { return gl; }
+    BackEndHold(const BackEndHold&) = delete;
+    BackEndHold& operator=(const BackEndHold&) = delete;
+    Device* device() const { return held; }
 
 private:
     ThreadedGraphicsDevice* frontEnd;
-    OpenGLGraphicsDevice* gl;
+    Device* held;
 };
+
+using GlDeviceHold = BackEndHold<OpenGLGraphicsDevice>;
+using GlesDeviceHold = BackEndHold<GlesGraphicsDevice>;
+
+// A pass's fixed-function combiners as the device takes them in stage 0 of setResolvedStagePrograms: the
+// head, the count unit states, then the count colours, assembled in the back end's scratch bytes.
+template <typename Head, typename UnitState>
+void backEndsSetResolvedCombiners(GraphicsDevice* device, DynamicArray<uint8_t>& bytes, const Head& head,
+                                  const UnitState* states, const ColorRGBA* colors, size_t count) {
+    bytes.resizeUninitialized(sizeof(head) + count * (sizeof(UnitState) + sizeof(ColorRGBA)));
+    std::memcpy(bytes.data(), &head, sizeof(head));
+    std::memcpy(bytes.data() + sizeof(head), static_cast<const void*>(states), count * sizeof(UnitState));
+    std::memcpy(bytes.data() + sizeof(head) + count * sizeof(UnitState), colors, count * sizeof(ColorRGBA));
+    GpuProgram* programs[kShaderStageCount] = {};
+    int32_t sizes[kShaderStageCount] = {};
+    const void* blobs[kShaderStageCount] = {};
+    sizes[0] = static_cast<int32_t>(bytes.size());
+    blobs[0] = bytes.data();
+    device->setResolvedStagePrograms(nullptr, programs, sizes, blobs);
+}
 
 // Waits until a render thread of the current device has run everything recorded so far, so that memory
 // its pending commands point at can be freed.
@@ -138,10 +154,6 @@ void backEndsDrainRenderThread() {
             current->waitOnCpuFence(fence);
         }
     }
-}
-
-GlesGraphicsDevice* backEndsGles(GraphicsDevice* device) {
-    return static_cast<GlesGraphicsDevice*>(backEndsDrivenDevice(device));
 }
 
 // Programs are made and freed on the desktop device held by the calling thread; a pass's programs, their
@@ -323,20 +335,8 @@ public:
         head.set = set;
         head.unitCount = OpenGLGraphicsDevice::resolveTextureCombiners(*set, sheet, states, colors,
                                                                        std::min(units, kMaxCombinerUnits));
-        const auto count = static_cast<size_t>(head.unitCount);
-        combinerBytes.resizeUninitialized(sizeof(head) +
-                                          count * (sizeof(TextureUnitState) + sizeof(ColorRGBA)));
-        std::memcpy(combinerBytes.data(), &head, sizeof(head));
-        std::memcpy(combinerBytes.data() + sizeof(head), static_cast<const void*>(states),
-                    count * sizeof(TextureUnitState));
-        std::memcpy(combinerBytes.data() + sizeof(head) + count * sizeof(TextureUnitState), colors,
-                    count * sizeof(ColorRGBA));
-        GpuProgram* programs[kShaderStageCount] = {};
-        int32_t sizes[kShaderStageCount] = {};
-        const void* blobs[kShaderStageCount] = {};
-        sizes[0] = static_cast<int32_t>(combinerBytes.size());
-        blobs[0] = combinerBytes.data();
-        device->setResolvedStagePrograms(nullptr, programs, sizes, blobs);
+        backEndsSetResolvedCombiners(device, combinerBytes, head, states, colors,
+                                     static_cast<size_t>(head.unitCount));
     }
 
 private:
@@ -353,10 +353,14 @@ struct GlesCombinerProgram final : public GpuProgram {
     GlesTextureCombinerSet* set = nullptr;
 };
 
+// Programs and combiner sets are made and freed on the OpenGL ES device held by the calling thread; a
+// pass's program with its values resolved from the sheet, or its fixed-function combiners resolved from the
+// sheet, go to the device (or to the front end before it, which records them for its render thread) in one
+// setResolvedStagePrograms call.
 class GlesShaderBackEnd final : public ShaderProgramBackEnd {
 public:
     bool drivesDevice(GraphicsDevice* device) const override {
-        return dynamic_cast<GlesGraphicsDevice*>(backEndsDrivenDevice(device)) != nullptr;
+        return dynamic_cast<GlesGraphicsDevice*>(backEndsRealDevice(device)) != nullptr;
     }
     ShaderDeviceCapabilities capabilities(GraphicsDevice*) override {
         ShaderDeviceCapabilities caps;
@@ -375,18 +379,110 @@ public:
             !device->isGpuProgramLanguageSupported(node.programText.c_str())) {
             return nullptr;
         }
-        auto* gles = backEndsGles(device);
-        GlesGpuProgram* program = gles->createGlesProgram(String(node.programText.c_str() + tag->length));
+        GlesDeviceHold hold(device);
+        if (hold.device() == nullptr) {
+            return nullptr;
+        }
+        GlesGpuProgram* program =
+            hold.device()->createGlesProgram(String(node.programText.c_str() + tag->length));
         if (!program->isUsable()) {
             program->failed = true;
             backEndsRefusedProgram(output, "OpenGL ES");
             return program;
         }
         program->programType = kGlesProgramKind;
+        listParameters(*program, output);
+        return program;
+    }
+
+    // A program made on a device that is no longer the current one is freed without holding it.
+    void deleteShaderProgram(GraphicsDevice* device, GpuProgram* program) override {
+        if (device == nullptr || device != getGraphicsDevice()) {
+            delete program;
+            return;
+        }
+        GlesDeviceHold hold(device);
+        delete program;
+    }
+
+    void setPrograms(GraphicsDevice* device, GpuProgramVariant* const variants[kPassProgramSlotCount],
+                     const PropertySheet* sheet) override {
+        GpuProgramVariant* chosen = variants[1] != nullptr ? variants[1] : variants[2];
+        auto* program = chosen != nullptr ? static_cast<GlesGpuProgram*>(chosen->deviceProgram) : nullptr;
+        programBound = program != nullptr;
+        GpuProgram* programs[kShaderStageCount] = {};
+        int32_t sizes[kShaderStageCount] = {};
+        const void* blobs[kShaderStageCount] = {};
+        programs[1] = program;
+        if (program != nullptr && chosen->parameterTables[0] != nullptr) {
+            // The values of the program's parameters, resolved from the sheet into one block after the head;
+            // the device uploads them into the variant it draws with, skipping values the variant holds
+            // already. The table orders itself at its first prepareValues, before any recorded call names it,
+            // and stays as it is from then on: the render thread reads it unchanged.
+            GpuProgramParameters& table = *chosen->parameterTables[0];
+            GlesResolvedProgramValues head;
+            head.table = &table;
+            valueScratch.resizeUninitialized(sizeof(head) +
+                                             static_cast<size_t>(std::max(table.valueBufferSize, 0)));
+            bool missing = false;
+            const uint8_t* end = table.prepareValues(sheet, valueScratch.data() + sizeof(head), missing);
+            head.valueBytes = static_cast<uint64_t>(end - (valueScratch.data() + sizeof(head)));
+            std::memcpy(valueScratch.data(), &head, sizeof(head));
+            sizes[1] = static_cast<int32_t>(sizeof(head) + head.valueBytes);
+            blobs[1] = valueScratch.data();
+        }
+        device->setResolvedStagePrograms(nullptr, programs, sizes, blobs);
+    }
+
+    GpuProgram* createFixedFunctionProgram(GraphicsDevice* device, int32_t stageCount,
+                                           const TextureStage* stages, const PropertySheet* sheet,
+                                           bool lighting, bool separateSpecular) override {
+        GlesDeviceHold hold(device);
+        GlesTextureCombinerSet* set =
+            hold.device() != nullptr
+                ? hold.device()->createTextureCombiners(stageCount, stages, sheet, lighting, separateSpecular)
+                : nullptr;
+        if (set == nullptr) {
+            return nullptr;
+        }
+        auto* program = new GlesCombinerProgram();
+        program->set = set;
+        return program;
+    }
+
+    // Freed once no recorded application of the set is pending.
+    void destroyFixedFunctionProgram(GraphicsDevice*, GpuProgram* program) override {
+        backEndsDrainRenderThread();
+        auto* combiners = static_cast<GlesCombinerProgram*>(program);
+        GlesGraphicsDevice::destroyTextureCombiners(&combiners->set);
+        delete combiners;
+    }
+
+    void setFixedFunctionProgram(GraphicsDevice* device, GpuProgram* program,
+                                 const PropertySheet* sheet) override {
+        if (programBound || program == nullptr) {
+            return;
+        }
+        const GlesTextureCombinerSet* set = static_cast<GlesCombinerProgram*>(program)->set;
+        if (set == nullptr) {
+            return;
+        }
+        // The head, the unit records, then the colours, resolved from the sheet now.
+        TextureUnitRecord states[kMaxFixedFunctionTextureUnits];
+        ColorRGBA colors[kMaxFixedFunctionTextureUnits] = {};
+        GlesResolvedCombiners head;
+        head.set = set;
+        head.unitCount = GlesGraphicsDevice::resolveTextureCombiners(*set, sheet, states, colors);
+        backEndsSetResolvedCombiners(device, combinerBytes, head, states, colors,
+                                     static_cast<size_t>(head.unitCount));
+    }
+
+private:
+    // A value's index is its position in the program's own list: the device finds each fog variant's
+    // location from it when it uploads the resolved values.
+    static void listParameters(GlesGpuProgram& program, GpuProgramOutput& output) {
         output.listsParameters = true;
-        // A value's index is its position in the program's own list: the device finds each fog variant's
-        // location from it when it uploads the resolved values.
-        const DynamicArray<GlesUniformParameter>& parameters = program->getParameters(0);
+        const DynamicArray<GlesUniformParameter>& parameters = program.getParameters(0);
         for (size_t i = 0; i < parameters.size(); ++i) {
             const GlesUniformParameter& parameter = parameters[i];
             const char* name = parameter.name.c_str();
@@ -414,61 +510,12 @@ public:
                 break;
             }
         }
-        output.inputBindings = program->getInputBindings();
+        output.inputBindings = program.getInputBindings();
         output.hasInputBindings = true;
-        return program;
     }
 
-    void deleteShaderProgram(GraphicsDevice*, GpuProgram* program) override { delete program; }
-
-    void setPrograms(GraphicsDevice* device, GpuProgramVariant* const variants[kPassProgramSlotCount],
-                     const PropertySheet* sheet) override {
-        auto* gles = backEndsGles(device);
-        GpuProgramVariant* chosen = variants[1] != nullptr ? variants[1] : variants[2];
-        auto* program = chosen != nullptr ? static_cast<GlesGpuProgram*>(chosen->deviceProgram) : nullptr;
-        gles->bindUserProgram(program);
-        programBound = program != nullptr;
-        if (program == nullptr || chosen->parameterTables[0] == nullptr) {
-            return;
-        }
-        // The values of the program's parameters, resolved from the sheet into one block; the device uploads
-        // them into the variant it draws with, skipping values the variant holds already.
-        GpuProgramParameters& table = *chosen->parameterTables[0];
-        valueScratch.resizeUninitialized(static_cast<size_t>(std::max(table.valueBufferSize, 0)));
-        bool missing = false;
-        const uint8_t* end = table.prepareValues(sheet, valueScratch.data(), missing);
-        program->setValueStream(table, valueScratch.data(), static_cast<size_t>(end - valueScratch.data()));
-    }
-
-    GpuProgram* createFixedFunctionProgram(GraphicsDevice* device, int32_t stageCount,
-                                           const TextureStage* stages, const PropertySheet* sheet,
-                                           bool lighting, bool separateSpecular) override {
-        GlesTextureCombinerSet* set = backEndsGles(device)->createTextureCombiners(
-            stageCount, stages, sheet, lighting, separateSpecular);
-        if (set == nullptr) {
-            return nullptr;
-        }
-        auto* program = new GlesCombinerProgram();
-        program->set = set;
-        return program;
-    }
-
-    void destroyFixedFunctionProgram(GraphicsDevice*, GpuProgram* program) override {
-        auto* combiners = static_cast<GlesCombinerProgram*>(program);
-        GlesGraphicsDevice::destroyTextureCombiners(&combiners->set);
-        delete combiners;
-    }
-
-    void setFixedFunctionProgram(GraphicsDevice* device, GpuProgram* program,
-                                 const PropertySheet* sheet) override {
-        if (programBound || program == nullptr) {
-            return;
-        }
-        backEndsGles(device)->setTextureCombiners(static_cast<GlesCombinerProgram*>(program)->set, sheet);
-    }
-
-private:
     DynamicArray<uint8_t> valueScratch = DynamicArray<uint8_t>(kMemLabelShaderArrays);
+    DynamicArray<uint8_t> combinerBytes = DynamicArray<uint8_t>(kMemLabelShaderArrays);
     bool programBound = false;
 };
 
