@@ -1027,10 +1027,75 @@ AudioEngineResult SpatialRealChannel::update3D() {
 AudioEngineResult EmulatedChannel::initialize(int32_t voiceIndex, AudioEngineSystem* ownerSystem,
                                               AudioOutput* from) {
     AudioEngineResult result = RealChannel::initialize(voiceIndex, ownerSystem, from);
+    reversed = false;
+    if (result != kAudioResultOk || !ownerSystem || (ownerSystem->initFlags & kSystemInitNoSoftwareMixer))
+        return result;
+    if (!unit) {
+        unit = VIREO_AUDIO_NEW(DspUnit);
+        if (!unit)
+            return kAudioResultOutOfMemory;
+        DspPluginRecord record;
+        std::strncpy(record.name, "Emulated channel", sizeof record.name - 1);
+        record.category = kDspCategoryMixPoint;
+        record.type = 5;
+        unit->system = ownerSystem;
+        if ((result = unit->initialize(&record)) != kAudioResultOk)
+            return result;
+    }
     // It can keep the time of a sound playing backwards.
     minFrequency = -maxFrequency;
-    reversed = false;
-    return result;
+    return kAudioResultOk;
+}
+
+AudioEngineResult EmulatedChannel::releaseVoice() {
+    if (unit) {
+        // Queued connections of the unit run before it goes.
+        if (system)
+            system->flushUnitCommands(true, unit);
+        unit->releaseNow(false, true);
+        audioDelete(unit);
+        unit = nullptr;
+    }
+    return kAudioResultOk;
+}
+
+namespace {
+
+// The group the channel's unit belongs under: its record's, else the system's root.
+AudioEngineChannelGroup* emulatedGroupOf(const RealChannel* channel) {
+    if (channel->parentChannel && channel->parentChannel->channelGroup)
+        return channel->parentChannel->channelGroup;
+    return channel->system ? channel->system->rootGroup : nullptr;
+}
+
+} // namespace
+
+AudioEngineResult EmulatedChannel::start() {
+    RealChannel::start();
+    AudioEngineChannelGroup* group = emulatedGroupOf(this);
+    if (!unit || !group || !group->hasHeadUnit)
+        return kAudioResultOk;
+    AudioEngineResult result = unit->queueDetachAll(false, true);
+    if (result != kAudioResultOk)
+        return result;
+    return group->headUnit.queueAttachInput(unit, false, nullptr, nullptr);
+}
+
+AudioEngineResult EmulatedChannel::stop() {
+    if (unit)
+        unit->queueDetachAll(false, true);
+    return RealChannel::stop();
+}
+
+AudioEngineResult EmulatedChannel::moveToGroup(AudioEngineChannelGroup* oldGroup,
+                                               AudioEngineChannelGroup* newGroup, bool forced) {
+    if ((oldGroup == newGroup && !forced) || !unit || !newGroup || !newGroup->hasHeadUnit ||
+        !(state & kVoiceFlagStarted))
+        return kAudioResultOk;
+    AudioEngineResult result = unit->queueDetachAll(false, true);
+    if (result != kAudioResultOk)
+        return result;
+    return newGroup->headUnit.queueAttachInput(unit, false, nullptr, nullptr);
 }
 
 AudioEngineResult EmulatedChannel::setupForSound() {
@@ -1045,8 +1110,24 @@ AudioEngineResult EmulatedChannel::setupForUnit(DspUnit*) {
     return kAudioResultOk;
 }
 
+namespace {
+
+// The record holds the clock while its start is pending on an emulated voice it was not sent to on
+// purpose, and until its scheduled start.
+bool emulatedRecordHoldsClock(const RealChannel* channel) {
+    const AudioEngineChannel* record = channel->parentChannel;
+    if (!record)
+        return false;
+    if ((record->flags & kChannelFlagEmulatedVoice) && !(record->flags & kChannelFlagVirtual))
+        return true;
+    return record->startClock && channel->system && channel->system->mixClockNow() < record->startClock;
+}
+
+} // namespace
+
 AudioEngineResult EmulatedChannel::update(uint32_t elapsedMs) {
-    if ((state & kVoiceFlagPaused) || !(state & kVoiceFlagStarted) || (mode & kSoundModeTimeHeld))
+    if ((state & kVoiceFlagPaused) || !(state & kVoiceFlagStarted) || (mode & kSoundModeTimeHeld) ||
+        emulatedRecordHoldsClock(this))
         return kAudioResultOk;
     const int64_t rate = int64_t(frequency);
     int64_t d = rate * int64_t(elapsedMs) / 1000;
@@ -1107,8 +1188,8 @@ AudioEngineResult EmulatedChannel::isEmulated(bool* emulated) {
 AudioEngineResult EmulatedChannel::getHeadUnit(DspUnit** out) {
     if (!out)
         return kAudioResultInvalidParameter;
-    *out = nullptr;
-    return kAudioResultNotConnected;
+    *out = unit;
+    return kAudioResultOk;
 }
 
 } // namespace vireo
