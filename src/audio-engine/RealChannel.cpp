@@ -437,7 +437,7 @@ AudioEngineResult SoftwareChannel::releaseVoice() {
     return kAudioResultOk;
 }
 
-AudioEngineChannelGroup* SoftwareChannel::currentGroup() const {
+AudioEngineChannelGroup* RealChannel::currentGroup() const {
     if (parentChannel && parentChannel->channelGroup)
         return parentChannel->channelGroup;
     return system ? system->rootGroup : nullptr;
@@ -1059,26 +1059,18 @@ AudioEngineResult EmulatedChannel::releaseVoice() {
     return kAudioResultOk;
 }
 
-namespace {
-
-// The group the channel's unit belongs under: its record's, else the system's root.
-AudioEngineChannelGroup* emulatedGroupOf(const RealChannel* channel) {
-    if (channel->parentChannel && channel->parentChannel->channelGroup)
-        return channel->parentChannel->channelGroup;
-    return channel->system ? channel->system->rootGroup : nullptr;
-}
-
-} // namespace
-
-AudioEngineResult EmulatedChannel::start() {
-    RealChannel::start();
-    AudioEngineChannelGroup* group = emulatedGroupOf(this);
+AudioEngineResult EmulatedChannel::attachUnitUnder(AudioEngineChannelGroup* group) {
     if (!unit || !group || !group->hasHeadUnit)
         return kAudioResultOk;
     AudioEngineResult result = unit->queueDetachAll(false, true);
     if (result != kAudioResultOk)
         return result;
     return group->headUnit.queueAttachInput(unit, false, nullptr, nullptr);
+}
+
+AudioEngineResult EmulatedChannel::start() {
+    RealChannel::start();
+    return attachUnitUnder(currentGroup());
 }
 
 AudioEngineResult EmulatedChannel::stop() {
@@ -1089,13 +1081,9 @@ AudioEngineResult EmulatedChannel::stop() {
 
 AudioEngineResult EmulatedChannel::moveToGroup(AudioEngineChannelGroup* oldGroup,
                                                AudioEngineChannelGroup* newGroup, bool forced) {
-    if ((oldGroup == newGroup && !forced) || !unit || !newGroup || !newGroup->hasHeadUnit ||
-        !(state & kVoiceFlagStarted))
+    if ((oldGroup == newGroup && !forced) || !(state & kVoiceFlagStarted))
         return kAudioResultOk;
-    AudioEngineResult result = unit->queueDetachAll(false, true);
-    if (result != kAudioResultOk)
-        return result;
-    return newGroup->headUnit.queueAttachInput(unit, false, nullptr, nullptr);
+    return attachUnitUnder(newGroup);
 }
 
 AudioEngineResult EmulatedChannel::setupForSound() {

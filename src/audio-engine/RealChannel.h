@@ -167,6 +167,8 @@ protected:
     // Channels of what the channel plays: the sound's, else the DSP source's (the output's for a unit
     // without a fixed count), else 1.
     int32_t sourceChannelCount() const;
+    // The group the channel plays in: its record's, else the system's root.
+    AudioEngineChannelGroup* currentGroup() const;
 
 private:
     // True between a start and a stop that the pool's playing count has seen.
@@ -268,7 +270,6 @@ private:
     // The send connection of an instance this voice made (null when none); the DSP lock is not needed.
     DspLink* reverbSendLink(int32_t slot, uint32_t* flags) const;
     float directGain(float volume) const;
-    AudioEngineChannelGroup* currentGroup() const;
 };
 
 // The channel of a record without a real voice: silent, its position follows the update clock (loops
@@ -304,6 +305,10 @@ public:
     float frequency = 0.0f;
     // Set while a bidirectional loop runs backwards.
     bool reversed = false;
+
+private:
+    // Connects the unit (when there is one) under the group's head, leaving any earlier group.
+    AudioEngineResult attachUnitUnder(AudioEngineChannelGroup* group);
 };
 
 } // namespace vireo
