@@ -362,6 +362,20 @@ SoftwareChannel::SoftwareChannel() = default;
 
 SoftwareChannel::~SoftwareChannel() = default;
 
+namespace {
+
+// Makes unit a plain mixing point of the system (the internal description of kind 5) under the name.
+AudioEngineResult realChannelInitMixPoint(DspUnit* unit, AudioEngineSystem* system, const char* name) {
+    DspPluginRecord record;
+    std::strncpy(record.name, name, sizeof record.name - 1);
+    record.category = kDspCategoryMixPoint;
+    record.type = 5;
+    unit->system = system;
+    return unit->initialize(&record);
+}
+
+} // namespace
+
 AudioEngineResult SoftwareChannel::initialize(int32_t voiceIndex, AudioEngineSystem* ownerSystem,
                                               AudioOutput* from) {
     RealChannel::initialize(voiceIndex, ownerSystem, from);
@@ -369,12 +383,7 @@ AudioEngineResult SoftwareChannel::initialize(int32_t voiceIndex, AudioEngineSys
     readerUnit = VIREO_AUDIO_NEW(ResamplerDsp);
     if (!headUnit || !readerUnit)
         return kAudioResultOutOfMemory;
-    DspPluginRecord head;
-    std::strncpy(head.name, "Channel head", sizeof head.name - 1);
-    head.category = kDspCategoryMixPoint;
-    head.type = 5;
-    headUnit->system = ownerSystem;
-    AudioEngineResult result = headUnit->initialize(&head);
+    AudioEngineResult result = realChannelInitMixPoint(headUnit, ownerSystem, "Channel head");
     if (result != kAudioResultOk)
         return result;
     DspPluginRecord reader;
@@ -1034,12 +1043,7 @@ AudioEngineResult EmulatedChannel::initialize(int32_t voiceIndex, AudioEngineSys
         unit = VIREO_AUDIO_NEW(DspUnit);
         if (!unit)
             return kAudioResultOutOfMemory;
-        DspPluginRecord record;
-        std::strncpy(record.name, "Emulated channel", sizeof record.name - 1);
-        record.category = kDspCategoryMixPoint;
-        record.type = 5;
-        unit->system = ownerSystem;
-        if ((result = unit->initialize(&record)) != kAudioResultOk)
+        if ((result = realChannelInitMixPoint(unit, ownerSystem, "Emulated channel")) != kAudioResultOk)
             return result;
     }
     // It can keep the time of a sound playing backwards.
