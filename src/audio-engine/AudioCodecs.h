@@ -31,6 +31,13 @@ struct MpegFrameHeader {
 };
 // false for a word that is no valid Layer II or III header (sync, version, layer, bitrate, rate).
 bool parseMpegFrameHeader(uint32_t word, MpegFrameHeader* out);
+// Points an instance of the MPEG codec (made from getMpegCodecDescription, its file set, never opened)
+// at the frames of lengthBytes bytes from dataStart, to decode them to 16-bit PCM of that channel count
+// and rate; its reads end at the region's end and its sample positions count from its start. A sample
+// bank's sub-sound is such a region. 77 for other than one or two channels or no rate, 25 when
+// libmpg123 cannot start on them.
+AudioEngineResult mpegOpenRegion(CodecInstance* instance, uint32_t dataStart, uint32_t lengthBytes,
+                                 int32_t channels, int32_t frequency);
 
 // Registers the built-in codecs with their priorities (the first failure is returned).
 AudioEngineResult registerBuiltinCodecs(AudioPluginRegistry* registry);

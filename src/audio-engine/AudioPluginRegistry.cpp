@@ -317,6 +317,12 @@ AudioEngineResult AudioPluginRegistry::createOutput(const AudioOutputDescription
 }
 
 AudioEngineResult AudioPluginRegistry::createDsp(const DspPluginRecord* description, DspUnit** inOut) const {
+    return createDspOfSystem(system, description, inOut);
+}
+
+AudioEngineResult AudioPluginRegistry::createDspOfSystem(AudioEngineSystem* system,
+                                                         const DspPluginRecord* description,
+                                                         DspUnit** inOut) {
     if (!description || !inOut)
         return kAudioResultInvalidParameter;
     DspUnit* unit = *inOut;

@@ -93,6 +93,10 @@ public:
     // null arguments or a category above 9, 25 for categories 3 and 4, 43 without memory; the unit's
     // initialisation and the description's create callback may fail (the new unit is freed).
     AudioEngineResult createDsp(const DspPluginRecord* description, DspUnit** inOut) const;
+    // The same for a unit of the system (null: a unit of no system, as the codecs opened without one
+    // make for their own mixing).
+    static AudioEngineResult createDspOfSystem(AudioEngineSystem* system, const DspPluginRecord* description,
+                                               DspUnit** inOut);
 
     char searchPath[kPluginSearchPathLength] = {};
     AudioEngineListNode outputs;

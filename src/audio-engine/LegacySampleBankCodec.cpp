@@ -248,7 +248,7 @@ AudioEngineResult legacyGetFormat(LegacySampleBankCodec* bank, int32_t index, Wa
         if (bank->vagDecoder)
             out->blockAlign = kBankVagDecodedBytes * uint32_t(out->channels);
     } else if (flags & kLegacyMpeg)
-        out->format = kSampleFormatMpeg;
+        out->format = bank->mpegDecoder ? kSampleFormatPcm16 : kSampleFormatMpeg;
     else
         out->format = kSampleFormatNone;
     if (out->blockAlign == 0 && out->format >= kSampleFormatPcm8 && out->format <= kSampleFormatFloat)
@@ -669,8 +669,9 @@ AudioEngineResult legacyPrepareSubsound(CodecState* state, int32_t subsound, Aud
 
 AudioEngineResult legacyResetDecoders(CodecState* state) {
     auto* bank = CodecInstance::fromStateAs<LegacySampleBankCodec>(state);
-    if (bank->vagDecoder)
-        bank->vagDecoder->resetDecoder();
+    for (CodecInstance* decoder : {bank->vagDecoder, bank->mpegDecoder})
+        if (decoder)
+            decoder->resetDecoder();
     return kAudioResultOk;
 }
 
@@ -688,8 +689,9 @@ AudioEngineResult legacyReportMemory(CodecState* state, uint64_t* bytes) {
     if (bank->sharedEntry)
         *bytes += bank->sharedEntry->blockSize;
     *bytes += bank->compressedBlockSize + bank->bytesPerBlock;
-    if (bank->vagDecoder)
-        *bytes += bank->vagDecoder->description.instanceSize + sizeof(WaveFormat);
+    for (CodecInstance* decoder : {bank->vagDecoder, bank->mpegDecoder})
+        if (decoder)
+            *bytes += decoder->description.instanceSize + sizeof(WaveFormat);
     *bytes += uint64_t(sampleBankCacheCount(&legacyCache())) * sizeof(SampleBankCacheEntry);
     return kAudioResultOk;
 }

@@ -9,6 +9,7 @@
 
 #include <mpg123.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -25,6 +26,8 @@ class MpegCodec : public CodecInstance {
 public:
     mpg123_handle* decoder = nullptr;
     uint32_t lengthBytes = 0;
+    // The absolute end of the frames a bank's region holds (reads stop there), or 0 for the file's end.
+    uint32_t regionEnd = 0;
 };
 
 CodecInstance* constructMpeg(void* storage) {
@@ -71,9 +74,17 @@ namespace {
 
 ssize_t mpegFileRead(void* handle, void* buffer, size_t bytes) {
     auto* codec = static_cast<MpegCodec*>(handle);
+    uint32_t want = uint32_t(bytes > 0x40000000 ? 0x40000000 : bytes);
+    if (codec->regionEnd) {
+        uint32_t at = 0;
+        if (codec->file->tell(&at) != kAudioResultOk)
+            return -1;
+        want = at >= codec->regionEnd ? 0 : std::min(want, codec->regionEnd - at);
+        if (want == 0)
+            return 0;
+    }
     uint32_t got = 0;
-    AudioEngineResult result =
-        codec->file->read(buffer, 1, uint32_t(bytes > 0x40000000 ? 0x40000000 : bytes), &got);
+    AudioEngineResult result = codec->file->read(buffer, 1, want, &got);
     if (result != kAudioResultOk && result != kAudioResultEndOfFile)
         return -1;
     return ssize_t(got);
@@ -85,6 +96,11 @@ off_t mpegFileSeek(void* handle, off_t offset, int origin) {
     int64_t target = offset;
     if (origin == SEEK_SET)
         target += codec->dataStart;
+    // A region's end is its file's end.
+    if (origin == SEEK_END && codec->regionEnd) {
+        target += codec->regionEnd;
+        origin = SEEK_SET;
+    }
     int32_t from = origin == SEEK_SET   ? kAudioSeekStart
                    : origin == SEEK_CUR ? kAudioSeekCurrent
                                         : kAudioSeekEnd;
@@ -169,13 +185,41 @@ AudioEngineResult mpegFindFirstFrame(MpegCodec* codec, uint32_t window, MpegFram
     return kAudioResultUnsupportedFormat;
 }
 
-AudioEngineResult mpegClose(CodecState* state) {
-    MpegCodec* codec = CodecInstance::fromStateAs<MpegCodec>(state);
+void mpegStopDecoder(MpegCodec* codec) {
     if (codec->decoder) {
         mpg123_close(codec->decoder);
         mpg123_delete(codec->decoder);
         codec->decoder = nullptr;
     }
+}
+
+// A fresh libmpg123 decoder over the codec's file from its data start, for 16-bit PCM of that rate and
+// channel count.
+AudioEngineResult mpegStartDecoder(MpegCodec* codec, int32_t frequency, int32_t channels) {
+    mpegStopDecoder(codec);
+    mpegStartLibrary();
+    AudioEngineFile* file = codec->file;
+    int error = MPG123_OK;
+    codec->decoder = mpg123_new(nullptr, &error);
+    if (!codec->decoder)
+        return kAudioResultOutOfMemory;
+    mpg123_param(codec->decoder, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    mpg123_format_none(codec->decoder);
+    mpg123_format(codec->decoder, frequency, channels == 1 ? MPG123_MONO : MPG123_STEREO,
+                  MPG123_ENC_SIGNED_16);
+    if (mpg123_replace_reader_handle(codec->decoder, mpegFileRead, file->canSeek() ? mpegFileSeek : nullptr,
+                                     nullptr) != MPG123_OK)
+        return kAudioResultUnsupportedFormat;
+    AudioEngineResult result = file->seek(int32_t(codec->dataStart), kAudioSeekStart);
+    if (result != kAudioResultOk)
+        return result;
+    if (mpg123_open_handle(codec->decoder, codec) != MPG123_OK)
+        return kAudioResultUnsupportedFormat;
+    return kAudioResultOk;
+}
+
+AudioEngineResult mpegClose(CodecState* state) {
+    mpegStopDecoder(CodecInstance::fromStateAs<MpegCodec>(state));
     state->waveFormats = nullptr;
     return kAudioResultOk;
 }
@@ -206,23 +250,9 @@ AudioEngineResult mpegOpen(CodecState* state, uint32_t mode, const AudioSoundCre
         return result;
     if (!wrapped && codec->lengthBytes != 0xFFFFFFFF)
         codec->lengthBytes -= codec->dataStart;
-    mpegStartLibrary();
-    int error = MPG123_OK;
-    codec->decoder = mpg123_new(nullptr, &error);
-    if (!codec->decoder)
-        return kAudioResultOutOfMemory;
-    mpg123_param(codec->decoder, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
-    mpg123_format_none(codec->decoder);
-    mpg123_format(codec->decoder, first.frequency, first.channels == 1 ? MPG123_MONO : MPG123_STEREO,
-                  MPG123_ENC_SIGNED_16);
-    if (mpg123_replace_reader_handle(codec->decoder, mpegFileRead, file->canSeek() ? mpegFileSeek : nullptr,
-                                     nullptr) != MPG123_OK)
-        return kAudioResultUnsupportedFormat;
-    result = file->seek(int32_t(codec->dataStart), kAudioSeekStart);
+    result = mpegStartDecoder(codec, first.frequency, first.channels);
     if (result != kAudioResultOk)
         return result;
-    if (mpg123_open_handle(codec->decoder, codec) != MPG123_OK)
-        return kAudioResultUnsupportedFormat;
     if ((mode & kSoundModeMpegFrameIndex) && file->canSeek())
         mpg123_scan(codec->decoder);
     WaveFormat& format = codec->embeddedFormat;
@@ -243,6 +273,9 @@ AudioEngineResult mpegOpen(CodecState* state, uint32_t mode, const AudioSoundCre
 AudioEngineResult mpegRead(CodecState* state, void* buffer, uint32_t size, uint32_t* bytesRead) {
     MpegCodec* codec = CodecInstance::fromStateAs<MpegCodec>(state);
     *bytesRead = 0;
+    // An inner instance reads nothing until it is pointed at its frames.
+    if (!codec->decoder)
+        return kAudioResultEndOfFile;
     size_t done = 0;
     int result = MPG123_NEW_FORMAT;
     // The first read after opening announces the output format and decodes nothing.
@@ -263,7 +296,7 @@ AudioEngineResult mpegSetPosition(CodecState* state, int32_t, uint32_t position,
             return kAudioResultCannotSeek;
         return codec->file->seek(int32_t(codec->dataStart + position), kAudioSeekStart);
     }
-    if (!codec->file->canSeek())
+    if (!codec->file->canSeek() || !codec->decoder)
         return position == 0 ? kAudioResultOk : kAudioResultCannotSeek;
     return mpg123_seek(codec->decoder, off_t(position), SEEK_SET) < 0 ? kAudioResultCannotSeek
                                                                       : kAudioResultOk;
@@ -272,6 +305,20 @@ AudioEngineResult mpegSetPosition(CodecState* state, int32_t, uint32_t position,
 CodecDescription mpegDescription;
 
 } // namespace
+
+AudioEngineResult mpegOpenRegion(CodecInstance* instance, uint32_t dataStart, uint32_t lengthBytes,
+                                 int32_t channels, int32_t frequency) {
+    if (!instance || instance->description.construct != constructMpeg || !instance->file)
+        return kAudioResultInvalidParameter;
+    if (channels < 1 || channels > 2 || frequency <= 0)
+        return kAudioResultTooManyChannels;
+    auto* codec = static_cast<MpegCodec*>(instance);
+    codec->dataStart = dataStart;
+    codec->lengthBytes = lengthBytes;
+    uint64_t end = uint64_t(dataStart) + lengthBytes;
+    codec->regionEnd = uint32_t(std::min<uint64_t>(end, 0x7FFFFFFF));
+    return mpegStartDecoder(codec, frequency, channels);
+}
 
 const CodecDescription* getMpegCodecDescription() {
     mpegDescription = CodecDescription{};

@@ -362,6 +362,20 @@ SoftwareChannel::SoftwareChannel() = default;
 
 SoftwareChannel::~SoftwareChannel() = default;
 
+namespace {
+
+// Makes unit a plain mixing point of the system (the internal description of kind 5) under the name.
+AudioEngineResult realChannelInitMixPoint(DspUnit* unit, AudioEngineSystem* system, const char* name) {
+    DspPluginRecord record;
+    std::strncpy(record.name, name, sizeof record.name - 1);
+    record.category = kDspCategoryMixPoint;
+    record.type = 5;
+    unit->system = system;
+    return unit->initialize(&record);
+}
+
+} // namespace
+
 AudioEngineResult SoftwareChannel::initialize(int32_t voiceIndex, AudioEngineSystem* ownerSystem,
                                               AudioOutput* from) {
     RealChannel::initialize(voiceIndex, ownerSystem, from);
@@ -369,12 +383,7 @@ AudioEngineResult SoftwareChannel::initialize(int32_t voiceIndex, AudioEngineSys
     readerUnit = VIREO_AUDIO_NEW(ResamplerDsp);
     if (!headUnit || !readerUnit)
         return kAudioResultOutOfMemory;
-    DspPluginRecord head;
-    std::strncpy(head.name, "Channel head", sizeof head.name - 1);
-    head.category = kDspCategoryMixPoint;
-    head.type = 5;
-    headUnit->system = ownerSystem;
-    AudioEngineResult result = headUnit->initialize(&head);
+    AudioEngineResult result = realChannelInitMixPoint(headUnit, ownerSystem, "Channel head");
     if (result != kAudioResultOk)
         return result;
     DspPluginRecord reader;
@@ -437,7 +446,7 @@ AudioEngineResult SoftwareChannel::releaseVoice() {
     return kAudioResultOk;
 }
 
-AudioEngineChannelGroup* SoftwareChannel::currentGroup() const {
+AudioEngineChannelGroup* RealChannel::currentGroup() const {
     if (parentChannel && parentChannel->channelGroup)
         return parentChannel->channelGroup;
     return system ? system->rootGroup : nullptr;
@@ -1027,10 +1036,58 @@ AudioEngineResult SpatialRealChannel::update3D() {
 AudioEngineResult EmulatedChannel::initialize(int32_t voiceIndex, AudioEngineSystem* ownerSystem,
                                               AudioOutput* from) {
     AudioEngineResult result = RealChannel::initialize(voiceIndex, ownerSystem, from);
+    reversed = false;
+    if (result != kAudioResultOk || !ownerSystem || (ownerSystem->initFlags & kSystemInitNoSoftwareMixer))
+        return result;
+    if (!unit) {
+        unit = VIREO_AUDIO_NEW(DspUnit);
+        if (!unit)
+            return kAudioResultOutOfMemory;
+        if ((result = realChannelInitMixPoint(unit, ownerSystem, "Emulated channel")) != kAudioResultOk)
+            return result;
+    }
     // It can keep the time of a sound playing backwards.
     minFrequency = -maxFrequency;
-    reversed = false;
-    return result;
+    return kAudioResultOk;
+}
+
+AudioEngineResult EmulatedChannel::releaseVoice() {
+    if (unit) {
+        // Queued connections of the unit run before it goes.
+        if (system)
+            system->flushUnitCommands(true, unit);
+        unit->releaseNow(false, true);
+        audioDelete(unit);
+        unit = nullptr;
+    }
+    return kAudioResultOk;
+}
+
+AudioEngineResult EmulatedChannel::attachUnitUnder(AudioEngineChannelGroup* group) {
+    if (!unit || !group || !group->hasHeadUnit)
+        return kAudioResultOk;
+    AudioEngineResult result = unit->queueDetachAll(false, true);
+    if (result != kAudioResultOk)
+        return result;
+    return group->headUnit.queueAttachInput(unit, false, nullptr, nullptr);
+}
+
+AudioEngineResult EmulatedChannel::start() {
+    RealChannel::start();
+    return attachUnitUnder(currentGroup());
+}
+
+AudioEngineResult EmulatedChannel::stop() {
+    if (unit)
+        unit->queueDetachAll(false, true);
+    return RealChannel::stop();
+}
+
+AudioEngineResult EmulatedChannel::moveToGroup(AudioEngineChannelGroup* oldGroup,
+                                               AudioEngineChannelGroup* newGroup, bool forced) {
+    if ((oldGroup == newGroup && !forced) || !(state & kVoiceFlagStarted))
+        return kAudioResultOk;
+    return attachUnitUnder(newGroup);
 }
 
 AudioEngineResult EmulatedChannel::setupForSound() {
@@ -1045,8 +1102,24 @@ AudioEngineResult EmulatedChannel::setupForUnit(DspUnit*) {
     return kAudioResultOk;
 }
 
+namespace {
+
+// The record holds the clock while its start is pending on an emulated voice it was not sent to on
+// purpose, and until its scheduled start.
+bool emulatedRecordHoldsClock(const RealChannel* channel) {
+    const AudioEngineChannel* record = channel->parentChannel;
+    if (!record)
+        return false;
+    if ((record->flags & kChannelFlagEmulatedVoice) && !(record->flags & kChannelFlagVirtual))
+        return true;
+    return record->startClock && channel->system && channel->system->mixClockNow() < record->startClock;
+}
+
+} // namespace
+
 AudioEngineResult EmulatedChannel::update(uint32_t elapsedMs) {
-    if ((state & kVoiceFlagPaused) || !(state & kVoiceFlagStarted) || (mode & kSoundModeTimeHeld))
+    if ((state & kVoiceFlagPaused) || !(state & kVoiceFlagStarted) || (mode & kSoundModeTimeHeld) ||
+        emulatedRecordHoldsClock(this))
         return kAudioResultOk;
     const int64_t rate = int64_t(frequency);
     int64_t d = rate * int64_t(elapsedMs) / 1000;
@@ -1107,8 +1180,8 @@ AudioEngineResult EmulatedChannel::isEmulated(bool* emulated) {
 AudioEngineResult EmulatedChannel::getHeadUnit(DspUnit** out) {
     if (!out)
         return kAudioResultInvalidParameter;
-    *out = nullptr;
-    return kAudioResultNotConnected;
+    *out = unit;
+    return kAudioResultOk;
 }
 
 } // namespace vireo

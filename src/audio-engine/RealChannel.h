@@ -167,6 +167,8 @@ protected:
     // Channels of what the channel plays: the sound's, else the DSP source's (the output's for a unit
     // without a fixed count), else 1.
     int32_t sourceChannelCount() const;
+    // The group the channel plays in: its record's, else the system's root.
+    AudioEngineChannelGroup* currentGroup() const;
 
 private:
     // True between a start and a stop that the pool's playing count has seen.
@@ -268,18 +270,22 @@ private:
     // The send connection of an instance this voice made (null when none); the DSP lock is not needed.
     DspLink* reverbSendLink(int32_t slot, uint32_t* flags) const;
     float directGain(float volume) const;
-    AudioEngineChannelGroup* currentGroup() const;
 };
 
 // The channel of a record without a real voice: silent, its position follows the update clock (loops
 // included) so that the record keeps its time while no voice is spent on it.
 class EmulatedChannel : public RealChannel {
 public:
+    // Makes the channel's unit too, unless the system mixes nothing (kSystemInitNoSoftwareMixer).
     AudioEngineResult initialize(int32_t voiceIndex, AudioEngineSystem* ownerSystem,
                                  AudioOutput* from) override;
-    AudioEngineResult moveToGroup(AudioEngineChannelGroup*, AudioEngineChannelGroup*, bool) override {
-        return kAudioResultOk;
-    }
+    AudioEngineResult releaseVoice() override;
+    // Starts the clock and connects the unit under the group's head, so DSP queries of the channel work.
+    AudioEngineResult start() override;
+    // Disconnects the unit and stops the clock.
+    AudioEngineResult stop() override;
+    AudioEngineResult moveToGroup(AudioEngineChannelGroup* oldGroup, AudioEngineChannelGroup* newGroup,
+                                  bool forced) override;
     AudioEngineResult setupForUnit(DspUnit* source) override;
     AudioEngineResult setupForSound() override;
     AudioEngineResult update(uint32_t elapsedMs) override;
@@ -290,12 +296,19 @@ public:
     AudioEngineResult setInputLevels(int32_t, const float*, int32_t) override { return kAudioResultOk; }
     AudioEngineResult applyLevels(float) override { return kAudioResultOk; }
     AudioEngineResult isEmulated(bool* emulated) override;
+    // The channel's unit (null when the system mixes nothing); 37 for a null out.
     AudioEngineResult getHeadUnit(DspUnit** out) override;
 
+    // The silent unit standing for the channel in its group (owned; null before init).
+    DspUnit* unit = nullptr;
     // The rate the position advances by (frames per second; negative plays backwards).
     float frequency = 0.0f;
     // Set while a bidirectional loop runs backwards.
     bool reversed = false;
+
+private:
+    // Connects the unit (when there is one) under the group's head, leaving any earlier group.
+    AudioEngineResult attachUnitUnder(AudioEngineChannelGroup* group);
 };
 
 } // namespace vireo

@@ -10,6 +10,7 @@
 #include "audio-engine/AudioEngineSound.h"
 #include "audio-engine/AudioEngineSystem.h"
 #include "audio-engine/SampleBankSupport.h"
+#include "audio-engine/VorbisSetupRegistry.h"
 
 #include <algorithm>
 #include <cstring>
@@ -154,7 +155,51 @@ public:
     int32_t exposedCount = 0;
     int32_t fileCount = 0;
     bool ownsHeaderArray = true;
+    // Exposed sub-sounds (from the first) whose Vorbis setup this instance registered.
+    int32_t vorbisRegistered = 0;
 };
+
+// A sub-sound's Vorbis setup chunk: the setup's identifier, its bytes (null when the chunk names it
+// only), the seek table and the packet framing.
+struct BankVorbisSetup {
+    uint32_t setupId = 0;
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+    const uint8_t* seekTable = nullptr;
+    uint32_t seekEntries = 0;
+    int32_t lengthBytes = 2;
+    int32_t headerBytes = 2;
+};
+
+// With the header's setup mode set the chunk is the identifier, a reserved word and the seek table;
+// otherwise a record: a word, the identifier, the offset of the setup bytes from payload + 16 (the seek
+// table fills the space before them) and their size. 33 for a record that does not fit its chunk.
+AudioEngineResult bankParseVorbisSetup(uint32_t setupMode, const BankChunkView& c, BankVorbisSetup* out) {
+    *out = BankVorbisSetup{};
+    if (setupMode) {
+        if (c.size < 4)
+            return kAudioResultNotFound;
+        out->setupId = bankLe32(c.payload);
+        if (c.size > 8) {
+            out->seekTable = c.payload + 8;
+            out->seekEntries = (c.size - 8) / 8;
+        }
+        return kAudioResultOk;
+    }
+    if (c.size < 16)
+        return kAudioResultNotFound;
+    out->setupId = bankLe32(c.payload + 4);
+    const uint64_t offset = bankLe32(c.payload + 8);
+    out->size = bankLe32(c.payload + 12);
+    if (16 + offset + out->size > c.size)
+        return kAudioResultNotFound;
+    out->data = out->size ? c.payload + 16 + offset : nullptr;
+    out->seekTable = offset >= 8 ? c.payload + 16 : nullptr;
+    out->seekEntries = uint32_t(offset / 8);
+    out->lengthBytes = 4;
+    out->headerBytes = 20;
+    return kAudioResultOk;
+}
 
 SampleBankCache& bankCache() {
     static SampleBankCache cache;
@@ -291,6 +336,11 @@ AudioEngineResult bankGetFormat(SampleBankCodec* bank, int32_t index, WaveFormat
         if (bank->vagDecoder)
             out->blockAlign = kBankVagDecodedBytes * uint32_t(out->channels);
         break;
+    case kSampleFormatMpeg:
+    case kSampleFormatCompressed15:
+        // Samples decode when they load in this build: the inner decoder delivers 16-bit PCM.
+        out->format = kSampleFormatPcm16;
+        break;
     default:
         out->format = headerFormat;
         break;
@@ -329,6 +379,51 @@ AudioEngineResult bankRememberSync(SampleBankCodec* bank, int32_t exposed, const
     return kAudioResultOk;
 }
 
+BankChunkView bankChunkAt(const uint8_t* chunkHeader) {
+    uint32_t h = bankLe32(chunkHeader);
+    return {h >> 25, (h >> 1) & 0xFFFFFF, chunkHeader + 4};
+}
+
+// Registers the setup a Vorbis sub-sound's chunk names or carries; 25 for a sub-sound without one.
+AudioEngineResult bankRegisterVorbisSetup(SampleBankCodec* bank, const uint8_t* chunkHeader,
+                                          const WaveFormat& format) {
+    if (!chunkHeader)
+        return kAudioResultUnsupportedFormat;
+    BankVorbisSetup setup;
+    AudioEngineResult result =
+        bankParseVorbisSetup(bank->header.vorbisSetupMode, bankChunkAt(chunkHeader), &setup);
+    if (result != kAudioResultOk)
+        return result;
+    // A record without setup bytes registers nothing: its setup must be known already.
+    if (!bank->header.vorbisSetupMode && !setup.data)
+        return findVorbisSetup(setup.setupId) ? kAudioResultOk : kAudioResultNotFound;
+    return registerVorbisSetup(format.channels, format.frequency, setup.setupId, setup.data, setup.size);
+}
+
+// The Vorbis setup of an exposed sub-sound (its chunk was checked at open).
+bool bankFindVorbisSetup(SampleBankCodec* bank, int32_t subsound, BankVorbisSetup* out) {
+    const uint8_t* found = nullptr;
+    bankWalkChunks(
+        bank->subsoundHeaders[subsound], bank->blockEnd,
+        [&](const BankChunkView& c) {
+            if (c.type == kChunkVorbisSetup && !found)
+                found = c.payload - 4;
+            return kAudioResultOk;
+        },
+        static_cast<const uint8_t**>(nullptr));
+    return found &&
+           bankParseVorbisSetup(bank->header.vorbisSetupMode, bankChunkAt(found), out) == kAudioResultOk;
+}
+
+void bankReleaseVorbisSetups(SampleBankCodec* bank) {
+    for (int32_t i = 0; i < bank->vorbisRegistered; ++i) {
+        BankVorbisSetup setup;
+        if (bankFindVorbisSetup(bank, i, &setup) && (bank->header.vorbisSetupMode || setup.data))
+            releaseVorbisSetup(setup.setupId);
+    }
+    bank->vorbisRegistered = 0;
+}
+
 // Walks the file's sub-sounds: validates every word and chunk, records the exposed ones and the largest
 // channel count among them.
 AudioEngineResult bankWalkTable(SampleBankCodec* bank, const AudioSoundCreateInfo* info, bool useList) {
@@ -351,9 +446,12 @@ AudioEngineResult bankWalkTable(SampleBankCodec* bank, const AudioSoundCreateInf
         if (bad)
             return kAudioResultInvalidParameter;
         const uint8_t* sync = nullptr;
+        const uint8_t* vorbis = nullptr;
         auto check = [&](const BankChunkView& c) {
             if (c.type == kChunkNamedSync || c.type == kChunkSync)
                 sync = c.payload - 4;
+            if (c.type == kChunkVorbisSetup && !vorbis)
+                vorbis = c.payload - 4;
             return bankCheckChunk(c);
         };
         result = bankWalkChunks(word, tableEnd, check, &p);
@@ -376,6 +474,11 @@ AudioEngineResult bankWalkTable(SampleBankCodec* bank, const AudioSoundCreateInf
             return kAudioResultTooManyChannels;
         if (sync && (result = bankRememberSync(bank, exposed, sync)) != kAudioResultOk)
             return result;
+        if (bank->header.format == kSampleFormatCompressed15) {
+            if ((result = bankRegisterVorbisSetup(bank, vorbis, format)) != kAudioResultOk)
+                return result;
+            bank->vorbisRegistered = exposed + 1;
+        }
         bank->maxChannels = std::max(bank->maxChannels, format.channels);
         ++exposed;
     }
@@ -508,6 +611,11 @@ AudioEngineResult bankOpen(CodecState* state, uint32_t mode, const AudioSoundCre
 
 AudioEngineResult bankClose(CodecState* state) {
     auto* bank = CodecInstance::fromStateAs<SampleBankCodec>(state);
+    // The decoder stops before the setups it decodes with go, and they are found through the table, so
+    // they go before the shared entry.
+    if (bank->vorbisDecoder)
+        bank->vorbisDecoder->description.close(&bank->vorbisDecoder->state);
+    bankReleaseVorbisSetups(bank);
     // An unshared entry is linked to itself, so its release frees it at once.
     sampleBankCacheRelease(&bankCache(), bank->sharedEntry);
     bank->sharedEntry = nullptr;
@@ -537,6 +645,16 @@ AudioEngineResult bankSetPosition(CodecState* state, int32_t subsound, uint32_t 
     if (result != kAudioResultOk)
         return result;
     uint32_t dataOffset = bank->dataStart + bankDecodeWord(bank->subsoundHeaders[subsound]).dataOffset;
+    if (bank->vorbisDecoder) {
+        BankVorbisSetup setup;
+        if (!bankFindVorbisSetup(bank, subsound, &setup))
+            return kAudioResultUnsupportedFormat;
+        bank->vorbisSetupId = setup.setupId;
+        bank->vorbisLengthBytes = setup.lengthBytes;
+        bank->vorbisHeaderBytes = setup.headerBytes;
+        bank->vorbisSeekTable = setup.seekTable;
+        bank->vorbisSeekEntries = setup.seekEntries;
+    }
     return sampleBankSelect(bank, format, dataOffset, position, unit,
                             (bank->openMode & kBankOpenMaxChannelsKept) != 0);
 }
@@ -588,8 +706,9 @@ AudioEngineResult bankPrepareSubsound(CodecState* state, int32_t subsound, Audio
 
 AudioEngineResult bankResetDecoders(CodecState* state) {
     auto* bank = CodecInstance::fromStateAs<SampleBankCodec>(state);
-    if (bank->vagDecoder)
-        bank->vagDecoder->resetDecoder();
+    for (CodecInstance* decoder : {bank->vagDecoder, bank->mpegDecoder, bank->vorbisDecoder})
+        if (decoder)
+            decoder->resetDecoder();
     return kAudioResultOk;
 }
 
@@ -606,8 +725,10 @@ AudioEngineResult bankReportMemory(CodecState* state, uint64_t* bytes) {
     if (bank->sharedEntry)
         *bytes += bank->sharedEntry->blockSize;
     *bytes += bank->compressedBlockSize + bank->bytesPerBlock;
-    if (bank->vagDecoder)
-        *bytes += bank->vagDecoder->description.instanceSize + sizeof(WaveFormat);
+    for (CodecInstance* decoder : {bank->vagDecoder, bank->mpegDecoder, bank->vorbisDecoder})
+        if (decoder)
+            *bytes += decoder->description.instanceSize + sizeof(WaveFormat);
+    *bytes += uint64_t(bank->vorbisSeekCapacity) * 8;
     *bytes += uint64_t(sampleBankCacheCount(&bankCache())) * sizeof(SampleBankCacheEntry);
     return kAudioResultOk;
 }

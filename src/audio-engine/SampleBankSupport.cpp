@@ -5,6 +5,7 @@
 #include "audio-engine/AudioEngineMemory.h"
 #include "audio-engine/AudioEngineSound.h"
 #include "audio-engine/ImaAdpcm.h"
+#include "audio-engine/VorbisPacketCodec.h"
 
 #include <algorithm>
 #include <chrono>
@@ -182,24 +183,26 @@ namespace {
 
 constexpr uint32_t kBankScratchBytes = 1000;
 
-AudioEngineResult bankCreateVagDecoder(SampleBankInstanceBase* bank, CodecInstance** out) {
-    CodecInstance* vag = nullptr;
-    AudioEngineResult result = createCodecInstance(bank->system, getVagCodecDescription(), &vag);
+// An inner decoder of another codec reading the bank's file, with a wave format of its own.
+AudioEngineResult bankCreateInnerDecoder(SampleBankInstanceBase* bank, const CodecDescription* description,
+                                         CodecInstance** out) {
+    CodecInstance* inner = nullptr;
+    AudioEngineResult result = createCodecInstance(bank->system, description, &inner);
     if (result != kAudioResultOk)
         return result;
-    vag->description.getWaveFormat = defaultGetWaveFormat;
-    vag->file = bank->file;
-    vag->state.file = bank->file;
-    vag->state.fileSize = bank->state.fileSize;
-    if (codecAllocateOneFormat(&vag->state) != kAudioResultOk) {
-        vag->file = nullptr;
-        vag->state.file = nullptr;
-        CodecInstance::release(vag);
+    inner->description.getWaveFormat = defaultGetWaveFormat;
+    inner->file = bank->file;
+    inner->state.file = bank->file;
+    inner->state.fileSize = bank->state.fileSize;
+    if (codecAllocateOneFormat(&inner->state) != kAudioResultOk) {
+        inner->file = nullptr;
+        inner->state.file = nullptr;
+        CodecInstance::release(inner);
         return kAudioResultOutOfMemory;
     }
-    *vag->state.waveFormats = WaveFormat{};
-    vag->state.waveFormats->format = kSampleFormatPcm16;
-    *out = vag;
+    *inner->state.waveFormats = WaveFormat{};
+    inner->state.waveFormats->format = kSampleFormatPcm16;
+    *out = inner;
     return kAudioResultOk;
 }
 
@@ -210,8 +213,17 @@ void bankReleaseInner(CodecInstance** decoder) {
     (*decoder)->state.file = nullptr;
     (*decoder)->blockBuffer = nullptr;
     (*decoder)->bytesPerBlock = 0;
+    // The wave format the bank gave it (not every codec's close frees one).
+    codecFreeOwnedFormats(&(*decoder)->state);
     CodecInstance::release(*decoder);
     *decoder = nullptr;
+}
+
+// Decoded bytes per channel of one block of the inner decoder, or of the in-codec IMA decode.
+uint32_t bankDecodedBlockBytes(const SampleBankInstanceBase* bank) {
+    return bank->vagDecoder    ? kBankVagDecodedBytes
+           : bank->mpegDecoder ? kBankMpegDecodedBytes
+                               : kBankImaDecodedBytes;
 }
 
 bool bankDecodesIma(const SampleBankInstanceBase* bank) {
@@ -264,6 +276,29 @@ AudioEngineResult bankReadVag(SampleBankInstanceBase* bank, uint8_t* buffer, uin
     return result;
 }
 
+// MPEG and Vorbis packets: the inner decoder fills the sub-sound's share of the request, then it is
+// widened.
+AudioEngineResult bankReadDecoded(SampleBankInstanceBase* bank, CodecInstance* decoder, uint8_t* buffer,
+                                  uint32_t size, uint32_t* bytesRead) {
+    const int32_t channels = bank->current.channels;
+    const uint32_t frameBytes = 2 * uint32_t(channels);
+    const uint32_t want = size / (2 * uint32_t(bank->maxChannels)) * frameBytes;
+    uint32_t done = 0;
+    AudioEngineResult result = kAudioResultOk;
+    while (done < want) {
+        uint32_t got = 0;
+        result = decoder->description.read(&decoder->state, buffer + done, want - done, &got);
+        done += std::min(got, want - done);
+        if (result != kAudioResultOk || got == 0)
+            break;
+    }
+    done -= done % frameBytes;
+    *bytesRead = sampleBankWiden(buffer, done, channels, bank->maxChannels, 2);
+    if (result == kAudioResultOk && done == 0 && want > 0)
+        return kAudioResultEndOfFile;
+    return result;
+}
+
 AudioEngineResult bankReadRaw(SampleBankInstanceBase* bank, uint8_t* buffer, uint32_t size,
                               uint32_t* bytesRead) {
     const int32_t channels = bank->current.channels;
@@ -299,6 +334,36 @@ AudioEngineResult bankDiscard(SampleBankInstanceBase* bank, uint32_t count) {
     return kAudioResultOk;
 }
 
+// Opens the Vorbis decoder on the sub-sound's packets (its setup and seek table were set by the layout's
+// codec) and seeks position samples into them.
+AudioEngineResult bankSelectVorbis(SampleBankInstanceBase* bank, const WaveFormat& format,
+                                   uint32_t dataOffset, uint32_t position) {
+    CodecInstance* decoder = bank->vorbisDecoder;
+    *decoder->state.waveFormats = format;
+    decoder->state.waveFormats->format = kSampleFormatPcm16;
+    // The table lies unaligned in the loaded block: the decoder reads a copy the bank keeps.
+    const uint32_t entries = bank->vorbisSeekEntries;
+    if (entries > bank->vorbisSeekCapacity) {
+        VIREO_AUDIO_FREE(bank->vorbisSeekCopy);
+        bank->vorbisSeekCapacity = 0;
+        bank->vorbisSeekCopy = VIREO_AUDIO_ALLOC(size_t(entries) * sizeof(VorbisPacketSeekEntry), 0);
+        if (!bank->vorbisSeekCopy)
+            return kAudioResultOutOfMemory;
+        bank->vorbisSeekCapacity = entries;
+    }
+    auto* table = static_cast<VorbisPacketSeekEntry*>(bank->vorbisSeekCopy);
+    for (uint32_t i = 0; i < entries; ++i) {
+        std::memcpy(&table[i].frame, bank->vorbisSeekTable + 8 * i, 4);
+        std::memcpy(&table[i].offset, bank->vorbisSeekTable + 8 * i + 4, 4);
+    }
+    AudioEngineResult result = vorbisPacketOpenStream(
+        decoder, format.channels, format.frequency, bank->vorbisSetupId, dataOffset, bank->vorbisLengthBytes,
+        bank->vorbisHeaderBytes, entries ? table : nullptr, entries, bank->readEnd);
+    if (result != kAudioResultOk || position == 0)
+        return result;
+    return decoder->description.setPosition(&decoder->state, 0, position, kPositionUnitSamples);
+}
+
 } // namespace
 
 AudioEngineResult sampleBankPrepareDecoding(SampleBankInstanceBase* bank) {
@@ -316,13 +381,30 @@ AudioEngineResult sampleBankPrepareDecoding(SampleBankInstanceBase* bank) {
     case kSampleFormatAdpcm28: {
         bank->samplesPerBlock = 28 * uint32_t(bank->maxChannels);
         bank->bytesPerBlock = kBankVagDecodedBytes * uint32_t(bank->maxChannels);
-        AudioEngineResult result = bankCreateVagDecoder(bank, &bank->vagDecoder);
+        AudioEngineResult result = bankCreateInnerDecoder(bank, getVagCodecDescription(), &bank->vagDecoder);
+        if (result != kAudioResultOk)
+            return result;
+        break;
+    }
+    case kSampleFormatMpeg: {
+        bank->samplesPerBlock = kBankMpegBlockSamples;
+        bank->bytesPerBlock = width * kBankMpegDecodedBytes;
+        AudioEngineResult result =
+            bankCreateInnerDecoder(bank, getMpegCodecDescription(), &bank->mpegDecoder);
+        if (result != kAudioResultOk)
+            return result;
+        bank->mpegDecoder->flags |= kSampleBankCodecFlags;
+        break;
+    }
+    case kSampleFormatCompressed15: {
+        // Packets decode straight into the caller's buffer: no block buffer.
+        AudioEngineResult result =
+            bankCreateInnerDecoder(bank, getVorbisPacketCodecDescription(), &bank->vorbisDecoder);
         if (result != kAudioResultOk)
             return result;
         break;
     }
     default:
-        // MPEG and Vorbis-packet banks need decoders this build does not have.
         return kAudioResultUnsupportedFormat;
     }
     if (bank->compressedBlockSize) {
@@ -350,11 +432,22 @@ AudioEngineResult sampleBankSelect(SampleBankInstanceBase* bank, const WaveForma
     uint64_t end = uint64_t(dataOffset) + format.lengthBytes;
     bank->readEnd = uint32_t(std::min<uint64_t>(end, 0x7FFFFFFF));
     if (bank->blockBuffer)
-        bank->bytesPerBlock =
-            (bank->vagDecoder ? kBankVagDecodedBytes : kBankImaDecodedBytes) * uint32_t(bank->maxChannels);
+        bank->bytesPerBlock = bankDecodedBlockBytes(bank) * uint32_t(bank->maxChannels);
+    const int32_t channels = format.channels;
+    // The decoders start at the sub-sound's data whether or not the file seeks (a file that cannot
+    // reaches it by reading on).
+    if (bank->mpegDecoder && unit != kPositionUnitRawBytes) {
+        AudioEngineResult result =
+            mpegOpenRegion(bank->mpegDecoder, dataOffset, format.lengthBytes, channels, format.frequency);
+        if (result != kAudioResultOk || position == 0)
+            return result;
+        return bank->mpegDecoder->description.setPosition(&bank->mpegDecoder->state, 0, position,
+                                                          kPositionUnitSamples);
+    }
+    if (bank->vorbisDecoder && unit != kPositionUnitRawBytes)
+        return bankSelectVorbis(bank, format, dataOffset, position);
     if (!bank->file->canSeek())
         return kAudioResultOk;
-    const int32_t channels = format.channels;
     if (unit == kPositionUnitRawBytes)
         return bank->file->seek(int32_t(std::min<uint64_t>(uint64_t(dataOffset) + position, bank->readEnd)),
                                 kAudioSeekStart);
@@ -375,6 +468,7 @@ AudioEngineResult sampleBankSelect(SampleBankInstanceBase* bank, const WaveForma
         return bank->vagDecoder->description.setPosition(&bank->vagDecoder->state, 0, position,
                                                          kPositionUnitSamples);
     }
+
     uint64_t bytes = position;
     audioFramesToBytes(format.format, position, channels, &bytes);
     if (dataOffset + bytes > bank->readEnd)
@@ -391,6 +485,10 @@ AudioEngineResult sampleBankRead(SampleBankInstanceBase* bank, uint8_t* buffer, 
         return bankReadIma(bank, buffer, size, bytesRead);
     if (bank->vagDecoder)
         return bankReadVag(bank, buffer, size, bytesRead);
+    if (bank->mpegDecoder)
+        return bankReadDecoded(bank, bank->mpegDecoder, buffer, size, bytesRead);
+    if (bank->vorbisDecoder)
+        return bankReadDecoded(bank, bank->vorbisDecoder, buffer, size, bytesRead);
     return bankReadRaw(bank, buffer, size, bytesRead);
 }
 
@@ -402,6 +500,11 @@ void sampleBankReleaseDecoding(SampleBankInstanceBase* bank) {
     bank->blockBuffer = nullptr;
     bank->bytesPerBlock = 0;
     bankReleaseInner(&bank->vagDecoder);
+    bankReleaseInner(&bank->mpegDecoder);
+    bankReleaseInner(&bank->vorbisDecoder);
+    VIREO_AUDIO_FREE(bank->vorbisSeekCopy);
+    bank->vorbisSeekCopy = nullptr;
+    bank->vorbisSeekCapacity = 0;
 }
 
 } // namespace vireo

@@ -27,6 +27,9 @@ constexpr uint32_t kBankImaDecodedBytes = kBankImaBlockSamples * 2;
 // VAG ADPCM: 16-byte blocks of 28 samples per channel.
 constexpr uint32_t kBankVagBlockBytes = 16;
 constexpr uint32_t kBankVagDecodedBytes = 56;
+// MPEG audio: frames of 1152 samples, 2304 decoded bytes per channel.
+constexpr uint32_t kBankMpegBlockSamples = 1152;
+constexpr uint32_t kBankMpegDecodedBytes = 2304;
 constexpr int32_t kBankMaxChannels = 16;
 
 // Fields both bank layouts have, ahead of their own.
@@ -37,6 +40,7 @@ public:
     bool keepCompressed = false;
     CodecInstance* mpegDecoder = nullptr;
     CodecInstance* vagDecoder = nullptr;
+    CodecInstance* vorbisDecoder = nullptr;
     bool memoryCounted = false;
     int32_t maxChannels = 0;
     // The bank's stored format and byte order.
@@ -45,6 +49,16 @@ public:
     // The sub-sound reads serve: its delivered format and where its data end (absolute).
     WaveFormat current{};
     uint32_t readEnd = 0;
+    // The Vorbis packet stream of the sub-sound being selected: its setup, the framing of its packets
+    // (length bytes and header bytes) and its seek table inside the loaded table (set before a select).
+    uint32_t vorbisSetupId = 0;
+    int32_t vorbisLengthBytes = 2;
+    int32_t vorbisHeaderBytes = 2;
+    const uint8_t* vorbisSeekTable = nullptr;
+    uint32_t vorbisSeekEntries = 0;
+    // The decoder's aligned copy of that table.
+    void* vorbisSeekCopy = nullptr;
+    uint32_t vorbisSeekCapacity = 0;
 };
 
 // ---- reading the current sub-sound ----

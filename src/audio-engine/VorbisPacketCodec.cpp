@@ -43,6 +43,8 @@ public:
     int32_t channels = 0;
     int32_t rate = 0;
     uint32_t dataStart = 0;
+    // Where the packets end (absolute): a header or packet passing it is the end of the stream.
+    uint32_t dataEnd = 0xFFFFFFFF;
     int32_t lengthFieldBytes = 2;
     int32_t packetHeaderBytes = 2;
     const VorbisPacketSeekEntry* seekTable = nullptr;
@@ -74,6 +76,10 @@ AudioEngineResult VorbisPacketCodec::seekTo(uint32_t offset) {
 }
 
 AudioEngineResult VorbisPacketCodec::readPacketHeader(uint32_t* length) {
+    uint32_t at = 0;
+    if (dataEnd != 0xFFFFFFFF &&
+        (state.file->tell(&at) != kAudioResultOk || uint64_t(at) + uint32_t(packetHeaderBytes) > dataEnd))
+        return kAudioResultEndOfFile;
     uint8_t header[kVorbisPacketMostHeaderBytes] = {};
     uint32_t got = 0;
     AudioEngineResult result = state.file->read(header, 1, uint32_t(packetHeaderBytes), &got);
@@ -83,6 +89,8 @@ AudioEngineResult VorbisPacketCodec::readPacketHeader(uint32_t* length) {
     for (int32_t i = 0; i < lengthFieldBytes; ++i)
         value |= uint32_t(header[i]) << (8 * i);
     *length = value;
+    if (dataEnd != 0xFFFFFFFF && uint64_t(at) + uint32_t(packetHeaderBytes) + value > dataEnd)
+        return value > kVorbisPacketMostBytes ? kAudioResultNotFound : kAudioResultEndOfFile;
     return kAudioResultOk;
 }
 
@@ -298,7 +306,7 @@ const CodecDescription* getVorbisPacketCodecDescription() {
 AudioEngineResult vorbisPacketOpenStream(CodecInstance* instance, int32_t channels, int32_t rate,
                                          uint32_t setupId, uint32_t dataStart, int32_t lengthFieldBytes,
                                          int32_t packetHeaderBytes, const VorbisPacketSeekEntry* seekTable,
-                                         uint32_t seekEntries) {
+                                         uint32_t seekEntries, uint32_t dataEnd) {
     if (!instance || instance->description.construct != getVorbisPacketCodecDescription()->construct ||
         !instance->state.file)
         return kAudioResultInvalidParameter;
@@ -316,6 +324,7 @@ AudioEngineResult vorbisPacketOpenStream(CodecInstance* instance, int32_t channe
     codec->channels = channels;
     codec->rate = rate;
     codec->dataStart = dataStart;
+    codec->dataEnd = dataEnd;
     codec->lengthFieldBytes = lengthFieldBytes;
     codec->packetHeaderBytes = packetHeaderBytes;
     codec->seekTable = seekTable;

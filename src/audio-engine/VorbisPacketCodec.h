@@ -25,11 +25,12 @@ const CodecDescription* getVorbisPacketCodecDescription();
 
 // Opens the instance (made from getVorbisPacketCodecDescription, its file and wave format set) on a
 // packet stream that starts at dataStart: L length bytes in headers of H bytes (2 and 2, or 4 and 20),
-// the registered setup setupId, an optional seek table. 33 when the setup is not registered or the
-// framing is not one the banks use, 19 when the decoder cannot start with the setup.
+// the registered setup setupId, an optional seek table (kept by the caller while the stream is open),
+// packets up to dataEnd (absolute; a packet passing it ends the stream). 33 when the setup is not
+// registered or the framing is not one the banks use, 19 when the decoder cannot start with the setup.
 AudioEngineResult vorbisPacketOpenStream(CodecInstance* instance, int32_t channels, int32_t rate,
                                          uint32_t setupId, uint32_t dataStart, int32_t lengthFieldBytes,
                                          int32_t packetHeaderBytes, const VorbisPacketSeekEntry* seekTable,
-                                         uint32_t seekEntries);
+                                         uint32_t seekEntries, uint32_t dataEnd = 0xFFFFFFFF);
 
 } // namespace vireo

@@ -511,7 +511,10 @@ TEST(ModulePlayerTest, MusicChannelPausesStopsRestartsAndScalesTheWholeModule) {
     ASSERT_EQ(moduleGetMusicChannel(state, &music), kAudioResultOk);
     ASSERT_EQ(music, &player->musicChannel);
     EXPECT_EQ(music->owner, player);
-    EXPECT_TRUE(music->stateFlags & kMusicChannelPlaying);
+    EXPECT_TRUE(music->state & kVoiceFlagInUse);
+    bool emulated = true;
+    ASSERT_EQ(music->isEmulated(&emulated), kAudioResultOk);
+    EXPECT_FALSE(emulated);
 
     const double tone = test::toneOfPeriod(1712);
     const double full = 120.0 / 128.0 * kMusicGain * std::sqrt((1.0 + kModulePanSeparation) / 2.0);
@@ -523,13 +526,13 @@ TEST(ModulePlayerTest, MusicChannelPausesStopsRestartsAndScalesTheWholeModule) {
     ASSERT_EQ(music->setPaused(true), kAudioResultOk);
     EXPECT_LT(level(), 0.001);
     const uint32_t rendered = player->renderedSamples;
-    ASSERT_EQ(music->update(), kAudioResultOk);
+    ASSERT_EQ(music->update(0), kAudioResultOk);
     EXPECT_EQ(player->renderedSamples, rendered);
     ASSERT_EQ(music->setPaused(false), kAudioResultOk);
     EXPECT_NEAR(level(), full * 0.5, 0.01);
     // An update advances a tick.
     const uint32_t before = player->renderedSamples;
-    ASSERT_EQ(music->update(), kAudioResultOk);
+    ASSERT_EQ(music->update(0), kAudioResultOk);
     EXPECT_EQ(player->renderedSamples, before + uint32_t(player->samplesPerTick));
     ASSERT_EQ(music->stop(), kAudioResultOk);
     EXPECT_TRUE(player->songEnded);

@@ -1,10 +1,15 @@
 // The real channels under every channel record: the base's mode groups, loop points, position units and
 // play state with the pool's playing count; the reduction of a speaker mix and of a level-matrix column to
-// a volume and a pan; the spatial channel's source angle; the emulated channel's clock, loops and end.
+// a volume and a pan; the spatial channel's source angle; the emulated channel's clock, loops and end,
+// the conditions of its record that hold the clock, and its unit standing for it in the group.
 
 #include "AudioEngineTestSystem.h"
 
+#include "audio-engine/AudioEngineChannel.h"
+#include "audio-engine/AudioEngineChannelGroup.h"
+#include "audio-engine/AudioEngineSystem.h"
 #include "audio-engine/AudioOutput.h"
+#include "audio-engine/DspUnit.h"
 #include "audio-engine/RealChannel.h"
 
 #include <gtest/gtest.h>
@@ -378,6 +383,7 @@ struct EmulatedChannelFixture : ::testing::Test {
         channel.sound = &sound;
         channel.setFrequency(44100.0f);
     }
+    void TearDown() override { channel.releaseVoice(); }
     void play(uint32_t mode, uint32_t loopStart, uint32_t loopLength, int32_t loops) {
         channel.mode = mode;
         channel.loopStart = loopStart;
@@ -468,15 +474,63 @@ TEST_F(EmulatedChannelFixture, LoopsWrapTheClockAndEndWhenNoneAreLeft) {
     }
 }
 
-TEST_F(EmulatedChannelFixture, ItReportsItselfEmulatedAndHasNoHeadUnit) {
+TEST_F(EmulatedChannelFixture, ItReportsItselfEmulatedAndItsUnitIsItsHead) {
     bool emulated = false;
     EXPECT_EQ(channel.isEmulated(&emulated), kAudioResultOk);
     EXPECT_TRUE(emulated);
     EXPECT_EQ(channel.isEmulated(nullptr), kAudioResultInvalidParameter);
-    DspUnit* head = reinterpret_cast<DspUnit*>(&sound);
-    EXPECT_EQ(channel.getHeadUnit(&head), kAudioResultNotConnected);
-    EXPECT_EQ(head, nullptr);
+    DspUnit* head = nullptr;
+    EXPECT_EQ(channel.getHeadUnit(&head), kAudioResultOk);
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head, channel.unit);
+    EXPECT_EQ(channel.getHeadUnit(nullptr), kAudioResultInvalidParameter);
     EXPECT_EQ(channel.minFrequency, -channel.maxFrequency);
+}
+
+TEST_F(EmulatedChannelFixture, ItsUnitJoinsTheGroupWhileItPlays) {
+    DspUnit& groupHead = engine.system->rootGroup->headUnit;
+    int32_t before = 0;
+    ASSERT_EQ(groupHead.countInputs(&before, true), kAudioResultOk);
+    play(kSoundModeLoopOff, 0, 0, -1);
+    int32_t count = 0;
+    ASSERT_EQ(groupHead.countInputs(&count, true), kAudioResultOk);
+    EXPECT_EQ(count, before + 1);
+    int32_t outputs = 0;
+    ASSERT_EQ(channel.unit->countOutputs(&outputs, true), kAudioResultOk);
+    EXPECT_EQ(outputs, 1);
+    // A second start does not connect it twice.
+    play(kSoundModeLoopOff, 0, 0, -1);
+    ASSERT_EQ(groupHead.countInputs(&count, true), kAudioResultOk);
+    EXPECT_EQ(count, before + 1);
+    channel.stop();
+    ASSERT_EQ(groupHead.countInputs(&count, true), kAudioResultOk);
+    EXPECT_EQ(count, before);
+}
+
+TEST_F(EmulatedChannelFixture, ARecordHoldsTheClockWhileItsStartIsPendingOrScheduled) {
+    AudioEngineChannel record;
+    channel.parentChannel = &record;
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        uint64_t startAhead; // frames past the mix clock; 0 for no scheduled start
+        uint32_t position;
+    } cases[] = {
+        {"a plain record", 0, 0, 441},
+        {"a pending start on an emulated voice", kChannelFlagEmulatedVoice, 0, 0},
+        {"a record sent to an emulated voice", kChannelFlagEmulatedVoice | kChannelFlagVirtual, 0, 441},
+        {"a start scheduled ahead", 0, 1000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        record.flags = c.flags;
+        record.startClock = c.startAhead ? engine.system->mixClockNow() + c.startAhead : 0;
+        play(kSoundModeLoopOff, 0, 0, -1);
+        channel.update(10);
+        EXPECT_EQ(channel.position, c.position);
+        channel.stop();
+    }
+    channel.parentChannel = nullptr;
 }
 
 } // namespace

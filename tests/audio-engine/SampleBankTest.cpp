@@ -554,7 +554,7 @@ const HostileNewBank kHostileNew[] = {
     {"chained_chunk_past_the_table", [](auto& b) { putLe32(b, kFirstChunk, 2u << 25 | 4u << 1 | 1u); },
      kAudioResultNoWaveFormat, 0},
     {"data_offset_past_the_data", [](auto& b) { b[64] |= 0x3; }, kAudioResultNoWaveFormat, 0},
-    {"mpeg_format", [](auto& b) { putLe32(b, 24, 11); }, kAudioResultUnsupportedFormat, 0},
+    {"compressed12_format", [](auto& b) { putLe32(b, 24, 12); }, kAudioResultUnsupportedFormat, 0},
     {"pcm24_format", [](auto& b) { putLe32(b, 24, 3); }, kAudioResultUnsupportedFormat, 0},
     {"output_check_bank_streamed", [](auto& b) { putLe32(b, 32, 2); }, kAudioResultUnsupportedFormat,
      kSoundModeStream},
@@ -756,7 +756,12 @@ const HostileLegacyBank kHostileLegacy[] = {
      kAudioResultFileError},
     {"data_past_the_file", nullptr, [](auto& b) { putLe32(b, kLegacyArea + 80 + 36, 0x7FFFFFF0); },
      kAudioResultFileError},
-    {"mpeg_data", [](auto& s) { s.subsounds[0].flags = 0x200; }, nullptr, kAudioResultUnsupportedFormat},
+    {"mpeg_data_of_three_channels",
+     [](auto& s) {
+         s.subsounds[0].flags = 0x200;
+         s.subsounds[0].channels = 3;
+     },
+     nullptr, kAudioResultTooManyChannels},
 };
 INSTANTIATE_TEST_SUITE_P(Banks, HostileLegacyBanks, ::testing::ValuesIn(kHostileLegacy),
                          [](const auto& info) { return std::string(info.param.label); });

@@ -32,6 +32,8 @@ struct NewBankSpec {
     uint32_t version = 1;
     int32_t format = 2;
     uint32_t flags = 0;
+    // Non-zero: Vorbis setup chunks name their setup only.
+    uint32_t vorbisSetupMode = 0;
     uint8_t sharingKey[16] = {};
     bool names = false;
     // Version 0 only: the 64-byte header form.
@@ -81,7 +83,7 @@ inline std::vector<uint8_t> writeNewBank(const NewBankSpec& spec) {
     appendLe32(out, uint32_t(names.size()));
     appendLe32(out, uint32_t(data.size()));
     appendLe32(out, uint32_t(spec.format));
-    appendLe32(out, 0);
+    appendLe32(out, spec.vorbisSetupMode);
     appendLe32(out, spec.flags);
     if (spec.longHeader)
         appendLe32(out, 0);

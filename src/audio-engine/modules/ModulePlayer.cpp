@@ -379,15 +379,10 @@ AudioEngineResult finetuneToC2Rate(int32_t finetune, uint32_t* outRate) {
 
 AudioEngineResult ModulePlayer::createEffectUnit(const DspPluginRecord* record, DspUnit** out) {
     *out = nullptr;
-    AudioPluginRegistry* registry = system ? system->pluginRegistry : nullptr;
-    if (!registry) {
-        if (!privateRegistry)
-            privateRegistry = VIREO_AUDIO_NEW(AudioPluginRegistry);
-        if (!privateRegistry)
-            return kAudioResultOutOfMemory;
-        registry = privateRegistry;
-    }
-    return registry->createDsp(record, out);
+    if (system && system->pluginRegistry)
+        return system->pluginRegistry->createDsp(record, out);
+    // A codec opened without a system mixes its voices itself, through units of no system.
+    return AudioPluginRegistry::createDspOfSystem(system, record, out);
 }
 
 AudioEngineResult ModulePlayer::createVoiceDspUnits(const DspPluginRecord* record) {
@@ -416,10 +411,6 @@ void ModulePlayer::releaseEffectUnits() {
         if (unit)
             unit->release(true);
     voiceDspUnits.clear();
-    if (privateRegistry) {
-        audioDelete(privateRegistry);
-        privateRegistry = nullptr;
-    }
 }
 
 void ModulePlayer::runEffectUnit(DspUnit* unit, float* in, float* out, uint32_t frames) {
@@ -459,11 +450,15 @@ void ModulePlayer::mixVoices(float* mix, uint32_t frames, double rate) {
 // ---- the music channel ----
 
 AudioEngineResult ModuleMusicChannel::stop() {
-    return owner ? owner->stopAllVoices() : kAudioResultOk;
+    if (owner)
+        owner->stopAllVoices();
+    return kAudioResultOk;
 }
 
 AudioEngineResult ModuleMusicChannel::start() {
-    return owner ? owner->restart(false) : kAudioResultOk;
+    if (owner)
+        owner->restart(false);
+    return kAudioResultOk;
 }
 
 AudioEngineResult ModuleMusicChannel::setPaused(bool paused) {
@@ -482,10 +477,23 @@ AudioEngineResult ModuleMusicChannel::setVolume(float level) {
     return kAudioResultOk;
 }
 
-AudioEngineResult ModuleMusicChannel::update() {
+AudioEngineResult ModuleMusicChannel::update(uint32_t) {
     if (owner && !owner->musicPaused)
-        return owner->advanceTick(true);
+        owner->advanceTick(true);
     return kAudioResultOk;
+}
+
+AudioEngineResult ModuleMusicChannel::isEmulated(bool* emulated) {
+    if (!emulated)
+        return kAudioResultInvalidParameter;
+    *emulated = false;
+    return kAudioResultOk;
+}
+
+AudioEngineResult ModuleMusicChannel::getHeadUnit(DspUnit** unit) {
+    if (unit)
+        *unit = nullptr;
+    return kAudioResultNotConnected;
 }
 
 // ---- the runtime ----
@@ -983,8 +991,10 @@ AudioEngineResult moduleGetMusicChannel(CodecState* state, ModuleMusicChannel** 
     auto* player = CodecInstance::fromStateAs<ModulePlayer>(state);
     if (!player || !out)
         return kAudioResultInvalidParameter;
-    player->musicChannel = ModuleMusicChannel();
-    player->musicChannel.stateFlags |= kMusicChannelPlaying;
+    // Made afresh in place each time it is asked for.
+    player->musicChannel.~ModuleMusicChannel();
+    new (&player->musicChannel) ModuleMusicChannel;
+    player->musicChannel.state |= kVoiceFlagInUse;
     player->musicChannel.owner = player;
     *out = &player->musicChannel;
     return kAudioResultOk;

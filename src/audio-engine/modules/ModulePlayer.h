@@ -6,6 +6,7 @@
 // voices are mixed here, into the stereo stream the codec's read hands out.
 
 #include "audio-engine/AudioCodec.h"
+#include "audio-engine/RealChannel.h"
 
 #include <cstdint>
 #include <new>
@@ -13,7 +14,6 @@
 
 namespace vireo {
 
-class AudioPluginRegistry;
 class DspUnit;
 struct DspPluginRecord;
 
@@ -237,22 +237,30 @@ struct ModulePattern {
     std::vector<uint8_t> cells;
 };
 
-// The whole module as one playing channel, for when the engine plays the module's sound as a channel:
-// stopping, starting, pausing and the level act on every voice of its player, and an update advances the
-// song by a tick unless it is paused. Made in place by moduleGetMusicChannel.
-constexpr uint32_t kMusicChannelPlaying = 0x10;
-
-class ModuleMusicChannel {
+// The whole module as one playing channel, for when the engine plays the module's sound as a channel: a
+// real channel whose stop, start, pause and level act on every voice of its player, and whose update
+// advances the song by a tick unless it is paused. Each operation answers 0. Made in place by
+// moduleGetMusicChannel, which marks it playing (kVoiceFlagInUse). The player mixes its voices itself,
+// so the channel has no head unit (16), no group of its own to move and nothing to set up.
+class ModuleMusicChannel : public RealChannel {
 public:
-    AudioEngineResult stop();
+    AudioEngineResult stop() override;
     // Restarts the song, keeping the channels' mix levels.
-    AudioEngineResult start();
-    AudioEngineResult setPaused(bool paused);
-    AudioEngineResult setVolume(float level);
-    AudioEngineResult update();
+    AudioEngineResult start() override;
+    AudioEngineResult setPaused(bool paused) override;
+    AudioEngineResult setVolume(float level) override;
+    AudioEngineResult update(uint32_t elapsedMs) override;
+    AudioEngineResult moveToGroup(AudioEngineChannelGroup*, AudioEngineChannelGroup*, bool) override {
+        return kAudioResultOk;
+    }
+    AudioEngineResult setupForUnit(DspUnit*) override { return kAudioResultOk; }
+    AudioEngineResult setupForSound() override { return kAudioResultOk; }
+    AudioEngineResult setFrequency(float) override { return kAudioResultOk; }
+    AudioEngineResult setPan(float, float) override { return kAudioResultOk; }
+    AudioEngineResult isEmulated(bool* emulated) override;
+    AudioEngineResult getHeadUnit(DspUnit** unit) override;
 
     ModulePlayer* owner = nullptr;
-    uint32_t stateFlags = 0;
 };
 
 // The player: a codec instance extended by the module fields. The format codecs derive from it and give
@@ -280,14 +288,14 @@ public:
     double outputRate() const;
 
     // ---- DSP units of the module ----
-    // A unit of the record, made through the system's plug-in registry (a private registry when the
-    // codec has no system); the engine's result code otherwise.
+    // A unit of the record, made through the system's plug-in registry (a unit of no system when the
+    // codec has none); the engine's result code otherwise.
     AudioEngineResult createEffectUnit(const DspPluginRecord* record, DspUnit** out);
     // One unit per voice (indexed by the voice's index), made by voiceDspUnits.resize + createEffectUnit.
     AudioEngineResult createVoiceDspUnits(const DspPluginRecord* record);
     DspUnit* voiceDsp(const ModuleVoice& voice) const;
     void resetVoiceDsp(const ModuleVoice& voice) const;
-    // Releases the voice units and the private registry.
+    // Releases the voice units.
     void releaseEffectUnits();
     // Runs a unit's processing on n interleaved stereo frames.
     static void runEffectUnit(DspUnit* unit, float* in, float* out, uint32_t frames);
@@ -412,7 +420,6 @@ public:
     std::vector<DspUnit*> voiceDspUnits;
     std::vector<float> voiceBuffer;
     std::vector<float> voiceDspBuffer;
-    AudioPluginRegistry* privateRegistry = nullptr;
 };
 
 // The finetune value's rate of the note C-2 (only the low 8 bits count; above 15 gives 8363); 37 for a
