@@ -127,6 +127,13 @@ namespace VireoEngineTests
                    (Shader.Find("No/Such/Shader") == null);
         }
 
+        // A global texture set again from a script: null leaves no texture.
+        public static string GlobalTexture(int nameId)
+        {
+            Shader.SetGlobalTexture(nameId, null);
+            return "set";
+        }
+
         public static string SetPass(Material material)
         {
             return material.SetPass(0).ToString();
