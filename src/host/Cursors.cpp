@@ -36,6 +36,8 @@ struct CursorTable {
     TreeMap<CursorHandle, CursorRecord*, kWindowLabel> cursors;
     CursorHandle next = kFirstMadeCursorHandle;
     CursorHandle current = kArrowCursorHandle;
+    // The window-system generation whose back end shows the current cursor (0: none yet).
+    uint32_t appliedGeneration = 0;
 };
 
 CursorTable& cursorTable() {
@@ -88,6 +90,7 @@ void cursorApplyCurrent(CursorTable& table) {
     if (ws == nullptr || ws->backend == nullptr) {
         return;
     }
+    table.appliedGeneration = ws->generation;
     if (table.current == kArrowCursorHandle) {
         ws->backend->setNativeCursor(0, false);
         return;
@@ -163,7 +166,12 @@ CursorHandle setCursor(CursorHandle cursor) {
     }
     const CursorHandle previous = table.current;
     table.current = cursor;
-    cursorApplyCurrent(table);
+    // The set-cursor message comes with every pointer move: an unchanged cursor goes to the server only
+    // when a new window system has not shown it yet.
+    const WindowSystemState* ws = windowSystemIfOpen();
+    if (previous != cursor || (ws != nullptr && ws->generation != table.appliedGeneration)) {
+        cursorApplyCurrent(table);
+    }
     return previous;
 }
 
