@@ -20,7 +20,7 @@ PACKAGES=(
     build-essential pkg-config cmake ninja-build ccache mold
     libgtest-dev libgmock-dev libbenchmark-dev
     libsparsehash-dev libssl-dev libpng-dev libjpeg62-turbo-dev libimath-dev libstb-dev
-    libx11-dev libxrandr-dev xvfb xauth clang-format
+    libx11-dev libxrandr-dev libxrender-dev libxfixes-dev xvfb xauth clang-format
     libegl1 libgles2 libgles-dev libgl1-mesa-dri libglu1-mesa-dev
     mono-runtime libmono-2.0-dev mono-mcs
     libasound2-dev sox ffmpeg vorbis-tools

@@ -18,6 +18,7 @@
 #include "gfx/mesh/PrimitiveMeshes.h"
 #include "gfx/shaders/Material.h"
 #include "gfx/shaders/Shader.h"
+#include "gfx/textures/SplashPictures.h"
 #include "gfx/textures/Texture2D.h"
 #include "input/InputManager.h"
 #include "platform/ApplicationFolders.h"
@@ -275,6 +276,19 @@ void sampleBuilderBuiltinMeshes(SampleBuilderPackage& builtin) {
     }
 }
 
+// The built-in package's splash pictures, drawn by code.
+void sampleBuilderSplashPictures(SampleBuilderPackage& builtin) {
+    for (int picture = 0; picture < kSplashPictureCount; ++picture) {
+        Texture2D* texture = makeSplashPictureTexture(picture);
+        if (texture == nullptr) {
+            std::fprintf(stderr, "vireo_sample_builder: the splash picture '%s' cannot be made\n",
+                         kSplashPictures[picture].name);
+            std::exit(1);
+        }
+        builtin.add(kSplashPictures[picture].localId, texture);
+    }
+}
+
 // Where the build put the runtime library and the assemblies.
 #ifndef VIREO_SAMPLE_MANAGED_DIR
 #define VIREO_SAMPLE_MANAGED_DIR "managed"
@@ -432,6 +446,7 @@ int runSampleBuilder(const std::string& folder) {
     // The ready-made meshes, of which the script's cube takes one.
     SampleBuilderPackage builtin;
     sampleBuilderBuiltinMeshes(builtin);
+    sampleBuilderSplashPictures(builtin);
 
     // What the first scene needs before its own objects: its script asset.
     SampleBuilderPackage shared;

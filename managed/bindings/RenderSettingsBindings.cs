@@ -3,6 +3,26 @@ using System.Runtime.CompilerServices;
 
 namespace VireoEngine
 {
+    public enum CursorMode
+    {
+        // The texture becomes a system cursor.
+        Hardware = 0,
+        // The engine draws the texture over each frame.
+        Software = 1
+    }
+
+    // The mouse cursor: a texture with its hot spot (in the texture's pixels from its top-left corner), or
+    // null for the project's default cursor.
+    public static class Cursor
+    {
+        public static void SetCursor(Texture2D texture, Vector2 hotSpot, CursorMode mode)
+        {
+            INTERNAL_SetCursor(texture, ref hotSpot, mode);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_SetCursor(Texture2D texture, ref Vector2 hotSpot, CursorMode mode);
+    }
+
     // The scene's fog, ambient light and the values light halos and flares use.
     public static partial class RenderSettings
     {

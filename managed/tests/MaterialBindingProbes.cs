@@ -144,6 +144,13 @@ namespace VireoEngineTests
             return own + " " + global;
         }
 
+        // A global texture set again from a script: null leaves no texture.
+        public static string GlobalTexture(int nameId)
+        {
+            Shader.SetGlobalTexture(nameId, null);
+            return "set";
+        }
+
         public static string SetPass(Material material)
         {
             return material.SetPass(0).ToString();

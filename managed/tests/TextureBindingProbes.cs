@@ -11,6 +11,17 @@ namespace VireoEngineTests
             return (int)Math.Round(value * 255.0f);
         }
 
+        // A texture as the software cursor with its hot spot; then null, the default cursor again.
+        public static string SoftwareCursor(Texture2D texture, bool restore)
+        {
+            Cursor.SetCursor(texture, new Vector2 { x = 2.5f, y = 4.0f }, CursorMode.Software);
+            if (restore)
+            {
+                Cursor.SetCursor(null, new Vector2(), CursorMode.Hardware);
+            }
+            return "set";
+        }
+
         // A 4 x 2 texture: one pixel set and read back, the level as 32-bit colours, a resize to 8 x 8, a
         // block written and read, then applied.
         public static string EditTexture()

@@ -47,6 +47,17 @@ public:
     // Sends buffered requests to the server before the caller waits.
     virtual void flush() = 0;
     virtual void* nativeDisplay() = 0;
+
+    // Cursors (host/Cursors.cpp): a server cursor from 0xAARRGGBB words whose rows run top-down, with its
+    // hot spot (0 when none can be made); its release; and the cursor the top-level windows show, now and
+    // when made later (0 and not hidden: the server's default arrow; hidden: no pointer drawn over them).
+    virtual unsigned long createNativeCursor(const uint32_t* argb, int32_t width, int32_t height,
+                                             int32_t hotX, int32_t hotY) {
+        (void)argb, (void)width, (void)height, (void)hotX, (void)hotY;
+        return 0;
+    }
+    virtual void destroyNativeCursor(unsigned long cursor) { (void)cursor; }
+    virtual void setNativeCursor(unsigned long cursor, bool hidden) { (void)cursor, (void)hidden; }
 };
 
 // The X11 back end, or null when the display does not open (reported when report is set).

@@ -12,6 +12,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrender.h>
 #include <X11/keysym.h>
 
 #include <cstring>
@@ -217,6 +218,9 @@ public:
     }
 
     ~X11WindowBackend() override {
+        if (m_blankCursor != 0) {
+            XFreeCursor(m_display, m_blankCursor);
+        }
         XSetErrorHandler(m_previousErrorHandler);
         XCloseDisplay(m_display);
     }
@@ -245,6 +249,7 @@ public:
             XSetClassHint(m_display, window, &classHint);
             applySizeHints(window, request.minTrackWidth, request.minTrackHeight, request.x, request.y);
             setNativeTitle(window, request.title);
+            defineCursorOn(window);
         }
         XFlush(m_display);
         return window;
@@ -326,6 +331,65 @@ public:
         event.xclient.data.l[0] = 1; // a request from an application
         event.xclient.data.l[1] = CurrentTime;
         XSendEvent(m_display, m_root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XFlush(m_display);
+    }
+
+    unsigned long createNativeCursor(const uint32_t* argb, int32_t width, int32_t height, int32_t hotX,
+                                     int32_t hotY) override {
+        int eventBase = 0;
+        int errorBase = 0;
+        XRenderPictFormat* format = XRenderQueryExtension(m_display, &eventBase, &errorBase)
+                                        ? XRenderFindStandardFormat(m_display, PictStandardARGB32)
+                                        : nullptr;
+        if (format == nullptr) {
+            return 0;
+        }
+        // The Render extension takes colours premultiplied by their alpha.
+        const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+        auto* words = static_cast<uint32_t*>(VIREO_MALLOC(kX11Label, count * 4));
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t a = argb[i] >> 24;
+            const auto premultiply = [a](uint32_t channel) { return (channel * a + 127) / 255; };
+            words[i] = a << 24 | premultiply((argb[i] >> 16) & 0xFF) << 16 |
+                       premultiply((argb[i] >> 8) & 0xFF) << 8 | premultiply(argb[i] & 0xFF);
+        }
+        Pixmap pixmap =
+            XCreatePixmap(m_display, m_root, static_cast<unsigned>(width), static_cast<unsigned>(height), 32);
+        GC gc = XCreateGC(m_display, pixmap, 0, nullptr);
+        XImage* image = XCreateImage(m_display, DefaultVisual(m_display, m_screen), 32, ZPixmap, 0,
+                                     reinterpret_cast<char*>(words), static_cast<unsigned>(width),
+                                     static_cast<unsigned>(height), 32, width * 4);
+        Cursor cursor = 0;
+        if (image != nullptr) {
+            XPutImage(m_display, pixmap, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height));
+            image->data = nullptr; // the words are ours
+            XDestroyImage(image);
+            Picture picture = XRenderCreatePicture(m_display, pixmap, format, 0, nullptr);
+            cursor = XRenderCreateCursor(m_display, picture, static_cast<unsigned>(hotX),
+                                         static_cast<unsigned>(hotY));
+            XRenderFreePicture(m_display, picture);
+        }
+        XFreeGC(m_display, gc);
+        XFreePixmap(m_display, pixmap);
+        VIREO_FREE(kX11Label, words);
+        XFlush(m_display);
+        return cursor;
+    }
+
+    void destroyNativeCursor(unsigned long cursor) override {
+        if (cursor == m_currentCursor) {
+            setNativeCursor(0, true);
+        }
+        XFreeCursor(m_display, static_cast<Cursor>(cursor));
+        XFlush(m_display);
+    }
+
+    void setNativeCursor(unsigned long cursor, bool hidden) override {
+        m_currentCursor = hidden ? blankCursor() : cursor;
+        for (unsigned long window : m_topLevels) {
+            defineCursorOn(window);
+        }
         XFlush(m_display);
     }
 
@@ -546,6 +610,29 @@ private:
     int (*m_previousErrorHandler)(Display*, XErrorEvent*) = nullptr;
     TreeSet<unsigned long, kX11Label> m_topLevels;
     TreeSet<unsigned long, kX11Label> m_activateOnMap;
+    // The cursor the top-level windows show (0: the server's default) and the empty cursor of a hidden one.
+    Cursor m_currentCursor = 0;
+    Cursor m_blankCursor = 0;
+
+    void defineCursorOn(unsigned long window) {
+        if (m_currentCursor != 0) {
+            XDefineCursor(m_display, static_cast<Window>(window), m_currentCursor);
+        } else {
+            XUndefineCursor(m_display, static_cast<Window>(window));
+        }
+    }
+
+    // A cursor of one transparent pixel, made once.
+    Cursor blankCursor() {
+        if (m_blankCursor == 0) {
+            char empty = 0;
+            Pixmap bits = XCreateBitmapFromData(m_display, m_root, &empty, 1, 1);
+            XColor black{};
+            m_blankCursor = XCreatePixmapCursor(m_display, bits, bits, &black, &black, 0, 0);
+            XFreePixmap(m_display, bits);
+        }
+        return m_blankCursor;
+    }
 };
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include "platform/MaterialBindings.h"
 
+#include "render/GlobalTextures.h"
+
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "gfx/shaders/Material.h"
@@ -19,6 +21,7 @@
 #include "math/Vector.h"
 #include "platform/ComputeBindings.h"
 #include "platform/ScriptNames.h"
+#include "render/GlobalTextures.h"
 #include "resources/BuiltinResources.h"
 #include "scripting/ManagedExceptions.h"
 #include "scripting/ManagedObjects.h"
@@ -165,15 +168,9 @@ void shaderBindingCreateFromSource(ManagedObject* self, ManagedString* source) {
     bindScriptWrapper(asScriptWrapper(self), shader);
 }
 
+// The same entry as the native setter: the scale and offset go back to identity with every new texture.
 void shaderBindingSetGlobalTexture(int32_t name, ManagedObject* texture) {
-    Texture* resolved = resolveBindingArgument<Texture>(texture);
-    if (resolved != nullptr) {
-        getGlobalPropertySheet().setTexture(name, resolved->textureId, resolved->getDimension(),
-                                            static_cast<float>(resolved->getWidth()),
-                                            static_cast<float>(resolved->getHeight()));
-    } else {
-        getGlobalPropertySheet().setTexture(name, 0, 2, 0.0f, 0.0f);
-    }
+    setGlobalTexture(name, resolveBindingArgument<Texture>(texture));
 }
 
 // Buffer properties are the sheet's 32-bit handles that program buffer parameters receive.

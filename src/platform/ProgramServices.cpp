@@ -29,6 +29,7 @@
 #include "platform/CameraBindings.h"
 #include "platform/ComputeBindings.h"
 #include "platform/ContentBundleServices.h"
+#include "platform/CursorManager.h"
 #include "platform/DiskCacheBindings.h"
 #include "platform/InputBindings.h"
 #include "platform/InputEventBindings.h"
@@ -43,6 +44,7 @@
 #include "platform/ScreenManager.h"
 #include "platform/Screenshot.h"
 #include "platform/ShellServices.h"
+#include "platform/SplashScreen.h"
 #include "platform/SystemInfoBindings.h"
 #include "platform/TextureBindings.h"
 #include "platform/WebRequestBindings.h"
@@ -396,6 +398,8 @@ void installProgramServices() {
     installProgramInputServices(services);
     installProgramScriptServices(services);
     installContentBundleServices(services);
+    installSplashServices(services);
+    installCursorServices(services);
     g_programFrameStatsLogged = false;
     g_lastProgramFrameStats = FrameStats();
     setShellServices(&services);

@@ -11,8 +11,11 @@
 #include "gfx/textures/LightmapTable.h"
 #include "gfx/textures/RenderTargetActivation.h"
 #include "gfx/textures/RenderTargetTexture.h"
+#include "gfx/textures/Texture2D.h"
 #include "math/Color.h"
 #include "math/ModuleInterfaceSlots.h"
+#include "math/Vector.h"
+#include "platform/CursorManager.h"
 #include "render/lighting/SceneRenderSettings.h"
 #include "resources/settings/ApplicationSettings.h"
 #include "resources/settings/GraphicsQualityLevels.h"
@@ -218,10 +221,16 @@ ManagedObject* lightmapSettingsLightProbes() {
     return bindingWrapperResult(ObjectReference::resolve(table->lightProbeSet.instanceId));
 }
 
+// The mouse cursor from a texture (null: the default cursor) with its hot spot, in hardware or software mode.
+void settingsBindingSetCursor(ManagedObject* texture, const Vector2* hotSpot, int32_t mode) {
+    setCursor(resolveBindingArgument<Texture2D>(texture), hotSpot->x, hotSpot->y, mode);
+}
+
 #define VIREO_SETTINGS_BINDING(name, function)                                                               \
     { "VireoEngine." name, reinterpret_cast<const void*>(&function) }
 
 const BindingEntry kRenderSettingsBindingRows[] = {
+    VIREO_SETTINGS_BINDING("Cursor::INTERNAL_SetCursor", settingsBindingSetCursor),
     VIREO_SETTINGS_BINDING("RenderSettings::get_fog", settingsBindingFogEnabled),
     VIREO_SETTINGS_BINDING("RenderSettings::set_fog", settingsBindingSetFogEnabled),
     VIREO_SETTINGS_BINDING("RenderSettings::get_fogMode",

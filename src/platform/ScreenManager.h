@@ -18,6 +18,9 @@
 
 namespace vireo {
 
+struct VertexInputBindings;
+using PassBinding = VertexInputBindings;
+
 struct ScreenResolution {
     int32_t width;
     int32_t height;
@@ -107,6 +110,10 @@ public:
     // screen is in already records nothing.
     void requestResolutionFromScript(int32_t width, int32_t height, bool fullScreen, int32_t refreshRate);
     void requestFullScreenFromScript(bool fullScreen);
+    // The screen material's first pass, applied (platform/ScreenDrawing.cpp): made on first use, with the
+    // screen texture (awake mode 4, object flags 13) in its texture property; every call gives the texture
+    // this manager's size. Null when the screen shader or its pass is not there.
+    const PassBinding* applyScreenMaterial();
 
     // The fields, in order.
     int32_t pendingWidth = -1;

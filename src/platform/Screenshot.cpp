@@ -4,6 +4,7 @@
 #include "core/containers/String.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
+#include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
 #include "core/strings/StringUtilities.h"
 #include "core/threads/Thread.h"
@@ -11,6 +12,8 @@
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/images/ImageView.h"
 #include "gfx/images/PngImage.h"
+#include "gfx/textures/Texture.h"
+#include "gfx/textures/TextureSettings.h"
 #include "platform/ShellServices.h"
 #include "render/Camera.h"
 #include "render/lighting/QueuedRenderableRegistry.h"
@@ -19,8 +22,10 @@
 #include "system/FileSystem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace vireo {
 
@@ -29,6 +34,11 @@ namespace {
 // The sub-pixel offsets of a super-sized capture: tile (i, j) of s x s moves the projection by
 // (j / s - half a pixel, i / s - half a pixel) in pixels, expressed in clip space (two units a screen).
 constexpr double kScreenshotOffsetScale = 0.5;
+// The bias offset of a super-size factor s: -(ln s / K1) - K2, log2 s with nothing added.
+constexpr double kScreenshotBiasLogScale = 0.69314718055994530942;
+constexpr double kScreenshotBiasExtra = 0.0;
+// Both anisotropy limits during a super-sized capture.
+constexpr int32_t kScreenshotAnisotropy = 16;
 
 struct ScreenshotJob {
     String path;
@@ -127,6 +137,46 @@ void screenshotInterleaveTile(const ImageView& tile, ImageView& result, int32_t 
     }
 }
 
+// The textures' state around a super-sized capture: both anisotropy limits at 16 and every mip-mapped
+// texture sampled as sharply as at s times the resolution (its bias lowered by log2 s).
+struct ScreenshotTextureState {
+    int32_t limitMinimum = 0;
+    int32_t limitMaximum = 0;
+    DynamicArray<std::pair<int32_t, float>> biases;
+};
+
+double screenshotBiasOffset(int32_t s) {
+    return -(std::log(static_cast<double>(s)) / kScreenshotBiasLogScale) - kScreenshotBiasExtra;
+}
+
+void screenshotSharpenTextures(int32_t s, ScreenshotTextureState& saved) {
+    getAnisotropyLimits(saved.limitMinimum, saved.limitMaximum);
+    setAnisotropyLimits(kScreenshotAnisotropy, kScreenshotAnisotropy);
+    DynamicArray<Object*> textures(kMemLabelTemp);
+    findObjectsOfClass(Texture::kClassId, &textures, false);
+    const float offset = static_cast<float>(screenshotBiasOffset(s));
+    for (Object* object : textures) {
+        auto* texture = static_cast<Texture*>(object);
+        saved.biases.push_back({texture->getInstanceId(), texture->settings.mipBias});
+        if (texture->hasMipMaps()) {
+            texture->settings.mipBias += offset;
+        }
+        texture->applySettings();
+    }
+}
+
+void screenshotRestoreTextures(const ScreenshotTextureState& saved) {
+    setAnisotropyLimits(saved.limitMinimum, saved.limitMaximum);
+    for (const auto& [instanceId, bias] : saved.biases) {
+        if (Object* object = findObjectByInstanceId(instanceId);
+            object != nullptr && isDerivedFrom(object->getClassId(), Texture::kClassId)) {
+            auto* texture = static_cast<Texture*>(object);
+            texture->settings.mipBias = bias;
+            texture->applySettings();
+        }
+    }
+}
+
 ImageView* screenshotCaptureSuperSized(GraphicsDevice& device, int32_t x, int32_t y, int32_t w, int32_t h,
                                        int32_t s) {
     ImageView* result = screenshotNewImage(w * s, h * s);
@@ -144,6 +194,8 @@ ImageView* screenshotCaptureSuperSized(GraphicsDevice& device, int32_t x, int32_
             }
         }
     }
+    ScreenshotTextureState textures;
+    screenshotSharpenTextures(s, textures);
     bool read = true;
     for (int32_t i = 0; i < s && read; ++i) {
         for (int32_t j = 0; j < s && read; ++j) {
@@ -155,6 +207,7 @@ ImageView* screenshotCaptureSuperSized(GraphicsDevice& device, int32_t x, int32_
             }
         }
     }
+    screenshotRestoreTextures(textures);
     for (const ScreenshotCameraState& saved : cameras) {
         if (Camera* camera = static_cast<Camera*>(findObjectByInstanceId(saved.instanceId))) {
             camera->setNormalizedViewportRect(saved.viewport);

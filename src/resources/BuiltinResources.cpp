@@ -100,10 +100,11 @@ constexpr BuiltinResourceSpec kBuiltinResourceSpecs[] = {
     {"textures/pattern-20", kBuiltinTexture, 11020},
     {"textures/pattern-21", kBuiltinTexture, 11021},
     {"textures/pattern-22", kBuiltinTexture, 11022},
-    {"textures/pattern-23", kBuiltinTexture, 11023},
-    {"textures/pattern-24", kBuiltinTexture, 11024},
-    {"textures/pattern-25", kBuiltinTexture, 11025},
-    {"textures/pattern-26", kBuiltinTexture, 11026},
+    // The splash screen's pictures (gfx/textures/SplashPictures.h).
+    {"textures/splash/emblem", kBuiltinTexture, 11023},
+    {"textures/splash/rule", kBuiltinTexture, 11024},
+    {"textures/splash/title", kBuiltinTexture, 11025},
+    {"textures/splash/veil", kBuiltinTexture, 11026},
     // Meshes.
     {"meshes/cube", kBuiltinMesh, 10200},
     {"meshes/sphere", kBuiltinMesh, 10202},

@@ -68,6 +68,10 @@ public:
     bool getSwitch13() const { return switch13 != 0; }
     bool getSwitch14() const { return switch14 != 0; }
     bool getSwitch15() const { return switch15 != 0; }
+    // The splash screen's two switches: switch 8 (set by default) leaves the splash out, switch 5 shows the
+    // scene splash in place of the drawn one.
+    bool noSplash() const { return switch8 != 0; }
+    bool sceneSplash() const { return switch5 != 0; }
     uint32_t getVersionNumber() const { return versionNumber; }
     const String& getVersionText() const { return versionText; }
     const String& getAuxiliaryText() const { return auxiliaryText; }

@@ -1,9 +1,11 @@
 // The window system's X11 back end against a real X server: each test starts Xvfb on a free display,
 // opens real windows, sends them synthetic X events from a second connection and checks the messages the
-// window procedures receive. The error dialog and the main window run there too.
+// window procedures receive. The error dialog and the main window run there too, and a made cursor is
+// read back from the server as the pointer over the window shows it.
 
 #include "core/cmdline/CommandLine.h"
 #include "core/threads/Thread.h"
+#include "host/Cursors.h"
 #include "host/ErrorDialog.h"
 #include "host/HostTestSupport.h"
 #include "host/Window.h"
@@ -14,6 +16,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
 #include <gtest/gtest.h>
@@ -459,6 +462,89 @@ TEST_F(X11WindowTestFixture, ErrorDialogShowsItsTextAndReturnsWhenClosed) {
         thread.waitForExit(false);
         EXPECT_EQ(run.result.load(), host::IDOK);
     }
+}
+
+} // namespace vireo
+
+namespace vireo {
+
+namespace {
+
+// The cursor the server shows at the pointer, as 0xAARRGGBB words top-down (empty when it cannot tell).
+struct X11ShownCursor {
+    int width = 0;
+    int height = 0;
+    int hotX = 0;
+    int hotY = 0;
+    std::vector<uint32_t> argb;
+};
+
+X11ShownCursor x11ShownCursor(Display* display) {
+    X11ShownCursor shown;
+    XFixesCursorImage* image = XFixesGetCursorImage(display);
+    if (image == nullptr) {
+        return shown;
+    }
+    shown.width = image->width;
+    shown.height = image->height;
+    shown.hotX = image->xhot;
+    shown.hotY = image->yhot;
+    for (int i = 0; i < image->width * image->height; ++i) {
+        shown.argb.push_back(static_cast<uint32_t>(image->pixels[i]));
+    }
+    XFree(image);
+    return shown;
+}
+
+} // namespace
+
+TEST_F(X11WindowTestFixture, AMadeCursorIsWhatThePointerShowsOverTheWindowAndNoneHidesIt) {
+    int eventBase = 0;
+    int errorBase = 0;
+    ASSERT_TRUE(XFixesQueryExtension(m_peer, &eventBase, &errorBase));
+    makeWindow();
+    // Opaque pixels B, G, R, A with the rows bottom-up: stored row r, column c.
+    constexpr int kSide = 8;
+    std::vector<uint8_t> pixels;
+    for (int row = 0; row < kSide; ++row) {
+        for (int column = 0; column < kSide; ++column) {
+            pixels.insert(pixels.end(),
+                          {static_cast<uint8_t>(column * 30), static_cast<uint8_t>(row * 30), 100, 255});
+        }
+    }
+    const host::CursorHandle cursor = host::createCursorFromPixels(pixels.data(), kSide, kSide, 2, 3);
+    ASSERT_NE(cursor, 0u);
+    host::setCursor(cursor);
+    XWarpPointer(m_peer, 0, DefaultRootWindow(m_peer), 0, 0, 0, 0, 100, 100);
+    XSync(m_peer, False);
+    X11ShownCursor shown;
+    EXPECT_TRUE(waitFor([&] {
+        shown = x11ShownCursor(m_peer);
+        return shown.width == kSide;
+    }));
+    ASSERT_EQ(shown.width, kSide);
+    ASSERT_EQ(shown.height, kSide);
+    EXPECT_EQ(shown.hotX, 2);
+    EXPECT_EQ(shown.hotY, 3);
+    for (int y = 0; y < kSide; ++y) {
+        const int row = kSide - 1 - y;
+        for (int x = 0; x < kSide; ++x) {
+            const uint32_t expected = 0xFF000000u | 100u << 16 | uint32_t(row * 30) << 8 | uint32_t(x * 30);
+            EXPECT_EQ(shown.argb[static_cast<size_t>(y * kSide + x)], expected) << x << ", " << y;
+        }
+    }
+    // None: an empty pointer.
+    host::setCursor(0);
+    EXPECT_TRUE(waitFor([&] {
+        shown = x11ShownCursor(m_peer);
+        return shown.width != kSide;
+    }));
+    ASSERT_FALSE(shown.argb.empty());
+    for (uint32_t word : shown.argb) {
+        EXPECT_EQ(word >> 24, 0u);
+    }
+    host::setCursor(host::loadCursor(host::IDC_ARROW));
+    EXPECT_TRUE(host::destroyCursor(cursor));
 }
 
 } // namespace vireo

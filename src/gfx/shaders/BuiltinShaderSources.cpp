@@ -2,7 +2,8 @@
 // shader and shaders that cannot be drawn fall back to; the clear shader, whose eight passes clear the
 // viewport's part of a target for each combination of the colour, depth and stencil clear flags; and the
 // lit diffuse shader that the render paths light (base and additive per-pixel passes, a per-vertex pass
-// and the shadow writer).
+// and the shadow writer); and the screen shader, which draws one texture times the vertex colour over a
+// frame.
 #include "gfx/shaders/Shader.h"
 
 #include "gfx/shaders/ParsedShader.h"
@@ -28,6 +29,20 @@ constexpr char kDefaultShaderSource[] = R"(shader "Hidden/Plain Look" {
     }
     alternative {
         pass { lighting off stage albedo { combine constant constant [_Colour] } }
+    }
+})";
+
+// The screen texture times the vertex colour, blended by its alpha, with no depth test or write: the
+// screen image and the screen-space pictures drawn over a frame.
+constexpr char kScreenShaderSource[] = R"(shader "Hidden/Screen Texture" {
+    properties {
+        _ScreenTexture ("Screen", 2d) = "white"
+    }
+    alternative {
+        pass {
+            cull off depthtest always depthwrite off lighting off blend srcalpha oneminussrcalpha
+            stage _ScreenTexture { combine texture * primary }
+        }
     }
 })";
 
@@ -422,6 +437,10 @@ const char* getDefaultShaderSource() {
 const char* getClearShaderSource() {
     static const std::string source = buildClearShaderSource();
     return source.c_str();
+}
+
+const char* getScreenShaderSource() {
+    return kScreenShaderSource;
 }
 
 const char* getLitShaderSource() {

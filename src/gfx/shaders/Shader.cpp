@@ -33,6 +33,7 @@ namespace {
 int32_t g_defaultShaderId = 0;
 int32_t g_clearShaderId = 0;
 int32_t g_litShaderId = 0;
+int32_t g_screenShaderId = 0;
 BuiltinShaderFinder g_builtinShaderFinder = nullptr;
 ShaderMaterialHooks g_materialHooks;
 
@@ -225,6 +226,9 @@ Shader::~Shader() {
     }
     if (g_litShaderId != 0 && g_litShaderId == getInstanceId()) {
         g_litShaderId = 0;
+    }
+    if (g_screenShaderId != 0 && g_screenShaderId == getInstanceId()) {
+        g_screenShaderId = 0;
     }
 }
 
@@ -565,6 +569,17 @@ Shader* getLitShader() {
     Shader* shader = shaderMakeBuiltin(kLitShaderResourceName, getLitShaderSource());
     if (shader != nullptr) {
         g_litShaderId = shader->getInstanceId();
+    }
+    return shader;
+}
+
+Shader* getScreenShader() {
+    if (Shader* cached = shaderResolve(g_screenShaderId)) {
+        return cached;
+    }
+    Shader* shader = shaderMakeBuiltin(kScreenShaderResourceName, getScreenShaderSource());
+    if (shader != nullptr) {
+        g_screenShaderId = shader->getInstanceId();
     }
     return shader;
 }

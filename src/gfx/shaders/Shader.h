@@ -36,6 +36,11 @@ inline constexpr int kMaxSubShaderTags = 4;
 inline constexpr char kDefaultShaderResourceName[] = "shaders/internal-plain-look";
 inline constexpr char kClearShaderResourceName[] = "shaders/clear-targets";
 inline constexpr char kLitShaderResourceName[] = "shaders/internal-lit-diffuse";
+// The screen shader: one texture, sampled and multiplied by the vertex colour, blended over the target by
+// its alpha (the screen material draws the screen image with it; the splash and the drawn cursor their
+// pictures).
+inline constexpr char kScreenShaderResourceName[] = "shaders/internal-screen-texture";
+inline constexpr char kScreenTexturePropertyName[] = "_ScreenTexture";
 static_assert(sizeof(kDefaultShaderResourceName) - 1 == 27, "the default shader's name has 27 characters");
 static_assert(sizeof(kClearShaderResourceName) - 1 == 21, "the clear shader's name has 21 characters");
 
@@ -169,6 +174,8 @@ Shader* getClearShader();
 // per-pixel passes with shadowed variants, a per-vertex pass and a shadow writer), found or made as the
 // default shader is.
 Shader* getLitShader();
+// The screen shader (kScreenShaderResourceName), found or compiled like the others.
+Shader* getScreenShader();
 // The source texts built into the program for the built-in shaders.
 const char* getDefaultShaderSource();
 const char* getClearShaderSource();
@@ -177,6 +184,7 @@ const char* getLitShaderSource();
 // horizon to _SkyTop straight up and to _SkyBottom straight down, linearly in the height of the unit
 // direction the cube's texture coordinates give.
 const char* getSkyGradientShaderSource();
+const char* getScreenShaderSource();
 // The clear shader as the drawn clear uses it: its pass count (0 when it cannot be drawn) and the preparation
 // of one pass on the shader's own sheet, which releaseClearShaderSheet frees (at shutdown).
 int32_t getClearShaderPassCount();

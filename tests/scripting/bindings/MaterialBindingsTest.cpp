@@ -169,6 +169,22 @@ TEST_F(MaterialBindingsTest, GlobalTexturesTakeCoordinateModesAndMatrixPropertie
     EXPECT_EQ(*getGlobalPropertySheet().getInt(NameId("_GlobalElements").id), 0);
 }
 
+TEST_F(MaterialBindingsTest, AGlobalTextureSetFromAScriptResetsTheEntrysScaleAndOffset) {
+    const int32_t name = NameId("_GlobalProbeTexture").id;
+    PropertySheet& sheet = getGlobalPropertySheet();
+    sheet.setTextureWithScaleOffset(name, 7, 2, 4.0f, 4.0f, 2.0f, 3.0f, 0.5f, 0.25f);
+    int32_t nameArgument = name;
+    void* arguments[] = {&nameArgument};
+    EXPECT_EQ(probe("GlobalTexture", arguments, 1), "set");
+    const TextureBinding* binding = sheet.findTextureBinding(name);
+    ASSERT_NE(binding, nullptr);
+    EXPECT_EQ(binding->textureId, 0);
+    const float identity[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(binding->scaleOffset[i], identity[i]) << i;
+    }
+}
+
 TEST_F(MaterialBindingsTest, TheRendererDrawsNowOnlyAfterAPassWasSetAndPutsTheMatricesBack) {
     UnskinnedRenderer* renderer = makeRenderer();
     void* rendererArgument[] = {bindingWrapperResult(renderer)};

@@ -7,6 +7,9 @@
 // its surface option and its use as a global texture; a 2D texture taking an outside native texture.
 #include "platform/TextureBindings.h"
 
+#include "platform/CursorManager.h"
+#include "platform/ScreenBindings.h"
+
 #include "core/names/NameId.h"
 #include "gfx/shaders/PropertySheet.h"
 #include "gfx/textures/CubeTexture.h"
@@ -53,9 +56,11 @@ protected:
         ScriptComponentTestWorld::SetUp();
         registerScriptAssets = registerScriptAssetClass;
         installTextureBindings();
+        installSettingsBindings();
         registerAllScriptBindings();
     }
     void TearDown() override {
+        destroyCursorManager();
         RenderTargetTexture::setActive(nullptr, 0, -1, 0);
         ScriptComponentTestWorld::TearDown();
         resetTextureProcessState();
@@ -81,6 +86,20 @@ TEST_F(TextureBindingsTest, AScriptCreatesEditsResizesAndReadsATexture) {
     // Pixel (1, 0) red with half blue; four 32-bit colours per row, two rows; resized to 8 x 8 and filled
     // green; a 2 x 3 block read; no mips; the format asked for.
     EXPECT_EQ(text("EditTexture"), "255 128 8 255 True 8x8 6 255 1 4");
+}
+
+TEST_F(TextureBindingsTest, AScriptSetsATextureAsTheSoftwareCursorAndNullRestoresTheDefault) {
+    Texture2D* texture = createRuntimeTexture2D(kMemLabelTexture);
+    ASSERT_TRUE(texture->initTexture(8, 8, kTextureFormatR8G8B8A8, 0, 1, nullptr));
+    bool restore = false;
+    void* arguments[] = {bindingWrapperResult(texture), &restore};
+    EXPECT_EQ(text("SoftwareCursor", arguments, 2), "set");
+    EXPECT_EQ(getCurrentCursorTexture(), texture);
+    EXPECT_FLOAT_EQ(getCurrentCursorHotSpot().x, 2.5f);
+    EXPECT_FLOAT_EQ(getCurrentCursorHotSpot().y, 4.0f);
+    restore = true;
+    EXPECT_EQ(text("SoftwareCursor", arguments, 2), "set");
+    EXPECT_EQ(getCurrentCursorTexture(), nullptr);
 }
 
 TEST_F(TextureBindingsTest, MipLevelsOfThirtyTwoBitColoursHaveTheLevelSizeAndStopAtTheMipCount) {
