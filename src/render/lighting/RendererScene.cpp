@@ -98,7 +98,12 @@ void RendererScene::rebuild() {
     dropStaticData();
     VisibilitySceneData* holder = getVisibilitySceneData();
     const VisibilityData* data = holder != nullptr ? holder->getOcclusionData() : nullptr;
-    if (data == nullptr || locked != 0) {
+    if (locked != 0) {
+        // Handles are held while the scene is locked: the layout waits for the next screen camera.
+        rebuildWanted = 1;
+        return;
+    }
+    if (data == nullptr) {
         return;
     }
     // Each object of the data names its renderer; one not in the scene gets an empty slot.
