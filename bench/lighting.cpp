@@ -278,6 +278,17 @@ bool bruteBoxInView(const CenterExtentBox& box, const Plane* planes) {
     return assigned;
 }
 
+// The engine's and the reference's milliseconds per frame and their ratio (above 1: the engine is faster).
+void lightingBenchReportTimes(benchmark::State& state, std::chrono::steady_clock::duration engineTime,
+                              std::chrono::steady_clock::duration bruteTime) {
+    const double frames = static_cast<double>(state.iterations());
+    const double engineMs = std::chrono::duration<double, std::milli>(engineTime).count() / frames;
+    const double bruteMs = std::chrono::duration<double, std::milli>(bruteTime).count() / frames;
+    state.counters["engineMsPerFrame"] = engineMs;
+    state.counters["bruteForceMsPerFrame"] = bruteMs;
+    state.counters["bruteForceToEngineRatio"] = engineMs > 0.0 ? bruteMs / engineMs : 0.0;
+}
+
 void BM_CullAndAssignLightsAgainstBruteForce(benchmark::State& state) {
     LightingBenchWorld& world = lightingBenchWorld();
     CameraCullingParameters cameraData;
@@ -303,12 +314,7 @@ void BM_CullAndAssignLightsAgainstBruteForce(benchmark::State& state) {
         benchmark::DoNotOptimize(engineAssigned);
         benchmark::DoNotOptimize(bruteAssigned);
     }
-    const double frames = static_cast<double>(state.iterations());
-    const double engineMs = std::chrono::duration<double, std::milli>(engineTime).count() / frames;
-    const double bruteMs = std::chrono::duration<double, std::milli>(bruteTime).count() / frames;
-    state.counters["engineMsPerFrame"] = engineMs;
-    state.counters["bruteForceMsPerFrame"] = bruteMs;
-    state.counters["bruteForceToEngineRatio"] = engineMs > 0.0 ? bruteMs / engineMs : 0.0;
+    lightingBenchReportTimes(state, engineTime, bruteTime);
     state.counters["activeLights"] = static_cast<double>(active.lights.size());
     state.counters["perPixelAssignments"] = static_cast<double>(engineAssigned);
     state.counters["bruteForcePerPixelAssignments"] = static_cast<double>(bruteAssigned);
@@ -508,12 +514,7 @@ void BM_CameraFrameAgainstBruteForce(benchmark::State& state) {
         benchmark::DoNotOptimize(outputs.opaqueEntries.data());
         benchmark::DoNotOptimize(scratch.visible.data());
     }
-    const double frames = static_cast<double>(state.iterations());
-    const double engineMs = std::chrono::duration<double, std::milli>(engineTime).count() / frames;
-    const double bruteMs = std::chrono::duration<double, std::milli>(bruteTime).count() / frames;
-    state.counters["engineMsPerFrame"] = engineMs;
-    state.counters["bruteForceMsPerFrame"] = bruteMs;
-    state.counters["bruteForceToEngineRatio"] = engineMs > 0.0 ? bruteMs / engineMs : 0.0;
+    lightingBenchReportTimes(state, engineTime, bruteTime);
     state.counters["visible"] = static_cast<double>(outputs.visible);
     state.counters["bruteForceVisible"] = static_cast<double>(scratch.visible.size());
     state.counters["pixelLights"] = static_cast<double>(outputs.pixelLights);
