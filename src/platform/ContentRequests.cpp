@@ -1,7 +1,12 @@
 #include "platform/ContentRequests.h"
 
 #include "core/log/Log.h"
+#include "core/objects/ObjectReference.h"
 #include "resources/LoadRequest.h"
+#include "scripting/ScriptComponent.h"
+#include "world/components/ComponentAddition.h"
+#include "world/components/ObjectDestruction.h"
+#include "world/entities/Entity.h"
 
 namespace vireo {
 
@@ -72,6 +77,28 @@ LoadRequest* ContentLoadState::requestForScripts(uint32_t mask) {
     // The state keeps its own reference of a pending request; the scripts see it through the view only.
     operation->release();
     return view;
+}
+
+ScriptComponent* ContentLoadState::getProgressBehaviour() {
+    Object* found =
+        progressEntity != 0 ? ObjectReference::resolveChecked(progressEntity, Entity::kClassId) : nullptr;
+    auto* entity = static_cast<Entity*>(found);
+    if (pending == nullptr) {
+        if (entity != nullptr) {
+            destroyObjectImmediately(entity, true);
+        }
+        progressEntity = 0;
+        return nullptr;
+    }
+    if (entity == nullptr) {
+        // The progress behaviour: a transform and a script component the GUI pass draws through.
+        entity = createEntityWithComponents("", "Transform", ScriptComponent::kClassName, nullptr);
+        if (entity == nullptr) {
+            return nullptr;
+        }
+        progressEntity = entity->getInstanceId();
+    }
+    return static_cast<ScriptComponent*>(entity->findComponentByClassId(ScriptComponent::kClassId));
 }
 
 } // namespace vireo

@@ -15,6 +15,7 @@ inline constexpr int32_t kAsyncOperationContentRequest = 3;
 
 class ContentRequestOperation;
 class LoadRequest;
+class ScriptComponent;
 
 struct ContentLoadState {
     // The caller receives a reference of its own (release it when done).
@@ -27,12 +28,18 @@ struct ContentLoadState {
     // The request as scripts hold it, a background operation (the caller receives one reference): done at
     // once when the request was answered as finished, else when the request completes.
     LoadRequest* requestForScripts(uint32_t mask);
+    // While a request is pending: the script behaviour of the hidden progress entity (a nameless active
+    // entity made on first use) that the GUI pass draws the progress through. Otherwise the progress
+    // entity, when there is one, is destroyed at once, and the answer is null.
+    ScriptComponent* getProgressBehaviour();
 
     uint32_t loadedMask = 0;
     uint32_t requestedMask = 0;
     ContentRequestOperation* pending = nullptr;
     // The scripts' operation of the pending request (one reference held here), or null.
     LoadRequest* scriptOperation = nullptr;
+    // The instance id of the hidden progress entity; 0 when none.
+    int32_t progressEntity = 0;
 };
 
 ContentLoadState& getContentLoadState();

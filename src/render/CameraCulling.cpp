@@ -3,6 +3,7 @@
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/InstanceIds.h"
+#include "culling/VisibilityRuntime.h"
 #include "gfx/shaders/Material.h"
 #include "math/Frustum.h"
 #include "math/ModuleInterfaceSlots.h"
@@ -150,7 +151,28 @@ void VisibleSet::reserveVisibleNodes(size_t n) {
 namespace {
 
 // Frustum visibility of the scene's renderers and of the queued draws into the set's group lists.
-void cullGroupsIntoLists(const CullingParameters& parameters, RendererScene* scene, VisibleSet& set) {
+// The scene's renderers through the precomputed visibility data; false when the data cannot answer for
+// this camera (the occlusion flags are then cleared and the caller culls by the planes).
+bool cullingSceneWithOcclusion(CullingParameters& parameters, RendererScene& scene,
+                               const SceneCullInput& input, DynamicArray<int32_t>& out) {
+    QueryView view;
+    view.init();
+    view.cameraPosition = parameters.position;
+    view.clipMatrix = parameters.worldToClipMatrix;
+    view.planeCount = parameters.planeCount;
+    for (int32_t i = 0; i < parameters.planeCount; ++i) {
+        view.planes[i] = parameters.planes[i];
+    }
+    if (scene.cullWithOcclusion(input, view, out)) {
+        return true;
+    }
+    parameters.occlusionActive = 0;
+    parameters.occlusionWithStaticData[0] = 0;
+    parameters.occlusionWithStaticData[1] = 0;
+    return false;
+}
+
+void cullGroupsIntoLists(CullingParameters& parameters, RendererScene* scene, VisibleSet& set) {
     if (scene != nullptr) {
         SceneCullInput input;
         input.planes = parameters.planes;
@@ -160,7 +182,11 @@ void cullGroupsIntoLists(const CullingParameters& parameters, RendererScene* sce
         input.layerCullMode = parameters.layerCullMode;
         input.position = parameters.position;
         input.lodMasks = evaluateDetailLevelsForCulling(parameters, input.lodMaskCount);
-        scene->cullFrustum(input, set.groupLists[kRendererGroupScene].indices);
+        DynamicArray<int32_t>& visible = set.groupLists[kRendererGroupScene].indices;
+        if (parameters.occlusionActive == 0 ||
+            !cullingSceneWithOcclusion(parameters, *scene, input, visible)) {
+            scene->cullFrustum(input, visible);
+        }
     }
     for (int group : {kRendererGroupSceneDraws, kRendererGroupQueuedDraws}) {
         const CullingGroupInput& queued = parameters.groups[group];
@@ -440,10 +466,12 @@ void Camera::computeCullingPlanesForDistance(Plane planes[6], const Matrix4x4& m
 
 void Camera::prepareCullingContext(const CullRequest& request, RenderPath path, VisibleSet& set) {
     CullingParameters& parameters = set.parameters;
-    // No precomputed visibility exists, so occlusion never runs.
-    parameters.precomputedVisibility[0] = nullptr;
-    parameters.precomputedVisibility[1] = nullptr;
     RendererScene* scene = getRendererScene();
+    // Occlusion runs over the scene's precomputed visibility data, when it has a runtime over one.
+    const bool hasRuntime = scene != nullptr && scene->hasOcclusionRuntime();
+    parameters.precomputedVisibility[0] = hasRuntime ? scene : nullptr;
+    parameters.precomputedVisibility[1] = nullptr;
+    parameters.staticRendererCount = scene != nullptr ? scene->getStaticCount() : 0;
     parameters.groups[kRendererGroupScene].count = scene != nullptr ? scene->getCount() : 0;
     parameters.groups[kRendererGroupScene].bounds = scene != nullptr ? scene->getBoundsArray() : nullptr;
     parameters.groups[kRendererGroupQueuedDraws].renderers = queuedDraws->renderers.data();
@@ -464,8 +492,8 @@ void Camera::prepareCullingContext(const CullRequest& request, RenderPath path, 
     parameters.visibleSet = &set;
     parameters.requestValues[0] = request.requestValues[0];
     parameters.requestValues[1] = request.requestValues[1];
-    parameters.occlusionActive = 0;
-    parameters.occlusionWithStaticData[0] = 0;
+    parameters.occlusionActive = hasRuntime && (request.flags & kCullUseOcclusion) != 0 ? 1 : 0;
+    parameters.occlusionWithStaticData[0] = parameters.occlusionActive;
     parameters.occlusionWithStaticData[1] = 0;
     parameters.lightsAndShadows = (request.flags & kCullLightsAndShadows) != 0 ? 1 : 0;
     // There is no lightmap table yet: a forward camera has no lightmaps.

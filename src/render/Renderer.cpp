@@ -623,16 +623,32 @@ ListNode& getGlobalRendererList() {
     return *g_rendererList;
 }
 
-void refreshRendererScene() {
+void flushPendingRenderers() {
+    // No particle systems exist whose pending updates would finish first. Without a scene the renderers
+    // stay pending: they register once the render loop has one.
+    RendererScene* scene = getRendererScene();
     ListNode& list = getGlobalRendererList();
-    for (ListNode* node = list.next; node != &list;) {
-        ListNode* next = node->next;
-        Renderer* renderer = Renderer::fromListNode(node);
-        if (!renderer->isRegistered()) {
-            renderer->updateSceneRegistration();
-        }
-        node = next;
+    if (scene == nullptr || list.isEmptyList()) {
+        return;
     }
+    DynamicArray<Renderer*> pending(kMemLabelRendererScene);
+    while (!list.isEmptyList()) {
+        ListNode* node = list.next;
+        node->unlink();
+        pending.pushBack(Renderer::fromListNode(node));
+    }
+    for (Renderer* renderer : pending) {
+        renderer->updateSceneRegistration();
+        // One the locked scene refused waits for the next flush.
+        const bool wanted = renderer->isEnabled() && renderer->isVisible() && renderer->isOwnerActive();
+        if (wanted && !renderer->isRegistered()) {
+            renderer->setInSceneList(true);
+        }
+    }
+}
+
+void refreshRendererScene() {
+    flushPendingRenderers();
     RendererScene* scene = getRendererScene();
     if (scene == nullptr) {
         return;

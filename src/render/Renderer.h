@@ -263,11 +263,15 @@ inline uint32_t makeRendererSortKey(int16_t sortingOrder, uint16_t sortingLayerV
     return (static_cast<uint32_t>(static_cast<uint16_t>(sortingOrder)) << 16) | sortingLayerValue;
 }
 
-// The head of the global list of renderers whose owner is active (created on first use).
+// The head of the global list of renderers waiting for their scene registration (created on first use).
 ListNode& getGlobalRendererList();
 
-// Registers every listed renderer that is not registered yet and wants to be, then refreshes the scene
-// entries queued as dirty. The culling runs it once per cull, before the visibility pass.
+// Takes every renderer off the waiting list and lets it register or leave the scene (one that wants to
+// register while the scene refuses stays listed); nothing without a renderer scene. The camera's cull runs
+// it first, so that bounds and entries are current.
+void flushPendingRenderers();
+// flushPendingRenderers, then refreshes the scene entries queued as dirty. The culling runs it once per
+// cull, before the visibility pass.
 void refreshRendererScene();
 
 // The sorting-layer table: layer 0 is the default layer (id 0, empty name); others are added in order and

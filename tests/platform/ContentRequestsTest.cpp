@@ -1,9 +1,14 @@
 // Content requests: a pending request's operation is done once completed, a success adds its groups and a
 // failure does not, a loaded mask is answered at once, and a second request while one is pending is
-// reported and answered as finished without disturbing the first.
+// reported and answered as finished without disturbing the first; the hidden progress entity exists only
+// while a request is pending.
 #include "platform/ContentRequests.h"
 
+#include "scripting/ScriptComponent.h"
+#include "support/EntityTestWorld.h"
 #include "support/ReportCapture.h"
+#include "world/EnableableComponent.h"
+#include "world/components/ComponentRules.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +43,35 @@ TEST(ContentRequestsTest, RequestsCompleteOnceAndOnlySuccessesLoadTheirGroups) {
     EXPECT_EQ(state.requestedMask, 0u);
     EXPECT_EQ(state.pending, nullptr);
     loaded->release();
+}
+
+TEST(ContentRequestsTest, TheProgressEntityLivesWhileARequestIsPending) {
+    startEntityTestWorld(
+        [] {
+            registerEnableableComponentClass();
+            registerScriptComponentClass();
+        },
+        nullptr);
+    createComponentRules();
+    ContentLoadState state;
+    EXPECT_EQ(state.getProgressBehaviour(), nullptr) << "no request: no entity";
+    EXPECT_EQ(state.progressEntity, 0);
+    AsyncOperation* operation = state.request(0b1);
+    ScriptComponent* behaviour = state.getProgressBehaviour();
+    ASSERT_NE(behaviour, nullptr);
+    Entity* entity = behaviour->getEntity();
+    ASSERT_NE(entity, nullptr);
+    EXPECT_TRUE(entity->isActiveInHierarchy());
+    EXPECT_EQ(state.progressEntity, entity->getInstanceId());
+    EXPECT_EQ(state.getProgressBehaviour(), behaviour) << "one entity for the whole request";
+    const int32_t id = entity->getInstanceId();
+    state.completeRequest(true);
+    EXPECT_EQ(state.getProgressBehaviour(), nullptr);
+    EXPECT_EQ(findObjectByInstanceId(id), nullptr) << "destroyed once the request has ended";
+    EXPECT_EQ(state.progressEntity, 0);
+    operation->release();
+    destroyComponentRules();
+    stopEntityTestWorld();
 }
 
 } // namespace vireo

@@ -7,6 +7,16 @@
 #include "render/lighting/VisibilityPortals.h"
 #include "render/lighting/VisibilitySceneData.h"
 #include "support/ReportCapture.h"
+#include "support/VisibilityDataWriter.h"
+
+#include "math/Frustum.h"
+#include "render/CameraCulling.h"
+
+#include <cstring>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace vireo {
 
@@ -26,6 +36,28 @@ protected:
         createLightList();
         data = static_cast<VisibilitySceneData*>(
             produceObject(VisibilitySceneData::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        setManagerInTable(kManagerSlotVisibility, data);
+    }
+    void TearDown() override {
+        setManagerInTable(kManagerSlotVisibility, nullptr);
+        LightingTestWorld::TearDown();
+    }
+
+    // Occlusion data with one portal of the data per listed portal (slot i: the holder's list has no
+    // renderers) and one area, laid out by the scene.
+    void bindPortals() {
+        VisibilityDataDescription description;
+        for (size_t i = 0; i < data->portals.size(); ++i) {
+            description.portalSlots.push_back(static_cast<int32_t>(i));
+        }
+        description.areas.resize(1);
+        description.areas[0].boxMax = {1.0f, 1.0f, 1.0f};
+        const std::vector<uint8_t> bytes = writeVisibilityData(description);
+        data->occlusionBytes.resize(bytes.size());
+        std::memcpy(data->occlusionBytes.data(), bytes.data(), bytes.size());
+        data->rebuildOcclusionData();
+        scene().invalidate();
+        scene().rebuildIfNeeded();
     }
 
     VisibilityPortal* makePortal(const char* name, bool open) {
@@ -47,16 +79,16 @@ TEST_F(VisibilityPortalTest, TheDataNumbersItsPortalsAndTakesTheirStates) {
     VisibilityPortal* door = makePortal("door", false);
     VisibilityPortal* hatch = makePortal("hatch", true);
     data->portals.pushBack(ObjectReference{});
-    scene().bindPortals(*data);
+    bindPortals();
     EXPECT_EQ(door->portalIndex, 0);
     EXPECT_EQ(hatch->portalIndex, 1);
     ASSERT_EQ(scene().getPortalCount(), 3);
     EXPECT_FALSE(scene().isPortalOpen(0));
     EXPECT_TRUE(scene().isPortalOpen(1));
-    EXPECT_TRUE(scene().isPortalOpen(2)) << "a portal that is not loaded hides nothing";
+    EXPECT_FALSE(scene().isPortalOpen(2)) << "a portal of the data that is not loaded stays closed";
     hatch->setOpen(false);
     EXPECT_FALSE(scene().isPortalOpen(1));
-    scene().dropPortals();
+    scene().invalidate();
     EXPECT_EQ(door->portalIndex, -1);
     EXPECT_FALSE(scene().hasPortalStates());
 }
@@ -64,7 +96,7 @@ TEST_F(VisibilityPortalTest, TheDataNumbersItsPortalsAndTakesTheirStates) {
 TEST_F(VisibilityPortalTest, AClosedPortalOnAnInactiveEntityCountsAsOpenUntilTheEntityWakes) {
     VisibilityPortal* door = makePortal("door", false);
     door->getEntity()->deactivate(0);
-    scene().bindPortals(*data);
+    bindPortals();
     EXPECT_TRUE(door->isOpenEffective());
     EXPECT_TRUE(scene().isPortalOpen(0));
     door->getEntity()->activate();
@@ -73,7 +105,7 @@ TEST_F(VisibilityPortalTest, AClosedPortalOnAnInactiveEntityCountsAsOpenUntilThe
 
 TEST_F(VisibilityPortalTest, DeactivatingABoundClosedPortalPushesOpen) {
     VisibilityPortal* door = makePortal("door", false);
-    scene().bindPortals(*data);
+    bindPortals();
     ASSERT_FALSE(scene().isPortalOpen(0));
     door->getEntity()->deactivate(0);
     EXPECT_TRUE(scene().isPortalOpen(0));
@@ -81,7 +113,7 @@ TEST_F(VisibilityPortalTest, DeactivatingABoundClosedPortalPushesOpen) {
 
 TEST_F(VisibilityPortalTest, APortalOutsideTheDataStoresItsStateAndPushesNothing) {
     VisibilityPortal* bound = makePortal("bound", true);
-    scene().bindPortals(*data);
+    bindPortals();
     Entity* entity = makeEntity("loose", {0.0f, 0.0f, 0.0f});
     auto* loose = static_cast<VisibilityPortal*>(
         produceObject(VisibilityPortal::kClassId, 0, kMemLabelObject, kCreateRegistered));
@@ -95,11 +127,11 @@ TEST_F(VisibilityPortalTest, APortalOutsideTheDataStoresItsStateAndPushesNothing
 
 TEST_F(VisibilityPortalTest, AStateForAnIndexBeyondThePortalsIsReported) {
     makePortal("door", true);
-    scene().bindPortals(*data);
+    bindPortals();
     ReportCapture reports;
     scene().setPortalOpen(5, false);
     EXPECT_EQ(reports.count(), 1u);
-    scene().dropPortals();
+    scene().invalidate();
     scene().setPortalOpen(5, false);
     EXPECT_EQ(reports.count(), 1u) << "without portal states the push is ignored";
 }
@@ -115,10 +147,12 @@ TEST_F(VisibilityPortalTest, PortalsVolumesAndTheDataRoundTripThroughPackages) {
     EXPECT_EQ(volume->size.y, kDefaultVolumeSize);
     volume->center = {7.0f, 8.0f, 9.0f};
     volume->volumeFlag = false;
-    data->occlusionBytes.resize(5);
-    for (size_t i = 0; i < 5; ++i) {
-        data->occlusionBytes[i] = static_cast<uint8_t>(i * 17 + 3);
-    }
+    VisibilityDataDescription description;
+    description.portalSlots = {0};
+    description.areas.resize(1);
+    const std::vector<uint8_t> block = writeVisibilityData(description);
+    data->occlusionBytes.resize(block.size());
+    std::memcpy(data->occlusionBytes.data(), block.data(), block.size());
     for (bool bigEndian : {false, true}) {
         SCOPED_TRACE(bigEndian ? "big-endian package" : "little-endian package");
         ReportCapture reports;
@@ -139,13 +173,281 @@ TEST_F(VisibilityPortalTest, PortalsVolumesAndTheDataRoundTripThroughPackages) {
         EXPECT_EQ(v->size.z, kDefaultVolumeSize);
         EXPECT_FALSE(v->volumeFlag);
         auto* d = static_cast<VisibilitySceneData*>(readData);
-        ASSERT_EQ(d->occlusionBytes.size(), 5u);
-        EXPECT_EQ(d->occlusionBytes[4], 4 * 17 + 3);
+        ASSERT_EQ(d->occlusionBytes.size(), block.size());
+        EXPECT_EQ(std::memcmp(d->occlusionBytes.data(), block.data(), block.size()), 0);
+        ASSERT_NE(d->getOcclusionData(), nullptr) << "reading builds the live data";
+        EXPECT_EQ(d->getOcclusionData()->portalCount(), 1u);
         ASSERT_EQ(d->portals.size(), 1u);
         deleteObjectWithoutUnregister(readPortal);
         deleteObjectWithoutUnregister(readVolume);
         deleteObjectWithoutUnregister(readData);
     }
+}
+
+// ---- rooms, doors and volumes: culling against a brute-force reference ----
+
+// Four rooms along -z (room i: z in [-10 (i + 1), -10 i], x in [-10, 10], y in [-5, 5]) joined by doors
+// (portal i between rooms i and i + 1). Static renderers: one in the middle of each room, one off to the
+// side of room 2, one in the doorway between rooms 1 and 2 (listed by both), and a slot whose renderer is
+// not loaded; one dynamic renderer in room 3 that the data does not know. Box volumes around the rooms
+// (when asked) hide nothing.
+struct VisibilityRoomsCase {
+    const char* name;
+    uint32_t openDoors;
+    uint32_t inactiveDoors;
+    float cameraZ;
+    bool occlusion;
+    bool volumes;
+};
+
+inline void PrintTo(const VisibilityRoomsCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+namespace {
+
+constexpr int kVisibilityRoomCount = 4;
+
+const VisibilityRoomsCase kVisibilityRoomsCases[] = {
+    {"AllDoorsOpen", 0x7u, 0u, -1.0f, true, false},
+    {"FirstDoorClosed", 0x6u, 0u, -1.0f, true, true},
+    {"SecondDoorClosed", 0x5u, 0u, -1.0f, true, false},
+    {"LastDoorClosed", 0x3u, 0u, -1.0f, true, true},
+    {"AllClosed", 0x0u, 0u, -1.0f, true, true},
+    {"ClosedDoorOnAnInactiveEntity", 0x6u, 0x1u, -1.0f, true, false},
+    {"FromTheSecondRoom", 0x1u, 0u, -12.0f, true, false},
+    {"FromTheThirdRoomAllClosed", 0x0u, 0u, -21.0f, true, true},
+    {"OcclusionOff", 0x0u, 0u, -1.0f, false, true},
+    {"CameraOutsideEveryRoom", 0x0u, 0u, 5.0f, true, false},
+};
+
+struct VisibilityRoomsRenderer {
+    const char* tag;
+    Vector3 position;
+    // The rooms that list it (none: a dynamic renderer).
+    std::vector<int> rooms;
+};
+
+const VisibilityRoomsRenderer kVisibilityRoomsRenderers[] = {
+    {"dynamic3", {0.0f, 0.0f, -35.0f}, {}},       {"room0", {0.0f, 0.0f, -5.0f}, {0}},
+    {"room1", {0.0f, 0.0f, -15.0f}, {1}},         {"room2", {0.0f, 0.0f, -25.0f}, {2}},
+    {"room3", {0.0f, 0.0f, -35.0f}, {3}},         {"side2", {7.0f, 1.0f, -27.0f}, {2}},
+    {"doorway12", {0.0f, -1.0f, -20.0f}, {1, 2}},
+};
+
+bool visibilityRoomsBoxInView(const Plane* planes, const CenterExtentBox& box) {
+    for (int p = 0; p < 6; ++p) {
+        bool anyInside = false;
+        for (int c = 0; c < 8 && !anyInside; ++c) {
+            const Vector3 corner{box.center.x + ((c & 1) ? box.extent.x : -box.extent.x),
+                                 box.center.y + ((c & 2) ? box.extent.y : -box.extent.y),
+                                 box.center.z + ((c & 4) ? box.extent.z : -box.extent.z)};
+            anyInside = dotVector3(planes[p].normal, corner) + planes[p].d >= 0.0f;
+        }
+        if (!anyInside) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The rooms the camera's room reaches through doors that are open or whose owner is inactive.
+uint32_t visibilityRoomsReached(const VisibilityRoomsCase& c, int start) {
+    uint32_t reached = 1u << start;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (int door = 0; door + 1 < kVisibilityRoomCount; ++door) {
+            const bool open = ((c.openDoors | c.inactiveDoors) & (1u << door)) != 0;
+            const uint32_t pair = (1u << door) | (1u << (door + 1));
+            if (open && (reached & pair) != 0 && (reached & pair) != pair) {
+                reached |= pair;
+                grew = true;
+            }
+        }
+    }
+    return reached;
+}
+
+} // namespace
+
+class VisibilityRoomsTest : public VisibilityPortalTest,
+                            public testing::WithParamInterface<VisibilityRoomsCase> {
+protected:
+    // The static renderers in data order (the unloaded slot last) and the description of the data.
+    void buildRooms(const VisibilityRoomsCase& c) {
+        for (const VisibilityRoomsRenderer& r : kVisibilityRoomsRenderers) {
+            renderers.push_back(makeRenderer(r.tag, r.position));
+        }
+        for (int door = 0; door + 1 < kVisibilityRoomCount; ++door) {
+            VisibilityPortal* portal = makePortal("door", (c.openDoors & (1u << door)) != 0);
+            doors.push_back(portal);
+            if ((c.inactiveDoors & (1u << door)) != 0) {
+                portal->getEntity()->deactivate(0);
+            }
+        }
+        if (c.volumes) {
+            for (int room = 0; room < kVisibilityRoomCount; ++room) {
+                Entity* entity = makeEntity("volume", {0.0f, 0.0f, -10.0f * static_cast<float>(room) - 5.0f});
+                auto* volume = static_cast<VisibilityBoxVolume*>(
+                    produceObject(VisibilityBoxVolume::kClassId, 0, kMemLabelObject, kCreateRegistered));
+                volume->reset();
+                volume->size = {20.0f, 10.0f, 10.0f};
+                entity->attachComponent(volume);
+            }
+        }
+        VisibilityDataDescription description;
+        description.areas.resize(kVisibilityRoomCount);
+        for (int room = 0; room < kVisibilityRoomCount; ++room) {
+            VisibilityAreaDescription& area = description.areas[static_cast<size_t>(room)];
+            area.boxMin = {-10.0f, -5.0f, -10.0f * static_cast<float>(room + 1)};
+            area.boxMax = {10.0f, 5.0f, -10.0f * static_cast<float>(room)};
+            if (room > 0) {
+                area.portals.push_back({static_cast<uint32_t>(room - 1), {room - 1}, false});
+            }
+            if (room + 1 < kVisibilityRoomCount) {
+                area.portals.push_back({static_cast<uint32_t>(room + 1), {room}, false});
+            }
+        }
+        std::vector<RenderTestMeshRenderer*> statics;
+        for (size_t i = 0; i < renderers.size(); ++i) {
+            if (kVisibilityRoomsRenderers[i].rooms.empty()) {
+                continue;
+            }
+            const CenterExtentBox& box = renderers[i]->getWorldBounds();
+            const uint32_t object = description.addObject(box.center - box.extent, box.center + box.extent,
+                                                          static_cast<int32_t>(data->staticRenderers.size()));
+            data->staticRenderers.pushBack(ObjectReference{renderers[i]->getInstanceId()});
+            for (int room : kVisibilityRoomsRenderers[i].rooms) {
+                description.areas[static_cast<size_t>(room)].objects.push_back(object);
+            }
+        }
+        // A renderer of the data that is not loaded.
+        const uint32_t missing = description.addObject({-1.0f, -1.0f, -6.0f}, {1.0f, 1.0f, -4.0f},
+                                                       static_cast<int32_t>(data->staticRenderers.size()));
+        data->staticRenderers.pushBack(ObjectReference{});
+        description.areas[0].objects.push_back(missing);
+        for (size_t door = 0; door < doors.size(); ++door) {
+            description.portalSlots.push_back(static_cast<int32_t>(data->staticRenderers.size() + door));
+        }
+        const std::vector<uint8_t> bytes = writeVisibilityData(description);
+        data->occlusionBytes.resize(bytes.size());
+        std::memcpy(data->occlusionBytes.data(), bytes.data(), bytes.size());
+        data->rebuildOcclusionData();
+        ASSERT_NE(data->getOcclusionData(), nullptr);
+    }
+
+    std::vector<RenderTestMeshRenderer*> renderers;
+    std::vector<VisibilityPortal*> doors;
+};
+
+TEST_P(VisibilityRoomsTest, CullingAgreesWithTheReference) {
+    const VisibilityRoomsCase& c = GetParam();
+    Camera* camera = makeCamera("camera", {0.0f, 0.0f, c.cameraZ});
+    camera->farClip = 100.0f;
+    camera->occlusionCulling = c.occlusion;
+    buildRooms(c);
+    refreshRendererScene();
+    scene().invalidate();
+    scene().rebuildIfNeeded();
+
+    // Static renderers sit at their data index; the unloaded one's slot is empty; the dynamic one follows.
+    const int32_t staticCount = static_cast<int32_t>(data->staticRenderers.size());
+    ASSERT_EQ(scene().getStaticCount(), staticCount);
+    int32_t next = 0;
+    for (size_t i = 0; i < renderers.size(); ++i) {
+        if (kVisibilityRoomsRenderers[i].rooms.empty()) {
+            EXPECT_GE(renderers[i]->sceneHandle, staticCount) << kVisibilityRoomsRenderers[i].tag;
+        } else {
+            EXPECT_EQ(renderers[i]->sceneHandle, next++) << kVisibilityRoomsRenderers[i].tag;
+        }
+    }
+    EXPECT_EQ(scene().getEntry(staticCount - 1).renderer, nullptr);
+
+    Plane planes[6];
+    extractFrustumPlanes(camera->getWorldToClipMatrix(), planes);
+    const float roomCoordinate = -c.cameraZ / 10.0f;
+    const int cameraRoom = roomCoordinate >= 0.0f && roomCoordinate < static_cast<float>(kVisibilityRoomCount)
+                               ? static_cast<int>(roomCoordinate)
+                               : -1;
+    const uint32_t reached = cameraRoom >= 0 ? visibilityRoomsReached(c, cameraRoom) : ~0u;
+
+    VisibleSet set;
+    set.init();
+    ASSERT_TRUE(camera->cull(set));
+    std::set<const RendererInterface*> seen;
+    for (const VisibleNode& node : set.nodes) {
+        seen.insert(node.renderer);
+    }
+    for (size_t i = 0; i < renderers.size(); ++i) {
+        bool expected = visibilityRoomsBoxInView(planes, renderers[i]->getWorldBounds());
+        if (c.occlusion && !kVisibilityRoomsRenderers[i].rooms.empty()) {
+            bool anyReached = false;
+            for (int room : kVisibilityRoomsRenderers[i].rooms) {
+                anyReached |= (reached & (1u << room)) != 0;
+            }
+            expected = expected && anyReached;
+        }
+        EXPECT_EQ(seen.count(renderers[i]) != 0, expected) << kVisibilityRoomsRenderers[i].tag;
+    }
+    EXPECT_EQ(set.parameters.occlusionActive != 0, c.occlusion && cameraRoom >= 0)
+        << "a camera in no area is culled by its planes alone";
+    set.destroy();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rooms, VisibilityRoomsTest, testing::ValuesIn(kVisibilityRoomsCases),
+                         [](const testing::TestParamInfo<VisibilityRoomsCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(VisibilityRoomsTest, RemovingAStaticRendererKeepsItsSlotAndADoorChangeActsOnTheNextCull) {
+    Camera* camera = makeCamera("camera", {0.0f, 0.0f, -1.0f});
+    camera->farClip = 100.0f;
+    buildRooms(kVisibilityRoomsCases[0]);
+    refreshRendererScene();
+    scene().invalidate();
+    scene().rebuildIfNeeded();
+    const int32_t count = scene().getCount();
+    RenderTestMeshRenderer* room1 = renderers[2];
+    const int32_t slot = room1->sceneHandle;
+    room1->setEnabled(false);
+    EXPECT_EQ(scene().getCount(), count) << "the static slot stays";
+    EXPECT_EQ(scene().getEntry(slot).renderer, nullptr);
+    room1->setEnabled(true);
+    refreshRendererScene();
+    EXPECT_GE(room1->sceneHandle, scene().getStaticCount()) << "it comes back as a dynamic renderer";
+
+    auto visibleTags = [&] {
+        VisibleSet set;
+        set.init();
+        EXPECT_TRUE(camera->cull(set));
+        std::set<std::string> tags;
+        for (const VisibleNode& node : set.nodes) {
+            tags.insert(static_cast<const RenderTestMeshRenderer*>(node.renderer)->tag);
+        }
+        set.destroy();
+        return tags;
+    };
+    EXPECT_EQ(visibleTags().count("room3"), 1u);
+    doors[1]->setOpen(false);
+    std::set<std::string> tags = visibleTags();
+    EXPECT_EQ(tags.count("room3"), 0u);
+    EXPECT_EQ(tags.count("room2"), 0u);
+    EXPECT_EQ(tags.count("doorway12"), 1u) << "listed by room 1 as well";
+    EXPECT_EQ(tags.count("dynamic3"), 1u) << "the data does not know dynamic renderers";
+    EXPECT_EQ(tags.count("room1"), 1u) << "now dynamic";
+    doors[1]->getEntity()->deactivate(0);
+    EXPECT_EQ(visibleTags().count("room3"), 1u) << "an inactive portal hides nothing";
+}
+
+TEST_F(VisibilityPortalTest, DamagedOcclusionBytesAreDroppedWithAWarning) {
+    data->occlusionBytes.resize(40);
+    ReportCapture reports;
+    data->rebuildOcclusionData();
+    EXPECT_EQ(data->getOcclusionData(), nullptr);
+    EXPECT_EQ(reports.count(), 1u);
+    scene().invalidate();
+    scene().rebuildIfNeeded();
+    EXPECT_FALSE(scene().hasOcclusionRuntime());
 }
 
 } // namespace vireo

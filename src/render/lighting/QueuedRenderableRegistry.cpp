@@ -6,6 +6,7 @@
 #include "gfx/device/GraphicsDevice.h"
 #include "render/Camera.h"
 #include "render/CameraCulling.h"
+#include "render/lighting/RendererScene.h"
 
 #include <cstring>
 #include <iterator>
@@ -57,6 +58,11 @@ void cameraRegistryRenderList(QueuedRenderableRegistry& registry, const DynamicA
         ids.pushBack(camera->getInstanceId());
     }
     for (int32_t id : ids) {
+        // Scene data loaded since the last screen camera lays out its static slots first.
+        RendererScene* scene = screenPass ? getRendererScene() : nullptr;
+        if (scene != nullptr) {
+            scene->rebuildIfNeeded();
+        }
         Object* object = ObjectReference::resolve(id);
         if (object == nullptr) {
             continue;

@@ -3,11 +3,13 @@
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ObjectReference.h"
+#include "culling/VisibilityRuntime.h"
 #include "render/Renderer.h"
 #include "render/lighting/VisibilityPortals.h"
 #include "render/lighting/VisibilitySceneData.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace vireo {
 
@@ -19,57 +21,221 @@ RendererScene* g_rendererScene = nullptr;
 
 RendererScene::RendererScene()
     : entries(kMemLabelRendererScene), worldBounds(kMemLabelRendererScene),
-      refreshQueue(kMemLabelRendererScene), portalStates(kMemLabelRendererScene),
-      boundPortalIds(kMemLabelRendererScene) {}
+      refreshQueue(kMemLabelRendererScene), portalMask(kMemLabelRendererScene),
+      boundPortalIds(kMemLabelRendererScene), queryScratch(kMemLabelRendererScene) {}
 
-void RendererScene::bindPortals(VisibilitySceneData& data) {
-    dropPortals();
-    if (data.portals.empty()) {
-        return;
-    }
-    portalStates.resize(data.portals.size());
-    for (size_t i = 0; i < data.portals.size(); ++i) {
-        portalStates[i] = 1;
-        Object* object = data.portals[i].resolveChecked(VisibilityPortal::kClassId);
-        if (object == nullptr) {
-            continue;
-        }
-        auto* portal = static_cast<VisibilityPortal*>(object);
-        portal->portalIndex = static_cast<int32_t>(i);
-        portalStates[i] = portal->isOpenEffective() ? 1 : 0;
-        boundPortalIds.pushBack(portal->getInstanceId());
-    }
-    portalsBound = 1;
+RendererScene::~RendererScene() {
+    dropStaticData();
 }
 
-void RendererScene::dropPortals() {
+// ---- static slots and occlusion ----
+
+void RendererScene::invalidate() {
+    dropStaticData();
+    rebuildWanted = 1;
+}
+
+void RendererScene::rebuildIfNeeded() {
+    if (rebuildWanted != 0) {
+        rebuildWanted = 0;
+        rebuild();
+    }
+}
+
+void RendererScene::dropStaticData() {
     for (int32_t id : boundPortalIds) {
         if (Object* object = ObjectReference::resolveChecked(id, VisibilityPortal::kClassId)) {
             static_cast<VisibilityPortal*>(object)->portalIndex = -1;
         }
     }
     boundPortalIds.clear();
-    portalStates.freeStorage();
-    portalsBound = 0;
+    portalMask.freeStorage();
+    portalCount = 0;
+    if (runtimeBlock != nullptr) {
+        freeLabeled(runtimeBlock, kMemLabelRendererScene);
+        runtimeBlock = nullptr;
+        runtime = nullptr;
+    }
+    staticData = nullptr;
+    staticCount = 0;
+    for (RendererSceneEntry& entry : entries) {
+        entry.staticIndex = -1;
+        // An empty slot has no renderer: it goes now, or when the scene unlocks.
+        if (entry.renderer == nullptr && entry.pendingRemoval == 0) {
+            entry.pendingRemoval = 1;
+            hasPendingRemovals = 1;
+        }
+    }
+    if (locked == 0 && hasPendingRemovals != 0) {
+        unlock();
+    }
+}
+
+void RendererScene::swapEntries(int32_t a, int32_t b) {
+    if (a == b) {
+        return;
+    }
+    const size_t i = static_cast<size_t>(a);
+    const size_t j = static_cast<size_t>(b);
+    const RendererSceneEntry entry = entries[i];
+    entries[i] = entries[j];
+    entries[j] = entry;
+    const CenterExtentBox box = worldBounds[i];
+    worldBounds[i] = worldBounds[j];
+    worldBounds[j] = box;
+    for (int32_t& queued : refreshQueue) {
+        queued = queued == a ? b : (queued == b ? a : queued);
+    }
+    if (Renderer* moved = entries[i].renderer) {
+        moved->sceneHandle = a;
+    }
+    if (Renderer* moved = entries[j].renderer) {
+        moved->sceneHandle = b;
+    }
+}
+
+void RendererScene::rebuild() {
+    dropStaticData();
+    VisibilitySceneData* holder = getVisibilitySceneData();
+    const VisibilityData* data = holder != nullptr ? holder->getOcclusionData() : nullptr;
+    if (locked != 0) {
+        // Handles are held while the scene is locked: the layout waits for the next screen camera.
+        rebuildWanted = 1;
+        return;
+    }
+    if (data == nullptr) {
+        return;
+    }
+    // Each object of the data names its renderer; one not in the scene gets an empty slot.
+    const int32_t objectCount = static_cast<int32_t>(data->objectCount());
+    DynamicArray<int32_t> placeOf(kMemLabelRendererScene);
+    placeOf.resize(static_cast<size_t>(objectCount));
+    for (int32_t i = 0; i < objectCount; ++i) {
+        const int32_t slot = data->objectSlot(static_cast<uint32_t>(i));
+        Renderer* renderer = nullptr;
+        if (slot >= 0 && static_cast<size_t>(slot) < holder->staticRenderers.size()) {
+            renderer = static_cast<Renderer*>(
+                holder->staticRenderers[static_cast<size_t>(slot)].resolveChecked(Renderer::kClassId));
+        }
+        int32_t handle = renderer != nullptr ? renderer->sceneHandle : -1;
+        if (!isValidHandle(handle) || getEntry(handle).renderer != renderer ||
+            getEntry(handle).staticIndex != -1) {
+            RendererSceneEntry empty;
+            entries.pushBack(empty);
+            worldBounds.pushBack(CenterExtentBox{});
+            handle = getCount() - 1;
+        }
+        getEntry(handle).staticIndex = i;
+        placeOf[static_cast<size_t>(i)] = handle;
+    }
+    for (int32_t s = 0; s < objectCount; ++s) {
+        const int32_t from = placeOf[static_cast<size_t>(s)];
+        const int32_t displaced = getEntry(s).staticIndex;
+        swapEntries(s, from);
+        if (displaced >= 0) {
+            placeOf[static_cast<size_t>(displaced)] = from;
+        }
+    }
+    staticCount = objectCount;
+    runtimeBlock =
+        allocateLabeled(kVisibilityRuntimeBlockBytes, 16, kMemLabelRendererScene, 0, __FILE__, __LINE__);
+    runtime = createVisibilityRuntime(runtimeBlock, data);
+    staticData = data;
+    if (data->portalCount() > 0 && !holder->portals.empty()) {
+        bindPortals(*holder, *data);
+    }
+}
+
+void RendererScene::bindPortals(const VisibilitySceneData& holder, const VisibilityData& data) {
+    portalCount = static_cast<int32_t>(data.portalCount());
+    // Portals that are not found stay closed.
+    portalMask.resize(data.portalMaskBytes() / 4);
+    BitSetView mask;
+    mask.attach(portalMask.data(), data.portalMaskBytes(), false);
+    std::memset(portalMask.data(), 0, data.portalMaskBytes());
+    VisibilityRuntime::setPortalMask(runtime, mask);
+    const int64_t rendererCount = static_cast<int64_t>(holder.staticRenderers.size());
+    for (int32_t p = 0; p < portalCount; ++p) {
+        const int64_t index = static_cast<int64_t>(data.portalSlot(static_cast<uint32_t>(p))) - rendererCount;
+        if (index < 0 || index >= static_cast<int64_t>(holder.portals.size())) {
+            continue;
+        }
+        Object* object =
+            holder.portals[static_cast<size_t>(index)].resolveChecked(VisibilityPortal::kClassId);
+        if (object == nullptr) {
+            continue;
+        }
+        auto* portal = static_cast<VisibilityPortal*>(object);
+        portal->portalIndex = p;
+        mask.setBit(static_cast<uint32_t>(p), portal->isOpenEffective());
+        boundPortalIds.pushBack(portal->getInstanceId());
+    }
 }
 
 void RendererScene::setPortalOpen(int32_t index, bool open) {
-    if (portalsBound == 0) {
+    if (runtime == nullptr || portalMask.empty()) {
         return;
     }
-    if (index < 0 || index >= getPortalCount()) {
+    if (index < 0 || index >= portalCount) {
         VIREO_REPORT("A visibility portal's index lies outside the portals of the visibility data",
                      kDiagnosticError, 0);
         return;
     }
-    portalStates[static_cast<size_t>(index)] = open ? 1 : 0;
+    BitSetView mask;
+    mask.attach(portalMask.data(), 0, false);
+    mask.setBit(static_cast<uint32_t>(index), open);
 }
 
 bool RendererScene::isPortalOpen(int32_t index) const {
-    if (portalsBound == 0 || index < 0 || index >= getPortalCount()) {
+    if (portalMask.empty() || index < 0 || index >= portalCount) {
         return true;
     }
-    return portalStates[static_cast<size_t>(index)] != 0;
+    return (portalMask[static_cast<size_t>(index) >> 5] & (1u << (index & 31))) != 0;
+}
+
+bool RendererScene::cullWithOcclusion(const SceneCullInput& input, const QueryView& view,
+                                      DynamicArray<int32_t>& out) {
+    if (runtime == nullptr) {
+        return false;
+    }
+    queryScratch.resize(static_cast<size_t>(staticCount > 0 ? staticCount : 1));
+    ResultList visible{queryScratch.data(), staticCount, 0};
+    VisibilityResultSet results;
+    results.visibleList = &visible;
+    const int32_t status = runVisibilityQuery(runtime, 0, results, view);
+    if (status == kQueryErrorNoStartCell || status == kQueryErrorNoData) {
+        return false;
+    }
+    const int32_t planeCount = input.planeCount > 6 ? 6 : input.planeCount;
+    Plane planes[6];
+    for (int32_t i = 0; i < planeCount; ++i) {
+        planes[i] = input.planes[i];
+    }
+    const size_t first = out.size();
+    for (int32_t k = 0; k < minResultCount(visible); ++k) {
+        const int32_t handle = queryScratch[static_cast<size_t>(k)];
+        if (handle < 0 || handle >= staticCount) {
+            continue;
+        }
+        if (passesFilter(getEntry(handle), getBounds(handle), input, planes, 0)) {
+            out.pushBack(handle);
+        }
+    }
+    visible.setCount(static_cast<int32_t>(out.size() - first));
+    for (int32_t handle = staticCount; handle < getCount(); ++handle) {
+        const CenterExtentBox& box = getBounds(handle);
+        if (!passesFilter(getEntry(handle), box, input, planes, planeCount)) {
+            continue;
+        }
+        const Vector3 low{box.center.x - box.extent.x, box.center.y - box.extent.y,
+                          box.center.z - box.extent.z};
+        const Vector3 high{box.center.x + box.extent.x, box.center.y + box.extent.y,
+                           box.center.z + box.extent.z};
+        if (testVisibilityGuarded(runtime, low, high) != 0) {
+            out.pushBack(handle);
+        }
+    }
+    return true;
 }
 
 int32_t RendererScene::addRenderer(Renderer* renderer, const CenterExtentBox& bounds, int32_t layer) {
@@ -101,6 +267,15 @@ bool RendererScene::removeRenderer(int32_t handle) {
 }
 
 void RendererScene::freeEntry(int32_t handle) {
+    if (handle < staticCount) {
+        // A static slot stays, empty, so that static handles keep the data's indices.
+        RendererSceneEntry& entry = getEntry(handle);
+        entry.renderer = nullptr;
+        entry.pendingRemoval = 0;
+        entry.queued = 0;
+        entry.visibilityFlags = 0;
+        return;
+    }
     // A queued refresh of the freed entry is dropped, and one of the entry that moves follows it.
     const int32_t last = getCount() - 1;
     for (size_t i = 0; i < refreshQueue.size();) {
@@ -193,6 +368,46 @@ void RendererScene::endFrameVisibility() {
     }
 }
 
+bool RendererScene::passesFilter(const RendererSceneEntry& entry, const CenterExtentBox& box,
+                                 const SceneCullInput& input, Plane* planes, int32_t planeCount) const {
+    if (entry.pendingRemoval != 0 || entry.renderer == nullptr) {
+        return false;
+    }
+    const uint32_t layer = static_cast<uint32_t>(entry.layer) & 31u;
+    if ((input.cullingMask & (1u << layer)) == 0) {
+        return false;
+    }
+    if (entry.groupLevelMask != 0 && input.lodMasks != nullptr) {
+        const bool known = entry.groupIndex < static_cast<uint32_t>(input.lodMaskCount);
+        if (!known || (input.lodMasks[entry.groupIndex] & entry.groupLevelMask) == 0) {
+            return false;
+        }
+    }
+    if (planeCount > 0) {
+        if (input.layerCullMode == kLayerCullPlanar && input.layerDistances != nullptr && planeCount == 6) {
+            planes[5].d = input.layerDistances[layer];
+        }
+        if (!boxInsidePlanesFast(box, planes, planeCount)) {
+            return false;
+        }
+    } else if (input.layerCullMode == kLayerCullPlanar && input.layerDistances != nullptr &&
+               input.planeCount >= 6) {
+        // Without the frustum test (the data answered for it) the layer's far plane still applies.
+        Plane farPlane = input.planes[5];
+        farPlane.d = input.layerDistances[layer];
+        if (!boxInsidePlanesFast(box, &farPlane, 1)) {
+            return false;
+        }
+    }
+    if (input.layerCullMode == kLayerCullSpherical && input.layerDistances != nullptr) {
+        const float limit = input.layerDistances[layer];
+        if (limit > 0.0f && sqrDistancePointToBox(input.position, box) > limit * limit) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void RendererScene::cullFrustum(const SceneCullInput& input, DynamicArray<int32_t>& out) const {
     const int32_t count = static_cast<int32_t>(entries.size());
     const int32_t planeCount = input.planeCount > 6 ? 6 : input.planeCount;
@@ -200,38 +415,11 @@ void RendererScene::cullFrustum(const SceneCullInput& input, DynamicArray<int32_
     for (int32_t i = 0; i < planeCount; ++i) {
         planes[i] = input.planes[i];
     }
-    const bool planar =
-        input.layerCullMode == kLayerCullPlanar && input.layerDistances != nullptr && planeCount == 6;
-    const bool spherical = input.layerCullMode == kLayerCullSpherical && input.layerDistances != nullptr;
     for (int32_t handle = 0; handle < count; ++handle) {
-        const RendererSceneEntry& entry = entries[static_cast<size_t>(handle)];
-        if (entry.pendingRemoval != 0 || entry.renderer == nullptr) {
-            continue;
+        if (passesFilter(entries[static_cast<size_t>(handle)], worldBounds[static_cast<size_t>(handle)],
+                         input, planes, planeCount)) {
+            out.pushBack(handle);
         }
-        const uint32_t layer = static_cast<uint32_t>(entry.layer) & 31u;
-        if ((input.cullingMask & (1u << layer)) == 0) {
-            continue;
-        }
-        if (entry.groupLevelMask != 0 && input.lodMasks != nullptr) {
-            const bool known = entry.groupIndex < static_cast<uint32_t>(input.lodMaskCount);
-            if (!known || (input.lodMasks[entry.groupIndex] & entry.groupLevelMask) == 0) {
-                continue;
-            }
-        }
-        const CenterExtentBox& box = worldBounds[static_cast<size_t>(handle)];
-        if (planar) {
-            planes[5].d = input.layerDistances[layer];
-        }
-        if (!boxInsidePlanesFast(box, planes, planeCount)) {
-            continue;
-        }
-        if (spherical) {
-            const float limit = input.layerDistances[layer];
-            if (limit > 0.0f && sqrDistancePointToBox(input.position, box) > limit * limit) {
-                continue;
-            }
-        }
-        out.pushBack(handle);
     }
 }
 

@@ -7,6 +7,13 @@
 //
 // The frustum visibility pass of the scene lives here too: it turns culling planes, a layer mask and
 // per-layer distances into the list of visible handles.
+//
+// Static slots: renderers listed in the scene's precomputed visibility data (VisibilitySceneData) keep the
+// handles equal to their index in that data; every other renderer follows them. rebuild() lays the slots
+// out (a renderer of the data that is not in the scene gets an empty slot), creates the visibility runtime
+// over the data and numbers the data's portals; removing a static renderer only empties its slot. With a
+// runtime, cullWithOcclusion lists the static renderers the data says the camera can see (closed portals
+// hide what lies only behind them) and tests the others by their bounds.
 
 #include "core/containers/DynamicArray.h"
 #include "math/Bounds.h"
@@ -18,6 +25,9 @@ namespace vireo {
 
 class Renderer;
 class VisibilitySceneData;
+struct QueryView;
+struct VisibilityData;
+struct VisibilityRuntime;
 
 inline constexpr MemoryLabel kMemLabelRendererScene = 58;
 
@@ -27,6 +37,8 @@ struct RendererSceneEntry {
     // The level-of-detail group's index and the bit mask of its levels that list the renderer.
     uint32_t groupIndex = 0;
     uint32_t groupLevelMask = 0;
+    // The renderer's index in the precomputed visibility data; -1 for a dynamic renderer.
+    int32_t staticIndex = -1;
     uint8_t visibilityReceiver = 0;
     uint8_t queued = 0;
     uint8_t pendingRemoval = 0;
@@ -63,10 +75,14 @@ struct SceneCullInput {
 class RendererScene {
 public:
     RendererScene();
+    ~RendererScene();
+    RendererScene(const RendererScene&) = delete;
+    RendererScene& operator=(const RendererScene&) = delete;
 
     // Appends an entry and returns its handle; -1 while locked.
     int32_t addRenderer(Renderer* renderer, const CenterExtentBox& bounds, int32_t layer);
-    // Reports and returns false for a handle out of range; while locked marks the entry; otherwise frees it.
+    // Reports and returns false for a handle out of range; while locked marks the entry; otherwise frees it
+    // (a static slot is only emptied, so that static handles stay equal to the data's indices).
     bool removeRenderer(int32_t handle);
     // Queues the handle once for a refresh of its entry.
     void queueDirtyEntry(int32_t handle);
@@ -99,29 +115,54 @@ public:
     // whose bounds pass the planes and the layer distance.
     void cullFrustum(const SceneCullInput& input, DynamicArray<int32_t>& out) const;
 
-    // The portals of the visibility data: one state per portal of the data (closed ones hide what lies
-    // only behind them), each portal component numbered by its place in the data and its state taken from
-    // the component. Binding again first drops the states of the data bound before.
-    void bindPortals(VisibilitySceneData& data);
-    // The states go, and the portals that still exist lose their numbers (they push nothing any more).
-    void dropPortals();
-    bool hasPortalStates() const { return portalsBound != 0; }
-    int32_t getPortalCount() const { return static_cast<int32_t>(portalStates.size()); }
-    // Nothing without bound portals; an index outside them is reported.
+    // ---- static slots and occlusion ----
+    // Drops the static layout (below) and asks for a rebuild before the next screen camera.
+    void invalidate();
+    // Rebuilds when invalidated.
+    void rebuildIfNeeded();
+    // Lays out the static slots of the visibility data in manager slot 17 (nothing without live occlusion
+    // data), creates the runtime over the data and numbers its portals.
+    void rebuild();
+    bool needsRebuild() const { return rebuildWanted != 0; }
+    int32_t getStaticCount() const { return staticCount; }
+    bool hasOcclusionRuntime() const { return runtime != nullptr; }
+    bool usesOcclusionData(const VisibilityData* data) const { return data != nullptr && staticData == data; }
+    // The visible static renderers from the runtime (filtered as cullFrustum filters) and the dynamic ones
+    // by their bounds; false, with nothing appended, when the runtime cannot answer for this camera (no
+    // runtime, or the camera lies in no area of the data): the caller culls by the planes alone.
+    bool cullWithOcclusion(const SceneCullInput& input, const QueryView& view, DynamicArray<int32_t>& out);
+
+    // The portal states of the data: one bit per portal (closed ones hide what lies only behind them).
+    bool hasPortalStates() const { return !portalMask.empty(); }
+    int32_t getPortalCount() const { return portalCount; }
+    // Nothing without portal states; an index outside the data's portals is reported.
     void setPortalOpen(int32_t index, bool open);
-    // Open when no portals are bound or the index is outside them.
+    // Open when there are no portal states or the index is outside them.
     bool isPortalOpen(int32_t index) const;
 
 private:
     void freeEntry(int32_t handle);
+    void swapEntries(int32_t a, int32_t b);
+    // Frees the runtime and the portal states, forgets the data, makes every entry dynamic and removes the
+    // empty static slots.
+    void dropStaticData();
+    void bindPortals(const VisibilitySceneData& holder, const VisibilityData& data);
+    bool passesFilter(const RendererSceneEntry& entry, const CenterExtentBox& box,
+                      const SceneCullInput& input, Plane* planes, int32_t planeCount) const;
 
     DynamicArray<RendererSceneEntry> entries;
     DynamicArray<CenterExtentBox> worldBounds;
     DynamicArray<int32_t> refreshQueue;
-    DynamicArray<uint8_t> portalStates;
+    DynamicArray<uint32_t> portalMask;
     DynamicArray<int32_t> boundPortalIds;
+    DynamicArray<int32_t> queryScratch;
     RendererDrawList queuedDraws;
-    uint8_t portalsBound = 0;
+    const VisibilityData* staticData = nullptr;
+    void* runtimeBlock = nullptr;
+    VisibilityRuntime* runtime = nullptr;
+    int32_t staticCount = 0;
+    int32_t portalCount = 0;
+    uint8_t rebuildWanted = 0;
     uint8_t locked = 0;
     uint8_t hasPendingRemovals = 0;
 };

@@ -1,13 +1,56 @@
 #include "render/lighting/VisibilitySceneData.h"
 
+#include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
+#include "culling/VisibilityData.h"
+#include "render/lighting/RendererScene.h"
 #include "serialize/ObjectReferenceTransfers.h"
+#include "world/entities/ManagerTable.h"
 
 namespace vireo {
 
 VisibilitySceneData::VisibilitySceneData(MemoryLabel label, ObjectCreationMode mode)
     : SceneSettingsManager(label, mode), occlusionBytes(label), staticRenderers(label), portals(label) {}
+
+VisibilitySceneData::~VisibilitySceneData() {
+    releaseOcclusionData();
+}
+
+void VisibilitySceneData::awake(int32_t mode) {
+    SceneSettingsManager::awake(mode);
+    if (RendererScene* scene = getRendererScene()) {
+        scene->invalidate();
+    }
+}
+
+void VisibilitySceneData::releaseOcclusionData() {
+    if (occlusionData == nullptr) {
+        return;
+    }
+    // The scene's runtime reads the block in place: it lets go first.
+    RendererScene* scene = getRendererScene();
+    if (scene != nullptr && scene->usesOcclusionData(occlusionData)) {
+        scene->invalidate();
+    }
+    releaseVisibilityData(occlusionData);
+    occlusionData = nullptr;
+}
+
+void VisibilitySceneData::rebuildOcclusionData() {
+    releaseOcclusionData();
+    if (occlusionBytes.empty()) {
+        return;
+    }
+    occlusionData = loadVisibilityDataFromMemory(occlusionBytes.data(), occlusionBytes.size());
+    if (checkVisibilityData(occlusionData) != kVisibilityDataOk) {
+        VIREO_REPORT("The scene's occlusion data is damaged or of another version; the scene is culled "
+                     "without it",
+                     kDiagnosticWarning, getInstanceId());
+        releaseVisibilityData(occlusionData);
+        occlusionData = nullptr;
+    }
+}
 
 template <typename Kind> void VisibilitySceneData::transfer(Kind& kind) {
     SceneSettingsManager::transfer(kind);
@@ -20,9 +63,16 @@ template <typename Kind> void VisibilitySceneData::transfer(Kind& kind) {
     kind.transferDataBlockBytes(size, occlusionBytes.data());
     transferObjectReferenceList(kind, staticRenderers, "staticRenderers", "ObjectReference<Renderer>");
     transferObjectReferenceList(kind, portals, "portals", "ObjectReference<VisibilityPortal>");
+    if constexpr (Kind::kIsReading) {
+        rebuildOcclusionData();
+    }
 }
 
 VIREO_IMPLEMENT_OBJECT_TRANSFERS(VisibilitySceneData, VisibilitySceneData::kClassName);
+
+VisibilitySceneData* getVisibilitySceneData() {
+    return static_cast<VisibilitySceneData*>(getManagerFromTable(kManagerSlotVisibility));
+}
 
 Object* createVisibilitySceneDataObject(MemoryLabel label, ObjectCreationMode mode) {
     return VIREO_NEW(VisibilitySceneData, label, label, mode);

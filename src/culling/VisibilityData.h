@@ -1,0 +1,87 @@
+#pragma once
+// VisibilityData: the block of precomputed visibility data a scene carries, read in place as 32-bit words.
+// Every section is reached through a byte offset in the header, counted from the block's first byte (0: the
+// section is absent). This file holds the container: loading from bytes into a 16-byte aligned allocation,
+// bringing the byte order to the machine's, the checks, release, size and the header accessors.
+//
+// Header words read here and by the visibility runtime (byte offsets):
+//   0x00 magic (high half 0xD600) and version (low half, 18)   0x08 total size in bytes
+//   0x40 object count        0x44 object boxes (24 bytes: min xyz, max xyz)
+//   0x4c non-zero: objects are not mapped to scene slots       0x50 object slot table (32-bit)
+//   0x68 portal count        0x6c portal slot table (32-bit)
+//   0x70 polygon table (12-byte float triples)                 0x78 gate table (32-bit portal indices)
+//   0x7c area count          0x80 area table (20-byte AreaEntry)  0x84 area portal table (16-byte AreaPortal)
+//   0xa4 the area object table (32-bit object indices) of the area walk (VisibilityRuntime.h)
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vireo {
+
+inline constexpr uint32_t kVisibilityDataMagic = 0xD600u;
+inline constexpr uint32_t kVisibilityDataVersion = 18u;
+// The whole first word of an emptied block.
+inline constexpr uint32_t kVisibilityDataDeadMarker = 0xBAADC0DEu;
+
+// The result of the checks.
+enum VisibilityDataStatus : int32_t {
+    kVisibilityDataOk = 0,
+    kVisibilityDataMissing = 1,
+    kVisibilityDataBadMagic = 2,
+    kVisibilityDataTooOld = 3,
+    kVisibilityDataTooNew = 4,
+    kVisibilityDataSwapped = 5,
+    kVisibilityDataMisaligned = 6,
+};
+
+// Header offsets.
+inline constexpr uint32_t kVisibilityHeaderTotalSize = 0x08;
+inline constexpr uint32_t kVisibilityHeaderObjectCount = 0x40;
+inline constexpr uint32_t kVisibilityHeaderObjectBoxes = 0x44;
+inline constexpr uint32_t kVisibilityHeaderObjectsUnmapped = 0x4c;
+inline constexpr uint32_t kVisibilityHeaderObjectSlots = 0x50;
+inline constexpr uint32_t kVisibilityHeaderPortalCount = 0x68;
+inline constexpr uint32_t kVisibilityHeaderPortalSlots = 0x6c;
+inline constexpr uint32_t kVisibilityHeaderPolygons = 0x70;
+inline constexpr uint32_t kVisibilityHeaderGates = 0x78;
+inline constexpr uint32_t kVisibilityHeaderAreaCount = 0x7c;
+inline constexpr uint32_t kVisibilityHeaderAreas = 0x80;
+inline constexpr uint32_t kVisibilityHeaderAreaPortals = 0x84;
+inline constexpr uint32_t kVisibilityHeaderAreaObjects = 0xa4;
+// The smallest block that holds every header word above.
+inline constexpr uint32_t kVisibilityHeaderBytes = 0xbc;
+
+// The block itself; only ever used through a pointer to its first word.
+struct VisibilityData {
+    // The word at a byte offset (the offset must lie inside the block).
+    uint32_t word(uint32_t offset) const;
+    // A pointer to the section at the offset a header word holds; null when that word is 0.
+    const void* section(uint32_t headerOffset) const;
+
+    uint32_t objectCount() const { return word(kVisibilityHeaderObjectCount); }
+    // -1 when the word at 0x4c is non-zero; otherwise entry index of the object slot table.
+    int32_t objectSlot(uint32_t index) const;
+    uint32_t portalCount() const { return word(kVisibilityHeaderPortalCount); }
+    // The bytes of a bitset with one bit per portal, in whole 32-bit words.
+    uint32_t portalMaskBytes() const { return ((portalCount() + 31u) >> 5) * 4u; }
+    // Entry index of the portal slot table.
+    int32_t portalSlot(uint32_t index) const;
+};
+
+// 0, 2, 3, 4 or 5 for a first word.
+VisibilityDataStatus classifyVisibilityHeaderWord(uint32_t word);
+// 1 for null; the classification of the first word; 6 for a version-18 block off a 16-byte boundary.
+VisibilityDataStatus checkVisibilityData(const VisibilityData* block);
+// The word at 0x08; 0 for a dead-marked block.
+uint32_t visibilityDataSize(const VisibilityData* block);
+// Reverses the bytes of each whole word; trailing bytes stay.
+void swapVisibilityDataWords(void* bytes, size_t byteCount);
+// Brings a block to native order and accepts it (the block) or refuses it (null).
+VisibilityData* prepareVisibilityData(VisibilityData* block, size_t byteCount);
+// A fresh 16-byte aligned copy of the bytes in native order, or null (short bytes, no magic, a refused
+// block, no memory); nothing is reported here, the caller reports.
+VisibilityData* loadVisibilityDataFromMemory(const void* bytes, size_t byteCount);
+// Frees a block from loadVisibilityDataFromMemory; nothing for null.
+void releaseVisibilityData(VisibilityData* block);
+
+} // namespace vireo
