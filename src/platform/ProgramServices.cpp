@@ -42,6 +42,7 @@
 #include "platform/ScreenBindings.h"
 #include "platform/ScreenManager.h"
 #include "platform/Screenshot.h"
+#include "platform/SettingsDialog.h"
 #include "platform/ShellServices.h"
 #include "platform/SystemInfoBindings.h"
 #include "platform/TextureBindings.h"
@@ -391,6 +392,7 @@ void installProgramServices() {
     services.createShaderDefaults = programCreateShaderDefaults;
     services.loadDefaultShader = programLoadDefaultShader;
     services.shutdownShaderSystem = shutdownShaderSystem;
+    services.showSettingsDialogIfRequested = showSettingsDialogIfRequested;
     registerGraphicsBackEnd(kRendererOpenGLES2, &createProgramGles2Device);
     registerGraphicsBackEnd(kRendererOpenGLES3, &createProgramGles3Device);
     installProgramInputServices(services);
