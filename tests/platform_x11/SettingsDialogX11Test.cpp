@@ -24,6 +24,7 @@
 #include "platform/TabPages.h"
 #include "resources/settings/ApplicationSettings.h"
 #include "resources/settings/GraphicsQualityLevels.h"
+#include "support/WindowedStartupSteps.h"
 #include "support/XvfbServer.h"
 #include "system/ShellState.h"
 
@@ -305,17 +306,7 @@ TEST(SettingsDialogX11Test, TheDialogListsEveryResolutionAndLevelAndAConfirmedCh
     ASSERT_EQ(std::system(build.c_str()), 0);
 
     runStartupCallbacks();
-    installShellServiceTables();
-    ASSERT_TRUE(host::openWindowSystem(host::WindowSystemKind::X11));
-    static const char* const kArguments[] = {"vireo"};
-    parseCommandLine(1, kArguments);
-    g_shellState = ShellState{};
-    g_shellState.defaultLogFileName = kDefaultLogFileName;
-    ASSERT_TRUE(initializeEngineWithDataFolder(String(data.c_str()), String(data.c_str())));
-    ASSERT_NE(registerMainWindowClass(kMainWindowClassName, &mainWindowProc, kMainWindowClassStyle), 0);
-    createMainWindow();
-    getGraphicsStartupSettings().requestedRendererType = kRendererNull;
-    ASSERT_TRUE(startGraphics());
+    ASSERT_NO_FATAL_FAILURE(startWindowedEngineOnNullDevice(data));
     ApplicationSettings* settings = getApplicationSettings();
     ASSERT_NE(settings, nullptr);
     settings->settingsDialogMode = kSettingsDialogAlways;
