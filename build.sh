@@ -28,6 +28,7 @@ PACKAGES=(
     lzma-dev xz-utils libcurl4-openssl-dev
     libogg-dev libvorbis-dev libmpg123-dev
     libunwind-dev libdw-dev
+    libgtk-3-dev
 )
 
 # The benchmarks' reference allocators and job scheduler; installed by ./build.sh bench only.

@@ -17,6 +17,7 @@
 #include "network/NetworkManagers.h"
 #include "physics/PhysicsManager.h"
 #include "physics2d/PlanarPhysicsSettings.h"
+#include "platform/CaptureDeviceTexture.h"
 #include "render/Camera.h"
 #include "render/DetailLevelGroup.h"
 #include "render/Renderer.h"
@@ -179,6 +180,7 @@ void registerAllCoreClasses() {
     registerClassCallbacks(NamedTextAsset::kClassId, registerNamedTextAssetClass, nullptr, nullptr, nullptr);
     registerClassCallbacks(Material::kClassId, registerMaterialClass, nullptr, nullptr, nullptr);
     registerTextureClasses();
+    registerCaptureDeviceTextureClass();
     registerComputeProgramClass();
     registerSpriteAndMarkerClasses();
     registerSpriteComponentCallbacks();

@@ -43,6 +43,7 @@
 #include "platform/ScreenBindings.h"
 #include "platform/ScreenManager.h"
 #include "platform/Screenshot.h"
+#include "platform/SettingsDialog.h"
 #include "platform/ShellServices.h"
 #include "platform/SplashScreen.h"
 #include "platform/SystemInfoBindings.h"
@@ -393,6 +394,7 @@ void installProgramServices() {
     services.createShaderDefaults = programCreateShaderDefaults;
     services.loadDefaultShader = programLoadDefaultShader;
     services.shutdownShaderSystem = shutdownShaderSystem;
+    services.showSettingsDialogIfRequested = showSettingsDialogIfRequested;
     registerGraphicsBackEnd(kRendererOpenGLES2, &createProgramGles2Device);
     registerGraphicsBackEnd(kRendererOpenGLES3, &createProgramGles3Device);
     installProgramInputServices(services);

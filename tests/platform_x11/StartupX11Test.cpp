@@ -18,6 +18,7 @@
 #include "platform/SceneActivation.h"
 #include "platform/ScreenManager.h"
 #include "platform/Startup.h"
+#include "support/WindowedStartupSteps.h"
 #include "support/XvfbServer.h"
 #include "system/ShellState.h"
 #include "world/Transform.h"
@@ -122,20 +123,7 @@ TEST(StartupX11Test, ACloseRefusedByAQuitHandlerKeepsTheWindowAndTheFramesThenTh
     runStartupCallbacks();
     registerClassCallbacks(kStartupX11ListenerClassId, startupX11RegisterListener, startupX11RegisterHandlers,
                            nullptr, nullptr);
-    installShellServiceTables();
-    ASSERT_TRUE(host::openWindowSystem(host::WindowSystemKind::X11));
-    static const char* const kArguments[] = {"vireo"};
-    parseCommandLine(1, kArguments);
-    g_shellState = ShellState{};
-    g_shellState.defaultLogFileName = kDefaultLogFileName;
-    ASSERT_TRUE(initializeEngineWithDataFolder(String(data.c_str()), String(data.c_str())));
-    ASSERT_NE(registerMainWindowClass(kMainWindowClassName, &mainWindowProc, kMainWindowClassStyle), 0);
-    createMainWindow();
-    ASSERT_NE(g_shellState.mainWindow, 0u);
-    // No back end of this build draws into a window: the window's frames run on the null device, asked for
-    // by name (only a headless run gets it without asking).
-    getGraphicsStartupSettings().requestedRendererType = kRendererNull;
-    ASSERT_TRUE(startGraphics());
+    ASSERT_NO_FATAL_FAILURE(startWindowedEngineOnNullDevice(data));
     ASSERT_TRUE(applyStartupScreenSettings());
     ASSERT_TRUE(loadStartupData());
     announceApplicationState();
