@@ -79,7 +79,7 @@ protected:
         NewBankSpec spec;
         spec.format = kSampleFormatMpeg;
         NewBankSubsound first;
-        first.rateCode = 5; // 22050 Hz
+        first.rateCode = 5; // the code of 22050 Hz
         first.data = media.bytes("m.mp2");
         first.lengthPcm = uint32_t(mono.size() / 2);
         NewBankSubsound second;
