@@ -3,24 +3,24 @@ using System.Runtime.CompilerServices;
 
 namespace VireoEngine
 {
-    public enum CursorMode
+    public enum PointerDrawing
     {
         // The texture becomes a system cursor.
-        Hardware = 0,
+        BySystem = 0,
         // The engine draws the texture over each frame.
-        Software = 1
+        ByEngine = 1
     }
 
     // The mouse cursor: a texture with its hot spot (in the texture's pixels from its top-left corner), or
     // null for the project's default cursor.
-    public static class Cursor
+    public static class MousePointer
     {
-        public static void SetCursor(Texture2D texture, Vector2 hotSpot, CursorMode mode)
+        public static void SetImage(Texture2D texture, Vector2 hotSpot, PointerDrawing drawing)
         {
-            INTERNAL_SetCursor(texture, ref hotSpot, mode);
+            SetImageByRef(texture, ref hotSpot, drawing);
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_SetCursor(Texture2D texture, ref Vector2 hotSpot, CursorMode mode);
+        static extern void SetImageByRef(Texture2D texture, ref Vector2 hotSpot, PointerDrawing drawing);
     }
 
     // The scene's fog, ambient light and the values light halos and flares use.

@@ -14,10 +14,10 @@ namespace VireoEngineTests
         // A texture as the software cursor with its hot spot; then null, the default cursor again.
         public static string SoftwareCursor(Texture2D texture, bool restore)
         {
-            Cursor.SetCursor(texture, new Vector2 { x = 2.5f, y = 4.0f }, CursorMode.Software);
+            MousePointer.SetImage(texture, new Vector2 { x = 2.5f, y = 4.0f }, PointerDrawing.ByEngine);
             if (restore)
             {
-                Cursor.SetCursor(null, new Vector2(), CursorMode.Hardware);
+                MousePointer.SetImage(null, new Vector2(), PointerDrawing.BySystem);
             }
             return "set";
         }

@@ -230,7 +230,7 @@ void settingsBindingSetCursor(ManagedObject* texture, const Vector2* hotSpot, in
     { "VireoEngine." name, reinterpret_cast<const void*>(&function) }
 
 const BindingEntry kRenderSettingsBindingRows[] = {
-    VIREO_SETTINGS_BINDING("Cursor::INTERNAL_SetCursor", settingsBindingSetCursor),
+    VIREO_SETTINGS_BINDING("MousePointer::SetImageByRef", settingsBindingSetCursor),
     VIREO_SETTINGS_BINDING("RenderSettings::get_fog", settingsBindingFogEnabled),
     VIREO_SETTINGS_BINDING("RenderSettings::set_fog", settingsBindingSetFogEnabled),
     VIREO_SETTINGS_BINDING("RenderSettings::get_fogMode",
