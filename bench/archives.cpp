@@ -1,7 +1,10 @@
 // Decoding a 200 MB LZMA archive through the streamed receiver into memory pages, against the outside
 // decoder `xz --format=lzma -d` of the same stream and against the LZMA SDK's decoder called directly
 // (one call into one buffer), in the same run. The stream is made by the outside encoder. Each iteration
-// times all three; the counters ratio_vs_xz and ratio_vs_sdk are the engine's time over the peer's.
+// times all three; the counters ratio_vs_xz and ratio_vs_sdk are the engine's median time over the peer's.
+// Every side reads its input from warm memory (the stream file was just written, so xz reads it from the
+// file cache) and produces every decoded byte; xz is started without a shell, and its process start-up
+// (about a millisecond) stays in its time.
 
 #include "core/containers/DynamicArray.h"
 #include "resources/ArchiveDirectory.h"
@@ -12,12 +15,19 @@
 #include <benchmark/benchmark.h>
 #include <lzma/LzmaDec.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace vireo {
 
@@ -110,14 +120,29 @@ double archiveBenchEngine(const ArchiveBenchData& data) {
     return seconds;
 }
 
+// Runs xz on the stream file with its output sent to /dev/null.
 double archiveBenchXz(const ArchiveBenchData& data) {
-    const std::string command = "xz --format=lzma -d -c '" + data.streamPath + "' > /dev/null";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::string path = data.streamPath;
+    char xz[] = "xz";
+    char format[] = "--format=lzma";
+    char decode[] = "-d";
+    char toOutput[] = "-c";
+    char* arguments[] = {xz, format, decode, toOutput, path.data(), nullptr};
     const auto start = std::chrono::steady_clock::now();
-    if (std::system(command.c_str()) != 0) {
+    pid_t child = 0;
+    int status = 0;
+    const bool ran = posix_spawnp(&child, "xz", &actions, nullptr, arguments, environ) == 0 &&
+                     waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const double seconds = archiveBenchSeconds(start);
+    posix_spawn_file_actions_destroy(&actions);
+    if (!ran) {
         std::fprintf(stderr, "xz could not decode the stream\n");
         std::exit(1);
     }
-    return archiveBenchSeconds(start);
+    return seconds;
 }
 
 double archiveBenchSdk(const ArchiveBenchData& data) {
@@ -139,24 +164,31 @@ double archiveBenchSdk(const ArchiveBenchData& data) {
     return seconds;
 }
 
+double archiveBenchMedian(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 void BM_DecodeLzmaArchive(benchmark::State& state) {
     const ArchiveBenchData& data = archiveBenchData();
-    double engine = 0;
-    double xz = 0;
-    double sdk = 0;
+    std::vector<double> engine;
+    std::vector<double> xz;
+    std::vector<double> sdk;
     for (auto _ : state) {
         const double e = archiveBenchEngine(data);
-        engine += e;
-        xz += archiveBenchXz(data);
-        sdk += archiveBenchSdk(data);
+        engine.push_back(e);
+        xz.push_back(archiveBenchXz(data));
+        sdk.push_back(archiveBenchSdk(data));
         state.SetIterationTime(e);
     }
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["decode_MBps"] = data.decodedSize / 1e6 / (engine / runs);
-    state.counters["xz_MBps"] = data.decodedSize / 1e6 / (xz / runs);
-    state.counters["sdk_MBps"] = data.decodedSize / 1e6 / (sdk / runs);
-    state.counters["ratio_vs_xz"] = engine / xz;
-    state.counters["ratio_vs_sdk"] = engine / sdk;
+    const double engineTime = archiveBenchMedian(engine);
+    const double xzTime = archiveBenchMedian(xz);
+    const double sdkTime = archiveBenchMedian(sdk);
+    state.counters["decode_MBps"] = data.decodedSize / 1e6 / engineTime;
+    state.counters["xz_MBps"] = data.decodedSize / 1e6 / xzTime;
+    state.counters["sdk_MBps"] = data.decodedSize / 1e6 / sdkTime;
+    state.counters["ratio_vs_xz"] = engineTime / xzTime;
+    state.counters["ratio_vs_sdk"] = engineTime / sdkTime;
     state.counters["stream_MB"] = static_cast<double>(data.stream.size()) / 1e6;
 }
 BENCHMARK(BM_DecodeLzmaArchive)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
