@@ -1,7 +1,11 @@
 // Decoding a 200 MB LZMA archive through the streamed receiver into memory pages, against the outside
 // decoder `xz --format=lzma -d` of the same stream and against the LZMA SDK's decoder called directly
 // (one call into one buffer), in the same run. The stream is made by the outside encoder. Each iteration
-// times all three; the counters ratio_vs_xz and ratio_vs_sdk are the engine's time over the peer's.
+// times all three; the counters ratio_vs_xz and ratio_vs_sdk are the engine's median time over the peer's.
+// Every side reads its input from warm memory (the stream file was just written, so xz reads it from the
+// file cache) and produces every decoded byte; xz is started without a shell, and its process start-up
+// (about a millisecond) stays in its time. On a shared machine the wall times swing with the load, so each
+// side's processor time (user and system, page faults included) is compared too: ratio_vs_xz_cpu.
 
 #include "core/containers/DynamicArray.h"
 #include "resources/ArchiveDirectory.h"
@@ -12,12 +16,21 @@
 #include <benchmark/benchmark.h>
 #include <lzma/LzmaDec.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace vireo {
 
@@ -36,6 +49,19 @@ struct ArchiveBenchData {
 double archiveBenchSeconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
+
+// This process's processor time, every thread's, in seconds.
+double archiveBenchProcessorSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// One side's wall and processor time.
+struct ArchiveBenchTimes {
+    double seconds = 0;
+    double processorSeconds = 0;
+};
 
 // One file of compressible bytes behind its file table, compressed by xz (preset 1 keeps the set-up short).
 const ArchiveBenchData& archiveBenchData() {
@@ -95,29 +121,51 @@ void archiveBenchFree(void*, void* block) {
     std::free(block);
 }
 
-double archiveBenchEngine(const ArchiveBenchData& data) {
+ArchiveBenchTimes archiveBenchEngine(const ArchiveBenchData& data) {
+    const double processorStart = archiveBenchProcessorSeconds();
     const auto start = std::chrono::steady_clock::now();
     StreamedArchive* archive = createStreamedArchive(nullptr, 0, 0);
     archive->retain();
     archive->appendBytes(data.archive.data(), static_cast<uint32_t>(data.archive.size()), true);
     archive->finishAndUpdateProgress();
-    const double seconds = archiveBenchSeconds(start);
+    const ArchiveBenchTimes times{archiveBenchSeconds(start),
+                                  archiveBenchProcessorSeconds() - processorStart};
     if (archive->hasFailed() || archive->getDirectory()->producedSize() != data.decodedSize) {
         std::fprintf(stderr, "the archive did not decode: %s\n", archive->getErrorText().c_str());
         std::exit(1);
     }
     archive->release();
-    return seconds;
+    return times;
 }
 
-double archiveBenchXz(const ArchiveBenchData& data) {
-    const std::string command = "xz --format=lzma -d -c '" + data.streamPath + "' > /dev/null";
+// Runs xz on the stream file with its output sent to /dev/null.
+ArchiveBenchTimes archiveBenchXz(const ArchiveBenchData& data) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::string path = data.streamPath;
+    char xz[] = "xz";
+    char format[] = "--format=lzma";
+    char decode[] = "-d";
+    char toOutput[] = "-c";
+    char* arguments[] = {xz, format, decode, toOutput, path.data(), nullptr};
     const auto start = std::chrono::steady_clock::now();
-    if (std::system(command.c_str()) != 0) {
+    pid_t child = 0;
+    int status = 0;
+    rusage usage{};
+    const bool ran = posix_spawnp(&child, "xz", &actions, nullptr, arguments, environ) == 0 &&
+                     wait4(child, &status, 0, &usage) == child && WIFEXITED(status) &&
+                     WEXITSTATUS(status) == 0;
+    const double seconds = archiveBenchSeconds(start);
+    const auto toSeconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    posix_spawn_file_actions_destroy(&actions);
+    if (!ran) {
         std::fprintf(stderr, "xz could not decode the stream\n");
         std::exit(1);
     }
-    return archiveBenchSeconds(start);
+    return {seconds, toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime)};
 }
 
 double archiveBenchSdk(const ArchiveBenchData& data) {
@@ -139,24 +187,37 @@ double archiveBenchSdk(const ArchiveBenchData& data) {
     return seconds;
 }
 
+double archiveBenchMedian(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 void BM_DecodeLzmaArchive(benchmark::State& state) {
     const ArchiveBenchData& data = archiveBenchData();
-    double engine = 0;
-    double xz = 0;
-    double sdk = 0;
+    std::vector<double> engine;
+    std::vector<double> xz;
+    std::vector<double> sdk;
+    std::vector<double> engineProcessor;
+    std::vector<double> xzProcessor;
     for (auto _ : state) {
-        const double e = archiveBenchEngine(data);
-        engine += e;
-        xz += archiveBenchXz(data);
-        sdk += archiveBenchSdk(data);
-        state.SetIterationTime(e);
+        const ArchiveBenchTimes e = archiveBenchEngine(data);
+        engine.push_back(e.seconds);
+        engineProcessor.push_back(e.processorSeconds);
+        const ArchiveBenchTimes x = archiveBenchXz(data);
+        xz.push_back(x.seconds);
+        xzProcessor.push_back(x.processorSeconds);
+        sdk.push_back(archiveBenchSdk(data));
+        state.SetIterationTime(e.seconds);
     }
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["decode_MBps"] = data.decodedSize / 1e6 / (engine / runs);
-    state.counters["xz_MBps"] = data.decodedSize / 1e6 / (xz / runs);
-    state.counters["sdk_MBps"] = data.decodedSize / 1e6 / (sdk / runs);
-    state.counters["ratio_vs_xz"] = engine / xz;
-    state.counters["ratio_vs_sdk"] = engine / sdk;
+    const double engineTime = archiveBenchMedian(engine);
+    const double xzTime = archiveBenchMedian(xz);
+    const double sdkTime = archiveBenchMedian(sdk);
+    state.counters["decode_MBps"] = data.decodedSize / 1e6 / engineTime;
+    state.counters["xz_MBps"] = data.decodedSize / 1e6 / xzTime;
+    state.counters["sdk_MBps"] = data.decodedSize / 1e6 / sdkTime;
+    state.counters["ratio_vs_xz"] = engineTime / xzTime;
+    state.counters["ratio_vs_sdk"] = engineTime / sdkTime;
+    state.counters["ratio_vs_xz_cpu"] = archiveBenchMedian(engineProcessor) / archiveBenchMedian(xzProcessor);
     state.counters["stream_MB"] = static_cast<double>(data.stream.size()) / 1e6;
 }
 BENCHMARK(BM_DecodeLzmaArchive)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

@@ -300,8 +300,10 @@ bool LzmaArchiveDirectory::beginDecoding(const uint8_t*& data, uint32_t& length)
         return false;
     }
     CLzmaDec* state = static_cast<CLzmaDec*>(VIREO_MALLOC(kArchiveDirectoryLabel, sizeof(CLzmaDec)));
-    outputWindow = static_cast<uint8_t*>(VIREO_MALLOC(kArchiveDirectoryLabel, kLzmaOutputWindow));
-    if (state == nullptr || outputWindow == nullptr) {
+    ownWindow = keepsOwnWindow()
+                    ? static_cast<uint8_t*>(VIREO_MALLOC(kArchiveDirectoryLabel, kLzmaOutputWindow))
+                    : nullptr;
+    if (state == nullptr || (keepsOwnWindow() && ownWindow == nullptr)) {
         VIREO_FREE(kArchiveDirectoryLabel, state);
         setError("The LZMA decoder could not be allocated");
         return false;
@@ -371,7 +373,6 @@ bool LzmaArchiveDirectory::checkDictionary(const uint8_t* stored, uint8_t* prope
 }
 
 void LzmaArchiveDirectory::decode(const uint8_t* data, uint32_t length) {
-    CLzmaDec* state = static_cast<CLzmaDec*>(decoderState);
     while (!streamEnded && !hasError()) {
         const uint32_t producedBytes = producedSize();
         const uint32_t limit = sizeKnown ? expectedBytes : decodedSizeLimit;
@@ -385,9 +386,8 @@ void LzmaArchiveDirectory::decode(const uint8_t* data, uint32_t length) {
         const bool mustEndHere = sizeKnown ? limit - producedBytes <= kLzmaOutputWindow : budget == 0;
         SizeT outputLength = budget;
         SizeT inputLength = length;
-        ELzmaStatus status = LZMA_STATUS_NOT_SPECIFIED;
-        const SRes result = LzmaDec_DecodeToBuf(state, outputWindow, &outputLength, data, &inputLength,
-                                                mustEndHere ? LZMA_FINISH_END : LZMA_FINISH_ANY, &status);
+        int status = LZMA_STATUS_NOT_SPECIFIED;
+        const int result = decodeStep(data, inputLength, outputLength, mustEndHere, status);
         if (result != SZ_OK) {
             if (!sizeKnown && budget == 0) {
                 String text;
@@ -419,6 +419,34 @@ void LzmaArchiveDirectory::decode(const uint8_t* data, uint32_t length) {
     }
 }
 
+int LzmaArchiveDirectory::decodeStep(const uint8_t* data, size_t& inputLength, size_t& outputLength,
+                                     bool mustEndHere, int& status) {
+    CLzmaDec* state = static_cast<CLzmaDec*>(decoderState);
+    ELzmaStatus decoderStatus = LZMA_STATUS_NOT_SPECIFIED;
+    SRes result = SZ_OK;
+    if (ownWindow != nullptr) {
+        outputWindow = ownWindow;
+        result = LzmaDec_DecodeToBuf(state, ownWindow, &outputLength, data, &inputLength,
+                                     mustEndHere ? LZMA_FINISH_END : LZMA_FINISH_ANY, &decoderStatus);
+    } else {
+        // The step's bytes are read straight from the decoder's dictionary, up to its end at most: the next
+        // step starts again at the dictionary's front.
+        if (state->dicPos == state->dicBufSize) {
+            state->dicPos = 0;
+        }
+        const SizeT start = state->dicPos;
+        const bool reachesEnd = outputLength > state->dicBufSize - start;
+        const SizeT limit = reachesEnd ? state->dicBufSize : start + outputLength;
+        result = LzmaDec_DecodeToDic(state, limit, data, &inputLength,
+                                     mustEndHere && !reachesEnd ? LZMA_FINISH_END : LZMA_FINISH_ANY,
+                                     &decoderStatus);
+        outputWindow = state->dic + start;
+        outputLength = state->dicPos - start;
+    }
+    status = static_cast<int>(decoderStatus);
+    return static_cast<int>(result);
+}
+
 void LzmaArchiveDirectory::releaseDecoder() {
     if (decoderState != nullptr) {
         CLzmaDec* state = static_cast<CLzmaDec*>(decoderState);
@@ -426,7 +454,8 @@ void LzmaArchiveDirectory::releaseDecoder() {
         VIREO_FREE(kArchiveDirectoryLabel, state);
         decoderState = nullptr;
     }
-    VIREO_FREE(kArchiveDirectoryLabel, outputWindow);
+    VIREO_FREE(kArchiveDirectoryLabel, ownWindow);
+    ownWindow = nullptr;
     outputWindow = nullptr;
     decoderReady = false;
 }

@@ -174,7 +174,13 @@ protected:
     bool sizeKnown = false;
     bool streamEnded = false;
     std::atomic<uint32_t> produced{0};
-    uint8_t* outputWindow = nullptr;
+    // The last step's decoded bytes: the own window of a kind that keeps one, else inside the decoder's
+    // dictionary (valid until the next step).
+    const uint8_t* outputWindow = nullptr;
+
+    // True for a kind that wants each step in a window of its own, kLzmaOutputWindow bytes at most; the
+    // others read the steps from the decoder's dictionary, one copy fewer.
+    virtual bool keepsOwnWindow() const { return true; }
 
 private:
     bool beginDecoding(const uint8_t*& data, uint32_t& length);
@@ -183,6 +189,11 @@ private:
     // dictionary is still above kLzmaMaxDictionary.
     bool checkDictionary(const uint8_t* stored, uint8_t* properties);
     void decode(const uint8_t* data, uint32_t length);
+    // One decoder call of at most outputLength bytes into outputWindow; the SDK's result and status as ints.
+    int decodeStep(const uint8_t* data, size_t& inputLength, size_t& outputLength, bool mustEndHere,
+                   int& status);
+
+    uint8_t* ownWindow = nullptr;
 };
 
 class LzmaMemoryDirectory : public LzmaArchiveDirectory {
@@ -193,6 +204,7 @@ public:
     ArchiveDirectoryKind kind() const override { return kLzmaToMemory; }
     void writeOutput(uint32_t count) override;
     bool parseTableFromPages(bool suppressErrors) override;
+    bool keepsOwnWindow() const override { return false; }
 
     const ArchivePageTable& pageTable() const { return pages; }
 
