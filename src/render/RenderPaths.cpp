@@ -331,15 +331,13 @@ void forwardFindShadowedLights(const DrawRecordArray& items, const DynamicArray<
     }
 }
 
-void forwardRenderShadowMaps(CameraRenderContext& context, const DrawRecordArray& items,
-                             DynamicArray<ForwardShadowedLight>& lights) {
+void forwardRenderShadowMaps(CameraRenderContext& context, DynamicArray<ForwardShadowedLight>& lights) {
     for (ForwardShadowedLight& record : lights) {
         const Light& light = *record.active->light;
-        record.rendered =
-            light.type == kLightDirectional
-                ? renderDirectionalShadowMap(context, light, items, record.receivers, record.map)
-                : renderSpotShadowMap(context, light, items, record.receivers, record.active->screenRect,
-                                      record.map);
+        record.rendered = light.type == kLightDirectional
+                              ? renderDirectionalShadowMap(context, light, record.receivers, record.map)
+                              : renderSpotShadowMap(context, light, record.receivers,
+                                                    record.active->screenRect, record.map);
     }
     if (!lights.empty()) {
         context.camera->setupRender(kCameraRenderActivateTarget);
@@ -507,7 +505,7 @@ void renderForwardRange(CameraRenderContext& context, DrawRecordArray& items, bo
     if (isOpaqueRange && quality.shadowsOn && quality.shadowDistance > 0.0f) {
         forwardFindShadowedLights(items, buffer, offsets, context.camera->getWorldToCameraMatrix(),
                                   quality.shadowDistance, shadows);
-        forwardRenderShadowMaps(context, items, shadows);
+        forwardRenderShadowMaps(context, shadows);
     }
 
     renderPathBeginDraw(context, sRGBWanted, clearFirst);

@@ -6,7 +6,8 @@
 // the light, and computes the colour: ambient plus the light's colour times the cosine, the light's share
 // taken away in shadow (and on faces turned away). The forward path must match it with the box's shadow for
 // one, two and four splits of the shadow range fitted by split spheres (the ground reaches through several
-// splits) for one and four close-fitted splits and for four splits fitted by their corners, and without
+// splits) for one and four close-fitted splits and for four splits fitted by their corners, with a second
+// box outside the camera's view whose shadow falls on the ground in view (one and four splits), and without
 // shadows; the per-vertex path and the light pre-pass (whose items are lit per vertex) must match it without
 // shadows. Pixels within two pixels of an edge (of the box or of the shadow) are left out; every other pixel
 // must be within the stated tolerance. The devices must also agree with each other at every pixel, edges
@@ -57,6 +58,10 @@ constexpr float kLitGroundHalf = 15.0f;
 // The box: the unit cube scaled by 2, standing on the ground.
 constexpr float kLitBoxCenter[3] = {0.0f, 1.0f, 2.0f};
 constexpr float kLitBoxHalf[3] = {1.0f, 1.0f, 1.0f};
+// The hidden caster case: a second box above the top of the camera's view, between the sun and the
+// ground left of the first box, so that only its shadow is seen.
+constexpr float kLitHiddenBoxCenter[3] = {-4.0f, 6.5f, 11.5f};
+constexpr float kLitHiddenBoxHalf[3] = {1.5f, 1.5f, 1.5f};
 // The spot light case: a dimmer sun without shadows and a spot light above the ground before the box,
 // pointing straight down, casting the box's shadow towards the camera (its range keeps every point in view
 // well inside it, its cone holds the box and its shadow).
@@ -88,8 +93,10 @@ Quaternion litPitch(float degrees) {
     return {std::sin(half), 0.0f, 0.0f, std::cos(half)};
 }
 
-// The first hit of a ray with the box: distance and the face normal; false when it misses.
-bool litHitBox(const LitVector& origin, const LitVector& direction, float& distance, LitVector& normal) {
+// The first hit of a ray with the box of that centre and half size: distance and the face normal; false
+// when it misses.
+bool litHitBox(const LitVector& origin, const LitVector& direction, const float* center, const float* half,
+               float& distance, LitVector& normal) {
     const float o[3] = {origin.x, origin.y, origin.z};
     const float d[3] = {direction.x, direction.y, direction.z};
     float enter = -1e30f;
@@ -97,8 +104,8 @@ bool litHitBox(const LitVector& origin, const LitVector& direction, float& dista
     int enterAxis = -1;
     float enterSign = 0.0f;
     for (int axis = 0; axis < 3; ++axis) {
-        const float low = kLitBoxCenter[axis] - kLitBoxHalf[axis];
-        const float high = kLitBoxCenter[axis] + kLitBoxHalf[axis];
+        const float low = center[axis] - half[axis];
+        const float high = center[axis] + half[axis];
         if (std::fabs(d[axis]) < 1e-9f) {
             if (o[axis] < low || o[axis] > high) {
                 return false;
@@ -128,8 +135,25 @@ bool litHitBox(const LitVector& origin, const LitVector& direction, float& dista
     return true;
 }
 
+bool litHitBox(const LitVector& origin, const LitVector& direction, float& distance, LitVector& normal) {
+    return litHitBox(origin, direction, kLitBoxCenter, kLitBoxHalf, distance, normal);
+}
+
+// Whether a ray from a ground point meets a box that throws the sun's shadow: the box, or the hidden box
+// when the scene has it.
+bool litSunBlocked(const LitVector& origin, const LitVector& direction, bool hiddenCaster) {
+    float d = 0.0f;
+    LitVector n{};
+    if (litHitBox(origin, direction, d, n) && d > 0.0f) {
+        return true;
+    }
+    return hiddenCaster && litHitBox(origin, direction, kLitHiddenBoxCenter, kLitHiddenBoxHalf, d, n) &&
+           d > 0.0f;
+}
+
 // What a ray meets: 0 nothing, 1 the ground, 2..7 a box face (by normal), the point and the normal there
-// and whether the box stands between the ground point and the sun, and between it and the spot light.
+// and whether a box stands between the ground point and the sun, and the box between it and the spot light.
+// The camera's rays meet only the first box: the hidden box lies outside the view.
 struct LitSample {
     int surface = 0;
     LitVector point{0.0f, 0.0f, 0.0f};
@@ -147,7 +171,7 @@ LitVector litLightTravel() {
     return {0.0f, -std::sin(a), std::cos(a)};
 }
 
-LitSample litTrace(const LitVector& origin, const LitVector& direction) {
+LitSample litTrace(const LitVector& origin, const LitVector& direction, bool hiddenCaster) {
     LitSample sample;
     float boxDistance = 0.0f;
     LitVector boxNormal{};
@@ -170,7 +194,7 @@ LitSample litTrace(const LitVector& origin, const LitVector& direction) {
         float d = 0.0f;
         LitVector n{};
         sample.occluded =
-            litHitBox(litAdd(point, litScale(towardsLight, 1e-3f)), towardsLight, d, n) && d > 0.0f;
+            litSunBlocked(litAdd(point, litScale(towardsLight, 1e-3f)), towardsLight, hiddenCaster);
         const LitVector toSpot = litAdd(litSpotPosition(), litScale(point, -1.0f));
         const float spotDistance = std::sqrt(litDot(toSpot, toSpot));
         const LitVector towardsSpot = litScale(toSpot, 1.0f / spotDistance);
@@ -223,6 +247,8 @@ struct LitCase {
     int32_t fitMode;
     // A shadowed spot light besides an unshadowed, dimmer sun.
     bool spot;
+    // A second box outside the camera's view whose shadow falls on the ground in view.
+    bool hiddenCaster;
 };
 
 void PrintTo(const LitCase& c, std::ostream* out) {
@@ -280,15 +306,16 @@ std::vector<LitExpected> litExpectedPixels(const LitCase& c) {
         for (int x = 0; x < kWidth; ++x) {
             const float px = static_cast<float>(x) + 0.5f;
             const float py = static_cast<float>(y) + 0.5f;
-            const LitSample sample = litTrace(origin, litRay(px, py));
+            const LitSample sample = litTrace(origin, litRay(px, py), c.hiddenCaster);
             const int shading = shadingAt(sample);
             bool edge = false;
             for (const auto& offset :
                  {std::array<float, 2>{-1, 0}, std::array<float, 2>{1, 0}, std::array<float, 2>{0, -1},
                   std::array<float, 2>{0, 1}, std::array<float, 2>{-1, -1}, std::array<float, 2>{1, 1},
                   std::array<float, 2>{-1, 1}, std::array<float, 2>{1, -1}}) {
-                const LitSample near = litTrace(
-                    origin, litRay(px + offset[0] * kLitEdgeMargin, py + offset[1] * kLitEdgeMargin));
+                const LitSample near =
+                    litTrace(origin, litRay(px + offset[0] * kLitEdgeMargin, py + offset[1] * kLitEdgeMargin),
+                             c.hiddenCaster);
                 if (near.surface != sample.surface || shadingAt(near) != shading) {
                     edge = true;
                 }
@@ -468,6 +495,16 @@ private:
             !addMesh(box, PrimitiveMeshShape::kCube, material)) {
             return nullptr;
         }
+        if (c.hiddenCaster) {
+            Entity* hidden = makeEntity(
+                "hidden box", {kLitHiddenBoxCenter[0], kLitHiddenBoxCenter[1], kLitHiddenBoxCenter[2]},
+                kQuaternionIdentity,
+                {kLitHiddenBoxHalf[0] * 2.0f, kLitHiddenBoxHalf[1] * 2.0f, kLitHiddenBoxHalf[2] * 2.0f});
+            if (!addMesh(hidden, PrimitiveMeshShape::kCube, material)) {
+                return nullptr;
+            }
+            hidden->activate();
+        }
         Entity* sun = makeEntity("sun", {0.0f, 10.0f, 0.0f}, litPitch(kLitLightPitch), {1.0f, 1.0f, 1.0f});
         auto* light =
             static_cast<Light*>(produceObject(Light::kClassId, 0, kMemLabelObject, kCreateRegistered));
@@ -625,16 +662,20 @@ TEST_P(LitScenePixelTest, EveryDeviceShowsTheAmbientAndTheLambertOfTheLightWithT
 INSTANTIATE_TEST_SUITE_P(
     Paths, LitScenePixelTest,
     testing::Values(
-        LitCase{"ForwardUnshadowed", kRenderPathForward, false, 1, kShadowFitSplitSpheres, false},
-        LitCase{"ForwardOneSplit", kRenderPathForward, true, 1, kShadowFitSplitSpheres, false},
-        LitCase{"ForwardTwoSplitSpheres", kRenderPathForward, true, 2, kShadowFitSplitSpheres, false},
-        LitCase{"ForwardFourSplitSpheres", kRenderPathForward, true, 4, kShadowFitSplitSpheres, false},
-        LitCase{"ForwardOneSplitCloseFit", kRenderPathForward, true, 1, kShadowFitClose, false},
-        LitCase{"ForwardFourSplitsCloseFit", kRenderPathForward, true, 4, kShadowFitClose, false},
-        LitCase{"ForwardFourSplitsByCorners", kRenderPathForward, true, 4, kLitFitByCorners, false},
-        LitCase{"ForwardSpotShadow", kRenderPathForward, true, 1, kShadowFitSplitSpheres, true},
-        LitCase{"PerVertex", kRenderPathPerVertex, false, 1, kShadowFitSplitSpheres, false},
-        LitCase{"LightPrepass", kRenderPathLightPrepass, false, 1, kShadowFitSplitSpheres, false}),
+        LitCase{"ForwardUnshadowed", kRenderPathForward, false, 1, kShadowFitSplitSpheres, false, false},
+        LitCase{"ForwardOneSplit", kRenderPathForward, true, 1, kShadowFitSplitSpheres, false, false},
+        LitCase{"ForwardTwoSplitSpheres", kRenderPathForward, true, 2, kShadowFitSplitSpheres, false, false},
+        LitCase{"ForwardFourSplitSpheres", kRenderPathForward, true, 4, kShadowFitSplitSpheres, false, false},
+        LitCase{"ForwardOneSplitCloseFit", kRenderPathForward, true, 1, kShadowFitClose, false, false},
+        LitCase{"ForwardFourSplitsCloseFit", kRenderPathForward, true, 4, kShadowFitClose, false, false},
+        LitCase{"ForwardFourSplitsByCorners", kRenderPathForward, true, 4, kLitFitByCorners, false, false},
+        LitCase{"ForwardHiddenCasterOneSplit", kRenderPathForward, true, 1, kShadowFitSplitSpheres, false,
+                true},
+        LitCase{"ForwardHiddenCasterFourSplitSpheres", kRenderPathForward, true, 4, kShadowFitSplitSpheres,
+                false, true},
+        LitCase{"ForwardSpotShadow", kRenderPathForward, true, 1, kShadowFitSplitSpheres, true, false},
+        LitCase{"PerVertex", kRenderPathPerVertex, false, 1, kShadowFitSplitSpheres, false, false},
+        LitCase{"LightPrepass", kRenderPathLightPrepass, false, 1, kShadowFitSplitSpheres, false, false}),
     [](const testing::TestParamInfo<LitCase>& info) { return info.param.name; });
 
 } // namespace vireo

@@ -18,6 +18,7 @@
 #include "render/CameraRenderContext.h"
 #include "render/Renderer.h"
 #include "render/lighting/Light.h"
+#include "render/lighting/RendererScene.h"
 #include "render/lighting/ShadowSplits.h"
 #include "resources/settings/GraphicsQualityLevels.h"
 
@@ -32,21 +33,6 @@ constexpr const char* kShadowKeywordNames[kShadowKeywordCount] = {
     kShadowKeywordSoftName,  kShadowKeywordSplitSpheresName, kShadowKeywordScreenName, kShadowKeywordCubeName,
     kShadowKeywordDepthName, kShadowKeywordNativeName,       kShadowKeywordExtraName,
 };
-
-// A caster of the list: its item and its world box, with the splits it is drawn into.
-struct ShadowListCaster {
-    const RenderQueueItem* item = nullptr;
-    int32_t alternative = 0;
-};
-
-bool shadowItemCasts(const RenderQueueItem& item, int32_t& alternative) {
-    const VisibleNode& node = *item.node;
-    if (node.renderer->castShadows == 0 || item.material == nullptr || item.shader == nullptr) {
-        return false;
-    }
-    alternative = item.shader->getActiveAlternativeIndex();
-    return item.shader->getLightMode8Pass(alternative) != nullptr;
-}
 
 // The split state of the light around the camera: the split count (the quality level's for a
 // perspective camera, else 1), the boundaries, spheres reset to none.
@@ -70,45 +56,69 @@ void shadowSetupSplitState(const Light& light, ShadowRenderContext& state) {
     }
 }
 
-// The casters of the list (those inside the planes when given) and their box; false when there is none.
-bool shadowCollectCasters(const DrawRecordArray& items, const Plane* planes6,
-                          DynamicArray<ShadowListCaster>& listCasters, DynamicArray<ShadowCaster>& casters,
-                          MinMaxBox& casterBox) {
-    casterBox.setEmpty();
-    for (const RenderQueueItem& item : items) {
-        ShadowListCaster caster;
-        if (!shadowItemCasts(item, caster.alternative) ||
-            (planes6 != nullptr && !boxInsidePlanes(planes6, 6, item.node->worldBounds))) {
-            continue;
-        }
-        caster.item = &item;
-        listCasters.pushBack(caster);
-        ShadowCaster bounds;
-        bounds.worldBounds = item.node->worldBounds;
-        bounds.splitMask = 1;
-        casters.pushBack(bounds);
-        MinMaxBox box;
-        box.setFromCenterExtent(item.node->worldBounds);
-        casterBox.encapsulate(box.min);
-        casterBox.encapsulate(box.max);
+// The camera's culling record: the culled set's when it has one, else computed from the camera.
+void shadowCameraCulling(CameraRenderContext& context, CameraCullingParameters& out) {
+    if (context.visibleSet != nullptr && context.visibleSet->shadowCulling != nullptr) {
+        out = *context.visibleSet->shadowCulling;
+    } else {
+        computeCameraCullingParameters(*context.camera, context.camera->getPosition(), nullptr, -1, false,
+                                       nullptr, out);
     }
-    return !listCasters.empty();
+}
+
+// Whether a renderer on layer may cast a shadow at all: it casts shadows, its layer is in both culling
+// masks, and its bounds lie within the layer's cull distance of the camera (from its position when layers
+// are culled by sphere, else along its view direction).
+bool isShadowCasterCandidate(const RendererInterface& renderer, int32_t layer, const CenterExtentBox& bounds,
+                             uint32_t layerMask, const CameraCullingParameters& culling) {
+    if (renderer.castShadows == 0 || layer < 0 || layer >= kLayerCount || (layerMask & (1u << layer)) == 0) {
+        return false;
+    }
+    const float distance = culling.layerCullDistances[layer];
+    if (distance == 0.0f) {
+        return true;
+    }
+    const Vector3 offset = bounds.center - culling.position;
+    if (culling.sphericalLayerCulling != 0) {
+        return offset.x * offset.x + offset.y * offset.y + offset.z * offset.z <= distance * distance;
+    }
+    const Vector3& f = culling.forward;
+    const float depth = offset.x * f.x + offset.y * f.y + offset.z * f.z;
+    const float reach = std::fabs(bounds.extent.x * f.x) + std::fabs(bounds.extent.y * f.y) +
+                        std::fabs(bounds.extent.z * f.z);
+    return depth - reach <= distance;
 }
 
 // Draws the casters whose split mask holds split splitIndex with their shadow-writer passes.
-void shadowDrawCasters(GraphicsDevice& device, const DynamicArray<ShadowListCaster>& listCasters,
-                       const DynamicArray<ShadowCaster>& casters, int32_t splitIndex) {
-    for (size_t c = 0; c < listCasters.size(); ++c) {
-        if ((casters[c].splitMask & (1u << splitIndex)) == 0) {
+void shadowDrawCasters(GraphicsDevice& device, const DynamicArray<ShadowCaster>& casters,
+                       const DynamicArray<ShadowCasterDrawItem>& drawItems, int32_t splitIndex) {
+    for (const ShadowCaster& caster : casters) {
+        if ((caster.splitMask & (1u << splitIndex)) == 0) {
             continue;
         }
-        const RenderQueueItem& item = *listCasters[c].item;
-        const VisibleNode& node = *item.node;
-        device.setWorldMatrixAndType(node.worldMatrix, static_cast<uint32_t>(node.transformKind));
-        if (item.material->applyLightMode8Pass(listCasters[c].alternative) != nullptr) {
-            node.renderer->drawSubMesh(item.subMeshIndex);
+        RendererInterface& renderer = *caster.renderer;
+        renderer.getWorldBounds();
+        device.setWorldMatrixAndType(renderer.worldMatrix, static_cast<uint32_t>(renderer.transformKind));
+        for (int32_t i = caster.firstItem; i < caster.endItem; ++i) {
+            const ShadowCasterDrawItem& item = drawItems[static_cast<size_t>(i)];
+            if (item.material->applyLightMode8Pass(item.alternative) != nullptr) {
+                renderer.drawSubMesh(item.subMeshIndex);
+            }
         }
     }
+}
+
+// The scene's shadow casters for the light (inside spotPlanes6 when given) and their box; false when
+// there is none.
+bool shadowFindCasters(CameraRenderContext& context, const Light& light, const ShadowRenderContext& state,
+                       const Plane* spotPlanes6, DynamicArray<ShadowCaster>& casters,
+                       DynamicArray<ShadowCasterDrawItem>& drawItems, MinMaxBox& casterBox) {
+    DynamicArray<RendererInterface*> culled(kMemLabelTemp);
+    const CullingGroupInput* groups =
+        context.visibleSet != nullptr ? context.visibleSet->parameters.groups : nullptr;
+    cullShadowCasters(light, state, groups, spotPlanes6, culled);
+    collectShadowCasters(state, culled, casterBox, casters, drawItems);
+    return !casters.empty();
 }
 
 // A temporary map of width x height from the pool, active and cleared to the farthest depth (packed
@@ -228,8 +238,106 @@ Matrix4x4 shadowSplitTileMatrix(int32_t splitIndex, int32_t splitCount) {
     return tile;
 }
 
-bool renderDirectionalShadowMap(CameraRenderContext& context, const Light& light,
-                                const DrawRecordArray& items, const MinMaxBox& receivers,
+void cullShadowCasters(const Light& light, const ShadowRenderContext& context,
+                       const CullingGroupInput* groups5, const Plane* spotPlanes6,
+                       DynamicArray<RendererInterface*>& culled) {
+    culled.clear();
+    const CameraCullingParameters& culling = context.culling;
+    const uint32_t cameraMask = culling.camera != nullptr ? culling.camera->visibleLayers : 0xffffffffu;
+    const uint32_t layerMask = cameraMask & light.cullingMask;
+    ShadowCullPlanes volume;
+    if (light.type == kLightDirectional) {
+        buildShadowCasterCullPlanes(culling.shadowPlanes, kLightDirectional, light.forwardAxis(), volume);
+    } else if (light.type != kLightSpot || spotPlanes6 == nullptr) {
+        return;
+    }
+    const auto consider = [&](RendererInterface* renderer, int32_t layer) {
+        if (renderer == nullptr) {
+            return;
+        }
+        const CenterExtentBox& bounds = renderer->getWorldBounds();
+        if (!isShadowCasterCandidate(*renderer, layer, bounds, layerMask, culling)) {
+            return;
+        }
+        const bool inside = light.type == kLightDirectional
+                                ? boxInsidePlanes(volume.planes, volume.count, bounds)
+                                : boxInsidePlanes(spotPlanes6, 6, bounds);
+        if (inside) {
+            culled.pushBack(renderer);
+        }
+    };
+    if (RendererScene* scene = getRendererScene()) {
+        for (int32_t handle = 0; handle < scene->getCount(); ++handle) {
+            const RendererSceneEntry& entry = scene->getEntry(handle);
+            if (entry.pendingRemoval == 0) {
+                consider(entry.renderer, entry.layer);
+            }
+        }
+    }
+    if (groups5 == nullptr) {
+        return;
+    }
+    for (int group = 0; group < kRendererGroupCount; ++group) {
+        const CullingGroupInput& input = groups5[group];
+        if (group == kRendererGroupScene || input.renderers == nullptr) {
+            continue;
+        }
+        for (int32_t i = 0; i < input.count; ++i) {
+            consider(input.renderers[i], input.layers != nullptr ? input.layers[i] : 0);
+        }
+    }
+}
+
+void collectShadowCasters(const ShadowRenderContext& context, const DynamicArray<RendererInterface*>& culled,
+                          MinMaxBox& casterBounds, DynamicArray<ShadowCaster>& casters,
+                          DynamicArray<ShadowCasterDrawItem>& drawItems) {
+    casterBounds.setEmpty();
+    casters.clear();
+    drawItems.clear();
+    Material* defaultMaterial = getDefaultMaterial();
+    for (RendererInterface* renderer : culled) {
+        ShadowCaster caster;
+        caster.renderer = renderer;
+        caster.worldBounds = renderer->getWorldBounds();
+        caster.firstItem = static_cast<int32_t>(drawItems.size());
+        const int32_t count = renderer->getMaterialCount();
+        for (int32_t slot = 0; slot < count; ++slot) {
+            const ObjectReference reference = renderer->getMaterialReference(slot);
+            Material* material = reference.instanceId != 0
+                                     ? static_cast<Material*>(reference.resolveChecked(Material::kClassId))
+                                     : nullptr;
+            if (material == nullptr) {
+                material = defaultMaterial;
+            }
+            Shader* shader = material != nullptr ? material->getShaderOrDefault() : nullptr;
+            if (shader == nullptr) {
+                continue;
+            }
+            ShadowCasterDrawItem item;
+            item.alternative = shader->getActiveAlternativeIndex();
+            if (shader->getLightMode8Pass(item.alternative) == nullptr) {
+                continue;
+            }
+            item.subMeshIndex = renderer->getSubMeshIndex(slot);
+            item.shader = shader;
+            item.material = material;
+            drawItems.pushBack(item);
+        }
+        caster.endItem = static_cast<int32_t>(drawItems.size());
+        if (caster.endItem == caster.firstItem) {
+            continue;
+        }
+        caster.splitMask = 1;
+        caster.shadowOnly = boxInsidePlanes(context.culling.viewPlanes, 6, caster.worldBounds) ? 0 : 1;
+        casters.pushBack(caster);
+        MinMaxBox box;
+        box.setFromCenterExtent(caster.worldBounds);
+        casterBounds.encapsulate(box.min);
+        casterBounds.encapsulate(box.max);
+    }
+}
+
+bool renderDirectionalShadowMap(CameraRenderContext& context, const Light& light, const MinMaxBox& receivers,
                                 ShadowMapResult& result) {
     result = ShadowMapResult();
     GraphicsDevice* device = getGraphicsDevice();
@@ -238,20 +346,13 @@ bool renderDirectionalShadowMap(CameraRenderContext& context, const Light& light
         context.camera == nullptr || !areRenderTargetsAvailable() || !receivers.isValid()) {
         return false;
     }
-    DynamicArray<ShadowListCaster> listCasters(kMemLabelTemp);
-    DynamicArray<ShadowCaster> casters(kMemLabelTemp);
-    MinMaxBox casterBox;
-    if (!shadowCollectCasters(items, nullptr, listCasters, casters, casterBox)) {
-        return false;
-    }
-
-    // The camera's culling record (the culled set's when it has one) and the split state.
     ShadowRenderContext state;
-    if (context.visibleSet != nullptr && context.visibleSet->shadowCulling != nullptr) {
-        state.culling = *context.visibleSet->shadowCulling;
-    } else {
-        computeCameraCullingParameters(*context.camera, context.camera->getPosition(), nullptr, -1, false,
-                                       nullptr, state.culling);
+    shadowCameraCulling(context, state.culling);
+    DynamicArray<ShadowCaster> casters(kMemLabelTemp);
+    DynamicArray<ShadowCasterDrawItem> drawItems(kMemLabelTemp);
+    MinMaxBox casterBox;
+    if (!shadowFindCasters(context, light, state, nullptr, casters, drawItems, casterBox)) {
+        return false;
     }
     shadowSetupSplitState(light, state);
 
@@ -318,7 +419,7 @@ bool renderDirectionalShadowMap(CameraRenderContext& context, const Light& light
         device->setViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
         device->setProjectionMatrix(splits[i].projection);
         device->setViewMatrix(splits[i].view);
-        shadowDrawCasters(*device, listCasters, casters, i);
+        shadowDrawCasters(*device, casters, drawItems, i);
     }
     if (!anySplit) {
         pool->releaseTemporary(map);
@@ -367,8 +468,8 @@ float spotShadowDepthBias(const Light& light, const SpotShadowView& view, float 
     return f > n ? light.shadows.bias * kShadowBiasScale * n * f / ((f - n) * z * z) : 0.0f;
 }
 
-bool renderSpotShadowMap(CameraRenderContext& context, const Light& light, const DrawRecordArray& items,
-                         const MinMaxBox& receivers, const Rect& screenRect, ShadowMapResult& result) {
+bool renderSpotShadowMap(CameraRenderContext& context, const Light& light, const MinMaxBox& receivers,
+                         const Rect& screenRect, ShadowMapResult& result) {
     result = ShadowMapResult();
     GraphicsDevice* device = getGraphicsDevice();
     RenderTargetPool* pool = getRenderTargetPool();
@@ -380,15 +481,15 @@ bool renderSpotShadowMap(CameraRenderContext& context, const Light& light, const
     if (!setupSpotShadowMatrices(light, device->isYFlipped(), view)) {
         return false;
     }
-    DynamicArray<ShadowListCaster> listCasters(kMemLabelTemp);
+    ShadowRenderContext state;
+    shadowCameraCulling(context, state.culling);
     DynamicArray<ShadowCaster> casters(kMemLabelTemp);
+    DynamicArray<ShadowCasterDrawItem> drawItems(kMemLabelTemp);
     MinMaxBox casterBox;
-    if (!shadowCollectCasters(items, view.planes, listCasters, casters, casterBox)) {
+    if (!shadowFindCasters(context, light, state, view.planes, casters, drawItems, casterBox)) {
         return false;
     }
-    CameraCullingParameters culling;
-    computeCameraCullingParameters(*context.camera, context.camera->getPosition(), nullptr, -1, false,
-                                   nullptr, culling);
+    const CameraCullingParameters& culling = state.culling;
     const GraphicsCaps& caps = getGraphicsCaps();
     const int32_t shift = 3 - std::clamp(light.getShadowResolution(), 0, 3);
     const int32_t size = computeShadowMapSize(kLightSpot, screenRect.width, screenRect.height,
@@ -402,7 +503,7 @@ bool renderSpotShadowMap(CameraRenderContext& context, const Light& light, const
     device->setViewport(1, 1, size - 2, size - 2);
     device->setProjectionMatrix(view.projection);
     device->setViewMatrix(view.view);
-    shadowDrawCasters(*device, listCasters, casters, 0);
+    shadowDrawCasters(*device, casters, drawItems, 0);
 
     result.texture = map;
     result.splitCount = 1;

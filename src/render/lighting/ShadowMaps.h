@@ -9,14 +9,18 @@
 #include "math/Matrix4x4.h"
 #include "math/Rect.h"
 #include "render/RenderQueue.h"
+#include "render/lighting/ShadowSplits.h"
 
 #include <cstdint>
 
 namespace vireo {
 
 class Light;
+class Material;
 class RenderTargetTexture;
+class Shader;
 struct CameraRenderContext;
+struct CullingGroupInput;
 
 // Map sizes: the largest sides on a high-end device and otherwise, the factor of the screen's larger side
 // a directional map takes, and the least sides.
@@ -84,14 +88,38 @@ void shadowSplitViewport(int32_t splitIndex, int32_t splitCount, int32_t width, 
 // The matrix that moves a whole map's texture coordinates into split i's tile.
 Matrix4x4 shadowSplitTileMatrix(int32_t splitIndex, int32_t splitCount);
 
-// Renders the shadow map of a directional light over the receiver box: every item of the list whose
-// renderer casts shadows and whose material has a shadow-writer pass draws into a temporary of the pool.
+// One material slot of a shadow caster: the sub-mesh it draws, the material and its shader's active
+// sub-shader, whose shadow-writer pass draws it.
+struct ShadowCasterDrawItem {
+    int32_t subMeshIndex = 0;
+    int32_t alternative = 0;
+    Shader* shader = nullptr;
+    Material* material = nullptr;
+};
+
+// The renderers that can throw the light's shadow into the camera's view, whether the camera sees them or
+// not: those of the renderer scene and of the other renderer groups (groups5, null for the scene alone)
+// that cast shadows, lie on a layer of both the camera's and the light's culling masks, within the layer's
+// cull distance, and inside the light's volume -- for a directional light the caster volume of the
+// camera's shadow frustum swept towards the light, for a spot light the planes of its cone (spotPlanes6).
+// The scene is only read.
+void cullShadowCasters(const Light& light, const ShadowRenderContext& context,
+                       const CullingGroupInput* groups5, const Plane* spotPlanes6,
+                       DynamicArray<RendererInterface*>& culled);
+// The culled renderers with at least one material slot whose shader has a shadow-writer pass become
+// casters (split mask 1, marked shadow-only when the camera's view misses them) with their draw items;
+// casterBounds grows by every caster, so the map's depth range holds the ones outside the view too.
+void collectShadowCasters(const ShadowRenderContext& context, const DynamicArray<RendererInterface*>& culled,
+                          MinMaxBox& casterBounds, DynamicArray<ShadowCaster>& casters,
+                          DynamicArray<ShadowCasterDrawItem>& drawItems);
+
+// Renders the shadow map of a directional light over the receiver box: every shadow caster of the scene
+// (cullShadowCasters, collectShadowCasters) draws into a temporary of the pool.
 // A perspective camera splits the shadow range into the quality level's split count, each split in its
 // own tile of the map, a caster drawn only into the splits it reaches. A split whose fit fails gets the
 // identity matrix. False (result empty) for other light types, without receivers, casters or render
 // targets. The caller returns the texture to the pool and sets its camera's target up again.
-bool renderDirectionalShadowMap(CameraRenderContext& context, const Light& light,
-                                const DrawRecordArray& items, const MinMaxBox& receivers,
+bool renderDirectionalShadowMap(CameraRenderContext& context, const Light& light, const MinMaxBox& receivers,
                                 ShadowMapResult& result);
 
 // A spot light's shadow view: the light's frame looking along its forward axis, the perspective of its
@@ -113,12 +141,12 @@ bool setupSpotShadowMatrices(const Light& light, bool yFlipped, SpotShadowView& 
 // (world units) as a share of the map's depth there.
 float spotShadowDepthBias(const Light& light, const SpotShadowView& view, float receiverDistance);
 
-// Renders the shadow map of a spot light: every caster of the list inside the light's cone draws into a
+// Renders the shadow map of a spot light: every caster of the scene inside the light's cone draws into a
 // temporary of the pool whose side follows the light's screen rectangle (normalised), one pixel of border
 // left clear. False (result empty) for other lights, without receivers, casters in the cone or render
 // targets. The caller returns the texture to the pool and sets its camera's target up again.
-bool renderSpotShadowMap(CameraRenderContext& context, const Light& light, const DrawRecordArray& items,
-                         const MinMaxBox& receivers, const Rect& screenRect, ShadowMapResult& result);
+bool renderSpotShadowMap(CameraRenderContext& context, const Light& light, const MinMaxBox& receivers,
+                         const Rect& screenRect, ShadowMapResult& result);
 
 // The values the shadowed passes read: the world-to-shadow matrix of every split with the split values,
 // the map and the light's strength.

@@ -60,10 +60,17 @@ struct ShadowSplitSphere {
     float splitFar = 0.0f;
 };
 
-// A shadow caster and the splits it is drawn into (bit i: split i).
+class RendererInterface;
+
+// A shadow caster and the splits it is drawn into (bit i: split i); the renderer, its draw items
+// [firstItem, endItem) and whether the camera's view misses it (drawn into the map only).
 struct ShadowCaster {
     CenterExtentBox worldBounds{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
     uint32_t splitMask = 0;
+    RendererInterface* renderer = nullptr;
+    int32_t firstItem = 0;
+    int32_t endItem = 0;
+    uint8_t shadowOnly = 0;
 };
 
 // The shadow state of one light around one camera: the camera's culling record, the split count, the
