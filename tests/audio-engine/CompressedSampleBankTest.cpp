@@ -90,25 +90,33 @@ protected:
         bank = writeNewBank(spec);
     }
 
+    // Sub-sound 0 decodes to mono's samples and 1 to stereo's as 16-bit PCM within the MPEG tolerance (and at
+    // their rates when checkRates).
+    void expectSubsoundsMatchTheReferences(const std::vector<uint8_t>& bytes, bool checkRates) {
+        const std::vector<uint8_t>* references[2] = {&mono, &stereo};
+        for (int32_t i = 0; i < 2; ++i) {
+            BankSoundOf made(bytes, i);
+            ASSERT_EQ(made.result, kAudioResultOk) << i;
+            EXPECT_EQ(made.sound->format, kSampleFormatPcm16);
+            EXPECT_EQ(made.sound->channels, i + 1);
+            if (checkRates) {
+                EXPECT_EQ(made.sound->defaultFrequency, i ? 44100.0f : 22050.0f);
+            }
+            std::vector<uint8_t> decoded = soundBytes(made.sound);
+            const std::vector<uint8_t>& reference = *references[i];
+            EXPECT_EQ(decoded.size(), reference.size()) << i;
+            EXPECT_LE(bankLargestDifference(decoded, reference, std::min(decoded.size(), reference.size())),
+                      kBankMpegTolerance)
+                << i;
+        }
+    }
+
     OutsideAudioMedia media;
     std::vector<uint8_t> stereo, mono, bank;
 };
 
 TEST_F(MpegBank, SubsoundsDecodeWithinTheStatedErrorOfFfmpegsDecoder) {
-    const std::vector<uint8_t>* references[2] = {&mono, &stereo};
-    for (int32_t i = 0; i < 2; ++i) {
-        BankSoundOf made(bank, i);
-        ASSERT_EQ(made.result, kAudioResultOk) << i;
-        EXPECT_EQ(made.sound->format, kSampleFormatPcm16);
-        EXPECT_EQ(made.sound->channels, i + 1);
-        EXPECT_EQ(made.sound->defaultFrequency, i ? 44100.0f : 22050.0f);
-        std::vector<uint8_t> decoded = soundBytes(made.sound);
-        EXPECT_EQ(decoded.size(), references[i]->size()) << i;
-        EXPECT_LE(
-            bankLargestDifference(decoded, *references[i], std::min(decoded.size(), references[i]->size())),
-            kBankMpegTolerance)
-            << i;
-    }
+    expectSubsoundsMatchTheReferences(bank, true);
 }
 
 TEST_F(MpegBank, AnOlderLayoutBankDecodesItsMpegRecordsTheSameWay) {
@@ -127,19 +135,7 @@ TEST_F(MpegBank, AnOlderLayoutBankDecodesItsMpegRecordsTheSameWay) {
     second.lengthPcm = uint32_t(stereo.size() / 4);
     spec.subsounds = {first, second};
     const std::vector<uint8_t> legacy = writeLegacyBank(spec);
-    const std::vector<uint8_t>* references[2] = {&mono, &stereo};
-    for (int32_t i = 0; i < 2; ++i) {
-        BankSoundOf made(legacy, i);
-        ASSERT_EQ(made.result, kAudioResultOk) << i;
-        EXPECT_EQ(made.sound->format, kSampleFormatPcm16);
-        EXPECT_EQ(made.sound->channels, i + 1);
-        std::vector<uint8_t> decoded = soundBytes(made.sound);
-        EXPECT_EQ(decoded.size(), references[i]->size()) << i;
-        EXPECT_LE(
-            bankLargestDifference(decoded, *references[i], std::min(decoded.size(), references[i]->size())),
-            kBankMpegTolerance)
-            << i;
-    }
+    expectSubsoundsMatchTheReferences(legacy, false);
 }
 
 TEST_F(MpegBank, ReadsEndAtTheSubsoundsFramesAndSeeksLandOnTheReferencesFrames) {
