@@ -331,6 +331,21 @@ TEST_F(MaterialOpenGLTest, APropertyBlockOverridesTheMaterialsValueForTheDrawsIt
     expectPropertyBlockOverride(*runner, *device);
 }
 
+// Stops a threaded run: the runner first, then the front end finishes what it recorded and is deleted with
+// its back end.
+void materialDrawStopThreadedRun(std::unique_ptr<MaterialDrawRunner>& runner,
+                                 ThreadedGraphicsDevice*& frontEnd) {
+    if (runner != nullptr) {
+        runner->stop();
+        runner.reset();
+    }
+    if (frontEnd != nullptr) {
+        frontEnd->finishRendering();
+        VIREO_DELETE(frontEnd, kMemLabelGfxDevice);
+        frontEnd = nullptr;
+    }
+}
+
 // The same device behind the threaded front end: the whole device runs on the render thread, and the
 // passes' programs, their values and the property blocks reach it through the command stream.
 class MaterialThreadedOpenGLTest : public OpenGLDeviceFixture {
@@ -362,14 +377,7 @@ protected:
         runner->start();
     }
     void TearDown() override {
-        if (runner != nullptr) {
-            runner->stop();
-            runner.reset();
-        }
-        if (frontEnd != nullptr) {
-            frontEnd->finishRendering();
-            VIREO_DELETE(frontEnd, kMemLabelGfxDevice);
-        }
+        materialDrawStopThreadedRun(runner, frontEnd);
         OpenGLDeviceFixture::TearDown();
     }
     ThreadedGraphicsDevice* frontEnd = nullptr;
@@ -432,14 +440,7 @@ protected:
         runner->start();
     }
     void TearDown() override {
-        if (runner != nullptr) {
-            runner->stop();
-            runner.reset();
-        }
-        if (frontEnd != nullptr) {
-            frontEnd->finishRendering();
-            VIREO_DELETE(frontEnd, kMemLabelGfxDevice);
-        }
+        materialDrawStopThreadedRun(runner, frontEnd);
         Fixture::TearDown();
     }
     ThreadedGraphicsDevice* frontEnd = nullptr;
