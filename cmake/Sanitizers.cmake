@@ -22,7 +22,8 @@ if(VIREO_SANITIZE_THREAD)
     # destroyed), which says nothing of the engine's threads.
     set(VIREO_TEST_ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1" "LP_NUM_THREADS=0")
 else()
-    # Environment every sanitized test runs with (see tools/lsan.supp for the only suppression).
+    # Environment every sanitized test runs with (tools/lsan.supp holds the suppressions: Mono's runtime and
+    # fontconfig's font cache).
     set(VIREO_TEST_ENVIRONMENT
         "ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=1:halt_on_error=1"
         "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
