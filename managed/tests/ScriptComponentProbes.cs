@@ -23,15 +23,15 @@ namespace VireoEngineTests
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void DestroySelfNow(VireoEngine.Object self);
 
-        protected virtual string Name
+        protected virtual string Label
         {
             get { return "L"; }
         }
 
         protected void Check(string eventName)
         {
-            log += Name + "." + eventName + ";";
-            if (destroyingName == Name && destroyIn == eventName)
+            log += Label + "." + eventName + ";";
+            if (destroyingName == Label && destroyIn == eventName)
             {
                 if (destroyDelay < 0.0f)
                 {
@@ -42,7 +42,7 @@ namespace VireoEngineTests
                     DestroySelf(this, destroyDelay);
                 }
             }
-            if (throwingName == Name && throwIn == eventName)
+            if (throwingName == Label && throwIn == eventName)
             {
                 ThrowFrom(eventName);
             }
@@ -117,12 +117,12 @@ namespace VireoEngineTests
 
     public class LifecycleScriptA : LifecycleScript
     {
-        protected override string Name { get { return "A"; } }
+        protected override string Label { get { return "A"; } }
     }
 
     public class LifecycleScriptB : LifecycleScript
     {
-        protected override string Name { get { return "B"; } }
+        protected override string Label { get { return "B"; } }
     }
 
     // A script with stored fields; the constructor runs before they are read.
