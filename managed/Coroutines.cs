@@ -9,23 +9,23 @@ namespace VireoEngine
 
     // Resumes the coroutine after the given number of seconds of game time.
     [StructLayout(LayoutKind.Sequential)]
-    public sealed class WaitForSeconds
+    public sealed class WaitSeconds
     {
-        internal float m_Seconds;
+        internal float duration;
 
-        public WaitForSeconds(float seconds)
+        public WaitSeconds(float seconds)
         {
-            m_Seconds = seconds;
+            duration = seconds;
         }
     }
 
     // Resumes the coroutine after the next fixed step.
-    public sealed class WaitForFixedStep
+    public sealed class WaitFixedStep
     {
     }
 
     // Resumes the coroutine once the frame has been rendered.
-    public sealed class WaitForEndOfFrame
+    public sealed class WaitFrameEnd
     {
     }
 
@@ -54,20 +54,20 @@ namespace VireoEngine
     // resumes the coroutine once the work has finished. The first field is the native operation.
     // Its state, priority and activation switch are in the application bindings.
     [StructLayout(LayoutKind.Sequential)]
-    public partial class AsyncOperation
+    public partial class BackgroundOperation
     {
         internal IntPtr nativeOperation;
 
-        internal AsyncOperation()
+        internal BackgroundOperation()
         {
         }
 
         // The engine keeps the operation while this object refers to it.
-        ~AsyncOperation()
+        ~BackgroundOperation()
         {
             if (nativeOperation != IntPtr.Zero)
             {
-                InternalDestroy();
+                DestroyNative();
             }
         }
     }

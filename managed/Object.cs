@@ -12,7 +12,7 @@ namespace VireoEngine
         internal int instanceId;
         internal IntPtr cachedObject;
 
-        public int GetInstanceID()
+        public int GetId()
         {
             return instanceId;
         }

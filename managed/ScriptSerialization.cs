@@ -4,7 +4,7 @@ namespace VireoEngine
 {
     // Marks a private field of a script class for storage.
     [AttributeUsage(AttributeTargets.Field)]
-    public sealed class SerializeField : Attribute
+    public sealed class SavedField : Attribute
     {
     }
 

@@ -3,27 +3,27 @@ using System.Runtime.CompilerServices;
 
 namespace VireoEngine
 {
-    public partial class AsyncOperation
+    public partial class BackgroundOperation
     {
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void InternalDestroy();
+        extern void DestroyNative();
 
         // True once the operation has finished.
-        public extern bool isDone
+        public extern bool IsDone
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
         // From 0 to 1; a scene load whose activation waits stays at 0.9.
-        public extern float progress
+        public extern float Progress
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
         // Higher values are loaded first; values below 0 are reported and taken as 0.
-        public extern int priority
+        public extern int Priority
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -32,7 +32,7 @@ namespace VireoEngine
         }
 
         // While false, a loaded scene waits before it replaces the current one.
-        public extern bool allowSceneActivation
+        public extern bool AllowsSceneActivation
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             set;
@@ -59,43 +59,43 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void CancelQuit();
 
-        public static extern int loadedSceneIndex
+        public static extern int CurrentSceneIndex
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern bool isLoadingInBackground
+        public static extern bool IsLoadingInBackground
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern int sceneCount
+        public static extern int SceneCount
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern bool isPlaying
+        public static extern bool IsRunning
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern bool isBrowserHosted
+        public static extern bool IsBrowserHosted
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern int platform
+        public static extern int Platform
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern bool runInBackground
+        public static extern bool RunsInBackground
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -104,14 +104,14 @@ namespace VireoEngine
         }
 
         // The value of the header that marks the engine's own web requests.
-        public static extern string requestMark
+        public static extern string RequestMark
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
         // Filled on other platforms; always empty here.
-        public static extern string reservedText
+        public static extern string ReservedText
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -120,7 +120,7 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void ForceFault(ForcedFault kind);
 
-        public static extern int targetFrameRate
+        public static extern int TargetFrameRate
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -129,14 +129,14 @@ namespace VireoEngine
         }
 
         // The engine's code of the user's language (40 for one it does not know).
-        public static extern int systemLanguage
+        public static extern int SystemLanguage
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
         // The background loader thread's priority, 0 (lowest) to 4 (highest).
-        public static extern int backgroundLoadingPriority
+        public static extern int BackgroundLoadingPriority
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -147,7 +147,7 @@ namespace VireoEngine
         public static extern bool SetBackgroundLoadingPriority(int priority);
 
         // The project's version number, from the runtime options.
-        public static extern int versionNumber
+        public static extern int VersionNumber
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -163,7 +163,7 @@ namespace VireoEngine
         public static extern void FinishContentRequest(bool markLoaded, bool unused);
 
         // The content groups of the request in flight, 0 when there is none.
-        public static extern int requestedContent
+        public static extern int RequestedContent
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -171,7 +171,7 @@ namespace VireoEngine
 
         // Asks for the content groups of the mask; the operation is done once the request has ended.
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern AsyncOperation RequestContent(int mask);
+        public static extern BackgroundOperation RequestContent(int mask);
 
         // 1 when the scene of the build index can be loaded (every listed scene is present), else 0.
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -181,76 +181,76 @@ namespace VireoEngine
         public static extern bool CanLoadScene(int sceneIndex);
 
         // Receives every report with its message, stack text and type while it is registered.
-        public delegate void LogCallback(string message, string stackText, LogType type);
+        public delegate void LogListener(string message, string stackText, LogLevel type);
 
-        static LogCallback s_LogCallback;
+        static LogListener logListener;
 
         // Reports of the main thread only.
-        public static void RegisterLogCallback(LogCallback handler)
+        public static void SetLogListener(LogListener handler)
         {
-            s_LogCallback = handler;
-            SetLogCallbackInstalled(handler != null, false);
+            logListener = handler;
+            SetLogListenerInstalled(handler != null, false);
         }
 
         // Reports of every thread (the handler must be safe to run on any of them).
-        public static void RegisterLogCallbackThreaded(LogCallback handler)
+        public static void SetLogListenerAnyThread(LogListener handler)
         {
-            s_LogCallback = handler;
-            SetLogCallbackInstalled(handler != null, true);
+            logListener = handler;
+            SetLogListenerInstalled(handler != null, true);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void SetLogCallbackInstalled(bool install, bool anyThread);
+        static extern void SetLogListenerInstalled(bool install, bool anyThread);
 
         // The engine calls this for each report while a callback is registered.
-        static void CallLogCallback(string message, string stackText, int type)
+        static void DeliverLogLine(string message, string stackText, int type)
         {
-            LogCallback handler = s_LogCallback;
+            LogListener handler = logListener;
             if (handler != null)
             {
-                handler(message, stackText, (LogType)type);
+                handler(message, stackText, (LogLevel)type);
             }
         }
 
         // Texts the hosting program sets for the game.
-        public static extern string runtimeTextA
+        public static extern string RuntimeTextA
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern string runtimeTextB
+        public static extern string RuntimeTextB
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern string loadedSceneName
+        public static extern string CurrentSceneName
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern string dataPath
+        public static extern string DataFolder
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
         // The data folder's folder of files shipped beside the packages.
-        public static extern string bundledContentPath
+        public static extern string BundledContentFolder
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern string temporaryCachePath
+        public static extern string CacheFolder
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern string persistentDataPath
+        public static extern string SaveFolder
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -266,19 +266,19 @@ namespace VireoEngine
 
         // Opens the address or file in the desktop's viewer.
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void OpenURL(string address);
+        public static extern void OpenAddress(string address);
 
         // Loads the scene of the name (index -1) or build index; null (with a report) when there is no such
         // scene. Additive loads keep the current scene; synchronous ones finish before the next frame.
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern AsyncOperation LoadSceneAsync(string name, int sceneIndex, bool additive, bool synchronous);
+        public static extern BackgroundOperation LoadSceneAsync(string name, int sceneIndex, bool additive, bool synchronous);
 
-        public static AsyncOperation LoadSceneAsync(string name)
+        public static BackgroundOperation LoadSceneAsync(string name)
         {
             return LoadSceneAsync(name, -1, false, false);
         }
 
-        public static AsyncOperation LoadSceneAsync(int sceneIndex)
+        public static BackgroundOperation LoadSceneAsync(int sceneIndex)
         {
             return LoadSceneAsync(null, sceneIndex, false, false);
         }
@@ -293,12 +293,12 @@ namespace VireoEngine
     }
 
     // The kinds of report a log callback receives.
-    public enum LogType
+    public enum LogLevel
     {
         Error = 0,
-        Assert = 1,
+        Assertion = 1,
         Warning = 2,
-        Log = 3,
+        Info = 3,
         Exception = 4,
     }
 }

@@ -8,117 +8,117 @@ namespace VireoEngine
     {
         // The number of cameras in the registry, the camera being rendered (null outside a render) and
         // every camera: those drawing to the screen in depth order, then those drawing into textures.
-        public static extern int allCamerasCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public static extern Camera current { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public static extern Camera[] allCameras { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern int AllCamerasCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern Camera Current { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern Camera[] AllCameras { [MethodImpl(MethodImplOptions.InternalCall)] get; }
 
         // Fills cameras with every camera and nulls the rest; a too short array raises ArgumentException.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern int GetAllCameras(Camera[] cameras);
-        public extern float fieldOfView { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern float nearClipPlane { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern float farClipPlane { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern int renderingPath { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern int actualRenderingPath { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern bool hdr { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern float orthographicSize { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern bool orthographic { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern int transparencySortMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern float depth { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern float aspect { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern int cullingMask { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern int eventMask { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern RenderTexture targetTexture { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern float pixelWidth { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern float pixelHeight { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern int clearFlags { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern bool stereoEnabled { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern float stereoSeparation { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern float stereoConvergence { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern bool useOcclusionCulling { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern float[] layerCullDistances { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern bool layerCullSpherical { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern int depthTextureMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern bool clearStencilAfterLighting { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float FieldOfView { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float NearPlane { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float FarPlane { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int RenderPath { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int ActualRenderPath { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool HighDynamicRange { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float OrthographicHalfHeight { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool Orthographic { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int TransparencySortRule { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float Depth { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float Aspect { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int VisibleLayers { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int EventLayers { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern RenderTargetTexture TargetTexture { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float PixelWidth { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern float PixelHeight { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int ClearMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool StereoEnabled { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern float StereoEyeDistance { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float StereoFocusDistance { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool UsesOcclusionCulling { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float[] LayerCullDistances { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool LayerCullSpherical { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int DepthTextureRequest { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool ClearStencilAfterLighting { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
 
-        public Color backgroundColor { get { Color value; INTERNAL_get_backgroundColor(out value); return value; } set { INTERNAL_set_backgroundColor(ref value); } }
+        public Color BackgroundColor { get { Color value; ReadBackgroundColorByRef(out value); return value; } set { WriteBackgroundColorByRef(ref value); } }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_get_backgroundColor(out Color value);
+        extern void ReadBackgroundColorByRef(out Color value);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_set_backgroundColor(ref Color value);
+        extern void WriteBackgroundColorByRef(ref Color value);
 
-        public Rect rect { get { Rect value; INTERNAL_get_rect(out value); return value; } set { INTERNAL_set_rect(ref value); } }
+        public Rect Rect { get { Rect value; ReadRectByRef(out value); return value; } set { WriteRectByRef(ref value); } }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_get_rect(out Rect value);
+        extern void ReadRectByRef(out Rect value);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_set_rect(ref Rect value);
+        extern void WriteRectByRef(ref Rect value);
 
-        public Rect pixelRect { get { Rect value; INTERNAL_get_pixelRect(out value); return value; } set { INTERNAL_set_pixelRect(ref value); } }
+        public Rect PixelRect { get { Rect value; ReadPixelRectByRef(out value); return value; } set { WritePixelRectByRef(ref value); } }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_get_pixelRect(out Rect value);
+        extern void ReadPixelRectByRef(out Rect value);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_set_pixelRect(ref Rect value);
+        extern void WritePixelRectByRef(ref Rect value);
 
-        public Matrix4x4 cameraToWorldMatrix { get { Matrix4x4 value; INTERNAL_get_cameraToWorldMatrix(out value); return value; } }
+        public Matrix4x4 CameraToWorldMatrix { get { Matrix4x4 value; ReadCameraToWorldMatrixByRef(out value); return value; } }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_get_cameraToWorldMatrix(out Matrix4x4 value);
+        extern void ReadCameraToWorldMatrixByRef(out Matrix4x4 value);
 
-        public Matrix4x4 worldToCameraMatrix { get { Matrix4x4 value; INTERNAL_get_worldToCameraMatrix(out value); return value; } set { INTERNAL_set_worldToCameraMatrix(ref value); } }
+        public Matrix4x4 WorldToCameraMatrix { get { Matrix4x4 value; ReadWorldToCameraMatrixByRef(out value); return value; } set { WriteWorldToCameraMatrixByRef(ref value); } }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_get_worldToCameraMatrix(out Matrix4x4 value);
+        extern void ReadWorldToCameraMatrixByRef(out Matrix4x4 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_set_worldToCameraMatrix(ref Matrix4x4 value);
+        extern void WriteWorldToCameraMatrixByRef(ref Matrix4x4 value);
 
-        public Matrix4x4 projectionMatrix { get { Matrix4x4 value; INTERNAL_get_projectionMatrix(out value); return value; } set { INTERNAL_set_projectionMatrix(ref value); } }
+        public Matrix4x4 ProjectionMatrix { get { Matrix4x4 value; ReadProjectionMatrixByRef(out value); return value; } set { WriteProjectionMatrixByRef(ref value); } }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_get_projectionMatrix(out Matrix4x4 value);
+        extern void ReadProjectionMatrixByRef(out Matrix4x4 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_set_projectionMatrix(ref Matrix4x4 value);
+        extern void WriteProjectionMatrixByRef(ref Matrix4x4 value);
 
-        public Vector3 velocity { get { Vector3 value; INTERNAL_get_velocity(out value); return value; } }
+        public Vector3 Velocity { get { Vector3 value; ReadVelocityByRef(out value); return value; } }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_get_velocity(out Vector3 value);
+        extern void ReadVelocityByRef(out Vector3 value);
 
-        public Vector3 WorldToScreenPoint(Vector3 point) { Vector3 value; INTERNAL_CALL_WorldToScreenPoint(this, ref point, out value); return value; }
+        public Vector3 WorldToScreenPoint(Vector3 point) { Vector3 value; WorldToScreenPointByRef(this, ref point, out value); return value; }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_CALL_WorldToScreenPoint(Camera self, ref Vector3 point, out Vector3 value);
+        static extern void WorldToScreenPointByRef(Camera self, ref Vector3 point, out Vector3 value);
 
-        public Vector3 WorldToViewportPoint(Vector3 point) { Vector3 value; INTERNAL_CALL_WorldToViewportPoint(this, ref point, out value); return value; }
+        public Vector3 WorldToViewportPoint(Vector3 point) { Vector3 value; WorldToViewportPointByRef(this, ref point, out value); return value; }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_CALL_WorldToViewportPoint(Camera self, ref Vector3 point, out Vector3 value);
+        static extern void WorldToViewportPointByRef(Camera self, ref Vector3 point, out Vector3 value);
 
-        public Vector3 ViewportToWorldPoint(Vector3 point) { Vector3 value; INTERNAL_CALL_ViewportToWorldPoint(this, ref point, out value); return value; }
+        public Vector3 ViewportToWorldPoint(Vector3 point) { Vector3 value; ViewportToWorldPointByRef(this, ref point, out value); return value; }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_CALL_ViewportToWorldPoint(Camera self, ref Vector3 point, out Vector3 value);
+        static extern void ViewportToWorldPointByRef(Camera self, ref Vector3 point, out Vector3 value);
 
-        public Vector3 ScreenToWorldPoint(Vector3 point) { Vector3 value; INTERNAL_CALL_ScreenToWorldPoint(this, ref point, out value); return value; }
+        public Vector3 ScreenToWorldPoint(Vector3 point) { Vector3 value; ScreenToWorldPointByRef(this, ref point, out value); return value; }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_CALL_ScreenToWorldPoint(Camera self, ref Vector3 point, out Vector3 value);
+        static extern void ScreenToWorldPointByRef(Camera self, ref Vector3 point, out Vector3 value);
 
-        public Vector3 ScreenToViewportPoint(Vector3 point) { Vector3 value; INTERNAL_CALL_ScreenToViewportPoint(this, ref point, out value); return value; }
+        public Vector3 ScreenToViewportPoint(Vector3 point) { Vector3 value; ScreenToViewportPointByRef(this, ref point, out value); return value; }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_CALL_ScreenToViewportPoint(Camera self, ref Vector3 point, out Vector3 value);
+        static extern void ScreenToViewportPointByRef(Camera self, ref Vector3 point, out Vector3 value);
 
-        public Vector3 ViewportToScreenPoint(Vector3 point) { Vector3 value; INTERNAL_CALL_ViewportToScreenPoint(this, ref point, out value); return value; }
+        public Vector3 ViewportToScreenPoint(Vector3 point) { Vector3 value; ViewportToScreenPointByRef(this, ref point, out value); return value; }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_CALL_ViewportToScreenPoint(Camera self, ref Vector3 point, out Vector3 value);
+        static extern void ViewportToScreenPointByRef(Camera self, ref Vector3 point, out Vector3 value);
 
-        public Ray ViewportPointToRay(Vector3 point) { Ray value; INTERNAL_CALL_ViewportPointToRay(this, ref point, out value); return value; }
+        public Ray ViewportPointToRay(Vector3 point) { Ray value; ViewportPointToRayByRef(this, ref point, out value); return value; }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_CALL_ViewportPointToRay(Camera self, ref Vector3 point, out Ray value);
+        static extern void ViewportPointToRayByRef(Camera self, ref Vector3 point, out Ray value);
 
-        public Ray ScreenPointToRay(Vector3 point) { Ray value; INTERNAL_CALL_ScreenPointToRay(this, ref point, out value); return value; }
+        public Ray ScreenPointToRay(Vector3 point) { Ray value; ScreenPointToRayByRef(this, ref point, out value); return value; }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_CALL_ScreenPointToRay(Camera self, ref Vector3 point, out Ray value);
+        static extern void ScreenPointToRayByRef(Camera self, ref Vector3 point, out Ray value);
 
-        public Matrix4x4 CalculateObliqueMatrix(Vector4 clipPlane) { Matrix4x4 value; INTERNAL_CALL_CalculateObliqueMatrix(this, ref clipPlane, out value); return value; }
+        public Matrix4x4 CalculateObliqueMatrix(Vector4 clipPlane) { Matrix4x4 value; CalculateObliqueMatrixByRef(this, ref clipPlane, out value); return value; }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_CALL_CalculateObliqueMatrix(Camera self, ref Vector4 clipPlane, out Matrix4x4 value);
+        static extern void CalculateObliqueMatrixByRef(Camera self, ref Vector4 clipPlane, out Matrix4x4 value);
 
         // One colour buffer and a depth buffer of render textures, or of the screen when both are empty.
-        public void SetTargetBuffers(RenderBufferRecord color, RenderBufferRecord depth) { INTERNAL_SetTargetBuffers(ref color, ref depth); }
+        public void SetTargetBuffers(RenderBufferRecord color, RenderBufferRecord depth) { SetTargetBuffersByRef(ref color, ref depth); }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_SetTargetBuffers(ref RenderBufferRecord color, ref RenderBufferRecord depth);
+        extern void SetTargetBuffersByRef(ref RenderBufferRecord color, ref RenderBufferRecord depth);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void ResetWorldToCameraMatrix();
@@ -142,13 +142,13 @@ namespace VireoEngine
         public extern void RenderDontRestore();
         // Renders the faces of faceMask into a cube render texture or cube texture; false when refused.
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern bool RenderToCubemapTarget(RenderTexture cubemap, int faceMask);
+        public extern bool RenderToCubemapTarget(RenderTargetTexture cubemap, int faceMask);
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern bool RenderToCubemapTexture(CubeTexture cubemap, int faceMask);
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void CopyFrom(Camera other);
 
         // The enabled camera of the first main-camera entity that has one, or null.
-        public static extern Camera main { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern Camera Primary { [MethodImpl(MethodImplOptions.InternalCall)] get; }
     }
 }

@@ -8,29 +8,29 @@ namespace VireoEngine
     // EngineException when the component belongs to no entity.
     public partial class Component
     {
-        public extern Transform transform { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Transform Transform { [MethodImpl(MethodImplOptions.InternalCall)] get; }
 
         // The first component of each of these engine classes on the entity; null when it has none.
-        public extern Component rigidBody { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern Component planarRigidBody { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern Component camera { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern Component light { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern Component simpleAnimation { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern Component steadyForce { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern Component renderer { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern Component audioSource { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern Component screenLabel { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern Component replication { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern Component screenGuiElement { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern Component screenImage { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern Component collider { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern Component planarCollider { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern Component hingeJoint { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern Component simpleParticleEmitter { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern Component particleSystem { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component RigidBody { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component PlanarRigidBody { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component Camera { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component Light { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component SimpleAnimation { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component SteadyForce { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component Renderer { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component AudioSource { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component ScreenLabel { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component Replication { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component ScreenGuiElement { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component ScreenImage { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component Collider { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component PlanarCollider { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component HingeJoint { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component SimpleParticleEmitter { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component ParticleSystem { [MethodImpl(MethodImplOptions.InternalCall)] get; }
 
         // The entity this component belongs to; null when none.
-        public extern Entity entity { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Entity Entity { [MethodImpl(MethodImplOptions.InternalCall)] get; }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern Component GetComponent(Type type);
@@ -47,7 +47,7 @@ namespace VireoEngine
         private extern Component[] GetComponentsTyped(Type type);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private extern void GetComponentsForListInternal(Type searchType, Type elementType, bool recursive,
+        private extern void GetComponentsIntoList(Type searchType, Type elementType, bool recursive,
                                                          bool includeInactive, object results);
 
         public Component[] GetComponents(Type type)
@@ -62,17 +62,17 @@ namespace VireoEngine
 
         public void GetComponents<T>(List<T> results) where T : Component
         {
-            GetComponentsForListInternal(typeof(T), typeof(T), false, true, results);
+            GetComponentsIntoList(typeof(T), typeof(T), false, true, results);
         }
 
-        public void GetComponentsInChildren<T>(bool includeInactive, List<T> results) where T : Component
+        public void GetComponentsInDescendants<T>(bool includeInactive, List<T> results) where T : Component
         {
-            GetComponentsForListInternal(typeof(T), typeof(T), true, includeInactive, results);
+            GetComponentsIntoList(typeof(T), typeof(T), true, includeInactive, results);
         }
 
         // Whether the entity is active in the hierarchy (false without an entity); setting it switches
         // the entity on or off.
-        public extern bool active
+        public extern bool Active
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -80,7 +80,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern string tag
+        public extern string Tag
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -89,14 +89,14 @@ namespace VireoEngine
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern bool CompareTag(string tag);
+        public extern bool HasTag(string tag);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void SendMessageUpwards(string methodName, object value, MessageDelivery delivery);
+        public extern void SendMessageToAncestors(string methodName, object value, MessageDelivery delivery);
 
-        public void SendMessageUpwards(string methodName, object value = null)
+        public void SendMessageToAncestors(string methodName, object value = null)
         {
-            SendMessageUpwards(methodName, value, MessageDelivery.ReceiverRequired);
+            SendMessageToAncestors(methodName, value, MessageDelivery.ReceiverRequired);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -108,11 +108,11 @@ namespace VireoEngine
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void BroadcastMessage(string methodName, object value, MessageDelivery delivery);
+        public extern void SendMessageToDescendants(string methodName, object value, MessageDelivery delivery);
 
-        public void BroadcastMessage(string methodName, object value = null)
+        public void SendMessageToDescendants(string methodName, object value = null)
         {
-            BroadcastMessage(methodName, value, MessageDelivery.ReceiverRequired);
+            SendMessageToDescendants(methodName, value, MessageDelivery.ReceiverRequired);
         }
     }
 

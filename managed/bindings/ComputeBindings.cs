@@ -27,7 +27,7 @@ namespace VireoEngine
             nativeBuffer = IntPtr.Zero;
         }
 
-        public extern int stride
+        public extern int Stride
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -36,13 +36,13 @@ namespace VireoEngine
         // Uploads whole elements from the array, at most the whole buffer.
         public void SetData(Array data)
         {
-            InternalSetData(data, ElementSizeOf(data));
+            SetDataNative(data, ElementSizeOf(data));
         }
 
         // Reads whole elements back into the array, at most the whole buffer.
         public void GetData(Array data)
         {
-            InternalGetData(data, ElementSizeOf(data));
+            GetDataNative(data, ElementSizeOf(data));
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -60,10 +60,10 @@ namespace VireoEngine
         extern void DestroyBuffer();
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void InternalSetData(Array data, int elementSize);
+        extern void SetDataNative(Array data, int elementSize);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void InternalGetData(Array data, int elementSize);
+        extern void GetDataNative(Array data, int elementSize);
     }
 
     // An asset of compute kernels: look a kernel up by name, set its constants, textures and buffers by
@@ -85,7 +85,7 @@ namespace VireoEngine
 
         public void SetVector(string name, Vector4 value)
         {
-            INTERNAL_SetVector(name, ref value);
+            SetVectorByRef(name, ref value);
         }
 
         public void SetFloats(string name, params float[] values)
@@ -111,7 +111,7 @@ namespace VireoEngine
         extern void SetFourBytes(string name, int bits);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_SetVector(string name, ref Vector4 value);
+        extern void SetVectorByRef(string name, ref Vector4 value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void SetFourByteArray(string name, Array values);

@@ -5,30 +5,30 @@ namespace VireoEngine
 {
     // A set of packages mounted together, loaded from bytes or from a file; it hands out its assets by name
     // and type.
-    public sealed partial class AssetBundle : Object
+    public sealed partial class BundleAsset : Object
     {
-        AssetBundle()
+        BundleAsset()
         {
         }
 
         // The bundle held in the bytes, loaded and validated now; null when the bytes hold none.
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern AssetBundle CreateFromMemoryImmediate(byte[] binary);
+        public static extern BundleAsset FromBytesNow(byte[] binary);
 
         // Starts loading the bundle held in the bytes in the background.
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern ContentBundleLoad CreateFromMemory(byte[] binary);
+        public static extern ContentBundleLoad FromBytes(byte[] binary);
 
         // The bundle stored in the file at offset bytes from its start; null when it cannot be loaded.
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern AssetBundle CreateFromFile(string path, uint offset);
+        public static extern BundleAsset FromFile(string path, uint offset);
 
-        public static AssetBundle CreateFromFile(string path)
+        public static BundleAsset FromFile(string path)
         {
-            return CreateFromFile(path, 0);
+            return FromFile(path, 0);
         }
 
-        public extern Object mainAsset
+        public extern Object MainAsset
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -49,7 +49,7 @@ namespace VireoEngine
         // Starts loading the assets named so in the background; once the request is done, its asset is
         // the first of them of the type.
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern AssetBundleRequest LoadAsync(string name, Type type);
+        public extern AssetLoadRequest LoadAsync(string name, Type type);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern Object[] LoadAll(Type type);
@@ -65,32 +65,32 @@ namespace VireoEngine
     }
 
     // A background load of a bundle's assets; yielding it from a coroutine waits until it has finished.
-    public sealed class AssetBundleRequest : AsyncOperation
+    public sealed class AssetLoadRequest : BackgroundOperation
     {
-        internal AssetBundle m_Bundle;
-        internal string m_Name;
-        internal Type m_Type;
+        internal BundleAsset bundle;
+        internal string assetName;
+        internal Type assetType;
 
-        AssetBundleRequest()
+        AssetLoadRequest()
         {
         }
 
         // The first asset of the name and type (loaded now when the request has not finished yet).
-        public Object asset
+        public Object Asset
         {
-            get { return m_Bundle.Load(m_Name, m_Type); }
+            get { return bundle.Load(assetName, assetType); }
         }
     }
 
     // A bundle load running in the background; yielding it from a coroutine waits until it has finished.
-    public sealed class ContentBundleLoad : AsyncOperation
+    public sealed class ContentBundleLoad : BackgroundOperation
     {
         ContentBundleLoad()
         {
         }
 
         // The bundle once the load has finished; null before and when it failed.
-        public extern AssetBundle assetBundle
+        public extern BundleAsset Bundle
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;

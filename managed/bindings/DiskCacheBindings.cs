@@ -12,13 +12,13 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern bool ClearAll();
 
-        public static extern long freeBytes
+        public static extern long FreeBytes
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern long maximumBytes
+        public static extern long MaximumBytes
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -26,14 +26,14 @@ namespace VireoEngine
             set;
         }
 
-        public static extern long usedBytes
+        public static extern long UsedBytes
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
         // Seconds after its last use at which an entry is deleted.
-        public static extern int expirationDelay
+        public static extern int ExpirationDelay
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -41,7 +41,7 @@ namespace VireoEngine
             set;
         }
 
-        public static extern bool enabled
+        public static extern bool Enabled
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -50,7 +50,7 @@ namespace VireoEngine
         }
 
         // True once the clean-up worker has indexed the current folder.
-        public static extern bool ready
+        public static extern bool Ready
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;

@@ -16,20 +16,20 @@ namespace VireoEngine
         // A new active entity with a transform.
         public Entity()
         {
-            INTERNAL_CreateEntity(this, null);
+            CreateNative(this, null);
         }
 
         public Entity(string name)
         {
-            INTERNAL_CreateEntity(this, name);
+            CreateNative(this, name);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern void INTERNAL_CreateEntity(Entity self, string name);
+        private static extern void CreateNative(Entity self, string name);
 
         // The active entities that carry the tag; an undefined tag raises EngineException.
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern Entity[] FindAllWithTag(string tag);
+        public static extern Entity[] FindAllByTag(string tag);
 
         // The active entity named by a name or a path of names ("Root/Child"); a leading "/" matches from
         // root entities only. Null when nothing matches.
@@ -53,7 +53,7 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern Component GetComponentByName(string type);
 
-        public extern bool isStatic
+        public extern bool IsStatic
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -62,81 +62,81 @@ namespace VireoEngine
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private extern void GetComponentsForListInternal(Type searchType, Type elementType, bool recursive,
+        private extern void GetComponentsIntoList(Type searchType, Type elementType, bool recursive,
                                                          bool includeInactive, bool upwards, object results);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private extern Component[] GetComponentsInternal(Type type, bool typedArray, bool recursive,
+        private extern Component[] GetComponentsNative(Type type, bool typedArray, bool recursive,
                                                          bool includeInactive, bool upwards);
 
         public Component[] GetComponents(Type type)
         {
-            return GetComponentsInternal(type, false, false, true, false);
+            return GetComponentsNative(type, false, false, true, false);
         }
 
         public T[] GetComponents<T>() where T : Component
         {
-            return (T[])GetComponentsInternal(typeof(T), true, false, true, false);
+            return (T[])GetComponentsNative(typeof(T), true, false, true, false);
         }
 
         public void GetComponents<T>(List<T> results) where T : Component
         {
-            GetComponentsForListInternal(typeof(T), typeof(T), false, true, false, results);
+            GetComponentsIntoList(typeof(T), typeof(T), false, true, false, results);
         }
 
-        public Component[] GetComponentsInChildren(Type type, bool includeInactive = false)
+        public Component[] GetComponentsInDescendants(Type type, bool includeInactive = false)
         {
-            return GetComponentsInternal(type, false, true, includeInactive, false);
+            return GetComponentsNative(type, false, true, includeInactive, false);
         }
 
-        public T[] GetComponentsInChildren<T>(bool includeInactive = false) where T : Component
+        public T[] GetComponentsInDescendants<T>(bool includeInactive = false) where T : Component
         {
-            return (T[])GetComponentsInternal(typeof(T), true, true, includeInactive, false);
+            return (T[])GetComponentsNative(typeof(T), true, true, includeInactive, false);
         }
 
-        public void GetComponentsInChildren<T>(bool includeInactive, List<T> results) where T : Component
+        public void GetComponentsInDescendants<T>(bool includeInactive, List<T> results) where T : Component
         {
-            GetComponentsForListInternal(typeof(T), typeof(T), true, includeInactive, false, results);
+            GetComponentsIntoList(typeof(T), typeof(T), true, includeInactive, false, results);
         }
 
-        public Component[] GetComponentsInParent(Type type, bool includeInactive = false)
+        public Component[] GetComponentsInAncestors(Type type, bool includeInactive = false)
         {
-            return GetComponentsInternal(type, false, true, includeInactive, true);
+            return GetComponentsNative(type, false, true, includeInactive, true);
         }
 
-        public T[] GetComponentsInParent<T>(bool includeInactive = false) where T : Component
+        public T[] GetComponentsInAncestors<T>(bool includeInactive = false) where T : Component
         {
-            return (T[])GetComponentsInternal(typeof(T), true, true, includeInactive, true);
+            return (T[])GetComponentsNative(typeof(T), true, true, includeInactive, true);
         }
 
-        public void GetComponentsInParent<T>(bool includeInactive, List<T> results) where T : Component
+        public void GetComponentsInAncestors<T>(bool includeInactive, List<T> results) where T : Component
         {
-            GetComponentsForListInternal(typeof(T), typeof(T), true, includeInactive, true, results);
+            GetComponentsIntoList(typeof(T), typeof(T), true, includeInactive, true, results);
         }
 
-        public extern Transform transform { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Transform Transform { [MethodImpl(MethodImplOptions.InternalCall)] get; }
 
         // The first component of each of these engine classes; null when the entity has none.
-        public extern Component rigidBody { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern Component planarRigidBody { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern Component camera { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern Component light { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern Component simpleAnimation { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern Component steadyForce { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern Component renderer { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern Component audioSource { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern Component screenLabel { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern Component replication { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern Component screenGuiElement { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern Component screenImage { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern Component collider { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern Component planarCollider { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern Component hingeJoint { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern Component simpleParticleEmitter { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern Component particleSystem { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component RigidBody { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component PlanarRigidBody { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component Camera { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component Light { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component SimpleAnimation { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component SteadyForce { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component Renderer { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component AudioSource { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component ScreenLabel { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component Replication { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component ScreenGuiElement { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component ScreenImage { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component Collider { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component PlanarCollider { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component HingeJoint { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component SimpleParticleEmitter { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component ParticleSystem { [MethodImpl(MethodImplOptions.InternalCall)] get; }
 
         // 0 to 31; other values are refused with an error report.
-        public extern int layer
+        public extern int Layer
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -144,18 +144,18 @@ namespace VireoEngine
             set;
         }
 
-        public extern bool activeInHierarchy { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool IsActiveInTree { [MethodImpl(MethodImplOptions.InternalCall)] get; }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void SetActive(bool value);
 
-        public extern bool activeSelf { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool IsActiveSelf { [MethodImpl(MethodImplOptions.InternalCall)] get; }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void SetActiveRecursively(bool state);
+        public extern void SetActiveInTree(bool state);
 
         // Undefined tags raise EngineException.
-        public extern string tag
+        public extern string Tag
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -164,15 +164,15 @@ namespace VireoEngine
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern bool CompareTag(string tag);
+        public extern bool HasTag(string tag);
 
         // Calls the named method of every script on this entity and then on each parent in turn.
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void SendMessageUpwards(string methodName, object value, MessageDelivery delivery);
+        public extern void SendMessageToAncestors(string methodName, object value, MessageDelivery delivery);
 
-        public void SendMessageUpwards(string methodName, object value = null)
+        public void SendMessageToAncestors(string methodName, object value = null)
         {
-            SendMessageUpwards(methodName, value, MessageDelivery.ReceiverRequired);
+            SendMessageToAncestors(methodName, value, MessageDelivery.ReceiverRequired);
         }
 
         // Calls the named method of every script on this entity.
@@ -186,11 +186,11 @@ namespace VireoEngine
 
         // Calls the named method of every script on this entity and on all its descendants.
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void BroadcastMessage(string methodName, object value, MessageDelivery delivery);
+        public extern void SendMessageToDescendants(string methodName, object value, MessageDelivery delivery);
 
-        public void BroadcastMessage(string methodName, object value = null)
+        public void SendMessageToDescendants(string methodName, object value = null)
         {
-            BroadcastMessage(methodName, value, MessageDelivery.ReceiverRequired);
+            SendMessageToDescendants(methodName, value, MessageDelivery.ReceiverRequired);
         }
 
         // The new component, or null (with a log line) when it cannot be added.

@@ -6,12 +6,12 @@ namespace VireoEngine
     // One touch of a touch screen (this platform has none: every field reads 0).
     public struct TouchPoint
     {
-        public int fingerId;
-        public Vector2 position;
-        public Vector2 delta;
-        public float deltaTime;
-        public int tapCount;
-        public int phase;
+        public int TouchId;
+        public Vector2 Position;
+        public Vector2 Delta;
+        public float DeltaTime;
+        public int TapCount;
+        public int Phase;
     }
 
     // The player's input: keys by code and by name, mouse buttons, the pointer and the wheel, named axes
@@ -19,15 +19,15 @@ namespace VireoEngine
     // answer fixed values. Unknown key codes and names raise EngineException.
     public static class PlayerInput
     {
-        public static Vector3 acceleration { get { Vector3 v; ReadAcceleration(out v); return v; } }
-        public static Quaternion attitude { get { Quaternion q; ReadAttitude(out q); return q; } }
+        public static Vector3 Acceleration { get { Vector3 v; ReadAcceleration(out v); return v; } }
+        public static Quaternion Attitude { get { Quaternion q; ReadAttitude(out q); return q; } }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void ReadAcceleration(out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void ReadAttitude(out Quaternion value);
 
-        public static extern bool gyroscopeEnabled
+        public static extern bool GyroscopeEnabled
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -35,7 +35,7 @@ namespace VireoEngine
             set;
         }
 
-        public static extern float gyroscopeInterval
+        public static extern float GyroscopeInterval
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -43,7 +43,7 @@ namespace VireoEngine
             set;
         }
 
-        public static extern bool multiTouchEnabled
+        public static extern bool MultiTouchEnabled
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -57,54 +57,54 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void SetLocationService(int accuracy, int distance, int mode);
 
-        public static extern bool compassEnabled
+        public static extern bool CompassEnabled
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             set;
         }
 
-        public static extern float compassMagneticHeading
+        public static extern float CompassMagneticHeading
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern float compassTrueHeading
+        public static extern float CompassTrueHeading
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern float compassAccuracy
+        public static extern float CompassAccuracy
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static Vector3 compassRawVector { get { Vector3 v; ReadCompassRawVector(out v); return v; } }
+        public static Vector3 CompassRawVector { get { Vector3 v; ReadCompassRawVector(out v); return v; } }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void ReadCompassRawVector(out Vector3 value);
 
-        public static extern float compassTimestamp
+        public static extern float CompassTimestamp
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern bool touchSimulation
+        public static extern bool TouchSimulation
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             set;
         }
 
-        public static extern int touchCount
+        public static extern int TouchCount
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern int deviceOrientationHint
+        public static extern int DeviceOrientationHint
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             set;
@@ -114,9 +114,9 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void ResetAxes();
 
-        public static Vector3 pointerPosition { get { Vector3 v; ReadPointerPosition(out v); return v; } }
-        public static Vector3 wheelDelta { get { Vector3 v; ReadWheelDelta(out v); return v; } }
-        public static Vector3 gravity { get { Vector3 v; ReadGravity(out v); return v; } }
+        public static Vector3 PointerPosition { get { Vector3 v; ReadPointerPosition(out v); return v; } }
+        public static Vector3 WheelDelta { get { Vector3 v; ReadWheelDelta(out v); return v; } }
+        public static Vector3 Gravity { get { Vector3 v; ReadGravity(out v); return v; } }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void ReadPointerPosition(out Vector3 value);
@@ -126,7 +126,7 @@ namespace VireoEngine
         static extern void ReadGravity(out Vector3 value);
 
         // A switch that only scripts read and write.
-        public static extern bool scriptSwitch
+        public static extern bool ScriptSwitch
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -134,33 +134,33 @@ namespace VireoEngine
             set;
         }
 
-        public static extern bool anyKeyHeld
+        public static extern bool AnyKeyHeld
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern bool anyKeyDown
+        public static extern bool AnyKeyDown
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern bool compositionActive
+        public static extern bool CompositionActive
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
         // While set (and the composition mode is 0), typed text goes through composition.
-        public static extern bool textEntryFocused
+        public static extern bool TextEntryFocused
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             set;
         }
 
         // 0 follows textEntryFocused, 1 composition on, 2 off.
-        public static extern int compositionMode
+        public static extern int CompositionMode
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -168,13 +168,13 @@ namespace VireoEngine
             set;
         }
 
-        public static extern bool nativeComposition
+        public static extern bool NativeComposition
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static Vector2 compositionPosition
+        public static Vector2 CompositionPosition
         {
             get { Vector2 v; ReadCompositionPosition(out v); return v; }
             set { WriteCompositionPosition(ref value); }
@@ -204,13 +204,13 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern bool MouseButtonUp(int button);
 
-        public static extern string typedText
+        public static extern string TypedText
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern string compositionText
+        public static extern string CompositionText
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -234,7 +234,7 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern bool ButtonUp(string name);
 
-        public static extern string[] controllerNames
+        public static extern string[] ControllerNames
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;

@@ -10,7 +10,7 @@ namespace VireoEngine
     // The desktop's clipboard text and the text caret's flash rate (flashes per second).
     public static class SystemClipboard
     {
-        public static extern string text
+        public static extern string Text
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -18,7 +18,7 @@ namespace VireoEngine
             set;
         }
 
-        public static extern float caretFlashRate
+        public static extern float CaretFlashRate
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -55,7 +55,7 @@ namespace VireoEngine
         extern void InitFrom(InputEvent source);
 
         // The type as the GUI sees it; the set stores it as given.
-        public extern int type
+        public extern int Type
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -66,13 +66,13 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern int TypeForControl(int controlId);
 
-        public Vector2 position
+        public Vector2 Position
         {
             get { Vector2 v; ReadPosition(out v); return v; }
             set { WritePosition(ref value); }
         }
 
-        public Vector2 delta
+        public Vector2 Delta
         {
             get { Vector2 v; ReadDelta(out v); return v; }
             set { WriteDelta(ref value); }
@@ -87,7 +87,7 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void ReadDelta(out Vector2 value);
 
-        public extern int button
+        public extern int Button
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -96,7 +96,7 @@ namespace VireoEngine
         }
 
         // 1 shift, 2 control, 4 alt, 8 command.
-        public extern int modifiers
+        public extern int Modifiers
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -104,7 +104,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern float pressure
+        public extern float Pressure
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -112,14 +112,14 @@ namespace VireoEngine
             set;
         }
 
-        public extern int clickCount
+        public extern int ClickCount
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             set;
         }
 
         // One UTF-16 unit: only the low 16 bits are kept.
-        public extern int character
+        public extern int Character
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -128,7 +128,7 @@ namespace VireoEngine
         }
 
         // Empty when the event has none.
-        public extern string commandName
+        public extern string CommandName
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -136,7 +136,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern int keyCode
+        public extern int KeyCode
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -156,8 +156,8 @@ namespace VireoEngine
     // Constants of the GUI's layout code.
     public static class GuiLayout
     {
-        public static Color white { get { Color c; ReadWhite(out c); return c; } }
-        public static Matrix4x4 identity { get { Matrix4x4 m; ReadIdentity(out m); return m; } }
+        public static Color White { get { Color c; ReadWhite(out c); return c; } }
+        public static Matrix4x4 Identity { get { Matrix4x4 m; ReadIdentity(out m); return m; } }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void ReadWhite(out Color value);

@@ -10,7 +10,7 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern Light[] GetLights(int type, int layer);
 
-        public extern int type
+        public extern int Type
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -18,20 +18,20 @@ namespace VireoEngine
             set;
         }
 
-        public Color color
+        public Color Color
         {
-            get { Color value; INTERNAL_get_color(out value); return value; }
-            set { INTERNAL_set_color(ref value); }
+            get { Color value; ReadColorByRef(out value); return value; }
+            set { WriteColorByRef(ref value); }
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_get_color(out Color value);
+        extern void ReadColorByRef(out Color value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_set_color(ref Color value);
+        extern void WriteColorByRef(ref Color value);
 
         // Kept between 0 and 8.
-        public extern float intensity
+        public extern float Intensity
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -40,7 +40,7 @@ namespace VireoEngine
         }
 
         // 0: no shadows, 1 hard, 2 soft.
-        public extern int shadows
+        public extern int ShadowKind
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -48,7 +48,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern float shadowStrength
+        public extern float ShadowStrength
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -56,7 +56,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern float shadowBias
+        public extern float ShadowBias
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -64,7 +64,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern float shadowSoftness
+        public extern float ShadowSoftness
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -72,7 +72,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern float shadowSoftnessFade
+        public extern float ShadowSoftnessFade
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -81,7 +81,7 @@ namespace VireoEngine
         }
 
         // A range at or below a small floor becomes 0.
-        public extern float range
+        public extern float Range
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -89,7 +89,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern float spotAngle
+        public extern float SpotAngle
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -98,7 +98,7 @@ namespace VireoEngine
         }
 
         // The world size a directional light's cookie covers.
-        public extern float cookieSize
+        public extern float CookieSize
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -106,7 +106,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern Texture cookie
+        public extern Texture Cookie
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -115,7 +115,7 @@ namespace VireoEngine
         }
 
         // 0 automatic, 1 always per pixel, 2 never per pixel; other values raise ArgumentException.
-        public extern int renderMode
+        public extern int RenderMode
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -124,7 +124,7 @@ namespace VireoEngine
         }
 
         // Draw a camera-facing sprite at the light.
-        public extern bool drawSprite
+        public extern bool DrawsSprite
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -132,7 +132,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern int cullingMask
+        public extern int VisibleLayers
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -145,12 +145,12 @@ namespace VireoEngine
     {
         // The first entity carrying the tag, or null; an undefined tag raises EngineException.
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern Entity FindWithTag(string tag);
+        public static extern Entity FindByTag(string tag);
     }
 
     public partial class EnableableComponent
     {
-        public extern bool enabled
+        public extern bool Enabled
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -159,7 +159,7 @@ namespace VireoEngine
         }
 
         // Enabled, and the owner entity active in the hierarchy.
-        public extern bool isActiveAndEnabled
+        public extern bool IsActiveAndEnabled
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -169,13 +169,13 @@ namespace VireoEngine
     public static partial class Screen
     {
         // The window's size in pixels.
-        public static extern float windowWidth
+        public static extern float WindowWidth
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern float windowHeight
+        public static extern float WindowHeight
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;

@@ -6,13 +6,13 @@ namespace VireoEngine
     // A text asset: its text, and the text's bytes.
     public partial class TextAsset : Object
     {
-        public extern string text
+        public extern string Text
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public extern byte[] bytes
+        public extern byte[] Bytes
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -25,11 +25,11 @@ namespace VireoEngine
     {
         public Shader(string source)
         {
-            Internal_CreateFromSource(this, source);
+            CreateFromSourceNative(this, source);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void Internal_CreateFromSource(Shader self, string source);
+        static extern void CreateFromSourceNative(Shader self, string source);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern Shader Find(string name);
@@ -44,9 +44,9 @@ namespace VireoEngine
         public static extern void DisableKeyword(string keyword);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern int PropertyToID(string name);
+        public static extern int NameIdOf(string name);
 
-        public static extern int globalMaximumLOD
+        public static extern int GlobalMaximumLod
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -56,22 +56,22 @@ namespace VireoEngine
 
         public static void SetGlobalVector(int nameId, Vector4 value)
         {
-            INTERNAL_SetGlobalVector(nameId, ref value);
+            SetGlobalVectorByRef(nameId, ref value);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_SetGlobalVector(int nameId, ref Vector4 value);
+        static extern void SetGlobalVectorByRef(int nameId, ref Vector4 value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void SetGlobalFloat(int nameId, float value);
 
         public static void SetGlobalMatrix(int nameId, Matrix4x4 value)
         {
-            INTERNAL_SetGlobalMatrix(nameId, ref value);
+            SetGlobalMatrixByRef(nameId, ref value);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_SetGlobalMatrix(int nameId, ref Matrix4x4 value);
+        static extern void SetGlobalMatrixByRef(int nameId, ref Matrix4x4 value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void SetGlobalTexture(int nameId, Texture texture);
@@ -88,13 +88,13 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern bool SetGlobalBuffer(string name, GpuElementBuffer buffer);
 
-        public extern bool isSupported
+        public extern bool IsSupported
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public extern int maximumLOD
+        public extern int MaximumLod
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -102,7 +102,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern int renderQueue
+        public extern int RenderQueue
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -113,21 +113,21 @@ namespace VireoEngine
     {
         public Material(Shader shader)
         {
-            Internal_CreateWithShader(this, shader);
+            CreateWithShaderNative(this, shader);
         }
 
         public Material(Material source)
         {
-            Internal_CreateWithMaterial(this, source);
+            CreateWithMaterialNative(this, source);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void Internal_CreateWithShader(Material self, Shader shader);
+        static extern void CreateWithShaderNative(Material self, Shader shader);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void Internal_CreateWithMaterial(Material self, Material source);
+        static extern void CreateWithMaterialNative(Material self, Material source);
 
-        public extern Shader shader
+        public extern Shader Shader
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -137,21 +137,21 @@ namespace VireoEngine
 
         public void SetColor(int nameId, Color value)
         {
-            INTERNAL_SetColor(nameId, ref value);
+            SetColorByRef(nameId, ref value);
         }
 
         public Color GetColor(int nameId)
         {
             Color value;
-            INTERNAL_GetColor(nameId, out value);
+            GetColorByRef(nameId, out value);
             return value;
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_SetColor(int nameId, ref Color value);
+        extern void SetColorByRef(int nameId, ref Color value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_GetColor(int nameId, out Color value);
+        extern void GetColorByRef(int nameId, out Color value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void SetTexture(int nameId, Texture texture);
@@ -162,56 +162,56 @@ namespace VireoEngine
         public Vector2 GetTextureOffset(string name)
         {
             Vector2 value;
-            INTERNAL_GetTextureOffset(name, out value);
+            GetTextureOffsetByRef(name, out value);
             return value;
         }
 
         public Vector2 GetTextureScale(string name)
         {
             Vector2 value;
-            INTERNAL_GetTextureScale(name, out value);
+            GetTextureScaleByRef(name, out value);
             return value;
         }
 
         public void SetTextureOffset(string name, Vector2 value)
         {
-            INTERNAL_SetTextureOffset(name, ref value);
+            SetTextureOffsetByRef(name, ref value);
         }
 
         public void SetTextureScale(string name, Vector2 value)
         {
-            INTERNAL_SetTextureScale(name, ref value);
+            SetTextureScaleByRef(name, ref value);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_GetTextureOffset(string name, out Vector2 value);
+        extern void GetTextureOffsetByRef(string name, out Vector2 value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_GetTextureScale(string name, out Vector2 value);
+        extern void GetTextureScaleByRef(string name, out Vector2 value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_SetTextureOffset(string name, ref Vector2 value);
+        extern void SetTextureOffsetByRef(string name, ref Vector2 value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_SetTextureScale(string name, ref Vector2 value);
+        extern void SetTextureScaleByRef(string name, ref Vector2 value);
 
         public void SetMatrix(int nameId, Matrix4x4 value)
         {
-            INTERNAL_SetMatrix(nameId, ref value);
+            SetMatrixByRef(nameId, ref value);
         }
 
         public Matrix4x4 GetMatrix(int nameId)
         {
             Matrix4x4 value;
-            INTERNAL_GetMatrix(nameId, out value);
+            GetMatrixByRef(nameId, out value);
             return value;
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_SetMatrix(int nameId, ref Matrix4x4 value);
+        extern void SetMatrixByRef(int nameId, ref Matrix4x4 value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_GetMatrix(int nameId, out Matrix4x4 value);
+        extern void GetMatrixByRef(int nameId, out Matrix4x4 value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void SetFloat(int nameId, float value);
@@ -234,7 +234,7 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void Lerp(Material start, Material end, float t);
 
-        public extern int passCount
+        public extern int PassCount
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -244,7 +244,7 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern bool SetPass(int pass);
 
-        public extern int renderQueue
+        public extern int RenderQueue
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -258,7 +258,7 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void DisableKeyword(string keyword);
 
-        public extern string[] shaderKeywords
+        public extern string[] ShaderKeywords
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -295,7 +295,7 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void DestroyBlock();
 
-        public extern bool isEmpty
+        public extern bool IsEmpty
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -304,16 +304,16 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void SetFloat(int nameId, float value);
 
-        public void SetVector(int nameId, Vector4 value) { INTERNAL_SetVector(nameId, ref value); }
-        public void SetColor(int nameId, Color value) { INTERNAL_SetColor(nameId, ref value); }
-        public void SetMatrix(int nameId, Matrix4x4 value) { INTERNAL_SetMatrix(nameId, ref value); }
+        public void SetVector(int nameId, Vector4 value) { SetVectorByRef(nameId, ref value); }
+        public void SetColor(int nameId, Color value) { SetColorByRef(nameId, ref value); }
+        public void SetMatrix(int nameId, Matrix4x4 value) { SetMatrixByRef(nameId, ref value); }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void AddFloat(int nameId, float value);
 
-        public void AddVector(int nameId, Vector4 value) { INTERNAL_AddVector(nameId, ref value); }
-        public void AddColor(int nameId, Color value) { INTERNAL_AddColor(nameId, ref value); }
-        public void AddMatrix(int nameId, Matrix4x4 value) { INTERNAL_AddMatrix(nameId, ref value); }
+        public void AddVector(int nameId, Vector4 value) { AddVectorByRef(nameId, ref value); }
+        public void AddColor(int nameId, Color value) { AddColorByRef(nameId, ref value); }
+        public void AddMatrix(int nameId, Matrix4x4 value) { AddMatrixByRef(nameId, ref value); }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern float GetFloat(int nameId);
@@ -321,14 +321,14 @@ namespace VireoEngine
         public Vector4 GetVector(int nameId)
         {
             Vector4 value;
-            INTERNAL_GetVector(nameId, out value);
+            GetVectorByRef(nameId, out value);
             return value;
         }
 
         public Matrix4x4 GetMatrix(int nameId)
         {
             Matrix4x4 value;
-            INTERNAL_GetMatrix(nameId, out value);
+            GetMatrixByRef(nameId, out value);
             return value;
         }
 
@@ -345,28 +345,28 @@ namespace VireoEngine
         public extern void AddTexture(int nameId, Texture texture);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_SetVector(int nameId, ref Vector4 value);
+        extern void SetVectorByRef(int nameId, ref Vector4 value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_SetColor(int nameId, ref Color value);
+        extern void SetColorByRef(int nameId, ref Color value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_SetMatrix(int nameId, ref Matrix4x4 value);
+        extern void SetMatrixByRef(int nameId, ref Matrix4x4 value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_AddVector(int nameId, ref Vector4 value);
+        extern void AddVectorByRef(int nameId, ref Vector4 value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_AddColor(int nameId, ref Color value);
+        extern void AddColorByRef(int nameId, ref Color value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_AddMatrix(int nameId, ref Matrix4x4 value);
+        extern void AddMatrixByRef(int nameId, ref Matrix4x4 value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_GetVector(int nameId, out Vector4 value);
+        extern void GetVectorByRef(int nameId, out Vector4 value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_GetMatrix(int nameId, out Matrix4x4 value);
+        extern void GetMatrixByRef(int nameId, out Matrix4x4 value);
     }
 
     public partial class Renderer
@@ -381,25 +381,25 @@ namespace VireoEngine
 
         // Draws one sub-set now with the pass a material's SetPass prepared last.
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void Render(int subsetIndex);
+        public extern void DrawNow(int subsetIndex);
     }
 
     public static partial class CurrentQualityLevel
     {
-        public static extern int pixelLightCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public static extern int shadowMode { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public static extern int shadowCascades { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public static extern float shadowDistance { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public static extern int textureQuality { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public static extern int anisotropicMode { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public static extern float lodBias { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public static extern int maximumLodLevel { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public static extern int particleBudget { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public static extern bool shaderPassFlag { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern int PixelLightCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern int ShadowMode { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern int ShadowCascades { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern float ShadowDistance { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern int TextureQuality { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern int AnisotropicMode { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern float LodBias { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern int MaximumLodLevel { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern int ParticleBudget { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern bool ShaderPassFlag { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         // The device's limit; set values are clamped to -1 to 10.
-        public static extern int maxBufferedFrames { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public static extern int vSyncCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public static extern int antiAliasing { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public static extern int boneWeights { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern int MaxBufferedFrames { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern int VSyncCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern int AntiAliasing { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern int BoneWeights { [MethodImpl(MethodImplOptions.InternalCall)] get; }
     }
 }

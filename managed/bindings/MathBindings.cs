@@ -4,7 +4,7 @@ using System.Runtime.CompilerServices;
 namespace VireoEngine
 {
     // origin + t * direction.
-    public struct Ray { public Vector3 origin, direction; }
+    public struct Ray { public Vector3 Origin, Direction; }
 
     // Vector, rotation, matrix, box, colour-space and noise operations. Angles are in radians unless a
     // name says degrees.

@@ -36,17 +36,17 @@ namespace VireoEngine
     // The skin of one vertex: four weights, then the four bones they belong to (32 bytes).
     public struct BoneWeight
     {
-        public float weight0, weight1, weight2, weight3;
-        public int boneIndex0, boneIndex1, boneIndex2, boneIndex3;
+        public float Weight0, Weight1, Weight2, Weight3;
+        public int BoneIndex0, BoneIndex1, BoneIndex2, BoneIndex3;
     }
 
     // One mesh to combine, 72 bytes (hence the name): the mesh's instance id (0: none), its sub-mesh and
     // the matrix that carries it into the combined mesh.
     public struct CombineEntry72
     {
-        public int meshInstanceId;
-        public int subMeshIndex;
-        public Matrix4x4 transform;
+        public int MeshInstanceId;
+        public int SubMeshIndex;
+        public Matrix4x4 Transform;
     }
 
     // A triangle mesh asset: its vertex channels as arrays, its indices per sub-mesh, its bounds and the
@@ -63,20 +63,20 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void CreateForScript(Mesh self);
 
-        public extern bool isReadable
+        public extern bool IsReadable
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public extern int vertexCount
+        public extern int VertexCount
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
         // Setting a count below the current one drops the last sub-meshes and their indices.
-        public extern int subMeshCount
+        public extern int SubMeshCount
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -84,7 +84,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern Vector3[] vertices
+        public extern Vector3[] Vertices
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -92,7 +92,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern Vector3[] normals
+        public extern Vector3[] Normals
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -100,7 +100,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern Vector4[] tangents
+        public extern Vector4[] Tangents
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -108,7 +108,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern Vector2[] uv
+        public extern Vector2[] TexCoords
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -116,7 +116,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern Vector2[] uv2
+        public extern Vector2[] TexCoords2
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -124,7 +124,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern Color32[] colors32
+        public extern Color32[] VertexColors
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -133,7 +133,7 @@ namespace VireoEngine
         }
 
         // Every sub-mesh's triangles in sub-mesh order; setting them makes one sub-mesh of triangles.
-        public extern int[] triangles
+        public extern int[] Triangles
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -141,23 +141,23 @@ namespace VireoEngine
             set;
         }
 
-        public Bounds bounds
+        public Bounds Bounds
         {
-            get { Bounds value; INTERNAL_get_bounds(out value); return value; }
-            set { INTERNAL_set_bounds(ref value); }
+            get { Bounds value; ReadBoundsByRef(out value); return value; }
+            set { WriteBoundsByRef(ref value); }
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_get_bounds(out Bounds value);
+        extern void ReadBoundsByRef(out Bounds value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_set_bounds(ref Bounds value);
+        extern void WriteBoundsByRef(ref Bounds value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void RecalculateBounds();
+        public extern void ComputeBounds();
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void RecalculateNormals();
+        public extern void ComputeNormals();
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern int[] GetIndices(int subMesh);
@@ -189,7 +189,7 @@ namespace VireoEngine
         public extern int[] GetTriangleStrip(int subMesh);
 
         // One per vertex, or none.
-        public extern BoneWeight[] boneWeights
+        public extern BoneWeight[] BoneWeights
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -200,7 +200,7 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern bool SetBoneWeights(BoneWeight[] weights);
 
-        public extern Matrix4x4[] bindposes
+        public extern Matrix4x4[] BindMatrices
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -211,13 +211,13 @@ namespace VireoEngine
         // Rebuilds this mesh from the entries' sub-meshes (into one sub-mesh when merged, each carried by
         // its matrix when asked).
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void CombineMeshes(CombineEntry72[] entries, bool mergeSubMeshes, bool useMatrices);
+        public extern void Combine(CombineEntry72[] entries, bool mergeSubMeshes, bool useMatrices);
 
         // Sends the vertices to the device now; false for a mesh that keeps no data.
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern bool UploadMeshData(bool markNoLongerReadable);
+        public extern bool UploadToDevice(bool markNoLongerReadable);
 
-        public extern int blendShapeCount
+        public extern int BlendShapeCount
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -236,7 +236,7 @@ namespace VireoEngine
     public sealed partial class MeshLink : Component
     {
         // The shared mesh, as stored.
-        public extern Mesh sharedMesh
+        public extern Mesh SharedMesh
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -245,7 +245,7 @@ namespace VireoEngine
         }
 
         // The link's own mesh: a private copy of the shared mesh made the first time it is asked for.
-        public extern Mesh mesh
+        public extern Mesh Mesh
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;

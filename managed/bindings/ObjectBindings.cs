@@ -54,11 +54,11 @@ namespace VireoEngine
 
         // Destroys the object now. Assets are never destroyed this way, whatever allowDestroyingAssets says.
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void DestroyImmediate(Object obj, bool allowDestroyingAssets);
+        public static extern void DestroyNow(Object obj, bool allowDestroyingAssets);
 
-        public static void DestroyImmediate(Object obj)
+        public static void DestroyNow(Object obj)
         {
-            DestroyImmediate(obj, false);
+            DestroyNow(obj, false);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -73,22 +73,22 @@ namespace VireoEngine
         static extern Object CloneObject(Object original);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern Object INTERNAL_CloneObjectAt(Object original, ref Vector3 position, ref Quaternion rotation);
+        static extern Object CloneObjectAtByRef(Object original, ref Vector3 position, ref Quaternion rotation);
 
         // A copy of the object (of its whole entity hierarchy for an entity or a component), named after the
         // original with a suffix.
-        public static Object Instantiate(Object original)
+        public static Object Clone(Object original)
         {
             return CloneObject(original);
         }
 
         // As Instantiate, with the copy's transform placed at position and rotation.
-        public static Object Instantiate(Object original, Vector3 position, Quaternion rotation)
+        public static Object Clone(Object original, Vector3 position, Quaternion rotation)
         {
-            return INTERNAL_CloneObjectAt(original, ref position, ref rotation);
+            return CloneObjectAtByRef(original, ref position, ref rotation);
         }
 
-        public extern string name
+        public extern string Name
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -97,7 +97,7 @@ namespace VireoEngine
         }
 
         // The four hide-flag bits.
-        public extern int hideFlags
+        public extern int PersistenceFlags
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;

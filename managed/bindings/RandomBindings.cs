@@ -7,7 +7,7 @@ namespace VireoEngine
     public static class Random
     {
         // The seed just after seeding, a word of the generator's state afterwards.
-        public static extern int seed
+        public static extern int Seed
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -16,71 +16,71 @@ namespace VireoEngine
         }
 
         // A value between a and b (either way round), both included.
-        public static float Range(float a, float b)
+        public static float Between(float a, float b)
         {
-            return RangeFloat(a, b);
+            return BetweenFloats(a, b);
         }
 
         // A value from a (included) to b (excluded); a when both are equal.
-        public static int Range(int a, int b)
+        public static int Between(int a, int b)
         {
-            return RangeInt(a, b);
+            return BetweenInts(a, b);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern float RangeFloat(float a, float b);
+        static extern float BetweenFloats(float a, float b);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern int RangeInt(int a, int b);
+        static extern int BetweenInts(int a, int b);
 
         // From 0 (included) to 1 (excluded).
-        public static extern float value
+        public static extern float Fraction
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static Vector3 insideUnitSphere
+        public static Vector3 PointInSphere
         {
-            get { Vector3 v; INTERNAL_get_insideUnitSphere(out v); return v; }
+            get { Vector3 v; ReadPointInSphere(out v); return v; }
         }
 
-        public static Vector2 insideUnitCircle
+        public static Vector2 PointInCircle
         {
-            get { Vector2 v; INTERNAL_get_insideUnitCircle(out v); return v; }
+            get { Vector2 v; ReadPointInCircle(out v); return v; }
         }
 
-        public static Vector3 onUnitSphere
+        public static Vector3 PointOnSphere
         {
-            get { Vector3 v; INTERNAL_get_onUnitSphere(out v); return v; }
+            get { Vector3 v; ReadPointOnSphere(out v); return v; }
         }
 
         // A rotation uniform over all rotations.
-        public static Quaternion rotation
+        public static Quaternion AnyRotation
         {
-            get { Quaternion q; INTERNAL_get_rotation(out q); return q; }
+            get { Quaternion q; ReadAnyRotation(out q); return q; }
         }
 
         // The normalised rotation of four random components.
-        public static Quaternion rotationUniform
+        public static Quaternion UniformRotation
         {
-            get { Quaternion q; INTERNAL_get_rotationUniform(out q); return q; }
+            get { Quaternion q; ReadUniformRotation(out q); return q; }
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_get_insideUnitSphere(out Vector3 value);
+        static extern void ReadPointInSphere(out Vector3 value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_get_insideUnitCircle(out Vector2 value);
+        static extern void ReadPointInCircle(out Vector2 value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_get_onUnitSphere(out Vector3 value);
+        static extern void ReadPointOnSphere(out Vector3 value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_get_rotation(out Quaternion value);
+        static extern void ReadAnyRotation(out Quaternion value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_get_rotationUniform(out Quaternion value);
+        static extern void ReadUniformRotation(out Quaternion value);
     }
 
     // Values a game keeps between runs, per user: integers, floats and texts by key.

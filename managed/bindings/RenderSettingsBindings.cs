@@ -24,35 +24,35 @@ namespace VireoEngine
     }
 
     // The scene's fog, ambient light and the values light halos and flares use.
-    public static partial class RenderSettings
+    public static partial class SceneRenderSettings
     {
-        public static extern bool fog { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern bool FogEnabled { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         // 1 linear, 2 exponential, 3 exponential squared.
-        public static extern int fogMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public static Color fogColor
+        public static extern int FogMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static Color FogColor
         {
-            get { Color value; INTERNAL_get_fogColor(out value); return value; }
-            set { INTERNAL_set_fogColor(ref value); }
+            get { Color value; ReadFogColorByRef(out value); return value; }
+            set { WriteFogColorByRef(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_get_fogColor(out Color value);
+        static extern void ReadFogColorByRef(out Color value);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_set_fogColor(ref Color value);
-        public static extern float fogDensity { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public static extern float fogStartDistance { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public static extern float fogEndDistance { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public static Color ambientLight
+        static extern void WriteFogColorByRef(ref Color value);
+        public static extern float FogDensity { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern float FogStartDistance { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern float FogEndDistance { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static Color AmbientColor
         {
-            get { Color value; INTERNAL_get_ambientLight(out value); return value; }
-            set { INTERNAL_set_ambientLight(ref value); }
+            get { Color value; ReadAmbientColorByRef(out value); return value; }
+            set { WriteAmbientColorByRef(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_get_ambientLight(out Color value);
+        static extern void ReadAmbientColorByRef(out Color value);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_set_ambientLight(ref Color value);
-        public static extern float haloStrength { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public static extern float flareStrength { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public static extern float flareFadeSpeed { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        static extern void WriteAmbientColorByRef(ref Color value);
+        public static extern float HaloStrength { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern float FlareStrength { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern float FlareFadeSpeed { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
     }
 
     public static partial class CurrentQualityLevel
@@ -62,7 +62,7 @@ namespace VireoEngine
         public static extern int GetQualityLevel();
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void SetQualityLevel(int level, bool applyExpensiveChanges);
-        public static extern int currentLevel { [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern int CurrentLevel { [MethodImpl(MethodImplOptions.InternalCall)] set; }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void IncreaseLevel(bool applyExpensiveChanges);
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -97,34 +97,34 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void SetAntiAliasing(int value);
         // 0 gamma, 1 linear: the project's wish, and what the device can honour.
-        public static extern int desiredColorSpace { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public static extern int activeColorSpace { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern int DesiredColorSpace { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern int ActiveColorSpace { [MethodImpl(MethodImplOptions.InternalCall)] get; }
     }
 
     public static partial class Drawing
     {
         // The active render target's colour and depth surfaces; both zero while the screen is the target.
-        public static RenderBufferRecord activeColorBuffer
+        public static RenderBufferRecord ActiveColorBuffer
         {
-            get { RenderBufferRecord value; INTERNAL_GetActiveColorBuffer(out value); return value; }
+            get { RenderBufferRecord value; GetActiveColorBufferByRef(out value); return value; }
         }
-        public static RenderBufferRecord activeDepthBuffer
+        public static RenderBufferRecord ActiveDepthBuffer
         {
-            get { RenderBufferRecord value; INTERNAL_GetActiveDepthBuffer(out value); return value; }
+            get { RenderBufferRecord value; GetActiveDepthBufferByRef(out value); return value; }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_GetActiveColorBuffer(out RenderBufferRecord value);
+        static extern void GetActiveColorBufferByRef(out RenderBufferRecord value);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_GetActiveDepthBuffer(out RenderBufferRecord value);
+        static extern void GetActiveDepthBufferByRef(out RenderBufferRecord value);
         // The kind of renderer the graphics device is (0 without a device).
-        public static extern int deviceRendererKind { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern int DeviceRendererKind { [MethodImpl(MethodImplOptions.InternalCall)] get; }
     }
 
-    public static partial class LightmapSettings
+    public static partial class LightmapTable
     {
         // 0 to 3; other values raise ArgumentException.
-        public static extern int lightmapsMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public static extern int secondMode { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public static extern LightProbeSet lightProbes { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern int Mode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern int SecondMode { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern LightProbeSet LightProbes { [MethodImpl(MethodImplOptions.InternalCall)] get; }
     }
 }

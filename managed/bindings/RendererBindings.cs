@@ -12,7 +12,7 @@ namespace VireoEngine
     // its sorting layer and order, its world bounds and matrices.
     public partial class Renderer : Component
     {
-        public extern bool enabled
+        public extern bool Enabled
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -20,7 +20,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern bool castShadows
+        public extern bool CastsShadows
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -28,7 +28,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern bool receiveShadows
+        public extern bool ReceivesShadows
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -37,7 +37,7 @@ namespace VireoEngine
         }
 
         // -1: no lightmap.
-        public extern int lightmapIndex
+        public extern int LightmapSlot
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -46,20 +46,20 @@ namespace VireoEngine
         }
 
         // x and y scale, then x and y offset of the lightmap coordinates.
-        public Vector4 lightmapTilingOffset
+        public Vector4 LightmapScaleOffset
         {
-            get { Vector4 value; INTERNAL_get_lightmapTilingOffset(out value); return value; }
-            set { INTERNAL_set_lightmapTilingOffset(ref value); }
+            get { Vector4 value; ReadLightmapScaleOffsetByRef(out value); return value; }
+            set { WriteLightmapScaleOffsetByRef(ref value); }
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_get_lightmapTilingOffset(out Vector4 value);
+        extern void ReadLightmapScaleOffsetByRef(out Vector4 value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_set_lightmapTilingOffset(ref Vector4 value);
+        extern void WriteLightmapScaleOffsetByRef(ref Vector4 value);
 
         // Kept as 16 bits.
-        public extern int sortingOrder
+        public extern int SortingOrder
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -67,7 +67,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern string sortingLayerName
+        public extern string SortingLayerName
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -75,7 +75,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern int sortingLayerID
+        public extern int SortingLayerId
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -83,21 +83,21 @@ namespace VireoEngine
             set;
         }
 
-        public extern bool isVisible
+        public extern bool IsVisible
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
         // The renderer's own instance of its first material.
-        public extern Material material
+        public extern Material Material
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
         // The first material as shared; setting it makes a slot when there is none.
-        public extern Material sharedMaterial
+        public extern Material SharedMaterial
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -106,7 +106,7 @@ namespace VireoEngine
         }
 
         // One per material slot; setting them sets the slot count.
-        public extern Material[] sharedMaterials
+        public extern Material[] SharedMaterials
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -115,7 +115,7 @@ namespace VireoEngine
         }
 
         // The renderer's own instances of its materials.
-        public extern Material[] materials
+        public extern Material[] Materials
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -126,7 +126,7 @@ namespace VireoEngine
         public extern void SetSubsetIndex(int slot, int subMesh);
 
         // The transform that places the renderer while it is statically batched.
-        public extern Transform staticBatchRoot
+        public extern Transform StaticBatchRoot
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -135,19 +135,19 @@ namespace VireoEngine
         }
 
         // The static batch the renderer belongs to (0: none).
-        public extern int staticBatchKey
+        public extern int StaticBatchKey
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public extern bool isPartOfStaticBatch
+        public extern bool IsStaticallyBatched
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public extern bool useLightProbes
+        public extern bool UsesLightProbes
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -156,7 +156,7 @@ namespace VireoEngine
         }
 
         // When set, the light probes are sampled at its position.
-        public extern Transform lightProbeAnchor
+        public extern Transform LightProbeAnchor
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -164,29 +164,29 @@ namespace VireoEngine
             set;
         }
 
-        public Bounds bounds
+        public Bounds Bounds
         {
-            get { Bounds value; INTERNAL_get_bounds(out value); return value; }
+            get { Bounds value; ReadBoundsByRef(out value); return value; }
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_get_bounds(out Bounds value);
+        extern void ReadBoundsByRef(out Bounds value);
 
-        public Matrix4x4 localToWorldMatrix
+        public Matrix4x4 LocalToWorldMatrix
         {
-            get { Matrix4x4 value; INTERNAL_get_localToWorldMatrix(out value); return value; }
+            get { Matrix4x4 value; ReadLocalToWorldMatrixByRef(out value); return value; }
         }
 
         // The same through the transform's cached hierarchy walk.
-        public Matrix4x4 localToWorldMatrixCached
+        public Matrix4x4 LocalToWorldMatrixCached
         {
-            get { Matrix4x4 value; INTERNAL_get_localToWorldMatrixCached(out value); return value; }
+            get { Matrix4x4 value; ReadLocalToWorldMatrixCachedByRef(out value); return value; }
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_get_localToWorldMatrix(out Matrix4x4 value);
+        extern void ReadLocalToWorldMatrixByRef(out Matrix4x4 value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_get_localToWorldMatrixCached(out Matrix4x4 value);
+        extern void ReadLocalToWorldMatrixCachedByRef(out Matrix4x4 value);
     }
 }

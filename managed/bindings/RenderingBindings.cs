@@ -7,23 +7,23 @@ namespace VireoEngine
     // Projects a material onto the scene through its own frustum.
     public sealed partial class MaterialProjector : EnableableComponent
     {
-        public extern float nearClipPlane { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern float farClipPlane { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern float fieldOfView { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern float aspectRatio { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern bool orthographic { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern float orthographicSize { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float NearClipPlane { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float FarClipPlane { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float FieldOfView { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float AspectRatio { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool Orthographic { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float OrthographicSize { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         // Layers the projector does not draw onto.
-        public extern int ignoreLayers { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int IgnoreLayers { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         // Stored by instance id as given; reads null when unset or destroyed.
-        public extern Material material { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern Material Material { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
     }
 
     // A camera's own sky material, used in place of the scene's while enabled.
     public sealed partial class SkyMaterialOverride : EnableableComponent
     {
         // Anything but a live material is stored as none.
-        public extern Material material { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern Material Material { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
     }
 
     // Light probes with their tetrahedral cells.
@@ -33,82 +33,82 @@ namespace VireoEngine
         // renderer, when given, keeps the cell found as the start of its next look-up.
         public void GetInterpolatedLightProbe(Vector3 position, Renderer renderer, float[] coefficients)
         {
-            INTERNAL_CALL_GetInterpolatedLightProbe(this, ref position, renderer, coefficients);
+            GetInterpolatedLightProbeByRef(this, ref position, renderer, coefficients);
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_CALL_GetInterpolatedLightProbe(LightProbeSet self, ref Vector3 position,
+        static extern void GetInterpolatedLightProbeByRef(LightProbeSet self, ref Vector3 position,
                                                                     Renderer renderer, float[] coefficients);
-        public extern Vector3[] positions { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Vector3[] Positions { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         // 27 floats per probe; setting another count raises ArgumentException.
-        public extern float[] coefficients { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern int count { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern int cellCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern float[] Coefficients { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int Count { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int CellCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
     }
 
     // A box of the visibility system.
     public sealed partial class VisibilityBoxVolume : Component
     {
-        public Vector3 center
+        public Vector3 Center
         {
-            get { Vector3 value; INTERNAL_get_center(out value); return value; }
-            set { INTERNAL_set_center(ref value); }
+            get { Vector3 value; ReadCenterByRef(out value); return value; }
+            set { WriteCenterByRef(ref value); }
         }
-        public Vector3 size
+        public Vector3 Size
         {
-            get { Vector3 value; INTERNAL_get_size(out value); return value; }
-            set { INTERNAL_set_size(ref value); }
+            get { Vector3 value; ReadSizeByRef(out value); return value; }
+            set { WriteSizeByRef(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_get_center(out Vector3 value);
+        extern void ReadCenterByRef(out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_set_center(ref Vector3 value);
+        extern void WriteCenterByRef(ref Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_get_size(out Vector3 value);
+        extern void ReadSizeByRef(out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_set_size(ref Vector3 value);
+        extern void WriteSizeByRef(ref Vector3 value);
     }
 
     // A portal of the visibility system; a closed portal hides what lies behind it.
     public sealed partial class VisibilityPortal : Component
     {
-        public extern bool open { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool Open { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
     }
 
-    public static partial class RenderSettings
+    public static partial class SceneRenderSettings
     {
         // The scene's sky material.
-        public static extern Material skybox { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern Material SkyMaterial { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
     }
 
     public partial class Object
     {
         // The object the instance id names, or null.
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern Object FindObjectFromInstanceID(int unused, int instanceId);
+        public static extern Object FindById(int unused, int instanceId);
     }
 
-    public static partial class LightmapSettings
+    public static partial class LightmapTable
     {
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void SetLightProbes(LightProbeSet probes);
 
         // The scene's lightmaps in table order; a null element raises ArgumentException when set.
-        public static extern LightmapData[] lightmaps { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern LightmapRecord[] Entries { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
     }
 
     // One lightmap: its two textures.
     [StructLayout(LayoutKind.Sequential)]
-    public sealed class LightmapData
+    public sealed class LightmapRecord
     {
-        public Texture2D lightmapFar;
-        public Texture2D lightmapNear;
+        public Texture2D PrimaryTexture;
+        public Texture2D SecondaryTexture;
     }
 
     // A plane: points p with dot(normal, p) + distance below 0 lie behind it.
     public struct Plane
     {
-        public Vector3 normal;
-        public float distance;
+        public Vector3 Normal;
+        public float Distance;
     }
 
     public static class FrustumPlanes
@@ -117,20 +117,20 @@ namespace VireoEngine
         public static Plane[] Extract(Matrix4x4 matrix)
         {
             Plane[] planes = new Plane[6];
-            INTERNAL_CALL_Extract(planes, ref matrix);
+            ExtractByRef(planes, ref matrix);
             return planes;
         }
 
         // False when the box lies wholly behind one of the planes.
         public static bool TestBox(Plane[] planes, Bounds box)
         {
-            return INTERNAL_CALL_TestBox(planes, ref box);
+            return TestBoxByRef(planes, ref box);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_CALL_Extract(Plane[] planes, ref Matrix4x4 matrix);
+        static extern void ExtractByRef(Plane[] planes, ref Matrix4x4 matrix);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern bool INTERNAL_CALL_TestBox(Plane[] planes, ref Bounds box);
+        static extern bool TestBoxByRef(Plane[] planes, ref Bounds box);
     }
 
     public static partial class Drawing
@@ -140,7 +140,7 @@ namespace VireoEngine
         public static extern void DrawCameraSky(bool clearDepth, Camera camera);
         // The lights of the array (other elements passed over) become the device's fixed-function lights.
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void SetupFixedFunctionLights(Light[] lights);
+        public static extern void SetupLights(Light[] lights);
         // The device projection becomes an orthographic one over the rectangle and the view the identity.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void LoadRectangleProjection(float left, float right, float bottom, float top);
@@ -148,79 +148,79 @@ namespace VireoEngine
         // Draws the mesh now with the pass a material's SetPass prepared last (reported without one).
         public static void DrawMeshNow(Mesh mesh, Vector3 position, Quaternion rotation)
         {
-            INTERNAL_CALL_DrawMeshNow(mesh, ref position, ref rotation);
+            DrawMeshNowByRef(mesh, ref position, ref rotation);
         }
         // One sub-mesh, or every one for -1.
         public static void DrawMeshNow(Mesh mesh, Matrix4x4 matrix, int subMesh)
         {
-            INTERNAL_CALL_DrawMeshNowWithMatrix(mesh, ref matrix, subMesh);
+            DrawMeshNowWithMatrixByRef(mesh, ref matrix, subMesh);
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_CALL_DrawMeshNow(Mesh mesh, ref Vector3 position, ref Quaternion rotation);
+        static extern void DrawMeshNowByRef(Mesh mesh, ref Vector3 position, ref Quaternion rotation);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_CALL_DrawMeshNowWithMatrix(Mesh mesh, ref Matrix4x4 matrix, int subMesh);
+        static extern void DrawMeshNowWithMatrixByRef(Mesh mesh, ref Matrix4x4 matrix, int subMesh);
 
         // Copies source into destination (null: the screen) with the default blit material.
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void Blit(Texture source, RenderTexture destination);
+        public static extern void Blit(Texture source, RenderTargetTexture destination);
         // Through every pass of the material (pass -1) or one pass; a missing material is reported.
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void BlitWithMaterial(Texture source, RenderTexture destination, Material material,
+        public static extern void BlitWithMaterial(Texture source, RenderTargetTexture destination, Material material,
                                                    int pass, bool setTarget);
         // Every pass samples the source at the texel offsets (at most 8).
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void BlitMultiTap(Texture source, RenderTexture destination, Material material,
+        public static extern void BlitMultiTap(Texture source, RenderTargetTexture destination, Material material,
                                                Vector2[] offsets);
     }
 
     public static partial class CurrentQualityLevel
     {
-        public static extern string[] names { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern string[] Names { [MethodImpl(MethodImplOptions.InternalCall)] get; }
     }
 
     public partial class Texture
     {
         // Mip levels dropped from every texture (textures reload when it changes).
-        public static extern int masterTextureLimit { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern int GlobalMipLimit { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         // 0 off, 1 per texture, 2 forced on.
-        public static extern int anisotropicFiltering { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern int AnisotropicMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void SetGlobalAnisotropicFilteringLimits(int forcedMinimum, int maximum);
+        public static extern void SetGlobalAnisotropyLimits(int forcedMinimum, int maximum);
     }
 
     public sealed partial class Texture2D
     {
-        public static extern Texture2D whiteTexture { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public static extern Texture2D blackTexture { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern Texture2D White { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern Texture2D Black { [MethodImpl(MethodImplOptions.InternalCall)] get; }
     }
 
-    public sealed partial class RenderTexture
+    public sealed partial class RenderTargetTexture
     {
         // A pooled target of the size; depth bits 0, up to 16, or more.
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern RenderTexture GetTemporary(int width, int height, int depthBits,
-                                                         RenderTextureFormat format, int antiAliasing, int flags);
+        public static extern RenderTargetTexture BorrowFromPool(int width, int height, int depthBits,
+                                                         RenderTargetFormat format, int antiAliasing, int flags);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern RenderTexture GetActiveTarget();
+        static extern RenderTargetTexture GetActiveTarget();
         // Makes the target (null: the screen) the device's target at a mip level and cube face (-1: none).
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void SetActiveTarget(RenderTexture target, int mipLevel, int face);
+        public static extern void SetActiveTarget(RenderTargetTexture target, int mipLevel, int face);
 
         // Binds render-texture buffers: colour and depth of render textures together, or both empty for
         // the screen; one kind alone, or a colour count outside 1 to 4, is reported and changes nothing.
         public static void SetRenderBuffers(RenderBufferRecord color, RenderBufferRecord depth)
         {
-            INTERNAL_CALL_SetRenderBuffer(ref color, ref depth);
+            SetRenderBufferByRef(ref color, ref depth);
         }
         public static void SetRenderBuffers(RenderBufferRecord[] colors, RenderBufferRecord depth)
         {
-            INTERNAL_CALL_SetRenderBuffers(colors, ref depth);
+            SetRenderBuffersByRef(colors, ref depth);
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_CALL_SetRenderBuffer(ref RenderBufferRecord color, ref RenderBufferRecord depth);
+        static extern void SetRenderBufferByRef(ref RenderBufferRecord color, ref RenderBufferRecord depth);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_CALL_SetRenderBuffers(RenderBufferRecord[] colors, ref RenderBufferRecord depth);
+        static extern void SetRenderBuffersByRef(RenderBufferRecord[] colors, ref RenderBufferRecord depth);
         // Switching render targets off makes the screen the target and releases every target's surfaces.
-        public static extern bool targetsEnabled { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern bool TargetsAvailable { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
     }
 }

@@ -6,32 +6,32 @@ namespace VireoEngine
     // A screen mode: size in pixels and refresh rate in hertz (0 when not known).
     public struct Resolution
     {
-        public int width;
-        public int height;
-        public int refreshRate;
+        public int Width;
+        public int Height;
+        public int RefreshRate;
     }
 
     // The screen: its size, mode and cursor. Resolution and full-screen changes are requests that the next
     // frame applies.
     public static partial class Screen
     {
-        public static Resolution resolution
+        public static Resolution Resolution
         {
             get
             {
                 Resolution value;
-                INTERNAL_get_resolution(out value);
+                ReadResolutionByRef(out value);
                 return value;
             }
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern void INTERNAL_get_resolution(out Resolution value);
+        private static extern void ReadResolutionByRef(out Resolution value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void SetResolution(int width, int height, bool fullScreen, int refreshRate);
 
-        public static extern bool cursorVisible
+        public static extern bool CursorVisible
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -39,7 +39,7 @@ namespace VireoEngine
             set;
         }
 
-        public static extern bool cursorLocked
+        public static extern bool CursorLocked
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -47,26 +47,26 @@ namespace VireoEngine
             set;
         }
 
-        public static extern int width
+        public static extern int Width
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern int height
+        public static extern int Height
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
         // Pixels per inch, rounded.
-        public static extern int pixelDensity
+        public static extern int PixelDensity
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern bool fullScreen
+        public static extern bool FullScreen
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -75,7 +75,7 @@ namespace VireoEngine
         }
 
         // The four orientation permissions, by their bit.
-        public static extern bool orientationAllowed1
+        public static extern bool OrientationAllowed1
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -83,7 +83,7 @@ namespace VireoEngine
             set;
         }
 
-        public static extern bool orientationAllowed2
+        public static extern bool OrientationAllowed2
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -91,7 +91,7 @@ namespace VireoEngine
             set;
         }
 
-        public static extern bool orientationAllowed4
+        public static extern bool OrientationAllowed4
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -99,7 +99,7 @@ namespace VireoEngine
             set;
         }
 
-        public static extern bool orientationAllowed8
+        public static extern bool OrientationAllowed8
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -107,7 +107,7 @@ namespace VireoEngine
             set;
         }
 
-        public static extern int orientation
+        public static extern int Orientation
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -115,7 +115,7 @@ namespace VireoEngine
             set;
         }
 
-        public static extern int orientationB
+        public static extern int OrientationB
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -141,27 +141,27 @@ namespace VireoEngine
 
         public static void VertexAt(Vector3 v)
         {
-            INTERNAL_CALL_VertexAt(ref v);
+            VertexAtByRef(ref v);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern void INTERNAL_CALL_VertexAt(ref Vector3 v);
+        private static extern void VertexAtByRef(ref Vector3 v);
 
         public static void SetColor(Color c)
         {
-            INTERNAL_CALL_Color(ref c);
+            ColorByRef(ref c);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern void INTERNAL_CALL_Color(ref Color c);
+        private static extern void ColorByRef(ref Color c);
 
         public static void TexCoordAt(Vector3 v)
         {
-            INTERNAL_CALL_TexCoordAt(ref v);
+            TexCoordAtByRef(ref v);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern void INTERNAL_CALL_TexCoordAt(ref Vector3 v);
+        private static extern void TexCoordAtByRef(ref Vector3 v);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void TexCoordUv(float x, float y);
@@ -177,11 +177,11 @@ namespace VireoEngine
 
         public static void UnitTexCoordAt(int unit, Vector3 v)
         {
-            INTERNAL_CALL_UnitTexCoordAt(unit, ref v);
+            UnitTexCoordAtByRef(unit, ref v);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern void INTERNAL_CALL_UnitTexCoordAt(int unit, ref Vector3 v);
+        private static extern void UnitTexCoordAtByRef(int unit, ref Vector3 v);
 
         // Any other mode raises EngineException.
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -196,19 +196,19 @@ namespace VireoEngine
 
         public static void SetViewport(Rect pixels)
         {
-            INTERNAL_CALL_SetViewport(ref pixels);
+            SetViewportByRef(ref pixels);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern void INTERNAL_CALL_SetViewport(ref Rect pixels);
+        private static extern void SetViewportByRef(ref Rect pixels);
 
         public static void SetProjection(Matrix4x4 m)
         {
-            INTERNAL_CALL_SetProjection(ref m);
+            SetProjectionByRef(ref m);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern void INTERNAL_CALL_SetProjection(ref Matrix4x4 m);
+        private static extern void SetProjectionByRef(ref Matrix4x4 m);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void ResetView();
@@ -216,28 +216,28 @@ namespace VireoEngine
         public static Matrix4x4 GetWorldView()
         {
             Matrix4x4 m;
-            INTERNAL_CALL_GetWorldView(out m);
+            GetWorldViewByRef(out m);
             return m;
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern void INTERNAL_CALL_GetWorldView(out Matrix4x4 m);
+        private static extern void GetWorldViewByRef(out Matrix4x4 m);
 
         public static void SetView(Matrix4x4 m)
         {
-            INTERNAL_CALL_SetView(ref m);
+            SetViewByRef(ref m);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern void INTERNAL_CALL_SetView(ref Matrix4x4 m);
+        private static extern void SetViewByRef(ref Matrix4x4 m);
 
         public static void SetWorld(Matrix4x4 m)
         {
-            INTERNAL_CALL_SetWorld(ref m);
+            SetWorldByRef(ref m);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern void INTERNAL_CALL_SetWorld(ref Matrix4x4 m);
+        private static extern void SetWorldByRef(ref Matrix4x4 m);
 
         // Saves the view, world and projection matrices; up to fifteen sets.
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -250,15 +250,15 @@ namespace VireoEngine
         public static Matrix4x4 DeviceProjection(Matrix4x4 projection, bool renderIntoTexture)
         {
             Matrix4x4 m;
-            INTERNAL_CALL_DeviceProjection(ref projection, renderIntoTexture, out m);
+            DeviceProjectionByRef(ref projection, renderIntoTexture, out m);
             return m;
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern void INTERNAL_CALL_DeviceProjection(ref Matrix4x4 projection, bool renderIntoTexture,
+        private static extern void DeviceProjectionByRef(ref Matrix4x4 projection, bool renderIntoTexture,
                                                                   out Matrix4x4 m);
 
-        public static extern bool sRGBWrite
+        public static extern bool SRGBWrite
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -266,7 +266,7 @@ namespace VireoEngine
             set;
         }
 
-        public static extern bool wireframe
+        public static extern bool Wireframe
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -279,11 +279,11 @@ namespace VireoEngine
 
         public static void Clear(bool clearDepth, bool clearColor, Color color, float depth)
         {
-            INTERNAL_CALL_Clear(clearDepth, clearColor, ref color, depth);
+            ClearByRef(clearDepth, clearColor, ref color, depth);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern void INTERNAL_CALL_Clear(bool clearDepth, bool clearColor, ref Color color,
+        private static extern void ClearByRef(bool clearDepth, bool clearColor, ref Color color,
                                                        float depth);
 
         // Forgets the device's cached state, keeping its matrices.

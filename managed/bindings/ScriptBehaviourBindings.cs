@@ -22,7 +22,7 @@ namespace VireoEngine
         // Calls the parameterless method after time seconds, then every repeatRate seconds; a repeatRate of 0
         // calls it once, and a rate above 0 must not be too small (EngineException).
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void InvokeRepeating(string methodName, float time, float repeatRate);
+        public extern void InvokeRepeatedly(string methodName, float time, float repeatRate);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void CancelInvokeByName(string methodName);
@@ -94,7 +94,7 @@ namespace VireoEngine
         public extern void StopAllCoroutines();
 
         // Whether the script takes part in the immediate-mode GUI's layout pass (true on creation).
-        public extern bool useGUILayout
+        public extern bool UsesGuiLayout
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;

@@ -4,52 +4,52 @@ using System.Runtime.CompilerServices;
 namespace VireoEngine
 {
     // Writes to the engine's log. A context object, when given, is named with the line.
-    public static class Debug
+    public static class ScriptLog
     {
         // The log types the engine knows: a plain line, a warning and an error.
-        const int LogTypeLog = 0;
-        const int LogTypeWarning = 1;
-        const int LogTypeError = 2;
+        const int LevelInfo = 0;
+        const int LevelWarning = 1;
+        const int LevelError = 2;
 
-        public static void Log(object message)
+        public static void Info(object message)
         {
-            Internal_Log(LogTypeLog, TextOf(message), null);
+            WriteNative(LevelInfo, TextOf(message), null);
         }
 
-        public static void Log(object message, Object context)
+        public static void Info(object message, Object context)
         {
-            Internal_Log(LogTypeLog, TextOf(message), context);
+            WriteNative(LevelInfo, TextOf(message), context);
         }
 
-        public static void LogWarning(object message)
+        public static void Warning(object message)
         {
-            Internal_Log(LogTypeWarning, TextOf(message), null);
+            WriteNative(LevelWarning, TextOf(message), null);
         }
 
-        public static void LogWarning(object message, Object context)
+        public static void Warning(object message, Object context)
         {
-            Internal_Log(LogTypeWarning, TextOf(message), context);
+            WriteNative(LevelWarning, TextOf(message), context);
         }
 
-        public static void LogError(object message)
+        public static void Error(object message)
         {
-            Internal_Log(LogTypeError, TextOf(message), null);
+            WriteNative(LevelError, TextOf(message), null);
         }
 
-        public static void LogError(object message, Object context)
+        public static void Error(object message, Object context)
         {
-            Internal_Log(LogTypeError, TextOf(message), context);
+            WriteNative(LevelError, TextOf(message), context);
         }
 
         // Logs the exception's message and stack trace as an exception report.
-        public static void LogException(Exception exception)
+        public static void ReportException(Exception exception)
         {
-            Internal_LogException(exception, null);
+            WriteExceptionNative(exception, null);
         }
 
-        public static void LogException(Exception exception, Object context)
+        public static void ReportException(Exception exception, Object context)
         {
-            Internal_LogException(exception, context);
+            WriteExceptionNative(exception, context);
         }
 
         // Stops in an attached debugger; nothing happens in the running game.
@@ -57,9 +57,9 @@ namespace VireoEngine
         public static extern void Break();
 
         // A line drawn for debugging in the scene view; nothing is drawn in the running game.
-        public static void DrawLine(Vector3 start, Vector3 end, Color color)
+        public static void DrawDebugLine(Vector3 start, Vector3 end, Color color)
         {
-            INTERNAL_DrawLine(ref start, ref end, ref color);
+            DrawDebugLineByRef(ref start, ref end, ref color);
         }
 
         static string TextOf(object message)
@@ -68,12 +68,12 @@ namespace VireoEngine
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void Internal_Log(int logType, string message, Object context);
+        static extern void WriteNative(int logType, string message, Object context);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void Internal_LogException(Exception exception, Object context);
+        static extern void WriteExceptionNative(Exception exception, Object context);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_DrawLine(ref Vector3 start, ref Vector3 end, ref Color color);
+        static extern void DrawDebugLineByRef(ref Vector3 start, ref Vector3 end, ref Color color);
     }
 }

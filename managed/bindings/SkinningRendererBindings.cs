@@ -7,7 +7,7 @@ namespace VireoEngine
     public sealed partial class SkinningRenderer : Renderer
     {
         // One bone per bind pose of the mesh; destroyed bones read as null.
-        public extern Transform[] bones
+        public extern Transform[] Bones
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -15,7 +15,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern Transform rootBone
+        public extern Transform RootBone
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -24,7 +24,7 @@ namespace VireoEngine
         }
 
         // Bone influences per vertex: 1, 2 or 4; 0 takes the quality level's setting.
-        public extern int quality
+        public extern int Quality
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -32,7 +32,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern Mesh sharedMesh
+        public extern Mesh SharedMesh
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -40,7 +40,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern bool updateWhenOffscreen
+        public extern bool UpdatesWhenOffscreen
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -48,17 +48,17 @@ namespace VireoEngine
             set;
         }
 
-        public Bounds localBounds
+        public Bounds LocalBounds
         {
-            get { Bounds value; INTERNAL_get_localBounds(out value); return value; }
-            set { INTERNAL_set_localBounds(ref value); }
+            get { Bounds value; ReadLocalBoundsByRef(out value); return value; }
+            set { WriteLocalBoundsByRef(ref value); }
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_get_localBounds(out Bounds value);
+        extern void ReadLocalBoundsByRef(out Bounds value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_set_localBounds(ref Bounds value);
+        extern void WriteLocalBoundsByRef(ref Bounds value);
 
         // The current skinned pose into mesh, as a plain mesh.
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -74,32 +74,32 @@ namespace VireoEngine
     // One level of a detail level group: the screen height above which it is drawn and its renderers.
     public struct DetailLevel
     {
-        public float screenRelativeHeight;
-        public Renderer[] renderers;
+        public float ScreenRelativeHeight;
+        public Renderer[] Renderers;
 
         public DetailLevel(float height, Renderer[] levelRenderers)
         {
-            screenRelativeHeight = height;
-            renderers = levelRenderers;
+            ScreenRelativeHeight = height;
+            Renderers = levelRenderers;
         }
     }
 
     // Switches between renderers of one object by its height on screen.
     public sealed partial class DetailLevelGroup : Component
     {
-        public Vector3 localReferencePoint
+        public Vector3 LocalReferencePoint
         {
-            get { Vector3 value; INTERNAL_get_localReferencePoint(out value); return value; }
-            set { INTERNAL_set_localReferencePoint(ref value); }
+            get { Vector3 value; ReadLocalReferencePointByRef(out value); return value; }
+            set { WriteLocalReferencePointByRef(ref value); }
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_get_localReferencePoint(out Vector3 value);
+        extern void ReadLocalReferencePointByRef(out Vector3 value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_set_localReferencePoint(ref Vector3 value);
+        extern void WriteLocalReferencePointByRef(ref Vector3 value);
 
-        public extern float size
+        public extern float Size
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -107,13 +107,13 @@ namespace VireoEngine
             set;
         }
 
-        public extern int levelCount
+        public extern int LevelCount
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public extern bool enabled
+        public extern bool Enabled
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -122,7 +122,7 @@ namespace VireoEngine
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void RecalculateBounds();
+        public extern void ComputeBounds();
 
         // At most eight levels with strictly decreasing heights in [0, 1].
         [MethodImpl(MethodImplOptions.InternalCall)]

@@ -17,7 +17,7 @@ namespace VireoEngine
         public static Sprite Create(Texture2D texture, Rect rect, Vector2 pivot, float pixelsPerUnit,
                                     uint extrude, SpriteMeshType meshType, Vector4 border)
         {
-            return INTERNAL_CALL_Create(texture, ref rect, ref pivot, pixelsPerUnit, extrude, meshType,
+            return CreateByRef(texture, ref rect, ref pivot, pixelsPerUnit, extrude, meshType,
                                         ref border);
         }
 
@@ -32,123 +32,123 @@ namespace VireoEngine
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern Sprite INTERNAL_CALL_Create(Texture2D texture, ref Rect rect, ref Vector2 pivot,
+        private static extern Sprite CreateByRef(Texture2D texture, ref Rect rect, ref Vector2 pivot,
                                                           float pixelsPerUnit, uint extrude,
                                                           SpriteMeshType meshType, ref Vector4 border);
 
-        public Bounds bounds
+        public Bounds Bounds
         {
             get
             {
                 Bounds value;
-                INTERNAL_get_bounds(out value);
+                ReadBoundsByRef(out value);
                 return value;
             }
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private extern void INTERNAL_get_bounds(out Bounds value);
+        private extern void ReadBoundsByRef(out Bounds value);
 
-        public Rect rect
+        public Rect Rect
         {
             get
             {
                 Rect value;
-                INTERNAL_get_rect(out value);
+                ReadRectByRef(out value);
                 return value;
             }
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private extern void INTERNAL_get_rect(out Rect value);
+        private extern void ReadRectByRef(out Rect value);
 
-        public extern float pixelsPerUnit
+        public extern float PixelsPerUnit
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public extern Texture2D texture
+        public extern Texture2D Texture
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
         // Whether atlas packing placed the texture rectangle.
-        public extern bool packed
+        public extern bool Packed
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public Vector4 border
+        public Vector4 Border
         {
             get
             {
                 Vector4 value;
-                INTERNAL_get_border(out value);
+                ReadBorderByRef(out value);
                 return value;
             }
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private extern void INTERNAL_get_border(out Vector4 value);
+        private extern void ReadBorderByRef(out Vector4 value);
 
         // The texture rectangle shrunk by the borders, in UVs (x0, y0, x1, y1).
-        public Vector4 innerUV
+        public Vector4 InnerUV
         {
             get
             {
                 Vector4 value;
-                INTERNAL_GetInnerUV(out value);
+                GetInnerUVByRef(out value);
                 return value;
             }
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private extern void INTERNAL_GetInnerUV(out Vector4 value);
+        private extern void GetInnerUVByRef(out Vector4 value);
 
         // The texture rectangle in UVs (x0, y0, x1, y1).
-        public Vector4 outerUV
+        public Vector4 OuterUV
         {
             get
             {
                 Vector4 value;
-                INTERNAL_GetOuterUV(out value);
+                GetOuterUVByRef(out value);
                 return value;
             }
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private extern void INTERNAL_GetOuterUV(out Vector4 value);
+        private extern void GetOuterUVByRef(out Vector4 value);
 
         // The transparent margins cut away around the texture rectangle (left, bottom, right, top).
-        public Vector4 padding
+        public Vector4 Padding
         {
             get
             {
                 Vector4 value;
-                INTERNAL_GetPadding(out value);
+                GetPaddingByRef(out value);
                 return value;
             }
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private extern void INTERNAL_GetPadding(out Vector4 value);
+        private extern void GetPaddingByRef(out Vector4 value);
 
         // The smallest size the borders leave: (left + right, bottom + top).
-        public Vector2 minSize
+        public Vector2 MinSize
         {
             get
             {
                 Vector2 value;
-                INTERNAL_GetMinSize(out value);
+                GetMinSizeByRef(out value);
                 return value;
             }
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private extern void INTERNAL_GetMinSize(out Vector2 value);
+        private extern void GetMinSizeByRef(out Vector2 value);
     }
 }
 
@@ -158,7 +158,7 @@ namespace VireoEngine
     public sealed partial class SpriteComponent : Renderer
     {
         // Null when the renderer has no sprite or its sprite is gone.
-        public extern Sprite sprite
+        public extern Sprite Sprite
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -166,21 +166,21 @@ namespace VireoEngine
             set;
         }
 
-        public Color color
+        public Color Color
         {
             get
             {
                 Color value;
-                INTERNAL_get_color(out value);
+                ReadColorByRef(out value);
                 return value;
             }
-            set { INTERNAL_set_color(ref value); }
+            set { WriteColorByRef(ref value); }
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private extern void INTERNAL_get_color(out Color value);
+        private extern void ReadColorByRef(out Color value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private extern void INTERNAL_set_color(ref Color value);
+        private extern void WriteColorByRef(ref Color value);
     }
 }

@@ -7,97 +7,97 @@ namespace VireoEngine
     // totals, three operations that only report they are not available here and one that always raises.
     public static class MachineInfo
     {
-        public static extern int processorCount
+        public static extern int ProcessorCount
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern int memorySize
+        public static extern int MemorySize
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern int graphicsMemorySize
+        public static extern int GraphicsMemorySize
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern int graphicsDeviceId
+        public static extern int GraphicsDeviceId
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern int graphicsVendorId
+        public static extern int GraphicsVendorId
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern int graphicsShaderLevel
+        public static extern int GraphicsShaderLevel
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern int knownGraphicsValue
+        public static extern int KnownGraphicsValue
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern bool supportsShadows
+        public static extern bool SupportsShadows
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern bool supportsCubeRenderTargets
+        public static extern bool SupportsCubeRenderTargets
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern bool supportsNonPowerOfTwoRenderTargets
+        public static extern bool SupportsNonPowerOfTwoRenderTargets
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern bool supportsVolumeTextures
+        public static extern bool SupportsVolumeTextures
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern bool supportsCompute
+        public static extern bool SupportsCompute
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern bool supportsInstancing
+        public static extern bool SupportsInstancing
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern bool supportsTiledTextures
+        public static extern bool SupportsTiledTextures
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern int renderTargetCount
+        public static extern int RenderTargetCount
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern int multisampledRenderTargets
+        public static extern int MultisampledRenderTargets
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -105,45 +105,45 @@ namespace VireoEngine
 
         // Formats 0 to 20; any other raises ArgumentException.
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern bool SupportsRenderTextureFormat(int format);
+        public static extern bool SupportsRenderTargetFormat(int format);
 
-        public static extern int nonPowerOfTwoSupport
+        public static extern int NonPowerOfTwoSupport
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern string deviceIdentifier
+        public static extern string DeviceIdentifier
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern string computerName
+        public static extern string ComputerName
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern string deviceModel
+        public static extern string DeviceModel
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern bool supportsVibration
+        public static extern bool SupportsVibration
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern int deviceKind
+        public static extern int DeviceKind
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern int maxTextureSize
+        public static extern int MaxTextureSize
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -166,19 +166,19 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void TakeMemorySnapshot();
 
-        public static extern int usedMemory
+        public static extern int UsedMemory
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern int unusedReservedMemory
+        public static extern int UnusedReservedMemory
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public static extern int reservedMemory
+        public static extern int ReservedMemory
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;

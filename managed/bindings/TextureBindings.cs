@@ -29,7 +29,7 @@ namespace VireoEngine
         DXT5 = 12,
     }
 
-    public enum RenderTextureFormat
+    public enum RenderTargetFormat
     {
         ARGB32 = 0,
         Depth = 1,
@@ -43,25 +43,25 @@ namespace VireoEngine
     public partial class Texture : Object
     {
         // Only render textures take a new size.
-        public virtual int width
+        public virtual int Width
         {
-            get { return Internal_GetWidth(); }
-            set { throw new EngineException("Texture.width: only a render texture takes a new size"); }
+            get { return GetWidthNative(); }
+            set { throw new EngineException("Texture.Width: only a render texture takes a new size"); }
         }
 
-        public virtual int height
+        public virtual int Height
         {
-            get { return Internal_GetHeight(); }
-            set { throw new EngineException("Texture.height: only a render texture takes a new size"); }
+            get { return GetHeightNative(); }
+            set { throw new EngineException("Texture.Height: only a render texture takes a new size"); }
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private extern int Internal_GetWidth();
+        private extern int GetWidthNative();
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private extern int Internal_GetHeight();
+        private extern int GetHeightNative();
 
-        public extern FilterMode filterMode
+        public extern FilterMode FilterMode
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -69,7 +69,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern int anisoLevel
+        public extern int AnisotropyLevel
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -77,7 +77,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern TextureWrapMode wrapMode
+        public extern TextureWrapMode WrapMode
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -85,7 +85,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern float mipMapBias
+        public extern float MipBias
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -94,25 +94,25 @@ namespace VireoEngine
         }
 
         // (1 / width, 1 / height).
-        public Vector2 texelSize
+        public Vector2 TexelSize
         {
             get
             {
                 Vector2 value;
-                INTERNAL_get_texelSize(out value);
+                ReadTexelSizeByRef(out value);
                 return value;
             }
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private extern void INTERNAL_get_texelSize(out Vector2 value);
+        private extern void ReadTexelSizeByRef(out Vector2 value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern int GetNativeTextureID();
+        public extern int GetDeviceTextureId();
 
         // The device's own object behind the texture (an OpenGL texture name on the OpenGL devices).
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern IntPtr GetNativeTexturePointer();
+        public extern IntPtr GetDeviceTexturePointer();
     }
 
     // A 2D texture whose pixels scripts read and write while it is readable; Apply sends the edits to the
@@ -121,34 +121,34 @@ namespace VireoEngine
     {
         public Texture2D(int width, int height)
         {
-            Internal_Create(this, width, height, TextureFormat.ARGB32, true, false, IntPtr.Zero);
+            CreateNative(this, width, height, TextureFormat.ARGB32, true, false, IntPtr.Zero);
         }
 
         public Texture2D(int width, int height, TextureFormat format, bool mipmap)
         {
-            Internal_Create(this, width, height, format, mipmap, false, IntPtr.Zero);
+            CreateNative(this, width, height, format, mipmap, false, IntPtr.Zero);
         }
 
         public Texture2D(int width, int height, TextureFormat format, bool mipmap, bool linear)
         {
-            Internal_Create(this, width, height, format, mipmap, linear, IntPtr.Zero);
+            CreateNative(this, width, height, format, mipmap, linear, IntPtr.Zero);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern void Internal_Create(Texture2D self, int width, int height, TextureFormat format,
+        private static extern void CreateNative(Texture2D self, int width, int height, TextureFormat format,
                                                    bool mipmap, bool linear, IntPtr nativeTexture);
 
         // The device samples the outside native texture for this texture from now on, and never frees it.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void UseExternalTexture(IntPtr nativeTexture);
 
-        public extern int mipmapCount
+        public extern int MipCount
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public extern TextureFormat format
+        public extern TextureFormat Format
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -156,35 +156,35 @@ namespace VireoEngine
 
         public void SetPixel(int x, int y, Color color)
         {
-            INTERNAL_CALL_SetPixel(x, y, ref color);
+            SetPixelByRef(x, y, ref color);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private extern void INTERNAL_CALL_SetPixel(int x, int y, ref Color color);
+        private extern void SetPixelByRef(int x, int y, ref Color color);
 
         public Color GetPixel(int x, int y)
         {
             Color color;
-            INTERNAL_CALL_GetPixel(x, y, out color);
+            GetPixelByRef(x, y, out color);
             return color;
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private extern void INTERNAL_CALL_GetPixel(int x, int y, out Color color);
+        private extern void GetPixelByRef(int x, int y, out Color color);
 
         public Color GetPixelBilinear(float u, float v)
         {
             Color color;
-            INTERNAL_CALL_GetPixelBilinear(u, v, out color);
+            GetPixelBilinearByRef(u, v, out color);
             return color;
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private extern void INTERNAL_CALL_GetPixelBilinear(float u, float v, out Color color);
+        private extern void GetPixelBilinearByRef(float u, float v, out Color color);
 
         public void SetPixels(Color[] colors)
         {
-            SetPixels(0, 0, width, height, colors, 0);
+            SetPixels(0, 0, Width, Height, colors, 0);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -194,14 +194,14 @@ namespace VireoEngine
         public extern void SetPixels32(Color32[] colors, int miplevel);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern bool LoadImage(byte[] data);
+        public extern bool DecodeImage(byte[] data);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void LoadRawTextureData(byte[] data);
+        public extern void LoadRawPixels(byte[] data);
 
         public Color[] GetPixels()
         {
-            return GetPixels(0, 0, width, height, 0);
+            return GetPixels(0, 0, Width, Height, 0);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -223,39 +223,39 @@ namespace VireoEngine
 
         public bool Resize(int width, int height)
         {
-            return Internal_ResizeWH(width, height);
+            return ResizeKeepingFormatNative(width, height);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private extern bool Internal_ResizeWH(int width, int height);
+        private extern bool ResizeKeepingFormatNative(int width, int height);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void Compress(bool highQuality);
 
         public void ReadPixels(Rect source, int destX, int destY, bool recalculateMipMaps)
         {
-            INTERNAL_CALL_ReadPixels(ref source, destX, destY, recalculateMipMaps);
+            ReadPixelsByRef(ref source, destX, destY, recalculateMipMaps);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private extern void INTERNAL_CALL_ReadPixels(ref Rect source, int destX, int destY,
+        private extern void ReadPixelsByRef(ref Rect source, int destX, int destY,
                                                      bool recalculateMipMaps);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern byte[] EncodeToPNG();
+        public extern byte[] EncodePng();
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern byte[] EncodeToJPG(int quality);
+        public extern byte[] EncodeJpeg(int quality);
 
         // Packs the readable textures into this one and answers where each landed, in 0..1 of the atlas (an
         // empty rectangle for a null or unreadable entry); null when they do not fit.
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern Rect[] PackTextures(Texture2D[] textures, int padding, int maximumAtlasSize,
+        public extern Rect[] PackAtlas(Texture2D[] textures, int padding, int maximumAtlasSize,
                                           bool makeNoLongerReadable);
 
-        public Rect[] PackTextures(Texture2D[] textures, int padding, int maximumAtlasSize)
+        public Rect[] PackAtlas(Texture2D[] textures, int padding, int maximumAtlasSize)
         {
-            return PackTextures(textures, padding, maximumAtlasSize, false);
+            return PackAtlas(textures, padding, maximumAtlasSize, false);
         }
     }
 
@@ -274,29 +274,29 @@ namespace VireoEngine
     {
         public CubeTexture(int size, TextureFormat format, bool mipmap)
         {
-            Internal_Create(this, size, format, mipmap);
+            CreateNative(this, size, format, mipmap);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern void Internal_Create(CubeTexture self, int size, TextureFormat format, bool mipmap);
+        private static extern void CreateNative(CubeTexture self, int size, TextureFormat format, bool mipmap);
 
         public void SetPixel(CubeFace face, int x, int y, Color color)
         {
-            INTERNAL_CALL_SetPixel(face, x, y, ref color);
+            SetPixelByRef(face, x, y, ref color);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private extern void INTERNAL_CALL_SetPixel(CubeFace face, int x, int y, ref Color color);
+        private extern void SetPixelByRef(CubeFace face, int x, int y, ref Color color);
 
         public Color GetPixel(CubeFace face, int x, int y)
         {
             Color color;
-            INTERNAL_CALL_GetPixel(face, x, y, out color);
+            GetPixelByRef(face, x, y, out color);
             return color;
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private extern void INTERNAL_CALL_GetPixel(CubeFace face, int x, int y, out Color color);
+        private extern void GetPixelByRef(CubeFace face, int x, int y, out Color color);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern Color[] GetPixels(CubeFace face, int miplevel);
@@ -307,7 +307,7 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void Apply(bool updateMipmaps, bool makeNoLongerReadable);
 
-        public extern TextureFormat format
+        public extern TextureFormat Format
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -323,14 +323,14 @@ namespace VireoEngine
     {
         public VolumeTexture(int width, int height, int depth, TextureFormat format, bool mipmap)
         {
-            Internal_Create(this, width, height, depth, format, mipmap);
+            CreateNative(this, width, height, depth, format, mipmap);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern void Internal_Create(VolumeTexture self, int width, int height, int depth,
+        private static extern void CreateNative(VolumeTexture self, int width, int height, int depth,
                                                    TextureFormat format, bool mipmap);
 
-        public extern int depth
+        public extern int Depth
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -345,7 +345,7 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void Apply(bool updateMipmaps);
 
-        public extern TextureFormat format
+        public extern TextureFormat Format
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -357,26 +357,26 @@ namespace VireoEngine
     {
         public TiledTexture(int width, int height, TextureFormat format, int mipCount, bool linear)
         {
-            Internal_Create(this, width, height, format, mipCount, linear);
+            CreateNative(this, width, height, format, mipCount, linear);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern void Internal_Create(TiledTexture self, int width, int height, TextureFormat format,
+        private static extern void CreateNative(TiledTexture self, int width, int height, TextureFormat format,
                                                    int mipCount, bool linear);
 
-        public extern int tileWidth
+        public extern int TileWidth
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public extern int tileHeight
+        public extern int TileHeight
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public extern bool isCreated
+        public extern bool IsCreated
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -395,46 +395,46 @@ namespace VireoEngine
 
     // A texture the device draws into. Its settings are locked while it is created; temporaries come from
     // the engine's pool and go back with ReleaseTemporary.
-    public sealed partial class RenderTexture : Texture
+    public sealed partial class RenderTargetTexture : Texture
     {
-        public RenderTexture(int width, int height, int depth, RenderTextureFormat format)
+        public RenderTargetTexture(int width, int height, int depth, RenderTargetFormat format)
         {
-            Internal_CreateRenderTexture(this);
-            this.width = width;
-            this.height = height;
-            this.depth = depth;
-            this.format = format;
+            CreateTargetNative(this);
+            this.Width = width;
+            this.Height = height;
+            this.Depth = depth;
+            this.Format = format;
         }
 
-        public RenderTexture(int width, int height, int depth)
-            : this(width, height, depth, RenderTextureFormat.Default)
+        public RenderTargetTexture(int width, int height, int depth)
+            : this(width, height, depth, RenderTargetFormat.Default)
         {
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern void Internal_CreateRenderTexture(RenderTexture self);
+        private static extern void CreateTargetNative(RenderTargetTexture self);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void ReleaseTemporary(RenderTexture temp);
+        public static extern void ReturnToPool(RenderTargetTexture temp);
 
         // The device's active render target; null while the screen is the target.
-        public static RenderTexture active
+        public static RenderTargetTexture Active
         {
             get { return GetActiveTarget(); }
-            set { Internal_SetActive(value); }
+            set { SetActiveNative(value); }
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern void Internal_SetActive(RenderTexture target);
+        private static extern void SetActiveNative(RenderTargetTexture target);
 
         // The instance id and the device surface of the colour and of the depth buffer.
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void Internal_GetColorBuffer(RenderTexture target, out RenderBufferRecord record);
+        public static extern void ReadColorBuffer(RenderTargetTexture target, out RenderBufferRecord record);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void Internal_GetDepthBuffer(RenderTexture target, out RenderBufferRecord record);
+        public static extern void ReadDepthBuffer(RenderTargetTexture target, out RenderBufferRecord record);
 
-        public override extern int width
+        public override extern int Width
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -442,7 +442,7 @@ namespace VireoEngine
             set;
         }
 
-        public override extern int height
+        public override extern int Height
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -450,7 +450,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern int depth
+        public extern int Depth
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -458,27 +458,19 @@ namespace VireoEngine
             set;
         }
 
-        public extern bool isPowerOfTwo
+        public extern bool IsPowerOfTwo
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public extern bool sRGB
+        public extern bool IsSrgb
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public extern RenderTextureFormat format
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
-        }
-
-        public extern bool useMipMap
+        public extern RenderTargetFormat Format
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -486,7 +478,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern bool generateMips
+        public extern bool HasMips
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -494,7 +486,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern bool isCubemap
+        public extern bool GeneratesMips
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -502,7 +494,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern bool isVolume
+        public extern bool IsCube
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -510,7 +502,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern int volumeDepth
+        public extern bool IsVolume
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -518,7 +510,15 @@ namespace VireoEngine
             set;
         }
 
-        public extern int antiAliasing
+        public extern int VolumeDepth
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern int AntiAliasing
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -527,7 +527,7 @@ namespace VireoEngine
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void SetSRGBReadWrite(bool sRGB);
+        public extern void SetSrgbReadWrite(bool sRGB);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern bool Create();
@@ -540,17 +540,17 @@ namespace VireoEngine
 
         public void DiscardContents()
         {
-            Internal_DiscardContents();
+            DiscardContentsNative();
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private extern void Internal_DiscardContents();
+        private extern void DiscardContentsNative();
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void DiscardContents(bool discardColor, bool discardDepth);
 
         // Colour-surface option handed to the device when the surfaces are made; locked while created.
-        public extern bool surfaceOption
+        public extern bool SurfaceOption
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -568,23 +568,23 @@ namespace VireoEngine
 
         // Whether the target (null: the screen) has a stencil buffer.
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern bool HasStencil(RenderTexture target);
+        public static extern bool HasStencil(RenderTargetTexture target);
 
         public Vector2 GetTexelOffset()
         {
             Vector2 offset;
-            Internal_GetTexelOffset(this, out offset);
+            GetTexelOffsetByRef(this, out offset);
             return offset;
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern void Internal_GetTexelOffset(RenderTexture target, out Vector2 offset);
+        private static extern void GetTexelOffsetByRef(RenderTargetTexture target, out Vector2 offset);
     }
 
     // A render target's buffer as the engine hands it out: the target's instance id and a device surface.
     public struct RenderBufferRecord
     {
-        public int instanceId;
-        public IntPtr surface;
+        public int InstanceId;
+        public IntPtr Surface;
     }
 }

@@ -10,66 +10,66 @@ namespace VireoEngine
         // ---- placement ----
 
         // The position in world space.
-        public Vector3 position
+        public Vector3 Position
         {
-            get { Vector3 value; INTERNAL_get_position(out value); return value; }
-            set { INTERNAL_set_position(ref value); }
+            get { Vector3 value; ReadPositionByRef(out value); return value; }
+            set { WritePositionByRef(ref value); }
         }
 
         // The position relative to the parent (world space for a root).
-        public Vector3 localPosition
+        public Vector3 LocalPosition
         {
-            get { Vector3 value; INTERNAL_get_localPosition(out value); return value; }
-            set { INTERNAL_set_localPosition(ref value); }
+            get { Vector3 value; ReadLocalPositionByRef(out value); return value; }
+            set { WriteLocalPositionByRef(ref value); }
         }
 
         // The local rotation as Euler angles in degrees (applied z first, then x, then y).
-        public Vector3 localEulerAngles
+        public Vector3 LocalEulerAngles
         {
-            get { Vector3 value; INTERNAL_get_localEulerAngles(out value); return value; }
-            set { INTERNAL_set_localEulerAngles(ref value); }
+            get { Vector3 value; ReadLocalEulerAnglesByRef(out value); return value; }
+            set { WriteLocalEulerAnglesByRef(ref value); }
         }
 
         // The rotation in world space.
-        public Quaternion rotation
+        public Quaternion Rotation
         {
-            get { Quaternion value; INTERNAL_get_rotation(out value); return value; }
-            set { INTERNAL_set_rotation(ref value); }
+            get { Quaternion value; ReadRotationByRef(out value); return value; }
+            set { WriteRotationByRef(ref value); }
         }
 
         // The rotation relative to the parent; stored normalised.
-        public Quaternion localRotation
+        public Quaternion LocalRotation
         {
-            get { Quaternion value; INTERNAL_get_localRotation(out value); return value; }
-            set { INTERNAL_set_localRotation(ref value); }
+            get { Quaternion value; ReadLocalRotationByRef(out value); return value; }
+            set { WriteLocalRotationByRef(ref value); }
         }
 
-        public Vector3 localScale
+        public Vector3 LocalScale
         {
-            get { Vector3 value; INTERNAL_get_localScale(out value); return value; }
-            set { INTERNAL_set_localScale(ref value); }
+            get { Vector3 value; ReadLocalScaleByRef(out value); return value; }
+            set { WriteLocalScaleByRef(ref value); }
         }
 
         // The approximate scale in world space (exact without skew).
-        public Vector3 lossyScale
+        public Vector3 ApproximateWorldScale
         {
-            get { Vector3 value; INTERNAL_get_lossyScale(out value); return value; }
+            get { Vector3 value; ReadApproximateWorldScaleByRef(out value); return value; }
         }
 
         // Turns world points into local points.
-        public Matrix4x4 worldToLocalMatrix
+        public Matrix4x4 WorldToLocalMatrix
         {
-            get { Matrix4x4 value; INTERNAL_get_worldToLocalMatrix(out value); return value; }
+            get { Matrix4x4 value; ReadWorldToLocalMatrixByRef(out value); return value; }
         }
 
         // Turns local points into world points.
-        public Matrix4x4 localToWorldMatrix
+        public Matrix4x4 LocalToWorldMatrix
         {
-            get { Matrix4x4 value; INTERNAL_get_localToWorldMatrix(out value); return value; }
+            get { Matrix4x4 value; ReadLocalToWorldMatrixByRef(out value); return value; }
         }
 
         // Set when the transform changed; scripts clear it themselves.
-        public extern bool hasChanged
+        public extern bool HasChanged
         {
             [MethodImpl(MethodImplOptions.InternalCall)] get;
             [MethodImpl(MethodImplOptions.InternalCall)] set;
@@ -78,31 +78,31 @@ namespace VireoEngine
         // ---- hierarchy ----
 
         // Null for a root. Setting it keeps the world placement.
-        public Transform parent
+        public Transform Parent
         {
-            get { return INTERNAL_get_parent(); }
-            set { INTERNAL_SetParent(value); }
+            get { return ReadParent(); }
+            set { SetParentNative(value); }
         }
 
         // Makes parent (null: none) the parent, keeping the world position, rotation and scale.
         public void SetParent(Transform parent)
         {
-            INTERNAL_SetParent(parent);
+            SetParentNative(parent);
         }
 
         // With worldPositionStays false the local values stay and the world placement follows the parent.
         public void SetParent(Transform parent, bool worldPositionStays)
         {
-            INTERNAL_SetParentWithMode(parent, worldPositionStays);
+            SetParentWithModeNative(parent, worldPositionStays);
         }
 
         // The topmost transform of the hierarchy; this transform when it has no parent.
-        public extern Transform root
+        public extern Transform Root
         {
             [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
 
-        public extern int childCount
+        public extern int ChildCount
         {
             [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
@@ -143,40 +143,40 @@ namespace VireoEngine
         // Rotates by angle degrees about an axis given in world space.
         public void Rotate(Vector3 axis, float angle)
         {
-            INTERNAL_RotateAroundWorldAxis(ref axis, angle);
+            RotateAroundWorldAxisByRef(ref axis, angle);
         }
 
         public void RotateAroundWorldAxis(Vector3 axis, float angle)
         {
-            INTERNAL_RotateAroundWorldAxis(ref axis, angle);
+            RotateAroundWorldAxisByRef(ref axis, angle);
         }
 
         // Rotates by angle degrees about an axis given in the parent's space (world space for a root).
         public void RotateAroundParentAxis(Vector3 axis, float angle)
         {
-            INTERNAL_RotateAroundParentAxis(ref axis, angle);
+            RotateAroundParentAxisByRef(ref axis, angle);
         }
 
         // Turns the forward axis toward a world point, the up axis toward world up.
         public void LookAt(Vector3 worldPosition)
         {
-            Vector3 up = new Vector3 { x = 0f, y = 1f, z = 0f };
-            INTERNAL_LookAt(ref worldPosition, ref up);
+            Vector3 up = new Vector3 { X = 0f, Y = 1f, Z = 0f };
+            LookAtByRef(ref worldPosition, ref up);
         }
 
         public void LookAt(Vector3 worldPosition, Vector3 worldUp)
         {
-            INTERNAL_LookAt(ref worldPosition, ref worldUp);
+            LookAtByRef(ref worldPosition, ref worldUp);
         }
 
         public void LookAt(Transform target)
         {
-            LookAt(target.position);
+            LookAt(target.Position);
         }
 
         public void LookAt(Transform target, Vector3 worldUp)
         {
-            LookAt(target.position, worldUp);
+            LookAt(target.Position, worldUp);
         }
 
         // ---- space conversions ----
@@ -184,134 +184,134 @@ namespace VireoEngine
         // Rotation only.
         public Vector3 TransformDirection(Vector3 direction)
         {
-            Vector3 value; INTERNAL_TransformDirection(ref direction, out value); return value;
+            Vector3 value; TransformDirectionByRef(ref direction, out value); return value;
         }
 
         public Vector3 InverseTransformDirection(Vector3 direction)
         {
-            Vector3 value; INTERNAL_InverseTransformDirection(ref direction, out value); return value;
+            Vector3 value; InverseTransformDirectionByRef(ref direction, out value); return value;
         }
 
         // Scale and rotation, no translation.
         public Vector3 TransformVector(Vector3 vector)
         {
-            Vector3 value; INTERNAL_TransformVector(ref vector, out value); return value;
+            Vector3 value; TransformVectorByRef(ref vector, out value); return value;
         }
 
         public Vector3 InverseTransformVector(Vector3 vector)
         {
-            Vector3 value; INTERNAL_InverseTransformVector(ref vector, out value); return value;
+            Vector3 value; InverseTransformVectorByRef(ref vector, out value); return value;
         }
 
         // A local point to world space.
         public Vector3 TransformPoint(Vector3 point)
         {
-            Vector3 value; INTERNAL_TransformPoint(ref point, out value); return value;
+            Vector3 value; TransformPointByRef(ref point, out value); return value;
         }
 
         // A world point to local space.
         public Vector3 InverseTransformPoint(Vector3 point)
         {
-            Vector3 value; INTERNAL_InverseTransformPoint(ref point, out value); return value;
+            Vector3 value; InverseTransformPointByRef(ref point, out value); return value;
         }
 
         // ---- internal calls ----
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_get_position(out Vector3 value);
+        extern void ReadPositionByRef(out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_set_position(ref Vector3 value);
+        extern void WritePositionByRef(ref Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_get_localPosition(out Vector3 value);
+        extern void ReadLocalPositionByRef(out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_set_localPosition(ref Vector3 value);
+        extern void WriteLocalPositionByRef(ref Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_get_localEulerAngles(out Vector3 value);
+        extern void ReadLocalEulerAnglesByRef(out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_set_localEulerAngles(ref Vector3 value);
+        extern void WriteLocalEulerAnglesByRef(ref Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_get_rotation(out Quaternion value);
+        extern void ReadRotationByRef(out Quaternion value);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_set_rotation(ref Quaternion value);
+        extern void WriteRotationByRef(ref Quaternion value);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_get_localRotation(out Quaternion value);
+        extern void ReadLocalRotationByRef(out Quaternion value);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_set_localRotation(ref Quaternion value);
+        extern void WriteLocalRotationByRef(ref Quaternion value);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_get_localScale(out Vector3 value);
+        extern void ReadLocalScaleByRef(out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_set_localScale(ref Vector3 value);
+        extern void WriteLocalScaleByRef(ref Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern Transform INTERNAL_get_parent();
+        extern Transform ReadParent();
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_SetParent(Transform parent);
+        extern void SetParentNative(Transform parent);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_SetParentWithMode(Transform parent, bool worldPositionStays);
+        extern void SetParentWithModeNative(Transform parent, bool worldPositionStays);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_get_worldToLocalMatrix(out Matrix4x4 value);
+        extern void ReadWorldToLocalMatrixByRef(out Matrix4x4 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_get_localToWorldMatrix(out Matrix4x4 value);
+        extern void ReadLocalToWorldMatrixByRef(out Matrix4x4 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_RotateAroundWorldAxis(ref Vector3 axis, float angle);
+        extern void RotateAroundWorldAxisByRef(ref Vector3 axis, float angle);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_RotateAroundParentAxis(ref Vector3 axis, float angle);
+        extern void RotateAroundParentAxisByRef(ref Vector3 axis, float angle);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_LookAt(ref Vector3 target, ref Vector3 up);
+        extern void LookAtByRef(ref Vector3 target, ref Vector3 up);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_TransformDirection(ref Vector3 direction, out Vector3 value);
+        extern void TransformDirectionByRef(ref Vector3 direction, out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_InverseTransformDirection(ref Vector3 direction, out Vector3 value);
+        extern void InverseTransformDirectionByRef(ref Vector3 direction, out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_TransformVector(ref Vector3 vector, out Vector3 value);
+        extern void TransformVectorByRef(ref Vector3 vector, out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_InverseTransformVector(ref Vector3 vector, out Vector3 value);
+        extern void InverseTransformVectorByRef(ref Vector3 vector, out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_TransformPoint(ref Vector3 point, out Vector3 value);
+        extern void TransformPointByRef(ref Vector3 point, out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_InverseTransformPoint(ref Vector3 point, out Vector3 value);
+        extern void InverseTransformPointByRef(ref Vector3 point, out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_get_lossyScale(out Vector3 value);
+        extern void ReadApproximateWorldScaleByRef(out Vector3 value);
     }
 
     // The game clock. Inside a fixed step time and deltaTime are those of the fixed step; everywhere else
     // those of the frame. Times are in seconds.
     public static class Time
     {
-        public static extern float time { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern float Now { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         // Seconds since the last scene finished loading.
-        public static extern float timeSinceLevelLoad { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public static extern float deltaTime { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern float TimeSinceSceneLoad { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern float DeltaTime { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         // The time of the latest fixed step.
-        public static extern float fixedTime { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern float FixedStepTime { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         // Real seconds since start-up at the start of the frame, unaffected by timeScale.
-        public static extern float unscaledTime { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern float UnscaledTime { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         // Real seconds between the last two frames.
-        public static extern float unscaledDeltaTime { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern float UnscaledDeltaTime { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         // Clamped to at least a tenth of a millisecond; maximumDeltaTime grows to it when needed.
-        public static extern float fixedDeltaTime
+        public static extern float FixedStepDelta
         {
             [MethodImpl(MethodImplOptions.InternalCall)] get;
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         // The most game time one frame may advance; never below fixedDeltaTime.
-        public static extern float maximumDeltaTime
+        public static extern float MaximumDelta
         {
             [MethodImpl(MethodImplOptions.InternalCall)] get;
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
-        public static extern float smoothDeltaTime { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern float SmoothedDeltaTime { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         // 0 to 100; other values are refused with an error and the scale stays.
-        public static extern float timeScale
+        public static extern float Scale
         {
             [MethodImpl(MethodImplOptions.InternalCall)] get;
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
-        public static extern int frameCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public static extern int renderedFrameCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern int FrameCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern int RenderedFrameCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         // Real seconds since start-up, read now.
-        public static extern float realtimeSinceStartup { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern float RealTime { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         // Above 0, every frame advances game time by timeScale / captureFramerate whatever it took.
-        public static extern int captureFramerate
+        public static extern int FixedCaptureRate
         {
             [MethodImpl(MethodImplOptions.InternalCall)] get;
             [MethodImpl(MethodImplOptions.InternalCall)] set;

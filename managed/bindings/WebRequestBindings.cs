@@ -9,9 +9,9 @@ namespace VireoEngine
     [StructLayout(LayoutKind.Sequential)]
     public struct CacheFolderRecord
     {
-        public string name;
-        public int usedBytes;
-        public int expiryTime;
+        public string Name;
+        public int UsedBytes;
+        public int ExpiryTime;
     }
 
     // A web request: a URL fetched in the background (with upload data and headers when given), or a
@@ -69,45 +69,45 @@ namespace VireoEngine
             GC.SuppressFinalize(this);
         }
 
-        public extern string text
+        public extern string Text
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
         // The size of the body once the request has finished; 0 before.
-        public extern int size
+        public extern int Size
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public extern bool isDone
+        public extern bool IsDone
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public extern float progress
+        public extern float Progress
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public extern float uploadProgress
+        public extern float UploadProgress
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
         // The bytes received so far.
-        public extern int bytesDownloaded
+        public extern int BytesDownloaded
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public extern string url
+        public extern string Url
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -115,7 +115,7 @@ namespace VireoEngine
 
         // The audio clip made of the received body; null without an audio module and for a cached
         // content-bundle download (which reports an error).
-        public extern AudioClipAsset audioClip
+        public extern AudioClipAsset AudioClip
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -129,7 +129,7 @@ namespace VireoEngine
 
         // The movie texture made of the received body once the request is done; null without an audio module
         // or one that plays no movies, for a cached content-bundle download and while the request runs.
-        public extern MovieTextureAsset movie
+        public extern MovieTextureAsset Movie
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -141,21 +141,21 @@ namespace VireoEngine
         public extern void CheckResponse();
 
         // The content bundle the request delivered; null while it runs and when there is none.
-        public extern AssetBundle assetBundle
+        public extern BundleAsset Bundle
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
         // 0 (lowest) to 4 (highest); 2 unless set.
-        public int threadPriority
+        public int ThreadPriority
         {
             get { return GetThreadPriority(); }
             set { SetThreadPriority(value); }
         }
 
         // The error text; null when there is none.
-        public extern string error
+        public extern string Error
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;

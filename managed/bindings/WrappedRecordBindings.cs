@@ -46,26 +46,26 @@ namespace VireoEngine
     // A gradient's colour key: the colour (its alpha is not used) and the time in [0, 1].
     public struct GradientColorKey
     {
-        public Color color;
-        public float time;
+        public Color Color;
+        public float Time;
 
         public GradientColorKey(Color keyColor, float keyTime)
         {
-            color = keyColor;
-            time = keyTime;
+            Color = keyColor;
+            Time = keyTime;
         }
     }
 
     // A gradient's alpha key: the alpha and the time in [0, 1].
     public struct GradientAlphaKey
     {
-        public float alpha;
-        public float time;
+        public float Alpha;
+        public float Time;
 
         public GradientAlphaKey(float keyAlpha, float keyTime)
         {
-            alpha = keyAlpha;
-            time = keyTime;
+            Alpha = keyAlpha;
+            Time = keyTime;
         }
     }
 
@@ -75,15 +75,15 @@ namespace VireoEngine
         public Color Evaluate(float time)
         {
             Color value;
-            INTERNAL_CALL_Evaluate(this, time, out value);
+            EvaluateByRef(this, time, out value);
             return value;
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_CALL_Evaluate(Gradient self, float time, out Color value);
+        static extern void EvaluateByRef(Gradient self, float time, out Color value);
 
         // At most eight keys; a null array or more keys is reported and changes nothing.
-        public extern GradientColorKey[] colorKeys
+        public extern GradientColorKey[] ColorKeys
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -91,7 +91,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern GradientAlphaKey[] alphaKeys
+        public extern GradientAlphaKey[] AlphaKeys
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;

@@ -14,17 +14,17 @@ namespace VireoEngineTests
         // "scene count playing background rate language browser platform mark loading".
         public static string Read()
         {
-            return Application.loadedSceneIndex + " " + Application.sceneCount + " " + Flag(Application.isPlaying) +
-                   " " + Flag(Application.runInBackground) + " " + Application.targetFrameRate + " " +
-                   Application.systemLanguage + " " + Flag(Application.isBrowserHosted) + " " +
-                   Application.platform + " " + Application.requestMark + "[" + Application.reservedText + "] " +
-                   Flag(Application.isLoadingInBackground) + " " + Application.backgroundLoadingPriority;
+            return Application.CurrentSceneIndex + " " + Application.SceneCount + " " + Flag(Application.IsRunning) +
+                   " " + Flag(Application.RunsInBackground) + " " + Application.TargetFrameRate + " " +
+                   Application.SystemLanguage + " " + Flag(Application.IsBrowserHosted) + " " +
+                   Application.Platform + " " + Application.RequestMark + "[" + Application.ReservedText + "] " +
+                   Flag(Application.IsLoadingInBackground) + " " + Application.BackgroundLoadingPriority;
         }
 
         public static void Set(bool runInBackground, int targetFrameRate)
         {
-            Application.runInBackground = runInBackground;
-            Application.targetFrameRate = targetFrameRate;
+            Application.RunsInBackground = runInBackground;
+            Application.TargetFrameRate = targetFrameRate;
         }
 
         public static void Quit(bool cancel)
@@ -49,16 +49,16 @@ namespace VireoEngineTests
             Application.ForceFault(ForcedFault.ErrorReport);
         }
 
-        public static AsyncOperation RequestContent(int mask)
+        public static BackgroundOperation RequestContent(int mask)
         {
             return Application.RequestContent(mask);
         }
 
         // "loaded(mask) requested done version" for the operation of a content request.
-        public static string Content(AsyncOperation operation, int mask)
+        public static string Content(BackgroundOperation operation, int mask)
         {
-            return Flag(Application.IsContentLoaded(mask)) + " " + Application.requestedContent + " " +
-                   Flag(operation.isDone) + " " + Application.versionNumber;
+            return Flag(Application.IsContentLoaded(mask)) + " " + Application.RequestedContent + " " +
+                   Flag(operation.IsDone) + " " + Application.VersionNumber;
         }
 
         public static void FinishContent(bool markLoaded)
@@ -68,14 +68,14 @@ namespace VireoEngineTests
 
         // "done progress priority", after the priority and the activation switch were set; the exception's
         // message when the operation is gone.
-        public static string Operate(AsyncOperation operation, int priority, bool allowActivation)
+        public static string Operate(BackgroundOperation operation, int priority, bool allowActivation)
         {
             try
             {
-                operation.priority = priority;
-                operation.allowSceneActivation = allowActivation;
-                return Flag(operation.isDone) + " " + operation.progress.ToString("0.00",
-                    System.Globalization.CultureInfo.InvariantCulture) + " " + operation.priority;
+                operation.Priority = priority;
+                operation.AllowsSceneActivation = allowActivation;
+                return Flag(operation.IsDone) + " " + operation.Progress.ToString("0.00",
+                    System.Globalization.CultureInfo.InvariantCulture) + " " + operation.Priority;
             }
             catch (NullReferenceException exception)
             {
@@ -92,14 +92,14 @@ namespace VireoEngineTests
     {
         static System.Text.StringBuilder s_Log = new System.Text.StringBuilder();
 
-        static void Record(string message, string stackText, LogType type)
+        static void Record(string message, string stackText, LogLevel type)
         {
             s_Log.Append((int)type).Append(':').Append(message).Append('|');
         }
 
         public static void Listen(bool on)
         {
-            Application.RegisterLogCallback(on ? new Application.LogCallback(Record) : null);
+            Application.SetLogListener(on ? new Application.LogListener(Record) : null);
         }
 
         public static string TakeLog()
@@ -114,17 +114,17 @@ namespace VireoEngineTests
         {
             return Application.GetSceneStreamProgress(0) + " " + (Application.CanLoadScene(0) ? "1" : "0") + " " +
                    Application.GetSceneStreamProgress(2) + " " + (Application.CanLoadScene(-1) ? "1" : "0") + " " +
-                   Application.loadedSceneName + " " + Application.ParseVersion("2.6.1f3") + " " +
+                   Application.CurrentSceneName + " " + Application.ParseVersion("2.6.1f3") + " " +
                    (Application.SceneExists("TITLE") ? "1" : "0") + " " +
                    (Application.SceneExists("Nowhere") ? "1" : "0");
         }
 
         public static string Paths()
         {
-            return Application.dataPath + "|" + Application.bundledContentPath;
+            return Application.DataFolder + "|" + Application.BundledContentFolder;
         }
 
-        public static AsyncOperation Load(string name, int index)
+        public static BackgroundOperation Load(string name, int index)
         {
             return Application.LoadSceneAsync(name, index, false, false);
         }

@@ -12,7 +12,7 @@ namespace VireoEngineTests
             StringBuilder text = new StringBuilder();
             for (int i = 0; i < cameras.Length; ++i)
             {
-                text.Append(i == 0 ? "" : ",").Append(cameras[i] == null ? 0 : cameras[i].GetInstanceID());
+                text.Append(i == 0 ? "" : ",").Append(cameras[i] == null ? 0 : cameras[i].GetId());
             }
             return text.ToString();
         }
@@ -20,13 +20,13 @@ namespace VireoEngineTests
         // "count | all | filled-count: filled-with-trailing-slot | short | null".
         public static string List()
         {
-            string text = Camera.allCamerasCount + " | " + Ids(Camera.allCameras);
-            Camera[] filled = new Camera[Camera.allCamerasCount + 1];
+            string text = Camera.AllCamerasCount + " | " + Ids(Camera.AllCameras);
+            Camera[] filled = new Camera[Camera.AllCamerasCount + 1];
             int written = Camera.GetAllCameras(filled);
             text += " | " + written + ": " + Ids(filled);
             try
             {
-                Camera.GetAllCameras(new Camera[Camera.allCamerasCount - 1]);
+                Camera.GetAllCameras(new Camera[Camera.AllCamerasCount - 1]);
                 text += " | returned";
             }
             catch (ArgumentException)
@@ -42,57 +42,57 @@ namespace VireoEngineTests
             {
                 text += " | raised";
             }
-            return text + " | " + (Camera.current == null);
+            return text + " | " + (Camera.Current == null);
         }
 
         // Each setter then its getter.
         public static string Settings(Camera camera)
         {
             StringBuilder text = new StringBuilder();
-            camera.fieldOfView = 45.0f;
-            camera.nearClipPlane = 0.5f;
-            camera.farClipPlane = 200.0f;
-            text.Append(camera.fieldOfView).Append(" ").Append(camera.nearClipPlane).Append(" ")
-                .Append(camera.farClipPlane);
-            camera.renderingPath = -1;
-            text.Append(" ").Append(camera.renderingPath);
-            camera.orthographicSize = 3.0f;
-            camera.orthographic = true;
-            text.Append(" ").Append(camera.orthographicSize).Append(" ").Append(camera.orthographic);
-            camera.orthographic = false;
-            camera.transparencySortMode = 2;
-            camera.depth = 4.0f;
-            camera.cullingMask = 5;
-            camera.eventMask = 9;
-            camera.clearFlags = 3;
-            text.Append(" ").Append(camera.transparencySortMode).Append(" ").Append(camera.depth).Append(" ")
-                .Append(camera.cullingMask).Append(" ").Append(camera.eventMask).Append(" ")
-                .Append(camera.clearFlags);
+            camera.FieldOfView = 45.0f;
+            camera.NearPlane = 0.5f;
+            camera.FarPlane = 200.0f;
+            text.Append(camera.FieldOfView).Append(" ").Append(camera.NearPlane).Append(" ")
+                .Append(camera.FarPlane);
+            camera.RenderPath = -1;
+            text.Append(" ").Append(camera.RenderPath);
+            camera.OrthographicHalfHeight = 3.0f;
+            camera.Orthographic = true;
+            text.Append(" ").Append(camera.OrthographicHalfHeight).Append(" ").Append(camera.Orthographic);
+            camera.Orthographic = false;
+            camera.TransparencySortRule = 2;
+            camera.Depth = 4.0f;
+            camera.VisibleLayers = 5;
+            camera.EventLayers = 9;
+            camera.ClearMode = 3;
+            text.Append(" ").Append(camera.TransparencySortRule).Append(" ").Append(camera.Depth).Append(" ")
+                .Append(camera.VisibleLayers).Append(" ").Append(camera.EventLayers).Append(" ")
+                .Append(camera.ClearMode);
             Color background;
-            background.r = 0.25f;
-            background.g = 0.5f;
-            background.b = 0.75f;
-            background.a = 1.0f;
-            camera.backgroundColor = background;
-            text.Append(" ").Append(camera.backgroundColor.b);
+            background.R = 0.25f;
+            background.G = 0.5f;
+            background.B = 0.75f;
+            background.A = 1.0f;
+            camera.BackgroundColor = background;
+            text.Append(" ").Append(camera.BackgroundColor.B);
             Rect viewport;
-            viewport.x = 0.0f;
-            viewport.y = 0.0f;
-            viewport.width = 0.5f;
-            viewport.height = 1.0f;
-            camera.rect = viewport;
-            text.Append(" ").Append(camera.rect.width).Append(" ").Append(camera.pixelWidth).Append(" ")
-                .Append(camera.pixelHeight);
-            camera.useOcclusionCulling = false;
-            camera.layerCullSpherical = true;
-            camera.clearStencilAfterLighting = true;
-            camera.depthTextureMode = 1;
-            camera.stereoSeparation = 0.5f;
-            camera.stereoConvergence = 7.0f;
-            text.Append(" ").Append(camera.useOcclusionCulling).Append(" ").Append(camera.layerCullSpherical)
-                .Append(" ").Append(camera.clearStencilAfterLighting).Append(" ").Append(camera.depthTextureMode)
-                .Append(" ").Append(camera.stereoSeparation).Append(" ").Append(camera.stereoConvergence)
-                .Append(" ").Append(camera.layerCullDistances.Length);
+            viewport.X = 0.0f;
+            viewport.Y = 0.0f;
+            viewport.Width = 0.5f;
+            viewport.Height = 1.0f;
+            camera.Rect = viewport;
+            text.Append(" ").Append(camera.Rect.Width).Append(" ").Append(camera.PixelWidth).Append(" ")
+                .Append(camera.PixelHeight);
+            camera.UsesOcclusionCulling = false;
+            camera.LayerCullSpherical = true;
+            camera.ClearStencilAfterLighting = true;
+            camera.DepthTextureRequest = 1;
+            camera.StereoEyeDistance = 0.5f;
+            camera.StereoFocusDistance = 7.0f;
+            text.Append(" ").Append(camera.UsesOcclusionCulling).Append(" ").Append(camera.LayerCullSpherical)
+                .Append(" ").Append(camera.ClearStencilAfterLighting).Append(" ").Append(camera.DepthTextureRequest)
+                .Append(" ").Append(camera.StereoEyeDistance).Append(" ").Append(camera.StereoFocusDistance)
+                .Append(" ").Append(camera.LayerCullDistances.Length);
             return text.ToString();
         }
 
@@ -100,45 +100,45 @@ namespace VireoEngineTests
         public static string Rays(Camera camera)
         {
             Vector3 a;
-            a.x = 0.25f;
-            a.y = 0.75f;
-            a.z = 1.0f;
+            a.X = 0.25f;
+            a.Y = 0.75f;
+            a.Z = 1.0f;
             Vector3 b = a;
-            b.z = 50.0f;
+            b.Z = 50.0f;
             Ray first = camera.ViewportPointToRay(a);
             Ray second = camera.ViewportPointToRay(b);
             Vector3 screen = camera.ViewportToScreenPoint(a);
             Ray third = camera.ScreenPointToRay(screen);
-            return (first.origin.x == second.origin.x && first.origin.z == second.origin.z) + " " +
-                   (first.direction.y == second.direction.y && first.direction.z == second.direction.z) + " " +
-                   (Math.Abs(third.direction.x - first.direction.x) < 1e-4f);
+            return (first.Origin.X == second.Origin.X && first.Origin.Z == second.Origin.Z) + " " +
+                   (first.Direction.Y == second.Direction.Y && first.Direction.Z == second.Direction.Z) + " " +
+                   (Math.Abs(third.Direction.X - first.Direction.X) < 1e-4f);
         }
 
         // The viewport point a world point lands on, and back.
         public static string RoundTrip(Camera camera, float x, float y, float z)
         {
             Vector3 world;
-            world.x = x;
-            world.y = y;
-            world.z = z;
+            world.X = x;
+            world.Y = y;
+            world.Z = z;
             Vector3 viewport = camera.WorldToViewportPoint(world);
             Vector3 back = camera.ViewportToWorldPoint(viewport);
-            return viewport.x.ToString("0.000") + " " + viewport.y.ToString("0.000") + " " +
-                   viewport.z.ToString("0.000") + " " + back.x.ToString("0.000") + " " + back.y.ToString("0.000") +
-                   " " + back.z.ToString("0.000");
+            return viewport.X.ToString("0.000") + " " + viewport.Y.ToString("0.000") + " " +
+                   viewport.Z.ToString("0.000") + " " + back.X.ToString("0.000") + " " + back.Y.ToString("0.000") +
+                   " " + back.Z.ToString("0.000");
         }
 
         // The oblique projection's sixteen elements, column by column, in round-trip form.
         public static string Oblique(Camera camera, float a, float b, float c, float d)
         {
             Vector4 plane;
-            plane.x = a;
-            plane.y = b;
-            plane.z = c;
-            plane.w = d;
+            plane.X = a;
+            plane.Y = b;
+            plane.Z = c;
+            plane.W = d;
             Matrix4x4 m = camera.CalculateObliqueMatrix(plane);
-            float[] values = { m.m00, m.m10, m.m20, m.m30, m.m01, m.m11, m.m21, m.m31,
-                               m.m02, m.m12, m.m22, m.m32, m.m03, m.m13, m.m23, m.m33 };
+            float[] values = { m.M00, m.M10, m.M20, m.M30, m.M01, m.M11, m.M21, m.M31,
+                               m.M02, m.M12, m.M22, m.M32, m.M03, m.M13, m.M23, m.M33 };
             StringBuilder text = new StringBuilder();
             foreach (float value in values)
             {

@@ -46,9 +46,9 @@ namespace VireoEngineTests
             GpuElementBuffer.CopyCount(buffer, target, 4);
             GpuElementBuffer.CopyCount(target, buffer, 4);
             GpuElementBuffer.CopyCount(null, target, 0);
-            int stride = buffer.stride;
+            int stride = buffer.Stride;
             buffer.Release();
-            string afterRelease = Raises(() => { int s = buffer.stride; }) + " " +
+            string afterRelease = Raises(() => { int s = buffer.Stride; }) + " " +
                                   Raises(() => buffer.SetData(back)) + " " + Raises(() => buffer.Release());
             target.Release();
             return first + " " + second + " " + stride + " " + afterRelease;
@@ -61,7 +61,7 @@ namespace VireoEngineTests
             string found = kernel + " " + program.FindKernel("Sharpen") + " " + program.FindKernel(null);
             program.SetFloat("scale", 2.5f);
             Vector4 tint;
-            tint.x = 1; tint.y = 2; tint.z = 3; tint.w = 4;
+            tint.X = 1; tint.Y = 2; tint.Z = 3; tint.W = 4;
             program.SetVector("tint", tint);
             program.SetInts("count", 7);
             program.SetFloats("absent", 1, 2);

@@ -16,7 +16,7 @@ namespace VireoEngineTests
 
         static string Text(VireoEngine.Object value)
         {
-            return (object)value == null ? "null" : (value ? value.name : "dead");
+            return (object)value == null ? "null" : (value ? value.Name : "dead");
         }
 
         static Type TypeNamed(string typeName)
@@ -34,7 +34,7 @@ namespace VireoEngineTests
             }
         }
 
-        public static string Call(AssetBundle bundle, string operation, string name, string typeName)
+        public static string Call(BundleAsset bundle, string operation, string name, string typeName)
         {
             try
             {
@@ -59,7 +59,7 @@ namespace VireoEngineTests
                         return text + "]";
                     }
                     case "mainAsset":
-                        return Text(bundle.mainAsset);
+                        return Text(bundle.MainAsset);
                     case "Unload":
                         bundle.Unload(name == "all");
                         return "done";
@@ -80,15 +80,15 @@ namespace VireoEngineTests
             {
                 if (how == "now")
                 {
-                    return Text(AssetBundle.CreateFromMemoryImmediate(bytes));
+                    return Text(BundleAsset.FromBytesNow(bytes));
                 }
-                lastLoad = AssetBundle.CreateFromMemory(bytes);
+                lastLoad = BundleAsset.FromBytes(bytes);
                 if (lastLoad == null)
                 {
                     return "no load";
                 }
                 lastLoad.SkipValidation();
-                return "load:" + Text(lastLoad.assetBundle);
+                return "load:" + Text(lastLoad.Bundle);
             }
             catch (Exception e)
             {
@@ -100,7 +100,7 @@ namespace VireoEngineTests
         {
             try
             {
-                return Text(lastLoad.assetBundle);
+                return Text(lastLoad.Bundle);
             }
             catch (Exception e)
             {
@@ -112,7 +112,7 @@ namespace VireoEngineTests
         {
             try
             {
-                return Text(AssetBundle.CreateFromFile(path));
+                return Text(BundleAsset.FromFile(path));
             }
             catch (Exception e)
             {

@@ -14,15 +14,15 @@ namespace VireoEngineTests
         // "free max used delay enabled ready".
         public static string Read()
         {
-            return DiskCache.freeBytes + " " + DiskCache.maximumBytes + " " + DiskCache.usedBytes + " " +
-                   DiskCache.expirationDelay + " " + Flag(DiskCache.enabled) + " " + Flag(DiskCache.ready);
+            return DiskCache.FreeBytes + " " + DiskCache.MaximumBytes + " " + DiskCache.UsedBytes + " " +
+                   DiskCache.ExpirationDelay + " " + Flag(DiskCache.Enabled) + " " + Flag(DiskCache.Ready);
         }
 
         public static void Set(long maximumBytes, int expirationDelay, bool enabled)
         {
-            DiskCache.maximumBytes = maximumBytes;
-            DiskCache.expirationDelay = expirationDelay;
-            DiskCache.enabled = enabled;
+            DiskCache.MaximumBytes = maximumBytes;
+            DiskCache.ExpirationDelay = expirationDelay;
+            DiskCache.Enabled = enabled;
         }
 
         public static string ClearAll()

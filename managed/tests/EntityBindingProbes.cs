@@ -72,7 +72,7 @@ namespace VireoEngineTests
 
         static string Id(VireoEngine.Object value)
         {
-            return value == null ? "null" : value.GetInstanceID().ToString();
+            return value == null ? "null" : value.GetId().ToString();
         }
 
         static string Ids(VireoEngine.Object[] values)
@@ -116,34 +116,34 @@ namespace VireoEngineTests
 
         public static string FindAllWithTag(string tag)
         {
-            return Run(() => Ids(Entity.FindAllWithTag(tag)));
+            return Run(() => Ids(Entity.FindAllByTag(tag)));
         }
 
         public static string SetLayer(Entity entity, int layer)
         {
-            return Run(() => { entity.layer = layer; return entity.layer.ToString(); });
+            return Run(() => { entity.Layer = layer; return entity.Layer.ToString(); });
         }
 
         public static string GetTag(VireoEngine.Object target)
         {
-            return Run(() => target is Entity ? ((Entity)target).tag : ((Component)target).tag);
+            return Run(() => target is Entity ? ((Entity)target).Tag : ((Component)target).Tag);
         }
 
         public static string SetTag(VireoEngine.Object target, string tag)
         {
             return Run(() => {
                 if (target is Entity)
-                    ((Entity)target).tag = tag;
+                    ((Entity)target).Tag = tag;
                 else
-                    ((Component)target).tag = tag;
+                    ((Component)target).Tag = tag;
                 return "set";
             });
         }
 
         public static string CompareTag(VireoEngine.Object target, string tag)
         {
-            return Run(() => (target is Entity ? ((Entity)target).CompareTag(tag)
-                                                : ((Component)target).CompareTag(tag)).ToString());
+            return Run(() => (target is Entity ? ((Entity)target).HasTag(tag)
+                                                : ((Component)target).HasTag(tag)).ToString());
         }
 
         // "self/hierarchy" after the call: "SetActive", "SetActiveRecursively" or "" (read only).
@@ -153,8 +153,8 @@ namespace VireoEngineTests
                 if (call == "SetActive")
                     entity.SetActive(value);
                 else if (call == "SetActiveRecursively")
-                    entity.SetActiveRecursively(value);
-                return entity.activeSelf + "/" + entity.activeInHierarchy;
+                    entity.SetActiveInTree(value);
+                return entity.IsActiveSelf + "/" + entity.IsActiveInTree;
             });
         }
 
@@ -196,8 +196,8 @@ namespace VireoEngineTests
                 if (kind == "ownTyped")
                     return Ids(entity.GetComponents<ProbeRenderer>());
                 if (kind == "children")
-                    return Ids(entity.GetComponentsInChildren<ProbeRenderer>(includeInactive));
-                return Ids(entity.GetComponentsInParent<ProbeRenderer>(includeInactive));
+                    return Ids(entity.GetComponentsInDescendants<ProbeRenderer>(includeInactive));
+                return Ids(entity.GetComponentsInAncestors<ProbeRenderer>(includeInactive));
             });
         }
 
@@ -223,12 +223,12 @@ namespace VireoEngineTests
                 if (target is Entity)
                 {
                     if (children)
-                        ((Entity)target).GetComponentsInChildren<ProbeRenderer>(true, list);
+                        ((Entity)target).GetComponentsInDescendants<ProbeRenderer>(true, list);
                     else
                         ((Entity)target).GetComponents<ProbeRenderer>(list);
                 }
                 else if (children)
-                    ((Component)target).GetComponentsInChildren<ProbeRenderer>(true, list);
+                    ((Component)target).GetComponentsInDescendants<ProbeRenderer>(true, list);
                 else
                     ((Component)target).GetComponents<ProbeRenderer>(list);
                 int after = (int)versionField.GetValue(list);
@@ -257,14 +257,14 @@ namespace VireoEngineTests
                 else if (form == "upwards")
                 {
                     if (entity != null)
-                        entity.SendMessageUpwards(method, value, MessageDelivery.ReceiverOptional);
+                        entity.SendMessageToAncestors(method, value, MessageDelivery.ReceiverOptional);
                     else
-                        component.SendMessageUpwards(method, value, MessageDelivery.ReceiverOptional);
+                        component.SendMessageToAncestors(method, value, MessageDelivery.ReceiverOptional);
                 }
                 else if (entity != null)
-                    entity.BroadcastMessage(method, value);
+                    entity.SendMessageToDescendants(method, value);
                 else
-                    component.BroadcastMessage(method, value);
+                    component.SendMessageToDescendants(method, value);
                 return "sent";
             });
         }
@@ -293,24 +293,24 @@ namespace VireoEngineTests
 
         public static string StaticFlag(Entity entity)
         {
-            return Run(() => { entity.isStatic = true; return entity.isStatic.ToString(); });
+            return Run(() => { entity.IsStatic = true; return entity.IsStatic.ToString(); });
         }
 
         public static string Transform(VireoEngine.Object target)
         {
-            return Run(() => Id(target is Entity ? (VireoEngine.Object)((Entity)target).transform
-                                                  : ((Component)target).transform));
+            return Run(() => Id(target is Entity ? (VireoEngine.Object)((Entity)target).Transform
+                                                  : ((Component)target).Transform));
         }
 
         // What a component says of its owner: "entity active".
         public static string Owner(Component component)
         {
-            return Run(() => Id(component.entity)) + " " + Run(() => component.active.ToString());
+            return Run(() => Id(component.Entity)) + " " + Run(() => component.Active.ToString());
         }
 
         public static string SetOwnerActive(Component component, bool value)
         {
-            return Run(() => { component.active = value; return component.active.ToString(); });
+            return Run(() => { component.Active = value; return component.Active.ToString(); });
         }
 
         public static string SetLightLimit(int value)

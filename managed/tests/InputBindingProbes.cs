@@ -60,35 +60,35 @@ namespace VireoEngineTests
         // switch, the composition flag, mode and position.
         public static string State()
         {
-            PlayerInput.scriptSwitch = false;
-            PlayerInput.textEntryFocused = true;
-            PlayerInput.compositionMode = 2;
-            PlayerInput.compositionPosition = new Vector2 { x = 7, y = 9 };
-            Vector3 p = PlayerInput.pointerPosition;
-            Vector3 w = PlayerInput.wheelDelta;
-            Vector2 c = PlayerInput.compositionPosition;
-            string controllers = PlayerInput.controllerNames == null ? "null" : PlayerInput.controllerNames.Length.ToString();
-            return Number(p.x) + "," + Number(p.y) + "," + Number(p.z) + " " + Number(w.x) + "," + Number(w.y) + "," +
-                   Number(w.z) + " " + PlayerInput.typedText + "|" + PlayerInput.compositionText + " " +
-                   Flag(PlayerInput.anyKeyHeld) + Flag(PlayerInput.anyKeyDown) + " " + Flag(PlayerInput.scriptSwitch) +
-                   " " + Flag(PlayerInput.compositionActive) + PlayerInput.compositionMode +
-                   Flag(PlayerInput.nativeComposition) + " " + Number(c.x) + "," + Number(c.y) + " " + controllers;
+            PlayerInput.ScriptSwitch = false;
+            PlayerInput.TextEntryFocused = true;
+            PlayerInput.CompositionMode = 2;
+            PlayerInput.CompositionPosition = new Vector2 { X = 7, Y = 9 };
+            Vector3 p = PlayerInput.PointerPosition;
+            Vector3 w = PlayerInput.WheelDelta;
+            Vector2 c = PlayerInput.CompositionPosition;
+            string controllers = PlayerInput.ControllerNames == null ? "null" : PlayerInput.ControllerNames.Length.ToString();
+            return Number(p.X) + "," + Number(p.Y) + "," + Number(p.Z) + " " + Number(w.X) + "," + Number(w.Y) + "," +
+                   Number(w.Z) + " " + PlayerInput.TypedText + "|" + PlayerInput.CompositionText + " " +
+                   Flag(PlayerInput.AnyKeyHeld) + Flag(PlayerInput.AnyKeyDown) + " " + Flag(PlayerInput.ScriptSwitch) +
+                   " " + Flag(PlayerInput.CompositionActive) + PlayerInput.CompositionMode +
+                   Flag(PlayerInput.NativeComposition) + " " + Number(c.X) + "," + Number(c.Y) + " " + controllers;
         }
 
         // The sensors this platform lacks, and the motion event that never exists.
         public static string Sensors()
         {
-            PlayerInput.gyroscopeEnabled = true;
-            PlayerInput.gyroscopeInterval = 0.5f;
-            PlayerInput.compassEnabled = true;
-            PlayerInput.touchSimulation = true;
-            PlayerInput.deviceOrientationHint = 3;
+            PlayerInput.GyroscopeEnabled = true;
+            PlayerInput.GyroscopeInterval = 0.5f;
+            PlayerInput.CompassEnabled = true;
+            PlayerInput.TouchSimulation = true;
+            PlayerInput.DeviceOrientationHint = 3;
             PlayerInput.SetLocationService(1, 2, 3);
-            Vector3 a = PlayerInput.acceleration;
-            Quaternion q = PlayerInput.attitude;
+            Vector3 a = PlayerInput.Acceleration;
+            Quaternion q = PlayerInput.Attitude;
             TouchPoint t = PlayerInput.GetTouch(0);
-            Vector3 r = PlayerInput.compassRawVector;
-            Vector3 g = PlayerInput.gravity;
+            Vector3 r = PlayerInput.CompassRawVector;
+            Vector3 g = PlayerInput.Gravity;
             string motion;
             try
             {
@@ -99,13 +99,13 @@ namespace VireoEngineTests
             {
                 motion = "raised";
             }
-            return Number(a.x + a.y + a.z) + " " + Number(q.x) + Number(q.y) + Number(q.z) + Number(q.w) + " " +
-                   Flag(PlayerInput.gyroscopeEnabled) + Number(PlayerInput.gyroscopeInterval) +
-                   Flag(PlayerInput.multiTouchEnabled) + " " + (t.fingerId + t.tapCount + t.phase) +
-                   Number(t.position.x + t.delta.y + t.deltaTime) + " " +
-                   Number(PlayerInput.compassMagneticHeading + PlayerInput.compassTrueHeading +
-                          PlayerInput.compassAccuracy + PlayerInput.compassTimestamp + r.x + r.y + r.z) +
-                   " " + PlayerInput.touchCount + " " + Number(g.x + g.y + g.z) + " " + motion;
+            return Number(a.X + a.Y + a.Z) + " " + Number(q.X) + Number(q.Y) + Number(q.Z) + Number(q.W) + " " +
+                   Flag(PlayerInput.GyroscopeEnabled) + Number(PlayerInput.GyroscopeInterval) +
+                   Flag(PlayerInput.MultiTouchEnabled) + " " + (t.TouchId + t.TapCount + t.Phase) +
+                   Number(t.Position.X + t.Delta.Y + t.DeltaTime) + " " +
+                   Number(PlayerInput.CompassMagneticHeading + PlayerInput.CompassTrueHeading +
+                          PlayerInput.CompassAccuracy + PlayerInput.CompassTimestamp + r.X + r.Y + r.Z) +
+                   " " + PlayerInput.TouchCount + " " + Number(g.X + g.Y + g.Z) + " " + motion;
         }
 
         public static void Reset()

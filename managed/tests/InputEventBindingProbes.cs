@@ -13,18 +13,18 @@ namespace VireoEngineTests
 
         static string Describe(InputEvent e)
         {
-            Vector2 p = e.position;
-            Vector2 d = e.delta;
-            return e.type + " " + Number(p.x) + "," + Number(p.y) + " " + Number(d.x) + "," + Number(d.y) + " " +
-                   e.button + " " + e.modifiers + " " + Number(e.pressure) + " " + e.character + " " + e.keyCode +
-                   " [" + e.commandName + "]";
+            Vector2 p = e.Position;
+            Vector2 d = e.Delta;
+            return e.Type + " " + Number(p.X) + "," + Number(p.Y) + " " + Number(d.X) + "," + Number(d.Y) + " " +
+                   e.Button + " " + e.Modifiers + " " + Number(e.Pressure) + " " + e.Character + " " + e.KeyCode +
+                   " [" + e.CommandName + "]";
         }
 
         // Writes the text, then reads it back with the caret's rate.
         public static string Clipboard(string text)
         {
-            SystemClipboard.text = text;
-            return SystemClipboard.text + "|" + Number(SystemClipboard.caretFlashRate);
+            SystemClipboard.Text = text;
+            return SystemClipboard.Text + "|" + Number(SystemClipboard.CaretFlashRate);
         }
 
         // A new event; one with every field written; its copy after the copy's name changed; the original
@@ -34,22 +34,22 @@ namespace VireoEngineTests
             InputEvent fresh = new InputEvent();
             string text = Describe(fresh) + "|";
             InputEvent e = new InputEvent();
-            e.type = 4;
-            e.position = new Vector2 { x = 3, y = 4 };
-            e.delta = new Vector2 { x = -1, y = 0.5f };
-            e.button = 2;
-            e.modifiers = 5;
-            e.pressure = 0.25f;
-            e.clickCount = 2;
-            e.character = 0x10041;
-            e.keyCode = 0x20061;
-            e.commandName = "Copy";
+            e.Type = 4;
+            e.Position = new Vector2 { X = 3, Y = 4 };
+            e.Delta = new Vector2 { X = -1, Y = 0.5f };
+            e.Button = 2;
+            e.Modifiers = 5;
+            e.Pressure = 0.25f;
+            e.ClickCount = 2;
+            e.Character = 0x10041;
+            e.KeyCode = 0x20061;
+            e.CommandName = "Copy";
             InputEvent copy = new InputEvent(e);
-            copy.commandName = "Paste";
+            copy.CommandName = "Paste";
             text += Describe(e) + "|" + Describe(copy) + "|";
-            e.commandName = null;
+            e.CommandName = null;
             copy.Use();
-            text += Describe(e) + "|" + copy.type;
+            text += Describe(e) + "|" + copy.Type;
             return text;
         }
 
@@ -57,10 +57,10 @@ namespace VireoEngineTests
         public static string Pop()
         {
             InputEvent e = new InputEvent();
-            e.button = 9;
+            e.Button = 9;
             if (!e.PopNext())
             {
-                return "empty " + e.type + " " + e.button;
+                return "empty " + e.Type + " " + e.Button;
             }
             return Describe(e);
         }
@@ -69,8 +69,8 @@ namespace VireoEngineTests
         public static string Types(int kind)
         {
             InputEvent e = new InputEvent();
-            e.type = kind;
-            return e.type + " " + e.TypeForControl(1) + " " + e.TypeForControl(2);
+            e.Type = kind;
+            return e.Type + " " + e.TypeForControl(1) + " " + e.TypeForControl(2);
         }
 
         public static string NullSource()
@@ -88,10 +88,10 @@ namespace VireoEngineTests
 
         public static string Constants()
         {
-            Color c = GuiLayout.white;
-            Matrix4x4 m = GuiLayout.identity;
-            return Number(c.r + c.g + c.b + c.a) + " " + Number(m.m00 + m.m11 + m.m22 + m.m33) + " " +
-                   Number(m.m01 + m.m10 + m.m03 + m.m30 + m.m23);
+            Color c = GuiLayout.White;
+            Matrix4x4 m = GuiLayout.Identity;
+            return Number(c.R + c.G + c.B + c.A) + " " + Number(m.M00 + m.M11 + m.M22 + m.M33) + " " +
+                   Number(m.M01 + m.M10 + m.M03 + m.M30 + m.M23);
         }
     }
 }

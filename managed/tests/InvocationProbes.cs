@@ -106,7 +106,7 @@ namespace VireoEngineTests
         public static int KeptId()
         {
             // The wrapper itself, not the engine object it stood for (which compares equal to null now).
-            return (object)kept == null ? 0 : kept.GetInstanceID();
+            return (object)kept == null ? 0 : kept.GetId();
         }
 
         public static string ClassOf(VireoEngine.Object target)

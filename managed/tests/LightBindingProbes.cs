@@ -14,7 +14,7 @@ namespace VireoEngineTests
             StringBuilder text = new StringBuilder();
             for (int i = 0; i < lights.Length; ++i)
             {
-                text.Append(i == 0 ? "" : ",").Append(lights[i].GetInstanceID());
+                text.Append(i == 0 ? "" : ",").Append(lights[i].GetId());
             }
             return text.ToString();
         }
@@ -24,37 +24,37 @@ namespace VireoEngineTests
         public static string Settings(Light light)
         {
             StringBuilder text = new StringBuilder();
-            light.intensity = -1.0f;
-            text.Append(light.intensity);
-            light.intensity = 20.0f;
-            text.Append(" ").Append(light.intensity);
-            light.range = 0.00001f;
-            text.Append(" ").Append(light.range);
-            light.range = 12.5f;
-            text.Append(" ").Append(light.range);
-            light.spotAngle = 45.0f;
-            text.Append(" ").Append(light.spotAngle);
-            light.shadows = 2;
-            light.shadowStrength = 0.25f;
-            light.shadowBias = 0.5f;
-            light.shadowSoftness = 3.0f;
-            light.shadowSoftnessFade = 2.0f;
-            text.Append(" ").Append(light.shadows).Append(" ").Append(light.shadowStrength).Append(" ")
-                .Append(light.shadowBias).Append(" ").Append(light.shadowSoftness).Append(" ")
-                .Append(light.shadowSoftnessFade);
+            light.Intensity = -1.0f;
+            text.Append(light.Intensity);
+            light.Intensity = 20.0f;
+            text.Append(" ").Append(light.Intensity);
+            light.Range = 0.00001f;
+            text.Append(" ").Append(light.Range);
+            light.Range = 12.5f;
+            text.Append(" ").Append(light.Range);
+            light.SpotAngle = 45.0f;
+            text.Append(" ").Append(light.SpotAngle);
+            light.ShadowKind = 2;
+            light.ShadowStrength = 0.25f;
+            light.ShadowBias = 0.5f;
+            light.ShadowSoftness = 3.0f;
+            light.ShadowSoftnessFade = 2.0f;
+            text.Append(" ").Append(light.ShadowKind).Append(" ").Append(light.ShadowStrength).Append(" ")
+                .Append(light.ShadowBias).Append(" ").Append(light.ShadowSoftness).Append(" ")
+                .Append(light.ShadowSoftnessFade);
             Color color;
-            color.r = 0.5f;
-            color.g = 0.75f;
-            color.b = 1.0f;
-            color.a = 1.0f;
-            light.color = color;
-            text.Append(" ").Append(light.color.g);
-            light.cullingMask = 6;
-            text.Append(" ").Append(light.cullingMask);
-            light.drawSprite = true;
-            text.Append(" ").Append(light.drawSprite);
-            light.renderMode = 2;
-            text.Append(" ").Append(light.renderMode);
+            color.R = 0.5f;
+            color.G = 0.75f;
+            color.B = 1.0f;
+            color.A = 1.0f;
+            light.Color = color;
+            text.Append(" ").Append(light.Color.G);
+            light.VisibleLayers = 6;
+            text.Append(" ").Append(light.VisibleLayers);
+            light.DrawsSprite = true;
+            text.Append(" ").Append(light.DrawsSprite);
+            light.RenderMode = 2;
+            text.Append(" ").Append(light.RenderMode);
             return text.ToString();
         }
 
@@ -63,37 +63,37 @@ namespace VireoEngineTests
         {
             try
             {
-                light.renderMode = mode;
+                light.RenderMode = mode;
             }
             catch (ArgumentException)
             {
-                return "raised " + light.renderMode;
+                return "raised " + light.RenderMode;
             }
-            return "returned " + light.renderMode;
+            return "returned " + light.RenderMode;
         }
 
         // "enabled active" before, after switching off, after switching on again.
         public static string Enable(EnableableComponent component)
         {
-            string text = component.enabled + " " + component.isActiveAndEnabled;
-            component.enabled = false;
-            text += " | " + component.enabled + " " + component.isActiveAndEnabled;
-            component.enabled = true;
-            return text + " | " + component.enabled + " " + component.isActiveAndEnabled;
+            string text = component.Enabled + " " + component.IsActiveAndEnabled;
+            component.Enabled = false;
+            text += " | " + component.Enabled + " " + component.IsActiveAndEnabled;
+            component.Enabled = true;
+            return text + " | " + component.Enabled + " " + component.IsActiveAndEnabled;
         }
 
         // The main camera's instance id, 0 for none.
         public static string MainCamera()
         {
-            Camera camera = Camera.main;
-            return (camera == null ? 0 : camera.GetInstanceID()) + " " + Screen.windowWidth + "x" + Screen.windowHeight;
+            Camera camera = Camera.Primary;
+            return (camera == null ? 0 : camera.GetId()) + " " + Screen.WindowWidth + "x" + Screen.WindowHeight;
         }
 
         // The lights of an array with a null element and a dead light become the device's lights.
         public static string SetupLights(Light first, Light dead, Light second)
         {
-            Drawing.SetupFixedFunctionLights(new Light[] { first, null, dead, second });
-            Drawing.SetupFixedFunctionLights(null);
+            Drawing.SetupLights(new Light[] { first, null, dead, second });
+            Drawing.SetupLights(null);
             return "returned";
         }
 
@@ -102,7 +102,7 @@ namespace VireoEngineTests
         {
             try
             {
-                light.intensity = 2.0f;
+                light.Intensity = 2.0f;
             }
             catch (NullReferenceException)
             {

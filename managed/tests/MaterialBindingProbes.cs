@@ -22,26 +22,26 @@ namespace VireoEngineTests
 
         public static string Text(TextAsset asset)
         {
-            return "[" + asset.text + "] " + asset.bytes.Length + " " + asset.bytes[1];
+            return "[" + asset.Text + "] " + asset.Bytes.Length + " " + asset.Bytes[1];
         }
 
         // Set, add, find by shape, empty, release twice, calls after release.
         public static string Block()
         {
-            int gloss = Shader.PropertyToID("_Gloss");
-            int tint = Shader.PropertyToID("_Tint");
+            int gloss = Shader.NameIdOf("_Gloss");
+            int tint = Shader.NameIdOf("_Tint");
             MaterialPropertyBlock block = new MaterialPropertyBlock();
-            string text = block.isEmpty.ToString();
+            string text = block.IsEmpty.ToString();
             block.SetFloat(gloss, 0.25f);
             block.SetFloat(gloss, 0.5f);
-            Vector4 v; v.x = 1; v.y = 2; v.z = 3; v.w = 4;
+            Vector4 v; v.X = 1; v.Y = 2; v.Z = 3; v.W = 4;
             block.SetVector(gloss, v); // another shape: refused
             block.AddVector(tint, v);
             Matrix4x4 identity = block.GetMatrix(gloss);
-            text += " " + block.isEmpty + " " + block.GetFloat(gloss) + " " + block.GetVector(tint).w + " " +
-                    block.GetFloat(tint) + " " + identity.m00 + identity.m11 + identity.m01;
+            text += " " + block.IsEmpty + " " + block.GetFloat(gloss) + " " + block.GetVector(tint).W + " " +
+                    block.GetFloat(tint) + " " + identity.M00 + identity.M11 + identity.M01;
             block.Clear();
-            text += " " + block.isEmpty + " " + block.GetVector(tint).w;
+            text += " " + block.IsEmpty + " " + block.GetVector(tint).W;
             block.Release();
             block.Release();
             text += " " + Raises(() => block.SetFloat(gloss, 1)) + " " + Raises(() => block.Clear());
@@ -51,7 +51,7 @@ namespace VireoEngineTests
         // The renderer keeps a copy of the block, gives it back, and clears it for null.
         public static string RendererBlock(Renderer renderer)
         {
-            int gloss = Shader.PropertyToID("_Gloss");
+            int gloss = Shader.NameIdOf("_Gloss");
             MaterialPropertyBlock block = new MaterialPropertyBlock();
             block.SetFloat(gloss, 2);
             renderer.SetPropertyBlock(block);
@@ -61,7 +61,7 @@ namespace VireoEngineTests
             string text = back.GetFloat(gloss).ToString();
             renderer.SetPropertyBlock(null);
             renderer.GetPropertyBlock(back);
-            text += " " + back.isEmpty;
+            text += " " + back.IsEmpty;
             MaterialPropertyBlock released = new MaterialPropertyBlock();
             released.Release();
             return text + " " + Raises(() => renderer.GetPropertyBlock(released)) + " " +
@@ -71,37 +71,37 @@ namespace VireoEngineTests
         // A material's values, keywords, queue and passes.
         public static string Material(Material material)
         {
-            int tint = Shader.PropertyToID("_Tint");
-            int scale = Shader.PropertyToID("_Scale");
-            Color c; c.r = 0.5f; c.g = 0.25f; c.b = 1; c.a = 1;
+            int tint = Shader.NameIdOf("_Tint");
+            int scale = Shader.NameIdOf("_Scale");
+            Color c; c.R = 0.5f; c.G = 0.25f; c.B = 1; c.A = 1;
             material.SetColor(tint, c);
             material.SetFloat(scale, 3);
-            Matrix4x4 m = material.GetMatrix(Shader.PropertyToID("_Missing"));
+            Matrix4x4 m = material.GetMatrix(Shader.NameIdOf("_Missing"));
             Vector2 offset = material.GetTextureOffset("_Missing");
             Vector2 tiling = material.GetTextureScale("_Missing");
-            string text = material.GetColor(tint).g + " " + material.GetFloat(scale) + " " + material.HasProperty(tint) +
-                          " " + material.HasProperty(Shader.PropertyToID("_Missing")) + " " + m.m00 + m.m33 + m.m10 +
-                          " " + offset.x + offset.y + " " + tiling.x + tiling.y;
+            string text = material.GetColor(tint).G + " " + material.GetFloat(scale) + " " + material.HasProperty(tint) +
+                          " " + material.HasProperty(Shader.NameIdOf("_Missing")) + " " + m.M00 + m.M33 + m.M10 +
+                          " " + offset.X + offset.Y + " " + tiling.X + tiling.Y;
             material.EnableKeyword("PROBE_ONE");
             material.EnableKeyword("PROBE_TWO");
             material.DisableKeyword("PROBE_ONE");
-            text += " " + string.Join(",", material.shaderKeywords);
-            material.shaderKeywords = new string[] { "PROBE_THREE", "PROBE_FOUR" };
-            text += " " + string.Join(",", material.shaderKeywords);
-            material.renderQueue = 2450;
-            text += " " + material.renderQueue + " " + material.passCount + " " + material.SetPass(material.passCount) +
-                    " " + material.SetPass(0) + " " + (material.shader != null) + " " + material.GetTag("Probe", false, "none");
+            text += " " + string.Join(",", material.ShaderKeywords);
+            material.ShaderKeywords = new string[] { "PROBE_THREE", "PROBE_FOUR" };
+            text += " " + string.Join(",", material.ShaderKeywords);
+            material.RenderQueue = 2450;
+            text += " " + material.RenderQueue + " " + material.PassCount + " " + material.SetPass(material.PassCount) +
+                    " " + material.SetPass(0) + " " + (material.Shader != null) + " " + material.GetTag("Probe", false, "none");
             return text;
         }
 
         // A copy keeps the values; Lerp blends two materials' values into a third.
         public static string Copies(Material a, Material b)
         {
-            int scale = Shader.PropertyToID("_Scale");
+            int scale = Shader.NameIdOf("_Scale");
             a.SetFloat(scale, 2);
             b.SetFloat(scale, 4);
             Material copy = new Material(a);
-            Material made = new Material(a.shader);
+            Material made = new Material(a.Shader);
             made.Lerp(a, b, 0.25f);
             float clamped;
             made.Lerp(a, b, 7);
@@ -116,14 +116,14 @@ namespace VireoEngineTests
         {
             Shader.EnableKeyword("PROBE_GLOBAL");
             Shader.DisableKeyword("PROBE_GLOBAL");
-            Shader.globalMaximumLOD = 300;
-            int lod = Shader.globalMaximumLOD;
-            Shader.SetGlobalFloat(Shader.PropertyToID("_GlobalProbe"), 0.75f);
-            Vector4 v; v.x = 1; v.y = 2; v.z = 3; v.w = 4;
-            Shader.SetGlobalVector(Shader.PropertyToID("_GlobalVector"), v);
+            Shader.GlobalMaximumLod = 300;
+            int lod = Shader.GlobalMaximumLod;
+            Shader.SetGlobalFloat(Shader.NameIdOf("_GlobalProbe"), 0.75f);
+            Vector4 v; v.X = 1; v.Y = 2; v.Z = 3; v.W = 4;
+            Shader.SetGlobalVector(Shader.NameIdOf("_GlobalVector"), v);
             Shader shader = new Shader(source);
-            shader.maximumLOD = 200;
-            return lod + " " + shader.isSupported + " " + shader.renderQueue + " " + shader.maximumLOD + " " +
+            shader.MaximumLod = 200;
+            return lod + " " + shader.IsSupported + " " + shader.RenderQueue + " " + shader.MaximumLod + " " +
                    (Shader.Find("No/Such/Shader") == null);
         }
 
@@ -131,7 +131,7 @@ namespace VireoEngineTests
         // properties of the material and the global sheet (a null buffer stores 0).
         public static string TexturesAndBuffers(Material material, int count)
         {
-            Shader.SetGlobalTexture(Shader.PropertyToID("_GlobalTex"), null);
+            Shader.SetGlobalTexture(Shader.NameIdOf("_GlobalTex"), null);
             Shader.SetGlobalTextureCoordinateMode("_GlobalTex", 3);
             Shader.SetGlobalTextureCoordinateMode("_NoSuchGlobalTex", 2);
             Shader.SetGlobalTextureMatrixProperty("_GlobalTex", "_GlobalTexMatrix");
@@ -159,17 +159,17 @@ namespace VireoEngineTests
         // Draws the renderer now with the pass set last (refused before any).
         public static string Render(Renderer renderer)
         {
-            renderer.Render(0);
+            renderer.DrawNow(0);
             return "drawn";
         }
 
         public static string Quality()
         {
-            CurrentQualityLevel.maxBufferedFrames = -5;
-            CurrentQualityLevel.maxBufferedFrames = 11;
-            return CurrentQualityLevel.pixelLightCount + " " + CurrentQualityLevel.shadowCascades + " " +
-                   CurrentQualityLevel.lodBias + " " + CurrentQualityLevel.boneWeights + " " +
-                   CurrentQualityLevel.shaderPassFlag;
+            CurrentQualityLevel.MaxBufferedFrames = -5;
+            CurrentQualityLevel.MaxBufferedFrames = 11;
+            return CurrentQualityLevel.PixelLightCount + " " + CurrentQualityLevel.ShadowCascades + " " +
+                   CurrentQualityLevel.LodBias + " " + CurrentQualityLevel.BoneWeights + " " +
+                   CurrentQualityLevel.ShaderPassFlag;
         }
     }
 }

@@ -13,17 +13,17 @@ namespace VireoEngineTests
 
         static string Q(Quaternion q)
         {
-            return N(q.x) + "," + N(q.y) + "," + N(q.z) + "," + N(q.w);
+            return N(q.X) + "," + N(q.Y) + "," + N(q.Z) + "," + N(q.W);
         }
 
         static string V(Vector3 v)
         {
-            return N(v.x) + "," + N(v.y) + "," + N(v.z);
+            return N(v.X) + "," + N(v.Y) + "," + N(v.Z);
         }
 
         static Vector3 Vec(float x, float y, float z)
         {
-            return new Vector3 { x = x, y = y, z = z };
+            return new Vector3 { X = x, Y = y, Z = z };
         }
 
         public static uint ClosestPowerOfTwo(uint value)
@@ -45,7 +45,7 @@ namespace VireoEngineTests
         // degrees, a look rotation of a zero and of a plain forward vector, Euler angles, the lerp.
         public static string Rotations()
         {
-            Quaternion a = new Quaternion { x = 0, y = 0, z = 0, w = 1 };
+            Quaternion a = new Quaternion { X = 0, Y = 0, Z = 0, W = 1 };
             Vector3 up = Vec(0, 1, 0);
             Quaternion b;
             VectorMath.AngleAxisRadians(ref up, 1.0f, out b);
@@ -65,7 +65,7 @@ namespace VireoEngineTests
             float angle, noAngle;
             VectorMath.ToAngleAxisRaw(ref b, out axis, out angle);
             VectorMath.ToAngleAxis(ref a, out noAxis, out noAngle);
-            Quaternion scaled = new Quaternion { x = 0, y = 0, z = 0, w = 2 };
+            Quaternion scaled = new Quaternion { X = 0, Y = 0, Z = 0, W = 2 };
             Vector3 euler;
             VectorMath.ToEuler(ref scaled, out euler);
             return Q(clamped) + " " + Q(unclamped) + " " + Q(inverse) + " " + Q(fromTo) + " " + Q(degrees) + " " +
@@ -77,30 +77,30 @@ namespace VireoEngineTests
         // test, a translation and the two projections' telling elements.
         public static string Matrices()
         {
-            Matrix4x4 singular = new Matrix4x4 { m00 = 1, m01 = 2, m10 = 2, m11 = 4, m22 = 1, m33 = 1 };
+            Matrix4x4 singular = new Matrix4x4 { M00 = 1, M01 = 2, M10 = 2, M11 = 4, M22 = 1, M33 = 1 };
             Matrix4x4 inverted, tried;
             VectorMath.Inverse(ref singular, out inverted);
             bool ok = VectorMath.TryInvert(ref singular, out tried);
-            Matrix4x4 scale = new Matrix4x4 { m00 = 2, m11 = 4, m22 = 8, m33 = 1, m03 = 6 };
+            Matrix4x4 scale = new Matrix4x4 { M00 = 2, M11 = 4, M22 = 8, M33 = 1, M03 = 6 };
             Matrix4x4 scaleInverse, transposed;
             bool scaleOk = VectorMath.TryInvert(ref scale, out scaleInverse);
             VectorMath.Transpose(ref scale, out transposed);
             Vector3 position = Vec(1, 2, 3), unit = Vec(1, 1, 1);
-            Quaternion identity = new Quaternion { w = 1 };
+            Quaternion identity = new Quaternion { W = 1 };
             Matrix4x4 trs, ortho, perspective;
             VectorMath.TranslationRotationScale(ref position, ref identity, ref unit, out trs);
             VectorMath.Orthographic(-1, 1, -1, 1, 0, 2, out ortho);
             VectorMath.Perspective(90, 1, 1, 3, out perspective);
-            return N(inverted.m00 + inverted.m11 + inverted.m22 + inverted.m33) + " " + ok + " " +
-                   N(tried.m00 + tried.m33) + " " + scaleOk + " " + N(scaleInverse.m00) + "," + N(scaleInverse.m03) +
-                   " " + N(transposed.m30) + " " + VectorMath.IsIdentity(trs) + " " + VectorMath.IsIdentity(identityMatrix) +
-                   " " + N(trs.m03) + "," + N(trs.m13) + "," + N(trs.m23) + " " + N(ortho.m22) + " " +
-                   N(perspective.m11) + "," + N(perspective.m32);
+            return N(inverted.M00 + inverted.M11 + inverted.M22 + inverted.M33) + " " + ok + " " +
+                   N(tried.M00 + tried.M33) + " " + scaleOk + " " + N(scaleInverse.M00) + "," + N(scaleInverse.M03) +
+                   " " + N(transposed.M30) + " " + VectorMath.IsIdentity(trs) + " " + VectorMath.IsIdentity(identityMatrix) +
+                   " " + N(trs.M03) + "," + N(trs.M13) + "," + N(trs.M23) + " " + N(ortho.M22) + " " +
+                   N(perspective.M11) + "," + N(perspective.M32);
         }
 
         static Matrix4x4 identityMatrix
         {
-            get { return new Matrix4x4 { m00 = 1, m11 = 1, m22 = 1, m33 = 1 }; }
+            get { return new Matrix4x4 { M00 = 1, M11 = 1, M22 = 1, M33 = 1 }; }
         }
 
         // Vectors and boxes: slerp at t = 2 (clamped), the bases, a bounded turn, box tests, a ray hit
@@ -113,10 +113,10 @@ namespace VireoEngineTests
             Vector3 n = Vec(0, 3, 0), t = Vec(1, 1, 0), bn = Vec(1, 1, 1);
             VectorMath.OrthoNormalize3(ref n, ref t, ref bn);
             VectorMath.RotateTowards(ref a, ref b, 0.0f, 0.5f, out turned);
-            Bounds box = new Bounds { center = Vec(0, 0, 0), extents = Vec(1, 1, 1) };
+            Bounds box = new Bounds { Center = Vec(0, 0, 0), Extents = Vec(1, 1, 1) };
             Vector3 corner = Vec(1, 1, 1), outside = Vec(3, 0, 0);
-            Ray hit = new Ray { origin = Vec(-5, 0, 0), direction = Vec(1, 0, 0) };
-            Ray miss = new Ray { origin = Vec(-5, 3, 0), direction = Vec(1, 0, 0) };
+            Ray hit = new Ray { Origin = Vec(-5, 0, 0), Direction = Vec(1, 0, 0) };
+            Ray miss = new Ray { Origin = Vec(-5, 3, 0), Direction = Vec(1, 0, 0) };
             float hitDistance, missDistance;
             bool hits = VectorMath.RayHitsBox(ref hit, ref box, out hitDistance);
             bool misses = VectorMath.RayHitsBox(ref miss, ref box, out missDistance);

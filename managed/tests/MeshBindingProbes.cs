@@ -20,14 +20,14 @@ namespace VireoEngineTests
         static Vector3 V(float x, float y, float z)
         {
             Vector3 v;
-            v.x = x; v.y = y; v.z = z;
+            v.X = x; v.Y = y; v.Z = z;
             return v;
         }
 
         static Vector2 UV(float x, float y)
         {
             Vector2 v;
-            v.x = x; v.y = y;
+            v.X = x; v.Y = y;
             return v;
         }
 
@@ -35,17 +35,17 @@ namespace VireoEngineTests
         // recalculated.
         public static string BuildQuad(Mesh mesh)
         {
-            mesh.vertices = new Vector3[] { V(0, 0, 0), V(1, 0, 0), V(1, 1, 0), V(0, 1, 0) };
-            mesh.uv = new Vector2[] { UV(0, 0), UV(1, 0), UV(1, 1), UV(0, 1) };
+            mesh.Vertices = new Vector3[] { V(0, 0, 0), V(1, 0, 0), V(1, 1, 0), V(0, 1, 0) };
+            mesh.TexCoords = new Vector2[] { UV(0, 0), UV(1, 0), UV(1, 1), UV(0, 1) };
             Color32[] colors = new Color32[4];
             for (int i = 0; i < 4; ++i)
             {
-                colors[i].r = (byte)(10 * i); colors[i].g = 20; colors[i].b = 30; colors[i].a = 255;
+                colors[i].R = (byte)(10 * i); colors[i].G = 20; colors[i].B = 30; colors[i].A = 255;
             }
-            mesh.colors32 = colors;
-            mesh.triangles = new int[] { 0, 1, 2, 0, 2, 3 };
-            mesh.RecalculateNormals();
-            mesh.RecalculateBounds();
+            mesh.VertexColors = colors;
+            mesh.Triangles = new int[] { 0, 1, 2, 0, 2, 3 };
+            mesh.ComputeNormals();
+            mesh.ComputeBounds();
             return Describe(mesh);
         }
 
@@ -60,12 +60,12 @@ namespace VireoEngineTests
         // "vertices submeshes triangles normal.z center.x extent.y uv colour.r topology".
         public static string Describe(Mesh mesh)
         {
-            Vector3[] normals = mesh.normals;
-            Color32[] colors = mesh.colors32;
-            Bounds bounds = mesh.bounds;
-            return mesh.vertexCount + " " + mesh.subMeshCount + " " + Join(mesh.triangles) + " " +
-                   (normals.Length > 0 ? normals[0].z : -9) + " " + bounds.center.x + " " + bounds.extents.y +
-                   " " + mesh.uv.Length + " " + (colors.Length > 3 ? colors[3].r : -1) + " " +
+            Vector3[] normals = mesh.Normals;
+            Color32[] colors = mesh.VertexColors;
+            Bounds bounds = mesh.Bounds;
+            return mesh.VertexCount + " " + mesh.SubMeshCount + " " + Join(mesh.Triangles) + " " +
+                   (normals.Length > 0 ? normals[0].Z : -9) + " " + bounds.Center.X + " " + bounds.Extents.Y +
+                   " " + mesh.TexCoords.Length + " " + (colors.Length > 3 ? colors[3].R : -1) + " " +
                    (int)mesh.GetTopology(0);
         }
 
@@ -73,55 +73,55 @@ namespace VireoEngineTests
         // triangles replaced.
         public static string EditSubMeshes(Mesh mesh)
         {
-            mesh.subMeshCount = 2;
+            mesh.SubMeshCount = 2;
             mesh.SetIndices(new int[] { 0, 1, 3, 2 }, MeshTopology.TriangleStrip, 1);
             mesh.SetTriangles(new int[] { 1, 2, 3 }, 0);
-            return mesh.subMeshCount + " " + (int)mesh.GetTopology(1) + " " + Join(mesh.GetIndices(1)) + " " +
+            return mesh.SubMeshCount + " " + (int)mesh.GetTopology(1) + " " + Join(mesh.GetIndices(1)) + " " +
                    Join(mesh.GetIndices(0));
         }
 
         // Indices past the vertices and a negative sub-mesh are refused; the mesh keeps its triangles.
         public static string BadInput(Mesh mesh)
         {
-            mesh.triangles = new int[] { 0, 1, 7 };
-            mesh.vertices = new Vector3[] { V(0, 0, 0) };
-            mesh.subMeshCount = -1;
-            return Join(mesh.triangles) + " " + mesh.vertexCount + " " + (int)mesh.GetTopology(-1) + " " +
-                   mesh.subMeshCount;
+            mesh.Triangles = new int[] { 0, 1, 7 };
+            mesh.Vertices = new Vector3[] { V(0, 0, 0) };
+            mesh.SubMeshCount = -1;
+            return Join(mesh.Triangles) + " " + mesh.VertexCount + " " + (int)mesh.GetTopology(-1) + " " +
+                   mesh.SubMeshCount;
         }
 
         public static string Lengths(Mesh mesh)
         {
-            return mesh.isReadable + " " + mesh.vertices.Length + " " + mesh.normals.Length + " " +
-                   mesh.tangents.Length + " " + mesh.uv2.Length;
+            return mesh.IsReadable + " " + mesh.Vertices.Length + " " + mesh.Normals.Length + " " +
+                   mesh.Tangents.Length + " " + mesh.TexCoords2.Length;
         }
 
         // The link's shared mesh, then its own copy, which the renderer then draws.
         public static string Link(MeshLink link, Mesh shared)
         {
-            link.sharedMesh = shared;
-            Mesh same = link.sharedMesh;
-            Mesh own = link.mesh;
-            return (same.GetInstanceID() == shared.GetInstanceID()) + " " +
-                   (own.GetInstanceID() != shared.GetInstanceID()) + " " + own.vertexCount + " " +
-                   (link.mesh.GetInstanceID() == own.GetInstanceID());
+            link.SharedMesh = shared;
+            Mesh same = link.SharedMesh;
+            Mesh own = link.Mesh;
+            return (same.GetId() == shared.GetId()) + " " +
+                   (own.GetId() != shared.GetId()) + " " + own.VertexCount + " " +
+                   (link.Mesh.GetId() == own.GetId());
         }
 
         public static string Switches(Renderer renderer)
         {
-            renderer.enabled = false;
-            renderer.castShadows = false;
-            renderer.sortingOrder = -7;
-            renderer.lightmapIndex = 3;
-            return renderer.enabled + " " + renderer.castShadows + " " + renderer.receiveShadows + " " +
-                   renderer.sortingOrder + " " + renderer.lightmapIndex;
+            renderer.Enabled = false;
+            renderer.CastsShadows = false;
+            renderer.SortingOrder = -7;
+            renderer.LightmapSlot = 3;
+            return renderer.Enabled + " " + renderer.CastsShadows + " " + renderer.ReceivesShadows + " " +
+                   renderer.SortingOrder + " " + renderer.LightmapSlot;
         }
 
         static Matrix4x4 Translation(float x, float y, float z)
         {
             Matrix4x4 m = new Matrix4x4();
-            m.m00 = 1; m.m11 = 1; m.m22 = 1; m.m33 = 1;
-            m.m03 = x; m.m13 = y; m.m23 = z;
+            m.M00 = 1; m.M11 = 1; m.M22 = 1; m.M33 = 1;
+            m.M03 = x; m.M13 = y; m.M23 = z;
             return m;
         }
 
@@ -139,43 +139,43 @@ namespace VireoEngineTests
         static BoneWeight Weight(int bone)
         {
             BoneWeight w = new BoneWeight();
-            w.weight0 = 0.75f; w.weight1 = 0.25f; w.boneIndex0 = bone; w.boneIndex1 = 1 - bone;
+            w.Weight0 = 0.75f; w.Weight1 = 0.25f; w.BoneIndex0 = bone; w.BoneIndex1 = 1 - bone;
             return w;
         }
 
         // Bind poses, then weights: one per vertex stored, another count refused, none removing them.
         public static string Skin(Mesh mesh)
         {
-            mesh.bindposes = new Matrix4x4[] { Translation(1, 2, 3), Translation(-1, 0, 0) };
-            Matrix4x4[] poses = mesh.bindposes;
+            mesh.BindMatrices = new Matrix4x4[] { Translation(1, 2, 3), Translation(-1, 0, 0) };
+            Matrix4x4[] poses = mesh.BindMatrices;
             bool stored = mesh.SetBoneWeights(new BoneWeight[] { Weight(0), Weight(1), Weight(1), Weight(0) });
             bool wrongCount = mesh.SetBoneWeights(new BoneWeight[] { Weight(0) });
-            BoneWeight[] kept = mesh.boneWeights;
-            string weights = kept.Length + " " + kept[1].boneIndex0 + " " + kept[1].weight0;
+            BoneWeight[] kept = mesh.BoneWeights;
+            string weights = kept.Length + " " + kept[1].BoneIndex0 + " " + kept[1].Weight0;
             bool removed = mesh.SetBoneWeights(new BoneWeight[0]);
-            return poses.Length + " " + poses[0].m13 + " " + stored + " " + wrongCount + " " + weights + " " +
-                   removed + " " + mesh.boneWeights.Length;
+            return poses.Length + " " + poses[0].M13 + " " + stored + " " + wrongCount + " " + weights + " " +
+                   removed + " " + mesh.BoneWeights.Length;
         }
 
         // Two copies of the source side by side; an entry without a mesh adds nothing.
         public static string Combine(Mesh target, Mesh source)
         {
             CombineEntry72[] entries = new CombineEntry72[3];
-            entries[0].meshInstanceId = source.GetInstanceID();
-            entries[0].transform = Translation(0, 0, 0);
-            entries[1].meshInstanceId = source.GetInstanceID();
-            entries[1].transform = Translation(5, 0, 0);
-            entries[2].meshInstanceId = 0;
-            entries[2].transform = Translation(9, 0, 0);
-            target.CombineMeshes(entries, true, true);
-            return target.vertexCount + " " + target.subMeshCount + " " + target.triangles.Length + " " +
-                   target.vertices[4].x + " " + target.bounds.extents.x;
+            entries[0].MeshInstanceId = source.GetId();
+            entries[0].Transform = Translation(0, 0, 0);
+            entries[1].MeshInstanceId = source.GetId();
+            entries[1].Transform = Translation(5, 0, 0);
+            entries[2].MeshInstanceId = 0;
+            entries[2].Transform = Translation(9, 0, 0);
+            target.Combine(entries, true, true);
+            return target.VertexCount + " " + target.SubMeshCount + " " + target.Triangles.Length + " " +
+                   target.Vertices[4].X + " " + target.Bounds.Extents.X;
         }
 
         // The blend shapes' names by index and back; an index past them raises.
         public static string BlendShapes(Mesh mesh)
         {
-            string text = mesh.blendShapeCount + " " + mesh.GetBlendShapeName(1) + " " +
+            string text = mesh.BlendShapeCount + " " + mesh.GetBlendShapeName(1) + " " +
                           mesh.GetBlendShapeIndex("smile") + " " + mesh.GetBlendShapeIndex("frown");
             try
             {
@@ -191,11 +191,11 @@ namespace VireoEngineTests
         // Uploading, then uploading a mesh that no longer keeps its data; then clearing.
         public static string UploadAndClear(Mesh mesh)
         {
-            bool first = mesh.UploadMeshData(true);
-            bool second = mesh.UploadMeshData(false);
-            string text = first + " " + second + " " + mesh.isReadable;
+            bool first = mesh.UploadToDevice(true);
+            bool second = mesh.UploadToDevice(false);
+            string text = first + " " + second + " " + mesh.IsReadable;
             mesh.Clear(true);
-            return text + " " + mesh.vertexCount + " " + mesh.subMeshCount;
+            return text + " " + mesh.VertexCount + " " + mesh.SubMeshCount;
         }
     }
 }

@@ -49,26 +49,26 @@ namespace VireoEngineTests
                         VireoEngine.Object.Destroy(target);
                         return "done";
                     case "DestroyImmediate":
-                        VireoEngine.Object.DestroyImmediate(target, value != 0.0f);
+                        VireoEngine.Object.DestroyNow(target, value != 0.0f);
                         return "done";
                     case "ToString":
                         return target.ToString();
                     case "Instantiate":
-                        lastCopy = VireoEngine.Object.Instantiate(target);
+                        lastCopy = VireoEngine.Object.Clone(target);
                         return (object)lastCopy == null ? "null" : "copy";
                     case "InstantiateAt":
-                        lastCopy = VireoEngine.Object.Instantiate(target, new Vector3 { x = 1.0f, y = 2.0f, z = 3.0f },
-                                                                  new Quaternion { x = 0.0f, y = 1.0f, z = 0.0f, w = 0.0f });
+                        lastCopy = VireoEngine.Object.Clone(target, new Vector3 { X = 1.0f, Y = 2.0f, Z = 3.0f },
+                                                                  new Quaternion { X = 0.0f, Y = 1.0f, Z = 0.0f, W = 0.0f });
                         return (object)lastCopy == null ? "null" : "copy";
                     case "GetName":
-                        return target.name;
+                        return target.Name;
                     case "SetName":
-                        target.name = text;
+                        target.Name = text;
                         return "done";
                     case "GetHideFlags":
-                        return target.hideFlags.ToString();
+                        return target.PersistenceFlags.ToString();
                     case "SetHideFlags":
-                        target.hideFlags = (int)value;
+                        target.PersistenceFlags = (int)value;
                         return "done";
                 }
                 return "unknown operation";
@@ -162,7 +162,7 @@ namespace VireoEngineTests
                         target.Invoke(text, first);
                         return "done";
                     case "InvokeRepeating":
-                        target.InvokeRepeating(text, first, second);
+                        target.InvokeRepeatedly(text, first, second);
                         return "done";
                     case "CancelInvoke":
                         target.CancelInvoke();
@@ -193,9 +193,9 @@ namespace VireoEngineTests
                         target.StopAllCoroutines();
                         return "done";
                     case "GetLayout":
-                        return Flag(target.useGUILayout);
+                        return Flag(target.UsesGuiLayout);
                     case "SetLayout":
-                        target.useGUILayout = first != 0.0f;
+                        target.UsesGuiLayout = first != 0.0f;
                         return "done";
                 }
                 return "unknown operation";

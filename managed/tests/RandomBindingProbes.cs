@@ -15,13 +15,13 @@ namespace VireoEngineTests
         // After seeding: "seed value range(2,8) rangeInt(3,9) sphere.x rotation.w uniform.w".
         public static string Draw(int seed)
         {
-            VireoEngine.Random.seed = seed;
-            string text = VireoEngine.Random.seed + " " + F(VireoEngine.Random.value) + " " +
-                          F(VireoEngine.Random.Range(2.0f, 8.0f)) + " " + VireoEngine.Random.Range(3, 9);
-            Vector3 sphere = VireoEngine.Random.onUnitSphere;
-            Quaternion rotation = VireoEngine.Random.rotation;
-            Quaternion uniform = VireoEngine.Random.rotationUniform;
-            return text + " " + F(sphere.x) + " " + F(rotation.w) + " " + F(uniform.w);
+            VireoEngine.Random.Seed = seed;
+            string text = VireoEngine.Random.Seed + " " + F(VireoEngine.Random.Fraction) + " " +
+                          F(VireoEngine.Random.Between(2.0f, 8.0f)) + " " + VireoEngine.Random.Between(3, 9);
+            Vector3 sphere = VireoEngine.Random.PointOnSphere;
+            Quaternion rotation = VireoEngine.Random.AnyRotation;
+            Quaternion uniform = VireoEngine.Random.UniformRotation;
+            return text + " " + F(sphere.X) + " " + F(rotation.W) + " " + F(uniform.W);
         }
 
         // "setInt getInt getFloat(default) getString has"; then the key is deleted.

@@ -11,24 +11,24 @@ namespace VireoEngineTests
         // "fog mode density start end ambient.r halo flare fade".
         public static string Fog()
         {
-            RenderSettings.fog = true;
-            RenderSettings.fogMode = 1;
-            RenderSettings.fogDensity = 0.5f;
-            RenderSettings.fogStartDistance = 2.0f;
-            RenderSettings.fogEndDistance = 40.0f;
+            SceneRenderSettings.FogEnabled = true;
+            SceneRenderSettings.FogMode = 1;
+            SceneRenderSettings.FogDensity = 0.5f;
+            SceneRenderSettings.FogStartDistance = 2.0f;
+            SceneRenderSettings.FogEndDistance = 40.0f;
             Color ambient;
-            ambient.r = 0.25f;
-            ambient.g = 0.5f;
-            ambient.b = 0.75f;
-            ambient.a = 1.0f;
-            RenderSettings.ambientLight = ambient;
-            RenderSettings.haloStrength = 0.75f;
-            RenderSettings.flareStrength = 2.0f;
-            RenderSettings.flareFadeSpeed = 5.0f;
-            return RenderSettings.fog + " " + RenderSettings.fogMode + " " + RenderSettings.fogDensity + " " +
-                   RenderSettings.fogStartDistance + " " + RenderSettings.fogEndDistance + " " +
-                   RenderSettings.ambientLight.r + " " + RenderSettings.haloStrength + " " +
-                   RenderSettings.flareStrength + " " + RenderSettings.flareFadeSpeed;
+            ambient.R = 0.25f;
+            ambient.G = 0.5f;
+            ambient.B = 0.75f;
+            ambient.A = 1.0f;
+            SceneRenderSettings.AmbientColor = ambient;
+            SceneRenderSettings.HaloStrength = 0.75f;
+            SceneRenderSettings.FlareStrength = 2.0f;
+            SceneRenderSettings.FlareFadeSpeed = 5.0f;
+            return SceneRenderSettings.FogEnabled + " " + SceneRenderSettings.FogMode + " " + SceneRenderSettings.FogDensity + " " +
+                   SceneRenderSettings.FogStartDistance + " " + SceneRenderSettings.FogEndDistance + " " +
+                   SceneRenderSettings.AmbientColor.R + " " + SceneRenderSettings.HaloStrength + " " +
+                   SceneRenderSettings.FlareStrength + " " + SceneRenderSettings.FlareFadeSpeed;
         }
 
         // "stored-shadow-mode stored-cascades" for the two values given.
@@ -47,14 +47,14 @@ namespace VireoEngineTests
         // "after-increase after-decrease names-count distance".
         public static string StepLevels()
         {
-            CurrentQualityLevel.currentLevel = 1;
+            CurrentQualityLevel.CurrentLevel = 1;
             CurrentQualityLevel.IncreaseLevel(false);
             string text = CurrentQualityLevel.GetQualityLevel().ToString();
             CurrentQualityLevel.DecreaseLevel(false);
             CurrentQualityLevel.DecreaseLevel(false);
             CurrentQualityLevel.SetShadowDistance(-5.0f);
-            return text + " " + CurrentQualityLevel.GetQualityLevel() + " " + CurrentQualityLevel.names.Length +
-                   " " + CurrentQualityLevel.shadowDistance;
+            return text + " " + CurrentQualityLevel.GetQualityLevel() + " " + CurrentQualityLevel.Names.Length +
+                   " " + CurrentQualityLevel.ShadowDistance;
         }
 
         // Sets the lightmap mode: "stored" or "raised" with the mode kept.
@@ -62,22 +62,22 @@ namespace VireoEngineTests
         {
             try
             {
-                LightmapSettings.lightmapsMode = mode;
+                LightmapTable.Mode = mode;
             }
             catch (ArgumentException)
             {
-                return "raised " + LightmapSettings.lightmapsMode;
+                return "raised " + LightmapTable.Mode;
             }
-            return "stored " + LightmapSettings.lightmapsMode;
+            return "stored " + LightmapTable.Mode;
         }
 
         // The active buffers' words while the screen is the target.
         public static string ActiveBuffers()
         {
-            RenderBufferRecord color = Drawing.activeColorBuffer;
-            RenderBufferRecord depth = Drawing.activeDepthBuffer;
-            return color.instanceId + " " + color.surface.ToInt64() + " " + depth.instanceId + " " +
-                   depth.surface.ToInt64() + " " + (RenderTexture.active == null);
+            RenderBufferRecord color = Drawing.ActiveColorBuffer;
+            RenderBufferRecord depth = Drawing.ActiveDepthBuffer;
+            return color.InstanceId + " " + color.Surface.ToInt64() + " " + depth.InstanceId + " " +
+                   depth.Surface.ToInt64() + " " + (RenderTargetTexture.Active == null);
         }
 
         // Blits with a null material report and draw nothing.
@@ -99,14 +99,14 @@ namespace VireoEngineTests
         public static string DrawWithoutPass()
         {
             Vector3 position;
-            position.x = 0.0f;
-            position.y = 0.0f;
-            position.z = 0.0f;
+            position.X = 0.0f;
+            position.Y = 0.0f;
+            position.Z = 0.0f;
             Quaternion rotation;
-            rotation.x = 0.0f;
-            rotation.y = 0.0f;
-            rotation.z = 0.0f;
-            rotation.w = 1.0f;
+            rotation.X = 0.0f;
+            rotation.Y = 0.0f;
+            rotation.Z = 0.0f;
+            rotation.W = 1.0f;
             Drawing.DrawMeshNow(null, position, rotation);
             Drawing.DrawMeshNow(null, new Matrix4x4(), -1);
             return "returned";
@@ -116,33 +116,33 @@ namespace VireoEngineTests
         public static string ScreenBuffers()
         {
             RenderBufferRecord none = new RenderBufferRecord();
-            RenderTexture.SetRenderBuffers(none, none);
-            RenderTexture.SetRenderBuffers(new RenderBufferRecord[5], none);
-            RenderTexture.SetRenderBuffers(new RenderBufferRecord[0], none);
-            RenderTexture.SetRenderBuffers(new RenderBufferRecord[4], none);
-            return (RenderTexture.active == null).ToString();
+            RenderTargetTexture.SetRenderBuffers(none, none);
+            RenderTargetTexture.SetRenderBuffers(new RenderBufferRecord[5], none);
+            RenderTargetTexture.SetRenderBuffers(new RenderBufferRecord[0], none);
+            RenderTargetTexture.SetRenderBuffers(new RenderBufferRecord[4], none);
+            return (RenderTargetTexture.Active == null).ToString();
         }
 
         // Planes of the identity matrix (the clip cube) tested against boxes: "inside outside straddling".
         public static string Frustum()
         {
             Matrix4x4 identity = new Matrix4x4();
-            identity.m00 = 1.0f;
-            identity.m11 = 1.0f;
-            identity.m22 = 1.0f;
-            identity.m33 = 1.0f;
+            identity.M00 = 1.0f;
+            identity.M11 = 1.0f;
+            identity.M22 = 1.0f;
+            identity.M33 = 1.0f;
             Plane[] planes = FrustumPlanes.Extract(identity);
             Bounds box;
-            box.extents.x = 0.5f;
-            box.extents.y = 0.5f;
-            box.extents.z = 0.5f;
-            box.center.x = 0.0f;
-            box.center.y = 0.0f;
-            box.center.z = 0.0f;
+            box.Extents.X = 0.5f;
+            box.Extents.Y = 0.5f;
+            box.Extents.Z = 0.5f;
+            box.Center.X = 0.0f;
+            box.Center.Y = 0.0f;
+            box.Center.Z = 0.0f;
             string text = planes.Length + " " + FrustumPlanes.TestBox(planes, box);
-            box.center.x = 5.0f;
+            box.Center.X = 5.0f;
             text += " " + FrustumPlanes.TestBox(planes, box);
-            box.center.x = 1.25f;
+            box.Center.X = 1.25f;
             return text + " " + FrustumPlanes.TestBox(planes, box);
         }
 
@@ -150,51 +150,51 @@ namespace VireoEngineTests
         // then a null element raises.
         public static string Lightmaps(Texture2D texture)
         {
-            LightmapData first = new LightmapData();
-            first.lightmapFar = texture;
-            LightmapData second = new LightmapData();
-            LightmapSettings.lightmaps = new LightmapData[] { first, second };
-            LightmapData[] read = LightmapSettings.lightmaps;
-            string text = read.Length + " " + (read[0].lightmapFar.GetInstanceID() == texture.GetInstanceID()) + " " +
-                          (read[0].lightmapNear == null) + " " + (read[1].lightmapFar == null);
+            LightmapRecord first = new LightmapRecord();
+            first.PrimaryTexture = texture;
+            LightmapRecord second = new LightmapRecord();
+            LightmapTable.Entries = new LightmapRecord[] { first, second };
+            LightmapRecord[] read = LightmapTable.Entries;
+            string text = read.Length + " " + (read[0].PrimaryTexture.GetId() == texture.GetId()) + " " +
+                          (read[0].SecondaryTexture == null) + " " + (read[1].PrimaryTexture == null);
             try
             {
-                LightmapSettings.lightmaps = new LightmapData[] { first, null };
+                LightmapTable.Entries = new LightmapRecord[] { first, null };
                 text += " returned";
             }
             catch (ArgumentException)
             {
                 text += " raised";
             }
-            return text + " " + LightmapSettings.lightmaps.Length;
+            return text + " " + LightmapTable.Entries.Length;
         }
 
         // The projector's settings, then its material set to a wrapper whose material is gone.
         public static string Projector(MaterialProjector projector, Material deadMaterial)
         {
-            projector.nearClipPlane = 0.5f;
-            projector.farClipPlane = 30.0f;
-            projector.fieldOfView = 50.0f;
-            projector.aspectRatio = 2.0f;
-            projector.orthographic = true;
-            projector.orthographicSize = 4.0f;
-            projector.ignoreLayers = 12;
-            projector.material = (Material)null;
-            string text = projector.nearClipPlane + " " + projector.farClipPlane + " " + projector.fieldOfView +
-                          " " + projector.aspectRatio + " " + projector.orthographic + " " +
-                          projector.orthographicSize + " " + projector.ignoreLayers + " " +
-                          (projector.material == null);
-            projector.material = deadMaterial;
-            return text + " " + (projector.material == null);
+            projector.NearClipPlane = 0.5f;
+            projector.FarClipPlane = 30.0f;
+            projector.FieldOfView = 50.0f;
+            projector.AspectRatio = 2.0f;
+            projector.Orthographic = true;
+            projector.OrthographicSize = 4.0f;
+            projector.IgnoreLayers = 12;
+            projector.Material = (Material)null;
+            string text = projector.NearClipPlane + " " + projector.FarClipPlane + " " + projector.FieldOfView +
+                          " " + projector.AspectRatio + " " + projector.Orthographic + " " +
+                          projector.OrthographicSize + " " + projector.IgnoreLayers + " " +
+                          (projector.Material == null);
+            projector.Material = deadMaterial;
+            return text + " " + (projector.Material == null);
         }
 
         // "live-material-read-back", then the override set to a wrapper whose material is gone.
         public static string SkyOverride(SkyMaterialOverride sky, Material material, Material deadMaterial)
         {
-            sky.material = material;
-            string text = (sky.material != null && sky.material.GetInstanceID() == material.GetInstanceID()).ToString();
-            sky.material = deadMaterial;
-            return text + " " + (sky.material == null);
+            sky.Material = material;
+            string text = (sky.Material != null && sky.Material.GetId() == material.GetId()).ToString();
+            sky.Material = deadMaterial;
+            return text + " " + (sky.Material == null);
         }
 
         // Interpolation into an array of length floats: "raised" or the sum of the floats.
@@ -206,9 +206,9 @@ namespace VireoEngineTests
                 values[i] = 9.0f;
             }
             Vector3 position;
-            position.x = 0.0f;
-            position.y = 0.0f;
-            position.z = 0.0f;
+            position.X = 0.0f;
+            position.Y = 0.0f;
+            position.Z = 0.0f;
             try
             {
                 probes.GetInterpolatedLightProbe(position, null, values);
@@ -228,8 +228,8 @@ namespace VireoEngineTests
         // "count cells positions coefficients-before set(empty) coefficients-after-27-each".
         public static string Coefficients(LightProbeSet probes, int setLength)
         {
-            string text = probes.count + " " + probes.cellCount + " " + probes.positions.Length + " " +
-                          probes.coefficients.Length;
+            string text = probes.Count + " " + probes.CellCount + " " + probes.Positions.Length + " " +
+                          probes.Coefficients.Length;
             try
             {
                 float[] values = new float[setLength];
@@ -237,27 +237,27 @@ namespace VireoEngineTests
                 {
                     values[i] = i;
                 }
-                probes.coefficients = values;
+                probes.Coefficients = values;
                 text += " stored";
             }
             catch (ArgumentException)
             {
                 text += " raised";
             }
-            float[] after = probes.coefficients;
+            float[] after = probes.Coefficients;
             return text + " " + after.Length + (after.Length > 28 ? " " + after[28] : "");
         }
 
         static string Keys(Gradient gradient)
         {
             StringBuilder text = new StringBuilder();
-            foreach (GradientColorKey key in gradient.colorKeys)
+            foreach (GradientColorKey key in gradient.ColorKeys)
             {
-                text.Append(key.color.r).Append("/").Append(key.color.a).Append("@").Append(key.time).Append(" ");
+                text.Append(key.Color.R).Append("/").Append(key.Color.A).Append("@").Append(key.Time).Append(" ");
             }
-            foreach (GradientAlphaKey key in gradient.alphaKeys)
+            foreach (GradientAlphaKey key in gradient.AlphaKeys)
             {
-                text.Append("a").Append(key.alpha).Append("@").Append(key.time).Append(" ");
+                text.Append("a").Append(key.Alpha).Append("@").Append(key.Time).Append(" ");
             }
             return text.ToString().Trim();
         }
@@ -271,23 +271,23 @@ namespace VireoEngineTests
             for (int i = 0; i < 8; ++i)
             {
                 Color color;
-                color.r = i / 7.0f;
-                color.g = 0.0f;
-                color.b = 0.0f;
-                color.a = 0.0f;
+                color.R = i / 7.0f;
+                color.G = 0.0f;
+                color.B = 0.0f;
+                color.A = 0.0f;
                 eight[i] = new GradientColorKey(color, i / 7.0f);
             }
             gradient.SetKeys(eight, new GradientAlphaKey[] { new GradientAlphaKey(0.2f, 0.0f),
                                                             new GradientAlphaKey(0.6f, 1.0f) });
-            text += " | " + gradient.colorKeys.Length + " " + gradient.alphaKeys.Length;
-            gradient.colorKeys = new GradientColorKey[9];
-            gradient.alphaKeys = null;
-            text += " | " + gradient.colorKeys.Length + " " + gradient.alphaKeys.Length;
+            text += " | " + gradient.ColorKeys.Length + " " + gradient.AlphaKeys.Length;
+            gradient.ColorKeys = new GradientColorKey[9];
+            gradient.AlphaKeys = null;
+            text += " | " + gradient.ColorKeys.Length + " " + gradient.AlphaKeys.Length;
             Color start = gradient.Evaluate(-3.0f);
             Color zero = gradient.Evaluate(0.0f);
             Color end = gradient.Evaluate(1.0f);
-            return text + " | " + (start.r == zero.r && start.a == zero.a) + " " + zero.a.ToString("0.00") + " " +
-                   end.r + " " + end.a.ToString("0.00");
+            return text + " | " + (start.R == zero.R && start.A == zero.A) + " " + zero.A.ToString("0.00") + " " +
+                   end.R + " " + end.A.ToString("0.00");
         }
     }
 }

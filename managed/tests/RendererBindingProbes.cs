@@ -12,7 +12,7 @@ namespace VireoEngineTests
             StringBuilder text = new StringBuilder();
             for (int i = 0; i < materials.Length; ++i)
             {
-                text.Append(i == 0 ? "" : ",").Append(materials[i] == null ? 0 : materials[i].GetInstanceID());
+                text.Append(i == 0 ? "" : ",").Append(materials[i] == null ? 0 : materials[i].GetId());
             }
             return text.ToString();
         }
@@ -20,23 +20,23 @@ namespace VireoEngineTests
         // What a renderer without material slots gives.
         public static string Empty(Renderer renderer)
         {
-            return (renderer.sharedMaterial == null) + " " + renderer.sharedMaterials.Length + " " +
-                   renderer.materials.Length;
+            return (renderer.SharedMaterial == null) + " " + renderer.SharedMaterials.Length + " " +
+                   renderer.Materials.Length;
         }
 
         // The first slot made by setting the shared material; the list set longer, then shorter with a gap.
         public static string Materials(Renderer renderer, Material first, Material second)
         {
-            renderer.sharedMaterial = first;
-            string text = renderer.sharedMaterials.Length + " " +
-                          (renderer.sharedMaterial.GetInstanceID() == first.GetInstanceID());
-            renderer.sharedMaterials = new Material[] { second, null, first };
-            text += " " + Ids(renderer.sharedMaterials);
-            renderer.sharedMaterials = new Material[] { null, second };
-            text += " " + Ids(renderer.sharedMaterials) + " " + renderer.materials.Length;
+            renderer.SharedMaterial = first;
+            string text = renderer.SharedMaterials.Length + " " +
+                          (renderer.SharedMaterial.GetId() == first.GetId());
+            renderer.SharedMaterials = new Material[] { second, null, first };
+            text += " " + Ids(renderer.SharedMaterials);
+            renderer.SharedMaterials = new Material[] { null, second };
+            text += " " + Ids(renderer.SharedMaterials) + " " + renderer.Materials.Length;
             try
             {
-                renderer.sharedMaterials = null;
+                renderer.SharedMaterials = null;
             }
             catch (NullReferenceException)
             {
@@ -48,37 +48,37 @@ namespace VireoEngineTests
         public static string Subsets(Renderer renderer)
         {
             renderer.SetSubsetIndex(3, 1);
-            return renderer.sharedMaterials.Length.ToString();
+            return renderer.SharedMaterials.Length.ToString();
         }
 
         // Lightmap scale-offset, probes, anchor, static-batch root and key, sorting.
         public static string Settings(Renderer renderer, Transform anchor)
         {
             Vector4 tiling;
-            tiling.x = 2; tiling.y = 3; tiling.z = 0.5f; tiling.w = 0.25f;
-            renderer.lightmapTilingOffset = tiling;
-            renderer.useLightProbes = true;
-            renderer.lightProbeAnchor = anchor;
-            renderer.staticBatchRoot = anchor;
-            renderer.sortingOrder = 70000;
-            int wrapped = renderer.sortingOrder;
-            renderer.sortingOrder = 40000;
-            Vector4 back = renderer.lightmapTilingOffset;
-            string text = back.y + " " + back.w + " " + renderer.useLightProbes + " " +
-                          (renderer.lightProbeAnchor.GetInstanceID() == anchor.GetInstanceID()) + " " +
-                          (renderer.staticBatchRoot.GetInstanceID() == anchor.GetInstanceID()) + " " + wrapped + " " +
-                          renderer.sortingOrder + " " + renderer.sortingLayerID + " [" + renderer.sortingLayerName + "]";
-            renderer.lightProbeAnchor = null;
-            return text + " " + (renderer.lightProbeAnchor == null);
+            tiling.X = 2; tiling.Y = 3; tiling.Z = 0.5f; tiling.W = 0.25f;
+            renderer.LightmapScaleOffset = tiling;
+            renderer.UsesLightProbes = true;
+            renderer.LightProbeAnchor = anchor;
+            renderer.StaticBatchRoot = anchor;
+            renderer.SortingOrder = 70000;
+            int wrapped = renderer.SortingOrder;
+            renderer.SortingOrder = 40000;
+            Vector4 back = renderer.LightmapScaleOffset;
+            string text = back.Y + " " + back.W + " " + renderer.UsesLightProbes + " " +
+                          (renderer.LightProbeAnchor.GetId() == anchor.GetId()) + " " +
+                          (renderer.StaticBatchRoot.GetId() == anchor.GetId()) + " " + wrapped + " " +
+                          renderer.SortingOrder + " " + renderer.SortingLayerId + " [" + renderer.SortingLayerName + "]";
+            renderer.LightProbeAnchor = null;
+            return text + " " + (renderer.LightProbeAnchor == null);
         }
 
         public static string Placement(Renderer renderer)
         {
-            Matrix4x4 full = renderer.localToWorldMatrix;
-            Matrix4x4 cached = renderer.localToWorldMatrixCached;
-            Bounds bounds = renderer.bounds;
-            return full.m03 + " " + full.m13 + " " + cached.m23 + " " + bounds.center.x + " " + bounds.extents.y +
-                   " " + renderer.isPartOfStaticBatch + " " + (renderer.staticBatchKey != 0);
+            Matrix4x4 full = renderer.LocalToWorldMatrix;
+            Matrix4x4 cached = renderer.LocalToWorldMatrixCached;
+            Bounds bounds = renderer.Bounds;
+            return full.M03 + " " + full.M13 + " " + cached.M23 + " " + bounds.Center.X + " " + bounds.Extents.Y +
+                   " " + renderer.IsStaticallyBatched + " " + (renderer.StaticBatchKey != 0);
         }
     }
 }

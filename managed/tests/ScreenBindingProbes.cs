@@ -11,16 +11,16 @@ namespace VireoEngineTests
         public static string Configure()
         {
             Screen.SetResolution(320, 200, true, 75);
-            Screen.fullScreen = Screen.fullScreen;
-            Screen.orientationAllowed2 = true;
-            Screen.orientationAllowed8 = true;
-            Screen.orientationAllowed8 = false;
-            Screen.orientation = 3;
-            Screen.orientationB = 9;
-            Resolution r = Screen.resolution;
-            return r.width + "x" + r.height + " " + Screen.fullScreen + " " + Screen.orientationAllowed1 + " " +
-                   Screen.orientationAllowed2 + " " + Screen.orientationAllowed4 + " " + Screen.orientationAllowed8 +
-                   " " + Screen.orientation + " " + Screen.orientationB;
+            Screen.FullScreen = Screen.FullScreen;
+            Screen.OrientationAllowed2 = true;
+            Screen.OrientationAllowed8 = true;
+            Screen.OrientationAllowed8 = false;
+            Screen.Orientation = 3;
+            Screen.OrientationB = 9;
+            Resolution r = Screen.Resolution;
+            return r.Width + "x" + r.Height + " " + Screen.FullScreen + " " + Screen.OrientationAllowed1 + " " +
+                   Screen.OrientationAllowed2 + " " + Screen.OrientationAllowed4 + " " + Screen.OrientationAllowed8 +
+                   " " + Screen.Orientation + " " + Screen.OrientationB;
         }
 
         // Begins with the mode, draws one textured, coloured vertex and ends; "raised" when refused.
@@ -34,10 +34,10 @@ namespace VireoEngineTests
             {
                 return "raised";
             }
-            Drawing.SetColor(new Color { r = 1.0f, g = 0.0f, b = 0.0f, a = 1.0f });
+            Drawing.SetColor(new Color { R = 1.0f, G = 0.0f, B = 0.0f, A = 1.0f });
             Drawing.TexCoordUv(0.5f, 0.5f);
             Drawing.UnitTexCoord(1, 0.0f, 1.0f, 0.0f);
-            Drawing.VertexAt(new Vector3 { x = 1.0f, y = 2.0f, z = 3.0f });
+            Drawing.VertexAt(new Vector3 { X = 1.0f, Y = 2.0f, Z = 3.0f });
             Drawing.End();
             return "drawn";
         }
@@ -46,9 +46,9 @@ namespace VireoEngineTests
         // and saves them.
         public static void SaveTranslated(float t)
         {
-            Drawing.SetView(new Matrix4x4 { m00 = 1, m11 = 1, m22 = 1, m33 = 1, m03 = t });
-            Drawing.SetWorld(new Matrix4x4 { m00 = 1, m11 = 1, m22 = 1, m33 = 1, m13 = t });
-            Drawing.SetProjection(new Matrix4x4 { m00 = 1, m11 = 1, m22 = 1, m33 = 1, m23 = t });
+            Drawing.SetView(new Matrix4x4 { M00 = 1, M11 = 1, M22 = 1, M33 = 1, M03 = t });
+            Drawing.SetWorld(new Matrix4x4 { M00 = 1, M11 = 1, M22 = 1, M33 = 1, M13 = t });
+            Drawing.SetProjection(new Matrix4x4 { M00 = 1, M11 = 1, M22 = 1, M33 = 1, M23 = t });
             Drawing.SaveMatrices();
         }
 
@@ -60,14 +60,14 @@ namespace VireoEngineTests
         // The device form of the identity projection: the elements that change, in column-major order.
         public static string DeviceProjection(bool renderIntoTexture)
         {
-            Matrix4x4 m = Drawing.DeviceProjection(new Matrix4x4 { m00 = 1, m11 = 1, m22 = 1, m33 = 1 },
+            Matrix4x4 m = Drawing.DeviceProjection(new Matrix4x4 { M00 = 1, M11 = 1, M22 = 1, M33 = 1 },
                                                    renderIntoTexture);
-            return m.m11 + " " + m.m22 + " " + m.m23;
+            return m.M11 + " " + m.M22 + " " + m.M23;
         }
 
         public static void Clear(bool depth, bool color)
         {
-            Drawing.Clear(depth, color, new Color { r = 0.0f, g = 0.0f, b = 1.0f, a = 1.0f }, 1.0f);
+            Drawing.Clear(depth, color, new Color { R = 0.0f, G = 0.0f, B = 1.0f, A = 1.0f }, 1.0f);
         }
     }
 }

@@ -68,7 +68,7 @@ namespace VireoEngineTests
             Check("OnStart");
             yield return null;
             Check("AfterFrame");
-            yield return new WaitForSeconds(0.5f);
+            yield return new WaitSeconds(0.5f);
             Check("AfterTime");
         }
 
@@ -193,21 +193,21 @@ namespace VireoEngineTests
         IEnumerator ZeroSeconds()
         {
             log += "zero0;";
-            yield return new WaitForSeconds(0.0f);
+            yield return new WaitSeconds(0.0f);
             log += "zero1;";
         }
 
         IEnumerator EndOfFrame()
         {
             log += "end0;";
-            yield return new WaitForEndOfFrame();
+            yield return new WaitFrameEnd();
             log += "end1;";
         }
 
         IEnumerator FixedStep()
         {
             log += "fixed0;";
-            yield return new WaitForFixedStep();
+            yield return new WaitFixedStep();
             log += "fixed1;";
         }
 

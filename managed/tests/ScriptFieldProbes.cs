@@ -64,7 +64,7 @@ namespace VireoEngineTests
         public List<int> intList;
         public List<short> shortList;
         public List<string> nullList;
-        [SerializeField] private int hidden;
+        [SavedField] private int hidden;
         private int skippedPrivate;
         public static int skippedStatic;
         public readonly int skippedReadOnly = 5;
@@ -104,7 +104,7 @@ namespace VireoEngineTests
     public class FieldProbeWalk : FieldProbeWalkBase, VireoEngine.ISerializationHooks
     {
         public float b;
-        [VireoEngine.SerializeField] private int c;
+        [VireoEngine.SavedField] private int c;
         private int p;
         public VireoEngine.Vector3 v;
         public int[] e;

@@ -13,7 +13,7 @@ namespace VireoEngineTests
             StringBuilder text = new StringBuilder();
             for (int i = 0; i < bones.Length; ++i)
             {
-                text.Append(i == 0 ? "" : ",").Append(bones[i] == null ? 0 : bones[i].GetInstanceID());
+                text.Append(i == 0 ? "" : ",").Append(bones[i] == null ? 0 : bones[i].GetId());
             }
             return text.ToString();
         }
@@ -21,21 +21,21 @@ namespace VireoEngineTests
         // "bones-before | bones-after-null | root-is-second quality offscreen bounds.extents.x weight(-1)".
         public static string Bones(SkinningRenderer renderer, Transform first, Transform second)
         {
-            renderer.bones = new Transform[] { first, null, second };
-            string text = Ids(renderer.bones);
-            renderer.rootBone = second;
-            renderer.quality = 2;
-            renderer.updateWhenOffscreen = false;
+            renderer.Bones = new Transform[] { first, null, second };
+            string text = Ids(renderer.Bones);
+            renderer.RootBone = second;
+            renderer.Quality = 2;
+            renderer.UpdatesWhenOffscreen = false;
             Bounds box;
-            box.center = new Vector3();
-            box.extents = new Vector3();
-            box.extents.x = 2.5f;
-            renderer.localBounds = box;
-            text += " " + (renderer.rootBone.GetInstanceID() == second.GetInstanceID()) + " " + renderer.quality +
-                    " " + renderer.updateWhenOffscreen + " " + renderer.localBounds.extents.x + " " +
+            box.Center = new Vector3();
+            box.Extents = new Vector3();
+            box.Extents.X = 2.5f;
+            renderer.LocalBounds = box;
+            text += " " + (renderer.RootBone.GetId() == second.GetId()) + " " + renderer.Quality +
+                    " " + renderer.UpdatesWhenOffscreen + " " + renderer.LocalBounds.Extents.X + " " +
                     renderer.GetBlendShapeWeight(-1);
-            renderer.bones = null;
-            return text + " " + renderer.bones.Length;
+            renderer.Bones = null;
+            return text + " " + renderer.Bones.Length;
         }
 
         // Baking into a null mesh raises.
@@ -57,13 +57,13 @@ namespace VireoEngineTests
         {
             group.SetLevels(new DetailLevel[] { new DetailLevel(1.5f, new Renderer[] { near }),
                                                 new DetailLevel(0.2f, new Renderer[] { far, null }) });
-            string text = group.levelCount.ToString();
+            string text = group.LevelCount.ToString();
             group.SetLevels(new DetailLevel[] { new DetailLevel(0.5f, null), new DetailLevel(0.5f, null) });
-            text += " " + group.levelCount;
-            group.enabled = false;
+            text += " " + group.LevelCount;
+            group.Enabled = false;
             group.ForceLevel(-1);
-            group.size = 3.0f;
-            return text + " " + group.enabled + " " + group.size;
+            group.Size = 3.0f;
+            return text + " " + group.Enabled + " " + group.Size;
         }
     }
 }

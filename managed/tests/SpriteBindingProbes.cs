@@ -14,7 +14,7 @@ namespace VireoEngineTests
 
         static string N(Vector4 v)
         {
-            return N(v.x) + " " + N(v.y) + " " + N(v.z) + " " + N(v.w);
+            return N(v.X) + " " + N(v.Y) + " " + N(v.Z) + " " + N(v.W);
         }
 
         public static Texture2D MakeTexture(int width, int height)
@@ -23,7 +23,7 @@ namespace VireoEngineTests
             var opaque = new Color[width * height];
             for (int i = 0; i < opaque.Length; ++i)
             {
-                opaque[i] = new Color { r = 1.0f, g = 1.0f, b = 1.0f, a = 1.0f };
+                opaque[i] = new Color { R = 1.0f, G = 1.0f, B = 1.0f, A = 1.0f };
             }
             texture.SetPixels(opaque);
             texture.Apply(false, false);
@@ -37,10 +37,10 @@ namespace VireoEngineTests
         {
             try
             {
-                Sprite sprite = Sprite.Create(texture, new Rect { x = x, y = y, width = width, height = height },
-                                              new Vector2 { x = 0.5f, y = 0.5f }, pixelsPerUnit, 0,
+                Sprite sprite = Sprite.Create(texture, new Rect { X = x, Y = y, Width = width, Height = height },
+                                              new Vector2 { X = 0.5f, Y = 0.5f }, pixelsPerUnit, 0,
                                               SpriteMeshType.FullRect,
-                                              new Vector4 { x = left, y = bottom, z = right, w = top });
+                                              new Vector4 { X = left, Y = bottom, Z = right, W = top });
                 return sprite == null ? "null" : "made";
             }
             catch (ArgumentException)
@@ -52,29 +52,29 @@ namespace VireoEngineTests
         public static Sprite MakeSprite(Texture2D texture, float x, float y, float width, float height,
                                         float pixelsPerUnit, float left, float bottom, float right, float top)
         {
-            return Sprite.Create(texture, new Rect { x = x, y = y, width = width, height = height },
-                                 new Vector2 { x = 0.5f, y = 0.5f }, pixelsPerUnit, 0, SpriteMeshType.FullRect,
-                                 new Vector4 { x = left, y = bottom, z = right, w = top });
+            return Sprite.Create(texture, new Rect { X = x, Y = y, Width = width, Height = height },
+                                 new Vector2 { X = 0.5f, Y = 0.5f }, pixelsPerUnit, 0, SpriteMeshType.FullRect,
+                                 new Vector4 { X = left, Y = bottom, Z = right, W = top });
         }
 
         // rect | pixels per unit, packed, texture is the given one | border | outer UV | inner UV | padding |
         // minimum size | bounds centre and extents.
         public static string Read(Sprite sprite, Texture2D texture)
         {
-            Rect r = sprite.rect;
-            Vector2 min = sprite.minSize;
-            Bounds b = sprite.bounds;
-            return N(r.x) + " " + N(r.y) + " " + N(r.width) + " " + N(r.height) + " | " + N(sprite.pixelsPerUnit) +
-                   " " + sprite.packed + " " + (sprite.texture == texture) + " | " + N(sprite.border) + " | " +
-                   N(sprite.outerUV) + " | " + N(sprite.innerUV) + " | " + N(sprite.padding) + " | " + N(min.x) +
-                   " " + N(min.y) + " | " + N(b.center.x) + " " + N(b.center.y) + " " + N(b.center.z) + " " +
-                   N(b.extents.x) + " " + N(b.extents.y) + " " + N(b.extents.z);
+            Rect r = sprite.Rect;
+            Vector2 min = sprite.MinSize;
+            Bounds b = sprite.Bounds;
+            return N(r.X) + " " + N(r.Y) + " " + N(r.Width) + " " + N(r.Height) + " | " + N(sprite.PixelsPerUnit) +
+                   " " + sprite.Packed + " " + (sprite.Texture == texture) + " | " + N(sprite.Border) + " | " +
+                   N(sprite.OuterUV) + " | " + N(sprite.InnerUV) + " | " + N(sprite.Padding) + " | " + N(min.X) +
+                   " " + N(min.Y) + " | " + N(b.Center.X) + " " + N(b.Center.Y) + " " + N(b.Center.Z) + " " +
+                   N(b.Extents.X) + " " + N(b.Extents.Y) + " " + N(b.Extents.Z);
         }
 
         // The UVs and the texture of a sprite that has none.
         public static string Untextured(Sprite sprite)
         {
-            return N(sprite.outerUV) + " | " + N(sprite.innerUV) + " | " + (sprite.texture == null);
+            return N(sprite.OuterUV) + " | " + N(sprite.InnerUV) + " | " + (sprite.Texture == null);
         }
 
         // What a read of a destroyed sprite raises.
@@ -82,7 +82,7 @@ namespace VireoEngineTests
         {
             try
             {
-                return N(sprite.rect.width);
+                return N(sprite.Rect.Width);
             }
             catch (NullReferenceException)
             {
@@ -94,20 +94,20 @@ namespace VireoEngineTests
         // itself, the tint read back in thousandths, and whether a cleared sprite reads as null.
         public static string Renderer(SpriteComponent renderer, Sprite sprite)
         {
-            string before = renderer.sprite == null ? "none" : "some";
-            renderer.sprite = sprite;
-            string same = renderer.sprite == sprite ? "same" : "other";
-            Color start = renderer.color;
-            renderer.color = new Color { r = 0.25f, g = 0.5f, b = 0.75f, a = 0.125f };
-            Color tint = renderer.color;
-            return before + " " + same + " | " + N(start.r) + " " + N(start.g) + " " + N(start.b) + " " +
-                   N(start.a) + " | " + N(tint.r) + " " + N(tint.g) + " " + N(tint.b) + " " + N(tint.a);
+            string before = renderer.Sprite == null ? "none" : "some";
+            renderer.Sprite = sprite;
+            string same = renderer.Sprite == sprite ? "same" : "other";
+            Color start = renderer.Color;
+            renderer.Color = new Color { R = 0.25f, G = 0.5f, B = 0.75f, A = 0.125f };
+            Color tint = renderer.Color;
+            return before + " " + same + " | " + N(start.R) + " " + N(start.G) + " " + N(start.B) + " " +
+                   N(start.A) + " | " + N(tint.R) + " " + N(tint.G) + " " + N(tint.B) + " " + N(tint.A);
         }
 
         public static string SetRendererSprite(SpriteComponent renderer, Sprite sprite)
         {
-            renderer.sprite = sprite;
-            return renderer.sprite == null ? "none" : "some";
+            renderer.Sprite = sprite;
+            return renderer.Sprite == null ? "none" : "some";
         }
 
         // What a read of a destroyed sprite renderer raises.
@@ -115,7 +115,7 @@ namespace VireoEngineTests
         {
             try
             {
-                return renderer.sprite == null ? "none" : "some";
+                return renderer.Sprite == null ? "none" : "some";
             }
             catch (NullReferenceException)
             {

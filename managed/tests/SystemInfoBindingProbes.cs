@@ -15,15 +15,15 @@ namespace VireoEngineTests
         // instancing tiled | targets multisampled npot | vibration kind".
         public static string Read()
         {
-            return MachineInfo.processorCount + " " + MachineInfo.memorySize + " | " + MachineInfo.graphicsVendorId + " " +
-                   MachineInfo.graphicsDeviceId + " " + MachineInfo.graphicsShaderLevel + " " +
-                   MachineInfo.knownGraphicsValue + " " + MachineInfo.maxTextureSize + " | " +
-                   Flag(MachineInfo.supportsShadows) + Flag(MachineInfo.supportsCubeRenderTargets) +
-                   Flag(MachineInfo.supportsNonPowerOfTwoRenderTargets) + Flag(MachineInfo.supportsVolumeTextures) +
-                   Flag(MachineInfo.supportsCompute) + Flag(MachineInfo.supportsInstancing) +
-                   Flag(MachineInfo.supportsTiledTextures) + " | " + MachineInfo.renderTargetCount + " " +
-                   MachineInfo.multisampledRenderTargets + " " + MachineInfo.nonPowerOfTwoSupport + " | " +
-                   Flag(MachineInfo.supportsVibration) + " " + MachineInfo.deviceKind;
+            return MachineInfo.ProcessorCount + " " + MachineInfo.MemorySize + " | " + MachineInfo.GraphicsVendorId + " " +
+                   MachineInfo.GraphicsDeviceId + " " + MachineInfo.GraphicsShaderLevel + " " +
+                   MachineInfo.KnownGraphicsValue + " " + MachineInfo.MaxTextureSize + " | " +
+                   Flag(MachineInfo.SupportsShadows) + Flag(MachineInfo.SupportsCubeRenderTargets) +
+                   Flag(MachineInfo.SupportsNonPowerOfTwoRenderTargets) + Flag(MachineInfo.SupportsVolumeTextures) +
+                   Flag(MachineInfo.SupportsCompute) + Flag(MachineInfo.SupportsInstancing) +
+                   Flag(MachineInfo.SupportsTiledTextures) + " | " + MachineInfo.RenderTargetCount + " " +
+                   MachineInfo.MultisampledRenderTargets + " " + MachineInfo.NonPowerOfTwoSupport + " | " +
+                   Flag(MachineInfo.SupportsVibration) + " " + MachineInfo.DeviceKind;
         }
 
         // "same bound again": a data object made with 'new' gets its component (the answer is the object,
@@ -32,17 +32,17 @@ namespace VireoEngineTests
         {
             var data = new VireoEngineTests.SettingsData();
             VireoEngine.Object bound = MachineInfo.CreateScriptComponentFor(data);
-            int id = data.GetInstanceID();
+            int id = data.GetId();
             VireoEngine.Object again = MachineInfo.CreateScriptComponentFor(data);
             return Flag(ReferenceEquals(bound, data)) + " " + Flag(id != 0) + " " +
-                   Flag(ReferenceEquals(again, data) && data.GetInstanceID() == id) + " " +
+                   Flag(ReferenceEquals(again, data) && data.GetId() == id) + " " +
                    Flag(MachineInfo.CreateScriptComponentFor(null) == null);
         }
 
         public static string Texts()
         {
-            return MachineInfo.deviceIdentifier + "|" + MachineInfo.computerName + "|" + MachineInfo.deviceModel + "|" +
-                   MachineInfo.graphicsMemorySize;
+            return MachineInfo.DeviceIdentifier + "|" + MachineInfo.ComputerName + "|" + MachineInfo.DeviceModel + "|" +
+                   MachineInfo.GraphicsMemorySize;
         }
 
         // The format's answer, or "raised".
@@ -50,7 +50,7 @@ namespace VireoEngineTests
         {
             try
             {
-                return Flag(MachineInfo.SupportsRenderTextureFormat(format));
+                return Flag(MachineInfo.SupportsRenderTargetFormat(format));
             }
             catch (ArgumentException)
             {
@@ -61,8 +61,8 @@ namespace VireoEngineTests
         // "used reserved unused" non-negative and consistent, then the three reports and the raise.
         public static string Utilities()
         {
-            long used = MachineInfo.usedMemory, reserved = MachineInfo.reservedMemory,
-                 unused = MachineInfo.unusedReservedMemory;
+            long used = MachineInfo.UsedMemory, reserved = MachineInfo.ReservedMemory,
+                 unused = MachineInfo.UnusedReservedMemory;
             string memory = (used > 0 && reserved >= used && unused >= 0) ? "memory" : "bad " + used + " " + reserved;
             MachineInfo.SendCrashReport();
             MachineInfo.TakeProfilerSample();

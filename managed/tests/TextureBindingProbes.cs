@@ -14,7 +14,7 @@ namespace VireoEngineTests
         // A texture as the software cursor with its hot spot; then null, the default cursor again.
         public static string SoftwareCursor(Texture2D texture, bool restore)
         {
-            MousePointer.SetImage(texture, new Vector2 { x = 2.5f, y = 4.0f }, PointerDrawing.ByEngine);
+            MousePointer.SetImage(texture, new Vector2 { X = 2.5f, Y = 4.0f }, PointerDrawing.ByEngine);
             if (restore)
             {
                 MousePointer.SetImage(null, new Vector2(), PointerDrawing.BySystem);
@@ -27,21 +27,21 @@ namespace VireoEngineTests
         public static string EditTexture()
         {
             var texture = new Texture2D(4, 2, TextureFormat.RGBA32, false);
-            texture.SetPixel(1, 0, new Color { r = 1.0f, g = 0.0f, b = 0.5f, a = 1.0f });
+            texture.SetPixel(1, 0, new Color { R = 1.0f, G = 0.0f, B = 0.5f, A = 1.0f });
             Color pixel = texture.GetPixel(1, 0);
             Color32[] level = texture.GetPixels32(0);
             bool resized = texture.Resize(8, 8);
             var green = new Color[64];
             for (int i = 0; i < green.Length; ++i)
             {
-                green[i] = new Color { r = 0.0f, g = 1.0f, b = 0.0f, a = 1.0f };
+                green[i] = new Color { R = 0.0f, G = 1.0f, B = 0.0f, A = 1.0f };
             }
             texture.SetPixels(green);
             Color[] block = texture.GetPixels(2, 2, 2, 3, 0);
             texture.Apply(false, false);
-            return Byte(pixel.r) + " " + Byte(pixel.b) + " " + level.Length + " " + level[1].r + " " + resized +
-                   " " + texture.width + "x" + texture.height + " " + block.Length + " " + Byte(block[5].g) + " " +
-                   texture.mipmapCount + " " + (int)texture.format;
+            return Byte(pixel.R) + " " + Byte(pixel.B) + " " + level.Length + " " + level[1].R + " " + resized +
+                   " " + texture.Width + "x" + texture.Height + " " + block.Length + " " + Byte(block[5].G) + " " +
+                   texture.MipCount + " " + (int)texture.Format;
         }
 
         public static Texture2D Make(int width, int height, bool mipmap)
@@ -65,8 +65,8 @@ namespace VireoEngineTests
                 {
                     data[i] = (byte)(i + 1);
                 }
-                texture.LoadRawTextureData(data);
-                return "loaded " + texture.GetPixels32(0)[0].g;
+                texture.LoadRawPixels(data);
+                return "loaded " + texture.GetPixels32(0)[0].G;
             }
             catch (EngineException)
             {
@@ -103,57 +103,57 @@ namespace VireoEngineTests
 
         public static string Sampler(Texture texture)
         {
-            texture.filterMode = FilterMode.Point;
-            texture.wrapMode = TextureWrapMode.Clamp;
-            texture.anisoLevel = 3;
-            Vector2 texel = texture.texelSize;
-            return (int)texture.filterMode + " " + (int)texture.wrapMode + " " + texture.anisoLevel + " " +
-                   (int)Math.Round(1.0f / texel.x) + " " + (int)Math.Round(1.0f / texel.y);
+            texture.FilterMode = FilterMode.Point;
+            texture.WrapMode = TextureWrapMode.Clamp;
+            texture.AnisotropyLevel = 3;
+            Vector2 texel = texture.TexelSize;
+            return (int)texture.FilterMode + " " + (int)texture.WrapMode + " " + texture.AnisotropyLevel + " " +
+                   (int)Math.Round(1.0f / texel.X) + " " + (int)Math.Round(1.0f / texel.Y);
         }
 
-        public static RenderTexture MakeTarget(int width, int height, int depth)
+        public static RenderTargetTexture MakeTarget(int width, int height, int depth)
         {
-            return new RenderTexture(width, height, depth, RenderTextureFormat.ARGB32);
+            return new RenderTargetTexture(width, height, depth, RenderTargetFormat.ARGB32);
         }
 
         // The settings, then creation, a refused change while created, release and the change accepted.
-        public static string TargetLifecycle(RenderTexture target)
+        public static string TargetLifecycle(RenderTargetTexture target)
         {
-            string before = target.width + "x" + target.height + " " + target.depth + " " + target.isPowerOfTwo +
-                            " " + target.antiAliasing;
-            target.antiAliasing = 3;
+            string before = target.Width + "x" + target.Height + " " + target.Depth + " " + target.IsPowerOfTwo +
+                            " " + target.AntiAliasing;
+            target.AntiAliasing = 3;
             bool created = target.Create();
-            target.width = 512;
-            string whileCreated = target.width + " " + target.IsCreated();
-            RenderTexture.active = target;
-            RenderTexture.active = null;
+            target.Width = 512;
+            string whileCreated = target.Width + " " + target.IsCreated();
+            RenderTargetTexture.Active = target;
+            RenderTargetTexture.Active = null;
             target.Release();
-            target.width = 512;
-            target.depth = 16;
-            return before + " | " + created + " " + whileCreated + " | " + target.IsCreated() + " " + target.width +
-                   " " + target.depth + " " + target.antiAliasing;
+            target.Width = 512;
+            target.Depth = 16;
+            return before + " | " + created + " " + whileCreated + " | " + target.IsCreated() + " " + target.Width +
+                   " " + target.Depth + " " + target.AntiAliasing;
         }
 
-        public static string Buffers(RenderTexture target)
+        public static string Buffers(RenderTargetTexture target)
         {
             RenderBufferRecord color;
             RenderBufferRecord depth;
-            RenderTexture.Internal_GetColorBuffer(target, out color);
-            RenderTexture.Internal_GetDepthBuffer(target, out depth);
-            return (color.instanceId == target.GetInstanceID()) + " " + (color.surface != IntPtr.Zero) + " " +
-                   (depth.surface != IntPtr.Zero) + " " + (color.surface != depth.surface) + " " + target.IsCreated();
+            RenderTargetTexture.ReadColorBuffer(target, out color);
+            RenderTargetTexture.ReadDepthBuffer(target, out depth);
+            return (color.InstanceId == target.GetId()) + " " + (color.Surface != IntPtr.Zero) + " " +
+                   (depth.Surface != IntPtr.Zero) + " " + (color.Surface != depth.Surface) + " " + target.IsCreated();
         }
 
         public static string NullBuffer()
         {
             RenderBufferRecord color;
-            RenderTexture.Internal_GetColorBuffer(null, out color);
-            Vector2 offset = new RenderTexture(4, 4, 0).GetTexelOffset();
-            return color.instanceId + " " + (color.surface == IntPtr.Zero) + " " + offset.x + " " + offset.y;
+            RenderTargetTexture.ReadColorBuffer(null, out color);
+            Vector2 offset = new RenderTargetTexture(4, 4, 0).GetTexelOffset();
+            return color.InstanceId + " " + (color.Surface == IntPtr.Zero) + " " + offset.X + " " + offset.Y;
         }
 
         // A created target's surfaces touched and the target shared with every shader under a name.
-        public static string TouchAndShare(RenderTexture target, string propertyName)
+        public static string TouchAndShare(RenderTargetTexture target, string propertyName)
         {
             bool created = target.Create();
             target.TouchSurfaces();
@@ -163,27 +163,27 @@ namespace VireoEngineTests
 
         // The surface option refused while created and taken after release; stencil of the target and of the
         // screen.
-        public static string SurfaceOptionAndStencil(RenderTexture target)
+        public static string SurfaceOptionAndStencil(RenderTargetTexture target)
         {
-            bool stencil = RenderTexture.HasStencil(target);
+            bool stencil = RenderTargetTexture.HasStencil(target);
             target.Create();
-            target.surfaceOption = true;
-            string whileCreated = target.surfaceOption.ToString();
+            target.SurfaceOption = true;
+            string whileCreated = target.SurfaceOption.ToString();
             target.Release();
-            target.surfaceOption = true;
-            return stencil + " " + RenderTexture.HasStencil(null) + " " + whileCreated + " " + target.surfaceOption;
+            target.SurfaceOption = true;
+            return stencil + " " + RenderTargetTexture.HasStencil(null) + " " + whileCreated + " " + target.SurfaceOption;
         }
 
         // The native object behind a texture after it takes an outside one.
         public static string ExternalTexture(Texture2D texture, IntPtr nativeTexture)
         {
             texture.UseExternalTexture(nativeTexture);
-            return texture.GetNativeTexturePointer().ToInt64().ToString();
+            return texture.GetDeviceTexturePointer().ToInt64().ToString();
         }
 
         static Color Solid(float r, float g, float b)
         {
-            return new Color { r = r, g = g, b = b, a = 1.0f };
+            return new Color { R = r, G = g, B = b, A = 1.0f };
         }
 
         // A 4 x 4 cube: a pixel set on one face and read on it and on another, a face written whole and
@@ -213,8 +213,8 @@ namespace VireoEngineTests
             {
                 after = "raised";
             }
-            return Byte(set.r) + " " + Byte(other.r) + " " + face.Length + " " + Byte(face[15].g) + " " +
-                   (int)cube.format + " " + after;
+            return Byte(set.R) + " " + Byte(other.R) + " " + face.Length + " " + Byte(face[15].G) + " " +
+                   (int)cube.Format + " " + after;
         }
 
         public static int CubeLevelLength(int size, int mip)
@@ -234,8 +234,8 @@ namespace VireoEngineTests
             volume.SetPixels(colours, 0);
             volume.Apply(false);
             Color[] level = volume.GetPixels(0);
-            return volume.depth + " " + level.Length + " " + Byte(level[5].r) + " " + Byte(level[15].r) + " " +
-                   (int)volume.format;
+            return volume.Depth + " " + level.Length + " " + Byte(level[5].R) + " " + Byte(level[15].R) + " " +
+                   (int)volume.Format;
         }
 
         // "raised" when the kind of texture refuses the sizes.
@@ -266,7 +266,7 @@ namespace VireoEngineTests
         public static TiledTexture MakeTiled()
         {
             var tiled = new TiledTexture(128, 128, TextureFormat.RGBA32, 1, false);
-            tiled.UpdateTile(1, 0, 0, new Color32[tiled.tileWidth * tiled.tileHeight]);
+            tiled.UpdateTile(1, 0, 0, new Color32[tiled.TileWidth * tiled.TileHeight]);
             tiled.UpdateTileRaw(0, 1, 0, null);
             tiled.UnloadTile(1, 1, 0);
             return tiled;
@@ -274,23 +274,23 @@ namespace VireoEngineTests
 
         public static string TiledInfo(TiledTexture tiled)
         {
-            return tiled.tileWidth + "x" + tiled.tileHeight + " " + tiled.isCreated;
+            return tiled.TileWidth + "x" + tiled.TileHeight + " " + tiled.IsCreated;
         }
 
         // Packs the textures into a new atlas; the rectangles in atlas pixels, one per entry, or "null".
         public static string Pack(Texture2D[] textures, int padding, int maximumSize)
         {
             var atlas = new Texture2D(4, 4);
-            Rect[] rects = atlas.PackTextures(textures, padding, maximumSize);
+            Rect[] rects = atlas.PackAtlas(textures, padding, maximumSize);
             if (rects == null)
             {
                 return "null";
             }
-            string text = atlas.width + "x" + atlas.height;
+            string text = atlas.Width + "x" + atlas.Height;
             foreach (Rect r in rects)
             {
-                text += " " + (int)Math.Round(r.x * atlas.width) + "," + (int)Math.Round(r.y * atlas.height) + "," +
-                        (int)Math.Round(r.width * atlas.width) + "," + (int)Math.Round(r.height * atlas.height);
+                text += " " + (int)Math.Round(r.X * atlas.Width) + "," + (int)Math.Round(r.Y * atlas.Height) + "," +
+                        (int)Math.Round(r.Width * atlas.Width) + "," + (int)Math.Round(r.Height * atlas.Height);
             }
             return text;
         }

@@ -4,7 +4,7 @@ using VireoEngine;
 
 namespace VireoEngineTests
 {
-    // Drives the engine's Transform, Time and Debug API the way a game script does; the native tests pass
+    // Drives the engine's Transform, Time and ScriptLog API the way a game script does; the native tests pass
     // transforms in and read the values back.
     public static class TransformBindingProbes
     {
@@ -23,7 +23,7 @@ namespace VireoEngineTests
 
         static Vector3 V(float x, float y, float z)
         {
-            return new Vector3 { x = x, y = y, z = z };
+            return new Vector3 { X = x, Y = y, Z = z };
         }
 
         // 0 position, 1 localPosition, 2 localEulerAngles, 3 localScale, 4 lossyScale.
@@ -31,11 +31,11 @@ namespace VireoEngineTests
         {
             switch (which)
             {
-                case 0: value = t.position; break;
-                case 1: value = t.localPosition; break;
-                case 2: value = t.localEulerAngles; break;
-                case 3: value = t.localScale; break;
-                default: value = t.lossyScale; break;
+                case 0: value = t.Position; break;
+                case 1: value = t.LocalPosition; break;
+                case 2: value = t.LocalEulerAngles; break;
+                case 3: value = t.LocalScale; break;
+                default: value = t.ApproximateWorldScale; break;
             }
         }
 
@@ -43,35 +43,35 @@ namespace VireoEngineTests
         {
             switch (which)
             {
-                case 0: t.position = value; break;
-                case 1: t.localPosition = value; break;
-                case 2: t.localEulerAngles = value; break;
-                default: t.localScale = value; break;
+                case 0: t.Position = value; break;
+                case 1: t.LocalPosition = value; break;
+                case 2: t.LocalEulerAngles = value; break;
+                default: t.LocalScale = value; break;
             }
         }
 
         // 0 rotation, 1 localRotation.
         public static void ReadRotation(Transform t, int which, out Quaternion value)
         {
-            value = which == 0 ? t.rotation : t.localRotation;
+            value = which == 0 ? t.Rotation : t.LocalRotation;
         }
 
         public static void WriteRotation(Transform t, int which, ref Quaternion value)
         {
             if (which == 0)
             {
-                t.rotation = value;
+                t.Rotation = value;
             }
             else
             {
-                t.localRotation = value;
+                t.LocalRotation = value;
             }
         }
 
         // 0 worldToLocalMatrix, 1 localToWorldMatrix.
         public static void ReadMatrix(Transform t, int which, out Matrix4x4 value)
         {
-            value = which == 0 ? t.worldToLocalMatrix : t.localToWorldMatrix;
+            value = which == 0 ? t.WorldToLocalMatrix : t.LocalToWorldMatrix;
         }
 
         // 0 TransformDirection, 1 InverseTransformDirection, 2 TransformVector, 3 InverseTransformVector,
@@ -113,7 +113,7 @@ namespace VireoEngineTests
         {
             switch (mode)
             {
-                case 0: t.parent = parent; break;
+                case 0: t.Parent = parent; break;
                 case 1: t.SetParent(parent); break;
                 case 2: t.SetParent(parent, true); break;
                 default: t.SetParent(parent, false); break;
@@ -122,17 +122,17 @@ namespace VireoEngineTests
 
         public static Transform Parent(Transform t)
         {
-            return t.parent;
+            return t.Parent;
         }
 
         public static Transform Root(Transform t)
         {
-            return t.root;
+            return t.Root;
         }
 
         public static int ChildCount(Transform t)
         {
-            return t.childCount;
+            return t.ChildCount;
         }
 
         public static void DetachChildren(Transform t)
@@ -186,38 +186,38 @@ namespace VireoEngineTests
 
         public static bool HasChanged(Transform t)
         {
-            return t.hasChanged;
+            return t.HasChanged;
         }
 
         public static void SetHasChanged(Transform t, bool value)
         {
-            t.hasChanged = value;
+            t.HasChanged = value;
         }
 
         // Every Transform call once, by its number; the outcome is "ok" or the exception's name.
         public static string CallRow(Transform t, int row)
         {
             Vector3 v = V(1f, 2f, 3f);
-            Quaternion q = new Quaternion { x = 0f, y = 0f, z = 0f, w = 1f };
+            Quaternion q = new Quaternion { X = 0f, Y = 0f, Z = 0f, W = 1f };
             switch (row)
             {
-                case 1: return Outcome(() => v = t.position);
-                case 2: return Outcome(() => t.position = v);
-                case 3: return Outcome(() => v = t.localPosition);
-                case 4: return Outcome(() => t.localPosition = v);
-                case 5: return Outcome(() => v = t.localEulerAngles);
-                case 6: return Outcome(() => t.localEulerAngles = v);
-                case 7: return Outcome(() => q = t.rotation);
-                case 8: return Outcome(() => t.rotation = q);
-                case 9: return Outcome(() => q = t.localRotation);
-                case 10: return Outcome(() => t.localRotation = q);
-                case 11: return Outcome(() => v = t.localScale);
-                case 12: return Outcome(() => t.localScale = v);
-                case 13: return Outcome(() => { Transform p = t.parent; });
+                case 1: return Outcome(() => v = t.Position);
+                case 2: return Outcome(() => t.Position = v);
+                case 3: return Outcome(() => v = t.LocalPosition);
+                case 4: return Outcome(() => t.LocalPosition = v);
+                case 5: return Outcome(() => v = t.LocalEulerAngles);
+                case 6: return Outcome(() => t.LocalEulerAngles = v);
+                case 7: return Outcome(() => q = t.Rotation);
+                case 8: return Outcome(() => t.Rotation = q);
+                case 9: return Outcome(() => q = t.LocalRotation);
+                case 10: return Outcome(() => t.LocalRotation = q);
+                case 11: return Outcome(() => v = t.LocalScale);
+                case 12: return Outcome(() => t.LocalScale = v);
+                case 13: return Outcome(() => { Transform p = t.Parent; });
                 case 14: return Outcome(() => t.SetParent(null));
                 case 15: return Outcome(() => t.SetParent(null, false));
-                case 16: return Outcome(() => { Matrix4x4 m = t.worldToLocalMatrix; });
-                case 17: return Outcome(() => { Matrix4x4 m = t.localToWorldMatrix; });
+                case 16: return Outcome(() => { Matrix4x4 m = t.WorldToLocalMatrix; });
+                case 17: return Outcome(() => { Matrix4x4 m = t.LocalToWorldMatrix; });
                 case 18: return Outcome(() => t.Rotate(v, 10f));
                 case 19: return Outcome(() => t.LookAt(v));
                 case 20: return Outcome(() => v = t.TransformDirection(v));
@@ -226,17 +226,17 @@ namespace VireoEngineTests
                 case 23: return Outcome(() => v = t.InverseTransformVector(v));
                 case 24: return Outcome(() => v = t.TransformPoint(v));
                 case 25: return Outcome(() => v = t.InverseTransformPoint(v));
-                case 26: return Outcome(() => { Transform r = t.root; });
-                case 27: return Outcome(() => { int c = t.childCount; });
+                case 26: return Outcome(() => { Transform r = t.Root; });
+                case 27: return Outcome(() => { int c = t.ChildCount; });
                 case 28: return Outcome(() => t.DetachChildren());
                 case 29: return Outcome(() => t.SetAsFirstSibling());
                 case 30: return Outcome(() => t.SetAsLastSibling());
                 case 31: return Outcome(() => t.SetSiblingIndex(1));
                 case 32: return Outcome(() => t.GetSiblingIndex());
                 case 33: return Outcome(() => t.Find("child"));
-                case 34: return Outcome(() => v = t.lossyScale);
-                case 36: return Outcome(() => { bool b = t.hasChanged; });
-                case 37: return Outcome(() => t.hasChanged = true);
+                case 34: return Outcome(() => v = t.ApproximateWorldScale);
+                case 36: return Outcome(() => { bool b = t.HasChanged; });
+                case 37: return Outcome(() => t.HasChanged = true);
                 case 38: return Outcome(() => t.RotateAroundParentAxis(v, 10f));
                 case 39: return Outcome(() => t.GetChild(0));
                 default: return "no such row";
@@ -257,10 +257,10 @@ namespace VireoEngineTests
         public static float[] ReadTime()
         {
             return new float[] {
-                Time.time, Time.timeSinceLevelLoad, Time.deltaTime, Time.fixedTime, Time.unscaledTime,
-                Time.unscaledDeltaTime, Time.fixedDeltaTime, Time.maximumDeltaTime, Time.smoothDeltaTime,
-                Time.timeScale, Time.frameCount, Time.renderedFrameCount, Time.realtimeSinceStartup,
-                Time.captureFramerate,
+                Time.Now, Time.TimeSinceSceneLoad, Time.DeltaTime, Time.FixedStepTime, Time.UnscaledTime,
+                Time.UnscaledDeltaTime, Time.FixedStepDelta, Time.MaximumDelta, Time.SmoothedDeltaTime,
+                Time.Scale, Time.FrameCount, Time.RenderedFrameCount, Time.RealTime,
+                Time.FixedCaptureRate,
             };
         }
 
@@ -269,10 +269,10 @@ namespace VireoEngineTests
         {
             switch (which)
             {
-                case 0: Time.fixedDeltaTime = value; break;
-                case 1: Time.maximumDeltaTime = value; break;
-                case 2: Time.timeScale = value; break;
-                default: Time.captureFramerate = (int)value; break;
+                case 0: Time.FixedStepDelta = value; break;
+                case 1: Time.MaximumDelta = value; break;
+                case 2: Time.Scale = value; break;
+                default: Time.FixedCaptureRate = (int)value; break;
             }
         }
 
@@ -283,16 +283,16 @@ namespace VireoEngineTests
         {
             switch (which)
             {
-                case 0: Debug.Log(message, context); break;
-                case 1: Debug.LogWarning(message, context); break;
-                default: Debug.LogError(message, context); break;
+                case 0: ScriptLog.Info(message, context); break;
+                case 1: ScriptLog.Warning(message, context); break;
+                default: ScriptLog.Error(message, context); break;
             }
         }
 
         // A log type that the public calls never pass.
         public static void LogWithType(int logType, string message)
         {
-            MethodInfo method = typeof(Debug).GetMethod("Internal_Log", BindingFlags.NonPublic | BindingFlags.Static);
+            MethodInfo method = typeof(ScriptLog).GetMethod("WriteNative", BindingFlags.NonPublic | BindingFlags.Static);
             method.Invoke(null, new object[] { logType, message, null });
         }
 
@@ -304,13 +304,13 @@ namespace VireoEngineTests
             }
             catch (Exception e)
             {
-                Debug.LogException(e, context);
+                ScriptLog.ReportException(e, context);
             }
         }
 
         public static string CallEmptyLogRows()
         {
-            return Outcome(() => { Debug.Break(); Debug.DrawLine(V(0f, 0f, 0f), V(1f, 1f, 1f), new Color()); });
+            return Outcome(() => { ScriptLog.Break(); ScriptLog.DrawDebugLine(V(0f, 0f, 0f), V(1f, 1f, 1f), new Color()); });
         }
     }
 }

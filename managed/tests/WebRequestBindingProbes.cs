@@ -9,7 +9,7 @@ namespace VireoEngineTests
     public class WebRequestScript : ScriptComponent
     {
         public static string log = "";
-        public static AssetBundle bundle;
+        public static BundleAsset bundle;
 
         public static void Reset()
         {
@@ -24,8 +24,8 @@ namespace VireoEngineTests
 
         static string Describe(WebRequest request)
         {
-            return "done:" + (request.isDone ? "1" : "0") + " progress:" + request.progress.ToString("0.##") +
-                   " error:" + (request.error ?? "none");
+            return "done:" + (request.IsDone ? "1" : "0") + " progress:" + request.Progress.ToString("0.##") +
+                   " error:" + (request.Error ?? "none");
         }
 
         IEnumerator DownloadBundle(string url)
@@ -34,8 +34,8 @@ namespace VireoEngineTests
             log += "started;";
             yield return request;
             log += Describe(request) + ";";
-            bundle = request.assetBundle;
-            log += "bundle:" + ((object)bundle == null ? "null" : bundle.name) + ";";
+            bundle = request.Bundle;
+            log += "bundle:" + ((object)bundle == null ? "null" : bundle.Name) + ";";
             request.Dispose();
             // A second release finds nothing to give back.
             request.Dispose();
@@ -47,8 +47,8 @@ namespace VireoEngineTests
             WebRequest request = new WebRequest(url, null, new string[] { "X-Probe", "first", "X-Probe", "last", "X-Odd" });
             log += "started;";
             yield return request;
-            log += Describe(request) + " text:" + request.text + " size:" + request.size + " bytes:" +
-                   request.bytesDownloaded + ";";
+            log += Describe(request) + " text:" + request.Text + " size:" + request.Size + " bytes:" +
+                   request.BytesDownloaded + ";";
             request.Dispose();
         }
 
@@ -65,15 +65,15 @@ namespace VireoEngineTests
         // A background bundle load: the coroutine resumes once it has finished.
         IEnumerator WaitForLoad(byte[] archive)
         {
-            ContentBundleLoad load = AssetBundle.CreateFromMemory(archive);
+            ContentBundleLoad load = BundleAsset.FromBytes(archive);
             log += "loading;";
             yield return load;
-            AssetBundle loaded = load.assetBundle;
-            log += "loaded:" + ((object)loaded == null ? "null" : loaded.name) + ";";
+            BundleAsset loaded = load.Bundle;
+            log += "loaded:" + ((object)loaded == null ? "null" : loaded.Name) + ";";
             // The bundle names no asset so: the request is complete at once and finds nothing.
-            AssetBundleRequest request = loaded.LoadAsync("nothing", typeof(VireoEngine.Object));
+            AssetLoadRequest request = loaded.LoadAsync("nothing", typeof(VireoEngine.Object));
             yield return request;
-            log += "asset:" + ((object)request.asset == null ? "null" : "found") + ";";
+            log += "asset:" + ((object)request.Asset == null ? "null" : "found") + ";";
         }
     }
 
@@ -101,7 +101,7 @@ namespace VireoEngineTests
                         string text = "";
                         foreach (CacheFolderRecord folder in WebRequest.GetCacheFolders())
                         {
-                            text += folder.name + ":" + folder.usedBytes + ";";
+                            text += folder.Name + ":" + folder.UsedBytes + ";";
                         }
                         return text;
                     }
@@ -113,9 +113,9 @@ namespace VireoEngineTests
                     case "Priority":
                     {
                         WebRequest request = new WebRequest(url);
-                        string before = request.threadPriority.ToString();
-                        request.threadPriority = version;
-                        string after = request.threadPriority.ToString();
+                        string before = request.ThreadPriority.ToString();
+                        request.ThreadPriority = version;
+                        string after = request.ThreadPriority.ToString();
                         request.Dispose();
                         return before + "->" + after;
                     }
@@ -123,7 +123,7 @@ namespace VireoEngineTests
                     {
                         WebRequest request = new WebRequest(url);
                         request.Dispose();
-                        return request.isDone ? "1" : "0";
+                        return request.IsDone ? "1" : "0";
                     }
                     case "Finalized":
                         Abandon(url);
@@ -147,26 +147,26 @@ namespace VireoEngineTests
         public static string AudioAssets(string url, bool cached)
         {
             held = cached ? WebRequest.LoadFromCacheOrDownload(url, 1) : new WebRequest(url);
-            for (int i = 0; !cached && i < 30000 && !held.isDone; ++i)
+            for (int i = 0; !cached && i < 30000 && !held.IsDone; ++i)
             {
                 System.Threading.Thread.Sleep(1);
             }
-            string clip = held.audioClip == null ? "null" : "clip";
+            string clip = held.AudioClip == null ? "null" : "clip";
             string withSettings = held.GetAudioClipWithSettings(true, false, true, 7) == null ? "null" : "clip";
-            string movie = held.movie == null ? "null" : "movie";
+            string movie = held.Movie == null ? "null" : "movie";
             return clip + " " + withSettings + " " + movie + " " + CheckHeld();
         }
 
         public static string HeldIsDone()
         {
-            return held.isDone ? "1" : "0";
+            return held.IsDone ? "1" : "0";
         }
 
         public static string CheckHeld()
         {
             try
             {
-                bool done = held.isDone;
+                bool done = held.IsDone;
                 held.CheckResponse();
                 return done ? "checked" : "running";
             }

@@ -20,7 +20,7 @@ inline constexpr char kAsyncOperationNegativePriorityText[] =
 // The managed class and the static method (message, stack text, log type) that receive every report while
 // a script's log callback is installed; the prefix of a log line from outside the game.
 inline constexpr char kApplicationScriptClassName[] = "Application";
-inline constexpr char kApplicationLogHandlerMethodName[] = "CallLogCallback";
+inline constexpr char kApplicationLogHandlerMethodName[] = "DeliverLogLine";
 inline constexpr char kExternalLogLineFormat[] = "External: %s";
 
 void registerApplicationBindings();

@@ -169,12 +169,12 @@ void computeBindingsDispatch(ManagedObject* self, int32_t kernel, int32_t x, int
     X("VireoEngine.GpuElementBuffer::InitBuffer", computeBindingsCreateBuffer)                               \
     X("VireoEngine.GpuElementBuffer::DestroyBuffer", computeBindingsReleaseBuffer)                           \
     X("VireoEngine.GpuElementBuffer::CopyCount", computeBindingsCopyCount)                                   \
-    X("VireoEngine.GpuElementBuffer::get_stride", computeBindingsStride)                                     \
-    X("VireoEngine.GpuElementBuffer::InternalSetData", computeBindingsSetData)                               \
-    X("VireoEngine.GpuElementBuffer::InternalGetData", computeBindingsGetData)                               \
+    X("VireoEngine.GpuElementBuffer::get_Stride", computeBindingsStride)                                     \
+    X("VireoEngine.GpuElementBuffer::SetDataNative", computeBindingsSetData)                                 \
+    X("VireoEngine.GpuElementBuffer::GetDataNative", computeBindingsGetData)                                 \
     X("VireoEngine.ComputeProgram::FindKernel", computeBindingsFindKernel)                                   \
     X("VireoEngine.ComputeProgram::SetFourBytes", computeBindingsSetFourBytes)                               \
-    X("VireoEngine.ComputeProgram::INTERNAL_SetVector", computeBindingsSetVector)                            \
+    X("VireoEngine.ComputeProgram::SetVectorByRef", computeBindingsSetVector)                                \
     X("VireoEngine.ComputeProgram::SetFourByteArray", computeBindingsSetFourByteArray)                       \
     X("VireoEngine.ComputeProgram::SetTexture", computeBindingsSetTexture)                                   \
     X("VireoEngine.ComputeProgram::SetBuffer", computeBindingsSetBuffer)                                     \

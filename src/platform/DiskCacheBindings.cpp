@@ -71,15 +71,15 @@ uint8_t diskCacheBindingsReady() {
 
 const char* const kDiskCacheBindingsNames[] = {
     "VireoEngine.DiskCache::ClearAll",
-    "VireoEngine.DiskCache::get_freeBytes",
-    "VireoEngine.DiskCache::get_maximumBytes",
-    "VireoEngine.DiskCache::set_maximumBytes",
-    "VireoEngine.DiskCache::get_usedBytes",
-    "VireoEngine.DiskCache::get_expirationDelay",
-    "VireoEngine.DiskCache::set_expirationDelay",
-    "VireoEngine.DiskCache::get_enabled",
-    "VireoEngine.DiskCache::set_enabled",
-    "VireoEngine.DiskCache::get_ready",
+    "VireoEngine.DiskCache::get_FreeBytes",
+    "VireoEngine.DiskCache::get_MaximumBytes",
+    "VireoEngine.DiskCache::set_MaximumBytes",
+    "VireoEngine.DiskCache::get_UsedBytes",
+    "VireoEngine.DiskCache::get_ExpirationDelay",
+    "VireoEngine.DiskCache::set_ExpirationDelay",
+    "VireoEngine.DiskCache::get_Enabled",
+    "VireoEngine.DiskCache::set_Enabled",
+    "VireoEngine.DiskCache::get_Ready",
     nullptr,
 };
 const void* const kDiskCacheBindingsFunctions[] = {

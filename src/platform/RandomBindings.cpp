@@ -111,20 +111,23 @@ int32_t settingsBindingsSave() {
     return 0;
 }
 
+// One row a line, in step with the functions below.
+// clang-format off
 const char* const kRandomBindingsNames[] = {
-    "VireoEngine.Random::get_seed",
-    "VireoEngine.Random::set_seed",
-    "VireoEngine.Random::RangeFloat",
-    "VireoEngine.Random::RangeInt",
-    "VireoEngine.Random::get_value",
-    "VireoEngine.Random::INTERNAL_get_insideUnitSphere",
-    "VireoEngine.Random::INTERNAL_get_insideUnitCircle",
-    "VireoEngine.Random::INTERNAL_get_onUnitSphere",
-    "VireoEngine.Random::INTERNAL_get_rotation",
-    "VireoEngine.Random::INTERNAL_get_rotationUniform",
+    "VireoEngine.Random::get_Seed",
+    "VireoEngine.Random::set_Seed",
+    "VireoEngine.Random::BetweenFloats",
+    "VireoEngine.Random::BetweenInts",
+    "VireoEngine.Random::get_Fraction",
+    "VireoEngine.Random::ReadPointInSphere",
+    "VireoEngine.Random::ReadPointInCircle",
+    "VireoEngine.Random::ReadPointOnSphere",
+    "VireoEngine.Random::ReadAnyRotation",
+    "VireoEngine.Random::ReadUniformRotation",
     "VireoEngine.SettingsStore::DeleteAll",
     nullptr,
 };
+// clang-format on
 const void* const kRandomBindingsFunctions[] = {
     reinterpret_cast<const void*>(&randomBindingsSeed),
     reinterpret_cast<const void*>(&randomBindingsSetSeed),

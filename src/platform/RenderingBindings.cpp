@@ -106,13 +106,13 @@ void renderingBindingSetBuffers(const RenderingBufferRecord* colors, int32_t cou
     }
     if (depthOwner == nullptr) {
         VIREO_REPORT_ERROR(
-            "RenderTexture.SetRenderBuffers: a colour buffer of a render texture needs the depth "
+            "RenderTargetTexture.SetRenderBuffers: a colour buffer of a render texture needs the depth "
             "buffer of one");
         return;
     }
     if (colorOwner == nullptr) {
         VIREO_REPORT_ERROR(
-            "RenderTexture.SetRenderBuffers: a depth buffer of a render texture needs a colour "
+            "RenderTargetTexture.SetRenderBuffers: a depth buffer of a render texture needs a colour "
             "buffer of one");
         return;
     }
@@ -132,11 +132,12 @@ void renderingBindingSetRenderBuffer(const RenderingBufferRecord* color, const R
 void renderingBindingSetRenderBuffers(ManagedArray* colors, const RenderingBufferRecord* depth) {
     const uint32_t count = colors != nullptr ? managedArrayLength(colors) : 0;
     if (count < 1 || count > static_cast<uint32_t>(kMaxScriptColorBuffers)) {
-        VIREO_REPORT(formatTempString("RenderTexture.SetRenderBuffers: %u colour buffers given, 1 to %d are "
-                                      "bound",
-                                      count, kMaxScriptColorBuffers)
-                         .c_str(),
-                     kDiagnosticError, 0);
+        VIREO_REPORT(
+            formatTempString("RenderTargetTexture.SetRenderBuffers: %u colour buffers given, 1 to %d are "
+                             "bound",
+                             count, kMaxScriptColorBuffers)
+                .c_str(),
+            kDiagnosticError, 0);
         return;
     }
     const auto* records = reinterpret_cast<const RenderingBufferRecord*>(
@@ -332,7 +333,7 @@ LightmapScriptRecord* renderingBindingLightmapFields(ManagedObject* object) {
 
 ManagedArray* renderingBindingLightmaps() {
     ManagedClass* recordClass =
-        findCachedClass("LightmapData", kEngineScriptAssemblyName, kEngineScriptNamespace);
+        findCachedClass("LightmapRecord", kEngineScriptAssemblyName, kEngineScriptNamespace);
     const LightmapTable* table = getLightmapTable();
     const uint32_t count = table != nullptr ? static_cast<uint32_t>(table->entries.size()) : 0;
     ManagedArray* array =
@@ -364,7 +365,7 @@ void renderingBindingSetLightmaps(ManagedArray* records) {
     for (uint32_t i = 0; i < count; ++i) {
         ManagedObject* record = getManagedArrayElementRef(records, i);
         if (record == nullptr) {
-            raiseArgumentError("LightmapSettings.lightmaps: element %u is null", i);
+            raiseArgumentError("LightmapTable.Entries: element %u is null", i);
         }
         const LightmapScriptRecord* fields = renderingBindingLightmapFields(record);
         LightmapEntry entry;
@@ -522,7 +523,7 @@ void probesBindingSetCoefficients(ManagedObject* self, ManagedArray* values) {
     LightProbeSet* set = probesBindingSelf(self);
     const size_t expected = set->positions.size() * kProbeCoefficientFloats;
     if (length != expected) {
-        raiseArgumentError("LightProbeSet.coefficients: %u floats given, the %u probes need %u", length,
+        raiseArgumentError("LightProbeSet.Coefficients: %u floats given, the %u probes need %u", length,
                            static_cast<uint32_t>(set->positions.size()), static_cast<uint32_t>(expected));
     }
     if (length == 0) {
@@ -607,81 +608,77 @@ void renderingBindingSetTargetsEnabled(uint32_t value) {
     { "VireoEngine." name, reinterpret_cast<const void*>(&function) }
 
 const BindingEntry kRenderingBindingRows[] = {
-    VIREO_RENDERING_BINDING("RenderSettings::get_skybox", renderingBindingSkyMaterial),
-    VIREO_RENDERING_BINDING("Object::FindObjectFromInstanceID", renderingBindingObjectFromId),
-    VIREO_RENDERING_BINDING("RenderSettings::set_skybox", renderingBindingSetSkyMaterial),
-    VIREO_RENDERING_BINDING("RenderTexture::SetActiveTarget", renderingBindingSetActiveTarget),
-    VIREO_RENDERING_BINDING("RenderTexture::INTERNAL_CALL_SetRenderBuffer", renderingBindingSetRenderBuffer),
-    VIREO_RENDERING_BINDING("RenderTexture::INTERNAL_CALL_SetRenderBuffers",
-                            renderingBindingSetRenderBuffers),
-    VIREO_RENDERING_BINDING("LightmapSettings::SetLightProbes", renderingBindingSetLightProbes),
-    VIREO_RENDERING_BINDING("LightmapSettings::get_lightmaps", renderingBindingLightmaps),
-    VIREO_RENDERING_BINDING("LightmapSettings::set_lightmaps", renderingBindingSetLightmaps),
-    VIREO_RENDERING_BINDING("FrustumPlanes::INTERNAL_CALL_Extract", renderingBindingFrustumPlanes),
-    VIREO_RENDERING_BINDING("FrustumPlanes::INTERNAL_CALL_TestBox", renderingBindingBoxIntersectsPlanes),
+    VIREO_RENDERING_BINDING("SceneRenderSettings::get_SkyMaterial", renderingBindingSkyMaterial),
+    VIREO_RENDERING_BINDING("Object::FindById", renderingBindingObjectFromId),
+    VIREO_RENDERING_BINDING("SceneRenderSettings::set_SkyMaterial", renderingBindingSetSkyMaterial),
+    VIREO_RENDERING_BINDING("RenderTargetTexture::SetActiveTarget", renderingBindingSetActiveTarget),
+    VIREO_RENDERING_BINDING("RenderTargetTexture::SetRenderBufferByRef", renderingBindingSetRenderBuffer),
+    VIREO_RENDERING_BINDING("RenderTargetTexture::SetRenderBuffersByRef", renderingBindingSetRenderBuffers),
+    VIREO_RENDERING_BINDING("LightmapTable::SetLightProbes", renderingBindingSetLightProbes),
+    VIREO_RENDERING_BINDING("LightmapTable::get_Entries", renderingBindingLightmaps),
+    VIREO_RENDERING_BINDING("LightmapTable::set_Entries", renderingBindingSetLightmaps),
+    VIREO_RENDERING_BINDING("FrustumPlanes::ExtractByRef", renderingBindingFrustumPlanes),
+    VIREO_RENDERING_BINDING("FrustumPlanes::TestBoxByRef", renderingBindingBoxIntersectsPlanes),
     VIREO_RENDERING_BINDING("Drawing::DrawCameraSky", renderingBindingDrawCameraSky),
-    VIREO_RENDERING_BINDING("Drawing::SetupFixedFunctionLights", renderingBindingSetupLights),
+    VIREO_RENDERING_BINDING("Drawing::SetupLights", renderingBindingSetupLights),
     VIREO_RENDERING_BINDING("Drawing::LoadRectangleProjection", renderingBindingLoadRectangleProjection),
-    VIREO_RENDERING_BINDING("Drawing::INTERNAL_CALL_DrawMeshNow", renderingBindingDrawMeshAt),
-    VIREO_RENDERING_BINDING("Drawing::INTERNAL_CALL_DrawMeshNowWithMatrix",
-                            renderingBindingDrawMeshWithMatrix),
+    VIREO_RENDERING_BINDING("Drawing::DrawMeshNowByRef", renderingBindingDrawMeshAt),
+    VIREO_RENDERING_BINDING("Drawing::DrawMeshNowWithMatrixByRef", renderingBindingDrawMeshWithMatrix),
     VIREO_RENDERING_BINDING("Drawing::Blit", renderingBindingBlit),
     VIREO_RENDERING_BINDING("Drawing::BlitWithMaterial", renderingBindingBlitWithMaterial),
     VIREO_RENDERING_BINDING("Drawing::BlitMultiTap", renderingBindingBlitMultiTap),
-    VIREO_RENDERING_BINDING("VisibilityBoxVolume::INTERNAL_get_center", volumeBindingCenter),
-    VIREO_RENDERING_BINDING("VisibilityBoxVolume::INTERNAL_set_center", volumeBindingSetCenter),
-    VIREO_RENDERING_BINDING("VisibilityBoxVolume::INTERNAL_get_size", volumeBindingSize),
-    VIREO_RENDERING_BINDING("VisibilityBoxVolume::INTERNAL_set_size", volumeBindingSetSize),
-    VIREO_RENDERING_BINDING("VisibilityPortal::get_open", portalBindingOpen),
-    VIREO_RENDERING_BINDING("VisibilityPortal::set_open", portalBindingSetOpen),
-    VIREO_RENDERING_BINDING("MaterialProjector::get_nearClipPlane",
+    VIREO_RENDERING_BINDING("VisibilityBoxVolume::ReadCenterByRef", volumeBindingCenter),
+    VIREO_RENDERING_BINDING("VisibilityBoxVolume::WriteCenterByRef", volumeBindingSetCenter),
+    VIREO_RENDERING_BINDING("VisibilityBoxVolume::ReadSizeByRef", volumeBindingSize),
+    VIREO_RENDERING_BINDING("VisibilityBoxVolume::WriteSizeByRef", volumeBindingSetSize),
+    VIREO_RENDERING_BINDING("VisibilityPortal::get_Open", portalBindingOpen),
+    VIREO_RENDERING_BINDING("VisibilityPortal::set_Open", portalBindingSetOpen),
+    VIREO_RENDERING_BINDING("MaterialProjector::get_NearClipPlane",
                             projectorBindingFloat<&MaterialProjector::nearClip>),
-    VIREO_RENDERING_BINDING("MaterialProjector::set_nearClipPlane",
+    VIREO_RENDERING_BINDING("MaterialProjector::set_NearClipPlane",
                             projectorBindingSetFloat<&MaterialProjector::nearClip>),
-    VIREO_RENDERING_BINDING("MaterialProjector::get_farClipPlane",
+    VIREO_RENDERING_BINDING("MaterialProjector::get_FarClipPlane",
                             projectorBindingFloat<&MaterialProjector::farClip>),
-    VIREO_RENDERING_BINDING("MaterialProjector::set_farClipPlane",
+    VIREO_RENDERING_BINDING("MaterialProjector::set_FarClipPlane",
                             projectorBindingSetFloat<&MaterialProjector::farClip>),
-    VIREO_RENDERING_BINDING("MaterialProjector::get_fieldOfView",
+    VIREO_RENDERING_BINDING("MaterialProjector::get_FieldOfView",
                             projectorBindingFloat<&MaterialProjector::fieldOfView>),
-    VIREO_RENDERING_BINDING("MaterialProjector::set_fieldOfView",
+    VIREO_RENDERING_BINDING("MaterialProjector::set_FieldOfView",
                             projectorBindingSetFloat<&MaterialProjector::fieldOfView>),
-    VIREO_RENDERING_BINDING("MaterialProjector::get_aspectRatio",
+    VIREO_RENDERING_BINDING("MaterialProjector::get_AspectRatio",
                             projectorBindingFloat<&MaterialProjector::aspectRatio>),
-    VIREO_RENDERING_BINDING("MaterialProjector::set_aspectRatio",
+    VIREO_RENDERING_BINDING("MaterialProjector::set_AspectRatio",
                             projectorBindingSetFloat<&MaterialProjector::aspectRatio>),
-    VIREO_RENDERING_BINDING("MaterialProjector::get_orthographic", projectorBindingOrthographic),
-    VIREO_RENDERING_BINDING("MaterialProjector::set_orthographic", projectorBindingSetOrthographic),
-    VIREO_RENDERING_BINDING("MaterialProjector::get_orthographicSize",
+    VIREO_RENDERING_BINDING("MaterialProjector::get_Orthographic", projectorBindingOrthographic),
+    VIREO_RENDERING_BINDING("MaterialProjector::set_Orthographic", projectorBindingSetOrthographic),
+    VIREO_RENDERING_BINDING("MaterialProjector::get_OrthographicSize",
                             projectorBindingFloat<&MaterialProjector::orthographicSize>),
-    VIREO_RENDERING_BINDING("MaterialProjector::set_orthographicSize",
+    VIREO_RENDERING_BINDING("MaterialProjector::set_OrthographicSize",
                             projectorBindingSetFloat<&MaterialProjector::orthographicSize>),
-    VIREO_RENDERING_BINDING("MaterialProjector::get_ignoreLayers", projectorBindingIgnoreLayers),
-    VIREO_RENDERING_BINDING("MaterialProjector::set_ignoreLayers", projectorBindingSetIgnoreLayers),
-    VIREO_RENDERING_BINDING("MaterialProjector::get_material", projectorBindingMaterial),
-    VIREO_RENDERING_BINDING("MaterialProjector::set_material", projectorBindingSetMaterial),
-    VIREO_RENDERING_BINDING("SkyMaterialOverride::get_material", skyOverrideBindingMaterial),
-    VIREO_RENDERING_BINDING("SkyMaterialOverride::set_material", skyOverrideBindingSetMaterial),
-    VIREO_RENDERING_BINDING("LightProbeSet::INTERNAL_CALL_GetInterpolatedLightProbe",
-                            probesBindingInterpolate),
-    VIREO_RENDERING_BINDING("LightProbeSet::get_positions", probesBindingPositions),
-    VIREO_RENDERING_BINDING("LightProbeSet::get_coefficients", probesBindingCoefficients),
-    VIREO_RENDERING_BINDING("LightProbeSet::set_coefficients", probesBindingSetCoefficients),
-    VIREO_RENDERING_BINDING("LightProbeSet::get_count", probesBindingCount),
-    VIREO_RENDERING_BINDING("LightProbeSet::get_cellCount", probesBindingCellCount),
-    VIREO_RENDERING_BINDING("CurrentQualityLevel::get_names", renderingBindingQualityNames),
-    VIREO_RENDERING_BINDING("Texture::get_masterTextureLimit", renderingBindingTextureQuality),
-    VIREO_RENDERING_BINDING("Texture::set_masterTextureLimit", renderingBindingSetTextureQuality),
-    VIREO_RENDERING_BINDING("Texture::get_anisotropicFiltering", renderingBindingAnisotropicMode),
-    VIREO_RENDERING_BINDING("Texture::set_anisotropicFiltering", renderingBindingSetAnisotropicMode),
-    VIREO_RENDERING_BINDING("Texture::SetGlobalAnisotropicFilteringLimits",
-                            renderingBindingSetAnisotropicLimits),
-    VIREO_RENDERING_BINDING("Texture2D::get_whiteTexture", renderingBindingWhiteTexture),
-    VIREO_RENDERING_BINDING("Texture2D::get_blackTexture", renderingBindingBlackTexture),
-    VIREO_RENDERING_BINDING("RenderTexture::GetTemporary", renderingBindingGetTemporary),
-    VIREO_RENDERING_BINDING("RenderTexture::GetActiveTarget", renderingBindingActiveTarget),
-    VIREO_RENDERING_BINDING("RenderTexture::get_targetsEnabled", renderingBindingTargetsAvailable),
-    VIREO_RENDERING_BINDING("RenderTexture::set_targetsEnabled", renderingBindingSetTargetsEnabled),
+    VIREO_RENDERING_BINDING("MaterialProjector::get_IgnoreLayers", projectorBindingIgnoreLayers),
+    VIREO_RENDERING_BINDING("MaterialProjector::set_IgnoreLayers", projectorBindingSetIgnoreLayers),
+    VIREO_RENDERING_BINDING("MaterialProjector::get_Material", projectorBindingMaterial),
+    VIREO_RENDERING_BINDING("MaterialProjector::set_Material", projectorBindingSetMaterial),
+    VIREO_RENDERING_BINDING("SkyMaterialOverride::get_Material", skyOverrideBindingMaterial),
+    VIREO_RENDERING_BINDING("SkyMaterialOverride::set_Material", skyOverrideBindingSetMaterial),
+    VIREO_RENDERING_BINDING("LightProbeSet::GetInterpolatedLightProbeByRef", probesBindingInterpolate),
+    VIREO_RENDERING_BINDING("LightProbeSet::get_Positions", probesBindingPositions),
+    VIREO_RENDERING_BINDING("LightProbeSet::get_Coefficients", probesBindingCoefficients),
+    VIREO_RENDERING_BINDING("LightProbeSet::set_Coefficients", probesBindingSetCoefficients),
+    VIREO_RENDERING_BINDING("LightProbeSet::get_Count", probesBindingCount),
+    VIREO_RENDERING_BINDING("LightProbeSet::get_CellCount", probesBindingCellCount),
+    VIREO_RENDERING_BINDING("CurrentQualityLevel::get_Names", renderingBindingQualityNames),
+    VIREO_RENDERING_BINDING("Texture::get_GlobalMipLimit", renderingBindingTextureQuality),
+    VIREO_RENDERING_BINDING("Texture::set_GlobalMipLimit", renderingBindingSetTextureQuality),
+    VIREO_RENDERING_BINDING("Texture::get_AnisotropicMode", renderingBindingAnisotropicMode),
+    VIREO_RENDERING_BINDING("Texture::set_AnisotropicMode", renderingBindingSetAnisotropicMode),
+    VIREO_RENDERING_BINDING("Texture::SetGlobalAnisotropyLimits", renderingBindingSetAnisotropicLimits),
+    VIREO_RENDERING_BINDING("Texture2D::get_White", renderingBindingWhiteTexture),
+    VIREO_RENDERING_BINDING("Texture2D::get_Black", renderingBindingBlackTexture),
+    VIREO_RENDERING_BINDING("RenderTargetTexture::BorrowFromPool", renderingBindingGetTemporary),
+    VIREO_RENDERING_BINDING("RenderTargetTexture::GetActiveTarget", renderingBindingActiveTarget),
+    VIREO_RENDERING_BINDING("RenderTargetTexture::get_TargetsAvailable", renderingBindingTargetsAvailable),
+    VIREO_RENDERING_BINDING("RenderTargetTexture::set_TargetsAvailable", renderingBindingSetTargetsEnabled),
 };
 
 #undef VIREO_RENDERING_BINDING

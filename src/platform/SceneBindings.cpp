@@ -134,7 +134,7 @@ void sceneBindingsOpenUrl(ManagedString* address) {
 // An empty managed background operation, or null when the class is missing.
 ManagedObject* sceneBindingsNewOperationHandle() {
     ManagedClass* operationClass =
-        findManagedClass(kEngineScriptAssemblyName, kEngineScriptNamespace, kAsyncOperationClassName);
+        findManagedClass(kEngineScriptAssemblyName, kEngineScriptNamespace, kBackgroundOperationClassName);
     return operationClass != nullptr ? newManagedObject(operationClass) : nullptr;
 }
 
@@ -189,17 +189,17 @@ void sceneBindingsKeepAcrossSceneLoads(ManagedObject* object) {
 const char* const kSceneBindingsNames[] = {
     "VireoEngine.Application::GetSceneStreamProgress",
     "VireoEngine.Application::CanLoadScene",
-    "VireoEngine.Application::SetLogCallbackInstalled",
-    "VireoEngine.Application::get_runtimeTextA",
-    "VireoEngine.Application::get_runtimeTextB",
-    "VireoEngine.Application::get_loadedSceneName",
-    "VireoEngine.Application::get_dataPath",
-    "VireoEngine.Application::get_bundledContentPath",
-    "VireoEngine.Application::get_temporaryCachePath",
-    "VireoEngine.Application::get_persistentDataPath",
+    "VireoEngine.Application::SetLogListenerInstalled",
+    "VireoEngine.Application::get_RuntimeTextA",
+    "VireoEngine.Application::get_RuntimeTextB",
+    "VireoEngine.Application::get_CurrentSceneName",
+    "VireoEngine.Application::get_DataFolder",
+    "VireoEngine.Application::get_BundledContentFolder",
+    "VireoEngine.Application::get_CacheFolder",
+    "VireoEngine.Application::get_SaveFolder",
     "VireoEngine.Application::ExternalLog",
     "VireoEngine.Application::ParseVersion",
-    "VireoEngine.Application::OpenURL",
+    "VireoEngine.Application::OpenAddress",
     "VireoEngine.Application::LoadSceneAsync",
     "VireoEngine.Application::SceneExists",
     "VireoEngine.Application::KeepAcrossSceneLoads",

@@ -283,7 +283,7 @@ void texture2DBindingsLoadRaw(ManagedObject* self, ManagedArray* data) {
     Texture2D* texture = textureBindingsReadable(self);
     const uint32_t length = managedArrayLength(data);
     if (texture->pixelData == nullptr || length < static_cast<uint32_t>(texture->bytesPerImage)) {
-        raiseEngineException("Texture2D.LoadRawTextureData: %u bytes given, the texture needs %d", length,
+        raiseEngineException("Texture2D.LoadRawPixels: %u bytes given, the texture needs %d", length,
                              texture->bytesPerImage);
     }
     std::memcpy(texture->pixelData, textureBindingsElements<const uint8_t>(data),
@@ -389,7 +389,7 @@ ManagedArray* texture2DBindingsPackTextures(ManagedObject* self, ManagedArray* t
     for (uint32_t i = 0; i < count; ++i) {
         Texture2D* texture = resolveBindingArgument<Texture2D>(getManagedArrayElementRef(textures, i));
         if (texture != nullptr && texture->isReadable == 0) {
-            String message("Texture2D.PackTextures: the texture '");
+            String message("Texture2D.PackAtlas: the texture '");
             message += texture->getName();
             message += "' is not readable and is left out of the atlas";
             VIREO_REPORT(message.c_str(), kDiagnosticError, texture->getInstanceId());
@@ -539,7 +539,7 @@ void tiledBindingsUnloadTile(ManagedObject* self, int32_t tileX, int32_t tileY, 
     textureBindingsTiled(self)->uploadTile(tileX, tileY, mip, nullptr, 0);
 }
 
-// ---- RenderTexture statics ----
+// ---- RenderTargetTexture statics ----
 
 void targetBindingsReleaseTemporary(ManagedObject* target) {
     if (RenderTargetPool* pool = getRenderTargetPool()) {
@@ -588,7 +588,7 @@ void targetBindingsTexelOffset(ManagedObject* target, Vector2* out) {
     *out = Vector2{0.5f / static_cast<float>(resolved->width), 0.5f / static_cast<float>(resolved->height)};
 }
 
-// ---- RenderTexture ----
+// ---- RenderTargetTexture ----
 
 int32_t targetBindingsWidth(ManagedObject* self) {
     return textureBindingsTarget(self)->width;
@@ -723,7 +723,7 @@ void targetBindingsSetAsGlobal(ManagedObject* self, ManagedString* propertyName)
     RenderTargetTexture* target = textureBindingsTarget(self);
     const NameId name = nameIdFromManagedString(propertyName);
     if (name.id == kNameIdNone) {
-        VIREO_REPORT_ERROR("RenderTexture.SetAsGlobalTexture needs a property name; nothing was set");
+        VIREO_REPORT_ERROR("RenderTargetTexture.SetAsGlobalTexture needs a property name; nothing was set");
         return;
     }
     setGlobalTexture(name.id, target);
@@ -738,100 +738,100 @@ struct TextureBindingEntry {
 };
 
 const TextureBindingEntry kTextureBindings[] = {
-    VIREO_TEXTURE_BINDING("Texture2D::Internal_Create", textureBindingsCreate2D),
-    VIREO_TEXTURE_BINDING("CubeTexture::Internal_Create", textureBindingsCreateCube),
-    VIREO_TEXTURE_BINDING("VolumeTexture::Internal_Create", textureBindingsCreateVolume),
-    VIREO_TEXTURE_BINDING("TiledTexture::Internal_Create", textureBindingsCreateTiled),
-    VIREO_TEXTURE_BINDING("RenderTexture::Internal_CreateRenderTexture", textureBindingsCreateTarget),
-    VIREO_TEXTURE_BINDING("Texture::Internal_GetWidth", textureBindingsWidth),
-    VIREO_TEXTURE_BINDING("Texture::Internal_GetHeight", textureBindingsHeight),
-    VIREO_TEXTURE_BINDING("Texture::get_filterMode", textureBindingsFilterMode),
-    VIREO_TEXTURE_BINDING("Texture::set_filterMode", textureBindingsSetFilterMode),
-    VIREO_TEXTURE_BINDING("Texture::get_anisoLevel", textureBindingsAnisoLevel),
-    VIREO_TEXTURE_BINDING("Texture::set_anisoLevel", textureBindingsSetAnisoLevel),
-    VIREO_TEXTURE_BINDING("Texture::get_wrapMode", textureBindingsWrapMode),
-    VIREO_TEXTURE_BINDING("Texture::set_wrapMode", textureBindingsSetWrapMode),
-    VIREO_TEXTURE_BINDING("Texture::get_mipMapBias", textureBindingsMipBias),
-    VIREO_TEXTURE_BINDING("Texture::set_mipMapBias", textureBindingsSetMipBias),
-    VIREO_TEXTURE_BINDING("Texture::INTERNAL_get_texelSize", textureBindingsTexelSize),
-    VIREO_TEXTURE_BINDING("Texture::GetNativeTextureID", textureBindingsNativeId),
-    VIREO_TEXTURE_BINDING("Texture::GetNativeTexturePointer", textureBindingsNativePointer),
-    VIREO_TEXTURE_BINDING("Texture2D::get_mipmapCount", texture2DBindingsMipCount),
+    VIREO_TEXTURE_BINDING("Texture2D::CreateNative", textureBindingsCreate2D),
+    VIREO_TEXTURE_BINDING("CubeTexture::CreateNative", textureBindingsCreateCube),
+    VIREO_TEXTURE_BINDING("VolumeTexture::CreateNative", textureBindingsCreateVolume),
+    VIREO_TEXTURE_BINDING("TiledTexture::CreateNative", textureBindingsCreateTiled),
+    VIREO_TEXTURE_BINDING("RenderTargetTexture::CreateTargetNative", textureBindingsCreateTarget),
+    VIREO_TEXTURE_BINDING("Texture::GetWidthNative", textureBindingsWidth),
+    VIREO_TEXTURE_BINDING("Texture::GetHeightNative", textureBindingsHeight),
+    VIREO_TEXTURE_BINDING("Texture::get_FilterMode", textureBindingsFilterMode),
+    VIREO_TEXTURE_BINDING("Texture::set_FilterMode", textureBindingsSetFilterMode),
+    VIREO_TEXTURE_BINDING("Texture::get_AnisotropyLevel", textureBindingsAnisoLevel),
+    VIREO_TEXTURE_BINDING("Texture::set_AnisotropyLevel", textureBindingsSetAnisoLevel),
+    VIREO_TEXTURE_BINDING("Texture::get_WrapMode", textureBindingsWrapMode),
+    VIREO_TEXTURE_BINDING("Texture::set_WrapMode", textureBindingsSetWrapMode),
+    VIREO_TEXTURE_BINDING("Texture::get_MipBias", textureBindingsMipBias),
+    VIREO_TEXTURE_BINDING("Texture::set_MipBias", textureBindingsSetMipBias),
+    VIREO_TEXTURE_BINDING("Texture::ReadTexelSizeByRef", textureBindingsTexelSize),
+    VIREO_TEXTURE_BINDING("Texture::GetDeviceTextureId", textureBindingsNativeId),
+    VIREO_TEXTURE_BINDING("Texture::GetDeviceTexturePointer", textureBindingsNativePointer),
+    VIREO_TEXTURE_BINDING("Texture2D::get_MipCount", texture2DBindingsMipCount),
     VIREO_TEXTURE_BINDING("Texture2D::UseExternalTexture", texture2DBindingsUseExternalTexture),
-    VIREO_TEXTURE_BINDING("Texture2D::get_format", texture2DBindingsFormat),
-    VIREO_TEXTURE_BINDING("Texture2D::INTERNAL_CALL_SetPixel", texture2DBindingsSetPixel),
-    VIREO_TEXTURE_BINDING("Texture2D::INTERNAL_CALL_GetPixel", texture2DBindingsGetPixel),
-    VIREO_TEXTURE_BINDING("Texture2D::INTERNAL_CALL_GetPixelBilinear", texture2DBindingsGetPixelBilinear),
+    VIREO_TEXTURE_BINDING("Texture2D::get_Format", texture2DBindingsFormat),
+    VIREO_TEXTURE_BINDING("Texture2D::SetPixelByRef", texture2DBindingsSetPixel),
+    VIREO_TEXTURE_BINDING("Texture2D::GetPixelByRef", texture2DBindingsGetPixel),
+    VIREO_TEXTURE_BINDING("Texture2D::GetPixelBilinearByRef", texture2DBindingsGetPixelBilinear),
     VIREO_TEXTURE_BINDING("Texture2D::SetPixels", texture2DBindingsSetPixels),
     VIREO_TEXTURE_BINDING("Texture2D::SetPixels32", texture2DBindingsSetPixels32),
-    VIREO_TEXTURE_BINDING("Texture2D::LoadImage", texture2DBindingsLoadImage),
-    VIREO_TEXTURE_BINDING("Texture2D::LoadRawTextureData", texture2DBindingsLoadRaw),
+    VIREO_TEXTURE_BINDING("Texture2D::DecodeImage", texture2DBindingsLoadImage),
+    VIREO_TEXTURE_BINDING("Texture2D::LoadRawPixels", texture2DBindingsLoadRaw),
     VIREO_TEXTURE_BINDING("Texture2D::GetPixels", texture2DBindingsGetPixels),
     VIREO_TEXTURE_BINDING("Texture2D::GetPixels32", texture2DBindingsGetPixels32),
     VIREO_TEXTURE_BINDING("Texture2D::Apply", texture2DBindingsApply),
     VIREO_TEXTURE_BINDING("Texture2D::Resize", texture2DBindingsResize),
-    VIREO_TEXTURE_BINDING("Texture2D::Internal_ResizeWH", texture2DBindingsResizeKeepingFormat),
+    VIREO_TEXTURE_BINDING("Texture2D::ResizeKeepingFormatNative", texture2DBindingsResizeKeepingFormat),
     VIREO_TEXTURE_BINDING("Texture2D::Compress", texture2DBindingsCompress),
-    VIREO_TEXTURE_BINDING("Texture2D::INTERNAL_CALL_ReadPixels", texture2DBindingsReadPixels),
-    VIREO_TEXTURE_BINDING("Texture2D::EncodeToPNG", texture2DBindingsEncodeToPng),
-    VIREO_TEXTURE_BINDING("Texture2D::EncodeToJPG", texture2DBindingsEncodeToJpeg),
-    VIREO_TEXTURE_BINDING("Texture2D::PackTextures", texture2DBindingsPackTextures),
-    VIREO_TEXTURE_BINDING("CubeTexture::INTERNAL_CALL_SetPixel", cubeBindingsSetPixel),
-    VIREO_TEXTURE_BINDING("CubeTexture::INTERNAL_CALL_GetPixel", cubeBindingsGetPixel),
+    VIREO_TEXTURE_BINDING("Texture2D::ReadPixelsByRef", texture2DBindingsReadPixels),
+    VIREO_TEXTURE_BINDING("Texture2D::EncodePng", texture2DBindingsEncodeToPng),
+    VIREO_TEXTURE_BINDING("Texture2D::EncodeJpeg", texture2DBindingsEncodeToJpeg),
+    VIREO_TEXTURE_BINDING("Texture2D::PackAtlas", texture2DBindingsPackTextures),
+    VIREO_TEXTURE_BINDING("CubeTexture::SetPixelByRef", cubeBindingsSetPixel),
+    VIREO_TEXTURE_BINDING("CubeTexture::GetPixelByRef", cubeBindingsGetPixel),
     VIREO_TEXTURE_BINDING("CubeTexture::GetPixels", cubeBindingsGetPixels),
     VIREO_TEXTURE_BINDING("CubeTexture::SetPixels", cubeBindingsSetPixels),
     VIREO_TEXTURE_BINDING("CubeTexture::Apply", cubeBindingsApply),
-    VIREO_TEXTURE_BINDING("CubeTexture::get_format", cubeBindingsFormat),
+    VIREO_TEXTURE_BINDING("CubeTexture::get_Format", cubeBindingsFormat),
     VIREO_TEXTURE_BINDING("CubeTexture::SmoothEdges", cubeBindingsSmoothEdges),
-    VIREO_TEXTURE_BINDING("VolumeTexture::get_depth", volumeBindingsDepth),
+    VIREO_TEXTURE_BINDING("VolumeTexture::get_Depth", volumeBindingsDepth),
     VIREO_TEXTURE_BINDING("VolumeTexture::GetPixels", volumeBindingsGetPixels),
     VIREO_TEXTURE_BINDING("VolumeTexture::SetPixels", volumeBindingsSetPixels),
     VIREO_TEXTURE_BINDING("VolumeTexture::Apply", volumeBindingsApply),
-    VIREO_TEXTURE_BINDING("VolumeTexture::get_format", volumeBindingsFormat),
-    VIREO_TEXTURE_BINDING("TiledTexture::get_tileWidth", tiledBindingsTileWidth),
-    VIREO_TEXTURE_BINDING("TiledTexture::get_tileHeight", tiledBindingsTileHeight),
-    VIREO_TEXTURE_BINDING("TiledTexture::get_isCreated", tiledBindingsIsCreated),
+    VIREO_TEXTURE_BINDING("VolumeTexture::get_Format", volumeBindingsFormat),
+    VIREO_TEXTURE_BINDING("TiledTexture::get_TileWidth", tiledBindingsTileWidth),
+    VIREO_TEXTURE_BINDING("TiledTexture::get_TileHeight", tiledBindingsTileHeight),
+    VIREO_TEXTURE_BINDING("TiledTexture::get_IsCreated", tiledBindingsIsCreated),
     VIREO_TEXTURE_BINDING("TiledTexture::UpdateTile", tiledBindingsUpdateTile),
     VIREO_TEXTURE_BINDING("TiledTexture::UpdateTileRaw", tiledBindingsUpdateTileRaw),
     VIREO_TEXTURE_BINDING("TiledTexture::UnloadTile", tiledBindingsUnloadTile),
-    VIREO_TEXTURE_BINDING("RenderTexture::ReleaseTemporary", targetBindingsReleaseTemporary),
-    VIREO_TEXTURE_BINDING("RenderTexture::Internal_SetActive", targetBindingsSetActive),
-    VIREO_TEXTURE_BINDING("RenderTexture::Internal_GetColorBuffer", targetBindingsColorBuffer),
-    VIREO_TEXTURE_BINDING("RenderTexture::Internal_GetDepthBuffer", targetBindingsDepthBuffer),
-    VIREO_TEXTURE_BINDING("RenderTexture::HasStencil", targetBindingsHasStencil),
-    VIREO_TEXTURE_BINDING("RenderTexture::Internal_GetTexelOffset", targetBindingsTexelOffset),
-    VIREO_TEXTURE_BINDING("RenderTexture::get_width", targetBindingsWidth),
-    VIREO_TEXTURE_BINDING("RenderTexture::set_width", targetBindingsSetWidth),
-    VIREO_TEXTURE_BINDING("RenderTexture::get_height", targetBindingsHeight),
-    VIREO_TEXTURE_BINDING("RenderTexture::set_height", targetBindingsSetHeight),
-    VIREO_TEXTURE_BINDING("RenderTexture::SetSRGBReadWrite", targetBindingsSetSRGB),
-    VIREO_TEXTURE_BINDING("RenderTexture::get_depth", targetBindingsDepth),
-    VIREO_TEXTURE_BINDING("RenderTexture::set_depth", targetBindingsSetDepth),
-    VIREO_TEXTURE_BINDING("RenderTexture::get_isPowerOfTwo", targetBindingsIsPowerOfTwo),
-    VIREO_TEXTURE_BINDING("RenderTexture::get_sRGB", targetBindingsSRGB),
-    VIREO_TEXTURE_BINDING("RenderTexture::get_format", targetBindingsFormat),
-    VIREO_TEXTURE_BINDING("RenderTexture::set_format", targetBindingsSetFormat),
-    VIREO_TEXTURE_BINDING("RenderTexture::get_useMipMap", targetBindingsUseMipMap),
-    VIREO_TEXTURE_BINDING("RenderTexture::set_useMipMap", targetBindingsSetUseMipMap),
-    VIREO_TEXTURE_BINDING("RenderTexture::get_generateMips", targetBindingsGenerateMips),
-    VIREO_TEXTURE_BINDING("RenderTexture::set_generateMips", targetBindingsSetGenerateMips),
-    VIREO_TEXTURE_BINDING("RenderTexture::get_isCubemap", targetBindingsIsCube),
-    VIREO_TEXTURE_BINDING("RenderTexture::set_isCubemap", targetBindingsSetCube),
-    VIREO_TEXTURE_BINDING("RenderTexture::get_isVolume", targetBindingsIsVolume),
-    VIREO_TEXTURE_BINDING("RenderTexture::set_isVolume", targetBindingsSetVolume),
-    VIREO_TEXTURE_BINDING("RenderTexture::get_volumeDepth", targetBindingsVolumeDepth),
-    VIREO_TEXTURE_BINDING("RenderTexture::set_volumeDepth", targetBindingsSetVolumeDepth),
-    VIREO_TEXTURE_BINDING("RenderTexture::get_antiAliasing", targetBindingsAntiAliasing),
-    VIREO_TEXTURE_BINDING("RenderTexture::set_antiAliasing", targetBindingsSetAntiAliasing),
-    VIREO_TEXTURE_BINDING("RenderTexture::Create", targetBindingsCreate),
-    VIREO_TEXTURE_BINDING("RenderTexture::Release", targetBindingsRelease),
-    VIREO_TEXTURE_BINDING("RenderTexture::IsCreated", targetBindingsIsCreated),
-    VIREO_TEXTURE_BINDING("RenderTexture::Internal_DiscardContents", targetBindingsDiscard),
-    VIREO_TEXTURE_BINDING("RenderTexture::DiscardContents", targetBindingsDiscardSome),
-    VIREO_TEXTURE_BINDING("RenderTexture::get_surfaceOption", targetBindingsSurfaceOption),
-    VIREO_TEXTURE_BINDING("RenderTexture::set_surfaceOption", targetBindingsSetSurfaceOption),
-    VIREO_TEXTURE_BINDING("RenderTexture::TouchSurfaces", targetBindingsTouchSurfaces),
-    VIREO_TEXTURE_BINDING("RenderTexture::SetAsGlobalTexture", targetBindingsSetAsGlobal),
+    VIREO_TEXTURE_BINDING("RenderTargetTexture::ReturnToPool", targetBindingsReleaseTemporary),
+    VIREO_TEXTURE_BINDING("RenderTargetTexture::SetActiveNative", targetBindingsSetActive),
+    VIREO_TEXTURE_BINDING("RenderTargetTexture::ReadColorBuffer", targetBindingsColorBuffer),
+    VIREO_TEXTURE_BINDING("RenderTargetTexture::ReadDepthBuffer", targetBindingsDepthBuffer),
+    VIREO_TEXTURE_BINDING("RenderTargetTexture::HasStencil", targetBindingsHasStencil),
+    VIREO_TEXTURE_BINDING("RenderTargetTexture::GetTexelOffsetByRef", targetBindingsTexelOffset),
+    VIREO_TEXTURE_BINDING("RenderTargetTexture::get_Width", targetBindingsWidth),
+    VIREO_TEXTURE_BINDING("RenderTargetTexture::set_Width", targetBindingsSetWidth),
+    VIREO_TEXTURE_BINDING("RenderTargetTexture::get_Height", targetBindingsHeight),
+    VIREO_TEXTURE_BINDING("RenderTargetTexture::set_Height", targetBindingsSetHeight),
+    VIREO_TEXTURE_BINDING("RenderTargetTexture::SetSrgbReadWrite", targetBindingsSetSRGB),
+    VIREO_TEXTURE_BINDING("RenderTargetTexture::get_Depth", targetBindingsDepth),
+    VIREO_TEXTURE_BINDING("RenderTargetTexture::set_Depth", targetBindingsSetDepth),
+    VIREO_TEXTURE_BINDING("RenderTargetTexture::get_IsPowerOfTwo", targetBindingsIsPowerOfTwo),
+    VIREO_TEXTURE_BINDING("RenderTargetTexture::get_IsSrgb", targetBindingsSRGB),
+    VIREO_TEXTURE_BINDING("RenderTargetTexture::get_Format", targetBindingsFormat),
+    VIREO_TEXTURE_BINDING("RenderTargetTexture::set_Format", targetBindingsSetFormat),
+    VIREO_TEXTURE_BINDING("RenderTargetTexture::get_HasMips", targetBindingsUseMipMap),
+    VIREO_TEXTURE_BINDING("RenderTargetTexture::set_HasMips", targetBindingsSetUseMipMap),
+    VIREO_TEXTURE_BINDING("RenderTargetTexture::get_GeneratesMips", targetBindingsGenerateMips),
+    VIREO_TEXTURE_BINDING("RenderTargetTexture::set_GeneratesMips", targetBindingsSetGenerateMips),
+    VIREO_TEXTURE_BINDING("RenderTargetTexture::get_IsCube", targetBindingsIsCube),
+    VIREO_TEXTURE_BINDING("RenderTargetTexture::set_IsCube", targetBindingsSetCube),
+    VIREO_TEXTURE_BINDING("RenderTargetTexture::get_IsVolume", targetBindingsIsVolume),
+    VIREO_TEXTURE_BINDING("RenderTargetTexture::set_IsVolume", targetBindingsSetVolume),
+    VIREO_TEXTURE_BINDING("RenderTargetTexture::get_VolumeDepth", targetBindingsVolumeDepth),
+    VIREO_TEXTURE_BINDING("RenderTargetTexture::set_VolumeDepth", targetBindingsSetVolumeDepth),
+    VIREO_TEXTURE_BINDING("RenderTargetTexture::get_AntiAliasing", targetBindingsAntiAliasing),
+    VIREO_TEXTURE_BINDING("RenderTargetTexture::set_AntiAliasing", targetBindingsSetAntiAliasing),
+    VIREO_TEXTURE_BINDING("RenderTargetTexture::Create", targetBindingsCreate),
+    VIREO_TEXTURE_BINDING("RenderTargetTexture::Release", targetBindingsRelease),
+    VIREO_TEXTURE_BINDING("RenderTargetTexture::IsCreated", targetBindingsIsCreated),
+    VIREO_TEXTURE_BINDING("RenderTargetTexture::DiscardContentsNative", targetBindingsDiscard),
+    VIREO_TEXTURE_BINDING("RenderTargetTexture::DiscardContents", targetBindingsDiscardSome),
+    VIREO_TEXTURE_BINDING("RenderTargetTexture::get_SurfaceOption", targetBindingsSurfaceOption),
+    VIREO_TEXTURE_BINDING("RenderTargetTexture::set_SurfaceOption", targetBindingsSetSurfaceOption),
+    VIREO_TEXTURE_BINDING("RenderTargetTexture::TouchSurfaces", targetBindingsTouchSurfaces),
+    VIREO_TEXTURE_BINDING("RenderTargetTexture::SetAsGlobalTexture", targetBindingsSetAsGlobal),
 };
 
 #undef VIREO_TEXTURE_BINDING

@@ -105,7 +105,7 @@ using ContentBundleAssetMatcher = Object* (*)(Object* asset, void* context);
 class ContentBundle : public NamedAsset {
 public:
     static constexpr int32_t kClassId = 142;
-    static constexpr char kClassName[] = "AssetBundle";
+    static constexpr char kClassName[] = "BundleAsset";
 
     ContentBundle(MemoryLabel label, ObjectCreationMode mode);
     ~ContentBundle() override;

@@ -44,12 +44,12 @@ struct ScriptCoroutineClasses {
     ManagedClass* enumeratorClass;
     ManagedMethod* advanceMethod;
     ManagedMethod* currentMethod;
-    ManagedClass* waitForSecondsClass;
-    ManagedClass* waitForFixedStepClass;
-    ManagedClass* waitForEndOfFrameClass;
+    ManagedClass* waitSecondsClass;
+    ManagedClass* waitFixedStepClass;
+    ManagedClass* waitFrameEndClass;
     ManagedClass* coroutineClass;
     ManagedClass* webRequestClass;
-    ManagedClass* asyncOperationClass;
+    ManagedClass* backgroundOperationClass;
     ScriptMethodHandle fallbackMethod;
 };
 
@@ -74,14 +74,13 @@ const ScriptCoroutineClasses& scriptCoroutineClasses() {
         c.advanceMethod = api.findMethodInClassByName(c.enumeratorClass, kCoroutineAdvanceMethodName, 0);
         c.currentMethod = api.findMethodInClassByName(c.enumeratorClass, kCoroutineCurrentMethodName, 0);
     }
-    c.waitForSecondsClass = findManagedClassInImage(image, kEngineScriptNamespace, kWaitForSecondsClassName);
-    c.waitForFixedStepClass =
-        findManagedClassInImage(image, kEngineScriptNamespace, kWaitForFixedStepClassName);
-    c.waitForEndOfFrameClass =
-        findManagedClassInImage(image, kEngineScriptNamespace, kWaitForEndOfFrameClassName);
+    c.waitSecondsClass = findManagedClassInImage(image, kEngineScriptNamespace, kWaitSecondsClassName);
+    c.waitFixedStepClass = findManagedClassInImage(image, kEngineScriptNamespace, kWaitFixedStepClassName);
+    c.waitFrameEndClass = findManagedClassInImage(image, kEngineScriptNamespace, kWaitFrameEndClassName);
     c.coroutineClass = findManagedClassInImage(image, kEngineScriptNamespace, kCoroutineClassName);
     c.webRequestClass = findManagedClassInImage(image, kEngineScriptNamespace, kWebRequestClassName);
-    c.asyncOperationClass = findManagedClassInImage(image, kEngineScriptNamespace, kAsyncOperationClassName);
+    c.backgroundOperationClass =
+        findManagedClassInImage(image, kEngineScriptNamespace, kBackgroundOperationClassName);
     ManagedClass* support =
         findManagedClassInImage(image, kEngineScriptNamespace, kCoroutineSupportClassName);
     c.fallbackMethod = g_emptyScriptMethodHandle;
@@ -252,11 +251,11 @@ void ScriptCoroutine::processCurrent() {
 void ScriptCoroutine::waitFor(ManagedObject* value) {
     const ScriptCoroutineClasses& classes = scriptCoroutineClasses();
     ManagedClass* valueClass = managedObjectClass(value);
-    if (scriptCoroutineDerives(valueClass, classes.waitForSecondsClass)) {
+    if (scriptCoroutineDerives(valueClass, classes.waitSecondsClass)) {
         scriptCoroutineSchedule(*this, scriptCoroutineFirstField<float>(value), kCoroutineResumeNextFrame);
-    } else if (scriptCoroutineDerives(valueClass, classes.waitForFixedStepClass)) {
+    } else if (scriptCoroutineDerives(valueClass, classes.waitFixedStepClass)) {
         scriptCoroutineSchedule(*this, 0.0f, kCoroutineResumeFixedStep);
-    } else if (scriptCoroutineDerives(valueClass, classes.waitForEndOfFrameClass)) {
+    } else if (scriptCoroutineDerives(valueClass, classes.waitFrameEndClass)) {
         scriptCoroutineSchedule(*this, kMinimumCallDelay, kCoroutineResumeEndOfFrame);
     } else if (scriptCoroutineDerives(valueClass, classes.coroutineClass)) {
         ScriptCoroutine* other = scriptCoroutineFirstField<ScriptCoroutine*>(value);
@@ -273,7 +272,7 @@ void ScriptCoroutine::waitFor(ManagedObject* value) {
         }
     } else if (scriptCoroutineDerives(valueClass, classes.webRequestClass)) {
         waitForWebRequest(scriptCoroutineFirstField<void*>(value));
-    } else if (scriptCoroutineDerives(valueClass, classes.asyncOperationClass)) {
+    } else if (scriptCoroutineDerives(valueClass, classes.backgroundOperationClass)) {
         waitForOperation(scriptCoroutineFirstField<LoadRequest*>(value));
     } else {
         scriptCoroutineSchedule(*this, 0.0f, kCoroutineResumeNextFrame);

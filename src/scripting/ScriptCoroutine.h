@@ -113,13 +113,13 @@ void setScriptWebRequestWaiter(const ScriptWebRequestWaiter& waiter);
 const ScriptWebRequestWaiter& getScriptWebRequestWaiter();
 
 // The engine's managed classes a coroutine may yield, in the engine namespace.
-inline constexpr char kWaitForSecondsClassName[] = "WaitForSeconds";
-inline constexpr char kWaitForFixedStepClassName[] = "WaitForFixedStep";
-inline constexpr char kWaitForEndOfFrameClassName[] = "WaitForEndOfFrame";
+inline constexpr char kWaitSecondsClassName[] = "WaitSeconds";
+inline constexpr char kWaitFixedStepClassName[] = "WaitFixedStep";
+inline constexpr char kWaitFrameEndClassName[] = "WaitFrameEnd";
 inline constexpr char kCoroutineClassName[] = "Coroutine";
 // Their first field is the native request or operation.
 inline constexpr char kWebRequestClassName[] = "WebRequest";
-inline constexpr char kAsyncOperationClassName[] = "AsyncOperation";
+inline constexpr char kBackgroundOperationClassName[] = "BackgroundOperation";
 // The static method that runs a coroutine method with an argument it cannot take directly.
 inline constexpr char kCoroutineSupportClassName[] = "CoroutineSupport";
 inline constexpr char kCoroutineFallbackMethodName[] = "InvokeWithConvertedArgument";

@@ -1012,7 +1012,7 @@ const ScriptFieldClasses& getScriptFieldClasses() {
     c.widgetStyleClass = scriptFieldsEngineClass(*holder, "ControlStyle");
     c.styleRefreshMethod = scriptFieldsFindInClassOrBases(c.widgetStyleClass, kStyleRefreshMethodName);
     c.engineObjectClass = scriptFieldsEngineClass(*holder, "Object");
-    c.serializeFieldAttribute = scriptFieldsEngineClass(*holder, "SerializeField");
+    c.serializeFieldAttribute = scriptFieldsEngineClass(*holder, "SavedField");
     c.delegateClass = holder->findClass("Delegate", kCoreLibraryMainNamespace, kCoreLibraryAssemblyName);
     c.stopClasses[0] = scriptFieldsEngineClass(*holder, "ScriptComponent");
     c.stopClasses[1] = scriptFieldsEngineClass(*holder, "ScriptDataAsset");

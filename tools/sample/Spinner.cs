@@ -29,21 +29,21 @@ public class Spinner : ScriptComponent
         Entity cameraEntity = Entity.Find(cameraName);
         if (cameraEntity != null)
         {
-            cameraTransform = cameraEntity.transform;
-            cameraStart = cameraTransform.position;
+            cameraTransform = cameraEntity.Transform;
+            cameraStart = cameraTransform.Position;
         }
         Entity found = Entity.Find(targetName);
         if (found == null)
         {
-            Debug.LogError("Spinner: no entity named " + targetName);
+            ScriptLog.Error("Spinner: no entity named " + targetName);
             return;
         }
-        target = found.transform;
+        target = found.Transform;
         // A fixed 30 frames per second of game time: every run of the sample turns alike, however fast
         // the machine draws.
-        Time.captureFramerate = 30;
+        Time.FixedCaptureRate = 30;
         // The clock before this frame: the turning starts with this frame's time.
-        Debug.Log("Spinner: turning " + targetName + " from time " + Report(Time.time - Time.deltaTime) +
+        ScriptLog.Info("Spinner: turning " + targetName + " from time " + Report(Time.Now - Time.DeltaTime) +
                   " at " + Report(speed) + " degrees per second");
     }
 
@@ -53,21 +53,21 @@ public class Spinner : ScriptComponent
         {
             return;
         }
-        if (Time.frameCount == ScreenshotFrame)
+        if (Time.FrameCount == ScreenshotFrame)
         {
             Screenshot.Capture(ScreenshotFile, 1);
         }
-        target.Rotate(new Vector3 { x = 0.0f, y = 1.0f, z = 0.0f }, Time.deltaTime * speed);
+        target.Rotate(new Vector3 { X = 0.0f, Y = 1.0f, Z = 0.0f }, Time.DeltaTime * speed);
         if (cameraTransform != null)
         {
-            float sway = cameraSway * (float)System.Math.Sin(Time.time * cameraSwaySpeed);
-            cameraTransform.position = new Vector3 { x = cameraStart.x + sway, y = cameraStart.y, z = cameraStart.z };
+            float sway = cameraSway * (float)System.Math.Sin(Time.Now * cameraSwaySpeed);
+            cameraTransform.Position = new Vector3 { X = cameraStart.X + sway, Y = cameraStart.Y, Z = cameraStart.Z };
         }
-        if (Time.time >= nextReport)
+        if (Time.Now >= nextReport)
         {
             nextReport += 1.0f;
-            Debug.Log("Spinner: time " + Report(Time.time) + " angle " + Report(target.localEulerAngles.y) +
-                      " frame " + Time.frameCount);
+            ScriptLog.Info("Spinner: time " + Report(Time.Now) + " angle " + Report(target.LocalEulerAngles.Y) +
+                      " frame " + Time.FrameCount);
         }
     }
 

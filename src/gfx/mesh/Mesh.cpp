@@ -38,12 +38,12 @@ uint32_t swapColorBytes(uint32_t value) {
 }
 
 const char* const kChannelRefusals[kVertexChannelCount] = {
-    "Mesh.vertices: the array does not hold one position per vertex",
-    "Mesh.normals: the array does not hold one normal per vertex",
+    "Mesh.Vertices: the array does not hold one position per vertex",
+    "Mesh.Normals: the array does not hold one normal per vertex",
     "Mesh.colors: the array does not hold one colour per vertex",
-    "Mesh.uv: the array does not hold one texture coordinate per vertex",
-    "Mesh.uv2: the array does not hold one texture coordinate per vertex",
-    "Mesh.tangents: the array does not hold one tangent per vertex",
+    "Mesh.TexCoords: the array does not hold one texture coordinate per vertex",
+    "Mesh.TexCoords2: the array does not hold one texture coordinate per vertex",
+    "Mesh.Tangents: the array does not hold one tangent per vertex",
 };
 
 } // namespace
@@ -469,7 +469,7 @@ bool Mesh::setVertices(const Vector3* positions, uint32_t count) {
         return false;
     }
     if (count > kMaxMeshVertices) {
-        VIREO_REPORT_ERROR("Mesh.vertices: a mesh holds at most 65535 vertices");
+        VIREO_REPORT_ERROR("Mesh.Vertices: a mesh holds at most 65535 vertices");
         return false;
     }
     const uint32_t old = getVertexCount();
@@ -478,7 +478,7 @@ bool Mesh::setVertices(const Vector3* positions, uint32_t count) {
         const auto* indices = reinterpret_cast<const uint16_t*>(indexBuffer.data());
         for (uint32_t i = 0; i < indexCount; ++i) {
             if (indices[i] >= count) {
-                VIREO_REPORT_ERROR("Mesh.vertices: fewer vertices than the indices refer to");
+                VIREO_REPORT_ERROR("Mesh.Vertices: fewer vertices than the indices refer to");
                 return false;
             }
         }
@@ -594,7 +594,7 @@ bool Mesh::setBoneWeights(const BoneWeights4* weights, uint32_t count) {
     waitOnFence();
     if (count != 0) {
         if (count != getVertexCount()) {
-            VIREO_REPORT_ERROR("Mesh.boneWeights: the array does not hold one record per vertex");
+            VIREO_REPORT_ERROR("Mesh.BoneWeights: the array does not hold one record per vertex");
             return false;
         }
         const int32_t boneLimit = static_cast<int32_t>(bindPoses.size());
@@ -602,7 +602,7 @@ bool Mesh::setBoneWeights(const BoneWeights4* weights, uint32_t count) {
             for (int k = 0; k < 4; ++k) {
                 const int32_t bone = weights[v].boneIndex[k];
                 if (bone < 0 || (boneLimit > 0 && bone >= boneLimit)) {
-                    VIREO_REPORT_ERROR("Mesh.boneWeights: a bone index is outside the mesh's bones");
+                    VIREO_REPORT_ERROR("Mesh.BoneWeights: a bone index is outside the mesh's bones");
                     return false;
                 }
             }

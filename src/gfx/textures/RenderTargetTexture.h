@@ -60,7 +60,7 @@ RenderTargetCaps& getRenderTargetCaps();
 class RenderTargetTexture : public Texture {
 public:
     static constexpr int32_t kClassId = 84;
-    static constexpr char kClassName[] = "RenderTexture";
+    static constexpr char kClassName[] = "RenderTargetTexture";
 
     RenderTargetTexture(MemoryLabel label, ObjectCreationMode mode);
     // Releases the surfaces, frees the depth texture id, leaves the list of targets.

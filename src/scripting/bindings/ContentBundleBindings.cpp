@@ -27,8 +27,8 @@ inline constexpr char kContentBundleLoadNamespace[] = "VireoEngine";
 inline constexpr char kContentBundleLoadClassName[] = "ContentBundleLoad";
 // The managed class of a background asset request: after the native request, the bundle's wrapper, the
 // asset name and the requested type, as the script passed them.
-inline constexpr char kContentBundleAssetRequestClassName[] = "AssetBundleRequest";
-inline constexpr const char* kContentBundleAssetRequestFieldNames[] = {"m_Bundle", "m_Name", "m_Type"};
+inline constexpr char kContentBundleAssetRequestClassName[] = "AssetLoadRequest";
+inline constexpr const char* kContentBundleAssetRequestFieldNames[] = {"bundle", "assetName", "assetType"};
 
 namespace {
 
@@ -178,20 +178,23 @@ void contentBundleBindingsUnload(ManagedObject* self, uint32_t unloadAllObjects)
     unloadContentBundleObject(contentBundleBindingsReceiver(self), bindingBoolArgument(unloadAllObjects));
 }
 
+// One row a line, in step with the functions below.
+// clang-format off
 const char* const kContentBundleBindingsNames[] = {
-    "VireoEngine.AssetBundle::CreateFromMemoryImmediate",
+    "VireoEngine.BundleAsset::FromBytesNow",
     "VireoEngine.ContentBundleLoad::SkipValidation",
-    "VireoEngine.AssetBundle::CreateFromMemory",
-    "VireoEngine.AssetBundle::CreateFromFile",
-    "VireoEngine.ContentBundleLoad::get_assetBundle",
-    "VireoEngine.AssetBundle::get_mainAsset",
-    "VireoEngine.AssetBundle::Contains",
-    "VireoEngine.AssetBundle::Load",
-    "VireoEngine.AssetBundle::LoadAsync",
-    "VireoEngine.AssetBundle::LoadAll",
-    "VireoEngine.AssetBundle::Unload",
+    "VireoEngine.BundleAsset::FromBytes",
+    "VireoEngine.BundleAsset::FromFile",
+    "VireoEngine.ContentBundleLoad::get_Bundle",
+    "VireoEngine.BundleAsset::get_MainAsset",
+    "VireoEngine.BundleAsset::Contains",
+    "VireoEngine.BundleAsset::Load",
+    "VireoEngine.BundleAsset::LoadAsync",
+    "VireoEngine.BundleAsset::LoadAll",
+    "VireoEngine.BundleAsset::Unload",
     nullptr,
 };
+// clang-format on
 const void* const kContentBundleBindingsFunctions[] = {
     reinterpret_cast<const void*>(&contentBundleBindingsLoadFromMemory),
     reinterpret_cast<const void*>(&contentBundleBindingsSkipValidation),

@@ -80,14 +80,14 @@ void objectBindingsSetHideFlags(ManagedObject* self, int32_t value) {
 const char* const kObjectBindingsNames[] = {
     "VireoEngine.Object::CompareObjects",
     "VireoEngine.Object::Destroy",
-    "VireoEngine.Object::DestroyImmediate",
+    "VireoEngine.Object::DestroyNow",
     "VireoEngine.Object::DescribeObject",
     "VireoEngine.Object::CloneObject",
-    "VireoEngine.Object::INTERNAL_CloneObjectAt",
-    "VireoEngine.Object::get_name",
-    "VireoEngine.Object::set_name",
-    "VireoEngine.Object::get_hideFlags",
-    "VireoEngine.Object::set_hideFlags",
+    "VireoEngine.Object::CloneObjectAtByRef",
+    "VireoEngine.Object::get_Name",
+    "VireoEngine.Object::set_Name",
+    "VireoEngine.Object::get_PersistenceFlags",
+    "VireoEngine.Object::set_PersistenceFlags",
     nullptr,
 };
 const void* const kObjectBindingsFunctions[] = {

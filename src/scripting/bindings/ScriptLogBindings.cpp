@@ -58,10 +58,10 @@ void scriptLogDrawLine(void* start, void* end, void* color) {
 }
 
 const char* const kScriptLogBindingsNames[] = {
-    "VireoEngine.Debug::Internal_Log",
-    "VireoEngine.Debug::Internal_LogException",
-    "VireoEngine.Debug::Break",
-    "VireoEngine.Debug::INTERNAL_DrawLine",
+    "VireoEngine.ScriptLog::WriteNative",
+    "VireoEngine.ScriptLog::WriteExceptionNative",
+    "VireoEngine.ScriptLog::Break",
+    "VireoEngine.ScriptLog::DrawDebugLineByRef",
     nullptr,
 };
 const void* const kScriptLogBindingsFunctions[] = {

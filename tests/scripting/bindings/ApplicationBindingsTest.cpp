@@ -93,7 +93,7 @@ protected:
 
     // A managed background operation holding request (which it keeps one reference to).
     static ManagedObject* wrapOperation(LoadRequest* request) {
-        ManagedClass* operationClass = scriptingEngineClass(kAsyncOperationClassName);
+        ManagedClass* operationClass = scriptingEngineClass(kBackgroundOperationClassName);
         EXPECT_NE(operationClass, nullptr);
         ManagedObject* handle = newManagedObject(operationClass);
         std::memcpy(reinterpret_cast<char*>(handle) + kManagedObjectHeaderSize, &request, sizeof(request));

@@ -22,8 +22,8 @@ protected:
                                  text(method, arguments.data(), static_cast<int32_t>(arguments.size())));
         };
         run("transform", "Transform", {self});
-        run("camera", "Getter", {self, str("camera")});
-        run("renderer", "Getter", {self, str("renderer")});
+        run("camera", "Getter", {self, str("Camera")});
+        run("renderer", "Getter", {self, str("Renderer")});
         run("GetComponent", "GetComponent", {self, typeOf("ProbeRenderer")});
         run("arrays", "ComponentArrays", {self});
         bool children = true;

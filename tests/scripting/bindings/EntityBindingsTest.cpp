@@ -216,11 +216,11 @@ TEST_F(EntityBindingsTest, ComponentLookUpByTypeMatchesCamerasExactlyAndOtherCla
     }
     // The fixed getters: the camera exactly, the renderer with derived classes, classes not built null.
     const std::vector<std::pair<const char*, std::string>> getters = {
-        {"camera", id(camera)},
-        {"renderer", id(meshRenderer)},
-        {"rigidBody", "null"},
-        {"light", "null"},
-        {"transform", id(entity->getTransform())},
+        {"Camera", id(camera)},
+        {"Renderer", id(meshRenderer)},
+        {"RigidBody", "null"},
+        {"Light", "null"},
+        {"Transform", id(entity->getTransform())},
     };
     for (const auto& [property, expected] : getters) {
         SCOPED_TRACE(property);
