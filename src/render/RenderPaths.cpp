@@ -15,6 +15,7 @@
 #include "render/Camera.h"
 #include "render/CameraCulling.h"
 #include "render/CameraRenderContext.h"
+#include "render/RenderBatch.h"
 #include "render/Renderer.h"
 #include "render/lighting/ForwardLighting.h"
 #include "render/lighting/Light.h"
@@ -23,6 +24,8 @@
 #include "resources/settings/GraphicsQualityLevels.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace vireo {
 
@@ -236,22 +239,27 @@ void renderPathEndDraw(CameraRenderContext& context) {
     device->setViewMatrix(context.viewMatrix);
 }
 
-// One pass of one item: the object's matrix on the device and in the built-in values, the renderer's
-// block, the pass prepared (uncached: the light values change between draws), the sub-mesh drawn.
-void renderPathDrawPass(RenderQueueItem& item, int32_t alternative, int32_t pass) {
+// A pass of an item made ready to draw: whether it may be drawn, and the prepared binding (null when the
+// draw takes the device state as it stands).
+struct PreparedPass {
+    bool drawable = false;
+    const PassBinding* binding = nullptr;
+};
+
+// Prepares one pass of one item: the object's matrix on the device and in the built-in values, the
+// renderer's block, the pass prepared (uncached: the light values change between draws).
+PreparedPass renderPathPreparePass(RenderQueueItem& item, int32_t alternative, int32_t pass) {
     GraphicsDevice* device = getGraphicsDevice();
     VisibleNode& node = *item.node;
-    RendererInterface* renderer = node.renderer;
     litPublishObjectMatrix(node.worldMatrix);
     device->setWorldMatrixAndType(node.worldMatrix, static_cast<uint32_t>(node.transformKind));
-    device->setMaterialPropertyBlock(renderer->propertyBlock);
+    device->setMaterialPropertyBlock(node.renderer->propertyBlock);
     // Without a material, or a shader whose compiled form has no such alternative (a shader known only by
     // its summary), there is no pass to prepare: the draw takes the device state as it stands.
     const ParsedShader* parsed = item.shader != nullptr ? item.shader->parsedForm : nullptr;
     if (item.material == nullptr || parsed == nullptr || alternative < 0 ||
         static_cast<size_t>(alternative) >= parsed->alternatives.size()) {
-        renderer->drawSubMesh(item.subMeshIndex);
-        return;
+        return PreparedPass{true, nullptr};
     }
     // An override shader's pass is prepared with the material's values.
     const PassBinding* binding = item.shader == item.material->getShaderOrDefault()
@@ -259,8 +267,13 @@ void renderPathDrawPass(RenderQueueItem& item, int32_t alternative, int32_t pass
                                      : item.material->applyPassOfShader(pass, item.shader, alternative);
     // A device that no program back end drives (an OpenGL ES device behind a render thread) cannot take a
     // prepared pass: its draw takes the device state as it stands, so the geometry still reaches the frame.
-    if (binding != nullptr || getShaderProgramBackEnd(device) == nullptr) {
-        renderer->drawSubMesh(item.subMeshIndex);
+    return PreparedPass{binding != nullptr || getShaderProgramBackEnd(device) == nullptr, binding};
+}
+
+// One pass of one item prepared and its sub-mesh drawn at once.
+void renderPathDrawPass(RenderQueueItem& item, int32_t alternative, int32_t pass) {
+    if (renderPathPreparePass(item, alternative, pass).drawable) {
+        item.node->renderer->drawSubMesh(item.subMeshIndex);
     }
 }
 
@@ -354,21 +367,115 @@ const ForwardShadowedLight* forwardShadowOf(const DynamicArray<ForwardShadowedLi
     return nullptr;
 }
 
-// Draws one pass of an item with light 0 set; shadowed when the light's map was rendered and the item
-// receives shadows.
-void forwardDrawLitPass(RenderQueueItem& item, int32_t alternative, int32_t pass, const Light* light,
-                        const DynamicArray<ForwardShadowedLight>& shadows) {
-    const ForwardShadowedLight* shadow = light != nullptr && item.node->renderer->receiveShadows != 0
-                                             ? forwardShadowOf(shadows, light)
-                                             : nullptr;
+// The shadow an item receives from a light: the light's rendered map when the item receives shadows.
+const ForwardShadowedLight* forwardReceivedShadow(const RenderQueueItem& item, const Light* light,
+                                                  const DynamicArray<ForwardShadowedLight>& shadows) {
+    return light != nullptr && item.node->renderer->receiveShadows != 0 ? forwardShadowOf(shadows, light)
+                                                                        : nullptr;
+}
+
+void forwardSetReceivedShadow(const Light* light, const ForwardShadowedLight* shadow) {
     if (shadow != nullptr) {
         setShadowReceiverConstants(*light, shadow->map);
         setShadowKeywords(light->type, light->shadows.type, false, false);
     }
+}
+
+// Draws one pass of an item with light 0 set; shadowed when the light's map was rendered and the item
+// receives shadows.
+void forwardDrawLitPass(RenderQueueItem& item, int32_t alternative, int32_t pass, const Light* light,
+                        const DynamicArray<ForwardShadowedLight>& shadows) {
+    const ForwardShadowedLight* shadow = forwardReceivedShadow(item, light, shadows);
+    forwardSetReceivedShadow(light, shadow);
     renderPathDrawPass(item, alternative, pass);
     if (shadow != nullptr) {
         clearShadowKeywords();
     }
+}
+
+// What consecutive draws of the forward path must share to reuse one prepared pass and go through the
+// batch together. The built-in object matrix is resolved when a pass is prepared, so items batch only
+// when they share their world matrix too (the renderers of one static batch share their batch root's).
+struct ForwardDrawState {
+    uint8_t rendererKind = 0;
+    int32_t transformKind = 0;
+    float inverseScale = 1.0f;
+    float perObjectValue = 0.0f;
+    const Material* material = nullptr;
+    const Shader* shader = nullptr;
+    int32_t subShader = 0;
+    int32_t lightMode = 0;
+    int32_t pass = 0;
+    const ForwardLightingData* lights = nullptr;
+    bool receivesShadow = false;
+    int32_t lightmapIndex = 0;
+    Vector4 lightmapScaleOffset{1.0f, 1.0f, 0.0f, 0.0f};
+    uint32_t propertyBlockHash = 0;
+    const Matrix4x4* worldMatrix = nullptr;
+};
+
+constexpr float kBatchScaleTolerance = 1e-5f;
+
+ForwardDrawState forwardDrawStateOf(const RenderQueueItem& item, int32_t pass, int32_t mode,
+                                    const ForwardLightingData* lights) {
+    const VisibleNode& node = *item.node;
+    const RendererInterface& renderer = *node.renderer;
+    ForwardDrawState state;
+    state.rendererKind = renderer.rendererKind;
+    state.transformKind = node.transformKind;
+    state.inverseScale = node.inverseUniformScale;
+    state.perObjectValue = node.perObjectValue;
+    state.material = item.material;
+    state.shader = item.shader;
+    state.subShader = item.subShaderIndex;
+    state.lightMode = mode;
+    state.pass = pass;
+    state.lights = lights;
+    state.receivesShadow = renderer.receiveShadows != 0;
+    state.lightmapIndex = item.lightmapIndex;
+    if (item.batchKey == 0) {
+        state.lightmapScaleOffset = renderer.lightmapTileTransform;
+    }
+    state.propertyBlockHash = renderer.propertyBlockHash;
+    state.worldMatrix = &node.worldMatrix;
+    return state;
+}
+
+bool forwardLightsEqual(const ForwardLightingData& a, const ForwardLightingData& b) {
+    if (&a == &b) {
+        return true;
+    }
+    if (a.mainLight != b.mainLight || a.pixelLightCount != b.pixelLightCount ||
+        a.vertexLightCount != b.vertexLightCount || a.lastPixelLightFade != b.lastPixelLightFade ||
+        a.lastVertexLightFade != b.lastVertexLightFade || std::memcmp(a.sh, b.sh, sizeof(a.sh)) != 0) {
+        return false;
+    }
+    const int32_t count = a.pixelLightCount + a.vertexLightCount;
+    return std::equal(a.lights(), a.lights() + count, b.lights());
+}
+
+bool forwardDrawStatesEqual(const ForwardDrawState& a, const ForwardDrawState& b) {
+    return a.rendererKind == b.rendererKind && a.transformKind == b.transformKind &&
+           a.material == b.material && a.shader == b.shader && a.subShader == b.subShader &&
+           a.lightMode == b.lightMode && a.pass == b.pass && a.receivesShadow == b.receivesShadow &&
+           a.lightmapIndex == b.lightmapIndex && a.propertyBlockHash == b.propertyBlockHash &&
+           a.lights != nullptr && b.lights != nullptr && forwardLightsEqual(*a.lights, *b.lights) &&
+           std::fabs(a.inverseScale - b.inverseScale) <= kBatchScaleTolerance &&
+           std::fabs(a.perObjectValue - b.perObjectValue) <= kBatchScaleTolerance &&
+           a.lightmapScaleOffset.x == b.lightmapScaleOffset.x &&
+           a.lightmapScaleOffset.y == b.lightmapScaleOffset.y &&
+           a.lightmapScaleOffset.z == b.lightmapScaleOffset.z &&
+           a.lightmapScaleOffset.w == b.lightmapScaleOffset.w &&
+           std::memcmp(a.worldMatrix, b.worldMatrix, sizeof(Matrix4x4)) == 0;
+}
+
+bool forwardHasMainShadow(const DynamicArray<ForwardShadowedLight>& shadows) {
+    for (const ForwardShadowedLight& record : shadows) {
+        if (record.rendered && record.active->light->type == kLightDirectional) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void forwardEntries(const DrawRecordArray& items, const DynamicArray<uint64_t>& buffer,
@@ -509,6 +616,11 @@ void renderForwardRange(CameraRenderContext& context, DrawRecordArray& items, bo
     }
 
     renderPathBeginDraw(context, sRGBWanted, clearFirst);
+    const bool mainShadow = forwardHasMainShadow(shadows);
+    RenderBatch batch;
+    ForwardDrawState remembered;
+    bool haveRemembered = false;
+    PreparedPass prepared;
     for (const PassSortEntry& entry : entries) {
         RenderQueueItem& item = items[static_cast<size_t>(entry.itemIndex)];
         const int32_t pass = static_cast<int32_t>(entry.passFlags & 0xFFu);
@@ -516,7 +628,10 @@ void renderForwardRange(CameraRenderContext& context, DrawRecordArray& items, bo
         const int32_t alternative = renderPathAlternative(item);
         const ForwardLightingData& data =
             *forwardLightingDataAt(buffer, offsets[static_cast<size_t>(entry.itemIndex)]);
+        // Additive passes are drawn once per light, never batched.
         if (mode == kPassModeForwardAdd) {
+            batch.flush();
+            haveRemembered = false;
             for (int32_t k = 0; k < data.pixelLightCount; ++k) {
                 const Light* light = data.lights()[k]->light;
                 const float fade = k == data.pixelLightCount - 1 ? data.lastPixelLightFade : 1.0f;
@@ -525,15 +640,41 @@ void renderForwardRange(CameraRenderContext& context, DrawRecordArray& items, bo
             }
             continue;
         }
-        if (mode == kPassModeForwardBase) {
-            const Light* main = data.mainLight != nullptr ? data.mainLight->light : nullptr;
-            litPublishLight(0, main, 1.0f);
-            litPublishProbe(data.sh);
-            forwardDrawLitPass(item, alternative, pass, main, shadows);
-            continue;
+        // A renderer outside every static batch starts a new batch when it is drawn in several passes, or
+        // when it casts a shadow of the main shadow light.
+        const RendererInterface& renderer = *item.node->renderer;
+        const bool forceFlush = item.batchKey == 0 && (entry.passFlags & kPassFlagMultiPass) != 0;
+        const bool casterFlush = item.batchKey == 0 && mainShadow && renderer.castShadows != 0;
+        const ForwardDrawState state = forwardDrawStateOf(item, pass, mode, &data);
+        bool stateChanged = false;
+        if (!haveRemembered || !forwardDrawStatesEqual(state, remembered)) {
+            batch.flush();
+            remembered = state;
+            haveRemembered = true;
+            stateChanged = true;
+        } else if (forceFlush || casterFlush) {
+            batch.flush();
         }
-        renderPathDrawPass(item, alternative, pass);
+        const Light* main = data.mainLight != nullptr ? data.mainLight->light : nullptr;
+        const ForwardShadowedLight* shadow =
+            mode == kPassModeForwardBase ? forwardReceivedShadow(item, main, shadows) : nullptr;
+        if (stateChanged) {
+            if (mode == kPassModeForwardBase) {
+                litPublishLight(0, main, 1.0f);
+                litPublishProbe(data.sh);
+                forwardSetReceivedShadow(main, shadow);
+            }
+            prepared = renderPathPreparePass(item, alternative, pass);
+        }
+        if (prepared.drawable) {
+            batch.add(item.node->renderer, item.subMeshIndex, prepared.binding, item.node->worldMatrix,
+                      item.node->transformKind);
+        }
+        if (shadow != nullptr) {
+            clearShadowKeywords();
+        }
     }
+    batch.flush();
     renderPathEndDraw(context);
     if (RenderTargetPool* pool = getRenderTargetPool()) {
         for (const ForwardShadowedLight& record : shadows) {
