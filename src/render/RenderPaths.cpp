@@ -393,9 +393,9 @@ void forwardDrawLitPass(RenderQueueItem& item, int32_t alternative, int32_t pass
     }
 }
 
-// What consecutive draws of the forward path must share to reuse one prepared pass and go through the
-// batch together. The built-in object matrix is resolved when a pass is prepared, so items batch only
-// when they share their world matrix too (the renderers of one static batch share their batch root's).
+// What consecutive draws of the forward and per-vertex paths must share to reuse one prepared pass and go
+// through the batch together. The built-in object matrix is resolved when a pass is prepared, so items batch
+// only when they share their world matrix too (the renderers of one static batch share their batch root's).
 struct ForwardDrawState {
     uint8_t rendererKind = 0;
     int32_t transformKind = 0;
@@ -527,6 +527,10 @@ void renderVertexLitRange(CameraRenderContext& context, DrawRecordArray& items, 
                         isOpaqueRange ? comparePerVertexItemsOpaque : comparePerVertexItemsTransparent};
     std::sort(entries.begin(), entries.end(), order);
     renderPathBeginDraw(context, sRGBWanted, clearFirst);
+    RenderBatch batch;
+    ForwardDrawState remembered;
+    bool haveRemembered = false;
+    PreparedPass prepared;
     for (const PassSortEntry& entry : entries) {
         RenderQueueItem& item = items[static_cast<size_t>(entry.itemIndex)];
         const int32_t pass = static_cast<int32_t>(entry.passFlags & 0xFFu);
@@ -537,6 +541,21 @@ void renderVertexLitRange(CameraRenderContext& context, DrawRecordArray& items, 
         }
         const ForwardLightingData& data =
             *forwardLightingDataAt(buffer, offsets[static_cast<size_t>(entry.itemIndex)]);
+        // Equal consecutive states share the lights and the prepared pass and go through the batch; a
+        // renderer outside every static batch drawn in several passes starts a new batch.
+        const ForwardDrawState state = forwardDrawStateOf(item, pass, mode, &data);
+        const bool joins = (item.batchKey != 0 || (entry.passFlags & kPerVertexPassFlagMultiPass) == 0) &&
+                           haveRemembered && forwardDrawStatesEqual(state, remembered);
+        if (joins) {
+            if (prepared.drawable) {
+                batch.add(item.node->renderer, item.subMeshIndex, prepared.binding, item.node->worldMatrix,
+                          item.node->transformKind);
+            }
+            continue;
+        }
+        batch.flush();
+        remembered = state;
+        haveRemembered = true;
         // The main light first, then the object's other lights in importance order.
         const Light* lights[kVertexPassLightCount] = {};
         int32_t n = 0;
@@ -562,8 +581,13 @@ void renderVertexLitRange(CameraRenderContext& context, DrawRecordArray& items, 
         sh[1] = ambient.g * kAmbientShScale;
         sh[2] = ambient.b * kAmbientShScale;
         litPublishProbe(sh);
-        renderPathDrawPass(item, alternative, pass);
+        prepared = renderPathPreparePass(item, alternative, pass);
+        if (prepared.drawable) {
+            batch.add(item.node->renderer, item.subMeshIndex, prepared.binding, item.node->worldMatrix,
+                      item.node->transformKind);
+        }
     }
+    batch.flush();
     renderPathEndDraw(context);
 }
 
@@ -616,6 +640,7 @@ void renderForwardRange(CameraRenderContext& context, DrawRecordArray& items, bo
     }
 
     renderPathBeginDraw(context, sRGBWanted, clearFirst);
+    const SavedScissor savedScissor = saveScissor();
     const bool mainShadow = forwardHasMainShadow(shadows);
     RenderBatch batch;
     ForwardDrawState remembered;
@@ -633,10 +658,19 @@ void renderForwardRange(CameraRenderContext& context, DrawRecordArray& items, bo
             batch.flush();
             haveRemembered = false;
             for (int32_t k = 0; k < data.pixelLightCount; ++k) {
-                const Light* light = data.lights()[k]->light;
+                const ActiveLight* active = data.lights()[k];
+                const Light* light = active->light;
                 const float fade = k == data.pixelLightCount - 1 ? data.lastPixelLightFade : 1.0f;
                 litPublishLight(0, light, fade);
+                // A light that does not reach the whole view draws only inside its screen rectangle.
+                const bool scissored = light != nullptr && light->type != kLightDirectional;
+                if (scissored) {
+                    setLightScissorRect(active->screenRect);
+                }
                 forwardDrawLitPass(item, alternative, pass, light, shadows);
+                if (scissored) {
+                    restoreScissor(savedScissor);
+                }
             }
             continue;
         }
@@ -675,6 +709,7 @@ void renderForwardRange(CameraRenderContext& context, DrawRecordArray& items, bo
         }
     }
     batch.flush();
+    restoreScissor(savedScissor);
     renderPathEndDraw(context);
     if (RenderTargetPool* pool = getRenderTargetPool()) {
         for (const ForwardShadowedLight& record : shadows) {

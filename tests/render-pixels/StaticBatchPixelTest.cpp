@@ -1,7 +1,8 @@
-// Static batching on desktop OpenGL on Mesa: four quads sharing one material are drawn once as four
-// renderers over their own meshes, and once as four renderers over one combined mesh (a sub-mesh each,
-// the renderers keyed to the combined mesh). The camera draws both scenes into the same window; the
-// batched scene must take fewer draw calls and give the same pixels as the renderers drawn one by one.
+// Static batching on desktop OpenGL on Mesa, on the forward and the per-vertex paths: four quads sharing one
+// material are drawn once as four renderers over their own meshes, and once as four renderers over one
+// combined mesh (a sub-mesh each, the renderers keyed to the combined mesh). The camera draws both scenes
+// into the same window; the batched scene must take fewer draw calls and give the same pixels as the
+// renderers drawn one by one.
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/MeshCombine.h"
 #include "gfx/mesh/MeshRenderers.h"
@@ -51,7 +52,7 @@ Matrix4x4 translation(const std::array<float, 3>& at) {
 
 } // namespace
 
-class StaticBatchPixelTest : public RenderPixelWorld {
+class StaticBatchPixelTest : public RenderPixelWorld, public testing::WithParamInterface<RenderPath> {
 protected:
     void SetUp() override {
         OpenGLDeviceFixture::SetUp();
@@ -63,7 +64,7 @@ protected:
         startRenderLoop();
         getQueuedRenderableRegistry()->windowRect = {0.0f, 0.0f, static_cast<float>(kWidth),
                                                      static_cast<float>(kHeight)};
-        setProjectRenderPath(kRenderPathForward);
+        setProjectRenderPath(GetParam());
         // A shader of the engine's own, parsed from its source as a loaded shader asset is, so that the
         // render loop prepares its pass.
         auto* shader =
@@ -144,7 +145,7 @@ protected:
     std::vector<Entity*> entities;
 };
 
-TEST_F(StaticBatchPixelTest, RenderersOverOneCombinedMeshDrawTheSamePixelsInFewerCalls) {
+TEST_P(StaticBatchPixelTest, RenderersOverOneCombinedMeshDrawTheSamePixelsInFewerCalls) {
     for (const auto& centre : kQuadCentres) {
         addRenderer(centre, quadMesh(), -1);
     }
@@ -184,5 +185,11 @@ TEST_F(StaticBatchPixelTest, RenderersOverOneCombinedMeshDrawTheSamePixelsInFewe
     EXPECT_LT(covered, alone.size()) << "the background shows between the quads";
     EXPECT_EQ(differing, 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, StaticBatchPixelTest,
+                         testing::Values(kRenderPathForward, kRenderPathPerVertex),
+                         [](const testing::TestParamInfo<RenderPath>& info) {
+                             return std::string(info.param == kRenderPathForward ? "Forward" : "PerVertex");
+                         });
 
 } // namespace vireo
