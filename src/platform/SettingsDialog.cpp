@@ -261,10 +261,11 @@ void settingsInitialize(host::DialogWindow dialog, SettingsDialogState& state) {
     title.append(kSettingsTitleSuffix);
     host::setDialogWindowText(dialog, title.c_str());
     settingsFillScreenPage(state.tabs, state.resolutions);
-    // The dialog is a toolkit window outside the host's windows: the input system runs on no window of
-    // its own, and the capture prompt hands it the dialog's key and button messages.
+    // The dialog is a toolkit window outside the host's windows: the input system starts on the main
+    // window (which keeps its device notifications), and the capture prompt hands it the dialog's key and
+    // button messages.
     if (!hasInputDeviceManager()) {
-        initializeInputDevices(0);
+        initializeInputDevices(g_shellState.mainWindow);
     }
     settingsFillInputList(state, state.tabs.pageItem(kSettingsInputPage, kSettingsInputListId));
 }
@@ -359,6 +360,9 @@ host::LResult settingsPromptProc(host::DialogWindow, uint32_t message, host::WPa
 host::DialogWindow settingsOpenPrompt(const InputAxis& axis, bool negative) {
     host::DialogWindow prompt =
         host::createModelessDialog(kSettingsCapturePromptId, nullptr, settingsPromptProc, 0);
+    if (prompt == nullptr) {
+        return nullptr;
+    }
     const bool joystick = axis.kind == kInputAxisJoystick;
     String text(joystick ? kCaptureJoystickPromptText : kCaptureKeyPromptText);
     text.append(axis.getDisplayName(negative));
@@ -399,6 +403,9 @@ bool captureInputForRow(host::DialogWindow dialog, int32_t row, KeyCode* outKey,
     const InputAxis& axis = input->axes[static_cast<size_t>(r.axisIndex)];
     const bool joystickRow = axis.kind == kInputAxisJoystick;
     host::DialogWindow prompt = settingsOpenPrompt(axis, r.negative);
+    if (prompt == nullptr) {
+        return false;
+    }
     rebindInputWindow(0);
     host::setDialogInputCapture(true);
     activateInputDevices();
