@@ -10,6 +10,7 @@
 #include "platform/MeshBindings.h"
 #include "platform/PropertyBlockBindings.h"
 
+#include "core/names/NameId.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/MaterialPropertyBlock.h"
 #include "gfx/mesh/Mesh.h"
