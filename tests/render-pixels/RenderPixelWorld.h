@@ -45,7 +45,7 @@ protected:
         installOpenGLShaderBackEnds();
         previous = getGraphicsDevice();
         setGraphicsDevice(device);
-        world.start(renderPixelRegisterClasses, renderPixelRegisterHandlers);
+        world.start(registerClasses, registerHandlers);
         startRenderLoop();
         getQueuedRenderableRegistry()->windowRect = {0.0f, 0.0f, static_cast<float>(kWidth),
                                                      static_cast<float>(kHeight)};
@@ -81,6 +81,9 @@ protected:
 
     MaterialTestWorld world;
     GraphicsDevice* previous = nullptr;
+    // A fixture with classes of its own sets these before its set-up runs (they include the defaults).
+    void (*registerClasses)() = renderPixelRegisterClasses;
+    void (*registerHandlers)() = renderPixelRegisterHandlers;
 };
 
 } // namespace vireo

@@ -8,10 +8,12 @@ namespace vireo {
 
 namespace {
 
-// Fog stays off: a sprite's brightness already carries the fog amount where its set asks for it.
+// The sprite vertex's three channels feed the fixed-function pass. Fog stays off: a sprite's brightness
+// already carries the fog amount where its set asks for it.
 constexpr char kProjectedSpriteShaderSource[] = R"(shader "Vireo/Projected Sprites" {
     alternative {
         pass {
+            bind { "position" = vertex, "color" = colour, "texcoord0" = texcoord0 }
             cull off depthtest always depthwrite off lighting off fog { mode disabled } blend one one
             stage _MainTex { combine texture * primary }
         }
@@ -24,6 +26,7 @@ constexpr char kCameraFacingSpriteShaderSource[] = R"(shader "Vireo/Facing Sprit
     }
     alternative {
         pass {
+            bind { "position" = vertex, "color" = colour, "texcoord0" = texcoord0 }
             cull off depthwrite off lighting off fog { mode disabled } blend one one
             stage _MainTex { combine texture * primary }
         }
