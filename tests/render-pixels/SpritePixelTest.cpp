@@ -81,18 +81,6 @@ protected:
         RenderPixelWorld::TearDown();
     }
 
-    static Entity* makeEntity(const Vector3& position) {
-        auto* entity =
-            static_cast<Entity*>(produceObject(Entity::kClassId, 0, kMemLabelObject, kCreateRegistered));
-        entity->reset();
-        auto* transform = static_cast<Transform*>(
-            produceObject(Transform::kClassId, 0, kMemLabelObject, kCreateRegistered));
-        transform->reset();
-        transform->setLocalPosition(position);
-        entity->attachComponent(transform);
-        entity->activate();
-        return entity;
-    }
     template <typename T> static T* makeObject() {
         auto* object = static_cast<T*>(produceObject(T::kClassId, 0, kMemLabelObject, kCreateRegistered));
         object->reset();
@@ -149,7 +137,7 @@ TEST_F(SpritePixelTest, ACameraFacingSpriteAddsItsColourOverTheSquareOfItsSize) 
     auto* sprite = makeObject<CameraFacingSprite>();
     sprite->color = {255, 128, 0, 255};
     sprite->size = 1.0f;
-    makeEntity({0.0f, 0.0f, -4.0f})->attachComponent(sprite);
+    makeEntity("sprite", {0.0f, 0.0f, -4.0f})->attachComponent(sprite);
     const uint8_t colour[3] = {255, 128, 0};
     expectSquare(renderCamera(*camera), 1.0f, 4.0f, colour);
 }
@@ -176,7 +164,7 @@ TEST_F(SpritePixelTest, AProjectedSpriteAddsItsElementColourTimesTheTextureOverI
     auto* set = makeObject<ProjectedSpriteSet>();
     set->setAsset(asset);
     set->setFadeSpeed(100.0f);
-    makeEntity({0.0f, 0.0f, -10.0f})->attachComponent(set);
+    makeEntity("source", {0.0f, 0.0f, -10.0f})->attachComponent(set);
     const uint8_t colour[3] = {255, 128, 64};
     expectSquare(renderCamera(*camera), kSpriteZoomScale * element.size * 10.0f, 10.0f, colour);
 }

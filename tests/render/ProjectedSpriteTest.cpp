@@ -11,7 +11,6 @@
 #include "render/SpriteTestWorld.h"
 
 #include "math/PhysicsQueryInterface.h"
-#include "serialize/ConvertingReader.h"
 #include "serialize/PagedSources.h"
 #include "serialize/TypeTree.h"
 #include "support/ObjectStreams.h"
@@ -394,15 +393,6 @@ template <typename T> void spriteTestRoundTrip(T& source, T& target) {
     ASSERT_TRUE(readObjectStream(target, bytes));
 }
 
-void spriteTestConvertingRead(Object& target, const TypeTree& tree, const DynamicArray<uint8_t>& bytes) {
-    ByteArrayPagedInput input(&bytes);
-    ConvertingReader reader;
-    const uint32_t size = static_cast<uint32_t>(bytes.size());
-    reader.initialize(&tree, 0, size, 0).open(&input, 0, size);
-    target.transferConvertingRead(reader);
-    reader.cursor.close();
-}
-
 } // namespace
 
 TEST_F(ProjectedSpriteTest, AssetsAndSetsComeBackFromTheirStreamsAndEachElementIs32Bytes) {
@@ -480,7 +470,7 @@ TEST_F(ProjectedSpriteTest, AnOldLayerMaskWithLayerFiveAlsoTakesTheUpperLayersWh
         EXPECT_EQ(mask->firstChild()->metaFlags & 0x400001u, 0x400001u);
         mask->version = version;
         auto* copy = makeObject<ProjectedSpriteSet>();
-        spriteTestConvertingRead(*copy, tree, bytes);
+        readObjectConverting(*copy, tree, bytes);
         EXPECT_EQ(copy->ignoreLayers, version == 1 ? 0xffff0021u : 0x21u) << "version " << version;
     }
 }

@@ -268,26 +268,18 @@ int cameraFacingSpriteTransformChanged(Object* component, int, MessageData*) {
     return 0;
 }
 
-void cameraFacingSpriteRegisterEnableable(int32_t classId, const char* name, int32_t size,
-                                          ObjectFactory factory) {
-    if (findClassRecord(EnableableComponent::kClassId) == nullptr) {
-        registerEnableableComponentClass();
-    }
-    addClassRecord(classId, EnableableComponent::kClassId, name, size, factory, false);
-}
-
 } // namespace
 
 void registerCameraFacingSpriteClass() {
-    cameraFacingSpriteRegisterEnableable(CameraFacingSprite::kClassId, CameraFacingSprite::kClassName,
-                                         static_cast<int32_t>(sizeof(CameraFacingSprite)),
-                                         &CameraFacingSprite::create);
+    registerSpriteComponentClass(CameraFacingSprite::kClassId, CameraFacingSprite::kClassName,
+                                 static_cast<int32_t>(sizeof(CameraFacingSprite)),
+                                 &CameraFacingSprite::create);
 }
 
 void registerCameraFacingSpriteLayerClass() {
-    cameraFacingSpriteRegisterEnableable(
-        CameraFacingSpriteLayer::kClassId, CameraFacingSpriteLayer::kClassName,
-        static_cast<int32_t>(sizeof(CameraFacingSpriteLayer)), &CameraFacingSpriteLayer::create);
+    registerSpriteComponentClass(CameraFacingSpriteLayer::kClassId, CameraFacingSpriteLayer::kClassName,
+                                 static_cast<int32_t>(sizeof(CameraFacingSpriteLayer)),
+                                 &CameraFacingSpriteLayer::create);
 }
 
 void registerCameraFacingSpriteManagerClass() {

@@ -2,8 +2,8 @@
 // Camera-facing sprites: textured squares drawn around points of the world, always facing the camera.
 //
 // CameraFacingSprite (class 122) puts one sprite at its entity's position; while it is active it holds a
-// record (by key) of the scene's CameraFacingSpriteManager, which follows its transform. The manager (class
-// 127, registered as "CameraFacingSpriteSettings", the scene settings manager of slot 19) draws every
+// record (by key) of the scene's CameraFacingSpriteManager, which follows its transform. The manager
+// (registered as class 127 "CameraFacingSpriteSettings", the scene settings manager of slot 19) draws every
 // sprite of every camera as one strip of the device's streaming buffer, as a queued renderable at render
 // queue 3000 (the transparent range). CameraFacingSpriteLayer (class 125) is a camera-side component without
 // fields or operations of its own: nothing in the draw looks at it.

@@ -310,8 +310,8 @@ void ProjectedSpriteSet::reset() {
 
 void ProjectedSpriteSet::awake(int32_t mode) {
     updateActiveState(mode);
-    if ((mode & 1) == 0 && recordIndex != -1) {
-        updateRecord();
+    if ((mode & 1) == 0) {
+        refreshRecord();
     }
 }
 
@@ -333,27 +333,25 @@ SpriteSetAsset* ProjectedSpriteSet::getAsset() const {
 
 void ProjectedSpriteSet::setAsset(SpriteSetAsset* value) {
     asset.instanceId = value != nullptr ? value->getInstanceId() : 0;
-    if (recordIndex != -1) {
-        updateRecord();
-    }
+    refreshRecord();
 }
 
 void ProjectedSpriteSet::setBrightness(float value) {
     brightness = value;
-    if (recordIndex != -1) {
-        updateRecord();
-    }
+    refreshRecord();
 }
 
 void ProjectedSpriteSet::setFadeSpeed(float value) {
     fadeSpeed = value;
-    if (recordIndex != -1) {
-        updateRecord();
-    }
+    refreshRecord();
 }
 
 void ProjectedSpriteSet::setColor(const ColorRGBA& value) {
     color = value;
+    refreshRecord();
+}
+
+void ProjectedSpriteSet::refreshRecord() {
     if (recordIndex != -1) {
         updateRecord();
     }
@@ -420,31 +418,22 @@ VIREO_IMPLEMENT_OBJECT_TRANSFERS(ProjectedSpriteLayer, ProjectedSpriteLayer::kCl
 namespace {
 
 int projectedSpriteSetTransformChanged(Object* component, int, MessageData*) {
-    auto* set = static_cast<ProjectedSpriteSet*>(component);
-    if (set->recordIndex != -1) {
-        set->updateRecord();
-    }
+    static_cast<ProjectedSpriteSet*>(component)->refreshRecord();
     return 0;
 }
 
 } // namespace
 
 void registerProjectedSpriteSetClass() {
-    if (findClassRecord(EnableableComponent::kClassId) == nullptr) {
-        registerEnableableComponentClass();
-    }
-    addClassRecord(ProjectedSpriteSet::kClassId, EnableableComponent::kClassId,
-                   ProjectedSpriteSet::kClassName, static_cast<int32_t>(sizeof(ProjectedSpriteSet)),
-                   &ProjectedSpriteSet::create, false);
+    registerSpriteComponentClass(ProjectedSpriteSet::kClassId, ProjectedSpriteSet::kClassName,
+                                 static_cast<int32_t>(sizeof(ProjectedSpriteSet)),
+                                 &ProjectedSpriteSet::create);
 }
 
 void registerProjectedSpriteLayerClass() {
-    if (findClassRecord(EnableableComponent::kClassId) == nullptr) {
-        registerEnableableComponentClass();
-    }
-    addClassRecord(ProjectedSpriteLayer::kClassId, EnableableComponent::kClassId,
-                   ProjectedSpriteLayer::kClassName, static_cast<int32_t>(sizeof(ProjectedSpriteLayer)),
-                   &ProjectedSpriteLayer::create, false);
+    registerSpriteComponentClass(ProjectedSpriteLayer::kClassId, ProjectedSpriteLayer::kClassName,
+                                 static_cast<int32_t>(sizeof(ProjectedSpriteLayer)),
+                                 &ProjectedSpriteLayer::create);
 }
 
 void registerProjectedSpriteSetMessageHandlers() {

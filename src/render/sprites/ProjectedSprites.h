@@ -127,6 +127,8 @@ public:
     void setColor(const ColorRGBA& value);
     // The record takes the owner's world position (or forward axis when directional) and the values.
     void updateRecord();
+    // updateRecord when the set has a record.
+    void refreshRecord();
 
     VIREO_DECLARE_OBJECT_TRANSFERS();
 

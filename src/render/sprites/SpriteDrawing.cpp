@@ -3,6 +3,7 @@
 #include "core/objects/ObjectReference.h"
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/shaders/Material.h"
+#include "world/EnableableComponent.h"
 
 namespace vireo {
 
@@ -34,6 +35,14 @@ constexpr char kCameraFacingSpriteShaderSource[] = R"(shader "Vireo/Facing Sprit
 })";
 
 } // namespace
+
+void registerSpriteComponentClass(int32_t classId, const char* name, int32_t instanceSize,
+                                  ObjectFactory factory) {
+    if (findClassRecord(EnableableComponent::kClassId) == nullptr) {
+        registerEnableableComponentClass();
+    }
+    addClassRecord(classId, EnableableComponent::kClassId, name, instanceSize, factory, false);
+}
 
 bool deviceTakesBlueFirstVertexColors(const GraphicsDevice& device) {
     return device.rendererType == kRendererDirect3D9;

@@ -1,10 +1,12 @@
 #pragma once
-// What the sprite effects share when they draw: the camera-space vertex they write into the device's
+// What the sprite effects share: the registration of their components, and for drawing the camera-space
+// vertex they write into the device's
 // streaming buffer (position, colour bytes, one texture coordinate: 24 bytes, channel mask 13), the order
 // of the colour bytes the device takes, the scope that draws in camera space (identity view matrix, view and
 // world matrices restored afterwards), and the built-in sprite materials, each made once for a shader found
 // by name and kept by instance id, so that a material destroyed with the loaded objects is made again.
 
+#include "core/objects/ClassRegistry.h"
 #include "gfx/device/VertexChannels.h"
 #include "math/Color.h"
 #include "math/Matrix4x4.h"
@@ -15,6 +17,11 @@ namespace vireo {
 
 class GraphicsDevice;
 class Material;
+
+// Registers a sprite component class derived from EnableableComponent (class 8, registered first when
+// missing).
+void registerSpriteComponentClass(int32_t classId, const char* name, int32_t instanceSize,
+                                  ObjectFactory factory);
 
 struct SpriteVertex {
     float x, y, z;
