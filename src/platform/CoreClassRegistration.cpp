@@ -26,6 +26,7 @@
 #include "render/lighting/Light.h"
 #include "render/lighting/LightingClasses.h"
 #include "render/lighting/VisibilitySceneData.h"
+#include "render/sprites/SpriteClasses.h"
 #include "resources/ContentBundle.h"
 #include "resources/PreloadList.h"
 #include "resources/ResourceNameTable.h"
@@ -174,6 +175,7 @@ void registerAllCoreClasses() {
     registerCameraClass();
     registerLightClass();
     registerLightingClasses();
+    registerSpriteClasses();
     registerClassCallbacks(Shader::kClassId, registerShaderClass, nullptr, nullptr, nullptr);
     registerClassCallbacks(ShaderLookupManager::kClassId, registerShaderLookupManagerClass, nullptr, nullptr,
                            nullptr);

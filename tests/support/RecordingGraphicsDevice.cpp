@@ -57,7 +57,44 @@ private:
     RecordingGraphicsDevice* recorder;
 };
 
+// The streaming buffer of the recording device: each chunk it draws is copied out before it is drawn.
+class RecordingDynamicVertexBuffer : public NullDynamicVertexBuffer {
+public:
+    explicit RecordingDynamicVertexBuffer(RecordingGraphicsDevice* device)
+        : NullDynamicVertexBuffer(device), recorder(device) {}
+
+    void drawChunk(const VertexInputBindings& bindings) override {
+        if (channelMask != 0 && locked == 0 && vertexScratch != nullptr) {
+            const auto* bytes = static_cast<const uint8_t*>(vertexScratch);
+            recorder->recordChunkDraw({0, channelMask, topology, vertexCount,
+                                       std::vector<uint8_t>(bytes, bytes + vertexCount * stride)});
+        }
+        NullDynamicVertexBuffer::drawChunk(bindings);
+    }
+
+private:
+    RecordingGraphicsDevice* recorder;
+};
+
 } // namespace
+
+RecordingGraphicsDevice::~RecordingGraphicsDevice() {
+    VIREO_DELETE(recordingDynamicBuffer, kMemLabelGfxDevice);
+}
+
+DynamicVertexBuffer* RecordingGraphicsDevice::getDynamicVertexBuffer() {
+    if (recordingDynamicBuffer == nullptr) {
+        recordingDynamicBuffer = VIREO_NEW(RecordingDynamicVertexBuffer, kMemLabelGfxDevice, this);
+    }
+    return recordingDynamicBuffer;
+}
+
+void RecordingGraphicsDevice::recordChunkDraw(RecordedChunkDraw draw) {
+    if (recording) {
+        draw.callsBefore = recordedCalls.size();
+        drawnChunks.push_back(std::move(draw));
+    }
+}
 
 std::string formatRecordedBytes(const void* data, int32_t size) {
     if (data == nullptr) {
