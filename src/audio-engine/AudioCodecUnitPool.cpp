@@ -133,6 +133,11 @@ int32_t AudioCodecUnitPool::unitsInUse() const {
     return held;
 }
 
+void AudioCodecUnitPool::forgetSound(const AudioEngineSound* going) {
+    for (int32_t i = 0; i < count; ++i)
+        static_cast<CompressedDecoderUnit*>(units[i])->forgetSound(going);
+}
+
 void AudioCodecUnitPool::giveBack(const DspUnit* unit) {
     for (int32_t i = 0; i < count; ++i)
         if (units[i] == unit)

@@ -10,6 +10,7 @@
 
 namespace vireo {
 
+class AudioEngineSound;
 class AudioEngineSystem;
 class CodecInstance;
 class DspUnit;
@@ -45,6 +46,9 @@ public:
     // 0 when acquire would succeed, else 10.
     AudioEngineResult hasFreeUnit() const;
     int32_t unitsInUse() const;
+    // Every unit reading the sound stops reading it (a unit a stopped voice let go of may still be playing
+    // its fade-out from it).
+    void forgetSound(const AudioEngineSound* going);
     // The voice holding the unit lets it go (nothing for a unit of another pool).
     void giveBack(const DspUnit* unit);
     // Every unit and codec released, the arrays and the extra block freed.

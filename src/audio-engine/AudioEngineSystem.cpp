@@ -982,6 +982,12 @@ AudioEngineResult AudioEngineSystem::stopSound(AudioEngineSound* sound) {
     if (softwareMixer && softwareMixer->voicePool)
         for (int32_t i = 0; i < softwareMixer->voicePool->count; ++i)
             static_cast<SoftwareChannel*>(softwareMixer->voicePool->voices[i])->forgetSound(sound);
+    {
+        AudioLockScope scope(dspLock);
+        for (AudioCodecUnitPool* pool : {mpegDecoderPool, imaDecoderPool})
+            if (pool)
+                pool->forgetSound(sound);
+    }
     // A capture into the sound ends with it.
     if (output)
         for (AudioEngineListNode* node = output->captures.next; node != &output->captures;) {

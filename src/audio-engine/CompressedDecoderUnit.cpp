@@ -102,9 +102,19 @@ AudioEngineResult CompressedDecoderUnit::bindSound(const AudioEngineSound* sound
     playState.loopGeneration = seenLoopGeneration;
     requestLoop(loopStart, loopLength, mode);
     flags &= ~kDecoderFlagStopped;
+    boundSound = sound;
     // The resampling side keeps its position through the same loop, for the voice's position queries.
     sourceLength = sound->lengthFrames;
     return ResamplerDsp::setPosition(0, false);
+}
+
+void CompressedDecoderUnit::forgetSound(const AudioEngineSound* going) {
+    if (!going || boundSound != going)
+        return;
+    flags |= kDecoderFlagStopped;
+    schedule->stopTick = 0;
+    boundSound = nullptr;
+    memoryFile.close();
 }
 
 void CompressedDecoderUnit::requestSeek(uint32_t frame) {

@@ -43,6 +43,8 @@ public:
     // failures as they come. Called under the system's DSP lock.
     AudioEngineResult bindSound(const AudioEngineSound* sound, uint32_t loopStart, uint32_t loopLength,
                                 int32_t loopCount, uint32_t mode);
+    // Silences the unit for good if it reads the sound (which is going away); nothing otherwise.
+    void forgetSound(const AudioEngineSound* going);
     // Stores a seek to the frame for the next read.
     void requestSeek(uint32_t frame);
     // Stores the loop region, its kind and the count of loops left for the next read.
@@ -60,6 +62,8 @@ public:
     int32_t formatCode = kSampleFormatPcm16;
     // The sample format of the bound sound (which pool the unit belongs to).
     int32_t sourceFormat = kSampleFormatNone;
+    // The sound whose data the unit's file reads (null when none).
+    const AudioEngineSound* boundSound = nullptr;
     // Frames delivered since the start of the sound.
     uint32_t position = 0;
     uint32_t length = 0;

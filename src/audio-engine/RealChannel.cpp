@@ -525,8 +525,7 @@ void SoftwareChannel::forgetSound(const AudioEngineSound* going) {
         readerUnit->schedule->stopTick = 0;
         // A decoder reads the sound's data itself: it plays silence from now on.
         if (decoderUnit) {
-            decoderUnit->flags |= kDecoderFlagStopped;
-            decoderUnit->schedule->stopTick = 0;
+            decoderUnit->forgetSound(going);
             giveBackDecoderUnit();
         }
     }

@@ -1,17 +1,20 @@
 // Sounds kept compressed in memory (mode 0x200): IMA ADPCM WAV files made by sox and MPEG audio made by
 // ffmpeg keep their stored bytes and play through the system's pooled decoder units. What they mix is
 // what the same file decoded at load mixes, to the sample: whole plays at a resampled rate, loop counts
-// and seeks. A pool whose units are all held refuses a further play with its result, and a unit a stopped
-// voice let go of serves the next play.
+// and seeks. A pool whose units are all held refuses a further play with its result, a unit a stopped
+// voice let go of serves the next play, and a sound released during a fade-out is read no more. The unit
+// alone: loop passes by the count, a seek performed once, silence while stopped.
 
 #include "AudioEngineTestSystem.h"
 #include "support/OutsideAudioMedia.h"
 
 #include "audio-engine/AudioCodec.h"
 #include "audio-engine/AudioCodecUnitPool.h"
+#include "audio-engine/CompressedDecoderUnit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -167,10 +170,67 @@ TEST(KeptCompressedPool, AFullPoolRefusesAPlayAndAStoppedVoicesUnitServesTheNext
     // The stopped voice's unit is handed out again once its fade-out is mixed.
     ASSERT_EQ(AudioEngineChannel::stop(first), kAudioResultOk);
     engine.updates(3);
-    engine.play(sound);
+    AudioEngineChannelHandle last = engine.play(sound);
     EXPECT_EQ(engine.lastResult, kAudioResultOk);
     engine.updates(2);
+    // A sound released while a stopped voice's unit still fades out from it is read no more.
+    ASSERT_EQ(AudioEngineChannel::stop(last), kAudioResultOk);
     AudioEngineSound::release(sound);
+    engine.updates(3);
+}
+
+// The unit itself, bound to an IMA ADPCM sound, against the same file decoded at load.
+TEST(CompressedDecoderUnitTest, PlaysTheLoopOncePerCountThenEndsSeeksOnceAndStoppedGivesSilence) {
+    OutsideAudioMedia media;
+    ASSERT_TRUE(media.run(kKeptCases[0].make));
+    AudioTestSystem engine;
+    ASSERT_EQ(engine.initResult, kAudioResultOk);
+    AudioSoundCreateInfo info;
+    AudioEngineSound* decoded = nullptr;
+    AudioEngineSound* kept = nullptr;
+    const std::string file = media.path("f.wav");
+    ASSERT_EQ(AudioEngineSystem::createSound(engine.system, file.c_str(), 0, &info, &decoded),
+              kAudioResultOk);
+    ASSERT_EQ(
+        AudioEngineSystem::createSound(engine.system, file.c_str(), kSoundModeKeepCompressed, &info, &kept),
+        kAudioResultOk);
+    const auto* pcm = static_cast<const int16_t*>(decoded->data);
+    const uint32_t length = decoded->lengthFrames;
+    DspUnit* unit = nullptr;
+    ASSERT_EQ(engine.system->imaDecoderPool->acquire(&unit, nullptr), kAudioResultOk);
+    auto* decoder = static_cast<CompressedDecoderUnit*>(unit);
+    ASSERT_EQ(decoder->bindSound(kept, 1000, 1000, 2, kSoundModeLoopNormal), kAudioResultOk);
+    // Frames 0-1999, the loop 1000-1999 twice more, the rest of the sound, then silence.
+    std::vector<int16_t> want(pcm, pcm + 2000);
+    for (int pass = 0; pass < 2; ++pass)
+        want.insert(want.end(), pcm + 1000, pcm + 2000);
+    want.insert(want.end(), pcm + 2000, pcm + length);
+    std::vector<int16_t> got;
+    AudioEngineResult result = kAudioResultOk;
+    std::vector<int16_t> block(1024);
+    while (result == kAudioResultOk && got.size() < want.size() + 4096) {
+        result = decoder->decode(reinterpret_cast<uint8_t*>(block.data()), uint32_t(block.size()));
+        got.insert(got.end(), block.begin(), block.end());
+    }
+    EXPECT_EQ(result, kAudioResultEndOfFile);
+    ASSERT_GE(got.size(), want.size());
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), got.begin()));
+    EXPECT_TRUE(
+        std::all_of(got.begin() + std::ptrdiff_t(want.size()), got.end(), [](int16_t v) { return v == 0; }));
+    // A seek is performed by the next read, once.
+    decoder->requestSeek(500);
+    ASSERT_EQ(decoder->decode(reinterpret_cast<uint8_t*>(block.data()), 100), kAudioResultOk);
+    EXPECT_TRUE(std::equal(block.begin(), block.begin() + 100, pcm + 500));
+    ASSERT_EQ(decoder->decode(reinterpret_cast<uint8_t*>(block.data()), 100), kAudioResultOk);
+    EXPECT_TRUE(std::equal(block.begin(), block.begin() + 100, pcm + 600));
+    // A stopped unit gives silence.
+    decoder->flags |= kDecoderFlagStopped;
+    std::fill(block.begin(), block.end(), int16_t(1));
+    ASSERT_EQ(decoder->decode(reinterpret_cast<uint8_t*>(block.data()), 64), kAudioResultOk);
+    EXPECT_TRUE(std::all_of(block.begin(), block.begin() + 64, [](int16_t v) { return v == 0; }));
+    engine.system->imaDecoderPool->giveBack(unit);
+    AudioEngineSound::release(kept);
+    AudioEngineSound::release(decoded);
 }
 
 } // namespace
