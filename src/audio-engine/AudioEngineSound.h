@@ -1,7 +1,8 @@
 #pragma once
-// A sound the engine plays: here the in-memory sample (decoded PCM in pool memory) made from a host-defined
-// description or a raw memory block. Channels play it through their voices; the host reaches it through
-// the object entry points, which refuse a sound that is still loading (54).
+// A sound the engine plays: an in-memory sample in pool memory (decoded PCM, or the stored bytes of a sound
+// kept compressed, which its voices decode as they mix) or the ring a stream keeps filled. Channels play it
+// through their voices; the host reaches it through the object entry points, which refuse a sound that is
+// still loading (54).
 
 #include "audio-engine/AudioEngineListNode.h"
 #include "audio-engine/AudioEngineTypes.h"
