@@ -3,6 +3,7 @@
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
+#include "gfx/mesh/ImmediateDrawing.h"
 #include "serialize/ObjectReferenceTransfers.h"
 #include "world/Transform.h"
 #include "world/entities/ComponentMessages.h"
