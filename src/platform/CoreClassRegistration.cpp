@@ -18,6 +18,7 @@
 #include "physics/PhysicsManager.h"
 #include "physics2d/PlanarPhysicsSettings.h"
 #include "platform/CaptureDeviceTexture.h"
+#include "proctex/engine/ProceduralTextureService.h"
 #include "render/Camera.h"
 #include "render/DetailLevelGroup.h"
 #include "render/Renderer.h"
@@ -181,6 +182,8 @@ void registerAllCoreClasses() {
                            nullptr);
     registerClassCallbacks(NamedTextAsset::kClassId, registerNamedTextAssetClass, nullptr, nullptr, nullptr);
     registerClassCallbacks(Material::kClassId, registerMaterialClass, nullptr, nullptr, nullptr);
+    registerClassCallbacks(kProceduralPackageClassId, nullptr, nullptr, createProceduralTextureService,
+                           destroyProceduralTextureService);
     registerTextureClasses();
     registerCaptureDeviceTextureClass();
     registerComputeProgramClass();

@@ -423,6 +423,27 @@ void RecordingGraphicsDevice::setStereoTarget(int32_t eye) {
     NullGraphicsDevice::setStereoTarget(eye);
 }
 
+void RecordingGraphicsDevice::setUnorderedAccessBuffer(int32_t index, ComputeHandle buffer) {
+    CallScope scope(*this, "setUnorderedAccessBuffer",
+                    recordingJoin({recordingInt(index), recordingInt(buffer)}));
+    NullGraphicsDevice::setUnorderedAccessBuffer(index, buffer);
+}
+
+void RecordingGraphicsDevice::drawGeneratedVertices(int32_t topology, int32_t vertexCount,
+                                                    int32_t instanceCount) {
+    CallScope scope(
+        *this, "drawGeneratedVertices",
+        recordingJoin({recordingInt(topology), recordingInt(vertexCount), recordingInt(instanceCount)}));
+    NullGraphicsDevice::drawGeneratedVertices(topology, vertexCount, instanceCount);
+}
+
+void RecordingGraphicsDevice::drawGeneratedVerticesIndirect(int32_t topology, ComputeHandle buffer,
+                                                            int32_t byteOffset) {
+    CallScope scope(*this, "drawGeneratedVerticesIndirect",
+                    recordingJoin({recordingInt(topology), recordingInt(buffer), recordingInt(byteOffset)}));
+    NullGraphicsDevice::drawGeneratedVerticesIndirect(topology, buffer, byteOffset);
+}
+
 void RecordingGraphicsDevice::makeContextCurrent(GlContextRecord* context) {
     CallScope scope(*this, "makeContextCurrent",
                     recordingInt(static_cast<int64_t>(reinterpret_cast<uintptr_t>(context))));

@@ -106,6 +106,9 @@ public:
     void immediateBegin(int32_t primitive) override;
     void immediateEnd() override;
     void setStereoTarget(int32_t eye) override;
+    void setUnorderedAccessBuffer(int32_t index, ComputeHandle buffer) override;
+    void drawGeneratedVertices(int32_t topology, int32_t vertexCount, int32_t instanceCount) override;
+    void drawGeneratedVerticesIndirect(int32_t topology, ComputeHandle buffer, int32_t byteOffset) override;
     // The context is recorded by its address.
     void makeContextCurrent(GlContextRecord* context) override;
     // Uploads are recorded with the texture, the size and a sum of the data's bytes ("null" for no data).

@@ -107,10 +107,13 @@ enum DeviceCommandOpcode : uint32_t {
     kCmdAcquireThreadOwnership = 10126,
     kCmdReleaseThreadOwnership = 10127,
     kCmdMakeContextCurrent = 10128,
+    kCmdSetUnorderedAccessBuffer = 10142,
     kCmdCreateComputeBuffers = 10146,
     kCmdDestroyComputeBuffers = 10147,
     kCmdSetComputeConstants = 10150,
     kCmdSetComputeResources = 10151,
+    kCmdDrawGeneratedVertices = 10153,
+    kCmdDrawGeneratedVerticesIndirect = 10154,
     kCmdReplyCapabilities = 10155,
     kCmdSetStereoTarget = 10162,
 

@@ -1321,6 +1321,27 @@ void ThreadedGraphicsDevice::setComputeConstants(int32_t count, const ComputeCon
     submit();
 }
 
+// A random-write buffer and the draws of generated vertices are ordered with the other draw state, so they
+// travel in the stream; the buffers they name are the back end's handles, made under ownership.
+void ThreadedGraphicsDevice::setUnorderedAccessBuffer(int32_t index, ComputeHandle buffer) {
+    VIREO_FORWARD_UNLESS_RECORDING(setUnorderedAccessBuffer(index, buffer));
+    writeCommand(kCmdSetUnorderedAccessBuffer, index, buffer);
+}
+
+void ThreadedGraphicsDevice::drawGeneratedVertices(int32_t topology, int32_t vertexCount,
+                                                   int32_t instanceCount) {
+    VIREO_FORWARD_UNLESS_RECORDING(drawGeneratedVertices(topology, vertexCount, instanceCount));
+    writeCommand(kCmdDrawGeneratedVertices, topology, vertexCount, instanceCount);
+    submit();
+}
+
+void ThreadedGraphicsDevice::drawGeneratedVerticesIndirect(int32_t topology, ComputeHandle buffer,
+                                                           int32_t byteOffset) {
+    VIREO_FORWARD_UNLESS_RECORDING(drawGeneratedVerticesIndirect(topology, buffer, byteOffset));
+    writeCommand(kCmdDrawGeneratedVerticesIndirect, topology, buffer, byteOffset);
+    submit();
+}
+
 void ThreadedGraphicsDevice::setComputeResources(int32_t pairCountA, const int32_t* pairsA, int32_t wordCount,
                                                  const int32_t* words, int32_t pairCountB,
                                                  const int32_t* pairsB, int32_t tripleCount,
@@ -1373,10 +1394,6 @@ void ThreadedGraphicsDevice::getComputeBufferData(ComputeHandle handle, void* de
 void ThreadedGraphicsDevice::copyBufferCounter(ComputeHandle source, ComputeHandle destination,
                                                int32_t offset) {
     onRealDevice([&](GraphicsDevice& d) { d.copyBufferCounter(source, destination, offset); });
-}
-
-void ThreadedGraphicsDevice::setUnorderedAccessBuffer(int32_t index, ComputeHandle buffer) {
-    onRealDevice([&](GraphicsDevice& d) { d.setUnorderedAccessBuffer(index, buffer); });
 }
 
 void ThreadedGraphicsDevice::createComputeProgram(ComputeHandle& out, const void* bytecode, int32_t size) {

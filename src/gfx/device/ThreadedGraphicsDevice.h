@@ -179,6 +179,8 @@ public:
     void getComputeBufferData(ComputeHandle handle, void* destination, int32_t size) override;
     void copyBufferCounter(ComputeHandle source, ComputeHandle destination, int32_t offset) override;
     void setUnorderedAccessBuffer(int32_t index, ComputeHandle buffer) override;
+    void drawGeneratedVertices(int32_t topology, int32_t vertexCount, int32_t instanceCount) override;
+    void drawGeneratedVerticesIndirect(int32_t topology, ComputeHandle buffer, int32_t byteOffset) override;
     void createComputeProgram(ComputeHandle& out, const void* bytecode, int32_t size) override;
     void destroyComputeProgram(ComputeHandle& program) override;
     void createComputeBuffers(int32_t count, const int32_t* descriptions, ComputeHandle* outHandles) override;

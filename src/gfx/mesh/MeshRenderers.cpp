@@ -4,6 +4,7 @@
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
 #include "gfx/mesh/UnskinnedBatching.h"
+#include "gfx/mesh/ImmediateDrawing.h"
 #include "serialize/ObjectReferenceTransfers.h"
 #include "world/Transform.h"
 #include "world/entities/ComponentMessages.h"

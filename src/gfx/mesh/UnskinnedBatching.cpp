@@ -2,6 +2,7 @@
 
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
+#include "gfx/mesh/ImmediateDrawing.h"
 
 #include <algorithm>
 

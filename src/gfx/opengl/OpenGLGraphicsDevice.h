@@ -305,6 +305,8 @@ public:
     // Before every draw: the bound programs' built-in parameters (world matrix, its inverse, the per-draw
     // vector), then the material's property values.
     void prepareDraw();
+    // prepareDraw for a draw of generated vertices: every vertex array off and no buffer bound.
+    void prepareGeneratedVertexDraw();
     // The world matrix the inverse built-in is taken of: without its uniform scale while normals are
     // rescaled (normalization mode 1).
     Matrix4x4 worldMatrixForInverse() const;
@@ -371,6 +373,13 @@ public:
                              const int32_t* samplers, int32_t bufferCount, const int32_t* buffers,
                              int32_t readWriteCount, const int32_t* readWrites) override;
     void dispatchCompute(ComputeHandle kernel, int32_t x, int32_t y, int32_t z) override;
+    // A compute element buffer as the random-write buffer at the index (a shader-storage binding point).
+    void setUnorderedAccessBuffer(int32_t index, ComputeHandle buffer) override;
+    // Draws of vertices the bound program generates, without vertex arrays: instanced where the context
+    // has instanced draws, with arguments read from an element buffer where it has indirect draws and
+    // compute; elsewhere reported and nothing drawn.
+    void drawGeneratedVertices(int32_t topology, int32_t vertexCount, int32_t instanceCount) override;
+    void drawGeneratedVerticesIndirect(int32_t topology, ComputeHandle buffer, int32_t byteOffset) override;
 
     // Every cache to its invalid marker and the GL state the caches assume.
     void resetStateCache();

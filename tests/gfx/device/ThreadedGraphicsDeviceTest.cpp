@@ -62,6 +62,10 @@ void renderSampleFrame(GraphicsDevice& device) {
     device.immediateVertex(7.0f, 8.0f, 9.0f);
     device.immediateEnd();
     device.setStereoTarget(1);
+    // Generated vertices, drawn as given and with arguments from a buffer, and a random-write buffer.
+    device.setUnorderedAccessBuffer(2, 31);
+    device.drawGeneratedVertices(kTopologyTriangleStrip, 4, 3);
+    device.drawGeneratedVerticesIndirect(kTopologyPoints, 31, 16);
     // A desktop OpenGL context switch of the main thread, replayed in its place.
     device.makeContextCurrent(reinterpret_cast<GlContextRecord*>(uintptr_t{0x5678}));
     device.endFrame();

@@ -191,6 +191,9 @@ public:
     // The unit cache forgets a GL texture that is about to be deleted.
     void forgetRawTexture2D(uint32_t name);
 
+protected:
+    bool drawInstancedArrays(uint32_t mode, int32_t count, int32_t instances) override;
+
 private:
     void selectGles3TextureUnit(int32_t unit);
     // Makes the texture's GL name, binds it on unit 0 and sets byte-aligned unpacking.
