@@ -977,7 +977,8 @@ void GlesGraphicsDevice::computeBuiltinMatrices(uint32_t mask) {
     const TransformState& transform = glesState.transform;
     const Matrix4x4& modelView = transform.modelViewMatrix;
     if ((mask & (1u << kBuiltinMatrixMVP)) != 0) {
-        multiplyMatrix4x4(transform.projectionMatrix, modelView, values.matrices[kBuiltinMatrixMVP]);
+        // Projection times modelview, four-wide (the same floats as multiplyMatrix4x4).
+        multiplyMatrix4x4Rows(modelView, transform.projectionMatrix, values.matrices[kBuiltinMatrixMVP]);
     }
     if ((mask & (1u << kBuiltinMatrixMV)) != 0) {
         values.matrices[kBuiltinMatrixMV] = modelView;
