@@ -205,13 +205,22 @@ void OpenGLGraphicsDevice::setProgramPropertyValues() {
 }
 
 void OpenGLGraphicsDevice::forgetProgramBindings(const GlGpuProgram* program) {
-    for (ProgramStage& stage : programStages) {
-        if (program != nullptr && stage.program == program) {
-            stage.program = nullptr;
-            stage.kind = -1;
-            stage.object = -1;
+    for (int32_t stage = 1; stage <= 2; ++stage) {
+        ProgramStage& record = programStages[stage];
+        if (program != nullptr && record.program == program) {
+            // Unbound at once: the driver would go on drawing with a deleted program that is still in use.
+            unbindProgramKind(stage, record.kind);
+            record = ProgramStage();
+            record.object = 0;
         }
     }
+}
+
+void OpenGLGraphicsDevice::destroyShaderProgram(GpuProgram* program) {
+    if (const auto* glProgram = dynamic_cast<const GlGpuProgram*>(program)) {
+        forgetProgramBindings(glProgram);
+    }
+    delete program;
 }
 
 void OpenGLGraphicsDevice::forgetStageObject(int32_t stage) {

@@ -324,8 +324,10 @@ public:
     // Every value of the device's material property block to the bound programs that have a parameter of
     // its name.
     void setProgramPropertyValues();
-    // Forgets every stage binding that holds the program (it is about to be destroyed).
+    // Every stage that holds the program (it is about to be destroyed) unbinds it and holds nothing.
     void forgetProgramBindings(const GlGpuProgram* program);
+    // The stages that hold the program forget it, then it is deleted (null does nothing).
+    void destroyShaderProgram(GpuProgram* program) override;
     // The stage's bound object is no longer known (a program object was bound on its target outside the
     // device), so the next bind issues its call.
     void forgetStageObject(int32_t stage);

@@ -1,8 +1,9 @@
 // How parameter values reach the desktop OpenGL device's programs: a parameter table with its value block
 // (vectors, a matrix, a texture-unit record) bound with the programs of the six stages, for a GLSL program's
 // base program and its fog variant and for an ARB fragment program; the resolved records of a pass, which
-// become each program's table of the parameters they name; and a stage without a table, which keeps what the
-// program held. Every expected pixel is computed here, within one step of 8 bits.
+// become each program's table of the parameters they name; a stage without a table, which keeps what the
+// program held; and a bound program destroyed through the device. Every expected pixel is computed here,
+// within one step of 8 bits.
 #include "core/names/NameId.h"
 #include "gfx/opengl/GlCapabilities.h"
 #include "gfx/opengl/GlGpuProgram.h"
@@ -272,6 +273,35 @@ TEST_F(OpenGLProgramParametersTest, ResolvedRecordsBecomeTheProgramsTableOfThePa
     glDevice().setGpuPrograms(nullptr, nullptr);
     expectParameterColours(0.7f, 0.3f);
     glDevice().forgetProgramBindings(&program);
+}
+
+// A bound program destroyed through the device leaves no stage holding it: the next draw binds nothing of
+// it (the sanitizer build would see a freed program touched).
+TEST_F(OpenGLProgramParametersTest, ADestroyedBoundProgramIsForgottenByTheStagesThatHeldIt) {
+    ASSERT_TRUE(getGlCapabilities().hasGlsl);
+    auto* program = new GlslGpuProgram(kParameterProgram);
+    ASSERT_FALSE(program->failed);
+    const GpuProgramParameters table = parameterTable(*program);
+    const std::vector<uint8_t> values = parameterValues(0.4f, 0.6f, texture);
+    GpuProgram* programs[kShaderStageCount] = {};
+    const GpuProgramParameters* tables[kShaderStageCount] = {};
+    const uint8_t* blocks[kShaderStageCount] = {};
+    programs[1] = program;
+    tables[1] = &table;
+    blocks[1] = values.data();
+    drawPlainly(*device);
+    glDevice().setGpuPrograms(programs, tables, blocks);
+    ASSERT_TRUE(glDevice().isShaderStageActive(1));
+    device->destroyShaderProgram(program);
+    EXPECT_FALSE(glDevice().isShaderStageActive(1));
+    device->clear(kClearColor, ColorRGBA{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    // The program's texture stays on unit 0 (its target on): the fixed-function draw goes without it.
+    drawPlainly(*device);
+    drawFullScreenQuad(ColorRGBA{0.0f, 1.0f, 0.0f, 1.0f});
+    for (const Rgba& got : readBack()) {
+        ASSERT_EQ(got, (Rgba{0, 255, 0, 255}));
+    }
+    device->destroyShaderProgram(nullptr);
 }
 
 } // namespace
