@@ -937,6 +937,9 @@ ReplayStatus CommandReplayer::executeCommand(ThreadedStreamBuffer& ring) {
     case kCmdSetStereoTarget:
         device.setStereoTarget(in.value<int32_t>());
         break;
+    case kCmdUnbindResources:
+        device.unbindResources();
+        break;
 
     case kCmdSetMaterialPropertyBlock: {
         const uint32_t entryCount = in.value<uint32_t>();

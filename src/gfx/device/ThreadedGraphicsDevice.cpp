@@ -743,6 +743,12 @@ void ThreadedGraphicsDevice::makeContextCurrent(GlContextRecord* context) {
     writeCommand(kCmdMakeContextCurrent, pointerItem(context));
 }
 
+void ThreadedGraphicsDevice::unbindResources() {
+    VIREO_FORWARD_UNLESS_RECORDING(unbindResources());
+    MainStreamScope mainStream(*this);
+    writeOpcode(kCmdUnbindResources);
+}
+
 void ThreadedGraphicsDevice::destroyComputeBuffers(int32_t count, ComputeHandle* const* handles) {
     if (count < 0 || count > kMaxCommandArrayEntries) {
         VIREO_REPORT_ERROR("destroyComputeBuffers takes at most 16 buffers; the call is refused");
@@ -1169,6 +1175,14 @@ void* ThreadedGraphicsDevice::getNativeTexture(TextureId texture) {
 
 int32_t ThreadedGraphicsDevice::getNativeTextureId(TextureId texture) {
     return onRealDevice([&](GraphicsDevice& d) { return d.getNativeTextureId(texture); });
+}
+
+int32_t ThreadedGraphicsDevice::getDefaultDepthFormat() {
+    return onRealDevice([&](GraphicsDevice& d) { return d.getDefaultDepthFormat(); });
+}
+
+uint32_t ThreadedGraphicsDevice::prepareGpuProgramVariant(GpuProgram* program, int32_t fogMode) {
+    return onRealDevice([&](GraphicsDevice& d) { return d.prepareGpuProgramVariant(program, fogMode); });
 }
 
 // ---- bulk data and replies ----
