@@ -5,6 +5,7 @@
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/GraphicsDevice.h"
+#include "gfx/device/VideoMemory.h"
 #include "gfx/shaders/Material.h"
 #include "gfx/shaders/PropertySheet.h"
 #include "gfx/shaders/Shader.h"
@@ -28,6 +29,9 @@
 namespace vireo {
 
 namespace {
+
+// The point light's position and 1 / range, read by the caster and the receiving passes.
+constexpr char kShadowLightPositionName[] = "_ShadowLightPosition";
 
 constexpr const char* kShadowKeywordNames[kShadowKeywordCount] = {
     kShadowKeywordSoftName,  kShadowKeywordSplitSpheresName, kShadowKeywordScreenName, kShadowKeywordCubeName,
@@ -121,16 +125,39 @@ bool shadowFindCasters(CameraRenderContext& context, const Light& light, const S
     return !casters.empty();
 }
 
-// A temporary map of width x height from the pool, active and cleared to the farthest depth (packed
-// white); null when the pool has none.
-RenderTargetTexture* shadowBeginMap(RenderTargetPool& pool, int32_t width, int32_t height) {
-    RenderTargetTexture* map = pool.getTemporary(width, height, 1, 0, 0, 1, 1);
-    if (map == nullptr) {
+// A temporary map of width x height (a cube for a point light) from the pool, its side halved into the
+// memory budget; null when the budget leaves no map or the pool has none.
+RenderTargetTexture* shadowTakeMap(RenderTargetPool& pool, int32_t& width, int32_t& height, bool cube) {
+    const int32_t dimension = cube ? kTextureDimensionCube : kTextureDimension2D;
+    const int64_t memoryMB = isVideoMemoryKnown() ? static_cast<int64_t>(getVideoMemoryAmount())
+                                                  : kShadowMapDefaultGraphicsMemoryMB;
+    // The device's render-texture count is a 32-bit one; this layer reads no count of texture bytes.
+    const int64_t renderTextureBytes =
+        static_cast<int32_t>(std::min<int64_t>(getRenderTextureMemoryTotal(), INT32_MAX));
+    if (!fitShadowMapToMemoryBudget(width, height, kRenderTargetFormatColor, dimension, memoryMB,
+                                    renderTextureBytes, 0)) {
         return nullptr;
     }
-    map->setFilterMode(0);
-    RenderTargetTexture::setActive(map, 0, -1, 0);
+    RenderTargetTexture* map =
+        pool.getTemporary(width, height, 1, kRenderTargetFormatColor, cube ? kTemporaryTargetCube : 0, 1, 1);
+    if (map != nullptr) {
+        map->setFilterMode(0);
+    }
+    return map;
+}
+
+// Makes face (-1: the whole 2D map) of the map active and clears it to the farthest depth (packed white).
+void shadowClearMap(RenderTargetTexture* map, int32_t face) {
+    RenderTargetTexture::setActive(map, 0, face, 0);
     clearRenderTarget(kRenderClearColor | kRenderClearDepth, {1.0f, 1.0f, 1.0f, 1.0f}, 1.0f, 0);
+}
+
+// A temporary 2D map of width x height from the pool, active and cleared; null as shadowTakeMap.
+RenderTargetTexture* shadowBeginMap(RenderTargetPool& pool, int32_t& width, int32_t& height) {
+    RenderTargetTexture* map = shadowTakeMap(pool, width, height, false);
+    if (map != nullptr) {
+        shadowClearMap(map, -1);
+    }
     return map;
 }
 
@@ -201,6 +228,21 @@ int32_t computeShadowMapSize(int32_t lightType, float extentWidth, float extentH
     }
 }
 
+bool fitShadowMapToMemoryBudget(int32_t& width, int32_t& height, int32_t format, int32_t dimension,
+                                int64_t graphicsMemoryMB, int64_t renderTextureBytes, int64_t textureBytes) {
+    const int64_t freeKB =
+        graphicsMemoryMB * kShadowMapKilobytesPerMegabyte - (renderTextureBytes + textureBytes) / 1024;
+    const int64_t budget = static_cast<int64_t>(static_cast<double>(freeKB) * kShadowMapBudgetFraction);
+    while (renderTextureMemorySize(width, height, 1, format, 1, dimension, false) / 1024 >= budget) {
+        width /= 2;
+        height /= 2;
+        if (width <= kShadowMapLeastBudgetSide || height <= kShadowMapLeastBudgetSide) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void shadowSplitTiles(int32_t splitCount, int32_t& columns, int32_t& rows) {
     columns = splitCount == 2 || splitCount == 4 ? 2 : 1;
     rows = splitCount == 4 ? 2 : 1;
@@ -248,9 +290,10 @@ void cullShadowCasters(const Light& light, const ShadowRenderContext& context,
     ShadowCullPlanes volume;
     if (light.type == kLightDirectional) {
         buildShadowCasterCullPlanes(culling.shadowPlanes, kLightDirectional, light.forwardAxis(), volume);
-    } else if (light.type != kLightSpot || spotPlanes6 == nullptr) {
+    } else if (!(light.type == kLightSpot && spotPlanes6 != nullptr) && light.type != kLightPoint) {
         return;
     }
+    const BoundingSphere reach{light.worldPosition, light.range};
     const auto consider = [&](RendererInterface* renderer, int32_t layer) {
         if (renderer == nullptr) {
             return;
@@ -259,9 +302,14 @@ void cullShadowCasters(const Light& light, const ShadowRenderContext& context,
         if (!isShadowCasterCandidate(*renderer, layer, bounds, layerMask, culling)) {
             return;
         }
-        const bool inside = light.type == kLightDirectional
-                                ? boxInsidePlanes(volume.planes, volume.count, bounds)
-                                : boxInsidePlanes(spotPlanes6, 6, bounds);
+        bool inside = false;
+        if (light.type == kLightDirectional) {
+            inside = boxInsidePlanes(volume.planes, volume.count, bounds);
+        } else if (light.type == kLightPoint) {
+            inside = sphereIntersectsBox(bounds, reach);
+        } else {
+            inside = boxInsidePlanes(spotPlanes6, 6, bounds);
+        }
         if (inside) {
             culled.pushBack(renderer);
         }
@@ -360,8 +408,8 @@ bool renderDirectionalShadowMap(CameraRenderContext& context, const Light& light
     const int32_t size = computeShadowMapSize(light.type, 0.0f, 0.0f, state.culling.screenWidth,
                                               state.culling.screenHeight, state.resolutionShift,
                                               caps.isHighEnd != 0, caps.maxTextureSize, caps.maxCubeMapSize);
-    const int32_t width = size;
-    const int32_t height = state.splitCount == 2 ? size / 2 : size;
+    int32_t width = size;
+    int32_t height = state.splitCount == 2 ? size / 2 : size;
     RenderTargetTexture* map = shadowBeginMap(*pool, width, height);
     if (map == nullptr) {
         return false;
@@ -425,9 +473,14 @@ bool renderDirectionalShadowMap(CameraRenderContext& context, const Light& light
         pool->releaseTemporary(map);
         return false;
     }
+    result.lightType = kLightDirectional;
     result.texture = map;
     result.splitCount = state.splitCount;
     result.worldToShadow = result.splitMatrices[0];
+    computeShadowFadeParameters(state.fitMode, context.camera->getCameraToWorldMatrix(),
+                                context.camera->fieldOfView, state.culling.farClip,
+                                state.culling.shadowDistance, light.shadows.strength, result.fade,
+                                result.fadeCenter);
     for (int32_t i = 0; i <= kMaxShadowSplits; ++i) {
         result.splitDistances[i] = state.splitDistances[i];
     }
@@ -495,16 +548,19 @@ bool renderSpotShadowMap(CameraRenderContext& context, const Light& light, const
     const int32_t size = computeShadowMapSize(kLightSpot, screenRect.width, screenRect.height,
                                               culling.screenWidth, culling.screenHeight, shift,
                                               caps.isHighEnd != 0, caps.maxTextureSize, caps.maxCubeMapSize);
-    RenderTargetTexture* map = shadowBeginMap(*pool, size, size);
+    int32_t width = size;
+    int32_t height = size;
+    RenderTargetTexture* map = shadowBeginMap(*pool, width, height);
     if (map == nullptr) {
         return false;
     }
     // One pixel of border stays at the farthest depth, so a lookup clamped to the edge finds no caster.
-    device->setViewport(1, 1, size - 2, size - 2);
+    device->setViewport(1, 1, width - 2, height - 2);
     device->setProjectionMatrix(view.projection);
     device->setViewMatrix(view.view);
     shadowDrawCasters(*device, casters, drawItems, 0);
 
+    result.lightType = kLightSpot;
     result.texture = map;
     result.splitCount = 1;
     result.worldToShadow = view.shadowMatrix;
@@ -522,13 +578,136 @@ bool renderSpotShadowMap(CameraRenderContext& context, const Light& light, const
     return true;
 }
 
+void setupPointShadowFace(const Vector3& position, float range, int32_t face, bool yFlipped,
+                          PointShadowFace& out) {
+    // Per face the view's right, up and backward axes: a direction's face coordinates over its major axis
+    // are then the texel coordinates the device samples the cube at.
+    static constexpr float kFaceAxes[kPointShadowFaceCount][3][3] = {
+        {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}, {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}},
+        {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},   {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+        {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}},  {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
+    };
+    const int32_t f = std::clamp(face, 0, kPointShadowFaceCount - 1);
+    out.view.setIdentity();
+    for (int row = 0; row < 3; ++row) {
+        const float* axis = kFaceAxes[f][row];
+        out.view.at(row, 0) = axis[0];
+        out.view.at(row, 1) = axis[1];
+        out.view.at(row, 2) = axis[2];
+        out.view.at(row, 3) = -(axis[0] * position.x + axis[1] * position.y + axis[2] * position.z);
+    }
+    const float nearShare = range * kPointShadowNearFactor;
+    out.projectionNear = nearShare <= kPointShadowNearFactor ? nearShare : kPointShadowNearDistance;
+    out.projectionFar = range * kPointShadowFarFactor;
+    out.projection.setPerspective(kPointShadowFieldOfView, 1.0f, out.projectionNear, out.projectionFar);
+    multiplyMatrix4x4(out.projection, out.view, out.viewProjection);
+    extractFrustumPlanes(out.viewProjection, out.planes);
+    // A device that mirrors y while the face is drawn would turn the face's rows over: mirror them first.
+    if (yFlipped) {
+        out.projection.at(1, 1) = -out.projection.at(1, 1);
+    }
+}
+
+bool renderPointShadowMap(CameraRenderContext& context, const Light& light, const MinMaxBox& receivers,
+                          const Rect& screenRect, ShadowMapResult& result) {
+    result = ShadowMapResult();
+    GraphicsDevice* device = getGraphicsDevice();
+    RenderTargetPool* pool = getRenderTargetPool();
+    if (light.type != kLightPoint || !(light.range > 0.0f) || device == nullptr || pool == nullptr ||
+        context.camera == nullptr || !areRenderTargetsAvailable() ||
+        getGraphicsCaps().hasRenderToCubeMap == 0 || !receivers.isValid()) {
+        return false;
+    }
+    ShadowRenderContext state;
+    shadowCameraCulling(context, state.culling);
+    DynamicArray<ShadowCaster> casters(kMemLabelTemp);
+    DynamicArray<ShadowCasterDrawItem> drawItems(kMemLabelTemp);
+    MinMaxBox casterBox;
+    if (!shadowFindCasters(context, light, state, nullptr, casters, drawItems, casterBox)) {
+        return false;
+    }
+    const GraphicsCaps& caps = getGraphicsCaps();
+    const int32_t shift = 3 - std::clamp(light.getShadowResolution(), 0, 3);
+    const int32_t size = computeShadowMapSize(kLightPoint, screenRect.width, screenRect.height,
+                                              state.culling.screenWidth, state.culling.screenHeight, shift,
+                                              caps.isHighEnd != 0, caps.maxTextureSize, caps.maxCubeMapSize);
+    int32_t width = size;
+    int32_t height = size;
+    RenderTargetTexture* map = shadowTakeMap(*pool, width, height, true);
+    if (map == nullptr) {
+        return false;
+    }
+    const Vector3& p = light.worldPosition;
+    result.lightPositionRange = {p.x, p.y, p.z, 1.0f / light.range};
+    // The caster pass's cube variant writes the distance over the range it reads here.
+    static const int32_t lightName = NameId(kShadowLightPositionName).id;
+    getGlobalPropertySheet().setVectorComponents(lightName, p.x, p.y, p.z, 1.0f / light.range);
+    setShadowKeywords(kLightPoint, light.shadows.type, false, false);
+    // A face's view keeps handedness where the camera views mirror it (their front faces wind the other
+    // way): culling turns over while the faces are drawn.
+    device->setInvertCulling(true);
+    for (int32_t face = 0; face < kPointShadowFaceCount; ++face) {
+        shadowClearMap(map, face);
+        PointShadowFace view;
+        setupPointShadowFace(p, light.range, face, device->isYFlipped(), view);
+        device->setProjectionMatrix(view.projection);
+        device->setViewMatrix(view.view);
+        for (ShadowCaster& caster : casters) {
+            caster.splitMask = boxInsidePlanes(view.planes, 6, caster.worldBounds) ? 1u : 0u;
+        }
+        shadowDrawCasters(*device, casters, drawItems, 0);
+    }
+    device->setInvertCulling(false);
+    clearShadowKeywords();
+
+    result.lightType = kLightPoint;
+    result.texture = map;
+    result.splitCount = 1;
+    result.worldToShadow.setIdentity();
+    for (Matrix4x4& matrix : result.splitMatrices) {
+        matrix.setIdentity();
+    }
+    for (Vector4& sphere : result.splitSpheres) {
+        sphere = {0.0f, 0.0f, 0.0f, -kShadowInfinity};
+    }
+    // The map holds distance over range: the bias in those units.
+    result.splitDepthBias[0] = light.shadows.bias * kShadowBiasScale / light.range;
+    return true;
+}
+
+bool renderLightShadowMap(CameraRenderContext& context, const Light& light, const MinMaxBox& receivers,
+                          const Rect& screenRect, ShadowMapResult& result) {
+    switch (light.type) {
+    case kLightDirectional:
+        return renderDirectionalShadowMap(context, light, receivers, result);
+    case kLightSpot:
+        return renderSpotShadowMap(context, light, receivers, screenRect, result);
+    case kLightPoint:
+        return renderPointShadowMap(context, light, receivers, screenRect, result);
+    default:
+        result = ShadowMapResult();
+        return false;
+    }
+}
+
 void setShadowReceiverConstants(const Light& light, const ShadowMapResult& shadow) {
     static const int32_t matrixName = NameId("_WorldToShadow").id;
     static const int32_t biasName = NameId("_ShadowSplitBias").id;
     static const int32_t paramsName = NameId("vr_ShadowParams").id;
     static const int32_t textureName = NameId("vr_ShadowMapTexture").id;
+    static const int32_t fadeName = NameId("_ShadowFade").id;
+    static const int32_t fadeCenterName = NameId("_ShadowFadeCenter").id;
+    static const int32_t lightName = NameId(kShadowLightPositionName).id;
+    static const int32_t screenName = NameId("_ShadowScreenParams").id;
     PropertySheet& sheet = getGlobalPropertySheet();
     sheet.setMatrix(matrixName, 16, shadow.worldToShadow.m);
+    const Vector4& screen = shadow.screenParams;
+    sheet.setVectorComponents(screenName, screen.x, screen.y, screen.z, screen.w);
+    sheet.setVectorComponents(fadeName, shadow.fade.x, shadow.fade.y, shadow.fade.z, shadow.fade.w);
+    sheet.setVectorComponents(fadeCenterName, shadow.fadeCenter.x, shadow.fadeCenter.y, shadow.fadeCenter.z,
+                              shadow.fadeCenter.w);
+    const Vector4& point = shadow.lightPositionRange;
+    sheet.setVectorComponents(lightName, point.x, point.y, point.z, point.w);
     sheet.setVectorComponents(biasName, shadow.splitDepthBias[0], shadow.splitDepthBias[1],
                               shadow.splitDepthBias[2], shadow.splitDepthBias[3]);
     uploadShadowSplitsToDevice(shadow.splitMatrices, shadow.splitDistances, shadow.splitSpheres,
@@ -540,7 +719,11 @@ void setShadowReceiverConstants(const Light& light, const ShadowMapResult& shado
     }
     const int32_t texture = builtinPropertyIndex(textureName);
     if (texture >= 0 && texture < kShaderBuiltinTextureCount && shadow.texture != nullptr) {
-        builtins.textures[texture].assignTexture(shadow.texture->textureId, 2, nullptr);
+        builtins.textures[texture].assignTexture(shadow.texture->textureId,
+                                                 shadow.lightType == kLightPoint && !shadow.screenSpace
+                                                     ? kTextureDimensionCube
+                                                     : kTextureDimension2D,
+                                                 nullptr);
     }
 }
 

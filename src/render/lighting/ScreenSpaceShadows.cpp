@@ -1,0 +1,93 @@
+#include "render/lighting/ScreenSpaceShadows.h"
+
+#include "core/memory/MemoryLabel.h"
+#include "gfx/device/GraphicsCaps.h"
+#include "gfx/shaders/Material.h"
+#include "gfx/shaders/Shader.h"
+#include "render/CameraCulling.h"
+#include "render/Renderer.h"
+#include "resources/settings/GraphicsQualityLevels.h"
+
+#include <algorithm>
+
+namespace vireo {
+
+namespace {
+
+bool g_screenSpaceShadows = false;
+
+// The least shader level shadows are drawn with.
+constexpr int32_t kShadowLeastShaderLevel = 20;
+// The quality level's shadows setting from which soft shadows are allowed.
+constexpr int32_t kSoftShadowQuality = 2;
+
+// Whether the item's shader has a shadow-gathering pass in the alternative it draws with.
+bool receiverGathers(const RenderQueueItem& item) {
+    if (item.shader == nullptr || item.material == nullptr) {
+        return false;
+    }
+    const int32_t alternative =
+        item.subShaderIndex >= 0 ? item.subShaderIndex : item.shader->getActiveAlternativeIndex();
+    return item.shader->getLightMode9Pass(alternative) != nullptr;
+}
+
+uint32_t receiverSortWord(RendererInterface& renderer, const CenterExtentBox& bounds,
+                          const Matrix4x4& worldToClip) {
+    Vector3 clip{0.0f, 0.0f, 0.0f};
+    const float depth =
+        worldToClip.perspectiveMultiplyPoint(bounds.center, clip) ? std::clamp(clip.z, 0.0f, 1.0f) : 0.0f;
+    const uint32_t meshKey = static_cast<uint32_t>(renderer.getBatchKey()) & 0xFFFFu;
+    const uint32_t batchState = static_cast<uint32_t>(renderer.transformKind) & 3u;
+    return (meshKey << 16) | (batchState << 14) |
+           (static_cast<uint32_t>(depth * kShadowReceiverDepthScale) & 0x3FFFu);
+}
+
+} // namespace
+
+bool areScreenSpaceShadowsEnabled() {
+    return g_screenSpaceShadows;
+}
+
+void setScreenSpaceShadowsEnabled(bool enabled) {
+    g_screenSpaceShadows = enabled;
+}
+
+bool areShadowsSupported() {
+    const GraphicsCaps& caps = getGraphicsCaps();
+    return caps.hasRenderTextures != 0 && caps.shaderLevel >= kShadowLeastShaderLevel &&
+           caps.hasDepthTextures != 0 && caps.hasRenderToCubeMap != 0;
+}
+
+bool areSoftShadowsAllowed() {
+    const GraphicsQualityLevels* levels = getGraphicsQualityLevels();
+    const QualityLevel* level = levels != nullptr ? levels->currentLevel() : nullptr;
+    return level != nullptr && level->shadowQuality >= kSoftShadowQuality &&
+           level->shadowRange > kSoftShadowLeastDistance;
+}
+
+int32_t sortShadowReceivers(const DrawRecordArray& items, const DynamicArray<int32_t>& receivers,
+                            const Matrix4x4& worldToClip, DynamicArray<ShadowReceiverRecord>& out) {
+    out.clear();
+    for (const int32_t index : receivers) {
+        if (index < 0 || static_cast<size_t>(index) >= items.size()) {
+            continue;
+        }
+        const RenderQueueItem& item = items[static_cast<size_t>(index)];
+        if (!receiverGathers(item)) {
+            continue;
+        }
+        RendererInterface& renderer = *item.node->renderer;
+        ShadowReceiverRecord record;
+        record.sortWord = receiverSortWord(renderer, renderer.getWorldBounds(), worldToClip);
+        record.materialKey = item.material->stateKey;
+        record.itemIndex = index;
+        record.renderer = &renderer;
+        out.pushBack(record);
+    }
+    std::sort(out.begin(), out.end(), [](const ShadowReceiverRecord& a, const ShadowReceiverRecord& b) {
+        return a.materialKey != b.materialKey ? a.materialKey < b.materialKey : a.sortWord < b.sortWord;
+    });
+    return static_cast<int32_t>(out.size());
+}
+
+} // namespace vireo
