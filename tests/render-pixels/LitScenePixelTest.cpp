@@ -8,12 +8,14 @@
 // one, two and four splits of the shadow range fitted by split spheres (the ground reaches through several
 // splits) for one and four close-fitted splits and for four splits fitted by their corners, with a second
 // box outside the camera's view whose shadow falls on the ground in view (one and four splits), with four
-// split spheres gathered on the screen first, with a shadow distance that fades the shadow's far part out,
+// split spheres gathered on the screen first and with maps of depth packed into colour (a device without
+// depth textures), with a shadow distance that fades the shadow's far part out,
 // with the shadow of a spot light (whose cone is wide) and of a point light (its cube map), with a narrow
 // spot cone whose edge falls on the ground, and without shadows; the per-vertex path and the light pre-pass
 // (whose items are lit per vertex) must match it without shadows. Pixels within two pixels of an edge (of the
 // box or of the shadow) are left out; every other pixel must be within the stated tolerance. The devices must
 // also agree with each other at every pixel, edges included, within the same tolerance.
+#include "gfx/device/GraphicsCaps.h"
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/MeshRenderers.h"
 #include "gfx/mesh/PrimitiveMeshes.h"
@@ -266,6 +268,8 @@ struct LitCase {
     float spotAngle = kLitSpotAngle;
     // The sun's shadow gathered on the screen first, then read there by the lit passes.
     bool screenSpace = false;
+    // The device taken to have no depth textures: the maps hold depth packed into colour.
+    bool packedMaps = false;
 };
 
 void PrintTo(const LitCase& c, std::ostream* out) {
@@ -437,6 +441,11 @@ public:
         }
         EXPECT_NE(camera, nullptr) << "the lit shader or the scene could not be made";
         setScreenSpaceShadowsEnabled(c.screenSpace);
+        GraphicsCaps& caps = getGraphicsCaps();
+        const uint8_t depthTextures = caps.hasDepthTextures;
+        if (c.packedMaps) {
+            caps.hasDepthTextures = 0;
+        }
         if (camera != nullptr) {
             device.clear(kClearColor | kClearDepth, {0.5f, 0.5f, 0.5f, 1.0f}, 1.0f, 0);
             camera->render(kCameraRenderActivateTarget, nullptr, nullptr);
@@ -444,6 +453,7 @@ public:
             pixels.resize(static_cast<size_t>(kWidth * kHeight));
             EXPECT_TRUE(device.readPixels(0, 0, kWidth, kHeight, pixels.data()));
         }
+        caps.hasDepthTextures = depthTextures;
         setScreenSpaceShadowsEnabled(false);
         stop();
         setGraphicsDevice(previous);
@@ -729,6 +739,8 @@ INSTANTIATE_TEST_SUITE_P(
                 kLitNoLocalLight, true},
         LitCase{"ForwardHiddenCasterFourSplitSpheres", kRenderPathForward, true, 4, kShadowFitSplitSpheres,
                 kLitNoLocalLight, true},
+        LitCase{"ForwardFourSplitSpheresPackedDepth", kRenderPathForward, true, 4, kShadowFitSplitSpheres,
+                kLitNoLocalLight, false, kLitShadowRange, kLitSpotAngle, false, true},
         LitCase{"ForwardScreenSpaceFourSplitSpheres", kRenderPathForward, true, 4, kShadowFitSplitSpheres,
                 kLitNoLocalLight, false, kLitShadowRange, kLitSpotAngle, true},
         LitCase{"ForwardShadowFade", kRenderPathForward, true, 1, kShadowFitClose, kLitNoLocalLight, false,

@@ -174,7 +174,8 @@ float litUnpackDepth(vec4 c) {
 // The shadow fades out towards the shadow distance: _ShadowFade z and w scale and offset the distance from
 // _ShadowFadeCenter (w 1) or the camera depth (w 0) into the share faded.
 // _WorldToShadow .. _WorldToShadow3 take a world point to each split's tile, _ShadowSplitBias holds each
-// split's depth bias, _ShadowSplitParams x the split count and y the light's strength.
+// split's depth bias, _ShadowSplitParams x the split count and y the light's strength; the map is a depth
+// texture, or holds the depth packed into colour when _ShadowMapEncoding.x is 1.
 constexpr char kLitShadowFunction[] = R"(uniform vec4 _ShadowSplitNear;
 uniform vec4 _ShadowSplitFar;
 uniform vec4 _ShadowSplitBias;
@@ -187,6 +188,7 @@ uniform vec4 _ShadowSplitSphere3;
 uniform vec4 _ShadowSplitRadii;
 uniform vec4 _ShadowFade;
 uniform vec4 _ShadowFadeCenter;
+uniform vec4 _ShadowMapEncoding;
 uniform sampler2D vr_ShadowMapTexture;
 vec4 litSplitWeights(vec3 p) {
     if (_ShadowSplitParams.x < 1.5) {
@@ -225,7 +227,8 @@ float litShadow(vec3 p) {
     if (c.w <= 0.0 || any(lessThan(s, vec3(0.0))) || any(greaterThan(s, vec3(1.0)))) {
         return 1.0;
     }
-    float stored = litUnpackDepth(texture2D(vr_ShadowMapTexture, s.xy));
+    vec4 texel = texture2D(vr_ShadowMapTexture, s.xy);
+    float stored = _ShadowMapEncoding.x > 0.5 ? litUnpackDepth(texel) : texel.r;
     float shadow = s.z - dot(w, _ShadowSplitBias) > stored ? 1.0 - _ShadowSplitParams.y : 1.0;
     return mix(shadow, 1.0, litShadowFade(p));
 }

@@ -125,21 +125,28 @@ bool shadowFindCasters(CameraRenderContext& context, const Light& light, const S
     return !casters.empty();
 }
 
+// The format of a light's map: a point light's cube holds packed distance in colour; the other maps are
+// depth textures where the device has them, else packed depth in colour.
+int32_t shadowMapFormat(bool cube) {
+    return !cube && getGraphicsCaps().hasDepthTextures != 0 ? kRenderTargetFormatDepth
+                                                            : kRenderTargetFormatColor;
+}
+
 // A temporary map of width x height (a cube for a point light) from the pool, its side halved into the
 // memory budget; null when the budget leaves no map or the pool has none.
 RenderTargetTexture* shadowTakeMap(RenderTargetPool& pool, int32_t& width, int32_t& height, bool cube) {
     const int32_t dimension = cube ? kTextureDimensionCube : kTextureDimension2D;
+    const int32_t format = shadowMapFormat(cube);
     const int64_t memoryMB = isVideoMemoryKnown() ? static_cast<int64_t>(getVideoMemoryAmount())
                                                   : kShadowMapDefaultGraphicsMemoryMB;
     // The device's render-texture count is a 32-bit one; this layer reads no count of texture bytes.
     const int64_t renderTextureBytes =
         static_cast<int32_t>(std::min<int64_t>(getRenderTextureMemoryTotal(), INT32_MAX));
-    if (!fitShadowMapToMemoryBudget(width, height, kRenderTargetFormatColor, dimension, memoryMB,
-                                    renderTextureBytes, 0)) {
+    if (!fitShadowMapToMemoryBudget(width, height, format, dimension, memoryMB, renderTextureBytes, 0)) {
         return nullptr;
     }
     RenderTargetTexture* map =
-        pool.getTemporary(width, height, 1, kRenderTargetFormatColor, cube ? kTemporaryTargetCube : 0, 1, 1);
+        pool.getTemporary(width, height, 1, format, cube ? kTemporaryTargetCube : 0, 1, 1);
     if (map != nullptr) {
         map->setFilterMode(0);
     }
@@ -475,6 +482,7 @@ bool renderDirectionalShadowMap(CameraRenderContext& context, const Light& light
     }
     result.lightType = kLightDirectional;
     result.texture = map;
+    result.packedDepth = map->format == kRenderTargetFormatColor;
     result.splitCount = state.splitCount;
     result.worldToShadow = result.splitMatrices[0];
     computeShadowFadeParameters(state.fitMode, context.camera->getCameraToWorldMatrix(),
@@ -562,6 +570,7 @@ bool renderSpotShadowMap(CameraRenderContext& context, const Light& light, const
 
     result.lightType = kLightSpot;
     result.texture = map;
+    result.packedDepth = map->format == kRenderTargetFormatColor;
     result.splitCount = 1;
     result.worldToShadow = view.shadowMatrix;
     result.splitMatrices[0] = view.shadowMatrix;
@@ -699,7 +708,9 @@ void setShadowReceiverConstants(const Light& light, const ShadowMapResult& shado
     static const int32_t fadeCenterName = NameId("_ShadowFadeCenter").id;
     static const int32_t lightName = NameId(kShadowLightPositionName).id;
     static const int32_t screenName = NameId("_ShadowScreenParams").id;
+    static const int32_t encodingName = NameId("_ShadowMapEncoding").id;
     PropertySheet& sheet = getGlobalPropertySheet();
+    sheet.setVectorComponents(encodingName, shadow.packedDepth ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f);
     sheet.setMatrix(matrixName, 16, shadow.worldToShadow.m);
     const Vector4& screen = shadow.screenParams;
     sheet.setVectorComponents(screenName, screen.x, screen.y, screen.z, screen.w);

@@ -1,11 +1,12 @@
 #pragma once
 // Shadow maps of the forward path: the light-space fit of a directional light's map over the boxes of its
 // receivers and casters, a spot light's map through its cone, a point light's cube of six faces, the render
-// of every caster with its material's shadow-writer pass into a temporary target of the pool (depth, or a
-// point light's distance, packed into the four colour channels, so every device can sample it), the map's
-// side within the graphics-memory budget, the shadow keywords that select the shadowed variants of the
-// receiving passes, and the receiver values those passes read (the world-to-shadow matrix, the map,
-// strength, bias and the fade towards the shadow distance).
+// of every caster with its material's shadow-writer pass into a temporary target of the pool (a depth
+// texture where the device has them, else depth packed into the four colour channels; a point light's
+// cube is a colour target holding its distance packed alike), the map's side within the graphics-memory
+// budget, the shadow keywords that select the shadowed variants of the receiving passes, and the receiver
+// values those passes read (the world-to-shadow matrix, the map, strength, bias and the fade towards the
+// shadow distance).
 
 #include "math/Bounds.h"
 #include "math/Matrix4x4.h"
@@ -108,6 +109,7 @@ struct ShadowMapResult {
     Vector4 fade{0.0f, 0.0f, 0.0f, 0.0f};
     Vector4 fadeCenter{0.0f, 0.0f, 0.0f, 0.0f};
     Vector4 lightPositionRange{0.0f, 0.0f, 0.0f, 0.0f};
+    bool packedDepth = true;
     bool screenSpace = false;
     Vector4 screenParams{0.0f, 0.0f, 0.0f, 0.0f};
 };
