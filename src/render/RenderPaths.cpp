@@ -356,8 +356,9 @@ void forwardFindShadowedLights(const DrawRecordArray& items, const DynamicArray<
 }
 
 // Draws the receivers of a directional light with their shadow-gathering passes into a temporary the size
-// of the camera's view, cleared to unshadowed white; it replaces the light's map, which goes back to the
-// pool. False, with the map kept, when the pool has no target.
+// of the camera's view, cleared to unshadowed white, blurred for a soft-shadow light when soft shadows are
+// allowed; it replaces the light's map, which goes back to the pool. False, with the map kept, when the
+// pool has no target.
 bool collectScreenSpaceShadows(CameraRenderContext& context, const DrawRecordArray& items,
                                const ForwardShadowedLight& record, ShadowMapResult& shadow) {
     GraphicsDevice* device = getGraphicsDevice();
@@ -392,6 +393,10 @@ bool collectScreenSpaceShadows(CameraRenderContext& context, const DrawRecordArr
         }
     }
     pool->releaseTemporary(shadow.texture);
+    const Light& light = *record.active->light;
+    if (light.shadows.type == kLightShadowsSoft && areSoftShadowsAllowed()) {
+        screen = blurScreenSpaceShadows(screen, light.shadows.softness);
+    }
     // The receiving passes find their pixel's shadow at its window position less the view's origin.
     const Rect rect = context.camera->getScreenPixelRect(false);
     const float w = static_cast<float>(screen->width);

@@ -8,13 +8,13 @@
 // one, two and four splits of the shadow range fitted by split spheres (the ground reaches through several
 // splits) for one and four close-fitted splits and for four splits fitted by their corners, with a second
 // box outside the camera's view whose shadow falls on the ground in view (one and four splits), with four
-// split spheres gathered on the screen first and with maps of depth packed into colour (a device without
-// depth textures), with a shadow distance that fades the shadow's far part out,
-// with the shadow of a spot light (whose cone is wide) and of a point light (its cube map), with a narrow
-// spot cone whose edge falls on the ground, and without shadows; the per-vertex path and the light pre-pass
-// (whose items are lit per vertex) must match it without shadows. Pixels within two pixels of an edge (of the
-// box or of the shadow) are left out; every other pixel must be within the stated tolerance. The devices must
-// also agree with each other at every pixel, edges included, within the same tolerance.
+// split spheres and one soft split (blurred) gathered on the screen first, with maps of depth packed into
+// colour (a device without depth textures), with a shadow distance that fades the shadow's far part out, with
+// the shadow of a spot light (whose cone is wide) and of a point light (its cube map), with a narrow spot
+// cone whose edge falls on the ground, and without shadows; the per-vertex path and the light pre-pass (whose
+// items are lit per vertex) must match it without shadows. Pixels within two pixels of an edge (of the box or
+// of the shadow) are left out; every other pixel must be within the stated tolerance. The devices must also
+// agree with each other at every pixel, edges included, within the same tolerance.
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/MeshRenderers.h"
@@ -270,6 +270,8 @@ struct LitCase {
     bool screenSpace = false;
     // The device taken to have no depth textures: the maps hold depth packed into colour.
     bool packedMaps = false;
+    // The sun's shadows soft (and soft shadows allowed): the shadow gathered on the screen is blurred.
+    bool softShadows = false;
 };
 
 void PrintTo(const LitCase& c, std::ostream* out) {
@@ -432,7 +434,7 @@ public:
         Camera* camera = nullptr;
         if (level != nullptr) {
             level->renderLightLimit = 4;
-            level->shadowQuality = 1;
+            level->shadowQuality = c.softShadows ? 2 : 1;
             level->shadowRange = c.shadowRange;
             level->shadowSplitCount = c.splitCount;
             level->shadowFitMode = c.fitMode;
@@ -572,7 +574,10 @@ private:
         light->setType(kLightDirectional);
         light->setColor({sunColour, sunColour, sunColour, 1.0f});
         light->setIntensity(1.0f);
-        light->setShadowType(c.shadowed && !local ? kLightShadowsHard : kLightShadowsNone);
+        light->setShadowType(!c.shadowed || local ? kLightShadowsNone
+                                                  : (c.softShadows ? kLightShadowsSoft : kLightShadowsHard));
+        // The least softness: the blur reaches one pixel, inside the edge margin.
+        light->shadows.softness = 1.0f;
         light->shadows.resolution = 3;
         ground->activate();
         box->activate();
@@ -699,6 +704,20 @@ void litCheckDevicesAgree(const std::vector<Rgba>& a, const std::vector<Rgba>& b
     EXPECT_EQ(differing, 0) << nameA << " and " << nameB;
 }
 
+// The pixels whose value lies between the sun-lit and the shadowed ground's, well clear of both: only a
+// blurred shadow makes them (the lit faces and the ground take one of the two values, and shadows read
+// by point sampling are whole).
+int litBlendedPixels(const std::vector<Rgba>& pixels) {
+    const float sunCosine = litDot({0.0f, 1.0f, 0.0f}, litScale(litLightTravel(), -1.0f));
+    const int lit = unorm8(kLitAmbient + kLitLightColour * sunCosine);
+    const int shadowed = unorm8(kLitAmbient);
+    int blended = 0;
+    for (const Rgba& pixel : pixels) {
+        blended += pixel.r > shadowed + 2 * kLitTolerance && pixel.r < lit - 2 * kLitTolerance ? 1 : 0;
+    }
+    return blended;
+}
+
 } // namespace
 
 class LitScenePixelTest : public testing::TestWithParam<LitCase> {};
@@ -711,6 +730,10 @@ TEST_P(LitScenePixelTest, EveryDeviceShowsTheAmbientAndTheLambertOfTheLightWithT
         drawn[d] = litDrawOn(kLitDevices[d], c);
         ASSERT_EQ(drawn[d].size(), expected.size()) << litDeviceName(kLitDevices[d]);
         litCheckAgainstReference(drawn[d], expected, c, litDeviceName(kLitDevices[d]));
+        if (c.softShadows) {
+            EXPECT_GT(litBlendedPixels(drawn[d]), 10)
+                << litDeviceName(kLitDevices[d]) << ": the shadow is blurred";
+        }
     }
     for (size_t d = 1; d < std::size(kLitDevices); ++d) {
         litCheckDevicesAgree(drawn[0], drawn[d], litDeviceName(kLitDevices[0]),
@@ -743,6 +766,8 @@ INSTANTIATE_TEST_SUITE_P(
                 kLitNoLocalLight, false, kLitShadowRange, kLitSpotAngle, false, true},
         LitCase{"ForwardScreenSpaceFourSplitSpheres", kRenderPathForward, true, 4, kShadowFitSplitSpheres,
                 kLitNoLocalLight, false, kLitShadowRange, kLitSpotAngle, true},
+        LitCase{"ForwardScreenSpaceSoftOneSplit", kRenderPathForward, true, 1, kShadowFitSplitSpheres,
+                kLitNoLocalLight, false, kLitShadowRange, kLitSpotAngle, true, false, true},
         LitCase{"ForwardShadowFade", kRenderPathForward, true, 1, kShadowFitClose, kLitNoLocalLight, false,
                 kLitFadeShadowRange},
         LitCase{"ForwardSpotShadow", kRenderPathForward, true, 1, kShadowFitSplitSpheres, kLightSpot, false},

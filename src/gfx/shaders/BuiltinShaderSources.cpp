@@ -4,6 +4,7 @@
 // lit diffuse shader that the render paths light (base and additive per-pixel passes with their shadowed
 // variants, a per-vertex pass, the shadow writer and the screen-space shadow gathering); and the screen
 // shader, which draws one texture times the vertex colour over a frame.
+#include "gfx/shaders/BuiltinShaderSources.h"
 #include "gfx/shaders/Shader.h"
 
 #include "gfx/shaders/ParsedShader.h"
@@ -559,6 +560,49 @@ std::string buildSkyGradientShaderSource() {
     return source;
 }
 
+// The shadow blur's program: the input's red channel at the centre and the eight offsets, averaged.
+std::string shadowBlurProgram(const LitDialect& dialect, LitShadow) {
+    std::string text = dialect.tag;
+    text += "uniform sampler2D _ShadowBlurInput;\n";
+    for (int tap = 0; tap < 8; ++tap) {
+        text += "uniform vec4 _ShadowBlurOffset" + std::to_string(tap) + ";\n";
+    }
+    text += "varying vec2 blurUv;\n";
+    text += litVertexSection(dialect);
+    text += R"(void main() {
+    gl_Position = LIT_CLIP;
+    blurUv = LIT_UV.xy;
+}
+#endif
+#ifdef FRAGMENT
+void main() {
+    float sum = texture2D(_ShadowBlurInput, blurUv).r;
+)";
+    for (int tap = 0; tap < 8; ++tap) {
+        text += "    sum += texture2D(_ShadowBlurInput, blurUv + _ShadowBlurOffset" + std::to_string(tap) +
+                ".xy).r;\n";
+    }
+    text += "    gl_FragColor = vec4(vec3(sum / 9.0), 1.0);\n}\n#endif\n";
+    return text;
+}
+
+std::string buildShadowBlurShaderSource() {
+    std::string source = "shader \"Hidden/Shadow Blur\" {\n    properties {\n";
+    source += "        _ShadowBlurInput (\"Shadow\", 2d) = \"white\"\n";
+    for (int tap = 0; tap < 8; ++tap) {
+        source +=
+            "        _ShadowBlurOffset" + std::to_string(tap) + " (\"Offset\", colour) = (0, 0, 0, 0)\n";
+    }
+    source += R"(    }
+    alternative {
+        pass {
+            cull off depthtest always depthwrite off lighting off
+)";
+    source += litProgramBlock(shadowBlurProgram, kLitNoShadowVariants);
+    source += "        }\n    }\n}\n";
+    return source;
+}
+
 PropertySheet*& clearShaderSheet() {
     static PropertySheet* sheet = nullptr;
     return sheet;
@@ -586,6 +630,11 @@ const char* getLitShaderSource() {
 
 const char* getSkyGradientShaderSource() {
     static const std::string source = buildSkyGradientShaderSource();
+    return source.c_str();
+}
+
+const char* getShadowBlurShaderSource() {
+    static const std::string source = buildShadowBlurShaderSource();
     return source.c_str();
 }
 

@@ -2,8 +2,9 @@
 // Screen-space shadows of a directional light: while the switch is on, the forward path turns the light's
 // shadow map into a shadow texture the size of the camera's view by drawing every shadow receiver, in the
 // order sortShadowReceivers gives, with its material's shadow-gathering pass (the shadow the map throws on
-// each pixel, faded towards the shadow distance); the receiving passes' screen variant reads that texture
-// at their pixel. Also the capability and quality tests asked before shadows are drawn.
+// each pixel, faded towards the shadow distance), blurred for a soft-shadow light; the receiving passes'
+// screen variant reads that texture at their pixel. Also the capability and quality tests asked before
+// shadows are drawn.
 
 #include "core/containers/DynamicArray.h"
 #include "math/Matrix4x4.h"
@@ -13,6 +14,7 @@
 
 namespace vireo {
 
+class RenderTargetTexture;
 class RendererInterface;
 
 // Screen-space shadows for directional lights; off until switched on.
@@ -42,5 +44,13 @@ inline constexpr float kShadowReceiverDepthScale = 16383.0f;
 // word, into out; their count.
 int32_t sortShadowReceivers(const DrawRecordArray& items, const DynamicArray<int32_t>& receivers,
                             const Matrix4x4& worldToClip, DynamicArray<ShadowReceiverRecord>& out);
+
+// The blur of a screen-space shadow target: one quad over a new temporary of its size drawn with the blur
+// shader, whose eight taps lie a step from each pixel: the light's softness times the screen's pixel count
+// times kShadowBlurScreenFactor squared, held between 1 and kShadowBlurMaxStep texels. The input goes back
+// to the pool. The input itself when the blur shader cannot be made or the pool has no target.
+RenderTargetTexture* blurScreenSpaceShadows(RenderTargetTexture* input, float softness);
+inline constexpr float kShadowBlurScreenFactor = 1.0f / 1024.0f;
+inline constexpr float kShadowBlurMaxStep = 4.0f;
 
 } // namespace vireo
