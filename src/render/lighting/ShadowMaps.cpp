@@ -112,17 +112,35 @@ void shadowDrawCasters(GraphicsDevice& device, const DynamicArray<ShadowCaster>&
     }
 }
 
-// The scene's shadow casters for the light (inside spotPlanes6 when given) and their box; false when
-// there is none.
-bool shadowFindCasters(CameraRenderContext& context, const Light& light, const ShadowRenderContext& state,
-                       const Plane* spotPlanes6, DynamicArray<ShadowCaster>& casters,
-                       DynamicArray<ShadowCasterDrawItem>& drawItems, MinMaxBox& casterBox) {
+// A light's shadow state around the camera with its casters and their box.
+struct ShadowCasterSet {
+    ShadowRenderContext state;
+    DynamicArray<ShadowCaster> casters{kMemLabelTemp};
+    DynamicArray<ShadowCasterDrawItem> drawItems{kMemLabelTemp};
+    MinMaxBox casterBox;
+};
+
+// The camera's culling record and the scene's shadow casters for the light (inside spotPlanes6 when
+// given); false when there is none.
+bool shadowFindCasters(CameraRenderContext& context, const Light& light, const Plane* spotPlanes6,
+                       ShadowCasterSet& set) {
+    shadowCameraCulling(context, set.state.culling);
     DynamicArray<RendererInterface*> culled(kMemLabelTemp);
     const CullingGroupInput* groups =
         context.visibleSet != nullptr ? context.visibleSet->parameters.groups : nullptr;
-    cullShadowCasters(light, state, groups, spotPlanes6, culled);
-    collectShadowCasters(state, culled, casterBox, casters, drawItems);
-    return !casters.empty();
+    cullShadowCasters(light, set.state, groups, spotPlanes6, culled);
+    collectShadowCasters(set.state, culled, set.casterBox, set.casters, set.drawItems);
+    return !set.casters.empty();
+}
+
+// The side of a spot or point light's map from its screen rectangle and its shadow resolution.
+int32_t shadowLocalMapSize(const Light& light, const Rect& screenRect,
+                           const CameraCullingParameters& culling) {
+    const GraphicsCaps& caps = getGraphicsCaps();
+    const int32_t shift = 3 - std::clamp(light.getShadowResolution(), 0, 3);
+    return computeShadowMapSize(light.type, screenRect.width, screenRect.height, culling.screenWidth,
+                                culling.screenHeight, shift, caps.isHighEnd != 0, caps.maxTextureSize,
+                                caps.maxCubeMapSize);
 }
 
 // The format of a light's map: a point light's cube holds packed distance in colour; the other maps are
@@ -401,14 +419,14 @@ bool renderDirectionalShadowMap(CameraRenderContext& context, const Light& light
         context.camera == nullptr || !areRenderTargetsAvailable() || !receivers.isValid()) {
         return false;
     }
-    ShadowRenderContext state;
-    shadowCameraCulling(context, state.culling);
-    DynamicArray<ShadowCaster> casters(kMemLabelTemp);
-    DynamicArray<ShadowCasterDrawItem> drawItems(kMemLabelTemp);
-    MinMaxBox casterBox;
-    if (!shadowFindCasters(context, light, state, nullptr, casters, drawItems, casterBox)) {
+    ShadowCasterSet set;
+    if (!shadowFindCasters(context, light, nullptr, set)) {
         return false;
     }
+    ShadowRenderContext& state = set.state;
+    DynamicArray<ShadowCaster>& casters = set.casters;
+    const DynamicArray<ShadowCasterDrawItem>& drawItems = set.drawItems;
+    const MinMaxBox& casterBox = set.casterBox;
     shadowSetupSplitState(light, state);
 
     const GraphicsCaps& caps = getGraphicsCaps();
@@ -542,22 +560,12 @@ bool renderSpotShadowMap(CameraRenderContext& context, const Light& light, const
     if (!setupSpotShadowMatrices(light, device->isYFlipped(), view)) {
         return false;
     }
-    ShadowRenderContext state;
-    shadowCameraCulling(context, state.culling);
-    DynamicArray<ShadowCaster> casters(kMemLabelTemp);
-    DynamicArray<ShadowCasterDrawItem> drawItems(kMemLabelTemp);
-    MinMaxBox casterBox;
-    if (!shadowFindCasters(context, light, state, view.planes, casters, drawItems, casterBox)) {
+    ShadowCasterSet set;
+    if (!shadowFindCasters(context, light, view.planes, set)) {
         return false;
     }
-    const CameraCullingParameters& culling = state.culling;
-    const GraphicsCaps& caps = getGraphicsCaps();
-    const int32_t shift = 3 - std::clamp(light.getShadowResolution(), 0, 3);
-    const int32_t size = computeShadowMapSize(kLightSpot, screenRect.width, screenRect.height,
-                                              culling.screenWidth, culling.screenHeight, shift,
-                                              caps.isHighEnd != 0, caps.maxTextureSize, caps.maxCubeMapSize);
-    int32_t width = size;
-    int32_t height = size;
+    int32_t width = shadowLocalMapSize(light, screenRect, set.state.culling);
+    int32_t height = width;
     RenderTargetTexture* map = shadowBeginMap(*pool, width, height);
     if (map == nullptr) {
         return false;
@@ -566,7 +574,7 @@ bool renderSpotShadowMap(CameraRenderContext& context, const Light& light, const
     device->setViewport(1, 1, width - 2, height - 2);
     device->setProjectionMatrix(view.projection);
     device->setViewMatrix(view.view);
-    shadowDrawCasters(*device, casters, drawItems, 0);
+    shadowDrawCasters(*device, set.casters, set.drawItems, 0);
 
     result.lightType = kLightSpot;
     result.texture = map;
@@ -627,21 +635,12 @@ bool renderPointShadowMap(CameraRenderContext& context, const Light& light, cons
         getGraphicsCaps().hasRenderToCubeMap == 0 || !receivers.isValid()) {
         return false;
     }
-    ShadowRenderContext state;
-    shadowCameraCulling(context, state.culling);
-    DynamicArray<ShadowCaster> casters(kMemLabelTemp);
-    DynamicArray<ShadowCasterDrawItem> drawItems(kMemLabelTemp);
-    MinMaxBox casterBox;
-    if (!shadowFindCasters(context, light, state, nullptr, casters, drawItems, casterBox)) {
+    ShadowCasterSet set;
+    if (!shadowFindCasters(context, light, nullptr, set)) {
         return false;
     }
-    const GraphicsCaps& caps = getGraphicsCaps();
-    const int32_t shift = 3 - std::clamp(light.getShadowResolution(), 0, 3);
-    const int32_t size = computeShadowMapSize(kLightPoint, screenRect.width, screenRect.height,
-                                              state.culling.screenWidth, state.culling.screenHeight, shift,
-                                              caps.isHighEnd != 0, caps.maxTextureSize, caps.maxCubeMapSize);
-    int32_t width = size;
-    int32_t height = size;
+    int32_t width = shadowLocalMapSize(light, screenRect, set.state.culling);
+    int32_t height = width;
     RenderTargetTexture* map = shadowTakeMap(*pool, width, height, true);
     if (map == nullptr) {
         return false;
@@ -661,10 +660,10 @@ bool renderPointShadowMap(CameraRenderContext& context, const Light& light, cons
         setupPointShadowFace(p, light.range, face, device->isYFlipped(), view);
         device->setProjectionMatrix(view.projection);
         device->setViewMatrix(view.view);
-        for (ShadowCaster& caster : casters) {
+        for (ShadowCaster& caster : set.casters) {
             caster.splitMask = boxInsidePlanes(view.planes, 6, caster.worldBounds) ? 1u : 0u;
         }
-        shadowDrawCasters(*device, casters, drawItems, 0);
+        shadowDrawCasters(*device, set.casters, set.drawItems, 0);
     }
     device->setInvertCulling(false);
     clearShadowKeywords();
