@@ -2,8 +2,10 @@
 // slice corners) over the part of the view the split covers, the failure of every split when the shadow
 // distance does not reach past the near plane, the texel snapping that keeps a fixed point on the same
 // texel fraction while the camera moves, the tiles of one, two and four splits, the map sizes and their
-// halving into the graphics-memory budget, and the faces of a point light's cube.
+// halving into the graphics-memory budget, the faces of a point light's cube, and the shadow keywords of
+// each kind of map.
 #include "gfx/device/DeviceTypes.h"
+#include "gfx/shaders/ShaderKeywords.h"
 #include "gfx/textures/RenderTargetTexture.h"
 #include "render/lighting/Light.h"
 #include "render/lighting/ShadowMaps.h"
@@ -410,6 +412,44 @@ TEST(PointShadowFaceTest, EveryFaceDrawsItsDirectionsWhereTheCubeLookupFindsThem
         const Vector3 v = view.view.multiplyPoint3(point);
         EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z),
                     2.0f * std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]), 1e-4f);
+    }
+}
+
+struct ShadowKeywordCase {
+    const char* name;
+    int32_t lightType;
+    int32_t shadowType;
+    bool screenSpace;
+    bool softAllowed;
+    // Expected per kind: soft, screen, cube, depth.
+    bool soft;
+    bool screen;
+    bool cube;
+    bool depth;
+};
+
+// The receiving passes pick their variant by these: screen-space for a gathered shadow, a cube for a
+// point light's map, else a depth map; soft only for soft shadows where they are allowed. Clearing takes
+// every shadow keyword off.
+TEST(ShadowKeywordTest, EachMapKindSelectsItsVariant) {
+    const ShadowKeywordCase cases[] = {
+        {"directional map", kLightDirectional, kLightShadowsHard, false, true, false, false, false, true},
+        {"directional gathered", kLightDirectional, kLightShadowsHard, true, true, false, true, false, false},
+        {"soft allowed", kLightDirectional, kLightShadowsSoft, true, true, true, true, false, false},
+        {"soft not allowed", kLightDirectional, kLightShadowsSoft, true, false, false, true, false, false},
+        {"spot map", kLightSpot, kLightShadowsHard, false, false, false, false, false, true},
+        {"point cube", kLightPoint, kLightShadowsHard, false, false, false, false, true, false},
+    };
+    for (const ShadowKeywordCase& c : cases) {
+        setShadowKeywords(c.lightType, c.shadowType, c.screenSpace, c.softAllowed);
+        EXPECT_EQ(isGlobalShaderKeywordSet(shadowKeywordIndex(kShadowKeywordSoft)), c.soft) << c.name;
+        EXPECT_EQ(isGlobalShaderKeywordSet(shadowKeywordIndex(kShadowKeywordScreen)), c.screen) << c.name;
+        EXPECT_EQ(isGlobalShaderKeywordSet(shadowKeywordIndex(kShadowKeywordCube)), c.cube) << c.name;
+        EXPECT_EQ(isGlobalShaderKeywordSet(shadowKeywordIndex(kShadowKeywordDepth)), c.depth) << c.name;
+    }
+    clearShadowKeywords();
+    for (int32_t kind = 0; kind < kShadowKeywordCount; ++kind) {
+        EXPECT_FALSE(isGlobalShaderKeywordSet(shadowKeywordIndex(kind))) << kind;
     }
 }
 
