@@ -6,12 +6,13 @@
 // the light, and computes the colour: ambient plus the light's colour times the cosine, the light's share
 // taken away in shadow (and on faces turned away). The forward path must match it with the box's shadow for
 // one, two and four splits of the shadow range fitted by split spheres (the ground reaches through several
-// splits) for one and four close-fitted splits and for four splits fitted by their corners, with a second
-// box outside the camera's view whose shadow falls on the ground in view (one and four splits), with four
-// split spheres and one soft split (blurred) gathered on the screen first, with maps of depth packed into
-// colour (a device without depth textures), with a shadow distance that fades the shadow's far part out, with
-// the shadow of a spot light (whose cone is wide) and of a point light (its cube map), with a narrow spot
-// cone whose edge falls on the ground, and without shadows; the per-vertex path and the light pre-pass (whose
+// splits), for one and four close-fitted splits and for four splits fitted by their corners (a split map is
+// gathered on the screen first; without screen-space shadows the map is drawn whole), with a second box
+// outside the camera's view whose shadow falls on the ground in view (one and four splits), with one split
+// gathered on the screen, hard and soft (blurred), with maps of depth packed into colour (a device without
+// depth textures), with a shadow distance that fades the shadow's far part out, with the shadow of a spot
+// light (whose cone is wide) and of a point light (its cube map), with a narrow spot cone whose edge falls
+// on the ground, and without shadows; the per-vertex path and the light pre-pass (whose
 // items are lit per vertex) must match it without shadows. Pixels within two pixels of an edge (of the box or
 // of the shadow) are left out; every other pixel must be within the stated tolerance. The devices must also
 // agree with each other at every pixel, edges included, within the same tolerance.
@@ -748,23 +749,26 @@ INSTANTIATE_TEST_SUITE_P(
                 false},
         LitCase{"ForwardOneSplit", kRenderPathForward, true, 1, kShadowFitSplitSpheres, kLitNoLocalLight,
                 false},
+        // Without screen-space shadows the map is not split, whatever the quality level asks.
+        LitCase{"ForwardFourSplitSpheresUnsplit", kRenderPathForward, true, 4, kShadowFitSplitSpheres,
+                kLitNoLocalLight, false},
         LitCase{"ForwardTwoSplitSpheres", kRenderPathForward, true, 2, kShadowFitSplitSpheres,
-                kLitNoLocalLight, false},
+                kLitNoLocalLight, false, kLitShadowRange, kLitSpotAngle, true},
         LitCase{"ForwardFourSplitSpheres", kRenderPathForward, true, 4, kShadowFitSplitSpheres,
-                kLitNoLocalLight, false},
+                kLitNoLocalLight, false, kLitShadowRange, kLitSpotAngle, true},
         LitCase{"ForwardOneSplitCloseFit", kRenderPathForward, true, 1, kShadowFitClose, kLitNoLocalLight,
                 false},
         LitCase{"ForwardFourSplitsCloseFit", kRenderPathForward, true, 4, kShadowFitClose, kLitNoLocalLight,
-                false},
+                false, kLitShadowRange, kLitSpotAngle, true},
         LitCase{"ForwardFourSplitsByCorners", kRenderPathForward, true, 4, kLitFitByCorners, kLitNoLocalLight,
-                false},
+                false, kLitShadowRange, kLitSpotAngle, true},
         LitCase{"ForwardHiddenCasterOneSplit", kRenderPathForward, true, 1, kShadowFitSplitSpheres,
                 kLitNoLocalLight, true},
         LitCase{"ForwardHiddenCasterFourSplitSpheres", kRenderPathForward, true, 4, kShadowFitSplitSpheres,
-                kLitNoLocalLight, true},
+                kLitNoLocalLight, true, kLitShadowRange, kLitSpotAngle, true},
         LitCase{"ForwardFourSplitSpheresPackedDepth", kRenderPathForward, true, 4, kShadowFitSplitSpheres,
-                kLitNoLocalLight, false, kLitShadowRange, kLitSpotAngle, false, true},
-        LitCase{"ForwardScreenSpaceFourSplitSpheres", kRenderPathForward, true, 4, kShadowFitSplitSpheres,
+                kLitNoLocalLight, false, kLitShadowRange, kLitSpotAngle, true, true},
+        LitCase{"ForwardScreenSpaceOneSplit", kRenderPathForward, true, 1, kShadowFitSplitSpheres,
                 kLitNoLocalLight, false, kLitShadowRange, kLitSpotAngle, true},
         LitCase{"ForwardScreenSpaceSoftOneSplit", kRenderPathForward, true, 1, kShadowFitSplitSpheres,
                 kLitNoLocalLight, false, kLitShadowRange, kLitSpotAngle, true, false, true},

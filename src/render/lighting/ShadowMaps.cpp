@@ -20,6 +20,7 @@
 #include "render/Renderer.h"
 #include "render/lighting/Light.h"
 #include "render/lighting/RendererScene.h"
+#include "render/lighting/ScreenSpaceShadows.h"
 #include "render/lighting/ShadowSplits.h"
 #include "resources/settings/GraphicsQualityLevels.h"
 
@@ -39,7 +40,7 @@ constexpr const char* kShadowKeywordNames[kShadowKeywordCount] = {
 };
 
 // The split state of the light around the camera: the split count (the quality level's for a
-// perspective camera, else 1), the boundaries, spheres reset to none.
+// perspective camera with screen-space shadows, else 1), the boundaries, spheres reset to none.
 void shadowSetupSplitState(const Light& light, ShadowRenderContext& state) {
     const GraphicsQualityLevels* levels = getGraphicsQualityLevels();
     const QualityLevel* level = levels != nullptr ? levels->currentLevel() : nullptr;
@@ -47,8 +48,10 @@ void shadowSetupSplitState(const Light& light, ShadowRenderContext& state) {
     state.fitMode = level != nullptr ? level->shadowFitMode : kShadowFitSplitSpheres;
     const Camera* camera = state.culling.camera;
     state.sphereFactor = camera != nullptr ? computeShadowSphereFactor(camera->fieldOfView) : 0.0f;
+    // Only a shadow gathered on the screen is split: the receivers then read one texture.
     const bool perspective = camera != nullptr && !camera->orthographic;
-    state.splitCount = perspective && level != nullptr ? level->shadowSplitCount : 1;
+    state.splitCount =
+        perspective && level != nullptr && areScreenSpaceShadowsEnabled() ? level->shadowSplitCount : 1;
     if (state.splitCount != 2 && state.splitCount != 4) {
         state.splitCount = 1;
     }

@@ -150,10 +150,10 @@ void collectShadowCasters(const ShadowRenderContext& context, const DynamicArray
 
 // Renders the shadow map of a directional light over the receiver box: every shadow caster of the scene
 // (cullShadowCasters, collectShadowCasters) draws into a temporary of the pool.
-// A perspective camera splits the shadow range into the quality level's split count, each split in its
-// own tile of the map, a caster drawn only into the splits it reaches. A split whose fit fails gets the
-// identity matrix. False (result empty) for other light types, without receivers, casters or render
-// targets. The caller returns the texture to the pool and sets its camera's target up again.
+// A perspective camera with screen-space shadows on splits the shadow range into the quality level's split
+// count, each split in its own tile of the map, a caster drawn only into the splits it reaches. A split whose
+// fit fails gets the identity matrix. False (result empty) for other light types, without receivers, casters
+// or render targets. The caller returns the texture to the pool and sets its camera's target up again.
 bool renderDirectionalShadowMap(CameraRenderContext& context, const Light& light, const MinMaxBox& receivers,
                                 ShadowMapResult& result);
 
