@@ -357,9 +357,10 @@ TEST(ShadowMapBudgetTest, TheMapIsHalvedUntilItFitsAFifthOfTheMemoryLeft) {
     }
 }
 
-// Each face of a point light's cube sees the directions whose major axis is its own, at the texel the
-// device samples a cube at for that direction: face coordinates (sc, tc) over the major axis, as the cube
-// faces are laid out (+x: -z, -y; -x: z, -y; +y: x, z; -y: x, -z; +z: x, -y; -z: -x, -y).
+// Each face of a point light's cube sees the directions whose major axis (once mirrored in y, as receivers
+// look them up) is its own, at the texel the device samples a cube at for that direction: face
+// coordinates (sc, tc) over the major axis, as the cube faces are laid out (+x: -z, -y; -x: z, -y; +y: x,
+// z; -y: x, -z; +z: x, -y; -z: -x, -y). The faces' views mirror, as the cameras' views do.
 TEST(PointShadowFaceTest, EveryFaceDrawsItsDirectionsWhereTheCubeLookupFindsThem) {
     const Vector3 light{1.0f, 2.0f, 3.0f};
     const float direction[3] = {0.3f, -0.2f, 1.0f};
@@ -401,7 +402,8 @@ TEST(PointShadowFaceTest, EveryFaceDrawsItsDirectionsWhereTheCubeLookupFindsThem
         }
         PointShadowFace view;
         setupPointShadowFace(light, 10.0f, face, false, view);
-        const Vector3 point{light.x + r[0] * 2.0f, light.y + r[1] * 2.0f, light.z + r[2] * 2.0f};
+        EXPECT_LT(view.view.determinant(), 0.0) << "face " << face;
+        const Vector3 point{light.x + r[0] * 2.0f, light.y - r[1] * 2.0f, light.z + r[2] * 2.0f};
         Vector3 clip{0.0f, 0.0f, 0.0f};
         ASSERT_TRUE(view.viewProjection.perspectiveMultiplyPoint(point, clip)) << face;
         EXPECT_NEAR(clip.x, sc / ma, 1e-4f) << "face " << face;

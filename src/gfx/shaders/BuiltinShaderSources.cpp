@@ -235,8 +235,9 @@ float litShadow(vec3 p) {
 }
 )";
 
-// The shadow of a point light on a world point: its cube map holds per direction from the light the nearest
-// caster's distance over the light's range (_ShadowLightPosition: the light's position and 1 / range).
+// The shadow of a point light on a world point: its cube map holds per direction from the light (mirrored
+// in y) the nearest caster's distance over the light's range (_ShadowLightPosition: the light's position
+// and 1 / range).
 constexpr char kLitCubeShadowFunction[] = R"(uniform vec4 _ShadowLightPosition;
 uniform vec4 _ShadowSplitBias;
 uniform vec4 _ShadowSplitParams;
@@ -244,7 +245,7 @@ uniform samplerCube vr_ShadowMapTexture;
 float litShadow(vec3 p) {
     vec3 d = p - _ShadowLightPosition.xyz;
     float reach = length(d) * _ShadowLightPosition.w;
-    float stored = litUnpackDepth(textureCube(vr_ShadowMapTexture, d));
+    float stored = litUnpackDepth(textureCube(vr_ShadowMapTexture, d * vec3(1.0, -1.0, 1.0)));
     return reach - _ShadowSplitBias.x > stored ? 1.0 - _ShadowSplitParams.y : 1.0;
 }
 )";

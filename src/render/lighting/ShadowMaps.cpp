@@ -601,7 +601,9 @@ bool renderSpotShadowMap(CameraRenderContext& context, const Light& light, const
 void setupPointShadowFace(const Vector3& position, float range, int32_t face, bool yFlipped,
                           PointShadowFace& out) {
     // Per face the view's right, up and backward axes: a direction's face coordinates over its major axis
-    // are then the texel coordinates the device samples the cube at.
+    // are then the texel coordinates the device samples the cube at. The faces see the world mirrored in
+    // y (receivers look up the mirrored direction), so that their views turn the winding over as the
+    // cameras' views do and the caster pass culls the same faces.
     static constexpr float kFaceAxes[kPointShadowFaceCount][3][3] = {
         {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}, {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}},
         {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},   {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
@@ -612,9 +614,9 @@ void setupPointShadowFace(const Vector3& position, float range, int32_t face, bo
     for (int row = 0; row < 3; ++row) {
         const float* axis = kFaceAxes[f][row];
         out.view.at(row, 0) = axis[0];
-        out.view.at(row, 1) = axis[1];
+        out.view.at(row, 1) = -axis[1];
         out.view.at(row, 2) = axis[2];
-        out.view.at(row, 3) = -(axis[0] * position.x + axis[1] * position.y + axis[2] * position.z);
+        out.view.at(row, 3) = -(axis[0] * position.x - axis[1] * position.y + axis[2] * position.z);
     }
     const float nearShare = range * kPointShadowNearFactor;
     out.projectionNear = nearShare <= kPointShadowNearFactor ? nearShare : kPointShadowNearDistance;
@@ -654,9 +656,6 @@ bool renderPointShadowMap(CameraRenderContext& context, const Light& light, cons
     static const int32_t lightName = NameId(kShadowLightPositionName).id;
     getGlobalPropertySheet().setVectorComponents(lightName, p.x, p.y, p.z, 1.0f / light.range);
     setShadowKeywords(kLightPoint, light.shadows.type, false, false);
-    // A face's view keeps handedness where the camera views mirror it (their front faces wind the other
-    // way): culling turns over while the faces are drawn.
-    device->setInvertCulling(true);
     for (int32_t face = 0; face < kPointShadowFaceCount; ++face) {
         shadowClearMap(map, face);
         PointShadowFace view;
@@ -668,7 +667,6 @@ bool renderPointShadowMap(CameraRenderContext& context, const Light& light, cons
         }
         shadowDrawCasters(*device, set.casters, set.drawItems, 0);
     }
-    device->setInvertCulling(false);
     clearShadowKeywords();
 
     result.lightType = kLightPoint;

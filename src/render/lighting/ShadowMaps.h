@@ -184,7 +184,8 @@ bool renderSpotShadowMap(CameraRenderContext& context, const Light& light, const
                          const Rect& screenRect, ShadowMapResult& result);
 
 // One face of a point light's cube map: the view from the light along the face's axis (+x, -x, +y, -y, +z,
-// -z, each with the up axis that gives the device's cube-face texel order), the projection of
+// -z, each with the up axis that gives the device's cube-face texel order) of the world mirrored in y (a
+// receiver looks its direction from the light up with y negated), the projection of
 // kPointShadowFieldOfView, their product and its planes; the projection mirrors y when the device does
 // while the face is drawn, so the texels keep that order.
 struct PointShadowFace {
