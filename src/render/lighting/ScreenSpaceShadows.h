@@ -46,9 +46,10 @@ int32_t sortShadowReceivers(const DrawRecordArray& items, const DynamicArray<int
                             const Matrix4x4& worldToClip, DynamicArray<ShadowReceiverRecord>& out);
 
 // The blur of a screen-space shadow target: one quad over a new temporary of its size drawn with the blur
-// shader, whose eight taps lie a step from each pixel: the light's softness times the screen's pixel count
-// times kShadowBlurScreenFactor squared, held between 1 and kShadowBlurMaxStep texels. The input goes back
-// to the pool. The input itself when the blur shader cannot be made or the pool has no target.
+// shader, whose eight taps lie a step of texels from each pixel: the light's softness times the screen's
+// scale (its pixel count times kShadowBlurScreenFactor squared, held between 1 and kShadowBlurMaxStep). The
+// input goes back to the pool. The input itself when the blur shader cannot be made or the pool has no
+// target.
 RenderTargetTexture* blurScreenSpaceShadows(RenderTargetTexture* input, float softness);
 inline constexpr float kShadowBlurScreenFactor = 1.0f / 1024.0f;
 inline constexpr float kShadowBlurMaxStep = 4.0f;
