@@ -400,7 +400,7 @@ TEST(PointShadowFaceTest, EveryFaceDrawsItsDirectionsWhereTheCubeLookupFindsThem
             tc = -r[1];
             break;
         }
-        PointShadowFace view;
+        LocalShadowView view;
         setupPointShadowFace(light, 10.0f, face, false, view);
         EXPECT_LT(view.view.determinant(), 0.0) << "face " << face;
         const Vector3 point{light.x + r[0] * 2.0f, light.y - r[1] * 2.0f, light.z + r[2] * 2.0f};

@@ -523,7 +523,7 @@ bool renderDirectionalShadowMap(CameraRenderContext& context, const Light& light
     return true;
 }
 
-bool setupSpotShadowMatrices(const Light& light, bool yFlipped, SpotShadowView& out) {
+bool setupSpotShadowMatrices(const Light& light, bool yFlipped, LocalShadowView& out) {
     if (light.type != kLightSpot || !(light.range > 0.0f) || !(light.spotCotangent > 0.0f)) {
         return false;
     }
@@ -534,14 +534,13 @@ bool setupSpotShadowMatrices(const Light& light, bool yFlipped, SpotShadowView& 
     out.projectionNear = light.range * kSpotShadowNearFraction;
     out.projectionFar = light.range;
     out.projection.setPerspectiveCotangent(light.spotCotangent, out.projectionNear, out.projectionFar);
-    Matrix4x4 viewProjection;
-    multiplyMatrix4x4(out.projection, out.view, viewProjection);
-    multiplyMatrix4x4(shadowBiasMatrix(yFlipped), viewProjection, out.shadowMatrix);
-    extractFrustumPlanes(viewProjection, out.planes);
+    multiplyMatrix4x4(out.projection, out.view, out.viewProjection);
+    multiplyMatrix4x4(shadowBiasMatrix(yFlipped), out.viewProjection, out.shadowMatrix);
+    extractFrustumPlanes(out.viewProjection, out.planes);
     return true;
 }
 
-float spotShadowDepthBias(const Light& light, const SpotShadowView& view, float receiverDistance) {
+float spotShadowDepthBias(const Light& light, const LocalShadowView& view, float receiverDistance) {
     // The map holds the projection's depth, 1 - near / distance scaled to 0..1: a world distance b at
     // distance z spans b * near * far / ((far - near) * z^2) of it.
     const float n = view.projectionNear;
@@ -559,7 +558,7 @@ bool renderSpotShadowMap(CameraRenderContext& context, const Light& light, const
         !areRenderTargetsAvailable() || !receivers.isValid()) {
         return false;
     }
-    SpotShadowView view;
+    LocalShadowView view;
     if (!setupSpotShadowMatrices(light, device->isYFlipped(), view)) {
         return false;
     }
@@ -599,7 +598,7 @@ bool renderSpotShadowMap(CameraRenderContext& context, const Light& light, const
 }
 
 void setupPointShadowFace(const Vector3& position, float range, int32_t face, bool yFlipped,
-                          PointShadowFace& out) {
+                          LocalShadowView& out) {
     // Per face the view's right, up and backward axes: a direction's face coordinates over its major axis
     // are then the texel coordinates the device samples the cube at. The faces see the world mirrored in
     // y (receivers look up the mirrored direction), so that their views turn the winding over as the
@@ -658,7 +657,7 @@ bool renderPointShadowMap(CameraRenderContext& context, const Light& light, cons
     setShadowKeywords(kLightPoint, light.shadows.type, false, false);
     for (int32_t face = 0; face < kPointShadowFaceCount; ++face) {
         shadowClearMap(map, face);
-        PointShadowFace view;
+        LocalShadowView view;
         setupPointShadowFace(p, light.range, face, device->isYFlipped(), view);
         device->setProjectionMatrix(view.projection);
         device->setViewMatrix(view.view);

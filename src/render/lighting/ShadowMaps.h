@@ -157,24 +157,27 @@ void collectShadowCasters(const ShadowRenderContext& context, const DynamicArray
 bool renderDirectionalShadowMap(CameraRenderContext& context, const Light& light, const MinMaxBox& receivers,
                                 ShadowMapResult& result);
 
-// A spot light's shadow view: the light's frame looking along its forward axis, the perspective of its
-// cone from kSpotShadowNearFraction of its range to its range, the world-to-texture matrix and the planes
-// of the cone's frustum.
-struct SpotShadowView {
+// The shadow view of a local light (a spot light, or one face of a point light's cube): the view from the
+// light, its perspective, their product, the world-to-texture matrix (spot lights), the planes of the
+// frustum and its depth range.
+struct LocalShadowView {
     Matrix4x4 view;
     Matrix4x4 projection;
+    Matrix4x4 viewProjection;
     Matrix4x4 shadowMatrix;
     Plane planes[6];
     float projectionNear = 0.0f;
     float projectionFar = 0.0f;
 };
 
-// Fills the view of a spot light; false for other lights and for a spot light without range or cone.
-bool setupSpotShadowMatrices(const Light& light, bool yFlipped, SpotShadowView& out);
+// A spot light's shadow view: the light's frame looking along its forward axis, the perspective of its
+// cone from kSpotShadowNearFraction of its range to its range. Fills the view of a spot light; false for
+// other lights and for a spot light without range or cone.
+bool setupSpotShadowMatrices(const Light& light, bool yFlipped, LocalShadowView& out);
 
 // The depth bias of a spot light's map for receivers at receiverDistance from the light: the light's bias
 // (world units) as a share of the map's depth there.
-float spotShadowDepthBias(const Light& light, const SpotShadowView& view, float receiverDistance);
+float spotShadowDepthBias(const Light& light, const LocalShadowView& view, float receiverDistance);
 
 // Renders the shadow map of a spot light: every caster of the scene inside the light's cone draws into a
 // temporary of the pool whose side follows the light's screen rectangle (normalised), one pixel of border
@@ -188,16 +191,8 @@ bool renderSpotShadowMap(CameraRenderContext& context, const Light& light, const
 // receiver looks its direction from the light up with y negated), the projection of
 // kPointShadowFieldOfView, their product and its planes; the projection mirrors y when the device does
 // while the face is drawn, so the texels keep that order.
-struct PointShadowFace {
-    Matrix4x4 view;
-    Matrix4x4 projection;
-    Matrix4x4 viewProjection;
-    Plane planes[6];
-    float projectionNear = 0.0f;
-    float projectionFar = 0.0f;
-};
 void setupPointShadowFace(const Vector3& position, float range, int32_t face, bool yFlipped,
-                          PointShadowFace& out);
+                          LocalShadowView& out);
 
 // Renders the shadow map of a point light: a cube of six faces, each holding the distance from the light
 // over its range (packed) of the casters inside the light's sphere that the face sees; the side follows
