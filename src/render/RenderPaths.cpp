@@ -12,6 +12,7 @@
 #include "gfx/shaders/ShaderPassState.h"
 #include "gfx/shaders/ShaderProgramBackEnd.h"
 #include "gfx/textures/RenderTargetActivation.h"
+#include "gfx/textures/RenderTargetTexture.h"
 #include "render/Camera.h"
 #include "render/CameraCulling.h"
 #include "render/CameraRenderContext.h"
@@ -20,6 +21,7 @@
 #include "render/lighting/ForwardLighting.h"
 #include "render/lighting/Light.h"
 #include "render/lighting/SceneRenderSettings.h"
+#include "render/lighting/ScreenSpaceShadows.h"
 #include "render/lighting/ShadowMaps.h"
 #include "resources/settings/GraphicsQualityLevels.h"
 
@@ -114,10 +116,28 @@ void litSetVector(int32_t index, float x, float y, float z, float w) {
     }
 }
 
+// The cone of the per-pixel passes' light: a spot light's axis and cotangent with the edge's sharpness; a
+// cotangent of 0 says the light has no cone.
+void litPublishSpotCone(const Light* light) {
+    static const int32_t coneName = NameId("_SpotCone").id;
+    static const int32_t edgeName = NameId("_SpotConeEdge").id;
+    PropertySheet& sheet = getGlobalPropertySheet();
+    if (light != nullptr && light->type == kLightSpot) {
+        const Vector3 axis = light->forwardAxis();
+        sheet.setVectorComponents(coneName, axis.x, axis.y, axis.z, light->spotCotangent);
+    } else {
+        sheet.setVectorComponents(coneName, 0.0f, 0.0f, 1.0f, 0.0f);
+    }
+    sheet.setVectorComponents(edgeName, kSpotConeEdgeSharpness, 0.0f, 0.0f, 0.0f);
+}
+
 // Light slot i: the light's final colour times factor, its direction towards it (w 0) or position (w 1),
 // and its quadratic attenuation factor.
 void litPublishLight(int32_t slot, const Light* light, float factor) {
     const LitValueSlots& s = litValueSlots();
+    if (slot == 0) {
+        litPublishSpotCone(light);
+    }
     if (light == nullptr) {
         litSetVector(s.lightColor[slot], 0.0f, 0.0f, 0.0f, 0.0f);
         litSetVector(s.lightPosition[slot], 0.0f, 0.0f, 1.0f, 0.0f);
@@ -278,16 +298,17 @@ void renderPathDrawPass(RenderQueueItem& item, int32_t alternative, int32_t pass
 }
 
 // A shadow-casting light of a forward range (the items' main lights and their further pixel lights that
-// cast shadows) and the box of the receiving items it lights; its map once rendered.
+// cast shadows), the box of the receiving items it lights and their item indices; its map once rendered.
 struct ForwardShadowedLight {
     const ActiveLight* active = nullptr;
     MinMaxBox receivers;
+    DynamicArray<int32_t> receiverItems{kMemLabelTemp};
     ShadowMapResult map;
     bool rendered = false;
 };
 
-// Whether a light of an item gets a shadow map: directional lights always, spot lights unless they lie
-// farther than their range beyond the shadow distance. Point lights have no cube maps here.
+// Whether a light of an item gets a shadow map: directional lights always, spot and point lights unless
+// they lie farther than their range beyond the shadow distance.
 bool forwardLightGetsShadowMap(const ActiveLight* active, const Matrix4x4& worldToCamera,
                                float shadowDistance) {
     if (active == nullptr || active->light == nullptr || !active->light->hasShadows() ||
@@ -298,7 +319,7 @@ bool forwardLightGetsShadowMap(const ActiveLight* active, const Matrix4x4& world
     if (light.type == kLightDirectional) {
         return true;
     }
-    if (light.type != kLightSpot) {
+    if (light.type != kLightSpot && light.type != kLightPoint) {
         return false;
     }
     const Vector3& p = light.worldPosition;
@@ -307,7 +328,7 @@ bool forwardLightGetsShadowMap(const ActiveLight* active, const Matrix4x4& world
     return !(shadowDistance < depth - light.range);
 }
 
-void forwardAddShadowedLight(const ActiveLight* active, const CenterExtentBox& bounds,
+void forwardAddShadowedLight(const ActiveLight* active, const CenterExtentBox& bounds, int32_t itemIndex,
                              DynamicArray<ForwardShadowedLight>& lights) {
     MinMaxBox box;
     box.setFromCenterExtent(bounds);
@@ -315,12 +336,14 @@ void forwardAddShadowedLight(const ActiveLight* active, const CenterExtentBox& b
         if (record.active->light == active->light) {
             record.receivers.encapsulate(box.min);
             record.receivers.encapsulate(box.max);
+            record.receiverItems.pushBack(itemIndex);
             return;
         }
     }
     ForwardShadowedLight record;
     record.active = active;
     record.receivers = box;
+    record.receiverItems.pushBack(itemIndex);
     lights.pushBack(record);
 }
 
@@ -333,24 +356,81 @@ void forwardFindShadowedLights(const DrawRecordArray& items, const DynamicArray<
             continue;
         }
         const ForwardLightingData& data = *forwardLightingDataAt(buffer, offsets[i]);
+        const int32_t index = static_cast<int32_t>(i);
         if (forwardLightGetsShadowMap(data.mainLight, worldToCamera, shadowDistance)) {
-            forwardAddShadowedLight(data.mainLight, node.worldBounds, lights);
+            forwardAddShadowedLight(data.mainLight, node.worldBounds, index, lights);
         }
         for (int32_t k = 0; k < data.pixelLightCount; ++k) {
             if (forwardLightGetsShadowMap(data.lights()[k], worldToCamera, shadowDistance)) {
-                forwardAddShadowedLight(data.lights()[k], node.worldBounds, lights);
+                forwardAddShadowedLight(data.lights()[k], node.worldBounds, index, lights);
             }
         }
     }
 }
 
-void forwardRenderShadowMaps(CameraRenderContext& context, DynamicArray<ForwardShadowedLight>& lights) {
+// Draws the receivers of a directional light with their shadow-gathering passes into a temporary the size
+// of the camera's view, cleared to unshadowed white, blurred for a soft-shadow light when soft shadows are
+// allowed; it replaces the light's map, which goes back to the pool. False, with the map kept, when the
+// pool has no target.
+bool collectScreenSpaceShadows(CameraRenderContext& context, const DrawRecordArray& items,
+                               const ForwardShadowedLight& record, ShadowMapResult& shadow) {
+    GraphicsDevice* device = getGraphicsDevice();
+    RenderTargetPool* pool = getRenderTargetPool();
+    if (device == nullptr || pool == nullptr || shadow.texture == nullptr) {
+        return false;
+    }
+    Matrix4x4 worldToClip;
+    multiplyMatrix4x4(context.camera->getProjectionMatrix(), context.viewMatrix, worldToClip);
+    DynamicArray<ShadowReceiverRecord> sorted(kMemLabelTemp);
+    sortShadowReceivers(items, record.receiverItems, worldToClip, sorted);
+    // Sides of 0 take the current camera's pixel rectangle.
+    RenderTargetTexture* screen = pool->getTemporary(0, 0, 2, kRenderTargetFormatColor, 0, 1, 1);
+    if (screen == nullptr) {
+        return false;
+    }
+    screen->setFilterMode(0);
+    RenderTargetTexture::setActive(screen, 0, -1, 0);
+    clearRenderTarget(kRenderClearColor | kRenderClearDepth | kRenderClearStencil, {1.0f, 1.0f, 1.0f, 0.0f},
+                      1.0f, 0);
+    device->setProjectionMatrix(context.camera->getProjectionMatrix());
+    device->setViewMatrix(context.viewMatrix);
+    setShadowReceiverConstants(*record.active->light, shadow);
+    for (const ShadowReceiverRecord& receiver : sorted) {
+        const RenderQueueItem& item = items[static_cast<size_t>(receiver.itemIndex)];
+        const VisibleNode& node = *item.node;
+        litPublishObjectMatrix(node.worldMatrix);
+        device->setWorldMatrixAndType(node.worldMatrix, static_cast<uint32_t>(node.transformKind));
+        device->setMaterialPropertyBlock(receiver.renderer->propertyBlock);
+        if (item.material->applyLightMode9Pass(renderPathAlternative(item)) != nullptr) {
+            receiver.renderer->drawSubMesh(item.subMeshIndex);
+        }
+    }
+    pool->releaseTemporary(shadow.texture);
+    const Light& light = *record.active->light;
+    if (light.shadows.type == kLightShadowsSoft && areSoftShadowsAllowed()) {
+        screen = blurScreenSpaceShadows(screen, light.shadows.softness);
+    }
+    // The receiving passes find their pixel's shadow at its window position less the view's origin.
+    const Rect rect = context.camera->getScreenPixelRect(false);
+    const float w = static_cast<float>(screen->width);
+    const float h = static_cast<float>(screen->height);
+    shadow.texture = screen;
+    shadow.screenSpace = true;
+    shadow.screenParams = {1.0f / w, 1.0f / h, -rect.x / w, -rect.y / h};
+    return true;
+}
+
+void forwardRenderShadowMaps(CameraRenderContext& context, const DrawRecordArray& items,
+                             DynamicArray<ForwardShadowedLight>& lights) {
     for (ForwardShadowedLight& record : lights) {
         const Light& light = *record.active->light;
-        record.rendered = light.type == kLightDirectional
-                              ? renderDirectionalShadowMap(context, light, record.receivers, record.map)
-                              : renderSpotShadowMap(context, light, record.receivers,
-                                                    record.active->screenRect, record.map);
+        record.rendered =
+            renderLightShadowMap(context, light, record.receivers, record.active->screenRect, record.map);
+        if (record.rendered && light.type == kLightDirectional && areScreenSpaceShadowsEnabled()) {
+            setShadowKeywords(light.type, light.shadows.type, false, false);
+            collectScreenSpaceShadows(context, items, record, record.map);
+            clearShadowKeywords();
+        }
     }
     if (!lights.empty()) {
         context.camera->setupRender(kCameraRenderActivateTarget);
@@ -377,7 +457,7 @@ const ForwardShadowedLight* forwardReceivedShadow(const RenderQueueItem& item, c
 void forwardSetReceivedShadow(const Light* light, const ForwardShadowedLight* shadow) {
     if (shadow != nullptr) {
         setShadowReceiverConstants(*light, shadow->map);
-        setShadowKeywords(light->type, light->shadows.type, false, false);
+        setShadowKeywords(light->type, light->shadows.type, shadow->map.screenSpace, false);
     }
 }
 
@@ -636,7 +716,7 @@ void renderForwardRange(CameraRenderContext& context, DrawRecordArray& items, bo
     if (isOpaqueRange && quality.shadowsOn && quality.shadowDistance > 0.0f) {
         forwardFindShadowedLights(items, buffer, offsets, context.camera->getWorldToCameraMatrix(),
                                   quality.shadowDistance, shadows);
-        forwardRenderShadowMaps(context, shadows);
+        forwardRenderShadowMaps(context, items, shadows);
     }
 
     renderPathBeginDraw(context, sRGBWanted, clearFirst);
