@@ -10,6 +10,7 @@
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/device/NullGraphicsDevice.h"
+#include "gfx/mesh/ImmediateDrawing.h"
 #include "gfx/mesh/Mesh.h"
 #include "gfx/shaders/Material.h"
 #include "math/Frustum.h"

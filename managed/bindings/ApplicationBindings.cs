@@ -290,6 +290,11 @@ namespace VireoEngine
         // The object (with its entity) survives the next scene change.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void KeepAcrossSceneLoads(Object target);
+
+        // Runs each method (by its runtime handle value) on the target with the parameters, in order; an
+        // exception one of them throws is logged and the next one still runs. A null target runs none.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void CallEachMethod(object target, IntPtr[] methodHandles, object[] parameters);
     }
 
     // The kinds of report a log callback receives.

@@ -402,4 +402,43 @@ namespace VireoEngine
         public static extern int AntiAliasing { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public static extern int BoneWeights { [MethodImpl(MethodImplOptions.InternalCall)] get; }
     }
+
+    public static partial class Drawing
+    {
+        // Draws the vertices the current pass generates, with the draw's arguments (vertex count, instance
+        // count, first vertex, first instance) read from the buffer at the byte offset. Needs instancing
+        // and compute on the device and a live buffer; otherwise reported and nothing is drawn.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DrawProceduralIndirect(MeshTopology topology, GpuElementBuffer arguments, int argumentOffset);
+
+        // Binds the buffer as random-write target index of the drawing programs.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetRandomWriteBuffer(int index, GpuElementBuffer buffer);
+    }
+
+    public sealed partial class Shader
+    {
+        // Prepares and draws every keyword variant of every loaded shader once, so that no program is
+        // compiled later in the middle of a frame.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void WarmUpAll();
+    }
+
+    // How much of the machine the generation of procedural textures may take.
+    public enum ProceduralProcessorMode
+    {
+        All = 0,
+        One = 1,
+        Half = 2,
+        AllAtNormalPriority = 3,
+    }
+
+    public static class ProceduralTextures
+    {
+        // Drops the queued generation work without waiting for the work in progress.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void StopGeneration();
+
+        public static extern ProceduralProcessorMode ProcessorMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+    }
 }

@@ -132,4 +132,70 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void ForceLevel(int level);
     }
+
+    // Sprites cut from one texture, drawn along the line from a source through the middle of the view.
+    public sealed partial class SpriteSetAsset : Object
+    {
+    }
+
+    // Draws a sprite set for its entity's position (or forward direction) on every camera that sees
+    // projected sprites, fading it in while the position is on screen and not hidden.
+    public sealed partial class ProjectedSpriteSet : EnableableComponent
+    {
+        public extern SpriteSetAsset SpriteSet
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        // Multiplies the colours, and the sizes of the sprites that zoom.
+        public extern float Brightness
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        // Fade-in per second; fading out runs at half of it.
+        public extern float FadeSpeed
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public Color Color
+        {
+            get
+            {
+                Vector4 value;
+                ReadColor(out value);
+                Color color;
+                color.r = value.x;
+                color.g = value.y;
+                color.b = value.z;
+                color.a = value.w;
+                return color;
+            }
+            set
+            {
+                Vector4 channels;
+                channels.x = value.r;
+                channels.y = value.g;
+                channels.z = value.b;
+                channels.w = value.a;
+                WriteColor(ref channels);
+            }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void ReadColor(out Vector4 value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void WriteColor(ref Vector4 value);
+    }
 }

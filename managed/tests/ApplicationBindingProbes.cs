@@ -139,4 +139,39 @@ namespace VireoEngineTests
             Application.ExternalLog(text);
         }
     }
+
+    // A method list called on one target: each method records its call; the second one throws.
+    public class MethodListProbe
+    {
+        System.Text.StringBuilder m_Calls = new System.Text.StringBuilder();
+
+        public void First(string text, int number)
+        {
+            m_Calls.Append("first:").Append(text).Append(number).Append(' ');
+        }
+
+        public void Fails(string text, int number)
+        {
+            m_Calls.Append("fails ");
+            throw new System.InvalidOperationException("probe failure " + text);
+        }
+
+        public void Last(string text, int number)
+        {
+            m_Calls.Append("last:").Append(number).Append(' ');
+        }
+
+        // Calls First, Fails and Last on a new probe (or on none) and gives what ran.
+        public static string Run(bool withTarget)
+        {
+            System.Type type = typeof(MethodListProbe);
+            string[] names = {"First", "Fails", "Last"};
+            System.IntPtr[] handles = new System.IntPtr[names.Length];
+            for (int i = 0; i < names.Length; ++i)
+                handles[i] = type.GetMethod(names[i]).MethodHandle.Value;
+            MethodListProbe probe = new MethodListProbe();
+            Application.CallEachMethod(withTarget ? probe : null, handles, new object[] {"go", 7});
+            return probe.m_Calls.ToString();
+        }
+    }
 }

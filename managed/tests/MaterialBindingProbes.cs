@@ -171,5 +171,34 @@ namespace VireoEngineTests
                    CurrentQualityLevel.LodBias + " " + CurrentQualityLevel.BoneWeights + " " +
                    CurrentQualityLevel.ShaderPassFlag;
         }
+
+        // Indirect procedural draws and random-write buffers: a null argument buffer is reported and
+        // draws nothing; a null or released random-write buffer raises.
+        public static string DrawingRows()
+        {
+            GpuElementBuffer buffer = new GpuElementBuffer(8, 4);
+            Drawing.DrawProceduralIndirect(MeshTopology.Points, null, 0);
+            Drawing.DrawProceduralIndirect(MeshTopology.Points, buffer, 16);
+            string nullRaised = Raises(() => Drawing.SetRandomWriteBuffer(1, null));
+            Drawing.SetRandomWriteBuffer(2, buffer);
+            buffer.Release();
+            string releasedRaised = Raises(() => Drawing.SetRandomWriteBuffer(3, buffer));
+            return nullRaised + " " + releasedRaised;
+        }
+
+        public static string WarmUp()
+        {
+            Shader.WarmUpAll();
+            return "warmed";
+        }
+
+        // The processor mode before and after it is set to half, with a stop between.
+        public static string Procedural()
+        {
+            string before = ProceduralTextures.ProcessorMode.ToString();
+            ProceduralTextures.ProcessorMode = ProceduralProcessorMode.Half;
+            ProceduralTextures.StopGeneration();
+            return before + " " + ProceduralTextures.ProcessorMode;
+        }
     }
 }

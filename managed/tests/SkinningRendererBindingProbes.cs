@@ -65,5 +65,23 @@ namespace VireoEngineTests
             group.Size = 3.0f;
             return text + " " + group.Enabled + " " + group.Size;
         }
+
+        // The set's values from a script, then its sprite set cleared: "same-asset brightness fade g a cleared".
+        public static string SpriteSet(ProjectedSpriteSet set, SpriteSetAsset asset)
+        {
+            set.SpriteSet = asset;
+            string text = (set.SpriteSet.GetInstanceID() == asset.GetInstanceID()).ToString();
+            set.Brightness = 2.5f;
+            set.FadeSpeed = 0.25f;
+            Color color;
+            color.r = 0.5f;
+            color.g = 0.75f;
+            color.b = 1.0f;
+            color.a = 0.125f;
+            set.Color = color;
+            text += " " + set.Brightness + " " + set.FadeSpeed + " " + set.Color.g + " " + set.Color.a;
+            set.SpriteSet = null;
+            return text + " " + (set.SpriteSet == null);
+        }
     }
 }

@@ -5,6 +5,7 @@
 #include "audio-engine/AudioEngineSystem.h"
 #include "audio-engine/AudioPlatform.h"
 #include "audio-engine/AudioPluginRegistry.h"
+#include "audio-engine/CompressedDecoderUnit.h"
 #include "audio-engine/DspUnit.h"
 
 #include <cstring>
@@ -80,6 +81,12 @@ AudioEngineResult AudioCodecUnitPool::initialize(int32_t poolKind, uint32_t bloc
             release();
             return result;
         }
+        // The codec reads the sound its unit is bound to through the unit's own file.
+        auto* decoderUnit = static_cast<CompressedDecoderUnit*>(units[i]);
+        decoderUnit->decoder = codecs[i];
+        decoderUnit->memoryFile.initialize(system, 0);
+        codecs[i]->file = &decoderUnit->memoryFile;
+        codecs[i]->state.file = &decoderUnit->memoryFile;
         // A pooled unit starts stopped and free.
         DspUnit::setRunning(units[i], false);
         codecs[i]->flags |= 0x1;
@@ -89,11 +96,20 @@ AudioEngineResult AudioCodecUnitPool::initialize(int32_t poolKind, uint32_t bloc
     return kAudioResultOk;
 }
 
+bool AudioCodecUnitPool::unitFree(int32_t slot) const {
+    if (inUse[slot])
+        return false;
+    // A unit a voice let go of still plays that voice's fade-out until its stop tick has passed.
+    bool stopped = true;
+    static_cast<const CompressedDecoderUnit*>(units[slot])->isStopped(&stopped);
+    return stopped;
+}
+
 AudioEngineResult AudioCodecUnitPool::acquire(DspUnit** out, CodecInstance** codec) {
     if (!out)
         return kAudioResultInvalidParameter;
     for (int32_t i = 0; i < count; ++i)
-        if (!inUse[i] && !(units[i]->flags & kDspFlagRunning)) {
+        if (unitFree(i)) {
             inUse[i] = 1;
             *out = units[i];
             if (codec)
@@ -105,9 +121,27 @@ AudioEngineResult AudioCodecUnitPool::acquire(DspUnit** out, CodecInstance** cod
 
 AudioEngineResult AudioCodecUnitPool::hasFreeUnit() const {
     for (int32_t i = 0; i < count; ++i)
-        if (!inUse[i] && !(units[i]->flags & kDspFlagRunning))
+        if (unitFree(i))
             return kAudioResultOk;
     return kAudioResultChannelUnavailable;
+}
+
+int32_t AudioCodecUnitPool::unitsInUse() const {
+    int32_t held = 0;
+    for (int32_t i = 0; i < count; ++i)
+        held += inUse[i] ? 1 : 0;
+    return held;
+}
+
+void AudioCodecUnitPool::forgetSound(const AudioEngineSound* going) {
+    for (int32_t i = 0; i < count; ++i)
+        static_cast<CompressedDecoderUnit*>(units[i])->forgetSound(going);
+}
+
+void AudioCodecUnitPool::giveBack(const DspUnit* unit) {
+    for (int32_t i = 0; i < count; ++i)
+        if (units[i] == unit)
+            inUse[i] = 0;
 }
 
 void AudioCodecUnitPool::release() {
@@ -128,6 +162,43 @@ void AudioCodecUnitPool::release() {
     inUse = nullptr;
     extra = nullptr;
     count = 0;
+}
+
+// ---- the system's decoder pools ----
+
+AudioEngineResult AudioEngineSystem::createCompressedDecoderPool(int32_t poolKind, uint32_t blockParameter,
+                                                                 int32_t unitCount) {
+    AudioCodecUnitPool** slot = poolKind == kCodecUnitPoolMpeg       ? &mpegDecoderPool
+                                : poolKind == kCodecUnitPoolImaAdpcm ? &imaDecoderPool
+                                                                     : nullptr;
+    if (!slot)
+        return kAudioResultUnsupportedFormat;
+    if (!softwareMixer)
+        return kAudioResultInvalidForMode;
+    if (*slot)
+        return kAudioResultOk;
+    if (unitCount == 0)
+        unitCount = poolKind == kCodecUnitPoolMpeg ? mpegDecoderCount : imaDecoderCount;
+    if (unitCount == 0)
+        unitCount = kDecoderPoolDefaultUnits;
+    auto* pool = VIREO_AUDIO_NEW(AudioCodecUnitPool, this);
+    if (!pool)
+        return kAudioResultOutOfMemory;
+    AudioEngineResult result = pool->initialize(poolKind, blockParameter, unitCount);
+    if (result != kAudioResultOk) {
+        audioDelete(pool);
+        return result;
+    }
+    *slot = pool;
+    return kAudioResultOk;
+}
+
+AudioCodecUnitPool* AudioEngineSystem::decoderPoolOfFormat(int32_t format) const {
+    if (format == kSampleFormatMpeg)
+        return mpegDecoderPool;
+    if (format == kSampleFormatImaAdpcm)
+        return imaDecoderPool;
+    return nullptr;
 }
 
 // ---- sample storage ----

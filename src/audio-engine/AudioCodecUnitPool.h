@@ -10,12 +10,13 @@
 
 namespace vireo {
 
+class AudioEngineSound;
 class AudioEngineSystem;
 class CodecInstance;
 class DspUnit;
 struct WaveFormat;
 
-// Pool kinds: the DSP kind of the stream units and the codec they carry.
+// Pool kinds: the DSP kind of the stream units (CompressedDecoderUnit) and the codec they carry.
 constexpr int32_t kCodecUnitPoolMpeg = 1;
 constexpr int32_t kCodecUnitPoolImaAdpcm = 2;
 constexpr int32_t kCodecUnitPoolVorbisPackets = 5;
@@ -23,6 +24,11 @@ constexpr int32_t kCodecUnitPoolRaw = 6;
 constexpr int32_t kCodecUnitPoolMostUnits = 255;
 // The raw kind's block parameter.
 constexpr uint32_t kCodecUnitPoolRawBlock = 256;
+// The block parameters of the system's decoder pools for sounds kept compressed, and their size when the
+// system is given none.
+constexpr uint32_t kImaDecoderPoolBlock = 64;
+constexpr uint32_t kMpegDecoderPoolBlock = 1152;
+constexpr int32_t kDecoderPoolDefaultUnits = 32;
 
 class AudioCodecUnitPool {
 public:
@@ -35,10 +41,16 @@ public:
     // this build lacks (Vorbis packets), 33 for a pool already made with another count (the same count
     // leaves it as it is), 43 without memory; a failure releases what was built.
     AudioEngineResult initialize(int32_t kind, uint32_t parameter, int32_t count);
-    // The first unit not in use whose running flag is clear, marked in use; 10 when none.
+    // The first unit not in use that reports itself stopped, marked in use; 10 when none.
     AudioEngineResult acquire(DspUnit** out, CodecInstance** codec);
     // 0 when acquire would succeed, else 10.
     AudioEngineResult hasFreeUnit() const;
+    int32_t unitsInUse() const;
+    // Every unit reading the sound stops reading it (a unit a stopped voice let go of may still be playing
+    // its fade-out from it).
+    void forgetSound(const AudioEngineSound* going);
+    // The voice holding the unit lets it go (nothing for a unit of another pool).
+    void giveBack(const DspUnit* unit);
     // Every unit and codec released, the arrays and the extra block freed.
     void release();
 
@@ -50,6 +62,10 @@ public:
     void* extra = nullptr;
     int32_t kind = 0;
     uint32_t parameter = 0;
+
+private:
+    // Not in use, and reporting itself stopped.
+    bool unitFree(int32_t slot) const;
 };
 
 // Releases every non-null unit of the array (freeing it) and clears the slots.

@@ -6,6 +6,7 @@
 #include "audio-engine/AudioEngineSoundSet.h"
 #include "audio-engine/AudioEngineSystem.h"
 #include "audio-engine/AudioOutput.h"
+#include "audio-engine/AudioUsage.h"
 #include "audio-engine/RealChannel.h"
 #include "audio-engine/effects/AudioEngineReverb.h"
 
@@ -1307,6 +1308,15 @@ AudioEngineResult AudioEngineChannel::getMode(AudioEngineChannelHandle handle, u
     if (out)
         *out = 0;
     return channelGetter(handle, out, [](AudioEngineChannel* channel) { return channel->voices[0]->mode; });
+}
+
+AudioEngineResult AudioEngineChannel::reportMemory(AudioMemoryUsage* report) {
+    AudioMemoryUsage::add(report, 0, kAudioMemoryCategoryVoice, uint32_t(sizeof(*this)));
+    for (int32_t i = 0; i < voiceCount; ++i)
+        if (voices[i])
+            if (AudioEngineResult result = voices[i]->reportMemory(report); result != kAudioResultOk)
+                return result;
+    return kAudioResultOk;
 }
 
 AudioEngineResult AudioEngineChannel::readVoiceHistory(float* out, int32_t count, int32_t channelOffset,

@@ -14,6 +14,7 @@ namespace vireo {
 class AudioEngineChannelGroup;
 class AudioEngineSound;
 class AudioEngineSystem;
+struct AudioMemoryUsage;
 struct AudioReverbSendRecord;
 struct AudioSoundMarker;
 class RealChannel;
@@ -176,6 +177,8 @@ public:
     AudioEngineResult getAudibleGain(float* out, bool includeFade) const;
     // windowKind below 0 asks for output data instead of a spectrum.
     AudioEngineResult readVoiceHistory(float* out, int32_t count, int32_t channelOffset, int32_t windowKind);
+    // Adds the record (category 0x20) and asks every voice to add its own.
+    AudioEngineResult reportMemory(AudioMemoryUsage* report);
     // Moves the record's play onto the given voices (restarting it there paused, as it was).
     AudioEngineResult swapToVoices(RealChannel** newVoices, int32_t count, bool emulated);
     bool hasVoice() const { return voices[0] != nullptr; }

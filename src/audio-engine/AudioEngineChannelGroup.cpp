@@ -3,6 +3,7 @@
 #include "audio-engine/AudioEngineChannel.h"
 #include "audio-engine/AudioEngineMemory.h"
 #include "audio-engine/AudioEngineSystem.h"
+#include "audio-engine/AudioUsage.h"
 
 #include <cstdio>
 #include <cstring>
@@ -307,6 +308,16 @@ AudioEngineResult AudioEngineChannelGroup::makeInsertHead() {
     }
     insertHead = top;
     return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineChannelGroup::reportMemory(AudioMemoryUsage* report) const {
+    AudioMemoryUsage::add(report, 0, kAudioMemoryCategoryGroup, uint32_t(sizeof(*this)));
+    if (name)
+        AudioMemoryUsage::add(report, 0, kAudioMemoryCategoryName, uint32_t(std::strlen(name) + 1));
+    AudioEngineResult result = hasHeadUnit ? headUnit.reportMemory(report) : kAudioResultOk;
+    if (result == kAudioResultOk && insertHead)
+        result = insertHead->reportMemory(report);
+    return result;
 }
 
 AudioEngineResult AudioEngineChannelGroup::analyseSpectrum(AudioEngineChannelGroup* handle, float* out,

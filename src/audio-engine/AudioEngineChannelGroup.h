@@ -11,6 +11,7 @@ namespace vireo {
 
 class AudioEngineSystem;
 class DspLink;
+struct AudioMemoryUsage;
 
 class AudioEngineChannelGroup {
 public:
@@ -40,6 +41,8 @@ public:
                                         DspLink** outConnection);
     // The spectrum (count of 64 to 8192, a power of two) or the newest count samples of one output
     // channel of the group's mix: 16 without a head unit, 37 for a bad count or channel.
+    // Adds the record (category 0x40), its name with its terminator (0x2) and its head unit (0x4000).
+    AudioEngineResult reportMemory(AudioMemoryUsage* report) const;
     static AudioEngineResult analyseSpectrum(AudioEngineChannelGroup* handle, float* out, int32_t count,
                                              int32_t channelOffset, int32_t windowKind);
     static AudioEngineResult getOutputData(AudioEngineChannelGroup* handle, float* out, int32_t count,

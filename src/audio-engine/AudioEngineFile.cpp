@@ -57,6 +57,24 @@ AudioEngineResult AudioEngineFile::open(const char* source, int32_t windowLength
     return kAudioResultOk;
 }
 
+AudioEngineResult AudioEngineFile::readBefore(uint64_t end, void* buffer, uint32_t size,
+                                              uint32_t* bytesRead) {
+    *bytesRead = 0;
+    uint32_t at = 0;
+    AudioEngineResult result = tell(&at);
+    if (result != kAudioResultOk)
+        return result;
+    if (at >= end)
+        return kAudioResultEndOfFile;
+    const bool reachesEnd = at + uint64_t(size) >= end;
+    if (reachesEnd)
+        size = uint32_t(end - at);
+    result = read(buffer, 1, size, bytesRead);
+    if (result != kAudioResultOk)
+        return result;
+    return reachesEnd || *bytesRead < size ? kAudioResultEndOfFile : kAudioResultOk;
+}
+
 AudioEngineResult AudioEngineFile::close() {
     if (!opened)
         return kAudioResultOk;

@@ -69,6 +69,9 @@ public:
     virtual AudioEngineResult takeTags(AudioTagList** out);
 
     bool canSeek() const { return (flags & kAudioFileCanSeek) != 0; }
+    // Reads at most size bytes from the position, stopping at the offset end: 22 once the read reaches end
+    // (or nothing lies before it), the file's failures as they come.
+    AudioEngineResult readBefore(uint64_t end, void* buffer, uint32_t size, uint32_t* bytesRead);
     // A source that cannot seek keeps its first bytes, so the codecs probing a file may go back over them.
     static constexpr uint32_t kReplayBytes = 65536;
 

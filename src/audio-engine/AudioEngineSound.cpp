@@ -1,11 +1,13 @@
 #include "audio-engine/AudioEngineSound.h"
 #include "audio-engine/AudioStreamVoice.h"
 
+#include "audio-engine/AudioCodec.h"
 #include "audio-engine/AudioEngineChannel.h"
 #include "audio-engine/AudioEngineMemory.h"
 #include "audio-engine/AudioEngineSoundSet.h"
 #include "audio-engine/AudioEngineSystem.h"
 #include "audio-engine/AudioPlatform.h"
+#include "audio-engine/AudioUsage.h"
 #include "audio-engine/MixKernels.h"
 
 #include <cstring>
@@ -212,6 +214,34 @@ AudioEngineResult AudioEngineSound::initializeSample(AudioEngineSystem* owner, u
         return kAudioResultOutOfMemory;
     if (source)
         std::memcpy(data, source, dataBytes);
+    setSampleMode(soundMode);
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSound::initializeCompressedSample(
+    AudioEngineSystem* owner, uint32_t soundMode, int32_t sampleFormat, int32_t channelCount, float frequency,
+    const void* source, uint32_t bytes, uint32_t frames, uint32_t blockAlign, uint32_t samplesPerBlock) {
+    if (sampleFormat != kSampleFormatImaAdpcm && sampleFormat != kSampleFormatMpeg)
+        return kAudioResultUnsupportedFormat;
+    if (channelCount < 1 || channelCount > 2 || bytes == 0 || frames == 0 || !source)
+        return kAudioResultInvalidParameter;
+    system = owner;
+    format = sampleFormat;
+    channels = channelCount;
+    defaultFrequency = frequency > 0.0f ? frequency : kDefaultFrequency;
+    lengthFrames = frames;
+    dataBytes = bytes;
+    compressedBlockAlign = blockAlign;
+    compressedSamplesPerBlock = samplesPerBlock;
+    data = VIREO_AUDIO_ALLOC(dataBytes, 0x2);
+    if (!data)
+        return kAudioResultOutOfMemory;
+    std::memcpy(data, source, dataBytes);
+    setSampleMode(soundMode | kSoundModeKeepCompressed);
+    return kAudioResultOk;
+}
+
+void AudioEngineSound::setSampleMode(uint32_t soundMode) {
     loopStart = 0;
     loopLength = lengthFrames;
     uint32_t loopKind = (soundMode & kSoundModeLoopNormal)          ? kSoundModeLoopNormal
@@ -221,6 +251,37 @@ AudioEngineResult AudioEngineSound::initializeSample(AudioEngineSystem* owner, u
     mode = (soundMode &
             ~(kSoundModeLoopOff | kSoundModeLoopNormal | kSoundModeLoopBidirectional | kSoundMode2d)) |
            loopKind | dimension | kSoundModeSoftware;
+}
+
+AudioEngineResult AudioEngineSound::reportMemory(AudioMemoryUsage* report) const {
+    AudioMemoryUsage::add(report, 0, kAudioMemoryCategorySound, uint32_t(sizeof(*this)));
+    // The data's allocation carries 16 bytes beyond the samples.
+    if (data)
+        AudioMemoryUsage::add(report, 0, kAudioMemoryCategorySound, dataBytes + 16u);
+    for (const AudioEngineListNode* node = markers.next; node != &markers; node = node->next)
+        if (!node->ownerAs<AudioSoundMarker>()->callerStorage)
+            AudioMemoryUsage::add(report, 0, kAudioMemoryCategoryMarker, uint32_t(sizeof(AudioSoundMarker)));
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSound::summariseMemory(AudioEngineSound* handle, uint32_t mask,
+                                                    uint32_t secondaryMask, uint32_t* total,
+                                                    AudioMemoryUsage* detail) {
+    AudioEngineSound* sound = nullptr;
+    AudioEngineResult result = audioSoundValidateReady(handle, &sound);
+    if (result != kAudioResultOk)
+        return result;
+    if (!total)
+        return kAudioResultInvalidParameter;
+    AudioMemoryUsage report;
+    result = sound->reportMemory(nullptr);
+    if (result == kAudioResultOk)
+        result = sound->reportMemory(&report);
+    if (result != kAudioResultOk)
+        return result;
+    *total = AudioMemoryUsage::sumCategories(&report, mask, secondaryMask);
+    if (detail)
+        *detail = report;
     return kAudioResultOk;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// A sound the engine plays: here the in-memory sample (decoded PCM in pool memory) made from a host-defined
-// description or a raw memory block. Channels play it through their voices; the host reaches it through
-// the object entry points, which refuse a sound that is still loading (54).
+// A sound the engine plays: an in-memory sample in pool memory (decoded PCM, or the stored bytes of a sound
+// kept compressed, which its voices decode as they mix) or the ring a stream keeps filled. Channels play it
+// through their voices; the host reaches it through the object entry points, which refuse a sound that is
+// still loading (54).
 
 #include "audio-engine/AudioEngineListNode.h"
 #include "audio-engine/AudioEngineTypes.h"
@@ -13,6 +14,7 @@ namespace vireo {
 class AudioEngineSoundSet;
 class AudioEngineSystem;
 class AudioStreamVoice;
+struct AudioMemoryUsage;
 
 class AudioEngineSound;
 // Told when a sound created with the non-blocking mode bit is finished (or failed), on the loader's thread.
@@ -85,6 +87,13 @@ public:
     AudioEngineResult initializeSample(AudioEngineSystem* owner, uint32_t soundMode, int32_t format,
                                        int32_t channelCount, float frequency, const void* data,
                                        uint32_t bytes);
+    // Builds a sample kept compressed (mode 0x200): the bytes as stored in IMA ADPCM blocks (format 7) or
+    // MPEG frames (11), copied, lengthFrames frames long once decoded; 25 for other formats, 37 for no
+    // bytes, frames or channels outside 1-2.
+    AudioEngineResult initializeCompressedSample(AudioEngineSystem* owner, uint32_t soundMode, int32_t format,
+                                                 int32_t channelCount, float frequency, const void* data,
+                                                 uint32_t bytes, uint32_t frames, uint32_t blockAlign,
+                                                 uint32_t samplesPerBlock);
 
     // ---- entry points ----
     static AudioEngineResult release(AudioEngineSound* sound);
@@ -121,6 +130,14 @@ public:
     static AudioEngineResult describeMarker(AudioEngineSound* sound, AudioSoundMarker* point, char* name,
                                             int32_t length, uint32_t* offset, uint32_t unit);
 
+    // Runs the report pass twice (a reset pass without a report, then one with) and gives the sum of the
+    // categories of mask (bank 0) and secondaryMask (bank 1) and, when detail is not null, every counter;
+    // 37 for a null total.
+    static AudioEngineResult summariseMemory(AudioEngineSound* sound, uint32_t mask, uint32_t secondaryMask,
+                                             uint32_t* total, AudioMemoryUsage* detail);
+    // Adds the record and the sample data (category 0x200) and the markers (0x200000).
+    AudioEngineResult reportMemory(AudioMemoryUsage* report) const;
+
     // Frames for a position in a time unit (37 for an unknown unit).
     AudioEngineResult toFrames(uint32_t value, uint32_t unit, uint32_t* frames) const;
     // The position of a frame in a time unit (25 for an unknown unit); bytes by the format's byte rule.
@@ -145,6 +162,9 @@ public:
     uint32_t lengthFrames = 0;
     void* data = nullptr;
     uint32_t dataBytes = 0;
+    // The blocks of a sample kept compressed in IMA ADPCM: bytes and frames of one.
+    uint32_t compressedBlockAlign = 0;
+    uint32_t compressedSamplesPerBlock = 0;
     uint32_t loopStart = 0;
     uint32_t loopLength = 0;
     int32_t loopCount = -1;
@@ -164,6 +184,8 @@ public:
     AudioStreamVoice* stream = nullptr;
 
 private:
+    // The loop over the whole sample, the loop kind, the dimension and software mixing from the mode.
+    void setSampleMode(uint32_t soundMode);
     void renumberMarkers();
     void freeMarkers();
 };

@@ -4,6 +4,7 @@
 #include "audio-engine/AudioEngineSystem.h"
 
 #include "audio-engine/AudioBackgroundLoader.h"
+#include "audio-engine/AudioCodecUnitPool.h"
 #include "audio-engine/AudioCodecs.h"
 
 #include "audio-engine/AudioEngineChannel.h"
@@ -670,6 +671,10 @@ AudioEngineResult AudioEngineSystem::shutDown(bool keepOutput) {
     audioSystemReleaseReverbs(this);
     // The network is changed no more by anyone: run what is queued, then take it apart.
     flushUnitCommands(true, nullptr);
+    for (AudioCodecUnitPool** pool : {&mpegDecoderPool, &imaDecoderPool}) {
+        audioDelete(*pool);
+        *pool = nullptr;
+    }
     if (rootGroup) {
         // The root's sub-groups go with it; groups never attached anywhere go on their own.
         AudioEngineChannelGroup* root = rootGroup;
@@ -977,6 +982,12 @@ AudioEngineResult AudioEngineSystem::stopSound(AudioEngineSound* sound) {
     if (softwareMixer && softwareMixer->voicePool)
         for (int32_t i = 0; i < softwareMixer->voicePool->count; ++i)
             static_cast<SoftwareChannel*>(softwareMixer->voicePool->voices[i])->forgetSound(sound);
+    {
+        AudioLockScope scope(dspLock);
+        for (AudioCodecUnitPool* pool : {mpegDecoderPool, imaDecoderPool})
+            if (pool)
+                pool->forgetSound(sound);
+    }
     // A capture into the sound ends with it.
     if (output)
         for (AudioEngineListNode* node = output->captures.next; node != &output->captures;) {

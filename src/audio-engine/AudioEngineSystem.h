@@ -20,6 +20,7 @@
 namespace vireo {
 
 class AudioEngineChannel;
+class AudioCodecUnitPool;
 class AudioEngineChannelGroup;
 class AudioEngineSound;
 class AudioEngineSoundSet;
@@ -161,6 +162,12 @@ public:
     static AudioEngineResult createBuiltinUnit(AudioEngineSystem* handle, int32_t type, DspUnit** out);
     // The unit of the first registered DSP kind of the type (66 when none), also before init completes.
     AudioEngineResult makeBuiltinUnit(int32_t type, DspUnit** out);
+    // Makes the decoder pool of the kind (MPEG or IMA ADPCM) unless it exists: count units (0: the system's
+    // size for the kind), each with the kind's codec; 49 without a software mixer, 25 for another kind, 43
+    // without memory, the pool's other failures as they come (no pool is kept then).
+    AudioEngineResult createCompressedDecoderPool(int32_t kind, uint32_t parameter, int32_t count);
+    // The pool whose decoders play a sound kept compressed in that sample format (null when none).
+    AudioCodecUnitPool* decoderPoolOfFormat(int32_t format) const;
     static AudioEngineResult createMixGroup(AudioEngineSystem* handle, const char* name,
                                             AudioEngineChannelGroup** out);
     static AudioEngineResult launchSound(AudioEngineSystem* handle, int32_t channelIndex,
@@ -371,6 +378,12 @@ public:
     uint16_t profilePort = 0;
     // The system's reverb, the zone reverb, the zones and the ambient settings (made by init).
     AudioSystemReverbs* reverbs = nullptr;
+    // The decoders the voices of sounds kept compressed take (made by the first such sound of the format),
+    // and their sizes (0: kDecoderPoolDefaultUnits), read when a pool is made.
+    AudioCodecUnitPool* mpegDecoderPool = nullptr;
+    AudioCodecUnitPool* imaDecoderPool = nullptr;
+    int32_t mpegDecoderCount = 0;
+    int32_t imaDecoderCount = 0;
 };
 
 // Creates a system with the lowest free index 0..15; 37 for a null out, 43 without memory or index.

@@ -5,6 +5,7 @@
 
 #include "audio-engine/AudioEngineMemory.h"
 #include "audio-engine/AudioEngineSystem.h"
+#include "audio-engine/CompressedDecoderUnit.h"
 #include "audio-engine/ResamplerDsp.h"
 
 #include <cstring>
@@ -110,12 +111,14 @@ AudioEngineResult registryNewUnit(int32_t category, uint32_t instanceSize, DspUn
         *out = VIREO_AUDIO_NEW(DspUnit);
         break;
     case kDspCategoryResampler:
+        *out = VIREO_AUDIO_NEW(ResamplerDsp);
+        break;
     case 1:
     case 2:
     case 5:
     case 6:
-        // The stream units read through a resampling window like every voice.
-        *out = VIREO_AUDIO_NEW(ResamplerDsp);
+        // The stream units decode a compressed sound into a resampling window like every voice's.
+        *out = VIREO_AUDIO_NEW(CompressedDecoderUnit);
         break;
     case 3:
     case 4:

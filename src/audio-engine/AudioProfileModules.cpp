@@ -1,5 +1,6 @@
 #include "audio-engine/AudioProfileModules.h"
 
+#include "audio-engine/AudioCodecUnitPool.h"
 #include "audio-engine/AudioEngineChannel.h"
 #include "audio-engine/AudioEngineMemory.h"
 #include "audio-engine/AudioEngineSystem.h"
@@ -43,13 +44,21 @@ float profileMixerUsage(AudioEngineSystem* system) {
     return usage;
 }
 
-// Decoder-pool use: the entries in use and the sizes of the MPEG and IMA ADPCM decoder pools. This build
-// decodes compressed samples when they load, so neither pool has entries.
+// Decoder-pool use: the units in use and the sizes of the MPEG and IMA ADPCM decoder pools (zeros for a
+// pool not made yet).
 class DecoderPoolModule : public AudioProfileModule {
 public:
     AudioEngineResult update(AudioProfileServer* server, uint32_t) override {
         uint8_t packet[kProfileDecoderPoolsSize] = {};
         profileFillHeader(packet, kProfileDecoderPoolsSize, kProfilePacketDecoderPools, 0);
+        if (AudioEngineSystem* system = profileReportedSystem()) {
+            uint8_t* at = packet + sizeof(AudioProfilePacket);
+            for (const AudioCodecUnitPool* pool : {system->mpegDecoderPool, system->imaDecoderPool}) {
+                profilePut32(at, pool ? uint32_t(pool->unitsInUse()) : 0u);
+                profilePut32(at + 4, pool ? uint32_t(pool->count) : 0u);
+                at += 8;
+            }
+        }
         return profileSend(server, packet);
     }
 };

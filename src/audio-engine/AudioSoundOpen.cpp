@@ -197,6 +197,19 @@ AudioEngineResult chooseSubsound(const CodecInstance* codec, const AudioSoundCre
     return kAudioResultOk;
 }
 
+// The sub-sound a sound is made from and its published format (77 with more channels than the system's
+// voices take).
+AudioEngineResult chooseSubsoundFormat(const AudioEngineSystem* system, CodecInstance* codec,
+                                       const AudioSoundCreateInfo* info, int32_t* subsound,
+                                       WaveFormat* format) {
+    AudioEngineResult result = chooseSubsound(codec, info, subsound);
+    if (result == kAudioResultOk)
+        result = codec->getWaveFormat(*subsound, format);
+    if (result == kAudioResultOk && format->channels > system->maxSourceChannels)
+        result = kAudioResultTooManyChannels;
+    return result;
+}
+
 // The ring's frames for the system's stream block (twice the block).
 uint32_t streamRingFrames(const AudioEngineSystem* system, const WaveFormat& format, uint32_t frameBytes) {
     uint64_t block = system->streamBlockSize;
@@ -218,15 +231,10 @@ uint32_t streamRingFrames(const AudioEngineSystem* system, const WaveFormat& for
 AudioEngineResult buildStream(AudioEngineSystem* system, CodecInstance* codec, uint32_t mode,
                               const AudioSoundCreateInfo* info, AudioEngineSound* sound) {
     int32_t subsound = 0;
-    AudioEngineResult result = chooseSubsound(codec, info, &subsound);
-    if (result != kAudioResultOk)
-        return result;
     WaveFormat format{};
-    result = codec->getWaveFormat(subsound, &format);
+    AudioEngineResult result = chooseSubsoundFormat(system, codec, info, &subsound, &format);
     if (result != kAudioResultOk)
         return result;
-    if (format.channels > system->maxSourceChannels)
-        return kAudioResultTooManyChannels;
     if (format.format < kSampleFormatPcm8 || format.format > kSampleFormatFloat || format.channels <= 0)
         return kAudioResultUnsupportedFormat;
     uint32_t frameBytes = uint32_t(audioSampleFormatBits(format.format) / 8 * format.channels);
@@ -259,22 +267,40 @@ AudioEngineResult buildStream(AudioEngineSystem* system, CodecInstance* codec, u
     return result;
 }
 
-AudioEngineResult buildSample(AudioEngineSystem* system, CodecInstance* codec, uint32_t mode,
-                              const AudioSoundCreateInfo* info, AudioEngineSound* sound) {
-    int32_t subsound = 0;
-    AudioEngineResult result = chooseSubsound(codec, info, &subsound);
-    if (result != kAudioResultOk)
-        return result;
-    WaveFormat format{};
-    result = codec->getWaveFormat(subsound, &format);
-    if (result != kAudioResultOk)
-        return result;
-    if (format.channels > system->maxSourceChannels)
-        return kAudioResultTooManyChannels;
-    if (format.format < kSampleFormatPcm8 || format.format > kSampleFormatFloat)
+// The loop kind the sound takes: the mode's, else the format's.
+uint32_t sampleLoopMode(uint32_t mode, const WaveFormat& format) {
+    return (mode & (kSoundModeLoopOff | kSoundModeLoopNormal | kSoundModeLoopBidirectional))
+               ? mode
+               : mode | format.mode;
+}
+
+// A sample kept compressed: the sub-sound's bytes as stored, which the voices decode through the system's
+// pooled decoders as they mix.
+AudioEngineResult buildCompressedSample(AudioEngineSystem* system, CodecInstance* codec, int32_t subsound,
+                                        uint32_t mode, const WaveFormat& format, AudioEngineSound* sound) {
+    if (format.lengthPcm == kPcmLengthUnknown || format.lengthPcm == 0)
         return kAudioResultUnsupportedFormat;
     codec->resetDecoder();
-    result = codec->setPosition(subsound, 0, kPositionUnitSamples);
+    AudioEngineResult result = codec->setPosition(subsound, 0, kPositionUnitRawBytes);
+    uint8_t* data = nullptr;
+    uint32_t bytes = 0;
+    if (result == kAudioResultOk)
+        result = decodeAll(codec, format, &data, &bytes);
+    if (result == kAudioResultOk)
+        result = bytes == 0
+                     ? kAudioResultFileError
+                     : sound->initializeCompressedSample(system, sampleLoopMode(mode, format), format.format,
+                                                         format.channels, float(format.frequency), data,
+                                                         bytes, format.lengthPcm, codec->compressedBlockSize,
+                                                         codec->samplesPerBlock);
+    VIREO_AUDIO_FREE(data);
+    return result;
+}
+
+AudioEngineResult buildDecodedSample(AudioEngineSystem* system, CodecInstance* codec, int32_t subsound,
+                                     uint32_t mode, const WaveFormat& format, AudioEngineSound* sound) {
+    codec->resetDecoder();
+    AudioEngineResult result = codec->setPosition(subsound, 0, kPositionUnitSamples);
     uint8_t* data = nullptr;
     uint32_t bytes = 0;
     if (result == kAudioResultOk)
@@ -285,15 +311,35 @@ AudioEngineResult buildSample(AudioEngineSystem* system, CodecInstance* codec, u
         if (audioFramesToBytes(format.format, format.lengthPcm, format.channels, &limit) && limit < bytes)
             bytes = uint32_t(limit);
     }
-    if (result == kAudioResultOk) {
-        uint32_t loopMode = (mode & (kSoundModeLoopOff | kSoundModeLoopNormal | kSoundModeLoopBidirectional))
-                                ? mode
-                                : mode | format.mode;
+    if (result == kAudioResultOk)
         result = bytes == 0 ? kAudioResultFileError
-                            : sound->initializeSample(system, loopMode, format.format, format.channels,
-                                                      float(format.frequency), data, bytes);
-    }
+                            : sound->initializeSample(system, sampleLoopMode(mode, format), format.format,
+                                                      format.channels, float(format.frequency), data, bytes);
     VIREO_AUDIO_FREE(data);
+    return result;
+}
+
+// Whether a sound of the format stays compressed in memory when asked to (the formats a pooled decoder
+// reads).
+bool sampleKeptCompressed(uint32_t mode, int32_t format) {
+    return (mode & kSoundModeKeepCompressed) &&
+           (format == kSampleFormatImaAdpcm || format == kSampleFormatMpeg);
+}
+
+AudioEngineResult buildSample(AudioEngineSystem* system, CodecInstance* codec, uint32_t mode,
+                              const AudioSoundCreateInfo* info, AudioEngineSound* sound) {
+    int32_t subsound = 0;
+    WaveFormat format{};
+    AudioEngineResult result = chooseSubsoundFormat(system, codec, info, &subsound, &format);
+    if (result != kAudioResultOk)
+        return result;
+    if (sampleKeptCompressed(mode, format.format)) {
+        result = buildCompressedSample(system, codec, subsound, mode, format, sound);
+    } else {
+        if (format.format < kSampleFormatPcm8 || format.format > kSampleFormatFloat)
+            return kAudioResultUnsupportedFormat;
+        result = buildDecodedSample(system, codec, subsound, mode & ~kSoundModeKeepCompressed, format, sound);
+    }
     if (result != kAudioResultOk)
         return result;
     if (format.loopStart < format.loopEnd && format.loopEnd < sound->lengthFrames) {
@@ -411,8 +457,10 @@ AudioEngineResult AudioEngineSystem::openSound(const void* nameOrData, uint32_t 
 AudioEngineResult AudioEngineSystem::openSoundInto(const void* nameOrData, uint32_t mode,
                                                    const AudioSoundCreateInfo* info,
                                                    AudioEngineSound* sound) {
-    // Compressed samples are decoded when they load here.
-    mode &= ~kSoundModeKeepCompressed;
+    // A stream decodes as it plays anyway; a sample kept compressed does so only in the formats the pooled
+    // decoders read (the codecs that publish others decode at load).
+    if (mode & kSoundModeStream)
+        mode &= ~kSoundModeKeepCompressed;
     AudioEngineFile* file = nullptr;
     AudioEngineResult result = openSoundFile(this, nameOrData, mode, info, &file);
     if (result != kAudioResultOk)

@@ -24,6 +24,15 @@ struct AudioMemoryUsage {
     uint32_t total = 0;
 };
 
+// Categories (bank 0) of the engine objects' memory reports.
+constexpr uint32_t kAudioMemoryCategoryName = 0x2;
+constexpr uint32_t kAudioMemoryCategoryVoice = 0x20;
+constexpr uint32_t kAudioMemoryCategoryGroup = 0x40;
+constexpr uint32_t kAudioMemoryCategorySound = 0x200;
+constexpr uint32_t kAudioMemoryCategoryDsp = 0x4000;
+constexpr uint32_t kAudioMemoryCategoryDecoderUnit = 0x8000;
+constexpr uint32_t kAudioMemoryCategoryMarker = 0x200000;
+
 // Runs an object's report once per report pass: with a report, an object already counted adds nothing;
 // a pass ends with a null report, which clears every mark.
 template <typename Report>

@@ -7,9 +7,11 @@
 #include "audio-engine/AudioEngineSystem.h"
 #include "audio-engine/AudioPlatform.h"
 #include "audio-engine/AudioSpectrum.h"
+#include "audio-engine/AudioUsage.h"
 #include "audio-engine/DspLink.h"
 #include "audio-engine/MixKernels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -92,6 +94,18 @@ AudioEngineResult DspUnit::setRunning(DspUnit* unit, bool running) {
 
 AudioEngineResult DspUnit::setPassThrough(DspUnit* unit, bool passThrough) {
     return dspSetFlag(unit, kDspFlagPassThrough, passThrough);
+}
+
+AudioEngineResult DspUnit::reportMemory(AudioMemoryUsage* report) const {
+    AudioMemoryUsage::add(report, 0, kAudioMemoryCategoryDsp, uint32_t(sizeof(*this)));
+    if (bufferAllocation && system)
+        AudioMemoryUsage::add(report, 0, kAudioMemoryCategoryDsp,
+                              uint32_t(std::max(system->maxSourceChannels, system->outputChannels)) *
+                                      system->mixBlockLength * 4u +
+                                  16u);
+    if (!pluginRecord.reportMemory)
+        return kAudioResultOk;
+    return pluginRecord.reportMemory(const_cast<DspCallbackContext*>(&callbackContext), report);
 }
 
 AudioEngineResult DspUnit::reset() {

@@ -174,6 +174,10 @@ public:
 
     int32_t bufferChannels() const;
 
+    // Adds the unit's record, its own buffer and what its kind's memory callback reports (category 0x4000);
+    // the callback's failure is returned.
+    AudioEngineResult reportMemory(AudioMemoryUsage* report) const;
+
     // ---- history ring (the spectrum and output-data queries read it) ----
     // Nothing when the ring exists; else under the DSP lock one 64 KB block per channel of the widest
     // block the unit can make, from the system's block pool (43 when out of memory).

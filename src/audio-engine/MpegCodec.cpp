@@ -3,8 +3,10 @@
 // inside a RIFF/WAVE wrapper of format tag 0x50 or 0x55; libmpg123 then decodes from there over the
 // engine's file to 16-bit PCM and seeks by sample.
 
+#include "audio-engine/AudioCodecUnitPool.h"
 #include "audio-engine/AudioCodecs.h"
 #include "audio-engine/AudioEngineFile.h"
+#include "audio-engine/AudioEngineSystem.h"
 #include "audio-engine/WavCodec.h"
 
 #include <mpg123.h>
@@ -253,11 +255,13 @@ AudioEngineResult mpegOpen(CodecState* state, uint32_t mode, const AudioSoundCre
     result = mpegStartDecoder(codec, first.frequency, first.channels);
     if (result != kAudioResultOk)
         return result;
-    if ((mode & kSoundModeMpegFrameIndex) && file->canSeek())
+    const bool keepCompressed = (mode & kSoundModeKeepCompressed) != 0;
+    // A sound kept compressed needs its exact length: its voices decode no further than it.
+    if (((mode & kSoundModeMpegFrameIndex) || keepCompressed) && file->canSeek())
         mpg123_scan(codec->decoder);
     WaveFormat& format = codec->embeddedFormat;
     format = WaveFormat{};
-    format.format = kSampleFormatPcm16;
+    format.format = keepCompressed ? kSampleFormatMpeg : kSampleFormatPcm16;
     format.channels = first.channels;
     format.frequency = first.frequency;
     format.lengthBytes = codec->lengthBytes;
@@ -267,12 +271,22 @@ AudioEngineResult mpegOpen(CodecState* state, uint32_t mode, const AudioSoundCre
     off_t length = file->canSeek() ? mpg123_length(codec->decoder) : off_t(-1);
     format.lengthPcm = length > 0 && length < 0xFFFFFFFF ? uint32_t(length) : kPcmLengthUnknown;
     state->waveFormats = &format;
-    return kAudioResultOk;
+    if (!keepCompressed)
+        return kAudioResultOk;
+    // The frames are read as stored; the system's pooled decoders decode them as the voices mix.
+    mpegStopDecoder(codec);
+    result = file->seek(int32_t(codec->dataStart), kAudioSeekStart);
+    if (result == kAudioResultOk && codec->system)
+        result = codec->system->createCompressedDecoderPool(kCodecUnitPoolMpeg, kMpegDecoderPoolBlock, 0);
+    return result;
 }
 
 AudioEngineResult mpegRead(CodecState* state, void* buffer, uint32_t size, uint32_t* bytesRead) {
     MpegCodec* codec = CodecInstance::fromStateAs<MpegCodec>(state);
     *bytesRead = 0;
+    if (codec->embeddedFormat.format == kSampleFormatMpeg && state->waveFormats == &codec->embeddedFormat)
+        return codec->file->readBefore(uint64_t(codec->dataStart) + codec->lengthBytes, buffer, size,
+                                       bytesRead);
     // An inner instance reads nothing until it is pointed at its frames.
     if (!codec->decoder)
         return kAudioResultEndOfFile;

@@ -1,5 +1,7 @@
 #include "audio-engine/RealChannel.h"
 
+#include "audio-engine/AudioCodec.h"
+#include "audio-engine/AudioCodecUnitPool.h"
 #include "audio-engine/AudioEngineChannel.h"
 #include "audio-engine/AudioEngineChannelGroup.h"
 #include "audio-engine/AudioEngineMemory.h"
@@ -7,6 +9,8 @@
 #include "audio-engine/AudioEngineSystem.h"
 #include "audio-engine/AudioOutput.h"
 #include "audio-engine/AudioPlatform.h"
+#include "audio-engine/AudioUsage.h"
+#include "audio-engine/CompressedDecoderUnit.h"
 #include "audio-engine/MixKernels.h"
 #include "audio-engine/ResamplerDsp.h"
 #include "audio-engine/SpeakerGainMatrix.h"
@@ -356,6 +360,11 @@ AudioEngineResult RealChannel::applyLevels(float volume) {
     return kAudioResultOk;
 }
 
+AudioEngineResult RealChannel::reportMemory(AudioMemoryUsage* report) {
+    AudioMemoryUsage::add(report, 0, kAudioMemoryCategoryVoice, uint32_t(sizeof(*this)));
+    return kAudioResultOk;
+}
+
 // ---- software channel ----
 
 SoftwareChannel::SoftwareChannel() = default;
@@ -428,6 +437,10 @@ AudioEngineResult SoftwareChannel::getOutputData(float* out, int32_t count, int3
 }
 
 AudioEngineResult SoftwareChannel::releaseVoice() {
+    if (system) {
+        AudioLockScope scope(system->dspLock);
+        giveBackDecoderUnit();
+    }
     if (headUnit) {
         headUnit->releaseNow(false, true);
         audioDelete(headUnit);
@@ -452,10 +465,56 @@ AudioEngineChannelGroup* RealChannel::currentGroup() const {
     return system ? system->rootGroup : nullptr;
 }
 
+ResamplerDsp* SoftwareChannel::activeReader() const {
+    return decoderUnit ? static_cast<ResamplerDsp*>(decoderUnit) : readerUnit;
+}
+
+void SoftwareChannel::giveBackDecoderUnit() {
+    if (!decoderUnit)
+        return;
+    // A unit let go of without a stop's fade-out stops at once, so that the pool can hand it out again.
+    if (decoderUnit->schedule->stopTick == kResamplerNeverStop)
+        decoderUnit->schedule->stopTick = 0;
+    if (AudioCodecUnitPool* pool = system->decoderPoolOfFormat(decoderUnit->sourceFormat))
+        pool->giveBack(decoderUnit);
+    decoderUnit = nullptr;
+}
+
+AudioEngineResult SoftwareChannel::takeDecoderUnit() {
+    giveBackDecoderUnit();
+    if (!(sound->mode & kSoundModeKeepCompressed))
+        return kAudioResultOk;
+    AudioCodecUnitPool* pool = system->decoderPoolOfFormat(sound->format);
+    if (!pool)
+        return kAudioResultNoWaveFormat;
+    DspUnit* unit = nullptr;
+    AudioEngineResult result = pool->acquire(&unit, nullptr);
+    if (result != kAudioResultOk)
+        return result;
+    auto* decoder = static_cast<CompressedDecoderUnit*>(unit);
+    result = decoder->bindSound(sound, loopStart, loopLength, loopCount, sound->mode);
+    if (result != kAudioResultOk) {
+        pool->giveBack(decoder);
+        return result;
+    }
+    decoder->sourceFormat = sound->format;
+    decoderUnit = decoder;
+    return kAudioResultOk;
+}
+
+AudioEngineResult SoftwareChannel::reportMemory(AudioMemoryUsage* report) {
+    AudioMemoryUsage::add(report, 0, kAudioMemoryCategoryVoice, uint32_t(sizeof(*this)));
+    for (const DspUnit* unit : {headUnit, static_cast<DspUnit*>(readerUnit), occlusionFilterUnit})
+        if (unit)
+            if (AudioEngineResult result = unit->reportMemory(report); result != kAudioResultOk)
+                return result;
+    return kAudioResultOk;
+}
+
 bool SoftwareChannel::stillSounding() {
     bool stopped = true;
     AudioLockScope scope(system->dspLock);
-    readerUnit->isStopped(&stopped);
+    activeReader()->isStopped(&stopped);
     return !stopped || (headUnit->outputCount > 0 && started);
 }
 
@@ -464,6 +523,11 @@ void SoftwareChannel::forgetSound(const AudioEngineSound* going) {
     if (sourceSound == going) {
         sourceSound = nullptr;
         readerUnit->schedule->stopTick = 0;
+        // A decoder reads the sound's data itself: it plays silence from now on.
+        if (decoderUnit) {
+            decoderUnit->forgetSound(going);
+            giveBackDecoderUnit();
+        }
     }
 }
 
@@ -506,6 +570,13 @@ AudioEngineResult SoftwareChannel::setupForSound() {
     if (!sound)
         return kAudioResultInvalidParameter;
     AudioLockScope scope(system->dspLock);
+    AudioEngineResult taken = takeDecoderUnit();
+    if (taken != kAudioResultOk)
+        return taken;
+    sourceSound = sound;
+    sourceUnit = nullptr;
+    if (decoderUnit)
+        return kAudioResultOk;
     DspPluginRecord record = readerUnit->pluginRecord;
     record.channels = sound->channels;
     record.sampleFormat = sound->format;
@@ -535,6 +606,7 @@ AudioEngineResult SoftwareChannel::setupForUnit(DspUnit* source) {
     if (!source)
         return kAudioResultInvalidParameter;
     AudioLockScope scope(system->dspLock);
+    giveBackDecoderUnit();
     sourceSound = nullptr;
     sourceUnit = source;
     readerUnit->schedule->stopTick = 0;
@@ -556,7 +628,13 @@ AudioEngineResult SoftwareChannel::start() {
     if (result != kAudioResultOk)
         return result;
     // The head reads the sound's reader, or the unit the voice plays, through the occlusion filter if any.
-    DspUnit* source = sourceUnit ? sourceUnit : readerUnit;
+    // A pooled decoder may still be an input of the voice that held it before.
+    DspUnit* source = sourceUnit ? sourceUnit : activeReader();
+    if (decoderUnit) {
+        result = decoderUnit->queueDetachAll(false, true);
+        if (result != kAudioResultOk)
+            return result;
+    }
     if (occlusionFilterUnit) {
         result = occlusionFilterUnit->queueDetachAll(true, false);
         if (result == kAudioResultOk)
@@ -576,12 +654,12 @@ AudioEngineResult SoftwareChannel::start() {
         if (occlusionFilterUnit)
             occlusionFilterUnit->flags |= kDspFlagRunning;
         if (!sourceUnit) {
-            readerUnit->flags |= kDspFlagRunning;
-            readerUnit->setStopTick(false, false);
+            activeReader()->flags |= kDspFlagRunning;
+            activeReader()->setStopTick(false, false);
         }
         started = true;
     }
-    reverbSource = sourceUnit ? sourceUnit : readerUnit;
+    reverbSource = source;
     connectReverbSends();
     setVolume(lastVolume);
     return setSpeakerMix(gains);
@@ -596,10 +674,13 @@ AudioEngineResult SoftwareChannel::stop() {
             // Fade out over the next block instead of cutting the wave: the link ramps to silence, then the
             // reader stops.
             mixConnection->setGain(0.0f);
-            readerUnit->schedule->stopTick = readerUnit->clockUnit ? readerUnit->clockUnit->lastTick + 2 : 0;
+            ResamplerDsp* reader = activeReader();
+            reader->schedule->stopTick = reader->clockUnit ? reader->clockUnit->lastTick + 2 : 0;
         } else {
-            readerUnit->schedule->stopTick = 0;
+            activeReader()->schedule->stopTick = 0;
         }
+        // The pool hands the decoder out again once its fade-out is mixed (it reports itself stopped).
+        giveBackDecoderUnit();
         sourceLoopsLeft = 0;
         started = false;
         going = sourceUnit;
@@ -807,7 +888,7 @@ AudioEngineResult SoftwareChannel::setFrequency(float value) {
     if (parentChannel && (mode & kSoundMode3d))
         pitch *= parentChannel->dopplerFactor;
     AudioLockScope scope(system->dspLock);
-    return readerUnit->setFrequency(value * pitch);
+    return activeReader()->setFrequency(value * pitch);
 }
 
 AudioEngineResult SoftwareChannel::setPan(float value, float) {
@@ -882,7 +963,9 @@ AudioEngineResult SoftwareChannel::setPosition(uint32_t position, uint32_t unit)
     }
     AudioLockScope scope(system->dspLock);
     sourceCursor = frames;
-    return readerUnit->setPosition(frames, false);
+    if (decoderUnit)
+        decoderUnit->requestSeek(frames);
+    return activeReader()->ResamplerDsp::setPosition(frames, false);
 }
 
 AudioEngineResult SoftwareChannel::getPosition(uint32_t* position, uint32_t unit) {
@@ -891,7 +974,7 @@ AudioEngineResult SoftwareChannel::getPosition(uint32_t* position, uint32_t unit
     uint32_t frames;
     {
         AudioLockScope scope(system->dspLock);
-        frames = readerUnit->positionFrame();
+        frames = activeReader()->positionFrame();
     }
     if (sound)
         return sound->fromFrames(frames, unit, position);
@@ -918,12 +1001,16 @@ AudioEngineResult SoftwareChannel::setLoopPoints(uint32_t start, uint32_t length
     AudioLockScope scope(system->dspLock);
     loopStart = sourceLoopStart = readerUnit->schedule->loopStart = start;
     loopLength = sourceLoopLength = readerUnit->schedule->loopLength = lengthFrames;
+    if (decoderUnit)
+        decoderUnit->requestLoop(start, lengthFrames, sound ? sound->mode : 0);
     return kAudioResultOk;
 }
 
 AudioEngineResult SoftwareChannel::setLoopCount(int32_t count) {
     AudioLockScope scope(system->dspLock);
     loopCount = sourceLoopsLeft = count;
+    if (decoderUnit)
+        decoderUnit->requestLoopCount(count);
     return kAudioResultOk;
 }
 
@@ -931,7 +1018,7 @@ AudioEngineResult SoftwareChannel::getLoopCount(int32_t* count) {
     if (!count)
         return kAudioResultInvalidParameter;
     AudioLockScope scope(system->dspLock);
-    *count = sourceLoopsLeft;
+    *count = decoderUnit ? decoderUnit->loopCountLeft() : sourceLoopsLeft;
     return kAudioResultOk;
 }
 
@@ -941,7 +1028,7 @@ AudioEngineResult SoftwareChannel::isPlaying(bool* playing) {
     bool stopped = true;
     {
         AudioLockScope scope(system->dspLock);
-        readerUnit->isStopped(&stopped);
+        activeReader()->isStopped(&stopped);
     }
     *playing = started && (!stopped || sourceUnit != nullptr);
     return kAudioResultOk;
@@ -1088,6 +1175,11 @@ AudioEngineResult EmulatedChannel::moveToGroup(AudioEngineChannelGroup* oldGroup
     if ((oldGroup == newGroup && !forced) || !(state & kVoiceFlagStarted))
         return kAudioResultOk;
     return attachUnitUnder(newGroup);
+}
+
+AudioEngineResult EmulatedChannel::reportMemory(AudioMemoryUsage* report) {
+    AudioMemoryUsage::add(report, 0, kAudioMemoryCategoryVoice, uint32_t(sizeof(*this)));
+    return unit ? unit->reportMemory(report) : kAudioResultOk;
 }
 
 AudioEngineResult EmulatedChannel::setupForSound() {

@@ -16,9 +16,11 @@ class AudioEngineSound;
 class AudioEngineSystem;
 class AudioOutput;
 class AudioVoicePool;
+class CompressedDecoderUnit;
 class DspLink;
 class DspUnit;
 class ResamplerDsp;
+struct AudioMemoryUsage;
 struct AudioReverbSendRecord;
 
 // Voice flag bits.
@@ -136,6 +138,8 @@ public:
     virtual AudioEngineResult connectReverbSends() { return kAudioResultOk; }
     // True while the voice may not be claimed (it still sounds).
     virtual bool stillSounding() { return false; }
+    // Adds the channel's record (category 0x20) and, by kind, the units it owns.
+    virtual AudioEngineResult reportMemory(AudioMemoryUsage* report);
 
     AudioEngineSystem* system = nullptr;
     // Which channel of a multi-channel sound this channel plays (0 for the first).
@@ -228,6 +232,8 @@ public:
                                       int32_t windowKind) override;
     AudioEngineResult getOutputData(float* out, int32_t count, int32_t channelOffset) override;
     bool stillSounding() override;
+    // The base's record plus the head, reader and filter units (a pooled decoder is its pool's).
+    AudioEngineResult reportMemory(AudioMemoryUsage* report) override;
     AudioEngineResult setReverbSends(const AudioReverbSendRecord* record) override;
     AudioEngineResult connectReverbSends() override;
     // Sets every send connection of the owner that this voice made to its level for the volume.
@@ -240,6 +246,8 @@ public:
 
     DspUnit* headUnit = nullptr;
     ResamplerDsp* readerUnit = nullptr;
+    // The pooled decoder the voice reads a sound kept compressed through (in place of the reader), or null.
+    CompressedDecoderUnit* decoderUnit = nullptr;
     // The built-in low-pass between the source and the head when the system was initialised with one of the
     // voice filter flags; it takes the obstruction instead of the link's level.
     DspUnit* occlusionFilterUnit = nullptr;
@@ -261,6 +269,12 @@ public:
     bool started = false;
 
 private:
+    // What reads the sound: the decoder unit while one is bound, else the reader.
+    ResamplerDsp* activeReader() const;
+    // Binds a sound kept compressed to a free unit of its format's pool (33 without a pool, 10 when every
+    // unit is held, the binding's failures as they come), or lets the unit go for another sound.
+    AudioEngineResult takeDecoderUnit();
+    void giveBackDecoderUnit();
     void disconnectReverbSends();
     // The occlusion filter's value for the current obstruction, 3D share and source angle.
     float occlusionFilterValue() const;
@@ -298,6 +312,7 @@ public:
     AudioEngineResult isEmulated(bool* emulated) override;
     // The channel's unit (null when the system mixes nothing); 37 for a null out.
     AudioEngineResult getHeadUnit(DspUnit** out) override;
+    AudioEngineResult reportMemory(AudioMemoryUsage* report) override;
 
     // The silent unit standing for the channel in its group (owned; null before init).
     DspUnit* unit = nullptr;

@@ -1,8 +1,10 @@
 #include "audio-engine/WavCodec.h"
 
+#include "audio-engine/AudioCodecUnitPool.h"
 #include "audio-engine/AudioEngineFile.h"
 #include "audio-engine/AudioEngineMemory.h"
 #include "audio-engine/AudioEngineSound.h"
+#include "audio-engine/AudioEngineSystem.h"
 #include "audio-engine/ImaAdpcm.h"
 
 #include <algorithm>
@@ -58,7 +60,8 @@ int32_t pcmFormatForBits(int32_t bits) {
 
 AudioEngineResult wavClose(CodecState* state) {
     WavCodec* codec = CodecInstance::fromStateAs<WavCodec>(state);
-    VIREO_AUDIO_FREE(codec->formatChunk);
+    if (codec->formatChunk != codec->embeddedFormatChunk)
+        VIREO_AUDIO_FREE(codec->formatChunk);
     codec->formatChunk = nullptr;
     codecFreeOwnedFormats(state);
     VIREO_AUDIO_FREE(codec->compressedBlock);
@@ -117,7 +120,10 @@ AudioEngineResult openIma(WavCodec* codec, WaveFormat* format, uint32_t mode) {
         format->format = kSampleFormatImaAdpcm;
         codec->bytesPerBlock = 0;
         codec->compressedBlockSize = codec->blockAlign;
-        return kAudioResultOk;
+        // The voices decode the blocks as they mix, through the system's pooled decoders.
+        return codec->system ? codec->system->createCompressedDecoderPool(kCodecUnitPoolImaAdpcm,
+                                                                          kImaDecoderPoolBlock, 0)
+                             : kAudioResultOk;
     }
     format->format = kSampleFormatPcm16;
     codec->bytesPerBlock = perBlock * 2u * uint32_t(codec->channelCount);
@@ -281,7 +287,8 @@ AudioEngineResult wavRead(CodecState* state, void* buffer, uint32_t size, uint32
         return kAudioResultUnsupported;
     if (isIma(codec->formatTag))
         return state->waveFormats->format == kSampleFormatImaAdpcm
-                   ? codec->file->read(buffer, 1, size, bytesRead)
+                   ? codec->file->readBefore(uint64_t(codec->dataStart) + state->waveFormats->lengthBytes,
+                                             buffer, size, bytesRead)
                    : readImaBlock(codec, buffer, size, bytesRead);
     return readPcm(codec, buffer, size, bytesRead);
 }
@@ -353,6 +360,57 @@ AudioEngineResult wavCheckReadInPlace(CodecState* state) {
 CodecDescription wavDescription;
 
 } // namespace
+
+AudioEngineResult wavOpenImaRegion(CodecInstance* instance, uint32_t lengthBytes, int32_t channels,
+                                   int32_t frequency, uint32_t blockAlign, uint32_t samplesPerBlock) {
+    if (!instance || instance->description.construct != constructWav || !instance->file)
+        return kAudioResultInvalidParameter;
+    if (channels < 1 || channels > 2)
+        return kAudioResultTooManyChannels;
+    if (samplesPerBlock == 0 || blockAlign == 0 ||
+        samplesPerBlock > imaAdpcmSamplesPerBlockLimit(blockAlign, channels))
+        return kAudioResultUnsupportedFormat;
+    auto* codec = static_cast<WavCodec*>(instance);
+    const uint32_t decodedBlock = samplesPerBlock * 2u * uint32_t(channels);
+    if (codec->compressedBlockSize < blockAlign) {
+        VIREO_AUDIO_FREE(codec->compressedBlock);
+        codec->compressedBlock = static_cast<uint8_t*>(VIREO_AUDIO_ALLOC(blockAlign, 0));
+        codec->compressedBlockSize = codec->compressedBlock ? blockAlign : 0;
+    }
+    if (codec->blockBufferAllocation && codec->bytesPerBlock < decodedBlock) {
+        VIREO_AUDIO_FREE(codec->blockBufferAllocation);
+        codec->blockBufferAllocation = nullptr;
+    }
+    if (!codec->blockBufferAllocation)
+        codec->blockBufferAllocation = VIREO_AUDIO_ALLOC(decodedBlock, 0);
+    if (!codec->compressedBlock || !codec->blockBufferAllocation)
+        return kAudioResultOutOfMemory;
+    std::memset(codec->embeddedFormatChunk, 0, sizeof codec->embeddedFormatChunk);
+    codec->embeddedFormatChunk[0] = uint8_t(kWaveTagImaAdpcm);
+    codec->formatChunk = codec->embeddedFormatChunk;
+    codec->formatChunkSize = sizeof codec->embeddedFormatChunk;
+    codec->formatTag = kWaveTagImaAdpcm;
+    codec->channelCount = channels;
+    codec->blockAlign = blockAlign;
+    codec->compressedBlockSize = blockAlign;
+    codec->fileSamplesPerBlock = samplesPerBlock;
+    codec->samplesPerBlock = samplesPerBlock;
+    codec->bytesPerBlock = decodedBlock;
+    codec->blockBuffer = static_cast<uint8_t*>(codec->blockBufferAllocation);
+    codec->blockCursor = 0;
+    codec->dataStart = 0;
+    WaveFormat& format = codec->embeddedFormat;
+    format = WaveFormat{};
+    format.format = kSampleFormatPcm16;
+    format.channels = channels;
+    format.frequency = frequency;
+    format.lengthBytes = lengthBytes;
+    format.blockAlign = blockAlign;
+    format.lengthPcm = uint32_t(
+        std::min<uint64_t>(uint64_t(lengthBytes / blockAlign) * samplesPerBlock, kPcmLengthUnknown - 1));
+    codec->state.waveFormats = &format;
+    return codec->file->seek(0, kAudioSeekStart);
+}
 
 const CodecDescription* getWavCodecDescription() {
     wavDescription = CodecDescription{};

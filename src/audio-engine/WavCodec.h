@@ -31,7 +31,16 @@ public:
     int32_t bitsPerSample = 0;
     int32_t channelCount = 0;
     uint32_t blockAlign = 0;
+    // The format chunk of an instance a pooled decoder points at blocks itself (never freed).
+    uint8_t embeddedFormatChunk[20] = {};
 };
+
+// Points a RIFF/WAVE instance (made from getWavCodecDescription, its file set, never opened) at IMA ADPCM
+// blocks of blockAlign bytes, samplesPerBlock frames each, filling lengthBytes from the file's start, to
+// decode them to 16-bit PCM; the decoders of sounds kept compressed are such instances. 77 for other than
+// one or two channels, 25 for blocks that cannot hold their samples, 43 without memory.
+AudioEngineResult wavOpenImaRegion(CodecInstance* instance, uint32_t lengthBytes, int32_t channels,
+                                   int32_t frequency, uint32_t blockAlign, uint32_t samplesPerBlock);
 
 // Walks the chunks from the file's position (just after a form or list type) over end bytes of the
 // enclosing chunk; 0 at the end (or at the end of the file), 43 without memory, 19 for a table or

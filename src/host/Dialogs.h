@@ -108,10 +108,33 @@ void destroyDialogWindow(DialogWindow dialog);
 // Runs the toolkit's pending events once (the modeless prompt's own loop uses it).
 void pumpDialogEvents();
 
-// Called once for each modal dialog after its WM_INITDIALOG and before the modal loop waits for input:
-// tests and automation drive the dialog from here with the calls below, as a user would.
+// Called once for each modal dialog after its WM_INITDIALOG and before the modal loop waits for input,
+// and each time a top-level modeless dialog is shown: tests and automation drive the dialog from here
+// with the calls below, as a user would.
 using DialogShownHook = void (*)(DialogWindow dialog, int32_t templateId);
 void setDialogShownHook(DialogShownHook hook);
+
+// ---- input capture ----
+// A key or mouse-button message that reached a top-level dialog, in the form a window procedure receives
+// it: WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN and WM_SYSKEYUP with the virtual key and the key bits (repeat
+// count 1, scan code, extended, Alt context, previous state, transition); WM_LBUTTONDOWN, WM_RBUTTONDOWN,
+// WM_MBUTTONDOWN and their releases with the point in the dialog.
+struct DialogInputMessage {
+    DialogWindow dialog = nullptr;
+    uint32_t message = 0;
+    WParam wParam = 0;
+    LParam lParam = 0;
+};
+// While on, the key and mouse-button events of every top-level dialog are queued for
+// takeDialogInputMessage instead of reaching its controls. Switching it off empties the queue.
+void setDialogInputCapture(bool on);
+// The oldest queued message (after the pending toolkit events ran); false when there is none.
+bool takeDialogInputMessage(DialogInputMessage* out);
+// Waits until the toolkit has an event to run (and runs it) or milliseconds have passed.
+void waitForDialogEvents(uint32_t milliseconds);
+// Presses and releases a key on a shown top-level dialog as the user does: the toolkit's key events for
+// it are queued and run with the next events.
+void pressDialogKey(DialogWindow dialog, uint32_t virtualKey);
 
 // ---- every window ----
 DialogWindow dialogItem(DialogWindow dialog, int32_t id);

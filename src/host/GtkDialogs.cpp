@@ -6,10 +6,13 @@
 
 #include "host/Dialogs.h"
 
+#include "host/X11Keys.h"
+
 #include <gtk/gtk.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -58,6 +61,13 @@ std::vector<const DialogTemplate*>& gtkDialogTemplates() {
 
 DialogShownHook g_gtkDialogShownHook = nullptr;
 
+// The key and mouse-button messages of the top-level dialogs while input capture is on.
+bool g_gtkDialogCapturing = false;
+std::deque<DialogInputMessage>& gtkDialogInputQueue() {
+    static std::deque<DialogInputMessage> queue;
+    return queue;
+}
+
 const DialogTemplate* gtkDialogFindTemplate(int32_t id) {
     for (const DialogTemplate* t : gtkDialogTemplates()) {
         if (t->id == id) {
@@ -105,6 +115,68 @@ void gtkDialogOnRowActivated(GtkTreeView*, GtkTreePath* path, GtkTreeViewColumn*
         column != nullptr ? GPOINTER_TO_INT(g_object_get_data(G_OBJECT(column), "vireo-column")) : -1;
     gtkDialogSend(gtkDialogOwner(node), WM_NOTIFY, static_cast<WParam>(node->id),
                   reinterpret_cast<LParam>(&activation));
+}
+
+// A key event as the window message a window procedure receives for it.
+gboolean gtkDialogOnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
+    if (!g_gtkDialogCapturing) {
+        return FALSE;
+    }
+    GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_window_get_display(event->window));
+    guint plain = 0;
+    gdk_keymap_translate_keyboard_state(keymap, event->hardware_keycode, static_cast<GdkModifierType>(0), 0,
+                                        &plain, nullptr, nullptr, nullptr);
+    const uint32_t vk = virtualKeyFromKeySymbols(plain, event->keyval);
+    if (vk == 0) {
+        return TRUE;
+    }
+    bool extended = false;
+    const uint32_t scan = keyboardScanCode(event->hardware_keycode, extended);
+    if (vk == VK_RETURN && plain == GDK_KEY_KP_Enter) {
+        extended = true;
+    }
+    const bool down = event->type == GDK_KEY_PRESS;
+    const bool alt = (event->state & GDK_MOD1_MASK) != 0 || vk == VK_MENU;
+    const bool control = (event->state & GDK_CONTROL_MASK) != 0;
+    const bool system = vk == VK_F10 || (alt && !control);
+    uint32_t bits = 1u | ((scan & 0xFF) << 16);
+    bits |= extended ? kKeyExtendedBit : 0u;
+    bits |= alt ? kKeyContextBit : 0u;
+    bits |= down ? 0u : kKeyPreviousBit | kKeyTransitionBit;
+    const uint32_t message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+    gtkDialogInputQueue().push_back(DialogInputMessage{static_cast<DialogNode*>(data), message, vk,
+                                                       static_cast<LParam>(static_cast<int32_t>(bits))});
+    return TRUE;
+}
+
+// A press or release of the first three mouse buttons as its window message; double-click events are the
+// presses' repeats and give none.
+gboolean gtkDialogOnButton(GtkWidget*, GdkEventButton* event, gpointer data) {
+    if (!g_gtkDialogCapturing) {
+        return FALSE;
+    }
+    if (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE) {
+        return TRUE;
+    }
+    const bool down = event->type == GDK_BUTTON_PRESS;
+    uint32_t message = 0;
+    switch (event->button) {
+    case 1:
+        message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+        break;
+    case 2:
+        message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+        break;
+    case 3:
+        message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+        break;
+    default:
+        return TRUE;
+    }
+    const LParam point = makeLParam(static_cast<uint32_t>(static_cast<int32_t>(event->x)) & 0xFFFF,
+                                    static_cast<uint32_t>(static_cast<int32_t>(event->y)) & 0xFFFF);
+    gtkDialogInputQueue().push_back(DialogInputMessage{static_cast<DialogNode*>(data), message, 0, point});
+    return TRUE;
 }
 
 gboolean gtkDialogOnDelete(GtkWidget*, GdkEvent*, gpointer data) {
@@ -199,6 +271,11 @@ std::unique_ptr<DialogNode> gtkDialogBuild(const DialogTemplate& t, DialogNode* 
         gtk_container_add(GTK_CONTAINER(dialog->widget), dialog->inner);
         gtk_widget_show(dialog->inner);
         g_signal_connect(dialog->widget, "delete-event", G_CALLBACK(gtkDialogOnDelete), dialog.get());
+        gtk_widget_add_events(dialog->widget, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+        g_signal_connect(dialog->widget, "key-press-event", G_CALLBACK(gtkDialogOnKey), dialog.get());
+        g_signal_connect(dialog->widget, "key-release-event", G_CALLBACK(gtkDialogOnKey), dialog.get());
+        g_signal_connect(dialog->widget, "button-press-event", G_CALLBACK(gtkDialogOnButton), dialog.get());
+        g_signal_connect(dialog->widget, "button-release-event", G_CALLBACK(gtkDialogOnButton), dialog.get());
     }
     return dialog;
 }
@@ -317,6 +394,10 @@ DialogWindow createModelessDialog(int32_t templateId, DialogWindow parent, Dialo
     if (owner != nullptr) {
         owner->children.push_back(std::move(dialog));
     } else {
+        // A group of its own: a modal dialog's grab does not take this window's input from it.
+        GtkWindowGroup* group = gtk_window_group_new();
+        gtk_window_group_add_window(group, GTK_WINDOW(made->widget));
+        g_object_unref(group);
         dialog.release(); // a top-level modeless dialog lives until destroyDialogWindow
     }
     gtkDialogSend(made, WM_INITDIALOG, 0, initParam);
@@ -337,6 +418,10 @@ void destroyDialogWindow(DialogWindow dialog) {
     if (dialog->parent != nullptr) {
         gtkDialogRemoveFromParent(dialog);
     } else {
+        auto& queue = gtkDialogInputQueue();
+        queue.erase(std::remove_if(queue.begin(), queue.end(),
+                                   [dialog](const DialogInputMessage& m) { return m.dialog == dialog; }),
+                    queue.end());
         gtk_widget_destroy(dialog->widget);
         delete dialog;
     }
@@ -345,6 +430,75 @@ void destroyDialogWindow(DialogWindow dialog) {
 void pumpDialogEvents() {
     while (g_main_context_pending(nullptr)) {
         g_main_context_iteration(nullptr, FALSE);
+    }
+}
+
+// ---- input capture ----
+
+void setDialogInputCapture(bool on) {
+    g_gtkDialogCapturing = on;
+    if (!on) {
+        gtkDialogInputQueue().clear();
+    }
+}
+
+bool takeDialogInputMessage(DialogInputMessage* out) {
+    pumpDialogEvents();
+    auto& queue = gtkDialogInputQueue();
+    if (queue.empty() || out == nullptr) {
+        return false;
+    }
+    *out = queue.front();
+    queue.pop_front();
+    return true;
+}
+
+void waitForDialogEvents(uint32_t milliseconds) {
+    if (!dialogToolkitAvailable()) {
+        return;
+    }
+    bool expired = false;
+    const guint timer = g_timeout_add(
+        milliseconds,
+        [](gpointer flag) -> gboolean {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &expired);
+    g_main_context_iteration(nullptr, TRUE);
+    if (!expired) {
+        g_source_remove(timer);
+    }
+}
+
+void pressDialogKey(DialogWindow dialog, uint32_t virtualKey) {
+    if (dialog == nullptr || !dialog->isDialog || dialog->parent != nullptr) {
+        return;
+    }
+    GdkWindow* window = gtk_widget_get_window(dialog->widget);
+    const auto keyval = static_cast<guint>(keySymbolOfVirtualKey(virtualKey));
+    if (window == nullptr || keyval == 0) {
+        return;
+    }
+    GdkDisplay* display = gdk_window_get_display(window);
+    GdkKeymapKey* keys = nullptr;
+    gint keyCount = 0;
+    guint16 keycode = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &keyCount) &&
+        keyCount > 0) {
+        keycode = static_cast<guint16>(keys[0].keycode);
+    }
+    g_free(keys);
+    GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
+    for (const GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+        GdkEvent* event = gdk_event_new(type);
+        event->key.window = GDK_WINDOW(g_object_ref(window));
+        event->key.time = GDK_CURRENT_TIME;
+        event->key.keyval = keyval;
+        event->key.hardware_keycode = keycode;
+        gdk_event_set_device(event, keyboard);
+        gdk_event_put(event);
+        gdk_event_free(event);
     }
 }
 
@@ -377,6 +531,10 @@ void showDialogWindow(DialogWindow window, int showCommand) {
     window->visible = showCommand != SW_HIDE;
     if (window->visible) {
         gtk_widget_show(window->widget);
+        if (window->isDialog && window->parent == nullptr && !window->modal &&
+            g_gtkDialogShownHook != nullptr) {
+            g_gtkDialogShownHook(window, window->templateId);
+        }
     } else {
         gtk_widget_hide(window->widget);
     }

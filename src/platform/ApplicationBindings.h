@@ -22,6 +22,9 @@ inline constexpr char kAsyncOperationNegativePriorityText[] =
 inline constexpr char kApplicationScriptClassName[] = "Application";
 inline constexpr char kApplicationLogHandlerMethodName[] = "DeliverLogLine";
 inline constexpr char kExternalLogLineFormat[] = "External: %s";
+// The prefix of an exception that a method of a called method list threw.
+inline constexpr char kMethodListExceptionPrefix[] = "Method list call failed: ";
+static_assert(sizeof(kMethodListExceptionPrefix) - 1 == 25);
 
 void registerApplicationBindings();
 // The log, path and scene unit; its reset removes the log callback and forgets the handler method (a new

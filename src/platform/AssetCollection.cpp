@@ -307,11 +307,18 @@ void collectTrace(AssetCollection& collection, ManagedObjectWalk* walk) {
 
 // ---- sweeping ----
 
+// Run-time script components without an entity are let go by the script side first; then everything
+// unmarked goes in one batch.
 void collectSweep(AssetCollection& collection) {
     DynamicArray<int32_t> ids(kMemLabelDefault);
     for (const CollectionItem& item : collection.items) {
         if ((item.flags & kCollectionItemMarked) == 0) {
             ids.push_back(item.object->getInstanceId());
+        }
+    }
+    for (const CollectionItem& item : collection.items) {
+        if (item.flags == static_cast<uint32_t>(ScriptComponent::kClassId)) {
+            releaseUnreferencedScriptComponent(item.object);
         }
     }
     destroyObjectsById(ids.data(), static_cast<int32_t>(ids.size()));

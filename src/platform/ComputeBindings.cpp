@@ -191,6 +191,10 @@ static_assert(sizeof(kComputeBindingNames) == sizeof(kComputeBindingFunctions));
 
 } // namespace
 
+GpuElementBuffer* elementBufferNative(ManagedObject* buffer) {
+    return computeBindingsBufferOrNull(buffer);
+}
+
 ComputeHandle elementBufferDeviceHandle(ManagedObject* buffer) {
     const GpuElementBuffer* native = computeBindingsBufferOrNull(buffer);
     return native != nullptr ? native->getHandle() : 0;

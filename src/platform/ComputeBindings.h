@@ -8,8 +8,11 @@
 
 namespace vireo {
 
+class GpuElementBuffer;
 class ManagedObject;
 
+// The native buffer of a managed element buffer: null for a null object or a released buffer.
+GpuElementBuffer* elementBufferNative(ManagedObject* buffer);
 // The device buffer handle of a managed element buffer: 0 for a null object or a released buffer.
 ComputeHandle elementBufferDeviceHandle(ManagedObject* buffer);
 

@@ -18,6 +18,7 @@
 #include "physics/PhysicsManager.h"
 #include "physics2d/PlanarPhysicsSettings.h"
 #include "platform/CaptureDeviceTexture.h"
+#include "proctex/engine/ProceduralTextureService.h"
 #include "render/Camera.h"
 #include "render/DetailLevelGroup.h"
 #include "render/Renderer.h"
@@ -26,6 +27,7 @@
 #include "render/lighting/Light.h"
 #include "render/lighting/LightingClasses.h"
 #include "render/lighting/VisibilitySceneData.h"
+#include "render/sprites/SpriteClasses.h"
 #include "resources/ContentBundle.h"
 #include "resources/PreloadList.h"
 #include "resources/ResourceNameTable.h"
@@ -174,11 +176,14 @@ void registerAllCoreClasses() {
     registerCameraClass();
     registerLightClass();
     registerLightingClasses();
+    registerSpriteClasses();
     registerClassCallbacks(Shader::kClassId, registerShaderClass, nullptr, nullptr, nullptr);
     registerClassCallbacks(ShaderLookupManager::kClassId, registerShaderLookupManagerClass, nullptr, nullptr,
                            nullptr);
     registerClassCallbacks(NamedTextAsset::kClassId, registerNamedTextAssetClass, nullptr, nullptr, nullptr);
     registerClassCallbacks(Material::kClassId, registerMaterialClass, nullptr, nullptr, nullptr);
+    registerClassCallbacks(kProceduralPackageClassId, nullptr, nullptr, createProceduralTextureService,
+                           destroyProceduralTextureService);
     registerTextureClasses();
     registerCaptureDeviceTextureClass();
     registerComputeProgramClass();

@@ -21,7 +21,9 @@
 #include "math/Vector.h"
 #include "platform/ComputeBindings.h"
 #include "platform/ScriptNames.h"
+#include "proctex/engine/ProceduralTextureService.h"
 #include "render/GlobalTextures.h"
+#include "render/lighting/ShaderWarmUp.h"
 #include "resources/BuiltinResources.h"
 #include "scripting/ManagedExceptions.h"
 #include "scripting/ManagedObjects.h"
@@ -394,6 +396,28 @@ void materialBindingSetKeywords(ManagedObject* self, ManagedArray* keywords) {
     materialBindingSelf(self)->setKeywordNames(names);
 }
 
+// ---- shader warm-up and procedural textures ----
+
+void shaderBindingWarmUpAll() {
+    warmUpAllShaders();
+}
+
+void proceduralBindingStopGeneration() {
+    stopProceduralGeneration(false);
+}
+
+// The mode of the service; the mode it starts with while there is no service.
+int32_t proceduralBindingProcessorMode() {
+    const ProceduralTextureService* service = getProceduralTextureService();
+    return service != nullptr ? service->getMode() : kProceduralModeOneProcessor;
+}
+
+void proceduralBindingSetProcessorMode(int32_t mode) {
+    if (ProceduralTextureService* service = getProceduralTextureService()) {
+        service->setMode(mode);
+    }
+}
+
 #define VIREO_MATERIAL_BINDING(name, function)                                                               \
     { name, reinterpret_cast<const void*>(&function) }
 
@@ -410,6 +434,7 @@ const BindingEntry kShaderBindingRows[] = {
                            shaderBindingSetGlobalTextureCoordinateMode),
     VIREO_MATERIAL_BINDING("VireoEngine.Shader::SetGlobalTextureMatrixProperty",
                            shaderBindingSetGlobalTextureMatrixProperty),
+    VIREO_MATERIAL_BINDING("VireoEngine.Shader::WarmUpAll", shaderBindingWarmUpAll),
 };
 
 const BindingEntry kMaterialBindingRows[] = {
@@ -452,6 +477,11 @@ const BindingEntry kMaterialBindingRows[] = {
     VIREO_MATERIAL_BINDING("VireoEngine.Material::DisableKeyword", materialBindingDisableKeyword),
     VIREO_MATERIAL_BINDING("VireoEngine.Material::get_ShaderKeywords", materialBindingKeywords),
     VIREO_MATERIAL_BINDING("VireoEngine.Material::set_ShaderKeywords", materialBindingSetKeywords),
+    VIREO_MATERIAL_BINDING("VireoEngine.ProceduralTextures::StopGeneration", proceduralBindingStopGeneration),
+    VIREO_MATERIAL_BINDING("VireoEngine.ProceduralTextures::get_ProcessorMode",
+                           proceduralBindingProcessorMode),
+    VIREO_MATERIAL_BINDING("VireoEngine.ProceduralTextures::set_ProcessorMode",
+                           proceduralBindingSetProcessorMode),
 };
 
 #undef VIREO_MATERIAL_BINDING

@@ -1,8 +1,8 @@
-// The current quality level's getters, the limit of buffered frames and the script-side material property
-// block as scripts reach them. Property names arrive as name ids. A managed block whose field is empty
-// (released or never created) raises the null-reference error in every call but creation and release.
-// Textures are stored by their device texture id with their dimension, and read back through the
-// texture-id map (null once the texture is gone).
+// The current quality level's getters, the limit of buffered frames, indirect procedural draws and
+// random-write buffers, and the script-side material property block as scripts reach them. Property names
+// arrive as name ids. A managed block whose field is empty (released or never created) raises the
+// null-reference error in every call but creation and release. Textures are stored by their device texture id
+// with their dimension, and read back through the texture-id map (null once the texture is gone).
 
 #include "platform/PropertyBlockBindings.h"
 
@@ -11,10 +11,12 @@
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/device/MaterialPropertyBlock.h"
+#include "gfx/mesh/ImmediateDrawing.h"
 #include "gfx/textures/Texture.h"
 #include "math/Color.h"
 #include "math/Matrix4x4.h"
 #include "math/Vector.h"
+#include "platform/ComputeBindings.h"
 #include "resources/settings/GraphicsQualityLevels.h"
 #include "scripting/ManagedExceptions.h"
 #include "scripting/ManagedObjects.h"
@@ -211,6 +213,23 @@ void propertyBlockBindingStoreTexture(ManagedObject* self, int32_t name, Managed
     }
 }
 
+// ---- procedural draws and random-write buffers ----
+
+void propertyBlockBindingDrawProceduralIndirect(int32_t topology, ManagedObject* buffer,
+                                                int32_t argumentOffset) {
+    drawProceduralIndirect(topology, elementBufferNative(buffer), argumentOffset);
+}
+
+void propertyBlockBindingSetRandomWriteBuffer(int32_t index, ManagedObject* buffer) {
+    const ComputeHandle handle = elementBufferDeviceHandle(buffer);
+    if (handle == 0) {
+        raiseNullReferenceErrorWithMessage(kElementBufferReleasedText);
+    }
+    if (GraphicsDevice* device = getGraphicsDevice()) {
+        device->setUnorderedAccessBuffer(index, handle);
+    }
+}
+
 #define VIREO_PROPERTY_BLOCK_BINDING(name, function)                                                         \
     { name, reinterpret_cast<const void*>(&function) }
 
@@ -274,6 +293,10 @@ const BindingEntry kPropertyBlockBindingRows[] = {
                                  propertyBlockBindingStoreTexture<false>),
     VIREO_PROPERTY_BLOCK_BINDING("VireoEngine.MaterialPropertyBlock::AddTexture",
                                  propertyBlockBindingStoreTexture<true>),
+    VIREO_PROPERTY_BLOCK_BINDING("VireoEngine.Drawing::DrawProceduralIndirect",
+                                 propertyBlockBindingDrawProceduralIndirect),
+    VIREO_PROPERTY_BLOCK_BINDING("VireoEngine.Drawing::SetRandomWriteBuffer",
+                                 propertyBlockBindingSetRandomWriteBuffer),
 };
 
 #undef VIREO_PROPERTY_BLOCK_BINDING

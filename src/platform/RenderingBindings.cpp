@@ -10,6 +10,7 @@
 #include "core/strings/StringHelpers.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
+#include "gfx/mesh/ImmediateDrawing.h"
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/MeshRenderers.h"
 #include "gfx/shaders/Material.h"
@@ -30,7 +31,6 @@
 #include "render/lighting/Light.h"
 #include "render/lighting/LightProbes.h"
 #include "render/lighting/MaterialProjector.h"
-#include "render/lighting/QueuedRenderableRegistry.h"
 #include "render/lighting/SceneRenderSettings.h"
 #include "render/lighting/SkyDrawing.h"
 #include "render/lighting/VisibilityPortals.h"
@@ -190,31 +190,10 @@ void renderingBindingSetupLights(ManagedArray* lights) {
     device->disableLights(index);
 }
 
-// Draws the mesh's sub-mesh (every one for -1) with the pass a script set last, at matrix, from the
-// current camera's view when there is one; the device's view and world matrices are put back.
-void renderingBindingDrawMeshNow(Mesh& mesh, const Matrix4x4& matrix, int32_t subMesh) {
-    GraphicsDevice* device = getGraphicsDevice();
-    if (device == nullptr || mesh.getSubMeshCount() == 0 ||
-        mesh.getGpuBufferForChannels(mesh.getChannelMask()) == nullptr) {
-        return;
-    }
-    const Matrix4x4 savedView = *device->getViewMatrix();
-    const Matrix4x4 savedWorld = *device->getWorldMatrix();
-    const QueuedRenderableRegistry* registry = getQueuedRenderableRegistry();
-    if (Camera* camera = registry != nullptr ? registry->getCurrentCamera() : nullptr) {
-        device->setViewMatrix(camera->getWorldToCameraMatrix());
-    }
-    device->setWorldMatrix(matrix);
-    const VertexInputBindings bindings = makeDefaultMeshBindings(mesh.getChannelMask());
-    if (subMesh == -1) {
-        for (int32_t i = 0; i < mesh.getSubMeshCount(); ++i) {
-            drawMeshSubMesh(bindings, mesh, i);
-        }
-    } else if (subMesh >= 0 && subMesh < mesh.getSubMeshCount()) {
-        drawMeshSubMesh(bindings, mesh, subMesh);
-    }
-    device->setViewMatrix(savedView);
-    device->setWorldMatrix(savedWorld);
+// The vertex inputs of the pass a script set last; the mesh's default ones when the pass gave none.
+VertexInputBindings renderingBindingPassInputs(const Mesh& mesh) {
+    const PassBinding* binding = getScriptPassState().binding;
+    return binding != nullptr ? *binding : makeDefaultMeshBindings(mesh.getChannelMask());
 }
 
 // The mesh of a draw-now row once the script pass is known: a null or dead mesh raises.
@@ -240,16 +219,16 @@ void renderingBindingDrawMeshAt(ManagedObject* mesh, const Vector3* position, co
         return;
     }
     Mesh& resolved = renderingBindingDrawMesh(mesh);
-    Matrix4x4 matrix;
-    matrix.setTranslationRotation(*position, *rotation);
-    renderingBindingDrawMeshNow(resolved, matrix, -1);
+    drawMeshNowAt(renderingBindingPassInputs(resolved), resolved, *position, *rotation,
+                  kImmediateAllSubMeshes);
 }
 
 void renderingBindingDrawMeshWithMatrix(ManagedObject* mesh, const Matrix4x4* matrix, int32_t subMesh) {
     if (!renderingBindingHasScriptPass("Drawing.DrawMeshNowWithMatrix")) {
         return;
     }
-    renderingBindingDrawMeshNow(renderingBindingDrawMesh(mesh), *matrix, subMesh);
+    Mesh& resolved = renderingBindingDrawMesh(mesh);
+    drawMeshNowWithMatrix(renderingBindingPassInputs(resolved), resolved, *matrix, subMesh);
 }
 
 // ---- blits ----

@@ -1,10 +1,11 @@
 // The log, path and scene bindings: scene queries and loads by name or build index, the game's folders and
 // the application texts, the log callback that hands every report to the script's handler, a log line
 // from outside the game, version texts, opening an address in the desktop viewer and keeping objects
-// across scene loads.
+// across scene loads; and the call of a list of managed methods on one target.
 
 #include "platform/ApplicationBindings.h"
 
+#include "core/containers/DynamicArray.h"
 #include "core/log/Log.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/strings/StringUtilities.h"
@@ -21,6 +22,7 @@
 #include "scripting/ScriptClassHandles.h"
 #include "scripting/ScriptCoroutine.h"
 #include "scripting/ScriptManager.h"
+#include "scripting/ScriptMethods.h"
 #include "scripting/ScriptRuntimeSupport.h"
 #include "scripting/bindings/BindingFramework.h"
 
@@ -186,6 +188,36 @@ void sceneBindingsKeepAcrossSceneLoads(ManagedObject* object) {
     }
 }
 
+// The method list is an array of the runtime's method handles (each method's handle value); the
+// parameters an object array whose value-type elements are passed unboxed. Each method runs on the target
+// in turn; a thrown exception is logged and the next method still runs.
+void sceneBindingsCallEachMethod(ManagedObject* target, ManagedArray* methods, ManagedArray* parameters) {
+    if (target == nullptr || methods == nullptr) {
+        return;
+    }
+    const uint32_t parameterCount = parameters != nullptr ? managedArrayLength(parameters) : 0;
+    DynamicArray<void*> arguments(kMemLabelScriptHandlers);
+    for (uint32_t i = 0; i < parameterCount; ++i) {
+        ManagedObject* value = getManagedArrayElementRef(parameters, i);
+        const bool unboxed = value != nullptr && isManagedValueType(managedObjectClass(value));
+        arguments.pushBack(unboxed ? reinterpret_cast<char*>(value) + kManagedObjectHeaderSize
+                                   : static_cast<void*>(value));
+    }
+    const uint32_t count = managedArrayLength(methods);
+    for (uint32_t i = 0; i < count; ++i) {
+        ManagedMethod* method = nullptr;
+        std::memcpy(&method, managedArrayElementAddress(methods, i, sizeof(method)), sizeof(method));
+        if (method == nullptr) {
+            continue;
+        }
+        ManagedObject* exception = nullptr;
+        invokeManagedMethod(method, target, arguments.empty() ? nullptr : arguments.data(), &exception);
+        if (exception != nullptr) {
+            logManagedException(exception, 0, kMethodListExceptionPrefix);
+        }
+    }
+}
+
 const char* const kSceneBindingsNames[] = {
     "VireoEngine.Application::GetSceneStreamProgress",
     "VireoEngine.Application::CanLoadScene",
@@ -204,6 +236,7 @@ const char* const kSceneBindingsNames[] = {
     "VireoEngine.Application::SceneExists",
     "VireoEngine.Application::KeepAcrossSceneLoads",
     "VireoEngine.Application::RequestContent",
+    "VireoEngine.Application::CallEachMethod",
     nullptr,
 };
 const void* const kSceneBindingsFunctions[] = {
@@ -224,6 +257,7 @@ const void* const kSceneBindingsFunctions[] = {
     reinterpret_cast<const void*>(&sceneBindingsSceneExists),
     reinterpret_cast<const void*>(&sceneBindingsKeepAcrossSceneLoads),
     reinterpret_cast<const void*>(&sceneBindingsRequestContent),
+    reinterpret_cast<const void*>(&sceneBindingsCallEachMethod),
     nullptr,
 };
 static_assert(sizeof(kSceneBindingsNames) == sizeof(kSceneBindingsFunctions));

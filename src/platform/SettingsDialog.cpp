@@ -4,7 +4,9 @@
 #include "core/strings/StringUtilities.h"
 #include "gfx/textures/ScreenTexture.h"
 #include "host/Window.h"
+#include "input/InputDeviceManager.h"
 #include "input/KeyCodes.h"
+#include "input/WindowMessageInput.h"
 #include "platform/ApplicationFolders.h"
 #include "platform/CommandLineOptions.h"
 #include "platform/DisplayMonitors.h"
@@ -19,8 +21,18 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 namespace vireo {
+
+// The value names of the settings the dialog seeds and writes have fixed lengths.
+static_assert(std::string_view(kScreenWidthSettingKey).size() == 30 &&
+              std::string_view(kScreenHeightSettingKey).size() == 31 &&
+              std::string_view(kFullScreenSettingKey).size() == 32 &&
+              std::string_view(kQualityLevelSettingName).size() == 20 &&
+              std::string_view(kChosenMonitorSettingKey).size() == 18 &&
+              std::string_view(kExclusiveFullScreenSettingKey).size() == 23);
 
 namespace {
 
@@ -249,6 +261,12 @@ void settingsInitialize(host::DialogWindow dialog, SettingsDialogState& state) {
     title.append(kSettingsTitleSuffix);
     host::setDialogWindowText(dialog, title.c_str());
     settingsFillScreenPage(state.tabs, state.resolutions);
+    // The dialog is a toolkit window outside the host's windows: the input system starts on the main
+    // window (which keeps its device notifications), and the capture prompt hands it the dialog's key and
+    // button messages.
+    if (!hasInputDeviceManager()) {
+        initializeInputDevices(g_shellState.mainWindow);
+    }
     settingsFillInputList(state, state.tabs.pageItem(kSettingsInputPage, kSettingsInputListId));
 }
 
@@ -278,6 +296,153 @@ void settingsStoreChoices(SettingsDialogState& state) {
         setSettingInt(kChosenMonitorSettingKey, monitor);
     }
 }
+
+// ---- editing a binding ----
+
+host::DialogWindow settingsTopDialog(host::DialogWindow window) {
+    while (host::dialogParent(window) != nullptr) {
+        window = host::dialogParent(window);
+    }
+    return window;
+}
+
+void settingsRefreshRow(SettingsDialogState& state, int32_t row) {
+    InputManager* input = getInputManager();
+    const SettingsInputRow& r = state.inputRows[static_cast<size_t>(row)];
+    const InputAxis& axis = input->axes[static_cast<size_t>(r.axisIndex)];
+    host::DialogWindow list = state.tabs.pageItem(kSettingsInputPage, kSettingsInputListId);
+    host::setListViewCell(list, row, 1, settingsInputCellText(axis, r.negative, 1).c_str());
+    host::setListViewCell(list, row, 2, settingsInputCellText(axis, r.negative, 2).c_str());
+}
+
+// A double click on a binding cell: captures the new binding and stores it.
+host::LResult settingsOnInputListActivated(host::DialogWindow window, const host::ListViewActivation& hit) {
+    SettingsDialogState* state = g_settingsDialog;
+    InputManager* input = getInputManager();
+    if (state == nullptr || input == nullptr || hit.subItem <= 0 || hit.item < 0 ||
+        hit.item >= static_cast<int32_t>(state->inputRows.size())) {
+        return 0;
+    }
+    const SettingsInputRow row = state->inputRows[static_cast<size_t>(hit.item)];
+    InputAxis& axis = input->axes[static_cast<size_t>(row.axisIndex)];
+    if (axis.kind == kInputAxisJoystick && hit.subItem != 1) {
+        return 0;
+    }
+    KeyCode key = kKeyNone;
+    int32_t joystick = 0;
+    int32_t joystickAxis = 0;
+    const bool joystickCaptured =
+        captureInputForRow(settingsTopDialog(window), hit.item, &key, &joystick, &joystickAxis);
+    if (axis.kind == kInputAxisKeys && key != kKeyNone) {
+        *settingsBindingField(axis, row.negative, hit.subItem) = key;
+    } else if (axis.kind == kInputAxisJoystick && joystickCaptured) {
+        axis.joystickNumber = joystick;
+        axis.axis = joystickAxis;
+    } else {
+        return 1;
+    }
+    settingsRefreshRow(*state, hit.item);
+    storeInputBindingSettings(axis);
+    return 1;
+}
+
+// The prompt's own procedure: closing it by the window manager ends the capture without a binding.
+bool g_settingsCaptureClosed = false;
+
+host::LResult settingsPromptProc(host::DialogWindow, uint32_t message, host::WParam wParam, host::LParam) {
+    if (message == host::WM_COMMAND && wParam == static_cast<host::WParam>(host::IDCANCEL)) {
+        g_settingsCaptureClosed = true;
+        return 1;
+    }
+    return 0;
+}
+
+host::DialogWindow settingsOpenPrompt(const InputAxis& axis, bool negative) {
+    host::DialogWindow prompt =
+        host::createModelessDialog(kSettingsCapturePromptId, nullptr, settingsPromptProc, 0);
+    if (prompt == nullptr) {
+        return nullptr;
+    }
+    const bool joystick = axis.kind == kInputAxisJoystick;
+    String text(joystick ? kCaptureJoystickPromptText : kCaptureKeyPromptText);
+    text.append(axis.getDisplayName(negative));
+    if (joystick) {
+        text.append(kCaptureJoystickPromptClosing);
+    }
+    host::setDialogWindowText(host::dialogItem(prompt, kSettingsPromptTextId), text.c_str());
+    host::centerDialogOnParent(prompt);
+    host::showDialogWindow(prompt, host::SW_SHOW);
+    return prompt;
+}
+
+// Every queued key and button message goes to the prompt and to the input layer.
+void settingsForwardCapturedInput(host::DialogWindow prompt) {
+    host::DialogInputMessage message;
+    while (host::takeDialogInputMessage(&message)) {
+        if (message.dialog == prompt) {
+            host::sendDialogMessage(prompt, message.message, message.wParam, message.lParam);
+        }
+        bool handled = false;
+        handleInputWindowMessage(0, message.message, message.wParam, message.lParam, &handled);
+    }
+}
+
+} // namespace
+
+bool captureInputForRow(host::DialogWindow dialog, int32_t row, KeyCode* outKey, int32_t* outJoystick,
+                        int32_t* outAxis) {
+    *outKey = kKeyNone;
+    SettingsDialogState* state = g_settingsDialog;
+    InputManager* input = getInputManager();
+    // Without the device layer no key would ever arrive: there is nothing to wait for.
+    if (state == nullptr || input == nullptr || !hasInputDeviceManager() || row < 0 ||
+        row >= static_cast<int32_t>(state->inputRows.size())) {
+        return false;
+    }
+    const SettingsInputRow& r = state->inputRows[static_cast<size_t>(row)];
+    const InputAxis& axis = input->axes[static_cast<size_t>(r.axisIndex)];
+    const bool joystickRow = axis.kind == kInputAxisJoystick;
+    host::DialogWindow prompt = settingsOpenPrompt(axis, r.negative);
+    if (prompt == nullptr) {
+        return false;
+    }
+    rebindInputWindow(0);
+    host::setDialogInputCapture(true);
+    activateInputDevices();
+    host::enableDialogWindow(dialog, false);
+    g_settingsCaptureClosed = false;
+
+    float snapshot[kJoystickRowCount][kJoystickAxisCount];
+    bool captured = false;
+    for (bool firstPass = true; !g_settingsCaptureClosed; firstPass = false) {
+        settingsForwardCapturedInput(prompt);
+        updateInputDevices(false);
+        if (firstPass) {
+            std::memcpy(snapshot, input->joystickAxes, sizeof(snapshot));
+        }
+        if (joystickRow) {
+            if (findMovedJoystickAxis(snapshot, input->joystickAxes, outJoystick, outAxis)) {
+                captured = true;
+                break;
+            }
+            if (input->wasKeyPressed(kCaptureCancelKey) || input->wasKeyPressed(kCaptureCancelButton)) {
+                break;
+            }
+        } else if (input->findFirstPressedKey(outKey)) {
+            break;
+        }
+        host::waitForDialogEvents(kCaptureWaitMilliseconds);
+    }
+
+    host::enableDialogWindow(dialog, true);
+    deactivateInputDevices();
+    host::setDialogInputCapture(false);
+    rebindInputWindow(0);
+    host::destroyDialogWindow(prompt);
+    return captured;
+}
+
+namespace {
 
 host::LResult settingsOnCommand(host::DialogWindow window, host::WParam command) {
     SettingsDialogState* state = g_settingsDialog;
@@ -341,6 +506,34 @@ String settingsInputCellText(const InputAxis& axis, bool negative, int32_t colum
     const KeyCode alternative = negative ? axis.altNegativeButton : axis.altPositiveButton;
     const KeyCode code = column == 1 ? primary : alternative;
     return code == kKeyNone ? String() : settingsKeyName(code);
+}
+
+KeyCode* settingsBindingField(InputAxis& axis, bool negative, int32_t column) {
+    if (column == 2) {
+        return negative ? &axis.altNegativeButton : &axis.altPositiveButton;
+    }
+    return negative ? &axis.negativeButton : &axis.positiveButton;
+}
+
+void storeInputBindingSettings(const InputAxis& axis) {
+    if (axis.kind == kInputAxisKeys) {
+        const struct {
+            const char* suffix;
+            KeyCode code;
+        } keys[] = {{kBindingPositiveKeySuffix, axis.positiveButton},
+                    {kBindingNegativeKeySuffix, axis.negativeButton},
+                    {kBindingAltPositiveKeySuffix, axis.altPositiveButton},
+                    {kBindingAltNegativeKeySuffix, axis.altNegativeButton}};
+        for (const auto& key : keys) {
+            setSettingString(settingsBindingName(axis, key.suffix).c_str(), keyCodeToName(key.code));
+        }
+    } else if (axis.kind == kInputAxisJoystick) {
+        String number;
+        formatString(number, "%d", axis.joystickNumber);
+        setSettingString(settingsBindingName(axis, kBindingJoystickSuffix).c_str(), number);
+        formatString(number, "%d", axis.axis);
+        setSettingString(settingsBindingName(axis, kBindingJoystickAxisSuffix).c_str(), number);
+    }
 }
 
 void loadInputBindingsFromSettings(InputAxisList& axes) {
@@ -416,9 +609,18 @@ host::LResult settingsDialogProc(host::DialogWindow dialog, uint32_t message, ho
         return 1;
     case host::WM_NOTIFY: {
         const auto* header = reinterpret_cast<const host::NotifyHeader*>(lParam);
-        return header != nullptr && header->idFrom == static_cast<uintptr_t>(kSettingsTabsId)
-                   ? TabPages::handleNotify(header)
-                   : 0;
+        if (header == nullptr) {
+            return 0;
+        }
+        if (header->idFrom == static_cast<uintptr_t>(kSettingsTabsId)) {
+            return TabPages::handleNotify(header);
+        }
+        if (header->idFrom == static_cast<uintptr_t>(kSettingsInputListId) &&
+            header->code == host::NM_DBLCLK) {
+            return settingsOnInputListActivated(dialog,
+                                                *reinterpret_cast<const host::ListViewActivation*>(header));
+        }
+        return 0;
     }
     case host::WM_COMMAND:
         return settingsOnCommand(dialog, wParam);

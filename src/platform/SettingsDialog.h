@@ -66,10 +66,29 @@ static_assert(sizeof(kBindingJoystickSuffix) - 1 == 24 && sizeof(kBindingJoystic
 // The least change of a joystick axis from its snapshot that counts as moving it.
 inline constexpr float kJoystickCaptureThreshold = 0.5f;
 
+// The capture prompt: the key prompt is its text and the row name; the joystick prompt its text, the row
+// name and the closing text.
+inline constexpr char kCaptureKeyPromptText[] = "Press the key or mouse button for ";
+inline constexpr char kCaptureJoystickPromptText[] = "Move the joystick axis for ";
+inline constexpr char kCaptureJoystickPromptClosing[] = " (Esc to cancel)";
+static_assert(sizeof(kCaptureJoystickPromptClosing) - 1 == 16);
+// The longest wait for input between two looks at the input state while capturing.
+inline constexpr uint32_t kCaptureWaitMilliseconds = 20;
+// The keys that cancel a joystick capture: Escape and the first mouse button.
+inline constexpr KeyCode kCaptureCancelKey = 27;
+inline constexpr KeyCode kCaptureCancelButton = 323;
+
 // False when the user cancelled (start-up then quits); true otherwise, also when the dialog is not shown.
 bool showSettingsDialogIfRequested();
 host::LResult settingsDialogProc(host::DialogWindow dialog, uint32_t message, host::WParam wParam,
                                  host::LParam lParam);
+
+// Runs the capture prompt for a row of the input list (the dialog is disabled meanwhile): a key row takes
+// the first key or mouse button pressed; a joystick row the joystick axis moved furthest (Escape or the
+// first mouse button cancel it). True when a joystick axis was captured; a key row's key is in *outKey
+// (kKeyNone when the prompt was closed without one).
+bool captureInputForRow(host::DialogWindow dialog, int32_t row, KeyCode* outKey, int32_t* outJoystick,
+                        int32_t* outAxis);
 
 // The axis whose value moved most from snapshot (at least the threshold; the first of equals), over
 // joysticks 1 and up (row 0, the combined one, is not looked at); false when none moved.
@@ -90,6 +109,11 @@ struct SettingsInputRow {
 void buildSettingsInputRows(const InputAxisList& axes, DynamicArray<SettingsInputRow>& rows);
 // A row's primary (column 1) or alternative (column 2) cell.
 String settingsInputCellText(const InputAxis& axis, bool negative, int32_t column);
+// The key that a list cell binds: column 1 the primary key of the side, column 2 the alternative one.
+KeyCode* settingsBindingField(InputAxis& axis, bool negative, int32_t column);
+// Writes the four key names of a key axis, or the joystick and axis numbers of a joystick axis, to their
+// settings.
+void storeInputBindingSettings(const InputAxis& axis);
 // Replaces each binding whose setting holds a known key name (kind 0) or a decimal number (kind 2).
 void loadInputBindingsFromSettings(InputAxisList& axes);
 

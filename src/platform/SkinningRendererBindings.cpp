@@ -7,6 +7,8 @@
 #include "core/objects/ClassRegistry.h"
 #include "gfx/mesh/SkinningRenderer.h"
 #include "render/DetailLevelGroup.h"
+#include "render/sprites/ProjectedSprites.h"
+#include "render/sprites/SpriteSetAsset.h"
 #include "scripting/ManagedExceptions.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/ScriptClassHandles.h"
@@ -192,6 +194,48 @@ void detailBindingForceLevel(ManagedObject* self, int32_t level) {
     detailBindingSelf(self)->forceLevel(level);
 }
 
+// ---- projected sprite sets ----
+
+ProjectedSpriteSet* spriteSetBindingSelf(ManagedObject* self) {
+    return resolveBindingReceiver<ProjectedSpriteSet>(self);
+}
+
+ManagedObject* spriteSetBindingAsset(ManagedObject* self) {
+    const int32_t id = spriteSetBindingSelf(self)->asset.instanceId;
+    return bindingWrapperResult(id != 0 ? resolveInstanceAs<SpriteSetAsset>(id) : nullptr);
+}
+
+// A null, unbound or dead asset clears the reference.
+void spriteSetBindingSetAsset(ManagedObject* self, ManagedObject* asset) {
+    const int32_t id = skinningBindingLiveId(asset, SpriteSetAsset::kClassId);
+    auto* value = id != 0 ? resolveInstanceAs<SpriteSetAsset>(id) : nullptr;
+    spriteSetBindingSelf(self)->setAsset(value);
+}
+
+float spriteSetBindingBrightness(ManagedObject* self) {
+    return spriteSetBindingSelf(self)->brightness;
+}
+
+void spriteSetBindingSetBrightness(ManagedObject* self, float value) {
+    spriteSetBindingSelf(self)->setBrightness(value);
+}
+
+float spriteSetBindingFadeSpeed(ManagedObject* self) {
+    return spriteSetBindingSelf(self)->fadeSpeed;
+}
+
+void spriteSetBindingSetFadeSpeed(ManagedObject* self, float value) {
+    spriteSetBindingSelf(self)->setFadeSpeed(value);
+}
+
+void spriteSetBindingColor(ManagedObject* self, ColorRGBA* out) {
+    *out = spriteSetBindingSelf(self)->color;
+}
+
+void spriteSetBindingSetColor(ManagedObject* self, const ColorRGBA* value) {
+    spriteSetBindingSelf(self)->setColor(*value);
+}
+
 #define VIREO_SKINNING_BINDING(name, function)                                                               \
     { name, reinterpret_cast<const void*>(&function) }
 
@@ -228,6 +272,14 @@ const BindingEntry kSkinningBindingRows[] = {
     VIREO_SKINNING_BINDING("VireoEngine.DetailLevelGroup::ComputeBounds", detailBindingRecalculateBounds),
     VIREO_SKINNING_BINDING("VireoEngine.DetailLevelGroup::SetLevels", detailBindingSetLevels),
     VIREO_SKINNING_BINDING("VireoEngine.DetailLevelGroup::ForceLevel", detailBindingForceLevel),
+    VIREO_SKINNING_BINDING("VireoEngine.ProjectedSpriteSet::get_SpriteSet", spriteSetBindingAsset),
+    VIREO_SKINNING_BINDING("VireoEngine.ProjectedSpriteSet::set_SpriteSet", spriteSetBindingSetAsset),
+    VIREO_SKINNING_BINDING("VireoEngine.ProjectedSpriteSet::get_Brightness", spriteSetBindingBrightness),
+    VIREO_SKINNING_BINDING("VireoEngine.ProjectedSpriteSet::set_Brightness", spriteSetBindingSetBrightness),
+    VIREO_SKINNING_BINDING("VireoEngine.ProjectedSpriteSet::get_FadeSpeed", spriteSetBindingFadeSpeed),
+    VIREO_SKINNING_BINDING("VireoEngine.ProjectedSpriteSet::set_FadeSpeed", spriteSetBindingSetFadeSpeed),
+    VIREO_SKINNING_BINDING("VireoEngine.ProjectedSpriteSet::ReadColor", spriteSetBindingColor),
+    VIREO_SKINNING_BINDING("VireoEngine.ProjectedSpriteSet::WriteColor", spriteSetBindingSetColor),
 };
 
 #undef VIREO_SKINNING_BINDING

@@ -15,6 +15,7 @@
 #include "gfx/textures/SplashPictures.h"
 #include "gfx/textures/Texture2D.h"
 #include "math/Vector.h"
+#include "platform/DevicePluginSplash.h"
 #include "platform/SceneActivation.h"
 #include "platform/ScreenDrawing.h"
 #include "platform/ScreenManager.h"
@@ -47,6 +48,7 @@ constexpr uint32_t kSplashClearFlags = 7;
 // The two pictures of the scene splash and their places in front of the camera.
 constexpr int kSplashScenePictures[2] = {kSplashEmblem, kSplashTitle};
 constexpr float kSplashSceneDepth = 2.0f;
+constexpr ColorRGBA kSplashSceneBackground{kSplashSceneGrey, kSplashSceneGrey, kSplashSceneGrey, 0.0f};
 
 double (*g_splashClock)() = nullptr;
 double g_splashStart = 0.0;
@@ -211,14 +213,17 @@ bool isSplashSceneStarted() {
     return g_splashStarted && getSplashSceneEntity() != nullptr;
 }
 
-// No script splash exists here: the splash is always the engine's own camera.
+// A device plug-in's splash entity takes the place of the engine's own camera when the plug-in is ready.
 void createSplashScene() {
-    Entity* entity = createEntityWithComponents("Splash", Transform::kClassName, Camera::kClassName, nullptr);
+    Entity* entity = createDevicePluginSplash();
     if (entity == nullptr) {
-        return;
-    }
-    if (auto* camera = static_cast<Camera*>(entity->findComponentDerivedFrom(Camera::kClassId))) {
-        camera->setBackgroundColor(ColorRGBA{kSplashSceneGrey, kSplashSceneGrey, kSplashSceneGrey, 0.0f});
+        entity = createEntityWithComponents("Splash", Transform::kClassName, Camera::kClassName, nullptr);
+        if (entity == nullptr) {
+            return;
+        }
+        if (auto* camera = static_cast<Camera*>(entity->findComponentDerivedFrom(Camera::kClassId))) {
+            camera->setBackgroundColor(kSplashSceneBackground);
+        }
     }
     g_splashEntityId = entity->getInstanceId();
     g_splashStarted = false;
@@ -235,6 +240,13 @@ void updateSplashScene() {
             loadFirstScene();
         }
         return;
+    }
+    // The device plug-in hears the background colour and may hold the start back for this frame.
+    if (shouldUseSceneSplash()) {
+        setCameraBackgroundsForDevicePlugin(kSplashSceneBackground);
+        if (isDevicePluginReady() && !isDevicePluginSplashDone()) {
+            return;
+        }
     }
     buildSplashQuads();
     g_splashStart = splashNow();

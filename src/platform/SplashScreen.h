@@ -4,8 +4,10 @@
 // (the emblem, the title between two rules, fading to black), then a black veil over the first frames
 // fades out (drawStartupOverlays). With the runtime options' scene switch the scene splash takes its place:
 // a small scene of a camera and two textured quads shown after the start-up data and before the first
-// scene. The pictures are the built-in textures of gfx/textures/SplashPictures.h, found by name in the
-// built-in resource index; the quads draw with the screen shader.
+// scene; a device plug-in that is ready (DevicePluginSplash.h) gives the splash entity in place of the
+// engine's camera and may hold the start back. The pictures are the built-in textures of
+// gfx/textures/SplashPictures.h, found by name in the built-in resource index; the quads draw with the screen
+// shader.
 //
 // Main thread only.
 

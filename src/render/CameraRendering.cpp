@@ -20,6 +20,8 @@
 #include "render/lighting/RendererScene.h"
 #include "render/lighting/SceneRenderSettings.h"
 #include "render/lighting/SkyDrawing.h"
+#include "render/sprites/ProjectedSprites.h"
+#include "render/sprites/SpriteClasses.h"
 #include "world/TimeManager.h"
 #include "world/Transform.h"
 #include "world/entities/ComponentMessages.h"
@@ -685,7 +687,8 @@ void Camera::releaseDepthTextures() {
 }
 
 void Camera::drawCameraAttachments() {
-    // Projected sprite layers and per-camera script callbacks draw here once they exist.
+    drawProjectedSpritesForCamera(*this);
+    // Per-camera script callbacks draw here once they exist.
 }
 
 void Camera::drawScreenGuiLayer() {
@@ -971,6 +974,7 @@ void stopRenderLoop() {
     destroyRenderTargetPool();
     setMaterialTextureDescriber(nullptr);
     resetImageEffectState();
+    resetSpriteDrawingState();
     setRenderTargetCameraHooks(RenderTargetCameraHooks{});
 }
 

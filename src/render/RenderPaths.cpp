@@ -12,17 +12,22 @@
 #include "gfx/shaders/ShaderPassState.h"
 #include "gfx/shaders/ShaderProgramBackEnd.h"
 #include "gfx/textures/RenderTargetActivation.h"
+#include "gfx/textures/RenderTargetTexture.h"
 #include "render/Camera.h"
 #include "render/CameraCulling.h"
 #include "render/CameraRenderContext.h"
+#include "render/RenderBatch.h"
 #include "render/Renderer.h"
 #include "render/lighting/ForwardLighting.h"
 #include "render/lighting/Light.h"
 #include "render/lighting/SceneRenderSettings.h"
+#include "render/lighting/ScreenSpaceShadows.h"
 #include "render/lighting/ShadowMaps.h"
 #include "resources/settings/GraphicsQualityLevels.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace vireo {
 
@@ -111,10 +116,28 @@ void litSetVector(int32_t index, float x, float y, float z, float w) {
     }
 }
 
+// The cone of the per-pixel passes' light: a spot light's axis and cotangent with the edge's sharpness; a
+// cotangent of 0 says the light has no cone.
+void litPublishSpotCone(const Light* light) {
+    static const int32_t coneName = NameId("_SpotCone").id;
+    static const int32_t edgeName = NameId("_SpotConeEdge").id;
+    PropertySheet& sheet = getGlobalPropertySheet();
+    if (light != nullptr && light->type == kLightSpot) {
+        const Vector3 axis = light->forwardAxis();
+        sheet.setVectorComponents(coneName, axis.x, axis.y, axis.z, light->spotCotangent);
+    } else {
+        sheet.setVectorComponents(coneName, 0.0f, 0.0f, 1.0f, 0.0f);
+    }
+    sheet.setVectorComponents(edgeName, kSpotConeEdgeSharpness, 0.0f, 0.0f, 0.0f);
+}
+
 // Light slot i: the light's final colour times factor, its direction towards it (w 0) or position (w 1),
 // and its quadratic attenuation factor.
 void litPublishLight(int32_t slot, const Light* light, float factor) {
     const LitValueSlots& s = litValueSlots();
+    if (slot == 0) {
+        litPublishSpotCone(light);
+    }
     if (light == nullptr) {
         litSetVector(s.lightColor[slot], 0.0f, 0.0f, 0.0f, 0.0f);
         litSetVector(s.lightPosition[slot], 0.0f, 0.0f, 1.0f, 0.0f);
@@ -236,22 +259,27 @@ void renderPathEndDraw(CameraRenderContext& context) {
     device->setViewMatrix(context.viewMatrix);
 }
 
-// One pass of one item: the object's matrix on the device and in the built-in values, the renderer's
-// block, the pass prepared (uncached: the light values change between draws), the sub-mesh drawn.
-void renderPathDrawPass(RenderQueueItem& item, int32_t alternative, int32_t pass) {
+// A pass of an item made ready to draw: whether it may be drawn, and the prepared binding (null when the
+// draw takes the device state as it stands).
+struct PreparedPass {
+    bool drawable = false;
+    const PassBinding* binding = nullptr;
+};
+
+// Prepares one pass of one item: the object's matrix on the device and in the built-in values, the
+// renderer's block, the pass prepared (uncached: the light values change between draws).
+PreparedPass renderPathPreparePass(RenderQueueItem& item, int32_t alternative, int32_t pass) {
     GraphicsDevice* device = getGraphicsDevice();
     VisibleNode& node = *item.node;
-    RendererInterface* renderer = node.renderer;
     litPublishObjectMatrix(node.worldMatrix);
     device->setWorldMatrixAndType(node.worldMatrix, static_cast<uint32_t>(node.transformKind));
-    device->setMaterialPropertyBlock(renderer->propertyBlock);
+    device->setMaterialPropertyBlock(node.renderer->propertyBlock);
     // Without a material, or a shader whose compiled form has no such alternative (a shader known only by
     // its summary), there is no pass to prepare: the draw takes the device state as it stands.
     const ParsedShader* parsed = item.shader != nullptr ? item.shader->parsedForm : nullptr;
     if (item.material == nullptr || parsed == nullptr || alternative < 0 ||
         static_cast<size_t>(alternative) >= parsed->alternatives.size()) {
-        renderer->drawSubMesh(item.subMeshIndex);
-        return;
+        return PreparedPass{true, nullptr};
     }
     // An override shader's pass is prepared with the material's values.
     const PassBinding* binding = item.shader == item.material->getShaderOrDefault()
@@ -259,22 +287,28 @@ void renderPathDrawPass(RenderQueueItem& item, int32_t alternative, int32_t pass
                                      : item.material->applyPassOfShader(pass, item.shader, alternative);
     // A device that no program back end drives (an OpenGL ES device behind a render thread) cannot take a
     // prepared pass: its draw takes the device state as it stands, so the geometry still reaches the frame.
-    if (binding != nullptr || getShaderProgramBackEnd(device) == nullptr) {
-        renderer->drawSubMesh(item.subMeshIndex);
+    return PreparedPass{binding != nullptr || getShaderProgramBackEnd(device) == nullptr, binding};
+}
+
+// One pass of one item prepared and its sub-mesh drawn at once.
+void renderPathDrawPass(RenderQueueItem& item, int32_t alternative, int32_t pass) {
+    if (renderPathPreparePass(item, alternative, pass).drawable) {
+        item.node->renderer->drawSubMesh(item.subMeshIndex);
     }
 }
 
 // A shadow-casting light of a forward range (the items' main lights and their further pixel lights that
-// cast shadows) and the box of the receiving items it lights; its map once rendered.
+// cast shadows), the box of the receiving items it lights and their item indices; its map once rendered.
 struct ForwardShadowedLight {
     const ActiveLight* active = nullptr;
     MinMaxBox receivers;
+    DynamicArray<int32_t> receiverItems{kMemLabelTemp};
     ShadowMapResult map;
     bool rendered = false;
 };
 
-// Whether a light of an item gets a shadow map: directional lights always, spot lights unless they lie
-// farther than their range beyond the shadow distance. Point lights have no cube maps here.
+// Whether a light of an item gets a shadow map: directional lights always, spot and point lights unless
+// they lie farther than their range beyond the shadow distance.
 bool forwardLightGetsShadowMap(const ActiveLight* active, const Matrix4x4& worldToCamera,
                                float shadowDistance) {
     if (active == nullptr || active->light == nullptr || !active->light->hasShadows() ||
@@ -285,7 +319,7 @@ bool forwardLightGetsShadowMap(const ActiveLight* active, const Matrix4x4& world
     if (light.type == kLightDirectional) {
         return true;
     }
-    if (light.type != kLightSpot) {
+    if (light.type != kLightSpot && light.type != kLightPoint) {
         return false;
     }
     const Vector3& p = light.worldPosition;
@@ -294,7 +328,7 @@ bool forwardLightGetsShadowMap(const ActiveLight* active, const Matrix4x4& world
     return !(shadowDistance < depth - light.range);
 }
 
-void forwardAddShadowedLight(const ActiveLight* active, const CenterExtentBox& bounds,
+void forwardAddShadowedLight(const ActiveLight* active, const CenterExtentBox& bounds, int32_t itemIndex,
                              DynamicArray<ForwardShadowedLight>& lights) {
     MinMaxBox box;
     box.setFromCenterExtent(bounds);
@@ -302,12 +336,14 @@ void forwardAddShadowedLight(const ActiveLight* active, const CenterExtentBox& b
         if (record.active->light == active->light) {
             record.receivers.encapsulate(box.min);
             record.receivers.encapsulate(box.max);
+            record.receiverItems.pushBack(itemIndex);
             return;
         }
     }
     ForwardShadowedLight record;
     record.active = active;
     record.receivers = box;
+    record.receiverItems.pushBack(itemIndex);
     lights.pushBack(record);
 }
 
@@ -320,24 +356,81 @@ void forwardFindShadowedLights(const DrawRecordArray& items, const DynamicArray<
             continue;
         }
         const ForwardLightingData& data = *forwardLightingDataAt(buffer, offsets[i]);
+        const int32_t index = static_cast<int32_t>(i);
         if (forwardLightGetsShadowMap(data.mainLight, worldToCamera, shadowDistance)) {
-            forwardAddShadowedLight(data.mainLight, node.worldBounds, lights);
+            forwardAddShadowedLight(data.mainLight, node.worldBounds, index, lights);
         }
         for (int32_t k = 0; k < data.pixelLightCount; ++k) {
             if (forwardLightGetsShadowMap(data.lights()[k], worldToCamera, shadowDistance)) {
-                forwardAddShadowedLight(data.lights()[k], node.worldBounds, lights);
+                forwardAddShadowedLight(data.lights()[k], node.worldBounds, index, lights);
             }
         }
     }
 }
 
-void forwardRenderShadowMaps(CameraRenderContext& context, DynamicArray<ForwardShadowedLight>& lights) {
+// Draws the receivers of a directional light with their shadow-gathering passes into a temporary the size
+// of the camera's view, cleared to unshadowed white, blurred for a soft-shadow light when soft shadows are
+// allowed; it replaces the light's map, which goes back to the pool. False, with the map kept, when the
+// pool has no target.
+bool collectScreenSpaceShadows(CameraRenderContext& context, const DrawRecordArray& items,
+                               const ForwardShadowedLight& record, ShadowMapResult& shadow) {
+    GraphicsDevice* device = getGraphicsDevice();
+    RenderTargetPool* pool = getRenderTargetPool();
+    if (device == nullptr || pool == nullptr || shadow.texture == nullptr) {
+        return false;
+    }
+    Matrix4x4 worldToClip;
+    multiplyMatrix4x4(context.camera->getProjectionMatrix(), context.viewMatrix, worldToClip);
+    DynamicArray<ShadowReceiverRecord> sorted(kMemLabelTemp);
+    sortShadowReceivers(items, record.receiverItems, worldToClip, sorted);
+    // Sides of 0 take the current camera's pixel rectangle.
+    RenderTargetTexture* screen = pool->getTemporary(0, 0, 2, kRenderTargetFormatColor, 0, 1, 1);
+    if (screen == nullptr) {
+        return false;
+    }
+    screen->setFilterMode(0);
+    RenderTargetTexture::setActive(screen, 0, -1, 0);
+    clearRenderTarget(kRenderClearColor | kRenderClearDepth | kRenderClearStencil, {1.0f, 1.0f, 1.0f, 0.0f},
+                      1.0f, 0);
+    device->setProjectionMatrix(context.camera->getProjectionMatrix());
+    device->setViewMatrix(context.viewMatrix);
+    setShadowReceiverConstants(*record.active->light, shadow);
+    for (const ShadowReceiverRecord& receiver : sorted) {
+        const RenderQueueItem& item = items[static_cast<size_t>(receiver.itemIndex)];
+        const VisibleNode& node = *item.node;
+        litPublishObjectMatrix(node.worldMatrix);
+        device->setWorldMatrixAndType(node.worldMatrix, static_cast<uint32_t>(node.transformKind));
+        device->setMaterialPropertyBlock(receiver.renderer->propertyBlock);
+        if (item.material->applyLightMode9Pass(renderPathAlternative(item)) != nullptr) {
+            receiver.renderer->drawSubMesh(item.subMeshIndex);
+        }
+    }
+    pool->releaseTemporary(shadow.texture);
+    const Light& light = *record.active->light;
+    if (light.shadows.type == kLightShadowsSoft && areSoftShadowsAllowed()) {
+        screen = blurScreenSpaceShadows(screen, light.shadows.softness);
+    }
+    // The receiving passes find their pixel's shadow at its window position less the view's origin.
+    const Rect rect = context.camera->getScreenPixelRect(false);
+    const float w = static_cast<float>(screen->width);
+    const float h = static_cast<float>(screen->height);
+    shadow.texture = screen;
+    shadow.screenSpace = true;
+    shadow.screenParams = {1.0f / w, 1.0f / h, -rect.x / w, -rect.y / h};
+    return true;
+}
+
+void forwardRenderShadowMaps(CameraRenderContext& context, const DrawRecordArray& items,
+                             DynamicArray<ForwardShadowedLight>& lights) {
     for (ForwardShadowedLight& record : lights) {
         const Light& light = *record.active->light;
-        record.rendered = light.type == kLightDirectional
-                              ? renderDirectionalShadowMap(context, light, record.receivers, record.map)
-                              : renderSpotShadowMap(context, light, record.receivers,
-                                                    record.active->screenRect, record.map);
+        record.rendered =
+            renderLightShadowMap(context, light, record.receivers, record.active->screenRect, record.map);
+        if (record.rendered && light.type == kLightDirectional && areScreenSpaceShadowsEnabled()) {
+            setShadowKeywords(light.type, light.shadows.type, false, false);
+            collectScreenSpaceShadows(context, items, record, record.map);
+            clearShadowKeywords();
+        }
     }
     if (!lights.empty()) {
         context.camera->setupRender(kCameraRenderActivateTarget);
@@ -354,21 +447,115 @@ const ForwardShadowedLight* forwardShadowOf(const DynamicArray<ForwardShadowedLi
     return nullptr;
 }
 
+// The shadow an item receives from a light: the light's rendered map when the item receives shadows.
+const ForwardShadowedLight* forwardReceivedShadow(const RenderQueueItem& item, const Light* light,
+                                                  const DynamicArray<ForwardShadowedLight>& shadows) {
+    return light != nullptr && item.node->renderer->receiveShadows != 0 ? forwardShadowOf(shadows, light)
+                                                                        : nullptr;
+}
+
+void forwardSetReceivedShadow(const Light* light, const ForwardShadowedLight* shadow) {
+    if (shadow != nullptr) {
+        setShadowReceiverConstants(*light, shadow->map);
+        setShadowKeywords(light->type, light->shadows.type, shadow->map.screenSpace, false);
+    }
+}
+
 // Draws one pass of an item with light 0 set; shadowed when the light's map was rendered and the item
 // receives shadows.
 void forwardDrawLitPass(RenderQueueItem& item, int32_t alternative, int32_t pass, const Light* light,
                         const DynamicArray<ForwardShadowedLight>& shadows) {
-    const ForwardShadowedLight* shadow = light != nullptr && item.node->renderer->receiveShadows != 0
-                                             ? forwardShadowOf(shadows, light)
-                                             : nullptr;
-    if (shadow != nullptr) {
-        setShadowReceiverConstants(*light, shadow->map);
-        setShadowKeywords(light->type, light->shadows.type, false, false);
-    }
+    const ForwardShadowedLight* shadow = forwardReceivedShadow(item, light, shadows);
+    forwardSetReceivedShadow(light, shadow);
     renderPathDrawPass(item, alternative, pass);
     if (shadow != nullptr) {
         clearShadowKeywords();
     }
+}
+
+// What consecutive draws of the forward and per-vertex paths must share to reuse one prepared pass and go
+// through the batch together. The built-in object matrix is resolved when a pass is prepared, so items batch
+// only when they share their world matrix too (the renderers of one static batch share their batch root's).
+struct ForwardDrawState {
+    uint8_t rendererKind = 0;
+    int32_t transformKind = 0;
+    float inverseScale = 1.0f;
+    float perObjectValue = 0.0f;
+    const Material* material = nullptr;
+    const Shader* shader = nullptr;
+    int32_t subShader = 0;
+    int32_t lightMode = 0;
+    int32_t pass = 0;
+    const ForwardLightingData* lights = nullptr;
+    bool receivesShadow = false;
+    int32_t lightmapIndex = 0;
+    Vector4 lightmapScaleOffset{1.0f, 1.0f, 0.0f, 0.0f};
+    uint32_t propertyBlockHash = 0;
+    const Matrix4x4* worldMatrix = nullptr;
+};
+
+constexpr float kBatchScaleTolerance = 1e-5f;
+
+ForwardDrawState forwardDrawStateOf(const RenderQueueItem& item, int32_t pass, int32_t mode,
+                                    const ForwardLightingData* lights) {
+    const VisibleNode& node = *item.node;
+    const RendererInterface& renderer = *node.renderer;
+    ForwardDrawState state;
+    state.rendererKind = renderer.rendererKind;
+    state.transformKind = node.transformKind;
+    state.inverseScale = node.inverseUniformScale;
+    state.perObjectValue = node.perObjectValue;
+    state.material = item.material;
+    state.shader = item.shader;
+    state.subShader = item.subShaderIndex;
+    state.lightMode = mode;
+    state.pass = pass;
+    state.lights = lights;
+    state.receivesShadow = renderer.receiveShadows != 0;
+    state.lightmapIndex = item.lightmapIndex;
+    if (item.batchKey == 0) {
+        state.lightmapScaleOffset = renderer.lightmapTileTransform;
+    }
+    state.propertyBlockHash = renderer.propertyBlockHash;
+    state.worldMatrix = &node.worldMatrix;
+    return state;
+}
+
+bool forwardLightsEqual(const ForwardLightingData& a, const ForwardLightingData& b) {
+    if (&a == &b) {
+        return true;
+    }
+    if (a.mainLight != b.mainLight || a.pixelLightCount != b.pixelLightCount ||
+        a.vertexLightCount != b.vertexLightCount || a.lastPixelLightFade != b.lastPixelLightFade ||
+        a.lastVertexLightFade != b.lastVertexLightFade || std::memcmp(a.sh, b.sh, sizeof(a.sh)) != 0) {
+        return false;
+    }
+    const int32_t count = a.pixelLightCount + a.vertexLightCount;
+    return std::equal(a.lights(), a.lights() + count, b.lights());
+}
+
+bool forwardDrawStatesEqual(const ForwardDrawState& a, const ForwardDrawState& b) {
+    return a.rendererKind == b.rendererKind && a.transformKind == b.transformKind &&
+           a.material == b.material && a.shader == b.shader && a.subShader == b.subShader &&
+           a.lightMode == b.lightMode && a.pass == b.pass && a.receivesShadow == b.receivesShadow &&
+           a.lightmapIndex == b.lightmapIndex && a.propertyBlockHash == b.propertyBlockHash &&
+           a.lights != nullptr && b.lights != nullptr && forwardLightsEqual(*a.lights, *b.lights) &&
+           std::fabs(a.inverseScale - b.inverseScale) <= kBatchScaleTolerance &&
+           std::fabs(a.perObjectValue - b.perObjectValue) <= kBatchScaleTolerance &&
+           a.lightmapScaleOffset.x == b.lightmapScaleOffset.x &&
+           a.lightmapScaleOffset.y == b.lightmapScaleOffset.y &&
+           a.lightmapScaleOffset.z == b.lightmapScaleOffset.z &&
+           a.lightmapScaleOffset.w == b.lightmapScaleOffset.w &&
+           std::memcmp(a.worldMatrix, b.worldMatrix, sizeof(Matrix4x4)) == 0;
+}
+
+bool forwardHasMainShadow(const DynamicArray<ForwardShadowedLight>& shadows) {
+    for (const ForwardShadowedLight& record : shadows) {
+        if (record.rendered && record.active->light->type == kLightDirectional) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void forwardEntries(const DrawRecordArray& items, const DynamicArray<uint64_t>& buffer,
@@ -420,6 +607,10 @@ void renderVertexLitRange(CameraRenderContext& context, DrawRecordArray& items, 
                         isOpaqueRange ? comparePerVertexItemsOpaque : comparePerVertexItemsTransparent};
     std::sort(entries.begin(), entries.end(), order);
     renderPathBeginDraw(context, sRGBWanted, clearFirst);
+    RenderBatch batch;
+    ForwardDrawState remembered;
+    bool haveRemembered = false;
+    PreparedPass prepared;
     for (const PassSortEntry& entry : entries) {
         RenderQueueItem& item = items[static_cast<size_t>(entry.itemIndex)];
         const int32_t pass = static_cast<int32_t>(entry.passFlags & 0xFFu);
@@ -430,6 +621,21 @@ void renderVertexLitRange(CameraRenderContext& context, DrawRecordArray& items, 
         }
         const ForwardLightingData& data =
             *forwardLightingDataAt(buffer, offsets[static_cast<size_t>(entry.itemIndex)]);
+        // Equal consecutive states share the lights and the prepared pass and go through the batch; a
+        // renderer outside every static batch drawn in several passes starts a new batch.
+        const ForwardDrawState state = forwardDrawStateOf(item, pass, mode, &data);
+        const bool joins = (item.batchKey != 0 || (entry.passFlags & kPerVertexPassFlagMultiPass) == 0) &&
+                           haveRemembered && forwardDrawStatesEqual(state, remembered);
+        if (joins) {
+            if (prepared.drawable) {
+                batch.add(item.node->renderer, item.subMeshIndex, prepared.binding, item.node->worldMatrix,
+                          item.node->transformKind);
+            }
+            continue;
+        }
+        batch.flush();
+        remembered = state;
+        haveRemembered = true;
         // The main light first, then the object's other lights in importance order.
         const Light* lights[kVertexPassLightCount] = {};
         int32_t n = 0;
@@ -455,8 +661,13 @@ void renderVertexLitRange(CameraRenderContext& context, DrawRecordArray& items, 
         sh[1] = ambient.g * kAmbientShScale;
         sh[2] = ambient.b * kAmbientShScale;
         litPublishProbe(sh);
-        renderPathDrawPass(item, alternative, pass);
+        prepared = renderPathPreparePass(item, alternative, pass);
+        if (prepared.drawable) {
+            batch.add(item.node->renderer, item.subMeshIndex, prepared.binding, item.node->worldMatrix,
+                      item.node->transformKind);
+        }
     }
+    batch.flush();
     renderPathEndDraw(context);
 }
 
@@ -505,10 +716,16 @@ void renderForwardRange(CameraRenderContext& context, DrawRecordArray& items, bo
     if (isOpaqueRange && quality.shadowsOn && quality.shadowDistance > 0.0f) {
         forwardFindShadowedLights(items, buffer, offsets, context.camera->getWorldToCameraMatrix(),
                                   quality.shadowDistance, shadows);
-        forwardRenderShadowMaps(context, shadows);
+        forwardRenderShadowMaps(context, items, shadows);
     }
 
     renderPathBeginDraw(context, sRGBWanted, clearFirst);
+    const SavedScissor savedScissor = saveScissor();
+    const bool mainShadow = forwardHasMainShadow(shadows);
+    RenderBatch batch;
+    ForwardDrawState remembered;
+    bool haveRemembered = false;
+    PreparedPass prepared;
     for (const PassSortEntry& entry : entries) {
         RenderQueueItem& item = items[static_cast<size_t>(entry.itemIndex)];
         const int32_t pass = static_cast<int32_t>(entry.passFlags & 0xFFu);
@@ -516,24 +733,63 @@ void renderForwardRange(CameraRenderContext& context, DrawRecordArray& items, bo
         const int32_t alternative = renderPathAlternative(item);
         const ForwardLightingData& data =
             *forwardLightingDataAt(buffer, offsets[static_cast<size_t>(entry.itemIndex)]);
+        // Additive passes are drawn once per light, never batched.
         if (mode == kPassModeForwardAdd) {
+            batch.flush();
+            haveRemembered = false;
             for (int32_t k = 0; k < data.pixelLightCount; ++k) {
-                const Light* light = data.lights()[k]->light;
+                const ActiveLight* active = data.lights()[k];
+                const Light* light = active->light;
                 const float fade = k == data.pixelLightCount - 1 ? data.lastPixelLightFade : 1.0f;
                 litPublishLight(0, light, fade);
+                // A light that does not reach the whole view draws only inside its screen rectangle.
+                const bool scissored = light != nullptr && light->type != kLightDirectional;
+                if (scissored) {
+                    setLightScissorRect(active->screenRect);
+                }
                 forwardDrawLitPass(item, alternative, pass, light, shadows);
+                if (scissored) {
+                    restoreScissor(savedScissor);
+                }
             }
             continue;
         }
-        if (mode == kPassModeForwardBase) {
-            const Light* main = data.mainLight != nullptr ? data.mainLight->light : nullptr;
-            litPublishLight(0, main, 1.0f);
-            litPublishProbe(data.sh);
-            forwardDrawLitPass(item, alternative, pass, main, shadows);
-            continue;
+        // A renderer outside every static batch starts a new batch when it is drawn in several passes, or
+        // when it casts a shadow of the main shadow light.
+        const RendererInterface& renderer = *item.node->renderer;
+        const bool forceFlush = item.batchKey == 0 && (entry.passFlags & kPassFlagMultiPass) != 0;
+        const bool casterFlush = item.batchKey == 0 && mainShadow && renderer.castShadows != 0;
+        const ForwardDrawState state = forwardDrawStateOf(item, pass, mode, &data);
+        bool stateChanged = false;
+        if (!haveRemembered || !forwardDrawStatesEqual(state, remembered)) {
+            batch.flush();
+            remembered = state;
+            haveRemembered = true;
+            stateChanged = true;
+        } else if (forceFlush || casterFlush) {
+            batch.flush();
         }
-        renderPathDrawPass(item, alternative, pass);
+        const Light* main = data.mainLight != nullptr ? data.mainLight->light : nullptr;
+        const ForwardShadowedLight* shadow =
+            mode == kPassModeForwardBase ? forwardReceivedShadow(item, main, shadows) : nullptr;
+        if (stateChanged) {
+            if (mode == kPassModeForwardBase) {
+                litPublishLight(0, main, 1.0f);
+                litPublishProbe(data.sh);
+                forwardSetReceivedShadow(main, shadow);
+            }
+            prepared = renderPathPreparePass(item, alternative, pass);
+        }
+        if (prepared.drawable) {
+            batch.add(item.node->renderer, item.subMeshIndex, prepared.binding, item.node->worldMatrix,
+                      item.node->transformKind);
+        }
+        if (shadow != nullptr) {
+            clearShadowKeywords();
+        }
     }
+    batch.flush();
+    restoreScissor(savedScissor);
     renderPathEndDraw(context);
     if (RenderTargetPool* pool = getRenderTargetPool()) {
         for (const ForwardShadowedLight& record : shadows) {

@@ -243,6 +243,13 @@ void releaseScriptComponentScript(Object* component) {
     }
 }
 
+void releaseUnreferencedScriptComponent(Object* component) {
+    if (ScriptComponent* script = scriptComponentCast(component)) {
+        script->stopAllCoroutines();
+        script->releaseScript();
+    }
+}
+
 // ---- queries --------------------------------------------------------------------------------------------
 
 ManagedObject* ScriptComponent::instance() const {

@@ -155,6 +155,10 @@ bool scriptComponentHandlesMessage(Object* component, int messageId, MessageData
 void installScriptComponentServices();
 // The script manager's release before a reload.
 void releaseScriptComponentScript(Object* component);
+// The script side's release of a run-time script component that nothing refers to, before the
+// unused-object collection deletes it with the rest: its coroutines stop and its managed instance lets go
+// of it while the component still lives. Anything but a script component is left alone.
+void releaseUnreferencedScriptComponent(Object* component);
 // The wrapper of a stored reference for the script-object serializer (see the source for loading threads).
 ScriptWrapper* getScriptWrapperForStoredReference(int32_t instanceId, uint32_t transferFlags);
 

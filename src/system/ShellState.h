@@ -42,8 +42,8 @@ extern ShellState g_shellState;
 
 // The per-user settings of the screen: the start-up, the main window, the settings dialog and the screen
 // manager read and write the same values.
-inline constexpr const char* kScreenWidthSettingKey = "ScreenWidth";
-inline constexpr const char* kScreenHeightSettingKey = "ScreenHeight";
-inline constexpr const char* kFullScreenSettingKey = "FullScreen";
+inline constexpr const char* kScreenWidthSettingKey = "Player window resolution width";
+inline constexpr const char* kScreenHeightSettingKey = "Player window resolution height";
+inline constexpr const char* kFullScreenSettingKey = "Player window full-screen switch";
 
 } // namespace vireo

@@ -1,9 +1,14 @@
-// Usage accounting: the two-bank memory report, the once-per-pass report wrapper, and the processor-time
-// timer's smoothed busy percentage on a clock the test sets.
+// Usage accounting: the two-bank memory report, the once-per-pass report wrapper, the processor-time
+// timer's smoothed busy percentage on a clock the test sets, and the reports of sounds, channel records
+// with their voices, groups and pooled decoder units.
 #include "AudioEngineTestSystem.h"
 
+#include "audio-engine/AudioCodecUnitPool.h"
+#include "audio-engine/AudioEngineChannelGroup.h"
 #include "audio-engine/AudioOutput.h"
 #include "audio-engine/AudioUsage.h"
+#include "audio-engine/CompressedDecoderUnit.h"
+#include "audio-engine/RealChannel.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +123,82 @@ TEST(AudioCpuTimerTest, EveryMixRunsTheSystemsMixerTimer) {
     float usage = -1.0f;
     ASSERT_EQ(engine.system->mixerTimer.getUsage(&usage), kAudioResultOk);
     EXPECT_GE(usage, 0.0f);
+}
+
+// ---- the objects' reports ----
+
+TEST(AudioMemoryReportTest, ASoundCountsItsRecordDataAndOwnMarkersUnderTheirCategories) {
+    test::AudioTestSystem test;
+    ASSERT_EQ(test.initResult, kAudioResultOk);
+    AudioEngineSound* sound = test.makeSine(440.0, 0.5, 1000, kSoundModeMemoryBlock | kSoundModeRawData);
+    ASSERT_NE(sound, nullptr);
+    AudioSoundMarker* first = nullptr;
+    AudioSoundMarker* second = nullptr;
+    AudioSoundMarker callers;
+    AudioSoundMarker* inCallerStorage = &callers;
+    ASSERT_EQ(AudioEngineSound::addMarker(sound, 10, kPositionUnitSamples, "a", &first, 0, 0),
+              kAudioResultOk);
+    ASSERT_EQ(AudioEngineSound::addMarker(sound, 20, kPositionUnitSamples, "b", &second, 0, 1),
+              kAudioResultOk);
+    ASSERT_EQ(AudioEngineSound::addMarker(sound, 30, kPositionUnitSamples, "c", &inCallerStorage, 0, 2),
+              kAudioResultOk);
+    uint32_t total = 0;
+    AudioMemoryUsage detail;
+    ASSERT_EQ(AudioEngineSound::summariseMemory(sound, kAudioMemoryCategorySound, 0, &total, &detail),
+              kAudioResultOk);
+    EXPECT_EQ(total, uint32_t(sizeof(AudioEngineSound)) + 2000u + 16u);
+    ASSERT_EQ(AudioEngineSound::summariseMemory(sound, kAudioMemoryCategoryMarker, 0, &total, nullptr),
+              kAudioResultOk);
+    EXPECT_EQ(total, 2u * uint32_t(sizeof(AudioSoundMarker)));
+    EXPECT_EQ(detail.total, uint32_t(sizeof(AudioEngineSound)) + 2016u + total);
+    // Asked twice, the same figures (each summary is a pass of its own).
+    uint32_t again = 0;
+    ASSERT_EQ(AudioEngineSound::summariseMemory(sound, kAudioMemoryCategoryMarker, 0, &again, nullptr),
+              kAudioResultOk);
+    EXPECT_EQ(again, total);
+    EXPECT_EQ(AudioEngineSound::summariseMemory(sound, kAudioMemoryCategorySound, 0, nullptr, nullptr),
+              kAudioResultInvalidParameter);
+    AudioEngineSound::removeMarker(sound, inCallerStorage);
+    AudioEngineSound::release(sound);
+}
+
+TEST(AudioMemoryReportTest, APlayingRecordCountsItsVoiceAndTheVoicesUnits) {
+    test::AudioTestSystem test;
+    ASSERT_EQ(test.initResult, kAudioResultOk);
+    AudioEngineSound* sound = test.makeLoopingSine(1000.0, 0.5);
+    ASSERT_NE(sound, nullptr);
+    test.play(sound);
+    ASSERT_EQ(test.lastResult, kAudioResultOk);
+    AudioEngineChannel* record = nullptr;
+    for (int32_t i = 0; i < test.system->channelCount && !record; ++i)
+        if (test.system->channels[i].hasVoice())
+            record = &test.system->channels[i];
+    ASSERT_NE(record, nullptr);
+    AudioMemoryUsage report;
+    ASSERT_EQ(record->reportMemory(&report), kAudioResultOk);
+    EXPECT_EQ(AudioMemoryUsage::sumCategories(&report, kAudioMemoryCategoryVoice, 0),
+              uint32_t(sizeof(AudioEngineChannel) + sizeof(SoftwareChannel)));
+    // The head and the reader at least, each with its unit record.
+    EXPECT_GE(AudioMemoryUsage::sumCategories(&report, kAudioMemoryCategoryDsp, 0),
+              2u * uint32_t(sizeof(DspUnit)));
+    AudioMemoryUsage groupReport;
+    ASSERT_EQ(test.system->rootGroup->reportMemory(&groupReport), kAudioResultOk);
+    EXPECT_EQ(AudioMemoryUsage::sumCategories(&groupReport, kAudioMemoryCategoryGroup, 0),
+              uint32_t(sizeof(AudioEngineChannelGroup)));
+    EXPECT_GT(AudioMemoryUsage::sumCategories(&groupReport, kAudioMemoryCategoryDsp, 0), 0u);
+    AudioEngineSound::release(sound);
+}
+
+TEST(AudioMemoryReportTest, APooledDecoderUnitReportsItsInstanceUnderTheDecoderCategory) {
+    test::AudioTestSystem test;
+    ASSERT_EQ(test.initResult, kAudioResultOk);
+    ASSERT_EQ(test.system->createCompressedDecoderPool(kCodecUnitPoolImaAdpcm, kImaDecoderPoolBlock, 2),
+              kAudioResultOk);
+    AudioMemoryUsage report;
+    ASSERT_EQ(test.system->imaDecoderPool->units[0]->reportMemory(&report), kAudioResultOk);
+    EXPECT_EQ(AudioMemoryUsage::sumCategories(&report, kAudioMemoryCategoryDecoderUnit, 0),
+              uint32_t(sizeof(CompressedDecoderUnit)));
+    EXPECT_EQ(test.system->createCompressedDecoderPool(3, 0, 2), kAudioResultUnsupportedFormat);
 }
 
 } // namespace

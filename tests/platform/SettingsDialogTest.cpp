@@ -1,6 +1,7 @@
 // The start-up settings dialog's parts that need no display: where a tab page goes over its tab control
 // (each tab side, smaller and larger pages), the resolution and monitor entries, the input list's rows and
-// cells, the bindings read back from the settings store, the joystick-axis capture's choice, and that no
+// cells, the bindings read back from the settings store and a captured binding's field and stored
+// settings, the joystick-axis capture's choice, and that no
 // dialog is shown (nothing seeded) when the project asks for it only on request and nobody asked.
 
 #include "platform/SettingsDialog.h"
@@ -134,6 +135,47 @@ TEST_F(SettingsDialogInputTest, StoredBindingsReplaceKnownKeysAndValidNumbersOnl
     EXPECT_EQ(m_axes[0].altNegativeButton, keyNameToCode("a"));
     EXPECT_EQ(m_axes[3].joystickNumber, 4);
     EXPECT_EQ(m_axes[3].axis, 3);
+}
+
+TEST_F(SettingsDialogInputTest, ACapturedBindingGoesToTheCellsFieldAndAllOfTheAxisBindingsAreStored) {
+    InputAxis& steer = m_axes[0];
+    const struct {
+        bool negative;
+        int32_t column;
+        KeyCode* field;
+    } cells[] = {{false, 1, &steer.positiveButton},
+                 {true, 1, &steer.negativeButton},
+                 {false, 2, &steer.altPositiveButton},
+                 {true, 2, &steer.altNegativeButton}};
+    for (const auto& cell : cells) {
+        EXPECT_EQ(settingsBindingField(steer, cell.negative, cell.column), cell.field)
+            << cell.negative << " " << cell.column;
+    }
+    // A rebinding writes the axis's four keys (and a joystick axis's two numbers); a fresh list reads them
+    // back.
+    *settingsBindingField(steer, true, 2) = keyNameToCode("q");
+    storeInputBindingSettings(steer);
+    m_axes[3].joystickNumber = 5;
+    m_axes[3].axis = 9;
+    storeInputBindingSettings(m_axes[3]);
+    EXPECT_EQ(
+        std::string(
+            getSettingString((std::string("Steer") + kBindingPositiveKeySuffix).c_str(), String()).c_str()),
+        "RightArrow");
+    InputAxisList fresh;
+    InputAxis pair("Steer");
+    pair.setKeyPair(keyNameToCode("w"), keyNameToCode("s"), kKeyNone, kKeyNone);
+    InputAxis stick("Throttle");
+    stick.setJoystickAxis(0);
+    fresh.pushBack(pair);
+    fresh.pushBack(stick);
+    loadInputBindingsFromSettings(fresh);
+    EXPECT_EQ(fresh[0].positiveButton, keyNameToCode("RightArrow"));
+    EXPECT_EQ(fresh[0].negativeButton, keyNameToCode("LeftArrow"));
+    EXPECT_EQ(fresh[0].altPositiveButton, keyNameToCode("d"));
+    EXPECT_EQ(fresh[0].altNegativeButton, keyNameToCode("q"));
+    EXPECT_EQ(fresh[1].joystickNumber, 5);
+    EXPECT_EQ(fresh[1].axis, 9);
 }
 
 TEST_F(SettingsDialogInputTest, OnRequestWithoutAModifierOrTheFlagShowsNothingAndSeedsNothing) {

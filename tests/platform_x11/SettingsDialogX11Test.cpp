@@ -3,8 +3,10 @@
 // driven, once shown, through the toolkit's own calls as a user would drive it: tabs picked, list
 // entries chosen, buttons clicked. Covered: tab pages (three tabs, the selected page shown and the
 // others hidden, a page larger than the display area at its corner), the settings dialog's lists (every
-// resolution and quality level the engine has), a cancel that quits and stores nothing, and a confirmed
-// choice that lands in the settings store and is what the start-up applies and reads back.
+// resolution and quality level the engine has), a cancel that quits and stores nothing, a confirmed
+// choice that lands in the settings store and is what the start-up applies and reads back, and rebinding
+// an input by a key pressed in the capture prompt (Escape binds itself on a key row and cancels on a
+// joystick row, whose alternative cell is not edited).
 
 #include "core/cmdline/CommandLine.h"
 #include "core/startup/StartupCallbacks.h"
@@ -12,6 +14,8 @@
 #include "host/Dialogs.h"
 #include "host/HostTestSupport.h"
 #include "host/Window.h"
+#include "input/InputManager.h"
+#include "input/KeyCodes.h"
 #include "platform/EngineStages.h"
 #include "platform/FrameFunction.h"
 #include "platform/MainLoop.h"
@@ -195,7 +199,7 @@ void tabTestDrive(host::DialogWindow dialog, int32_t) {
 
 // ---- the settings dialog ----
 
-enum class SettingsTestPlan { Cancel, Confirm };
+enum class SettingsTestPlan { Cancel, Confirm, Rebind };
 struct SettingsTestSeen {
     std::string title;
     std::vector<std::string> resolutions;
@@ -214,12 +218,80 @@ struct SettingsTestSeen {
 SettingsTestPlan g_settingsTestPlan = SettingsTestPlan::Cancel;
 SettingsTestSeen g_settingsTestSeen;
 
+// The rebinding plan: the key pressed in each capture prompt, and what the prompts and the list showed.
+struct RebindTestSeen {
+    int32_t prompts = 0;
+    std::string lastPrompt;
+    bool dialogEnabledAfterCapture = false;
+    std::string keyCell;
+    std::string escapeAltCell;
+    std::string joystickCellBefore;
+    std::string joystickCellAfter;
+    int32_t promptsAfterJoystickAltClick = -1;
+};
+uint32_t g_rebindTestKey = 0;
+RebindTestSeen g_rebindTestSeen;
+host::DialogWindow g_rebindTestDialog = nullptr;
+
+// The rows of the input list: the first key row whose axis has a name, and the first joystick row.
+void rebindTestFindRows(int32_t* keyRow, int32_t* joystickRow) {
+    DynamicArray<SettingsInputRow> rows;
+    InputManager* input = getInputManager();
+    buildSettingsInputRows(input->axes, rows);
+    *keyRow = -1;
+    *joystickRow = -1;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const InputAxis& axis = input->axes[static_cast<size_t>(rows[i].axisIndex)];
+        if (axis.kind == kInputAxisKeys && *keyRow < 0 && !rows[i].negative) {
+            *keyRow = static_cast<int32_t>(i);
+        }
+        if (axis.kind == kInputAxisJoystick && *joystickRow < 0) {
+            *joystickRow = static_cast<int32_t>(i);
+        }
+    }
+}
+
+void rebindTestDrive(host::DialogWindow input) {
+    RebindTestSeen& seen = g_rebindTestSeen;
+    seen = RebindTestSeen{};
+    int32_t keyRow = -1;
+    int32_t joystickRow = -1;
+    rebindTestFindRows(&keyRow, &joystickRow);
+    ASSERT_GE(keyRow, 0);
+    ASSERT_GE(joystickRow, 0);
+    // A key row's primary cell takes the key pressed; Escape binds itself in the alternative cell.
+    g_rebindTestKey = 'Q';
+    host::activateListViewCell(input, keyRow, 1);
+    seen.keyCell = host::listViewCell(input, keyRow, 1);
+    seen.dialogEnabledAfterCapture = host::isDialogWindowEnabled(g_rebindTestDialog);
+    g_rebindTestKey = host::VK_ESCAPE;
+    host::activateListViewCell(input, keyRow, 2);
+    seen.escapeAltCell = host::listViewCell(input, keyRow, 2);
+    // Escape cancels a joystick capture; the alternative cell of a joystick row opens no prompt.
+    seen.joystickCellBefore = host::listViewCell(input, joystickRow, 1);
+    host::activateListViewCell(input, joystickRow, 1);
+    seen.joystickCellAfter = host::listViewCell(input, joystickRow, 1);
+    const int32_t prompts = seen.prompts;
+    host::activateListViewCell(input, joystickRow, 2);
+    seen.promptsAfterJoystickAltClick = seen.prompts - prompts;
+}
+
+void rebindTestOnPrompt(host::DialogWindow prompt) {
+    ++g_rebindTestSeen.prompts;
+    g_rebindTestSeen.lastPrompt = host::dialogWindowText(host::dialogItem(prompt, kSettingsPromptTextId));
+    host::pressDialogKey(prompt, g_rebindTestKey);
+}
+
 host::DialogWindow settingsTestScreenItem(host::DialogWindow dialog, int32_t id) {
     auto* tabs = reinterpret_cast<TabPages*>(host::dialogUserData(host::dialogItem(dialog, kSettingsTabsId)));
     return tabs != nullptr ? tabs->pageItem(0, id) : nullptr;
 }
 
 void settingsTestDrive(host::DialogWindow dialog, int32_t templateId) {
+    if (templateId == kSettingsCapturePromptId) {
+        rebindTestOnPrompt(dialog);
+        return;
+    }
     if (templateId != kSettingsDialogId) {
         return;
     }
@@ -247,6 +319,12 @@ void settingsTestDrive(host::DialogWindow dialog, int32_t templateId) {
     seen.inputRows = host::listViewRowCount(input);
     seen.inputColumns = host::listViewColumnCount(input);
     seen.firstRowName = host::listViewCell(input, 0, 0);
+    if (g_settingsTestPlan == SettingsTestPlan::Rebind) {
+        g_rebindTestDialog = dialog;
+        rebindTestDrive(input);
+        host::clickDialogButton(host::dialogItem(dialog, host::IDOK));
+        return;
+    }
     if (g_settingsTestPlan == SettingsTestPlan::Cancel) {
         host::clickDialogButton(host::dialogItem(dialog, host::IDCANCEL));
         return;
@@ -365,6 +443,33 @@ TEST(SettingsDialogX11Test, TheDialogListsEveryResolutionAndLevelAndAConfirmedCh
     EXPECT_FALSE(getScreenManager()->isFullScreen());
     levels->loadCurrentFromRegistry();
     EXPECT_EQ(levels->currentIndex, seen.pickedQuality);
+
+    // Rebinding: a double click on a binding opens the capture prompt; the key pressed in it is the new
+    // binding, shown in the list and stored.
+    g_settingsTestPlan = SettingsTestPlan::Rebind;
+    host::setDialogShownHook(settingsTestDrive);
+    EXPECT_TRUE(showDialog());
+    host::setDialogShownHook(nullptr);
+    const RebindTestSeen& rebind = g_rebindTestSeen;
+    EXPECT_EQ(rebind.prompts, 3);
+    EXPECT_TRUE(rebind.dialogEnabledAfterCapture) << "the capture enables the dialog again";
+    EXPECT_EQ(rebind.lastPrompt.rfind(kCaptureJoystickPromptText, 0), 0u) << rebind.lastPrompt;
+    EXPECT_EQ(rebind.keyCell, keyCodeToName(keyNameToCode("q")).c_str());
+    EXPECT_EQ(rebind.escapeAltCell, keyCodeToName(kCaptureCancelKey).c_str());
+    EXPECT_EQ(rebind.joystickCellAfter, rebind.joystickCellBefore) << "Escape cancels a joystick capture";
+    EXPECT_EQ(rebind.promptsAfterJoystickAltClick, 0);
+    int32_t keyRow = -1;
+    int32_t joystickRow = -1;
+    rebindTestFindRows(&keyRow, &joystickRow);
+    DynamicArray<SettingsInputRow> reboundRows;
+    buildSettingsInputRows(getInputManager()->axes, reboundRows);
+    const InputAxis& rebound =
+        getInputManager()->axes[static_cast<size_t>(reboundRows[static_cast<size_t>(keyRow)].axisIndex)];
+    EXPECT_EQ(rebound.positiveButton, keyNameToCode("q"));
+    EXPECT_EQ(rebound.altPositiveButton, kCaptureCancelKey);
+    String stored = rebound.name;
+    stored.append(kBindingPositiveKeySuffix);
+    EXPECT_EQ(std::string(getSettingString(stored.c_str(), String()).c_str()), "q");
 
     shutdownOnExit();
     host::closeWindowSystem();

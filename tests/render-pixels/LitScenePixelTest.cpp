@@ -6,19 +6,26 @@
 // the light, and computes the colour: ambient plus the light's colour times the cosine, the light's share
 // taken away in shadow (and on faces turned away). The forward path must match it with the box's shadow for
 // one, two and four splits of the shadow range fitted by split spheres (the ground reaches through several
-// splits) for one and four close-fitted splits and for four splits fitted by their corners, with a second
-// box outside the camera's view whose shadow falls on the ground in view (one and four splits), and without
-// shadows; the per-vertex path and the light pre-pass (whose items are lit per vertex) must match it without
-// shadows. Pixels within two pixels of an edge (of the box or of the shadow) are left out; every other pixel
-// must be within the stated tolerance. The devices must also agree with each other at every pixel, edges
-// included, within the same tolerance.
+// splits), for one and four close-fitted splits and for four splits fitted by their corners (a split map is
+// gathered on the screen first; without screen-space shadows the map is drawn whole), with a second box
+// outside the camera's view whose shadow falls on the ground in view (one and four splits), with one split
+// gathered on the screen, hard and soft (blurred), with maps of depth packed into colour (a device without
+// depth textures), with a shadow distance that fades the shadow's far part out, with the shadow of a spot
+// light (whose cone is wide) and of a point light (its cube map), with a narrow spot cone whose edge falls
+// on the ground, and without shadows; the per-vertex path and the light pre-pass (whose
+// items are lit per vertex) must match it without shadows. Pixels within two pixels of an edge (of the box or
+// of the shadow) are left out; every other pixel must be within the stated tolerance. The devices must also
+// agree with each other at every pixel, edges included, within the same tolerance.
+#include "gfx/device/GraphicsCaps.h"
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/MeshRenderers.h"
 #include "gfx/mesh/PrimitiveMeshes.h"
 #include "gfx/textures/Texture2D.h"
 #include "render-pixels/RenderPixelWorld.h"
+#include "render/lighting/ForwardLighting.h"
 #include "render/lighting/Light.h"
 #include "render/lighting/SceneRenderSettings.h"
+#include "render/lighting/ScreenSpaceShadows.h"
 #include "render/lighting/ShadowSplits.h"
 #include "resources/settings/GraphicsQualityLevels.h"
 #include "support/Gles2DeviceFixture.h"
@@ -62,14 +69,22 @@ constexpr float kLitBoxHalf[3] = {1.0f, 1.0f, 1.0f};
 // ground left of the first box, so that only its shadow is seen.
 constexpr float kLitHiddenBoxCenter[3] = {-4.0f, 6.5f, 11.5f};
 constexpr float kLitHiddenBoxHalf[3] = {1.5f, 1.5f, 1.5f};
-// The spot light case: a dimmer sun without shadows and a spot light above the ground before the box,
-// pointing straight down, casting the box's shadow towards the camera (its range keeps every point in view
-// well inside it, its cone holds the box and its shadow).
+// The local light cases: a dimmer sun without shadows and a spot or point light above the ground behind the
+// box, casting the box's shadow towards the camera (its range keeps every point in view well inside it). The
+// spot light points straight down; its wide cone holds the box and its shadow, its narrow one ends on the
+// ground in view.
 constexpr float kLitSpotSunColour = 0.3f;
 constexpr float kLitSpotColour = 0.6f;
 constexpr float kLitSpotPosition[3] = {0.0f, 6.0f, 5.0f};
 constexpr float kLitSpotRange = 40.0f;
 constexpr float kLitSpotAngle = 110.0f;
+constexpr float kLitNarrowSpotAngle = 80.0f;
+// No spot or point light besides the sun.
+constexpr int32_t kLitNoLocalLight = -1;
+// The quality level's shadow distance; the fade case's ends just beyond the box's shadow, so that the
+// shadow fades out over its far part.
+constexpr float kLitShadowRange = 30.0f;
+constexpr float kLitFadeShadowRange = 9.0f;
 // A fit mode that is neither close fit nor split spheres: the split's slice corners.
 constexpr int32_t kLitFitByCorners = 2;
 
@@ -245,10 +260,19 @@ struct LitCase {
     bool shadowed;
     int32_t splitCount;
     int32_t fitMode;
-    // A shadowed spot light besides an unshadowed, dimmer sun.
-    bool spot;
+    // The type of a light (spot or point) besides an unshadowed, dimmer sun, which casts the shadows; or
+    // kLitNoLocalLight.
+    int32_t localLight;
     // A second box outside the camera's view whose shadow falls on the ground in view.
     bool hiddenCaster;
+    float shadowRange = kLitShadowRange;
+    float spotAngle = kLitSpotAngle;
+    // The sun's shadow gathered on the screen first, then read there by the lit passes.
+    bool screenSpace = false;
+    // The device taken to have no depth textures: the maps hold depth packed into colour.
+    bool packedMaps = false;
+    // The sun's shadows soft (and soft shadows allowed): the shadow gathered on the screen is blurred.
+    bool softShadows = false;
 };
 
 void PrintTo(const LitCase& c, std::ostream* out) {
@@ -275,20 +299,48 @@ struct LitLighting {
     bool spotShaded = false;
 };
 
+// The share of a spot light that reaches a point: full inside the cone, falling to none over its outer
+// edge (in the tangent of the angle from the axis, as the lit shader measures it), none behind the light.
+float litSpotCone(const LitVector& point, float angle) {
+    const LitVector fromLight = litAdd(point, litScale(litSpotPosition(), -1.0f));
+    const float along = -fromLight.y;
+    if (along <= 0.0f) {
+        return 0.0f;
+    }
+    const float across = std::sqrt(fromLight.x * fromLight.x + fromLight.z * fromLight.z);
+    const float ratio = across / (along * std::tan(angle * 0.5f * kLitPi / 180.0f));
+    return std::clamp((1.0f - ratio) * kSpotConeEdgeSharpness, 0.0f, 1.0f);
+}
+
+// The part of the sun's shadow left at a point: none up to the fade's start, all of it gone at the shadow
+// distance (the camera depth over the last fifth of the shadow range, as the close fit fades).
+float litShadowFade(const LitSample& at, const LitCase& c) {
+    const float a = kLitCameraPitch * kLitPi / 180.0f;
+    const LitVector forward{0.0f, -std::sin(a), std::cos(a)};
+    const LitVector camera{kLitCameraPosition[0], kLitCameraPosition[1], kLitCameraPosition[2]};
+    const float depth = litDot(litAdd(at.point, litScale(camera, -1.0f)), forward);
+    const float start = c.shadowRange * (1.0f - kShadowFadeFraction);
+    return std::clamp((depth - start) / (c.shadowRange - start), 0.0f, 1.0f);
+}
+
 LitLighting litLightingAt(const LitSample& at, const LitCase& c) {
     LitLighting out;
+    const bool local = c.localLight != kLitNoLocalLight;
     const LitVector towardsLight = litScale(litLightTravel(), -1.0f);
     const float sunCosine = litDot(at.normal, towardsLight);
-    out.sunShaded = sunCosine <= 0.0f || (c.shadowed && !c.spot && at.occluded);
-    out.sun = out.sunShaded ? 0.0f : (c.spot ? kLitSpotSunColour : kLitLightColour) * sunCosine;
-    if (c.spot) {
+    const bool sunShadow = c.shadowed && !local && at.occluded;
+    out.sunShaded = sunCosine <= 0.0f || sunShadow;
+    const float sunShare = sunCosine <= 0.0f ? 0.0f : (sunShadow ? litShadowFade(at, c) : 1.0f);
+    out.sun = sunShare * (local ? kLitSpotSunColour : kLitLightColour) * sunCosine;
+    if (local) {
         const LitVector toSpot = litAdd(litSpotPosition(), litScale(at.point, -1.0f));
         const float squared = litDot(toSpot, toSpot);
         const float spotCosine = litDot(at.normal, litScale(toSpot, 1.0f / std::sqrt(squared)));
         const float attenuation =
             1.0f / (1.0f + kAttenuationConstant / (kLitSpotRange * kLitSpotRange) * squared);
-        out.spotShaded = spotCosine <= 0.0f || at.spotOccluded;
-        out.spot = out.spotShaded ? 0.0f : kLitSpotColour * spotCosine * attenuation;
+        const float cone = c.localLight == kLightSpot ? litSpotCone(at.point, c.spotAngle) : 1.0f;
+        out.spotShaded = spotCosine <= 0.0f || (c.shadowed && at.spotOccluded);
+        out.spot = out.spotShaded ? 0.0f : kLitSpotColour * spotCosine * attenuation * cone;
     }
     return out;
 }
@@ -383,14 +435,20 @@ public:
         Camera* camera = nullptr;
         if (level != nullptr) {
             level->renderLightLimit = 4;
-            level->shadowQuality = 1;
-            level->shadowRange = 30.0f;
+            level->shadowQuality = c.softShadows ? 2 : 1;
+            level->shadowRange = c.shadowRange;
             level->shadowSplitCount = c.splitCount;
             level->shadowFitMode = c.fitMode;
             setProjectRenderPath(c.path);
             camera = buildScene(c);
         }
         EXPECT_NE(camera, nullptr) << "the lit shader or the scene could not be made";
+        setScreenSpaceShadowsEnabled(c.screenSpace);
+        GraphicsCaps& caps = getGraphicsCaps();
+        const uint8_t depthTextures = caps.hasDepthTextures;
+        if (c.packedMaps) {
+            caps.hasDepthTextures = 0;
+        }
         if (camera != nullptr) {
             device.clear(kClearColor | kClearDepth, {0.5f, 0.5f, 0.5f, 1.0f}, 1.0f, 0);
             camera->render(kCameraRenderActivateTarget, nullptr, nullptr);
@@ -398,6 +456,8 @@ public:
             pixels.resize(static_cast<size_t>(kWidth * kHeight));
             EXPECT_TRUE(device.readPixels(0, 0, kWidth, kHeight, pixels.data()));
         }
+        caps.hasDepthTextures = depthTextures;
+        setScreenSpaceShadowsEnabled(false);
         stop();
         setGraphicsDevice(previous);
         return pixels;
@@ -510,17 +570,21 @@ private:
             static_cast<Light*>(produceObject(Light::kClassId, 0, kMemLabelObject, kCreateRegistered));
         light->reset();
         sun->attachComponent(light);
-        const float sunColour = c.spot ? kLitSpotSunColour : kLitLightColour;
+        const bool local = c.localLight != kLitNoLocalLight;
+        const float sunColour = local ? kLitSpotSunColour : kLitLightColour;
         light->setType(kLightDirectional);
         light->setColor({sunColour, sunColour, sunColour, 1.0f});
         light->setIntensity(1.0f);
-        light->setShadowType(c.shadowed && !c.spot ? kLightShadowsHard : kLightShadowsNone);
+        light->setShadowType(!c.shadowed || local ? kLightShadowsNone
+                                                  : (c.softShadows ? kLightShadowsSoft : kLightShadowsHard));
+        // The least softness: the blur reaches one pixel, inside the edge margin.
+        light->shadows.softness = 1.0f;
         light->shadows.resolution = 3;
         ground->activate();
         box->activate();
         sun->activate();
-        if (c.spot) {
-            addSpotLight();
+        if (local) {
+            addLocalLight(c);
         }
         Entity* eye =
             makeEntity("camera", {kLitCameraPosition[0], kLitCameraPosition[1], kLitCameraPosition[2]},
@@ -536,19 +600,20 @@ private:
         return camera;
     }
 
-    static void addSpotLight() {
-        Entity* entity = makeEntity("spot", {kLitSpotPosition[0], kLitSpotPosition[1], kLitSpotPosition[2]},
-                                    litPitch(90.0f), {1.0f, 1.0f, 1.0f});
+    static void addLocalLight(const LitCase& c) {
+        Entity* entity =
+            makeEntity("local light", {kLitSpotPosition[0], kLitSpotPosition[1], kLitSpotPosition[2]},
+                       litPitch(90.0f), {1.0f, 1.0f, 1.0f});
         auto* light =
             static_cast<Light*>(produceObject(Light::kClassId, 0, kMemLabelObject, kCreateRegistered));
         light->reset();
         entity->attachComponent(light);
-        light->setType(kLightSpot);
+        light->setType(c.localLight);
         light->setColor({kLitSpotColour, kLitSpotColour, kLitSpotColour, 1.0f});
         light->setIntensity(1.0f);
         light->setRange(kLitSpotRange);
-        light->setSpotAngle(kLitSpotAngle);
-        light->setShadowType(kLightShadowsHard);
+        light->setSpotAngle(c.spotAngle);
+        light->setShadowType(c.shadowed ? kLightShadowsHard : kLightShadowsNone);
         light->shadows.resolution = 3;
         entity->activate();
     }
@@ -640,6 +705,20 @@ void litCheckDevicesAgree(const std::vector<Rgba>& a, const std::vector<Rgba>& b
     EXPECT_EQ(differing, 0) << nameA << " and " << nameB;
 }
 
+// The pixels whose value lies between the sun-lit and the shadowed ground's, well clear of both: only a
+// blurred shadow makes them (the lit faces and the ground take one of the two values, and shadows read
+// by point sampling are whole).
+int litBlendedPixels(const std::vector<Rgba>& pixels) {
+    const float sunCosine = litDot({0.0f, 1.0f, 0.0f}, litScale(litLightTravel(), -1.0f));
+    const int lit = unorm8(kLitAmbient + kLitLightColour * sunCosine);
+    const int shadowed = unorm8(kLitAmbient);
+    int blended = 0;
+    for (const Rgba& pixel : pixels) {
+        blended += pixel.r > shadowed + 2 * kLitTolerance && pixel.r < lit - 2 * kLitTolerance ? 1 : 0;
+    }
+    return blended;
+}
+
 } // namespace
 
 class LitScenePixelTest : public testing::TestWithParam<LitCase> {};
@@ -652,6 +731,10 @@ TEST_P(LitScenePixelTest, EveryDeviceShowsTheAmbientAndTheLambertOfTheLightWithT
         drawn[d] = litDrawOn(kLitDevices[d], c);
         ASSERT_EQ(drawn[d].size(), expected.size()) << litDeviceName(kLitDevices[d]);
         litCheckAgainstReference(drawn[d], expected, c, litDeviceName(kLitDevices[d]));
+        if (c.softShadows) {
+            EXPECT_GT(litBlendedPixels(drawn[d]), 10)
+                << litDeviceName(kLitDevices[d]) << ": the shadow is blurred";
+        }
     }
     for (size_t d = 1; d < std::size(kLitDevices); ++d) {
         litCheckDevicesAgree(drawn[0], drawn[d], litDeviceName(kLitDevices[0]),
@@ -662,20 +745,43 @@ TEST_P(LitScenePixelTest, EveryDeviceShowsTheAmbientAndTheLambertOfTheLightWithT
 INSTANTIATE_TEST_SUITE_P(
     Paths, LitScenePixelTest,
     testing::Values(
-        LitCase{"ForwardUnshadowed", kRenderPathForward, false, 1, kShadowFitSplitSpheres, false, false},
-        LitCase{"ForwardOneSplit", kRenderPathForward, true, 1, kShadowFitSplitSpheres, false, false},
-        LitCase{"ForwardTwoSplitSpheres", kRenderPathForward, true, 2, kShadowFitSplitSpheres, false, false},
-        LitCase{"ForwardFourSplitSpheres", kRenderPathForward, true, 4, kShadowFitSplitSpheres, false, false},
-        LitCase{"ForwardOneSplitCloseFit", kRenderPathForward, true, 1, kShadowFitClose, false, false},
-        LitCase{"ForwardFourSplitsCloseFit", kRenderPathForward, true, 4, kShadowFitClose, false, false},
-        LitCase{"ForwardFourSplitsByCorners", kRenderPathForward, true, 4, kLitFitByCorners, false, false},
-        LitCase{"ForwardHiddenCasterOneSplit", kRenderPathForward, true, 1, kShadowFitSplitSpheres, false,
-                true},
+        LitCase{"ForwardUnshadowed", kRenderPathForward, false, 1, kShadowFitSplitSpheres, kLitNoLocalLight,
+                false},
+        LitCase{"ForwardOneSplit", kRenderPathForward, true, 1, kShadowFitSplitSpheres, kLitNoLocalLight,
+                false},
+        // Without screen-space shadows the map is not split, whatever the quality level asks.
+        LitCase{"ForwardFourSplitSpheresUnsplit", kRenderPathForward, true, 4, kShadowFitSplitSpheres,
+                kLitNoLocalLight, false},
+        LitCase{"ForwardTwoSplitSpheres", kRenderPathForward, true, 2, kShadowFitSplitSpheres,
+                kLitNoLocalLight, false, kLitShadowRange, kLitSpotAngle, true},
+        LitCase{"ForwardFourSplitSpheres", kRenderPathForward, true, 4, kShadowFitSplitSpheres,
+                kLitNoLocalLight, false, kLitShadowRange, kLitSpotAngle, true},
+        LitCase{"ForwardOneSplitCloseFit", kRenderPathForward, true, 1, kShadowFitClose, kLitNoLocalLight,
+                false},
+        LitCase{"ForwardFourSplitsCloseFit", kRenderPathForward, true, 4, kShadowFitClose, kLitNoLocalLight,
+                false, kLitShadowRange, kLitSpotAngle, true},
+        LitCase{"ForwardFourSplitsByCorners", kRenderPathForward, true, 4, kLitFitByCorners, kLitNoLocalLight,
+                false, kLitShadowRange, kLitSpotAngle, true},
+        LitCase{"ForwardHiddenCasterOneSplit", kRenderPathForward, true, 1, kShadowFitSplitSpheres,
+                kLitNoLocalLight, true},
         LitCase{"ForwardHiddenCasterFourSplitSpheres", kRenderPathForward, true, 4, kShadowFitSplitSpheres,
-                false, true},
-        LitCase{"ForwardSpotShadow", kRenderPathForward, true, 1, kShadowFitSplitSpheres, true, false},
-        LitCase{"PerVertex", kRenderPathPerVertex, false, 1, kShadowFitSplitSpheres, false, false},
-        LitCase{"LightPrepass", kRenderPathLightPrepass, false, 1, kShadowFitSplitSpheres, false, false}),
+                kLitNoLocalLight, true, kLitShadowRange, kLitSpotAngle, true},
+        LitCase{"ForwardFourSplitSpheresPackedDepth", kRenderPathForward, true, 4, kShadowFitSplitSpheres,
+                kLitNoLocalLight, false, kLitShadowRange, kLitSpotAngle, true, true},
+        LitCase{"ForwardScreenSpaceOneSplit", kRenderPathForward, true, 1, kShadowFitSplitSpheres,
+                kLitNoLocalLight, false, kLitShadowRange, kLitSpotAngle, true},
+        LitCase{"ForwardScreenSpaceSoftOneSplit", kRenderPathForward, true, 1, kShadowFitSplitSpheres,
+                kLitNoLocalLight, false, kLitShadowRange, kLitSpotAngle, true, false, true},
+        LitCase{"ForwardShadowFade", kRenderPathForward, true, 1, kShadowFitClose, kLitNoLocalLight, false,
+                kLitFadeShadowRange},
+        LitCase{"ForwardSpotShadow", kRenderPathForward, true, 1, kShadowFitSplitSpheres, kLightSpot, false},
+        LitCase{"ForwardSpotCone", kRenderPathForward, false, 1, kShadowFitSplitSpheres, kLightSpot, false,
+                kLitShadowRange, kLitNarrowSpotAngle},
+        LitCase{"ForwardPointShadow", kRenderPathForward, true, 1, kShadowFitSplitSpheres, kLightPoint,
+                false},
+        LitCase{"PerVertex", kRenderPathPerVertex, false, 1, kShadowFitSplitSpheres, kLitNoLocalLight, false},
+        LitCase{"LightPrepass", kRenderPathLightPrepass, false, 1, kShadowFitSplitSpheres, kLitNoLocalLight,
+                false}),
     [](const testing::TestParamInfo<LitCase>& info) { return info.param.name; });
 
 } // namespace vireo

@@ -45,7 +45,7 @@ protected:
         installOpenGLShaderBackEnds();
         previous = getGraphicsDevice();
         setGraphicsDevice(device);
-        world.start(renderPixelRegisterClasses, renderPixelRegisterHandlers);
+        world.start(registerClasses, registerHandlers);
         startRenderLoop();
         getQueuedRenderableRegistry()->windowRect = {0.0f, 0.0f, static_cast<float>(kWidth),
                                                      static_cast<float>(kHeight)};
@@ -58,20 +58,25 @@ protected:
         OpenGLDeviceFixture::TearDown();
     }
 
-    // An active entity whose transform sits at position, turned half a turn about y so that a camera on it
-    // looks down world -z.
-    static Camera* makeCamera(const Vector3& position = {0.0f, 0.0f, 0.0f}) {
+    // An active entity whose transform sits at position.
+    static Entity* makeEntity(const char* name, const Vector3& position) {
         auto* entity =
             static_cast<Entity*>(produceObject(Entity::kClassId, 0, kMemLabelObject, kCreateRegistered));
         entity->reset();
-        entity->setName("camera");
+        entity->setName(name);
         auto* transform = static_cast<Transform*>(
             produceObject(Transform::kClassId, 0, kMemLabelObject, kCreateRegistered));
         transform->reset();
         transform->setLocalPosition(position);
-        transform->setLocalRotation({0.0f, 1.0f, 0.0f, 0.0f});
         entity->attachComponent(transform);
         entity->activate();
+        return entity;
+    }
+
+    // A camera on an entity at position, turned half a turn about y so that it looks down world -z.
+    static Camera* makeCamera(const Vector3& position = {0.0f, 0.0f, 0.0f}) {
+        Entity* entity = makeEntity("camera", position);
+        static_cast<Transform*>(entity->getTransform())->setLocalRotation({0.0f, 1.0f, 0.0f, 0.0f});
         auto* camera =
             static_cast<Camera*>(produceObject(Camera::kClassId, 0, kMemLabelObject, kCreateRegistered));
         camera->reset();
@@ -81,6 +86,9 @@ protected:
 
     MaterialTestWorld world;
     GraphicsDevice* previous = nullptr;
+    // A fixture with classes of its own sets these before its set-up runs (they include the defaults).
+    void (*registerClasses)() = renderPixelRegisterClasses;
+    void (*registerHandlers)() = renderPixelRegisterHandlers;
 };
 
 } // namespace vireo

@@ -384,7 +384,7 @@ TEST_F(ShadowCasterCullingTest, ASpotLightTakesTheCastersInsideItsCone) {
     makeRenderer("aboveViewUnderSpot", {0.0f, 10.0f, -10.0f}, casterMaterial);
     makeRenderer("outsideCone", {0.0f, 0.0f, -40.0f}, casterMaterial);
     makeRenderer("aboveSpot", {0.0f, 25.0f, -10.0f}, casterMaterial);
-    SpotShadowView view;
+    LocalShadowView view;
     ASSERT_TRUE(setupSpotShadowMatrices(*spot, false, view));
     EXPECT_EQ(collect(*spot, view.planes), (std::vector<std::string>{"aboveViewUnderSpot*", "underSpot"}));
     // Without the cone's planes a spot light culls nothing.

@@ -50,7 +50,8 @@ protected:
         return camera;
     }
 
-    // The three calls that draw the box of a renderer placed at position.
+    // The calls that draw the box of a renderer placed at position: the pass prepared at the box's matrix,
+    // then the batch's draw of its one record, which sets the record's matrix again.
     static void renderSequenceDrawAt(RenderSequenceCalls& calls, const Vector3& position) {
         Matrix4x4 world;
         world.setIdentity();
@@ -65,12 +66,15 @@ protected:
               "setDepthState()", "setRasterState()", "setStencilState(0)"}) {
             calls.push_back(state);
         }
+        calls.push_back("setWorldMatrixAndType(" + formatRecordedMatrix(world) + ",0)");
         calls.push_back("draw(0,36,0,0,24)");
     }
 
     // What renderAfterCull of the sequence scene sends with activation of the target (flag 2), sRGB writes
-    // during the draws and the sky as given, and wireframe the state found before the render.
-    static RenderSequenceCalls renderSequenceExpected(Camera& camera, bool linear, bool wireframe) {
+    // during the draws and the sky as given, and wireframe the state found before the render; forward: the
+    // ranges are drawn by the forward path, which puts back the scissor state it found (off) after each.
+    static RenderSequenceCalls renderSequenceExpected(Camera& camera, bool linear, bool wireframe,
+                                                      bool forward = true) {
         const std::string view =
             "setViewMatrix(" + formatRecordedMatrix(camera.getWorldToCameraMatrix()) + ")";
         const std::string sRGB = linear ? "setSRGBWrite(1)" : "setSRGBWrite(0)";
@@ -89,6 +93,9 @@ protected:
         };
         renderSequenceDrawAt(calls, {1.0f, 0.0f, -3.0f});
         renderSequenceDrawAt(calls, {0.0f, 0.0f, -12.0f});
+        if (forward) {
+            calls.push_back("disableScissor()");
+        }
         calls.push_back("setSRGBWrite(0)");
         calls.push_back(view);
         // The sky bracket (no sky is drawn without a sky material).
@@ -100,6 +107,9 @@ protected:
         calls.push_back("markBoundSurfacesUndefined()");
         renderSequenceDrawAt(calls, {0.0f, 0.0f, -14.0f});
         renderSequenceDrawAt(calls, {0.0f, 0.0f, -4.0f});
+        if (forward) {
+            calls.push_back("disableScissor()");
+        }
         calls.push_back("setSRGBWrite(0)");
         calls.push_back(view);
         // The state put back after the render loop.
@@ -122,8 +132,9 @@ TEST_F(CameraRenderSequenceTestWorld, RenderOfACulledSetSendsTheExactDeviceCalls
         ASSERT_TRUE(camera->cull(set));
         device->clearRecordedCalls();
         camera->renderAfterCull(set, kCameraRenderActivateTarget);
-        EXPECT_EQ(renderSequenceLines(device->getRecordedTexts()),
-                  renderSequenceLines(renderSequenceExpected(*camera, false, false)));
+        EXPECT_EQ(
+            renderSequenceLines(device->getRecordedTexts()),
+            renderSequenceLines(renderSequenceExpected(*camera, false, false, path == kRenderPathForward)));
         set.destroy();
     }
 }
@@ -194,11 +205,28 @@ TEST_F(CameraRenderSequenceTestWorld, RenderWithNothingVisibleStillClearsBracket
     camera->renderAfterCull(set, kCameraRenderActivateTarget);
     const std::vector<std::string> names = device->getRecordedNames();
     const RenderSequenceCalls expected = {
-        "setRenderTargets", "setViewport",   "setProjectionMatrix", "setViewMatrix",
-        "setViewMatrix",    "setSRGBWrite",  "setScissorRect",      "clear",
-        "disableScissor",   "setSRGBWrite",  "setViewMatrix",       "setSRGBWrite",
-        "setSRGBWrite",     "setViewMatrix", "setSRGBWrite",        "markBoundSurfacesUndefined",
-        "setSRGBWrite",     "setViewMatrix", "setWireframe",        "setNormalizationAndBackface",
+        "setRenderTargets",
+        "setViewport",
+        "setProjectionMatrix",
+        "setViewMatrix",
+        "setViewMatrix",
+        "setSRGBWrite",
+        "setScissorRect",
+        "clear",
+        "disableScissor",
+        "disableScissor",
+        "setSRGBWrite",
+        "setViewMatrix",
+        "setSRGBWrite",
+        "setSRGBWrite",
+        "setViewMatrix",
+        "setSRGBWrite",
+        "markBoundSurfacesUndefined",
+        "disableScissor",
+        "setSRGBWrite",
+        "setViewMatrix",
+        "setWireframe",
+        "setNormalizationAndBackface",
     };
     EXPECT_EQ(renderSequenceLines(names), renderSequenceLines(expected));
     set.destroy();

@@ -31,6 +31,14 @@ public:
     std::vector<ColorRGBA> ambient;
 };
 
+// The null device answering the viewport and scissor rectangle it was given (the plain null device answers
+// fixed ones).
+class ScissorDevice : public NullGraphicsDevice {
+public:
+    void getViewport(int32_t out[4]) override { GraphicsDevice::getViewport(out); }
+    void getScissorRect(int32_t out[4]) override { GraphicsDevice::getScissorRect(out); }
+};
+
 Texture2D* makeTexture2D(int32_t width, int32_t height) {
     Texture2D* texture = createRuntimeTexture2D(kMemLabelTexture);
     EXPECT_TRUE(texture->initTexture(width, height, kTextureFormatR8G8B8A8, 0, 1, nullptr));
@@ -210,6 +218,37 @@ TEST_F(LightComponentTest, TheDeviceLightRecordDescribesEachLightType) {
     EXPECT_FLOAT_EQ(p.color.g, 0.25f);
     EXPECT_FLOAT_EQ(p.color.a, 0.0f);
     EXPECT_FLOAT_EQ(p.quadraticAttenuation, kAttenuationConstant / 100.0f);
+}
+
+// A light scissors the device to its viewport-relative rectangle in whole pixels of the viewport, and the
+// saved state comes back afterwards, whether scissoring was off or on before.
+TEST_F(LightComponentTest, ALightScissorsTheViewportPartItCoversAndTheSavedScissorComesBack) {
+    destroyGraphicsDevice();
+    GraphicsDevice* device = VIREO_NEW(ScissorDevice, kMemLabelGfxDevice);
+    setGraphicsDevice(device);
+    device->setViewport(10, 20, 200, 100);
+    device->disableScissor();
+    const SavedScissor off = saveScissor();
+    setLightScissorRect({0.25f, 0.5f, 0.5f, 0.254f});
+    int32_t rect[4];
+    device->getScissorRect(rect);
+    EXPECT_TRUE(device->isScissorEnabled());
+    EXPECT_EQ((std::vector<int32_t>{rect[0], rect[1], rect[2], rect[3]}),
+              (std::vector<int32_t>{60, 70, 100, 25}));
+    restoreScissor(off);
+    EXPECT_FALSE(device->isScissorEnabled());
+
+    device->setScissorRect(1, 2, 3, 4);
+    const SavedScissor on = saveScissor();
+    setLightScissorRect({0.0f, 0.0f, 1.0f, 1.0f});
+    device->getScissorRect(rect);
+    EXPECT_EQ((std::vector<int32_t>{rect[0], rect[1], rect[2], rect[3]}),
+              (std::vector<int32_t>{10, 20, 200, 100}));
+    restoreScissor(on);
+    device->getScissorRect(rect);
+    EXPECT_TRUE(device->isScissorEnabled());
+    EXPECT_EQ((std::vector<int32_t>{rect[0], rect[1], rect[2], rect[3]}), (std::vector<int32_t>{1, 2, 3, 4}));
+    device->disableScissor();
 }
 
 TEST_F(LightComponentTest, TheLightKindKeywordReplacesTheOtherKindBitsOnly) {

@@ -17,6 +17,8 @@ protected:
         mesh = VIREO_NEW(Mesh, kMemLabelMeshData, kMemLabelMeshData, kCreateRegistered);
         mesh->localBounds = {{0.0f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.5f}};
         mesh->gpuBuffer = getGraphicsDevice()->createVertexBuffer();
+        // Unreadable: the mesh draws from the buffer it has (it holds no vertices to upload).
+        mesh->isReadable = 0;
         mesh->subMeshes.clear();
         for (uint32_t i = 0; i < 2; ++i) {
             SubMesh range;

@@ -11,6 +11,7 @@
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/device/NullGraphicsDevice.h"
+#include "gfx/mesh/ImmediateDrawing.h"
 #include "gfx/mesh/Mesh.h"
 #include "gfx/shaders/Material.h"
 #include "gfx/shaders/Shader.h"
@@ -49,6 +50,8 @@ public:
         if (GraphicsDevice* device = getGraphicsDevice()) {
             mesh.gpuBuffer = device->createVertexBuffer();
         }
+        // Unreadable: the mesh draws from the buffer it has (it holds no vertices to upload).
+        mesh.isReadable = 0;
         mesh.subMeshes.clear();
         for (uint32_t i = 0; i < 3; ++i) {
             SubMesh range;

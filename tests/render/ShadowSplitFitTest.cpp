@@ -1,13 +1,19 @@
 // Directional shadow splits in the map: the fit of each split's light volume (close fit, split spheres and
 // slice corners) over the part of the view the split covers, the failure of every split when the shadow
 // distance does not reach past the near plane, the texel snapping that keeps a fixed point on the same
-// texel fraction while the camera moves, the tiles of one, two and four splits, and the map sizes.
+// texel fraction while the camera moves, the tiles of one, two and four splits, the map sizes and their
+// halving into the graphics-memory budget, the faces of a point light's cube, and the shadow keywords of
+// each kind of map.
+#include "gfx/device/DeviceTypes.h"
+#include "gfx/shaders/ShaderKeywords.h"
+#include "gfx/textures/RenderTargetTexture.h"
 #include "render/lighting/Light.h"
 #include "render/lighting/ShadowMaps.h"
 #include "render/lighting/ShadowSplits.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -307,6 +313,145 @@ TEST(ShadowMapSizeTest, SizesArePowersOfTwoBetweenTheLeastSideAndTheLimit) {
                                        c.screenHeight, c.shift, c.highEnd, c.maxTexture, c.maxCube),
                   c.expected)
             << c.name;
+    }
+}
+
+struct ShadowMapBudgetCase {
+    const char* name;
+    int32_t width;
+    int32_t height;
+    int32_t dimension;
+    int64_t memoryMB;
+    int64_t renderTextureBytes;
+    int64_t textureBytes;
+    bool fits;
+    int32_t expectedWidth;
+    int32_t expectedHeight;
+};
+
+// A colour map with the small depth buffer takes 6 bytes a pixel (a cube 26); the budget is a fifth of the
+// memory left, in whole kilobytes, and a map must stay below it.
+TEST(ShadowMapBudgetTest, TheMapIsHalvedUntilItFitsAFifthOfTheMemoryLeft) {
+    constexpr int64_t kMB = 1024 * 1024;
+    const ShadowMapBudgetCase cases[] = {
+        {"fits at once", 1024, 1024, kTextureDimension2D, 64, 0, 0, true, 1024, 1024},
+        {"halved once", 2048, 2048, kTextureDimension2D, 64, 0, 0, true, 1024, 1024},
+        {"two splits fit", 2048, 1024, kTextureDimension2D, 64, 0, 0, true, 2048, 1024},
+        {"cube fits", 512, 512, kTextureDimensionCube, 64, 0, 0, true, 512, 512},
+        {"cube halved", 1024, 1024, kTextureDimensionCube, 64, 0, 0, true, 512, 512},
+        {"render textures use most", 1024, 1024, kTextureDimension2D, 64, 60 * kMB, 0, true, 256, 256},
+        {"textures use most", 1024, 1024, kTextureDimension2D, 64, 0, 60 * kMB, true, 256, 256},
+        {"small memory", 256, 256, kTextureDimension2D, 1, 0, 0, true, 128, 128},
+        {"never met", 8, 8, kTextureDimension2D, 1, 1020 * 1024, 0, false, 4, 4},
+        {"more in use than there is", 1024, 1024, kTextureDimension2D, 64, 0, 70 * kMB, false, 4, 4},
+    };
+    for (const ShadowMapBudgetCase& c : cases) {
+        int32_t width = c.width;
+        int32_t height = c.height;
+        EXPECT_EQ(fitShadowMapToMemoryBudget(width, height, kRenderTargetFormatColor, c.dimension, c.memoryMB,
+                                             c.renderTextureBytes, c.textureBytes),
+                  c.fits)
+            << c.name;
+        EXPECT_EQ(width, c.expectedWidth) << c.name;
+        EXPECT_EQ(height, c.expectedHeight) << c.name;
+    }
+}
+
+// Each face of a point light's cube sees the directions whose major axis (once mirrored in y, as receivers
+// look them up) is its own, at the texel the device samples a cube at for that direction: face
+// coordinates (sc, tc) over the major axis, as the cube faces are laid out (+x: -z, -y; -x: z, -y; +y: x,
+// z; -y: x, -z; +z: x, -y; -z: -x, -y). The faces' views mirror, as the cameras' views do.
+TEST(PointShadowFaceTest, EveryFaceDrawsItsDirectionsWhereTheCubeLookupFindsThem) {
+    const Vector3 light{1.0f, 2.0f, 3.0f};
+    const float direction[3] = {0.3f, -0.2f, 1.0f};
+    for (int32_t face = 0; face < kPointShadowFaceCount; ++face) {
+        // The direction with its major axis moved onto this face's axis and sign.
+        const int axis = face / 2;
+        const float sign = face % 2 == 0 ? 1.0f : -1.0f;
+        float r[3] = {direction[0], direction[1], direction[2]};
+        std::swap(r[axis], r[2]);
+        r[axis] *= sign;
+        float sc = 0.0f;
+        float tc = 0.0f;
+        const float ma = std::fabs(r[axis]);
+        switch (face) {
+        case 0:
+            sc = -r[2];
+            tc = -r[1];
+            break;
+        case 1:
+            sc = r[2];
+            tc = -r[1];
+            break;
+        case 2:
+            sc = r[0];
+            tc = r[2];
+            break;
+        case 3:
+            sc = r[0];
+            tc = -r[2];
+            break;
+        case 4:
+            sc = r[0];
+            tc = -r[1];
+            break;
+        default:
+            sc = -r[0];
+            tc = -r[1];
+            break;
+        }
+        LocalShadowView view;
+        setupPointShadowFace(light, 10.0f, face, false, view);
+        EXPECT_LT(view.view.determinant(), 0.0) << "face " << face;
+        const Vector3 point{light.x + r[0] * 2.0f, light.y - r[1] * 2.0f, light.z + r[2] * 2.0f};
+        Vector3 clip{0.0f, 0.0f, 0.0f};
+        ASSERT_TRUE(view.viewProjection.perspectiveMultiplyPoint(point, clip)) << face;
+        EXPECT_NEAR(clip.x, sc / ma, 1e-4f) << "face " << face;
+        EXPECT_NEAR(clip.y, tc / ma, 1e-4f) << "face " << face;
+        EXPECT_GT(clip.z, -1.0f) << "face " << face;
+        EXPECT_LT(clip.z, 1.0f) << "face " << face;
+        // The view keeps distances from the light: the caster pass writes the view-space length.
+        const Vector3 v = view.view.multiplyPoint3(point);
+        EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z),
+                    2.0f * std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]), 1e-4f);
+    }
+}
+
+struct ShadowKeywordCase {
+    const char* name;
+    int32_t lightType;
+    int32_t shadowType;
+    bool screenSpace;
+    bool softAllowed;
+    // Expected per kind: soft, screen, cube, depth.
+    bool soft;
+    bool screen;
+    bool cube;
+    bool depth;
+};
+
+// The receiving passes pick their variant by these: screen-space for a gathered shadow, a cube for a
+// point light's map, else a depth map; soft only for soft shadows where they are allowed. Clearing takes
+// every shadow keyword off.
+TEST(ShadowKeywordTest, EachMapKindSelectsItsVariant) {
+    const ShadowKeywordCase cases[] = {
+        {"directional map", kLightDirectional, kLightShadowsHard, false, true, false, false, false, true},
+        {"directional gathered", kLightDirectional, kLightShadowsHard, true, true, false, true, false, false},
+        {"soft allowed", kLightDirectional, kLightShadowsSoft, true, true, true, true, false, false},
+        {"soft not allowed", kLightDirectional, kLightShadowsSoft, true, false, false, true, false, false},
+        {"spot map", kLightSpot, kLightShadowsHard, false, false, false, false, false, true},
+        {"point cube", kLightPoint, kLightShadowsHard, false, false, false, false, true, false},
+    };
+    for (const ShadowKeywordCase& c : cases) {
+        setShadowKeywords(c.lightType, c.shadowType, c.screenSpace, c.softAllowed);
+        EXPECT_EQ(isGlobalShaderKeywordSet(shadowKeywordIndex(kShadowKeywordSoft)), c.soft) << c.name;
+        EXPECT_EQ(isGlobalShaderKeywordSet(shadowKeywordIndex(kShadowKeywordScreen)), c.screen) << c.name;
+        EXPECT_EQ(isGlobalShaderKeywordSet(shadowKeywordIndex(kShadowKeywordCube)), c.cube) << c.name;
+        EXPECT_EQ(isGlobalShaderKeywordSet(shadowKeywordIndex(kShadowKeywordDepth)), c.depth) << c.name;
+    }
+    clearShadowKeywords();
+    for (int32_t kind = 0; kind < kShadowKeywordCount; ++kind) {
+        EXPECT_FALSE(isGlobalShaderKeywordSet(shadowKeywordIndex(kind))) << kind;
     }
 }
 

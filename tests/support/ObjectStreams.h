@@ -1,10 +1,13 @@
 #pragma once
-// Stream writes and reads of one object held in memory, for tests of stored forms.
+// Stream writes and reads of one object held in memory, and its converting read against a type tree, for
+// tests of stored forms.
 
 #include "core/objects/Object.h"
+#include "serialize/ConvertingReader.h"
 #include "serialize/PagedSources.h"
 #include "serialize/StreamReader.h"
 #include "serialize/StreamWriter.h"
+#include "serialize/TypeTree.h"
 
 namespace vireo {
 
@@ -25,6 +28,17 @@ inline bool readObjectStream(Object& object, DynamicArray<uint8_t>& bytes) {
     reader.cursor.open(&source, 0, static_cast<uint32_t>(bytes.size()));
     object.transferStreamRead(reader);
     return !reader.cursor.hasFailed();
+}
+
+// The object's converting read of bytes stored as the tree describes.
+inline void readObjectConverting(Object& object, const TypeTreeNode& tree,
+                                 const DynamicArray<uint8_t>& bytes) {
+    ByteArrayPagedInput source(&bytes);
+    ConvertingReader reader;
+    const uint32_t size = static_cast<uint32_t>(bytes.size());
+    reader.initialize(&tree, 0, size, 0).open(&source, 0, size);
+    object.transferConvertingRead(reader);
+    reader.cursor.close();
 }
 
 } // namespace vireo

@@ -57,7 +57,44 @@ private:
     RecordingGraphicsDevice* recorder;
 };
 
+// The streaming buffer of the recording device: each chunk it draws is copied out before it is drawn.
+class RecordingDynamicVertexBuffer : public NullDynamicVertexBuffer {
+public:
+    explicit RecordingDynamicVertexBuffer(RecordingGraphicsDevice* device)
+        : NullDynamicVertexBuffer(device), recorder(device) {}
+
+    void drawChunk(const VertexInputBindings& bindings) override {
+        if (channelMask != 0 && locked == 0 && vertexScratch != nullptr) {
+            const auto* bytes = static_cast<const uint8_t*>(vertexScratch);
+            recorder->recordChunkDraw({0, channelMask, topology, vertexCount,
+                                       std::vector<uint8_t>(bytes, bytes + vertexCount * stride)});
+        }
+        NullDynamicVertexBuffer::drawChunk(bindings);
+    }
+
+private:
+    RecordingGraphicsDevice* recorder;
+};
+
 } // namespace
+
+RecordingGraphicsDevice::~RecordingGraphicsDevice() {
+    VIREO_DELETE(recordingDynamicBuffer, kMemLabelGfxDevice);
+}
+
+DynamicVertexBuffer* RecordingGraphicsDevice::getDynamicVertexBuffer() {
+    if (recordingDynamicBuffer == nullptr) {
+        recordingDynamicBuffer = VIREO_NEW(RecordingDynamicVertexBuffer, kMemLabelGfxDevice, this);
+    }
+    return recordingDynamicBuffer;
+}
+
+void RecordingGraphicsDevice::recordChunkDraw(RecordedChunkDraw draw) {
+    if (recording) {
+        draw.callsBefore = recordedCalls.size();
+        drawnChunks.push_back(std::move(draw));
+    }
+}
 
 std::string formatRecordedBytes(const void* data, int32_t size) {
     if (data == nullptr) {
@@ -384,6 +421,27 @@ void RecordingGraphicsDevice::immediateEnd() {
 void RecordingGraphicsDevice::setStereoTarget(int32_t eye) {
     CallScope scope(*this, "setStereoTarget", recordingInt(eye));
     NullGraphicsDevice::setStereoTarget(eye);
+}
+
+void RecordingGraphicsDevice::setUnorderedAccessBuffer(int32_t index, ComputeHandle buffer) {
+    CallScope scope(*this, "setUnorderedAccessBuffer",
+                    recordingJoin({recordingInt(index), recordingInt(buffer)}));
+    NullGraphicsDevice::setUnorderedAccessBuffer(index, buffer);
+}
+
+void RecordingGraphicsDevice::drawGeneratedVertices(int32_t topology, int32_t vertexCount,
+                                                    int32_t instanceCount) {
+    CallScope scope(
+        *this, "drawGeneratedVertices",
+        recordingJoin({recordingInt(topology), recordingInt(vertexCount), recordingInt(instanceCount)}));
+    NullGraphicsDevice::drawGeneratedVertices(topology, vertexCount, instanceCount);
+}
+
+void RecordingGraphicsDevice::drawGeneratedVerticesIndirect(int32_t topology, ComputeHandle buffer,
+                                                            int32_t byteOffset) {
+    CallScope scope(*this, "drawGeneratedVerticesIndirect",
+                    recordingJoin({recordingInt(topology), recordingInt(buffer), recordingInt(byteOffset)}));
+    NullGraphicsDevice::drawGeneratedVerticesIndirect(topology, buffer, byteOffset);
 }
 
 void RecordingGraphicsDevice::makeContextCurrent(GlContextRecord* context) {

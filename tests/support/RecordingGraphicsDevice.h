@@ -5,6 +5,10 @@
 // render with a list written out by hand. Queries (getters) answer as on the null device and are not
 // recorded: they change nothing.
 //
+// Chunks drawn from the device's streaming buffer are kept apart from the call list (the render sequences
+// written out by hand leave them out), each with its channel mask, topology, vertex count and a copy of its
+// vertex bytes, so a test can read back the geometry that camera-space effects built.
+//
 // Arguments are written with formatRecordedFloat (shortest round-trip form of a float) and matrices with
 // formatRecordedMatrix (16 values, column-major), so a test builds the expected texts with the same
 // functions.
@@ -31,9 +35,19 @@ std::string formatRecordedColor(const ColorRGBA& color);
 // The sum of the bytes as text, or "null" for no data.
 std::string formatRecordedBytes(const void* data, int32_t size);
 
+// One chunk of the streaming buffer as it was drawn, and how many calls were recorded before it.
+struct RecordedChunkDraw {
+    size_t callsBefore = 0;
+    uint32_t channelMask = 0;
+    uint32_t topology = 0;
+    uint32_t vertexCount = 0;
+    std::vector<uint8_t> vertices;
+};
+
 class RecordingGraphicsDevice : public NullGraphicsDevice {
 public:
     RecordingGraphicsDevice() = default;
+    ~RecordingGraphicsDevice() override;
 
     const std::vector<RecordedDeviceCall>& getRecordedCalls() const { return recordedCalls; }
     // The calls as "name(arguments)" texts, in order.
@@ -43,6 +57,9 @@ public:
     void clearRecordedCalls() { recordedCalls.clear(); }
     // Recording is on from construction; while off, calls pass through unrecorded.
     void setRecording(bool on) { recording = on; }
+    // The streaming-buffer chunks drawn (while recording), in order.
+    const std::vector<RecordedChunkDraw>& getDrawnChunks() const { return drawnChunks; }
+    void clearDrawnChunks() { drawnChunks.clear(); }
 
     void invalidateState() override;
     void clear(uint32_t flags, const ColorRGBA& color, float depth, int32_t stencil) override;
@@ -89,6 +106,9 @@ public:
     void immediateBegin(int32_t primitive) override;
     void immediateEnd() override;
     void setStereoTarget(int32_t eye) override;
+    void setUnorderedAccessBuffer(int32_t index, ComputeHandle buffer) override;
+    void drawGeneratedVertices(int32_t topology, int32_t vertexCount, int32_t instanceCount) override;
+    void drawGeneratedVerticesIndirect(int32_t topology, ComputeHandle buffer, int32_t byteOffset) override;
     // The context is recorded by its address.
     void makeContextCurrent(GlContextRecord* context) override;
     // Uploads are recorded with the texture, the size and a sum of the data's bytes ("null" for no data).
@@ -100,6 +120,9 @@ public:
 
     // Called by the device's vertex buffers for each draw.
     void recordDraw(const char* name, std::string arguments);
+    // Called by the streaming buffer for each chunk it draws.
+    void recordChunkDraw(RecordedChunkDraw draw);
+    DynamicVertexBuffer* getDynamicVertexBuffer() override;
 
 private:
     // Records a call received from outside; calls the device makes on itself while one is running (a
@@ -116,6 +139,8 @@ private:
     };
 
     std::vector<RecordedDeviceCall> recordedCalls;
+    std::vector<RecordedChunkDraw> drawnChunks;
+    NullDynamicVertexBuffer* recordingDynamicBuffer = nullptr;
     int32_t callDepth = 0;
     bool recording = true;
 };

@@ -937,6 +937,9 @@ ReplayStatus CommandReplayer::executeCommand(ThreadedStreamBuffer& ring) {
     case kCmdSetStereoTarget:
         device.setStereoTarget(in.value<int32_t>());
         break;
+    case kCmdUnbindResources:
+        device.unbindResources();
+        break;
 
     case kCmdSetMaterialPropertyBlock: {
         const uint32_t entryCount = in.value<uint32_t>();
@@ -1461,6 +1464,31 @@ ReplayStatus CommandReplayer::executeCommand(ThreadedStreamBuffer& ring) {
                                        triples);
         }
         in.publish();
+        break;
+    }
+
+    case kCmdSetUnorderedAccessBuffer: {
+        const int32_t index = in.value<int32_t>();
+        const ComputeHandle buffer = in.value<ComputeHandle>();
+        if (!in.isTruncated()) {
+            device.setUnorderedAccessBuffer(index, buffer);
+        }
+        break;
+    }
+    case kCmdDrawGeneratedVertices:
+    case kCmdDrawGeneratedVerticesIndirect: {
+        // The topology, then the vertex and instance counts, or the argument buffer and its offset.
+        const int32_t topology = in.value<int32_t>();
+        const uint32_t second = in.value<uint32_t>();
+        const int32_t third = in.value<int32_t>();
+        if (in.isTruncated()) {
+            break;
+        }
+        if (opcode == kCmdDrawGeneratedVertices) {
+            device.drawGeneratedVertices(topology, static_cast<int32_t>(second), third);
+        } else {
+            device.drawGeneratedVerticesIndirect(topology, static_cast<ComputeHandle>(second), third);
+        }
         break;
     }
 

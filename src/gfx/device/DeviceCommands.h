@@ -107,10 +107,13 @@ enum DeviceCommandOpcode : uint32_t {
     kCmdAcquireThreadOwnership = 10126,
     kCmdReleaseThreadOwnership = 10127,
     kCmdMakeContextCurrent = 10128,
+    kCmdSetUnorderedAccessBuffer = 10142,
     kCmdCreateComputeBuffers = 10146,
     kCmdDestroyComputeBuffers = 10147,
     kCmdSetComputeConstants = 10150,
     kCmdSetComputeResources = 10151,
+    kCmdDrawGeneratedVertices = 10153,
+    kCmdDrawGeneratedVerticesIndirect = 10154,
     kCmdReplyCapabilities = 10155,
     kCmdSetStereoTarget = 10162,
 
@@ -120,10 +123,12 @@ enum DeviceCommandOpcode : uint32_t {
     // Surfaces and textures shared with outside code.
     kCmdTouchRenderSurface = 10170,
     kCmdUpdateExternalTexture = 10171,
+    // The OpenGL devices' drop of the current context's bindings.
+    kCmdUnbindResources = 10172,
 };
 
 inline constexpr uint32_t kFirstDeviceCommandOpcode = 10001;
-inline constexpr uint32_t kLastDeviceCommandOpcode = 10171;
+inline constexpr uint32_t kLastDeviceCommandOpcode = 10172;
 
 // True for a value of the opcode range that has a command (whether or not this build replays it).
 constexpr bool isAssignedDeviceCommandOpcode(uint32_t opcode) {

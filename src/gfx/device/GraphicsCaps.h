@@ -84,6 +84,12 @@ struct GraphicsCaps {
     int32_t pixelShaderVersion = 0;
     // Render path 2 can run (updateRenderPath2Support); cameras ask before they use it.
     uint8_t supportsRenderPath2 = 0;
+
+    // Vertex data as the device takes it (set by each back end, 0 until one does): a mesh whose
+    // streamLayout is 1 or 2 may take that layout's own channel-format table (the device draws half-float
+    // vertex channels), and vertex colours go to the device with their red and blue bytes exchanged.
+    uint8_t allowsVertexFormatTables = 0;
+    uint8_t swapsVertexColorRedBlue = 0;
 };
 
 // The process's record.

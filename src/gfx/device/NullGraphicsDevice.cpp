@@ -76,7 +76,9 @@ void fillNullDeviceCaps(GraphicsCaps& caps) {
                            &caps.hasSeparateAlphaBlend,
                            &caps.hasHardwareShadowMaps,
                            &caps.hasTimerQueries,
-                           &caps.isHighEnd};
+                           &caps.isHighEnd,
+                           &caps.allowsVertexFormatTables,
+                           &caps.swapsVertexColorRedBlue};
     for (uint8_t* feature : features) {
         *feature = 0;
     }

@@ -743,6 +743,12 @@ void ThreadedGraphicsDevice::makeContextCurrent(GlContextRecord* context) {
     writeCommand(kCmdMakeContextCurrent, pointerItem(context));
 }
 
+void ThreadedGraphicsDevice::unbindResources() {
+    VIREO_FORWARD_UNLESS_RECORDING(unbindResources());
+    MainStreamScope mainStream(*this);
+    writeOpcode(kCmdUnbindResources);
+}
+
 void ThreadedGraphicsDevice::destroyComputeBuffers(int32_t count, ComputeHandle* const* handles) {
     if (count < 0 || count > kMaxCommandArrayEntries) {
         VIREO_REPORT_ERROR("destroyComputeBuffers takes at most 16 buffers; the call is refused");
@@ -1171,6 +1177,14 @@ int32_t ThreadedGraphicsDevice::getNativeTextureId(TextureId texture) {
     return onRealDevice([&](GraphicsDevice& d) { return d.getNativeTextureId(texture); });
 }
 
+int32_t ThreadedGraphicsDevice::getDefaultDepthFormat() {
+    return onRealDevice([&](GraphicsDevice& d) { return d.getDefaultDepthFormat(); });
+}
+
+uint32_t ThreadedGraphicsDevice::prepareGpuProgramVariant(GpuProgram* program, int32_t fogMode) {
+    return onRealDevice([&](GraphicsDevice& d) { return d.prepareGpuProgramVariant(program, fogMode); });
+}
+
 // ---- bulk data and replies ----
 
 void ThreadedGraphicsDevice::writeDataBlock(const void* data, uint32_t size) {
@@ -1321,6 +1335,27 @@ void ThreadedGraphicsDevice::setComputeConstants(int32_t count, const ComputeCon
     submit();
 }
 
+// A random-write buffer and the draws of generated vertices are ordered with the other draw state, so they
+// travel in the stream; the buffers they name are the back end's handles, made under ownership.
+void ThreadedGraphicsDevice::setUnorderedAccessBuffer(int32_t index, ComputeHandle buffer) {
+    VIREO_FORWARD_UNLESS_RECORDING(setUnorderedAccessBuffer(index, buffer));
+    writeCommand(kCmdSetUnorderedAccessBuffer, index, buffer);
+}
+
+void ThreadedGraphicsDevice::drawGeneratedVertices(int32_t topology, int32_t vertexCount,
+                                                   int32_t instanceCount) {
+    VIREO_FORWARD_UNLESS_RECORDING(drawGeneratedVertices(topology, vertexCount, instanceCount));
+    writeCommand(kCmdDrawGeneratedVertices, topology, vertexCount, instanceCount);
+    submit();
+}
+
+void ThreadedGraphicsDevice::drawGeneratedVerticesIndirect(int32_t topology, ComputeHandle buffer,
+                                                           int32_t byteOffset) {
+    VIREO_FORWARD_UNLESS_RECORDING(drawGeneratedVerticesIndirect(topology, buffer, byteOffset));
+    writeCommand(kCmdDrawGeneratedVerticesIndirect, topology, buffer, byteOffset);
+    submit();
+}
+
 void ThreadedGraphicsDevice::setComputeResources(int32_t pairCountA, const int32_t* pairsA, int32_t wordCount,
                                                  const int32_t* words, int32_t pairCountB,
                                                  const int32_t* pairsB, int32_t tripleCount,
@@ -1373,10 +1408,6 @@ void ThreadedGraphicsDevice::getComputeBufferData(ComputeHandle handle, void* de
 void ThreadedGraphicsDevice::copyBufferCounter(ComputeHandle source, ComputeHandle destination,
                                                int32_t offset) {
     onRealDevice([&](GraphicsDevice& d) { d.copyBufferCounter(source, destination, offset); });
-}
-
-void ThreadedGraphicsDevice::setUnorderedAccessBuffer(int32_t index, ComputeHandle buffer) {
-    onRealDevice([&](GraphicsDevice& d) { d.setUnorderedAccessBuffer(index, buffer); });
 }
 
 void ThreadedGraphicsDevice::createComputeProgram(ComputeHandle& out, const void* bytecode, int32_t size) {

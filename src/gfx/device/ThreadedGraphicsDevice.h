@@ -167,6 +167,9 @@ public:
     void fetchFrameStats() override;
     void setStereoTarget(int32_t eye) override;
     void makeContextCurrent(GlContextRecord* context) override;
+    // Recorded like a context switch (always in the main stream), so that the render thread drops the
+    // bindings of the context it has current at that point of the stream.
+    void unbindResources() override;
     void destroyComputeBuffers(int32_t count, ComputeHandle* const* handles) override;
     void setComputeConstants(int32_t count, const ComputeConstantBinding* buffers, uint32_t dirtyMask,
                              const void* data, int32_t dataSize) override;
@@ -179,6 +182,8 @@ public:
     void getComputeBufferData(ComputeHandle handle, void* destination, int32_t size) override;
     void copyBufferCounter(ComputeHandle source, ComputeHandle destination, int32_t offset) override;
     void setUnorderedAccessBuffer(int32_t index, ComputeHandle buffer) override;
+    void drawGeneratedVertices(int32_t topology, int32_t vertexCount, int32_t instanceCount) override;
+    void drawGeneratedVerticesIndirect(int32_t topology, ComputeHandle buffer, int32_t byteOffset) override;
     void createComputeProgram(ComputeHandle& out, const void* bytecode, int32_t size) override;
     void destroyComputeProgram(ComputeHandle& program) override;
     void createComputeBuffers(int32_t count, const int32_t* descriptions, ComputeHandle* outHandles) override;
@@ -264,6 +269,10 @@ public:
     // texture's creation and uploads among it); 0 and null while only recording.
     void* getNativeTexture(TextureId texture) override;
     int32_t getNativeTextureId(TextureId texture) override;
+    // The back end's depth-buffer kind and program variants, asked under ownership (a variant may be
+    // compiled on the way); 0 while only recording.
+    int32_t getDefaultDepthFormat() override;
+    uint32_t prepareGpuProgramVariant(GpuProgram* program, int32_t fogMode) override;
 
     // ---- render surfaces: proxies of the front end ----
     void createRenderColorSurface(RenderSurfaceHandle& out, TextureId texture, int32_t width, int32_t height,

@@ -6,6 +6,7 @@
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
 #include "gfx/device/DeviceGlobals.h"
+#include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/mesh/TriangleStrips.h"
 #include "serialize/ObjectBuffers.h"
@@ -24,14 +25,15 @@ MessageIdentifier kMeshUnloadedMessage("meshUnloaded");
 
 namespace {
 
-bool gMeshColorsSwapped = false;
-
 // Plain meshes keep every channel in stream 0; skinned meshes keep the channels skinning rewrites
 // (position, normal, tangent) in stream 0 and the others in stream 1.
 constexpr const uint32_t* kPlainStreamLayout = kDefaultVertexStreamMasks;
 constexpr uint32_t kSkinnedStreamLayout[4] = {kChannelMaskPosition | kChannelMaskNormal | kChannelMaskTangent,
                                               kChannelMaskColor | kChannelMaskUV0 | kChannelMaskUV1, 0, 0};
 constexpr const uint8_t* kPlainChannelFormats = kDefaultVertexFormats;
+// The format tables of streamLayout 1 and 2, taken where the device allows layout tables. They give the
+// plain formats as well: a re-layout converts channels to floats only, so other formats would lose data.
+constexpr const uint8_t* kLayoutChannelFormats[2] = {kDefaultVertexFormats, kDefaultVertexFormats};
 
 uint32_t swapColorBytes(uint32_t value) {
     return (value & 0xFF00FF00u) | ((value & 0xFFu) << 16) | ((value >> 16) & 0xFFu);
@@ -47,14 +49,6 @@ const char* const kChannelRefusals[kVertexChannelCount] = {
 };
 
 } // namespace
-
-void setMeshColorsSwappedForDevice(bool swapped) {
-    gMeshColorsSwapped = swapped;
-}
-
-bool meshColorsSwappedForDevice() {
-    return gMeshColorsSwapped;
-}
 
 // ---- asset ----
 
@@ -339,6 +333,9 @@ const uint32_t* Mesh::getDefaultStreamLayout() const {
 }
 
 const uint8_t* Mesh::getDefaultChannelFormats() const {
+    if (getGraphicsCaps().allowsVertexFormatTables != 0 && (streamLayout == 1 || streamLayout == 2)) {
+        return kLayoutChannelFormats[streamLayout - 1];
+    }
     return kPlainChannelFormats;
 }
 
@@ -400,7 +397,7 @@ void Mesh::exchangeColorBytes() {
 }
 
 void Mesh::syncColorByteOrder() {
-    if ((coloursSwizzled != 0) == gMeshColorsSwapped) {
+    if ((coloursSwizzled != 0) == (getGraphicsCaps().swapsVertexColorRedBlue != 0)) {
         return;
     }
     exchangeColorBytes();
@@ -1296,15 +1293,6 @@ void Mesh::releaseUploadedCopies() {
         indexBuffer.clear();
         indexBuffer.shrinkToFit();
     }
-}
-
-void drawMeshSubMesh(const VertexInputBindings& bindings, Mesh& mesh, int32_t subMeshIndex) {
-    if (mesh.gpuBuffer == nullptr || subMeshIndex < 0 || subMeshIndex >= mesh.getSubMeshCount()) {
-        return;
-    }
-    const SubMesh& sub = mesh.subMeshes[static_cast<size_t>(subMeshIndex)];
-    mesh.gpuBuffer->draw(bindings, sub.firstByte, sub.indexCount, sub.topology, sub.firstVertex,
-                         sub.vertexCount);
 }
 
 // ---- stored form checks ----

@@ -95,10 +95,6 @@ extern MessageIdentifier kMeshDataChangedMessage;
 extern MessageIdentifier kMeshBoundsChangedMessage;
 extern MessageIdentifier kMeshUnloadedMessage;
 
-// The colour byte order the device wants (red and blue exchanged when true); set by the device side.
-void setMeshColorsSwappedForDevice(bool swapped);
-bool meshColorsSwappedForDevice();
-
 class Mesh : public NamedAsset {
 public:
     static constexpr int32_t kClassId = 43;
@@ -297,10 +293,6 @@ void registerMeshClass();
 // The process-wide pool of small mesh indices (taken at a mesh's first awake, returned at unload).
 int32_t allocateMeshPoolIndex();
 void releaseMeshPoolIndex(int32_t index);
-
-// Draws one sub-mesh from the mesh's device buffer with the pass's vertex input bindings; nothing without
-// a buffer or for an index outside the sub-mesh list.
-void drawMeshSubMesh(const VertexInputBindings& bindings, Mesh& mesh, int32_t subMeshIndex);
 
 void computeIndexRange(const uint16_t* indices, uint32_t count, uint32_t& lowest, uint32_t& highest);
 void writeColorsAsBytes(const float* firstRGBA, const float* lastRGBA, uint8_t* out, int strideBytes);

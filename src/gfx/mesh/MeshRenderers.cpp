@@ -3,6 +3,8 @@
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
+#include "gfx/mesh/ImmediateDrawing.h"
+#include "gfx/mesh/UnskinnedBatching.h"
 #include "serialize/ObjectReferenceTransfers.h"
 #include "world/Transform.h"
 #include "world/entities/ComponentMessages.h"
@@ -320,6 +322,7 @@ void unskinnedRendererRegisterClass() {
     }
     addClassRecord(UnskinnedRenderer::kClassId, Renderer::kClassId, UnskinnedRenderer::kClassName,
                    static_cast<int32_t>(sizeof(UnskinnedRenderer)), createUnskinnedRenderer, false);
+    setRendererBatchDraw(kRendererKindMesh, drawMeshRendererBatch);
 }
 
 } // namespace

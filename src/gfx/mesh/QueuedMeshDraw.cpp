@@ -4,6 +4,7 @@
 #include "core/memory/MemoryManager.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
+#include "gfx/mesh/ImmediateDrawing.h"
 #include "gfx/shaders/Material.h"
 #include "math/Bounds.h"
 #include "math/Matrix4x4.h"

@@ -2,6 +2,7 @@
 
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
+#include "gfx/mesh/ImmediateDrawing.h"
 
 #include <algorithm>
 
@@ -21,12 +22,18 @@ struct ItemGeometry {
     uint32_t vertexCount = 0;
 };
 
+UnskinnedRenderer* meshRendererOf(const RenderBatchItem& item) {
+    return item.renderer != nullptr ? static_cast<UnskinnedRenderer*>(static_cast<Renderer*>(item.renderer))
+                                    : nullptr;
+}
+
 // The item's mesh, buffer and clamped sub-mesh; false when the mesh or its device buffer is missing.
 bool itemGeometry(const RenderBatchItem& item, uint32_t channels, ItemGeometry& out) {
-    if (item.renderer == nullptr) {
+    UnskinnedRenderer* renderer = meshRendererOf(item);
+    if (renderer == nullptr) {
         return false;
     }
-    out.mesh = item.renderer->getMeshToDraw();
+    out.mesh = renderer->getMeshToDraw();
     if (out.mesh == nullptr || out.mesh->getSubMeshCount() == 0) {
         return false;
     }
@@ -35,7 +42,7 @@ bool itemGeometry(const RenderBatchItem& item, uint32_t channels, ItemGeometry& 
         return false;
     }
     out.availableChannels = out.mesh->gpuBufferChannels & channels;
-    out.subMesh = std::clamp(item.subMeshIndex, 0, out.mesh->getSubMeshCount() - 1);
+    out.subMesh = std::clamp(item.subsetIndex, 0, out.mesh->getSubMeshCount() - 1);
     const SubMesh& sub = out.mesh->subMeshes[static_cast<size_t>(out.subMesh)];
     out.topology = sub.topology;
     out.indexCount = out.mesh->getSubMeshIndexCountInBuffer(out.subMesh);
@@ -44,7 +51,8 @@ bool itemGeometry(const RenderBatchItem& item, uint32_t channels, ItemGeometry& 
 }
 
 int32_t staticKeyOf(const RenderBatchItem& item) {
-    return item.renderer != nullptr ? item.renderer->getStaticBatchKey() : 0;
+    const UnskinnedRenderer* renderer = meshRendererOf(item);
+    return renderer != nullptr ? renderer->getStaticBatchKey() : 0;
 }
 
 // The length of the static batch that starts at first (1 when nothing follows that can join it).
@@ -127,7 +135,7 @@ bool drawStaticBatch(VertexBuffer* vertexBuffer, const RenderBatchItem* items, i
     if (count < 2 || device == nullptr || vertexBuffer == nullptr || items[0].renderer == nullptr) {
         return false;
     }
-    Mesh* mesh = items[0].renderer->getMeshToDraw();
+    Mesh* mesh = meshRendererOf(items[0])->getMeshToDraw();
     if (mesh == nullptr || mesh->getSubMeshCount() == 0) {
         return false;
     }
@@ -136,14 +144,14 @@ bool drawStaticBatch(VertexBuffer* vertexBuffer, const RenderBatchItem* items, i
     if (indexSource.indices == nullptr) {
         return false;
     }
-    const int32_t head = std::clamp(items[0].subMeshIndex, 0, mesh->getSubMeshCount() - 1);
+    const int32_t head = std::clamp(items[0].subsetIndex, 0, mesh->getSubMeshCount() - 1);
     device->beginDynamicBatch(passBinding, mesh->subMeshes[static_cast<size_t>(head)].topology);
     IndexSource indices;
     indices.data = indexSource.indices;
     indices.byteSize = indexSource.indexCount * 2u;
     for (int32_t i = 0; i < count; ++i) {
-        Mesh* itemMesh = items[i].renderer->getMeshToDraw();
-        const int32_t s = std::clamp(items[i].subMeshIndex, 0, itemMesh->getSubMeshCount() - 1);
+        Mesh* itemMesh = meshRendererOf(items[i])->getMeshToDraw();
+        const int32_t s = std::clamp(items[i].subsetIndex, 0, itemMesh->getSubMeshCount() - 1);
         const SubMesh& sub = itemMesh->subMeshes[static_cast<size_t>(s)];
         indices.byteOffset = sub.firstByte;
         device->addToDynamicBatch(static_cast<int32_t>(sub.firstVertex),
@@ -249,6 +257,11 @@ void drawUnskinnedRun(const RenderBatchItem* items, int32_t count, const VertexI
         drawItemAlone(items[position], passBinding, channels, runInverseScale);
         ++position;
     }
+}
+
+void drawMeshRendererBatch(const BatchRecord* records, int32_t count,
+                           const VertexInputBindings& passBinding) {
+    drawUnskinnedRun(records, count, passBinding);
 }
 
 } // namespace vireo

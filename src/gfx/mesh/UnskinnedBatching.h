@@ -6,6 +6,7 @@
 #include "gfx/mesh/MeshRenderers.h"
 #include "math/Matrix4x4.h"
 #include "math/VertexInputBindings.h"
+#include "render/RenderBatch.h"
 
 #include <cstdint>
 
@@ -20,14 +21,8 @@ inline constexpr uint32_t kMaxDynamicBatchSubMeshVertices = 300;
 inline constexpr uint32_t kMaxDynamicBatchVertexChannels = 900;
 inline constexpr uint32_t kMaxDynamicBatchVertices = 0xFFFF;
 
-// One draw item of a run: the least form of the render loop's batch item.
-struct RenderBatchItem {
-    Matrix4x4 worldMatrix;
-    UnskinnedRenderer* renderer = nullptr;
-    int32_t subMeshIndex = 0;
-    int32_t transformKind = 0;
-    int32_t reserved = 0;
-};
+// One draw item of a run: a record of the render loop's batch, whose renderer is an unskinned renderer.
+using RenderBatchItem = BatchRecord;
 
 uint32_t countBits32(uint32_t value);
 bool canDynamicBatch(const Mesh& mesh, uint32_t channels, uint32_t vertexCount);
@@ -45,5 +40,8 @@ void setDynamicBatchingEnabled(bool enabled);
 bool isDynamicBatchingEnabled();
 // Draws a run of unskinned renderers' items, merging static batches and small meshes; the rest item by item.
 void drawUnskinnedRun(const RenderBatchItem* items, int32_t count, const VertexInputBindings& passBinding);
+// The batched draw of mesh renderers that the render batch calls (every record's renderer is an unskinned
+// renderer); registered with the unskinned renderer's class.
+void drawMeshRendererBatch(const BatchRecord* records, int32_t count, const VertexInputBindings& passBinding);
 
 } // namespace vireo

@@ -422,6 +422,10 @@ void initializeGlCapabilities(GlCapabilities& caps, GraphicsCaps& shared) {
     shared.hasComputeShaders = version >= 43 && gl.dispatchCompute != nullptr &&
                                gl.bindBufferBase != nullptr && gl.memoryBarrier != nullptr &&
                                gl.getBufferSubData != nullptr && gl.bufferSubData != nullptr && caps.hasGlsl;
+    shared.hasInstancing = gl.drawArraysInstanced != nullptr ? 1 : 0;
+    // Half-float vertex channels are core from OpenGL 3.0; colour bytes are read in RGBA order.
+    shared.allowsVertexFormatTables = version >= 30 || hasGlExtension("GL_ARB_half_float_vertex") ? 1 : 0;
+    shared.swapsVertexColorRedBlue = 0;
 }
 
 } // namespace vireo

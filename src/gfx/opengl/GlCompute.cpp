@@ -4,7 +4,8 @@
 // objects. A dispatch binds constant buffers at their slots as uniform blocks, buffers and read-write
 // buffers as shader-storage blocks, textures on texture units and read-write textures as RGBA8 images;
 // after it a memory barrier makes the written buffers visible to read-backs and later draws, and the
-// drawing program the device had bound is bound again.
+// drawing program the device had bound is bound again. Element buffers also serve draws: as random-write
+// buffers of a drawing program and as the arguments of an indirect draw of generated vertices.
 
 #include "gfx/opengl/OpenGLGraphicsDevice.h"
 
@@ -14,6 +15,7 @@
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/opengl/GlDeviceEntryPoints.h"
 #include "gfx/opengl/GlGpuProgram.h"
+#include "gfx/opengl/GlVertexBuffer.h"
 #include "gfx/shaders/ComputeProgram.h"
 #include "gfx/shaders/GpuElementBuffer.h"
 
@@ -25,6 +27,7 @@ namespace vireo {
 namespace {
 
 constexpr uint32_t kGlComputeShader = 0x91B9;
+constexpr uint32_t kGlDrawIndirectBuffer = 0x8F3F;
 constexpr uint32_t kGlShaderStorageBuffer = 0x90D2;
 constexpr uint32_t kGlUniformBuffer = 0x8A11;
 constexpr uint32_t kGlCopyReadBuffer = 0x8F36;
@@ -37,6 +40,8 @@ constexpr uint32_t kGlAllBarrierBits = 0xFFFFFFFFu;
 constexpr uint32_t kGlReadWrite = 0x88BA;
 constexpr uint32_t kGlRgba8 = 0x8058;
 constexpr uint32_t kGlComputeSlotMask = 0xFFFFu;
+// The arguments of an indirect draw of vertices: count, instance count, first vertex, base instance.
+constexpr uint32_t kGlIndirectDrawArgumentBytes = 16;
 // Textures are bound as the fragment stage binds them, through the device's unit caches.
 constexpr int32_t kGlComputeTextureStage = 2;
 
@@ -195,6 +200,8 @@ void OpenGLGraphicsDevice::getComputeBufferData(ComputeHandle handle, void* dest
         VIREO_REPORT_ERROR("A compute buffer read names no buffer or more bytes than it holds");
         return;
     }
+    // Draws may have written the buffer as a random-write target: their writes become visible first.
+    gl().memoryBarrier(kGlAllBarrierBits);
     gl().bindBuffer(kGlShaderStorageBuffer, found->second.buffer);
     gl().getBufferSubData(kGlShaderStorageBuffer, 0, size, destination);
     gl().bindBuffer(kGlShaderStorageBuffer, 0);
@@ -355,6 +362,81 @@ void OpenGLGraphicsDevice::dispatchCompute(ComputeHandle kernel, int32_t x, int3
     const ProgramStage& vertex = programStages[1];
     gl().useProgram(vertex.kind == kGlProgramGlsl && vertex.object > 0 ? static_cast<uint32_t>(vertex.object)
                                                                        : 0);
+}
+
+// ---- random-write buffers and generated vertices ----
+
+void OpenGLGraphicsDevice::setUnorderedAccessBuffer(int32_t index, ComputeHandle buffer) {
+    if (!glComputeAvailable()) {
+        VIREO_REPORT_ERROR(kComputeUnsupportedText);
+        return;
+    }
+    if (index < 0) {
+        VIREO_REPORT_ERROR("A random-write buffer needs an index of 0 or more");
+        return;
+    }
+    uint32_t name = 0;
+    if (computeObjects != nullptr) {
+        auto found = computeObjects->elementBuffers.find(buffer);
+        name = found != computeObjects->elementBuffers.end() ? found->second.buffer : 0;
+    }
+    gl().bindBufferBase(kGlShaderStorageBuffer, static_cast<uint32_t>(index), name);
+}
+
+// The draw state of vertices a program generates: no vertex arrays and no buffers, the program's values.
+void OpenGLGraphicsDevice::prepareGeneratedVertexDraw() {
+    unbindGlBuffers();
+    beforeDraw(false);
+    clearRequestedClientArrays();
+    updateClientArrayStates();
+    prepareDraw();
+}
+
+void OpenGLGraphicsDevice::drawGeneratedVertices(int32_t topology, int32_t vertexCount,
+                                                 int32_t instanceCount) {
+    if (instanceCount > 1 && gl().drawArraysInstanced == nullptr) {
+        VIREO_REPORT_ERROR("OpenGL: this context draws no instances; the generated vertices are not drawn");
+        return;
+    }
+    if (vertexCount <= 0 || instanceCount <= 0) {
+        return;
+    }
+    prepareGeneratedVertexDraw();
+    const uint32_t mode = glModeForTopology(topology);
+    if (instanceCount == 1) {
+        gl().drawArrays(mode, 0, vertexCount);
+    } else {
+        gl().drawArraysInstanced(mode, 0, vertexCount, instanceCount);
+    }
+}
+
+void OpenGLGraphicsDevice::drawGeneratedVerticesIndirect(int32_t topology, ComputeHandle buffer,
+                                                         int32_t byteOffset) {
+    if (gl().drawArraysIndirect == nullptr || !glComputeAvailable()) {
+        VIREO_REPORT_ERROR(
+            "OpenGL: this context has no indirect draws; the generated vertices are not drawn");
+        return;
+    }
+    const GlComputeObjects::ElementBuffer* record = nullptr;
+    if (computeObjects != nullptr) {
+        auto found = computeObjects->elementBuffers.find(buffer);
+        record = found != computeObjects->elementBuffers.end() ? &found->second : nullptr;
+    }
+    if (record == nullptr) {
+        VIREO_REPORT_ERROR("OpenGL: an indirect draw names no element buffer of this device");
+        return;
+    }
+    if (byteOffset < 0 || byteOffset % 4 != 0 ||
+        static_cast<uint64_t>(byteOffset) + kGlIndirectDrawArgumentBytes > record->bytes) {
+        VIREO_REPORT_ERROR(
+            "OpenGL: an indirect draw's arguments do not lie whole and 4-aligned in its buffer");
+        return;
+    }
+    prepareGeneratedVertexDraw();
+    gl().bindBuffer(kGlDrawIndirectBuffer, record->buffer);
+    gl().drawArraysIndirect(glModeForTopology(topology),
+                            reinterpret_cast<const void*>(static_cast<uintptr_t>(byteOffset)));
+    gl().bindBuffer(kGlDrawIndirectBuffer, 0);
 }
 
 } // namespace vireo

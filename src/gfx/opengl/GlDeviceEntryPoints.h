@@ -263,7 +263,8 @@ namespace vireo {
       false)                                                                                                 \
     VIREO_GL_DEVICE_COMPUTE_ENTRY_POINTS(X)
 
-// Compute programs and the buffers they read and write (OpenGL 4.3).
+// Compute programs and the buffers they read and write (OpenGL 4.3), and the draws of vertices a program
+// generates: instanced (OpenGL 3.1) and with arguments from a buffer (OpenGL 4.0).
 #define VIREO_GL_DEVICE_COMPUTE_ENTRY_POINTS(X)                                                              \
     X(dispatchCompute, "glDispatchCompute", void, (uint32_t x, uint32_t y, uint32_t z), (x, y, z), false)    \
     X(memoryBarrier, "glMemoryBarrier", void, (uint32_t barriers), (barriers), false)                        \
@@ -280,7 +281,12 @@ namespace vireo {
     X(bindImageTexture, "glBindImageTexture", void,                                                          \
       (uint32_t unit, uint32_t texture, int32_t level, uint8_t layered, int32_t layer, uint32_t access,      \
        uint32_t format),                                                                                     \
-      (unit, texture, level, layered, layer, access, format), false)
+      (unit, texture, level, layered, layer, access, format), false)                                         \
+    X(drawArraysInstanced, "glDrawArraysInstanced", void,                                                    \
+      (uint32_t mode, int32_t first, int32_t count, int32_t instances), (mode, first, count, instances),     \
+      false)                                                                                                 \
+    X(drawArraysIndirect, "glDrawArraysIndirect", void, (uint32_t mode, const void* indirect),               \
+      (mode, indirect), false)
 
 struct GlDeviceEntryPoints {
 #define VIREO_GL_ENTRY_MEMBER(member, name, result, params, args, required) result(*member) params = nullptr;

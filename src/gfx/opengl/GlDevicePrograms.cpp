@@ -7,6 +7,7 @@
 #include "gfx/opengl/GlDeviceEntryPoints.h"
 #include "gfx/opengl/GlEnums.h"
 #include "gfx/opengl/OpenGLGraphicsDevice.h"
+#include "gfx/shaders/PropertySheet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,7 +76,12 @@ uint32_t OpenGLGraphicsDevice::prepareGpuProgramVariant(GpuProgram* program, int
     return glProgram != nullptr ? glProgram->getVariant(fogMode > 0 ? fogMode : 0) : 0;
 }
 
-void OpenGLGraphicsDevice::setGpuPrograms(GlGpuProgram* vertex, GlGpuProgram* fragment) {
+void OpenGLGraphicsDevice::setGpuPrograms(GpuProgram* const programs[kShaderStageCount],
+                                          const GpuProgramParameters* const tables[kShaderStageCount],
+                                          const uint8_t* const values[kShaderStageCount]) {
+    // A program another factory made binds nothing here.
+    auto* vertex = dynamic_cast<GlGpuProgram*>(programs[1]);
+    auto* fragment = dynamic_cast<GlGpuProgram*>(programs[2]);
     const int32_t fogMode = fog.mode;
     if (vertex != nullptr && vertex->kind() == kGlProgramGlsl) {
         // The GLSL program carries both shaders: the fragment stage holds nothing of its own.
@@ -84,22 +90,42 @@ void OpenGLGraphicsDevice::setGpuPrograms(GlGpuProgram* vertex, GlGpuProgram* fr
         }
         programStages[2] = ProgramStage();
         bindProgramForStage(fogMode, 1, vertex);
-        GlslGpuProgram* glsl = static_cast<GlslGpuProgram*>(vertex);
-        glsl->bindSamplers();
-        if (fog.mode > 0) {
-            const float color[4] = {fog.color.r, fog.color.g, fog.color.b, fog.color.a};
-            glsl->setFogUniforms(color, fog.start, fog.end, fog.density);
+    } else {
+        if (fragment != nullptr && fragment->kind() == kGlProgramGlsl) {
+            fragment = nullptr;
         }
-        return;
+        if (programStages[1].kind == kGlProgramGlsl && vertex == nullptr) {
+            bindProgramForStage(fogMode, 1, nullptr);
+        }
+        bindProgramForStage(fogMode, 1, vertex);
+        bindProgramForStage(fogMode, 2, fragment);
     }
-    if (fragment != nullptr && fragment->kind() == kGlProgramGlsl) {
-        fragment = nullptr;
+    for (int32_t stage = 1; stage <= 2; ++stage) {
+        if (GlGpuProgram* program = programStages[stage].program) {
+            program->applyParameters(*this, tables[stage], values[stage]);
+        }
     }
-    if (programStages[1].kind == kGlProgramGlsl && vertex == nullptr) {
-        bindProgramForStage(fogMode, 1, nullptr);
+}
+
+void OpenGLGraphicsDevice::setGpuPrograms(GlGpuProgram* vertex, GlGpuProgram* fragment) {
+    GpuProgram* programs[kShaderStageCount] = {};
+    const GpuProgramParameters* tables[kShaderStageCount] = {};
+    const uint8_t* values[kShaderStageCount] = {};
+    programs[1] = vertex;
+    programs[2] = fragment;
+    setGpuPrograms(programs, tables, values);
+}
+
+void OpenGLGraphicsDevice::applyTextureUnitState(int32_t stage, const vireo::TextureUnitRecord& record) {
+    const auto dimension = static_cast<int32_t>(record.flags & 0xFu);
+    setTexture(stage, record.unit, 0, record.textureId, dimension, record.mipBias);
+    if (record.unit >= 0 && record.unit < 8) {
+        Matrix4x4 matrix;
+        std::memcpy(matrix.m, record.matrix, sizeof(matrix.m));
+        selectTextureUnit(record.unit);
+        setTextureTransform(record.unit, dimension, static_cast<int32_t>(record.flags >> 4 & 0xFu),
+                            (record.flags & kTextureUnitIdentityFlag) != 0, matrix);
     }
-    bindProgramForStage(fogMode, 1, vertex);
-    bindProgramForStage(fogMode, 2, fragment);
 }
 
 Matrix4x4 OpenGLGraphicsDevice::worldMatrixForInverse() const {
@@ -179,13 +205,22 @@ void OpenGLGraphicsDevice::setProgramPropertyValues() {
 }
 
 void OpenGLGraphicsDevice::forgetProgramBindings(const GlGpuProgram* program) {
-    for (ProgramStage& stage : programStages) {
-        if (program != nullptr && stage.program == program) {
-            stage.program = nullptr;
-            stage.kind = -1;
-            stage.object = -1;
+    for (int32_t stage = 1; stage <= 2; ++stage) {
+        ProgramStage& record = programStages[stage];
+        if (program != nullptr && record.program == program) {
+            // Unbound at once: the driver would go on drawing with a deleted program that is still in use.
+            unbindProgramKind(stage, record.kind);
+            record = ProgramStage();
+            record.object = 0;
         }
     }
+}
+
+void OpenGLGraphicsDevice::destroyShaderProgram(GpuProgram* program) {
+    if (const auto* glProgram = dynamic_cast<const GlGpuProgram*>(program)) {
+        forgetProgramBindings(glProgram);
+    }
+    delete program;
 }
 
 void OpenGLGraphicsDevice::forgetStageObject(int32_t stage) {
@@ -226,42 +261,81 @@ void OpenGLGraphicsDevice::setProgramTexture(const char* name, TextureId texture
     }
 }
 
+void OpenGLGraphicsDevice::resolveStageValues(int32_t stage, const GlGpuProgram& program,
+                                              const uint8_t* records, size_t count) {
+    GpuProgramParameters& table = resolvedTables[stage];
+    DynamicArray<uint8_t>& block = resolvedValueBlocks[stage];
+    table.globalValues.clear();
+    table.textureParameters.clear();
+    block.clear();
+    resolvedTextureRecords.clear();
+    const auto append = [](DynamicArray<uint8_t>& bytes, const void* data, size_t size) {
+        const size_t at = bytes.size();
+        bytes.resizeUninitialized(at + size);
+        std::memcpy(bytes.data() + at, data, size);
+    };
+    // The records are copied out one by one: a recorded blob lies in the stream at a 4-aligned place only.
+    for (size_t i = 0; i < count; ++i) {
+        GlResolvedProgramValue value;
+        std::memcpy(&value, records + i * sizeof(GlResolvedProgramValue), sizeof(value));
+        const GlProgramParameter* parameter =
+            value.name != nullptr ? program.findParameter(value.name) : nullptr;
+        if (parameter == nullptr || parameter->kind != value.kind) {
+            continue;
+        }
+        if (parameter->kind == GlProgramParameter::kTexture) {
+            TextureParameter texture;
+            texture.index = parameter->textureUnit;
+            texture.dimension = parameter->dimension;
+            table.textureParameters.push_back(texture);
+            vireo::TextureUnitRecord unitRecord;
+            std::memcpy(&unitRecord.textureId, value.values, sizeof(unitRecord.textureId));
+            unitRecord.unit = parameter->textureUnit;
+            unitRecord.flags = static_cast<uint32_t>(parameter->dimension) | kTextureUnitIdentityFlag;
+            Matrix4x4 identity;
+            identity.setIdentity();
+            std::memcpy(unitRecord.matrix, identity.m, sizeof(unitRecord.matrix));
+            append(resolvedTextureRecords, &unitRecord, sizeof(unitRecord));
+            continue;
+        }
+        ValueParameter entry;
+        entry.index = parameter->location;
+        if (parameter->kind == GlProgramParameter::kMatrix) {
+            entry.rowCount = 4;
+            entry.columnCount = 4;
+            const uint32_t floats = 16;
+            append(block, &floats, sizeof(floats));
+            append(block, value.values, sizeof(float) * 16);
+        } else {
+            entry.columnCount = static_cast<uint8_t>(parameter->components);
+            append(block, value.values, sizeof(float) * 4);
+        }
+        table.globalValues.push_back(entry);
+    }
+    append(block, resolvedTextureRecords.data(), resolvedTextureRecords.size());
+}
+
 void OpenGLGraphicsDevice::setResolvedStagePrograms(const GpuProgramList* const[kShaderStageCount],
                                                     GpuProgram* const programs[kShaderStageCount],
                                                     const int32_t blobSizes[kShaderStageCount],
                                                     const void* const blobs[kShaderStageCount]) {
-    setGpuPrograms(static_cast<GlGpuProgram*>(programs[1]), static_cast<GlGpuProgram*>(programs[2]));
-    // The records are copied out one by one: a recorded blob lies in the stream at a 4-aligned place only.
-    const auto* values = static_cast<const uint8_t*>(blobs[1]);
-    const size_t valueCount = values != nullptr && blobSizes[1] > 0
-                                  ? static_cast<size_t>(blobSizes[1]) / sizeof(GlResolvedProgramValue)
-                                  : 0;
-    for (size_t i = 0; i < valueCount; ++i) {
-        GlResolvedProgramValue value;
-        std::memcpy(&value, values + i * sizeof(GlResolvedProgramValue), sizeof(value));
-        if (value.name == nullptr) {
-            continue;
-        }
-        switch (value.kind) {
-        case GlProgramParameter::kVector:
-            setProgramVector(value.name, value.values);
-            break;
-        case GlProgramParameter::kMatrix: {
-            Matrix4x4 matrix;
-            std::memcpy(matrix.m, value.values, sizeof(matrix.m));
-            setProgramMatrix(value.name, matrix);
-            break;
-        }
-        case GlProgramParameter::kTexture: {
-            TextureId texture = 0;
-            std::memcpy(&texture, value.values, sizeof(texture));
-            setProgramTexture(value.name, texture);
-            break;
-        }
-        default:
-            break;
+    const auto* records = static_cast<const uint8_t*>(blobs[1]);
+    const size_t recordCount = records != nullptr && blobSizes[1] > 0
+                                   ? static_cast<size_t>(blobSizes[1]) / sizeof(GlResolvedProgramValue)
+                                   : 0;
+    GpuProgram* stagePrograms[kShaderStageCount] = {};
+    const GpuProgramParameters* tables[kShaderStageCount] = {};
+    const uint8_t* values[kShaderStageCount] = {};
+    for (int32_t stage = 1; stage <= 2; ++stage) {
+        stagePrograms[stage] = programs[stage];
+        const auto* program = dynamic_cast<const GlGpuProgram*>(programs[stage]);
+        if (program != nullptr && recordCount > 0) {
+            resolveStageValues(stage, *program, records, recordCount);
+            tables[stage] = &resolvedTables[stage];
+            values[stage] = resolvedValueBlocks[stage].data();
         }
     }
+    setGpuPrograms(stagePrograms, tables, values);
     const auto* combiners = static_cast<const uint8_t*>(blobs[0]);
     if (combiners == nullptr || blobSizes[0] < static_cast<int32_t>(sizeof(GlResolvedCombiners))) {
         return;

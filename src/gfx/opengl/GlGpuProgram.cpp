@@ -5,7 +5,10 @@
 #include "gfx/opengl/GlCapabilities.h"
 #include "gfx/opengl/GlDeviceEntryPoints.h"
 #include "gfx/opengl/GlEnums.h"
+#include "gfx/opengl/OpenGLGraphicsDevice.h"
 #include "gfx/shaders/GlslFogRewrite.h"
+#include "gfx/shaders/GpuProgramParameters.h"
+#include "gfx/shaders/PropertySheet.h"
 
 #include <cmath>
 #include <cstring>
@@ -45,6 +48,49 @@ void setEnvironmentParameter(uint32_t index, const float values[4]) {
         g_environmentParameters.validMask |= bit;
     }
     gl().programEnvParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, index, values);
+}
+
+// A value of a parameter table's block: a matrix (or array) slot holds a float-count word and 16 floats, a
+// vector slot four floats.
+bool programValueIsMatrix(const ValueParameter& value) {
+    return value.rowCount != 1 || value.arraySize > 1;
+}
+size_t programValueBytes(const ValueParameter& value) {
+    return static_cast<size_t>(programValueIsMatrix(value) ? kMatrixValueBytes : kVectorValueBytes);
+}
+void programReadVector(const uint8_t* at, float out[4]) {
+    std::memcpy(out, at, sizeof(float) * 4);
+}
+void programReadMatrix(const uint8_t* at, Matrix4x4& out) {
+    std::memcpy(out.m, at + sizeof(uint32_t), sizeof(out.m));
+}
+// Where the block's texture records start: after the table's own values and its constant buffers' values
+// (which this device has no buffers for).
+size_t programTextureRecordsOffset(const GpuProgramParameters& table) {
+    size_t offset = 0;
+    for (const ValueParameter& value : table.globalValues) {
+        offset += programValueBytes(value);
+    }
+    for (const ConstantBufferLayout& layout : table.constantBuffers) {
+        for (const ValueParameter& value : layout.values) {
+            offset += programValueBytes(value);
+        }
+    }
+    return offset;
+}
+// Binds each texture parameter's unit record through the device (the records may lie 4-aligned only), as
+// textures of the fragment stage.
+void programApplyTextureRecords(OpenGLGraphicsDevice& device, const GpuProgramParameters& table,
+                                const uint8_t* values) {
+    constexpr int32_t kFragmentStage = 2;
+    size_t offset = programTextureRecordsOffset(table);
+    for (const TextureParameter& texture : table.textureParameters) {
+        TextureUnitRecord record;
+        std::memcpy(static_cast<void*>(&record), values + offset, sizeof(record));
+        record.unit = texture.index;
+        device.applyTextureUnitState(kFragmentStage, record);
+        offset += kTextureValueBytes;
+    }
 }
 
 // The line (without its line end) that begins at or before position.
@@ -334,7 +380,11 @@ uint32_t ArbGpuProgram::getVariant(int32_t fogMode) {
 }
 
 void ArbGpuProgram::setVector(const GlProgramParameter& parameter, const float values[4]) {
-    const uint32_t index = static_cast<uint32_t>(parameter.location);
+    setVectorAt(parameter.location, values);
+}
+
+void ArbGpuProgram::setVectorAt(int32_t location, const float values[4]) {
+    const uint32_t index = static_cast<uint32_t>(location);
     if (programKind == kGlProgramArbFragment && getGlCapabilities().useArbEnvironmentParameters != 0) {
         setEnvironmentParameter(index, values);
         return;
@@ -344,6 +394,29 @@ void ArbGpuProgram::setVector(const GlProgramParameter& parameter, const float v
 
 void ArbGpuProgram::setMatrix(const GlProgramParameter& parameter, const Matrix4x4& matrix) {
     setArbProgramMatrix(programKind, parameter.location, matrix);
+}
+
+void ArbGpuProgram::applyParameters(OpenGLGraphicsDevice& device, const GpuProgramParameters* table,
+                                    const uint8_t* values) {
+    if (table == nullptr || values == nullptr) {
+        return;
+    }
+    size_t offset = 0;
+    for (const ValueParameter& value : table->globalValues) {
+        if (programValueIsMatrix(value)) {
+            Matrix4x4 matrix;
+            programReadMatrix(values + offset, matrix);
+            setArbProgramMatrix(programKind, value.index, matrix);
+        } else {
+            float vector[4];
+            programReadVector(values + offset, vector);
+            setVectorAt(value.index, vector);
+        }
+        offset += programValueBytes(value);
+    }
+    if (programKind == kGlProgramArbFragment) {
+        programApplyTextureRecords(device, *table, values);
+    }
 }
 
 void setArbProgramMatrix(int32_t kind, int32_t location, const Matrix4x4& matrix) {
@@ -391,6 +464,7 @@ GlslGpuProgram::GlslGpuProgram(const char* text) {
     sourceText = source;
     listUniforms();
     findBuiltins();
+    indexLocations();
     listAttributes();
     int32_t textures = 0;
     for (const GlProgramParameter& parameter : parameters) {
@@ -622,6 +696,59 @@ void GlslGpuProgram::setVector(const GlProgramParameter& parameter, const float 
 
 void GlslGpuProgram::setMatrix(const GlProgramParameter& parameter, const Matrix4x4& matrix) {
     setArbProgramMatrix(kGlProgramGlsl, locationOf(parameter), matrix);
+}
+
+void GlslGpuProgram::indexLocations() {
+    parameterOfLocation.clear();
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        const int32_t location = parameters[i].location;
+        if (location < 0) {
+            continue;
+        }
+        if (static_cast<size_t>(location) >= parameterOfLocation.size()) {
+            parameterOfLocation.resize(static_cast<size_t>(location) + 1, -1);
+        }
+        parameterOfLocation[static_cast<size_t>(location)] = static_cast<int32_t>(i);
+    }
+}
+
+const GlProgramParameter* GlslGpuProgram::parameterAtLocation(int32_t location) const {
+    if (location < 0 || static_cast<size_t>(location) >= parameterOfLocation.size()) {
+        return nullptr;
+    }
+    const int32_t index = parameterOfLocation[static_cast<size_t>(location)];
+    return index >= 0 ? &parameters[static_cast<size_t>(index)] : nullptr;
+}
+
+void GlslGpuProgram::applyParameters(OpenGLGraphicsDevice& device, const GpuProgramParameters* table,
+                                     const uint8_t* values) {
+    const FogRecord& fog = device.currentFog();
+    if (fog.mode > 0) {
+        const float color[4] = {fog.color.r, fog.color.g, fog.color.b, fog.color.a};
+        setFogUniforms(color, fog.start, fog.end, fog.density);
+    }
+    // The samplers' units belong to the program object; every variant gets them when it is bound.
+    bindSamplers();
+    if (table == nullptr || values == nullptr) {
+        return;
+    }
+    size_t offset = 0;
+    for (const ValueParameter& value : table->globalValues) {
+        const GlProgramParameter* parameter = parameterAtLocation(value.index);
+        if (parameter == nullptr) {
+            // Not a uniform of this program: nothing to send.
+        } else if (programValueIsMatrix(value) && parameter->kind == GlProgramParameter::kMatrix) {
+            Matrix4x4 matrix;
+            programReadMatrix(values + offset, matrix);
+            setMatrix(*parameter, matrix);
+        } else if (!programValueIsMatrix(value) && parameter->kind == GlProgramParameter::kVector) {
+            float vector[4];
+            programReadVector(values + offset, vector);
+            setVector(*parameter, vector);
+        }
+        offset += programValueBytes(value);
+    }
+    programApplyTextureRecords(device, *table, values);
 }
 
 void GlslGpuProgram::bindSamplers() {

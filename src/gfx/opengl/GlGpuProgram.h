@@ -15,6 +15,9 @@
 
 namespace vireo {
 
+class GpuProgramParameters;
+class OpenGLGraphicsDevice;
+
 inline constexpr int32_t kGlProgramArbVertex = 1;
 inline constexpr int32_t kGlProgramArbFragment = 2;
 inline constexpr int32_t kGlProgramGlsl = 6;
@@ -67,6 +70,13 @@ public:
     // Sets a vector or matrix parameter of the bound program.
     virtual void setVector(const GlProgramParameter& parameter, const float values[4]) = 0;
     virtual void setMatrix(const GlProgramParameter& parameter, const Matrix4x4& matrix) = 0;
+    // Uploads a parameter table's values to the bound program (its variant for the device's fog mode): the
+    // block holds, in table order, each vector (16 bytes) and matrix (a float-count word and 16 floats),
+    // then one 80-byte texture-unit record per texture parameter, whose texture the device binds on the
+    // parameter's unit. Value indices are the parameters' locations in the base program (ARB: parameter
+    // indices). A GLSL program without a table still gets its samplers' units and its fog values.
+    virtual void applyParameters(OpenGLGraphicsDevice& device, const GpuProgramParameters* table,
+                                 const uint8_t* values) = 0;
 
     // The parameters by name: GLSL programs list their uniforms themselves, ARB programs take the caller's.
     const GlProgramParameter* findParameter(const char* name) const;
@@ -102,9 +112,14 @@ public:
     // cached environment parameters; matrices take four consecutive parameters, one row each.
     void setVector(const GlProgramParameter& parameter, const float values[4]) override;
     void setMatrix(const GlProgramParameter& parameter, const Matrix4x4& matrix) override;
+    // Vectors to local parameters (fragment programs on drivers that want them: the cached environment
+    // parameters), matrices as four rows; a fragment program then binds its texture parameters' units.
+    void applyParameters(OpenGLGraphicsDevice& device, const GpuProgramParameters* table,
+                         const uint8_t* values) override;
 
 private:
     bool compile(uint32_t object, const std::string& text);
+    void setVectorAt(int32_t location, const float values[4]);
 };
 
 class GlslGpuProgram : public GlGpuProgram {
@@ -117,6 +132,13 @@ public:
     uint32_t getVariant(int32_t fogMode) override;
     void setVector(const GlProgramParameter& parameter, const float values[4]) override;
     void setMatrix(const GlProgramParameter& parameter, const Matrix4x4& matrix) override;
+    // The fog variant's fog values first, then each value as the uniform of its location (integer or float
+    // by the uniform's type, 1 to 4 components), then each texture parameter's sampler set to its unit and
+    // the unit bound; a value whose location is no uniform of the program is skipped.
+    void applyParameters(OpenGLGraphicsDevice& device, const GpuProgramParameters* table,
+                         const uint8_t* values) override;
+    // The parameter at a location of the base program, or null.
+    const GlProgramParameter* parameterAtLocation(int32_t location) const;
     // Points every sampler uniform at its texture unit (the program must be bound).
     void bindSamplers();
     // Sets the bound fog variant's fog colour and parameters (nothing for the base program).
@@ -132,6 +154,7 @@ private:
     void listUniforms();
     void listAttributes();
     int32_t locationOf(const GlProgramParameter& parameter) const;
+    void indexLocations();
 
     uint32_t vertexShaders[kGlFogModeCount] = {};
     uint32_t fragmentShaders[kGlFogModeCount] = {};
@@ -141,6 +164,8 @@ private:
     std::vector<int32_t> variantLocations[kGlFogModeCount];
     int32_t activeVariant = 0;
     VertexInputBindings inputBindings;
+    // By base-program location, the parameter's position in the list (-1: none).
+    std::vector<int32_t> parameterOfLocation;
 };
 
 // The program text the driver gets: comments stripped when the driver wants that, and fragment programs'

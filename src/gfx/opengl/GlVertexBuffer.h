@@ -15,6 +15,9 @@ class OpenGLGraphicsDevice;
 
 inline constexpr uint32_t kGlMaxIndicesPerDraw = 65535;
 
+// The GL primitive mode of a device topology (triangles for a value outside the six).
+uint32_t glModeForTopology(int32_t topology);
+
 class GlVertexBuffer : public VertexBuffer {
 public:
     explicit GlVertexBuffer(OpenGLGraphicsDevice& device);

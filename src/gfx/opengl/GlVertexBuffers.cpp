@@ -37,12 +37,6 @@ uint32_t glTypeForChannelFormat(uint8_t format) {
     }
 }
 
-uint32_t glModeForTopology(int32_t topology) {
-    constexpr uint32_t kModes[6] = {GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_QUADS,
-                                    GL_LINES,     GL_LINE_STRIP,     GL_POINTS};
-    return topology >= 0 && topology < 6 ? kModes[topology] : GL_TRIANGLES;
-}
-
 int32_t primitivesFor(int32_t topology, int32_t count) {
     switch (topology) {
     case 0:
@@ -63,6 +57,12 @@ int32_t primitivesFor(int32_t topology, int32_t count) {
 }
 
 } // namespace
+
+uint32_t glModeForTopology(int32_t topology) {
+    constexpr uint32_t kModes[6] = {GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_QUADS,
+                                    GL_LINES,     GL_LINE_STRIP,     GL_POINTS};
+    return topology >= 0 && topology < 6 ? kModes[topology] : GL_TRIANGLES;
+}
 
 void OpenGLGraphicsDevice::bindArrayBuffer(uint32_t buffer) {
     if (boundArrayBuffer != static_cast<int64_t>(buffer)) {

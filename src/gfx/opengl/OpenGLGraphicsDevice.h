@@ -10,6 +10,7 @@
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/opengl/GlContextRegistry.h"
 #include "gfx/opengl/GlGpuProgram.h"
+#include "gfx/shaders/GpuProgramParameters.h"
 #include "gfx/shaders/StateValue.h"
 
 #include <array>
@@ -30,6 +31,7 @@ struct GlDeviceFeatures {
 };
 
 class PropertySheet;
+struct TextureUnitRecord;
 
 // One texture stage of a fixed-function pass: its texture property (a name id, -1 none), the property of
 // its texture matrix (-1 none), the colour and alpha combiner words, and the stage's constant colour
@@ -297,22 +299,37 @@ public:
     // The primitives the last immediateEnd drew (triangles; two per quad).
     int32_t getImmediatePrimitiveCount() const { return immediatePrimitives; }
 
-    // GPU programs: the vertex and fragment stage's programs (GLSL in the vertex stage carries both) with
-    // their parameter values; null unbinds. The built-in world matrix and the material's values follow
-    // with prepareDraw.
+    // GPU programs of the six stages (1 vertex, 2 fragment; the others hold none on this device) bound for
+    // the current fog mode (a GLSL program in the vertex stage carries both shaders and clears the fragment
+    // stage; null unbinds), then each bound program's values applied from its stage's parameter table and
+    // value block (applyParameters; a stage without a table applies no values). The built-in world matrix
+    // and the material's values follow with prepareDraw.
+    void setGpuPrograms(GpuProgram* const programs[kShaderStageCount],
+                        const GpuProgramParameters* const tables[kShaderStageCount],
+                        const uint8_t* const values[kShaderStageCount]);
+    // The same for the vertex and fragment stage's programs without values.
     void setGpuPrograms(GlGpuProgram* vertex, GlGpuProgram* fragment);
+    // One texture-unit record of a program's values: its texture bound on its unit and, for units 0 to 7,
+    // its texture transform set.
+    void applyTextureUnitState(int32_t stage, const vireo::TextureUnitRecord& record);
+    // The fog the bound programs' fog variants draw with.
+    const FogRecord& currentFog() const { return fog; }
     bool isShaderStageActive(int32_t stage) const;
     // Before every draw: the bound programs' built-in parameters (world matrix, its inverse, the per-draw
     // vector), then the material's property values.
     void prepareDraw();
+    // prepareDraw for a draw of generated vertices: every vertex array off and no buffer bound.
+    void prepareGeneratedVertexDraw();
     // The world matrix the inverse built-in is taken of: without its uniform scale while normals are
     // rescaled (normalization mode 1).
     Matrix4x4 worldMatrixForInverse() const;
     // Every value of the device's material property block to the bound programs that have a parameter of
     // its name.
     void setProgramPropertyValues();
-    // Forgets every stage binding that holds the program (it is about to be destroyed).
+    // Every stage that holds the program (it is about to be destroyed) unbinds it and holds nothing.
     void forgetProgramBindings(const GlGpuProgram* program);
+    // The stages that hold the program forget it, then it is deleted (null does nothing).
+    void destroyShaderProgram(GpuProgram* program) override;
     // The stage's bound object is no longer known (a program object was bound on its target outside the
     // device), so the next bind issues its call.
     void forgetStageObject(int32_t stage);
@@ -325,10 +342,11 @@ public:
     void setProgramMatrix(const char* name, const Matrix4x4& matrix);
     void setProgramTexture(const char* name, TextureId texture);
     // A pass's programs with the values resolved for them (the form a threaded front end can record):
-    // programs 1 and 2 are the vertex and fragment stage's GlGpuProgram (null unbinds) and are bound with
-    // setGpuPrograms; blob 1 holds GlResolvedProgramValue records applied to them in order by name; blob 0,
-    // when given, holds the fixed-function combiners of a pass without programs (GlResolvedCombiners and its
-    // unit states and colours), applied with setTextureCombinersWithUnitStates.
+    // programs 1 and 2 are the vertex and fragment stage's GlGpuProgram (null unbinds); blob 1 holds
+    // GlResolvedProgramValue records, which become each program's table of the parameters they name (in
+    // record order) with its value block, and the programs are bound with them through setGpuPrograms; blob
+    // 0, when given, holds the fixed-function combiners of a pass without programs (GlResolvedCombiners and
+    // its unit states and colours), applied with setTextureCombinersWithUnitStates.
     void setResolvedStagePrograms(const GpuProgramList* const lists[kShaderStageCount],
                                   GpuProgram* const programs[kShaderStageCount],
                                   const int32_t blobSizes[kShaderStageCount],
@@ -371,6 +389,13 @@ public:
                              const int32_t* samplers, int32_t bufferCount, const int32_t* buffers,
                              int32_t readWriteCount, const int32_t* readWrites) override;
     void dispatchCompute(ComputeHandle kernel, int32_t x, int32_t y, int32_t z) override;
+    // A compute element buffer as the random-write buffer at the index (a shader-storage binding point).
+    void setUnorderedAccessBuffer(int32_t index, ComputeHandle buffer) override;
+    // Draws of vertices the bound program generates, without vertex arrays: instanced where the context
+    // has instanced draws, with arguments read from an element buffer where it has indirect draws and
+    // compute; elsewhere reported and nothing drawn.
+    void drawGeneratedVertices(int32_t topology, int32_t vertexCount, int32_t instanceCount) override;
+    void drawGeneratedVerticesIndirect(int32_t topology, ComputeHandle buffer, int32_t byteOffset) override;
 
     // Every cache to its invalid marker and the GL state the caches assume.
     void resetStateCache();
@@ -468,6 +493,9 @@ private:
     // that differ from the stage's record.
     void bindProgramForStage(int32_t fogMode, int32_t stage, GlGpuProgram* program);
     void unbindProgramKind(int32_t stage, int32_t kind);
+    // The table and value block of the resolved records that name parameters of the program, in record
+    // order, into the stage's scratch table and block.
+    void resolveStageValues(int32_t stage, const GlGpuProgram& program, const uint8_t* records, size_t count);
 
     TextureUnitRecord textureUnits[kMaxTextureUnitRecords];
     LightRecord lightRecords[kMaxLightRecords];
@@ -506,6 +534,12 @@ private:
     RenderSurface* backBufferDepth = nullptr;
 
     ProgramStage programStages[3];
+    // Per stage, the table and values setResolvedStagePrograms builds (they keep their memory).
+    GpuProgramParameters resolvedTables[3];
+    DynamicArray<uint8_t> resolvedValueBlocks[3] = {DynamicArray<uint8_t>(kMemLabelGfxDynamicArrays),
+                                                    DynamicArray<uint8_t>(kMemLabelGfxDynamicArrays),
+                                                    DynamicArray<uint8_t>(kMemLabelGfxDynamicArrays)};
+    DynamicArray<uint8_t> resolvedTextureRecords{kMemLabelGfxDynamicArrays};
 
     static constexpr int32_t kClientArraySlots = 29;
     uint32_t requestedArrays = 0;

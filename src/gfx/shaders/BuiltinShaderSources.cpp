@@ -1,9 +1,10 @@
 // The source texts of the shaders the program always has: the default shader, which materials without a
 // shader and shaders that cannot be drawn fall back to; the clear shader, whose eight passes clear the
 // viewport's part of a target for each combination of the colour, depth and stencil clear flags; and the
-// lit diffuse shader that the render paths light (base and additive per-pixel passes, a per-vertex pass
-// and the shadow writer); and the screen shader, which draws one texture times the vertex colour over a
-// frame.
+// lit diffuse shader that the render paths light (base and additive per-pixel passes with their shadowed
+// variants, a per-vertex pass, the shadow writer and the screen-space shadow gathering); and the screen
+// shader, which draws one texture times the vertex colour over a frame.
+#include "gfx/shaders/BuiltinShaderSources.h"
 #include "gfx/shaders/Shader.h"
 
 #include "gfx/shaders/ParsedShader.h"
@@ -84,6 +85,7 @@ constexpr LitDialect kLitDesktopDialect{"#glsl\n", R"(#define LIT_POSITION gl_Ve
 #define LIT_NORMAL gl_Normal
 #define LIT_UV gl_MultiTexCoord0
 #define LIT_CLIP (gl_ModelViewProjectionMatrix * gl_Vertex)
+#define LIT_VIEW_POSITION (gl_ModelViewMatrix * gl_Vertex)
 )"};
 // The OpenGL ES devices give the fragment section its precision statement themselves; OpenGL ES 3 takes
 // the same GLSL ES text under its own tag.
@@ -91,13 +93,19 @@ constexpr char kLitGlesVertexInputs[] = R"(attribute highp vec4 vireo_Vertex;
 attribute mediump vec3 vireo_Normal;
 attribute mediump vec4 vireo_MultiTexCoord0;
 uniform highp mat4 vireo_MatrixMVP;
+uniform highp mat4 vireo_MatrixMV;
 #define LIT_POSITION vireo_Vertex
 #define LIT_NORMAL vireo_Normal
 #define LIT_UV vireo_MultiTexCoord0
 #define LIT_CLIP (vireo_MatrixMVP * vireo_Vertex)
+#define LIT_VIEW_POSITION (vireo_MatrixMV * vireo_Vertex)
 )";
 constexpr LitDialect kLitGlesDialect{"#gles\n", kLitGlesVertexInputs};
 constexpr LitDialect kLitGles3Dialect{"#gles3\n", kLitGlesVertexInputs};
+
+// The shadow variants of a program: none, a 2D map of depth (directional and spot lights), a cube map of
+// distance (point lights), the screen's shadow texture gathered from a map (directional lights).
+enum class LitShadow { kNone, kDepth, kCube, kScreen };
 
 // The start of a program's vertex section in the dialect.
 std::string litVertexSection(const LitDialect& dialect) {
@@ -131,6 +139,25 @@ constexpr char kLitLightFunction[] =
 }
 )";
 
+// The share of a spot light inside its cone at a world point (_SpotCone: the axis and the cotangent of the
+// half angle, 0 for a light without a cone; _SpotConeEdge x: the edge's sharpness): full inside, falling to
+// none over the cone's outer edge, none behind the light.
+constexpr char kLitSpotConeFunction[] = R"(uniform vec4 _SpotCone;
+uniform vec4 _SpotConeEdge;
+float litSpotCone(vec3 worldPos) {
+    if (_SpotCone.w <= 0.0) {
+        return 1.0;
+    }
+    vec3 fromLight = worldPos - vr_LightPosition0.xyz;
+    float along = dot(fromLight, _SpotCone.xyz);
+    if (along <= 0.0) {
+        return 0.0;
+    }
+    float across = length(fromLight - _SpotCone.xyz * along);
+    return clamp((1.0 - across * _SpotCone.w / along) * _SpotConeEdge.x, 0.0, 1.0);
+}
+)";
+
 // The depth a shadow map holds, packed into four 8-bit channels.
 constexpr char kLitDepthFunctions[] = R"(vec4 litPackDepth(float d) {
     vec4 e = fract(vec4(1.0, 255.0, 65025.0, 16581375.0) * clamp(d, 0.0, 0.999999));
@@ -145,8 +172,11 @@ float litUnpackDepth(vec4 c) {
 // per split; the point's split is the first split sphere that holds it when the splits have spheres
 // (their squared radii are not negative), else the split whose camera-depth range holds it. A point that
 // no split covers is lit, and so is a point outside the map's volume (beyond a spot light's cone or range).
+// The shadow fades out towards the shadow distance: _ShadowFade z and w scale and offset the distance from
+// _ShadowFadeCenter (w 1) or the camera depth (w 0) into the share faded.
 // _WorldToShadow .. _WorldToShadow3 take a world point to each split's tile, _ShadowSplitBias holds each
-// split's depth bias, _ShadowSplitParams x the split count and y the light's strength.
+// split's depth bias, _ShadowSplitParams x the split count and y the light's strength; the map is a depth
+// texture, or holds the depth packed into colour when _ShadowMapEncoding.x is 1.
 constexpr char kLitShadowFunction[] = R"(uniform vec4 _ShadowSplitNear;
 uniform vec4 _ShadowSplitFar;
 uniform vec4 _ShadowSplitBias;
@@ -157,6 +187,9 @@ uniform vec4 _ShadowSplitSphere1;
 uniform vec4 _ShadowSplitSphere2;
 uniform vec4 _ShadowSplitSphere3;
 uniform vec4 _ShadowSplitRadii;
+uniform vec4 _ShadowFade;
+uniform vec4 _ShadowFadeCenter;
+uniform vec4 _ShadowMapEncoding;
 uniform sampler2D vr_ShadowMapTexture;
 vec4 litSplitWeights(vec3 p) {
     if (_ShadowSplitParams.x < 1.5) {
@@ -179,6 +212,11 @@ vec4 litSplitWeights(vec3 p) {
     return vec4(inside.x, inside.y * (1.0 - inside.x), inside.z * (1.0 - max(inside.x, inside.y)),
                 inside.w * (1.0 - max(max(inside.x, inside.y), inside.z)));
 }
+float litShadowFade(vec3 p) {
+    float away = _ShadowFadeCenter.w > 0.5 ? length(p - _ShadowFadeCenter.xyz)
+                                           : dot(_ShadowDepthPlane.xyz, p) + _ShadowDepthPlane.w;
+    return clamp(away * _ShadowFade.z + _ShadowFade.w, 0.0, 1.0);
+}
 float litShadow(vec3 p) {
     vec4 w = litSplitWeights(p);
     float covered = dot(w, vec4(1.0));
@@ -190,14 +228,60 @@ float litShadow(vec3 p) {
     if (c.w <= 0.0 || any(lessThan(s, vec3(0.0))) || any(greaterThan(s, vec3(1.0)))) {
         return 1.0;
     }
-    float stored = litUnpackDepth(texture2D(vr_ShadowMapTexture, s.xy));
-    return s.z - dot(w, _ShadowSplitBias) > stored ? 1.0 - _ShadowSplitParams.y : 1.0;
+    vec4 texel = texture2D(vr_ShadowMapTexture, s.xy);
+    float stored = _ShadowMapEncoding.x > 0.5 ? litUnpackDepth(texel) : texel.r;
+    float shadow = s.z - dot(w, _ShadowSplitBias) > stored ? 1.0 - _ShadowSplitParams.y : 1.0;
+    return mix(shadow, 1.0, litShadowFade(p));
 }
 )";
 
+// The shadow of a point light on a world point: its cube map holds per direction from the light (mirrored
+// in y) the nearest caster's distance over the light's range (_ShadowLightPosition: the light's position
+// and 1 / range).
+constexpr char kLitCubeShadowFunction[] = R"(uniform vec4 _ShadowLightPosition;
+uniform vec4 _ShadowSplitBias;
+uniform vec4 _ShadowSplitParams;
+uniform samplerCube vr_ShadowMapTexture;
+float litShadow(vec3 p) {
+    vec3 d = p - _ShadowLightPosition.xyz;
+    float reach = length(d) * _ShadowLightPosition.w;
+    float stored = litUnpackDepth(textureCube(vr_ShadowMapTexture, d * vec3(1.0, -1.0, 1.0)));
+    return reach - _ShadowSplitBias.x > stored ? 1.0 - _ShadowSplitParams.y : 1.0;
+}
+)";
+
+// The shadow of a directional light gathered on the screen: its texture holds each pixel's shadow
+// (_ShadowScreenParams take window coordinates to it: scale x, y, then offset).
+constexpr char kLitScreenShadowFunction[] = R"(uniform vec4 _ShadowScreenParams;
+uniform sampler2D vr_ShadowMapTexture;
+float litShadow(vec3 p) {
+    return texture2D(vr_ShadowMapTexture, gl_FragCoord.xy * _ShadowScreenParams.xy + _ShadowScreenParams.zw).r;
+}
+)";
+
+const char* litShadowFunction(LitShadow shadow) {
+    switch (shadow) {
+    case LitShadow::kDepth:
+        return kLitShadowFunction;
+    case LitShadow::kCube:
+        return kLitCubeShadowFunction;
+    case LitShadow::kScreen:
+        return kLitScreenShadowFunction;
+    default:
+        return "";
+    }
+}
+
+// The passes of the per-pixel programs: the base pass, an additive pass, the gathering of the shadow on
+// the screen.
+enum class LitPass { kBase, kExtra, kGather };
+
 // The per-pixel passes: the base pass lights with light 0 (the main light) and the ambient term, the
-// additive pass with light 0 alone; shadowed variants read the shadow map.
-std::string litPixelProgram(const LitDialect& dialect, bool base, bool shadowed) {
+// additive pass with light 0 alone; shadowed variants read the shadow map. The gathering pass writes the
+// shadow of light 0's map on the pixel.
+std::string litPixelProgram(const LitDialect& dialect, LitPass pass, LitShadow shadow) {
+    const bool shadowed = shadow != LitShadow::kNone;
+    const bool mapped = shadow == LitShadow::kDepth;
     std::string text = dialect.tag;
     text += R"(uniform mat4 vr_ObjectToWorld;
 uniform vec4 vr_LightColor0;
@@ -209,7 +293,7 @@ varying vec3 litWorldPos;
 varying vec3 litNormal;
 varying vec2 litUv;
 )";
-    if (shadowed) {
+    if (mapped) {
         text += R"(uniform mat4 _WorldToShadow;
 uniform mat4 _WorldToShadow1;
 uniform mat4 _WorldToShadow2;
@@ -227,7 +311,7 @@ varying vec4 litShadowCoord3;
     litNormal = mat3(vr_ObjectToWorld[0].xyz, vr_ObjectToWorld[1].xyz, vr_ObjectToWorld[2].xyz) * LIT_NORMAL;
     litUv = LIT_UV.xy;
 )";
-    if (shadowed) {
+    if (mapped) {
         text += R"(    litShadowCoord0 = _WorldToShadow * world;
     litShadowCoord1 = _WorldToShadow1 * world;
     litShadowCoord2 = _WorldToShadow2 * world;
@@ -241,20 +325,27 @@ varying vec4 litShadowCoord3;
 )";
     text += kLitAmbientFunction;
     text += kLitLightFunction;
+    text += kLitSpotConeFunction;
     if (shadowed) {
         text += kLitDepthFunctions;
-        text += kLitShadowFunction;
+        text += litShadowFunction(shadow);
+    }
+    if (pass == LitPass::kGather) {
+        text += "void main() { gl_FragColor = vec4(vec3(litShadow(litWorldPos)), 1.0); }\n#endif\n";
+        return text;
     }
     text += R"(void main() {
     vec3 n = normalize(litNormal);
     vec4 surface = texture2D(albedo, litUv) * _Colour;
-    vec3 light = litLight(vr_LightPosition0, vr_LightColor0, vr_LightAttenuation0.x, litWorldPos, n);
+    vec3 light = litLight(vr_LightPosition0, vr_LightColor0, vr_LightAttenuation0.x, litWorldPos, n) *
+                 litSpotCone(litWorldPos);
 )";
     if (shadowed) {
         text += "    light *= litShadow(litWorldPos);\n";
     }
-    text += base ? "    gl_FragColor = vec4(surface.rgb * (litAmbient(n) + light), surface.a);\n"
-                 : "    gl_FragColor = vec4(surface.rgb * light, 0.0);\n";
+    text += pass == LitPass::kBase
+                ? "    gl_FragColor = vec4(surface.rgb * (litAmbient(n) + light), surface.a);\n"
+                : "    gl_FragColor = vec4(surface.rgb * light, 0.0);\n";
     text += "}\n#endif\n";
     return text;
 }
@@ -304,9 +395,26 @@ void main() {
     return text;
 }
 
-// The shadow writer: the depth of the light's clip space, packed.
-std::string litShadowWriterProgram(const LitDialect& dialect) {
+// The shadow writer: the depth of the light's clip space, packed; for a point light's cube the distance
+// from the light (the view's origin) over its range.
+std::string litShadowWriterProgram(const LitDialect& dialect, LitShadow shadow) {
     std::string text = dialect.tag;
+    if (shadow == LitShadow::kCube) {
+        text += "uniform vec4 _ShadowLightPosition;\nvarying vec3 litFromLight;\n";
+        text += litVertexSection(dialect);
+        text += R"(void main() {
+    gl_Position = LIT_CLIP;
+    litFromLight = LIT_VIEW_POSITION.xyz;
+}
+#endif
+#ifdef FRAGMENT
+)";
+        text += kLitDepthFunctions;
+        text +=
+            "void main() { gl_FragColor = litPackDepth(length(litFromLight) * _ShadowLightPosition.w); }\n"
+            "#endif\n";
+        return text;
+    }
     text += "varying float litDepth;\n";
     text += litVertexSection(dialect);
     text += R"(void main() {
@@ -321,10 +429,25 @@ std::string litShadowWriterProgram(const LitDialect& dialect) {
     return text;
 }
 
-// A program block with one entry per dialect, each with its shadowed variant when wanted.
+// The shadow variants a program block carries with their keywords.
+struct LitShadowVariant {
+    LitShadow shadow;
+    const char* keyword;
+};
+constexpr LitShadowVariant kLitNoShadowVariants[] = {{LitShadow::kNone, nullptr}};
+constexpr LitShadowVariant kLitReceiverVariants[] = {{LitShadow::kNone, nullptr},
+                                                     {LitShadow::kDepth, kShadowKeywordDepthName},
+                                                     {LitShadow::kCube, kShadowKeywordCubeName},
+                                                     {LitShadow::kScreen, kShadowKeywordScreenName}};
+constexpr LitShadowVariant kLitGatherVariants[] = {{LitShadow::kDepth, nullptr}};
+constexpr LitShadowVariant kLitCasterVariants[] = {{LitShadow::kNone, nullptr},
+                                                   {LitShadow::kCube, kShadowKeywordCubeName}};
+
+// A program block with one entry per dialect and shadow variant.
+template <size_t kVariantCount>
 std::string
-litProgramBlock(const std::function<std::string(const LitDialect& dialect, bool shadowed)>& program,
-                bool withShadowVariant) {
+litProgramBlock(const std::function<std::string(const LitDialect& dialect, LitShadow shadow)>& program,
+                const LitShadowVariant (&variants)[kVariantCount]) {
     std::string block = "            program vtx {\n";
     // A renderer without a platform word of its own (OpenGL ES 3) keeps every entry and draws with the
     // first its device takes (its own tag); the others keep only the entries that name their word, which no
@@ -333,11 +456,13 @@ litProgramBlock(const std::function<std::string(const LitDialect& dialect, bool 
                                                                   {"opengles2", &kLitGlesDialect},
                                                                   {"desktopgl", &kLitDesktopDialect}};
     for (const auto& [word, dialect] : dialects) {
-        block += std::string("                compiled \"") + word + "\" { text `" +
-                 program(*dialect, false) + "` }\n";
-        if (withShadowVariant) {
+        for (const LitShadowVariant& variant : variants) {
             block += std::string("                compiled \"") + word + "\" { text `" +
-                     program(*dialect, true) + "` keywords { " + kShadowKeywordDepthName + " } }\n";
+                     program(*dialect, variant.shadow) + "`";
+            if (variant.keyword != nullptr) {
+                block += std::string(" keywords { ") + variant.keyword + " }";
+            }
+            block += " }\n";
         }
     }
     block += "            }\n";
@@ -356,33 +481,46 @@ std::string buildLitShaderSource() {
             name "base"
             tags { lightpass = "forwardfirst" }
 )";
-    source += litProgramBlock([](const LitDialect& d, bool s) { return litPixelProgram(d, true, s); }, true);
+    source += litProgramBlock(
+        [](const LitDialect& d, LitShadow s) { return litPixelProgram(d, LitPass::kBase, s); },
+        kLitReceiverVariants);
     source += R"(        }
         pass {
             name "extra"
             tags { lightpass = "forwardextra" }
             blend one one depthwrite off
 )";
-    source += litProgramBlock([](const LitDialect& d, bool s) { return litPixelProgram(d, false, s); }, true);
+    source += litProgramBlock(
+        [](const LitDialect& d, LitShadow s) { return litPixelProgram(d, LitPass::kExtra, s); },
+        kLitReceiverVariants);
     source += R"(        }
         pass {
             name "vertex"
             tags { lightpass = "vertexlit" }
 )";
-    source += litProgramBlock([](const LitDialect& d, bool) { return litVertexProgram(d); }, false);
+    source += litProgramBlock([](const LitDialect& d, LitShadow) { return litVertexProgram(d); },
+                              kLitNoShadowVariants);
     source += R"(        }
         pass {
             name "caster"
             tags { lightpass = "shadowwriter" }
             cull front
 )";
-    source += litProgramBlock([](const LitDialect& d, bool) { return litShadowWriterProgram(d); }, false);
+    source += litProgramBlock(litShadowWriterProgram, kLitCasterVariants);
+    source += R"(        }
+        pass {
+            name "gather"
+            tags { lightpass = "shadowgathering" }
+)";
+    source += litProgramBlock(
+        [](const LitDialect& d, LitShadow s) { return litPixelProgram(d, LitPass::kGather, s); },
+        kLitGatherVariants);
     source += "        }\n    }\n}\n";
     return source;
 }
 
 // The sky gradient's program: the cube's texture coordinates are the direction from the camera.
-std::string skyGradientProgram(const LitDialect& dialect, bool) {
+std::string skyGradientProgram(const LitDialect& dialect, LitShadow) {
     std::string text = dialect.tag;
     text += R"(uniform vec4 _SkyTop;
 uniform vec4 _SkyHorizon;
@@ -418,7 +556,50 @@ std::string buildSkyGradientShaderSource() {
         pass {
             cull off depthwrite off
 )";
-    source += litProgramBlock(skyGradientProgram, false);
+    source += litProgramBlock(skyGradientProgram, kLitNoShadowVariants);
+    source += "        }\n    }\n}\n";
+    return source;
+}
+
+// The shadow blur's program: the input's red channel at the centre and the eight offsets, averaged.
+std::string shadowBlurProgram(const LitDialect& dialect, LitShadow) {
+    std::string text = dialect.tag;
+    text += "uniform sampler2D _ShadowBlurInput;\n";
+    for (int tap = 0; tap < 8; ++tap) {
+        text += "uniform vec4 _ShadowBlurOffset" + std::to_string(tap) + ";\n";
+    }
+    text += "varying vec2 blurUv;\n";
+    text += litVertexSection(dialect);
+    text += R"(void main() {
+    gl_Position = LIT_CLIP;
+    blurUv = LIT_UV.xy;
+}
+#endif
+#ifdef FRAGMENT
+void main() {
+    float sum = texture2D(_ShadowBlurInput, blurUv).r;
+)";
+    for (int tap = 0; tap < 8; ++tap) {
+        text += "    sum += texture2D(_ShadowBlurInput, blurUv + _ShadowBlurOffset" + std::to_string(tap) +
+                ".xy).r;\n";
+    }
+    text += "    gl_FragColor = vec4(vec3(sum / 9.0), 1.0);\n}\n#endif\n";
+    return text;
+}
+
+std::string buildShadowBlurShaderSource() {
+    std::string source = "shader \"Hidden/Shadow Blur\" {\n    properties {\n";
+    source += "        _ShadowBlurInput (\"Shadow\", 2d) = \"white\"\n";
+    for (int tap = 0; tap < 8; ++tap) {
+        source +=
+            "        _ShadowBlurOffset" + std::to_string(tap) + " (\"Offset\", colour) = (0, 0, 0, 0)\n";
+    }
+    source += R"(    }
+    alternative {
+        pass {
+            cull off depthtest always depthwrite off lighting off
+)";
+    source += litProgramBlock(shadowBlurProgram, kLitNoShadowVariants);
     source += "        }\n    }\n}\n";
     return source;
 }
@@ -450,6 +631,11 @@ const char* getLitShaderSource() {
 
 const char* getSkyGradientShaderSource() {
     static const std::string source = buildSkyGradientShaderSource();
+    return source.c_str();
+}
+
+const char* getShadowBlurShaderSource() {
+    static const std::string source = buildShadowBlurShaderSource();
     return source.c_str();
 }
 

@@ -37,6 +37,10 @@ inline constexpr int32_t kNormalInputSlot = 3;
 inline constexpr int32_t kSpareCoordinateSlot = 4;
 inline constexpr int32_t kFirstStageInputSlot = 5;
 
+// ShaderPassState::qualityRequirements bit: the pass runs only while the current quality level's
+// pass-feature switch is on.
+inline constexpr uint16_t kPassNeedsQualityFeature = 1;
+
 // One fixed-function texture stage, 56 bytes as the back ends read it.
 struct TextureStage {
     int32_t textureProperty = -1;
@@ -150,6 +154,9 @@ public:
     int32_t lightModeWord = 0;
     ShaderTagMap tags;
     int32_t captureTarget = -1;
+    // What the current quality level must offer for the pass to run (kPassNeedsQualityFeature); 0 always
+    // runs.
+    uint16_t qualityRequirements = 0;
     UsedPropertySet usedProperties;
     uint32_t usedPropertyWeight = 0;
     // The value given to the pass's program sets (-1 none); kept to build the sets again.

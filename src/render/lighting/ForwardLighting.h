@@ -81,6 +81,9 @@ struct SortedLight {
 
 float attenuationAt(const Light& light, float squaredDistance);
 float quadraticAttenuationOf(float range);
+// A spot light's per-pixel share falls from full to none over the outer 1 / kSpotConeEdgeSharpness of its
+// cone, measured in the tangent of the angle from the axis over the tangent of the half angle.
+inline constexpr float kSpotConeEdgeSharpness = 4.0f;
 float lightImportance(const Light& light, const Vector3& point);
 // out[i] = (index, bias of its render mode + importance), largest key first.
 void sortLightsByImportance(const int32_t* indices, int32_t count, const ActiveLightList& records,

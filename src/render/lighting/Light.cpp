@@ -20,6 +20,7 @@
 #include "world/entities/ComponentMessages.h"
 #include "world/entities/Entity.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vireo {
@@ -556,6 +557,44 @@ template <typename Kind> void Light::transfer(Kind& kind) {
 VIREO_IMPLEMENT_OBJECT_TRANSFERS(Light, Light::kClassName);
 
 // ---- registration -----------------------------------------------------------------------------------------
+
+SavedScissor saveScissor() {
+    SavedScissor saved;
+    if (GraphicsDevice* device = getGraphicsDevice()) {
+        saved.enabled = device->isScissorEnabled();
+        device->getScissorRect(saved.rect);
+    }
+    return saved;
+}
+
+void setLightScissorRect(const Rect& viewportRelative) {
+    GraphicsDevice* device = getGraphicsDevice();
+    if (device == nullptr) {
+        return;
+    }
+    int32_t viewport[4];
+    device->getViewport(viewport);
+    const float width = static_cast<float>(viewport[2]);
+    const float height = static_cast<float>(viewport[3]);
+    const auto x0 = static_cast<int32_t>(std::lround(viewportRelative.x * width));
+    const auto y0 = static_cast<int32_t>(std::lround(viewportRelative.y * height));
+    const auto x1 = static_cast<int32_t>(std::lround((viewportRelative.x + viewportRelative.width) * width));
+    const auto y1 =
+        static_cast<int32_t>(std::lround((viewportRelative.y + viewportRelative.height) * height));
+    device->setScissorRect(viewport[0] + x0, viewport[1] + y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
+}
+
+void restoreScissor(const SavedScissor& saved) {
+    GraphicsDevice* device = getGraphicsDevice();
+    if (device == nullptr) {
+        return;
+    }
+    if (saved.enabled) {
+        device->setScissorRect(saved.rect[0], saved.rect[1], saved.rect[2], saved.rect[3]);
+    } else {
+        device->disableScissor();
+    }
+}
 
 void registerLightClassRecord() {
     if (findClassRecord(EnableableComponent::kClassId) == nullptr) {

@@ -10,6 +10,7 @@
 #include "gfx/device/DeviceTypes.h"
 #include "math/Color.h"
 #include "math/Matrix4x4.h"
+#include "math/Rect.h"
 #include "math/Vector.h"
 #include "serialize/ObjectTransfer.h"
 #include "world/EnableableComponent.h"
@@ -239,6 +240,17 @@ DynamicArray<Light*> findLightsOfType(int32_t type, int32_t layer);
 // Leaves the global null when the allocation fails.
 void createLightList();
 void destroyLightList();
+
+// The device's scissor state, kept while a light scissors the device and put back after.
+struct SavedScissor {
+    bool enabled = false;
+    int32_t rect[4] = {0, 0, 0, 0};
+};
+SavedScissor saveScissor();
+// Scissors the device to a rectangle given relative to the current viewport (0..1 on both axes), rounded
+// to whole pixels of the viewport.
+void setLightScissorRect(const Rect& viewportRelative);
+void restoreScissor(const SavedScissor& saved);
 
 // Registers class 108 (class 8 first when missing).
 void registerLightClassRecord();

@@ -5,6 +5,7 @@
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/GraphicsDevice.h"
+#include "gfx/device/VideoMemory.h"
 #include "gfx/shaders/Material.h"
 #include "gfx/shaders/PropertySheet.h"
 #include "gfx/shaders/Shader.h"
@@ -19,6 +20,7 @@
 #include "render/Renderer.h"
 #include "render/lighting/Light.h"
 #include "render/lighting/RendererScene.h"
+#include "render/lighting/ScreenSpaceShadows.h"
 #include "render/lighting/ShadowSplits.h"
 #include "resources/settings/GraphicsQualityLevels.h"
 
@@ -29,13 +31,16 @@ namespace vireo {
 
 namespace {
 
+// The point light's position and 1 / range, read by the caster and the receiving passes.
+constexpr char kShadowLightPositionName[] = "_ShadowLightPosition";
+
 constexpr const char* kShadowKeywordNames[kShadowKeywordCount] = {
     kShadowKeywordSoftName,  kShadowKeywordSplitSpheresName, kShadowKeywordScreenName, kShadowKeywordCubeName,
     kShadowKeywordDepthName, kShadowKeywordNativeName,       kShadowKeywordExtraName,
 };
 
 // The split state of the light around the camera: the split count (the quality level's for a
-// perspective camera, else 1), the boundaries, spheres reset to none.
+// perspective camera with screen-space shadows, else 1), the boundaries, spheres reset to none.
 void shadowSetupSplitState(const Light& light, ShadowRenderContext& state) {
     const GraphicsQualityLevels* levels = getGraphicsQualityLevels();
     const QualityLevel* level = levels != nullptr ? levels->currentLevel() : nullptr;
@@ -43,8 +48,10 @@ void shadowSetupSplitState(const Light& light, ShadowRenderContext& state) {
     state.fitMode = level != nullptr ? level->shadowFitMode : kShadowFitSplitSpheres;
     const Camera* camera = state.culling.camera;
     state.sphereFactor = camera != nullptr ? computeShadowSphereFactor(camera->fieldOfView) : 0.0f;
+    // Only a shadow gathered on the screen is split: the receivers then read one texture.
     const bool perspective = camera != nullptr && !camera->orthographic;
-    state.splitCount = perspective && level != nullptr ? level->shadowSplitCount : 1;
+    state.splitCount =
+        perspective && level != nullptr && areScreenSpaceShadowsEnabled() ? level->shadowSplitCount : 1;
     if (state.splitCount != 2 && state.splitCount != 4) {
         state.splitCount = 1;
     }
@@ -108,29 +115,77 @@ void shadowDrawCasters(GraphicsDevice& device, const DynamicArray<ShadowCaster>&
     }
 }
 
-// The scene's shadow casters for the light (inside spotPlanes6 when given) and their box; false when
-// there is none.
-bool shadowFindCasters(CameraRenderContext& context, const Light& light, const ShadowRenderContext& state,
-                       const Plane* spotPlanes6, DynamicArray<ShadowCaster>& casters,
-                       DynamicArray<ShadowCasterDrawItem>& drawItems, MinMaxBox& casterBox) {
+// A light's shadow state around the camera with its casters and their box.
+struct ShadowCasterSet {
+    ShadowRenderContext state;
+    DynamicArray<ShadowCaster> casters{kMemLabelTemp};
+    DynamicArray<ShadowCasterDrawItem> drawItems{kMemLabelTemp};
+    MinMaxBox casterBox;
+};
+
+// The camera's culling record and the scene's shadow casters for the light (inside spotPlanes6 when
+// given); false when there is none.
+bool shadowFindCasters(CameraRenderContext& context, const Light& light, const Plane* spotPlanes6,
+                       ShadowCasterSet& set) {
+    shadowCameraCulling(context, set.state.culling);
     DynamicArray<RendererInterface*> culled(kMemLabelTemp);
     const CullingGroupInput* groups =
         context.visibleSet != nullptr ? context.visibleSet->parameters.groups : nullptr;
-    cullShadowCasters(light, state, groups, spotPlanes6, culled);
-    collectShadowCasters(state, culled, casterBox, casters, drawItems);
-    return !casters.empty();
+    cullShadowCasters(light, set.state, groups, spotPlanes6, culled);
+    collectShadowCasters(set.state, culled, set.casterBox, set.casters, set.drawItems);
+    return !set.casters.empty();
 }
 
-// A temporary map of width x height from the pool, active and cleared to the farthest depth (packed
-// white); null when the pool has none.
-RenderTargetTexture* shadowBeginMap(RenderTargetPool& pool, int32_t width, int32_t height) {
-    RenderTargetTexture* map = pool.getTemporary(width, height, 1, 0, 0, 1, 1);
-    if (map == nullptr) {
+// The side of a spot or point light's map from its screen rectangle and its shadow resolution.
+int32_t shadowLocalMapSize(const Light& light, const Rect& screenRect,
+                           const CameraCullingParameters& culling) {
+    const GraphicsCaps& caps = getGraphicsCaps();
+    const int32_t shift = 3 - std::clamp(light.getShadowResolution(), 0, 3);
+    return computeShadowMapSize(light.type, screenRect.width, screenRect.height, culling.screenWidth,
+                                culling.screenHeight, shift, caps.isHighEnd != 0, caps.maxTextureSize,
+                                caps.maxCubeMapSize);
+}
+
+// The format of a light's map: a point light's cube holds packed distance in colour; the other maps are
+// depth textures where the device has them, else packed depth in colour.
+int32_t shadowMapFormat(bool cube) {
+    return !cube && getGraphicsCaps().hasDepthTextures != 0 ? kRenderTargetFormatDepth
+                                                            : kRenderTargetFormatColor;
+}
+
+// A temporary map of width x height (a cube for a point light) from the pool, its side halved into the
+// memory budget; null when the budget leaves no map or the pool has none.
+RenderTargetTexture* shadowTakeMap(RenderTargetPool& pool, int32_t& width, int32_t& height, bool cube) {
+    const int32_t dimension = cube ? kTextureDimensionCube : kTextureDimension2D;
+    const int32_t format = shadowMapFormat(cube);
+    const int64_t memoryMB = isVideoMemoryKnown() ? static_cast<int64_t>(getVideoMemoryAmount())
+                                                  : kShadowMapDefaultGraphicsMemoryMB;
+    // The device's render-texture count is a 32-bit one; this layer reads no count of texture bytes.
+    const int64_t renderTextureBytes =
+        static_cast<int32_t>(std::min<int64_t>(getRenderTextureMemoryTotal(), INT32_MAX));
+    if (!fitShadowMapToMemoryBudget(width, height, format, dimension, memoryMB, renderTextureBytes, 0)) {
         return nullptr;
     }
-    map->setFilterMode(0);
-    RenderTargetTexture::setActive(map, 0, -1, 0);
+    RenderTargetTexture* map =
+        pool.getTemporary(width, height, 1, format, cube ? kTemporaryTargetCube : 0, 1, 1);
+    if (map != nullptr) {
+        map->setFilterMode(0);
+    }
+    return map;
+}
+
+// Makes face (-1: the whole 2D map) of the map active and clears it to the farthest depth (packed white).
+void shadowClearMap(RenderTargetTexture* map, int32_t face) {
+    RenderTargetTexture::setActive(map, 0, face, 0);
     clearRenderTarget(kRenderClearColor | kRenderClearDepth, {1.0f, 1.0f, 1.0f, 1.0f}, 1.0f, 0);
+}
+
+// A temporary 2D map of width x height from the pool, active and cleared; null as shadowTakeMap.
+RenderTargetTexture* shadowBeginMap(RenderTargetPool& pool, int32_t& width, int32_t& height) {
+    RenderTargetTexture* map = shadowTakeMap(pool, width, height, false);
+    if (map != nullptr) {
+        shadowClearMap(map, -1);
+    }
     return map;
 }
 
@@ -201,6 +256,21 @@ int32_t computeShadowMapSize(int32_t lightType, float extentWidth, float extentH
     }
 }
 
+bool fitShadowMapToMemoryBudget(int32_t& width, int32_t& height, int32_t format, int32_t dimension,
+                                int64_t graphicsMemoryMB, int64_t renderTextureBytes, int64_t textureBytes) {
+    const int64_t freeKB =
+        graphicsMemoryMB * kShadowMapKilobytesPerMegabyte - (renderTextureBytes + textureBytes) / 1024;
+    const int64_t budget = static_cast<int64_t>(static_cast<double>(freeKB) * kShadowMapBudgetFraction);
+    while (renderTextureMemorySize(width, height, 1, format, 1, dimension, false) / 1024 >= budget) {
+        width /= 2;
+        height /= 2;
+        if (width <= kShadowMapLeastBudgetSide || height <= kShadowMapLeastBudgetSide) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void shadowSplitTiles(int32_t splitCount, int32_t& columns, int32_t& rows) {
     columns = splitCount == 2 || splitCount == 4 ? 2 : 1;
     rows = splitCount == 4 ? 2 : 1;
@@ -248,9 +318,10 @@ void cullShadowCasters(const Light& light, const ShadowRenderContext& context,
     ShadowCullPlanes volume;
     if (light.type == kLightDirectional) {
         buildShadowCasterCullPlanes(culling.shadowPlanes, kLightDirectional, light.forwardAxis(), volume);
-    } else if (light.type != kLightSpot || spotPlanes6 == nullptr) {
+    } else if (!(light.type == kLightSpot && spotPlanes6 != nullptr) && light.type != kLightPoint) {
         return;
     }
+    const BoundingSphere reach{light.worldPosition, light.range};
     const auto consider = [&](RendererInterface* renderer, int32_t layer) {
         if (renderer == nullptr) {
             return;
@@ -259,9 +330,14 @@ void cullShadowCasters(const Light& light, const ShadowRenderContext& context,
         if (!isShadowCasterCandidate(*renderer, layer, bounds, layerMask, culling)) {
             return;
         }
-        const bool inside = light.type == kLightDirectional
-                                ? boxInsidePlanes(volume.planes, volume.count, bounds)
-                                : boxInsidePlanes(spotPlanes6, 6, bounds);
+        bool inside = false;
+        if (light.type == kLightDirectional) {
+            inside = boxInsidePlanes(volume.planes, volume.count, bounds);
+        } else if (light.type == kLightPoint) {
+            inside = sphereIntersectsBox(bounds, reach);
+        } else {
+            inside = boxInsidePlanes(spotPlanes6, 6, bounds);
+        }
         if (inside) {
             culled.pushBack(renderer);
         }
@@ -346,22 +422,22 @@ bool renderDirectionalShadowMap(CameraRenderContext& context, const Light& light
         context.camera == nullptr || !areRenderTargetsAvailable() || !receivers.isValid()) {
         return false;
     }
-    ShadowRenderContext state;
-    shadowCameraCulling(context, state.culling);
-    DynamicArray<ShadowCaster> casters(kMemLabelTemp);
-    DynamicArray<ShadowCasterDrawItem> drawItems(kMemLabelTemp);
-    MinMaxBox casterBox;
-    if (!shadowFindCasters(context, light, state, nullptr, casters, drawItems, casterBox)) {
+    ShadowCasterSet set;
+    if (!shadowFindCasters(context, light, nullptr, set)) {
         return false;
     }
+    ShadowRenderContext& state = set.state;
+    DynamicArray<ShadowCaster>& casters = set.casters;
+    const DynamicArray<ShadowCasterDrawItem>& drawItems = set.drawItems;
+    const MinMaxBox& casterBox = set.casterBox;
     shadowSetupSplitState(light, state);
 
     const GraphicsCaps& caps = getGraphicsCaps();
     const int32_t size = computeShadowMapSize(light.type, 0.0f, 0.0f, state.culling.screenWidth,
                                               state.culling.screenHeight, state.resolutionShift,
                                               caps.isHighEnd != 0, caps.maxTextureSize, caps.maxCubeMapSize);
-    const int32_t width = size;
-    const int32_t height = state.splitCount == 2 ? size / 2 : size;
+    int32_t width = size;
+    int32_t height = state.splitCount == 2 ? size / 2 : size;
     RenderTargetTexture* map = shadowBeginMap(*pool, width, height);
     if (map == nullptr) {
         return false;
@@ -425,9 +501,15 @@ bool renderDirectionalShadowMap(CameraRenderContext& context, const Light& light
         pool->releaseTemporary(map);
         return false;
     }
+    result.lightType = kLightDirectional;
     result.texture = map;
+    result.packedDepth = map->format == kRenderTargetFormatColor;
     result.splitCount = state.splitCount;
     result.worldToShadow = result.splitMatrices[0];
+    computeShadowFadeParameters(state.fitMode, context.camera->getCameraToWorldMatrix(),
+                                context.camera->fieldOfView, state.culling.farClip,
+                                state.culling.shadowDistance, light.shadows.strength, result.fade,
+                                result.fadeCenter);
     for (int32_t i = 0; i <= kMaxShadowSplits; ++i) {
         result.splitDistances[i] = state.splitDistances[i];
     }
@@ -441,7 +523,7 @@ bool renderDirectionalShadowMap(CameraRenderContext& context, const Light& light
     return true;
 }
 
-bool setupSpotShadowMatrices(const Light& light, bool yFlipped, SpotShadowView& out) {
+bool setupSpotShadowMatrices(const Light& light, bool yFlipped, LocalShadowView& out) {
     if (light.type != kLightSpot || !(light.range > 0.0f) || !(light.spotCotangent > 0.0f)) {
         return false;
     }
@@ -452,14 +534,13 @@ bool setupSpotShadowMatrices(const Light& light, bool yFlipped, SpotShadowView& 
     out.projectionNear = light.range * kSpotShadowNearFraction;
     out.projectionFar = light.range;
     out.projection.setPerspectiveCotangent(light.spotCotangent, out.projectionNear, out.projectionFar);
-    Matrix4x4 viewProjection;
-    multiplyMatrix4x4(out.projection, out.view, viewProjection);
-    multiplyMatrix4x4(shadowBiasMatrix(yFlipped), viewProjection, out.shadowMatrix);
-    extractFrustumPlanes(viewProjection, out.planes);
+    multiplyMatrix4x4(out.projection, out.view, out.viewProjection);
+    multiplyMatrix4x4(shadowBiasMatrix(yFlipped), out.viewProjection, out.shadowMatrix);
+    extractFrustumPlanes(out.viewProjection, out.planes);
     return true;
 }
 
-float spotShadowDepthBias(const Light& light, const SpotShadowView& view, float receiverDistance) {
+float spotShadowDepthBias(const Light& light, const LocalShadowView& view, float receiverDistance) {
     // The map holds the projection's depth, 1 - near / distance scaled to 0..1: a world distance b at
     // distance z spans b * near * far / ((far - near) * z^2) of it.
     const float n = view.projectionNear;
@@ -477,35 +558,29 @@ bool renderSpotShadowMap(CameraRenderContext& context, const Light& light, const
         !areRenderTargetsAvailable() || !receivers.isValid()) {
         return false;
     }
-    SpotShadowView view;
+    LocalShadowView view;
     if (!setupSpotShadowMatrices(light, device->isYFlipped(), view)) {
         return false;
     }
-    ShadowRenderContext state;
-    shadowCameraCulling(context, state.culling);
-    DynamicArray<ShadowCaster> casters(kMemLabelTemp);
-    DynamicArray<ShadowCasterDrawItem> drawItems(kMemLabelTemp);
-    MinMaxBox casterBox;
-    if (!shadowFindCasters(context, light, state, view.planes, casters, drawItems, casterBox)) {
+    ShadowCasterSet set;
+    if (!shadowFindCasters(context, light, view.planes, set)) {
         return false;
     }
-    const CameraCullingParameters& culling = state.culling;
-    const GraphicsCaps& caps = getGraphicsCaps();
-    const int32_t shift = 3 - std::clamp(light.getShadowResolution(), 0, 3);
-    const int32_t size = computeShadowMapSize(kLightSpot, screenRect.width, screenRect.height,
-                                              culling.screenWidth, culling.screenHeight, shift,
-                                              caps.isHighEnd != 0, caps.maxTextureSize, caps.maxCubeMapSize);
-    RenderTargetTexture* map = shadowBeginMap(*pool, size, size);
+    int32_t width = shadowLocalMapSize(light, screenRect, set.state.culling);
+    int32_t height = width;
+    RenderTargetTexture* map = shadowBeginMap(*pool, width, height);
     if (map == nullptr) {
         return false;
     }
     // One pixel of border stays at the farthest depth, so a lookup clamped to the edge finds no caster.
-    device->setViewport(1, 1, size - 2, size - 2);
+    device->setViewport(1, 1, width - 2, height - 2);
     device->setProjectionMatrix(view.projection);
     device->setViewMatrix(view.view);
-    shadowDrawCasters(*device, casters, drawItems, 0);
+    shadowDrawCasters(*device, set.casters, set.drawItems, 0);
 
+    result.lightType = kLightSpot;
     result.texture = map;
+    result.packedDepth = map->format == kRenderTargetFormatColor;
     result.splitCount = 1;
     result.worldToShadow = view.shadowMatrix;
     result.splitMatrices[0] = view.shadowMatrix;
@@ -522,13 +597,127 @@ bool renderSpotShadowMap(CameraRenderContext& context, const Light& light, const
     return true;
 }
 
+void setupPointShadowFace(const Vector3& position, float range, int32_t face, bool yFlipped,
+                          LocalShadowView& out) {
+    // Per face the view's right, up and backward axes: a direction's face coordinates over its major axis
+    // are then the texel coordinates the device samples the cube at. The faces see the world mirrored in
+    // y (receivers look up the mirrored direction), so that their views turn the winding over as the
+    // cameras' views do and the caster pass culls the same faces.
+    static constexpr float kFaceAxes[kPointShadowFaceCount][3][3] = {
+        {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}, {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}},
+        {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},   {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+        {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}},  {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
+    };
+    const int32_t f = std::clamp(face, 0, kPointShadowFaceCount - 1);
+    out.view.setIdentity();
+    for (int row = 0; row < 3; ++row) {
+        const float* axis = kFaceAxes[f][row];
+        out.view.at(row, 0) = axis[0];
+        out.view.at(row, 1) = -axis[1];
+        out.view.at(row, 2) = axis[2];
+        out.view.at(row, 3) = -(axis[0] * position.x - axis[1] * position.y + axis[2] * position.z);
+    }
+    const float nearShare = range * kPointShadowNearFactor;
+    out.projectionNear = nearShare <= kPointShadowNearFactor ? nearShare : kPointShadowNearDistance;
+    out.projectionFar = range * kPointShadowFarFactor;
+    out.projection.setPerspective(kPointShadowFieldOfView, 1.0f, out.projectionNear, out.projectionFar);
+    multiplyMatrix4x4(out.projection, out.view, out.viewProjection);
+    extractFrustumPlanes(out.viewProjection, out.planes);
+    // A device that mirrors y while the face is drawn would turn the face's rows over: mirror them first.
+    if (yFlipped) {
+        out.projection.at(1, 1) = -out.projection.at(1, 1);
+    }
+}
+
+bool renderPointShadowMap(CameraRenderContext& context, const Light& light, const MinMaxBox& receivers,
+                          const Rect& screenRect, ShadowMapResult& result) {
+    result = ShadowMapResult();
+    GraphicsDevice* device = getGraphicsDevice();
+    RenderTargetPool* pool = getRenderTargetPool();
+    if (light.type != kLightPoint || !(light.range > 0.0f) || device == nullptr || pool == nullptr ||
+        context.camera == nullptr || !areRenderTargetsAvailable() ||
+        getGraphicsCaps().hasRenderToCubeMap == 0 || !receivers.isValid()) {
+        return false;
+    }
+    ShadowCasterSet set;
+    if (!shadowFindCasters(context, light, nullptr, set)) {
+        return false;
+    }
+    int32_t width = shadowLocalMapSize(light, screenRect, set.state.culling);
+    int32_t height = width;
+    RenderTargetTexture* map = shadowTakeMap(*pool, width, height, true);
+    if (map == nullptr) {
+        return false;
+    }
+    const Vector3& p = light.worldPosition;
+    result.lightPositionRange = {p.x, p.y, p.z, 1.0f / light.range};
+    // The caster pass's cube variant writes the distance over the range it reads here.
+    static const int32_t lightName = NameId(kShadowLightPositionName).id;
+    getGlobalPropertySheet().setVectorComponents(lightName, p.x, p.y, p.z, 1.0f / light.range);
+    setShadowKeywords(kLightPoint, light.shadows.type, false, false);
+    for (int32_t face = 0; face < kPointShadowFaceCount; ++face) {
+        shadowClearMap(map, face);
+        LocalShadowView view;
+        setupPointShadowFace(p, light.range, face, device->isYFlipped(), view);
+        device->setProjectionMatrix(view.projection);
+        device->setViewMatrix(view.view);
+        for (ShadowCaster& caster : set.casters) {
+            caster.splitMask = boxInsidePlanes(view.planes, 6, caster.worldBounds) ? 1u : 0u;
+        }
+        shadowDrawCasters(*device, set.casters, set.drawItems, 0);
+    }
+    clearShadowKeywords();
+
+    result.lightType = kLightPoint;
+    result.texture = map;
+    result.splitCount = 1;
+    result.worldToShadow.setIdentity();
+    for (Matrix4x4& matrix : result.splitMatrices) {
+        matrix.setIdentity();
+    }
+    for (Vector4& sphere : result.splitSpheres) {
+        sphere = {0.0f, 0.0f, 0.0f, -kShadowInfinity};
+    }
+    // The map holds distance over range: the bias in those units.
+    result.splitDepthBias[0] = light.shadows.bias * kShadowBiasScale / light.range;
+    return true;
+}
+
+bool renderLightShadowMap(CameraRenderContext& context, const Light& light, const MinMaxBox& receivers,
+                          const Rect& screenRect, ShadowMapResult& result) {
+    switch (light.type) {
+    case kLightDirectional:
+        return renderDirectionalShadowMap(context, light, receivers, result);
+    case kLightSpot:
+        return renderSpotShadowMap(context, light, receivers, screenRect, result);
+    case kLightPoint:
+        return renderPointShadowMap(context, light, receivers, screenRect, result);
+    default:
+        result = ShadowMapResult();
+        return false;
+    }
+}
+
 void setShadowReceiverConstants(const Light& light, const ShadowMapResult& shadow) {
     static const int32_t matrixName = NameId("_WorldToShadow").id;
     static const int32_t biasName = NameId("_ShadowSplitBias").id;
     static const int32_t paramsName = NameId("vr_ShadowParams").id;
     static const int32_t textureName = NameId("vr_ShadowMapTexture").id;
+    static const int32_t fadeName = NameId("_ShadowFade").id;
+    static const int32_t fadeCenterName = NameId("_ShadowFadeCenter").id;
+    static const int32_t lightName = NameId(kShadowLightPositionName).id;
+    static const int32_t screenName = NameId("_ShadowScreenParams").id;
+    static const int32_t encodingName = NameId("_ShadowMapEncoding").id;
     PropertySheet& sheet = getGlobalPropertySheet();
+    sheet.setVectorComponents(encodingName, shadow.packedDepth ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f);
     sheet.setMatrix(matrixName, 16, shadow.worldToShadow.m);
+    const Vector4& screen = shadow.screenParams;
+    sheet.setVectorComponents(screenName, screen.x, screen.y, screen.z, screen.w);
+    sheet.setVectorComponents(fadeName, shadow.fade.x, shadow.fade.y, shadow.fade.z, shadow.fade.w);
+    sheet.setVectorComponents(fadeCenterName, shadow.fadeCenter.x, shadow.fadeCenter.y, shadow.fadeCenter.z,
+                              shadow.fadeCenter.w);
+    const Vector4& point = shadow.lightPositionRange;
+    sheet.setVectorComponents(lightName, point.x, point.y, point.z, point.w);
     sheet.setVectorComponents(biasName, shadow.splitDepthBias[0], shadow.splitDepthBias[1],
                               shadow.splitDepthBias[2], shadow.splitDepthBias[3]);
     uploadShadowSplitsToDevice(shadow.splitMatrices, shadow.splitDistances, shadow.splitSpheres,
@@ -540,7 +729,11 @@ void setShadowReceiverConstants(const Light& light, const ShadowMapResult& shado
     }
     const int32_t texture = builtinPropertyIndex(textureName);
     if (texture >= 0 && texture < kShaderBuiltinTextureCount && shadow.texture != nullptr) {
-        builtins.textures[texture].assignTexture(shadow.texture->textureId, 2, nullptr);
+        builtins.textures[texture].assignTexture(shadow.texture->textureId,
+                                                 shadow.lightType == kLightPoint && !shadow.screenSpace
+                                                     ? kTextureDimensionCube
+                                                     : kTextureDimension2D,
+                                                 nullptr);
     }
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 // Shadow maps of the forward path: the light-space fit of a directional light's map over the boxes of its
-// receivers and casters, the render of every caster with its material's shadow-writer pass into a
-// temporary target of the pool (depth packed into the four colour channels, so every device can sample
-// it), the shadow keywords that select the shadowed variants of the receiving passes, and the receiver
-// values those passes read (the world-to-shadow matrix, the map, strength and bias).
+// receivers and casters, a spot light's map through its cone, a point light's cube of six faces, the render
+// of every caster with its material's shadow-writer pass into a temporary target of the pool (a depth
+// texture where the device has them, else depth packed into the four colour channels; a point light's
+// cube is a colour target holding its distance packed alike), the map's side within the graphics-memory
+// budget, the shadow keywords that select the shadowed variants of the receiving passes, and the receiver
+// values those passes read (the world-to-shadow matrix, the map, strength, bias and the fade towards the
+// shadow distance).
 
 #include "math/Bounds.h"
 #include "math/Matrix4x4.h"
@@ -38,6 +41,22 @@ inline constexpr int32_t kShadowMapOtherSize = 128;
 inline constexpr float kShadowBiasScale = 1.0f;
 // A spot light's map starts this share of its range in front of the light.
 inline constexpr float kSpotShadowNearFraction = 0.05f;
+// A point light's faces: 90-degree views from the light; their near plane is kPointShadowNearFactor of the
+// range while that stays below kPointShadowNearFactor, else kPointShadowNearDistance; far at the range.
+inline constexpr float kPointShadowFieldOfView = 90.0f;
+inline constexpr float kPointShadowNearFactor = 0.01f;
+inline constexpr float kPointShadowNearDistance = 0.05f;
+inline constexpr float kPointShadowFarFactor = 1.0f;
+inline constexpr int32_t kPointShadowFaceCount = 6;
+
+// The memory budget of a map: this share of the graphics memory left beside the device's render textures
+// and textures (kilobytes, kShadowMapKilobytesPerMegabyte to the megabyte); a side halved to
+// kShadowMapLeastBudgetSide or below gives no map. Without a known amount of graphics memory the budget
+// takes kShadowMapDefaultGraphicsMemoryMB.
+inline constexpr int64_t kShadowMapKilobytesPerMegabyte = 1024;
+inline constexpr float kShadowMapBudgetFraction = 0.2f;
+inline constexpr int32_t kShadowMapLeastBudgetSide = 4;
+inline constexpr int32_t kShadowMapDefaultGraphicsMemoryMB = 64;
 
 // The seven shadow keyword kinds.
 inline constexpr int32_t kShadowKeywordSoft = 0;
@@ -65,10 +84,20 @@ int32_t computeShadowMapSize(int32_t lightType, float extentWidth, float extentH
                              float screenHeight, int32_t resolutionShift, bool highEnd,
                              int32_t maxTextureSize, int32_t maxCubeMapSize);
 
-// A light's rendered shadow map: the texture, split 0's world-to-texture matrix, and per split its
-// matrix (the tile's part of the map), its depth boundaries, its sphere and its depth bias; the camera's
-// depth plane (a point's camera depth is its dot product with (point, 1)).
+// The side of a map of width x height (format and dimension as the pool makes it) halved until its bytes
+// fit the budget: kShadowMapBudgetFraction of the graphics memory (MB) less the render-texture and texture
+// bytes, in whole kilobytes. False when a side falls to kShadowMapLeastBudgetSide or below first.
+bool fitShadowMapToMemoryBudget(int32_t& width, int32_t& height, int32_t format, int32_t dimension,
+                                int64_t graphicsMemoryMB, int64_t renderTextureBytes, int64_t textureBytes);
+
+// A light's rendered shadow map: the light's type (-1 before a render), the texture (a cube for a point
+// light), split 0's world-to-texture matrix, and per split its matrix (the tile's part of the map), its depth
+// boundaries, its sphere and its depth bias; the camera's depth plane (a point's camera depth is its dot
+// product with (point, 1)); the fade towards the shadow distance (computeShadowFadeParameters: z and w scale
+// and offset a distance into the fade, 0 and 0 fade nothing) with its centre (w 1: the distance from the
+// centre, 0: the camera depth); a point light's position with 1 / range.
 struct ShadowMapResult {
+    int32_t lightType = -1;
     RenderTargetTexture* texture = nullptr;
     Matrix4x4 worldToShadow;
     int32_t splitCount = 1;
@@ -77,6 +106,12 @@ struct ShadowMapResult {
     Vector4 splitSpheres[4] = {};
     float splitDepthBias[4] = {};
     Vector4 cameraDepthPlane{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector4 fade{0.0f, 0.0f, 0.0f, 0.0f};
+    Vector4 fadeCenter{0.0f, 0.0f, 0.0f, 0.0f};
+    Vector4 lightPositionRange{0.0f, 0.0f, 0.0f, 0.0f};
+    bool packedDepth = true;
+    bool screenSpace = false;
+    Vector4 screenParams{0.0f, 0.0f, 0.0f, 0.0f};
 };
 
 // The tiles of a map of splitCount splits: 1 x 1, 2 x 1 or 2 x 2 (columns x rows).
@@ -101,8 +136,8 @@ struct ShadowCasterDrawItem {
 // not: those of the renderer scene and of the other renderer groups (groups5, null for the scene alone)
 // that cast shadows, lie on a layer of both the camera's and the light's culling masks, within the layer's
 // cull distance, and inside the light's volume -- for a directional light the caster volume of the
-// camera's shadow frustum swept towards the light, for a spot light the planes of its cone (spotPlanes6).
-// The scene is only read.
+// camera's shadow frustum swept towards the light, for a spot light the planes of its cone (spotPlanes6),
+// for a point light the sphere of its range. The scene is only read.
 void cullShadowCasters(const Light& light, const ShadowRenderContext& context,
                        const CullingGroupInput* groups5, const Plane* spotPlanes6,
                        DynamicArray<RendererInterface*>& culled);
@@ -115,31 +150,34 @@ void collectShadowCasters(const ShadowRenderContext& context, const DynamicArray
 
 // Renders the shadow map of a directional light over the receiver box: every shadow caster of the scene
 // (cullShadowCasters, collectShadowCasters) draws into a temporary of the pool.
-// A perspective camera splits the shadow range into the quality level's split count, each split in its
-// own tile of the map, a caster drawn only into the splits it reaches. A split whose fit fails gets the
-// identity matrix. False (result empty) for other light types, without receivers, casters or render
-// targets. The caller returns the texture to the pool and sets its camera's target up again.
+// A perspective camera with screen-space shadows on splits the shadow range into the quality level's split
+// count, each split in its own tile of the map, a caster drawn only into the splits it reaches. A split whose
+// fit fails gets the identity matrix. False (result empty) for other light types, without receivers, casters
+// or render targets. The caller returns the texture to the pool and sets its camera's target up again.
 bool renderDirectionalShadowMap(CameraRenderContext& context, const Light& light, const MinMaxBox& receivers,
                                 ShadowMapResult& result);
 
-// A spot light's shadow view: the light's frame looking along its forward axis, the perspective of its
-// cone from kSpotShadowNearFraction of its range to its range, the world-to-texture matrix and the planes
-// of the cone's frustum.
-struct SpotShadowView {
+// The shadow view of a local light (a spot light, or one face of a point light's cube): the view from the
+// light, its perspective, their product, the world-to-texture matrix (spot lights), the planes of the
+// frustum and its depth range.
+struct LocalShadowView {
     Matrix4x4 view;
     Matrix4x4 projection;
+    Matrix4x4 viewProjection;
     Matrix4x4 shadowMatrix;
     Plane planes[6];
     float projectionNear = 0.0f;
     float projectionFar = 0.0f;
 };
 
-// Fills the view of a spot light; false for other lights and for a spot light without range or cone.
-bool setupSpotShadowMatrices(const Light& light, bool yFlipped, SpotShadowView& out);
+// A spot light's shadow view: the light's frame looking along its forward axis, the perspective of its
+// cone from kSpotShadowNearFraction of its range to its range. Fills the view of a spot light; false for
+// other lights and for a spot light without range or cone.
+bool setupSpotShadowMatrices(const Light& light, bool yFlipped, LocalShadowView& out);
 
 // The depth bias of a spot light's map for receivers at receiverDistance from the light: the light's bias
 // (world units) as a share of the map's depth there.
-float spotShadowDepthBias(const Light& light, const SpotShadowView& view, float receiverDistance);
+float spotShadowDepthBias(const Light& light, const LocalShadowView& view, float receiverDistance);
 
 // Renders the shadow map of a spot light: every caster of the scene inside the light's cone draws into a
 // temporary of the pool whose side follows the light's screen rectangle (normalised), one pixel of border
@@ -148,8 +186,29 @@ float spotShadowDepthBias(const Light& light, const SpotShadowView& view, float 
 bool renderSpotShadowMap(CameraRenderContext& context, const Light& light, const MinMaxBox& receivers,
                          const Rect& screenRect, ShadowMapResult& result);
 
+// One face of a point light's cube map: the view from the light along the face's axis (+x, -x, +y, -y, +z,
+// -z, each with the up axis that gives the device's cube-face texel order) of the world mirrored in y (a
+// receiver looks its direction from the light up with y negated), the projection of
+// kPointShadowFieldOfView, their product and its planes; the projection mirrors y when the device does
+// while the face is drawn, so the texels keep that order.
+void setupPointShadowFace(const Vector3& position, float range, int32_t face, bool yFlipped,
+                          LocalShadowView& out);
+
+// Renders the shadow map of a point light: a cube of six faces, each holding the distance from the light
+// over its range (packed) of the casters inside the light's sphere that the face sees; the side follows
+// the light's screen rectangle. False (result empty) for other lights, without cube render targets,
+// receivers, casters or render targets. The caller returns the texture to the pool and sets its camera's
+// target up again.
+bool renderPointShadowMap(CameraRenderContext& context, const Light& light, const MinMaxBox& receivers,
+                          const Rect& screenRect, ShadowMapResult& result);
+
+// The shadow map of a shadowed light of any type (renderDirectionalShadowMap, renderSpotShadowMap,
+// renderPointShadowMap); screenRect is the light's rectangle on the screen (normalised).
+bool renderLightShadowMap(CameraRenderContext& context, const Light& light, const MinMaxBox& receivers,
+                          const Rect& screenRect, ShadowMapResult& result);
+
 // The values the shadowed passes read: the world-to-shadow matrix of every split with the split values,
-// the map and the light's strength.
+// the map and the light's strength, the fade, and a point light's position and range.
 void setShadowReceiverConstants(const Light& light, const ShadowMapResult& shadow);
 
 } // namespace vireo

@@ -28,7 +28,7 @@ inline constexpr float kDefaultLodBias = 0.3f;
 inline constexpr uint32_t kQualityLevelMinStoredBytes = 64;
 
 // The per-user settings value that holds the index of the current level.
-inline constexpr char kQualityLevelSettingName[] = "CurrentQualityLevel";
+inline constexpr char kQualityLevelSettingName[] = "Player quality level";
 
 // The built-in levels, from the cheapest to the richest.
 inline constexpr int kBuiltinQualityLevelCount = 6;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -62,6 +63,10 @@ void renderSampleFrame(GraphicsDevice& device) {
     device.immediateVertex(7.0f, 8.0f, 9.0f);
     device.immediateEnd();
     device.setStereoTarget(1);
+    // Generated vertices, drawn as given and with arguments from a buffer, and a random-write buffer.
+    device.setUnorderedAccessBuffer(2, 31);
+    device.drawGeneratedVertices(kTopologyTriangleStrip, 4, 3);
+    device.drawGeneratedVerticesIndirect(kTopologyPoints, 31, 16);
     // A desktop OpenGL context switch of the main thread, replayed in its place.
     device.makeContextCurrent(reinterpret_cast<GlContextRecord*>(uintptr_t{0x5678}));
     device.endFrame();
@@ -932,6 +937,69 @@ TEST_F(ThreadedGraphicsDeviceTest,
         frontEnd.finishRendering();
         EXPECT_EQ(errorCount(), 0u);
     }
+}
+
+// A back end that answers the OpenGL devices' depth-format and program-variant queries and notes, for each
+// drop of its bindings, how many recorded calls came before it and on which thread it ran.
+struct ContextBindingsDevice : RecordingGraphicsDevice {
+    std::vector<size_t> unbindPositions;
+    std::vector<std::thread::id> unbindThreads;
+    std::vector<std::pair<GpuProgram*, int32_t>> variantRequests;
+
+    void unbindResources() override {
+        unbindPositions.push_back(getRecordedCalls().size());
+        unbindThreads.push_back(std::this_thread::get_id());
+    }
+    int32_t getDefaultDepthFormat() override { return 2; }
+    uint32_t prepareGpuProgramVariant(GpuProgram* program, int32_t fogMode) override {
+        variantRequests.emplace_back(program, fogMode);
+        return 40u + static_cast<uint32_t>(fogMode);
+    }
+};
+
+TEST_F(ThreadedGraphicsDeviceTest,
+       BindingDropsDepthFormatsAndVariantsReachTheBackEndWithOrWithoutARenderThread) {
+    GpuProgram program;
+    for (const bool renderThread : {true, false}) {
+        SCOPED_TRACE(renderThread);
+        auto* backEnd = VIREO_NEW(ContextBindingsDevice, kMemLabelGfxDevice);
+        ThreadedGraphicsDevice frontEnd(renderThread, false, 4096, nullptr);
+        ASSERT_TRUE(frontEnd.adoptRealDevice(backEnd));
+        frontEnd.disableScissor();
+        frontEnd.unbindResources();
+        frontEnd.disableScissor();
+        // Asked after everything recorded before them has run.
+        EXPECT_EQ(frontEnd.prepareGpuProgramVariant(&program, 2), 42u);
+        EXPECT_EQ(frontEnd.getDefaultDepthFormat(), 2);
+        frontEnd.finishRendering();
+        const std::vector<std::string> names = backEnd->getRecordedNames();
+        ASSERT_EQ(std::count(names.begin(), names.end(), "disableScissor"), 2);
+        const auto second = static_cast<size_t>(
+            std::find(names.rbegin(), names.rend(), "disableScissor").base() - names.begin() - 1);
+        // Replayed in its place in the stream: after the first call, before the second.
+        EXPECT_EQ(backEnd->unbindPositions, std::vector<size_t>({second}));
+        ASSERT_EQ(backEnd->unbindThreads.size(), 1u);
+        EXPECT_EQ(backEnd->unbindThreads[0] != std::this_thread::get_id(), renderThread);
+        ASSERT_EQ(backEnd->variantRequests.size(), 1u);
+        EXPECT_EQ(backEnd->variantRequests[0].first, &program);
+        EXPECT_EQ(backEnd->variantRequests[0].second, 2);
+        EXPECT_EQ(errorCount(), 0u);
+    }
+    // Recording only, there is no back end to ask; the drop is recorded with its own command.
+    ThreadedGraphicsDevice recorder(true, true, 4096, nullptr);
+    EXPECT_EQ(recorder.getDefaultDepthFormat(), 0);
+    EXPECT_EQ(recorder.prepareGpuProgramVariant(&program, 1), 0u);
+}
+
+TEST_F(RecordedBytesTest, ARecordedBindingDropReachesTheBackEndInItsPlace) {
+    auto* dropping = VIREO_NEW(ContextBindingsDevice, kMemLabelGfxDevice);
+    CommandReplayer reader(nullptr);
+    ASSERT_NE(reader.adoptRealDevice(dropping, false), nullptr);
+    const std::vector<uint8_t> bytes = words({kCmdDisableScissor, kCmdUnbindResources, kCmdDisableScissor});
+    EXPECT_TRUE(reader.replayRecordedBytes(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    EXPECT_EQ(dropping->unbindPositions, std::vector<size_t>({1}));
+    EXPECT_EQ(dropping->getRecordedNames(), std::vector<std::string>({"disableScissor", "disableScissor"}));
+    EXPECT_EQ(errorCount(), 0u);
 }
 
 TEST_F(RecordedBytesTest, AnOutsideTextureCommandCutShortRunsNothing) {

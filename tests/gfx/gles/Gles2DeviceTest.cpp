@@ -121,6 +121,22 @@ TEST_F(Gles2DeviceFixture, TheCapabilitiesComeFromTheContext) {
     // No query tells the graphics memory: the device states its fixed amount.
     EXPECT_TRUE(isVideoMemoryKnown());
     EXPECT_GT(getVideoMemoryAmount(), 0.0f);
+    // Vertex data: half-float channels with the extension only; colour bytes in RGBA order.
+    EXPECT_EQ(caps.allowsVertexFormatTables, hasGlesExtension("GL_OES_vertex_half_float") ? 1 : 0);
+    EXPECT_EQ(caps.swapsVertexColorRedBlue, 0);
+    EXPECT_EQ(caps.hasInstancing, 0);
+}
+
+TEST_F(Gles2DeviceFixture, GeneratedVerticesOfOneInstanceDrawAndInstancesOrQuadsAreRefused) {
+    ReportCapture reports;
+    device->drawGeneratedVertices(kTopologyTriangles, 3, 1);
+    EXPECT_EQ(reports.count(), 0u);
+    device->drawGeneratedVertices(kTopologyTriangles, 3, 2);
+    device->drawGeneratedVertices(kTopologyQuads, 4, 1);
+    EXPECT_EQ(reports.count(), 2u);
+    // The indirect form needs compute, which OpenGL ES 2 lacks.
+    device->drawGeneratedVerticesIndirect(kTopologyTriangles, 1, 0);
+    EXPECT_EQ(reports.count(), 3u);
 }
 
 TEST_F(Gles2DeviceFixture, TheShellsActivationByteIsGivenBackAfterTheContextIsMade) {

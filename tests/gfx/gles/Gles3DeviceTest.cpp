@@ -16,6 +16,7 @@
 #include "support/GlesPixelCaseRunner.h"
 #include "support/GlesPixelCases.h"
 #include "support/MesaDriverPin.h"
+#include "support/ReportCapture.h"
 
 #include <GLES3/gl3.h>
 
@@ -78,6 +79,9 @@ TEST_F(Gles3DeviceFixture, TheContextIsAnOpenGLES3ContextAndTheCapabilitiesComeF
     EXPECT_EQ(es.hasUniformBuffers, 1);
     EXPECT_EQ(es.hasMultisample, 1);
     EXPECT_EQ(es.halfFloatType, static_cast<uint32_t>(GL_HALF_FLOAT));
+    EXPECT_EQ(caps.allowsVertexFormatTables, 1);
+    EXPECT_EQ(caps.swapsVertexColorRedBlue, 0);
+    EXPECT_EQ(caps.hasInstancing, 1);
     EXPECT_LE(es.maxVertexAttributes, 11);
     int32_t attachments = 0;
     gles().glGetIntegerv(GL_MAX_COLOR_ATTACHMENTS, &attachments);
@@ -108,6 +112,12 @@ TEST_F(Gles3DeviceFixture, TheContextIsAnOpenGLES3ContextAndTheCapabilitiesComeF
         EXPECT_NE(table.renderbufferStorageMultisample, nullptr);
         EXPECT_NE(table.framebufferTexture2DMultisample, nullptr);
     }
+}
+
+TEST_F(Gles3DeviceFixture, GeneratedVerticesDrawAsInstances) {
+    ReportCapture reports;
+    device->drawGeneratedVertices(kTopologyTriangles, 3, 4);
+    EXPECT_EQ(reports.count(), 0u) << (reports.count() != 0 ? reports.messages[0] : "");
 }
 
 TEST(GlesDepthFormat, TheDepthBitsGiveTheDepthBufferKind) {

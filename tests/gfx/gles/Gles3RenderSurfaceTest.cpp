@@ -2,9 +2,12 @@
 // context) drawn into, resolved into a texture and read back through a temporary resolve; grabs from the
 // window and from a multisampled target; read-back into a place of an image; and the framebuffer cache
 // that binds one framebuffer per set of surfaces and returns to the window when a bound surface goes; the
-// render-texture format table and a half-float target that keeps values outside 0..1.
+// render-texture format table and a half-float target that keeps values outside 0..1; the device's own blend
+// setter on a multisampled target and the plain-function forms of three setters.
 #include "gfx/opengl/gles3/Gles3RenderSurfaces.h"
 
+#include "gfx/device/CapturePropertySource.h"
+#include "gfx/device/NullGraphicsDevice.h"
 #include "gfx/images/ImageView.h"
 #include "gfx/opengl/gles/GlesApi.h"
 #include "gfx/opengl/gles/GlesCaps.h"
@@ -17,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace vireo {
@@ -244,6 +248,80 @@ TEST_F(Gles3SurfaceFixture, AViewportAndAScissorSetWhileARenderTextureIsBoundRea
     gles().glGetIntegerv(GL_SCISSOR_BOX, scissor);
     EXPECT_EQ(std::vector<int32_t>(viewport, viewport + 4), (std::vector<int32_t>{2, 3, 8, 9}));
     EXPECT_EQ(std::vector<int32_t>(scissor, scissor + 4), (std::vector<int32_t>{1, 1, 4, 5}));
+}
+
+// The ES 3 device's own blend setter: the core's min and max equations are issued whatever the
+// capability byte says, and a partial write mask stays partial on a multisampled target even on renderers
+// with the OpenGL ES 2 device's mask workaround; a clear of the bound target needs no binding step.
+TEST_F(Gles3SurfaceFixture, BlendStatesIssueMinAndMaxAndKeepAPartialMaskOnAMultisampledTarget) {
+    GlesCaps& es = getGlesCaps();
+    const GlesCaps saved = es;
+    es.hasBlendMinMax = 0;
+    es.partialMaskMultisampleWorkaround = 1;
+    ASSERT_GE(es.maxSamples, 4);
+    bind(colour(4));
+    ASSERT_TRUE(device->isCurrentColorTargetMultisampled());
+    device->clear(kClearColor, {0, 0, 0, 1}, 1.0f, 0);
+    BlendStateDesc desc;
+    desc.sourceColorFactor = 5;
+    desc.destinationColorFactor = 10;
+    desc.sourceAlphaFactor = 5;
+    desc.destinationAlphaFactor = 10;
+    desc.colorOperation = 4;
+    desc.alphaOperation = 3;
+    desc.colorWriteMask = 8 | 4;
+    device->setBlendState(device->createBlendState(desc), 0.0f);
+    int32_t colourEquation = 0;
+    int32_t alphaEquation = 0;
+    int32_t mask[4] = {};
+    gles().glGetIntegerv(GL_BLEND_EQUATION_RGB, &colourEquation);
+    gles().glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &alphaEquation);
+    gles().glGetIntegerv(GL_COLOR_WRITEMASK, mask);
+    es = saved;
+    EXPECT_EQ(colourEquation, GL_MAX);
+    EXPECT_EQ(alphaEquation, GL_MIN);
+    EXPECT_EQ(std::vector<int>(mask, mask + 4), (std::vector<int>{1, 1, 0, 0}));
+}
+
+namespace {
+
+// The setters the plain-function forms forward to, as they were called.
+struct AdapterTargetDevice : NullGraphicsDevice {
+    std::vector<std::string> calls;
+    void setRasterState(DeviceStateHandle state) override {
+        calls.push_back("raster " + std::to_string(reinterpret_cast<uintptr_t>(state)));
+    }
+    void setBlendState(DeviceStateHandle state, float reference) override {
+        calls.push_back("blend " + std::to_string(reinterpret_cast<uintptr_t>(state)) + " " +
+                        std::to_string(reference));
+    }
+    void setBlendStateWithPropertyRef(DeviceStateHandle state, const PropertyReference& reference,
+                                      const PropertySheet* sheet) override {
+        calls.push_back("blend reference " + std::to_string(reinterpret_cast<uintptr_t>(state)) + " " +
+                        std::to_string(reference.propertyId) + " " +
+                        std::to_string(reinterpret_cast<uintptr_t>(sheet)));
+    }
+};
+
+} // namespace
+
+TEST(Gles3StateAdapters, EachFormForwardsItsArgumentsAndANullDeviceIsReported) {
+    AdapterTargetDevice target;
+    auto* state = reinterpret_cast<DeviceStateHandle>(uintptr_t{0x40});
+    auto* sheet = reinterpret_cast<const PropertySheet*>(uintptr_t{0x80});
+    PropertyReference reference;
+    reference.propertyId = 7;
+    gles3ApplyRasterState(&target, state);
+    gles3ApplyBlendState(&target, state, 0.5f);
+    gles3ApplyBlendStateWithPropertyRef(&target, state, reference, sheet);
+    EXPECT_EQ(target.calls, (std::vector<std::string>{"raster 64", "blend 64 " + std::to_string(0.5f),
+                                                      "blend reference 64 7 128"}));
+    ReportCapture reports;
+    gles3ApplyRasterState(nullptr, state);
+    gles3ApplyBlendState(nullptr, state, 0.5f);
+    gles3ApplyBlendStateWithPropertyRef(nullptr, state, reference, sheet);
+    EXPECT_EQ(reports.count(), 3u);
+    EXPECT_TRUE(reports.contains("without a device"));
 }
 
 TEST_F(Gles3SurfaceFixture, SurfacesWithoutStorageAreSkippedAndSampleCountsAreClampedToTheDevice) {

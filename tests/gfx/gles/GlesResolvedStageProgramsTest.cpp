@@ -1,7 +1,8 @@
 // The OpenGL ES device's side of setResolvedStagePrograms (the call a threaded front end records and its
 // render thread replays): a user program's resolved values and the fixed-function combiners' resolved units
 // are taken as their heads describe them; bytes that do not match their heads are refused with a report and
-// leave what the device held.
+// leave what the device held. And setGpuPrograms, which binds the vertex stage's user program with its
+// stage's values.
 #include "core/names/NameId.h"
 #include "gfx/opengl/gles/GlesPrograms.h"
 #include "gfx/shaders/GpuProgramParameters.h"
@@ -103,6 +104,61 @@ TEST_F(Gles2DeviceFixture, ResolvedProgramValuesAreKeptAndValuesPastTheirHeadAre
     // No program: back to the emulation.
     resolvedCall(*device, nullptr, 1, good, 0);
     EXPECT_EQ(device->deviceState().userProgram, nullptr);
+    delete program;
+}
+
+// The programs of the six stages: only a usable user program in the vertex stage is bound, with the values
+// its table sizes; a call without a table keeps the values it had.
+TEST_F(Gles2DeviceFixture, OnlyAUserProgramOfTheVertexStageIsBoundWithItsStagesValues) {
+    GlesGpuProgram* program = device->createGlesProgram(kResolvedTintProgram);
+    ASSERT_TRUE(program->isUsable());
+    GlesGpuProgram unusable(String(""), device->deviceState());
+    ASSERT_FALSE(unusable.isUsable());
+    GpuProgramParameters table;
+    const DynamicArray<GlesUniformParameter>& parameters = program->getParameters(0);
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        if (parameters[i].name == "tint") {
+            table.addVectorParameter(static_cast<int32_t>(i), 0, 4, "tint", -1, nullptr);
+        }
+    }
+    ASSERT_EQ(table.valueBufferSize, 16);
+    const float tint[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    const float other[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    const auto bind = [&](int32_t stage, GpuProgram* bound, const GpuProgramParameters* stageTable,
+                          const float* values) {
+        GpuProgram* programs[kShaderStageCount] = {};
+        const GpuProgramParameters* tables[kShaderStageCount] = {};
+        const uint8_t* blocks[kShaderStageCount] = {};
+        programs[stage] = bound;
+        tables[stage] = stageTable;
+        blocks[stage] = reinterpret_cast<const uint8_t*>(values);
+        device->setGpuPrograms(programs, tables, blocks);
+    };
+    ReportCapture reports;
+    bind(1, program, &table, tint);
+    EXPECT_EQ(device->deviceState().userProgram, program);
+    EXPECT_EQ(std::memcmp(program->getStreamData(), tint, sizeof(tint)), 0);
+    bind(1, program, nullptr, other);
+    EXPECT_EQ(device->deviceState().userProgram, program);
+    EXPECT_EQ(std::memcmp(program->getStreamData(), tint, sizeof(tint)), 0);
+    GpuProgram foreign;
+    struct Case {
+        const char* name;
+        int32_t stage;
+        GpuProgram* program;
+    };
+    const Case emulated[] = {{"a program another factory made", 1, &foreign},
+                             {"an unusable user program", 1, &unusable},
+                             {"a user program in the fragment stage only", 2, program},
+                             {"no program", 1, nullptr}};
+    for (const Case& c : emulated) {
+        SCOPED_TRACE(c.name);
+        bind(1, program, &table, tint);
+        bind(c.stage, c.program, &table, other);
+        EXPECT_EQ(device->deviceState().userProgram, nullptr);
+        EXPECT_EQ(std::memcmp(program->getStreamData(), tint, sizeof(tint)), 0);
+    }
+    EXPECT_EQ(reports.count(), 0u);
     delete program;
 }
 

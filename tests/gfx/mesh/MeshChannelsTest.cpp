@@ -1,6 +1,7 @@
 // Vertex data and the channel setters: layouts, the vertex limit, shrinking under existing indices, new
 // vertices' defaults, channel arrays whose length does not match the vertex count, colour byte orders and
 // conversions, bone weights with bone indices outside the bind poses, and the resize rules.
+#include "gfx/device/GraphicsCaps.h"
 #include "gfx/mesh/Mesh.h"
 
 #include "support/ReportCapture.h"
@@ -156,7 +157,7 @@ TEST(MeshChannelsTest, BoneWeightsNeedOneRecordPerVertexAndBonesInsideTheBindPos
 }
 
 TEST(MeshChannelsTest, ColoursKeepTheirCanonicalOrderAcrossTheDeviceSwap) {
-    setMeshColorsSwappedForDevice(true);
+    getGraphicsCaps().swapsVertexColorRedBlue = 1;
     Mesh mesh(kMemLabelMeshData, kCreateRegistered);
     ASSERT_TRUE(mesh.setVertices(meshChannelsTestPositions(1).data(), 1));
     const uint32_t color = 0x44332211u; // bytes 11 22 33 44
@@ -168,7 +169,7 @@ TEST(MeshChannelsTest, ColoursKeepTheirCanonicalOrderAcrossTheDeviceSwap) {
     uint32_t read = 0;
     mesh.getColors32(&read);
     EXPECT_EQ(read, color);
-    setMeshColorsSwappedForDevice(false);
+    getGraphicsCaps().swapsVertexColorRedBlue = 0;
     mesh.syncColorByteOrder();
     EXPECT_EQ(mesh.coloursSwizzled, 0);
     EXPECT_EQ(stored[0], 0x11);

@@ -377,14 +377,14 @@ TEST_P(UnskinnedRunTest, ABatchDrawsTheSameGeometryInFewerCalls) {
     for (int32_t i = 0; i < c.itemCount; ++i) {
         items[static_cast<size_t>(i)].worldMatrix.setIdentity();
         items[static_cast<size_t>(i)].renderer = renderer;
-        items[static_cast<size_t>(i)].subMeshIndex = i % 2;
+        items[static_cast<size_t>(i)].subsetIndex = i % 2;
         items[static_cast<size_t>(i)].transformKind =
             c.alternateTransformKinds && i % 2 == 1 ? kTransformKindNonUniformScale : 0;
     }
     // The same items drawn one by one give the reference geometry.
     const FrameStats before = device->getFrameStats();
     for (const RenderBatchItem& item : items) {
-        renderer->drawSubMesh(item.subMeshIndex);
+        renderer->drawSubMesh(item.subsetIndex);
     }
     const FrameStats alone = device->getFrameStats();
     drawUnskinnedRun(items.data(), c.itemCount, positions);

@@ -3,6 +3,7 @@
 // byte-swapped read, the older release's layout, and stored meshes whose indices, sub-mesh ranges, bone
 // indices or vertex layout do not fit, which are refused at load.
 #include "gfx/mesh/MeshTransfer.h"
+#include "gfx/device/GraphicsCaps.h"
 #include "gfx/mesh/CompressedMeshData.h"
 
 #include "MeshTestMeshes.h"
@@ -128,7 +129,7 @@ TEST(MeshTransferTest, CompressedMeshesStoreNoRawDataAndDecompressOnRead) {
 }
 
 TEST(MeshTransferTest, SwizzledColoursAreStoredCanonicalAndSwizzledAgainAfterTheWrite) {
-    setMeshColorsSwappedForDevice(true);
+    getGraphicsCaps().swapsVertexColorRedBlue = 1;
     Mesh original(kMemLabelMeshData, kCreateRegistered);
     buildMeshTestGrid(original);
     ASSERT_EQ(original.coloursSwizzled, 1);
@@ -136,7 +137,7 @@ TEST(MeshTransferTest, SwizzledColoursAreStoredCanonicalAndSwizzledAgainAfterThe
     DynamicArray<uint8_t> bytes = writeMeshTestStream(original, 0);
     EXPECT_EQ(original.coloursSwizzled, 1);
     EXPECT_EQ(original.getChannelBegin(kVertexChannelColor).pointer[0], before);
-    setMeshColorsSwappedForDevice(false);
+    getGraphicsCaps().swapsVertexColorRedBlue = 0;
     Mesh read(kMemLabelMeshData, kCreateRegistered);
     ASSERT_TRUE(readMeshTestStream(read, bytes, 0));
     uint32_t a[30], b[30];

@@ -4,7 +4,8 @@
 // kernel that does not compile is reported and dispatches nothing; a counter copy lands at its offset;
 // writes past a buffer are reported; the same kernel runs through the threaded device front end (the
 // render thread owning the context) and its results read back. The device on Mesa meets the start-up
-// requirements.
+// requirements. Vertices a program generates draw instanced and with arguments read from an element
+// buffer, writing a random-write buffer; arguments outside their buffer are refused.
 #include "OpenGLDeviceFixture.h"
 
 #include "gfx/device/CommandReplayer.h"
@@ -12,13 +13,16 @@
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/GraphicsRequirements.h"
 #include "gfx/device/ThreadedGraphicsDevice.h"
+#include "gfx/mesh/ImmediateDrawing.h"
 #include "gfx/opengl/GlCapabilities.h"
 #include "gfx/shaders/ComputeProgram.h"
 #include "gfx/shaders/GpuElementBuffer.h"
 #include "support/ReportCapture.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vireo {
@@ -78,6 +82,14 @@ TEST_F(OpenGLComputeTest, TheDeviceOffersComputeExactlyOnAnOpenGL43Context) {
     EXPECT_EQ(getGraphicsCaps().hasComputeShaders != 0, expected);
     // Mesa's llvmpipe offers OpenGL 4.5 through EGL; the other tests here rely on it.
     EXPECT_TRUE(expected) << "OpenGL version " << getGlCapabilities().glVersion;
+}
+
+TEST_F(OpenGLComputeTest, TheDeviceReportsInstancingAndTheVertexDataItTakes) {
+    const GraphicsCaps& caps = getGraphicsCaps();
+    EXPECT_EQ(caps.hasInstancing, gl().drawArraysInstanced != nullptr ? 1 : 0);
+    // Half-float vertex channels are core from OpenGL 3.0; colours go in RGBA order.
+    EXPECT_EQ(caps.allowsVertexFormatTables, getGlCapabilities().glVersion >= 30 ? 1 : 0);
+    EXPECT_EQ(caps.swapsVertexColorRedBlue, 0);
 }
 
 TEST_F(OpenGLComputeTest, ADispatchedKernelWritesWhatTheCpuComputesAlsoAfterItsConstantsChange) {
@@ -210,6 +222,135 @@ TEST_F(OpenGLComputeTest, TheDeviceOnMesaMeetsTheStartupRequirementsWithItsVersi
     EXPECT_EQ(std::string(describeMissingGraphicsRequirements(older, kRendererOpenGL).c_str()), "");
     older.glVersion = 11;
     EXPECT_NE(std::string(describeMissingGraphicsRequirements(older, kRendererOpenGL).c_str()), "");
+}
+
+namespace {
+
+// Generated vertices: instance i covers the i-th quarter of the target's width, coloured red
+// 0.25 x (i + 1), and counts its fragments into the random-write buffer at binding 3.
+constexpr char kGeneratedVertexShader[] = R"(#version 430
+const vec2 corners[6] = vec2[](vec2(0, 0), vec2(1, 0), vec2(1, 1), vec2(0, 0), vec2(1, 1), vec2(0, 1));
+flat out int instance;
+void main() {
+    vec2 corner = corners[gl_VertexID];
+    gl_Position = vec4(-1.0 + 0.5 * (float(gl_InstanceID) + corner.x), -1.0 + 2.0 * corner.y, 0.0, 1.0);
+    instance = gl_InstanceID;
+}
+)";
+constexpr char kGeneratedFragmentShader[] = R"(#version 430
+flat in int instance;
+layout(std430, binding = 3) buffer Counts { uint counts[]; };
+out vec4 colour;
+void main() {
+    atomicAdd(counts[instance], 1u);
+    colour = vec4(0.25 * float(instance + 1), 0.0, 1.0, 1.0);
+}
+)";
+constexpr uint32_t kGlVertexShader = 0x8B31;
+constexpr uint32_t kGlFragmentShader = 0x8B30;
+constexpr uint32_t kGlLinkStatus = 0x8B82;
+constexpr int32_t kGeneratedStripWidth = kWidth / 4;
+
+uint32_t generatedVertexProgram() {
+    const uint32_t program = gl().createProgram();
+    for (const auto& [kind, text] : {std::pair{kGlVertexShader, kGeneratedVertexShader},
+                                     std::pair{kGlFragmentShader, kGeneratedFragmentShader}}) {
+        const uint32_t shader = gl().createShader(kind);
+        const char* source = text;
+        gl().shaderSource(shader, 1, &source, nullptr);
+        gl().compileShader(shader);
+        gl().attachShader(program, shader);
+        gl().deleteShader(shader);
+    }
+    gl().linkProgram(program);
+    return program;
+}
+
+} // namespace
+
+class OpenGLGeneratedVertexTest : public OpenGLInstalledDeviceFixture {
+protected:
+    void SetUp() override {
+        OpenGLInstalledDeviceFixture::SetUp();
+        ASSERT_NE(getGraphicsCaps().hasComputeShaders, 0);
+        ASSERT_NE(getGraphicsCaps().hasInstancing, 0);
+        drawPlainly(*device);
+        program = generatedVertexProgram();
+        int32_t linked = 0;
+        gl().getProgramiv(program, kGlLinkStatus, &linked);
+        ASSERT_NE(linked, 0);
+    }
+    void TearDown() override {
+        gl().useProgram(0);
+        gl().deleteProgram(program);
+        OpenGLInstalledDeviceFixture::TearDown();
+    }
+    // Draws with the counting buffer bound as random-write target 3 and gives the pixels; counts receives
+    // the fragments of each instance.
+    std::vector<Rgba> drawCounted(const std::function<void()>& draw, std::vector<uint32_t>& counts) {
+        GpuElementBuffer countBuffer(4, 4, 0);
+        const std::vector<uint32_t> zero(4, 0);
+        countBuffer.upload(zero.data(), 16);
+        device->clear(kClearColor, ColorRGBA{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+        gl().useProgram(program);
+        device->setUnorderedAccessBuffer(3, countBuffer.getHandle());
+        draw();
+        counts.assign(4, 0);
+        countBuffer.download(counts.data(), 16);
+        return readBack();
+    }
+    // Strips 0 .. drawn - 1 hold their instance's colour, the rest the clear colour.
+    void expectStrips(const std::vector<Rgba>& pixels, int32_t drawn) {
+        for (int32_t strip = 0; strip < 4; ++strip) {
+            SCOPED_TRACE(strip);
+            const Rgba expected = strip < drawn
+                                      ? Rgba{unorm8(0.25f * static_cast<float>(strip + 1)), 0, 255, 255}
+                                      : Rgba{0, 0, 0, 255};
+            EXPECT_EQ(pixelAt(pixels, strip * kGeneratedStripWidth, 0), expected);
+            EXPECT_EQ(pixelAt(pixels, strip * kGeneratedStripWidth + kGeneratedStripWidth - 1, kHeight - 1),
+                      expected);
+        }
+    }
+
+    uint32_t program = 0;
+};
+
+TEST_F(OpenGLGeneratedVertexTest, InstancesOfGeneratedVerticesDrawAndWriteTheirRandomWriteBuffer) {
+    std::vector<uint32_t> counts;
+    const std::vector<Rgba> pixels = drawCounted([] { drawProcedural(kTopologyTriangles, 6, 3); }, counts);
+    expectStrips(pixels, 3);
+    const uint32_t stripPixels = kGeneratedStripWidth * kHeight;
+    EXPECT_EQ(counts, (std::vector<uint32_t>{stripPixels, stripPixels, stripPixels, 0}));
+}
+
+TEST_F(OpenGLGeneratedVertexTest,
+       AnIndirectDrawReadsItsArgumentsAtTheOffsetAndRefusesArgumentsOutsideTheBuffer) {
+    // Four words of something else, then: 6 vertices, 2 instances, first vertex 0, first instance 0.
+    GpuElementBuffer arguments(8, 4, 0);
+    const uint32_t words[8] = {99, 99, 99, 99, 6, 2, 0, 0};
+    arguments.upload(words, sizeof(words));
+    std::vector<uint32_t> counts;
+    expectStrips(
+        drawCounted(
+            [&] { device->drawGeneratedVerticesIndirect(kTopologyTriangles, arguments.getHandle(), 16); },
+            counts),
+        2);
+    EXPECT_EQ(counts[1], static_cast<uint32_t>(kGeneratedStripWidth * kHeight));
+
+    ReportCapture reports;
+    for (const int32_t offset : {20, 2, -4}) {
+        SCOPED_TRACE(offset);
+        expectStrips(drawCounted(
+                         [&] {
+                             device->drawGeneratedVerticesIndirect(kTopologyTriangles, arguments.getHandle(),
+                                                                   offset);
+                         },
+                         counts),
+                     0);
+    }
+    expectStrips(
+        drawCounted([&] { device->drawGeneratedVerticesIndirect(kTopologyTriangles, 0, 16); }, counts), 0);
+    EXPECT_EQ(reports.count(), 4u);
 }
 
 } // namespace vireo

@@ -2,7 +2,8 @@
 // playing and run-in-background state, the frame rate, language, platform and request mark; quitting and
 // cancelling; the loader's priority; forced error reports; and background operations' state, priority and
 // activation switch, with a released operation raising the null-reference error; content requests with
-// their masks and operations and the project's version number. Also the language codes of locale names.
+// their masks and operations and the project's version number; a method list called on a target. Also the
+// language codes of locale names.
 #include "platform/ApplicationBindings.h"
 
 #include "core/strings/StringUtilities.h"
@@ -299,6 +300,24 @@ TEST_F(ApplicationBindingsTest, KeptObjectsSurviveTheNextSceneChangeAndNullIsIgn
     const DynamicArray<int32_t>& kept = getSceneInfo().keptObjects;
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0], entity->getInstanceId());
+}
+
+TEST_F(ApplicationBindingsTest, AMethodListRunsEveryMethodOnItsTargetAndLogsAThrowOnTheWay) {
+    auto run = [](bool withTarget) {
+        void* arguments[1] = {&withTarget};
+        return scriptingTestText(
+            scriptingTestInvoke(scriptingTestMethod("MethodListProbe", "Run", 1), arguments));
+    };
+    {
+        ReportCapture reports;
+        EXPECT_EQ(run(true), "first:go7 fails last:7 ");
+        ASSERT_EQ(reports.count(), 1u);
+        EXPECT_TRUE(reports.contains(kMethodListExceptionPrefix)) << reports.messages[0];
+        EXPECT_TRUE(reports.contains("probe failure go")) << reports.messages[0];
+    }
+    ReportCapture reports;
+    EXPECT_EQ(run(false), "") << "a null target runs nothing";
+    EXPECT_EQ(reports.count(), 0u);
 }
 
 TEST(SystemLanguageTest, LocaleNamesGiveTheEnginesLanguageCodes) {

@@ -4,13 +4,16 @@
 // handles; a material's colour, float, matrix and texture defaults, keywords, queue and passes (a pass
 // past the count reported and refused); copies and blends of materials; global keywords, level of detail
 // and properties and a shader made from source; the renderer's immediate draw with and without a pass;
-// and the quality getters with the buffered-frame limit clamped.
+// the quality getters with the buffered-frame limit clamped; indirect procedural draws and random-write
+// buffers; the shader warm-up; the procedural texture service's processor mode.
 #include "platform/MaterialBindings.h"
 #include "platform/ComputeBindings.h"
 #include "platform/MeshBindings.h"
 #include "platform/PropertyBlockBindings.h"
 
+#include "core/names/NameId.h"
 #include "gfx/device/DeviceGlobals.h"
+#include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/MaterialPropertyBlock.h"
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/MeshRenderers.h"
@@ -18,6 +21,7 @@
 #include "gfx/shaders/PropertySheet.h"
 #include "gfx/shaders/ShaderKeywords.h"
 #include "gfx/shaders/TextAsset.h"
+#include "proctex/engine/ProceduralTextureService.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "support/RecordingGraphicsDevice.h"
 
@@ -213,6 +217,52 @@ TEST_F(MaterialBindingsTest, QualityGettersAnswerAndTheBufferedFrameLimitIsClamp
     // Without quality levels the getters give a new level's values.
     EXPECT_EQ(probe("Quality", nullptr, 0), "0 1 0.3 1 False");
     EXPECT_EQ(device->maxBufferedFrames, 10);
+}
+
+TEST_F(MaterialBindingsTest, IndirectProceduralDrawsAndRandomWriteBuffersReachTheDeviceOrAreRefused) {
+    GraphicsCaps& caps = getGraphicsCaps();
+    caps.hasInstancing = 1;
+    caps.hasComputeShaders = 1;
+    ScriptingTestReportCapture capture;
+    device->clearRecordedCalls();
+    EXPECT_EQ(probe("DrawingRows", nullptr, 0), "raised raised");
+    caps.hasInstancing = 0;
+    caps.hasComputeShaders = 0;
+    // The null argument buffer is reported; the buffer's draw and binding reach the device.
+    EXPECT_EQ(capture.reports().size(), 1u);
+    std::vector<std::string> seen;
+    for (const std::string& text : device->getRecordedTexts()) {
+        if (text.rfind("drawGenerated", 0) == 0 || text.rfind("setUnorderedAccessBuffer", 0) == 0) {
+            seen.push_back(text);
+        }
+    }
+    ASSERT_EQ(seen.size(), 2u);
+    // Both name the script's buffer by its device handle.
+    const std::string handle = seen[1].substr(seen[1].find(',') + 1, seen[1].size() - seen[1].find(',') - 2);
+    EXPECT_EQ(seen[0], "drawGeneratedVerticesIndirect(5," + handle + ",16)");
+    EXPECT_EQ(seen[1].substr(0, seen[1].find(',') + 1), "setUnorderedAccessBuffer(2,");
+    EXPECT_NE(handle, "0");
+}
+
+TEST_F(MaterialBindingsTest, TheShaderWarmUpDrawsTheLoadedShadersInAFrameOfItsOwn) {
+    device->beginFrameStats();
+    device->clearRecordedCalls();
+    EXPECT_EQ(probe("WarmUp", nullptr, 0), "warmed");
+    const std::vector<std::string> names = device->getRecordedNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "beginFrame"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "endFrame"), 1);
+    // The probe shader's one pass at least.
+    EXPECT_GE(device->getFrameStats().drawCalls, 1);
+}
+
+TEST_F(MaterialBindingsTest, TheProceduralProcessorModeIsReadAndSetThroughTheService) {
+    // Without the service the mode reads as the starting one and setting it changes nothing.
+    EXPECT_EQ(probe("Procedural", nullptr, 0), "One One");
+    createProceduralTextureService();
+    EXPECT_EQ(probe("Procedural", nullptr, 0), "One Half");
+    EXPECT_EQ(getProceduralTextureService()->getMode(), kProceduralModeHalfProcessors);
+    EXPECT_EQ(getProceduralTextureService()->getWorker().getPriority(), kThreadPriorityNormal);
+    destroyProceduralTextureService();
 }
 
 } // namespace vireo

@@ -1,12 +1,16 @@
 // The skinned renderer's and the detail level group's script bindings: bones set from an array with a
 // null element (stored as 0, read back as null) and cleared by a null array, the root bone, the settings,
 // local bounds, a weight index of -1 reading 0, baking into a null mesh raising; levels set from script
-// records (heights clamped, renderer wrappers stored as ids) and a non-decreasing list refused.
+// records (heights clamped, renderer wrappers stored as ids) and a non-decreasing list refused; a
+// projected sprite set's asset, brightness, fade speed and colour, re-applied to its record only while it
+// has one.
 #include "platform/MeshBindings.h"
 
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/SkinningRenderer.h"
 #include "render/DetailLevelGroup.h"
+#include "render/sprites/ProjectedSprites.h"
+#include "render/sprites/SpriteSetAsset.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "support/ReportCapture.h"
 
@@ -26,6 +30,9 @@ void skinningBindingsTestRegisterClasses() {
     registerMeshClass();
     registerSkinningRendererClassCallbacks();
     registerDetailLevelGroupClassCallbacks();
+    registerClassCallbacks(SpriteSetAsset::kClassId, registerSpriteSetAssetClass, nullptr, nullptr, nullptr);
+    registerClassCallbacks(ProjectedSpriteSet::kClassId, registerProjectedSpriteSetClass, nullptr, nullptr,
+                           nullptr);
 }
 
 template <typename T> T* skinningBindingsMake() {
@@ -49,6 +56,7 @@ protected:
     void TearDown() override {
         ScriptComponentTestWorld::TearDown();
         destroyDetailLevelGroupTable();
+        resetProjectedSpriteManager();
     }
 
     static std::string probe(const char* method, void** arguments, int32_t count) {
@@ -87,6 +95,30 @@ TEST_F(SkinningRendererBindingsTest, LevelsComeFromScriptRecordsAndAFlatListIsRe
     ASSERT_EQ(group->getLevel(1).renderers.size(), 2u);
     EXPECT_EQ(group->getLevel(1).renderers[0].instanceId, far->getInstanceId());
     EXPECT_EQ(group->getLevel(1).renderers[1].instanceId, 0);
+}
+
+TEST_F(SkinningRendererBindingsTest, ASpriteSetsValuesReachItsRecordOnlyWhileItIsRegistered) {
+    auto* asset = skinningBindingsMake<SpriteSetAsset>();
+    Entity* entity = makeEntity();
+    auto* registered = skinningBindingsMake<ProjectedSpriteSet>();
+    entity->attachComponent(registered);
+    ASSERT_EQ(registered->recordIndex, 0);
+    auto* loose = skinningBindingsMake<ProjectedSpriteSet>();
+    for (ProjectedSpriteSet* set : {registered, loose}) {
+        void* arguments[] = {bindingWrapperResult(set), bindingWrapperResult(asset)};
+        EXPECT_EQ(probe("SpriteSet", arguments, 2), "True 2.5 0.25 0.75 0.125 True");
+        EXPECT_EQ(set->asset.instanceId, 0);
+        EXPECT_EQ(set->brightness, 2.5f);
+        EXPECT_EQ(set->fadeSpeed, 0.25f);
+        EXPECT_EQ(set->color.b, 1.0f);
+    }
+    EXPECT_EQ(loose->recordIndex, -1);
+    const ProjectedSpriteRecord& record = getProjectedSpriteManager().getRecords()[0];
+    EXPECT_EQ(record.brightness, 2.5f);
+    EXPECT_EQ(record.fadeSpeed, 0.25f);
+    EXPECT_EQ(record.color.a, 0.125f);
+    EXPECT_EQ(record.asset, 0);
+    EXPECT_EQ(getProjectedSpriteManager().getRecords().size(), 1u);
 }
 
 } // namespace vireo

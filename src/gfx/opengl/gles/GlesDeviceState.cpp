@@ -38,7 +38,9 @@ TransformState::TransformState() {
 
 void TransformState::updateModelView(const Matrix4x4& viewMatrix) {
     if ((dirtyBits & 3u) != 0) {
-        multiplyMatrix4x4(viewMatrix, worldMatrix, modelViewMatrix);
+        // The four-wide form gives the same floats as multiplyMatrix4x4(view, world) in a fraction of the
+        // time (it runs before every draw).
+        multiplyMatrix4x4Rows(worldMatrix, viewMatrix, modelViewMatrix);
         dirtyBits &= ~3u;
     }
 }

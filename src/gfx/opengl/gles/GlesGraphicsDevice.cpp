@@ -8,6 +8,7 @@
 #include "gfx/opengl/gles/GlesCaps.h"
 #include "gfx/opengl/gles/GlesFixedFunction.h"
 #include "gfx/opengl/gles/GlesPrograms.h"
+#include "gfx/shaders/GpuProgramParameters.h"
 #include "gfx/shaders/PassStateValues.h"
 #include "gfx/shaders/PropertySheet.h"
 #include "gfx/shaders/ShaderPassState.h"
@@ -147,6 +148,14 @@ DeviceStateHandle GlesGraphicsDevice::createRasterState(const RasterStateDesc& d
 // ---- setters ----
 
 void GlesGraphicsDevice::setBlendState(DeviceStateHandle state, float reference) {
+    GlesBlendRules rules;
+    rules.partialMaskMultisampleWorkaround = getGlesCaps().partialMaskMultisampleWorkaround != 0;
+    rules.minMaxNeedsSupport = true;
+    applyBlendState(state, reference, rules);
+}
+
+void GlesGraphicsDevice::applyBlendState(DeviceStateHandle state, float reference,
+                                         const GlesBlendRules& rules) {
     const auto* record = reinterpret_cast<const BlendStateRecord*>(state);
     if (record == currentBlend && reference == currentAlphaReference) {
         return;
@@ -177,7 +186,7 @@ void GlesGraphicsDevice::setBlendState(DeviceStateHandle state, float reference)
         factors[3] = GL_ONE;
         equations[0] = GL_FUNC_ADD;
         equations[1] = GL_FUNC_ADD;
-    } else if (mask != 15 && blending && caps.partialMaskMultisampleWorkaround != 0 &&
+    } else if (mask != 15 && blending && rules.partialMaskMultisampleWorkaround &&
                isCurrentColorTargetMultisampled()) {
         mask = 15;
     }
@@ -197,7 +206,8 @@ void GlesGraphicsDevice::setBlendState(DeviceStateHandle state, float reference)
         }
         if (equations[0] != blendEquations[0] || equations[1] != blendEquations[1]) {
             const auto minMax = [](int32_t e) { return e == GL_MIN_EXT || e == GL_MAX_EXT; };
-            if (caps.hasBlendMinMax != 0 || (!minMax(equations[0]) && !minMax(equations[1]))) {
+            if (!rules.minMaxNeedsSupport || caps.hasBlendMinMax != 0 ||
+                (!minMax(equations[0]) && !minMax(equations[1]))) {
                 gl.glBlendEquationSeparate(equations[0], equations[1]);
                 blendEquations[0] = equations[0];
                 blendEquations[1] = equations[1];
@@ -345,6 +355,11 @@ void GlesGraphicsDevice::setNormalizationAndBackface(int32_t mode, bool backface
 
 void GlesGraphicsDevice::clear(uint32_t flags, const ColorRGBA& color, float depth, int32_t stencil) {
     flushRenderTargets();
+    clearBoundTargets(flags, color, depth, stencil);
+}
+
+void GlesGraphicsDevice::clearBoundTargets(uint32_t flags, const ColorRGBA& color, float depth,
+                                           int32_t stencil) {
     if (!isCurrentColorTargetWritable()) {
         flags &= ~kClearColor;
     }
@@ -423,13 +438,17 @@ const Matrix4x4* GlesGraphicsDevice::getProjectionMatrix() {
 
 // ---- viewport and scissor ----
 
-void GlesGraphicsDevice::setViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
+void GlesGraphicsDevice::storeViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
     viewportRect[0] = x;
     viewportRect[1] = y;
     viewportRect[2] = width;
     viewportRect[3] = height;
     std::memcpy(g_glesViewport, viewportRect, sizeof(viewportRect));
     std::memcpy(viewport, viewportRect, sizeof(viewportRect));
+}
+
+void GlesGraphicsDevice::setViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
+    storeViewport(x, y, width, height);
     if (renderTargetsBound != 0) {
         gles().glViewport(x, y, width, height);
     }
@@ -439,7 +458,7 @@ void GlesGraphicsDevice::getViewport(int32_t out[4]) {
     std::memcpy(out, viewportRect, sizeof(viewportRect));
 }
 
-void GlesGraphicsDevice::setScissorRect(int32_t x, int32_t y, int32_t width, int32_t height) {
+void GlesGraphicsDevice::enableAndStoreScissor(int32_t x, int32_t y, int32_t width, int32_t height) {
     if (scissorState != 1) {
         gles().glEnable(GL_SCISSOR_TEST);
         scissorState = 1;
@@ -450,6 +469,10 @@ void GlesGraphicsDevice::setScissorRect(int32_t x, int32_t y, int32_t width, int
     scissorRectangle[3] = height;
     std::memcpy(scissorRect, scissorRectangle, sizeof(scissorRectangle));
     scissorEnabled = 1;
+}
+
+void GlesGraphicsDevice::setScissorRect(int32_t x, int32_t y, int32_t width, int32_t height) {
+    enableAndStoreScissor(x, y, width, height);
     if (renderTargetsBound != 0) {
         gles().glScissor(x, y, width, height);
     }
@@ -646,6 +669,17 @@ void GlesGraphicsDevice::bindUserProgram(GlesGpuProgram* program) {
     glesState.userProgram = program != nullptr && program->isUsable() ? program : nullptr;
 }
 
+void GlesGraphicsDevice::setGpuPrograms(GpuProgram* const programs[kShaderStageCount],
+                                        const GpuProgramParameters* const tables[kShaderStageCount],
+                                        const uint8_t* const values[kShaderStageCount]) {
+    auto* program = dynamic_cast<GlesGpuProgram*>(programs[1]);
+    bindUserProgram(program);
+    if (glesState.userProgram != nullptr && tables[1] != nullptr) {
+        program->setValueStream(*tables[1], values[1],
+                                static_cast<size_t>(std::max(tables[1]->valueBufferSize, 0)));
+    }
+}
+
 uint32_t GlesGraphicsDevice::prepareGpuProgramVariant(GpuProgram* program, int32_t fogMode) {
     auto* user = dynamic_cast<GlesGpuProgram*>(program);
     if (user == nullptr || !user->isUsable()) {
@@ -658,23 +692,28 @@ void GlesGraphicsDevice::setResolvedStagePrograms(const GpuProgramList* const[kS
                                                   GpuProgram* const programs[kShaderStageCount],
                                                   const int32_t blobSizes[kShaderStageCount],
                                                   const void* const blobs[kShaderStageCount]) {
-    auto* program = static_cast<GlesGpuProgram*>(programs[1]);
-    bindUserProgram(program);
+    GpuProgram* stagePrograms[kShaderStageCount] = {};
+    const GpuProgramParameters* tables[kShaderStageCount] = {};
+    const uint8_t* stageValues[kShaderStageCount] = {};
+    stagePrograms[1] = programs[1];
     // The heads are copied out: a recorded blob lies in the stream at a 4-aligned place only.
     const auto* values = static_cast<const uint8_t*>(blobs[1]);
-    if (program != nullptr && values != nullptr && blobSizes[1] > 0) {
+    if (programs[1] != nullptr && values != nullptr && blobSizes[1] > 0) {
         GlesResolvedProgramValues head;
         const auto size = static_cast<size_t>(blobSizes[1]);
         if (size >= sizeof(head)) {
             std::memcpy(&head, values, sizeof(head));
         }
-        if (size < sizeof(head) || head.table == nullptr || head.valueBytes > size - sizeof(head)) {
+        if (size < sizeof(head) || head.table == nullptr || head.valueBytes > size - sizeof(head) ||
+            head.valueBytes < static_cast<uint64_t>(std::max(head.table->valueBufferSize, 0))) {
             VIREO_REPORT_ERROR("setResolvedStagePrograms: the program's values do not match their size; they "
                                "are not kept");
         } else {
-            program->setValueStream(*head.table, values + sizeof(head), static_cast<size_t>(head.valueBytes));
+            tables[1] = head.table;
+            stageValues[1] = values + sizeof(head);
         }
     }
+    setGpuPrograms(stagePrograms, tables, stageValues);
     const auto* combiners = static_cast<const uint8_t*>(blobs[0]);
     if (combiners == nullptr || blobSizes[0] <= 0) {
         return;
@@ -938,7 +977,8 @@ void GlesGraphicsDevice::computeBuiltinMatrices(uint32_t mask) {
     const TransformState& transform = glesState.transform;
     const Matrix4x4& modelView = transform.modelViewMatrix;
     if ((mask & (1u << kBuiltinMatrixMVP)) != 0) {
-        multiplyMatrix4x4(transform.projectionMatrix, modelView, values.matrices[kBuiltinMatrixMVP]);
+        // Projection times modelview, four-wide (the same floats as multiplyMatrix4x4).
+        multiplyMatrix4x4Rows(modelView, transform.projectionMatrix, values.matrices[kBuiltinMatrixMVP]);
     }
     if ((mask & (1u << kBuiltinMatrixMV)) != 0) {
         values.matrices[kBuiltinMatrixMV] = modelView;

@@ -192,9 +192,17 @@ public:
                                            const ColorRGBA* colors);
     // A user program for the next draws (null: the fixed-function emulation again).
     void bindUserProgram(GlesGpuProgram* program);
+    // The programs of the six stages with their parameter tables and value blocks: a usable user program in
+    // the vertex stage (1) is bound for the next draws and keeps that stage's values (a block of the size
+    // its table gives, GlesGpuProgram::setValueStream; no table keeps the values it had); anything else
+    // there, or nothing, returns to the fixed-function emulation.
+    void setGpuPrograms(GpuProgram* const programs[kShaderStageCount],
+                        const GpuProgramParameters* const tables[kShaderStageCount],
+                        const uint8_t* const values[kShaderStageCount]);
     // A pass's programs as the shader back end resolved them (on the calling thread, or recorded by a front
-    // end and replayed on its render thread): the user program of stage 1 bound (null: the emulation) with
-    // its resolved values (GlesResolvedProgramValues), and the fixed-function combiners of stage 0
+    // end and replayed on its render thread): the user program of stage 1 bound through setGpuPrograms
+    // (null: the emulation) with its resolved values (GlesResolvedProgramValues), and the fixed-function
+    // combiners of stage 0
     // (GlesResolvedCombiners) applied when given. Values that do not match their size are refused with a
     // report.
     void setResolvedStagePrograms(const GpuProgramList* const lists[kShaderStageCount],
@@ -245,6 +253,22 @@ public:
 
 protected:
     GlesGraphicsDevice(RendererType type, int32_t glslVersion);
+
+    // What a device's blend setter makes of its driver: whether a partial write mask with blending becomes
+    // the full mask on a multisampled target (the workaround flag's renderers), and whether the min and max
+    // equations are issued only where the capabilities offer them.
+    struct GlesBlendRules {
+        bool partialMaskMultisampleWorkaround = false;
+        bool minMaxNeedsSupport = true;
+    };
+    // The blend setter's body under the rules.
+    void applyBlendState(DeviceStateHandle state, float reference, const GlesBlendRules& rules);
+    // The clear of the targets bound now (a colour clear is dropped where the colour target cannot be
+    // written).
+    void clearBoundTargets(uint32_t flags, const ColorRGBA& color, float depth, int32_t stencil);
+    // The rectangles kept (the viewport also process-wide), without telling the driver.
+    void storeViewport(int32_t x, int32_t y, int32_t width, int32_t height);
+    void enableAndStoreScissor(int32_t x, int32_t y, int32_t width, int32_t height);
 
     // The vector and matrix values the draw preparation computes.
     void fillBuiltinVectors();

@@ -130,6 +130,10 @@ public:
 
     VertexBuffer* createVertexBuffer() override;
     DynamicVertexBuffer* getDynamicVertexBuffer() override;
+    // Vertices the bound program generates, drawn without vertex attributes; more than one instance needs
+    // instanced draws (drawInstancedArrays) and quads are not drawn (OpenGL ES has none): both are
+    // reported and draw nothing.
+    void drawGeneratedVertices(int32_t topology, int32_t vertexCount, int32_t instanceCount) override;
 
     // After the platform re-created the rendering context: every GL name is forgotten, the device's
     // resources are reloaded and the state is invalidated.
@@ -156,6 +160,8 @@ public:
     void releaseThreadOwnership() override;
 
 protected:
+    // Draws count vertices instances times; false where the context has no instanced draws (OpenGL ES 2).
+    virtual bool drawInstancedArrays(uint32_t mode, int32_t count, int32_t instances);
     // Drivers flagged for it finish once a frame before the first upload that replaces a texture in use.
     void finishBeforeFirstUpload(TextureId texture);
     // A device of another renderer type on the same drawing code: its GLSL version, its capability

@@ -272,6 +272,9 @@ void initializeGles2Capabilities(GlesExtensionTable& table) {
     es.hasNonLinearDepth = hasGlesExtension("GL_NV_depth_nonlinear") ? 1 : 0;
     caps.hasInstancing = 0;
     caps.hasComputeShaders = 0;
+    // Half-float vertex channels need the extension on OpenGL ES 2; colour bytes are read in RGBA order.
+    caps.allowsVertexFormatTables = hasGlesExtension("GL_OES_vertex_half_float") ? 1 : 0;
+    caps.swapsVertexColorRedBlue = 0;
     caps.hasTimerQueries = table.genQueries != nullptr ? 1 : 0;
     caps.apiVersion = 2.0f;
 }

@@ -5,8 +5,10 @@
 #include "core/memory/MemoryManager.h"
 #include "gfx/opengl/gles/GlesApi.h"
 #include "gfx/opengl/gles/GlesCaps.h"
+#include "gfx/opengl/gles/GlesDeviceState.h"
 #include "gfx/opengl/gles/GlesGraphicsDevice.h"
 #include "gfx/opengl/gles/GlesPrograms.h"
+#include "gfx/opengl/gles2/GLES2GraphicsDevice.h"
 #include "math/VertexInputBindings.h"
 
 #include <GLES2/gl2.h>
@@ -150,6 +152,35 @@ bool bindGlesVertexChannels(GlesGraphicsDevice& device, const VertexInputBinding
     }
     setEnabledVertexAttribArrays(mask);
     return colorFed;
+}
+
+// ---- generated vertices ----
+
+bool GLES2GraphicsDevice::drawInstancedArrays(uint32_t, int32_t, int32_t) {
+    return false;
+}
+
+void GLES2GraphicsDevice::drawGeneratedVertices(int32_t topology, int32_t vertexCount,
+                                                int32_t instanceCount) {
+    if (topology == kTopologyQuads) {
+        VIREO_REPORT_ERROR("OpenGL ES draws no quads; the generated vertices are not drawn");
+        return;
+    }
+    if (vertexCount <= 0 || instanceCount <= 0) {
+        return;
+    }
+    setEnabledVertexAttribArrays(0);
+    bindGlesBuffer(GL_ARRAY_BUFFER, 0);
+    GlesDeviceState& state = deviceState();
+    state.vertexColorPresent = 0;
+    state.primitiveType = topology;
+    prepareDraw(false);
+    const uint32_t mode = glModeOfTopology(topology);
+    if (instanceCount == 1) {
+        gles().glDrawArrays(mode, 0, vertexCount);
+    } else if (!drawInstancedArrays(mode, vertexCount, instanceCount)) {
+        VIREO_REPORT_ERROR("This OpenGL ES context draws no instances; the generated vertices are not drawn");
+    }
 }
 
 // ---- vertex buffers ----

@@ -237,6 +237,9 @@ void initializeGles3Capabilities(GlesExtensionTable& table) {
     es.hasBlendMinMax = 1;
     caps.hasBlendMinMax = 1;
     caps.hasInstancing = 1;
+    // Half-float vertex channels are core in OpenGL ES 3; colour bytes are read in RGBA order.
+    caps.allowsVertexFormatTables = 1;
+    caps.swapsVertexColorRedBlue = 0;
     caps.hasTimerQueries = table.genQueries != nullptr ? 1 : 0;
     caps.apiVersion = 3.0f;
     es.programBinaryCache = setupProgramBinaryCache() ? 1 : 0;
@@ -454,6 +457,14 @@ void GLES3GraphicsDevice::forgetRawTexture2D(uint32_t name) {
     if (glesState.units[0].boundTexture == name) {
         glesState.units[0].boundTexture = 0;
     }
+}
+
+bool GLES3GraphicsDevice::drawInstancedArrays(uint32_t mode, int32_t count, int32_t instances) {
+    if (gles3().glDrawArraysInstanced == nullptr) {
+        return false;
+    }
+    gles3().glDrawArraysInstanced(mode, 0, count, instances);
+    return true;
 }
 
 } // namespace vireo

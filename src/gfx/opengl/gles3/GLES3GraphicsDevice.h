@@ -81,6 +81,13 @@ inline constexpr int32_t kGles3ImmediateQuads = 512;
 // The texture-coordinate sets an immediate draw feeds for an attribute limit: set i needs 4 + i slots.
 int32_t gles3ImmediateTexCoordSets(int32_t attributeLimit);
 
+// Plain-function forms of three render-state setters for tables of function pointers: each forwards to the
+// device's setter of the same arguments; a null device is reported and changes nothing.
+void gles3ApplyRasterState(GraphicsDevice* device, DeviceStateHandle state);
+void gles3ApplyBlendStateWithPropertyRef(GraphicsDevice* device, DeviceStateHandle state,
+                                         const PropertyReference& alphaReference, const PropertySheet* sheet);
+void gles3ApplyBlendState(GraphicsDevice* device, DeviceStateHandle state, float alphaReference);
+
 class GLES3DynamicVertexBuffer;
 class GLES3FramebufferCache;
 class GLES3PooledBuffer;
@@ -105,6 +112,14 @@ public:
 
     // The state reset also gives the immediate-mode quad index buffer back to the buffer pool.
     void invalidateState() override;
+    // The render state where it differs from the OpenGL ES 2 device's: targets are bound when they are set,
+    // so a clear clears what is bound, and viewport and scissor reach the driver when they are set; a blend
+    // state issues every equation change (the core has min and max) and knows no multisampled-target mask
+    // workaround.
+    void setBlendState(DeviceStateHandle state, float alphaReference) override;
+    void clear(uint32_t flags, const ColorRGBA& color, float depth, int32_t stencil) override;
+    void setViewport(int32_t x, int32_t y, int32_t width, int32_t height) override;
+    void setScissorRect(int32_t x, int32_t y, int32_t width, int32_t height) override;
 
     // Immediate mode on the 412-byte vertex: batches of five or more vertices are uploaded into a pooled
     // buffer, smaller ones are drawn from memory; quads draw through a pooled index buffer.
@@ -190,6 +205,9 @@ public:
     void bindRawTexture2D(uint32_t name);
     // The unit cache forgets a GL texture that is about to be deleted.
     void forgetRawTexture2D(uint32_t name);
+
+protected:
+    bool drawInstancedArrays(uint32_t mode, int32_t count, int32_t instances) override;
 
 private:
     void selectGles3TextureUnit(int32_t unit);

@@ -10,6 +10,7 @@ namespace vireo {
 // X(name, result type, parameter list)
 #define VIREO_GLES3_API(X)                                                                                   \
     X(glBindBufferBase, void, (uint32_t target, uint32_t index, uint32_t buffer))                            \
+    X(glDrawArraysInstanced, void, (uint32_t mode, int32_t first, int32_t count, int32_t instances))         \
     X(glMapBufferRange, void*, (uint32_t target, intptr_t offset, intptr_t length, uint32_t access))         \
     X(glFlushMappedBufferRange, void, (uint32_t target, intptr_t offset, intptr_t length))                   \
     X(glUnmapBuffer, uint8_t, (uint32_t target))                                                             \
