@@ -175,19 +175,19 @@ namespace VireoEngine
                 Vector4 value;
                 ReadColor(out value);
                 Color color;
-                color.r = value.x;
-                color.g = value.y;
-                color.b = value.z;
-                color.a = value.w;
+                color.R = value.X;
+                color.G = value.Y;
+                color.B = value.Z;
+                color.A = value.W;
                 return color;
             }
             set
             {
                 Vector4 channels;
-                channels.x = value.r;
-                channels.y = value.g;
-                channels.z = value.b;
-                channels.w = value.a;
+                channels.X = value.R;
+                channels.Y = value.G;
+                channels.Z = value.B;
+                channels.W = value.A;
                 WriteColor(ref channels);
             }
         }

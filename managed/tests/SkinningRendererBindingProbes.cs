@@ -70,16 +70,16 @@ namespace VireoEngineTests
         public static string SpriteSet(ProjectedSpriteSet set, SpriteSetAsset asset)
         {
             set.SpriteSet = asset;
-            string text = (set.SpriteSet.GetInstanceID() == asset.GetInstanceID()).ToString();
+            string text = (set.SpriteSet.GetId() == asset.GetId()).ToString();
             set.Brightness = 2.5f;
             set.FadeSpeed = 0.25f;
             Color color;
-            color.r = 0.5f;
-            color.g = 0.75f;
-            color.b = 1.0f;
-            color.a = 0.125f;
+            color.R = 0.5f;
+            color.G = 0.75f;
+            color.B = 1.0f;
+            color.A = 0.125f;
             set.Color = color;
-            text += " " + set.Brightness + " " + set.FadeSpeed + " " + set.Color.g + " " + set.Color.a;
+            text += " " + set.Brightness + " " + set.FadeSpeed + " " + set.Color.G + " " + set.Color.A;
             set.SpriteSet = null;
             return text + " " + (set.SpriteSet == null);
         }
