@@ -143,6 +143,28 @@ namespace VireoEngineTests
         }
     }
 
+    // A data asset and a script that hold other engine objects in their fields, for the unused-object
+    // collection's reference shapes.
+    public class HeldDataAsset : ScriptDataAsset
+    {
+        public VireoEngine.Object next;
+
+        public void Hold(VireoEngine.Object target) { next = target; }
+    }
+
+    public class AssetHoldingScript : ScriptComponent
+    {
+        public VireoEngine.Object held;
+        public VireoEngine.Object[] heldList;
+        [NonSerialized] public VireoEngine.Object unstored;
+
+        public void Hold(VireoEngine.Object target) { held = target; }
+
+        public void HoldUnstored(VireoEngine.Object target) { unstored = target; }
+
+        public void HoldInList(VireoEngine.Object target) { heldList = new VireoEngine.Object[] { null, target }; }
+    }
+
     // Only an update method: no start is scheduled.
     public class FrameOnlyScript : ScriptComponent
     {
