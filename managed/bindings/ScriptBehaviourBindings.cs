@@ -7,38 +7,38 @@ namespace VireoEngine
     // A script's own timed calls and coroutines.
     public partial class ScriptComponent
     {
-        // Cancels every pending Invoke and InvokeRepeating of this script.
+        // Cancels every pending timed call of this script.
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void CancelInvoke();
+        public extern void CancelAllTimedCalls();
 
-        // True while an Invoke or InvokeRepeating of this script is pending.
+        // True while a timed call of this script is pending.
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern bool IsInvoking();
+        public extern bool HasTimedCall();
 
         // Calls the parameterless method after time seconds.
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void Invoke(string methodName, float time);
+        public extern void ScheduleCall(string methodName, float time);
 
         // Calls the parameterless method after time seconds, then every repeatRate seconds; a repeatRate of 0
         // calls it once, and a rate above 0 must not be too small (EngineException).
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void InvokeRepeatedly(string methodName, float time, float repeatRate);
+        public extern void ScheduleRepeatingCall(string methodName, float time, float repeatRate);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void CancelInvokeByName(string methodName);
+        extern void CancelTimedCallsByName(string methodName);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern bool IsInvokingByName(string methodName);
+        extern bool HasTimedCallByName(string methodName);
 
         // Cancels the pending calls of that method.
-        public void CancelInvoke(string methodName)
+        public void CancelTimedCalls(string methodName)
         {
-            CancelInvokeByName(methodName);
+            CancelTimedCallsByName(methodName);
         }
 
-        public bool IsInvoking(string methodName)
+        public bool HasTimedCall(string methodName)
         {
-            return IsInvokingByName(methodName);
+            return HasTimedCallByName(methodName);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]

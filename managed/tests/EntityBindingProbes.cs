@@ -140,7 +140,7 @@ namespace VireoEngineTests
             });
         }
 
-        public static string CompareTag(VireoEngine.Object target, string tag)
+        public static string HasTag(VireoEngine.Object target, string tag)
         {
             return Run(() => (target is Entity ? ((Entity)target).HasTag(tag)
                                                 : ((Component)target).HasTag(tag)).ToString());

@@ -158,22 +158,22 @@ namespace VireoEngineTests
             {
                 switch (operation)
                 {
-                    case "Invoke":
-                        target.Invoke(text, first);
+                    case "ScheduleCall":
+                        target.ScheduleCall(text, first);
                         return "done";
-                    case "InvokeRepeating":
-                        target.InvokeRepeatedly(text, first, second);
+                    case "ScheduleRepeatingCall":
+                        target.ScheduleRepeatingCall(text, first, second);
                         return "done";
-                    case "CancelInvoke":
-                        target.CancelInvoke();
+                    case "CancelAllTimedCalls":
+                        target.CancelAllTimedCalls();
                         return "done";
-                    case "CancelInvokeName":
-                        target.CancelInvoke(text);
+                    case "CancelTimedCalls":
+                        target.CancelTimedCalls(text);
                         return "done";
-                    case "IsInvoking":
-                        return Flag(target.IsInvoking());
-                    case "IsInvokingName":
-                        return Flag(target.IsInvoking(text));
+                    case "HasTimedCall":
+                        return Flag(target.HasTimedCall());
+                    case "HasTimedCallByName":
+                        return Flag(target.HasTimedCall(text));
                     case "StartEnumerator":
                         return Keep(target.StartCoroutine((IEnumerator)value));
                     case "StartName":

@@ -86,7 +86,7 @@ void componentBindingsSetTag(ManagedObject* self, ManagedString* tag) {
     owner->setTag(tagIndexFromScriptString(tag));
 }
 
-uint8_t componentBindingsCompareTag(ManagedObject* self, ManagedString* tag) {
+uint8_t componentBindingsHasTag(ManagedObject* self, ManagedString* tag) {
     Entity* owner = componentBindingsOwner(self);
     return bindingBoolResult(owner->getTag() == tagIndexFromScriptString(tag));
 }
@@ -167,7 +167,7 @@ componentBindingsFunctions(std::index_sequence<Getters...>) {
         componentBindingsFunction(&componentBindingsSetActive),
         componentBindingsFunction(&componentBindingsGetTag),
         componentBindingsFunction(&componentBindingsSetTag),
-        componentBindingsFunction(&componentBindingsCompareTag),
+        componentBindingsFunction(&componentBindingsHasTag),
         componentBindingsFunction(&componentBindingsSendMessage<kEntityMessageUpwards>),
         componentBindingsFunction(&componentBindingsSendMessage<kEntityMessageToEntity>),
         componentBindingsFunction(&componentBindingsSendMessage<kEntityMessageBroadcast>),

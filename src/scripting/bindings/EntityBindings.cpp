@@ -195,7 +195,7 @@ void entityBindingsSetTag(ManagedObject* self, ManagedString* tag) {
     entity->setTag(tagIndexFromScriptString(tag));
 }
 
-uint8_t entityBindingsCompareTag(ManagedObject* self, ManagedString* tag) {
+uint8_t entityBindingsHasTag(ManagedObject* self, ManagedString* tag) {
     Entity* entity = entityBindingsReceiver(self);
     return bindingBoolResult(entity->getTag() == tagIndexFromScriptString(tag));
 }
@@ -294,7 +294,7 @@ std::array<const void*, 42> entityBindingsFunctions(std::index_sequence<Getters.
         entityBindingsFunction(&entityBindingsSetActiveRecursively),
         entityBindingsFunction(&entityBindingsGetTag),
         entityBindingsFunction(&entityBindingsSetTag),
-        entityBindingsFunction(&entityBindingsCompareTag),
+        entityBindingsFunction(&entityBindingsHasTag),
         entityBindingsFunction(&entityBindingsSendMessage<kEntityMessageUpwards>),
         entityBindingsFunction(&entityBindingsSendMessage<kEntityMessageToEntity>),
         entityBindingsFunction(&entityBindingsSendMessage<kEntityMessageBroadcast>),

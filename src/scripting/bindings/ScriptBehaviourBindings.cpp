@@ -75,7 +75,7 @@ void scriptBehaviourCancelAll(ManagedObject* self) {
     cancelAllScriptMethodCalls(scriptBehaviourReceiver(self));
 }
 
-uint8_t scriptBehaviourIsInvokingAny(ManagedObject* self) {
+uint8_t scriptBehaviourHasAnyTimedCall(ManagedObject* self) {
     return bindingBoolResult(isInvokingAnyScriptMethod(scriptBehaviourReceiver(self)));
 }
 
@@ -83,7 +83,7 @@ void scriptBehaviourInvoke(ManagedObject* self, ManagedString* name, float delay
     invokeScriptMethodLater(scriptBehaviourReceiver(self), scriptBehaviourName(name), delay, 0.0f);
 }
 
-void scriptBehaviourInvokeRepeating(ManagedObject* self, ManagedString* name, float delay, float repeatRate) {
+void scriptBehaviourScheduleRepeatingCall(ManagedObject* self, ManagedString* name, float delay, float repeatRate) {
     invokeScriptMethodLater(scriptBehaviourReceiver(self), scriptBehaviourName(name), delay, repeatRate);
 }
 
@@ -91,7 +91,7 @@ void scriptBehaviourCancelByName(ManagedObject* self, ManagedString* name) {
     cancelScriptMethodCalls(scriptBehaviourReceiver(self), scriptBehaviourName(name));
 }
 
-uint8_t scriptBehaviourIsInvokingByName(ManagedObject* self, ManagedString* name) {
+uint8_t scriptBehaviourHasTimedCallByName(ManagedObject* self, ManagedString* name) {
     return bindingBoolResult(
         isInvokingScriptMethod(scriptBehaviourReceiver(self), scriptBehaviourName(name)));
 }
@@ -148,12 +148,12 @@ void scriptBehaviourReleaseCoroutine(void* record) {
 }
 
 const char* const kScriptBehaviourBindingsNames[] = {
-    "VireoEngine.ScriptComponent::CancelInvoke",
-    "VireoEngine.ScriptComponent::IsInvoking",
-    "VireoEngine.ScriptComponent::Invoke",
-    "VireoEngine.ScriptComponent::InvokeRepeatedly",
-    "VireoEngine.ScriptComponent::CancelInvokeByName",
-    "VireoEngine.ScriptComponent::IsInvokingByName",
+    "VireoEngine.ScriptComponent::CancelAllTimedCalls",
+    "VireoEngine.ScriptComponent::HasTimedCall",
+    "VireoEngine.ScriptComponent::ScheduleCall",
+    "VireoEngine.ScriptComponent::ScheduleRepeatingCall",
+    "VireoEngine.ScriptComponent::CancelTimedCallsByName",
+    "VireoEngine.ScriptComponent::HasTimedCallByName",
     "VireoEngine.ScriptComponent::StartCoroutineFromEnumerator",
     "VireoEngine.ScriptComponent::StartCoroutineByName",
     "VireoEngine.ScriptComponent::StopCoroutineByName",
@@ -167,11 +167,11 @@ const char* const kScriptBehaviourBindingsNames[] = {
 };
 const void* const kScriptBehaviourBindingsFunctions[] = {
     reinterpret_cast<const void*>(&scriptBehaviourCancelAll),
-    reinterpret_cast<const void*>(&scriptBehaviourIsInvokingAny),
+    reinterpret_cast<const void*>(&scriptBehaviourHasAnyTimedCall),
     reinterpret_cast<const void*>(&scriptBehaviourInvoke),
-    reinterpret_cast<const void*>(&scriptBehaviourInvokeRepeating),
+    reinterpret_cast<const void*>(&scriptBehaviourScheduleRepeatingCall),
     reinterpret_cast<const void*>(&scriptBehaviourCancelByName),
-    reinterpret_cast<const void*>(&scriptBehaviourIsInvokingByName),
+    reinterpret_cast<const void*>(&scriptBehaviourHasTimedCallByName),
     reinterpret_cast<const void*>(&scriptBehaviourStartFromEnumerator),
     reinterpret_cast<const void*>(&scriptBehaviourStartByName),
     reinterpret_cast<const void*>(&scriptBehaviourStopByName),

@@ -30,7 +30,7 @@ protected:
         int32_t filler = 0;
         run("list", "FillList", {self, &filler, &children});
         run("tag", "GetTag", {self});
-        run("CompareTag", "CompareTag", {self, str("Player")});
+        run("HasTag", "HasTag", {self, str("Player")});
         run("SetTag", "SetTag", {self, str("Player")});
         run("send", "Send", {self, str("to"), str("Ping"), nullptr});
         run("upwards", "Send", {self, str("upwards"), str("Ping"), nullptr});
@@ -60,7 +60,7 @@ TEST_F(ComponentBindingsTest, ComponentCallsAreTheEntityCallsOfTheOwner) {
         {"arrays", "Component[" + id(renderer) + "] ProbeRenderer[" + id(renderer) + "]"},
         {"list", "2 1 ProbeRenderer[" + renderers + "]"},
         {"tag", "Untagged"},
-        {"CompareTag", "False"},
+        {"HasTag", "False"},
         {"SetTag", "set"},
         {"send", "sent"},
         {"upwards", "sent"},

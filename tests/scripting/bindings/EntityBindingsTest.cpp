@@ -134,7 +134,7 @@ TEST_F(EntityBindingsTest, TagsAreSetReadAndComparedByNameAndUndefinedOrNameless
     };
     auto compare = [&](const char* tag) {
         void* arguments[2] = {wrap(entity), str(tag)};
-        return text("CompareTag", arguments, 2);
+        return text("HasTag", arguments, 2);
     };
     EXPECT_EQ(setTag("Enemy"), "set");
     EXPECT_EQ(entity->getTag(), kEntityBindingsEnemyTag);
@@ -391,12 +391,12 @@ TEST_F(EntityBindingsTest, TextTakingCallsOnADestroyedReceiverRaiseWithoutLeakin
         {"entity broadcast", "Send", {deadEntity, str("broadcast"), longText, nullptr}},
         {"entity add component by name", "AddByName", {deadEntity, longText}},
         {"entity set tag", "SetTag", {deadEntity, longText}},
-        {"entity compare tag", "CompareTag", {deadEntity, longText}},
+        {"entity compare tag", "HasTag", {deadEntity, longText}},
         {"component message", "Send", {deadComponent, str("to"), longText, nullptr}},
         {"component message upwards", "Send", {deadComponent, str("upwards"), longText, nullptr}},
         {"component broadcast", "Send", {deadComponent, str("broadcast"), longText, nullptr}},
         {"component set tag", "SetTag", {deadComponent, longText}},
-        {"component compare tag", "CompareTag", {deadComponent, longText}},
+        {"component compare tag", "HasTag", {deadComponent, longText}},
     };
     constexpr int kRepeats = 8;
     for (const Case& c : cases) {

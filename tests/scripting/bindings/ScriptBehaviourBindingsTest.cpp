@@ -85,50 +85,50 @@ protected:
 
 TEST_F(ScriptBehaviourBindingsTest, InvokeRunsOnceAndInvokeRepeatingRepeats) {
     ManagedObject* script = makeScript()->instance();
-    EXPECT_EQ(call(script, "IsInvoking"), "false");
-    EXPECT_EQ(call(script, "Invoke", "Tick", 0.3f), "done");
+    EXPECT_EQ(call(script, "HasTimedCall"), "false");
+    EXPECT_EQ(call(script, "ScheduleCall", "Tick", 0.3f), "done");
     // A repeat rate of exactly 0 is a single call.
-    EXPECT_EQ(call(script, "InvokeRepeating", "Tock", 0.3f, 0.0f), "done");
-    EXPECT_EQ(call(script, "IsInvoking"), "true");
-    EXPECT_EQ(call(script, "IsInvokingName", "Tick"), "true");
+    EXPECT_EQ(call(script, "ScheduleRepeatingCall", "Tock", 0.3f, 0.0f), "done");
+    EXPECT_EQ(call(script, "HasTimedCall"), "true");
+    EXPECT_EQ(call(script, "HasTimedCallByName", "Tick"), "true");
     runFrame();
     EXPECT_EQ(log(), "");
     runFrame();
     EXPECT_EQ(log(), "Tick;Tock;");
-    EXPECT_EQ(call(script, "IsInvoking"), "false");
+    EXPECT_EQ(call(script, "HasTimedCall"), "false");
     for (int i = 0; i < 4; ++i) {
         runFrame();
     }
     EXPECT_EQ(log(), "Tick;Tock;");
 
-    EXPECT_EQ(call(script, "InvokeRepeating", "Tick", 0.0f, 0.5f), "done");
+    EXPECT_EQ(call(script, "ScheduleRepeatingCall", "Tick", 0.0f, 0.5f), "done");
     for (int i = 0; i < 4; ++i) {
         runFrame();
     }
     EXPECT_EQ(log(), "Tick;Tock;Tick;Tick;");
-    EXPECT_EQ(call(script, "IsInvokingName", "Tick"), "true");
-    EXPECT_EQ(call(script, "CancelInvokeName", "Tick"), "done");
-    EXPECT_EQ(call(script, "IsInvoking"), "false");
+    EXPECT_EQ(call(script, "HasTimedCallByName", "Tick"), "true");
+    EXPECT_EQ(call(script, "CancelTimedCalls", "Tick"), "done");
+    EXPECT_EQ(call(script, "HasTimedCall"), "false");
 }
 
 TEST_F(ScriptBehaviourBindingsTest, RepeatRatesAtOrBelowTheMinimumRaiseTheEngineException) {
     ManagedObject* script = makeScript()->instance();
     const float rates[] = {kMinimumScriptRepeatRate, kMinimumScriptRepeatRate / 2.0f, -1.0f};
     for (const float rate : rates) {
-        EXPECT_EQ(call(script, "InvokeRepeating", "Tick", 0.0f, rate).rfind("!EngineException:", 0), 0u)
+        EXPECT_EQ(call(script, "ScheduleRepeatingCall", "Tick", 0.0f, rate).rfind("!EngineException:", 0), 0u)
             << rate;
     }
-    EXPECT_EQ(call(script, "IsInvoking"), "false");
-    EXPECT_EQ(call(script, "InvokeRepeating", "Tick", 0.0f, kMinimumScriptRepeatRate * 2.0f), "done");
-    EXPECT_EQ(call(script, "IsInvoking"), "true");
+    EXPECT_EQ(call(script, "HasTimedCall"), "false");
+    EXPECT_EQ(call(script, "ScheduleRepeatingCall", "Tick", 0.0f, kMinimumScriptRepeatRate * 2.0f), "done");
+    EXPECT_EQ(call(script, "HasTimedCall"), "true");
 }
 
 TEST_F(ScriptBehaviourBindingsTest, CancelAndIsInvokingMatchByNameOrTakeAll) {
     ManagedObject* script = makeScript()->instance();
     ManagedObject* other = makeScript()->instance();
-    EXPECT_EQ(call(script, "Invoke", "Tick", 1.0f), "done");
-    EXPECT_EQ(call(script, "Invoke", "Tock", 1.0f), "done");
-    EXPECT_EQ(call(other, "Invoke", "Tick", 1.0f), "done");
+    EXPECT_EQ(call(script, "ScheduleCall", "Tick", 1.0f), "done");
+    EXPECT_EQ(call(script, "ScheduleCall", "Tock", 1.0f), "done");
+    EXPECT_EQ(call(other, "ScheduleCall", "Tick", 1.0f), "done");
 
     struct Case {
         const char* name;
@@ -136,15 +136,15 @@ TEST_F(ScriptBehaviourBindingsTest, CancelAndIsInvokingMatchByNameOrTakeAll) {
     };
     const Case before[] = {{"Tick", "true"}, {"Tock", "true"}, {"tick", "false"}, {"", "false"}};
     for (const Case& c : before) {
-        EXPECT_EQ(call(script, "IsInvokingName", c.name), c.pending) << c.name;
+        EXPECT_EQ(call(script, "HasTimedCallByName", c.name), c.pending) << c.name;
     }
-    EXPECT_EQ(call(script, "CancelInvokeName", "Tick"), "done");
-    EXPECT_EQ(call(script, "IsInvokingName", "Tick"), "false");
-    EXPECT_EQ(call(script, "IsInvokingName", "Tock"), "true");
-    EXPECT_EQ(call(other, "IsInvokingName", "Tick"), "true");
-    EXPECT_EQ(call(script, "CancelInvoke"), "done");
-    EXPECT_EQ(call(script, "IsInvoking"), "false");
-    EXPECT_EQ(call(other, "IsInvoking"), "true");
+    EXPECT_EQ(call(script, "CancelTimedCalls", "Tick"), "done");
+    EXPECT_EQ(call(script, "HasTimedCallByName", "Tick"), "false");
+    EXPECT_EQ(call(script, "HasTimedCallByName", "Tock"), "true");
+    EXPECT_EQ(call(other, "HasTimedCallByName", "Tick"), "true");
+    EXPECT_EQ(call(script, "CancelAllTimedCalls"), "done");
+    EXPECT_EQ(call(script, "HasTimedCall"), "false");
+    EXPECT_EQ(call(other, "HasTimedCall"), "true");
     for (int i = 0; i < 5; ++i) {
         runFrame();
     }
@@ -154,7 +154,7 @@ TEST_F(ScriptBehaviourBindingsTest, CancelAndIsInvokingMatchByNameOrTakeAll) {
 TEST_F(ScriptBehaviourBindingsTest, CallsOnADestroyedScriptRaiseTheNullReferenceException) {
     ManagedObject* dead = deadScript();
     for (const char* operation :
-         {"CancelInvoke", "IsInvoking", "Invoke", "InvokeRepeating", "CancelInvokeName", "IsInvokingName",
+         {"CancelAllTimedCalls", "HasTimedCall", "ScheduleCall", "ScheduleRepeatingCall", "CancelTimedCalls", "HasTimedCallByName",
           "StopName", "StopAll", "GetLayout", "SetLayout"}) {
         EXPECT_EQ(call(dead, operation, "Tick", 1.0f, 1.0f), "!NullReferenceException") << operation;
     }
