@@ -83,7 +83,8 @@ void scriptBehaviourInvoke(ManagedObject* self, ManagedString* name, float delay
     invokeScriptMethodLater(scriptBehaviourReceiver(self), scriptBehaviourName(name), delay, 0.0f);
 }
 
-void scriptBehaviourScheduleRepeatingCall(ManagedObject* self, ManagedString* name, float delay, float repeatRate) {
+void scriptBehaviourScheduleRepeatingCall(ManagedObject* self, ManagedString* name, float delay,
+                                          float repeatRate) {
     invokeScriptMethodLater(scriptBehaviourReceiver(self), scriptBehaviourName(name), delay, repeatRate);
 }
 
