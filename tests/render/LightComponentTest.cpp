@@ -344,4 +344,107 @@ TEST_F(LightComponentTest, ADisabledLightLeavesTheLightListAndAnEnabledOneJoinsI
     EXPECT_EQ(getLightList()->count(), 1);
 }
 
+// ---- the light's sprites ----
+
+class LightSpriteTest : public LightingTestWorld {
+protected:
+    void SetUp() override {
+        LightingTestWorld::SetUp();
+        settings = makeRenderSettings();
+        settings->haloStrength = 0.5f;
+        settings->flareStrength = 0.75f;
+        settings->flareFadeSpeed = 2.0f;
+        manager = static_cast<CameraFacingSpriteManager*>(
+            produceObject(CameraFacingSpriteManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        setManagerInTable(kManagerSlotCameraFacingSpriteSettings, manager);
+        manager->awake(0);
+    }
+    void TearDown() override {
+        setManagerInTable(kManagerSlotCameraFacingSpriteSettings, nullptr);
+        resetProjectedSpriteManager();
+        LightingTestWorld::TearDown();
+    }
+
+    // The light's projected record while it holds one.
+    static const ProjectedSpriteRecord* setRecordOf(const Light* light) {
+        const auto& records = getProjectedSpriteManager().getRecords();
+        if (light->spriteSetHandle < 0 || light->spriteSetHandle >= static_cast<int32_t>(records.size())) {
+            return nullptr;
+        }
+        const ProjectedSpriteRecord& record = records[static_cast<size_t>(light->spriteSetHandle)];
+        return record.active ? &record : nullptr;
+    }
+
+    SceneRenderSettings* settings = nullptr;
+    CameraFacingSpriteManager* manager = nullptr;
+};
+
+TEST_F(LightSpriteTest, TheSpriteSitsAtTheLightScaledByTheSceneStrengthWhileTheLightDrawsOneAndIsEnabled) {
+    Light* light = makeLight("lamp", kLightPoint, {1.0f, 2.0f, 3.0f}, 4.0f);
+    light->setColor({1.0f, 0.5f, 0.25f, 0.5f});
+    light->setIntensity(2.0f);
+    EXPECT_TRUE(manager->getSprites().empty()) << "no sprite unless the light draws one";
+
+    light->drawSprite = true;
+    light->refreshDerived();
+    ASSERT_EQ(manager->getSprites().size(), 1u);
+    const CameraFacingSpriteRecord& record = manager->getSprites()[0];
+    // f = intensity x strength x alpha = 2 x 0.5 x 0.5; every component of the colour takes it.
+    EXPECT_EQ(record.key, light->spriteHandle);
+    EXPECT_EQ(record.color.toWord(), ColorRGBA32::fromColor({0.5f, 0.25f, 0.125f, 0.25f}).toWord());
+    EXPECT_FLOAT_EQ(record.size, 2.0f);
+    EXPECT_EQ(record.layerBit, 1u);
+    EXPECT_FLOAT_EQ(record.position.x, 1.0f);
+    EXPECT_FLOAT_EQ(record.position.z, 3.0f);
+
+    transformOf(light->getEntity())->setLocalPosition({-4.0f, 0.0f, 0.0f});
+    ASSERT_EQ(manager->getSprites().size(), 1u);
+    EXPECT_FLOAT_EQ(manager->getSprites()[0].position.x, -4.0f) << "the sprite follows the light";
+
+    light->setEnabled(false);
+    EXPECT_TRUE(manager->getSprites().empty());
+    EXPECT_EQ(light->spriteHandle, 0);
+    light->setEnabled(true);
+    EXPECT_EQ(manager->getSprites().size(), 1u);
+    light->drawSprite = false;
+    light->refreshDerived();
+    EXPECT_TRUE(manager->getSprites().empty());
+    EXPECT_EQ(light->spriteHandle, 0);
+}
+
+TEST_F(LightSpriteTest, TheSpriteSetRecordAnchorsAtTheLightOrAlongADirectionalLightsAxis) {
+    auto* asset = static_cast<SpriteSetAsset*>(
+        produceObject(SpriteSetAsset::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    Light* light = makeLight("lamp", kLightPoint, {1.0f, 2.0f, 3.0f}, 4.0f);
+    EXPECT_EQ(light->spriteSetHandle, -1);
+
+    light->setSpriteSet(asset);
+    const ProjectedSpriteRecord* record = setRecordOf(light);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->asset, asset->getInstanceId());
+    EXPECT_FALSE(record->directional);
+    EXPECT_FLOAT_EQ(record->position.y, 2.0f);
+    EXPECT_FLOAT_EQ(record->brightness, 0.75f);
+    EXPECT_FLOAT_EQ(record->fadeSpeed, 2.0f);
+    EXPECT_FLOAT_EQ(record->color.r, light->finalColor.r);
+    EXPECT_EQ(record->layerBit, 1u);
+    EXPECT_EQ(record->ignoreLayers, kLightSpriteSetIgnoreLayers);
+
+    // Turned half a turn about y, a directional light's forward axis is world -z.
+    light->setType(kLightDirectional);
+    record = setRecordOf(light);
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->directional);
+    EXPECT_NEAR(record->position.z, -1.0f, 1e-5f);
+
+    light->setEnabled(false);
+    EXPECT_EQ(setRecordOf(light), nullptr);
+    EXPECT_EQ(light->spriteSetHandle, -1);
+    light->setEnabled(true);
+    ASSERT_NE(setRecordOf(light), nullptr);
+    light->setSpriteSet(nullptr);
+    EXPECT_EQ(light->spriteSetHandle, -1);
+    EXPECT_EQ(getProjectedSpriteManager().getRecords().size(), 1u) << "the freed record stays for reuse";
+}
+
 } // namespace vireo

@@ -1,6 +1,6 @@
 #pragma once
 // The world of the lighting tests: the render test world with the light, light-probe, scene-render-
-// settings, quality-level and texture classes, the light list, and lights made on entities of their own.
+// settings, quality-level, texture and sprite classes, the light list, and lights made on entities of their own.
 
 #include "render/RenderTestWorld.h"
 
@@ -9,6 +9,8 @@
 #include "render/lighting/Light.h"
 #include "render/lighting/LightProbes.h"
 #include "render/lighting/SceneRenderSettings.h"
+#include "render/sprites/CameraFacingSprites.h"
+#include "render/sprites/SpriteSetAsset.h"
 #include "resources/settings/GraphicsQualityLevels.h"
 #include "world/entities/ManagerTable.h"
 
@@ -22,6 +24,8 @@ inline void lightingTestRegisterClasses() {
     registerGraphicsQualityLevelsClass();
     registerTexture2DClass();
     registerCubeTextureClass();
+    registerSpriteSetAssetClass();
+    registerCameraFacingSpriteManagerClass();
 }
 
 inline void lightingTestRegisterHandlers() {

@@ -13,6 +13,9 @@
 #include "math/ModuleInterfaceSlots.h"
 #include "render/lighting/LayerMaskTransfer.h"
 #include "render/lighting/SceneRenderSettings.h"
+#include "render/sprites/CameraFacingSprites.h"
+#include "render/sprites/ProjectedSprites.h"
+#include "render/sprites/SpriteSetAsset.h"
 #include "resources/settings/GraphicsQualityLevels.h"
 #include "serialize/ObjectReferenceTransfers.h"
 #include "serialize/ValueTypeTransfers.h"
@@ -193,6 +196,8 @@ void Light::awake(int32_t mode) {
     EnableableComponent::awake(mode);
     if ((mode & 1) == 0 && isEnabled() && isActive()) {
         refreshTransformValues();
+        updateSprite();
+        updateSpriteSet();
     }
     deviceLightValid = false;
     refreshDerived();
@@ -203,12 +208,15 @@ void Light::onEnable() {
     if (LightList* list = getLightList()) {
         list->moveToEnd(this);
     }
+    updateSprite();
+    updateSpriteSet();
 }
 
 void Light::onDisable() {
     if (LightList* list = getLightList(); list != nullptr && listNext != nullptr) {
         list->remove(this);
     }
+    removeSpriteRecords();
 }
 
 void Light::onTransformChanged() {
@@ -265,6 +273,93 @@ void Light::refreshDerived() {
     finalColor = {converted.r * intensity, converted.g * intensity, converted.b * intensity,
                   converted.a * intensity};
     updateSpotValues();
+    updateSprite();
+    updateSpriteSet();
+}
+
+// ---- the light's sprites ----
+
+bool Light::showsItsSprites() const {
+    Entity* entity = getEntity();
+    return isEnabled() && entity != nullptr && entity->isActiveInHierarchy();
+}
+
+uint32_t Light::ownerLayerBit() const {
+    Entity* entity = getEntity();
+    return 1u << ((entity != nullptr ? entity->getLayer() : 0) & 31u);
+}
+
+void Light::updateSprite() {
+    CameraFacingSpriteManager* manager = getCameraFacingSpriteManager();
+    if (!drawSprite || !showsItsSprites()) {
+        if (spriteHandle != 0) {
+            if (manager != nullptr) {
+                manager->removeSprite(spriteHandle);
+            }
+            spriteHandle = 0;
+        }
+        return;
+    }
+    if (manager == nullptr) {
+        return;
+    }
+    const SceneRenderSettings* settings = getSceneRenderSettings();
+    const float strength = settings != nullptr ? settings->haloStrength : 0.0f;
+    if (spriteHandle == 0) {
+        spriteHandle = manager->addSprite();
+        if (spriteHandle == 0) {
+            return;
+        }
+    }
+    const float f = intensity * strength * color.a;
+    const ColorRGBA scaled{color.r * f, color.g * f, color.b * f, color.a * f};
+    manager->updateSprite(spriteHandle, worldPosition, ColorRGBA32::fromColor(scaled), range * strength,
+                          ownerLayerBit());
+}
+
+void Light::updateSpriteSet() {
+    auto* asset = static_cast<SpriteSetAsset*>(spriteSet.resolve());
+    if (asset == nullptr || asset->getClassId() != SpriteSetAsset::kClassId || !showsItsSprites()) {
+        if (spriteSetHandle != -1) {
+            getProjectedSpriteManager().removeRecord(spriteSetHandle);
+            spriteSetHandle = -1;
+        }
+        return;
+    }
+    ProjectedSpriteManager& manager = getProjectedSpriteManager();
+    if (spriteSetHandle == -1) {
+        spriteSetHandle = manager.addRecord();
+    }
+    const bool directional = type == kLightDirectional;
+    const SceneRenderSettings* settings = getSceneRenderSettings();
+    const float fadeSpeed = settings != nullptr ? settings->flareFadeSpeed : kDefaultFlareFadeSpeed;
+    const float strength = settings != nullptr ? settings->flareStrength : 1.0f;
+    manager.setRecord(spriteSetHandle, asset, directional ? forwardAxis() : worldPosition, directional,
+                      strength, finalColor, fadeSpeed, ownerLayerBit(), kLightSpriteSetIgnoreLayers);
+}
+
+void Light::removeSpriteRecords() {
+    if (spriteHandle != 0) {
+        if (CameraFacingSpriteManager* manager = getCameraFacingSpriteManager()) {
+            manager->removeSprite(spriteHandle);
+        }
+        spriteHandle = 0;
+    }
+    if (spriteSetHandle != -1) {
+        getProjectedSpriteManager().removeRecord(spriteSetHandle);
+        spriteSetHandle = -1;
+    }
+}
+
+void Light::setSpriteSet(Object* asset) {
+    const int32_t id = asset != nullptr ? asset->getInstanceId() : 0;
+    if (id == spriteSet.instanceId) {
+        return;
+    }
+    spriteSet.instanceId = id;
+    if (showsItsSprites()) {
+        updateSpriteSet();
+    }
 }
 
 void Light::validateSettings() {

@@ -59,6 +59,8 @@ inline constexpr float kMaxSoftnessFade = 20.0f;
 inline constexpr float kAttenuationConstant = 25.0f;
 // The spot cookie's projection scale.
 inline constexpr float kSpotCookieScale = 2.0f;
+// The layers whose colliders never hide a light's projected sprite set: layers 1 and 2.
+inline constexpr uint32_t kLightSpriteSetIgnoreLayers = 6;
 inline constexpr int32_t kLightTransferVersion = 3;
 
 // Cookie projections.
@@ -166,6 +168,17 @@ public:
     void setCookieSize(float value);
     // Nothing when the texture is the stored one; null clears it.
     void setCookie(Object* texture);
+    // Nothing when unchanged; else stores the set and, while enabled in an active entity, refreshes the
+    // light's projected sprite record.
+    void setSpriteSet(Object* asset);
+    // The light's camera-facing sprite: while drawSprite is set and the light is enabled in an active
+    // entity, a record of the scene's sprite manager at the light, sized and coloured by the light and the
+    // scene's sprite strength; otherwise the record is removed.
+    void updateSprite();
+    // The light's projected sprite set: while the set resolves and the light is enabled in an active
+    // entity, a record of the projected sprite list anchored at the light (its forward axis for a
+    // directional light); otherwise the record is released.
+    void updateSpriteSet();
     void setCullingMask(uint32_t value) { cullingMask = value; }
     void setShadowType(int32_t value) { shadows.type = value; }
     // False (nothing changes) for a value outside 0..2.
@@ -228,9 +241,16 @@ public:
     int32_t lightKind = kLightKindDirectional;
     DeviceLightRecord deviceLight{};
     bool deviceLightValid = false;
+    // The light's record key in the camera-facing sprite manager, 0 for none; and its projected sprite
+    // record, -1 for none. Not stored.
+    int32_t spriteHandle = 0;
+    int32_t spriteSetHandle = -1;
 
 private:
     void refreshTransformValues();
+    bool showsItsSprites() const;
+    uint32_t ownerLayerBit() const;
+    void removeSpriteRecords();
 };
 
 // The process-wide light list: null before createLightList and after destroyLightList.
