@@ -114,6 +114,15 @@ namespace VireoEngine
             set;
         }
 
+        // The projected sprite set drawn for the light; null for none.
+        public extern SpriteSetAsset SpriteSet
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
         // 0 automatic, 1 always per pixel, 2 never per pixel; other values raise ArgumentException.
         public extern int RenderMode
         {

@@ -58,6 +58,17 @@ namespace VireoEngineTests
             return text.ToString();
         }
 
+        // The cookie and the sprite set read back as set, then as none: "True True False False".
+        public static string Attachments(Light light, Texture cookie, SpriteSetAsset set)
+        {
+            light.Cookie = cookie;
+            light.SpriteSet = set;
+            string text = (light.Cookie == cookie) + " " + (light.SpriteSet == set);
+            light.Cookie = null;
+            light.SpriteSet = null;
+            return text + " " + (light.Cookie != null) + " " + (light.SpriteSet != null);
+        }
+
         // A render mode above 2 raises before anything is stored: "raised mode".
         public static string BadRenderMode(Light light, int mode)
         {

@@ -12,6 +12,7 @@
 #include "platform/ScreenManager.h"
 #include "render/Camera.h"
 #include "render/lighting/Light.h"
+#include "render/sprites/SpriteSetAsset.h"
 #include "scripting/ManagedExceptions.h"
 #include "scripting/ScriptClassHandles.h"
 #include "scripting/ScriptEntityOperations.h"
@@ -114,6 +115,17 @@ ManagedObject* lightBindingCookie(ManagedObject* self) {
 void lightBindingSetCookie(ManagedObject* self, ManagedObject* texture) {
     Object* resolved = texture != nullptr ? resolveBindingArgument(texture, Texture::kClassId) : nullptr;
     lightBindingSelf(self)->setCookie(resolved);
+}
+
+ManagedObject* lightBindingSpriteSet(ManagedObject* self) {
+    Object* set = lightBindingSelf(self)->spriteSet.resolve();
+    return bindingWrapperResult(set != nullptr && set->getClassId() == SpriteSetAsset::kClassId ? set
+                                                                                                : nullptr);
+}
+
+void lightBindingSetSpriteSet(ManagedObject* self, ManagedObject* set) {
+    Object* resolved = set != nullptr ? resolveBindingArgument(set, SpriteSetAsset::kClassId) : nullptr;
+    lightBindingSelf(self)->setSpriteSet(resolved);
 }
 
 int32_t lightBindingRenderMode(ManagedObject* self) {
@@ -224,6 +236,8 @@ const BindingEntry kLightBindingRows[] = {
     VIREO_LIGHT_BINDING("VireoEngine.Light::set_CookieSize", lightBindingSetCookieSize),
     VIREO_LIGHT_BINDING("VireoEngine.Light::get_Cookie", lightBindingCookie),
     VIREO_LIGHT_BINDING("VireoEngine.Light::set_Cookie", lightBindingSetCookie),
+    VIREO_LIGHT_BINDING("VireoEngine.Light::get_SpriteSet", lightBindingSpriteSet),
+    VIREO_LIGHT_BINDING("VireoEngine.Light::set_SpriteSet", lightBindingSetSpriteSet),
     VIREO_LIGHT_BINDING("VireoEngine.Light::get_RenderMode", lightBindingRenderMode),
     VIREO_LIGHT_BINDING("VireoEngine.Light::set_RenderMode", lightBindingSetRenderMode),
     VIREO_LIGHT_BINDING("VireoEngine.Light::get_DrawsSprite", lightBindingDrawSprite),

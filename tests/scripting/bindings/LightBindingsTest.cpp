@@ -6,6 +6,8 @@
 // active state of an enable-able component; no main camera without a tagged entity, and the screen size.
 #include "scripting/bindings/RenderBindingsTestWorld.h"
 
+#include "gfx/images/TextureFormat.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -62,6 +64,18 @@ TEST_F(LightBindingsTest, EverySettingReadsBackWhatItsSetterStored) {
     EXPECT_FLOAT_EQ(light->finalColor.g, 0.75f * 8.0f);
     EXPECT_EQ(light->cullingMask, 6u);
     EXPECT_TRUE(light->drawSprite);
+}
+
+TEST_F(LightBindingsTest, TheCookieAndTheSpriteSetReadBackAsSetAndThenAsNone) {
+    Light* light = makeLight(kLightSpot, 0xffffffffu);
+    Texture2D* cookie = createRuntimeTexture2D(kMemLabelTexture);
+    ASSERT_TRUE(cookie->initTexture(8, 8, kTextureFormatR8G8B8A8, 0, 1, nullptr));
+    auto* set = makeAsset<SpriteSetAsset>();
+    void* arguments[] = {bindingWrapperResult(light), bindingWrapperResult(cookie),
+                         bindingWrapperResult(set)};
+    EXPECT_EQ(lightProbe("Attachments", arguments, 3), "True True False False");
+    EXPECT_EQ(light->cookie.instanceId, 0);
+    EXPECT_EQ(light->spriteSet.instanceId, 0);
 }
 
 TEST_F(LightBindingsTest, ARenderModeAbove2RaisesAndKeepsTheStoredMode) {

@@ -24,6 +24,7 @@
 #include "render/lighting/SceneRenderSettings.h"
 #include "render/lighting/SkyDrawing.h"
 #include "render/lighting/VisibilityPortals.h"
+#include "render/sprites/SpriteSetAsset.h"
 #include "resources/settings/GraphicsQualityLevels.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "support/RecordingGraphicsDevice.h"
@@ -52,6 +53,7 @@ inline void renderBindingsTestRegisterClasses() {
     registerGraphicsQualityLevelsClass();
     registerLightmapTableClass();
     registerTexture2DClass();
+    registerSpriteSetAssetClass();
 }
 
 class RenderBindingsTestWorld : public ScriptComponentTestWorld {
