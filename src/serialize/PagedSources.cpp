@@ -19,8 +19,6 @@ namespace {
 
 // The read-ahead window starts on a multiple of this (the file's pages) and is aligned to it in memory.
 constexpr uint32_t kFileReadAheadAlignment = 4096;
-// Reads of at least this many bytes bypass the window.
-constexpr uint32_t kFileDirectReadBytes = 65536;
 
 // Opens a regular file for reading and gives its size (0 when it does not fit the 32-bit positions of the
 // streams). The file is opened without waiting and its type checked before anything is read, so a named
@@ -225,7 +223,7 @@ void FilePagedInput::readDirect(void* destination, uint32_t position, uint32_t c
     readFile(static_cast<uint8_t*>(destination), position, count);
 }
 
-bool FilePagedInput::fillWindow(uint64_t position) {
+bool FilePagedInput::fillWindow(uint64_t position, uint64_t neededEnd) {
     dropUnmappedWindowPages();
     if (windowPages > 0) {
         // Mapped pages point into the window: it stays until they are released, and a new one replaces it.
@@ -243,7 +241,11 @@ bool FilePagedInput::fillWindow(uint64_t position) {
         }
     }
     windowStart = position & ~uint64_t{kFileReadAheadAlignment - 1};
-    windowBytes = static_cast<uint32_t>(pagedSourceReadAt(file, window, kFileReadAheadBytes, windowStart));
+    uint64_t fillEnd = windowStart + kFileReadAheadBytes;
+    if (readAheadEnd > windowStart && readAheadEnd < fillEnd) {
+        fillEnd = std::max(readAheadEnd, std::min(neededEnd, fillEnd));
+    }
+    windowBytes = static_cast<uint32_t>(pagedSourceReadAt(file, window, fillEnd - windowStart, windowStart));
     return true;
 }
 
@@ -255,7 +257,7 @@ bool FilePagedInput::borrowFromWindow(uint64_t pageStart, uint32_t valid, PageCa
         return pageStart >= windowStart && pageStart + valid <= windowStart + windowBytes;
     };
     if (window == nullptr || !holds()) {
-        if (pageStart != lastReadEnd || !fillWindow(pageStart)) {
+        if (pageStart != lastReadEnd || !fillWindow(pageStart, pageStart + valid)) {
             return false;
         }
         if (!holds()) {
@@ -322,7 +324,7 @@ void FilePagedInput::readFile(uint8_t* destination, uint64_t position, uint32_t 
     // it goes straight into the destination, saving a copy. A small one that continues the reading order
     // refills the window from where it starts.
     if (continues && rest > 0 && rest < kFileDirectReadBytes && file >= 0) {
-        if (!fillWindow(position + got)) {
+        if (!fillWindow(position + got, position + count)) {
             windowBytes = 0;
         }
         got += copyFromWindow(destination + got, position + got, rest);

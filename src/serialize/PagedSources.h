@@ -32,6 +32,8 @@ struct PageCacheEntry {
 // from the file twice, and a page the window holds whole is handed out from the window without a copy. A
 // window whose pages are still mapped when reading moves on is kept until they are released.
 inline constexpr uint32_t kFileReadAheadBytes = 262144;
+// Reads of at least this many bytes bypass the window.
+inline constexpr uint32_t kFileDirectReadBytes = 65536;
 
 class FilePagedInput : public PagedInput {
 public:
@@ -44,6 +46,8 @@ public:
     uint32_t pageSize() const override { return pageSizeBytes; }
     void describe(String& out) const override { out = path; }
     uint32_t totalSize() const override { return fileSize; }
+    // Window fills stop at end (unless the read that fills it needs more, or end lies behind it).
+    void limitReadAhead(uint32_t end) override { readAheadEnd = end; }
 
     bool isOpen() const { return file >= 0; }
     size_t cachedPageCount() const { return pages.size(); }
@@ -67,8 +71,9 @@ private:
     void readFile(uint8_t* destination, uint64_t position, uint32_t count);
     // Copies what the window holds of [position, position + count) from position on; the bytes copied.
     size_t copyFromWindow(uint8_t* destination, uint64_t position, uint32_t count) const;
-    // Fills the window from position on (aligned down to the window's alignment); false without memory.
-    bool fillWindow(uint64_t position);
+    // Fills the window from position on (aligned down to the window's alignment), at least up to neededEnd
+    // and otherwise no further than the read-ahead limit; false without memory.
+    bool fillWindow(uint64_t position, uint64_t neededEnd);
     // Points entry at the window's bytes of the page [pageStart, pageStart + valid) when the window holds
     // them whole (filling it first when the page continues the reading order); false when it does not.
     bool borrowFromWindow(uint64_t pageStart, uint32_t valid, PageCacheEntry& entry);
@@ -93,6 +98,8 @@ private:
         uint32_t pages;
     };
     DynamicArray<RetiredWindow> retiredWindows{kMemLabelPageCache};
+    // Where window fills stop (limitReadAhead).
+    uint64_t readAheadEnd = kPagedInputNoReadAheadLimit;
     // Where the last read from the file ended: a read that starts there continues it.
     uint64_t lastReadEnd = UINT64_MAX;
 };

@@ -582,6 +582,28 @@ TEST_F(PagedFileReadAheadTestFixture, PagesHeldWhileTheWindowMovesOnKeepTheirByt
     EXPECT_EQ(streamTestReports(), 0);
 }
 
+// Reading ahead stops at the advised limit: bytes from it on that change on disk after the pages before it
+// were read reach the large read that follows as they are now.
+TEST_F(PagedFileReadAheadTestFixture, ReadingAheadStopsWhereALargeReadWillStart) {
+    FilePagedInput source(String(path.c_str()), kPageBytes, 4);
+    const uint32_t limit = 5 * kPageBytes + 100;
+    const uint32_t count = 2 * kFileDirectReadBytes;
+    source.limitReadAhead(limit);
+    for (uint32_t page = 0; page < 5; ++page) {
+        expectPage(source, page);
+    }
+    FILE* f = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fseek(f, limit, SEEK_SET), 0);
+    const std::vector<uint8_t> changed(count, 0x5a);
+    ASSERT_EQ(std::fwrite(changed.data(), 1, changed.size(), f), changed.size());
+    std::fclose(f);
+    std::vector<uint8_t> out(count);
+    source.readDirect(out.data(), limit, count);
+    EXPECT_EQ(out, changed);
+    EXPECT_EQ(streamTestReports(), 0);
+}
+
 TEST_F(PagedFileReadAheadTestFixture, AFileCutShortAfterItsOpenReadsZerosPastItsNewEnd) {
     FilePagedInput source(String(path.c_str()), kPageBytes, 4);
     expectPage(source, 0);
