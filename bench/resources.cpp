@@ -15,7 +15,8 @@
 // first_load_ms and first_vs_warm, the first load's time over the median warm load's (the goal is at
 // most 1.5); first_vs_warm_cpu, the same ratio of the loading thread's processor time (which counts the
 // kernel's zeroing of fresh pages but not the time other programs of a shared machine take); first_fresh_MB,
-// the anonymous memory the first load adds, all of it zeroed by the kernel.
+// the anonymous memory the first load adds, all of it zeroed by the kernel, and warm_fresh_MB, what a warm
+// load adds (the pages the heap gave back when the previous load's objects were deleted).
 #include "core/containers/DynamicArray.h"
 #include "core/containers/String.h"
 #include "core/memory/MemoryManager.h"
@@ -425,6 +426,7 @@ void BM_LoadMixedPackage(benchmark::State& state) {
     // while would otherwise weigh on one side only.
     std::vector<double> loads;
     std::vector<double> loadsCpu;
+    std::vector<double> loadsFresh;
     std::vector<double> reads;
     std::vector<double> freshReads;
     for (auto _ : state) {
@@ -439,6 +441,7 @@ void BM_LoadMixedPackage(benchmark::State& state) {
         }
         loads.push_back(seconds);
         loadsCpu.push_back(load.cpuSeconds);
+        loadsFresh.push_back(load.freshBytes);
         reads.push_back(resourcesBenchReadSeconds(file, buffer));
         freshReads.push_back(resourcesBenchReadFreshSeconds(file, buffer.size()));
     }
@@ -455,6 +458,7 @@ void BM_LoadMixedPackage(benchmark::State& state) {
     state.counters["first_vs_warm"] = firstSeconds / loadSeconds;
     state.counters["first_vs_warm_cpu"] = resourcesBenchMedian(firstCpu) / resourcesBenchMedian(loadsCpu);
     state.counters["first_fresh_MB"] = resourcesBenchMedian(firstFresh) / 1e6;
+    state.counters["warm_fresh_MB"] = resourcesBenchMedian(loadsFresh) / 1e6;
     state.counters["objects"] = static_cast<double>(expected);
     state.counters["package_MB"] = static_cast<double>(buffer.size()) / 1e6;
 }

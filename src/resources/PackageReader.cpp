@@ -188,6 +188,7 @@ bool PackageFile::parseMetadataInOrder(const uint8_t* data, uint32_t length, con
         types[record.typeId].setStored(record.tree.release());
     }
     objects.swap(metadata.objects);
+    largeObjectStartsKnown = false;
     externals.clear();
     for (PackageExternal& external : metadata.externals) {
         externals.append() = std::move(external);
@@ -259,6 +260,22 @@ void PackageFile::addExternal(const PackageExternal& record) {
 }
 
 // ---- PackageFile: reading objects -----------------------------------------------------------------------
+
+uint32_t PackageFile::nextLargeObjectStart(uint32_t position) {
+    if (!largeObjectStartsKnown) {
+        largeObjectStarts.clear();
+        for (const PackageObjectEntry& entry : objects) {
+            if (entry.destroyed == 0 && entry.start >= 0 &&
+                static_cast<uint32_t>(entry.size) >= kFileDirectReadBytes) {
+                largeObjectStarts.pushBack(start + static_cast<uint32_t>(entry.start));
+            }
+        }
+        std::sort(largeObjectStarts.begin(), largeObjectStarts.end());
+        largeObjectStartsKnown = true;
+    }
+    const uint32_t* next = std::upper_bound(largeObjectStarts.begin(), largeObjectStarts.end(), position);
+    return next != largeObjectStarts.end() ? *next : kPagedInputNoReadAheadLimit;
+}
 
 void PackageFile::reportSizeMismatch(const Object& object, const PackageObjectEntry& entry,
                                      uint64_t consumed) const {
@@ -357,6 +374,7 @@ void PackageFile::readObject(int32_t localId, int32_t instanceId, ObjectCreation
     }
     object->setPersistent(persistent);
 
+    source->limitReadAhead(nextLargeObjectStart(start + static_cast<uint32_t>(entry.start)));
     const bool keepStoredMesh =
         (transferFlags & kPackageTransferMeshAsStored) != 0 && entry.classId == kPackageMeshClassId;
     if (type != nullptr && !type->identical && !keepStoredMesh) {

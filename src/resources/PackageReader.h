@@ -154,6 +154,14 @@ public:
 private:
     // The table index findObject found last (any value: it is checked before use).
     mutable size_t lastFoundEntry = static_cast<size_t>(-1);
+    // The source positions where objects of at least kFileDirectReadBytes start, ascending, made on the
+    // first read after the table was parsed. Such an object is mostly one bulk block, which the source
+    // reads straight into its destination: reading ahead stops before it.
+    DynamicArray<uint32_t> largeObjectStarts;
+    bool largeObjectStartsKnown = false;
+
+    // The first start of a large object after position, or kPagedInputNoReadAheadLimit.
+    uint32_t nextLargeObjectStart(uint32_t position);
 
     bool parseMetadataInOrder(const uint8_t* data, uint32_t length, const PackageLayout& layout,
                               bool swapped);

@@ -19,8 +19,6 @@ namespace {
 
 // The read-ahead window starts on a multiple of this (the file's pages) and is aligned to it in memory.
 constexpr uint32_t kFileReadAheadAlignment = 4096;
-// Reads of at least this many bytes bypass the window.
-constexpr uint32_t kFileDirectReadBytes = 65536;
 
 // Opens a regular file for reading and gives its size (0 when it does not fit the 32-bit positions of the
 // streams). The file is opened without waiting and its type checked before anything is read, so a named
@@ -99,8 +97,13 @@ FilePagedInput::FilePagedInput(const String& filePath, uint32_t pageSize, uint32
 
 FilePagedInput::~FilePagedInput() {
     freeLabeled(window, kMemLabelPageCache);
+    for (const RetiredWindow& retired : retiredWindows) {
+        freeLabeled(retired.bytes, kMemLabelPageCache);
+    }
     for (auto& page : pages) {
-        freeLabeled(page.second.buffer, kMemLabelPageCache);
+        if (page.second.window == nullptr) {
+            freeLabeled(page.second.buffer, kMemLabelPageCache);
+        }
     }
     pages.clear();
     if (file >= 0) {
@@ -120,7 +123,11 @@ uint8_t* FilePagedInput::evictOne(bool keepBuffer) {
         return nullptr;
     }
     uint8_t* buffer = victim->second.buffer;
-    if (!keepBuffer) {
+    if (victim->second.window != nullptr) {
+        // Borrowed bytes are nothing to lend.
+        forgetWindowPage(victim->second);
+        buffer = nullptr;
+    } else if (!keepBuffer) {
         freeLabeled(buffer, kMemLabelPageCache);
         buffer = nullptr;
     }
@@ -151,17 +158,21 @@ void FilePagedInput::mapPage(uint32_t index, const uint8_t*& begin, const uint8_
     auto it = findPage(index);
     if (it == pages.end()) {
         PageCacheEntry entry;
+        entry.pageIndex = index;
+        const bool borrowed = borrowFromWindow(pageStart, valid, entry);
         // A page evicted to make room lends the new one its buffer (all buffers are one page long).
         if (pages.size() >= maxCachedPages) {
-            entry.buffer = evictOne(true);
+            uint8_t* lent = evictOne(!borrowed);
+            if (!borrowed) {
+                entry.buffer = lent;
+            }
         }
-        if (entry.buffer == nullptr) {
+        if (!borrowed && entry.buffer == nullptr) {
             entry.buffer =
                 static_cast<uint8_t*>(allocateLabeled(pageSizeBytes > 0 ? pageSizeBytes : 1, 16,
                                                       kMemLabelPageCache, kAllocNoFlags, __FILE__, __LINE__));
         }
-        entry.pageIndex = index;
-        if (entry.buffer != nullptr && valid > 0) {
+        if (!borrowed && entry.buffer != nullptr && valid > 0) {
             readFile(entry.buffer, pageStart, valid);
         }
         it = pages.emplace(index, entry).first;
@@ -186,7 +197,18 @@ void FilePagedInput::releasePage(uint32_t index) {
         return;
     }
     it->second.refCount -= 1;
-    if (it->second.refCount == 0 && pages.size() > maxCachedPages) {
+    if (it->second.refCount != 0) {
+        return;
+    }
+    if (it->second.window != nullptr && it->second.window != window) {
+        // Its window was replaced while the page was mapped: the page goes, and the window with its last
+        // page.
+        forgetWindowPage(it->second);
+        if (hasRecentPage && recentPage == it) {
+            hasRecentPage = false;
+        }
+        pages.erase(it);
+    } else if (pages.size() > maxCachedPages) {
         evictOne();
     }
 }
@@ -201,7 +223,15 @@ void FilePagedInput::readDirect(void* destination, uint32_t position, uint32_t c
     readFile(static_cast<uint8_t*>(destination), position, count);
 }
 
-bool FilePagedInput::fillWindow(uint64_t position) {
+bool FilePagedInput::fillWindow(uint64_t position, uint64_t neededEnd) {
+    dropUnmappedWindowPages();
+    if (windowPages > 0) {
+        // Mapped pages point into the window: it stays until they are released, and a new one replaces it.
+        retiredWindows.pushBack(RetiredWindow{window, windowPages});
+        window = nullptr;
+        windowPages = 0;
+        windowBytes = 0;
+    }
     if (window == nullptr) {
         window =
             static_cast<uint8_t*>(allocateLabeled(kFileReadAheadBytes, kFileReadAheadAlignment,
@@ -211,33 +241,97 @@ bool FilePagedInput::fillWindow(uint64_t position) {
         }
     }
     windowStart = position & ~uint64_t{kFileReadAheadAlignment - 1};
-    windowBytes = static_cast<uint32_t>(pagedSourceReadAt(file, window, kFileReadAheadBytes, windowStart));
+    uint64_t fillEnd = windowStart + kFileReadAheadBytes;
+    if (readAheadEnd > windowStart && readAheadEnd < fillEnd) {
+        fillEnd = std::max(readAheadEnd, std::min(neededEnd, fillEnd));
+    }
+    windowBytes = static_cast<uint32_t>(pagedSourceReadAt(file, window, fillEnd - windowStart, windowStart));
     return true;
 }
 
-void FilePagedInput::readFile(uint8_t* destination, uint64_t position, uint32_t count) {
-    const uint64_t end = position + count;
-    const bool continues = position == lastReadEnd;
-    lastReadEnd = end;
-    size_t got = 0;
-    // A large read gains nothing from the window (its system call is shared by many bytes already): it
-    // goes straight into the destination, saving a copy.
-    if (continues && count < kFileDirectReadBytes && file >= 0) {
-        if (position < windowStart || end > windowStart + windowBytes) {
-            if (!fillWindow(position)) {
-                windowBytes = 0;
+bool FilePagedInput::borrowFromWindow(uint64_t pageStart, uint32_t valid, PageCacheEntry& entry) {
+    if (file < 0 || valid == 0) {
+        return false;
+    }
+    const auto holds = [&] {
+        return pageStart >= windowStart && pageStart + valid <= windowStart + windowBytes;
+    };
+    if (window == nullptr || !holds()) {
+        if (pageStart != lastReadEnd || !fillWindow(pageStart, pageStart + valid)) {
+            return false;
+        }
+        if (!holds()) {
+            // The file ended inside the page (it was cut short): the page is read into a buffer of its own.
+            return false;
+        }
+    }
+    lastReadEnd = pageStart + valid;
+    entry.buffer = window + (pageStart - windowStart);
+    entry.window = window;
+    ++windowPages;
+    return true;
+}
+
+void FilePagedInput::dropUnmappedWindowPages() {
+    if (windowPages == 0) {
+        return;
+    }
+    for (auto it = pages.begin(); it != pages.end();) {
+        if (it->second.window == window && it->second.refCount == 0) {
+            if (hasRecentPage && recentPage == it) {
+                hasRecentPage = false;
             }
+            it = pages.erase(it);
+            --windowPages;
+        } else {
+            ++it;
         }
-        if (position >= windowStart && position < windowStart + windowBytes) {
-            const uint64_t available = windowStart + windowBytes - position;
-            got = static_cast<size_t>(std::min<uint64_t>(available, count));
-            std::memcpy(destination, window + (position - windowStart), got);
-        }
-        if (got == count) {
+    }
+}
+
+void FilePagedInput::forgetWindowPage(const PageCacheEntry& entry) {
+    if (entry.window == window) {
+        --windowPages;
+        return;
+    }
+    for (size_t i = 0; i < retiredWindows.size(); ++i) {
+        if (retiredWindows[i].bytes == entry.window) {
+            if (--retiredWindows[i].pages == 0) {
+                freeLabeled(retiredWindows[i].bytes, kMemLabelPageCache);
+                retiredWindows.erase(i);
+            }
             return;
         }
     }
-    got += pagedSourceReadAt(file, destination + got, count - got, position + got);
+}
+
+size_t FilePagedInput::copyFromWindow(uint8_t* destination, uint64_t position, uint32_t count) const {
+    if (position < windowStart || position >= windowStart + windowBytes) {
+        return 0;
+    }
+    const size_t got = static_cast<size_t>(std::min<uint64_t>(windowStart + windowBytes - position, count));
+    std::memcpy(destination, window + (position - windowStart), got);
+    return got;
+}
+
+void FilePagedInput::readFile(uint8_t* destination, uint64_t position, uint32_t count) {
+    const bool continues = position == lastReadEnd;
+    lastReadEnd = position + count;
+    // What the window holds was read from the file already: it is never read a second time.
+    size_t got = file >= 0 ? copyFromWindow(destination, position, count) : 0;
+    const uint32_t rest = count - static_cast<uint32_t>(got);
+    // A large remainder gains nothing from the window (its system call is shared by many bytes already):
+    // it goes straight into the destination, saving a copy. A small one that continues the reading order
+    // refills the window from where it starts.
+    if (continues && rest > 0 && rest < kFileDirectReadBytes && file >= 0) {
+        if (!fillWindow(position + got, position + count)) {
+            windowBytes = 0;
+        }
+        got += copyFromWindow(destination + got, position + got, rest);
+    }
+    if (got < count) {
+        got += pagedSourceReadAt(file, destination + got, count - got, position + got);
+    }
     // A short or failed read leaves zeros, never stale memory.
     if (got < count) {
         std::memset(destination + got, 0, count - got);

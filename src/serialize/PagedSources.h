@@ -2,6 +2,7 @@
 // The concrete paged sources and sinks: a file read through a small least-recently-used page cache, a
 // list of equally sized memory blocks, and a byte array read or written in pages of 256 bytes.
 
+#include "core/containers/DynamicArray.h"
 #include "core/containers/String.h"
 #include "core/containers/TreeMap.h"
 #include "serialize/PagedStream.h"
@@ -10,23 +11,29 @@
 
 namespace vireo {
 
-template <typename T> class DynamicArray;
-
 struct PageCacheEntry {
     uint8_t* buffer = nullptr;
     uint32_t pageIndex = 0;
     int32_t refCount = 0;
     uint32_t lastUse = 0;
+    // The read-ahead window whose bytes the page borrows (buffer points into it); null when buffer is the
+    // page's own.
+    const uint8_t* window = nullptr;
 };
 
 // A file on disk. At most maxCachedPages unmapped pages stay cached; mapped pages are never evicted, so
 // the cache may grow beyond the limit while many are mapped. A file that cannot be opened or read
 // delivers zero bytes.
 //
-// Reading in order is served from a read-ahead window: once a page miss or a direct read starts where the
-// previous one ended, the file is read in large aligned pieces (up to kFileReadAheadBytes) into the window,
-// and the pages and direct reads it covers are copied out of it, instead of one system call per page.
-inline constexpr uint32_t kFileReadAheadBytes = 1048576;
+// Reading in order is served from a read-ahead window: once a page miss or a small direct read starts where
+// the previous one ended, the file is read in large aligned pieces (up to kFileReadAheadBytes) into the
+// window, and the pages and direct reads it covers are copied out of it, instead of one system call per
+// page. A read of bytes the window holds takes them from it, so no byte of a file read in order is read
+// from the file twice, and a page the window holds whole is handed out from the window without a copy. A
+// window whose pages are still mapped when reading moves on is kept until they are released.
+inline constexpr uint32_t kFileReadAheadBytes = 262144;
+// Reads of at least this many bytes bypass the window.
+inline constexpr uint32_t kFileDirectReadBytes = 65536;
 
 class FilePagedInput : public PagedInput {
 public:
@@ -39,6 +46,8 @@ public:
     uint32_t pageSize() const override { return pageSizeBytes; }
     void describe(String& out) const override { out = path; }
     uint32_t totalSize() const override { return fileSize; }
+    // Window fills stop at end (unless the read that fills it needs more, or end lies behind it).
+    void limitReadAhead(uint32_t end) override { readAheadEnd = end; }
 
     bool isOpen() const { return file >= 0; }
     size_t cachedPageCount() const { return pages.size(); }
@@ -60,8 +69,19 @@ private:
     // Copies [position, position + count) of the file into destination, through the read-ahead window
     // when the read continues the previous one; the bytes the file does not give are zeros.
     void readFile(uint8_t* destination, uint64_t position, uint32_t count);
-    // Fills the window from position on (aligned down to the window's alignment); false without memory.
-    bool fillWindow(uint64_t position);
+    // Copies what the window holds of [position, position + count) from position on; the bytes copied.
+    size_t copyFromWindow(uint8_t* destination, uint64_t position, uint32_t count) const;
+    // Fills the window from position on (aligned down to the window's alignment), at least up to neededEnd
+    // and otherwise no further than the read-ahead limit; false without memory.
+    bool fillWindow(uint64_t position, uint64_t neededEnd);
+    // Points entry at the window's bytes of the page [pageStart, pageStart + valid) when the window holds
+    // them whole (filling it first when the page continues the reading order); false when it does not.
+    bool borrowFromWindow(uint64_t pageStart, uint32_t valid, PageCacheEntry& entry);
+    // Removes the cached pages that borrow from the window and are not mapped.
+    void dropUnmappedWindowPages();
+    // Notes that a cached page borrowing from a window left the cache; frees a replaced window that no page
+    // borrows from any more.
+    void forgetWindowPage(const PageCacheEntry& entry);
 
     // The page looked up last: objects read one after another mostly stay on one page.
     TreeMap<uint32_t, PageCacheEntry>::iterator recentPage;
@@ -70,6 +90,16 @@ private:
     uint8_t* window = nullptr;
     uint64_t windowStart = 0;
     uint32_t windowBytes = 0;
+    // Cached pages that borrow from the window.
+    uint32_t windowPages = 0;
+    // Windows replaced while pages borrowing from them were mapped, with the count of such cached pages.
+    struct RetiredWindow {
+        uint8_t* bytes;
+        uint32_t pages;
+    };
+    DynamicArray<RetiredWindow> retiredWindows{kMemLabelPageCache};
+    // Where window fills stop (limitReadAhead).
+    uint64_t readAheadEnd = kPagedInputNoReadAheadLimit;
     // Where the last read from the file ended: a read that starts there continues it.
     uint64_t lastReadEnd = UINT64_MAX;
 };

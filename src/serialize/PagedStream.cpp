@@ -64,6 +64,8 @@ uint32_t PagedInput::totalSize() const {
     return 0;
 }
 
+void PagedInput::limitReadAhead(uint32_t) {}
+
 PagedOutput::~PagedOutput() = default;
 
 bool PagedOutput::setLength(uint32_t) {

@@ -35,7 +35,13 @@ public:
     // A text naming the source, for error messages.
     virtual void describe(String& out) const;
     virtual uint32_t totalSize() const;
+    // Advice for a source that reads ahead: a large read will take the bytes from end on straight into its
+    // destination, so reading ahead should stop there. kPagedInputNoReadAheadLimit lifts the advice. The
+    // default ignores it.
+    virtual void limitReadAhead(uint32_t end);
 };
+
+inline constexpr uint32_t kPagedInputNoReadAheadLimit = 0xffffffffu;
 
 // A byte sink that grows page by page.
 class PagedOutput {

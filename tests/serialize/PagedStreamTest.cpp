@@ -480,10 +480,11 @@ TEST_F(PagedFileSourceTestFixture, SideDataReadsTheWholeFileOrReportsAMissingOne
 }
 
 // A file of several read-ahead windows, read in order page by page with small and large direct reads in
-// between, then backwards, and again after it was cut short on disk.
+// between, then backwards, with pages held while the window moves on, and again after it was cut short on
+// disk.
 class PagedFileReadAheadTestFixture : public testing::Test {
 protected:
-    static constexpr uint32_t kFileBytes = 3 * kFileReadAheadBytes + 12345;
+    static constexpr uint32_t kFileBytes = 6 * kFileReadAheadBytes + 12345;
     static constexpr uint32_t kPageBytes = 7168;
 
     void SetUp() override {
@@ -530,21 +531,76 @@ protected:
 TEST_F(PagedFileReadAheadTestFixture, PagesAndDirectReadsInOrderHoldTheFileBytes) {
     FilePagedInput source(String(path.c_str()), kPageBytes, 4);
     const uint32_t pages = (kFileBytes + kPageBytes - 1) / kPageBytes;
+    const uint32_t largePages = kFileReadAheadBytes / kPageBytes + 4;
     uint32_t page = 0;
+    int blocks = 0;
     while (page < pages) {
         expectPage(source, page);
         ++page;
-        if (page % 37 == 0 && page + 40 < pages) {
-            // A bulk block of whole pages after the mapped one: small, then larger than the window.
-            const uint32_t count = page % 2 == 0 ? 3 * kPageBytes : 150 * kPageBytes;
+        if (page % 37 == 0 && page + largePages + 2 < pages) {
+            // A bulk block of whole pages after the mapped one: small, then larger than the window, by turns.
+            const uint32_t count = blocks++ % 2 == 0 ? 3 * kPageBytes : largePages * kPageBytes;
             expectDirect(source, page * kPageBytes, count);
             page += count / kPageBytes;
         }
     }
+    EXPECT_GE(blocks, 3);
     for (uint32_t back = pages; back-- > 0;) {
         expectPage(source, back);
     }
     expectDirect(source, kFileBytes - 100, 100);
+    EXPECT_EQ(streamTestReports(), 0);
+}
+
+// Pages handed out from the read-ahead window stay whole while reading in order moves the window on twice,
+// each held across its own refill; released, they are read again from the file.
+TEST_F(PagedFileReadAheadTestFixture, PagesHeldWhileTheWindowMovesOnKeepTheirBytes) {
+    FilePagedInput source(String(path.c_str()), kPageBytes, 4);
+    const uint32_t pagesPerWindow = kFileReadAheadBytes / kPageBytes;
+    const uint32_t heldIndex[2] = {1, pagesPerWindow + 3};
+    const uint8_t* held[2][2] = {};
+    expectPage(source, 0);
+    const uint32_t pages = (kFileBytes + kPageBytes - 1) / kPageBytes;
+    for (uint32_t page = 1; page < pages; ++page) {
+        if (page == heldIndex[0] || page == heldIndex[1]) {
+            const int which = page == heldIndex[0] ? 0 : 1;
+            source.mapPage(page, held[which][0], held[which][1]);
+            ASSERT_EQ(held[which][1] - held[which][0], kPageBytes);
+        } else {
+            expectPage(source, page);
+        }
+    }
+    for (int which = 0; which < 2; ++which) {
+        const uint32_t first = heldIndex[which] * kPageBytes;
+        for (uint32_t i = 0; i < kPageBytes; ++i) {
+            ASSERT_EQ(held[which][0][i], expected(first + i)) << "byte " << first + i;
+        }
+        source.releasePage(heldIndex[which]);
+        expectPage(source, heldIndex[which]);
+    }
+    EXPECT_LE(source.cachedPageCount(), 4u);
+    EXPECT_EQ(streamTestReports(), 0);
+}
+
+// Reading ahead stops at the advised limit: bytes from it on that change on disk after the pages before it
+// were read reach the large read that follows as they are now.
+TEST_F(PagedFileReadAheadTestFixture, ReadingAheadStopsWhereALargeReadWillStart) {
+    FilePagedInput source(String(path.c_str()), kPageBytes, 4);
+    const uint32_t limit = 5 * kPageBytes + 100;
+    const uint32_t count = 2 * kFileDirectReadBytes;
+    source.limitReadAhead(limit);
+    for (uint32_t page = 0; page < 5; ++page) {
+        expectPage(source, page);
+    }
+    FILE* f = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fseek(f, limit, SEEK_SET), 0);
+    const std::vector<uint8_t> changed(count, 0x5a);
+    ASSERT_EQ(std::fwrite(changed.data(), 1, changed.size(), f), changed.size());
+    std::fclose(f);
+    std::vector<uint8_t> out(count);
+    source.readDirect(out.data(), limit, count);
+    EXPECT_EQ(out, changed);
     EXPECT_EQ(streamTestReports(), 0);
 }
 
