@@ -321,28 +321,28 @@ void* PoolHeap::resizeDirect(DirectBlockRecord* record, size_t size, size_t alig
 
 // ---- kept blocks ----
 
+// The first non-empty list of first .. first + reach - 1, or -1. The lists are read as the low bits of
+// one word (the bitmap's last word is zero).
+__attribute__((noinline)) int PoolHeap::findKeptList(const HeapPool* pool, int first) {
+    const int word = first >> 6;
+    const unsigned __int128 pair =
+        (static_cast<unsigned __int128>(pool->keptLists[word + 1]) << 64) | pool->keptLists[word];
+    const uint64_t window =
+        static_cast<uint64_t>(pair >> (first & 63)) & ((uint64_t(1) << kKeptBlockListReach) - 1);
+    return window == 0 ? -1 : first + __builtin_ctzll(window);
+}
+
 __attribute__((always_inline)) inline void* PoolHeap::takeKeptBlock(HeapPool* pool, size_t request) {
     if (pool->keptBytes == 0 || request >= kKeptBlockCapacityEnd) {
         return nullptr;
     }
-    const int first = g_poolHeapKeptTables.firstListOfStep[(request + 7) >> 3];
-    if (first == kKeptBlockLists) {
-        return nullptr;
-    }
-    int list = first;
+    int list = g_poolHeapKeptTables.firstListOfStep[(request + 7) >> 3];
     void* raw = pool->kept[list];
     if (raw == nullptr) {
-        // The lists first .. first + reach - 1 as the low bits of one word (the bitmap's last word is
-        // zero).
-        const int word = first >> 6;
-        const unsigned __int128 pair =
-            (static_cast<unsigned __int128>(pool->keptLists[word + 1]) << 64) | pool->keptLists[word];
-        const uint64_t window =
-            static_cast<uint64_t>(pair >> (first & 63)) & ((uint64_t(1) << kKeptBlockListReach) - 1);
-        if (window == 0) {
+        list = findKeptList(pool, list);
+        if (list < 0) {
             return nullptr;
         }
-        list = first + __builtin_ctzll(window);
         raw = pool->kept[list];
     }
     void* next;
@@ -415,16 +415,30 @@ __attribute__((always_inline)) inline void* PoolHeap::allocateHoldingLock(size_t
     PoolLink* list = request < m_smallBlockThreshold ? &m_smallPools : &m_largePools;
     if (__builtin_expect(list->next != list, 1)) {
         HeapPool* front = poolHeapFromLink(list->next);
-        void* raw = takeKeptBlock(front, request);
-        if (raw == nullptr) {
-            raw = front->control->allocate(request);
+        if (void* raw = takeKeptBlock(front, request)) {
+            return placeInPool(front, raw, size, align);
         }
-        if (raw != nullptr) {
-            ++front->liveBlocks;
-            front->liveBytes += size;
-            char* user = poolHeapPlace(static_cast<char*>(raw), size, align);
-            noteAllocated(size, kBlockOverheadBytes);
-            return user;
+    }
+    return allocateFromPools(size, align, request, list);
+}
+
+__attribute__((always_inline)) inline void* PoolHeap::placeInPool(HeapPool* pool, void* raw, size_t size,
+                                                                  size_t align) {
+    ++pool->liveBlocks;
+    pool->liveBytes += size;
+    char* user = poolHeapPlace(static_cast<char*>(raw), size, align);
+    noteAllocated(size, kBlockOverheadBytes);
+    return user;
+}
+
+// Out of line, so that the kept-block path saves no registers: the front pool's free lists, then the
+// other pools.
+__attribute__((noinline)) void* PoolHeap::allocateFromPools(size_t size, size_t align, size_t request,
+                                                            PoolLink* list) {
+    if (__builtin_expect(list->next != list, 1)) {
+        HeapPool* front = poolHeapFromLink(list->next);
+        if (void* raw = front->control->allocate(request)) {
+            return placeInPool(front, raw, size, align);
         }
     }
     return allocateBeyondFront(size, align, request, list);

@@ -41,13 +41,14 @@ public:
         size_t bytes;
         uint32_t liveBlocks;
         size_t liveBytes;
-        // The kept blocks: their usable bytes, the budget, a bit per non-empty list (the last word stays
+        // The kept blocks: their usable bytes, the budget, a bit per non-empty list (the last words stay
         // zero so that a window over the lists may read past the end) and the list heads, linked through
-        // the blocks' first bytes.
+        // the blocks' first bytes, with an always empty head after the last list for the requests that no
+        // list serves.
         size_t keptBytes;
         size_t keptBytesLimit;
-        uint64_t keptLists[kKeptBlockLists / 64 + 1];
-        void* kept[kKeptBlockLists];
+        uint64_t keptLists[kKeptBlockLists / 64 + 2];
+        void* kept[kKeptBlockLists + 1];
     };
     struct DirectBlockRecord {
         DirectBlockRecord* next;
@@ -160,9 +161,14 @@ private:
     // Allocation when the front pool of the list cannot serve the request: the other pools, a new pool,
     // or a direct block.
     void* allocateBeyondFront(size_t size, size_t align, size_t request, PoolLink* list);
+    // Allocation when the front pool keeps no block for the request: its free lists, then beyond it.
+    void* allocateFromPools(size_t size, size_t align, size_t request, PoolLink* list);
+    // Counts a block of the pool as live and places the user pointer in it.
+    void* placeInPool(HeapPool* pool, void* raw, size_t size, size_t align);
     bool freeLocked(void* ptr, bool reportUnknown);
     // A kept block of the pool that holds request bytes, or null.
     static void* takeKeptBlock(HeapPool* pool, size_t request);
+    static int findKeptList(const HeapPool* pool, int first);
     // Keeps a freed block (its TLSF pointer) for reuse; false when it is too large or the pool's budget
     // is spent.
     static bool keepFreedBlock(HeapPool* pool, void* raw);
