@@ -244,7 +244,7 @@ PoolHeap::HeapPool* PoolHeap::createPool(PoolLink* list, size_t size) {
     pool->liveBlocks = 0;
     pool->liveBytes = 0;
     pool->keptBytes = 0;
-    pool->keptBytesLimit = n / 4 < kKeptBlockBytesMax ? n / 4 : kKeptBlockBytesMax;
+    pool->keptBytesLimit = n / 8 < kKeptBlockBytesMax ? n / 8 : kKeptBlockBytesMax;
     std::memset(pool->keptLists, 0, sizeof(pool->keptLists));
     std::memset(pool->kept, 0, sizeof(pool->kept));
     m_reservedBytes += n;

@@ -29,8 +29,8 @@ public:
     static constexpr int kKeptBlockLists = 6 * TlsfHeap::kSlIndexCount;
     // A kept block serves a request of its own list or of one of the lists just below it.
     static constexpr int kKeptBlockListReach = 8;
-    // What one pool keeps at most: a sixteenth of the pool, and no more than this.
-    static constexpr size_t kKeptBlockBytesMax = 4096 * 1024;
+    // What one pool keeps at most: an eighth of the pool, and no more than this.
+    static constexpr size_t kKeptBlockBytesMax = 1024 * 1024;
     // Blocks of this many usable bytes or more lie beyond the kept lists.
     static constexpr size_t kKeptBlockCapacityEnd = TlsfHeap::kSmallBlockSize << 5;
 
