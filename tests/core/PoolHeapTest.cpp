@@ -14,6 +14,25 @@
 namespace vireo {
 namespace {
 
+// The heap's two block histograms over 16 counters, and their totals.
+struct PoolHeapTestHistograms {
+    uint32_t used[16] = {};
+    uint32_t free[16] = {};
+    uint32_t usedTotal = 0;
+    uint32_t freeTotal = 0;
+};
+
+PoolHeapTestHistograms poolHeapTestCountBlocks(PoolHeap& heap) {
+    PoolHeapTestHistograms counted;
+    heap.countUsedBlocksBySize(counted.used, 16);
+    heap.countFreeBlocksBySize(counted.free, 16);
+    for (int i = 0; i < 16; ++i) {
+        counted.usedTotal += counted.used[i];
+        counted.freeTotal += counted.free[i];
+    }
+    return counted;
+}
+
 bool poolHeapTestAligned(const void* p, size_t align) {
     return reinterpret_cast<uintptr_t>(p) % align == 0;
 }
@@ -357,18 +376,9 @@ TEST(PoolHeapTest, KeptBlocksAreFreeBlocksToTheHistogramsAndToAGrowingNeighbour)
     void* b = heap.allocate(100, 4);
     void* c = heap.allocate(100, 4);
     heap.deallocate(b);
-    uint32_t used[16] = {};
-    uint32_t freeCounts[16];
-    heap.countUsedBlocksBySize(used, 16);
-    heap.countFreeBlocksBySize(freeCounts, 16);
-    uint32_t usedTotal = 0;
-    uint32_t freeTotal = 0;
-    for (int i = 0; i < 16; ++i) {
-        usedTotal += used[i];
-        freeTotal += freeCounts[i];
-    }
-    EXPECT_EQ(usedTotal, 2u);
-    EXPECT_EQ(freeTotal, 2u) << "the freed block and the rest of the pool";
+    const PoolHeapTestHistograms counted = poolHeapTestCountBlocks(heap);
+    EXPECT_EQ(counted.usedTotal, 2u);
+    EXPECT_EQ(counted.freeTotal, 2u) << "the freed block and the rest of the pool";
 
     // Freed again and kept, the middle block still lets its neighbour grow in place.
     void* b2 = heap.allocate(100, 4);
@@ -464,24 +474,12 @@ TEST(PoolHeapTest, HistogramsCountFreeAndUsedBlocks) {
     PoolHeap heap("test", 64 * 1024, 0, false);
     void* a = heap.allocate(100, 4);
     void* b = heap.allocate(3000, 4);
-    uint32_t used[16];
-    uint32_t freeCounts[16];
-    for (auto& c : used) {
-        c = 0;
-    }
-    heap.countUsedBlocksBySize(used, 16);
-    heap.countFreeBlocksBySize(freeCounts, 16);
-    uint32_t usedTotal = 0;
-    uint32_t freeTotal = 0;
-    for (int i = 0; i < 16; ++i) {
-        usedTotal += used[i];
-        freeTotal += freeCounts[i];
-    }
-    EXPECT_EQ(usedTotal, 2u);
-    EXPECT_EQ(freeTotal, 1u);
-    EXPECT_EQ(used[6], 1u);  // a 112-byte block
-    EXPECT_EQ(used[11], 1u); // a 3072-byte block
-    EXPECT_EQ(freeCounts[15], 1u) << "the rest of the pool, clamped into the last counter";
+    const PoolHeapTestHistograms counted = poolHeapTestCountBlocks(heap);
+    EXPECT_EQ(counted.usedTotal, 2u);
+    EXPECT_EQ(counted.freeTotal, 1u);
+    EXPECT_EQ(counted.used[6], 1u);  // a 112-byte block
+    EXPECT_EQ(counted.used[11], 1u); // a 3072-byte block
+    EXPECT_EQ(counted.free[15], 1u) << "the rest of the pool, clamped into the last counter";
     heap.deallocate(a);
     heap.deallocate(b);
 }
