@@ -106,7 +106,7 @@ void poolHeapCountWalker(void*, size_t size, bool used, void* user) {
 // when no list holds it), the list a block of step * 8 usable bytes is filed in, and the usable bytes every
 // block of a list holds at least (what the pool's budget counts for it).
 struct PoolHeapKeptTables {
-    uint8_t firstListOfStep[PoolHeap::kKeptBlockCapacityEnd / 8];
+    uint8_t firstListOfStep[PoolHeap::kKeptBlockCapacityEnd / 8 + 1];
     uint8_t listOfCapacityStep[PoolHeap::kKeptBlockCapacityEnd / 8];
     uint16_t listFloor[PoolHeap::kKeptBlockLists];
 };
@@ -118,14 +118,16 @@ int poolHeapListIndex(int fl, int sl) {
 
 PoolHeapKeptTables poolHeapBuildKeptTables() {
     PoolHeapKeptTables tables{};
-    for (size_t step = 0; step < PoolHeap::kKeptBlockCapacityEnd / 8; ++step) {
-        int fl;
-        int sl;
+    int fl;
+    int sl;
+    for (size_t step = 0; step <= PoolHeap::kKeptBlockCapacityEnd / 8; ++step) {
         const size_t request = step == 0 ? 1 : step * 8;
         tlsf_detail::mappingSearch(tlsf_detail::adjustRequest(request), &fl, &sl);
         const int first = poolHeapListIndex(fl, sl);
         tables.firstListOfStep[step] =
             static_cast<uint8_t>(first < PoolHeap::kKeptBlockLists ? first : PoolHeap::kKeptBlockLists);
+    }
+    for (size_t step = 0; step < PoolHeap::kKeptBlockCapacityEnd / 8; ++step) {
         tlsf_detail::mappingInsert(step * 8, &fl, &sl);
         tables.listOfCapacityStep[step] = static_cast<uint8_t>(poolHeapListIndex(fl, sl));
     }
