@@ -1,5 +1,5 @@
-// Pool heap over TLSF pools: request rounding, pool lists, direct blocks, block headers, resizing and the
-// TLSF structure itself.
+// Pool heap over TLSF pools: request rounding, pool lists, direct blocks, block headers, resizing, the
+// freed blocks a pool keeps for reuse, and the TLSF structure itself.
 #include "core/memory/PoolHeap.h"
 #include "core/memory/MemoryManager.h"
 #include "core/memory/TlsfHeap.h"
@@ -13,6 +13,25 @@
 
 namespace vireo {
 namespace {
+
+// The heap's two block histograms over 16 counters, and their totals.
+struct PoolHeapTestHistograms {
+    uint32_t used[16] = {};
+    uint32_t free[16] = {};
+    uint32_t usedTotal = 0;
+    uint32_t freeTotal = 0;
+};
+
+PoolHeapTestHistograms poolHeapTestCountBlocks(PoolHeap& heap) {
+    PoolHeapTestHistograms counted;
+    heap.countUsedBlocksBySize(counted.used, 16);
+    heap.countFreeBlocksBySize(counted.free, 16);
+    for (int i = 0; i < 16; ++i) {
+        counted.usedTotal += counted.used[i];
+        counted.freeTotal += counted.free[i];
+    }
+    return counted;
+}
 
 bool poolHeapTestAligned(const void* p, size_t align) {
     return reinterpret_cast<uintptr_t>(p) % align == 0;
@@ -298,6 +317,83 @@ TEST(PoolHeapTest, UndescribableSizesAreRefused) {
     heap.deallocate(p);
 }
 
+// Freed small blocks are kept by their pool for the next request of their size: handed out again at
+// once, left out of the statistics, and given back to the pool's free lists whenever something needs the
+// room or looks at the blocks.
+TEST(PoolHeapTest, FreedSmallBlockServesTheNextRequestOfItsSizeAndCountsNowhere) {
+    PoolHeap heap("test", 1 << 20, 0, false);
+    void* fence = heap.allocate(10, 4);
+    void* a = heap.allocate(200, 16);
+    heap.deallocate(a);
+    EXPECT_EQ(heap.allocatedBytes(), 10u);
+    EXPECT_EQ(heap.liveAllocationCount(), 1);
+    EXPECT_EQ(heap.usedBytes(), 10u + PoolHeap::kBlockOverheadBytes);
+
+    // A request a little smaller, with another alignment, fits the kept block.
+    void* b = heap.allocate(190, 64);
+    EXPECT_EQ(heap.findPoolHolding(b), heap.findPoolHolding(a));
+    EXPECT_TRUE(poolHeapTestAligned(b, 64));
+    EXPECT_EQ(heap.blockSize(b), 190u);
+    EXPECT_EQ(heap.allocatedBytes(), 200u);
+    poolHeapTestFill(b, 190, 3);
+    EXPECT_TRUE(heap.checkConsistency());
+    EXPECT_TRUE(poolHeapTestCheckFill(b, 190, 3));
+    heap.deallocate(b);
+    heap.deallocate(fence);
+    EXPECT_EQ(heap.poolCount(false), 0) << "kept blocks do not hold their pool";
+    EXPECT_EQ(heap.reservedBytes(), 0u);
+}
+
+TEST(PoolHeapTest, KeptBlocksMergeBackWhenALargerRequestNeedsTheirRoom) {
+    const size_t poolSize = 64 * 1024;
+    PoolHeap heap("test", poolSize, 0, false);
+    std::vector<void*> blocks;
+    while (blocks.empty() || heap.findPoolHolding(blocks.back()) == heap.findPoolHolding(blocks.front())) {
+        blocks.push_back(heap.allocate(200, 16));
+    }
+    // The pool is full; the block that went to a second pool goes, and so do all but the first block of
+    // the full pool.
+    heap.deallocate(blocks.back());
+    blocks.pop_back();
+    ASSERT_EQ(heap.poolCount(false), 1);
+    for (size_t i = 1; i < blocks.size(); ++i) {
+        heap.deallocate(blocks[i]);
+    }
+    // Only the freed blocks merged together hold this.
+    void* large = heap.allocate(poolSize / 2, 16);
+    EXPECT_FALSE(heap.isDirectBlock(large));
+    EXPECT_EQ(heap.findPoolHolding(large), heap.findPoolHolding(blocks[0]));
+    EXPECT_EQ(heap.poolCount(false), 1);
+    EXPECT_TRUE(heap.checkConsistency());
+    heap.deallocate(large);
+    heap.deallocate(blocks[0]);
+    EXPECT_EQ(heap.poolCount(false), 0);
+}
+
+TEST(PoolHeapTest, KeptBlocksAreFreeBlocksToTheHistogramsAndToAGrowingNeighbour) {
+    PoolHeap heap("test", 64 * 1024, 0, false);
+    void* a = heap.allocate(100, 4);
+    void* b = heap.allocate(100, 4);
+    void* c = heap.allocate(100, 4);
+    heap.deallocate(b);
+    const PoolHeapTestHistograms counted = poolHeapTestCountBlocks(heap);
+    EXPECT_EQ(counted.usedTotal, 2u);
+    EXPECT_EQ(counted.freeTotal, 2u) << "the freed block and the rest of the pool";
+
+    // Freed again and kept, the middle block still lets its neighbour grow in place.
+    void* b2 = heap.allocate(100, 4);
+    EXPECT_EQ(b2, b);
+    heap.deallocate(b2);
+    poolHeapTestFill(a, 100, 4);
+    void* grown = heap.reallocate(a, 200, 4);
+    EXPECT_EQ(grown, a);
+    EXPECT_TRUE(poolHeapTestCheckFill(grown, 100, 4));
+    EXPECT_TRUE(heap.checkConsistency());
+    heap.deallocate(grown);
+    heap.deallocate(c);
+    EXPECT_EQ(heap.poolCount(false), 0);
+}
+
 TEST(PoolHeapTest, ContainsKnowsPoolsAndDirectBlocks) {
     PoolHeap heap("test", 64 * 1024, 0, true);
     void* pooled = heap.allocate(10, 4);
@@ -378,24 +474,12 @@ TEST(PoolHeapTest, HistogramsCountFreeAndUsedBlocks) {
     PoolHeap heap("test", 64 * 1024, 0, false);
     void* a = heap.allocate(100, 4);
     void* b = heap.allocate(3000, 4);
-    uint32_t used[16];
-    uint32_t freeCounts[16];
-    for (auto& c : used) {
-        c = 0;
-    }
-    heap.countUsedBlocksBySize(used, 16);
-    heap.countFreeBlocksBySize(freeCounts, 16);
-    uint32_t usedTotal = 0;
-    uint32_t freeTotal = 0;
-    for (int i = 0; i < 16; ++i) {
-        usedTotal += used[i];
-        freeTotal += freeCounts[i];
-    }
-    EXPECT_EQ(usedTotal, 2u);
-    EXPECT_EQ(freeTotal, 1u);
-    EXPECT_EQ(used[6], 1u);  // a 112-byte block
-    EXPECT_EQ(used[11], 1u); // a 3072-byte block
-    EXPECT_EQ(freeCounts[15], 1u) << "the rest of the pool, clamped into the last counter";
+    const PoolHeapTestHistograms counted = poolHeapTestCountBlocks(heap);
+    EXPECT_EQ(counted.usedTotal, 2u);
+    EXPECT_EQ(counted.freeTotal, 1u);
+    EXPECT_EQ(counted.used[6], 1u);  // a 112-byte block
+    EXPECT_EQ(counted.used[11], 1u); // a 3072-byte block
+    EXPECT_EQ(counted.free[15], 1u) << "the rest of the pool, clamped into the last counter";
     heap.deallocate(a);
     heap.deallocate(b);
 }

@@ -458,6 +458,14 @@ inline void frontCacheStoreLink(void* block, void* next) {
     std::memcpy(block, &next, sizeof(next));
 }
 
+// Takes the first block of a class: the one after it is fetched on the way, since the next request of
+// the class reads its link.
+__attribute__((always_inline)) inline void* frontCachePop(void* block) {
+    void* next = frontCacheLoadLink(block);
+    __builtin_prefetch(next);
+    return next;
+}
+
 struct FrontCacheClass {
     void* head;
     uint32_t count;
@@ -667,7 +675,7 @@ __attribute__((always_inline)) inline void* frontCacheAllocate(MemoryManager* ma
     PoolHeap* heap = frontCacheHeapOf(manager, setIndex, onMainThread);
     if (__builtin_expect(cls.head != nullptr && set.heap == heap, 1)) {
         void* block = cls.head;
-        cls.head = frontCacheLoadLink(block);
+        cls.head = frontCachePop(block);
         --cls.count;
         frontCacheHandOut(set, block, size);
         return block;
@@ -766,7 +774,7 @@ __attribute__((always_inline)) inline void* MemoryManager::allocateFromFrontCach
     if (block == nullptr) {
         return nullptr;
     }
-    cls.head = frontCacheLoadLink(block);
+    cls.head = frontCachePop(block);
     --cls.count;
     frontCacheHandOut(set, block, size);
     memorymanager_detail::countAllocationOnThisThread(counter);

@@ -101,6 +101,48 @@ void poolHeapCountWalker(void*, size_t size, bool used, void* user) {
     }
 }
 
+// The kept-list arithmetic as tables, so that a kept block is found and filed without any: the list a
+// request of (step - 1) * 8 + 1 to step * 8 bytes starts its search at (the last list's index past the end
+// when no list holds it), the list a block of step * 8 usable bytes is filed in, and the usable bytes every
+// block of a list holds at least (what the pool's budget counts for it).
+struct PoolHeapKeptTables {
+    uint8_t firstListOfStep[PoolHeap::kKeptBlockCapacityEnd / 8 + 1];
+    uint8_t listOfCapacityStep[PoolHeap::kKeptBlockCapacityEnd / 8];
+    uint16_t listFloor[PoolHeap::kKeptBlockLists];
+};
+static_assert(PoolHeap::kKeptBlockLists <= 255, "list indices are bytes");
+
+int poolHeapListIndex(int fl, int sl) {
+    return fl * TlsfHeap::kSlIndexCount + sl;
+}
+
+PoolHeapKeptTables poolHeapBuildKeptTables() {
+    PoolHeapKeptTables tables{};
+    int fl;
+    int sl;
+    for (size_t step = 0; step <= PoolHeap::kKeptBlockCapacityEnd / 8; ++step) {
+        const size_t request = step == 0 ? 1 : step * 8;
+        tlsf_detail::mappingSearch(tlsf_detail::adjustRequest(request), &fl, &sl);
+        const int first = poolHeapListIndex(fl, sl);
+        tables.firstListOfStep[step] =
+            static_cast<uint8_t>(first < PoolHeap::kKeptBlockLists ? first : PoolHeap::kKeptBlockLists);
+    }
+    for (size_t step = 0; step < PoolHeap::kKeptBlockCapacityEnd / 8; ++step) {
+        tlsf_detail::mappingInsert(step * 8, &fl, &sl);
+        tables.listOfCapacityStep[step] = static_cast<uint8_t>(poolHeapListIndex(fl, sl));
+    }
+    for (int list = 0; list < PoolHeap::kKeptBlockLists; ++list) {
+        const int fl = list / TlsfHeap::kSlIndexCount;
+        const int sl = list % TlsfHeap::kSlIndexCount;
+        const size_t floor = fl == 0 ? static_cast<size_t>(sl) * TlsfHeap::kAlignSize
+                                     : static_cast<size_t>(TlsfHeap::kSlIndexCount + sl) << (fl + 2);
+        tables.listFloor[list] = static_cast<uint16_t>(floor);
+    }
+    return tables;
+}
+
+const PoolHeapKeptTables g_poolHeapKeptTables = poolHeapBuildKeptTables();
+
 } // namespace
 
 PoolHeap::PoolHeap(const char* name, size_t poolSize, uint32_t smallBlockThreshold, bool threadSafe)
@@ -203,6 +245,10 @@ PoolHeap::HeapPool* PoolHeap::createPool(PoolLink* list, size_t size) {
     pool->bytes = n;
     pool->liveBlocks = 0;
     pool->liveBytes = 0;
+    pool->keptBytes = 0;
+    pool->keptBytesLimit = n / 8 < kKeptBlockBytesMax ? n / 8 : kKeptBlockBytesMax;
+    std::memset(pool->keptLists, 0, sizeof(pool->keptLists));
+    std::memset(pool->kept, 0, sizeof(pool->kept));
     m_reservedBytes += n;
     MutexLock guard(m_lock);
     poolHeapPushFront(list, &pool->link);
@@ -275,18 +321,126 @@ void* PoolHeap::resizeDirect(DirectBlockRecord* record, size_t size, size_t alig
     return user;
 }
 
-// The common case inline: the front pool of the list serves the request.
+// ---- kept blocks ----
+
+// The first non-empty list of first .. first + reach - 1, or -1. The lists are read as the low bits of
+// one word (the bitmap's last word is zero).
+__attribute__((noinline)) int PoolHeap::findKeptList(const HeapPool* pool, int first) {
+    const int word = first >> 6;
+    const unsigned __int128 pair =
+        (static_cast<unsigned __int128>(pool->keptLists[word + 1]) << 64) | pool->keptLists[word];
+    const uint64_t window =
+        static_cast<uint64_t>(pair >> (first & 63)) & ((uint64_t(1) << kKeptBlockListReach) - 1);
+    return window == 0 ? -1 : first + __builtin_ctzll(window);
+}
+
+__attribute__((always_inline)) inline void* PoolHeap::takeKeptBlock(HeapPool* pool, size_t request) {
+    if (pool->keptBytes == 0 || request >= kKeptBlockCapacityEnd) {
+        return nullptr;
+    }
+    int list = g_poolHeapKeptTables.firstListOfStep[(request + 7) >> 3];
+    void* raw = pool->kept[list];
+    if (raw == nullptr) {
+        list = findKeptList(pool, list);
+        if (list < 0) {
+            return nullptr;
+        }
+        raw = pool->kept[list];
+    }
+    void* next;
+    std::memcpy(&next, raw, sizeof(next));
+    pool->kept[list] = next;
+    if (next == nullptr) {
+        pool->keptLists[list >> 6] &= ~(uint64_t(1) << (list & 63));
+    } else {
+        // The next request of the list reads its link from there.
+        __builtin_prefetch(next);
+    }
+    pool->keptBytes -= g_poolHeapKeptTables.listFloor[list];
+    return raw;
+}
+
+__attribute__((always_inline)) inline bool PoolHeap::keepFreedBlock(HeapPool* pool, void* raw) {
+    const size_t capacity = TlsfHeap::usableSize(raw);
+    if (capacity >= kKeptBlockCapacityEnd) {
+        return false;
+    }
+    const int list = g_poolHeapKeptTables.listOfCapacityStep[capacity >> 3];
+    const size_t floor = g_poolHeapKeptTables.listFloor[list];
+    if (pool->keptBytes + floor > pool->keptBytesLimit) {
+        return false;
+    }
+    std::memcpy(raw, &pool->kept[list], sizeof(void*));
+    pool->kept[list] = raw;
+    pool->keptLists[list >> 6] |= uint64_t(1) << (list & 63);
+    pool->keptBytes += floor;
+    return true;
+}
+
+__attribute__((noinline)) bool PoolHeap::releaseKeptBlocks(HeapPool* pool) {
+    if (pool->keptBytes == 0) {
+        return false;
+    }
+    for (int word = 0; word < kKeptBlockLists / 64; ++word) {
+        for (uint64_t bits = pool->keptLists[word]; bits != 0; bits &= bits - 1) {
+            const int list = word * 64 + __builtin_ctzll(bits);
+            for (void* raw = pool->kept[list]; raw != nullptr;) {
+                void* next;
+                std::memcpy(&next, raw, sizeof(next));
+                pool->control->free(raw);
+                raw = next;
+            }
+            pool->kept[list] = nullptr;
+        }
+        pool->keptLists[word] = 0;
+    }
+    pool->keptBytes = 0;
+    return true;
+}
+
+// Before the pools are walked block by block: kept blocks are free blocks to anyone who looks.
+void PoolHeap::releaseAllKeptBlocks() {
+    PoolLink* lists[2] = {&m_smallPools, &m_largePools};
+    for (PoolLink* list : lists) {
+        for (PoolLink* link = list->next; link != list; link = link->next) {
+            releaseKeptBlocks(poolHeapFromLink(link));
+        }
+    }
+}
+
+// ---- allocation ----
+
+// The common case inline: the front pool of the list serves the request, from its kept blocks when one
+// fits.
 __attribute__((always_inline)) inline void* PoolHeap::allocateHoldingLock(size_t size, size_t align) {
     const size_t request = roundedRequest(size, align);
     PoolLink* list = request < m_smallBlockThreshold ? &m_smallPools : &m_largePools;
     if (__builtin_expect(list->next != list, 1)) {
         HeapPool* front = poolHeapFromLink(list->next);
+        if (void* raw = takeKeptBlock(front, request)) {
+            return placeInPool(front, raw, size, align);
+        }
+    }
+    return allocateFromPools(size, align, request, list);
+}
+
+__attribute__((always_inline)) inline void* PoolHeap::placeInPool(HeapPool* pool, void* raw, size_t size,
+                                                                  size_t align) {
+    ++pool->liveBlocks;
+    pool->liveBytes += size;
+    char* user = poolHeapPlace(static_cast<char*>(raw), size, align);
+    noteAllocated(size, kBlockOverheadBytes);
+    return user;
+}
+
+// Out of line, so that the kept-block path saves no registers: the front pool's free lists, then the
+// other pools.
+__attribute__((noinline)) void* PoolHeap::allocateFromPools(size_t size, size_t align, size_t request,
+                                                            PoolLink* list) {
+    if (__builtin_expect(list->next != list, 1)) {
+        HeapPool* front = poolHeapFromLink(list->next);
         if (void* raw = front->control->allocate(request)) {
-            ++front->liveBlocks;
-            front->liveBytes += size;
-            char* user = poolHeapPlace(static_cast<char*>(raw), size, align);
-            noteAllocated(size, kBlockOverheadBytes);
-            return user;
+            return placeInPool(front, raw, size, align);
         }
     }
     return allocateBeyondFront(size, align, request, list);
@@ -296,11 +450,21 @@ __attribute__((noinline)) void* PoolHeap::allocateBeyondFront(size_t size, size_
                                                               PoolLink* list) {
     HeapPool* pool = nullptr;
     char* raw = nullptr;
-    if (size < m_poolSize / 4) {
+    // The front pool failed: its kept blocks may be what keeps the request from fitting.
+    if (list->next != list && releaseKeptBlocks(poolHeapFromLink(list->next))) {
+        raw = static_cast<char*>(poolHeapFromLink(list->next)->control->allocate(request));
+        if (raw != nullptr) {
+            pool = poolHeapFromLink(list->next);
+        }
+    }
+    if (pool == nullptr && size < m_poolSize / 4) {
         // The front pool failed (or the list is empty): every other pool in list order.
         for (PoolLink* link = list->next->next; link != list && link != list->next; link = link->next) {
             HeapPool* candidate = poolHeapFromLink(link);
             raw = static_cast<char*>(candidate->control->allocate(request));
+            if (raw == nullptr && releaseKeptBlocks(candidate)) {
+                raw = static_cast<char*>(candidate->control->allocate(request));
+            }
             if (raw != nullptr) {
                 pool = candidate;
                 moveToFront(list, candidate);
@@ -387,9 +551,12 @@ __attribute__((always_inline)) inline bool PoolHeap::freeIfOwned(void* ptr, bool
     char* raw = static_cast<char*>(ptr) - 4 - pad;
     noteFreed(size, kBlockOverheadBytes);
     pool->liveBytes -= size;
-    pool->control->free(raw);
+    // The last block takes the whole pool back to the system heap with it.
     if (--pool->liveBlocks == 0) {
         return releaseEmptyPool(pool);
+    }
+    if (!keepFreedBlock(pool, raw)) {
+        pool->control->free(raw);
     }
     return true;
 }
@@ -585,6 +752,10 @@ void* PoolHeap::reallocate(void* ptr, size_t size, size_t align) {
             if (4 + oldPad + keep > request) {
                 request = 4 + oldPad + keep;
             }
+            // A block grows in place into free neighbours, and a kept neighbour would not count as one.
+            if (request > TlsfHeap::usableSize(raw)) {
+                releaseKeptBlocks(pool);
+            }
             char* newRaw = static_cast<char*>(pool->control->reallocate(raw, request));
             if (newRaw != nullptr) {
                 const size_t newPad = poolHeapPadFor(newRaw, align);
@@ -653,6 +824,7 @@ int PoolHeap::directBlockCount() const {
 
 bool PoolHeap::checkConsistency() {
     MutexLock guard(m_lock);
+    releaseAllKeptBlocks();
     bool consistent = true;
     const PoolLink* lists[2] = {&m_smallPools, &m_largePools};
     for (const PoolLink* list : lists) {
@@ -668,8 +840,9 @@ bool PoolHeap::checkConsistency() {
     return consistent;
 }
 
-void PoolHeap::countBlocks(uint32_t* counts, int n, bool used) const {
+void PoolHeap::countBlocks(uint32_t* counts, int n, bool used) {
     MutexLock guard(m_lock);
+    releaseAllKeptBlocks();
     const PoolLink* lists[2] = {&m_smallPools, &m_largePools};
     for (const PoolLink* list : lists) {
         for (PoolLink* link = list->next; link != list; link = link->next) {

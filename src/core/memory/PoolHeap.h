@@ -23,6 +23,17 @@ public:
         PoolLink* prev;
         PoolLink* next;
     };
+    // Freed blocks below 8 KB that a pool keeps for the next request of their size: they stay in use in
+    // the pool's TLSF structure (no neighbour is merged or split on the way back and out) and are counted
+    // nowhere but here. One list per TLSF free list of the first six first-level classes.
+    static constexpr int kKeptBlockLists = 6 * TlsfHeap::kSlIndexCount;
+    // A kept block serves a request of its own list or of one of the lists just below it.
+    static constexpr int kKeptBlockListReach = 8;
+    // What one pool keeps at most: an eighth of the pool, and no more than this.
+    static constexpr size_t kKeptBlockBytesMax = 1024 * 1024;
+    // Blocks of this many usable bytes or more lie beyond the kept lists.
+    static constexpr size_t kKeptBlockCapacityEnd = TlsfHeap::kSmallBlockSize << 5;
+
     struct HeapPool {
         PoolLink link;
         TlsfHeap* control;
@@ -30,6 +41,14 @@ public:
         size_t bytes;
         uint32_t liveBlocks;
         size_t liveBytes;
+        // The kept blocks: their usable bytes, the budget, a bit per non-empty list (the last words stay
+        // zero so that a window over the lists may read past the end) and the list heads, linked through
+        // the blocks' first bytes, with an always empty head after the last list for the requests that no
+        // list serves.
+        size_t keptBytes;
+        size_t keptBytesLimit;
+        uint64_t keptLists[kKeptBlockLists / 64 + 2];
+        void* kept[kKeptBlockLists + 1];
     };
     struct DirectBlockRecord {
         DirectBlockRecord* next;
@@ -40,8 +59,10 @@ public:
 
     // The blocks one thread's front cache holds for reuse: allocated in the heap, in use by nobody. The
     // heap's statistics leave them out. Only the owning thread writes the counts; the ledgers live in a
-    // fixed table, so a thread that exits without giving its ledger back leaves nothing dangling.
-    struct CachedBlockLedger {
+    // fixed table, so a thread that exits without giving its ledger back leaves nothing dangling. Each
+    // ledger has a cache line of its own: threads write their counts at every cached allocation and free,
+    // and neighbours sharing a line would make every such write a transfer between cores.
+    struct alignas(64) CachedBlockLedger {
         std::atomic<const PoolHeap*> heap{nullptr};
         std::atomic<int32_t> blocks{0};
         std::atomic<size_t> bytes{0};
@@ -140,7 +161,20 @@ private:
     // Allocation when the front pool of the list cannot serve the request: the other pools, a new pool,
     // or a direct block.
     void* allocateBeyondFront(size_t size, size_t align, size_t request, PoolLink* list);
+    // Allocation when the front pool keeps no block for the request: its free lists, then beyond it.
+    void* allocateFromPools(size_t size, size_t align, size_t request, PoolLink* list);
+    // Counts a block of the pool as live and places the user pointer in it.
+    void* placeInPool(HeapPool* pool, void* raw, size_t size, size_t align);
     bool freeLocked(void* ptr, bool reportUnknown);
+    // A kept block of the pool that holds request bytes, or null.
+    static void* takeKeptBlock(HeapPool* pool, size_t request);
+    static int findKeptList(const HeapPool* pool, int first);
+    // Keeps a freed block (its TLSF pointer) for reuse; false when it is too large or the pool's budget
+    // is spent.
+    static bool keepFreedBlock(HeapPool* pool, void* raw);
+    // Gives every kept block of the pool back to its TLSF structure; false when it kept none.
+    static bool releaseKeptBlocks(HeapPool* pool);
+    void releaseAllKeptBlocks();
     bool freeOutsidePools(void* ptr, bool reportUnknown);
     bool releaseEmptyPool(HeapPool* pool);
     HeapPool* createPool(PoolLink* list, size_t size);
@@ -152,7 +186,7 @@ private:
     // reportUnknown: a pointer found nowhere is reported.
     bool freeIfOwned(void* ptr, bool reportUnknown);
     void moveToFront(PoolLink* list, HeapPool* pool);
-    void countBlocks(uint32_t* counts, int n, bool used) const;
+    void countBlocks(uint32_t* counts, int n, bool used);
     bool lockNeededForQuery() const;
     // The blocks and payload bytes the ledgers of this heap hold (the caller holds the lock).
     void sumCachedBlocks(int32_t* blocks, size_t* bytes) const;
