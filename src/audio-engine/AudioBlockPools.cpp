@@ -1,6 +1,7 @@
 #include "audio-engine/AudioBlockPools.h"
 
 #include "audio-engine/AudioEngineMemory.h"
+#include "audio-engine/AudioUsage.h"
 
 #include <cstring>
 
@@ -149,6 +150,25 @@ void AudioBufferPool::release() {
         VIREO_AUDIO_FREE(slots);
     }
     slots = nullptr;
+}
+
+AudioEngineResult AudioBlockPool::reportMemory(AudioMemoryUsage* report) const {
+    if (area)
+        AudioMemoryUsage::add(report, 0, kAudioMemoryCategoryContainer,
+                              uint32_t(blockSize) * uint32_t(blockCount) +
+                                  uint32_t(blockCount) * uint32_t(sizeof(Entry)));
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioBufferPool::reportMemory(AudioMemoryUsage* report) const {
+    if (!slots)
+        return kAudioResultOk;
+    uint32_t bytes = uint32_t(slotCount) * uint32_t(sizeof(Slot));
+    for (int32_t i = 0; i < slotCount; ++i)
+        if (slots[i].buffer)
+            bytes += uint32_t(bufferSize);
+    AudioMemoryUsage::add(report, 0, kAudioMemoryCategoryContainer, bytes);
+    return kAudioResultOk;
 }
 
 } // namespace vireo

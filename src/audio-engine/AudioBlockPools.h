@@ -10,6 +10,8 @@
 
 namespace vireo {
 
+struct AudioMemoryUsage;
+
 constexpr int32_t kAudioBlockSize = 65536;
 
 class AudioBlockPool {
@@ -25,6 +27,8 @@ public:
     // a null out or n of 0, 43 when memory runs out.
     AudioEngineResult allocate(void** out, int32_t n);
     bool contains(const void* pointer) const;
+    // The area's blocks and the table (category 0x20), nothing before the area exists.
+    AudioEngineResult reportMemory(AudioMemoryUsage* report) const;
     // Frees a run it handed out (33 when the pointer is not a run's start), or returns an outside pointer
     // to the memory pool.
     AudioEngineResult free(void* pointer);
@@ -54,6 +58,8 @@ public:
     // Marks the buffer idle (it stays allocated); unknown buffers are ignored.
     AudioEngineResult giveBack(const void* buffer);
     void release();
+    // The slot table and every slot's buffer, idle or not (category 0x20).
+    AudioEngineResult reportMemory(AudioMemoryUsage* report) const;
 
     struct Slot {
         uint8_t inUse = 0;

@@ -2,6 +2,7 @@
 
 #include "audio-engine/AudioEngineFile.h"
 #include "audio-engine/AudioEngineMemory.h"
+#include "audio-engine/AudioUsage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -439,6 +440,17 @@ AudioEngineResult CodecInstance::getMemoryUsed(uint64_t* bytes) {
         return kAudioResultInvalidParameter;
     *bytes += description.instanceSize;
     return description.getMemoryUsed ? description.getMemoryUsed(&state, bytes) : kAudioResultOk;
+}
+
+AudioEngineResult CodecInstance::reportMemory(AudioMemoryUsage* report) {
+    return reportMemoryOnce(&reported, report, [this](AudioMemoryUsage* into) {
+        uint64_t bytes = description.instanceSize ? 0 : sizeof(CodecInstance);
+        if (AudioEngineResult result = getMemoryUsed(&bytes); result != kAudioResultOk)
+            return result;
+        AudioMemoryUsage::add(into, 0, kAudioMemoryCategoryCodec,
+                              uint32_t(std::min<uint64_t>(bytes, UINT32_MAX)));
+        return file ? file->reportMemory(into) : kAudioResultOk;
+    });
 }
 
 AudioEngineResult CodecInstance::addTag(int32_t kind, const char* name, const void* data, uint32_t dataSize,

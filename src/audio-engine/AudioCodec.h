@@ -16,6 +16,7 @@ class AudioEngineSound;
 class AudioEngineSystem;
 class CodecInstance;
 struct AudioEngineGlobals;
+struct AudioMemoryUsage;
 struct AudioSoundCreateInfo;
 struct CodecState;
 struct WaveFormat;
@@ -205,6 +206,9 @@ public:
     AudioEngineResult resetDecoder();
     AudioEngineResult checkReadInPlace();
     AudioEngineResult getMemoryUsed(uint64_t* bytes);
+    // The instance (its description's size, else the base record) and what the kind reports using, under
+    // category 0x80, with the file's report between them; once per report pass (sounds share instances).
+    AudioEngineResult reportMemory(AudioMemoryUsage* report);
     AudioEngineResult getWaveFormat(int32_t index, WaveFormat* out);
     AudioEngineResult addTag(int32_t kind, const char* name, const void* data, uint32_t dataSize,
                              int32_t dataType, bool updateExisting);
@@ -242,6 +246,7 @@ public:
     AudioEngineFile* file = nullptr;
     // The wave format of codecs that publish one record and keep it here.
     WaveFormat embeddedFormat{};
+    bool reported = false;
 };
 
 // 37 for a null argument, 43 without memory; the instance gets a copy of the description and the

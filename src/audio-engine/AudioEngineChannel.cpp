@@ -1081,10 +1081,10 @@ AudioEngineResult AudioEngineChannel::setSchedule(AudioEngineChannelHandle handl
             channel->endDelay = high;
             return kAudioResultOk;
         case 1:
-            channel->startClock = clock;
-            return kAudioResultOk;
         case 2:
-            channel->endClock = clock;
+            (kind == 1 ? channel->startClock : channel->endClock) = clock;
+            // Every voice takes the clocks (the play's result does not depend on them).
+            channel->forEachVoice([](RealChannel* voice, int32_t) { return voice->refreshSchedule(); });
             return kAudioResultOk;
         case 3:
             channel->schedule3 = clock;

@@ -1,6 +1,7 @@
 #include "audio-engine/AudioEngineFile.h"
 
 #include "audio-engine/AudioEngineMemory.h"
+#include "audio-engine/AudioUsage.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -398,6 +399,27 @@ AudioEngineResult AudioMemoryFile::readAt(uint32_t offset, void* buffer, uint32_
         std::memcpy(buffer, data + offset, count);
     *done = count;
     return count < size ? kAudioResultEndOfFile : kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineFile::reportMemory(AudioMemoryUsage* report) {
+    return reportMemoryOnce(&reported, report, [this](AudioMemoryUsage* into) {
+        reportKindMemory(into);
+        if (replay)
+            AudioMemoryUsage::add(into, 0, kAudioMemoryCategoryFile, kReplayBytes);
+        return kAudioResultOk;
+    });
+}
+
+void AudioEngineFile::reportKindMemory(AudioMemoryUsage* report) const {
+    AudioMemoryUsage::add(report, 0, kAudioMemoryCategoryFile, uint32_t(sizeof(AudioEngineFile)));
+}
+
+void AudioDiskFile::reportKindMemory(AudioMemoryUsage* report) const {
+    AudioMemoryUsage::add(report, 0, kAudioMemoryCategoryFile, uint32_t(sizeof(AudioDiskFile)));
+}
+
+void AudioMemoryFile::reportKindMemory(AudioMemoryUsage* report) const {
+    AudioMemoryUsage::add(report, 0, kAudioMemoryCategoryFile, uint32_t(sizeof(AudioMemoryFile)));
 }
 
 } // namespace vireo

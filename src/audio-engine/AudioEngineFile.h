@@ -12,6 +12,7 @@ namespace vireo {
 
 class AudioEngineSystem;
 class AudioTagList;
+struct AudioMemoryUsage;
 
 // File flags.
 constexpr uint32_t kAudioFileCanSeek = 0x1;
@@ -67,6 +68,9 @@ public:
     // Tags that arrived with the data since the last call (network streams); 76 when the kind collects
     // none. The list moves to the caller.
     virtual AudioEngineResult takeTags(AudioTagList** out);
+    // The kind's record and buffers, then the base's read buffer (the replay bytes of a source that
+    // cannot seek), under category 0x100; once per report pass (the owners of a shared file count it once).
+    AudioEngineResult reportMemory(AudioMemoryUsage* report);
 
     bool canSeek() const { return (flags & kAudioFileCanSeek) != 0; }
     // Reads at most size bytes from the position, stopping at the offset end: 22 once the read reaches end
@@ -100,6 +104,8 @@ protected:
         return kAudioResultOk;
     }
     virtual void cancelKind() {}
+    // The kind's own part of the report: its record (a kind with buffers adds them).
+    virtual void reportKindMemory(AudioMemoryUsage* report) const;
 
 private:
     void decrypt(uint8_t* bytes, uint32_t count);
@@ -111,6 +117,7 @@ private:
     uint8_t* replay = nullptr;
     uint32_t replayFill = 0;
     uint32_t fetched = 0;
+    bool reported = false;
 };
 
 // A file on disk (opened read-only by path).
@@ -124,6 +131,7 @@ protected:
     AudioEngineResult openKind(const char* source, uint32_t* sizeOut) override;
     AudioEngineResult closeKind() override;
     AudioEngineResult readAt(uint32_t offset, void* buffer, uint32_t size, uint32_t* done) override;
+    void reportKindMemory(AudioMemoryUsage* report) const override;
 
 private:
     AudioEngineResult readDescriptor(uint32_t offset, void* buffer, uint32_t size, uint32_t* done);
@@ -144,6 +152,7 @@ protected:
     AudioEngineResult openKind(const char* source, uint32_t* sizeOut) override;
     AudioEngineResult closeKind() override { return kAudioResultOk; }
     AudioEngineResult readAt(uint32_t offset, void* buffer, uint32_t size, uint32_t* done) override;
+    void reportKindMemory(AudioMemoryUsage* report) const override;
 
 private:
     const uint8_t* data = nullptr;

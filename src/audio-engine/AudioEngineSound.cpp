@@ -261,7 +261,8 @@ AudioEngineResult AudioEngineSound::reportMemory(AudioMemoryUsage* report) const
     for (const AudioEngineListNode* node = markers.next; node != &markers; node = node->next)
         if (!node->ownerAs<AudioSoundMarker>()->callerStorage)
             AudioMemoryUsage::add(report, 0, kAudioMemoryCategoryMarker, uint32_t(sizeof(AudioSoundMarker)));
-    return kAudioResultOk;
+    // A stream's record and the codec instance it reads (counted once however many sounds share it).
+    return stream ? stream->reportMemory(report) : kAudioResultOk;
 }
 
 AudioEngineResult AudioEngineSound::summariseMemory(AudioEngineSound* handle, uint32_t mask,

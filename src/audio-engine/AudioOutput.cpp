@@ -3,6 +3,7 @@
 #include "audio-engine/AudioEngineMemory.h"
 #include "audio-engine/AudioEngineSystem.h"
 #include "audio-engine/AudioPlatform.h"
+#include "audio-engine/AudioUsage.h"
 #include "audio-engine/MixKernels.h"
 #include "audio-engine/RealChannel.h"
 #include "audio-engine/ResamplerDsp.h"
@@ -353,6 +354,36 @@ AudioEngineResult PolledOutput::fillBlocks() {
         if (description.unlock)
             description.unlock(&state, first, second, firstLength, secondLength);
         blockIndex = (blockIndex + 1) % count;
+    }
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioVoicePool::reportMemory(AudioMemoryUsage* report) {
+    return reportMemoryOnce(&reported, report, [this](AudioMemoryUsage* into) {
+        if (voices)
+            AudioMemoryUsage::add(into, 0, kAudioMemoryCategoryContainer,
+                                  uint32_t(sizeof(AudioVoicePool)) +
+                                      uint32_t(count) * uint32_t(sizeof(RealChannel*)));
+        return kAudioResultOk;
+    });
+}
+
+AudioEngineResult AudioOutput::reportMemory(AudioMemoryUsage* report) {
+    if (voicePool) {
+        if (AudioEngineResult result = voicePool->reportMemory(report); result != kAudioResultOk)
+            return result;
+    }
+    AudioLockScope scope(captureLock);
+    for (AudioEngineListNode* node = captures.next; node != &captures; node = node->next) {
+        const auto* capture = static_cast<const AudioCaptureNode*>(node->owner);
+        if (!capture->resampler)
+            continue;
+        if (AudioEngineResult result = capture->resampler->reportMemory(report); result != kAudioResultOk)
+            return result;
+        if (capture->blockBuffer && capture->sound)
+            AudioMemoryUsage::add(report, 0, kAudioMemoryCategoryCapture,
+                                  uint32_t(capture->sound->channels) * kCaptureBlockFrames *
+                                      uint32_t(sizeof(float)));
     }
     return kAudioResultOk;
 }

@@ -18,6 +18,7 @@ class RealChannel;
 class AudioOutput;
 class ResamplerDsp;
 struct AudioCaptureNode;
+struct AudioMemoryUsage;
 
 // Capability bits of a driver's formats.
 constexpr uint32_t kOutputCapsEmulated = 0x2;
@@ -96,6 +97,9 @@ public:
                             bool allowHeldBack);
     void giveBack(RealChannel* voice);
     void release();
+    // The pool's record and its voice table (category 0x20), once per report pass: the outputs that
+    // share the pool count it once, and a null report ends the pass.
+    AudioEngineResult reportMemory(AudioMemoryUsage* report);
     int32_t getCount() const { return count; }
     RealChannel* voiceAt(int32_t slot) const { return slot >= 0 && slot < count ? voices[slot] : nullptr; }
 
@@ -105,6 +109,8 @@ public:
     AudioEngineSystem* system = nullptr;
     AudioOutput* output = nullptr;
     RealChannel** voices = nullptr;
+    // Set while the pool has been counted in the current report pass.
+    bool reported = false;
 };
 
 enum class AudioVoiceKind { None, Software, Emulated };
@@ -128,6 +134,8 @@ public:
     virtual AudioEngineResult startOutput();
     virtual AudioEngineResult stopOutput();
     AudioEngineResult closeOutput();
+    // The voice pool (once per pass), then every capture's resampler and block buffer (category 0x20000).
+    virtual AudioEngineResult reportMemory(AudioMemoryUsage* report);
 
     int32_t typeWord = -1;
     AudioEngineSystem* system = nullptr;

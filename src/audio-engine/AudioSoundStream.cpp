@@ -6,6 +6,7 @@
 #include "audio-engine/AudioEngineSystem.h"
 #include "audio-engine/AudioOutput.h"
 #include "audio-engine/AudioPlatform.h"
+#include "audio-engine/AudioUsage.h"
 #include "audio-engine/RealChannel.h"
 
 #include <algorithm>
@@ -110,6 +111,11 @@ AudioEngineResult AudioSoundStream::update() {
     // The ring may be refilled up to a whole ring ahead of the voice.
     uint64_t room = consumed + ringFrames - written;
     return room ? fill(uint32_t(std::min<uint64_t>(room, ringFrames))) : kAudioResultOk;
+}
+
+AudioEngineResult AudioSoundStream::reportMemory(AudioMemoryUsage* report) {
+    AudioMemoryUsage::add(report, 0, kAudioMemoryCategorySound, uint32_t(sizeof(AudioSoundStream)));
+    return codec ? codec->reportMemory(report) : kAudioResultOk;
 }
 
 } // namespace vireo

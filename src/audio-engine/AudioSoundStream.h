@@ -27,6 +27,8 @@ public:
     // Fills the whole ring before the sound first plays.
     AudioEngineResult prime();
     AudioEngineResult update() override;
+    // The record, then the codec instance (once per report pass).
+    AudioEngineResult reportMemory(AudioMemoryUsage* report) override;
 
     AudioEngineSound* sound = nullptr;
     CodecInstance* codec = nullptr;

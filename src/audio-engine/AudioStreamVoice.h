@@ -12,6 +12,7 @@
 namespace vireo {
 
 class AudioEngineSystem;
+struct AudioMemoryUsage;
 
 class AudioStreamVoice {
 public:
@@ -22,6 +23,11 @@ public:
 
     // The stream's periodic work (decoding ahead); failures are the stream's own.
     virtual AudioEngineResult update() = 0;
+    // The stream's record and what it reads through (category 0x200 and the reader's own).
+    virtual AudioEngineResult reportMemory(AudioMemoryUsage* report) {
+        (void)report;
+        return kAudioResultOk;
+    }
 
     // Links the voice at the end of the system's stream ring / takes it out (under the stream-list lock).
     AudioEngineResult linkInto(AudioEngineSystem* owner);

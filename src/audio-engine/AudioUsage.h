@@ -27,10 +27,16 @@ struct AudioMemoryUsage {
 // Categories (bank 0) of the engine objects' memory reports.
 constexpr uint32_t kAudioMemoryCategoryName = 0x2;
 constexpr uint32_t kAudioMemoryCategoryVoice = 0x20;
+// Containers share the voices' bit: block and buffer pool tables and blocks, an output's voice table.
+constexpr uint32_t kAudioMemoryCategoryContainer = 0x20;
 constexpr uint32_t kAudioMemoryCategoryGroup = 0x40;
+constexpr uint32_t kAudioMemoryCategoryCodec = 0x80;
+constexpr uint32_t kAudioMemoryCategoryFile = 0x100;
 constexpr uint32_t kAudioMemoryCategorySound = 0x200;
+constexpr uint32_t kAudioMemoryCategoryLink = 0x2000;
 constexpr uint32_t kAudioMemoryCategoryDsp = 0x4000;
 constexpr uint32_t kAudioMemoryCategoryDecoderUnit = 0x8000;
+constexpr uint32_t kAudioMemoryCategoryCapture = 0x20000;
 constexpr uint32_t kAudioMemoryCategoryMarker = 0x200000;
 
 // Runs an object's report once per report pass: with a report, an object already counted adds nothing;

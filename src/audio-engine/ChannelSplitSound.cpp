@@ -156,10 +156,8 @@ AudioEngineResult ChannelSplitSound::create(AudioEngineSystem* system, int32_t f
 AudioEngineResult ChannelSplitSound::release(ChannelSplitSound* sound) {
     if (!sound)
         return kAudioResultInvalidHandle;
-    if (sound->stateFlags & kSoundStateSplitBusyA)
-        return kAudioResultSoundBusyA;
-    if (sound->stateFlags & kSoundStateSplitBusyB)
-        return kAudioResultSoundBusyB;
+    if (AudioEngineResult busy = sound->busyResult(); busy != kAudioResultOk)
+        return busy;
     for (int32_t i = 0; i < sound->childCount; ++i) {
         AudioEngineSound::release(sound->children[i]);
         sound->children[i] = nullptr;
@@ -169,6 +167,14 @@ AudioEngineResult ChannelSplitSound::release(ChannelSplitSound* sound) {
         splitDropBuffer();
     sound->interleaveBuffer = nullptr;
     return AudioEngineSound::release(sound);
+}
+
+AudioEngineResult ChannelSplitSound::busyResult() const {
+    if (stateFlags & kSoundStateSplitBusyA)
+        return kAudioResultSoundBusyA;
+    if (stateFlags & kSoundStateSplitBusyB)
+        return kAudioResultSoundBusyB;
+    return kAudioResultOk;
 }
 
 AudioEngineResult ChannelSplitSound::lock(uint32_t offset, uint32_t length, void** pointer1, void** pointer2,

@@ -29,6 +29,8 @@ public:
                                     ChannelSplitSound** out);
     // 68 / 69 while the sound is busy; otherwise every child, the shared buffer's reference and the sound.
     static AudioEngineResult release(ChannelSplitSound* sound);
+    // 68 / 69 while the sound is busy (being opened, in use by a stream), else 0.
+    AudioEngineResult busyResult() const;
 
     // offset and length in bytes of the interleaved data: 37 for a null first pointer or length or an
     // offset past the data, 25 for a compressed sound or a format without an interleave rule. The length

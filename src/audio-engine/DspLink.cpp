@@ -2,6 +2,7 @@
 
 #include "audio-engine/AudioEngineMemory.h"
 #include "audio-engine/AudioEngineSystem.h"
+#include "audio-engine/AudioUsage.h"
 #include "audio-engine/DspUnit.h"
 #include "audio-engine/MixKernels.h"
 
@@ -457,6 +458,23 @@ void DspLinkPool::release() {
     m_free = nullptr;
     m_freeCount = 0;
     m_owner = nullptr;
+}
+
+AudioEngineResult DspLink::reportMemory(AudioMemoryUsage* report) const {
+    AudioMemoryUsage::add(report, 0, kAudioMemoryCategoryLink, uint32_t(sizeof(DspLink)));
+    return kAudioResultOk;
+}
+
+AudioEngineResult DspLinkPool::reportMemory(AudioMemoryUsage* report) const {
+    const int32_t rows = m_rows < 2 ? 2 : m_rows;
+    const int32_t columns = m_columns < rows ? rows : m_columns;
+    const uint32_t levelBytes = uint32_t(sizeof(float)) * 3u * uint32_t(rows) * uint32_t(columns);
+    for (int32_t i = 0; i < m_blockCount; ++i) {
+        AudioMemoryUsage::add(report, 0, kAudioMemoryCategoryLink,
+                              uint32_t(m_perBlock) * uint32_t(sizeof(DspLink)) + 16u);
+        AudioMemoryUsage::add(report, 0, kAudioMemoryCategoryLink, uint32_t(m_perBlock) * levelBytes);
+    }
+    return kAudioResultOk;
 }
 
 } // namespace vireo

@@ -12,6 +12,7 @@ namespace vireo {
 
 class AudioEngineSystem;
 class DspUnit;
+struct AudioMemoryUsage;
 
 constexpr int32_t kDspMaxChannels = 16;
 constexpr int16_t kDspRampFrames = 64;
@@ -57,6 +58,8 @@ public:
                         uint32_t frames);
     // Ends a pending ramp at once (current = gain x target).
     void finishRamp();
+    // The record (category 0x2000); its level rows belong to the pool's level area.
+    AudioEngineResult reportMemory(AudioMemoryUsage* report) const;
 
     AudioEngineListNode inputListNode;  // in the output unit's ring of inputs
     AudioEngineListNode outputListNode; // in the input unit's ring of outputs
@@ -84,6 +87,8 @@ public:
     AudioEngineResult allocate(DspLink** out, bool lock);
     AudioEngineResult free(DspLink* link, bool lock);
     void release();
+    // Every block of links (plus 16) and its level area, under category 0x2000.
+    AudioEngineResult reportMemory(AudioMemoryUsage* report) const;
     int32_t freeCount() const { return m_freeCount; }
     int32_t blockCount() const { return m_blockCount; }
 

@@ -248,7 +248,8 @@ AudioEngineResult legacyGetFormat(LegacySampleBankCodec* bank, int32_t index, Wa
         if (bank->vagDecoder)
             out->blockAlign = kBankVagDecodedBytes * uint32_t(out->channels);
     } else if (flags & kLegacyMpeg)
-        out->format = bank->mpegDecoder ? kSampleFormatPcm16 : kSampleFormatMpeg;
+        out->format = bank->mpegDecoder && !sampleBankKeepsFrames(bank, out->channels) ? kSampleFormatPcm16
+                                                                                       : kSampleFormatMpeg;
     else
         out->format = kSampleFormatNone;
     if (out->blockAlign == 0 && out->format >= kSampleFormatPcm8 && out->format <= kSampleFormatFloat)
@@ -548,6 +549,7 @@ AudioEngineResult legacyOpenBank(CodecState* state, uint32_t mode, const AudioSo
     if ((result = legacyStoredFormat(legacyLe32(bank->firstHeader + kFieldFlags), &bank->storedFormat)) !=
         kAudioResultOk)
         return result;
+    bank->keepsMpegFrames = (mode & kSoundModeKeepCompressed) && bank->storedFormat == kSampleFormatMpeg;
     if ((result = sampleBankPrepareDecoding(bank)) != kAudioResultOk)
         return result;
     state->subsoundCount = bank->exposedCount;

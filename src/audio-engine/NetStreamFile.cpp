@@ -3,6 +3,7 @@
 #include "audio-engine/AudioCodec.h"
 #include "audio-engine/AudioEngineMemory.h"
 #include "audio-engine/AudioText.h"
+#include "audio-engine/AudioUsage.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -449,6 +450,12 @@ AudioEngineResult NetStreamFile::readAt(uint32_t, void* buffer, uint32_t size, u
         }
     }
     return kAudioResultOk;
+}
+
+void NetStreamFile::reportKindMemory(AudioMemoryUsage* report) const {
+    AudioMemoryUsage::add(report, 0, kAudioMemoryCategoryFile, uint32_t(sizeof(NetStreamFile)));
+    if (metadataBuffer)
+        AudioMemoryUsage::add(report, 0, kAudioMemoryCategoryFile, kNetStreamMetadataBytes);
 }
 
 } // namespace vireo

@@ -43,6 +43,8 @@ protected:
     AudioEngineResult closeKind() override;
     AudioEngineResult readAt(uint32_t offset, void* buffer, uint32_t size, uint32_t* done) override;
     void cancelKind() override;
+    // The record and the in-band metadata buffer once it exists.
+    void reportKindMemory(AudioMemoryUsage* report) const override;
 
 private:
     AudioEngineResult request(const char* host, int port, const char* path, const char* credentials,

@@ -542,25 +542,46 @@ AudioEngineResult SoftwareChannel::readSource(void* destination, uint32_t frames
         return 1;
     }
     const uint8_t* data = static_cast<const uint8_t*>(playing->data);
+    const bool bounces = (playing->mode & kSoundModeLoopBidirectional) != 0;
+    const bool loopKind = bounces || (playing->mode & kSoundModeLoopNormal);
     uint32_t done = 0;
     while (done < frames) {
-        uint32_t end = playing->lengthFrames;
-        bool looping = sourceLoopsLeft != 0 && (playing->mode & kSoundModeLoopNormal) && sourceLoopLength > 0;
-        if (looping)
-            end = sourceLoopStart + sourceLoopLength;
-        if (sourceCursor >= end) {
+        const bool looping = sourceLoopsLeft != 0 && loopKind && sourceLoopLength > 0;
+        const uint32_t loopEnd = sourceLoopStart + sourceLoopLength;
+        // The boundary ahead in the reading direction: the loop's end or start while loops are left, else
+        // the sound's end or its first frame.
+        const uint32_t bound =
+            sourceReversed ? (looping ? sourceLoopStart : 0) : (looping ? loopEnd : playing->lengthFrames);
+        if (sourceReversed ? sourceCursor <= bound : sourceCursor >= bound) {
             if (!looping) {
                 std::memset(target + size_t(done) * bytes, 0, size_t(frames - done) * bytes);
                 return 1;
             }
-            sourceCursor = sourceLoopStart;
+            // A bidirectional loop turns at its ends (the turning frame is read twice, mirrored); a normal
+            // loop jumps by its length.
+            if (bounces)
+                sourceReversed = !sourceReversed;
+            sourceCursor = bounces ? bound : (sourceReversed ? loopEnd : sourceLoopStart);
             if (sourceLoopsLeft > 0)
                 --sourceLoopsLeft;
             continue;
         }
-        uint32_t take = end - sourceCursor < frames - done ? end - sourceCursor : frames - done;
-        std::memcpy(target + size_t(done) * bytes, data + size_t(sourceCursor) * bytes, size_t(take) * bytes);
-        sourceCursor += take;
+        if (!sourceReversed) {
+            uint32_t take = std::min(bound - sourceCursor, frames - done);
+            std::memcpy(target + size_t(done) * bytes, data + size_t(sourceCursor) * bytes,
+                        size_t(take) * bytes);
+            sourceCursor += take;
+            done += take;
+            continue;
+        }
+        // Backwards the cursor stands after the next frame to read.
+        if (sourceCursor > playing->lengthFrames)
+            sourceCursor = playing->lengthFrames;
+        uint32_t take = std::min(sourceCursor - bound, frames - done);
+        for (uint32_t i = 0; i < take; ++i)
+            std::memcpy(target + size_t(done + i) * bytes, data + size_t(sourceCursor - 1 - i) * bytes,
+                        bytes);
+        sourceCursor -= take;
         done += take;
     }
     return kAudioResultOk;
@@ -590,12 +611,16 @@ AudioEngineResult SoftwareChannel::setupForSound() {
     sourceSound = sound;
     sourceUnit = nullptr;
     sourceCursor = 0;
+    sourceReversed = false;
     sourceLoopStart = loopStart;
     sourceLoopLength = loopLength;
     sourceLoopsLeft = loopCount;
     readerUnit->sourceLength = sound->lengthFrames;
-    readerUnit->loopEnabled = (sound->mode & kSoundModeLoopNormal) ? 1 : 0;
+    readerUnit->reverse = 0;
+    readerUnit->loopEnabled = (sound->mode & (kSoundModeLoopNormal | kSoundModeLoopBidirectional)) ? 1 : 0;
     readerUnit->schedule->flags = readerUnit->loopEnabled ? kScheduleLoops : 0;
+    if (sound->mode & kSoundModeLoopBidirectional)
+        readerUnit->schedule->flags |= kScheduleBounces;
     readerUnit->schedule->loopStart = loopStart;
     readerUnit->schedule->loopLength = loopLength;
     readerUnit->setPosition(0, false);
@@ -656,6 +681,7 @@ AudioEngineResult SoftwareChannel::start() {
         if (!sourceUnit) {
             activeReader()->flags |= kDspFlagRunning;
             activeReader()->setStopTick(false, false);
+            applySchedule();
         }
         started = true;
     }
@@ -663,6 +689,18 @@ AudioEngineResult SoftwareChannel::start() {
     connectReverbSends();
     setVolume(lastVolume);
     return setSpeakerMix(gains);
+}
+
+void SoftwareChannel::applySchedule() {
+    DspSchedule* schedule = activeReader()->schedule;
+    schedule->startClock = parentChannel ? parentChannel->startClock : 0;
+    schedule->endClock = parentChannel ? parentChannel->endClock : 0;
+}
+
+AudioEngineResult SoftwareChannel::refreshSchedule() {
+    AudioLockScope scope(system->dspLock);
+    applySchedule();
+    return kAudioResultOk;
 }
 
 AudioEngineResult SoftwareChannel::stop() {
@@ -888,7 +926,15 @@ AudioEngineResult SoftwareChannel::setFrequency(float value) {
     if (parentChannel && (mode & kSoundMode3d))
         pitch *= parentChannel->dopplerFactor;
     AudioLockScope scope(system->dspLock);
-    return activeReader()->setFrequency(value * pitch);
+    ResamplerDsp* reader = activeReader();
+    // The samples are read by the reader's rule: backwards for a negative frequency, forwards for a positive
+    // one unless a bidirectional loop runs back (the reading runs ahead of the reader's own position, so
+    // the direction is not copied from it).
+    if (reader == readerUnit && value * pitch < 0.0f)
+        sourceReversed = true;
+    else if (reader == readerUnit && !(reader->schedule->flags & kScheduleBounces))
+        sourceReversed = false;
+    return reader->setFrequency(value * pitch);
 }
 
 AudioEngineResult SoftwareChannel::setPan(float value, float) {
@@ -962,7 +1008,8 @@ AudioEngineResult SoftwareChannel::setPosition(uint32_t position, uint32_t unit)
             return kAudioResultPositionOutOfRange;
     }
     AudioLockScope scope(system->dspLock);
-    sourceCursor = frames;
+    // Read backwards, the frame at the position is the next one read.
+    sourceCursor = sourceReversed ? frames + 1 : frames;
     if (decoderUnit)
         decoderUnit->requestSeek(frames);
     return activeReader()->ResamplerDsp::setPosition(frames, false);

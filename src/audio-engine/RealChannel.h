@@ -138,6 +138,9 @@ public:
     virtual AudioEngineResult connectReverbSends() { return kAudioResultOk; }
     // True while the voice may not be claimed (it still sounds).
     virtual bool stillSounding() { return false; }
+    // Takes the parent record's scheduled start and end clocks (a voice that mixes keeps silence before the
+    // start and ends at the end).
+    virtual AudioEngineResult refreshSchedule() { return kAudioResultOk; }
     // Adds the channel's record (category 0x20) and, by kind, the units it owns.
     virtual AudioEngineResult reportMemory(AudioMemoryUsage* report);
 
@@ -232,6 +235,7 @@ public:
                                       int32_t windowKind) override;
     AudioEngineResult getOutputData(float* out, int32_t count, int32_t channelOffset) override;
     bool stillSounding() override;
+    AudioEngineResult refreshSchedule() override;
     // The base's record plus the head, reader and filter units (a pooled decoder is its pool's).
     AudioEngineResult reportMemory(AudioMemoryUsage* report) override;
     AudioEngineResult setReverbSends(const AudioReverbSendRecord* record) override;
@@ -257,6 +261,8 @@ public:
     // Mixer-side copy of what the reader plays (changed under the DSP lock).
     const AudioEngineSound* sourceSound = nullptr;
     uint32_t sourceCursor = 0;
+    // Set while the samples are read backwards (a negative frequency, or a bidirectional loop running back).
+    bool sourceReversed = false;
     int32_t sourceLoopsLeft = -1;
     uint32_t sourceLoopStart = 0;
     uint32_t sourceLoopLength = 0;
@@ -271,6 +277,8 @@ public:
 private:
     // What reads the sound: the decoder unit while one is bound, else the reader.
     ResamplerDsp* activeReader() const;
+    // The reader's start and end clocks from the parent record's (the DSP lock held).
+    void applySchedule();
     // Binds a sound kept compressed to a free unit of its format's pool (33 without a pool, 10 when every
     // unit is held, the binding's failures as they come), or lets the unit go for another sound.
     AudioEngineResult takeDecoderUnit();

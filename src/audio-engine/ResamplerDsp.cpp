@@ -69,7 +69,10 @@ AudioEngineResult ResamplerDsp::release(bool free) {
 }
 
 AudioEngineResult ResamplerDsp::setFrequency(float value) {
-    reverse = value < 0.0f ? 1 : 0;
+    if (value < 0.0f)
+        reverse = 1;
+    else if (!(schedule->flags & kScheduleBounces))
+        reverse = 0;
     frequency = std::fabs(value);
     step = uint64_t(double(frequency) / double(outputRate ? outputRate : 1) * 4294967296.0);
     return kAudioResultOk;
@@ -155,6 +158,10 @@ void ResamplerDsp::updatePosition(uint32_t frames) {
         schedule->loopLength = sourceLength - schedule->loopStart;
     uint64_t advance = uint64_t(frames) * step;
     bool loops = (schedule->flags & kScheduleLoops) && loopEnabled;
+    if (loops && (schedule->flags & kScheduleBounces) && schedule->loopLength > 0) {
+        bouncePosition(advance);
+        return;
+    }
     if (reverse) {
         int64_t bound = loops ? int64_t(schedule->loopStart) : 0;
         position -= advance;
@@ -174,6 +181,36 @@ void ResamplerDsp::updatePosition(uint32_t frames) {
             else
                 position -= uint64_t(schedule->loopLength) << 32;
         }
+    }
+}
+
+void ResamplerDsp::bouncePosition(uint64_t advance) {
+    const uint64_t low = uint64_t(schedule->loopStart) << 32;
+    const uint64_t high = uint64_t(schedule->loopStart + schedule->loopLength) << 32;
+    const uint64_t round = 2 * (high - low);
+    uint64_t rest = advance;
+    while (rest > 0) {
+        if (!reverse) {
+            const uint64_t room = position < high ? high - position : 0;
+            if (rest < room) {
+                position += rest;
+                return;
+            }
+            rest -= room;
+            position = high;
+            reverse = 1;
+        } else {
+            const uint64_t room = position > low ? position - low : 0;
+            if (rest < room) {
+                position -= rest;
+                return;
+            }
+            rest -= room;
+            position = low;
+            reverse = 0;
+        }
+        // Whole rounds of the loop leave the position where it is.
+        rest %= round;
     }
 }
 

@@ -19,6 +19,8 @@ struct DspSchedule {
 };
 
 constexpr uint32_t kScheduleLoops = 0x2;
+// With kScheduleLoops: the loop is bidirectional, the position turns at both ends.
+constexpr uint32_t kScheduleBounces = 0x4;
 constexpr uint32_t kResamplerNeverStop = 0xFFFFFFFF;
 constexpr uint32_t kResamplerEndlessSource = 0xFFFFFFFF;
 
@@ -36,6 +38,8 @@ public:
                        uint32_t tick) override;
     AudioEngineResult setPosition(uint32_t frame, bool recursive) override;
     AudioEngineResult release(bool free) override;
+    // A negative frequency plays backwards; a positive one forwards, except that a bidirectional loop keeps
+    // the direction it runs in.
     AudioEngineResult setFrequency(float value);
     AudioEngineResult setStopTick(bool stop, bool immediately);
     AudioEngineResult isStopped(bool* out) const;
@@ -67,6 +71,8 @@ private:
     template <typename Sink> void produceBlock(uint32_t* frames, uint32_t tick, Sink& sink);
     void resamplePass(float* destination, uint32_t count);
     void updatePosition(uint32_t frames);
+    // Moves the position through a bidirectional loop, turning at its ends.
+    void bouncePosition(uint64_t advance);
     int32_t channelCount() const { return pluginRecord.channels; }
     uint32_t frameBytes() const;
 };

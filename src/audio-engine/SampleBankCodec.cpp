@@ -337,8 +337,10 @@ AudioEngineResult bankGetFormat(SampleBankCodec* bank, int32_t index, WaveFormat
             out->blockAlign = kBankVagDecodedBytes * uint32_t(out->channels);
         break;
     case kSampleFormatMpeg:
+        out->format = sampleBankKeepsFrames(bank, out->channels) ? kSampleFormatMpeg : kSampleFormatPcm16;
+        break;
     case kSampleFormatCompressed15:
-        // Samples decode when they load in this build: the inner decoder delivers 16-bit PCM.
+        // Vorbis packets decode when they load: the inner decoder delivers 16-bit PCM.
         out->format = kSampleFormatPcm16;
         break;
     default:
@@ -595,6 +597,7 @@ AudioEngineResult bankOpen(CodecState* state, uint32_t mode, const AudioSoundCre
     bank->bigEndian = (bank->header.flags & kBankFlagBigEndian) != 0;
     // Samples are decoded when they load in this build, so IMA data is always delivered as PCM.
     bank->keepCompressed = false;
+    bank->keepsMpegFrames = (mode & kSoundModeKeepCompressed) && format == kSampleFormatMpeg;
     if ((result = bankOpenTables(bank, info)) != kAudioResultOk)
         return result;
     if ((bank->mode & kSoundModeSoftware) && bank->system &&

@@ -1,9 +1,11 @@
 #include "audio-engine/SampleBankSupport.h"
 
+#include "audio-engine/AudioCodecUnitPool.h"
 #include "audio-engine/AudioCodecs.h"
 #include "audio-engine/AudioEngineFile.h"
 #include "audio-engine/AudioEngineMemory.h"
 #include "audio-engine/AudioEngineSound.h"
+#include "audio-engine/AudioEngineSystem.h"
 #include "audio-engine/ImaAdpcm.h"
 #include "audio-engine/VorbisPacketCodec.h"
 
@@ -319,6 +321,15 @@ AudioEngineResult bankReadRaw(SampleBankInstanceBase* bank, uint8_t* buffer, uin
     return result;
 }
 
+// The sub-sound's bytes as stored, up to its data's end.
+AudioEngineResult bankReadStored(SampleBankInstanceBase* bank, uint8_t* buffer, uint32_t size,
+                                 uint32_t* bytesRead) {
+    const uint32_t want = std::min(size, bankRemaining(bank));
+    if (want == 0)
+        return size ? kAudioResultEndOfFile : kAudioResultOk;
+    return bank->file->read(buffer, 1, want, bytesRead);
+}
+
 // Decodes and drops count bytes of output through the codec's own read path (the block buffer).
 AudioEngineResult bankDiscard(SampleBankInstanceBase* bank, uint32_t count) {
     static uint8_t scratch[kBankScratchBytes];
@@ -394,6 +405,11 @@ AudioEngineResult sampleBankPrepareDecoding(SampleBankInstanceBase* bank) {
         if (result != kAudioResultOk)
             return result;
         bank->mpegDecoder->flags |= kSampleBankCodecFlags;
+        // Frames kept as stored play through the system's pooled MPEG decoders, made by the first such open.
+        if (bank->keepsMpegFrames && bank->system)
+            result = bank->system->createCompressedDecoderPool(kCodecUnitPoolMpeg, kMpegDecoderPoolBlock, 0);
+        if (result != kAudioResultOk)
+            return result;
         break;
     }
     case kSampleFormatCompressed15: {
@@ -476,11 +492,17 @@ AudioEngineResult sampleBankSelect(SampleBankInstanceBase* bank, const WaveForma
     return bank->file->seek(int32_t(dataOffset + bytes), kAudioSeekStart);
 }
 
+bool sampleBankKeepsFrames(const SampleBankInstanceBase* bank, int32_t channels) {
+    return bank->keepsMpegFrames && channels >= 1 && channels <= 2;
+}
+
 AudioEngineResult sampleBankRead(SampleBankInstanceBase* bank, uint8_t* buffer, uint32_t size,
                                  uint32_t* bytesRead) {
     *bytesRead = 0;
     if (bank->current.channels <= 0 || bank->maxChannels < bank->current.channels)
         return kAudioResultInvalidParameter;
+    if (bank->current.format == kSampleFormatMpeg)
+        return bankReadStored(bank, buffer, size, bytesRead);
     if (bankDecodesIma(bank))
         return bankReadIma(bank, buffer, size, bytesRead);
     if (bank->vagDecoder)

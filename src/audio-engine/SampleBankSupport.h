@@ -38,6 +38,8 @@ public:
     uint32_t usesOutputFormatCheck = 0;
     CodecInstance* imaDecoder = nullptr;
     bool keepCompressed = false;
+    // Opened to keep sounds compressed (mode 0x200) with MPEG audio stored: see sampleBankKeepsFrames.
+    bool keepsMpegFrames = false;
     CodecInstance* mpegDecoder = nullptr;
     CodecInstance* vagDecoder = nullptr;
     CodecInstance* vorbisDecoder = nullptr;
@@ -70,7 +72,12 @@ AudioEngineResult sampleBankPrepareDecoding(SampleBankInstanceBase* bank);
 // raw bytes for unit 8) into it; with keepWidest clear the bank's widest count becomes the sub-sound's.
 AudioEngineResult sampleBankSelect(SampleBankInstanceBase* bank, const WaveFormat& format,
                                    uint32_t dataOffset, uint32_t position, uint32_t unit, bool keepWidest);
-// Reads the current sub-sound (at the widest channel count); 22 at its data's end.
+// Whether a sub-sound of MPEG audio with channels channels keeps its frames as stored (format 11): the
+// bank was opened with keepsMpegFrames, and the pooled decoders that play it read one or two channels.
+// Other sub-sounds decode at load.
+bool sampleBankKeepsFrames(const SampleBankInstanceBase* bank, int32_t channels);
+// Reads the current sub-sound (at the widest channel count; the stored bytes of kept MPEG frames); 22 at
+// its data's end.
 AudioEngineResult sampleBankRead(SampleBankInstanceBase* bank, uint8_t* buffer, uint32_t size,
                                  uint32_t* bytesRead);
 // Frees the block buffers and the inner decoders.

@@ -25,7 +25,8 @@ constexpr float kVagFilters[5][2] = {{0.0f, 0.0f},
 
 class VagCodec : public CodecInstance {
 public:
-    uint8_t decodedBlock[kVagDecodedBlockBytes] = {};
+    // Written as 16-bit samples: aligned for them wherever the base's members end.
+    alignas(int16_t) uint8_t decodedBlock[kVagDecodedBlockBytes] = {};
     float filterHistory[16][2] = {};
 };
 

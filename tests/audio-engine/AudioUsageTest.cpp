@@ -1,13 +1,19 @@
 // Usage accounting: the two-bank memory report, the once-per-pass report wrapper, the processor-time
 // timer's smoothed busy percentage on a clock the test sets, and the reports of sounds, channel records
-// with their voices, groups and pooled decoder units.
+// with their voices, groups, pooled decoder units, links and their pool, the block and buffer pools, the
+// output's voice pool, files and the codec instances of streams.
 #include "AudioEngineTestSystem.h"
+#include "support/OutsideAudioMedia.h"
 
+#include "audio-engine/AudioBlockPools.h"
+#include "audio-engine/AudioCodec.h"
 #include "audio-engine/AudioCodecUnitPool.h"
 #include "audio-engine/AudioEngineChannelGroup.h"
+#include "audio-engine/AudioEngineFile.h"
 #include "audio-engine/AudioOutput.h"
 #include "audio-engine/AudioUsage.h"
 #include "audio-engine/CompressedDecoderUnit.h"
+#include "audio-engine/DspLink.h"
 #include "audio-engine/RealChannel.h"
 
 #include <gtest/gtest.h>
@@ -199,6 +205,107 @@ TEST(AudioMemoryReportTest, APooledDecoderUnitReportsItsInstanceUnderTheDecoderC
     EXPECT_EQ(AudioMemoryUsage::sumCategories(&report, kAudioMemoryCategoryDecoderUnit, 0),
               uint32_t(sizeof(CompressedDecoderUnit)));
     EXPECT_EQ(test.system->createCompressedDecoderPool(3, 0, 2), kAudioResultUnsupportedFormat);
+}
+
+TEST(AudioMemoryReportTest, TheLinkPoolCountsEveryBlockOfLinksAndLevelsUnderTheLinkCategory) {
+    test::AudioTestSystem test;
+    ASSERT_EQ(test.initResult, kAudioResultOk);
+    DspLinkPool pool;
+    ASSERT_EQ(pool.initialize(test.system, 10, 2, 2), kAudioResultOk);
+    // 128 links a block, each with target, current and step rows of two by two levels.
+    const uint32_t block = 128u * uint32_t(sizeof(DspLink)) + 16u + 128u * 3u * 4u * 4u;
+    AudioMemoryUsage report;
+    ASSERT_EQ(pool.reportMemory(&report), kAudioResultOk);
+    EXPECT_EQ(AudioMemoryUsage::sumCategories(&report, kAudioMemoryCategoryLink, 0), block);
+    std::vector<DspLink*> taken(129);
+    for (DspLink*& link : taken)
+        ASSERT_EQ(pool.allocate(&link, false), kAudioResultOk);
+    AudioMemoryUsage grown;
+    pool.reportMemory(&grown);
+    EXPECT_EQ(grown.total, 2u * block);
+    AudioMemoryUsage one;
+    ASSERT_EQ(taken[0]->reportMemory(&one), kAudioResultOk);
+    EXPECT_EQ(AudioMemoryUsage::sumCategories(&one, kAudioMemoryCategoryLink, 0), uint32_t(sizeof(DspLink)));
+    for (DspLink* link : taken)
+        pool.free(link, false);
+    pool.release();
+}
+
+TEST(AudioMemoryReportTest, TheBlockAndBufferPoolsCountTheirAreasTablesAndMadeBuffers) {
+    AudioMemoryUsage report;
+    AudioBlockPool blocks;
+    blocks.reportMemory(&report);
+    EXPECT_EQ(report.total, 0u); // nothing before the area exists
+    ASSERT_EQ(blocks.initialize(2, 2), kAudioResultOk);
+    blocks.reportMemory(&report);
+    EXPECT_EQ(AudioMemoryUsage::sumCategories(&report, kAudioMemoryCategoryContainer, 0),
+              4u * uint32_t(kAudioBlockSize) + 4u * uint32_t(sizeof(AudioBlockPool::Entry)));
+    blocks.release();
+
+    AudioBufferPool buffers;
+    buffers.initialize(4, 256, 2);
+    void* first = nullptr;
+    void* second = nullptr;
+    ASSERT_EQ(buffers.acquire(&first), kAudioResultOk);
+    ASSERT_EQ(buffers.acquire(&second), kAudioResultOk);
+    buffers.giveBack(second); // idle, still allocated
+    AudioMemoryUsage pooled;
+    ASSERT_EQ(buffers.reportMemory(&pooled), kAudioResultOk);
+    EXPECT_EQ(AudioMemoryUsage::sumCategories(&pooled, kAudioMemoryCategoryContainer, 0),
+              4u * uint32_t(sizeof(AudioBufferPool::Slot)) + 2u * uint32_t(buffers.bufferSize));
+    buffers.release();
+}
+
+TEST(AudioMemoryReportTest, AnOutputCountsItsVoicePoolOncePerReportPass) {
+    test::AudioTestSystem test;
+    ASSERT_EQ(test.initResult, kAudioResultOk);
+    AudioOutput* output = test.system->softwareMixer;
+    ASSERT_NE(output->voicePool, nullptr);
+    const uint32_t table = uint32_t(sizeof(AudioVoicePool)) +
+                           uint32_t(output->voicePool->count) * uint32_t(sizeof(RealChannel*));
+    AudioMemoryUsage report;
+    ASSERT_EQ(output->reportMemory(&report), kAudioResultOk);
+    ASSERT_EQ(output->reportMemory(&report), kAudioResultOk);
+    EXPECT_EQ(AudioMemoryUsage::sumCategories(&report, kAudioMemoryCategoryContainer, 0), table);
+    ASSERT_EQ(output->reportMemory(nullptr), kAudioResultOk); // the pass ends
+    AudioMemoryUsage next;
+    output->reportMemory(&next);
+    EXPECT_EQ(next.total, table);
+    output->reportMemory(nullptr);
+}
+
+TEST(AudioMemoryReportTest, AStreamCountsItsCodecInstanceAndFileOnce) {
+    test::OutsideAudioMedia media;
+    ASSERT_TRUE(
+        media.run("python3 -c \"import wave; w = wave.open('s.wav', 'wb'); w.setnchannels(1); "
+                  "w.setsampwidth(2); w.setframerate(48000); w.writeframes(bytes(96000)); w.close()\""));
+    test::AudioTestSystem test(kOutputTypeSilentUpdate, 8, nullptr, 2, kSampleFormatPcm16,
+                               kSystemInitNoStreamThread);
+    ASSERT_EQ(test.initResult, kAudioResultOk);
+    AudioSoundCreateInfo info;
+    AudioEngineSound* sound = nullptr;
+    ASSERT_EQ(AudioEngineSystem::createSound(test.system, media.path("s.wav").c_str(), kSoundModeStream,
+                                             &info, &sound),
+              kAudioResultOk);
+    ASSERT_NE(sound->stream, nullptr);
+    uint32_t file = 0;
+    ASSERT_EQ(AudioEngineSound::summariseMemory(sound, kAudioMemoryCategoryFile, 0, &file, nullptr),
+              kAudioResultOk);
+    EXPECT_EQ(file, uint32_t(sizeof(AudioDiskFile)));
+    uint32_t codec = 0;
+    ASSERT_EQ(AudioEngineSound::summariseMemory(sound, kAudioMemoryCategoryCodec, 0, &codec, nullptr),
+              kAudioResultOk);
+    EXPECT_GT(codec, 0u);
+    // Reached twice in one pass (two sounds sharing the instance), the codec and its file count once.
+    AudioMemoryUsage report;
+    sound->reportMemory(nullptr);
+    sound->reportMemory(&report);
+    sound->reportMemory(&report);
+    EXPECT_EQ(
+        AudioMemoryUsage::sumCategories(&report, kAudioMemoryCategoryCodec | kAudioMemoryCategoryFile, 0),
+        codec + file);
+    sound->reportMemory(nullptr);
+    AudioEngineSound::release(sound);
 }
 
 } // namespace

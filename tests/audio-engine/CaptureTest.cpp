@@ -118,6 +118,13 @@ TEST(CaptureTest, ACaptureAtAnotherRateResamplesAndEachDeviceHasOneCapture) {
     EXPECT_EQ(node->resampler->outputRate, 48000);
     EXPECT_FLOAT_EQ(node->resampler->frequency, 22050.0f);
     EXPECT_EQ(node->resampler->blockLength % 16, 0);
+    // The output's report counts the capture's resampler and its block of 2048 float frames.
+    AudioMemoryUsage report;
+    ASSERT_EQ(system->output->reportMemory(&report), kAudioResultOk);
+    EXPECT_EQ(AudioMemoryUsage::sumCategories(&report, kAudioMemoryCategoryCapture, 0), 2048u * 4u);
+    EXPECT_GE(AudioMemoryUsage::sumCategories(&report, kAudioMemoryCategoryDsp, 0),
+              uint32_t(sizeof(DspUnit)));
+    system->output->reportMemory(nullptr);
     // A second capture of the device replaces the first.
     g_captureStops = 0;
     ASSERT_EQ(AudioEngineSystem::startCapture(system, 0, target, 0), kAudioResultOk);

@@ -1,11 +1,13 @@
 // Sounds kept compressed in memory (mode 0x200): IMA ADPCM WAV files made by sox and MPEG audio made by
-// ffmpeg keep their stored bytes and play through the system's pooled decoder units. What they mix is
-// what the same file decoded at load mixes, to the sample: whole plays at a resampled rate, loop counts
-// and seeks. A pool whose units are all held refuses a further play with its result, a unit a stopped
-// voice let go of serves the next play, and a sound released during a fade-out is read no more. The unit
-// alone: loop passes by the count, a seek performed once, silence while stopped.
+// ffmpeg (as a file, and as the sub-sound of a bank of either layout) keep their stored bytes and play
+// through the system's pooled decoder units. What they mix is what the same file decoded at load mixes, to
+// the sample: whole plays at a resampled rate, loop counts and seeks. A pool whose units are all held refuses
+// a further play with its result, a unit a stopped voice let go of serves the next play, and a sound released
+// during a fade-out is read no more. The unit alone: loop passes by the count, a seek performed once, silence
+// while stopped.
 
 #include "AudioEngineTestSystem.h"
+#include "SampleBankWriter.h"
 #include "support/OutsideAudioMedia.h"
 
 #include "audio-engine/AudioCodec.h"
@@ -30,7 +32,41 @@ struct KeptCase {
     const char* file;
     int32_t format;
     int32_t channels;
+    // When set, wraps what make made into the bank "f.bank".
+    void (*bank)(const OutsideAudioMedia& media) = nullptr;
 };
+
+// The stereo 48000 Hz MPEG frames of f.mp3 as a bank's one sub-sound, as long as ffmpeg's decoding r.raw.
+uint32_t keptBankFrames(const OutsideAudioMedia& media) {
+    return uint32_t(media.bytes("r.raw").size() / 4);
+}
+void keptNewerBank(const OutsideAudioMedia& media) {
+    NewBankSubsound s;
+    s.rateCode = 9;
+    s.channelCode = 1;
+    s.lengthPcm = keptBankFrames(media);
+    s.data = media.bytes("f.mp3");
+    NewBankSpec spec;
+    spec.format = kSampleFormatMpeg;
+    spec.subsounds = {s};
+    media.write("f.bank", writeNewBank(spec));
+}
+void keptOlderBank(const OutsideAudioMedia& media) {
+    LegacyBankSubsound s;
+    s.flags = 0x200; // MPEG audio
+    s.frequency = 48000;
+    s.channels = 2;
+    s.lengthPcm = keptBankFrames(media);
+    s.data = media.bytes("f.mp3");
+    LegacyBankSpec spec;
+    spec.subsounds = {s};
+    media.write("f.bank", writeLegacyBank(spec));
+}
+
+constexpr char kKeptBankMake[] =
+    "sox -n -r 48000 -c 2 -b 16 -e signed s.wav synth 1 sine 440 sine 660 vol 0.6 && "
+    "ffmpeg -v error -i s.wav -c:a libmp3lame -write_xing 0 -id3v2_version 0 f.mp3 && "
+    "ffmpeg -v error -i f.mp3 -f s16le r.raw";
 
 const KeptCase kKeptCases[] = {
     {"ima adpcm mono", "sox -n -r 44100 -c 1 -e ima-adpcm f.wav synth 1 sine 440 vol 0.7", "f.wav",
@@ -41,6 +77,8 @@ const KeptCase kKeptCases[] = {
      "sox -n -r 44100 -c 2 -b 16 -e signed s.wav synth 1 sine 440 sine 660 vol 0.6 && "
      "ffmpeg -i s.wav -c:a libmp3lame -b:a 128k f.mp3",
      "f.mp3", kSampleFormatMpeg, 2},
+    {"mpeg bank", kKeptBankMake, "f.bank", kSampleFormatMpeg, 2, keptNewerBank},
+    {"mpeg older bank", kKeptBankMake, "f.bank", kSampleFormatMpeg, 2, keptOlderBank},
 };
 
 // Blocks mixed per play: more than the one second of sound and the loops below.
@@ -50,7 +88,11 @@ using Scenario = std::function<void(AudioTestSystem&, AudioEngineSound*)>;
 
 class KeptCompressed : public ::testing::TestWithParam<KeptCase> {
 protected:
-    void SetUp() override { ASSERT_TRUE(media.run(GetParam().make)) << GetParam().make; }
+    void SetUp() override {
+        ASSERT_TRUE(media.run(GetParam().make)) << GetParam().make;
+        if (GetParam().bank)
+            GetParam().bank(media);
+    }
 
     // The bytes the WAV writer received while the scenario played the file made with the mode.
     std::vector<uint8_t> mix(uint32_t mode, const Scenario& scenario) {

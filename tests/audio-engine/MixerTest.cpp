@@ -1,5 +1,6 @@
 // The mixer's parts: link levels and their 64-frame ramps, the pan fillings, the speaker-gain matrix, the
-// SSE kernels against plain arithmetic, the resampling unit, and the DSP network's connections (cycles,
+// SSE kernels against plain arithmetic, the resampling unit, the order a voice reads its sound in (loops,
+// bidirectional loops, backwards), and the DSP network's connections (cycles,
 // depth limit, fan-out buffers, removal of inserted units) with the pull read and its tick cache.
 #include "AudioEngineTestSystem.h"
 
@@ -407,6 +408,102 @@ TEST(ResamplerDspTest, ASourceEndingMidBlockLeavesSilenceAndTheEndedFlag) {
         ASSERT_EQ(block[f * 2], 0) << f;
     uint8_t playing = 1;
     engine.updates(1);
+    EXPECT_NE(AudioEngineChannel::isPlaying(handle, &playing), kAudioResultOk);
+    AudioEngineSound::release(sound);
+}
+
+// ---- the order a voice reads its sound in ----
+
+struct ReadOrderCase {
+    const char* label;
+    uint32_t loopMode;
+    int32_t loopCount;
+    bool backwards;                                // from the last frame at a negative frequency
+    std::vector<std::pair<int32_t, int32_t>> runs; // source frames, first to last inclusive
+};
+
+class VoiceReadOrderTest : public testing::TestWithParam<ReadOrderCase> {};
+
+// A 400-frame sound at the mix rate (so frames are copied, not interpolated) whose frames all differ, looped
+// over frames 100-199: the mix holds the source frames in the order the loop kind and count give, then
+// silence.
+TEST_P(VoiceReadOrderTest, TheMixHoldsTheSourceFramesInLoopOrderThenSilence) {
+    const ReadOrderCase& c = GetParam();
+    AudioTestSystem engine;
+    ASSERT_EQ(engine.initResult, kAudioResultOk);
+    auto value = [](int32_t frame) { return double(frame + 1) * 50.0 / 32767.0; };
+    AudioEngineSound* sound = engine.makeSound(
+        400, float(test::kTestRate), [&](uint32_t i) { return value(int32_t(i)); },
+        kSoundModeMemoryBlock | kSoundModeRawData | c.loopMode);
+    ASSERT_NE(sound, nullptr);
+    ASSERT_EQ(AudioEngineSound::setLoopPoints(sound, 100, 199), kAudioResultOk);
+    sound->loopCount = c.loopCount;
+    AudioEngineChannelHandle handle = engine.play(sound, true);
+    ASSERT_EQ(engine.lastResult, kAudioResultOk);
+    if (c.backwards) {
+        ASSERT_EQ(AudioEngineChannel::setFrequency(handle, -float(test::kTestRate)), kAudioResultOk);
+        ASSERT_EQ(AudioEngineChannel::seek(handle, 399, kPositionUnitSamples), kAudioResultOk);
+    }
+    ASSERT_EQ(AudioEngineChannel::setPaused(handle, false), kAudioResultOk);
+    std::vector<int16_t> block(test::kTestBlock * 2);
+    engine.system->output->mix(block.data(), test::kTestBlock);
+
+    std::vector<int32_t> expected;
+    for (auto [first, last] : c.runs)
+        for (int32_t f = first; f != last + (last >= first ? 1 : -1); f += last >= first ? 1 : -1)
+            expected.push_back(f);
+    ASSERT_LT(expected.size(), size_t(test::kTestBlock));
+    // The level of the centre pan, measured on one frame.
+    const double gain = double(block[200 * 2]) / (value(expected[200]) * 32767.0);
+    ASSERT_GT(gain, 0.5);
+    // The play fades in over the link's first 64 frames.
+    for (size_t f = 0; f < expected.size(); ++f)
+        ASSERT_NEAR(block[f * 2], gain * std::min(double(f) / 64.0, 1.0) * value(expected[f]) * 32767.0, 1.5)
+            << c.label << " frame " << f;
+    for (size_t f = expected.size(); f < test::kTestBlock; ++f)
+        ASSERT_EQ(block[f * 2], 0) << c.label << " frame " << f;
+    AudioEngineSound::release(sound);
+}
+
+const ReadOrderCase kReadOrders[] = {
+    {"normal_twice", kSoundModeLoopNormal, 2, false, {{0, 199}, {100, 199}, {100, 399}}},
+    // Each turn counts one loop; once none is left the play runs on to the end it faces.
+    {"bounce_once", kSoundModeLoopBidirectional, 1, false, {{0, 199}, {199, 0}}},
+    {"bounce_twice", kSoundModeLoopBidirectional, 2, false, {{0, 199}, {199, 100}, {100, 399}}},
+    {"bounce_none", kSoundModeLoopBidirectional, 0, false, {{0, 399}}},
+    {"backwards", kSoundModeLoopOff, -1, true, {{399, 0}}},
+    // Backwards into a normal loop: at its start it jumps to its end.
+    {"backwards_normal_loop", kSoundModeLoopNormal, 1, true, {{399, 100}, {199, 0}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Loops, VoiceReadOrderTest, testing::ValuesIn(kReadOrders),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A start scheduled 100 frames into the block leaves 100 frames of silence before the sound, and an end
+// scheduled at frame 700 cuts it there (the play then ends).
+TEST(VoiceScheduleTest, TheScheduledStartAndEndClocksFrameTheSoundInTheBlock) {
+    AudioTestSystem engine;
+    ASSERT_EQ(engine.initResult, kAudioResultOk);
+    auto value = [](uint32_t frame) { return double(frame % 600 + 1) * 50.0 / 32767.0; };
+    AudioEngineSound* sound = engine.makeSound(2000, float(test::kTestRate), value);
+    ASSERT_NE(sound, nullptr);
+    AudioEngineChannelHandle handle = engine.play(sound, true);
+    ASSERT_EQ(engine.lastResult, kAudioResultOk);
+    const uint64_t now = engine.system->mixClockNow();
+    for (auto [kind, at] : {std::pair{1, now + 100}, std::pair{2, now + 700}})
+        ASSERT_EQ(AudioEngineChannel::setSchedule(handle, kind, uint32_t(at >> 32), uint32_t(at)),
+                  kAudioResultOk);
+    ASSERT_EQ(AudioEngineChannel::setPaused(handle, false), kAudioResultOk);
+    std::vector<int16_t> block(test::kTestBlock * 2);
+    engine.system->output->mix(block.data(), test::kTestBlock);
+    const double gain = double(block[400 * 2]) / (value(300) * 32767.0);
+    ASSERT_GT(gain, 0.5);
+    for (uint32_t f = 0; f < test::kTestBlock; ++f) {
+        const double expected = f >= 100 && f < 700 ? gain * value(f - 100) * 32767.0 : 0.0;
+        ASSERT_NEAR(block[f * 2], expected, 1.5) << "frame " << f;
+    }
+    engine.updates(2);
+    uint8_t playing = 1;
     EXPECT_NE(AudioEngineChannel::isPlaying(handle, &playing), kAudioResultOk);
     AudioEngineSound::release(sound);
 }
