@@ -474,6 +474,41 @@ struct RenderQueueShortKey {
     }
 };
 
+// Bits per digit of the radix sort of one-word keys, and the fewest entries it is used for (fewer sort
+// faster by comparison).
+constexpr int kRenderQueueRadixBits = 11;
+constexpr size_t kRenderQueueRadixMinimum = 256;
+
+// A stable sort of the keys by their low bits (a radix sort of kRenderQueueRadixBits at a time); equal
+// keys keep their order, which is their positions' order. The result is in keys.
+void renderQueueRadixSort(DynamicArray<RenderQueueShortKey>& keys, int bits) {
+    constexpr size_t kBuckets = size_t{1} << kRenderQueueRadixBits;
+    DynamicArray<RenderQueueShortKey> other(kMemLabelTemp);
+    other.resize(keys.size());
+    RenderQueueShortKey* from = keys.data();
+    RenderQueueShortKey* to = other.data();
+    uint32_t counts[kBuckets];
+    for (int shift = 0; shift < bits; shift += kRenderQueueRadixBits) {
+        std::fill(counts, counts + kBuckets, 0u);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            ++counts[(from[i].key >> shift) & (kBuckets - 1)];
+        }
+        uint32_t sum = 0;
+        for (uint32_t& count : counts) {
+            const uint32_t n = count;
+            count = sum;
+            sum += n;
+        }
+        for (size_t i = 0; i < keys.size(); ++i) {
+            to[counts[(from[i].key >> shift) & (kBuckets - 1)]++] = from[i];
+        }
+        std::swap(from, to);
+    }
+    if (from != keys.data()) {
+        std::copy(from, from + keys.size(), keys.data());
+    }
+}
+
 } // namespace
 
 void sortPassEntries(const RenderQueueItem* items, DynamicArray<PassSortEntry>& entries,
@@ -499,10 +534,16 @@ void sortPassEntries(const RenderQueueItem* items, DynamicArray<PassSortEntry>& 
     if (totalBits <= 64) {
         DynamicArray<RenderQueueShortKey> shortKeys(kMemLabelTemp);
         shortKeys.resize(keyed.size());
+        // The kept bits stand at the top of the word: moved down, a radix sort needs only their digits.
+        const int unused = 64 - totalBits;
         for (size_t i = 0; i < keyed.size(); ++i) {
-            shortKeys[i] = {keyed[i].words[0], static_cast<uint32_t>(i)};
+            shortKeys[i] = {unused < 64 ? keyed[i].words[0] >> unused : 0u, static_cast<uint32_t>(i)};
         }
-        std::sort(shortKeys.begin(), shortKeys.end());
+        if (shortKeys.size() >= kRenderQueueRadixMinimum) {
+            renderQueueRadixSort(shortKeys, totalBits);
+        } else {
+            std::sort(shortKeys.begin(), shortKeys.end());
+        }
         for (size_t i = 0; i < shortKeys.size(); ++i) {
             entries[i] = keyed[shortKeys[i].position].entry;
         }

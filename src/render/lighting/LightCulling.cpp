@@ -517,32 +517,38 @@ Vector3 inverseRigidTransformPoint(const Matrix4x4& matrix, const Vector3& point
             dotVector3({matrix.m[8], matrix.m[9], matrix.m[10]}, d)};
 }
 
+bool activeLightReachesRenderer(const ActiveLightList& activeLights, int32_t index,
+                                const CenterExtentBox& worldBounds, const CenterExtentBox& localBounds,
+                                const Matrix4x4& localToWorld, float inverseScale, uint8_t rendererKind,
+                                uint32_t layerMask, bool isLightmapped, bool mixedLightingMode) {
+    const ActiveLight& record = activeLights.lights[static_cast<size_t>(index)];
+    if (index < activeLights.directionalCount) {
+        return lightCullingLightsRenderer(record, layerMask, isLightmapped, mixedLightingMode);
+    }
+    // The box overlap and the masks reject before any matrix work.
+    if (!lightCullingBoxesOverlap(record.bounds, worldBounds) ||
+        !lightCullingLightsRenderer(record, layerMask, isLightmapped, mixedLightingMode)) {
+        return false;
+    }
+    const int32_t onScreenSpotEnd = activeLights.directionalCount + activeLights.onScreenSpotCount;
+    const int32_t onScreenPointEnd = onScreenSpotEnd + activeLights.onScreenPointCount;
+    const int32_t offScreenSpotEnd = onScreenPointEnd + activeLights.offScreenSpotCount;
+    const bool spot = index < onScreenSpotEnd || (index >= onScreenPointEnd && index < offScreenSpotEnd);
+    if (spot) {
+        return spotReachesLocalBounds(*record.light, localBounds, localToWorld);
+    }
+    return rendererKind == kRendererKindSprite ||
+           pointReachesLocalBounds(*record.light, localBounds, localToWorld, inverseScale);
+}
+
 void collectLightsForRenderer(const ActiveLightList& activeLights, const CenterExtentBox& worldBounds,
                               const CenterExtentBox& localBounds, const Matrix4x4& localToWorld,
                               float inverseScale, uint8_t rendererKind, uint32_t layerMask,
                               bool isLightmapped, bool mixedLightingMode, DynamicArray<int32_t>& out) {
-    const ActiveLight* records = activeLights.lights.data();
-    const int32_t directionalEnd = activeLights.directionalCount;
-    const int32_t onScreenSpotEnd = directionalEnd + activeLights.onScreenSpotCount;
-    const int32_t onScreenPointEnd = onScreenSpotEnd + activeLights.onScreenPointCount;
-    const int32_t offScreenSpotEnd = onScreenPointEnd + activeLights.offScreenSpotCount;
     const int32_t end = static_cast<int32_t>(activeLights.lights.size());
-    for (int32_t i = 0; i < directionalEnd; ++i) {
-        if (lightCullingLightsRenderer(records[i], layerMask, isLightmapped, mixedLightingMode)) {
-            out.pushBack(i);
-        }
-    }
-    // Spot and point records: the box overlap and the masks reject before any matrix work.
-    for (int32_t i = directionalEnd; i < end; ++i) {
-        const ActiveLight& record = records[i];
-        if (!lightCullingBoxesOverlap(record.bounds, worldBounds) ||
-            !lightCullingLightsRenderer(record, layerMask, isLightmapped, mixedLightingMode)) {
-            continue;
-        }
-        const bool spot = i < onScreenSpotEnd || (i >= onScreenPointEnd && i < offScreenSpotEnd);
-        if (spot ? spotReachesLocalBounds(*record.light, localBounds, localToWorld)
-                 : (rendererKind == kRendererKindSprite ||
-                    pointReachesLocalBounds(*record.light, localBounds, localToWorld, inverseScale))) {
+    for (int32_t i = 0; i < end; ++i) {
+        if (activeLightReachesRenderer(activeLights, i, worldBounds, localBounds, localToWorld, inverseScale,
+                                       rendererKind, layerMask, isLightmapped, mixedLightingMode)) {
             out.pushBack(i);
         }
     }
