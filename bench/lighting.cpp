@@ -41,6 +41,8 @@
 #include "world/entities/Entity.h"
 #include "world/entities/ManagerTable.h"
 
+#include "LightingBenchScene.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -54,8 +56,6 @@
 namespace vireo {
 namespace {
 
-constexpr int kLightingBenchRendererCount = 10000;
-constexpr int kLightingBenchLightCount = 64;
 constexpr int32_t kFrameBenchRendererClassId = 233;
 
 class FrameBenchRenderer : public Renderer {
@@ -70,21 +70,6 @@ public:
         return VIREO_NEW(FrameBenchRenderer, label, label, mode);
     }
 };
-
-Entity* lightingBenchEntity(const Vector3& position) {
-    auto* entity =
-        static_cast<Entity*>(produceObject(Entity::kClassId, 0, kMemLabelObject, kCreateRegistered));
-    entity->reset();
-    auto* transform =
-        static_cast<Transform*>(produceObject(Transform::kClassId, 0, kMemLabelObject, kCreateRegistered));
-    transform->reset();
-    transform->setLocalPosition(position);
-    // Half a turn about y: cameras and lights look down world -z.
-    transform->setLocalRotation({0.0f, 1.0f, 0.0f, 0.0f});
-    entity->attachComponent(transform);
-    entity->activate();
-    return entity;
-}
 
 struct LightingBenchRenderer {
     CenterExtentBox world;
@@ -134,37 +119,11 @@ struct LightingBenchWorld {
         level->shadowSplitCount = 4;
         level->shadowRange = 150.0f;
 
-        Entity* cameraEntity = lightingBenchEntity({0.0f, 0.0f, 0.0f});
-        camera = static_cast<Camera*>(produceObject(Camera::kClassId, 0, kMemLabelObject, kCreateRegistered));
-        camera->reset();
-        camera->farClip = 200.0f;
-        cameraEntity->attachComponent(camera);
-
-        uint32_t seed = 12345u;
-        auto next = [&seed](float low, float high) {
-            seed = seed * 1664525u + 1013904223u;
-            return low + (high - low) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
-        };
-        for (int i = 0; i < kLightingBenchLightCount; ++i) {
-            const int32_t type = i == 0 ? kLightDirectional : (i % 3 == 0 ? kLightSpot : kLightPoint);
-            Entity* entity =
-                lightingBenchEntity({next(-120.0f, 120.0f), next(-20.0f, 20.0f), next(-200.0f, 10.0f)});
-            auto* light =
-                static_cast<Light*>(produceObject(Light::kClassId, 0, kMemLabelObject, kCreateRegistered));
-            light->reset();
-            light->setType(type);
-            light->setRange(next(4.0f, 20.0f));
-            light->setSpotAngle(next(20.0f, 90.0f));
-            light->setIntensity(next(0.5f, 2.0f));
-            light->setShadowType(i == 0 ? kLightShadowsSoft : kLightShadowsNone);
-            entity->attachComponent(light);
-            lights.push_back(light);
-        }
+        camera = lightingBenchCamera();
+        lights = lightingBenchLights();
         // A 100 x 100 grid of boxes ahead of the camera, wider than the view.
         for (int i = 0; i < kLightingBenchRendererCount; ++i) {
-            const Vector3 center{static_cast<float>(i % 100) * 3.0f - 150.0f,
-                                 static_cast<float>(i % 5) - 2.0f,
-                                 -2.0f - static_cast<float>(i / 100) * 2.0f};
+            const Vector3 center = lightingBenchBoxCenter(i);
             LightingBenchRenderer renderer;
             renderer.world = {center, {0.5f, 0.5f, 0.5f}};
             renderer.localToWorld.setTranslation(center);
