@@ -324,6 +324,16 @@ bool cullingIsFinite(float v) {
     return v - v == 0.0f;
 }
 
+// The cells along a side of the grid for a span of that many cell sides: 1 to kCullingGridMaxCells (a span
+// too large to have a number gets the most).
+constexpr float kCullingGridMaxCells = 1024.0f;
+int32_t cullingGridCellCount(float sides) {
+    if (!(sides < kCullingGridMaxCells - 1.0f)) {
+        return static_cast<int32_t>(kCullingGridMaxCells);
+    }
+    return sides > 0.0f ? static_cast<int32_t>(sides) + 1 : 1;
+}
+
 void CullingNodeGrid::build(const DynamicArray<VisibleNode>& nodes) {
     float maxX = 0.0f;
     float maxZ = 0.0f;
@@ -343,8 +353,8 @@ void CullingNodeGrid::build(const DynamicArray<VisibleNode>& nodes) {
     const float spanX = std::fmax(maxX - m_minX, 1e-3f);
     const float spanZ = std::fmax(maxZ - m_minZ, 1e-3f);
     const float side = std::sqrt(spanX * spanZ / static_cast<float>(nodes.size() > 0 ? nodes.size() : 1));
-    m_cellsX = std::clamp(static_cast<int32_t>(spanX / side) + 1, 1, 1024);
-    m_cellsZ = std::clamp(static_cast<int32_t>(spanZ / side) + 1, 1, 1024);
+    m_cellsX = cullingGridCellCount(spanX / side);
+    m_cellsZ = cullingGridCellCount(spanZ / side);
     const float sizeX = spanX / static_cast<float>(m_cellsX);
     const float sizeZ = spanZ / static_cast<float>(m_cellsZ);
     m_inverseCellX = 1.0f / sizeX;
