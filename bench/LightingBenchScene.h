@@ -6,10 +6,15 @@
 // of the camera, wider than the view.
 
 #include "core/objects/ClassRegistry.h"
+#include "gfx/shaders/Material.h"
 #include "math/Vector.h"
 #include "render/Camera.h"
+#include "render/Renderer.h"
 #include "render/lighting/Light.h"
+#include "resources/settings/GraphicsQualityLevels.h"
+#include "world/EnableableComponent.h"
 #include "world/Transform.h"
+#include "world/entities/ComponentMessages.h"
 #include "world/entities/Entity.h"
 
 #include <cstdint>
@@ -20,6 +25,28 @@ namespace vireo {
 inline constexpr int kLightingBenchRendererCount = 10000;
 inline constexpr int kLightingBenchLightCount = 64;
 inline constexpr float kLightingBenchFarClip = 200.0f;
+
+// The classes every lighting benchmark's scene is made of: entities, transforms, renderers, cameras,
+// shaders, materials, lights and the quality levels. Each benchmark registers its own after these.
+inline void lightingBenchRegisterSceneClasses() {
+    registerEntityClass();
+    registerComponentClass();
+    registerTransformClass();
+    registerEnableableComponentClass();
+    registerRendererClass();
+    registerCameraClassRecord();
+    registerShaderClass();
+    registerMaterialClass();
+    registerLightClassRecord();
+    registerGraphicsQualityLevelsClass();
+}
+
+// The message handlers of those classes, after the message system is initialised.
+inline void lightingBenchRegisterSceneHandlers() {
+    registerRendererMessageHandlers();
+    registerCameraMessagesAndRenames();
+    registerLightMessageHandlers();
+}
 
 // An active entity at position, turned half a turn about y: cameras and lights look down world -z.
 inline Entity* lightingBenchEntity(const Vector3& position) {

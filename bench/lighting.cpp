@@ -89,23 +89,12 @@ struct LightingBenchWorld {
         setGraphicsDevice(createNullGraphicsDevice());
         createClassRegistry();
         createObjectEventCallbackPool();
-        registerEntityClass();
-        registerComponentClass();
-        registerTransformClass();
-        registerEnableableComponentClass();
-        registerRendererClass();
-        registerCameraClassRecord();
-        registerShaderClass();
-        registerMaterialClass();
-        registerLightClassRecord();
-        registerGraphicsQualityLevelsClass();
+        lightingBenchRegisterSceneClasses();
         addClassRecord(kFrameBenchRendererClassId, Renderer::kClassId, "FrameBenchRenderer",
                        sizeof(FrameBenchRenderer), &FrameBenchRenderer::create, false);
         runClassRegistrationCallbacks();
         initializeMessageSystem();
-        registerRendererMessageHandlers();
-        registerCameraMessagesAndRenames();
-        registerLightMessageHandlers();
+        lightingBenchRegisterSceneHandlers();
         finalizeMessageHandlers();
         createEntityLists();
         startRenderLoop();

@@ -86,16 +86,7 @@ GraphicsDevice* litSceneDevice() {
 }
 
 void litSceneRegisterClasses() {
-    registerEntityClass();
-    registerComponentClass();
-    registerTransformClass();
-    registerEnableableComponentClass();
-    registerRendererClass();
-    registerCameraClassRecord();
-    registerShaderClass();
-    registerMaterialClass();
-    registerLightClassRecord();
-    registerGraphicsQualityLevelsClass();
+    lightingBenchRegisterSceneClasses();
     registerSceneRenderSettingsClassRecord();
     registerTexture2DClass();
     registerRenderTargetTextureClass();
@@ -105,9 +96,7 @@ void litSceneRegisterClasses() {
     registerUnskinnedRendererClassCallbacks();
     runClassRegistrationCallbacks();
     initializeMessageSystem();
-    registerRendererMessageHandlers();
-    registerCameraMessagesAndRenames();
-    registerLightMessageHandlers();
+    lightingBenchRegisterSceneHandlers();
     registerUnskinnedRendererMessageHandlers();
     registerMeshLinkMessageHandlers();
     finalizeMessageHandlers();
