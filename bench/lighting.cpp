@@ -1,17 +1,22 @@
-// The per-frame CPU cost of one camera's light work over 10,000 renderers and 64 lights (one shadowed
-// directional light, point and spot lights spread through the view and around it): light culling, the
-// per-renderer light lists and the forward light assignment of every visible renderer, against a
-// brute-force reference in the same run that tests every renderer's eight corners against the view and
-// every light against every visible renderer, then sorts each renderer's lights by importance.
+// The per-frame CPU cost of one camera's light and queue work over 10,000 renderers and 64 lights (one
+// shadowed directional light, point and spot lights spread through the view and around it), each against a
+// brute-force reference in the same run that computes the same results the plain way.
 //
-// The second benchmark is one camera's whole CPU work per frame over 10,000 scene renderers and the same
-// lights, the directional one shadowed with four splits: the camera's cull of the renderer scene with its
-// light culling, per-renderer light lists and shadow casters; the forward light assignment of every
-// visible renderer; the four splits fitted over the casters and each caster given its splits; the render
-// queue built and sorted. Its brute-force reference does the same work plainly: every renderer's eight
-// corners against the view, every light against every visible renderer by its reach, each renderer's
-// lights sorted by importance, every caster against every split's depth range, and std::sort of the
-// visible renderers. bruteForceToEngineRatio above 1: the engine is that many times faster.
+// The first benchmark is light culling, the per-renderer light lists and the forward light assignment of
+// every visible renderer. The second is one camera's whole CPU work per frame over 10,000 scene renderers
+// and the same lights, the directional one shadowed with four splits: the camera's cull of the renderer
+// scene with its light culling, per-renderer light lists and shadow casters; the forward light assignment
+// of every visible renderer; the four splits fitted over the casters and each caster given its splits; the
+// render queue built and sorted.
+//
+// The references test every renderer's eight corners against the view; decide once per light whether it
+// lights the screen; test every such light against every visible renderer (a point light by the box's
+// distance, a spot light by its pyramid's box and its frustum against the corners); sort each renderer's
+// lights whole by importance and split them into the main light, per-pixel and vertex lights; test every
+// caster against every split's circle and volume; and sort the whole queue with the comparators. Before the
+// timing the second benchmark checks that both sides agree on the visible set, every renderer's main,
+// per-pixel and vertex lights, every caster's splits and both draw orders, and reports an error when they do
+// not. bruteForceToEngineRatio above 1: the engine is that many times faster.
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/threads/ThreadId.h"
@@ -36,18 +41,21 @@
 #include "world/entities/Entity.h"
 #include "world/entities/ManagerTable.h"
 
+#include "LightingBenchScene.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace vireo {
 namespace {
 
-constexpr int kLightingBenchRendererCount = 10000;
-constexpr int kLightingBenchLightCount = 64;
 constexpr int32_t kFrameBenchRendererClassId = 233;
 
 class FrameBenchRenderer : public Renderer {
@@ -62,21 +70,6 @@ public:
         return VIREO_NEW(FrameBenchRenderer, label, label, mode);
     }
 };
-
-Entity* lightingBenchEntity(const Vector3& position) {
-    auto* entity =
-        static_cast<Entity*>(produceObject(Entity::kClassId, 0, kMemLabelObject, kCreateRegistered));
-    entity->reset();
-    auto* transform =
-        static_cast<Transform*>(produceObject(Transform::kClassId, 0, kMemLabelObject, kCreateRegistered));
-    transform->reset();
-    transform->setLocalPosition(position);
-    // Half a turn about y: cameras and lights look down world -z.
-    transform->setLocalRotation({0.0f, 1.0f, 0.0f, 0.0f});
-    entity->attachComponent(transform);
-    entity->activate();
-    return entity;
-}
 
 struct LightingBenchRenderer {
     CenterExtentBox world;
@@ -96,23 +89,12 @@ struct LightingBenchWorld {
         setGraphicsDevice(createNullGraphicsDevice());
         createClassRegistry();
         createObjectEventCallbackPool();
-        registerEntityClass();
-        registerComponentClass();
-        registerTransformClass();
-        registerEnableableComponentClass();
-        registerRendererClass();
-        registerCameraClassRecord();
-        registerShaderClass();
-        registerMaterialClass();
-        registerLightClassRecord();
-        registerGraphicsQualityLevelsClass();
+        lightingBenchRegisterSceneClasses();
         addClassRecord(kFrameBenchRendererClassId, Renderer::kClassId, "FrameBenchRenderer",
                        sizeof(FrameBenchRenderer), &FrameBenchRenderer::create, false);
         runClassRegistrationCallbacks();
         initializeMessageSystem();
-        registerRendererMessageHandlers();
-        registerCameraMessagesAndRenames();
-        registerLightMessageHandlers();
+        lightingBenchRegisterSceneHandlers();
         finalizeMessageHandlers();
         createEntityLists();
         startRenderLoop();
@@ -126,37 +108,11 @@ struct LightingBenchWorld {
         level->shadowSplitCount = 4;
         level->shadowRange = 150.0f;
 
-        Entity* cameraEntity = lightingBenchEntity({0.0f, 0.0f, 0.0f});
-        camera = static_cast<Camera*>(produceObject(Camera::kClassId, 0, kMemLabelObject, kCreateRegistered));
-        camera->reset();
-        camera->farClip = 200.0f;
-        cameraEntity->attachComponent(camera);
-
-        uint32_t seed = 12345u;
-        auto next = [&seed](float low, float high) {
-            seed = seed * 1664525u + 1013904223u;
-            return low + (high - low) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
-        };
-        for (int i = 0; i < kLightingBenchLightCount; ++i) {
-            const int32_t type = i == 0 ? kLightDirectional : (i % 3 == 0 ? kLightSpot : kLightPoint);
-            Entity* entity =
-                lightingBenchEntity({next(-120.0f, 120.0f), next(-20.0f, 20.0f), next(-200.0f, 10.0f)});
-            auto* light =
-                static_cast<Light*>(produceObject(Light::kClassId, 0, kMemLabelObject, kCreateRegistered));
-            light->reset();
-            light->setType(type);
-            light->setRange(next(4.0f, 20.0f));
-            light->setSpotAngle(next(20.0f, 90.0f));
-            light->setIntensity(next(0.5f, 2.0f));
-            light->setShadowType(i == 0 ? kLightShadowsSoft : kLightShadowsNone);
-            entity->attachComponent(light);
-            lights.push_back(light);
-        }
+        camera = lightingBenchCamera();
+        lights = lightingBenchLights();
         // A 100 x 100 grid of boxes ahead of the camera, wider than the view.
         for (int i = 0; i < kLightingBenchRendererCount; ++i) {
-            const Vector3 center{static_cast<float>(i % 100) * 3.0f - 150.0f,
-                                 static_cast<float>(i % 5) - 2.0f,
-                                 -2.0f - static_cast<float>(i / 100) * 2.0f};
+            const Vector3 center = lightingBenchBoxCenter(i);
             LightingBenchRenderer renderer;
             renderer.world = {center, {0.5f, 0.5f, 0.5f}};
             renderer.localToWorld.setTranslation(center);
@@ -193,8 +149,479 @@ LightingBenchWorld& lightingBenchWorld() {
     return world;
 }
 
-// The engine's frame: the renderers in view, the culled lights, each visible renderer's light list and
-// its forward lighting data.
+// The engine's and the reference's milliseconds per frame and their ratio (above 1: the engine is faster).
+void lightingBenchReportTimes(benchmark::State& state, std::chrono::steady_clock::duration engineTime,
+                              std::chrono::steady_clock::duration bruteTime) {
+    const double frames = static_cast<double>(state.iterations());
+    const double engineMs = std::chrono::duration<double, std::milli>(engineTime).count() / frames;
+    const double bruteMs = std::chrono::duration<double, std::milli>(bruteTime).count() / frames;
+    state.counters["engineMsPerFrame"] = engineMs;
+    state.counters["bruteForceMsPerFrame"] = bruteMs;
+    state.counters["bruteForceToEngineRatio"] = engineMs > 0.0 ? bruteMs / engineMs : 0.0;
+}
+
+// ---- one camera's whole frame ----
+
+struct FrameBenchOutputs {
+    // Kept from frame to frame, as the camera registry keeps the set it culls into.
+    VisibleSet set;
+    DynamicArray<uint64_t> lighting{kMemLabelTemp};
+    DynamicArray<size_t> lightingOffsets{kMemLabelTemp};
+    DrawRecordArray opaque{kMemLabelRenderQueue};
+    DrawRecordArray transparent{kMemLabelRenderQueue};
+    DynamicArray<PassSortEntry> opaqueEntries{kMemLabelRenderQueue};
+    DynamicArray<PassSortEntry> transparentEntries{kMemLabelRenderQueue};
+    DynamicArray<ShadowCaster> casters{kMemLabelTemp};
+    size_t pixelLights = 0;
+    size_t casterSplits = 0;
+};
+
+// The four split spheres of the directional light over the casters' box, as the shadow pass fits them.
+void frameBenchFitSplits(const LightingBenchWorld& world, const CameraCullingParameters& culling,
+                         const MinMaxBox& casterBox, ShadowSplitSphere* spheres) {
+    ShadowRenderContext state;
+    state.culling = culling;
+    state.splitCount = 4;
+    state.fitMode = kShadowFitSplitSpheres;
+    state.sphereFactor = computeShadowSphereFactor(world.camera->fieldOfView);
+    computeShadowSplitDistances(state.culling.nearClip, state.culling.shadowDistance, 4, state.splitDistances,
+                                state.splitFractions);
+    for (int32_t i = 0; i < 4; ++i) {
+        ShadowSplit split;
+        fitDirectionalShadowSplit(state, casterBox, i, 512, 512, casterBox, world.lights[0]->worldToLocal,
+                                  false, split);
+        spheres[i] = {split.valid, split.sphereCenter, split.sphereRadius, split.splitNear, split.splitFar};
+    }
+}
+
+// The light's right and up axes.
+void frameBenchLightAxes(const Light& light, Vector3& right, Vector3& up) {
+    const Matrix4x4& w = light.worldToLocal;
+    right = {w.at(0, 0), w.at(0, 1), w.at(0, 2)};
+    up = {w.at(1, 0), w.at(1, 1), w.at(1, 2)};
+}
+
+// The four splits over the casters (the visible renderers) and each caster's split mask.
+void frameBenchSplitCasters(const LightingBenchWorld& world, const VisibleSet& set, FrameBenchOutputs& out) {
+    out.casters.clear();
+    MinMaxBox casterBox;
+    casterBox.setEmpty();
+    for (const VisibleNode& node : set.nodes) {
+        out.casters.pushBack(ShadowCaster{node.worldBounds, 1, node.renderer});
+        MinMaxBox box;
+        box.setFromCenterExtent(node.worldBounds);
+        casterBox.encapsulate(box.min);
+        casterBox.encapsulate(box.max);
+    }
+    ShadowSplitSphere spheres[kMaxShadowSplits];
+    frameBenchFitSplits(world, *set.shadowCulling, casterBox, spheres);
+    Vector3 right;
+    Vector3 up;
+    frameBenchLightAxes(*world.lights[0], right, up);
+    assignShadowCastersToSplits(out.casters.data(), static_cast<int32_t>(out.casters.size()), spheres, 4,
+                                kShadowFitSplitSpheres, right, up, world.lights[0]->forwardAxis(),
+                                *set.shadowCulling);
+    out.casterSplits = 0;
+    for (const ShadowCaster& caster : out.casters) {
+        out.casterSplits += static_cast<size_t>(__builtin_popcount(caster.splitMask));
+    }
+}
+
+[[gnu::noinline]] void engineCameraFrame(LightingBenchWorld& world, FrameBenchOutputs& out) {
+    VisibleSet& set = out.set;
+    set.init();
+    world.camera->cull(set);
+    out.lighting.clear();
+    out.lightingOffsets.clear();
+    out.pixelLights = 0;
+    ForwardLightingObject object;
+    for (size_t i = 0; i < set.nodes.size(); ++i) {
+        const VisibleNode& node = set.nodes[i];
+        const int32_t start = set.lightIndexOffsets[i];
+        object.worldBounds = node.worldBounds;
+        object.localBounds = node.localBounds;
+        const size_t offset = buildForwardLightingData(
+            out.lighting, set.lightIndices.data() + start, set.lightIndexOffsets[i + 1] - start,
+            set.activeLights, object, false, false, 4, {0.2f, 0.2f, 0.2f, 1.0f}, false, false);
+        out.lightingOffsets.pushBack(offset);
+        out.pixelLights += static_cast<size_t>(forwardLightingDataAt(out.lighting, offset)->pixelLightCount);
+    }
+    if (set.shadowCulling != nullptr && !set.shadowCasterIndices.empty()) {
+        frameBenchSplitCasters(world, set, out);
+    }
+    RenderQueueBuildInput input;
+    input.viewMatrix = world.camera->getWorldToCameraMatrix();
+    input.cameraPosition = world.camera->getPosition();
+    buildRenderQueueItems(input, set, out.opaque, out.transparent);
+    buildPassSortEntries(out.opaque, false, out.opaqueEntries);
+    buildPassSortEntries(out.transparent, false, out.transparentEntries);
+    sortPassEntries(out.opaque.data(), out.opaqueEntries, PassEntryOrder::Opaque);
+    sortPassEntries(out.transparent.data(), out.transparentEntries, PassEntryOrder::Transparent);
+}
+
+// ---- the brute-force reference ----
+
+// What the reference knows of one light for the frame: whether it lights the screen (a directional light,
+// or a spot or point light whose sphere meets the view and whose screen rectangle is big enough to see) and,
+// for a spot light, its pyramid's box and its frustum in world space.
+struct BruteLight {
+    const Light* light = nullptr;
+    bool lit = false;
+    CenterExtentBox pyramidBox{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+    Plane frustum[6] = {};
+};
+
+// One visible renderer of the reference: its lights in lights[lightStart ..) (per-pixel, then vertex), the
+// main light and its shadow split mask.
+struct BruteVisible {
+    const RendererInterface* renderer;
+    CenterExtentBox world;
+    const Light* mainLight;
+    size_t lightStart;
+    int32_t pixelCount;
+    int32_t vertexCount;
+    uint32_t splitMask;
+};
+
+struct BruteScratch {
+    std::vector<BruteLight> lightsOfFrame;
+    std::vector<SortedLight> sorted;
+    std::vector<BruteVisible> visible;
+    std::vector<const Light*> lights;
+    std::vector<RenderQueueItem> opaque;
+    std::vector<RenderQueueItem> transparent;
+    std::vector<const RendererInterface*> opaqueRenderers;
+    std::vector<const RendererInterface*> transparentRenderers;
+    std::vector<PassSortEntry> opaqueEntries;
+    std::vector<PassSortEntry> transparentEntries;
+    size_t pixelLights = 0;
+    size_t casterSplits = 0;
+};
+
+bool bruteBoxInView(const CenterExtentBox& box, const Plane* planes, int planeCount = 6) {
+    for (int p = 0; p < planeCount; ++p) {
+        bool anyInside = false;
+        for (int c = 0; c < 8; ++c) {
+            const Vector3 corner{box.center.x + ((c & 1) ? box.extent.x : -box.extent.x),
+                                 box.center.y + ((c & 2) ? box.extent.y : -box.extent.y),
+                                 box.center.z + ((c & 4) ? box.extent.z : -box.extent.z)};
+            if (dotVector3(planes[p].normal, corner) + planes[p].d >= 0.0f) {
+                anyInside = true;
+                break;
+            }
+        }
+        if (!anyInside) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool bruteLightEligible(const Light& light, uint32_t cameraLayers) {
+    return light.type != kLightArea && !(light.isBaked && light.bakeMode == kBakeOnly) &&
+           (light.cullingMask & cameraLayers) != 0 && light.intensity >= kMinLightIntensity &&
+           light.isUsableForRendering();
+}
+
+// A spot or point light lights the screen when its sphere's centre lies nearer than its radius outside
+// the view (by the nearest of the planes it lies outside) and its screen rectangle is big enough to see.
+bool bruteLightsScreen(const Light& light, const Matrix4x4& localToWorld, float radius,
+                       const CameraCullingParameters& cameraData) {
+    float outside = 0.0f;
+    bool isOutside = false;
+    for (const Plane& plane : cameraData.viewPlanes) {
+        const float distance = dotVector3(plane.normal, light.worldPosition) + plane.d;
+        if (distance < 0.0f && (!isOutside || -distance < outside)) {
+            outside = -distance;
+            isOutside = true;
+        }
+    }
+    Rect rect;
+    return radius > outside && computeLightScreenRect(cameraData, light, localToWorld, rect) &&
+           rect.width > kMinScreenRectSize && rect.height > kMinScreenRectSize;
+}
+
+// A spot light's pyramid box and world-space frustum.
+void bruteSpotVolume(const Light& light, const Matrix4x4& localToWorld, BruteLight& state) {
+    Vector3 corners[5];
+    computePyramidCorners(light.range, light.spotCotangent, localToWorld, corners);
+    MinMaxBox box{corners[0], corners[0]};
+    for (const Vector3& p : corners) {
+        box.min = {std::fmin(box.min.x, p.x), std::fmin(box.min.y, p.y), std::fmin(box.min.z, p.z)};
+        box.max = {std::fmax(box.max.x, p.x), std::fmax(box.max.y, p.y), std::fmax(box.max.z, p.z)};
+    }
+    state.pyramidBox.fromMinMax(box);
+    float nearPlane = light.range * kSpotNearFactor;
+    if (!(nearPlane > kSpotNearMinimum)) {
+        nearPlane = kSpotNearFallback;
+    }
+    Matrix4x4 projection;
+    projection.setPerspectiveCotangent(light.spotCotangent, nearPlane, light.range);
+    Matrix4x4 flip;
+    flip.setScale({1.0f, 1.0f, -1.0f});
+    Matrix4x4 flipped;
+    Matrix4x4 viewProjection;
+    multiplyMatrix4x4(projection, flip, flipped);
+    multiplyMatrix4x4(flipped, light.worldToLocal, viewProjection);
+    extractFrustumPlanes(viewProjection, state.frustum);
+}
+
+// Every light's state for the frame, from the light itself.
+void bruteLightsOfFrame(const LightingBenchWorld& world, const CameraCullingParameters& cameraData,
+                        std::vector<BruteLight>& out) {
+    out.clear();
+    for (const Light* light : world.lights) {
+        BruteLight state;
+        state.light = light;
+        if (bruteLightEligible(*light, world.camera->visibleLayers)) {
+            if (light->type == kLightDirectional) {
+                state.lit = true;
+            } else {
+                Matrix4x4 localToWorld;
+                if (!invertAffineMatrix4x4(light->worldToLocal, localToWorld)) {
+                    localToWorld.setIdentity();
+                }
+                const float radius =
+                    light->type == kLightPoint ? light->range : light->range * light->spotInverseCosine;
+                state.lit = bruteLightsScreen(*light, localToWorld, radius, cameraData);
+                if (light->type == kLightSpot) {
+                    bruteSpotVolume(*light, localToWorld, state);
+                }
+            }
+        }
+        out.push_back(state);
+    }
+}
+
+// Whether the light reaches the renderer's box: a point light by the box's distance from it, a spot light
+// by its pyramid's box and then its frustum against the box's corners.
+bool bruteLightReaches(const BruteLight& state, const CenterExtentBox& box) {
+    const Light& light = *state.light;
+    if (light.type == kLightDirectional) {
+        return true;
+    }
+    if (light.type == kLightSpot) {
+        const CenterExtentBox& a = state.pyramidBox;
+        return std::fabs(a.center.x - box.center.x) < a.extent.x + box.extent.x &&
+               std::fabs(a.center.y - box.center.y) < a.extent.y + box.extent.y &&
+               std::fabs(a.center.z - box.center.z) < a.extent.z + box.extent.z &&
+               bruteBoxInView(box, state.frustum);
+    }
+    float d2 = 0.0f;
+    const Vector3 d = light.worldPosition - box.center;
+    for (float k :
+         {std::fabs(d.x) - box.extent.x, std::fabs(d.y) - box.extent.y, std::fabs(d.z) - box.extent.z}) {
+        d2 += k > 0.0f ? k * k : 0.0f;
+    }
+    return d2 < light.range * light.range;
+}
+
+// The sorted lights split as the forward assignment splits them: the main directional light apart, up to
+// four per-pixel lights, up to four vertex lights, the rest folded away; the light at the per-pixel cut
+// also joins the vertex lights when its neighbours' importances lie close.
+void bruteSplitLights(BruteScratch& scratch, BruteVisible& visible) {
+    const Light* pixel[64];
+    const Light* vertex[kMaxForwardVertexLights + 1];
+    int32_t pixelCount = 0;
+    int32_t vertexCount = 0;
+    int32_t cut = -1;
+    const int32_t count = static_cast<int32_t>(scratch.sorted.size());
+    auto lightAt = [&scratch](int32_t position) {
+        return scratch.lightsOfFrame[static_cast<size_t>(scratch.sorted[static_cast<size_t>(position)].index)]
+            .light;
+    };
+    for (int32_t position = 0; position < count; ++position) {
+        const Light* light = lightAt(position);
+        if (light == visible.mainLight) {
+            continue;
+        }
+        if (light->renderMode == kLightRenderPerPixel ||
+            (light->renderMode != kLightRenderNotPerPixel && pixelCount < 4)) {
+            pixel[pixelCount++] = light;
+            if (pixelCount == 4 && light->renderMode != kLightRenderPerPixel) {
+                cut = position;
+            }
+        } else if (light->type != kLightDirectional && vertexCount < kMaxForwardVertexLights) {
+            vertex[vertexCount++] = light;
+        }
+    }
+    float fraction = 1.0f;
+    if (interpolationFraction(cut, scratch.sorted.data(), count, fraction) &&
+        lightAt(cut)->type != kLightDirectional && pixelCount > 0) {
+        for (int32_t i = vertexCount; i > 0; --i) {
+            vertex[i] = vertex[i - 1];
+        }
+        vertex[0] = pixel[pixelCount - 1];
+        vertexCount = std::min(vertexCount + 1, kMaxForwardVertexLights);
+    }
+    visible.lightStart = scratch.lights.size();
+    visible.pixelCount = pixelCount;
+    visible.vertexCount = vertexCount;
+    scratch.lights.insert(scratch.lights.end(), pixel, pixel + pixelCount);
+    scratch.lights.insert(scratch.lights.end(), vertex, vertex + vertexCount);
+    scratch.pixelLights += static_cast<size_t>(pixelCount);
+}
+
+// Every light that lights the screen against the renderer, all of them sorted by importance, then split.
+void bruteLightsOfRenderer(BruteScratch& scratch, const Light* mainLight, uint32_t layerMask,
+                           BruteVisible& visible) {
+    scratch.sorted.clear();
+    for (size_t l = 0; l < scratch.lightsOfFrame.size(); ++l) {
+        const BruteLight& state = scratch.lightsOfFrame[l];
+        if (state.lit && (state.light->cullingMask & layerMask) != 0 &&
+            bruteLightReaches(state, visible.world)) {
+            const float bias = kRenderModeImportanceBias[state.light->renderMode];
+            scratch.sorted.push_back(
+                {static_cast<int32_t>(l), bias + lightImportance(*state.light, visible.world.center)});
+        }
+    }
+    std::sort(scratch.sorted.begin(), scratch.sorted.end(),
+              [](const SortedLight& a, const SortedLight& b) { return a.key > b.key; });
+    visible.mainLight =
+        mainLight != nullptr && (mainLight->cullingMask & layerMask) != 0 ? mainLight : nullptr;
+    bruteSplitLights(scratch, visible);
+}
+
+// Every caster (the visible renderers) against every split: its circle in the light's plane against the
+// split's, then its box's corners against the split's volume.
+void bruteSplitCasters(const LightingBenchWorld& world, const CameraCullingParameters& cameraData,
+                       BruteScratch& scratch) {
+    MinMaxBox casterBox;
+    casterBox.setEmpty();
+    for (const BruteVisible& visible : scratch.visible) {
+        const Vector3& c = visible.world.center;
+        const Vector3& e = visible.world.extent;
+        casterBox.encapsulate({c.x - e.x, c.y - e.y, c.z - e.z});
+        casterBox.encapsulate({c.x + e.x, c.y + e.y, c.z + e.z});
+    }
+    ShadowSplitSphere spheres[kMaxShadowSplits];
+    frameBenchFitSplits(world, cameraData, casterBox, spheres);
+    Vector3 right;
+    Vector3 up;
+    frameBenchLightAxes(*world.lights[0], right, up);
+    ShadowCullPlanes volumes[4];
+    for (int s = 0; s < 4; ++s) {
+        Plane planes[6];
+        std::copy(cameraData.shadowPlanes, cameraData.shadowPlanes + 6, planes);
+        planes[4].d -= spheres[s].splitNear - cameraData.nearClip;
+        planes[5].d += spheres[s].splitFar - cameraData.shadowDistance;
+        buildShadowVolumePlanes(planes, kLightDirectional, world.lights[0]->forwardAxis(), 0xfu, volumes[s]);
+    }
+    scratch.casterSplits = 0;
+    for (BruteVisible& visible : scratch.visible) {
+        visible.splitMask = 0;
+        const float x = dotVector3(visible.world.center, right);
+        const float y = dotVector3(visible.world.center, up);
+        const float r = std::sqrt(dotVector3(visible.world.extent, visible.world.extent));
+        for (int s = 0; s < 4; ++s) {
+            const float dx = x - dotVector3(spheres[s].center, right);
+            const float dy = y - dotVector3(spheres[s].center, up);
+            const float reach = spheres[s].radius + r;
+            if (spheres[s].valid && dx * dx + dy * dy <= reach * reach &&
+                bruteBoxInView(visible.world, volumes[s].planes, volumes[s].count)) {
+                visible.splitMask |= 1u << s;
+                ++scratch.casterSplits;
+            }
+        }
+    }
+}
+
+// Each pass of the items an entry, sorted whole by the comparator.
+void bruteSortEntries(const std::vector<RenderQueueItem>& items, std::vector<PassSortEntry>& entries,
+                      PassSortOrder::Function compare) {
+    entries.clear();
+    for (size_t i = 0; i < items.size(); ++i) {
+        const int32_t passes = items[i].shader->getPassCount();
+        for (int32_t pass = 0; pass < passes; ++pass) {
+            entries.push_back({static_cast<int32_t>(i), static_cast<uint32_t>(pass) |
+                                                            (passes >= 2 ? kPassFlagMultiPass : 0u) |
+                                                            (pass == 0 ? kPassFlagFirstPass : 0u)});
+        }
+    }
+    std::sort(entries.begin(), entries.end(), PassSortOrder{items.data(), compare});
+}
+
+// Every material slot of every visible renderer an item.
+void bruteBuildQueue(const LightingBenchWorld& world, BruteScratch& scratch) {
+    scratch.opaque.clear();
+    scratch.transparent.clear();
+    scratch.opaqueRenderers.clear();
+    scratch.transparentRenderers.clear();
+    const Vector3 position = world.camera->getPosition();
+    const Matrix4x4& view = world.camera->getWorldToCameraMatrix();
+    for (const BruteVisible& visible : scratch.visible) {
+        const auto& renderer = *static_cast<const Renderer*>(visible.renderer);
+        const Vector3& p = visible.world.center;
+        const float dx = p.x - position.x;
+        const float dy = p.y - position.y;
+        const float dz = p.z - position.z;
+        for (int32_t slot = 0; slot < renderer.getMaterialCount(); ++slot) {
+            Material* material = renderer.getMaterial(slot);
+            Shader* shader = material->getShaderOrDefault();
+            RenderQueueItem item{};
+            item.material = material;
+            item.shader = shader;
+            item.renderQueue = static_cast<int16_t>(
+                material->customRenderQueue >= 0 ? material->customRenderQueue : shader->renderQueue);
+            item.subMeshIndex = static_cast<int16_t>(renderer.getSubMeshIndex(slot));
+            item.subShaderIndex = -1;
+            item.materialIndex = static_cast<uint16_t>(slot);
+            item.lightmapIndex = renderer.lightmapIndex;
+            item.secondaryKey = renderer.getSecondarySortKey();
+            item.batchKey = renderer.getBatchKey();
+            item.sortDistance = -(dx * dx + dy * dy + dz * dz) - renderer.getDistanceBias();
+            item.viewDepth = -(view.m[2] * p.x + view.m[6] * p.y + view.m[10] * p.z + view.m[14]);
+            item.sortKey = renderer.sortKey;
+            const bool opaque = item.renderQueue <= kOpaqueQueueLimit;
+            (opaque ? scratch.opaque : scratch.transparent).push_back(item);
+            (opaque ? scratch.opaqueRenderers : scratch.transparentRenderers).push_back(visible.renderer);
+        }
+    }
+    bruteSortEntries(scratch.opaque, scratch.opaqueEntries, compareRenderItemsOpaque);
+    bruteSortEntries(scratch.transparent, scratch.transparentEntries, compareRenderItemsTransparent);
+}
+
+// The brightest directional light that may be the main one, or null.
+const Light* bruteMainLight(const LightingBenchWorld& world) {
+    Light* directional[kLightingBenchLightCount];
+    int32_t count = 0;
+    for (Light* light : world.lights) {
+        if (light->type == kLightDirectional && bruteLightEligible(*light, world.camera->visibleLayers)) {
+            directional[count++] = light;
+        }
+    }
+    const int32_t main = findMainLight(directional, count);
+    return main >= 0 ? directional[main] : nullptr;
+}
+
+// The reference frame over every scene renderer and every light.
+[[gnu::noinline]] void bruteForceCameraFrame(const LightingBenchWorld& world, BruteScratch& scratch) {
+    CameraCullingParameters cameraData;
+    computeCameraCullingParameters(*world.camera, world.camera->getPosition(), nullptr, -1, false, nullptr,
+                                   cameraData);
+    bruteLightsOfFrame(world, cameraData, scratch.lightsOfFrame);
+    const Light* mainLight = bruteMainLight(world);
+    scratch.visible.clear();
+    scratch.lights.clear();
+    scratch.pixelLights = 0;
+    for (FrameBenchRenderer* renderer : world.sceneRenderers) {
+        const CenterExtentBox& box = renderer->getWorldBounds();
+        const uint32_t layerMask = 1u << renderer->getLayer();
+        if ((world.camera->visibleLayers & layerMask) == 0 || !bruteBoxInView(box, cameraData.viewPlanes)) {
+            continue;
+        }
+        BruteVisible visible{renderer, box, nullptr, 0, 0, 0, 0};
+        bruteLightsOfRenderer(scratch, mainLight, layerMask, visible);
+        scratch.visible.push_back(visible);
+    }
+    bruteSplitCasters(world, cameraData, scratch);
+    bruteBuildQueue(world, scratch);
+}
+
+// ---- light culling and assignment alone ----
+
+// The engine's side: the renderers in view, the culled lights, each visible renderer's light list and its
+// forward lighting data.
 [[gnu::noinline]] size_t engineFrame(LightingBenchWorld& world, const CameraCullingParameters& cameraData,
                                      ActiveLightList& active, DynamicArray<int32_t>& indices,
                                      DynamicArray<uint64_t>& buffer) {
@@ -221,72 +648,22 @@ LightingBenchWorld& lightingBenchWorld() {
     return assigned;
 }
 
-bool bruteBoxInView(const CenterExtentBox& box, const Plane* planes) {
-    for (int p = 0; p < 6; ++p) {
-        bool anyInside = false;
-        for (int c = 0; c < 8; ++c) {
-            const Vector3 corner{box.center.x + ((c & 1) ? box.extent.x : -box.extent.x),
-                                 box.center.y + ((c & 2) ? box.extent.y : -box.extent.y),
-                                 box.center.z + ((c & 4) ? box.extent.z : -box.extent.z)};
-            if (dotVector3(planes[p].normal, corner) + planes[p].d >= 0.0f) {
-                anyInside = true;
-                break;
-            }
-        }
-        if (!anyInside) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The reference: every renderer against the view by its corners, every light against every visible
-// renderer by its reach, and each renderer's lights sorted by importance (the four brightest per pixel).
-[[gnu::noinline]] size_t bruteForceFrame(const LightingBenchWorld& world, const Plane* planes,
-                                         std::vector<SortedLight>& scratch) {
-    size_t assigned = 0;
+// renderer, each renderer's lights sorted whole and split as the camera frame's reference splits them.
+[[gnu::noinline]] size_t bruteForceFrame(const LightingBenchWorld& world,
+                                         const CameraCullingParameters& cameraData, BruteScratch& scratch) {
+    bruteLightsOfFrame(world, cameraData, scratch.lightsOfFrame);
+    const Light* mainLight = bruteMainLight(world);
+    scratch.lights.clear();
+    scratch.pixelLights = 0;
     for (const LightingBenchRenderer& renderer : world.renderers) {
-        if (!bruteBoxInView(renderer.world, planes)) {
+        if (!bruteBoxInView(renderer.world, cameraData.viewPlanes)) {
             continue;
         }
-        scratch.clear();
-        for (size_t l = 0; l < world.lights.size(); ++l) {
-            const Light& light = *world.lights[l];
-            if (light.type != kLightDirectional) {
-                const float reach =
-                    light.type == kLightSpot ? light.range * light.spotInverseCosine : light.range;
-                float d2 = 0.0f;
-                const float p[3] = {light.worldPosition.x, light.worldPosition.y, light.worldPosition.z};
-                const float c[3] = {renderer.world.center.x, renderer.world.center.y,
-                                    renderer.world.center.z};
-                const float e[3] = {renderer.world.extent.x, renderer.world.extent.y,
-                                    renderer.world.extent.z};
-                for (int k = 0; k < 3; ++k) {
-                    const float d = std::fabs(p[k] - c[k]) - e[k];
-                    d2 += d > 0.0f ? d * d : 0.0f;
-                }
-                if (d2 >= reach * reach) {
-                    continue;
-                }
-            }
-            scratch.push_back({static_cast<int32_t>(l), lightImportance(light, renderer.world.center)});
-        }
-        std::sort(scratch.begin(), scratch.end(),
-                  [](const SortedLight& a, const SortedLight& b) { return a.key > b.key; });
-        assigned += std::min<size_t>(scratch.size(), 4);
+        BruteVisible visible{nullptr, renderer.world, nullptr, 0, 0, 0, 0};
+        bruteLightsOfRenderer(scratch, mainLight, 1u, visible);
     }
-    return assigned;
-}
-
-// The engine's and the reference's milliseconds per frame and their ratio (above 1: the engine is faster).
-void lightingBenchReportTimes(benchmark::State& state, std::chrono::steady_clock::duration engineTime,
-                              std::chrono::steady_clock::duration bruteTime) {
-    const double frames = static_cast<double>(state.iterations());
-    const double engineMs = std::chrono::duration<double, std::milli>(engineTime).count() / frames;
-    const double bruteMs = std::chrono::duration<double, std::milli>(bruteTime).count() / frames;
-    state.counters["engineMsPerFrame"] = engineMs;
-    state.counters["bruteForceMsPerFrame"] = bruteMs;
-    state.counters["bruteForceToEngineRatio"] = engineMs > 0.0 ? bruteMs / engineMs : 0.0;
+    return scratch.pixelLights;
 }
 
 void BM_CullAndAssignLightsAgainstBruteForce(benchmark::State& state) {
@@ -297,7 +674,7 @@ void BM_CullAndAssignLightsAgainstBruteForce(benchmark::State& state) {
     ActiveLightList active;
     DynamicArray<int32_t> indices(kMemLabelTemp);
     DynamicArray<uint64_t> buffer(kMemLabelTemp);
-    std::vector<SortedLight> scratch;
+    BruteScratch scratch;
     using Clock = std::chrono::steady_clock;
     Clock::duration engineTime{};
     Clock::duration bruteTime{};
@@ -307,199 +684,140 @@ void BM_CullAndAssignLightsAgainstBruteForce(benchmark::State& state) {
         const Clock::time_point a = Clock::now();
         engineAssigned = engineFrame(world, cameraData, active, indices, buffer);
         const Clock::time_point b = Clock::now();
-        bruteAssigned = bruteForceFrame(world, cameraData.viewPlanes, scratch);
+        bruteAssigned = bruteForceFrame(world, cameraData, scratch);
         const Clock::time_point c = Clock::now();
         engineTime += b - a;
         bruteTime += c - b;
         benchmark::DoNotOptimize(engineAssigned);
         benchmark::DoNotOptimize(bruteAssigned);
     }
+    if (engineAssigned != bruteAssigned) {
+        state.SkipWithError("the engine and the reference assign different numbers of per-pixel lights");
+        return;
+    }
     lightingBenchReportTimes(state, engineTime, bruteTime);
     state.counters["activeLights"] = static_cast<double>(active.lights.size());
     state.counters["perPixelAssignments"] = static_cast<double>(engineAssigned);
-    state.counters["bruteForcePerPixelAssignments"] = static_cast<double>(bruteAssigned);
 }
 BENCHMARK(BM_CullAndAssignLightsAgainstBruteForce)->Unit(benchmark::kMillisecond);
 
-// ---- one camera's whole frame ----
+// ---- both sides' results, compared once before the timing ----
 
-struct FrameBenchOutputs {
-    DynamicArray<uint64_t> lighting{kMemLabelTemp};
-    DrawRecordArray opaque{kMemLabelRenderQueue};
-    DrawRecordArray transparent{kMemLabelRenderQueue};
-    DynamicArray<PassSortEntry> opaqueEntries{kMemLabelRenderQueue};
-    DynamicArray<PassSortEntry> transparentEntries{kMemLabelRenderQueue};
-    DynamicArray<ShadowCaster> casters{kMemLabelTemp};
-    size_t visible = 0;
-    size_t pixelLights = 0;
-    size_t casterSplits = 0;
+struct FrameBenchRendererResult {
+    const Light* mainLight = nullptr;
+    std::vector<const Light*> pixel;
+    std::vector<const Light*> vertex;
+    uint32_t splitMask = 0;
+    bool operator==(const FrameBenchRendererResult&) const = default;
 };
 
-// The four splits over the casters (the visible renderers) and each caster's split mask.
-void frameBenchSplitCasters(const LightingBenchWorld& world, const VisibleSet& set, FrameBenchOutputs& out) {
-    out.casters.clear();
-    MinMaxBox casterBox;
-    casterBox.setEmpty();
-    for (const VisibleNode& node : set.nodes) {
-        out.casters.pushBack(ShadowCaster{node.worldBounds, 1});
-        MinMaxBox box;
-        box.setFromCenterExtent(node.worldBounds);
-        casterBox.encapsulate(box.min);
-        casterBox.encapsulate(box.max);
+// The draw order: renderer, material slot and pass of each entry.
+using FrameBenchDrawOrder = std::vector<std::tuple<const RendererInterface*, int32_t, uint32_t>>;
+
+struct FrameBenchResult {
+    std::map<const RendererInterface*, FrameBenchRendererResult> renderers;
+    FrameBenchDrawOrder opaque;
+    FrameBenchDrawOrder transparent;
+};
+
+template <typename Items, typename RendererOf>
+FrameBenchDrawOrder frameBenchDrawOrder(const Items& items, const PassSortEntry* entries, size_t count,
+                                        RendererOf rendererOf) {
+    FrameBenchDrawOrder order;
+    for (size_t i = 0; i < count; ++i) {
+        const auto index = static_cast<size_t>(entries[i].itemIndex);
+        order.emplace_back(rendererOf(index), items[index].materialIndex, entries[i].passFlags & 0xffu);
     }
-    ShadowRenderContext state;
-    state.culling = *set.shadowCulling;
-    state.splitCount = 4;
-    state.fitMode = kShadowFitSplitSpheres;
-    state.sphereFactor = computeShadowSphereFactor(world.camera->fieldOfView);
-    computeShadowSplitDistances(state.culling.nearClip, state.culling.shadowDistance, 4, state.splitDistances,
-                                state.splitFractions);
-    ShadowSplitSphere spheres[kMaxShadowSplits];
-    for (int32_t i = 0; i < 4; ++i) {
-        ShadowSplit split;
-        fitDirectionalShadowSplit(state, casterBox, i, 512, 512, casterBox, world.lights[0]->worldToLocal,
-                                  false, split);
-        spheres[i] = {split.valid, split.sphereCenter, split.sphereRadius, split.splitNear, split.splitFar};
-    }
-    const Matrix4x4& w = world.lights[0]->worldToLocal;
-    assignShadowCastersToSplits(out.casters.data(), static_cast<int32_t>(out.casters.size()), spheres, 4,
-                                kShadowFitSplitSpheres, {w.at(0, 0), w.at(0, 1), w.at(0, 2)},
-                                {w.at(1, 0), w.at(1, 1), w.at(1, 2)}, world.lights[0]->forwardAxis(),
-                                state.culling);
-    out.casterSplits = 0;
-    for (const ShadowCaster& caster : out.casters) {
-        out.casterSplits += static_cast<size_t>(__builtin_popcount(caster.splitMask));
-    }
+    return order;
 }
 
-[[gnu::noinline]] void engineCameraFrame(LightingBenchWorld& world, FrameBenchOutputs& out) {
-    VisibleSet set;
-    set.init();
-    world.camera->cull(set);
-    out.lighting.clear();
-    out.pixelLights = 0;
-    ForwardLightingObject object;
+FrameBenchResult frameBenchEngineResult(const FrameBenchOutputs& out) {
+    FrameBenchResult result;
+    const VisibleSet& set = out.set;
     for (size_t i = 0; i < set.nodes.size(); ++i) {
-        const VisibleNode& node = set.nodes[i];
-        const int32_t start = set.lightIndexOffsets[i];
-        object.worldBounds = node.worldBounds;
-        object.localBounds = node.localBounds;
-        const size_t offset = buildForwardLightingData(
-            out.lighting, set.lightIndices.data() + start, set.lightIndexOffsets[i + 1] - start,
-            set.activeLights, object, false, false, 4, {0.2f, 0.2f, 0.2f, 1.0f}, false, false);
-        out.pixelLights += static_cast<size_t>(forwardLightingDataAt(out.lighting, offset)->pixelLightCount);
+        const ForwardLightingData& data = *forwardLightingDataAt(out.lighting, out.lightingOffsets[i]);
+        FrameBenchRendererResult& r = result.renderers[set.nodes[i].renderer];
+        r.mainLight = data.mainLight != nullptr ? data.mainLight->light : nullptr;
+        for (int32_t k = 0; k < data.pixelLightCount + data.vertexLightCount; ++k) {
+            (k < data.pixelLightCount ? r.pixel : r.vertex).push_back(data.lights()[k]->light);
+        }
     }
-    if (set.shadowCulling != nullptr && !set.shadowCasterIndices.empty()) {
-        frameBenchSplitCasters(world, set, out);
+    for (const ShadowCaster& caster : out.casters) {
+        result.renderers[caster.renderer].splitMask = caster.splitMask;
     }
-    RenderQueueBuildInput input;
-    input.viewMatrix = world.camera->getWorldToCameraMatrix();
-    input.cameraPosition = world.camera->getPosition();
-    buildRenderQueueItems(input, set, out.opaque, out.transparent);
-    buildPassSortEntries(out.opaque, false, out.opaqueEntries);
-    buildPassSortEntries(out.transparent, false, out.transparentEntries);
-    std::sort(out.opaqueEntries.begin(), out.opaqueEntries.end(),
-              PassSortOrder{out.opaque.data(), compareRenderItemsOpaque});
-    std::sort(out.transparentEntries.begin(), out.transparentEntries.end(),
-              PassSortOrder{out.transparent.data(), compareRenderItemsTransparent});
-    out.visible = set.nodes.size();
-    set.destroy();
+    result.opaque = frameBenchDrawOrder(out.opaque, out.opaqueEntries.data(), out.opaqueEntries.size(),
+                                        [&out](size_t i) { return out.opaque[i].node->renderer; });
+    result.transparent =
+        frameBenchDrawOrder(out.transparent, out.transparentEntries.data(), out.transparentEntries.size(),
+                            [&out](size_t i) { return out.transparent[i].node->renderer; });
+    return result;
 }
 
-// ---- the brute-force reference ----
-
-struct BrutePlainRenderer {
-    CenterExtentBox world;
-    int32_t queue;
-    int32_t materialId;
-};
-
-struct BruteVisible {
-    int32_t queue;
-    int32_t materialId;
-    float distance;
-    int32_t index;
-};
-
-struct BruteScratch {
-    std::vector<SortedLight> lights;
-    std::vector<BruteVisible> visible;
-    size_t pixelLights = 0;
-    size_t casterSplits = 0;
-};
-
-[[gnu::noinline]] void bruteForceCameraFrame(const LightingBenchWorld& world,
-                                             const std::vector<BrutePlainRenderer>& plain,
-                                             BruteScratch& scratch) {
-    Plane planes[6];
-    extractFrustumPlanes(world.camera->getWorldToClipMatrix(), planes);
-    scratch.visible.clear();
-    scratch.pixelLights = 0;
-    scratch.casterSplits = 0;
-    float splits[5];
-    float fractions[5];
-    computeShadowSplitDistances(world.camera->nearClip, 150.0f, 4, splits, fractions);
-    const Vector3 position = world.camera->getPosition();
-    for (size_t r = 0; r < plain.size(); ++r) {
-        const CenterExtentBox& box = plain[r].world;
-        if (!bruteBoxInView(box, planes)) {
-            continue;
-        }
-        scratch.lights.clear();
-        for (size_t l = 0; l < world.lights.size(); ++l) {
-            const Light& light = *world.lights[l];
-            if (light.type != kLightDirectional) {
-                const float reach =
-                    light.type == kLightSpot ? light.range * light.spotInverseCosine : light.range;
-                const Vector3 d = light.worldPosition - box.center;
-                float d2 = 0.0f;
-                for (float k : {std::fabs(d.x) - box.extent.x, std::fabs(d.y) - box.extent.y,
-                                std::fabs(d.z) - box.extent.z}) {
-                    d2 += k > 0.0f ? k * k : 0.0f;
-                }
-                if (d2 >= reach * reach) {
-                    continue;
-                }
-            }
-            scratch.lights.push_back({static_cast<int32_t>(l), lightImportance(light, box.center)});
-        }
-        std::sort(scratch.lights.begin(), scratch.lights.end(),
-                  [](const SortedLight& a, const SortedLight& b) { return a.key > b.key; });
-        scratch.pixelLights += std::min<size_t>(scratch.lights.size(), 4);
-        // The caster in every split whose depth range its box reaches along the view.
-        const Vector3 toBox = box.center - position;
-        const float depth = -toBox.z;
-        for (int s = 0; s < 4; ++s) {
-            const float radius = std::sqrt(dotVector3(box.extent, box.extent));
-            if (depth + radius >= splits[s] && depth - radius <= splits[s + 1]) {
-                ++scratch.casterSplits;
-            }
-        }
-        scratch.visible.push_back(
-            {plain[r].queue, plain[r].materialId, -dotVector3(toBox, toBox), static_cast<int32_t>(r)});
+FrameBenchResult frameBenchBruteResult(const BruteScratch& scratch) {
+    FrameBenchResult result;
+    for (const BruteVisible& visible : scratch.visible) {
+        FrameBenchRendererResult& r = result.renderers[visible.renderer];
+        r.mainLight = visible.mainLight;
+        const auto first = scratch.lights.begin() + static_cast<ptrdiff_t>(visible.lightStart);
+        r.pixel.assign(first, first + visible.pixelCount);
+        r.vertex.assign(first + visible.pixelCount, first + visible.pixelCount + visible.vertexCount);
+        r.splitMask = visible.splitMask;
     }
-    std::sort(scratch.visible.begin(), scratch.visible.end(),
-              [](const BruteVisible& a, const BruteVisible& b) {
-                  if (a.queue != b.queue) {
-                      return a.queue < b.queue;
-                  }
-                  if (a.materialId != b.materialId) {
-                      return a.materialId < b.materialId;
-                  }
-                  return a.distance != b.distance ? a.distance > b.distance : a.index < b.index;
-              });
+    result.opaque =
+        frameBenchDrawOrder(scratch.opaque, scratch.opaqueEntries.data(), scratch.opaqueEntries.size(),
+                            [&scratch](size_t i) { return scratch.opaqueRenderers[i]; });
+    result.transparent = frameBenchDrawOrder(
+        scratch.transparent, scratch.transparentEntries.data(), scratch.transparentEntries.size(),
+        [&scratch](size_t i) { return scratch.transparentRenderers[i]; });
+    return result;
+}
+
+// Empty when both sides agree, else what differs first.
+std::string frameBenchDifference(const FrameBenchResult& engine, const FrameBenchResult& brute) {
+    if (engine.renderers.size() != brute.renderers.size()) {
+        return "visible renderers: " + std::to_string(engine.renderers.size()) + " against " +
+               std::to_string(brute.renderers.size());
+    }
+    size_t differing = 0;
+    std::string first;
+    for (const auto& [renderer, lights] : engine.renderers) {
+        const auto found = brute.renderers.find(renderer);
+        if (found == brute.renderers.end()) {
+            return "a visible renderer the reference does not see";
+        }
+        if (!(found->second == lights) && differing++ == 0) {
+            const FrameBenchRendererResult& other = found->second;
+            first = "pixel " + std::to_string(lights.pixel.size()) + "/" +
+                    std::to_string(other.pixel.size()) + " vertex " + std::to_string(lights.vertex.size()) +
+                    "/" + std::to_string(other.vertex.size()) + " main " +
+                    std::to_string(lights.mainLight == other.mainLight) + " splits " +
+                    std::to_string(lights.splitMask) + "/" + std::to_string(other.splitMask);
+        }
+    }
+    if (differing != 0) {
+        return std::to_string(differing) + " renderers' lights or splits differ, the first: " + first;
+    }
+    if (engine.opaque != brute.opaque) {
+        return "the opaque draw order differs";
+    }
+    if (engine.transparent != brute.transparent) {
+        return "the transparent draw order differs";
+    }
+    return {};
 }
 
 void BM_CameraFrameAgainstBruteForce(benchmark::State& state) {
     LightingBenchWorld& world = lightingBenchWorld();
-    std::vector<BrutePlainRenderer> plain;
-    for (FrameBenchRenderer* renderer : world.sceneRenderers) {
-        Material* material = renderer->getMaterial(0);
-        plain.push_back({renderer->getWorldBounds(), material->getShaderOrDefault()->renderQueue,
-                         material->getInstanceId()});
-    }
     FrameBenchOutputs outputs;
     BruteScratch scratch;
+    engineCameraFrame(world, outputs);
+    bruteForceCameraFrame(world, scratch);
+    const std::string difference =
+        frameBenchDifference(frameBenchEngineResult(outputs), frameBenchBruteResult(scratch));
+    if (!difference.empty()) {
+        state.SkipWithError(("the engine and the reference disagree: " + difference).c_str());
+        return;
+    }
     using Clock = std::chrono::steady_clock;
     Clock::duration engineTime{};
     Clock::duration bruteTime{};
@@ -507,20 +825,21 @@ void BM_CameraFrameAgainstBruteForce(benchmark::State& state) {
         const Clock::time_point a = Clock::now();
         engineCameraFrame(world, outputs);
         const Clock::time_point b = Clock::now();
-        bruteForceCameraFrame(world, plain, scratch);
+        bruteForceCameraFrame(world, scratch);
         const Clock::time_point c = Clock::now();
         engineTime += b - a;
         bruteTime += c - b;
         benchmark::DoNotOptimize(outputs.opaqueEntries.data());
-        benchmark::DoNotOptimize(scratch.visible.data());
+        benchmark::DoNotOptimize(scratch.opaqueEntries.data());
     }
     lightingBenchReportTimes(state, engineTime, bruteTime);
-    state.counters["visible"] = static_cast<double>(outputs.visible);
-    state.counters["bruteForceVisible"] = static_cast<double>(scratch.visible.size());
+    state.counters["visible"] = static_cast<double>(outputs.set.nodes.size());
     state.counters["pixelLights"] = static_cast<double>(outputs.pixelLights);
     state.counters["bruteForcePixelLights"] = static_cast<double>(scratch.pixelLights);
     state.counters["casterSplits"] = static_cast<double>(outputs.casterSplits);
     state.counters["bruteForceCasterSplits"] = static_cast<double>(scratch.casterSplits);
+    state.counters["drawEntries"] =
+        static_cast<double>(outputs.opaqueEntries.size() + outputs.transparentEntries.size());
 }
 BENCHMARK(BM_CameraFrameAgainstBruteForce)->Unit(benchmark::kMillisecond);
 

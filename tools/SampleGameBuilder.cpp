@@ -1,6 +1,7 @@
 // Writes the sample game's data folder: the start-up data file (which is also the folder's marker) with the
 // global managers and the first scene's objects (its scene settings manager and a few entities with their
-// transforms, a camera, and a script that places a cube and turns the player), the package of what that
+// transforms, a camera, and a script that places a cube and turns the player; the game's shaders, the
+// built-in sprite shaders among them, and the look-up that finds them by name), the package of what that
 // scene needs first (an empty preload list), the built-in package with the ready-made meshes the cube
 // takes its mesh from, and the managed runtime with the engine's and the game's script assemblies.
 //
@@ -18,6 +19,7 @@
 #include "gfx/mesh/PrimitiveMeshes.h"
 #include "gfx/shaders/Material.h"
 #include "gfx/shaders/Shader.h"
+#include "gfx/shaders/ShaderLookup.h"
 #include "gfx/textures/SplashPictures.h"
 #include "gfx/textures/Texture2D.h"
 #include "input/InputManager.h"
@@ -32,6 +34,7 @@
 #include "render/lighting/Light.h"
 #include "render/lighting/SceneRenderSettings.h"
 #include "render/lighting/VisibilitySceneData.h"
+#include "render/sprites/SpriteDrawing.h"
 #include "resources/PreloadList.h"
 #include "resources/RuntimeOptions.h"
 #include "resources/settings/ApplicationSettings.h"
@@ -213,6 +216,35 @@ Material* sampleBuilderSkyMaterial(SampleBuilderPackage& package, int32_t& nextL
     package.add(nextLocalId++, shader);
     package.add(nextLocalId++, material);
     return material;
+}
+
+// The built-in sprite shaders that projected sprite sets and camera-facing sprites make their materials
+// with, as shader assets under their names.
+void sampleBuilderSpriteShaders(SampleBuilderPackage& package, int32_t& nextLocalId,
+                                DynamicArray<Shader*>& shaders) {
+    const std::pair<const char*, const char*> kSpriteShaders[] = {
+        {kProjectedSpriteShaderName, getProjectedSpriteShaderSource()},
+        {kCameraFacingSpriteShaderName, getCameraFacingSpriteShaderSource()},
+    };
+    for (const auto& [name, source] : kSpriteShaders) {
+        auto* shader = static_cast<Shader*>(sampleBuilderMake(Shader::kClassId));
+        shader->setName(name);
+        shader->setSource(String(source));
+        package.add(nextLocalId++, shader);
+        shaders.pushBack(shader);
+    }
+}
+
+// The shader look-up by name (global manager slot 4) over every shader the game carries, which is how the
+// engine finds the shaders it makes materials for by name.
+void sampleBuilderShaderLookup(SampleBuilderPackage& package, int32_t localId,
+                               const DynamicArray<Shader*>& shaders) {
+    auto* lookup = static_cast<ShaderLookupManager*>(sampleBuilderMake(ShaderLookupManager::kClassId));
+    for (Shader* shader : shaders) {
+        lookup->shaderNames.emplace(shader->getInstanceId(), String(shader->getName()));
+    }
+    lookup->rebuildNameIndex();
+    package.add(localId, lookup);
 }
 
 // A mesh of the scene's own (a copy of a ready-made shape) drawn by a mesh renderer with the material.
@@ -415,9 +447,15 @@ int runSampleBuilder(const std::string& folder) {
     auto* sceneSettings = static_cast<SceneRenderSettings*>(sampleBuilderMake(SceneRenderSettings::kClassId));
     sceneSettings->ambientColor = ColorRGBA{0.2f, 0.2f, 0.25f, 1.0f};
     // The sky, drawn where the camera clears with the sky (as it does by default).
-    sceneSettings->setSkyMaterial(sampleBuilderSkyMaterial(startup, nextLocalId));
+    Material* skyMaterial = sampleBuilderSkyMaterial(startup, nextLocalId);
+    sceneSettings->setSkyMaterial(skyMaterial);
     startup.add(nextLocalId++, sceneSettings);
     const SampleLitLook look = sampleBuilderLitLook(startup, nextLocalId);
+    DynamicArray<Shader*> shaders(kMemLabelTemp);
+    shaders.pushBack(look.shader);
+    shaders.pushBack(skyMaterial->getShaderOrDefault());
+    sampleBuilderSpriteShaders(startup, nextLocalId, shaders);
+    sampleBuilderShaderLookup(startup, nextLocalId++, shaders);
     // A plane of 10 x 10 units scaled to 16 x 16 under a textured cube: the player.
     Entity* ground = sampleBuilderEntity("Ground", Vector3{0.0f, 0.0f, 0.0f}, nullptr, startup, nextLocalId);
     static_cast<Transform*>(ground->getTransform())->setLocalScale(Vector3{1.6f, 1.0f, 1.6f});

@@ -103,6 +103,11 @@ namespace VireoEngine
 
     public static partial class Drawing
     {
+        // Draws vertexCount vertices that the current pass generates, instanceCount times. Two or more
+        // instances on a device without instancing are reported and draw nothing.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DrawProcedural(MeshTopology topology, int vertexCount, int instanceCount);
+
         // The active render target's colour and depth surfaces; both zero while the screen is the target.
         public static RenderBufferRecord ActiveColorBuffer
         {

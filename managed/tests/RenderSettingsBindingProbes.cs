@@ -71,6 +71,13 @@ namespace VireoEngineTests
             return "stored " + LightmapTable.Mode;
         }
 
+        // Draws count generated points instances times.
+        public static string DrawProcedural(int count, int instances)
+        {
+            Drawing.DrawProcedural(MeshTopology.Points, count, instances);
+            return "returned";
+        }
+
         // The active buffers' words while the screen is the target.
         public static string ActiveBuffers()
         {

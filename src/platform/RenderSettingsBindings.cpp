@@ -8,6 +8,7 @@
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/GraphicsDevice.h"
+#include "gfx/mesh/ImmediateDrawing.h"
 #include "gfx/textures/LightmapTable.h"
 #include "gfx/textures/RenderTargetActivation.h"
 #include "gfx/textures/RenderTargetTexture.h"
@@ -294,6 +295,7 @@ const BindingEntry kRenderSettingsBindingRows[] = {
     VIREO_SETTINGS_BINDING("CurrentQualityLevel::get_ActiveColorSpace", qualitySettingsActiveColorSpace),
     VIREO_SETTINGS_BINDING("CurrentQualityLevel::SetBoneWeights",
                            (qualitySettingsSet<int32_t, &GraphicsQualityLevels::setSkinWeightsPerVertex>)),
+    VIREO_SETTINGS_BINDING("Drawing::DrawProcedural", drawProcedural),
     VIREO_SETTINGS_BINDING("Drawing::GetActiveColorBufferByRef", settingsBindingActiveColorSurface),
     VIREO_SETTINGS_BINDING("Drawing::GetActiveDepthBufferByRef", settingsBindingActiveDepthSurface),
     VIREO_SETTINGS_BINDING("Drawing::get_DeviceRendererKind", settingsBindingDeviceQuery),

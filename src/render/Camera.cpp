@@ -383,13 +383,17 @@ void Camera::setDepth(float value) {
 }
 
 void Camera::setRenderTarget(RenderTargetTexture* texture) {
-    // Render textures cannot be resolved yet: every target is the back buffer.
-    (void)texture;
+    // The texture's surfaces while it is made (it is made when the camera first draws into it; until then
+    // the target rectangle comes from the texture's size), else the back buffer's.
     GraphicsDevice* device = getGraphicsDevice();
-    RenderSurfaceHandle color = device != nullptr ? device->getBackBufferColorSurface() : nullptr;
-    RenderSurfaceHandle depthBuffer = device != nullptr ? device->getBackBufferDepthSurface() : nullptr;
-    RenderTargetTexture* owners[1] = {nullptr};
-    setTargetSurfaces(nullptr, 1, &color, depthBuffer, owners);
+    RenderSurfaceHandle color = texture != nullptr  ? texture->colorSurface
+                                : device != nullptr ? device->getBackBufferColorSurface()
+                                                    : nullptr;
+    RenderSurfaceHandle depthBuffer = texture != nullptr  ? texture->depthSurface
+                                      : device != nullptr ? device->getBackBufferDepthSurface()
+                                                          : nullptr;
+    RenderTargetTexture* owners[1] = {texture};
+    setTargetSurfaces(texture, 1, &color, depthBuffer, owners);
 }
 
 bool Camera::setTargetBuffers(const CameraTargetBuffer* colorBuffers, int32_t count,
@@ -473,7 +477,7 @@ void Camera::setTargetSurfaces(RenderTargetTexture* texture, int32_t count, cons
     RenderTargetTexture* newFirstOwner = owners != nullptr ? owners[0] : nullptr;
     const bool textureStateChanged = texture != nullptr || newFirstOwner != colorSurfaceOwners[0];
 
-    renderTarget.instanceId = 0;
+    renderTarget.instanceId = texture != nullptr ? texture->getInstanceId() : 0;
     for (int32_t i = 0; i < kMaxColorSurfaces; ++i) {
         colorSurfaces[i] = i < count ? colors[i] : nullptr;
         colorSurfaceOwners[i] = (i < count && owners != nullptr) ? owners[i] : nullptr;
@@ -596,7 +600,10 @@ float Camera::getProjectionFar() {
 // ---- rectangles -------------------------------------------------------------------------------------------
 
 Rect Camera::getTargetRect(bool ignoreOrigin) const {
-    RenderSurfaceHandle first = colorSurfaces[0];
+    if (const RenderTargetTexture* texture = resolveTargetTexture()) {
+        return {0.0f, 0.0f, static_cast<float>(texture->width), static_cast<float>(texture->height)};
+    }
+    RenderSurfaceHandle first = storedColorSurface(0);
     if (first == nullptr || first->isBackBuffer != 0) {
         const QueuedRenderableRegistry* registry = getQueuedRenderableRegistry();
         Rect window = registry != nullptr ? registry->windowRect : Rect{0.0f, 0.0f, 0.0f, 0.0f};
@@ -796,8 +803,8 @@ bool Camera::isStereoEnabled() const {
 }
 
 bool Camera::rendersDirectlyToBackBuffer(bool effectsTarget) const {
-    if (effectsTarget || resolveTargetTexture() != nullptr || colorSurfaces[0] == nullptr ||
-        colorSurfaces[0]->isBackBuffer == 0) {
+    const RenderSurfaceHandle first = storedColorSurface(0);
+    if (effectsTarget || resolveTargetTexture() != nullptr || first == nullptr || first->isBackBuffer == 0) {
         return false;
     }
     if (cameraDeviceSupportsMultisampledTargets() && cameraAntiAliasing() > 1) {
@@ -809,7 +816,7 @@ bool Camera::rendersDirectlyToBackBuffer(bool effectsTarget) const {
 RenderSurfaceHandle Camera::activateTargetSurfaces() {
     GraphicsDevice* device = getGraphicsDevice();
     if (device == nullptr) {
-        return colorSurfaces[0];
+        return storedColorSurface(0);
     }
     if (RenderTargetTexture* target = RenderTargetTexture::ensureCreated(currentTarget)) {
         // The image-effect chain's scene target (or the target texture) is drawn into.
@@ -821,10 +828,12 @@ RenderSurfaceHandle Camera::activateTargetSurfaces() {
     RenderSurfaceHandle colors[kMaxColorSurfaces] = {};
     int32_t count = colorSurfaceCount;
     for (int32_t i = 0; i < count; ++i) {
-        colors[i] = colorSurfaces[i] != nullptr ? colorSurfaces[i] : device->getBackBufferColorSurface();
+        const RenderSurfaceHandle stored = storedColorSurface(i);
+        colors[i] = stored != nullptr ? stored : device->getBackBufferColorSurface();
     }
-    RenderSurfaceHandle depthBuffer =
-        depthSurface != nullptr ? depthSurface : device->getBackBufferDepthSurface();
+    RenderSurfaceHandle depthBuffer = depthSurface != nullptr && renderTarget.instanceId == 0
+                                          ? depthSurface
+                                          : device->getBackBufferDepthSurface();
     device->setRenderTargets(count, colors, depthBuffer, 0, -1, 1);
     return colors[0];
 }
@@ -841,8 +850,15 @@ void Camera::getStereoParameters(CameraStereoParameters& out) {
     out.aspect = aspect;
 }
 
+RenderSurfaceHandle Camera::storedColorSurface(int32_t i) const {
+    return renderTarget.instanceId != 0 ? nullptr : colorSurfaces[i];
+}
+
 RenderTargetTexture* Camera::resolveTargetTexture() const {
-    return nullptr;
+    if (renderTarget.instanceId == 0) {
+        return nullptr;
+    }
+    return static_cast<RenderTargetTexture*>(renderTarget.resolveChecked(RenderTargetTexture::kClassId));
 }
 
 Shader* Camera::resolveOverrideShader() const {

@@ -183,8 +183,12 @@ public:
     bool isStereoEnabled() const;
     bool rendersDirectlyToBackBuffer(bool effectsTarget) const;
     RenderSurfaceHandle activateTargetSurfaces();
+    // Colour surface i as the camera stored it, or null (the back buffer) while the camera names a target
+    // texture: drawing takes that texture's own surfaces, which may have been made again or released since
+    // they were stored, and a texture that no longer exists leaves the screen.
+    RenderSurfaceHandle storedColorSurface(int32_t i) const;
     void getStereoParameters(CameraStereoParameters& out);
-    // The target texture, or null for the back buffer (and while render textures cannot be resolved).
+    // The target texture, or null for the back buffer (also when the camera's texture no longer exists).
     RenderTargetTexture* resolveTargetTexture() const;
     Shader* resolveOverrideShader() const;
     void copyFrom(Camera& other);

@@ -16,6 +16,7 @@
 #include "world/entities/ComponentMessages.h"
 #include "world/entities/Entity.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -269,19 +270,226 @@ void cullLightsForVisibleSet(CullingParameters& parameters, VisibleSet& set) {
     }
 }
 
+namespace {
+
+// What the light tests read of one visible node's renderer, fetched once per node.
+struct CullingNodeLighting {
+    uint32_t layerMask;
+    uint8_t rendererKind;
+    bool lightmapped;
+};
+
+// A node whose extent is more than this many cells is kept out of the grid: it would widen every light's
+// search.
+constexpr float kCullingGridBinnedExtent = 4.0f;
+
+// The visible nodes binned by their centres on a grid over the world's x-z plane, so that a light's box
+// meets only the nodes of the cells it covers. A node much wider than a cell, or whose centre or extent is
+// not finite, is kept apart and tested against every light.
+class CullingNodeGrid {
+public:
+    CullingNodeGrid() : m_cellStarts(kMemLabelTemp), m_cellNodes(kMemLabelTemp), m_apart(kMemLabelTemp) {}
+
+    void build(const DynamicArray<VisibleNode>& nodes);
+    // Calls visit(node index) for every node whose box may overlap the box, each once; a node the box
+    // cannot overlap may be visited too.
+    template <typename Visit> void forEachNear(const CenterExtentBox& box, Visit visit) const;
+
+private:
+    int32_t cellX(float x) const { return cullingGridCell(x, m_minX, m_inverseCellX, m_cellsX); }
+    int32_t cellZ(float z) const { return cullingGridCell(z, m_minZ, m_inverseCellZ, m_cellsZ); }
+    static int32_t cullingGridCell(float v, float minimum, float inverse, int32_t count) {
+        const float f = (v - minimum) * inverse;
+        if (!(f > 0.0f)) {
+            return 0;
+        }
+        return f >= static_cast<float>(count - 1) ? count - 1 : static_cast<int32_t>(f);
+    }
+
+    float m_minX = 0.0f;
+    float m_minZ = 0.0f;
+    float m_inverseCellX = 0.0f;
+    float m_inverseCellZ = 0.0f;
+    int32_t m_cellsX = 1;
+    int32_t m_cellsZ = 1;
+    // The largest extents of the binned nodes.
+    float m_reachX = 0.0f;
+    float m_reachZ = 0.0f;
+    DynamicArray<int32_t> m_cellStarts;
+    DynamicArray<int32_t> m_cellNodes;
+    DynamicArray<int32_t> m_apart;
+};
+
+bool cullingIsFinite(float v) {
+    return v - v == 0.0f;
+}
+
+// The cells along a side of the grid for a span of that many cell sides: 1 to kCullingGridMaxCells (a span
+// too large to have a number gets the most).
+constexpr float kCullingGridMaxCells = 1024.0f;
+int32_t cullingGridCellCount(float sides) {
+    if (!(sides < kCullingGridMaxCells - 1.0f)) {
+        return static_cast<int32_t>(kCullingGridMaxCells);
+    }
+    return sides > 0.0f ? static_cast<int32_t>(sides) + 1 : 1;
+}
+
+void CullingNodeGrid::build(const DynamicArray<VisibleNode>& nodes) {
+    float maxX = 0.0f;
+    float maxZ = 0.0f;
+    bool any = false;
+    for (const VisibleNode& node : nodes) {
+        const Vector3& c = node.worldBounds.center;
+        if (!cullingIsFinite(c.x) || !cullingIsFinite(c.z)) {
+            continue;
+        }
+        m_minX = any ? std::fmin(m_minX, c.x) : c.x;
+        m_minZ = any ? std::fmin(m_minZ, c.z) : c.z;
+        maxX = any ? std::fmax(maxX, c.x) : c.x;
+        maxZ = any ? std::fmax(maxZ, c.z) : c.z;
+        any = true;
+    }
+    // About one node per cell, the cells as square as the spread allows.
+    const float spanX = std::fmax(maxX - m_minX, 1e-3f);
+    const float spanZ = std::fmax(maxZ - m_minZ, 1e-3f);
+    const float side = std::sqrt(spanX * spanZ / static_cast<float>(nodes.size() > 0 ? nodes.size() : 1));
+    m_cellsX = cullingGridCellCount(spanX / side);
+    m_cellsZ = cullingGridCellCount(spanZ / side);
+    const float sizeX = spanX / static_cast<float>(m_cellsX);
+    const float sizeZ = spanZ / static_cast<float>(m_cellsZ);
+    m_inverseCellX = 1.0f / sizeX;
+    m_inverseCellZ = 1.0f / sizeZ;
+    m_cellStarts.clear();
+    m_cellStarts.resize(static_cast<size_t>(m_cellsX * m_cellsZ) + 1);
+    std::fill(m_cellStarts.begin(), m_cellStarts.end(), 0);
+    m_apart.clear();
+    auto binned = [&](const VisibleNode& node) {
+        const CenterExtentBox& b = node.worldBounds;
+        return any && cullingIsFinite(b.center.x) && cullingIsFinite(b.center.z) &&
+               b.extent.x <= kCullingGridBinnedExtent * sizeX &&
+               b.extent.z <= kCullingGridBinnedExtent * sizeZ;
+    };
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (binned(nodes[i])) {
+            const Vector3& c = nodes[i].worldBounds.center;
+            ++m_cellStarts[static_cast<size_t>(cellZ(c.z) * m_cellsX + cellX(c.x)) + 1];
+            m_reachX = std::fmax(m_reachX, nodes[i].worldBounds.extent.x);
+            m_reachZ = std::fmax(m_reachZ, nodes[i].worldBounds.extent.z);
+        } else {
+            m_apart.pushBack(static_cast<int32_t>(i));
+        }
+    }
+    for (size_t c = 1; c < m_cellStarts.size(); ++c) {
+        m_cellStarts[c] += m_cellStarts[c - 1];
+    }
+    m_cellNodes.resize(static_cast<size_t>(m_cellStarts.back()));
+    DynamicArray<int32_t> filled(kMemLabelTemp);
+    filled.resize(m_cellStarts.size() - 1);
+    std::copy(m_cellStarts.begin(), m_cellStarts.end() - 1, filled.begin());
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (binned(nodes[i])) {
+            const Vector3& c = nodes[i].worldBounds.center;
+            const size_t cell = static_cast<size_t>(cellZ(c.z) * m_cellsX + cellX(c.x));
+            m_cellNodes[static_cast<size_t>(filled[cell]++)] = static_cast<int32_t>(i);
+        }
+    }
+}
+
+template <typename Visit> void CullingNodeGrid::forEachNear(const CenterExtentBox& box, Visit visit) const {
+    for (int32_t i : m_apart) {
+        visit(i);
+    }
+    if (m_cellNodes.empty()) {
+        return;
+    }
+    const float reachX = box.extent.x + m_reachX;
+    const float reachZ = box.extent.z + m_reachZ;
+    int32_t x0 = 0;
+    int32_t x1 = m_cellsX - 1;
+    int32_t z0 = 0;
+    int32_t z1 = m_cellsZ - 1;
+    // A box of finite reach covers the cells of its range and one more on each side, against rounding.
+    if (cullingIsFinite(box.center.x - reachX) && cullingIsFinite(box.center.x + reachX)) {
+        x0 = std::max(cellX(box.center.x - reachX) - 1, 0);
+        x1 = std::min(cellX(box.center.x + reachX) + 1, m_cellsX - 1);
+    }
+    if (cullingIsFinite(box.center.z - reachZ) && cullingIsFinite(box.center.z + reachZ)) {
+        z0 = std::max(cellZ(box.center.z - reachZ) - 1, 0);
+        z1 = std::min(cellZ(box.center.z + reachZ) + 1, m_cellsZ - 1);
+    }
+    for (int32_t z = z0; z <= z1; ++z) {
+        const size_t row = static_cast<size_t>(z * m_cellsX);
+        for (int32_t k = m_cellStarts[row + static_cast<size_t>(x0)];
+             k < m_cellStarts[row + static_cast<size_t>(x1) + 1]; ++k) {
+            visit(m_cellNodes[static_cast<size_t>(k)]);
+        }
+    }
+}
+
+bool cullingNodeLit(const ActiveLightList& lights, int32_t record, const VisibleNode& node,
+                    const CullingNodeLighting& lighting) {
+    // There is no lightmap table yet, so the mixed lighting mode is off.
+    return activeLightReachesRenderer(lights, record, node.worldBounds, node.localBounds, node.worldMatrix,
+                                      node.inverseUniformScale, lighting.rendererKind, lighting.layerMask,
+                                      lighting.lightmapped, false);
+}
+
+} // namespace
+
 void cullObjectsPerLight(VisibleSet& set) {
     set.lightIndices.clear();
     set.lightIndexOffsets.clear();
-    set.lightIndexOffsets.reserve(set.nodes.size() + 1);
-    for (const VisibleNode& node : set.nodes) {
-        set.lightIndexOffsets.pushBack(static_cast<int32_t>(set.lightIndices.size()));
-        const RendererInterface& renderer = *node.renderer;
+    const size_t nodeCount = set.nodes.size();
+    const ActiveLightList& lights = set.activeLights;
+    DynamicArray<CullingNodeLighting> lighting(kMemLabelTemp);
+    lighting.resize(nodeCount);
+    for (size_t i = 0; i < nodeCount; ++i) {
+        const RendererInterface& renderer = *set.nodes[i].renderer;
         const int32_t layer = renderer.getLayer();
-        const uint32_t layerMask = layer >= 0 && layer < kLayerCount ? 1u << layer : 0u;
-        // There is no lightmap table yet, so the mixed lighting mode is off.
-        collectLightsForRenderer(set.activeLights, node.worldBounds, node.localBounds, node.worldMatrix,
-                                 node.inverseUniformScale, renderer.rendererKind, layerMask,
-                                 renderer.hasLightmap(), false, set.lightIndices);
+        lighting[i] = {layer >= 0 && layer < kLayerCount ? 1u << layer : 0u, renderer.rendererKind,
+                       renderer.hasLightmap()};
+    }
+    // The spot and point records light by light over the grid, as (node, record) pairs in record order.
+    CullingNodeGrid grid;
+    grid.build(set.nodes);
+    DynamicArray<int32_t> pairNodes(kMemLabelTemp);
+    DynamicArray<int32_t> pairRecords(kMemLabelTemp);
+    DynamicArray<int32_t> perNode(kMemLabelTemp);
+    perNode.resize(nodeCount + 1);
+    std::fill(perNode.begin(), perNode.end(), 0);
+    const int32_t recordCount = static_cast<int32_t>(lights.lights.size());
+    for (int32_t record = lights.directionalCount; record < recordCount; ++record) {
+        grid.forEachNear(lights.lights[static_cast<size_t>(record)].bounds, [&](int32_t node) {
+            const auto n = static_cast<size_t>(node);
+            if (cullingNodeLit(lights, record, set.nodes[n], lighting[n])) {
+                pairNodes.pushBack(node);
+                pairRecords.pushBack(record);
+                ++perNode[n + 1];
+            }
+        });
+    }
+    for (size_t i = 1; i <= nodeCount; ++i) {
+        perNode[i] += perNode[i - 1];
+    }
+    DynamicArray<int32_t> byNode(kMemLabelTemp);
+    byNode.resize(pairRecords.size());
+    for (size_t k = 0; k < pairRecords.size(); ++k) {
+        byNode[static_cast<size_t>(perNode[static_cast<size_t>(pairNodes[k])]++)] = pairRecords[k];
+    }
+    // Each node's directional records first, then its spot and point records: the order of the records.
+    set.lightIndexOffsets.reserve(nodeCount + 1);
+    set.lightIndices.reserve(byNode.size() + nodeCount * static_cast<size_t>(lights.directionalCount));
+    int32_t next = 0;
+    for (size_t i = 0; i < nodeCount; ++i) {
+        set.lightIndexOffsets.pushBack(static_cast<int32_t>(set.lightIndices.size()));
+        for (int32_t record = 0; record < lights.directionalCount; ++record) {
+            if (cullingNodeLit(lights, record, set.nodes[i], lighting[i])) {
+                set.lightIndices.pushBack(record);
+            }
+        }
+        for (; next < perNode[i]; ++next) {
+            set.lightIndices.pushBack(byNode[static_cast<size_t>(next)]);
+        }
     }
     set.lightIndexOffsets.pushBack(static_cast<int32_t>(set.lightIndices.size()));
 }

@@ -5,6 +5,7 @@
 #include "render/CameraCulling.h"
 #include "render/Renderer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -150,6 +151,110 @@ bool renderQueueIsFinite(float value) {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof(bits));
     return (bits & 0x7f800000u) != 0x7f800000u;
+}
+
+// ---- packed sort keys ----
+
+// An entry's comparator keys packed most significant first, then the entry; enough words for the longest
+// chain (265 bits: leading 48, first-pass flag, lightmap, batch key, slot, shader, material, pass, distance,
+// secondary key and item index).
+constexpr int kRenderQueueKeyWords = 5;
+struct RenderQueueKeyedEntry {
+    uint64_t words[kRenderQueueKeyWords];
+    PassSortEntry entry;
+};
+
+bool renderQueueKeyedLess(const RenderQueueKeyedEntry& a, const RenderQueueKeyedEntry& b) {
+    for (int i = 0; i < kRenderQueueKeyWords; ++i) {
+        if (a.words[i] != b.words[i]) {
+            return a.words[i] < b.words[i];
+        }
+    }
+    return false;
+}
+
+// Appends fields of the given widths, most significant first; a field may straddle two words.
+class RenderQueueKeyPacker {
+public:
+    explicit RenderQueueKeyPacker(uint64_t* words) : m_words(words) {
+        for (int i = 0; i < kRenderQueueKeyWords; ++i) {
+            m_words[i] = 0;
+        }
+    }
+    void put(uint64_t value, int bits) {
+        value &= bits == 64 ? ~0ull : (1ull << bits) - 1u;
+        const int word = m_used / 64;
+        const int free = 64 - m_used % 64;
+        if (bits <= free) {
+            m_words[word] |= value << (free - bits);
+        } else {
+            m_words[word] |= value >> (bits - free);
+            m_words[word + 1] |= value << (64 - (bits - free));
+        }
+        m_used += bits;
+    }
+    // Ascending and descending signed values, as unsigned keys of the same order.
+    void ascending16(int32_t value) { put(static_cast<uint16_t>(value) ^ 0x8000u, 16); }
+    void ascending32(int32_t value) { put(static_cast<uint32_t>(value) ^ 0x80000000u, 32); }
+    void descending32(int32_t value) { put(~(static_cast<uint32_t>(value) ^ 0x80000000u), 32); }
+    void unsigned16(uint32_t value, bool descending) { put(descending ? ~value : value, 16); }
+    // A distance by its sortable key: equal keys give equal bits (both zeros alike).
+    void distance(float value, bool descending) {
+        float key = sortableDrawDistance(value);
+        if (key == 0.0f) {
+            key = 0.0f;
+        }
+        uint32_t bits;
+        std::memcpy(&bits, &key, sizeof(bits));
+        bits = (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+        put(descending ? ~bits : bits, 32);
+    }
+
+private:
+    uint64_t* m_words;
+    int m_used = 0;
+};
+
+void renderQueuePackLeadingKeys(const RenderQueueItem& item, RenderQueueKeyPacker& packer) {
+    packer.ascending16(renderQueueLayerValue(item.sortKey));
+    packer.ascending16(renderQueueSortingOrder(item.sortKey));
+    packer.ascending16(item.renderQueue);
+}
+
+// renderQueueStateKeys as packed fields.
+void renderQueuePackStateKeys(const RenderQueueItem& item, uint32_t passFlags,
+                              const RenderQueuePathKeys& keys, RenderQueueKeyPacker& packer) {
+    packer.put((passFlags & keys.firstPassFlag) != 0 ? 0u : 1u, 1);
+    packer.unsigned16(item.lightmapIndex, false);
+    if (keys.batchKeyDescending) {
+        packer.descending32(item.batchKey);
+    } else {
+        packer.ascending32(item.batchKey);
+    }
+    // The slot decides only between two items without batch keys; equal keys that are not 0 skip it.
+    packer.unsigned16(item.batchKey == 0 ? item.materialIndex : 0u, false);
+    if (keys.shaderBeforeMaterial) {
+        packer.ascending32(renderQueueObjectId(item.shader));
+    }
+    packer.ascending32(renderQueueObjectId(item.material));
+    packer.put(static_cast<uint32_t>(renderQueuePassIndex(passFlags)), 8);
+}
+
+void renderQueuePackEntry(const RenderQueueItem& item, const PassSortEntry& entry, bool opaque,
+                          const RenderQueuePathKeys& keys, RenderQueueKeyedEntry& out) {
+    RenderQueueKeyPacker packer(out.words);
+    renderQueuePackLeadingKeys(item, packer);
+    if (opaque) {
+        renderQueuePackStateKeys(item, entry.passFlags, keys, packer);
+        packer.distance(item.sortDistance, true);
+        packer.unsigned16(item.secondaryKey, true);
+    } else {
+        packer.distance(item.sortDistance, false);
+        packer.unsigned16(item.secondaryKey, false);
+        renderQueuePackStateKeys(item, entry.passFlags, keys, packer);
+    }
+    packer.ascending32(entry.itemIndex);
+    out.entry = entry;
 }
 
 } // namespace
@@ -298,6 +403,156 @@ bool comparePrepassItems(const RenderQueueItem& a, const RenderQueueItem& b) {
         }
     }
     return c < 0;
+}
+
+namespace {
+
+// The bits in which some entry's key differs from the first entry's, per word.
+void renderQueueVaryingBits(const DynamicArray<RenderQueueKeyedEntry>& keyed, uint64_t* varying) {
+    for (int w = 0; w < kRenderQueueKeyWords; ++w) {
+        varying[w] = 0;
+    }
+    for (const RenderQueueKeyedEntry& k : keyed) {
+        for (int w = 0; w < kRenderQueueKeyWords; ++w) {
+            varying[w] |= k.words[w] ^ keyed[0].words[w];
+        }
+    }
+}
+
+// A run of adjacent varying bits of one key word: bits [shift, shift + bits).
+struct RenderQueueBitRun {
+    int word;
+    int shift;
+    int bits;
+};
+
+// The runs of varying bits, most significant first; returns their count and their total width.
+int renderQueueBitRuns(const uint64_t* varying, RenderQueueBitRun* runs, int& totalBits) {
+    int count = 0;
+    totalBits = 0;
+    for (int w = 0; w < kRenderQueueKeyWords; ++w) {
+        int bit = 63;
+        while (bit >= 0) {
+            if ((varying[w] >> bit & 1u) == 0) {
+                --bit;
+                continue;
+            }
+            const int top = bit;
+            while (bit >= 0 && (varying[w] >> bit & 1u) != 0) {
+                --bit;
+            }
+            runs[count++] = {w, bit + 1, top - bit};
+            totalBits += top - bit;
+        }
+    }
+    return count;
+}
+
+// Each key with its constant bits dropped, which keeps the order of the keys and lets most frames' keys
+// fit one word.
+void renderQueueCompactKeys(DynamicArray<RenderQueueKeyedEntry>& keyed, const RenderQueueBitRun* runs,
+                            int runCount) {
+    for (RenderQueueKeyedEntry& k : keyed) {
+        uint64_t compact[kRenderQueueKeyWords];
+        RenderQueueKeyPacker packer(compact);
+        for (int r = 0; r < runCount; ++r) {
+            const RenderQueueBitRun& run = runs[r];
+            packer.put(k.words[run.word] >> run.shift, run.bits);
+        }
+        for (int w = 0; w < kRenderQueueKeyWords; ++w) {
+            k.words[w] = compact[w];
+        }
+    }
+}
+
+// One word of key and the entry's position, for keys that fit one word.
+struct RenderQueueShortKey {
+    uint64_t key;
+    uint32_t position;
+    bool operator<(const RenderQueueShortKey& other) const {
+        return key != other.key ? key < other.key : position < other.position;
+    }
+};
+
+// Bits per digit of the radix sort of one-word keys, and the fewest entries it is used for (fewer sort
+// faster by comparison).
+constexpr int kRenderQueueRadixBits = 11;
+constexpr size_t kRenderQueueRadixMinimum = 256;
+
+// A stable sort of the keys by their low bits (a radix sort of kRenderQueueRadixBits at a time); equal
+// keys keep their order, which is their positions' order. The result is in keys.
+void renderQueueRadixSort(DynamicArray<RenderQueueShortKey>& keys, int bits) {
+    constexpr size_t kBuckets = size_t{1} << kRenderQueueRadixBits;
+    DynamicArray<RenderQueueShortKey> other(kMemLabelTemp);
+    other.resize(keys.size());
+    RenderQueueShortKey* from = keys.data();
+    RenderQueueShortKey* to = other.data();
+    uint32_t counts[kBuckets];
+    for (int shift = 0; shift < bits; shift += kRenderQueueRadixBits) {
+        std::fill(counts, counts + kBuckets, 0u);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            ++counts[(from[i].key >> shift) & (kBuckets - 1)];
+        }
+        uint32_t sum = 0;
+        for (uint32_t& count : counts) {
+            const uint32_t n = count;
+            count = sum;
+            sum += n;
+        }
+        for (size_t i = 0; i < keys.size(); ++i) {
+            to[counts[(from[i].key >> shift) & (kBuckets - 1)]++] = from[i];
+        }
+        std::swap(from, to);
+    }
+    if (from != keys.data()) {
+        std::copy(from, from + keys.size(), keys.data());
+    }
+}
+
+} // namespace
+
+void sortPassEntries(const RenderQueueItem* items, DynamicArray<PassSortEntry>& entries,
+                     PassEntryOrder order) {
+    if (entries.size() < 2) {
+        return;
+    }
+    const bool opaque = order == PassEntryOrder::Opaque || order == PassEntryOrder::PerVertexOpaque;
+    const bool perVertex =
+        order == PassEntryOrder::PerVertexOpaque || order == PassEntryOrder::PerVertexTransparent;
+    const RenderQueuePathKeys& keys = perVertex ? kRenderQueuePerVertexKeys : kRenderQueueForwardKeys;
+    DynamicArray<RenderQueueKeyedEntry> keyed(kMemLabelTemp);
+    keyed.resize(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        renderQueuePackEntry(items[entries[i].itemIndex], entries[i], opaque, keys, keyed[i]);
+    }
+    uint64_t varying[kRenderQueueKeyWords];
+    renderQueueVaryingBits(keyed, varying);
+    RenderQueueBitRun runs[kRenderQueueKeyWords * 32];
+    int totalBits = 0;
+    const int runCount = renderQueueBitRuns(varying, runs, totalBits);
+    renderQueueCompactKeys(keyed, runs, runCount);
+    if (totalBits <= 64) {
+        DynamicArray<RenderQueueShortKey> shortKeys(kMemLabelTemp);
+        shortKeys.resize(keyed.size());
+        // The kept bits stand at the top of the word: moved down, a radix sort needs only their digits.
+        const int unused = 64 - totalBits;
+        for (size_t i = 0; i < keyed.size(); ++i) {
+            shortKeys[i] = {unused < 64 ? keyed[i].words[0] >> unused : 0u, static_cast<uint32_t>(i)};
+        }
+        if (shortKeys.size() >= kRenderQueueRadixMinimum) {
+            renderQueueRadixSort(shortKeys, totalBits);
+        } else {
+            std::sort(shortKeys.begin(), shortKeys.end());
+        }
+        for (size_t i = 0; i < shortKeys.size(); ++i) {
+            entries[i] = keyed[shortKeys[i].position].entry;
+        }
+        return;
+    }
+    std::sort(keyed.begin(), keyed.end(), renderQueueKeyedLess);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        entries[i] = keyed[i].entry;
+    }
 }
 
 } // namespace vireo

@@ -98,6 +98,16 @@ bool comparePerVertexItemsTransparent(const RenderQueueItem* items, const PassSo
                                       const PassSortEntry& b);
 bool comparePrepassItems(const RenderQueueItem& a, const RenderQueueItem& b);
 
+// The entry orders of the forward and per-vertex paths, one per comparator above.
+enum class PassEntryOrder : uint8_t { Opaque, Transparent, PerVertexOpaque, PerVertexTransparent };
+
+// Sorts the entries (indices into items) into the order of that comparator. Every entry's keys are packed
+// once into a few words compared as unsigned integers, so the sort neither calls through nor reads the items
+// and objects; the comparators' orders are total, so the result is the one std::sort with the comparator
+// gives.
+void sortPassEntries(const RenderQueueItem* items, DynamicArray<PassSortEntry>& entries,
+                     PassEntryOrder order);
+
 // The comparators as sort predicates over entries.
 struct PassSortOrder {
     using Function = bool (*)(const RenderQueueItem*, const PassSortEntry&, const PassSortEntry&);

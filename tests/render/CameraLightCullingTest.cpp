@@ -5,7 +5,8 @@
 // collected (marked as drawn into the map only), while renderers outside the light's volume (beside the
 // view, or below it where the light leaves the view), renderers that cast no shadows or lie on a layer the
 // light does not light, and renderers without a shadow-writer pass are not. A spot light takes the
-// renderers inside its cone.
+// renderers inside its cone. Every node's light list, over a scene of hundreds of renderers (one far larger
+// than the rest, one at a NaN position), is each record tested against the node, in record order.
 #include "render/RenderTestWorld.h"
 
 #include "render/CameraCulling.h"
@@ -16,6 +17,7 @@
 #include "world/entities/ManagerTable.h"
 
 #include <algorithm>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -212,6 +214,58 @@ TEST_F(CameraLightCullingWorld, EachVisibleNodeListsOnlyTheLightsThatReachIt) {
         SCOPED_TRACE(renderer->tag);
         EXPECT_EQ(lights, renderer->tag == "left" ? (std::vector<int32_t>{0, 1}) : (std::vector<int32_t>{0}));
     }
+    set.destroy();
+}
+
+// Hundreds of renderers of several sizes and layers through the view, one far larger than the rest and one
+// at a NaN position, and lights of every type: every node's list is what testing each record against the
+// node gives, in record order.
+TEST_F(CameraLightCullingWorld, EveryNodesListIsEveryRecordThatReachesItInRecordOrder) {
+    Camera* camera = makeCamera("camera");
+    uint32_t seed = 7u;
+    auto uniform = [&seed](float low, float high) {
+        seed = seed * 1664525u + 1013904223u;
+        return low + (high - low) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    for (int32_t i = 0; i < 300; ++i) {
+        RenderTestMeshRenderer* renderer =
+            makeRenderer("box", {uniform(-40.0f, 40.0f), uniform(-20.0f, 20.0f), uniform(-90.0f, -2.0f)},
+                         nullptr, static_cast<uint32_t>(i % 3));
+        const float scale = uniform(0.2f, 6.0f);
+        transformOf(renderer->getEntity())->setLocalScale({scale, uniform(0.2f, 6.0f), scale});
+    }
+    RenderTestMeshRenderer* huge = makeRenderer("huge", {0.0f, -30.0f, -50.0f});
+    transformOf(huge->getEntity())->setLocalScale({150.0f, 1.0f, 150.0f});
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    makeRenderer("nowhere", {nan, 0.0f, -10.0f});
+    const int32_t types[] = {kLightPoint, kLightSpot, kLightPoint, kLightDirectional};
+    for (int32_t i = 0; i < 40; ++i) {
+        Light* light = makeLight("light", types[i % 4],
+                                 {uniform(-50.0f, 50.0f), uniform(-25.0f, 25.0f), uniform(-100.0f, 5.0f)},
+                                 uniform(2.0f, 25.0f));
+        light->setSpotAngle(uniform(20.0f, 100.0f));
+        light->setCullingMask(i % 5 == 0 ? 0x2u : 0xffffffffu);
+    }
+    VisibleSet set;
+    set.init();
+    ASSERT_TRUE(camera->cull(set));
+    ASSERT_GT(set.nodes.size(), 100u);
+    ASSERT_EQ(set.lightIndexOffsets.size(), set.nodes.size() + 1);
+    size_t lit = 0;
+    for (size_t i = 0; i < set.nodes.size(); ++i) {
+        const VisibleNode& node = set.nodes[i];
+        const RendererInterface& renderer = *node.renderer;
+        DynamicArray<int32_t> expected(kMemLabelTemp);
+        collectLightsForRenderer(set.activeLights, node.worldBounds, node.localBounds, node.worldMatrix,
+                                 node.inverseUniformScale, renderer.rendererKind, 1u << renderer.getLayer(),
+                                 renderer.hasLightmap(), false, expected);
+        const std::vector<int32_t> got(set.lightIndices.begin() + set.lightIndexOffsets[i],
+                                       set.lightIndices.begin() + set.lightIndexOffsets[i + 1]);
+        EXPECT_EQ(got, std::vector<int32_t>(expected.begin(), expected.end())) << "node " << i;
+        lit += got.size();
+    }
+    EXPECT_GT(lit, set.nodes.size())
+        << "the scene lights its renderers with more than the directional lights";
     set.destroy();
 }
 

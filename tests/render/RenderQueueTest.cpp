@@ -1,6 +1,6 @@
 // The render queue: items built from a culled set (queue split, material slots, default material,
-// override tags, non-finite scale), the fixed comparator chains of the paths, and the place of NaN and
-// infinite distances in those orders and in a rendered frame.
+// override tags, non-finite scale), the fixed comparator chains of the paths, the packed-key sort giving
+// each chain's order, and the place of NaN and infinite distances in those orders and in a rendered frame.
 #include "render/RenderTestWorld.h"
 
 #include "render/CameraCulling.h"
@@ -11,6 +11,8 @@
 #include <iterator>
 #include <limits>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace vireo {
 
@@ -368,6 +370,83 @@ TEST_F(RenderQueueComparatorTest, NaNDistancesSortWithTheFarthestInAStrictWeakOr
     EXPECT_TRUE(comparePrepassItems(items[3], items[6]));
     EXPECT_TRUE(comparePrepassItems(items[0], items[1])) << "a NaN distance draws after every finite one";
     EXPECT_TRUE(prepassTies(1, 4)) << "a NaN distance ties with minus infinity";
+}
+
+// Items whose every key is drawn from a few values (so that ties reach deep into each chain), NaN, both
+// infinities and both zeros among the distances, null and real shaders and materials, negative layers,
+// orders and batch keys, each item with one to three passes in entries made in a shuffled order; and items
+// that differ in their distance alone, whose keys fit one word once the constant bits are dropped.
+TEST_F(RenderQueueComparatorTest, PackedKeysSortEntriesInEveryComparatorsOrder) {
+    Shader* shaders[3] = {shader, makeShader(2000), nullptr};
+    Material* materials[3] = {material, makeMaterial(shader), nullptr};
+    const float distances[] = {-4.0f, kQueueTestNaN, 0.0f, -0.0f, kQueueTestInfinity, -kQueueTestInfinity,
+                               -4.0f, -1.5f};
+    uint32_t seed = 99u;
+    auto pick = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 12) % n;
+    };
+    for (const bool varied : {true, false}) {
+        SCOPED_TRACE(varied ? "every key varies" : "only distances vary");
+        std::vector<RenderQueueItem> items;
+        std::vector<PassSortEntry> forward;
+        std::vector<PassSortEntry> perVertex;
+        for (int32_t i = 0; i < 600; ++i) {
+            RenderQueueItem it = item(2000, distances[pick(8)]);
+            const uint32_t passes = varied ? 1 + pick(3) : 1;
+            if (varied) {
+                it.renderQueue = static_cast<int16_t>(pick(2) == 0 ? 2000 : -3);
+                it.sortKey = makeRendererSortKey(static_cast<int16_t>(static_cast<int32_t>(pick(3)) - 1),
+                                                 static_cast<uint16_t>(static_cast<int32_t>(pick(3)) - 1));
+                it.shader = shaders[pick(3)];
+                it.material = materials[pick(3)];
+                it.lightmapIndex = static_cast<uint16_t>(pick(2) == 0 ? 255 : 3);
+                it.batchKey = static_cast<int32_t>(pick(4)) - 1;
+                it.materialIndex = static_cast<uint16_t>(pick(3));
+                it.secondaryKey = static_cast<uint16_t>(pick(2) == 0 ? 0 : 0xffff);
+            }
+            items.push_back(it);
+            for (uint32_t pass = 0; pass < passes; ++pass) {
+                const uint32_t multi = passes > 1 ? kPassFlagMultiPass : 0u;
+                forward.push_back({i, pass | multi | (pass == 0 ? kPassFlagFirstPass : 0u)});
+                const uint32_t vertexMulti = passes > 1 ? kPerVertexPassFlagMultiPass : 0u;
+                perVertex.push_back({i, pass | vertexMulti | (pass == 0 ? kPerVertexPassFlagFirstPass : 0u)});
+            }
+        }
+        std::reverse(forward.begin(), forward.end());
+        std::rotate(perVertex.begin(), perVertex.begin() + 250, perVertex.end());
+        struct Case {
+            const char* name;
+            PassSortOrder::Function compare;
+            PassEntryOrder order;
+            const std::vector<PassSortEntry>& entries;
+        };
+        const Case cases[] = {
+            {"forward opaque", compareRenderItemsOpaque, PassEntryOrder::Opaque, forward},
+            {"forward transparent", compareRenderItemsTransparent, PassEntryOrder::Transparent, forward},
+            {"per-vertex opaque", comparePerVertexItemsOpaque, PassEntryOrder::PerVertexOpaque, perVertex},
+            {"per-vertex transparent", comparePerVertexItemsTransparent, PassEntryOrder::PerVertexTransparent,
+             perVertex},
+        };
+        auto text = [](const auto& entries) {
+            std::string out;
+            for (const PassSortEntry& e : entries) {
+                out += std::to_string(e.itemIndex) + "/" + std::to_string(e.passFlags) + " ";
+            }
+            return out;
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::vector<PassSortEntry> expected = c.entries;
+            std::sort(expected.begin(), expected.end(), PassSortOrder{items.data(), c.compare});
+            DynamicArray<PassSortEntry> sorted(kMemLabelRenderQueue);
+            for (const PassSortEntry& e : c.entries) {
+                sorted.pushBack(e);
+            }
+            sortPassEntries(items.data(), sorted, c.order);
+            EXPECT_EQ(text(sorted), text(expected));
+        }
+    }
 }
 
 TEST_F(RenderQueueComparatorTest, PassEntriesFlagMultiPassItemsAndMarkTheirFirstPass) {

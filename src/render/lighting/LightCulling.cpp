@@ -517,32 +517,76 @@ Vector3 inverseRigidTransformPoint(const Matrix4x4& matrix, const Vector3& point
             dotVector3({matrix.m[8], matrix.m[9], matrix.m[10]}, d)};
 }
 
+namespace {
+
+// Where the categories of the records end: directional, on-screen spot, on-screen point, off-screen spot.
+struct LightCullingRecordEnds {
+    int32_t directional;
+    int32_t onScreenSpot;
+    int32_t onScreenPoint;
+    int32_t offScreenSpot;
+};
+
+LightCullingRecordEnds lightCullingRecordEndsOf(const ActiveLightList& activeLights) {
+    LightCullingRecordEnds ends;
+    ends.directional = activeLights.directionalCount;
+    ends.onScreenSpot = ends.directional + activeLights.onScreenSpotCount;
+    ends.onScreenPoint = ends.onScreenSpot + activeLights.onScreenPointCount;
+    ends.offScreenSpot = ends.onScreenPoint + activeLights.offScreenSpotCount;
+    return ends;
+}
+
+// A spot or point record against the renderer: the box overlap and the masks reject before any matrix
+// work.
+inline bool lightCullingRecordReaches(const ActiveLight& record, int32_t index,
+                                      const LightCullingRecordEnds& ends, const CenterExtentBox& worldBounds,
+                                      const CenterExtentBox& localBounds, const Matrix4x4& localToWorld,
+                                      float inverseScale, uint8_t rendererKind, uint32_t layerMask,
+                                      bool isLightmapped, bool mixedLightingMode) {
+    if (!lightCullingBoxesOverlap(record.bounds, worldBounds) ||
+        !lightCullingLightsRenderer(record, layerMask, isLightmapped, mixedLightingMode)) {
+        return false;
+    }
+    const bool spot =
+        index < ends.onScreenSpot || (index >= ends.onScreenPoint && index < ends.offScreenSpot);
+    if (spot) {
+        return spotReachesLocalBounds(*record.light, localBounds, localToWorld);
+    }
+    return rendererKind == kRendererKindSprite ||
+           pointReachesLocalBounds(*record.light, localBounds, localToWorld, inverseScale);
+}
+
+} // namespace
+
+bool activeLightReachesRenderer(const ActiveLightList& activeLights, int32_t index,
+                                const CenterExtentBox& worldBounds, const CenterExtentBox& localBounds,
+                                const Matrix4x4& localToWorld, float inverseScale, uint8_t rendererKind,
+                                uint32_t layerMask, bool isLightmapped, bool mixedLightingMode) {
+    const ActiveLight& record = activeLights.lights[static_cast<size_t>(index)];
+    if (index < activeLights.directionalCount) {
+        return lightCullingLightsRenderer(record, layerMask, isLightmapped, mixedLightingMode);
+    }
+    return lightCullingRecordReaches(record, index, lightCullingRecordEndsOf(activeLights), worldBounds,
+                                     localBounds, localToWorld, inverseScale, rendererKind, layerMask,
+                                     isLightmapped, mixedLightingMode);
+}
+
 void collectLightsForRenderer(const ActiveLightList& activeLights, const CenterExtentBox& worldBounds,
                               const CenterExtentBox& localBounds, const Matrix4x4& localToWorld,
                               float inverseScale, uint8_t rendererKind, uint32_t layerMask,
                               bool isLightmapped, bool mixedLightingMode, DynamicArray<int32_t>& out) {
     const ActiveLight* records = activeLights.lights.data();
-    const int32_t directionalEnd = activeLights.directionalCount;
-    const int32_t onScreenSpotEnd = directionalEnd + activeLights.onScreenSpotCount;
-    const int32_t onScreenPointEnd = onScreenSpotEnd + activeLights.onScreenPointCount;
-    const int32_t offScreenSpotEnd = onScreenPointEnd + activeLights.offScreenSpotCount;
+    const LightCullingRecordEnds ends = lightCullingRecordEndsOf(activeLights);
     const int32_t end = static_cast<int32_t>(activeLights.lights.size());
-    for (int32_t i = 0; i < directionalEnd; ++i) {
+    for (int32_t i = 0; i < ends.directional; ++i) {
         if (lightCullingLightsRenderer(records[i], layerMask, isLightmapped, mixedLightingMode)) {
             out.pushBack(i);
         }
     }
-    // Spot and point records: the box overlap and the masks reject before any matrix work.
-    for (int32_t i = directionalEnd; i < end; ++i) {
-        const ActiveLight& record = records[i];
-        if (!lightCullingBoxesOverlap(record.bounds, worldBounds) ||
-            !lightCullingLightsRenderer(record, layerMask, isLightmapped, mixedLightingMode)) {
-            continue;
-        }
-        const bool spot = i < onScreenSpotEnd || (i >= onScreenPointEnd && i < offScreenSpotEnd);
-        if (spot ? spotReachesLocalBounds(*record.light, localBounds, localToWorld)
-                 : (rendererKind == kRendererKindSprite ||
-                    pointReachesLocalBounds(*record.light, localBounds, localToWorld, inverseScale))) {
+    for (int32_t i = ends.directional; i < end; ++i) {
+        if (lightCullingRecordReaches(records[i], i, ends, worldBounds, localBounds, localToWorld,
+                                      inverseScale, rendererKind, layerMask, isLightmapped,
+                                      mixedLightingMode)) {
             out.pushBack(i);
         }
     }

@@ -136,8 +136,16 @@ bool computeLightScreenRect(const CameraCullingParameters& cameraData, const Lig
 // translation).
 Vector3 inverseRigidTransformPoint(const Matrix4x4& matrix, const Vector3& point);
 
-// Appends to out the indices of the records whose light can light the renderer. layerMask holds the
-// renderer's layer bit.
+// Whether record index of the list can light the renderer: a directional record by its masks; a spot or
+// point record by its box against the renderer's world bounds, its masks, then its light's shape against
+// the renderer's local bounds. layerMask holds the renderer's layer bit.
+bool activeLightReachesRenderer(const ActiveLightList& activeLights, int32_t index,
+                                const CenterExtentBox& worldBounds, const CenterExtentBox& localBounds,
+                                const Matrix4x4& localToWorld, float inverseScale, uint8_t rendererKind,
+                                uint32_t layerMask, bool isLightmapped, bool mixedLightingMode);
+
+// Appends to out the indices of the records whose light can light the renderer (activeLightReachesRenderer),
+// in record order. layerMask holds the renderer's layer bit.
 void collectLightsForRenderer(const ActiveLightList& activeLights, const CenterExtentBox& worldBounds,
                               const CenterExtentBox& localBounds, const Matrix4x4& localToWorld,
                               float inverseScale, uint8_t rendererKind, uint32_t layerMask,

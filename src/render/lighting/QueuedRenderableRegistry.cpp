@@ -1,5 +1,6 @@
 #include "render/lighting/QueuedRenderableRegistry.h"
 
+#include "core/log/Assert.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ObjectReference.h"
 #include "gfx/device/DeviceGlobals.h"
@@ -73,7 +74,9 @@ void cameraRegistryRenderList(QueuedRenderableRegistry& registry, const DynamicA
             camera->renderStereo(kCameraRenderActivateTarget);
             continue;
         }
-        VisibleSet set;
+        VisibleSet* leased = registry.leaseCullSet();
+        VisibleSet local;
+        VisibleSet& set = leased != nullptr ? *leased : local;
         set.init();
         if (camera->isActive()) {
             camera->cull(set);
@@ -81,7 +84,11 @@ void cameraRegistryRenderList(QueuedRenderableRegistry& registry, const DynamicA
                 camera->renderAfterCull(set, kCameraRenderActivateTarget);
             }
         }
-        set.destroy();
+        if (leased != nullptr) {
+            registry.returnCullSet(leased);
+        } else {
+            local.destroy();
+        }
     }
 }
 
@@ -90,6 +97,29 @@ void cameraRegistryRenderList(QueuedRenderableRegistry& registry, const DynamicA
 QueuedRenderableRegistry::QueuedRenderableRegistry()
     : screenCameras(kMemLabelCameraRegistry), textureCameras(kMemLabelCameraRegistry),
       pendingAdd(kMemLabelCameraRegistry), pendingRemove(kMemLabelCameraRegistry) {}
+
+QueuedRenderableRegistry::~QueuedRenderableRegistry() {
+    VIREO_DELETE(m_cullSet, kMemLabelCameraRegistry);
+}
+
+VisibleSet* QueuedRenderableRegistry::leaseCullSet() {
+    if (m_cullSetLent) {
+        return nullptr;
+    }
+    if (m_cullSet == nullptr) {
+        m_cullSet = VIREO_NEW(VisibleSet, kMemLabelCameraRegistry);
+    }
+    m_cullSetLent = true;
+    m_cullSet->init();
+    return m_cullSet;
+}
+
+void QueuedRenderableRegistry::returnCullSet(VisibleSet* set) {
+    VIREO_ASSERT(set == m_cullSet && m_cullSetLent, "a cull set returned that was not lent");
+    // The set's records point at this frame's renderers and lights: emptied now, its storage kept.
+    set->init();
+    m_cullSetLent = false;
+}
 
 void QueuedRenderableRegistry::addCamera(Camera* camera) {
     if (camera == nullptr) {

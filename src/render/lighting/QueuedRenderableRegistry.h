@@ -7,7 +7,8 @@
 // pass.
 //
 // Each frame renderTextureCameras and then renderScreenCameras cull and render every enabled camera of
-// their list into a fresh VisibleSet.
+// their list into a freshly initialised VisibleSet; the set's storage stays with the registry from one camera
+// and frame to the next, so a frame's cull allocates nothing once the lists have grown.
 
 #include "core/containers/DynamicArray.h"
 #include "core/memory/LabeledAllocator.h"
@@ -61,6 +62,12 @@ public:
     void invokeQueuedRenderables(int32_t first, int32_t end, VisibleSet& set);
     const QueuedRenderableMap& getQueuedRenderables() const { return queuedRenderables; }
 
+    // The visible set a camera of the render loop culls into, initialised; null while it is lent out (a
+    // camera that renders the loop again from its own render culls into a set of its own). Each lease ends
+    // with returnCullSet.
+    VisibleSet* leaseCullSet();
+    void returnCullSet(VisibleSet* set);
+
     bool isInsideRender() const { return insideRender != 0; }
     void setInsideRender(bool value) { insideRender = value ? 1 : 0; }
 
@@ -75,6 +82,14 @@ public:
     Rect windowRect{0.0f, 0.0f, 0.0f, 0.0f};
     int32_t currentViewport[4] = {0, 0, 0, 0};
     QueuedRenderableMap queuedRenderables;
+
+    QueuedRenderableRegistry(const QueuedRenderableRegistry&) = delete;
+    QueuedRenderableRegistry& operator=(const QueuedRenderableRegistry&) = delete;
+    ~QueuedRenderableRegistry();
+
+private:
+    VisibleSet* m_cullSet = nullptr;
+    bool m_cullSetLent = false;
 };
 
 // Null before createQueuedRenderableRegistry.

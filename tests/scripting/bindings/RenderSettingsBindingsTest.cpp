@@ -1,7 +1,8 @@
 // The render settings, quality level, lightmap, render buffer, blit, draw-now, projector, sky override,
 // light probe and colour gradient bindings through the real managed runtime: fog, ambient, halo and flare
 // values stored through the scene's setters; shadow mode and cascade counts corrected as stored; levels
-// clamped to the list and kept in the per-user settings; a lightmap mode above 3 raising; no active
+// clamped to the list and kept in the per-user settings; a lightmap mode above 3 raising; procedural
+// draws of several instances refused without instancing and every drawn vertex counted; no active
 // buffers while the screen is the target; screen buffers binding the screen and colour counts outside 1 to
 // 4 reported; frustum planes against boxes; lightmaps set and read back (a null record raising); blits
 // without a material and meshes drawn without a script pass reported; the projector storing a dead material's
@@ -10,6 +11,7 @@
 // eight keys kept and nine refused.
 #include "scripting/bindings/RenderBindingsTestWorld.h"
 
+#include "gfx/device/GraphicsCaps.h"
 #include "math/Matrix4x4.h"
 #include "math/Rect.h"
 #include "platform/MaterialBindings.h"
@@ -84,6 +86,40 @@ TEST_F(RenderSettingsBindingsTest, ALightmapModeAbove3RaisesAndKeepsTheMode) {
         void* arguments[] = {&mode};
         EXPECT_EQ(settingsProbe("LightmapMode", arguments, 1), c.expected) << c.mode;
     }
+}
+
+TEST_F(RenderSettingsBindingsTest, ProceduralDrawsOfSeveralInstancesNeedInstancingAndCountEveryVertex) {
+    GraphicsCaps& caps = getGraphicsCaps();
+    struct Case {
+        uint8_t instancing;
+        int32_t count, instances;
+        bool drawn;
+    };
+    const Case cases[] = {{0, 6, 1, true}, {0, 6, 2, false}, {1, 5, 3, true}};
+    for (const Case& c : cases) {
+        caps.hasInstancing = c.instancing;
+        device->clearRecordedCalls();
+        // The frame's statistics count the draws while they run.
+        getGraphicsDevice()->beginFrameStats();
+        const FrameStats before = getGraphicsDevice()->getFrameStats();
+        ReportCapture reports;
+        int32_t count = c.count, instances = c.instances;
+        void* arguments[] = {&count, &instances};
+        EXPECT_EQ(settingsProbe("DrawProcedural", arguments, 2), "returned");
+        getGraphicsDevice()->endFrameStats();
+        const FrameStats& after = getGraphicsDevice()->getFrameStats();
+        std::vector<std::string> draws;
+        for (const std::string& text : device->getRecordedTexts()) {
+            if (text.rfind("drawGeneratedVertices", 0) == 0) {
+                draws.push_back(text);
+            }
+        }
+        EXPECT_EQ(draws.size(), c.drawn ? 1u : 0u) << c.instances;
+        EXPECT_EQ(reports.count(), c.drawn ? 0u : 1u) << c.instances;
+        EXPECT_EQ(after.drawCalls - before.drawCalls, c.drawn ? 1 : 0) << c.instances;
+        EXPECT_EQ(after.vertices - before.vertices, c.drawn ? c.count * c.instances : 0) << c.instances;
+    }
+    caps.hasInstancing = 0;
 }
 
 TEST_F(RenderSettingsBindingsTest, TheScreenAsTargetGivesEmptyActiveBuffers) {
