@@ -4,8 +4,10 @@
 //   values uploaded) against the same draw with a user program already bound;
 // - a frame of 1,000 draws of one small indexed mesh, each with its own world matrix, through the device
 //   (world matrix setter, vertex buffer draw) against a minimal hand-written OpenGL ES 2 loop over the same
-//   mesh (one program, one matrix upload and one draw call per object). The counter speed_vs_reference is
-//   the reference's time over the device's (aim: at least 0.9).
+//   mesh (one program doing the work of the device's emulation program for that state, uploaded once; one
+//   matrix upload and one draw call per object). The counter speed_vs_reference is the reference's time
+//   over the device's (aim: at least 0.9); device_gl_calls and reference_gl_calls count one frame's GL
+//   calls of each.
 #include "core/memory/MemoryManager.h"
 #include "gfx/device/GlesEntryPoints.h"
 #include "gfx/device/VertexBuffer.h"
@@ -117,18 +119,31 @@ void BM_Gles2FixedFunctionDrawAgainstUserProgramDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_Gles2FixedFunctionDrawAgainstUserProgramDraw)->Unit(benchmark::kMillisecond);
 
-// The hand-written loop: one program, the mesh bound once, per object a matrix upload and a draw.
+// The hand-written loop: one program, the mesh bound once, per object a matrix upload and a draw. The
+// program does the work of the emulation program the device binds for the frame's state (no lighting,
+// texture, fog or alpha test, no vertex colour): the position times one matrix, a constant colour uniform
+// passed through a varying to the fragment, which writes it. Like the device, which skips uniform values the
+// program holds already, it uploads the colour once and the matrix per draw.
+const char* const kGles2ReferenceVertexShader = "uniform highp mat4 mvp;\n"
+                                                "attribute highp vec4 position;\n"
+                                                "uniform lowp vec4 constantColour;\n"
+                                                "varying lowp vec4 colour;\n"
+                                                "void main() {\n"
+                                                "    gl_Position = mvp * position;\n"
+                                                "    colour = constantColour;\n"
+                                                "}\n";
+const char* const kGles2ReferenceFragmentShader = "precision highp float;\n"
+                                                  "varying lowp vec4 colour;\n"
+                                                  "void main() { gl_FragColor = colour; }\n";
+
 struct Gles2BenchReference {
     Gles2BenchReference() {
         const GlesApi& gl = gles();
-        const char* vertex = "attribute highp vec4 position;\nuniform highp mat4 mvp;\n"
-                             "void main() { gl_Position = mvp * position; }\n";
-        const char* fragment = "void main() { gl_FragColor = vec4(1.0, 0.5, 0.0, 1.0); }\n";
         const uint32_t vs = gl.glCreateShader(kGlVertexShader);
-        gl.glShaderSource(vs, 1, &vertex, nullptr);
+        gl.glShaderSource(vs, 1, &kGles2ReferenceVertexShader, nullptr);
         gl.glCompileShader(vs);
         const uint32_t fs = gl.glCreateShader(kGlFragmentShader);
-        gl.glShaderSource(fs, 1, &fragment, nullptr);
+        gl.glShaderSource(fs, 1, &kGles2ReferenceFragmentShader, nullptr);
         gl.glCompileShader(fs);
         program = gl.glCreateProgram();
         gl.glAttachShader(program, vs);
@@ -138,6 +153,10 @@ struct Gles2BenchReference {
         gl.glDeleteShader(vs);
         gl.glDeleteShader(fs);
         mvpLocation = gl.glGetUniformLocation(program, "mvp");
+        const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        gl.glUseProgram(program);
+        gl.glUniform4fv(gl.glGetUniformLocation(program, "constantColour"), 1, white);
+        gl.glUseProgram(0);
         gl.glGenBuffers(2, buffers);
         gl.glBindBuffer(kGlArrayBuffer, buffers[0]);
         gl.glBufferData(kGlArrayBuffer, sizeof(kGles2BenchPositions), kGles2BenchPositions, kGlStaticDraw);
@@ -174,6 +193,21 @@ struct Gles2BenchReference {
     int32_t mvpLocation = -1;
 };
 
+// The device's frame after a reference frame on the same context (so the device forgets its caches first):
+// per object the world matrix and a vertex buffer draw. Its seconds, without the forgetting.
+double gles2BenchDeviceFrame(GLES2GraphicsDevice& device, VertexBuffer& buffer,
+                             const VertexInputBindings& bindings, const Matrix4x4* worlds) {
+    device.invalidateState();
+    setPlainDeviceState(device);
+    const double start = gles2BenchNow();
+    for (int i = 0; i < kGles2BenchDraws; ++i) {
+        device.setWorldMatrix(worlds[i]);
+        buffer.draw(bindings, 0, 6, kTopologyTriangles, 0, 4);
+    }
+    device.finishRendering();
+    return gles2BenchNow() - start;
+}
+
 void BM_Gles2ThousandDrawFrameAgainstHandWrittenLoop(benchmark::State& state) {
     Gles2BenchContext context;
     GLES2GraphicsDevice& device = *context.device;
@@ -202,19 +236,24 @@ void BM_Gles2ThousandDrawFrameAgainstHandWrittenLoop(benchmark::State& state) {
     identity.setIdentity();
     // The device and the reference share the context: the device forgets what the reference changed.
     Gles2BenchReference reference;
+    // The GL calls of one frame of each, the device's with what it re-sends after forgetting its caches (its
+    // second frame: the first makes the emulation program).
+    installGlesCallCounter();
+    double deviceCalls = 0.0;
+    for (int frame = 0; frame < 2; ++frame) {
+        resetGlesCallCounts();
+        gles2BenchDeviceFrame(device, *buffer, bindings, worlds);
+        deviceCalls = static_cast<double>(getGlesCallCount());
+    }
+    resetGlesCallCounts();
+    reference.drawFrame(worlds, identity);
+    const double referenceCalls = static_cast<double>(getGlesCallCount());
+    removeGlesCallCounter();
     double deviceSeconds = 0.0;
     double referenceSeconds = 0.0;
     for (auto _ : state) {
-        device.invalidateState();
-        setPlainDeviceState(device);
-        double start = gles2BenchNow();
-        for (int i = 0; i < kGles2BenchDraws; ++i) {
-            device.setWorldMatrix(worlds[i]);
-            buffer->draw(bindings, 0, 6, kTopologyTriangles, 0, 4);
-        }
-        device.finishRendering();
-        deviceSeconds += gles2BenchNow() - start;
-        start = gles2BenchNow();
+        deviceSeconds += gles2BenchDeviceFrame(device, *buffer, bindings, worlds);
+        const double start = gles2BenchNow();
         reference.drawFrame(worlds, identity);
         referenceSeconds += gles2BenchNow() - start;
     }
@@ -223,6 +262,8 @@ void BM_Gles2ThousandDrawFrameAgainstHandWrittenLoop(benchmark::State& state) {
     state.counters["device_frame_ms"] = deviceSeconds * 1e3 / iterations;
     state.counters["reference_frame_ms"] = referenceSeconds * 1e3 / iterations;
     state.counters["speed_vs_reference"] = referenceSeconds / deviceSeconds;
+    state.counters["device_gl_calls"] = deviceCalls;
+    state.counters["reference_gl_calls"] = referenceCalls;
     std::printf("1,000-draw frame: device %.3f ms, hand-written loop %.3f ms, speed %.2fx of the reference\n",
                 deviceSeconds * 1e3 / iterations, referenceSeconds * 1e3 / iterations,
                 referenceSeconds / deviceSeconds);

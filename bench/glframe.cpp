@@ -1,10 +1,10 @@
 // A frame of the desktop OpenGL device on Mesa: 1,000 small quads, each with its own world matrix and colour
 // and with the blend and depth state changing from draw to draw, into a framebuffer object, finished on the
-// driver. The same geometry drawn by a minimal hand-written GL loop (every state set before every draw,
-// straight through the driver's entry points) is timed in the same iterations; ratio_vs_hand_written is
-// the loop's time over the device's (1 or more: the device is as fast). The counters gl_calls_cached and
-// gl_calls_uncached are the GL calls of one frame with the device's caches and with every state re-sent
-// before each draw, counted at the driver by the counting layer.
+// driver. The same geometry drawn by a minimal hand-written GL loop (only the state that changes sent,
+// straight through the driver's entry points, in the device's fixed-function state) is timed in the same
+// iterations; ratio_vs_hand_written is the loop's time over the device's (aim: at least 0.9). The counters
+// gl_calls_cached and gl_calls_uncached are the GL calls of one frame with the device's caches and with
+// every state re-sent before each draw, counted at the driver by the counting layer.
 #include "gfx/opengl/GlDeviceEntryPoints.h"
 #include "gfx/opengl/GlFunctionTable.h"
 #include "gfx/opengl/OpenGLGraphicsDevice.h"
@@ -144,37 +144,50 @@ void frameBenchDeviceFrame(GraphicsDevice& device, const FrameBenchStates& state
     device.finishRendering();
 }
 
-// The same frame by hand: every state set before every draw.
+// The same frame by hand, as a careful loop writes it: the state that holds for the frame set once, the
+// blend and depth state sent only when they change from the previous draw, the world matrix and the quad
+// per draw. It runs right after the device's frame and leaves every other state as the device left it, so
+// the driver runs the same fixed-function pipeline for both.
 void frameBenchHandWrittenFrame(const GlDeviceEntryPoints& gl) {
     gl.colorMask(1, 1, 1, 1);
     gl.depthMask(1);
     gl.clearColor(0.0f, 0.0f, 0.0f, 1.0f);
     gl.clearDepth(1.0);
     gl.clear(0x4000 | 0x0100);
+    gl.enable(kGlDepthTest);
+    gl.matrixMode(kGlModelview);
     float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     constexpr uint32_t kSourceFactors[3] = {1, 0x0302, 1};
     constexpr uint32_t kDestinationFactors[3] = {0, 0x0303, 1};
     constexpr uint32_t kDepthFunctions[2] = {0x0203, 0x0207};
+    int32_t lastBlend = -1;
+    int32_t lastDepth = -1;
     for (int32_t i = 0; i < kFrameDraws; ++i) {
         float x = 0.0f;
         float y = 0.0f;
         float colour[4];
         frameBenchQuad(i, x, y, colour);
         const int32_t blend = i % 3;
-        if (blend == 0) {
-            gl.disable(kGlBlend);
-        } else {
-            gl.enable(kGlBlend);
-            gl.blendFunc(kSourceFactors[blend], kDestinationFactors[blend]);
+        if (blend != lastBlend) {
+            if (blend == 0) {
+                gl.disable(kGlBlend);
+            } else {
+                if (lastBlend <= 0) {
+                    gl.enable(kGlBlend);
+                }
+                gl.blendFunc(kSourceFactors[blend], kDestinationFactors[blend]);
+            }
+            lastBlend = blend;
         }
         const int32_t depth = (i / 3) % 2;
-        gl.enable(kGlDepthTest);
-        gl.depthFunc(kDepthFunctions[depth]);
-        gl.depthMask(depth == 0 ? 1 : 0);
+        if (depth != lastDepth) {
+            gl.depthFunc(kDepthFunctions[depth]);
+            gl.depthMask(depth == 0 ? 1 : 0);
+            lastDepth = depth;
+        }
         world[12] = x;
         world[13] = y;
         world[14] = static_cast<float>(i % 10) * 0.1f - 0.5f;
-        gl.matrixMode(kGlModelview);
         gl.loadMatrixf(world);
         gl.begin(kGlQuads);
         gl.color4f(colour[0], colour[1], colour[2], colour[3]);

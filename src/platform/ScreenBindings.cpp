@@ -270,7 +270,7 @@ void drawingBindingsDeviceProjection(const Matrix4x4* projection, uint32_t rende
                                      Matrix4x4* out) {
     *out = *projection;
     const GraphicsDevice& device = screenDevice();
-    if (device.usesOpenGLClipDepth == 0) {
+    if (device.isOpenGLStyle == 0) {
         adjustProjectionForDevice(out->m, false, bindingBoolArgument(renderIntoTexture));
     }
 }

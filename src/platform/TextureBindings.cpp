@@ -580,7 +580,7 @@ uint8_t targetBindingsHasStencil(ManagedObject* target) {
 
 void targetBindingsTexelOffset(ManagedObject* target, Vector2* out) {
     GraphicsDevice* device = getGraphicsDevice();
-    if (device == nullptr || device->needsHalfTexelOffset == 0) {
+    if (device == nullptr || device->hasHalfTexelOffset == 0) {
         *out = Vector2{0.0f, 0.0f};
         return;
     }

@@ -821,7 +821,7 @@ void ViewProjectionSaver::restore() {
 void setNormalizedOrthoOnDevice(float nearPlane, float farPlane, bool noOffset, GraphicsDevice& device) {
     float dx = 0.0f;
     float dy = 0.0f;
-    if (device.needsHalfTexelOffset != 0 && !noOffset) {
+    if (device.hasHalfTexelOffset != 0 && !noOffset) {
         int32_t viewport[4];
         device.getViewport(viewport);
         dx = viewport[2] != 0 ? 0.5f / static_cast<float>(viewport[2]) : 0.0f;
@@ -845,7 +845,7 @@ void makePixelOrthoMatrix(const Rect& rect, Matrix4x4& out) {
 
 void applyHalfTexelOffset(bool flipY, Matrix4x4& matrix) {
     GraphicsDevice* device = getGraphicsDevice();
-    if (device == nullptr || device->needsHalfTexelOffset == 0) {
+    if (device == nullptr || device->hasHalfTexelOffset == 0) {
         return;
     }
     const float b = kHalfTexelOffset;
@@ -879,8 +879,7 @@ void updateDeviceFrustumPlanes(GraphicsDevice& device) {
 }
 
 void convertViewportToDeviceOrigin(GraphicsDevice& device, PixelRect& rect) {
-    if ((device.usesOpenGLClipDepth != 0 && !device.isYFlipped()) ||
-        device.activeRenderTargets[0] != nullptr) {
+    if ((device.isOpenGLStyle != 0 && !device.isYFlipped()) || device.activeRenderTargets[0] != nullptr) {
         return;
     }
     int32_t height;

@@ -317,8 +317,8 @@ void setDirect3D11CapabilityLevel(int32_t level) {
 
 // ---- shared services --------------------------------------------------------------------------------------
 
-void adjustProjectionForDevice(float matrix[16], bool usesOpenGLClipDepth, bool flipY) {
-    if (usesOpenGLClipDepth) {
+void adjustProjectionForDevice(float matrix[16], bool isOpenGLStyle, bool flipY) {
+    if (isOpenGLStyle) {
         return;
     }
     if (flipY) {

@@ -110,7 +110,7 @@ void setDirect3D11CapabilityLevel(int32_t level);
 
 // Remaps clip depth [-w, w] to [0, w] and optionally mirrors Y; nothing when the device uses OpenGL clip
 // depth.
-void adjustProjectionForDevice(float matrix[16], bool usesOpenGLClipDepth, bool flipY);
+void adjustProjectionForDevice(float matrix[16], bool isOpenGLStyle, bool flipY);
 
 // Device resources to rebuild after a reset.
 inline constexpr uint32_t kReloadRenderTextures = 1;

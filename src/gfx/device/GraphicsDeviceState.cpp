@@ -176,8 +176,7 @@ void GraphicsDevice::setViewMatrix(const Matrix4x4& matrix) {
 void GraphicsDevice::setProjectionMatrix(const Matrix4x4& matrix) {
     projectionMatrix = matrix;
     stateBlock.deviceProjectionMatrix = matrix;
-    adjustProjectionForDevice(stateBlock.deviceProjectionMatrix.m, usesOpenGLClipDepth != 0,
-                              invertProjection != 0);
+    adjustProjectionForDevice(stateBlock.deviceProjectionMatrix.m, isOpenGLStyle != 0, invertProjection != 0);
     multiplyMatrix4x4(stateBlock.deviceProjectionMatrix, stateBlock.viewMatrix,
                       stateBlock.viewProjectionMatrix);
 }

@@ -86,8 +86,15 @@ public:
     // Set by a back end that cannot batch the passes flagged kPassRestrictedDynamicBatch dynamically.
     uint8_t restrictsDynamicBatches = 0;
     RendererType rendererType = kRendererOpenGL;
-    uint8_t usesOpenGLClipDepth = 0;
-    uint8_t needsHalfTexelOffset = 0;
+    // OpenGL clip depth (-1 to 1): projections are not remapped to 0 to 1.
+    uint8_t isOpenGLStyle = 0;
+    // Texel centres lie half a texel off pixel centres: screen-space quads are shifted by half a pixel.
+    uint8_t hasHalfTexelOffset = 0;
+    // The device binds a program per stage: each stage's variant with its own parameter table and values
+    // (else one program, the vertex variant's or else the fragment variant's, serves the pass).
+    uint8_t bindsProgramsPerRenderer = 0;
+    // The back buffer's anti-aliasing setting as the device reports it.
+    int32_t backBufferAntiAliasing = 0;
     int32_t maxBufferedFrames = 0;
     int32_t reservedWord = 0;
     // The back buffer's colour and depth surfaces.

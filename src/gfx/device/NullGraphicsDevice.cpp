@@ -201,8 +201,8 @@ void NullDynamicVertexBuffer::drawChunk(const VertexInputBindings&) {
 
 NullGraphicsDevice::NullGraphicsDevice() {
     rendererType = kRendererNull;
-    usesOpenGLClipDepth = 0;
-    needsHalfTexelOffset = 0;
+    isOpenGLStyle = 0;
+    hasHalfTexelOffset = 0;
     maxBufferedFrames = -1;
     backBufferColorRecord = RenderSurface{};
     backBufferColorRecord.sampleCount = 1;

@@ -116,14 +116,16 @@ bool ThreadedGraphicsDevice::adoptRealDevice(GraphicsDevice* device) {
 void ThreadedGraphicsDevice::copyCapabilitiesFrom(GraphicsDevice* backEnd) {
     if (backEnd == nullptr) {
         rendererType = 0;
-        usesOpenGLClipDepth = 1;
-        needsHalfTexelOffset = 0;
+        isOpenGLStyle = 1;
+        hasHalfTexelOffset = 0;
         maxBufferedFrames = 1;
         return;
     }
     rendererType = backEnd->rendererType;
-    usesOpenGLClipDepth = backEnd->usesOpenGLClipDepth;
-    needsHalfTexelOffset = backEnd->needsHalfTexelOffset;
+    isOpenGLStyle = backEnd->isOpenGLStyle;
+    hasHalfTexelOffset = backEnd->hasHalfTexelOffset;
+    bindsProgramsPerRenderer = backEnd->bindsProgramsPerRenderer;
+    backBufferAntiAliasing = backEnd->backBufferAntiAliasing;
     maxBufferedFrames = backEnd->maxBufferedFrames;
     GraphicsDevice::setScreenSize(backEnd->getScreenWidth(), backEnd->getScreenHeight());
 }

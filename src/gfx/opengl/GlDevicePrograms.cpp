@@ -19,6 +19,26 @@ namespace {
 
 using namespace glenum;
 
+// The table and values of a stage's resolved data (GlResolvedProgramValues); both stay null, with a
+// report, when the data is shorter than its head or its values are shorter than the table lays out. The
+// head is copied out: a recorded blob lies in the stream at a 4-aligned place only.
+void deviceProgramsReadValues(const uint8_t* data, size_t size, const GpuProgramParameters*& table,
+                              const uint8_t*& values) {
+    GlResolvedProgramValues head;
+    if (size >= sizeof(head)) {
+        std::memcpy(&head, data, sizeof(head));
+    }
+    if (size < sizeof(head) || head.table == nullptr || head.valueBytes > size - sizeof(head) ||
+        head.valueBytes < static_cast<uint64_t>(std::max(head.table->valueBufferSize, 0))) {
+        VIREO_REPORT_ERROR(
+            "setResolvedStagePrograms: a program's values do not match their size; they are not "
+            "applied");
+        return;
+    }
+    table = head.table;
+    values = data + sizeof(head);
+}
+
 } // namespace
 
 bool OpenGLGraphicsDevice::isShaderStageActive(int32_t stage) const {
@@ -39,7 +59,7 @@ void OpenGLGraphicsDevice::unbindProgramKind(int32_t stage, int32_t kind) {
     }
 }
 
-void OpenGLGraphicsDevice::bindProgramForStage(int32_t fogMode, int32_t stage, GlGpuProgram* program) {
+void OpenGLGraphicsDevice::bindProgramForStage(int32_t fogMode, int32_t stage, GlGpuProgramBase* program) {
     ProgramStage& record = programStages[stage];
     if (program != nullptr) {
         const int32_t kind = program->kind();
@@ -72,7 +92,7 @@ void OpenGLGraphicsDevice::bindProgramForStage(int32_t fogMode, int32_t stage, G
 
 uint32_t OpenGLGraphicsDevice::prepareGpuProgramVariant(GpuProgram* program, int32_t fogMode) {
     // A program another factory made has no variants here.
-    auto* glProgram = dynamic_cast<GlGpuProgram*>(program);
+    auto* glProgram = dynamic_cast<GlGpuProgramBase*>(program);
     return glProgram != nullptr ? glProgram->getVariant(fogMode > 0 ? fogMode : 0) : 0;
 }
 
@@ -80,8 +100,8 @@ void OpenGLGraphicsDevice::setGpuPrograms(GpuProgram* const programs[kShaderStag
                                           const GpuProgramParameters* const tables[kShaderStageCount],
                                           const uint8_t* const values[kShaderStageCount]) {
     // A program another factory made binds nothing here.
-    auto* vertex = dynamic_cast<GlGpuProgram*>(programs[1]);
-    auto* fragment = dynamic_cast<GlGpuProgram*>(programs[2]);
+    auto* vertex = dynamic_cast<GlGpuProgramBase*>(programs[1]);
+    auto* fragment = dynamic_cast<GlGpuProgramBase*>(programs[2]);
     const int32_t fogMode = fog.mode;
     if (vertex != nullptr && vertex->kind() == kGlProgramGlsl) {
         // The GLSL program carries both shaders: the fragment stage holds nothing of its own.
@@ -101,13 +121,14 @@ void OpenGLGraphicsDevice::setGpuPrograms(GpuProgram* const programs[kShaderStag
         bindProgramForStage(fogMode, 2, fragment);
     }
     for (int32_t stage = 1; stage <= 2; ++stage) {
-        if (GlGpuProgram* program = programStages[stage].program) {
+        programStages[stage].table = programStages[stage].program != nullptr ? tables[stage] : nullptr;
+        if (GlGpuProgramBase* program = programStages[stage].program) {
             program->applyParameters(*this, tables[stage], values[stage]);
         }
     }
 }
 
-void OpenGLGraphicsDevice::setGpuPrograms(GlGpuProgram* vertex, GlGpuProgram* fragment) {
+void OpenGLGraphicsDevice::setGpuPrograms(GlGpuProgramBase* vertex, GlGpuProgramBase* fragment) {
     GpuProgram* programs[kShaderStageCount] = {};
     const GpuProgramParameters* tables[kShaderStageCount] = {};
     const uint8_t* values[kShaderStageCount] = {};
@@ -150,7 +171,7 @@ void OpenGLGraphicsDevice::prepareDraw() {
     bool inverseComputed = false;
     Matrix4x4 inverseWorld;
     for (int32_t stage = 1; stage <= 2; ++stage) {
-        GlGpuProgram* program = programStages[stage].program;
+        GlGpuProgramBase* program = programStages[stage].program;
         if (program == nullptr) {
             continue;
         }
@@ -189,22 +210,64 @@ void OpenGLGraphicsDevice::setProgramPropertyValues() {
         NameId name;
         name.id = entry.nameId;
         if (entry.textureDimension != 0) {
-            setProgramTexture(name.getText(), static_cast<TextureId>(first[0]));
+            const auto texture = static_cast<TextureId>(first[0]);
+            setProgramTexture(name.getText(), texture);
+            setArbPropertyTexture(entry.nameId, entry.textureDimension, texture);
         } else if (entry.rows == kPropertyBlockMatrixRows && entry.columns == kPropertyBlockVectorColumns) {
             Matrix4x4 matrix;
             std::memcpy(matrix.m, first, sizeof(matrix.m));
             setProgramMatrix(name.getText(), matrix);
+            setArbPropertyValue(entry.nameId, true, matrix.m);
         } else if (entry.rows == 1) {
             // The first element of a float or vector (array); a shorter value is widened with zeros.
             float values[4] = {};
             std::memcpy(values, first,
                         sizeof(float) * static_cast<size_t>(std::min<int32_t>(entry.columns, 4)));
             setProgramVector(name.getText(), values);
+            setArbPropertyValue(entry.nameId, false, values);
         }
     }
 }
 
-void OpenGLGraphicsDevice::forgetProgramBindings(const GlGpuProgram* program) {
+void OpenGLGraphicsDevice::setArbPropertyValue(int32_t nameId, bool matrix, const float* values) {
+    for (int32_t stage = 1; stage <= 2; ++stage) {
+        const ProgramStage& record = programStages[stage];
+        if (record.program == nullptr || record.table == nullptr ||
+            record.program->kind() == kGlProgramGlsl) {
+            continue;
+        }
+        for (const ValueParameter& parameter : record.table->globalValues) {
+            if (parameter.nameId != nameId || (parameter.rowCount != 1) != matrix) {
+                continue;
+            }
+            if (matrix) {
+                Matrix4x4 rows;
+                std::memcpy(rows.m, values, sizeof(rows.m));
+                setArbProgramMatrix(record.program->kind(), parameter.index, rows);
+            } else {
+                GlProgramParameter vector;
+                vector.location = parameter.index;
+                record.program->setVector(vector, values);
+            }
+            break;
+        }
+    }
+}
+
+void OpenGLGraphicsDevice::setArbPropertyTexture(int32_t nameId, int32_t dimension, TextureId texture) {
+    for (int32_t stage = 1; stage <= 2; ++stage) {
+        const ProgramStage& record = programStages[stage];
+        if (record.program == nullptr || record.table == nullptr ||
+            record.program->kind() == kGlProgramGlsl) {
+            continue;
+        }
+        if (const TextureParameter* parameter = record.table->findTextureParameter(nameId, dimension)) {
+            setTexture(2, parameter->index, 0, texture, parameter->dimension, 0.0f);
+        }
+    }
+}
+
+void OpenGLGraphicsDevice::forgetProgramBindings(const GlGpuProgramBase* program) {
     for (int32_t stage = 1; stage <= 2; ++stage) {
         ProgramStage& record = programStages[stage];
         if (program != nullptr && record.program == program) {
@@ -217,7 +280,7 @@ void OpenGLGraphicsDevice::forgetProgramBindings(const GlGpuProgram* program) {
 }
 
 void OpenGLGraphicsDevice::destroyShaderProgram(GpuProgram* program) {
-    if (const auto* glProgram = dynamic_cast<const GlGpuProgram*>(program)) {
+    if (const auto* glProgram = dynamic_cast<const GlGpuProgramBase*>(program)) {
         forgetProgramBindings(glProgram);
     }
     delete program;
@@ -233,7 +296,7 @@ void OpenGLGraphicsDevice::forgetStageObject(int32_t stage) {
 
 void OpenGLGraphicsDevice::setProgramVector(const char* name, const float values[4]) {
     for (int32_t stage = 1; stage <= 2; ++stage) {
-        GlGpuProgram* program = programStages[stage].program;
+        GlGpuProgramBase* program = programStages[stage].program;
         const GlProgramParameter* parameter = program != nullptr ? program->findParameter(name) : nullptr;
         if (parameter != nullptr && parameter->kind == GlProgramParameter::kVector) {
             program->setVector(*parameter, values);
@@ -243,7 +306,7 @@ void OpenGLGraphicsDevice::setProgramVector(const char* name, const float values
 
 void OpenGLGraphicsDevice::setProgramMatrix(const char* name, const Matrix4x4& matrix) {
     for (int32_t stage = 1; stage <= 2; ++stage) {
-        GlGpuProgram* program = programStages[stage].program;
+        GlGpuProgramBase* program = programStages[stage].program;
         const GlProgramParameter* parameter = program != nullptr ? program->findParameter(name) : nullptr;
         if (parameter != nullptr && parameter->kind == GlProgramParameter::kMatrix) {
             program->setMatrix(*parameter, matrix);
@@ -253,7 +316,7 @@ void OpenGLGraphicsDevice::setProgramMatrix(const char* name, const Matrix4x4& m
 
 void OpenGLGraphicsDevice::setProgramTexture(const char* name, TextureId texture) {
     for (int32_t stage = 1; stage <= 2; ++stage) {
-        GlGpuProgram* program = programStages[stage].program;
+        GlGpuProgramBase* program = programStages[stage].program;
         const GlProgramParameter* parameter = program != nullptr ? program->findParameter(name) : nullptr;
         if (parameter != nullptr && parameter->kind == GlProgramParameter::kTexture) {
             setTexture(2, parameter->textureUnit, 0, texture, parameter->dimension, 0.0f);
@@ -261,78 +324,18 @@ void OpenGLGraphicsDevice::setProgramTexture(const char* name, TextureId texture
     }
 }
 
-void OpenGLGraphicsDevice::resolveStageValues(int32_t stage, const GlGpuProgram& program,
-                                              const uint8_t* records, size_t count) {
-    GpuProgramParameters& table = resolvedTables[stage];
-    DynamicArray<uint8_t>& block = resolvedValueBlocks[stage];
-    table.globalValues.clear();
-    table.textureParameters.clear();
-    block.clear();
-    resolvedTextureRecords.clear();
-    const auto append = [](DynamicArray<uint8_t>& bytes, const void* data, size_t size) {
-        const size_t at = bytes.size();
-        bytes.resizeUninitialized(at + size);
-        std::memcpy(bytes.data() + at, data, size);
-    };
-    // The records are copied out one by one: a recorded blob lies in the stream at a 4-aligned place only.
-    for (size_t i = 0; i < count; ++i) {
-        GlResolvedProgramValue value;
-        std::memcpy(&value, records + i * sizeof(GlResolvedProgramValue), sizeof(value));
-        const GlProgramParameter* parameter =
-            value.name != nullptr ? program.findParameter(value.name) : nullptr;
-        if (parameter == nullptr || parameter->kind != value.kind) {
-            continue;
-        }
-        if (parameter->kind == GlProgramParameter::kTexture) {
-            TextureParameter texture;
-            texture.index = parameter->textureUnit;
-            texture.dimension = parameter->dimension;
-            table.textureParameters.push_back(texture);
-            vireo::TextureUnitRecord unitRecord;
-            std::memcpy(&unitRecord.textureId, value.values, sizeof(unitRecord.textureId));
-            unitRecord.unit = parameter->textureUnit;
-            unitRecord.flags = static_cast<uint32_t>(parameter->dimension) | kTextureUnitIdentityFlag;
-            Matrix4x4 identity;
-            identity.setIdentity();
-            std::memcpy(unitRecord.matrix, identity.m, sizeof(unitRecord.matrix));
-            append(resolvedTextureRecords, &unitRecord, sizeof(unitRecord));
-            continue;
-        }
-        ValueParameter entry;
-        entry.index = parameter->location;
-        if (parameter->kind == GlProgramParameter::kMatrix) {
-            entry.rowCount = 4;
-            entry.columnCount = 4;
-            const uint32_t floats = 16;
-            append(block, &floats, sizeof(floats));
-            append(block, value.values, sizeof(float) * 16);
-        } else {
-            entry.columnCount = static_cast<uint8_t>(parameter->components);
-            append(block, value.values, sizeof(float) * 4);
-        }
-        table.globalValues.push_back(entry);
-    }
-    append(block, resolvedTextureRecords.data(), resolvedTextureRecords.size());
-}
-
 void OpenGLGraphicsDevice::setResolvedStagePrograms(const GpuProgramList* const[kShaderStageCount],
                                                     GpuProgram* const programs[kShaderStageCount],
                                                     const int32_t blobSizes[kShaderStageCount],
                                                     const void* const blobs[kShaderStageCount]) {
-    const auto* records = static_cast<const uint8_t*>(blobs[1]);
-    const size_t recordCount = records != nullptr && blobSizes[1] > 0
-                                   ? static_cast<size_t>(blobSizes[1]) / sizeof(GlResolvedProgramValue)
-                                   : 0;
     GpuProgram* stagePrograms[kShaderStageCount] = {};
     const GpuProgramParameters* tables[kShaderStageCount] = {};
     const uint8_t* values[kShaderStageCount] = {};
     for (int32_t stage = 1; stage <= 2; ++stage) {
         stagePrograms[stage] = programs[stage];
-        const auto* program = dynamic_cast<const GlGpuProgram*>(programs[stage]);
-        if (program != nullptr && recordCount > 0) {
-            resolveStageValues(stage, *program, records, recordCount);
-            tables[stage] = &resolvedTables[stage];
-            values[stage] = resolvedValueBlocks[stage].data();
+        if (programs[stage] != nullptr && blobs[stage] != nullptr && blobSizes[stage] > 0) {
+            deviceProgramsReadValues(static_cast<const uint8_t*>(blobs[stage]),
+                                     static_cast<size_t>(blobSizes[stage]), tables[stage], values[stage]);
         }
     }
     setGpuPrograms(stagePrograms, tables, values);

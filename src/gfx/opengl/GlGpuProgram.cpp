@@ -188,7 +188,7 @@ uint32_t buildGlslProgram(const std::string& vertexText, const std::string& frag
 
 } // namespace
 
-void GlGpuProgram::findBuiltins() {
+void GlGpuProgramBase::findBuiltins() {
     static const char* const kNames[kGlBuiltinCount] = {kGlBuiltinWorldMatrix, kGlBuiltinInverseWorldMatrix,
                                                         kGlBuiltinDrawVector};
     for (int32_t which = 0; which < kGlBuiltinCount; ++which) {
@@ -201,7 +201,7 @@ void GlGpuProgram::findBuiltins() {
     }
 }
 
-const GlProgramParameter* GlGpuProgram::findParameter(const char* name) const {
+const GlProgramParameter* GlGpuProgramBase::findParameter(const char* name) const {
     for (const GlProgramParameter& parameter : parameters) {
         if (parameter.name == name) {
             return &parameter;

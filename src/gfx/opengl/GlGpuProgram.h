@@ -57,9 +57,9 @@ struct GlProgramParameter {
     int32_t dimension = 2;
 };
 
-class GlGpuProgram : public GpuProgram {
+class GlGpuProgramBase : public GpuProgram {
 public:
-    ~GlGpuProgram() override = default;
+    ~GlGpuProgramBase() override = default;
 
     int32_t kind() const { return programKind; }
     int32_t model() const { return programModel; }
@@ -102,7 +102,7 @@ protected:
     int32_t builtinIndex[kGlBuiltinCount] = {-1, -1, -1};
 };
 
-class ArbGpuProgram : public GlGpuProgram {
+class ArbGpuProgram : public GlGpuProgramBase {
 public:
     ArbGpuProgram(const char* text, int32_t kind);
     ~ArbGpuProgram() override;
@@ -122,7 +122,7 @@ private:
     void setVectorAt(int32_t location, const float values[4]);
 };
 
-class GlslGpuProgram : public GlGpuProgram {
+class GlslGpuProgram : public GlGpuProgramBase {
 public:
     explicit GlslGpuProgram(const char* text);
     ~GlslGpuProgram() override;

@@ -311,8 +311,10 @@ OpenGLGraphicsDevice::OpenGLGraphicsDevice() {
     glFeatures.hasSRGBWrite = caps.hasSRGBWrite;
     glFeatures.hasGlsl = caps.hasGlsl;
     rendererType = kRendererOpenGL;
-    usesOpenGLClipDepth = 1;
-    needsHalfTexelOffset = 0;
+    isOpenGLStyle = 1;
+    hasHalfTexelOffset = 0;
+    bindsProgramsPerRenderer = 1;
+    backBufferAntiAliasing = 2;
     maxBufferedFrames = -1;
     // The creating thread has the context current: it holds the graphics API until it hands it over.
     threadOwnershipDepth = 1;

@@ -57,14 +57,13 @@ struct TextureUnitState {
     TextureBindingSettings settings;
 };
 
-// One resolved program value of setResolvedStagePrograms: the parameter's name (text of the process's name
-// table, which lives as long as the process), its kind (GlProgramParameter::Kind) and its value (a texture
-// parameter's texture id in the first word).
-struct GlResolvedProgramValue {
-    const char* name = nullptr;
-    int32_t kind = 0;
-    int32_t padding = 0;
-    float values[16] = {};
+// The data of the vertex (1) and the fragment (2) stage in setResolvedStagePrograms: the head, then
+// valueBytes bytes of the stage program's values as its parameter table lays them out
+// (GpuProgramParameters::prepareValues). The table belongs to the program's variant, which outlives every
+// recorded call that names its program.
+struct GlResolvedProgramValues {
+    const GpuProgramParameters* table = nullptr;
+    uint64_t valueBytes = 0;
 };
 
 // The head of the fixed-function combiners of setResolvedStagePrograms; unitCount TextureUnitState records,
@@ -308,7 +307,7 @@ public:
                         const GpuProgramParameters* const tables[kShaderStageCount],
                         const uint8_t* const values[kShaderStageCount]);
     // The same for the vertex and fragment stage's programs without values.
-    void setGpuPrograms(GlGpuProgram* vertex, GlGpuProgram* fragment);
+    void setGpuPrograms(GlGpuProgramBase* vertex, GlGpuProgramBase* fragment);
     // One texture-unit record of a program's values: its texture bound on its unit and, for units 0 to 7,
     // its texture transform set.
     void applyTextureUnitState(int32_t stage, const vireo::TextureUnitRecord& record);
@@ -324,10 +323,10 @@ public:
     // rescaled (normalization mode 1).
     Matrix4x4 worldMatrixForInverse() const;
     // Every value of the device's material property block to the bound programs that have a parameter of
-    // its name.
+    // its name: GLSL programs by their uniforms' names, ARB programs by the table they were bound with.
     void setProgramPropertyValues();
     // Every stage that holds the program (it is about to be destroyed) unbinds it and holds nothing.
-    void forgetProgramBindings(const GlGpuProgram* program);
+    void forgetProgramBindings(const GlGpuProgramBase* program);
     // The stages that hold the program forget it, then it is deleted (null does nothing).
     void destroyShaderProgram(GpuProgram* program) override;
     // The stage's bound object is no longer known (a program object was bound on its target outside the
@@ -342,11 +341,12 @@ public:
     void setProgramMatrix(const char* name, const Matrix4x4& matrix);
     void setProgramTexture(const char* name, TextureId texture);
     // A pass's programs with the values resolved for them (the form a threaded front end can record):
-    // programs 1 and 2 are the vertex and fragment stage's GlGpuProgram (null unbinds); blob 1 holds
-    // GlResolvedProgramValue records, which become each program's table of the parameters they name (in
-    // record order) with its value block, and the programs are bound with them through setGpuPrograms; blob
-    // 0, when given, holds the fixed-function combiners of a pass without programs (GlResolvedCombiners and
-    // its unit states and colours), applied with setTextureCombinersWithUnitStates.
+    // programs 1 and 2 are the vertex and fragment stage's GlGpuProgramBase (null unbinds); blobs 1 and 2,
+    // when given, hold their stage's GlResolvedProgramValues, and the programs are bound with those tables
+    // and values through setGpuPrograms (values that do not match their size are refused with a report and
+    // the stage binds without them); blob 0, when given, holds the fixed-function combiners of a pass without
+    // programs (GlResolvedCombiners and its unit states and colours), applied with
+    // setTextureCombinersWithUnitStates.
     void setResolvedStagePrograms(const GpuProgramList* const lists[kShaderStageCount],
                                   GpuProgram* const programs[kShaderStageCount],
                                   const int32_t blobSizes[kShaderStageCount],
@@ -454,7 +454,9 @@ private:
         float spotAngle = kPolygonOffsetUnknown;
     };
     struct ProgramStage {
-        GlGpuProgram* program = nullptr;
+        GlGpuProgramBase* program = nullptr;
+        // The table the program was bound with (null: none); it belongs to the program's variant.
+        const GpuProgramParameters* table = nullptr;
         int32_t kind = -1;
         int64_t object = -1;
     };
@@ -472,6 +474,10 @@ private:
     static constexpr int kMaxLightRecords = 8;
 
     void resetFixedFunctionCaches();
+    // A property's vector (four floats) or matrix (sixteen) for the bound ARB programs whose table names
+    // it with that kind; a texture on the unit of the ARB programs' texture parameter of its name.
+    void setArbPropertyValue(int32_t nameId, bool matrix, const float* values);
+    void setArbPropertyTexture(int32_t nameId, int32_t dimension, TextureId texture);
     void selectTextureUnit(int32_t unit);
     // The id's GL texture name, made and registered when it has none.
     uint32_t getOrCreateGlTexture(TextureId texture);
@@ -491,11 +497,8 @@ private:
                                uint32_t type, void* destination);
     // Binds the program's variant for the fog mode on the stage (null unbinds), issuing only the calls
     // that differ from the stage's record.
-    void bindProgramForStage(int32_t fogMode, int32_t stage, GlGpuProgram* program);
+    void bindProgramForStage(int32_t fogMode, int32_t stage, GlGpuProgramBase* program);
     void unbindProgramKind(int32_t stage, int32_t kind);
-    // The table and value block of the resolved records that name parameters of the program, in record
-    // order, into the stage's scratch table and block.
-    void resolveStageValues(int32_t stage, const GlGpuProgram& program, const uint8_t* records, size_t count);
 
     TextureUnitRecord textureUnits[kMaxTextureUnitRecords];
     LightRecord lightRecords[kMaxLightRecords];
@@ -534,12 +537,6 @@ private:
     RenderSurface* backBufferDepth = nullptr;
 
     ProgramStage programStages[3];
-    // Per stage, the table and values setResolvedStagePrograms builds (they keep their memory).
-    GpuProgramParameters resolvedTables[3];
-    DynamicArray<uint8_t> resolvedValueBlocks[3] = {DynamicArray<uint8_t>(kMemLabelGfxDynamicArrays),
-                                                    DynamicArray<uint8_t>(kMemLabelGfxDynamicArrays),
-                                                    DynamicArray<uint8_t>(kMemLabelGfxDynamicArrays)};
-    DynamicArray<uint8_t> resolvedTextureRecords{kMemLabelGfxDynamicArrays};
 
     static constexpr int32_t kClientArraySlots = 29;
     uint32_t requestedArrays = 0;

@@ -29,8 +29,8 @@ protected:
 
 TEST_F(NullDeviceFixture, IsBuiltWithItsFieldsCapabilitiesAndLogLines) {
     EXPECT_EQ(device->rendererType, kRendererNull);
-    EXPECT_EQ(device->usesOpenGLClipDepth, 0);
-    EXPECT_EQ(device->needsHalfTexelOffset, 0);
+    EXPECT_EQ(device->isOpenGLStyle, 0);
+    EXPECT_EQ(device->hasHalfTexelOffset, 0);
     EXPECT_EQ(device->maxBufferedFrames, -1);
     EXPECT_EQ(device->getBackBufferColorSurface(), &NullGraphicsDevice::backBufferColorRecord);
     EXPECT_EQ(device->getBackBufferDepthSurface()->isColor, 0);

@@ -1,7 +1,7 @@
-// The desktop OpenGL device on the system's Mesa, headless: the device made on the probe context draws
-// into a framebuffer object; clears, a full-screen quad and a triangle are read back against pixels
-// computed here, and the counting layer on the entry-point table shows which state changes reach the
-// driver.
+// The desktop OpenGL device on the system's Mesa, headless: the base settings it fixes; the device made on
+// the probe context draws into a framebuffer object; clears, a full-screen quad and a triangle are read back
+// against pixels computed here, and the counting layer on the entry-point table shows which state changes
+// reach the driver.
 #include "gfx/opengl/OpenGLDeviceFixture.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,16 @@
 #include <vector>
 
 namespace vireo {
+
+// OpenGL clip depth, no half-texel shift, a program bound per stage, and no limit on buffered frames.
+TEST_F(OpenGLDeviceFixture, TheDeviceFixesTheBaseSettingsOfDesktopOpenGL) {
+    EXPECT_EQ(device->rendererType, kRendererOpenGL);
+    EXPECT_EQ(device->isOpenGLStyle, 1);
+    EXPECT_EQ(device->hasHalfTexelOffset, 0);
+    EXPECT_EQ(device->bindsProgramsPerRenderer, 1);
+    EXPECT_EQ(device->backBufferAntiAliasing, 2);
+    EXPECT_EQ(device->maxBufferedFrames, -1);
+}
 
 TEST_F(OpenGLDeviceFixture, AClearFillsEveryPixelWithTheClearColour) {
     const ColorRGBA colour = {0.25f, 0.5f, 0.75f, 1.0f};

@@ -1,15 +1,15 @@
 // How parameter values reach the desktop OpenGL device's programs: a parameter table with its value block
 // (vectors, a matrix, a texture-unit record) bound with the programs of the six stages, for a GLSL program's
-// base program and its fog variant and for an ARB fragment program; the resolved records of a pass, which
-// become each program's table of the parameters they name; a stage without a table, which keeps what the
-// program held; and a bound program destroyed through the device. Every expected pixel is computed here,
-// within one step of 8 bits.
-#include "core/names/NameId.h"
+// base program and its fog variant and for an ARB fragment program; the resolved values of a pass (its
+// variant's table and prepared values) and the refusal of values that do not match their size; a stage
+// without a table, which keeps what the program held; and a bound program destroyed through the device. Every
+// expected pixel is computed here, within one step of 8 bits.
 #include "gfx/opengl/GlCapabilities.h"
 #include "gfx/opengl/GlGpuProgram.h"
 #include "gfx/opengl/OpenGLDeviceFixture.h"
 #include "gfx/shaders/GpuProgramParameters.h"
 #include "gfx/shaders/PropertySheet.h"
+#include "support/ReportCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +99,7 @@ protected:
         OpenGLDeviceFixture::TearDown();
     }
     // Binds the program of the stage with the table and block, draws the quad and unbinds.
-    void drawWith(int32_t stage, GlGpuProgram& program, const GpuProgramParameters* table,
+    void drawWith(int32_t stage, GlGpuProgramBase& program, const GpuProgramParameters* table,
                   const std::vector<uint8_t>& values) {
         GpuProgram* programs[kShaderStageCount] = {};
         const GpuProgramParameters* tables[kShaderStageCount] = {};
@@ -236,42 +236,70 @@ TEST_F(OpenGLProgramParametersTest, AnArbProgramTakesItsVectorsAndMatrixRowsAsLo
     glDevice().forgetProgramBindings(&program);
 }
 
-// A pass's resolved records name the parameters; those that name none of the program's (or another kind of
-// one) are left out.
-TEST_F(OpenGLProgramParametersTest, ResolvedRecordsBecomeTheProgramsTableOfTheParametersTheyName) {
+// A stage's resolved data: the head with the variant's table, then the values as the table lays them out.
+std::vector<uint8_t> resolvedStageBytes(const GpuProgramParameters* table, uint64_t valueBytes,
+                                        const std::vector<uint8_t>& values) {
+    GlResolvedProgramValues head;
+    head.table = table;
+    head.valueBytes = valueBytes;
+    std::vector<uint8_t> bytes(sizeof(head));
+    std::memcpy(bytes.data(), &head, sizeof(head));
+    bytes.insert(bytes.end(), values.begin(), values.end());
+    return bytes;
+}
+
+// A pass's resolved values bind the program with its table and values; values that do not match their size
+// are refused with a report, and the program draws with what it held.
+TEST_F(OpenGLProgramParametersTest, ResolvedValuesReachTheProgramAndMismatchedOnesAreRefused) {
     ASSERT_TRUE(getGlCapabilities().hasGlsl);
     GlslGpuProgram program(kParameterProgram);
     ASSERT_FALSE(program.failed);
-    std::vector<GlResolvedProgramValue> records(5);
-    records[0].name = NameId("_Tint").getText();
-    records[0].kind = GlProgramParameter::kVector;
-    records[0].values[0] = 1.0f;
-    records[0].values[2] = 0.3f;
-    records[1].name = NameId("_Offset").getText();
-    records[1].kind = GlProgramParameter::kMatrix;
-    records[1].values[13] = 0.7f;
-    records[2].name = NameId("_MainTex").getText();
-    records[2].kind = GlProgramParameter::kTexture;
-    std::memcpy(records[2].values, &texture, sizeof(texture));
-    records[3].name = NameId("_NotAParameter").getText();
-    records[3].kind = GlProgramParameter::kVector;
-    records[3].values[0] = 9.0f;
-    // The tint's name with the matrix kind.
-    records[4].name = NameId("_Tint").getText();
-    records[4].kind = GlProgramParameter::kMatrix;
-    records[4].values[2] = 0.0f;
-    GpuProgram* programs[kShaderStageCount] = {};
-    int32_t sizes[kShaderStageCount] = {};
-    const void* blobs[kShaderStageCount] = {};
-    programs[1] = &program;
-    sizes[1] = static_cast<int32_t>(records.size() * sizeof(GlResolvedProgramValue));
-    blobs[1] = records.data();
-    device->clear(kClearColor, ColorRGBA{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
-    drawPlainly(*device);
-    glDevice().setResolvedStagePrograms(nullptr, programs, sizes, blobs);
-    drawFullScreenQuad(ColorRGBA{1.0f, 1.0f, 1.0f, 1.0f});
-    glDevice().setGpuPrograms(nullptr, nullptr);
-    expectParameterColours(0.7f, 0.3f);
+    const GpuProgramParameters table = parameterTable(program);
+    const std::vector<uint8_t> values = parameterValues(0.7f, 0.3f, texture);
+    ASSERT_EQ(values.size(), static_cast<size_t>(table.valueBufferSize));
+    const auto drawResolved = [&](const std::vector<uint8_t>& bytes, int32_t size) {
+        GpuProgram* programs[kShaderStageCount] = {};
+        int32_t sizes[kShaderStageCount] = {};
+        const void* blobs[kShaderStageCount] = {};
+        programs[1] = &program;
+        sizes[1] = size;
+        blobs[1] = bytes.data();
+        device->clear(kClearColor, ColorRGBA{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+        drawPlainly(*device);
+        glDevice().setResolvedStagePrograms(nullptr, programs, sizes, blobs);
+        drawFullScreenQuad(ColorRGBA{1.0f, 1.0f, 1.0f, 1.0f});
+        glDevice().setGpuPrograms(nullptr, nullptr);
+    };
+    const std::vector<uint8_t> good = resolvedStageBytes(&table, values.size(), values);
+    {
+        ReportCapture reports;
+        drawResolved(good, static_cast<int32_t>(good.size()));
+        EXPECT_EQ(reports.count(), 0u);
+        expectParameterColours(0.7f, 0.3f);
+    }
+    struct Case {
+        const char* name;
+        const GpuProgramParameters* table;
+        uint64_t valueBytes;
+        int32_t size;
+    };
+    const auto full = static_cast<int32_t>(good.size());
+    const Case cases[] = {
+        {"shorter than the head", &table, values.size(),
+         static_cast<int32_t>(sizeof(GlResolvedProgramValues)) - 4},
+        {"no table", nullptr, values.size(), full},
+        {"values past the bytes", &table, values.size() + 4, full},
+        {"fewer values than the table lays out", &table, values.size() - 16, full},
+    };
+    const std::vector<uint8_t> other = parameterValues(0.1f, 0.9f, texture);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> bytes = resolvedStageBytes(c.table, c.valueBytes, other);
+        ReportCapture reports;
+        drawResolved(bytes, c.size);
+        EXPECT_TRUE(reports.contains("a program's values do not match their size"));
+        expectParameterColours(0.7f, 0.3f);
+    }
     glDevice().forgetProgramBindings(&program);
 }
 

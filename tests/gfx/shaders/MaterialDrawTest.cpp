@@ -2,8 +2,10 @@
 // description language (fixed-function stages, GLSL programs with keyword variants, several passes, blend
 // and depth states from properties) whose values are set through the material; every pass the material
 // prepares draws a full-screen quad, and the read-back pixels must match the colour the case computes on
-// the CPU from the material's values. The desktop device, OpenGL ES 2 and OpenGL ES 3 also run behind the
-// threaded front end, on its render thread.
+// the CPU from the material's values. On the desktop device, passes with ARB assembly programs take the
+// material's vectors, floats, matrices and textures through their sub-programs' parameter bindings. The
+// desktop device, OpenGL ES 2 and OpenGL ES 3 also run behind the threaded front end, on its render
+// thread.
 #include "gfx/shaders/Material.h"
 
 #include "core/names/NameId.h"
@@ -172,6 +174,71 @@ std::vector<MaterialDrawCase> materialDrawCases() {
     return cases;
 }
 
+// An ARB vertex program whose colour is the material's _Tint (local parameter 2).
+std::string arbVertexShader(bool) {
+    return R"(shader "Material/ArbVertex" {
+        properties { _Tint ("Tint", colour) = (1, 1, 1, 1) }
+        alternative { pass { cull off depthtest always program vtx { compiled {
+            text `#glvert-v1
+!!ARBvp1.0
+PARAM mvp[4] = { state.matrix.mvp };
+DP4 result.position.x, mvp[0], vertex.position;
+DP4 result.position.y, mvp[1], vertex.position;
+DP4 result.position.z, mvp[2], vertex.position;
+DP4 result.position.w, mvp[3], vertex.position;
+MOV result.color, program.local[2];
+END
+`
+            vector 2 "_Tint" } } } }
+    })";
+}
+
+// Desktop OpenGL only: passes with ARB assembly programs, whose parameters the sub-program's bindings name
+// (local parameter indices), draw with the material's values.
+std::vector<MaterialDrawCase> arbMaterialDrawCases() {
+    std::vector<MaterialDrawCase> cases;
+    const ColorRGBA tint{0.25f, 0.5f, 0.75f, 1.0f};
+    cases.push_back({"AnArbVertexProgramsColourIsTheMaterialsVector",
+                     arbVertexShader,
+                     [tint](Material& m) { m.setColor(caseName("_Tint"), tint); },
+                     {0, 0, 0, 1},
+                     {tint.r, tint.g, tint.b, 1.0f}});
+    const ColorRGBA base{0.5f, 1.0f, 0.5f, 1.0f};
+    constexpr float kLift = 0.125f;
+    constexpr float kRowGreen = 0.25f;
+    cases.push_back(
+        {"AnArbFragmentProgramTakesTheMaterialsTextureVectorFloatAndMatrixRow",
+         [](bool) {
+             return std::string(R"(shader "Material/ArbFragment" {
+                             properties { _Base ("Base", colour) = (1, 1, 1, 1) _Lift ("Lift", float) = 0
+                                          albedo ("Albedo", 2d) = "white" }
+                             alternative { pass { cull off depthtest always program frg { compiled {
+                                 text `#glfrag-v1
+!!ARBfp1.0
+TEMP colour;
+TEX colour, fragment.texcoord[0], texture[0], 2D;
+MUL colour, colour, program.local[0];
+ADD colour, colour, program.local[1];
+ADD result.color, colour, program.local[5];
+END
+`
+                                 vector 0 "_Base" float 1 "_Lift" matrix 4 "_Rows" texture 0 "albedo" 2d } } } }
+                         })");
+         },
+         [base](Material& m) {
+             m.setColor(caseName("_Base"), base);
+             m.setFloat(caseName("_Lift"), kLift);
+             // Row 1 of the matrix (its second element of each column) is (0, green, 0, 0).
+             float rows[16] = {};
+             rows[5] = kRowGreen;
+             m.setMatrix(caseName("_Rows"), rows);
+             m.setTexture(caseName("albedo"), g_caseTexture);
+         },
+         {0, 0, 0, 1},
+         {200 / 255.0f * base.r + kLift, 100 / 255.0f * base.g + kRowGreen, 50 / 255.0f * base.b, 1.0f}});
+    return cases;
+}
+
 void expectMaterialPixels(const char* name, const DrawColour& expected, const std::vector<uint8_t>& pixels) {
     const uint8_t want[4] = {colourChannelByte(expected.r), colourChannelByte(expected.g),
                              colourChannelByte(expected.b), colourChannelByte(expected.a)};
@@ -260,8 +327,10 @@ public:
         return text;
     }
 
-    void runEveryCase() {
-        for (const MaterialDrawCase& c : materialDrawCases()) {
+    void runEveryCase() { runCases(materialDrawCases()); }
+
+    void runCases(const std::vector<MaterialDrawCase>& cases) {
+        for (const MaterialDrawCase& c : cases) {
             getGlobalShaderKeywordMask() = 0;
             Shader* shader = world.shaderFromSource(sourceFor(c.source), device.rendererType);
             if (shader == nullptr) {
@@ -307,28 +376,36 @@ TEST_F(MaterialOpenGLTest, EveryMaterialCaseDrawsTheColourItsValuesGive) {
     runner->runEveryCase();
 }
 
+TEST_F(MaterialOpenGLTest, ArbProgramPassesDrawWithTheMaterialsValues) {
+    runner->runCases(arbMaterialDrawCases());
+}
+
 // The block's value wins for the draws it is set for. The block is changed right after it is handed over:
-// the device keeps the values of the call (a front end records them, its render thread draws later).
-void expectPropertyBlockOverride(MaterialDrawRunner& runner, GraphicsDevice& device) {
-    Shader* shader = runner.world.shaderFromSource(runner.sourceFor(keywordShader), device.rendererType);
+// the device keeps the values of the call (a front end records them, its render thread draws later). The
+// shader's colour is the property's value.
+void expectPropertyBlockOverride(MaterialDrawRunner& runner, GraphicsDevice& device,
+                                 const std::function<std::string(bool gles)>& source, const char* property) {
+    SCOPED_TRACE(property);
+    Shader* shader = runner.world.shaderFromSource(runner.sourceFor(source), device.rendererType);
     ASSERT_NE(shader, nullptr);
     Material* material = runner.world.materialFor(shader);
-    material->setColor(caseName("_Base"), ColorRGBA{0.8f, 0.4f, 0.2f, 1.0f});
+    material->setColor(caseName(property), ColorRGBA{0.8f, 0.4f, 0.2f, 1.0f});
     MaterialPropertyBlock block;
     const float base[4] = {0.1f, 0.9f, 0.5f, 1.0f};
-    block.addVector(caseName("_Base"), base);
+    block.addVector(caseName(property), base);
     device.setMaterialPropertyBlock(&block);
     const float later[4] = {0.7f, 0.7f, 0.7f, 1.0f};
-    block.setVector(caseName("_Base"), later);
+    block.setVector(caseName(property), later);
     expectMaterialPixels("with the block", {0.1f, 0.9f, 0.5f, 1.0f}, runner.draw(*material, {0, 0, 0, 1}));
     device.setMaterialPropertyBlock(nullptr);
     expectMaterialPixels("after the block", {0.8f, 0.4f, 0.2f, 1.0f}, runner.draw(*material, {0, 0, 0, 1}));
     // The material itself never took the block's value.
-    EXPECT_NEAR(material->getColor(caseName("_Base")).g, 0.4f, 1e-6f);
+    EXPECT_NEAR(material->getColor(caseName(property)).g, 0.4f, 1e-6f);
 }
 
 TEST_F(MaterialOpenGLTest, APropertyBlockOverridesTheMaterialsValueForTheDrawsItIsSetFor) {
-    expectPropertyBlockOverride(*runner, *device);
+    expectPropertyBlockOverride(*runner, *device, keywordShader, "_Base");
+    expectPropertyBlockOverride(*runner, *device, arbVertexShader, "_Tint");
 }
 
 // Stops a threaded run: the runner first, then the front end finishes what it recorded and is deleted with
@@ -388,8 +465,13 @@ TEST_F(MaterialThreadedOpenGLTest, EveryMaterialCaseDrawsTheColourItsValuesGive)
     runner->runEveryCase();
 }
 
+TEST_F(MaterialThreadedOpenGLTest, ArbProgramPassesDrawWithTheMaterialsValues) {
+    runner->runCases(arbMaterialDrawCases());
+}
+
 TEST_F(MaterialThreadedOpenGLTest, APropertyBlockOverridesTheMaterialsValueForTheDrawsItIsSetFor) {
-    expectPropertyBlockOverride(*runner, *frontEnd);
+    expectPropertyBlockOverride(*runner, *frontEnd, keywordShader, "_Base");
+    expectPropertyBlockOverride(*runner, *frontEnd, arbVertexShader, "_Tint");
 }
 
 class MaterialGles2Test : public Gles2DeviceFixture {

@@ -157,7 +157,7 @@ TEST_F(ScreenBindingsTest, TheDeviceProjectionRemapsDepthAndFlipsForTexturesUnle
         const char* answer;
     } cases[] = {{false, false, "1 0.5 0.5"}, {false, true, "-1 0.5 0.5"}, {true, true, "1 1 0"}};
     for (const auto& c : cases) {
-        device->usesOpenGLClipDepth = c.glDepth ? 1 : 0;
+        device->isOpenGLStyle = c.glDepth ? 1 : 0;
         bool intoTexture = c.intoTexture;
         void* arguments[1] = {&intoTexture};
         EXPECT_EQ(text("DeviceProjection", arguments, 1), c.answer) << c.glDepth << c.intoTexture;

@@ -696,6 +696,10 @@ struct FixedFunctionProgramCache {
     TreeMap<GlesFixedFunctionKey, GlesLinkedProgram*, kMemLabelTreeMapNodes, ProgramKeyLess> programs;
     TreeMap<GlesFixedFunctionKey, uint32_t, kMemLabelTreeMapNodes, VertexKeyLess> vertexShaders;
     TreeMap<GlesFixedFunctionKey, uint32_t, kMemLabelTreeMapNodes, FragmentKeyLess> fragmentShaders;
+    // The program returned last with its key: draw after draw mostly asks for the same state, and a key of
+    // the same bytes skips the look-up.
+    GlesFixedFunctionKey lastKey = {};
+    GlesLinkedProgram* lastProgram = nullptr;
 };
 
 FixedFunctionProgramCache& programCache() {
@@ -703,15 +707,11 @@ FixedFunctionProgramCache& programCache() {
     return *cache;
 }
 
-} // namespace
-
-GlesLinkedProgram* getFixedFunctionProgram(const GlesFixedFunctionKey& key, GlesDeviceState& state,
-                                           int32_t version) {
-    FixedFunctionProgramCache& cache = programCache();
-    auto found = cache.programs.find(key);
-    if (found != cache.programs.end()) {
-        return found->second;
-    }
+// The program of a key the cache has no program for, linked from the cached shaders of its parts (each
+// generated and compiled when the cache has none).
+GlesLinkedProgram* buildFixedFunctionProgram(FixedFunctionProgramCache& cache,
+                                             const GlesFixedFunctionKey& key, GlesDeviceState& state,
+                                             int32_t version) {
     const GlesApi& gl = gles();
     uint32_t vertexShader = 0;
     auto vertex = cache.vertexShaders.find(key);
@@ -738,8 +738,25 @@ GlesLinkedProgram* getFixedFunctionProgram(const GlesFixedFunctionKey& key, Gles
     return program;
 }
 
+} // namespace
+
+GlesLinkedProgram* getFixedFunctionProgram(const GlesFixedFunctionKey& key, GlesDeviceState& state,
+                                           int32_t version) {
+    FixedFunctionProgramCache& cache = programCache();
+    if (cache.lastProgram != nullptr && std::memcmp(&key, &cache.lastKey, sizeof(key)) == 0) {
+        return cache.lastProgram;
+    }
+    auto found = cache.programs.find(key);
+    GlesLinkedProgram* program =
+        found != cache.programs.end() ? found->second : buildFixedFunctionProgram(cache, key, state, version);
+    cache.lastKey = key;
+    cache.lastProgram = program;
+    return program;
+}
+
 void clearFixedFunctionProgramCache(bool forgetOnly) {
     FixedFunctionProgramCache& cache = programCache();
+    cache.lastProgram = nullptr;
     const bool deleteNames = !forgetOnly && isGlesApiLoaded();
     for (auto& entry : cache.vertexShaders) {
         if (deleteNames) {

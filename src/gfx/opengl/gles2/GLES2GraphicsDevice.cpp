@@ -87,8 +87,8 @@ GLES2GraphicsDevice::GLES2GraphicsDevice(RendererType type, int32_t glslVersion,
     : GlesGraphicsDevice(type, glslVersion), releaseOwnedContext(releaseContext) {
     logPrintf("%s", logLine);
     setupCapabilities(extensions);
-    needsHalfTexelOffset = 0;
-    usesOpenGLClipDepth = 1;
+    hasHalfTexelOffset = 0;
+    isOpenGLStyle = 1;
     backBufferColor.isColor = 1;
     backBufferColor.isBackBuffer = 1;
     backBufferDepth.isColor = 0;

@@ -1,7 +1,6 @@
 #include "gfx/shaders/devices/OpenGLShaderBackEnds.h"
 
 #include "core/log/Log.h"
-#include "core/names/NameId.h"
 #include "gfx/device/CommandReplayer.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/ProgramLanguageTags.h"
@@ -32,6 +31,16 @@ bool backEndsIsDeviceBuiltin(const char* name) {
            std::strncmp(name, "vireo_", 6) == 0;
 }
 
+// An assembly program's text after its language tag and the blanks and line ends that follow it: the
+// driver takes a text that starts with the program's own header.
+const char* backEndsArbProgramText(const char* text, const ProgramLanguageTag& tag) {
+    const char* at = text + tag.length;
+    while (*at == ' ' || *at == '\t' || *at == '\r' || *at == '\n') {
+        ++at;
+    }
+    return at;
+}
+
 void backEndsRefusedProgram(GpuProgramOutput& output, const char* language) {
     String message;
     message = "The device refused the ";
@@ -43,37 +52,62 @@ void backEndsRefusedProgram(GpuProgramOutput& output, const char* language) {
     output.errors.pushBack(message);
 }
 
-// The values of one program's parameters from the sheet, by its table.
-struct BackEndValue {
-    const ValueParameter* parameter;
-    float values[16];
-    int32_t count;
-};
-
-void backEndsReadValue(const ValueParameter& parameter, const PropertySheet* sheet, BackEndValue& out) {
-    int32_t status = 0;
-    out.parameter = &parameter;
-    std::memset(out.values, 0, sizeof(out.values));
-    if (parameter.rowCount != 1) {
-        int32_t count = 0;
-        const float* floats = lookupMatrixProperty(sheet, parameter.nameId, 16, count, status);
-        out.count = count;
-        std::memcpy(out.values, floats, sizeof(float) * static_cast<size_t>(count));
-    } else if (parameter.columnCount == 1) {
-        out.values[0] = *lookupFloatProperty(sheet, parameter.nameId, status);
-        out.count = 1;
-    } else {
-        std::memcpy(out.values, lookupVectorProperty(sheet, parameter.nameId, status), sizeof(float) * 4);
-        out.count = 4;
-    }
+// A program's values resolved from the sheet into one block after the head (the device's head type: the
+// table, then the byte count): the device uploads them into the program it binds. The table orders itself
+// at its first prepareValues, before any recorded call names it, and stays as it is from then on: a render
+// thread reads it unchanged. Returns the block's size.
+template <typename Head>
+int32_t backEndsResolveValues(GpuProgramParameters& table, const PropertySheet* sheet,
+                              DynamicArray<uint8_t>& out) {
+    Head head;
+    head.table = &table;
+    out.resizeUninitialized(sizeof(head) + static_cast<size_t>(std::max(table.valueBufferSize, 0)));
+    bool missing = false;
+    const uint8_t* end = table.prepareValues(sheet, out.data() + sizeof(head), missing);
+    head.valueBytes = static_cast<uint64_t>(end - (out.data() + sizeof(head)));
+    std::memcpy(out.data(), &head, sizeof(head));
+    return static_cast<int32_t>(sizeof(head) + head.valueBytes);
 }
 
-TextureUnitRecord backEndsTextureOf(const TextureParameter& texture, const PropertySheet* sheet) {
-    int32_t status = 0;
-    TextureBinding* binding = findTextureBinding(sheet, texture.nameId, texture.dimension, status);
-    TextureUnitRecord record;
-    binding->fillUnitState(texture.index, -1, sheet, record);
-    return record;
+// By stage (1 vertex, 2 fragment), the resolved values a back end hands to its device (a front end copies
+// them as it records).
+struct BackEndValueScratch {
+    DynamicArray<uint8_t> stages[3] = {DynamicArray<uint8_t>(kMemLabelShaderArrays),
+                                       DynamicArray<uint8_t>(kMemLabelShaderArrays),
+                                       DynamicArray<uint8_t>(kMemLabelShaderArrays)};
+};
+
+// A pass's variants bound with their values in one setResolvedStagePrograms call (the device's head type
+// leads each stage's values). A device that binds a program per stage gets the vertex and the fragment
+// variant, each with its own table and values; another gets one program in stage 1, the vertex variant's
+// or else the fragment variant's. True when a program is bound.
+template <typename Head>
+bool backEndsSetPrograms(GraphicsDevice* device, GpuProgramVariant* const variants[kPassProgramSlotCount],
+                         const PropertySheet* sheet, BackEndValueScratch& scratch) {
+    GpuProgramVariant* stageVariants[3] = {nullptr, variants[1], variants[2]};
+    if (device->bindsProgramsPerRenderer == 0) {
+        stageVariants[1] = variants[1] != nullptr ? variants[1] : variants[2];
+        stageVariants[2] = nullptr;
+    }
+    GpuProgram* programs[kShaderStageCount] = {};
+    int32_t sizes[kShaderStageCount] = {};
+    const void* blobs[kShaderStageCount] = {};
+    bool bound = false;
+    for (int32_t stage = 1; stage <= 2; ++stage) {
+        GpuProgramVariant* variant = stageVariants[stage];
+        programs[stage] = variant != nullptr ? variant->deviceProgram : nullptr;
+        if (programs[stage] == nullptr) {
+            continue;
+        }
+        bound = true;
+        if (variant->parameterTables[0] != nullptr) {
+            DynamicArray<uint8_t>& bytes = scratch.stages[stage];
+            sizes[stage] = backEndsResolveValues<Head>(*variant->parameterTables[0], sheet, bytes);
+            blobs[stage] = bytes.data();
+        }
+    }
+    device->setResolvedStagePrograms(nullptr, programs, sizes, blobs);
+    return bound;
 }
 
 // ---- desktop OpenGL ----
@@ -182,12 +216,13 @@ public:
             return nullptr;
         }
         GlDeviceHold hold(device);
-        GlGpuProgram* program = nullptr;
+        GlGpuProgramBase* program = nullptr;
         if (std::strncmp(tag->text, "#glsl", 5) == 0) {
             program = new GlslGpuProgram(text + tag->length);
         } else {
             const bool vertex = std::strncmp(tag->text, "#glvert", 7) == 0;
-            program = new ArbGpuProgram(text, vertex ? kGlProgramArbVertex : kGlProgramArbFragment);
+            program = new ArbGpuProgram(backEndsArbProgramText(text, *tag),
+                                        vertex ? kGlProgramArbVertex : kGlProgramArbFragment);
         }
         if (program->failed) {
             backEndsRefusedProgram(output, program->kind() == kGlProgramGlsl ? "GLSL" : "ARB");
@@ -228,56 +263,14 @@ public:
         }
         GlDeviceHold hold(device);
         if (hold.device() != nullptr) {
-            hold.device()->forgetProgramBindings(static_cast<GlGpuProgram*>(program));
+            hold.device()->forgetProgramBindings(static_cast<GlGpuProgramBase*>(program));
         }
         delete program;
     }
 
     void setPrograms(GraphicsDevice* device, GpuProgramVariant* const variants[kPassProgramSlotCount],
                      const PropertySheet* sheet) override {
-        GpuProgramVariant* vertex = variants[1];
-        GpuProgramVariant* fragment = variants[2];
-        const auto programOf = [](GpuProgramVariant* v) {
-            return v != nullptr ? static_cast<GlGpuProgram*>(v->deviceProgram) : nullptr;
-        };
-        programBound = vertex != nullptr || fragment != nullptr;
-        resolvedValues.clear();
-        for (GpuProgramVariant* variant : {vertex, fragment}) {
-            if (variant == nullptr || variant->parameterTables[0] == nullptr) {
-                continue;
-            }
-            GpuProgramParameters& table = *variant->parameterTables[0];
-            for (const ValueParameter& parameter : table.globalValues) {
-                BackEndValue value;
-                backEndsReadValue(parameter, sheet, value);
-                NameId name;
-                name.id = parameter.nameId;
-                GlResolvedProgramValue& resolved = resolvedValues.emplaceBack();
-                resolved = GlResolvedProgramValue();
-                resolved.name = name.getText();
-                resolved.kind =
-                    parameter.rowCount != 1 ? GlProgramParameter::kMatrix : GlProgramParameter::kVector;
-                std::memcpy(resolved.values, value.values, sizeof(resolved.values));
-            }
-            for (const TextureParameter& texture : table.textureParameters) {
-                NameId name;
-                name.id = texture.nameId;
-                GlResolvedProgramValue& resolved = resolvedValues.emplaceBack();
-                resolved = GlResolvedProgramValue();
-                resolved.name = name.getText();
-                resolved.kind = GlProgramParameter::kTexture;
-                const TextureId id = backEndsTextureOf(texture, sheet).textureId;
-                std::memcpy(resolved.values, &id, sizeof(id));
-            }
-        }
-        GpuProgram* programs[kShaderStageCount] = {};
-        programs[1] = programOf(vertex);
-        programs[2] = programOf(fragment);
-        int32_t sizes[kShaderStageCount] = {};
-        const void* blobs[kShaderStageCount] = {};
-        sizes[1] = static_cast<int32_t>(resolvedValues.size() * sizeof(GlResolvedProgramValue));
-        blobs[1] = resolvedValues.empty() ? nullptr : resolvedValues.data();
-        device->setResolvedStagePrograms(nullptr, programs, sizes, blobs);
+        programBound = backEndsSetPrograms<GlResolvedProgramValues>(device, variants, sheet, valueScratch);
     }
 
     GpuProgram* createFixedFunctionProgram(GraphicsDevice* device, int32_t stageCount,
@@ -343,7 +336,7 @@ private:
     // The units of the fixed-function combiners a bind resolves (the device's records hold as many).
     static constexpr int32_t kMaxCombinerUnits = 32;
     bool programBound = false;
-    DynamicArray<GlResolvedProgramValue> resolvedValues{kMemLabelShaderArrays};
+    BackEndValueScratch valueScratch;
     DynamicArray<uint8_t> combinerBytes = DynamicArray<uint8_t>(kMemLabelShaderArrays);
 };
 
@@ -407,31 +400,7 @@ public:
 
     void setPrograms(GraphicsDevice* device, GpuProgramVariant* const variants[kPassProgramSlotCount],
                      const PropertySheet* sheet) override {
-        GpuProgramVariant* chosen = variants[1] != nullptr ? variants[1] : variants[2];
-        auto* program = chosen != nullptr ? static_cast<GlesGpuProgram*>(chosen->deviceProgram) : nullptr;
-        programBound = program != nullptr;
-        GpuProgram* programs[kShaderStageCount] = {};
-        int32_t sizes[kShaderStageCount] = {};
-        const void* blobs[kShaderStageCount] = {};
-        programs[1] = program;
-        if (program != nullptr && chosen->parameterTables[0] != nullptr) {
-            // The values of the program's parameters, resolved from the sheet into one block after the head;
-            // the device uploads them into the variant it draws with, skipping values the variant holds
-            // already. The table orders itself at its first prepareValues, before any recorded call names it,
-            // and stays as it is from then on: the render thread reads it unchanged.
-            GpuProgramParameters& table = *chosen->parameterTables[0];
-            GlesResolvedProgramValues head;
-            head.table = &table;
-            valueScratch.resizeUninitialized(sizeof(head) +
-                                             static_cast<size_t>(std::max(table.valueBufferSize, 0)));
-            bool missing = false;
-            const uint8_t* end = table.prepareValues(sheet, valueScratch.data() + sizeof(head), missing);
-            head.valueBytes = static_cast<uint64_t>(end - (valueScratch.data() + sizeof(head)));
-            std::memcpy(valueScratch.data(), &head, sizeof(head));
-            sizes[1] = static_cast<int32_t>(sizeof(head) + head.valueBytes);
-            blobs[1] = valueScratch.data();
-        }
-        device->setResolvedStagePrograms(nullptr, programs, sizes, blobs);
+        programBound = backEndsSetPrograms<GlesResolvedProgramValues>(device, variants, sheet, valueScratch);
     }
 
     GpuProgram* createFixedFunctionProgram(GraphicsDevice* device, int32_t stageCount,
@@ -514,7 +483,7 @@ private:
         output.hasInputBindings = true;
     }
 
-    DynamicArray<uint8_t> valueScratch = DynamicArray<uint8_t>(kMemLabelShaderArrays);
+    BackEndValueScratch valueScratch;
     DynamicArray<uint8_t> combinerBytes = DynamicArray<uint8_t>(kMemLabelShaderArrays);
     bool programBound = false;
 };
