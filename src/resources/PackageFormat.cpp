@@ -208,6 +208,13 @@ private:
                              i, entry.localId, start, size, layout.dataBound);
                 return malformed(what.c_str());
             }
+            // Entries are looked up by binary search: one out of order would be silently unreachable.
+            if (!metadata.objects.empty() && entry.localId <= metadata.objects.back().localId) {
+                String what;
+                formatString(what, "object %u (local id %d) does not follow local id %d in ascending order",
+                             i, entry.localId, metadata.objects.back().localId);
+                return malformed(what.c_str());
+            }
             entry.start = static_cast<int32_t>(first);
             entry.size = static_cast<int32_t>(size);
             metadata.objects.pushBack(entry);

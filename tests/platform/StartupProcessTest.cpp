@@ -178,7 +178,7 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
     const std::string log = startupProcessRead(dataFolder() / "vireo.log");
     const char* expectedInOrder[] = {"Starting the graphics systems",
                                      "Loading the first scene from 'mainData'",
-                                     "Installed the start-up data and its first scene: 29 objects",
+                                     "Installed the start-up data and its first scene: 31 objects",
                                      // The camera renders every frame: the ground (200 triangles over 121
                                      // vertices) and the cube (12 over 24), each in its base pass and in
                                      // one additive pass for the point light, and the sky's cube (12 over

@@ -41,12 +41,14 @@ uint32_t packageRejectionGetBigEndian(const DynamicArray<uint8_t>& bytes, size_t
 class PackageRejectionTestWorld : public ResourceTestWorld {
 protected:
     // Two records (the first refers to an object of a package whose file does not exist) and a class tree.
-    DynamicArray<uint8_t> validPackage(uint32_t version, TypeTree* storedTree = nullptr) {
+    // Two objects, local ids 1 and 2 in the table's order unless the caller gives another order.
+    DynamicArray<uint8_t> validPackage(uint32_t version, TypeTree* storedTree = nullptr,
+                                       std::vector<int32_t> localIds = {1, 2}) {
         PackageWriter writer(version, false);
         writer.addExternal(path("missing.pkg").c_str());
         ResourceTestReferenceWriter references;
         references.pairs[-500] = FileReference{1, 4};
-        for (int32_t localId : {1, 2}) {
+        for (int32_t localId : localIds) {
             ResourceTestThing source(kMemLabelObject, kCreateForLoad);
             source.fill(localId);
             source.other.instanceId = localId == 1 ? -500 : 0;
@@ -54,7 +56,7 @@ protected:
             writer.objects.back().entry =
                 PackageObjectEntry{localId, 0, 0, kResourceTestThingId, kResourceTestThingId, 0};
             writer.objects.back().data = resourceTestWriteWithReferences(source, false, references);
-            if (localId == 1) {
+            if (localId == localIds.front()) {
                 if (storedTree != nullptr) {
                     writer.addType(kResourceTestThingId, *storedTree);
                 } else {
@@ -196,6 +198,17 @@ TEST_F(PackageRejectionTestWorld, EveryWrongHeaderFieldIsRefused) {
         DynamicArray<uint8_t> bytes = validPackage(c.version);
         c.damage(bytes);
         expectOutcome(bytes, c.outcome, c.what);
+    }
+}
+
+// Entries are found by binary search: an object table out of ascending order (or with a local id twice) would
+// leave objects silently unreachable, so it is refused with a report.
+TEST_F(PackageRejectionTestWorld, AnObjectTableOutOfAscendingOrderIsRefused) {
+    silenceLog();
+    const std::vector<int32_t> orders[] = {{2, 1}, {1, 1}};
+    for (const std::vector<int32_t>& order : orders) {
+        expectOutcome(validPackage(9, nullptr, order), PackageRejectionOutcome::kRefused,
+                      "local ids " + std::to_string(order[0]) + ", " + std::to_string(order[1]));
     }
 }
 
