@@ -20,8 +20,10 @@
 // Pixels within two pixels of an edge (of the box or of the shadow) are left out; every other pixel must be
 // within the stated tolerance (4 of 255 per channel: the 8-bit rounding of the inputs, of the pre-pass's
 // normals, depth and light buffer, and of the result). The devices must also agree with each other at every
-// pixel, edges included, within the same tolerance. A lightmapped ground without lights (a 2 x 2 grey
-// lightmap, its tile the middle of it) must show each pixel's lightmap texel on every path and device.
+// pixel, edges included, within the same tolerance. On the light pre-pass path a box whose shader has no
+// pre-pass passes is drawn by the forward path over the pre-passed ground, shadow and all. A lightmapped
+// ground without lights (a 2 x 2 grey lightmap, its tile the middle of it) must show each pixel's lightmap
+// texel on every path and device.
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/GraphicsRequirements.h"
 #include "gfx/mesh/Mesh.h"
@@ -45,8 +47,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace vireo {
@@ -291,6 +295,9 @@ struct LitCase {
     bool softShadows = false;
     // The ground alone, lightmapped, without lights (LitLightmapPixelTest).
     bool lightmapped = false;
+    // The box drawn with a copy of the lit shader that has no pre-pass passes: on the light pre-pass path the
+    // forward path draws it over the pre-passed ground.
+    bool forwardBox = false;
 };
 
 void PrintTo(const LitCase& c, std::ostream* out) {
@@ -599,8 +606,23 @@ private:
         return addCamera();
     }
 
-    Material* whiteLitMaterial() {
-        Shader* shader = getLitShader();
+    // The lit shader's source without its pre-pass passes (the last two), under a name of its own.
+    static Shader* forwardOnlyLitShader() {
+        std::string source = getLitShaderSource();
+        const size_t prepass = source.find("        pass {\n            name \"prebase\"");
+        const size_t name = source.find("Vireo/Lit Diffuse");
+        if (prepass == std::string::npos || name == std::string::npos) {
+            return nullptr;
+        }
+        source = source.substr(0, prepass) + "    }\n}\n";
+        source.replace(name, std::strlen("Vireo/Lit Diffuse"), "Test/Lit Forward Only");
+        auto* shader =
+            static_cast<Shader*>(produceObject(Shader::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        return shader->setSource(String(source.c_str())) ? shader : nullptr;
+    }
+
+    Material* whiteLitMaterial(bool forwardOnly = false) {
+        Shader* shader = forwardOnly ? forwardOnlyLitShader() : getLitShader();
         if (shader == nullptr) {
             return nullptr;
         }
@@ -628,8 +650,9 @@ private:
         Entity* box =
             makeEntity("box", {kLitBoxCenter[0], kLitBoxCenter[1], kLitBoxCenter[2]}, kQuaternionIdentity,
                        {kLitBoxHalf[0] * 2.0f, kLitBoxHalf[1] * 2.0f, kLitBoxHalf[2] * 2.0f});
-        if (!addMesh(ground, PrimitiveMeshShape::kPlane, material) ||
-            !addMesh(box, PrimitiveMeshShape::kCube, material)) {
+        Material* boxMaterial = c.forwardBox ? whiteLitMaterial(true) : material;
+        if (boxMaterial == nullptr || !addMesh(ground, PrimitiveMeshShape::kPlane, material) ||
+            !addMesh(box, PrimitiveMeshShape::kCube, boxMaterial)) {
             return nullptr;
         }
         if (c.hiddenCaster) {
@@ -938,7 +961,10 @@ INSTANTIATE_TEST_SUITE_P(
         LitCase{"LightPrepassSpotShadow", kRenderPathLightPrepass, true, 1, kShadowFitSplitSpheres,
                 kLightSpot, false},
         LitCase{"LightPrepassPointShadow", kRenderPathLightPrepass, true, 1, kShadowFitSplitSpheres,
-                kLightPoint, false}),
+                kLightPoint, false},
+        // The box falls back to the forward path, which draws it over the pre-passed ground with its shadow.
+        LitCase{"LightPrepassForwardBox", kRenderPathLightPrepass, true, 1, kShadowFitSplitSpheres,
+                kLitNoLocalLight, false, kLitShadowRange, kLitSpotAngle, false, false, false, false, true}),
     [](const testing::TestParamInfo<LitCase>& info) { return info.param.name; });
 
 // A lightmapped ground without lights: every path draws each pixel as its lightmap texel (in place of the
