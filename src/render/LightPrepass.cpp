@@ -35,6 +35,7 @@
 #include "render/lighting/ForwardLighting.h"
 #include "render/lighting/Light.h"
 #include "render/lighting/LightCulling.h"
+#include "render/lighting/LightProbes.h"
 #include "render/lighting/LightmapBinding.h"
 #include "render/lighting/ScreenSpaceShadows.h"
 
@@ -95,6 +96,7 @@ struct PrepassRun {
     float shadowDistance = 0.0f;
     bool shadowsOn = false;
     bool highRange = false;
+    bool dualLightmaps = false;
     MinMaxBox receivers;
     bool hasReceivers = false;
     RenderTargetTexture* normalsDepth = nullptr;
@@ -173,6 +175,41 @@ bool prepassBeyondShadows(const PrepassRun& run, const RenderQueueItem& item) {
                          std::fabs(view.at(2, 1)) * bounds.extent.y +
                          std::fabs(view.at(2, 2)) * bounds.extent.z;
     return item.viewDepth > run.shadowDistance && item.viewDepth - extent > run.shadowDistance;
+}
+
+// The renderer of an item when it takes its lighting from the scene's probe set (a probe set with cells, a
+// renderer that asks for it and is no queued draw); else null.
+Renderer* prepassProbeLitRenderer(const RenderQueueItem& item) {
+    const LightProbeSet* probes = getLightProbes();
+    auto* renderer = dynamic_cast<Renderer*>(item.node->renderer);
+    if (probes == nullptr || probes->tetrahedra.empty() || renderer == nullptr ||
+        renderer->rendererKind == kRendererKindQueuedDraw || renderer->usesProbeLighting == 0) {
+        return nullptr;
+    }
+    return renderer;
+}
+
+// Whether the item's pixels take baked light (its lightmap, or the probe set while the lightmap table is not
+// in its dual mode) and so are left to the lights that are not baked.
+bool prepassBakedLit(const RenderQueueItem& item, bool dualLightmaps) {
+    return item.node->renderer->hasLightmap() || (!dualLightmaps && prepassProbeLitRenderer(item) != nullptr);
+}
+
+// The final pass's probe coefficients of an item: its probe set's light at its lighting anchor (none without
+// one), the ambient term added to the constant band.
+void prepassItemProbe(const RenderQueueItem& item, const ColorRGBA& ambient,
+                      float sh[kProbeCoefficientCount]) {
+    std::fill(sh, sh + kProbeCoefficientCount, 0.0f);
+    if (Renderer* renderer = prepassProbeLitRenderer(item)) {
+        int32_t hint = renderer->probeCellHint;
+        Vector4 weights{0.0f, 0.0f, 0.0f, 0.0f};
+        interpolateLightProbes(*getLightProbes(),
+                               renderer->getLightingAnchorPosition(item.node->worldBounds.center), renderer,
+                               hint, weights, sh, nullptr);
+    }
+    sh[0] += ambient.r * kAmbientShScale;
+    sh[1] += ambient.g * kAmbientShScale;
+    sh[2] += ambient.b * kAmbientShScale;
 }
 
 void prepassGrowReceivers(PrepassRun& run, const RenderQueueItem& item) {
@@ -319,8 +356,8 @@ RenderTargetTexture* renderPrepassBase(PrepassRun& run) {
             lastPass = -1;
         }
         const RendererInterface& renderer = *item.node->renderer;
-        const uint32_t reference =
-            prepassStencilReference(renderer.hasLightmap(), beyond, run.layers.layerBit(renderer.getLayer()));
+        const uint32_t reference = prepassStencilReference(prepassBakedLit(item, run.dualLightmaps), beyond,
+                                                           run.layers.layerBit(renderer.getLayer()));
         const int32_t passes = item.shader->getSubShader(subShader).passCount;
         for (int32_t pass = 0; pass < passes; ++pass) {
             if (renderPathPassLightMode(item, subShader, pass) != kPassModePrepassBase) {
@@ -496,10 +533,8 @@ void renderPrepassLight(PrepassRun& run, const ActiveLight& active, Material& ma
         prepassBindWithCameraDepth(run, *buffer, 4);
     }
     litPublishLight(0, &light, 1.0f);
-    const LightmapTable* table = getLightmapTable();
-    const bool dual = table != nullptr && table->lightmapMode == kLightmapModeDual;
-    const PrepassLightDraws draws =
-        computePrepassLightDraws(prepassLightModeOf(light), dual, run.layers.lightMask(light), false);
+    const PrepassLightDraws draws = computePrepassLightDraws(prepassLightModeOf(light), run.dualLightmaps,
+                                                             run.layers.lightMask(light), false);
     const int32_t pass = run.highRange && material.getPassCount() >= 2 ? 1 : 0;
     for (int32_t k = 0; k < draws.count; ++k) {
         const PrepassLightDraw& draw = draws.draws[k];
@@ -602,10 +637,7 @@ void renderPrepassFinal(PrepassRun& run, RenderTargetTexture* lightBuffer, bool 
                                                           : static_cast<Texture*>(getBuiltinWhiteTexture()));
     }
     const ColorRGBA ambient = forwardAmbientColor();
-    float sh[27] = {};
-    sh[0] = ambient.r * kAmbientShScale;
-    sh[1] = ambient.g * kAmbientShScale;
-    sh[2] = ambient.b * kAmbientShScale;
+    float sh[kProbeCoefficientCount];
     RenderBatch batch;
     PrepassDrawState remembered;
     bool haveRemembered = false;
@@ -622,6 +654,7 @@ void renderPrepassFinal(PrepassRun& run, RenderTargetTexture* lightBuffer, bool 
                                haveRemembered = true;
                                lastPass = pass;
                                renderPathBindLightmap(item);
+                               prepassItemProbe(item, ambient, sh);
                                litPublishProbe(sh);
                                prepared = renderPathPreparePass(item, subShader, pass);
                            }
@@ -676,6 +709,8 @@ void renderLightPrepass(CameraRenderContext& context, DrawRecordArray& items, Dr
     run.shadowsOn = quality.shadowsOn && quality.shadowDistance > 0.0f;
     run.shadowDistance = quality.shadowDistance;
     run.highRange = run.camera.highDynamicRangeActive;
+    const LightmapTable* lightmaps = getLightmapTable();
+    run.dualLightmaps = lightmaps != nullptr && lightmaps->lightmapMode == kLightmapModeDual;
     if (run.camera.currentTarget != nullptr && !run.camera.currentTarget->isCreated()) {
         run.camera.currentTarget->create();
     }

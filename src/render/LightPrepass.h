@@ -69,9 +69,10 @@ struct LightLayerSlots {
 // light (0 without lights).
 uint32_t computeExcludedLightLayers(const ActiveLightList& lights);
 
-// The base pass's stencil reference of an item: drawn always, realtime-lit unless lightmapped, beyond the
-// shadow distance when it is, and its layer's slot bit.
-uint32_t prepassStencilReference(bool lightmapped, bool beyondShadows, uint32_t layerBit);
+// The base pass's stencil reference of an item: drawn always, realtime-lit unless it takes baked light (its
+// lightmap, or the probe set while the lightmap table is not in its dual mode), beyond the shadow distance
+// when it is, and its layer's slot bit.
+uint32_t prepassStencilReference(bool bakedLit, bool beyondShadows, uint32_t layerBit);
 
 // The pre-pass alternative an item draws with: its override sub-shader, else its shader's pre-pass
 // alternative; -1 when it has none (the item falls back to the forward path).

@@ -53,8 +53,8 @@ uint32_t computeExcludedLightLayers(const ActiveLightList& lights) {
     return ~all;
 }
 
-uint32_t prepassStencilReference(bool lightmapped, bool beyondShadows, uint32_t layerBit) {
-    return kPrepassStencilDrawn | (lightmapped ? 0u : kPrepassStencilRealtimeLit) |
+uint32_t prepassStencilReference(bool bakedLit, bool beyondShadows, uint32_t layerBit) {
+    return kPrepassStencilDrawn | (bakedLit ? 0u : kPrepassStencilRealtimeLit) |
            (beyondShadows ? kPrepassStencilBeyondShadows : 0u) | layerBit;
 }
 

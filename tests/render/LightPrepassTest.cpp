@@ -6,10 +6,12 @@
 // alternative falls back to the forward path, as every renderer does when no shader has one.
 #include "render/LightingTestWorld.h"
 
+#include "core/names/NameId.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/shaders/BuiltinShaderSources.h"
 #include "gfx/shaders/ParsedShader.h"
+#include "gfx/shaders/PropertySheet.h"
 #include "render/CameraRenderContext.h"
 #include "render/LightPrepass.h"
 #include "render/RenderPathShared.h"
@@ -249,6 +251,23 @@ TEST_F(LightPrepassTest, WithoutAnyPrepassAlternativeEveryRendererIsDrawnOnceByT
     camera->render(kCameraRenderActivateTarget, nullptr, "");
     const std::vector<std::string> expected = {"near", "far"};
     EXPECT_EQ(renderTestDrawLog(), expected);
+}
+
+TEST_F(LightPrepassTest, ACameraThatAsksForDepthNormalsGetsThemFromTheNormalsAndDepthTarget) {
+    setProjectRenderPath(kRenderPathLightPrepass);
+    Camera* camera = makeCamera("camera");
+    camera->depthTextureFlags = kCameraDepthNormalsTexture;
+    makeRenderer("prepassed", {0.0f, 0.0f, -5.0f}, makeMaterial(shaderFrom(kPrepassedShaderSource)));
+    PropertySheet& sheet = getGlobalPropertySheet();
+    const int32_t property = NameId(kViewDepthNormalsTextureProperty).id;
+    sheet.setTexture(property, 0, kTextureDimension2D, 0.0f, 0.0f);
+    renderTestDrawLog().clear();
+    camera->render(kCameraRenderActivateTarget, nullptr, "");
+    const TextureBinding* binding = sheet.findTextureBinding(property);
+    ASSERT_NE(binding, nullptr);
+    EXPECT_NE(binding->textureId, 0u);
+    // The base and final passes drew the renderer; the copy drew no renderer.
+    EXPECT_EQ(renderTestDrawLog().size(), 2u);
 }
 
 } // namespace vireo
