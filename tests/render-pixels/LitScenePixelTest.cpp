@@ -14,16 +14,16 @@
 // light (whose cone is wide) and of a point light (its cube map), with a narrow spot cone whose edge falls
 // on the ground, and without shadows; the per-vertex path must match it without shadows, and the light
 // pre-pass without shadows, with the sun's shadow (one split and four split spheres, gathered on the screen
-// for its light pass), with a narrow spot cone and with the shadows of a spot and of a point light. The
-// pre-pass runs on the devices that offer it (desktop OpenGL here; Mesa's OpenGL ES has no shadow samplers,
-// so those devices draw such a case forward, as the path's capability check says) and at least one must.
-// Pixels within two pixels of an edge (of the box or of the shadow) are left out; every other pixel must be
-// within the stated tolerance (4 of 255 per channel: the 8-bit rounding of the inputs, of the pre-pass's
-// normals, depth and light buffer, and of the result). The devices must also agree with each other at every
-// pixel, edges included, within the same tolerance. On the light pre-pass path a box whose shader has no
-// pre-pass passes is drawn by the forward path over the pre-passed ground, shadow and all. A lightmapped
-// ground without lights (a 2 x 2 grey lightmap, its tile the middle of it) must show each pixel's lightmap
-// texel on every path and device.
+// for its light pass), with a narrow spot cone, with the shadows of a spot and of a point light, and with the
+// sun's shadow in high dynamic range (its light buffer unscaled). The pre-pass runs on the devices that offer
+// it (desktop OpenGL here; Mesa's OpenGL ES has no shadow samplers, so those devices draw such a case
+// forward, as the path's capability check says) and at least one must. Pixels within two pixels of an edge
+// (of the box or of the shadow) are left out; every other pixel must be within the stated tolerance (4 of 255
+// per channel: the 8-bit rounding of the inputs, of the pre-pass's normals, depth and light buffer, and of
+// the result). The devices must also agree with each other at every pixel, edges included, within the same
+// tolerance. On the light pre-pass path a box whose shader has no pre-pass passes is drawn by the forward
+// path over the pre-passed ground, shadow and all. A lightmapped ground without lights (a 2 x 2 grey
+// lightmap, its tile the middle of it) must show each pixel's lightmap texel on every path and device.
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/GraphicsRequirements.h"
 #include "gfx/mesh/Mesh.h"
@@ -298,6 +298,9 @@ struct LitCase {
     // The box drawn with a copy of the lit shader that has no pre-pass passes: on the light pre-pass path the
     // forward path draws it over the pre-passed ground.
     bool forwardBox = false;
+    // The camera renders in high dynamic range (the pre-pass's light buffer is then of the device's HDR
+    // format and holds the light unscaled).
+    bool highRange = false;
 };
 
 void PrintTo(const LitCase& c, std::ostream* out) {
@@ -686,7 +689,9 @@ private:
         if (local) {
             addLocalLight(c);
         }
-        return addCamera();
+        Camera* camera = addCamera();
+        camera->allowHighDynamicRange = c.highRange;
+        return camera;
     }
 
     static Camera* addCamera() {
@@ -962,6 +967,9 @@ INSTANTIATE_TEST_SUITE_P(
                 kLightSpot, false},
         LitCase{"LightPrepassPointShadow", kRenderPathLightPrepass, true, 1, kShadowFitSplitSpheres,
                 kLightPoint, false},
+        LitCase{"LightPrepassHighRange", kRenderPathLightPrepass, true, 1, kShadowFitSplitSpheres,
+                kLitNoLocalLight, false, kLitShadowRange, kLitSpotAngle, false, false, false, false, false,
+                true},
         // The box falls back to the forward path, which draws it over the pre-passed ground with its shadow.
         LitCase{"LightPrepassForwardBox", kRenderPathLightPrepass, true, 1, kShadowFitSplitSpheres,
                 kLitNoLocalLight, false, kLitShadowRange, kLitSpotAngle, false, false, false, false, true}),
