@@ -12,14 +12,24 @@
 // gathered on the screen, hard and soft (blurred), with maps of depth packed into colour (a device without
 // depth textures), with a shadow distance that fades the shadow's far part out, with the shadow of a spot
 // light (whose cone is wide) and of a point light (its cube map), with a narrow spot cone whose edge falls
-// on the ground, and without shadows; the per-vertex path and the light pre-pass (whose
-// items are lit per vertex) must match it without shadows. Pixels within two pixels of an edge (of the box or
-// of the shadow) are left out; every other pixel must be within the stated tolerance. The devices must also
-// agree with each other at every pixel, edges included, within the same tolerance.
+// on the ground, and without shadows; the per-vertex path must match it without shadows, and the light
+// pre-pass without shadows, with the sun's shadow (one split and four split spheres, gathered on the screen
+// for its light pass), with a narrow spot cone, with the shadows of a spot and of a point light, and with the
+// sun's shadow in high dynamic range (its light buffer unscaled). The pre-pass runs on the devices that offer
+// it (desktop OpenGL here; Mesa's OpenGL ES has no shadow samplers, so those devices draw such a case
+// forward, as the path's capability check says) and at least one must. Pixels within two pixels of an edge
+// (of the box or of the shadow) are left out; every other pixel must be within the stated tolerance (4 of 255
+// per channel: the 8-bit rounding of the inputs, of the pre-pass's normals, depth and light buffer, and of
+// the result). The devices must also agree with each other at every pixel, edges included, within the same
+// tolerance. On the light pre-pass path a box whose shader has no pre-pass passes is drawn by the forward
+// path over the pre-passed ground, shadow and all. A lightmapped ground without lights (a 2 x 2 grey
+// lightmap, its tile the middle of it) must show each pixel's lightmap texel on every path and device.
 #include "gfx/device/GraphicsCaps.h"
+#include "gfx/device/GraphicsRequirements.h"
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/MeshRenderers.h"
 #include "gfx/mesh/PrimitiveMeshes.h"
+#include "gfx/textures/LightmapTable.h"
 #include "gfx/textures/Texture2D.h"
 #include "render-pixels/RenderPixelWorld.h"
 #include "render/lighting/ForwardLighting.h"
@@ -37,8 +47,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace vireo {
@@ -46,7 +58,8 @@ namespace vireo {
 namespace {
 
 constexpr float kLitPi = 3.14159265f;
-// The per-channel difference allowed (of 255): the 8-bit rounding of the inputs and the result.
+// The per-channel difference allowed (of 255): the 8-bit rounding of the inputs, of the light pre-pass's
+// targets and of the result.
 constexpr int kLitTolerance = 4;
 // Pixels whose neighbours this far away (in pixels) see another surface or shadow state are left out.
 constexpr float kLitEdgeMargin = 2.0f;
@@ -87,6 +100,12 @@ constexpr float kLitShadowRange = 30.0f;
 constexpr float kLitFadeShadowRange = 9.0f;
 // A fit mode that is neither close fit nor split spheres: the split's slice corners.
 constexpr int32_t kLitFitByCorners = 2;
+// The plane primitive's side (local units).
+constexpr float kLitPlaneSize = 10.0f;
+// The lightmapped ground's 2 x 2 lightmap (grey levels, row by row from the first texture row) and its tile
+// (scale x, y, offset x, y): the middle of the lightmap, so that all four texels show.
+constexpr int kLitLightmapTexels[4] = {40, 100, 160, 220};
+constexpr float kLitLightmapTile[4] = {0.5f, 0.5f, 0.25f, 0.25f};
 
 struct LitVector {
     float x, y, z;
@@ -243,6 +262,7 @@ void litRegisterClasses() {
     registerSceneRenderSettingsClassRecord();
     registerGraphicsQualityLevelsClass();
     registerTexture2DClass();
+    registerLightmapTableClass();
 }
 
 void litRegisterHandlers() {
@@ -273,6 +293,14 @@ struct LitCase {
     bool packedMaps = false;
     // The sun's shadows soft (and soft shadows allowed): the shadow gathered on the screen is blurred.
     bool softShadows = false;
+    // The ground alone, lightmapped, without lights (LitLightmapPixelTest).
+    bool lightmapped = false;
+    // The box drawn with a copy of the lit shader that has no pre-pass passes: on the light pre-pass path the
+    // forward path draws it over the pre-passed ground.
+    bool forwardBox = false;
+    // The camera renders in high dynamic range (the pre-pass's light buffer is then of the device's HDR
+    // format and holds the light unscaled).
+    bool highRange = false;
 };
 
 void PrintTo(const LitCase& c, std::ostream* out) {
@@ -423,11 +451,17 @@ class LitSceneWorld {
 public:
     explicit LitSceneWorld(GraphicsDevice& device) : device(device) {}
 
-    // Draws the case and returns the pixels read back (empty when the scene could not be built).
-    std::vector<Rgba> draw(const LitCase& c) {
+    // Draws the case and returns the pixels read back (empty when the scene could not be built); usedPath
+    // receives the path the camera took, prepassSupported whether the device offers the light pre-pass.
+    std::vector<Rgba> draw(const LitCase& c, RenderPath& usedPath, bool& prepassSupported) {
         installOpenGLShaderBackEnds();
         previous = getGraphicsDevice();
         setGraphicsDevice(&device);
+        // The device's own answer whether it can take the light pre-pass.
+        GraphicsCaps& caps = getGraphicsCaps();
+        const uint8_t prepassSupport = caps.supportsRenderPath2;
+        updateRenderPath2Support(caps, 0);
+        prepassSupported = caps.supportsRenderPath2 != 0;
         start();
         std::vector<Rgba> pixels;
         QualityLevel* level = levels->currentLevel();
@@ -440,11 +474,11 @@ public:
             level->shadowSplitCount = c.splitCount;
             level->shadowFitMode = c.fitMode;
             setProjectRenderPath(c.path);
-            camera = buildScene(c);
+            camera = c.lightmapped ? buildLightmappedScene() : buildScene(c);
         }
         EXPECT_NE(camera, nullptr) << "the lit shader or the scene could not be made";
+        usedPath = camera != nullptr ? camera->getEffectiveRenderPath() : -1;
         setScreenSpaceShadowsEnabled(c.screenSpace);
-        GraphicsCaps& caps = getGraphicsCaps();
         const uint8_t depthTextures = caps.hasDepthTextures;
         if (c.packedMaps) {
             caps.hasDepthTextures = 0;
@@ -459,6 +493,7 @@ public:
         caps.hasDepthTextures = depthTextures;
         setScreenSpaceShadowsEnabled(false);
         stop();
+        caps.supportsRenderPath2 = prepassSupport;
         setGraphicsDevice(previous);
         return pixels;
     }
@@ -481,6 +516,7 @@ private:
     }
     void stop() {
         RenderTargetTexture::setActive(nullptr, 0, -1, 0);
+        setManagerInTable(kManagerSlotLightmaps, nullptr);
         setManagerInTable(kManagerSlotSceneRender, nullptr);
         setManagerInTable(kManagerSlotQualityLevels, nullptr);
         world.stop(stopRenderLoop);
@@ -503,9 +539,10 @@ private:
         return entity;
     }
 
-    static bool addMesh(Entity* entity, PrimitiveMeshShape shape, Material* material) {
+    static bool addMesh(Entity* entity, PrimitiveMeshShape shape, Material* material,
+                        UnskinnedRenderer** rendererOut = nullptr, bool lightmapCoordinates = false) {
         auto* mesh = static_cast<Mesh*>(produceObject(Mesh::kClassId, 0, kMemLabelObject, kCreateRegistered));
-        if (!buildPrimitiveMesh(*mesh, shape)) {
+        if (!buildPrimitiveMesh(*mesh, shape) || (lightmapCoordinates && !addLightmapCoordinates(*mesh))) {
             return false;
         }
         auto* link =
@@ -519,11 +556,76 @@ private:
         link->setMeshFromObject(mesh);
         renderer->setMaterialCount(1);
         renderer->setMaterialAt(ObjectReference{material->getInstanceId()}, 0);
+        if (rendererOut != nullptr) {
+            *rendererOut = renderer;
+        }
         return true;
     }
 
-    Material* whiteLitMaterial() {
-        Shader* shader = getLitShader();
+    // The plane's second texture coordinates: its local x and z over its size, from 0 to 1.
+    static bool addLightmapCoordinates(Mesh& mesh) {
+        std::vector<Vector3> positions(mesh.getVertexCount());
+        mesh.copyPositions(positions.data());
+        std::vector<Vector2> uvs;
+        for (const Vector3& p : positions) {
+            uvs.push_back({p.x / kLitPlaneSize + 0.5f, p.z / kLitPlaneSize + 0.5f});
+        }
+        return mesh.setUVs(1, uvs.data(), static_cast<uint32_t>(uvs.size()));
+    }
+
+    // The ground alone with a 2 x 2 grey lightmap of its own (point-filtered), of which its tile takes the
+    // middle, under the camera of the other cases; no light.
+    Camera* buildLightmappedScene() {
+        Material* material = whiteLitMaterial();
+        if (material == nullptr) {
+            return nullptr;
+        }
+        auto* lightmap = static_cast<Texture2D*>(
+            produceObject(Texture2D::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        lightmap->reset();
+        lightmap->resize(2, 2, kTextureFormatR8G8B8A8, false);
+        ColorRGBA32 texels[4];
+        for (int i = 0; i < 4; ++i) {
+            const uint8_t v = static_cast<uint8_t>(kLitLightmapTexels[i]);
+            texels[i] = {v, v, v, 255};
+        }
+        lightmap->setPixels32(0, texels, 4);
+        lightmap->setFilterMode(0);
+        lightmap->uploadToDevice(true);
+        lightmaps = static_cast<LightmapTable*>(
+            produceObject(LightmapTable::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        lightmaps->textureIdCache.pushBack(LightmapTextureIds{lightmap->getPaddedTextureId(), 0, 0});
+        setManagerInTable(kManagerSlotLightmaps, lightmaps);
+        Entity* ground = makeEntity("ground", {0.0f, 0.0f, 0.0f}, kQuaternionIdentity,
+                                    {kLitGroundScale, kLitGroundScale, kLitGroundScale});
+        UnskinnedRenderer* renderer = nullptr;
+        if (!addMesh(ground, PrimitiveMeshShape::kPlane, material, &renderer, true)) {
+            return nullptr;
+        }
+        renderer->setLightmapIndex(0);
+        renderer->setLightmapScaleOffset(
+            {kLitLightmapTile[0], kLitLightmapTile[1], kLitLightmapTile[2], kLitLightmapTile[3]});
+        ground->activate();
+        return addCamera();
+    }
+
+    // The lit shader's source without its pre-pass passes (the last two), under a name of its own.
+    static Shader* forwardOnlyLitShader() {
+        std::string source = getLitShaderSource();
+        const size_t prepass = source.find("        pass {\n            name \"prebase\"");
+        const size_t name = source.find("Vireo/Lit Diffuse");
+        if (prepass == std::string::npos || name == std::string::npos) {
+            return nullptr;
+        }
+        source = source.substr(0, prepass) + "    }\n}\n";
+        source.replace(name, std::strlen("Vireo/Lit Diffuse"), "Test/Lit Forward Only");
+        auto* shader =
+            static_cast<Shader*>(produceObject(Shader::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        return shader->setSource(String(source.c_str())) ? shader : nullptr;
+    }
+
+    Material* whiteLitMaterial(bool forwardOnly = false) {
+        Shader* shader = forwardOnly ? forwardOnlyLitShader() : getLitShader();
         if (shader == nullptr) {
             return nullptr;
         }
@@ -551,8 +653,9 @@ private:
         Entity* box =
             makeEntity("box", {kLitBoxCenter[0], kLitBoxCenter[1], kLitBoxCenter[2]}, kQuaternionIdentity,
                        {kLitBoxHalf[0] * 2.0f, kLitBoxHalf[1] * 2.0f, kLitBoxHalf[2] * 2.0f});
-        if (!addMesh(ground, PrimitiveMeshShape::kPlane, material) ||
-            !addMesh(box, PrimitiveMeshShape::kCube, material)) {
+        Material* boxMaterial = c.forwardBox ? whiteLitMaterial(true) : material;
+        if (boxMaterial == nullptr || !addMesh(ground, PrimitiveMeshShape::kPlane, material) ||
+            !addMesh(box, PrimitiveMeshShape::kCube, boxMaterial)) {
             return nullptr;
         }
         if (c.hiddenCaster) {
@@ -586,6 +689,12 @@ private:
         if (local) {
             addLocalLight(c);
         }
+        Camera* camera = addCamera();
+        camera->allowHighDynamicRange = c.highRange;
+        return camera;
+    }
+
+    static Camera* addCamera() {
         Entity* eye =
             makeEntity("camera", {kLitCameraPosition[0], kLitCameraPosition[1], kLitCameraPosition[2]},
                        litPitch(kLitCameraPitch), {1.0f, 1.0f, 1.0f});
@@ -622,30 +731,47 @@ private:
     GraphicsDevice* previous = nullptr;
     GraphicsQualityLevels* levels = nullptr;
     SceneRenderSettings* settings = nullptr;
+    LightmapTable* lightmaps = nullptr;
     MaterialTestWorld world;
 };
 
-template <typename Fixture> std::vector<Rgba> litDrawWith(const LitCase& c) {
+// The path a camera drew with, and whether its device offers the light pre-pass.
+struct LitDrawnPath {
+    RenderPath path = -1;
+    bool prepassSupported = false;
+};
+
+template <typename Fixture> std::vector<Rgba> litDrawWith(const LitCase& c, LitDrawnPath& drawn) {
     LitDeviceHost<Fixture> host;
     std::vector<Rgba> pixels;
     if (host.open()) {
         LitSceneWorld world(host.graphics());
-        pixels = world.draw(c);
+        pixels = world.draw(c, drawn.path, drawn.prepassSupported);
     }
     host.close();
     return pixels;
 }
 
-std::vector<Rgba> litDrawOn(LitDevice device, const LitCase& c) {
+std::vector<Rgba> litDrawOn(LitDevice device, const LitCase& c, LitDrawnPath& drawn) {
+    drawn = LitDrawnPath();
     switch (device) {
     case LitDevice::kDesktop:
-        return litDrawWith<OpenGLDeviceFixture>(c);
+        return litDrawWith<OpenGLDeviceFixture>(c, drawn);
     case LitDevice::kGles2:
-        return litDrawWith<Gles2DeviceFixture>(c);
+        return litDrawWith<Gles2DeviceFixture>(c, drawn);
     case LitDevice::kGles3:
-        return litDrawWith<Gles3DeviceFixture>(c);
+        return litDrawWith<Gles3DeviceFixture>(c, drawn);
     }
     return {};
+}
+
+// A case draws with its path; a light pre-pass case goes forward exactly on a device that does not offer
+// the pre-pass. Returns whether the pre-pass drew.
+bool litCheckPath(const LitCase& c, const LitDrawnPath& drawn, const char* deviceName) {
+    const bool prepass = c.path == kRenderPathLightPrepass;
+    const RenderPath expected = prepass && !drawn.prepassSupported ? kRenderPathForward : c.path;
+    EXPECT_EQ(drawn.path, expected) << deviceName << ": the camera drew with another path";
+    return prepass && drawn.path == kRenderPathLightPrepass;
 }
 
 // Checks one device's pixels against the expected ones; the count of shaded pixels checked (all, and on
@@ -721,14 +847,59 @@ int litBlendedPixels(const std::vector<Rgba>& pixels) {
 
 } // namespace
 
+// The lightmap texel a ray from the camera sees on the lightmapped ground: -1 off the ground.
+int litLightmapTexelAt(const LitVector& direction) {
+    if (direction.y >= 0.0f) {
+        return -1;
+    }
+    const float t = -kLitCameraPosition[1] / direction.y;
+    const float x = kLitCameraPosition[0] + direction.x * t;
+    const float z = kLitCameraPosition[2] + direction.z * t;
+    if (std::fabs(x) > kLitGroundHalf || std::fabs(z) > kLitGroundHalf) {
+        return -1;
+    }
+    const float u = (x / kLitGroundScale / kLitPlaneSize + 0.5f) * kLitLightmapTile[0] + kLitLightmapTile[2];
+    const float v = (z / kLitGroundScale / kLitPlaneSize + 0.5f) * kLitLightmapTile[1] + kLitLightmapTile[3];
+    const int column = std::clamp(static_cast<int>(std::floor(u * 2.0f)), 0, 1);
+    const int row = std::clamp(static_cast<int>(std::floor(v * 2.0f)), 0, 1);
+    return row * 2 + column;
+}
+
+// The lightmapped ground's pixels: the texel's grey (the white surface lit by its lightmap alone), pixels
+// within the edge margin of another texel or of the ground's edge left out.
+std::vector<LitExpected> litExpectedLightmapPixels() {
+    std::vector<LitExpected> expected(static_cast<size_t>(kWidth * kHeight));
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const float px = static_cast<float>(x) + 0.5f;
+            const float py = static_cast<float>(y) + 0.5f;
+            const int texel = litLightmapTexelAt(litRay(px, py));
+            bool edge = false;
+            for (float dx : {-kLitEdgeMargin, 0.0f, kLitEdgeMargin}) {
+                for (float dy : {-kLitEdgeMargin, 0.0f, kLitEdgeMargin}) {
+                    edge = edge || litLightmapTexelAt(litRay(px + dx, py + dy)) != texel;
+                }
+            }
+            LitExpected& out = expected[static_cast<size_t>(y * kWidth + x)];
+            out.skipped = edge || texel < 0;
+            out.value = texel < 0 ? 0 : kLitLightmapTexels[texel];
+            out.ground = true;
+        }
+    }
+    return expected;
+}
+
 class LitScenePixelTest : public testing::TestWithParam<LitCase> {};
 
 TEST_P(LitScenePixelTest, EveryDeviceShowsTheAmbientAndTheLambertOfTheLightWithTheBoxsShadow) {
     const LitCase& c = GetParam();
     const std::vector<LitExpected> expected = litExpectedPixels(c);
     std::vector<Rgba> drawn[std::size(kLitDevices)];
+    int prepassDraws = 0;
     for (size_t d = 0; d < std::size(kLitDevices); ++d) {
-        drawn[d] = litDrawOn(kLitDevices[d], c);
+        LitDrawnPath path;
+        drawn[d] = litDrawOn(kLitDevices[d], c, path);
+        prepassDraws += litCheckPath(c, path, litDeviceName(kLitDevices[d])) ? 1 : 0;
         ASSERT_EQ(drawn[d].size(), expected.size()) << litDeviceName(kLitDevices[d]);
         litCheckAgainstReference(drawn[d], expected, c, litDeviceName(kLitDevices[d]));
         if (c.softShadows) {
@@ -739,6 +910,9 @@ TEST_P(LitScenePixelTest, EveryDeviceShowsTheAmbientAndTheLambertOfTheLightWithT
     for (size_t d = 1; d < std::size(kLitDevices); ++d) {
         litCheckDevicesAgree(drawn[0], drawn[d], litDeviceName(kLitDevices[0]),
                              litDeviceName(kLitDevices[d]));
+    }
+    if (c.path == kRenderPathLightPrepass) {
+        EXPECT_GT(prepassDraws, 0) << "no device drew with the light pre-pass";
     }
 }
 
@@ -781,7 +955,77 @@ INSTANTIATE_TEST_SUITE_P(
                 false},
         LitCase{"PerVertex", kRenderPathPerVertex, false, 1, kShadowFitSplitSpheres, kLitNoLocalLight, false},
         LitCase{"LightPrepass", kRenderPathLightPrepass, false, 1, kShadowFitSplitSpheres, kLitNoLocalLight,
-                false}),
+                false},
+        // The pre-pass gathers the sun's shadow on the screen for its light pass.
+        LitCase{"LightPrepassOneSplit", kRenderPathLightPrepass, true, 1, kShadowFitSplitSpheres,
+                kLitNoLocalLight, false},
+        LitCase{"LightPrepassFourSplitSpheres", kRenderPathLightPrepass, true, 4, kShadowFitSplitSpheres,
+                kLitNoLocalLight, false, kLitShadowRange, kLitSpotAngle, true},
+        LitCase{"LightPrepassSpotCone", kRenderPathLightPrepass, false, 1, kShadowFitSplitSpheres, kLightSpot,
+                false, kLitShadowRange, kLitNarrowSpotAngle},
+        LitCase{"LightPrepassSpotShadow", kRenderPathLightPrepass, true, 1, kShadowFitSplitSpheres,
+                kLightSpot, false},
+        LitCase{"LightPrepassPointShadow", kRenderPathLightPrepass, true, 1, kShadowFitSplitSpheres,
+                kLightPoint, false},
+        LitCase{"LightPrepassHighRange", kRenderPathLightPrepass, true, 1, kShadowFitSplitSpheres,
+                kLitNoLocalLight, false, kLitShadowRange, kLitSpotAngle, false, false, false, false, false,
+                true},
+        // The box falls back to the forward path, which draws it over the pre-passed ground with its shadow.
+        LitCase{"LightPrepassForwardBox", kRenderPathLightPrepass, true, 1, kShadowFitSplitSpheres,
+                kLitNoLocalLight, false, kLitShadowRange, kLitSpotAngle, false, false, false, false, true}),
     [](const testing::TestParamInfo<LitCase>& info) { return info.param.name; });
+
+// A lightmapped ground without lights: every path draws each pixel as its lightmap texel (in place of the
+// ambient light), on every device.
+class LitLightmapPixelTest : public testing::TestWithParam<LitCase> {};
+
+TEST_P(LitLightmapPixelTest, EveryPathDrawsTheGroundWithItsLightmapTexels) {
+    const LitCase& c = GetParam();
+    const std::vector<LitExpected> expected = litExpectedLightmapPixels();
+    for (LitDevice device : kLitDevices) {
+        LitDrawnPath path;
+        const std::vector<Rgba> pixels = litDrawOn(device, c, path);
+        litCheckPath(c, path, litDeviceName(device));
+        ASSERT_EQ(pixels.size(), expected.size()) << litDeviceName(device);
+        int checked = 0;
+        int failures = 0;
+        bool seen[4] = {};
+        for (size_t i = 0; i < expected.size() && failures < 12; ++i) {
+            if (expected[i].skipped) {
+                continue;
+            }
+            ++checked;
+            for (int k = 0; k < 4; ++k) {
+                seen[k] = seen[k] || expected[i].value == kLitLightmapTexels[k];
+            }
+            const int have[3] = {pixels[i].r, pixels[i].g, pixels[i].b};
+            for (int channel = 0; channel < 3; ++channel) {
+                if (std::abs(have[channel] - expected[i].value) > kLitTolerance) {
+                    ++failures;
+                    ADD_FAILURE() << litDeviceName(device) << ": pixel " << i % kWidth << ", " << i / kWidth
+                                  << " channel " << channel << ": got " << have[channel] << ", want "
+                                  << expected[i].value;
+                    break;
+                }
+            }
+        }
+        EXPECT_GT(checked, kWidth * kHeight / 4) << litDeviceName(device);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_TRUE(seen[k]) << litDeviceName(device) << ": texel " << k << " was checked";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, LitLightmapPixelTest,
+                         testing::Values(LitCase{"Forward", kRenderPathForward, false, 1,
+                                                 kShadowFitSplitSpheres, kLitNoLocalLight, false,
+                                                 kLitShadowRange, kLitSpotAngle, false, false, false, true},
+                                         LitCase{"PerVertex", kRenderPathPerVertex, false, 1,
+                                                 kShadowFitSplitSpheres, kLitNoLocalLight, false,
+                                                 kLitShadowRange, kLitSpotAngle, false, false, false, true},
+                                         LitCase{"LightPrepass", kRenderPathLightPrepass, false, 1,
+                                                 kShadowFitSplitSpheres, kLitNoLocalLight, false,
+                                                 kLitShadowRange, kLitSpotAngle, false, false, false, true}),
+                         [](const testing::TestParamInfo<LitCase>& info) { return info.param.name; });
 
 } // namespace vireo

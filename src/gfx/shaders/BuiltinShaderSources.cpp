@@ -1,11 +1,14 @@
 // The source texts of the shaders the program always has: the default shader, which materials without a
 // shader and shaders that cannot be drawn fall back to; the clear shader, whose eight passes clear the
-// viewport's part of a target for each combination of the colour, depth and stencil clear flags; and the
-// lit diffuse shader that the render paths light (base and additive per-pixel passes with their shadowed
-// variants, a per-vertex pass, the shadow writer and the screen-space shadow gathering); and the screen
-// shader, which draws one texture times the vertex colour over a frame.
+// viewport's part of a target for each combination of the colour, depth and stencil clear flags; the lit
+// diffuse shader that the render paths light (base and additive per-pixel passes with their shadowed and
+// lightmapped variants, a per-vertex pass, the shadow writer, the screen-space shadow gathering and the light
+// pre-pass's base and final passes); the light pre-pass's light shader; the image copy of the default blit;
+// and the screen shader, which draws one texture times the vertex colour over a frame.
 #include "gfx/shaders/BuiltinShaderSources.h"
 #include "gfx/shaders/Shader.h"
+
+#include "gfx/shaders/LitShaderText.h"
 
 #include "gfx/shaders/ParsedShader.h"
 #include "gfx/shaders/PropertySheet.h"
@@ -70,6 +73,8 @@ std::string buildClearShaderSource() {
     return source;
 }
 
+} // namespace
+
 // The lit diffuse shader's GLSL, written once for both dialects: the dialect names its tag and the vertex
 // section's inputs and clip-space position, the body is shared. Each program has one vertex and one
 // fragment section (the OpenGL ES devices take the first of each and treat the rest as common text). The
@@ -77,13 +82,10 @@ std::string buildClearShaderSource() {
 // w 0 for a direction towards the light and 1 for a position, vr_LightAttenuation0.x the quadratic factor,
 // the seven ambient-probe coefficients) and the object's world matrix; a shadowed light's map goes to
 // vr_ShadowMapTexture, its split values to the uniforms of litShadow below.
-struct LitDialect {
-    const char* tag;
-    const char* vertexInputs;
-};
-constexpr LitDialect kLitDesktopDialect{"#glsl\n", R"(#define LIT_POSITION gl_Vertex
+const LitDialect kLitDesktopDialect{"#glsl\n", R"(#define LIT_POSITION gl_Vertex
 #define LIT_NORMAL gl_Normal
 #define LIT_UV gl_MultiTexCoord0
+#define LIT_UV1 gl_MultiTexCoord1
 #define LIT_CLIP (gl_ModelViewProjectionMatrix * gl_Vertex)
 #define LIT_VIEW_POSITION (gl_ModelViewMatrix * gl_Vertex)
 )"};
@@ -92,20 +94,18 @@ constexpr LitDialect kLitDesktopDialect{"#glsl\n", R"(#define LIT_POSITION gl_Ve
 constexpr char kLitGlesVertexInputs[] = R"(attribute highp vec4 vireo_Vertex;
 attribute mediump vec3 vireo_Normal;
 attribute mediump vec4 vireo_MultiTexCoord0;
+attribute mediump vec4 vireo_MultiTexCoord1;
 uniform highp mat4 vireo_MatrixMVP;
 uniform highp mat4 vireo_MatrixMV;
 #define LIT_POSITION vireo_Vertex
 #define LIT_NORMAL vireo_Normal
 #define LIT_UV vireo_MultiTexCoord0
+#define LIT_UV1 vireo_MultiTexCoord1
 #define LIT_CLIP (vireo_MatrixMVP * vireo_Vertex)
 #define LIT_VIEW_POSITION (vireo_MatrixMV * vireo_Vertex)
 )";
-constexpr LitDialect kLitGlesDialect{"#gles\n", kLitGlesVertexInputs};
-constexpr LitDialect kLitGles3Dialect{"#gles3\n", kLitGlesVertexInputs};
-
-// The shadow variants of a program: none, a 2D map of depth (directional and spot lights), a cube map of
-// distance (point lights), the screen's shadow texture gathered from a map (directional lights).
-enum class LitShadow { kNone, kDepth, kCube, kScreen };
+const LitDialect kLitGlesDialect{"#gles\n", kLitGlesVertexInputs};
+const LitDialect kLitGles3Dialect{"#gles3\n", kLitGlesVertexInputs};
 
 // The start of a program's vertex section in the dialect.
 std::string litVertexSection(const LitDialect& dialect) {
@@ -113,7 +113,7 @@ std::string litVertexSection(const LitDialect& dialect) {
 }
 
 // The ambient term of the probe coefficients for a world normal.
-constexpr char kLitAmbientFunction[] = R"(uniform vec4 vr_ProbeCoefficient0;
+const char kLitAmbientFunction[] = R"(uniform vec4 vr_ProbeCoefficient0;
 uniform vec4 vr_ProbeCoefficient1;
 uniform vec4 vr_ProbeCoefficient2;
 uniform vec4 vr_ProbeCoefficient3;
@@ -130,7 +130,7 @@ vec3 litAmbient(vec3 n) {
 )";
 
 // One light at a world position: its colour times the cosine and the attenuation.
-constexpr char kLitLightFunction[] =
+const char kLitLightFunction[] =
     R"(vec3 litLight(vec4 position, vec4 colour, float quadratic, vec3 worldPos, vec3 n) {
     vec3 toLight = position.xyz - worldPos * position.w;
     float squared = dot(toLight, toLight);
@@ -142,7 +142,7 @@ constexpr char kLitLightFunction[] =
 // The share of a spot light inside its cone at a world point (_SpotCone: the axis and the cotangent of the
 // half angle, 0 for a light without a cone; _SpotConeEdge x: the edge's sharpness): full inside, falling to
 // none over the cone's outer edge, none behind the light.
-constexpr char kLitSpotConeFunction[] = R"(uniform vec4 _SpotCone;
+const char kLitSpotConeFunction[] = R"(uniform vec4 _SpotCone;
 uniform vec4 _SpotConeEdge;
 float litSpotCone(vec3 worldPos) {
     if (_SpotCone.w <= 0.0) {
@@ -159,7 +159,7 @@ float litSpotCone(vec3 worldPos) {
 )";
 
 // The depth a shadow map holds, packed into four 8-bit channels.
-constexpr char kLitDepthFunctions[] = R"(vec4 litPackDepth(float d) {
+const char kLitDepthFunctions[] = R"(vec4 litPackDepth(float d) {
     vec4 e = fract(vec4(1.0, 255.0, 65025.0, 16581375.0) * clamp(d, 0.0, 0.999999));
     return e - e.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);
 }
@@ -276,12 +276,24 @@ const char* litShadowFunction(LitShadow shadow) {
 // the screen.
 enum class LitPass { kBase, kExtra, kGather };
 
+// A lightmapped variant reads the renderer's lightmap (_Lightmap0) at its second texture coordinates moved
+// into its tile (vr_LightmapScaleOffset: scale x, y, offset z, w); the texel is the baked light itself and
+// takes the place of the ambient term.
+const char kLitLightmapDeclarations[] = R"(uniform vec4 vr_LightmapScaleOffset;
+uniform sampler2D _Lightmap0;
+varying vec2 litLightmapUv;
+)";
+const char kLitLightmapVertex[] =
+    "    litLightmapUv = LIT_UV1.xy * vr_LightmapScaleOffset.xy + vr_LightmapScaleOffset.zw;\n";
+const char kLitLightmapTerm[] = "texture2D(_Lightmap0, litLightmapUv).rgb";
+
 // The per-pixel passes: the base pass lights with light 0 (the main light) and the ambient term, the
 // additive pass with light 0 alone; shadowed variants read the shadow map. The gathering pass writes the
 // shadow of light 0's map on the pixel.
-std::string litPixelProgram(const LitDialect& dialect, LitPass pass, LitShadow shadow) {
+std::string litPixelProgram(const LitDialect& dialect, LitPass pass, LitShadow shadow, bool lightmapped) {
     const bool shadowed = shadow != LitShadow::kNone;
     const bool mapped = shadow == LitShadow::kDepth;
+    lightmapped = lightmapped && pass == LitPass::kBase;
     std::string text = dialect.tag;
     text += R"(uniform mat4 vr_ObjectToWorld;
 uniform vec4 vr_LightColor0;
@@ -293,6 +305,9 @@ varying vec3 litWorldPos;
 varying vec3 litNormal;
 varying vec2 litUv;
 )";
+    if (lightmapped) {
+        text += kLitLightmapDeclarations;
+    }
     if (mapped) {
         text += R"(uniform mat4 _WorldToShadow;
 uniform mat4 _WorldToShadow1;
@@ -311,6 +326,9 @@ varying vec4 litShadowCoord3;
     litNormal = mat3(vr_ObjectToWorld[0].xyz, vr_ObjectToWorld[1].xyz, vr_ObjectToWorld[2].xyz) * LIT_NORMAL;
     litUv = LIT_UV.xy;
 )";
+    if (lightmapped) {
+        text += kLitLightmapVertex;
+    }
     if (mapped) {
         text += R"(    litShadowCoord0 = _WorldToShadow * world;
     litShadowCoord1 = _WorldToShadow1 * world;
@@ -343,15 +361,19 @@ varying vec4 litShadowCoord3;
     if (shadowed) {
         text += "    light *= litShadow(litWorldPos);\n";
     }
-    text += pass == LitPass::kBase
-                ? "    gl_FragColor = vec4(surface.rgb * (litAmbient(n) + light), surface.a);\n"
-                : "    gl_FragColor = vec4(surface.rgb * light, 0.0);\n";
+    if (pass == LitPass::kBase) {
+        text += std::string("    gl_FragColor = vec4(surface.rgb * (") +
+                (lightmapped ? kLitLightmapTerm : "litAmbient(n)") + " + light), surface.a);\n";
+    } else {
+        text += "    gl_FragColor = vec4(surface.rgb * light, 0.0);\n";
+    }
     text += "}\n#endif\n";
     return text;
 }
 
-// The per-vertex pass: the ambient term and up to four lights summed at each vertex.
-std::string litVertexProgram(const LitDialect& dialect) {
+// The per-vertex pass: the ambient term (the lightmap's texel in a lightmapped variant) and up to four
+// lights summed at each vertex.
+std::string litVertexProgram(const LitDialect& dialect, bool lightmapped) {
     std::string text = dialect.tag;
     text += R"(uniform mat4 vr_ObjectToWorld;
 uniform vec4 vr_LightColor0;
@@ -371,13 +393,19 @@ uniform sampler2D albedo;
 varying vec3 litLighting;
 varying vec2 litUv;
 )";
+    if (lightmapped) {
+        text += kLitLightmapDeclarations;
+    }
     text += litVertexSection(dialect);
     text += kLitAmbientFunction;
     text += kLitLightFunction;
     text += R"(void main() {
     vec3 world = (vr_ObjectToWorld * LIT_POSITION).xyz;
     vec3 n = normalize(mat3(vr_ObjectToWorld[0].xyz, vr_ObjectToWorld[1].xyz, vr_ObjectToWorld[2].xyz) * LIT_NORMAL);
-    litLighting = litAmbient(n) + litLight(vr_LightPosition0, vr_LightColor0, vr_LightAttenuation0.x, world, n) +
+)";
+    text += lightmapped ? kLitLightmapVertex : "";
+    text += lightmapped ? "    litLighting = " : "    litLighting = litAmbient(n) + ";
+    text += R"(litLight(vr_LightPosition0, vr_LightColor0, vr_LightAttenuation0.x, world, n) +
                   litLight(vr_LightPosition1, vr_LightColor1, vr_LightAttenuation1.x, world, n) +
                   litLight(vr_LightPosition2, vr_LightColor2, vr_LightAttenuation2.x, world, n) +
                   litLight(vr_LightPosition3, vr_LightColor3, vr_LightAttenuation3.x, world, n);
@@ -388,10 +416,10 @@ varying vec2 litUv;
 #ifdef FRAGMENT
 void main() {
     vec4 surface = texture2D(albedo, litUv) * _Colour;
-    gl_FragColor = vec4(surface.rgb * litLighting, surface.a);
-}
-#endif
 )";
+    text += std::string("    gl_FragColor = vec4(surface.rgb * (litLighting") +
+            (lightmapped ? std::string(" + ") + kLitLightmapTerm : std::string()) +
+            "), surface.a);\n}\n#endif\n";
     return text;
 }
 
@@ -429,25 +457,24 @@ std::string litShadowWriterProgram(const LitDialect& dialect, LitShadow shadow) 
     return text;
 }
 
-// The shadow variants a program block carries with their keywords.
-struct LitShadowVariant {
-    LitShadow shadow;
-    const char* keyword;
-};
-constexpr LitShadowVariant kLitNoShadowVariants[] = {{LitShadow::kNone, nullptr}};
-constexpr LitShadowVariant kLitReceiverVariants[] = {{LitShadow::kNone, nullptr},
-                                                     {LitShadow::kDepth, kShadowKeywordDepthName},
-                                                     {LitShadow::kCube, kShadowKeywordCubeName},
-                                                     {LitShadow::kScreen, kShadowKeywordScreenName}};
 constexpr LitShadowVariant kLitGatherVariants[] = {{LitShadow::kDepth, nullptr}};
 constexpr LitShadowVariant kLitCasterVariants[] = {{LitShadow::kNone, nullptr},
                                                    {LitShadow::kCube, kShadowKeywordCubeName}};
 
-// A program block with one entry per dialect and shadow variant.
-template <size_t kVariantCount>
-std::string
-litProgramBlock(const std::function<std::string(const LitDialect& dialect, LitShadow shadow)>& program,
-                const LitShadowVariant (&variants)[kVariantCount]) {
+// Every variant of the list again with one more keyword that sets the switch the member names.
+LitVariantList litWithSwitch(const LitVariantList& list, bool LitVariant::*member, const char* keyword) {
+    LitVariantList out = list;
+    for (size_t i = 0; i < list.count; ++i) {
+        LitVariant variant = list.items[i];
+        variant.*member = true;
+        variant.keywords += variant.keywords.empty() ? keyword : std::string(" ") + keyword;
+        out.add(variant);
+    }
+    return out;
+}
+
+// A program block with one entry per dialect and variant.
+std::string litVariantBlock(const LitProgram& program, const LitVariantList& variants) {
     std::string block = "            program vtx {\n";
     // A renderer without a platform word of its own (OpenGL ES 3) keeps every entry and draws with the
     // first its device takes (its own tag); the others keep only the entries that name their word, which no
@@ -456,11 +483,12 @@ litProgramBlock(const std::function<std::string(const LitDialect& dialect, LitSh
                                                                   {"opengles2", &kLitGlesDialect},
                                                                   {"desktopgl", &kLitDesktopDialect}};
     for (const auto& [word, dialect] : dialects) {
-        for (const LitShadowVariant& variant : variants) {
+        for (size_t i = 0; i < variants.count; ++i) {
+            const LitVariant& variant = variants.items[i];
             block += std::string("                compiled \"") + word + "\" { text `" +
-                     program(*dialect, variant.shadow) + "`";
-            if (variant.keyword != nullptr) {
-                block += std::string(" keywords { ") + variant.keyword + " }";
+                     program(*dialect, variant) + "`";
+            if (!variant.keywords.empty()) {
+                block += " keywords { " + variant.keywords + " }";
             }
             block += " }\n";
         }
@@ -468,6 +496,8 @@ litProgramBlock(const std::function<std::string(const LitDialect& dialect, LitSh
     block += "            }\n";
     return block;
 }
+
+namespace {
 
 std::string buildLitShaderSource() {
     std::string source = R"(shader "Vireo/Lit Diffuse" {
@@ -481,9 +511,11 @@ std::string buildLitShaderSource() {
             name "base"
             tags { lightpass = "forwardfirst" }
 )";
-    source += litProgramBlock(
-        [](const LitDialect& d, LitShadow s) { return litPixelProgram(d, LitPass::kBase, s); },
-        kLitReceiverVariants);
+    source += litVariantBlock(
+        [](const LitDialect& d, const LitVariant& v) {
+            return litPixelProgram(d, LitPass::kBase, v.shadow, v.lightmapped);
+        },
+        litWithSwitch(litShadowVariants(kLitReceiverVariants), &LitVariant::lightmapped, kLightmapOnKeyword));
     source += R"(        }
         pass {
             name "extra"
@@ -491,15 +523,16 @@ std::string buildLitShaderSource() {
             blend one one depthwrite off
 )";
     source += litProgramBlock(
-        [](const LitDialect& d, LitShadow s) { return litPixelProgram(d, LitPass::kExtra, s); },
+        [](const LitDialect& d, LitShadow s) { return litPixelProgram(d, LitPass::kExtra, s, false); },
         kLitReceiverVariants);
     source += R"(        }
         pass {
             name "vertex"
             tags { lightpass = "vertexlit" }
 )";
-    source += litProgramBlock([](const LitDialect& d, LitShadow) { return litVertexProgram(d); },
-                              kLitNoShadowVariants);
+    source += litVariantBlock(
+        [](const LitDialect& d, const LitVariant& v) { return litVertexProgram(d, v.lightmapped); },
+        litWithSwitch(litShadowVariants(kLitNoShadowVariants), &LitVariant::lightmapped, kLightmapOnKeyword));
     source += R"(        }
         pass {
             name "caster"
@@ -513,8 +546,24 @@ std::string buildLitShaderSource() {
             tags { lightpass = "shadowgathering" }
 )";
     source += litProgramBlock(
-        [](const LitDialect& d, LitShadow s) { return litPixelProgram(d, LitPass::kGather, s); },
+        [](const LitDialect& d, LitShadow s) { return litPixelProgram(d, LitPass::kGather, s, false); },
         kLitGatherVariants);
+    source += R"(        }
+        pass {
+            name "prebase"
+            tags { lightpass = "bakedlight" }
+)";
+    source += litProgramBlock([](const LitDialect& d, LitShadow) { return litPrepassBaseProgram(d); },
+                              kLitNoShadowVariants);
+    source += R"(        }
+        pass {
+            name "prefinal"
+            tags { lightpass = "bakedlightenc" }
+)";
+    source += litVariantBlock(litPrepassFinalProgram,
+                              litWithSwitch(litWithSwitch(litShadowVariants(kLitNoShadowVariants),
+                                                          &LitVariant::lightmapped, kLightmapOnKeyword),
+                                            &LitVariant::highRange, kLightBufferHighRangeKeyword));
     source += "        }\n    }\n}\n";
     return source;
 }

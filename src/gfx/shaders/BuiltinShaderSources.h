@@ -9,4 +9,16 @@ namespace vireo {
 // (_ShadowBlurOffset0 .. _ShadowBlurOffset7, x and y in texture coordinates), with no depth test or write.
 const char* getShadowBlurShaderSource();
 
+// The light pre-pass's light buffer holds the summed light of its pixels times this factor in its low
+// dynamic range form (so that light up to 1 / kLightBufferLowRangeScale fits), unscaled in its high range
+// form. The lit shader's "prebase" and "prefinal" passes write the normals and depth and read the buffer.
+inline constexpr float kLightBufferLowRangeScale = 0.5f;
+// The light pre-pass's light shader ("Hidden/Prepass Lights"): pass 0 adds one light to a low-range light
+// buffer, pass 1 to a high-range one, each with the lit passes' shadow variants; it reads the pixel's normal
+// and depth from _PrepassNormalsDepth.
+const char* getPrepassLightShaderSource();
+// The image copy of the default blit ("Builtin/ImageCopy"): one pass that draws _MainTex as it is, with no
+// depth test or write.
+const char* getImageCopyShaderSource();
+
 } // namespace vireo

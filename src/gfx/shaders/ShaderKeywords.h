@@ -33,6 +33,15 @@ inline constexpr char kShadowKeywordDepthName[] = "VIREO_SHADOW_DEPTH";
 inline constexpr char kShadowKeywordNativeName[] = "VIREO_SHADOW_NATIVE";
 inline constexpr char kShadowKeywordExtraName[] = "VIREO_SHADOW_EXTRA";
 
+// The lightmap keywords the lightmap binding sets: the renderer draws with its lightmap or without one, and
+// the lightmap table holds single or dual lightmaps.
+inline constexpr char kLightmapOffKeyword[] = "BAKED_LIGHT_OFF";
+inline constexpr char kLightmapOnKeyword[] = "BAKED_LIGHT_ON";
+inline constexpr char kLightmapModeKeywordA[] = "BAKED_LIGHT_SINGLE";
+inline constexpr char kLightmapModeKeywordB[] = "BAKED_LIGHT_DUAL";
+// The light pre-pass's final pass reads a high-dynamic-range light buffer (else the low-range encoding).
+inline constexpr char kLightBufferHighRangeKeyword[] = "VIREO_LIGHT_BUFFER_HDR";
+
 // The bit of a keyword index: 0 for an index outside 0-63 (a keyword past the 64th changes no mask).
 inline ShaderKeywordMask shaderKeywordBit(int32_t index) {
     return index >= 0 && index < kMaxShaderKeywords ? ShaderKeywordMask{1} << index : 0;
