@@ -1,6 +1,6 @@
 // The light component: its reset values and derived values, the clamping of its settings, the cookies it
-// accepts per light type, the record it hands to the device's fixed-function lights, and its stored form
-// through a package in both byte orders.
+// accepts per light type, the record it hands to the device's fixed-function lights, its camera-facing sprite
+// entry, and its stored form through a package in both byte orders.
 #include "render/LightingTestWorld.h"
 
 #include "gfx/shaders/ShaderKeywords.h"
@@ -56,6 +56,41 @@ CubeTexture* makeCubeTexture() {
 } // namespace
 
 using LightComponentTest = LightingTestWorld;
+
+// The sprite entry follows drawSprite and the light's enable state: its colour is the light's times its
+// intensity, the scene's sprite strength and its alpha, its size the range times that strength.
+TEST_F(LightComponentTest, TheSpriteEntryFollowsDrawSpriteAndTheEnableState) {
+    auto* sprites = static_cast<CameraFacingSpriteManager*>(
+        produceObject(CameraFacingSpriteManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    setManagerInTable(kManagerSlotCameraFacingSpriteSettings, sprites);
+    SceneRenderSettings* settings = makeRenderSettings();
+    settings->haloStrength = 0.5f;
+    Light* light = makeLight("light", kLightPoint, {1.0f, 2.0f, 3.0f}, 8.0f);
+    light->setColor({1.0f, 0.5f, 0.25f, 1.0f});
+    light->setIntensity(1.0f);
+    light->setDrawSprite(true);
+    ASSERT_EQ(sprites->getSprites().size(), 1u);
+    const CameraFacingSpriteRecord& record = sprites->getSprites()[0];
+    EXPECT_EQ(record.key, light->spriteHandle);
+    EXPECT_FLOAT_EQ(record.size, 4.0f);
+    EXPECT_EQ(record.position.x, 1.0f);
+    EXPECT_EQ(record.position.z, 3.0f);
+    EXPECT_EQ(record.color.r, ColorRGBA32::fromColor({0.5f, 0.25f, 0.125f, 0.5f}).r);
+    EXPECT_EQ(record.color.a, ColorRGBA32::fromColor({0.5f, 0.25f, 0.125f, 0.5f}).a);
+    EXPECT_EQ(record.layerBit, 1u);
+    light->setDrawSprite(false);
+    EXPECT_TRUE(sprites->getSprites().empty());
+    EXPECT_EQ(light->spriteHandle, 0);
+    light->setDrawSprite(true);
+    EXPECT_EQ(sprites->getSprites().size(), 1u);
+    light->setEnabled(false);
+    EXPECT_TRUE(sprites->getSprites().empty());
+    EXPECT_EQ(light->spriteHandle, 0);
+    EXPECT_EQ(light->spriteSetHandle, -1);
+    light->setEnabled(true);
+    EXPECT_EQ(sprites->getSprites().size(), 1u);
+    setManagerInTable(kManagerSlotCameraFacingSpriteSettings, nullptr);
+}
 
 TEST_F(LightComponentTest, AResetLightIsAWhiteAllLayerPointLightWithoutShadows) {
     Light* light = makeLight("light", kLightPoint, {0.0f, 0.0f, 0.0f}, kDefaultLightRange);

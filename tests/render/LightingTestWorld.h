@@ -9,6 +9,7 @@
 #include "render/lighting/Light.h"
 #include "render/lighting/LightProbes.h"
 #include "render/lighting/SceneRenderSettings.h"
+#include "render/sprites/CameraFacingSprites.h"
 #include "resources/settings/GraphicsQualityLevels.h"
 #include "world/entities/ManagerTable.h"
 
@@ -22,6 +23,7 @@ inline void lightingTestRegisterClasses() {
     registerGraphicsQualityLevelsClass();
     registerTexture2DClass();
     registerCubeTextureClass();
+    registerCameraFacingSpriteManagerClass();
 }
 
 inline void lightingTestRegisterHandlers() {

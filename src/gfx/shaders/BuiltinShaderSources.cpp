@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace vireo {
 
@@ -80,13 +81,18 @@ std::string buildClearShaderSource() {
 struct LitDialect {
     const char* tag;
     const char* vertexInputs;
+    // What a program that reads a depth map with the device's comparison starts with: the extension it
+    // needs and LIT_SHADOW_COMPARE(sampler, coordinates), the lit share.
+    const char* nativeShadowHead;
 };
-constexpr LitDialect kLitDesktopDialect{"#glsl\n", R"(#define LIT_POSITION gl_Vertex
+constexpr LitDialect kLitDesktopDialect{
+    "#glsl\n", R"(#define LIT_POSITION gl_Vertex
 #define LIT_NORMAL gl_Normal
 #define LIT_UV gl_MultiTexCoord0
 #define LIT_CLIP (gl_ModelViewProjectionMatrix * gl_Vertex)
 #define LIT_VIEW_POSITION (gl_ModelViewMatrix * gl_Vertex)
-)"};
+)",
+    "#define LIT_SHADOW_SAMPLER sampler2DShadow\n#define LIT_SHADOW_COMPARE(s, c) shadow2D(s, c).r\n"};
 // The OpenGL ES devices give the fragment section its precision statement themselves; OpenGL ES 3 takes
 // the same GLSL ES text under its own tag.
 constexpr char kLitGlesVertexInputs[] = R"(attribute highp vec4 vireo_Vertex;
@@ -100,12 +106,35 @@ uniform highp mat4 vireo_MatrixMV;
 #define LIT_CLIP (vireo_MatrixMVP * vireo_Vertex)
 #define LIT_VIEW_POSITION (vireo_MatrixMV * vireo_Vertex)
 )";
-constexpr LitDialect kLitGlesDialect{"#gles\n", kLitGlesVertexInputs};
-constexpr LitDialect kLitGles3Dialect{"#gles3\n", kLitGlesVertexInputs};
+// Where the OpenGL ES compiler lacks shadow samplers (the variant is then never chosen: such a device has no
+// hardware shadow maps) the variant still compiles, comparing as the plain sampling does.
+constexpr char kLitGlesNativeShadowHead[] = R"(#extension GL_EXT_shadow_samplers : enable
+#ifdef GL_EXT_shadow_samplers
+#define LIT_SHADOW_SAMPLER sampler2DShadow
+#define LIT_SHADOW_COMPARE(s, c) shadow2DEXT(s, c)
+#else
+#define LIT_SHADOW_SAMPLER sampler2D
+#define LIT_SHADOW_COMPARE(s, c) (c.z > texture2D(s, c.xy).r ? 0.0 : 1.0)
+#endif
+)";
+constexpr LitDialect kLitGlesDialect{"#gles\n", kLitGlesVertexInputs, kLitGlesNativeShadowHead};
+constexpr LitDialect kLitGles3Dialect{"#gles3\n", kLitGlesVertexInputs, kLitGlesNativeShadowHead};
 
 // The shadow variants of a program: none, a 2D map of depth (directional and spot lights), a cube map of
 // distance (point lights), the screen's shadow texture gathered from a map (directional lights).
 enum class LitShadow { kNone, kDepth, kCube, kScreen };
+
+// The cookie a per-pixel program multiplies its light by: none, a spot light's 2D cookie projected
+// through its cone, a directional light's 2D cookie repeated across the light, a point light's cube.
+enum class LitCookie { kNone, kSpot, kDirectional, kPoint };
+
+// One variant of a per-pixel program: its shadow, whether a depth map is read with the device's depth
+// comparison, and its cookie.
+struct LitVariant {
+    LitShadow shadow = LitShadow::kNone;
+    bool native = false;
+    LitCookie cookie = LitCookie::kNone;
+};
 
 // The start of a program's vertex section in the dialect.
 std::string litVertexSection(const LitDialect& dialect) {
@@ -190,7 +219,7 @@ uniform vec4 _ShadowSplitRadii;
 uniform vec4 _ShadowFade;
 uniform vec4 _ShadowFadeCenter;
 uniform vec4 _ShadowMapEncoding;
-uniform sampler2D vr_ShadowMapTexture;
+LIT_SHADOW_SAMPLER
 vec4 litSplitWeights(vec3 p) {
     if (_ShadowSplitParams.x < 1.5) {
         return vec4(1.0, 0.0, 0.0, 0.0);
@@ -228,9 +257,7 @@ float litShadow(vec3 p) {
     if (c.w <= 0.0 || any(lessThan(s, vec3(0.0))) || any(greaterThan(s, vec3(1.0)))) {
         return 1.0;
     }
-    vec4 texel = texture2D(vr_ShadowMapTexture, s.xy);
-    float stored = _ShadowMapEncoding.x > 0.5 ? litUnpackDepth(texel) : texel.r;
-    float shadow = s.z - dot(w, _ShadowSplitBias) > stored ? 1.0 - _ShadowSplitParams.y : 1.0;
+    float shadow = mix(1.0 - _ShadowSplitParams.y, 1.0, litShadowLit(s.xy, s.z - dot(w, _ShadowSplitBias)));
     return mix(shadow, 1.0, litShadowFade(p));
 }
 )";
@@ -259,10 +286,61 @@ float litShadow(vec3 p) {
 }
 )";
 
-const char* litShadowFunction(LitShadow shadow) {
-    switch (shadow) {
+// How a 2D map is read: the stored depth compared here (packed into colour when _ShadowMapEncoding.x is 1,
+// else the red channel of a depth texture), or the device's own comparison of a depth texture (1 lit, 0 in
+// shadow, filtered between the texels the device blends).
+constexpr char kLitPlainDepthSampling[] = R"(uniform sampler2D vr_ShadowMapTexture;
+float litShadowLit(vec2 uv, float depth) {
+    vec4 texel = texture2D(vr_ShadowMapTexture, uv);
+    float stored = _ShadowMapEncoding.x > 0.5 ? litUnpackDepth(texel) : texel.r;
+    return depth > stored ? 0.0 : 1.0;
+}
+)";
+constexpr char kLitNativeDepthSampling[] = R"(uniform LIT_SHADOW_SAMPLER vr_ShadowMapTexture;
+float litShadowLit(vec2 uv, float depth) {
+    return LIT_SHADOW_COMPARE(vr_ShadowMapTexture, vec3(uv, depth));
+}
+)";
+
+// The 2D shadow function with its sampling in place of the sampler line.
+std::string litDepthShadowFunction(bool native) {
+    std::string text = kLitShadowFunction;
+    const std::string marker = "LIT_SHADOW_SAMPLER\n";
+    text.replace(text.find(marker), marker.size(), native ? kLitNativeDepthSampling : kLitPlainDepthSampling);
+    return text;
+}
+
+// The cookie's share of the light at a world point: the alpha of the light texture where
+// _WorldToLightTexture takes the point (a spot light's projection is divided through and centred, none
+// behind the light; a directional light's coordinates repeat; a point light's are a direction in its frame).
+std::string litCookieFunction(LitCookie cookie) {
+    if (cookie == LitCookie::kNone) {
+        return "float litCookie(vec3 p) { return 1.0; }\n";
+    }
+    std::string text = "uniform mat4 _WorldToLightTexture;\n";
+    text += cookie == LitCookie::kPoint ? "uniform samplerCube _LightTexture0;\n"
+                                        : "uniform sampler2D _LightTexture0;\n";
+    text += "float litCookie(vec3 p) {\n    vec4 c = _WorldToLightTexture * vec4(p, 1.0);\n";
+    switch (cookie) {
+    case LitCookie::kSpot:
+        text += "    if (c.w <= 0.0) {\n        return 0.0;\n    }\n"
+                "    return texture2D(_LightTexture0, c.xy / c.w + 0.5).a;\n";
+        break;
+    case LitCookie::kDirectional:
+        text += "    return texture2D(_LightTexture0, c.xy).a;\n";
+        break;
+    default:
+        text += "    return textureCube(_LightTexture0, c.xyz).a;\n";
+        break;
+    }
+    text += "}\n";
+    return text;
+}
+
+std::string litShadowFunction(const LitVariant& variant) {
+    switch (variant.shadow) {
     case LitShadow::kDepth:
-        return kLitShadowFunction;
+        return litDepthShadowFunction(variant.native);
     case LitShadow::kCube:
         return kLitCubeShadowFunction;
     case LitShadow::kScreen:
@@ -279,10 +357,13 @@ enum class LitPass { kBase, kExtra, kGather };
 // The per-pixel passes: the base pass lights with light 0 (the main light) and the ambient term, the
 // additive pass with light 0 alone; shadowed variants read the shadow map. The gathering pass writes the
 // shadow of light 0's map on the pixel.
-std::string litPixelProgram(const LitDialect& dialect, LitPass pass, LitShadow shadow) {
-    const bool shadowed = shadow != LitShadow::kNone;
-    const bool mapped = shadow == LitShadow::kDepth;
+std::string litPixelProgram(const LitDialect& dialect, LitPass pass, const LitVariant& variant) {
+    const bool shadowed = variant.shadow != LitShadow::kNone;
+    const bool mapped = variant.shadow == LitShadow::kDepth;
     std::string text = dialect.tag;
+    if (mapped && variant.native) {
+        text += dialect.nativeShadowHead;
+    }
     text += R"(uniform mat4 vr_ObjectToWorld;
 uniform vec4 vr_LightColor0;
 uniform vec4 vr_LightPosition0;
@@ -328,17 +409,28 @@ varying vec4 litShadowCoord3;
     text += kLitSpotConeFunction;
     if (shadowed) {
         text += kLitDepthFunctions;
-        text += litShadowFunction(shadow);
+        text += litShadowFunction(variant);
+    }
+    if (pass != LitPass::kGather) {
+        text += litCookieFunction(variant.cookie);
     }
     if (pass == LitPass::kGather) {
-        text += "void main() { gl_FragColor = vec4(vec3(litShadow(litWorldPos)), 1.0); }\n#endif\n";
+        // The shadow in red, the camera depth over the far plane in green and blue (for the blur).
+        text += R"(uniform vec4 _ShadowScreenDepth;
+void main() {
+    float d = clamp((dot(_ShadowDepthPlane.xyz, litWorldPos) + _ShadowDepthPlane.w) * _ShadowScreenDepth.x, 0.0, 1.0);
+    float high = floor(d * 255.0) / 255.0;
+    gl_FragColor = vec4(litShadow(litWorldPos), high, (d - high) * 255.0, 1.0);
+}
+#endif
+)";
         return text;
     }
     text += R"(void main() {
     vec3 n = normalize(litNormal);
     vec4 surface = texture2D(albedo, litUv) * _Colour;
     vec3 light = litLight(vr_LightPosition0, vr_LightColor0, vr_LightAttenuation0.x, litWorldPos, n) *
-                 litSpotCone(litWorldPos);
+                 (litSpotCone(litWorldPos) * litCookie(litWorldPos));
 )";
     if (shadowed) {
         text += "    light *= litShadow(litWorldPos);\n";
@@ -429,25 +521,73 @@ std::string litShadowWriterProgram(const LitDialect& dialect, LitShadow shadow) 
     return text;
 }
 
-// The shadow variants a program block carries with their keywords.
-struct LitShadowVariant {
-    LitShadow shadow;
-    const char* keyword;
+// A variant a program block carries with the keywords that select it.
+struct LitKeyedVariant {
+    LitVariant variant;
+    std::vector<const char*> keywords;
 };
-constexpr LitShadowVariant kLitNoShadowVariants[] = {{LitShadow::kNone, nullptr}};
-constexpr LitShadowVariant kLitReceiverVariants[] = {{LitShadow::kNone, nullptr},
-                                                     {LitShadow::kDepth, kShadowKeywordDepthName},
-                                                     {LitShadow::kCube, kShadowKeywordCubeName},
-                                                     {LitShadow::kScreen, kShadowKeywordScreenName}};
-constexpr LitShadowVariant kLitGatherVariants[] = {{LitShadow::kDepth, nullptr}};
-constexpr LitShadowVariant kLitCasterVariants[] = {{LitShadow::kNone, nullptr},
-                                                   {LitShadow::kCube, kShadowKeywordCubeName}};
+using LitVariantList = std::vector<LitKeyedVariant>;
 
-// A program block with one entry per dialect and shadow variant.
-template <size_t kVariantCount>
-std::string
-litProgramBlock(const std::function<std::string(const LitDialect& dialect, LitShadow shadow)>& program,
-                const LitShadowVariant (&variants)[kVariantCount]) {
+// The light-kind keywords are the first five built-in keywords (the light kinds' numbers).
+const char* litLightKindKeyword(int32_t kind) {
+    return kBuiltinShaderKeywords[kind];
+}
+
+const LitVariantList& litNoShadowVariants() {
+    static const LitVariantList variants = {{{}, {}}};
+    return variants;
+}
+
+// The per-pixel passes' variants: each shadow a light of a kind can have (a depth map also read with the
+// device's comparison), with the light's cookie where its kind has one.
+const LitVariantList& litReceiverVariants() {
+    const char* depth = kShadowKeywordDepthName;
+    const char* native = kShadowKeywordNativeName;
+    const char* cube = kShadowKeywordCubeName;
+    const char* screen = kShadowKeywordScreenName;
+    const char* spot = litLightKindKeyword(kLightKindKeywordSpot);
+    const char* directional = litLightKindKeyword(kLightKindKeywordDirectionalCookie);
+    const char* point = litLightKindKeyword(kLightKindKeywordPointCookie);
+    static const LitVariantList variants = {
+        {{LitShadow::kNone, false, LitCookie::kNone}, {}},
+        {{LitShadow::kDepth, false, LitCookie::kNone}, {depth}},
+        {{LitShadow::kDepth, true, LitCookie::kNone}, {depth, native}},
+        {{LitShadow::kCube, false, LitCookie::kNone}, {cube}},
+        {{LitShadow::kScreen, false, LitCookie::kNone}, {screen}},
+        {{LitShadow::kNone, false, LitCookie::kSpot}, {spot}},
+        {{LitShadow::kDepth, false, LitCookie::kSpot}, {spot, depth}},
+        {{LitShadow::kDepth, true, LitCookie::kSpot}, {spot, depth, native}},
+        {{LitShadow::kNone, false, LitCookie::kDirectional}, {directional}},
+        {{LitShadow::kDepth, false, LitCookie::kDirectional}, {directional, depth}},
+        {{LitShadow::kDepth, true, LitCookie::kDirectional}, {directional, depth, native}},
+        {{LitShadow::kScreen, false, LitCookie::kDirectional}, {directional, screen}},
+        {{LitShadow::kNone, false, LitCookie::kPoint}, {point}},
+        {{LitShadow::kCube, false, LitCookie::kPoint}, {point, cube}},
+    };
+    return variants;
+}
+
+// The gathering pass reads a directional light's depth map, also with the device's comparison.
+const LitVariantList& litGatherVariants() {
+    static const LitVariantList variants = {
+        {{LitShadow::kDepth, false, LitCookie::kNone}, {}},
+        {{LitShadow::kDepth, true, LitCookie::kNone}, {kShadowKeywordNativeName}},
+    };
+    return variants;
+}
+
+const LitVariantList& litCasterVariants() {
+    static const LitVariantList variants = {
+        {{LitShadow::kNone, false, LitCookie::kNone}, {}},
+        {{LitShadow::kCube, false, LitCookie::kNone}, {kShadowKeywordCubeName}},
+    };
+    return variants;
+}
+
+// A program block with one entry per dialect and variant.
+std::string litProgramBlock(
+    const std::function<std::string(const LitDialect& dialect, const LitVariant& variant)>& program,
+    const LitVariantList& variants) {
     std::string block = "            program vtx {\n";
     // A renderer without a platform word of its own (OpenGL ES 3) keeps every entry and draws with the
     // first its device takes (its own tag); the others keep only the entries that name their word, which no
@@ -456,11 +596,15 @@ litProgramBlock(const std::function<std::string(const LitDialect& dialect, LitSh
                                                                   {"opengles2", &kLitGlesDialect},
                                                                   {"desktopgl", &kLitDesktopDialect}};
     for (const auto& [word, dialect] : dialects) {
-        for (const LitShadowVariant& variant : variants) {
+        for (const LitKeyedVariant& keyed : variants) {
             block += std::string("                compiled \"") + word + "\" { text `" +
-                     program(*dialect, variant.shadow) + "`";
-            if (variant.keyword != nullptr) {
-                block += std::string(" keywords { ") + variant.keyword + " }";
+                     program(*dialect, keyed.variant) + "`";
+            if (!keyed.keywords.empty()) {
+                block += " keywords {";
+                for (const char* keyword : keyed.keywords) {
+                    block += std::string(" ") + keyword;
+                }
+                block += " }";
             }
             block += " }\n";
         }
@@ -482,8 +626,8 @@ std::string buildLitShaderSource() {
             tags { lightpass = "forwardfirst" }
 )";
     source += litProgramBlock(
-        [](const LitDialect& d, LitShadow s) { return litPixelProgram(d, LitPass::kBase, s); },
-        kLitReceiverVariants);
+        [](const LitDialect& d, const LitVariant& v) { return litPixelProgram(d, LitPass::kBase, v); },
+        litReceiverVariants());
     source += R"(        }
         pass {
             name "extra"
@@ -491,36 +635,38 @@ std::string buildLitShaderSource() {
             blend one one depthwrite off
 )";
     source += litProgramBlock(
-        [](const LitDialect& d, LitShadow s) { return litPixelProgram(d, LitPass::kExtra, s); },
-        kLitReceiverVariants);
+        [](const LitDialect& d, const LitVariant& v) { return litPixelProgram(d, LitPass::kExtra, v); },
+        litReceiverVariants());
     source += R"(        }
         pass {
             name "vertex"
             tags { lightpass = "vertexlit" }
 )";
-    source += litProgramBlock([](const LitDialect& d, LitShadow) { return litVertexProgram(d); },
-                              kLitNoShadowVariants);
+    source += litProgramBlock([](const LitDialect& d, const LitVariant&) { return litVertexProgram(d); },
+                              litNoShadowVariants());
     source += R"(        }
         pass {
             name "caster"
             tags { lightpass = "shadowwriter" }
             cull front
 )";
-    source += litProgramBlock(litShadowWriterProgram, kLitCasterVariants);
+    source += litProgramBlock(
+        [](const LitDialect& d, const LitVariant& v) { return litShadowWriterProgram(d, v.shadow); },
+        litCasterVariants());
     source += R"(        }
         pass {
             name "gather"
             tags { lightpass = "shadowgathering" }
 )";
     source += litProgramBlock(
-        [](const LitDialect& d, LitShadow s) { return litPixelProgram(d, LitPass::kGather, s); },
-        kLitGatherVariants);
+        [](const LitDialect& d, const LitVariant& v) { return litPixelProgram(d, LitPass::kGather, v); },
+        litGatherVariants());
     source += "        }\n    }\n}\n";
     return source;
 }
 
 // The sky gradient's program: the cube's texture coordinates are the direction from the camera.
-std::string skyGradientProgram(const LitDialect& dialect, LitShadow) {
+std::string skyGradientProgram(const LitDialect& dialect, const LitVariant&) {
     std::string text = dialect.tag;
     text += R"(uniform vec4 _SkyTop;
 uniform vec4 _SkyHorizon;
@@ -556,15 +702,31 @@ std::string buildSkyGradientShaderSource() {
         pass {
             cull off depthwrite off
 )";
-    source += litProgramBlock(skyGradientProgram, kLitNoShadowVariants);
+    source += litProgramBlock(skyGradientProgram, litNoShadowVariants());
     source += "        }\n    }\n}\n";
     return source;
 }
 
-// The shadow blur's program: the input's red channel at the centre and the eight offsets, averaged.
-std::string shadowBlurProgram(const LitDialect& dialect, LitShadow) {
+// Each tap's share of the blur: the input holds the shadow in red and the pixel's camera depth over the far
+// plane in green and blue (high and low 8 bits); a tap counts fully at the centre's depth and not at all
+// _ShadowBlurParams.x (in those units) away, so a shadow does not bleed across a depth edge. The taps lie
+// nearer the centre the farther the centre lies: their offsets shrink by 1 / (1 + depth /
+// _ShadowBlurParams.y).
+constexpr char kShadowBlurTapFunction[] = R"(float blurDepth(vec4 texel) {
+    return texel.g + texel.b / 255.0;
+}
+void blurTap(vec2 uv, float centreDepth, inout vec2 sum) {
+    vec4 texel = texture2D(_ShadowBlurInput, uv);
+    float weight = clamp(1.0 - abs(blurDepth(texel) - centreDepth) / max(_ShadowBlurParams.x, 1e-6), 0.0, 1.0);
+    sum += vec2(texel.r * weight, weight);
+}
+)";
+
+// The shadow blur's program: the centre and the eight offsets (the high-quality blur also each offset's
+// half), weighted by depth.
+std::string shadowBlurProgram(const LitDialect& dialect, bool highQuality) {
     std::string text = dialect.tag;
-    text += "uniform sampler2D _ShadowBlurInput;\n";
+    text += "uniform sampler2D _ShadowBlurInput;\nuniform vec4 _ShadowBlurParams;\n";
     for (int tap = 0; tap < 8; ++tap) {
         text += "uniform vec4 _ShadowBlurOffset" + std::to_string(tap) + ";\n";
     }
@@ -576,19 +738,28 @@ std::string shadowBlurProgram(const LitDialect& dialect, LitShadow) {
 }
 #endif
 #ifdef FRAGMENT
-void main() {
-    float sum = texture2D(_ShadowBlurInput, blurUv).r;
+)";
+    text += kShadowBlurTapFunction;
+    text += R"(void main() {
+    vec4 centre = texture2D(_ShadowBlurInput, blurUv);
+    float depth = blurDepth(centre);
+    float reach = 1.0 / (1.0 + depth / max(_ShadowBlurParams.y, 1e-6));
+    vec2 sum = vec2(centre.r, 1.0);
 )";
     for (int tap = 0; tap < 8; ++tap) {
-        text += "    sum += texture2D(_ShadowBlurInput, blurUv + _ShadowBlurOffset" + std::to_string(tap) +
-                ".xy).r;\n";
+        const std::string offset = "_ShadowBlurOffset" + std::to_string(tap) + ".xy";
+        text += "    blurTap(blurUv + " + offset + " * reach, depth, sum);\n";
+        if (highQuality) {
+            text += "    blurTap(blurUv + " + offset + " * (0.5 * reach), depth, sum);\n";
+        }
     }
-    text += "    gl_FragColor = vec4(vec3(sum / 9.0), 1.0);\n}\n#endif\n";
+    text += "    gl_FragColor = vec4(vec3(sum.x / sum.y), 1.0);\n}\n#endif\n";
     return text;
 }
 
-std::string buildShadowBlurShaderSource() {
-    std::string source = "shader \"Hidden/Shadow Blur\" {\n    properties {\n";
+std::string buildShadowBlurShaderSource(bool highQuality) {
+    std::string source = highQuality ? "shader \"Hidden/Shadow Blur Fine\" {\n    properties {\n"
+                                     : "shader \"Hidden/Shadow Blur\" {\n    properties {\n";
     source += "        _ShadowBlurInput (\"Shadow\", 2d) = \"white\"\n";
     for (int tap = 0; tap < 8; ++tap) {
         source +=
@@ -599,7 +770,9 @@ std::string buildShadowBlurShaderSource() {
         pass {
             cull off depthtest always depthwrite off lighting off
 )";
-    source += litProgramBlock(shadowBlurProgram, kLitNoShadowVariants);
+    source += litProgramBlock(
+        [highQuality](const LitDialect& d, const LitVariant&) { return shadowBlurProgram(d, highQuality); },
+        litNoShadowVariants());
     source += "        }\n    }\n}\n";
     return source;
 }
@@ -635,7 +808,12 @@ const char* getSkyGradientShaderSource() {
 }
 
 const char* getShadowBlurShaderSource() {
-    static const std::string source = buildShadowBlurShaderSource();
+    static const std::string source = buildShadowBlurShaderSource(false);
+    return source.c_str();
+}
+
+const char* getFineShadowBlurShaderSource() {
+    static const std::string source = buildShadowBlurShaderSource(true);
     return source.c_str();
 }
 
