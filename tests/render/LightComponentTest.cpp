@@ -1,8 +1,11 @@
 // The light component: its reset values and derived values, the clamping of its settings, the cookies it
-// accepts per light type, the record it hands to the device's fixed-function lights, its camera-facing sprite
-// entry, and its stored form through a package in both byte orders.
+// accepts per light type, the record it hands to the device's fixed-function lights, the light texture,
+// matrix and kind a per-pixel pass reads, its camera-facing sprite entry, and its stored form through a
+// package in both byte orders.
 #include "render/LightingTestWorld.h"
 
+#include "core/names/NameId.h"
+#include "gfx/shaders/PropertySheet.h"
 #include "gfx/shaders/ShaderKeywords.h"
 #include "gfx/textures/TexturePackages.h"
 #include "support/ReportCapture.h"
@@ -293,6 +296,44 @@ TEST_F(LightComponentTest, TheLightKindKeywordReplacesTheOtherKindBitsOnly) {
     EXPECT_EQ(getGlobalShaderKeywordMask(),
               (ShaderKeywordMask{1} << kLightKindPoint) | (ShaderKeywordMask{1} << 9));
     getGlobalShaderKeywordMask() = 0;
+}
+
+// A light's texture goes to the global "_LightTexture0" with its matrix and kind; a light without one
+// does not keep the cookie of the light drawn before it.
+TEST_F(LightComponentTest, ALightWithoutACookieDoesNotKeepTheCookieOfTheLightBeforeIt) {
+    const int32_t textureName = NameId("_LightTexture0").id;
+    Light* sun = makeLight("sun", kLightDirectional, {0.0f, 0.0f, 0.0f}, 5.0f);
+    Texture2D* cookie = makeTexture2D(4, 4);
+    ASSERT_NE(cookie->textureId, 0);
+    sun->setCookie(cookie);
+    sun->setCookieSize(8.0f);
+    ASSERT_EQ(sun->lightKind, kLightKindDirectionalCookie);
+    sun->publishLightTexture(1.0f);
+    const TextureBinding* binding = getGlobalPropertySheet().findTextureBinding(textureName);
+    ASSERT_NE(binding, nullptr);
+    EXPECT_EQ(binding->textureId, cookie->textureId);
+    EXPECT_TRUE(isGlobalShaderKeywordSet(kLightKindDirectionalCookie));
+    int32_t count = 0;
+    const float* matrix = getGlobalPropertySheet().findMatrix(NameId("_WorldToLightTexture").id, count);
+    ASSERT_NE(matrix, nullptr);
+    EXPECT_EQ(count, 16);
+    Matrix4x4 expected;
+    sun->computeLightTextureMatrix(sun->worldToLocal, expected);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(matrix[i], expected.m[i]) << i;
+    }
+
+    Light* other = makeLight("other", kLightDirectional, {0.0f, 0.0f, 0.0f}, 5.0f);
+    other->publishLightTexture(1.0f);
+    binding = getGlobalPropertySheet().findTextureBinding(textureName);
+    ASSERT_NE(binding, nullptr);
+    EXPECT_NE(binding->textureId, cookie->textureId);
+    EXPECT_TRUE(isGlobalShaderKeywordSet(kLightKindDirectional));
+    EXPECT_FALSE(isGlobalShaderKeywordSet(kLightKindDirectionalCookie));
+    clearLightKindKeywords();
+    for (int32_t kind = 0; kind < kLightKindKeywordCount; ++kind) {
+        EXPECT_FALSE(isGlobalShaderKeywordSet(kind)) << kind;
+    }
 }
 
 TEST_F(LightComponentTest, TheLightTextureMatrixMapsThePointLightsRangeToTheUnitSphere) {
