@@ -483,7 +483,8 @@ bool prepassLightShadow(PrepassRun& run, const ActiveLight& active, ForwardShado
             }
         }
         setShadowKeywords(light.type, light.shadows.type, false, false);
-        screen = collectScreenSpaceShadows(run.context, run.items, record, record.map);
+        // The camera's depth holds the base pass's depth and the light marks in its stencil: kept.
+        screen = collectScreenSpaceShadows(run.context, run.items, record, false, record.map);
         clearShadowKeywords();
     }
     setShadowReceiverConstants(light, record.map);
@@ -593,6 +594,7 @@ RenderTargetTexture* renderLightBuffer(PrepassRun& run, RenderTargetTexture* dep
         prepassRegister(run, shadowOut);
     }
     clearShadowKeywords();
+    clearLightKindKeywords();
     getGlobalPropertySheet().setVectorComponents(names.lightBufferScale, 1.0f, 1.0f, 1.0f, 1.0f);
     prepassResetStencil(device);
     if (run.lightBuffer == nullptr) {

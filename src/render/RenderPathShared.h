@@ -72,9 +72,11 @@ struct ForwardShadowedLight {
 
 // Draws the receivers of a directional light with their shadow-gathering passes into a temporary the size
 // of the camera's view, cleared to unshadowed white, blurred for a soft-shadow light when soft shadows are
-// allowed; it replaces the light's map, which goes back to the pool. False, with the map kept, when the
+// allowed; it replaces the light's map, which goes back to the pool. The temporary takes the camera
+// target's depth where it can (canGatherAgainstCameraDepth), whose depth and stencil it clears only when
+// clearFirst says the camera target is cleared before the range draws. False, with the map kept, when the
 // pool has no target.
 bool collectScreenSpaceShadows(CameraRenderContext& context, const DrawRecordArray& items,
-                               const ForwardShadowedLight& record, ShadowMapResult& shadow);
+                               const ForwardShadowedLight& record, bool clearFirst, ShadowMapResult& shadow);
 
 } // namespace vireo

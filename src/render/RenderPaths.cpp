@@ -145,6 +145,11 @@ void litPublishLight(int32_t slot, const Light* light, float factor) {
     const LitValueSlots& s = litValueSlots();
     if (slot == 0) {
         litPublishSpotCone(light);
+        if (light != nullptr) {
+            light->publishLightTexture(factor);
+        } else {
+            clearLightKindKeywords();
+        }
     }
     if (light == nullptr) {
         litSetVector(s.lightColor[slot], 0.0f, 0.0f, 0.0f, 0.0f);
@@ -259,6 +264,7 @@ void renderPathBeginDraw(CameraRenderContext& context, bool sRGBWrite, bool clea
 void renderPathEndDraw(CameraRenderContext& context) {
     GraphicsDevice* device = getGraphicsDevice();
     clearShadowKeywords();
+    clearLightKindKeywords();
     bindLightmap(nullptr, -1, kLightmapWholeTile, false);
     device->setSRGBWrite(false);
     device->setViewMatrix(context.viewMatrix);
@@ -371,12 +377,9 @@ void forwardFindShadowedLights(const DrawRecordArray& items, const DynamicArray<
 
 } // namespace
 
-// Draws the receivers of a directional light with their shadow-gathering passes into a temporary the size
-// of the camera's view, cleared to unshadowed white, blurred for a soft-shadow light when soft shadows are
-// allowed; it replaces the light's map, which goes back to the pool. False, with the map kept, when the
-// pool has no target.
+// Draws the receivers of a directional light with their shadow-gathering passes (render/RenderPathShared.h).
 bool collectScreenSpaceShadows(CameraRenderContext& context, const DrawRecordArray& items,
-                               const ForwardShadowedLight& record, ShadowMapResult& shadow) {
+                               const ForwardShadowedLight& record, bool clearFirst, ShadowMapResult& shadow) {
     GraphicsDevice* device = getGraphicsDevice();
     RenderTargetPool* pool = getRenderTargetPool();
     if (device == nullptr || pool == nullptr || shadow.texture == nullptr) {
@@ -386,15 +389,24 @@ bool collectScreenSpaceShadows(CameraRenderContext& context, const DrawRecordArr
     multiplyMatrix4x4(context.camera->getProjectionMatrix(), context.viewMatrix, worldToClip);
     DynamicArray<ShadowReceiverRecord> sorted(kMemLabelTemp);
     sortShadowReceivers(items, record.receiverItems, worldToClip, sorted);
-    // Sides of 0 take the current camera's pixel rectangle.
-    RenderTargetTexture* screen = pool->getTemporary(0, 0, 2, kRenderTargetFormatColor, 0, 1, 1);
-    if (screen == nullptr) {
+    // Sides of 0 take the current camera's pixel rectangle; the camera target's depth serves where it can.
+    RenderTargetTexture* cameraTarget = context.camera->currentTarget;
+    const Rect view = context.camera->getScreenPixelRect(false);
+    const bool cameraDepth = canGatherAgainstCameraDepth(cameraTarget, static_cast<int32_t>(view.width),
+                                                         static_cast<int32_t>(view.height));
+    RenderTargetTexture* screen =
+        pool->getTemporary(0, 0, cameraDepth ? 0 : 2, kRenderTargetFormatColor, 0, 1, 1);
+    if (screen == nullptr || (cameraDepth && RenderTargetTexture::ensureCreated(screen) == nullptr)) {
         return false;
     }
     screen->setFilterMode(0);
-    RenderTargetTexture::setActive(screen, 0, -1, 0);
-    clearRenderTarget(kRenderClearColor | kRenderClearDepth | kRenderClearStencil, {1.0f, 1.0f, 1.0f, 0.0f},
-                      1.0f, 0);
+    if (cameraDepth) {
+        setRenderTargetsInternal(1, &screen->colorSurface, cameraTarget->depthSurface, &screen, 0, -1, 0);
+    } else {
+        RenderTargetTexture::setActive(screen, 0, -1, 0);
+    }
+    clearRenderTarget(screenSpaceShadowClearFlags(cameraDepth, clearFirst), {1.0f, 1.0f, 1.0f, 0.0f}, 1.0f,
+                      0);
     device->setProjectionMatrix(context.camera->getProjectionMatrix());
     device->setViewMatrix(context.viewMatrix);
     setShadowReceiverConstants(*record.active->light, shadow);
@@ -411,21 +423,21 @@ bool collectScreenSpaceShadows(CameraRenderContext& context, const DrawRecordArr
     pool->releaseTemporary(shadow.texture);
     const Light& light = *record.active->light;
     if (light.shadows.type == kLightShadowsSoft && areSoftShadowsAllowed()) {
-        screen = blurScreenSpaceShadows(screen, light.shadows.softness);
+        screen = blurScreenSpaceShadows(screen, context.camera->farClip, light.shadows.softness,
+                                        light.shadows.softnessFade);
     }
     // The receiving passes find their pixel's shadow at its window position less the view's origin.
-    const Rect rect = context.camera->getScreenPixelRect(false);
     const float w = static_cast<float>(screen->width);
     const float h = static_cast<float>(screen->height);
     shadow.texture = screen;
     shadow.screenSpace = true;
-    shadow.screenParams = {1.0f / w, 1.0f / h, -rect.x / w, -rect.y / h};
+    shadow.screenParams = {1.0f / w, 1.0f / h, -view.x / w, -view.y / h};
     return true;
 }
 
 namespace {
 
-void forwardRenderShadowMaps(CameraRenderContext& context, const DrawRecordArray& items,
+void forwardRenderShadowMaps(CameraRenderContext& context, const DrawRecordArray& items, bool clearFirst,
                              DynamicArray<ForwardShadowedLight>& lights) {
     for (ForwardShadowedLight& record : lights) {
         const Light& light = *record.active->light;
@@ -433,7 +445,7 @@ void forwardRenderShadowMaps(CameraRenderContext& context, const DrawRecordArray
             renderLightShadowMap(context, light, record.receivers, record.active->screenRect, record.map);
         if (record.rendered && light.type == kLightDirectional && areScreenSpaceShadowsEnabled()) {
             setShadowKeywords(light.type, light.shadows.type, false, false);
-            collectScreenSpaceShadows(context, items, record, record.map);
+            collectScreenSpaceShadows(context, items, record, clearFirst, record.map);
             clearShadowKeywords();
         }
     }
@@ -721,7 +733,7 @@ void renderForwardRange(CameraRenderContext& context, DrawRecordArray& items, bo
     if (isOpaqueRange && quality.shadowsOn && quality.shadowDistance > 0.0f) {
         forwardFindShadowedLights(items, buffer, offsets, context.camera->getWorldToCameraMatrix(),
                                   quality.shadowDistance, shadows);
-        forwardRenderShadowMaps(context, items, shadows);
+        forwardRenderShadowMaps(context, items, clearFirst, shadows);
     }
 
     renderPathBeginDraw(context, sRGBWanted, clearFirst);

@@ -12,30 +12,39 @@
 // gathered on the screen, hard and soft (blurred), with maps of depth packed into colour (a device without
 // depth textures), with a shadow distance that fades the shadow's far part out, with the shadow of a spot
 // light (whose cone is wide) and of a point light (its cube map), with a narrow spot cone whose edge falls
-// on the ground, and without shadows; the per-vertex path must match it without shadows, and the light
-// pre-pass without shadows, with the sun's shadow (one split and four split spheres, gathered on the screen
-// for its light pass), with a narrow spot cone, with the shadows of a spot and of a point light, and with the
-// sun's shadow in high dynamic range (its light buffer unscaled). The pre-pass runs on the devices that offer
-// it (desktop OpenGL here; Mesa's OpenGL ES has no shadow samplers, so those devices draw such a case
-// forward, as the path's capability check says) and at least one must. Pixels within two pixels of an edge
-// (of the box or of the shadow) are left out; every other pixel must be within the stated tolerance (4 of 255
-// per channel: the 8-bit rounding of the inputs, of the pre-pass's normals, depth and light buffer, and of
-// the result). The devices must also agree with each other at every pixel, edges included, within the same
-// tolerance. On the light pre-pass path a box whose shader has no pre-pass passes is drawn by the forward
-// path over the pre-passed ground, shadow and all. A lightmapped ground without lights (a 2 x 2 grey
-// lightmap, its tile the middle of it) must show each pixel's lightmap texel on every path and device.
+// on the ground, with cookies (a spot light's across its cone, a point light's cube, the sun's repeated
+// across it; the reference finds the cookie texel each lit point reads), with depth maps the device compares
+// itself where it can (desktop OpenGL on Mesa does; a case without hardware shadow maps compares them in the
+// shader), and without shadows; the per-vertex path must match it without shadows, and the light pre-pass
+// without shadows, with the sun's shadow (one split and four split spheres, gathered on the screen for its
+// light pass), with a narrow spot cone, with the shadows of a spot and of a point light (a spot light's map
+// also compared in the shader), with the cookies of the spot, point and directional lights with their
+// shadows, and with the sun's shadow in high dynamic range (its light buffer unscaled). The pre-pass runs on
+// the devices that offer it (desktop OpenGL here; Mesa's OpenGL ES has no shadow samplers, so those devices
+// draw such a case forward, as the path's capability check says) and at least one must. Pixels within two
+// pixels of an edge (of the box, of the shadow or of a cookie texel; three where the device filters its
+// comparisons) are left out; every other pixel must be within the stated tolerance (4 of 255 per channel:
+// the 8-bit rounding of the inputs, of the pre-pass's normals, depth and light buffer, and of the result).
+// The devices must also agree with each other at every pixel, edges included (left out only where one device
+// filters its comparisons and another does not), within the same tolerance. On the light pre-pass path a box
+// whose shader has no pre-pass passes is drawn by the forward path over the pre-passed ground, shadow and
+// all. A lightmapped ground without lights (a 2 x 2 grey lightmap, its tile the middle of it) must show each
+// pixel's lightmap texel on every path and device.
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/GraphicsRequirements.h"
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/MeshRenderers.h"
 #include "gfx/mesh/PrimitiveMeshes.h"
+#include "gfx/textures/CubeTexture.h"
 #include "gfx/textures/LightmapTable.h"
 #include "gfx/textures/Texture2D.h"
+#include "gfx/textures/TextureSettings.h"
 #include "render-pixels/RenderPixelWorld.h"
 #include "render/lighting/ForwardLighting.h"
 #include "render/lighting/Light.h"
 #include "render/lighting/SceneRenderSettings.h"
 #include "render/lighting/ScreenSpaceShadows.h"
+#include "render/lighting/ShadowMaps.h"
 #include "render/lighting/ShadowSplits.h"
 #include "resources/settings/GraphicsQualityLevels.h"
 #include "support/Gles2DeviceFixture.h"
@@ -63,6 +72,10 @@ constexpr float kLitPi = 3.14159265f;
 constexpr int kLitTolerance = 4;
 // Pixels whose neighbours this far away (in pixels) see another surface or shadow state are left out.
 constexpr float kLitEdgeMargin = 2.0f;
+// Where a device filters its comparisons of a native map (shadows gathered on the screen, or soft), a
+// shadow's edge spreads over a texel of the map, which a split's tile stretches beyond two pixels: this
+// margin then.
+constexpr float kLitFilteredEdgeMargin = 3.0f;
 
 constexpr float kLitAmbient = 0.2f;
 constexpr float kLitLightColour = 0.7f;
@@ -106,6 +119,13 @@ constexpr float kLitPlaneSize = 10.0f;
 // (scale x, y, offset x, y): the middle of the lightmap, so that all four texels show.
 constexpr int kLitLightmapTexels[4] = {40, 100, 160, 220};
 constexpr float kLitLightmapTile[4] = {0.5f, 0.5f, 0.25f, 0.25f};
+// The cookie cases (LitCookieKind: which light carries a cookie). The 2D cookies are 2 x 2 texels of these
+// alphas (rows from the bottom), point-filtered; the spot cookie is clamped across the cone, the sun's
+// repeats every kLitSunCookieSize units across the light. The point light's cube has one alpha per face (+x,
+// -x, +y, -y, +z, -z in the light's frame).
+constexpr int kLitCookieAlphas[4] = {255, 150, 90, 200};
+constexpr int kLitCubeCookieAlphas[6] = {230, 70, 180, 120, 255, 40};
+constexpr float kLitSunCookieSize = 16.0f;
 
 struct LitVector {
     float x, y, z;
@@ -263,6 +283,7 @@ void litRegisterClasses() {
     registerGraphicsQualityLevelsClass();
     registerTexture2DClass();
     registerLightmapTableClass();
+    registerCubeTextureClass();
 }
 
 void litRegisterHandlers() {
@@ -273,6 +294,8 @@ void litRegisterHandlers() {
 }
 
 } // namespace
+
+enum class LitCookieKind { kNone, kSpot, kPoint, kDirectional };
 
 struct LitCase {
     const char* name;
@@ -301,6 +324,10 @@ struct LitCase {
     // The camera renders in high dynamic range (the pre-pass's light buffer is then of the device's HDR
     // format and holds the light unscaled).
     bool highRange = false;
+    LitCookieKind cookie = LitCookieKind::kNone;
+    // The device taken to have no hardware shadow maps: depth maps are compared by the shader, not the
+    // device (which otherwise compares them where it can).
+    bool plainDepthMaps = false;
 };
 
 void PrintTo(const LitCase& c, std::ostream* out) {
@@ -316,6 +343,8 @@ struct LitExpected {
     int value = 0;
     bool shaded = false;
     bool ground = false;
+    // Within the edge margin of another surface or shading.
+    bool edge = false;
 };
 
 // The light each light source gives a sample (its colour times the cosine and the attenuation), zero where
@@ -325,7 +354,54 @@ struct LitLighting {
     float spot = 0.0f;
     bool sunShaded = false;
     bool spotShaded = false;
+    // The cookie texel (2D: row * 2 + column; cube: the face) the lit point reads, -1 without a cookie.
+    int cookieTexel = -1;
 };
+
+int litTexelOf(float u) {
+    return std::clamp(static_cast<int>(std::floor(u * 2.0f)), 0, 1);
+}
+
+// The light's frame at a point: x the world x, y and z the light's up and forward axes (a turn of pitch
+// degrees about x), from the light's position.
+LitVector litLightFrame(const LitVector& point, const LitVector& origin, float pitch) {
+    const float a = pitch * kLitPi / 180.0f;
+    const LitVector d = litAdd(point, litScale(origin, -1.0f));
+    return {d.x, litDot(d, {0.0f, std::cos(a), std::sin(a)}), litDot(d, {0.0f, -std::sin(a), std::cos(a)})};
+}
+
+// The cookie texel the spot light (pointing straight down) projects on a point: its cone spans the 2 x 2
+// texels, clamped at the edges.
+int litSpotCookieTexel(const LitVector& point, float angle) {
+    const LitVector local = litLightFrame(point, litSpotPosition(), 90.0f);
+    const float cotangent = 1.0f / std::tan(angle * 0.5f * kLitPi / 180.0f);
+    const float u = local.x / local.z * cotangent * 0.5f + 0.5f;
+    const float v = local.y / local.z * cotangent * 0.5f + 0.5f;
+    return litTexelOf(v) * 2 + litTexelOf(u);
+}
+
+// The cube face of the point light's direction to a point: the major axis in the light's frame.
+int litPointCookieFace(const LitVector& point) {
+    const LitVector d = litLightFrame(point, litSpotPosition(), 90.0f);
+    const float ax = std::fabs(d.x);
+    const float ay = std::fabs(d.y);
+    const float az = std::fabs(d.z);
+    if (ax >= ay && ax >= az) {
+        return d.x > 0.0f ? 0 : 1;
+    }
+    if (ay >= az) {
+        return d.y > 0.0f ? 2 : 3;
+    }
+    return d.z > 0.0f ? 4 : 5;
+}
+
+// The sun's cookie texel at a point: its frame's x and y over the cookie size, repeated.
+int litSunCookieTexel(const LitVector& point) {
+    const LitVector local = litLightFrame(point, {0.0f, 10.0f, 0.0f}, kLitLightPitch);
+    const float u = local.x / kLitSunCookieSize + 0.5f;
+    const float v = local.y / kLitSunCookieSize + 0.5f;
+    return litTexelOf(v - std::floor(v)) * 2 + litTexelOf(u - std::floor(u));
+}
 
 // The share of a spot light that reaches a point: full inside the cone, falling to none over its outer
 // edge (in the tangent of the angle from the axis, as the lit shader measures it), none behind the light.
@@ -360,6 +436,11 @@ LitLighting litLightingAt(const LitSample& at, const LitCase& c) {
     out.sunShaded = sunCosine <= 0.0f || sunShadow;
     const float sunShare = sunCosine <= 0.0f ? 0.0f : (sunShadow ? litShadowFade(at, c) : 1.0f);
     out.sun = sunShare * (local ? kLitSpotSunColour : kLitLightColour) * sunCosine;
+    // Where the sun does not reach, its cookie changes nothing (and its texel edges are no edges there).
+    if (c.cookie == LitCookieKind::kDirectional && at.surface != 0 && !out.sunShaded) {
+        out.cookieTexel = litSunCookieTexel(at.point);
+        out.sun *= static_cast<float>(kLitCookieAlphas[out.cookieTexel]) / 255.0f;
+    }
     if (local) {
         const LitVector toSpot = litAdd(litSpotPosition(), litScale(at.point, -1.0f));
         const float squared = litDot(toSpot, toSpot);
@@ -369,18 +450,28 @@ LitLighting litLightingAt(const LitSample& at, const LitCase& c) {
         const float cone = c.localLight == kLightSpot ? litSpotCone(at.point, c.spotAngle) : 1.0f;
         out.spotShaded = spotCosine <= 0.0f || (c.shadowed && at.spotOccluded);
         out.spot = out.spotShaded ? 0.0f : kLitSpotColour * spotCosine * attenuation * cone;
+        if (c.cookie == LitCookieKind::kSpot && !out.spotShaded) {
+            out.cookieTexel = litSpotCookieTexel(at.point, c.spotAngle);
+            out.spot *= static_cast<float>(kLitCookieAlphas[out.cookieTexel]) / 255.0f;
+        } else if (c.cookie == LitCookieKind::kPoint && !out.spotShaded) {
+            out.cookieTexel = litPointCookieFace(at.point);
+            out.spot *= static_cast<float>(kLitCubeCookieAlphas[out.cookieTexel]) / 255.0f;
+        }
     }
     return out;
 }
 
 std::vector<LitExpected> litExpectedPixels(const LitCase& c) {
+    const float margin =
+        c.shadowed && (c.screenSpace || c.softShadows) ? kLitFilteredEdgeMargin : kLitEdgeMargin;
     std::vector<LitExpected> expected(static_cast<size_t>(kWidth * kHeight));
     const LitVector origin{kLitCameraPosition[0], kLitCameraPosition[1], kLitCameraPosition[2]};
     // Which lights a sample is shaded from: faces turned away on every path, ground the box hides from a
     // light that casts shadows.
     const auto shadingAt = [&](const LitSample& at) {
         const LitLighting lighting = litLightingAt(at, c);
-        return (lighting.sunShaded ? 1 : 0) | (lighting.spotShaded ? 2 : 0);
+        return (lighting.sunShaded ? 1 : 0) | (lighting.spotShaded ? 2 : 0) |
+               ((lighting.cookieTexel + 1) << 2);
     };
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
@@ -393,18 +484,18 @@ std::vector<LitExpected> litExpectedPixels(const LitCase& c) {
                  {std::array<float, 2>{-1, 0}, std::array<float, 2>{1, 0}, std::array<float, 2>{0, -1},
                   std::array<float, 2>{0, 1}, std::array<float, 2>{-1, -1}, std::array<float, 2>{1, 1},
                   std::array<float, 2>{-1, 1}, std::array<float, 2>{1, -1}}) {
-                const LitSample near =
-                    litTrace(origin, litRay(px + offset[0] * kLitEdgeMargin, py + offset[1] * kLitEdgeMargin),
-                             c.hiddenCaster);
+                const LitSample near = litTrace(
+                    origin, litRay(px + offset[0] * margin, py + offset[1] * margin), c.hiddenCaster);
                 if (near.surface != sample.surface || shadingAt(near) != shading) {
                     edge = true;
                 }
             }
             LitExpected& out = expected[static_cast<size_t>(y * kWidth + x)];
+            out.edge = edge;
             out.skipped = edge || sample.surface == 0;
             const LitLighting lighting = litLightingAt(sample, c);
             out.value = unorm8(kLitAmbient + lighting.sun + lighting.spot);
-            out.shaded = shading != 0;
+            out.shaded = (shading & 3) != 0;
             out.ground = sample.surface == 1;
         }
     }
@@ -451,6 +542,9 @@ class LitSceneWorld {
 public:
     explicit LitSceneWorld(GraphicsDevice& device) : device(device) {}
 
+    // Whether the case's depth maps were compared by the device.
+    bool nativeMapsUsed = false;
+
     // Draws the case and returns the pixels read back (empty when the scene could not be built); usedPath
     // receives the path the camera took, prepassSupported whether the device offers the light pre-pass.
     std::vector<Rgba> draw(const LitCase& c, RenderPath& usedPath, bool& prepassSupported) {
@@ -480,9 +574,14 @@ public:
         usedPath = camera != nullptr ? camera->getEffectiveRenderPath() : -1;
         setScreenSpaceShadowsEnabled(c.screenSpace);
         const uint8_t depthTextures = caps.hasDepthTextures;
+        const uint8_t hardwareShadowMaps = caps.hasHardwareShadowMaps;
         if (c.packedMaps) {
             caps.hasDepthTextures = 0;
         }
+        if (c.plainDepthMaps) {
+            caps.hasHardwareShadowMaps = 0;
+        }
+        nativeMapsUsed = c.shadowed && areNativeShadowMapsEnabled();
         if (camera != nullptr) {
             device.clear(kClearColor | kClearDepth, {0.5f, 0.5f, 0.5f, 1.0f}, 1.0f, 0);
             camera->render(kCameraRenderActivateTarget, nullptr, nullptr);
@@ -491,6 +590,7 @@ public:
             EXPECT_TRUE(device.readPixels(0, 0, kWidth, kHeight, pixels.data()));
         }
         caps.hasDepthTextures = depthTextures;
+        caps.hasHardwareShadowMaps = hardwareShadowMaps;
         setScreenSpaceShadowsEnabled(false);
         stop();
         caps.supportsRenderPath2 = prepassSupport;
@@ -643,6 +743,41 @@ private:
         return material;
     }
 
+    // The 2 x 2 cookie of kLitCookieAlphas (white, point-filtered) with the wrap mode.
+    static Texture2D* makeCookie(int32_t wrapMode) {
+        auto* texture = static_cast<Texture2D*>(
+            produceObject(Texture2D::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        texture->reset();
+        texture->resize(2, 2, kTextureFormatR8G8B8A8, false);
+        ColorRGBA32 texels[4];
+        for (int i = 0; i < 4; ++i) {
+            texels[i] = {255, 255, 255, static_cast<uint8_t>(kLitCookieAlphas[i])};
+        }
+        texture->setPixels32(0, texels, 4);
+        texture->setFilterMode(0);
+        texture->setWrapMode(wrapMode);
+        texture->uploadToDevice(true);
+        return texture;
+    }
+
+    // The cube cookie of kLitCubeCookieAlphas, one alpha per face.
+    static CubeTexture* makeCubeCookie() {
+        auto* cube = static_cast<CubeTexture*>(
+            produceObject(CubeTexture::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        cube->reset();
+        EXPECT_TRUE(cube->initTexture(2, 2, kTextureFormatR8G8B8A8, 0, kCubeTextureFaceCount, nullptr));
+        for (int32_t face = 0; face < kCubeTextureFaceCount; ++face) {
+            uint8_t* data = cube->getImageData(face);
+            for (int texel = 0; texel < 4; ++texel) {
+                const uint8_t rgba[4] = {255, 255, 255, static_cast<uint8_t>(kLitCubeCookieAlphas[face])};
+                std::memcpy(data + texel * 4, rgba, 4);
+            }
+        }
+        cube->setFilterMode(0);
+        cube->uploadToDevice(true);
+        return cube;
+    }
+
     Camera* buildScene(const LitCase& c) {
         Material* material = whiteLitMaterial();
         if (material == nullptr) {
@@ -680,6 +815,10 @@ private:
         light->setIntensity(1.0f);
         light->setShadowType(!c.shadowed || local ? kLightShadowsNone
                                                   : (c.softShadows ? kLightShadowsSoft : kLightShadowsHard));
+        if (c.cookie == LitCookieKind::kDirectional) {
+            light->setCookie(makeCookie(kTextureWrapRepeat));
+            light->setCookieSize(kLitSunCookieSize);
+        }
         // The least softness: the blur reaches one pixel, inside the edge margin.
         light->shadows.softness = 1.0f;
         light->shadows.resolution = 3;
@@ -724,6 +863,11 @@ private:
         light->setSpotAngle(c.spotAngle);
         light->setShadowType(c.shadowed ? kLightShadowsHard : kLightShadowsNone);
         light->shadows.resolution = 3;
+        if (c.cookie == LitCookieKind::kSpot) {
+            light->setCookie(makeCookie(kTextureWrapClamp));
+        } else if (c.cookie == LitCookieKind::kPoint) {
+            light->setCookie(makeCubeCookie());
+        }
         entity->activate();
     }
 
@@ -735,39 +879,42 @@ private:
     MaterialTestWorld world;
 };
 
-// The path a camera drew with, and whether its device offers the light pre-pass.
-struct LitDrawnPath {
+// The pixels a device drew, whether its depth maps were compared by the device, the path its camera drew
+// with and whether the device offers the light pre-pass.
+struct LitDrawn {
+    std::vector<Rgba> pixels;
+    bool nativeMaps = false;
     RenderPath path = -1;
     bool prepassSupported = false;
 };
 
-template <typename Fixture> std::vector<Rgba> litDrawWith(const LitCase& c, LitDrawnPath& drawn) {
+template <typename Fixture> LitDrawn litDrawWith(const LitCase& c) {
     LitDeviceHost<Fixture> host;
-    std::vector<Rgba> pixels;
+    LitDrawn drawn;
     if (host.open()) {
         LitSceneWorld world(host.graphics());
-        pixels = world.draw(c, drawn.path, drawn.prepassSupported);
+        drawn.pixels = world.draw(c, drawn.path, drawn.prepassSupported);
+        drawn.nativeMaps = world.nativeMapsUsed;
     }
     host.close();
-    return pixels;
+    return drawn;
 }
 
-std::vector<Rgba> litDrawOn(LitDevice device, const LitCase& c, LitDrawnPath& drawn) {
-    drawn = LitDrawnPath();
+LitDrawn litDrawOn(LitDevice device, const LitCase& c) {
     switch (device) {
     case LitDevice::kDesktop:
-        return litDrawWith<OpenGLDeviceFixture>(c, drawn);
+        return litDrawWith<OpenGLDeviceFixture>(c);
     case LitDevice::kGles2:
-        return litDrawWith<Gles2DeviceFixture>(c, drawn);
+        return litDrawWith<Gles2DeviceFixture>(c);
     case LitDevice::kGles3:
-        return litDrawWith<Gles3DeviceFixture>(c, drawn);
+        return litDrawWith<Gles3DeviceFixture>(c);
     }
     return {};
 }
 
 // A case draws with its path; a light pre-pass case goes forward exactly on a device that does not offer
 // the pre-pass. Returns whether the pre-pass drew.
-bool litCheckPath(const LitCase& c, const LitDrawnPath& drawn, const char* deviceName) {
+bool litCheckPath(const LitCase& c, const LitDrawn& drawn, const char* deviceName) {
     const bool prepass = c.path == kRenderPathLightPrepass;
     const RenderPath expected = prepass && !drawn.prepassSupported ? kRenderPathForward : c.path;
     EXPECT_EQ(drawn.path, expected) << deviceName << ": the camera drew with another path";
@@ -811,11 +958,16 @@ void litCheckAgainstReference(const std::vector<Rgba>& pixels, const std::vector
     }
 }
 
-// The pixels of two devices, edges and background included: every channel within the tolerance.
+// The pixels of two devices, edges and background included: every channel within the tolerance. Where one
+// device filters its comparisons of a native map and the other compares whole texels, the pixels near an
+// edge (edges: the shadow's meets the box's where the box stands) are left out: only there may they differ.
 void litCheckDevicesAgree(const std::vector<Rgba>& a, const std::vector<Rgba>& b, const char* nameA,
-                          const char* nameB) {
+                          const char* nameB, const std::vector<LitExpected>* edges) {
     int differing = 0;
     for (size_t i = 0; i < a.size(); ++i) {
+        if (edges != nullptr && (*edges)[i].edge) {
+            continue;
+        }
         const int da[3] = {a[i].r, a[i].g, a[i].b};
         const int db[3] = {b[i].r, b[i].g, b[i].b};
         for (int k = 0; k < 3; ++k) {
@@ -895,21 +1047,33 @@ TEST_P(LitScenePixelTest, EveryDeviceShowsTheAmbientAndTheLambertOfTheLightWithT
     const LitCase& c = GetParam();
     const std::vector<LitExpected> expected = litExpectedPixels(c);
     std::vector<Rgba> drawn[std::size(kLitDevices)];
+    bool native[std::size(kLitDevices)] = {};
     int prepassDraws = 0;
     for (size_t d = 0; d < std::size(kLitDevices); ++d) {
-        LitDrawnPath path;
-        drawn[d] = litDrawOn(kLitDevices[d], c, path);
-        prepassDraws += litCheckPath(c, path, litDeviceName(kLitDevices[d])) ? 1 : 0;
+        const LitDrawn result = litDrawOn(kLitDevices[d], c);
+        drawn[d] = result.pixels;
+        native[d] = result.nativeMaps;
+        prepassDraws += litCheckPath(c, result, litDeviceName(kLitDevices[d])) ? 1 : 0;
         ASSERT_EQ(drawn[d].size(), expected.size()) << litDeviceName(kLitDevices[d]);
+        // Mesa's desktop OpenGL compares depth maps itself; a case without hardware shadow maps never does.
+        if (c.plainDepthMaps || c.packedMaps || !c.shadowed) {
+            EXPECT_FALSE(result.nativeMaps) << litDeviceName(kLitDevices[d]);
+        } else if (kLitDevices[d] == LitDevice::kDesktop) {
+            EXPECT_TRUE(result.nativeMaps) << litDeviceName(kLitDevices[d]);
+        }
+        RecordProperty(std::string(litDeviceName(kLitDevices[d])) + " native maps",
+                       result.nativeMaps ? 1 : 0);
         litCheckAgainstReference(drawn[d], expected, c, litDeviceName(kLitDevices[d]));
         if (c.softShadows) {
             EXPECT_GT(litBlendedPixels(drawn[d]), 10)
                 << litDeviceName(kLitDevices[d]) << ": the shadow is blurred";
         }
     }
+    // Native maps are filtered while shadows are gathered on the screen or soft.
+    const bool filtered = c.screenSpace || c.softShadows;
     for (size_t d = 1; d < std::size(kLitDevices); ++d) {
-        litCheckDevicesAgree(drawn[0], drawn[d], litDeviceName(kLitDevices[0]),
-                             litDeviceName(kLitDevices[d]));
+        litCheckDevicesAgree(drawn[0], drawn[d], litDeviceName(kLitDevices[0]), litDeviceName(kLitDevices[d]),
+                             filtered && native[0] != native[d] ? &expected : nullptr);
     }
     if (c.path == kRenderPathLightPrepass) {
         EXPECT_GT(prepassDraws, 0) << "no device drew with the light pre-pass";
@@ -953,6 +1117,30 @@ INSTANTIATE_TEST_SUITE_P(
                 kLitShadowRange, kLitNarrowSpotAngle},
         LitCase{"ForwardPointShadow", kRenderPathForward, true, 1, kShadowFitSplitSpheres, kLightPoint,
                 false},
+        // Depth maps compared by the shader where the device would compare them itself.
+        LitCase{"ForwardOneSplitPlainDepth", kRenderPathForward, true, 1, kShadowFitSplitSpheres,
+                kLitNoLocalLight, false, kLitShadowRange, kLitSpotAngle, false, false, false, false, false,
+                false, LitCookieKind::kNone, true},
+        LitCase{"ForwardSpotShadowPlainDepth", kRenderPathForward, true, 1, kShadowFitSplitSpheres,
+                kLightSpot, false, kLitShadowRange, kLitSpotAngle, false, false, false, false, false, false,
+                LitCookieKind::kNone, true},
+        // Cookies: the spot light's across its cone, the point light's cube with its shadow, the sun's
+        // repeated across the light with its shadow (in its map, and gathered on the screen).
+        LitCase{"ForwardSpotCookie", kRenderPathForward, false, 1, kShadowFitSplitSpheres, kLightSpot, false,
+                kLitShadowRange, kLitSpotAngle, false, false, false, false, false, false,
+                LitCookieKind::kSpot},
+        LitCase{"ForwardSpotCookieShadow", kRenderPathForward, true, 1, kShadowFitSplitSpheres, kLightSpot,
+                false, kLitShadowRange, kLitSpotAngle, false, false, false, false, false, false,
+                LitCookieKind::kSpot},
+        LitCase{"ForwardPointCookieShadow", kRenderPathForward, true, 1, kShadowFitSplitSpheres, kLightPoint,
+                false, kLitShadowRange, kLitSpotAngle, false, false, false, false, false, false,
+                LitCookieKind::kPoint},
+        LitCase{"ForwardDirectionalCookieShadow", kRenderPathForward, true, 1, kShadowFitSplitSpheres,
+                kLitNoLocalLight, false, kLitShadowRange, kLitSpotAngle, false, false, false, false, false,
+                false, LitCookieKind::kDirectional},
+        LitCase{"ForwardDirectionalCookieScreenSpace", kRenderPathForward, true, 1, kShadowFitSplitSpheres,
+                kLitNoLocalLight, false, kLitShadowRange, kLitSpotAngle, true, false, false, false, false,
+                false, LitCookieKind::kDirectional},
         LitCase{"PerVertex", kRenderPathPerVertex, false, 1, kShadowFitSplitSpheres, kLitNoLocalLight, false},
         LitCase{"LightPrepass", kRenderPathLightPrepass, false, 1, kShadowFitSplitSpheres, kLitNoLocalLight,
                 false},
@@ -970,6 +1158,20 @@ INSTANTIATE_TEST_SUITE_P(
         LitCase{"LightPrepassHighRange", kRenderPathLightPrepass, true, 1, kShadowFitSplitSpheres,
                 kLitNoLocalLight, false, kLitShadowRange, kLitSpotAngle, false, false, false, false, false,
                 true},
+        // The pre-pass's light passes with the lights' cookies and their shadows, and a spot light's map
+        // compared in the shader.
+        LitCase{"LightPrepassSpotCookieShadow", kRenderPathLightPrepass, true, 1, kShadowFitSplitSpheres,
+                kLightSpot, false, kLitShadowRange, kLitSpotAngle, false, false, false, false, false, false,
+                LitCookieKind::kSpot},
+        LitCase{"LightPrepassPointCookieShadow", kRenderPathLightPrepass, true, 1, kShadowFitSplitSpheres,
+                kLightPoint, false, kLitShadowRange, kLitSpotAngle, false, false, false, false, false, false,
+                LitCookieKind::kPoint},
+        LitCase{"LightPrepassDirectionalCookieShadow", kRenderPathLightPrepass, true, 1,
+                kShadowFitSplitSpheres, kLitNoLocalLight, false, kLitShadowRange, kLitSpotAngle, false, false,
+                false, false, false, false, LitCookieKind::kDirectional},
+        LitCase{"LightPrepassSpotShadowPlainDepth", kRenderPathLightPrepass, true, 1, kShadowFitSplitSpheres,
+                kLightSpot, false, kLitShadowRange, kLitSpotAngle, false, false, false, false, false, false,
+                LitCookieKind::kNone, true},
         // The box falls back to the forward path, which draws it over the pre-passed ground with its shadow.
         LitCase{"LightPrepassForwardBox", kRenderPathLightPrepass, true, 1, kShadowFitSplitSpheres,
                 kLitNoLocalLight, false, kLitShadowRange, kLitSpotAngle, false, false, false, false, true}),
@@ -983,9 +1185,9 @@ TEST_P(LitLightmapPixelTest, EveryPathDrawsTheGroundWithItsLightmapTexels) {
     const LitCase& c = GetParam();
     const std::vector<LitExpected> expected = litExpectedLightmapPixels();
     for (LitDevice device : kLitDevices) {
-        LitDrawnPath path;
-        const std::vector<Rgba> pixels = litDrawOn(device, c, path);
-        litCheckPath(c, path, litDeviceName(device));
+        const LitDrawn drawn = litDrawOn(device, c);
+        const std::vector<Rgba>& pixels = drawn.pixels;
+        litCheckPath(c, drawn, litDeviceName(device));
         ASSERT_EQ(pixels.size(), expected.size()) << litDeviceName(device);
         int checked = 0;
         int failures = 0;

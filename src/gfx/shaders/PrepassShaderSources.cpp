@@ -122,10 +122,10 @@ namespace {
 // One light into the light buffer: the pixel's world point rebuilt from the normals-and-depth target
 // (_PrepassScreen takes window coordinates to it; _PrepassViewRay holds 1 / the projection's x and y scales
 // and its x and y offsets, _PrepassDepthParams y the far plane, _PrepassCameraToWorld the camera's frame),
-// lit by light 0 as the lit passes light it, shadowed by the light's map; stored scaled for the buffer's
-// range and added to what the buffer holds.
+// lit by light 0 as the lit passes light it (its cone and cookie), shadowed by the light's map; stored
+// scaled for the buffer's range and added to what the buffer holds.
 std::string prepassLightProgram(const LitDialect& dialect, const LitVariant& variant) {
-    std::string text = dialect.tag;
+    std::string text = litProgramStart(dialect, variant);
     text += R"(uniform vec4 vr_LightColor0;
 uniform vec4 vr_LightPosition0;
 uniform vec4 vr_LightAttenuation0;
@@ -155,8 +155,9 @@ uniform mat4 _WorldToShadow3;
     text += kLitSpotConeFunction;
     if (variant.shadow != LitShadow::kNone) {
         text += kLitDepthFunctions;
-        text += litShadowFunction(variant.shadow);
+        text += litShadowFunction(variant);
     }
+    text += litCookieFunction(variant.cookie);
     text += R"(void main() {
     vec2 uv = gl_FragCoord.xy * _PrepassScreen.xy + _PrepassScreen.zw;
     vec4 stored = texture2D(_PrepassNormalsDepth, uv);
@@ -174,7 +175,7 @@ uniform mat4 _WorldToShadow3;
     }
     text +=
         R"(    vec3 light = litLight(vr_LightPosition0, vr_LightColor0, vr_LightAttenuation0.x, world.xyz, n) *
-                 litSpotCone(world.xyz);
+                 (litSpotCone(world.xyz) * litCookie(world.xyz));
 )";
     if (variant.shadow != LitShadow::kNone) {
         text += "    light *= litShadow(world.xyz);\n";
@@ -194,7 +195,7 @@ std::string buildPrepassLightShaderSource() {
     for (const bool highRange : {false, true}) {
         source += "        pass {\n            cull off depthtest always depthwrite off lighting off blend "
                   "one one\n";
-        LitVariantList variants = litShadowVariants(kLitReceiverVariants);
+        LitVariantList variants = litLightVariants();
         for (size_t i = 0; i < variants.count; ++i) {
             variants.items[i].highRange = highRange;
         }
@@ -206,7 +207,7 @@ std::string buildPrepassLightShaderSource() {
 }
 
 // The image copy: the blit's source as it is.
-std::string imageCopyProgram(const LitDialect& dialect, LitShadow) {
+std::string imageCopyProgram(const LitDialect& dialect, const LitVariant&) {
     std::string text = dialect.tag;
     text += "uniform sampler2D _MainTex;\nvarying vec2 copyUv;\n";
     text += litVertexSection(dialect);
@@ -229,7 +230,7 @@ std::string buildImageCopyShaderSource() {
         pass {
             cull off depthtest always depthwrite off lighting off
 )";
-    source += litProgramBlock(imageCopyProgram, kLitNoShadowVariants);
+    source += litVariantBlock(imageCopyProgram, litPlainVariants());
     source += "        }\n    }\n}\n";
     return source;
 }

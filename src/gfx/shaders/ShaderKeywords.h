@@ -22,6 +22,15 @@ inline constexpr int32_t kSoftParticlesKeywordIndex = 5;
 inline constexpr int32_t kShadowCompileKeywordIndex = 16;
 inline constexpr int32_t kSpecialKeywordIndices[3] = {6, 8, 15};
 
+// The light-kind keywords: the first five built-in keywords, one per kind of light a per-pixel pass lights
+// with (a light sets the one of its kind and clears the others).
+inline constexpr int32_t kLightKindKeywordSpot = 0;
+inline constexpr int32_t kLightKindKeywordDirectional = 1;
+inline constexpr int32_t kLightKindKeywordDirectionalCookie = 2;
+inline constexpr int32_t kLightKindKeywordPoint = 3;
+inline constexpr int32_t kLightKindKeywordPointCookie = 4;
+inline constexpr int32_t kLightKindKeywordCount = 5;
+
 // The names of the shadow keywords that select the shadow variant of a pass: soft shadows, split spheres,
 // screen-space shadows, point-light cube maps, depth maps, native depth comparison and additional-light
 // shadows.
