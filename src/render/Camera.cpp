@@ -55,7 +55,7 @@ bool cameraDeviceSupportsMultisampledTargets() {
     return false;
 }
 bool cameraDeviceSupportsLightPrepass() {
-    return false;
+    return getGraphicsCaps().supportsRenderPath2 != 0;
 }
 
 bool cameraHasOffDiagonal3x3Terms(const Matrix4x4& m) {

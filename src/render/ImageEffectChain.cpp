@@ -1,11 +1,14 @@
 #include "render/ImageEffectChain.h"
 
+#include "gfx/shaders/BuiltinShaderSources.h"
+
 #include "core/log/Log.h"
 #include "core/names/NameId.h"
 #include "core/objects/ObjectReference.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/GraphicsDevice.h"
+#include "gfx/shaders/BuiltinShaderSources.h"
 #include "gfx/shaders/Material.h"
 #include "gfx/shaders/PassStateValues.h"
 #include "gfx/textures/RenderTargetActivation.h"
@@ -491,12 +494,15 @@ void blitDefault(Texture* source, RenderTargetTexture* destination) {
     Object* kept = ObjectReference::resolveChecked(g_defaultBlitMaterialId, Material::kClassId);
     Material* material = static_cast<Material*>(kept);
     if (material == nullptr) {
+        // A copy shader the game's resources bring is taken first, else the one built into the program.
         Shader* shader = findShaderByNameForMaterials(kDefaultBlitShaderName);
-        if (shader == nullptr) {
+        material = shader != nullptr
+                       ? Material::createForShader(shader, kDefaultMaterialFlags)
+                       : Material::createFromShaderSource(getImageCopyShaderSource(), kDefaultMaterialFlags);
+        if (material == nullptr) {
             VIREO_REPORT_ERROR("The built-in image copy shader is missing: the image is not copied");
             return;
         }
-        material = Material::createForShader(shader, kDefaultMaterialFlags);
         g_defaultBlitMaterialId = material != nullptr ? material->getInstanceId() : 0;
     }
     blitWithMaterial(source, destination, material, -1, true);

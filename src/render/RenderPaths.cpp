@@ -1,4 +1,6 @@
 #include "render/RenderPaths.h"
+#include "render/LightPrepass.h"
+#include "render/RenderPathShared.h"
 
 #include "core/memory/MemoryLabel.h"
 #include "core/names/NameId.h"
@@ -11,6 +13,7 @@
 #include "gfx/shaders/Shader.h"
 #include "gfx/shaders/ShaderPassState.h"
 #include "gfx/shaders/ShaderProgramBackEnd.h"
+#include "gfx/textures/LightmapTable.h"
 #include "gfx/textures/RenderTargetActivation.h"
 #include "gfx/textures/RenderTargetTexture.h"
 #include "render/Camera.h"
@@ -20,6 +23,7 @@
 #include "render/Renderer.h"
 #include "render/lighting/ForwardLighting.h"
 #include "render/lighting/Light.h"
+#include "render/lighting/LightmapBinding.h"
 #include "render/lighting/SceneRenderSettings.h"
 #include "render/lighting/ScreenSpaceShadows.h"
 #include "render/lighting/ShadowMaps.h"
@@ -40,8 +44,6 @@ constexpr int32_t kPassModeForwardBase = 4;
 constexpr int32_t kPassModeForwardAdd = 5;
 // The lights the per-vertex pass sums.
 constexpr int32_t kVertexPassLightCount = 4;
-// Pixel lights per object when no quality level says otherwise.
-constexpr int32_t kDefaultPixelLightCount = 4;
 
 int32_t renderPathPassCount(const RenderQueueItem& item) {
     const Shader* shader = item.shader;
@@ -52,6 +54,8 @@ int32_t renderPathPassCount(const RenderQueueItem& item) {
                                                    : shader->getPassCount();
     return count < 0 ? 0 : (count > 255 ? 255 : count);
 }
+
+} // namespace
 
 int32_t renderPathAlternative(const RenderQueueItem& item) {
     return item.subShaderIndex >= 0 ? item.subShaderIndex : item.shader->getActiveAlternativeIndex();
@@ -70,6 +74,8 @@ int32_t renderPathPassLightMode(const RenderQueueItem& item, int32_t alternative
     }
     return a->passes[static_cast<size_t>(pass)]->getLightMode();
 }
+
+namespace {
 
 // ---- the light values the lit passes read (built-in vectors and the object's world matrix) ----
 
@@ -131,12 +137,19 @@ void litPublishSpotCone(const Light* light) {
     sheet.setVectorComponents(edgeName, kSpotConeEdgeSharpness, 0.0f, 0.0f, 0.0f);
 }
 
+} // namespace
+
 // Light slot i: the light's final colour times factor, its direction towards it (w 0) or position (w 1),
 // and its quadratic attenuation factor.
 void litPublishLight(int32_t slot, const Light* light, float factor) {
     const LitValueSlots& s = litValueSlots();
     if (slot == 0) {
         litPublishSpotCone(light);
+        if (light != nullptr) {
+            light->publishLightTexture(factor);
+        } else {
+            clearLightKindKeywords();
+        }
     }
     if (light == nullptr) {
         litSetVector(s.lightColor[slot], 0.0f, 0.0f, 0.0f, 0.0f);
@@ -175,12 +188,6 @@ void litPublishObjectMatrix(const Matrix4x4& world) {
 
 // ---- per-item light data ----
 
-struct ForwardQualityValues {
-    int32_t pixelLightCount = kDefaultPixelLightCount;
-    bool shadowsOn = false;
-    float shadowDistance = 0.0f;
-};
-
 ForwardQualityValues forwardQualityValues() {
     ForwardQualityValues values;
     const GraphicsQualityLevels* levels = getGraphicsQualityLevels();
@@ -201,6 +208,8 @@ ColorRGBA forwardAmbientColor() {
     return settings != nullptr ? colorToActiveColorSpace(settings->ambientColor)
                                : ColorRGBA{0.0f, 0.0f, 0.0f, 1.0f};
 }
+
+namespace {
 
 // Builds every item's light data into buffer; offsets[i] is item i's.
 void forwardBuildLightData(const CameraRenderContext& context, const DrawRecordArray& items,
@@ -255,19 +264,25 @@ void renderPathBeginDraw(CameraRenderContext& context, bool sRGBWrite, bool clea
 void renderPathEndDraw(CameraRenderContext& context) {
     GraphicsDevice* device = getGraphicsDevice();
     clearShadowKeywords();
+    clearLightKindKeywords();
+    bindLightmap(nullptr, -1, kLightmapWholeTile, false);
     device->setSRGBWrite(false);
     device->setViewMatrix(context.viewMatrix);
 }
 
-// A pass of an item made ready to draw: whether it may be drawn, and the prepared binding (null when the
-// draw takes the device state as it stands).
-struct PreparedPass {
-    bool drawable = false;
-    const PassBinding* binding = nullptr;
-};
+} // namespace
 
 // Prepares one pass of one item: the object's matrix on the device and in the built-in values, the
 // renderer's block, the pass prepared (uncached: the light values change between draws).
+bool renderPathBindLightmap(const RenderQueueItem& item) {
+    const RendererInterface& renderer = *item.node->renderer;
+    if (!renderer.hasLightmap()) {
+        return bindLightmap(nullptr, -1, kLightmapWholeTile, false);
+    }
+    return bindLightmap(getLightmapTable(), renderer.getLightmapIndex(),
+                        item.batchKey != 0 ? kLightmapWholeTile : renderer.lightmapTileTransform, false);
+}
+
 PreparedPass renderPathPreparePass(RenderQueueItem& item, int32_t alternative, int32_t pass) {
     GraphicsDevice* device = getGraphicsDevice();
     VisibleNode& node = *item.node;
@@ -290,22 +305,14 @@ PreparedPass renderPathPreparePass(RenderQueueItem& item, int32_t alternative, i
     return PreparedPass{binding != nullptr || getShaderProgramBackEnd(device) == nullptr, binding};
 }
 
+namespace {
+
 // One pass of one item prepared and its sub-mesh drawn at once.
 void renderPathDrawPass(RenderQueueItem& item, int32_t alternative, int32_t pass) {
     if (renderPathPreparePass(item, alternative, pass).drawable) {
         item.node->renderer->drawSubMesh(item.subMeshIndex);
     }
 }
-
-// A shadow-casting light of a forward range (the items' main lights and their further pixel lights that
-// cast shadows), the box of the receiving items it lights and their item indices; its map once rendered.
-struct ForwardShadowedLight {
-    const ActiveLight* active = nullptr;
-    MinMaxBox receivers;
-    DynamicArray<int32_t> receiverItems{kMemLabelTemp};
-    ShadowMapResult map;
-    bool rendered = false;
-};
 
 // Whether a light of an item gets a shadow map: directional lights always, spot and point lights unless
 // they lie farther than their range beyond the shadow distance.
@@ -368,12 +375,11 @@ void forwardFindShadowedLights(const DrawRecordArray& items, const DynamicArray<
     }
 }
 
-// Draws the receivers of a directional light with their shadow-gathering passes into a temporary the size
-// of the camera's view, cleared to unshadowed white, blurred for a soft-shadow light when soft shadows are
-// allowed; it replaces the light's map, which goes back to the pool. False, with the map kept, when the
-// pool has no target.
+} // namespace
+
+// Draws the receivers of a directional light with their shadow-gathering passes (render/RenderPathShared.h).
 bool collectScreenSpaceShadows(CameraRenderContext& context, const DrawRecordArray& items,
-                               const ForwardShadowedLight& record, ShadowMapResult& shadow) {
+                               const ForwardShadowedLight& record, bool clearFirst, ShadowMapResult& shadow) {
     GraphicsDevice* device = getGraphicsDevice();
     RenderTargetPool* pool = getRenderTargetPool();
     if (device == nullptr || pool == nullptr || shadow.texture == nullptr) {
@@ -383,15 +389,24 @@ bool collectScreenSpaceShadows(CameraRenderContext& context, const DrawRecordArr
     multiplyMatrix4x4(context.camera->getProjectionMatrix(), context.viewMatrix, worldToClip);
     DynamicArray<ShadowReceiverRecord> sorted(kMemLabelTemp);
     sortShadowReceivers(items, record.receiverItems, worldToClip, sorted);
-    // Sides of 0 take the current camera's pixel rectangle.
-    RenderTargetTexture* screen = pool->getTemporary(0, 0, 2, kRenderTargetFormatColor, 0, 1, 1);
-    if (screen == nullptr) {
+    // Sides of 0 take the current camera's pixel rectangle; the camera target's depth serves where it can.
+    RenderTargetTexture* cameraTarget = context.camera->currentTarget;
+    const Rect view = context.camera->getScreenPixelRect(false);
+    const bool cameraDepth = canGatherAgainstCameraDepth(cameraTarget, static_cast<int32_t>(view.width),
+                                                         static_cast<int32_t>(view.height));
+    RenderTargetTexture* screen =
+        pool->getTemporary(0, 0, cameraDepth ? 0 : 2, kRenderTargetFormatColor, 0, 1, 1);
+    if (screen == nullptr || (cameraDepth && RenderTargetTexture::ensureCreated(screen) == nullptr)) {
         return false;
     }
     screen->setFilterMode(0);
-    RenderTargetTexture::setActive(screen, 0, -1, 0);
-    clearRenderTarget(kRenderClearColor | kRenderClearDepth | kRenderClearStencil, {1.0f, 1.0f, 1.0f, 0.0f},
-                      1.0f, 0);
+    if (cameraDepth) {
+        setRenderTargetsInternal(1, &screen->colorSurface, cameraTarget->depthSurface, &screen, 0, -1, 0);
+    } else {
+        RenderTargetTexture::setActive(screen, 0, -1, 0);
+    }
+    clearRenderTarget(screenSpaceShadowClearFlags(cameraDepth, clearFirst), {1.0f, 1.0f, 1.0f, 0.0f}, 1.0f,
+                      0);
     device->setProjectionMatrix(context.camera->getProjectionMatrix());
     device->setViewMatrix(context.viewMatrix);
     setShadowReceiverConstants(*record.active->light, shadow);
@@ -408,19 +423,21 @@ bool collectScreenSpaceShadows(CameraRenderContext& context, const DrawRecordArr
     pool->releaseTemporary(shadow.texture);
     const Light& light = *record.active->light;
     if (light.shadows.type == kLightShadowsSoft && areSoftShadowsAllowed()) {
-        screen = blurScreenSpaceShadows(screen, light.shadows.softness);
+        screen = blurScreenSpaceShadows(screen, context.camera->farClip, light.shadows.softness,
+                                        light.shadows.softnessFade);
     }
     // The receiving passes find their pixel's shadow at its window position less the view's origin.
-    const Rect rect = context.camera->getScreenPixelRect(false);
     const float w = static_cast<float>(screen->width);
     const float h = static_cast<float>(screen->height);
     shadow.texture = screen;
     shadow.screenSpace = true;
-    shadow.screenParams = {1.0f / w, 1.0f / h, -rect.x / w, -rect.y / h};
+    shadow.screenParams = {1.0f / w, 1.0f / h, -view.x / w, -view.y / h};
     return true;
 }
 
-void forwardRenderShadowMaps(CameraRenderContext& context, const DrawRecordArray& items,
+namespace {
+
+void forwardRenderShadowMaps(CameraRenderContext& context, const DrawRecordArray& items, bool clearFirst,
                              DynamicArray<ForwardShadowedLight>& lights) {
     for (ForwardShadowedLight& record : lights) {
         const Light& light = *record.active->light;
@@ -428,7 +445,7 @@ void forwardRenderShadowMaps(CameraRenderContext& context, const DrawRecordArray
             renderLightShadowMap(context, light, record.receivers, record.active->screenRect, record.map);
         if (record.rendered && light.type == kLightDirectional && areScreenSpaceShadowsEnabled()) {
             setShadowKeywords(light.type, light.shadows.type, false, false);
-            collectScreenSpaceShadows(context, items, record, record.map);
+            collectScreenSpaceShadows(context, items, record, clearFirst, record.map);
             clearShadowKeywords();
         }
     }
@@ -661,6 +678,7 @@ void renderVertexLitRange(CameraRenderContext& context, DrawRecordArray& items, 
         sh[1] = ambient.g * kAmbientShScale;
         sh[2] = ambient.b * kAmbientShScale;
         litPublishProbe(sh);
+        renderPathBindLightmap(item);
         prepared = renderPathPreparePass(item, alternative, pass);
         if (prepared.drawable) {
             batch.add(item.node->renderer, item.subMeshIndex, prepared.binding, item.node->worldMatrix,
@@ -692,10 +710,9 @@ void buildPassSortEntries(const DrawRecordArray& items, bool perVertex, DynamicA
 
 void renderForwardRange(CameraRenderContext& context, DrawRecordArray& items, bool isOpaqueRange,
                         bool isPrepassFallback, bool sRGBWanted, bool clearFirst) {
-    // The light pre-pass's fallback items are lit as the per-vertex path lights them.
+    // The light pre-pass's fallback items draw over what the pre-pass drew.
     if (isPrepassFallback) {
-        renderVertexLitRange(context, items, isOpaqueRange, sRGBWanted, clearFirst);
-        return;
+        clearFirst = false;
     }
     GraphicsDevice* device = getGraphicsDevice();
     if (device == nullptr) {
@@ -716,7 +733,7 @@ void renderForwardRange(CameraRenderContext& context, DrawRecordArray& items, bo
     if (isOpaqueRange && quality.shadowsOn && quality.shadowDistance > 0.0f) {
         forwardFindShadowedLights(items, buffer, offsets, context.camera->getWorldToCameraMatrix(),
                                   quality.shadowDistance, shadows);
-        forwardRenderShadowMaps(context, items, shadows);
+        forwardRenderShadowMaps(context, items, clearFirst, shadows);
     }
 
     renderPathBeginDraw(context, sRGBWanted, clearFirst);
@@ -754,10 +771,11 @@ void renderForwardRange(CameraRenderContext& context, DrawRecordArray& items, bo
             }
             continue;
         }
-        // A renderer outside every static batch starts a new batch when it is drawn in several passes, or
-        // when it casts a shadow of the main shadow light.
+        // A renderer outside every static batch starts a new batch when it is drawn in several passes or as
+        // a light pre-pass fallback, or when it casts a shadow of the main shadow light.
         const RendererInterface& renderer = *item.node->renderer;
-        const bool forceFlush = item.batchKey == 0 && (entry.passFlags & kPassFlagMultiPass) != 0;
+        const bool forceFlush =
+            item.batchKey == 0 && ((entry.passFlags & kPassFlagMultiPass) != 0 || isPrepassFallback);
         const bool casterFlush = item.batchKey == 0 && mainShadow && renderer.castShadows != 0;
         const ForwardDrawState state = forwardDrawStateOf(item, pass, mode, &data);
         bool stateChanged = false;
@@ -777,6 +795,7 @@ void renderForwardRange(CameraRenderContext& context, DrawRecordArray& items, bo
                 litPublishLight(0, main, 1.0f);
                 litPublishProbe(data.sh);
                 forwardSetReceivedShadow(main, shadow);
+                renderPathBindLightmap(item);
             }
             prepared = renderPathPreparePass(item, alternative, pass);
         }
@@ -807,15 +826,7 @@ void renderPerVertexRange(CameraRenderContext& context, DrawRecordArray& items, 
 
 void renderLightPrepassRange(CameraRenderContext& context, DrawRecordArray& items, DrawRecordArray& fallback,
                              LightPrepassOutputs& outputs) {
-    (void)context;
-    outputs.depthTarget = nullptr;
-    outputs.depthTargetActive = false;
-    outputs.depthNormalsTarget = nullptr;
-    fallback.clear();
-    fallback.reserve(items.size());
-    for (const RenderQueueItem& item : items) {
-        fallback.pushBack(item);
-    }
+    renderLightPrepass(context, items, fallback, outputs, getActiveColorSpace() == 1);
 }
 
 } // namespace vireo

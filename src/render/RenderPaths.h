@@ -1,10 +1,10 @@
 #pragma once
-// The rendering paths in the form the render sequence needs until their lighting exists: each path turns
-// the items of one queue range into pass entries (one per shader pass, two at most counted as
-// multi-pass), sorts them with its comparators and draws them in that order through the renderers, with
-// each node's world matrix and the renderer's property block on the device. The forward path lights per
-// pixel, the per-vertex path with device lights, the light pre-pass path through a light buffer; their
-// light, shadow, lightmap and batching steps extend these functions.
+// The rendering paths: the forward and per-vertex paths turn the items of one queue range into pass entries
+// (one per shader pass, two at most counted as multi-pass), sort them with their comparators and draw them
+// in that order through the renderers, with each node's world matrix, the renderer's property block, its
+// lights and its lightmap on the device. The forward path lights per pixel (with shadows), the per-vertex
+// path sums its lights per vertex; the light pre-pass path (render/LightPrepass.h) lights through a light
+// buffer and hands back what it cannot light.
 
 #include "render/RenderQueue.h"
 
@@ -13,7 +13,7 @@ namespace vireo {
 struct CameraRenderContext;
 
 // Draws one queue range with the forward path's entry flags and comparators; clearFirst clears the
-// camera's target before the first draw.
+// camera's target before the first draw (never for the light pre-pass's fallback, which draws over it).
 void renderForwardRange(CameraRenderContext& context, DrawRecordArray& items, bool isOpaqueRange,
                         bool isPrepassFallback, bool sRGBWanted, bool clearFirst);
 // The same with the per-vertex path's flags and comparators.
@@ -31,9 +31,9 @@ struct LightPrepassOutputs {
     RenderTargetTexture* shadowTexture = nullptr;
 };
 
-// The light pre-pass over the opaque items: fills fallback with the items it cannot light and outputs with
-// its targets (cleared first; the shadow texture is left as the caller set it). Without a light buffer
-// every item is such an item and no target is made.
+// The light pre-pass over the opaque items (renderLightPrepass in the active colour space): fills fallback
+// with the items it cannot light and outputs with its targets (cleared first; the shadow texture is left as
+// the caller set it).
 void renderLightPrepassRange(CameraRenderContext& context, DrawRecordArray& items, DrawRecordArray& fallback,
                              LightPrepassOutputs& outputs);
 

@@ -12,20 +12,39 @@
 // gathered on the screen, hard and soft (blurred), with maps of depth packed into colour (a device without
 // depth textures), with a shadow distance that fades the shadow's far part out, with the shadow of a spot
 // light (whose cone is wide) and of a point light (its cube map), with a narrow spot cone whose edge falls
-// on the ground, and without shadows; the per-vertex path and the light pre-pass (whose
-// items are lit per vertex) must match it without shadows. Pixels within two pixels of an edge (of the box or
-// of the shadow) are left out; every other pixel must be within the stated tolerance. The devices must also
-// agree with each other at every pixel, edges included, within the same tolerance.
+// on the ground, with cookies (a spot light's across its cone, a point light's cube, the sun's repeated
+// across it; the reference finds the cookie texel each lit point reads), with depth maps the device compares
+// itself where it can (desktop OpenGL on Mesa does; a case without hardware shadow maps compares them in the
+// shader), and without shadows; the per-vertex path must match it without shadows, and the light pre-pass
+// without shadows, with the sun's shadow (one split and four split spheres, gathered on the screen for its
+// light pass), with a narrow spot cone, with the shadows of a spot and of a point light (a spot light's map
+// also compared in the shader), with the cookies of the spot, point and directional lights with their
+// shadows, and with the sun's shadow in high dynamic range (its light buffer unscaled). The pre-pass runs on
+// the devices that offer it (desktop OpenGL here; Mesa's OpenGL ES has no shadow samplers, so those devices
+// draw such a case forward, as the path's capability check says) and at least one must. Pixels within two
+// pixels of an edge (of the box, of the shadow or of a cookie texel; three where the device filters its
+// comparisons) are left out; every other pixel must be within the stated tolerance (4 of 255 per channel:
+// the 8-bit rounding of the inputs, of the pre-pass's normals, depth and light buffer, and of the result).
+// The devices must also agree with each other at every pixel, edges included (left out only where one device
+// filters its comparisons and another does not), within the same tolerance. On the light pre-pass path a box
+// whose shader has no pre-pass passes is drawn by the forward path over the pre-passed ground, shadow and
+// all. A lightmapped ground without lights (a 2 x 2 grey lightmap, its tile the middle of it) must show each
+// pixel's lightmap texel on every path and device.
 #include "gfx/device/GraphicsCaps.h"
+#include "gfx/device/GraphicsRequirements.h"
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/MeshRenderers.h"
 #include "gfx/mesh/PrimitiveMeshes.h"
+#include "gfx/textures/CubeTexture.h"
+#include "gfx/textures/LightmapTable.h"
 #include "gfx/textures/Texture2D.h"
+#include "gfx/textures/TextureSettings.h"
 #include "render-pixels/RenderPixelWorld.h"
 #include "render/lighting/ForwardLighting.h"
 #include "render/lighting/Light.h"
 #include "render/lighting/SceneRenderSettings.h"
 #include "render/lighting/ScreenSpaceShadows.h"
+#include "render/lighting/ShadowMaps.h"
 #include "render/lighting/ShadowSplits.h"
 #include "resources/settings/GraphicsQualityLevels.h"
 #include "support/Gles2DeviceFixture.h"
@@ -37,8 +56,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace vireo {
@@ -46,10 +67,15 @@ namespace vireo {
 namespace {
 
 constexpr float kLitPi = 3.14159265f;
-// The per-channel difference allowed (of 255): the 8-bit rounding of the inputs and the result.
+// The per-channel difference allowed (of 255): the 8-bit rounding of the inputs, of the light pre-pass's
+// targets and of the result.
 constexpr int kLitTolerance = 4;
 // Pixels whose neighbours this far away (in pixels) see another surface or shadow state are left out.
 constexpr float kLitEdgeMargin = 2.0f;
+// Where a device filters its comparisons of a native map (shadows gathered on the screen, or soft), a
+// shadow's edge spreads over a texel of the map, which a split's tile stretches beyond two pixels: this
+// margin then.
+constexpr float kLitFilteredEdgeMargin = 3.0f;
 
 constexpr float kLitAmbient = 0.2f;
 constexpr float kLitLightColour = 0.7f;
@@ -87,6 +113,19 @@ constexpr float kLitShadowRange = 30.0f;
 constexpr float kLitFadeShadowRange = 9.0f;
 // A fit mode that is neither close fit nor split spheres: the split's slice corners.
 constexpr int32_t kLitFitByCorners = 2;
+// The plane primitive's side (local units).
+constexpr float kLitPlaneSize = 10.0f;
+// The lightmapped ground's 2 x 2 lightmap (grey levels, row by row from the first texture row) and its tile
+// (scale x, y, offset x, y): the middle of the lightmap, so that all four texels show.
+constexpr int kLitLightmapTexels[4] = {40, 100, 160, 220};
+constexpr float kLitLightmapTile[4] = {0.5f, 0.5f, 0.25f, 0.25f};
+// The cookie cases (LitCookieKind: which light carries a cookie). The 2D cookies are 2 x 2 texels of these
+// alphas (rows from the bottom), point-filtered; the spot cookie is clamped across the cone, the sun's
+// repeats every kLitSunCookieSize units across the light. The point light's cube has one alpha per face (+x,
+// -x, +y, -y, +z, -z in the light's frame).
+constexpr int kLitCookieAlphas[4] = {255, 150, 90, 200};
+constexpr int kLitCubeCookieAlphas[6] = {230, 70, 180, 120, 255, 40};
+constexpr float kLitSunCookieSize = 16.0f;
 
 struct LitVector {
     float x, y, z;
@@ -243,6 +282,8 @@ void litRegisterClasses() {
     registerSceneRenderSettingsClassRecord();
     registerGraphicsQualityLevelsClass();
     registerTexture2DClass();
+    registerLightmapTableClass();
+    registerCubeTextureClass();
 }
 
 void litRegisterHandlers() {
@@ -253,6 +294,8 @@ void litRegisterHandlers() {
 }
 
 } // namespace
+
+enum class LitCookieKind { kNone, kSpot, kPoint, kDirectional };
 
 struct LitCase {
     const char* name;
@@ -273,6 +316,18 @@ struct LitCase {
     bool packedMaps = false;
     // The sun's shadows soft (and soft shadows allowed): the shadow gathered on the screen is blurred.
     bool softShadows = false;
+    // The ground alone, lightmapped, without lights (LitLightmapPixelTest).
+    bool lightmapped = false;
+    // The box drawn with a copy of the lit shader that has no pre-pass passes: on the light pre-pass path the
+    // forward path draws it over the pre-passed ground.
+    bool forwardBox = false;
+    // The camera renders in high dynamic range (the pre-pass's light buffer is then of the device's HDR
+    // format and holds the light unscaled).
+    bool highRange = false;
+    LitCookieKind cookie = LitCookieKind::kNone;
+    // The device taken to have no hardware shadow maps: depth maps are compared by the shader, not the
+    // device (which otherwise compares them where it can).
+    bool plainDepthMaps = false;
 };
 
 void PrintTo(const LitCase& c, std::ostream* out) {
@@ -288,6 +343,8 @@ struct LitExpected {
     int value = 0;
     bool shaded = false;
     bool ground = false;
+    // Within the edge margin of another surface or shading.
+    bool edge = false;
 };
 
 // The light each light source gives a sample (its colour times the cosine and the attenuation), zero where
@@ -297,7 +354,54 @@ struct LitLighting {
     float spot = 0.0f;
     bool sunShaded = false;
     bool spotShaded = false;
+    // The cookie texel (2D: row * 2 + column; cube: the face) the lit point reads, -1 without a cookie.
+    int cookieTexel = -1;
 };
+
+int litTexelOf(float u) {
+    return std::clamp(static_cast<int>(std::floor(u * 2.0f)), 0, 1);
+}
+
+// The light's frame at a point: x the world x, y and z the light's up and forward axes (a turn of pitch
+// degrees about x), from the light's position.
+LitVector litLightFrame(const LitVector& point, const LitVector& origin, float pitch) {
+    const float a = pitch * kLitPi / 180.0f;
+    const LitVector d = litAdd(point, litScale(origin, -1.0f));
+    return {d.x, litDot(d, {0.0f, std::cos(a), std::sin(a)}), litDot(d, {0.0f, -std::sin(a), std::cos(a)})};
+}
+
+// The cookie texel the spot light (pointing straight down) projects on a point: its cone spans the 2 x 2
+// texels, clamped at the edges.
+int litSpotCookieTexel(const LitVector& point, float angle) {
+    const LitVector local = litLightFrame(point, litSpotPosition(), 90.0f);
+    const float cotangent = 1.0f / std::tan(angle * 0.5f * kLitPi / 180.0f);
+    const float u = local.x / local.z * cotangent * 0.5f + 0.5f;
+    const float v = local.y / local.z * cotangent * 0.5f + 0.5f;
+    return litTexelOf(v) * 2 + litTexelOf(u);
+}
+
+// The cube face of the point light's direction to a point: the major axis in the light's frame.
+int litPointCookieFace(const LitVector& point) {
+    const LitVector d = litLightFrame(point, litSpotPosition(), 90.0f);
+    const float ax = std::fabs(d.x);
+    const float ay = std::fabs(d.y);
+    const float az = std::fabs(d.z);
+    if (ax >= ay && ax >= az) {
+        return d.x > 0.0f ? 0 : 1;
+    }
+    if (ay >= az) {
+        return d.y > 0.0f ? 2 : 3;
+    }
+    return d.z > 0.0f ? 4 : 5;
+}
+
+// The sun's cookie texel at a point: its frame's x and y over the cookie size, repeated.
+int litSunCookieTexel(const LitVector& point) {
+    const LitVector local = litLightFrame(point, {0.0f, 10.0f, 0.0f}, kLitLightPitch);
+    const float u = local.x / kLitSunCookieSize + 0.5f;
+    const float v = local.y / kLitSunCookieSize + 0.5f;
+    return litTexelOf(v - std::floor(v)) * 2 + litTexelOf(u - std::floor(u));
+}
 
 // The share of a spot light that reaches a point: full inside the cone, falling to none over its outer
 // edge (in the tangent of the angle from the axis, as the lit shader measures it), none behind the light.
@@ -332,6 +436,11 @@ LitLighting litLightingAt(const LitSample& at, const LitCase& c) {
     out.sunShaded = sunCosine <= 0.0f || sunShadow;
     const float sunShare = sunCosine <= 0.0f ? 0.0f : (sunShadow ? litShadowFade(at, c) : 1.0f);
     out.sun = sunShare * (local ? kLitSpotSunColour : kLitLightColour) * sunCosine;
+    // Where the sun does not reach, its cookie changes nothing (and its texel edges are no edges there).
+    if (c.cookie == LitCookieKind::kDirectional && at.surface != 0 && !out.sunShaded) {
+        out.cookieTexel = litSunCookieTexel(at.point);
+        out.sun *= static_cast<float>(kLitCookieAlphas[out.cookieTexel]) / 255.0f;
+    }
     if (local) {
         const LitVector toSpot = litAdd(litSpotPosition(), litScale(at.point, -1.0f));
         const float squared = litDot(toSpot, toSpot);
@@ -341,18 +450,28 @@ LitLighting litLightingAt(const LitSample& at, const LitCase& c) {
         const float cone = c.localLight == kLightSpot ? litSpotCone(at.point, c.spotAngle) : 1.0f;
         out.spotShaded = spotCosine <= 0.0f || (c.shadowed && at.spotOccluded);
         out.spot = out.spotShaded ? 0.0f : kLitSpotColour * spotCosine * attenuation * cone;
+        if (c.cookie == LitCookieKind::kSpot && !out.spotShaded) {
+            out.cookieTexel = litSpotCookieTexel(at.point, c.spotAngle);
+            out.spot *= static_cast<float>(kLitCookieAlphas[out.cookieTexel]) / 255.0f;
+        } else if (c.cookie == LitCookieKind::kPoint && !out.spotShaded) {
+            out.cookieTexel = litPointCookieFace(at.point);
+            out.spot *= static_cast<float>(kLitCubeCookieAlphas[out.cookieTexel]) / 255.0f;
+        }
     }
     return out;
 }
 
 std::vector<LitExpected> litExpectedPixels(const LitCase& c) {
+    const float margin =
+        c.shadowed && (c.screenSpace || c.softShadows) ? kLitFilteredEdgeMargin : kLitEdgeMargin;
     std::vector<LitExpected> expected(static_cast<size_t>(kWidth * kHeight));
     const LitVector origin{kLitCameraPosition[0], kLitCameraPosition[1], kLitCameraPosition[2]};
     // Which lights a sample is shaded from: faces turned away on every path, ground the box hides from a
     // light that casts shadows.
     const auto shadingAt = [&](const LitSample& at) {
         const LitLighting lighting = litLightingAt(at, c);
-        return (lighting.sunShaded ? 1 : 0) | (lighting.spotShaded ? 2 : 0);
+        return (lighting.sunShaded ? 1 : 0) | (lighting.spotShaded ? 2 : 0) |
+               ((lighting.cookieTexel + 1) << 2);
     };
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
@@ -365,18 +484,18 @@ std::vector<LitExpected> litExpectedPixels(const LitCase& c) {
                  {std::array<float, 2>{-1, 0}, std::array<float, 2>{1, 0}, std::array<float, 2>{0, -1},
                   std::array<float, 2>{0, 1}, std::array<float, 2>{-1, -1}, std::array<float, 2>{1, 1},
                   std::array<float, 2>{-1, 1}, std::array<float, 2>{1, -1}}) {
-                const LitSample near =
-                    litTrace(origin, litRay(px + offset[0] * kLitEdgeMargin, py + offset[1] * kLitEdgeMargin),
-                             c.hiddenCaster);
+                const LitSample near = litTrace(
+                    origin, litRay(px + offset[0] * margin, py + offset[1] * margin), c.hiddenCaster);
                 if (near.surface != sample.surface || shadingAt(near) != shading) {
                     edge = true;
                 }
             }
             LitExpected& out = expected[static_cast<size_t>(y * kWidth + x)];
+            out.edge = edge;
             out.skipped = edge || sample.surface == 0;
             const LitLighting lighting = litLightingAt(sample, c);
             out.value = unorm8(kLitAmbient + lighting.sun + lighting.spot);
-            out.shaded = shading != 0;
+            out.shaded = (shading & 3) != 0;
             out.ground = sample.surface == 1;
         }
     }
@@ -423,11 +542,20 @@ class LitSceneWorld {
 public:
     explicit LitSceneWorld(GraphicsDevice& device) : device(device) {}
 
-    // Draws the case and returns the pixels read back (empty when the scene could not be built).
-    std::vector<Rgba> draw(const LitCase& c) {
+    // Whether the case's depth maps were compared by the device.
+    bool nativeMapsUsed = false;
+
+    // Draws the case and returns the pixels read back (empty when the scene could not be built); usedPath
+    // receives the path the camera took, prepassSupported whether the device offers the light pre-pass.
+    std::vector<Rgba> draw(const LitCase& c, RenderPath& usedPath, bool& prepassSupported) {
         installOpenGLShaderBackEnds();
         previous = getGraphicsDevice();
         setGraphicsDevice(&device);
+        // The device's own answer whether it can take the light pre-pass.
+        GraphicsCaps& caps = getGraphicsCaps();
+        const uint8_t prepassSupport = caps.supportsRenderPath2;
+        updateRenderPath2Support(caps, 0);
+        prepassSupported = caps.supportsRenderPath2 != 0;
         start();
         std::vector<Rgba> pixels;
         QualityLevel* level = levels->currentLevel();
@@ -440,15 +568,20 @@ public:
             level->shadowSplitCount = c.splitCount;
             level->shadowFitMode = c.fitMode;
             setProjectRenderPath(c.path);
-            camera = buildScene(c);
+            camera = c.lightmapped ? buildLightmappedScene() : buildScene(c);
         }
         EXPECT_NE(camera, nullptr) << "the lit shader or the scene could not be made";
+        usedPath = camera != nullptr ? camera->getEffectiveRenderPath() : -1;
         setScreenSpaceShadowsEnabled(c.screenSpace);
-        GraphicsCaps& caps = getGraphicsCaps();
         const uint8_t depthTextures = caps.hasDepthTextures;
+        const uint8_t hardwareShadowMaps = caps.hasHardwareShadowMaps;
         if (c.packedMaps) {
             caps.hasDepthTextures = 0;
         }
+        if (c.plainDepthMaps) {
+            caps.hasHardwareShadowMaps = 0;
+        }
+        nativeMapsUsed = c.shadowed && areNativeShadowMapsEnabled();
         if (camera != nullptr) {
             device.clear(kClearColor | kClearDepth, {0.5f, 0.5f, 0.5f, 1.0f}, 1.0f, 0);
             camera->render(kCameraRenderActivateTarget, nullptr, nullptr);
@@ -457,8 +590,10 @@ public:
             EXPECT_TRUE(device.readPixels(0, 0, kWidth, kHeight, pixels.data()));
         }
         caps.hasDepthTextures = depthTextures;
+        caps.hasHardwareShadowMaps = hardwareShadowMaps;
         setScreenSpaceShadowsEnabled(false);
         stop();
+        caps.supportsRenderPath2 = prepassSupport;
         setGraphicsDevice(previous);
         return pixels;
     }
@@ -481,6 +616,7 @@ private:
     }
     void stop() {
         RenderTargetTexture::setActive(nullptr, 0, -1, 0);
+        setManagerInTable(kManagerSlotLightmaps, nullptr);
         setManagerInTable(kManagerSlotSceneRender, nullptr);
         setManagerInTable(kManagerSlotQualityLevels, nullptr);
         world.stop(stopRenderLoop);
@@ -503,9 +639,10 @@ private:
         return entity;
     }
 
-    static bool addMesh(Entity* entity, PrimitiveMeshShape shape, Material* material) {
+    static bool addMesh(Entity* entity, PrimitiveMeshShape shape, Material* material,
+                        UnskinnedRenderer** rendererOut = nullptr, bool lightmapCoordinates = false) {
         auto* mesh = static_cast<Mesh*>(produceObject(Mesh::kClassId, 0, kMemLabelObject, kCreateRegistered));
-        if (!buildPrimitiveMesh(*mesh, shape)) {
+        if (!buildPrimitiveMesh(*mesh, shape) || (lightmapCoordinates && !addLightmapCoordinates(*mesh))) {
             return false;
         }
         auto* link =
@@ -519,11 +656,76 @@ private:
         link->setMeshFromObject(mesh);
         renderer->setMaterialCount(1);
         renderer->setMaterialAt(ObjectReference{material->getInstanceId()}, 0);
+        if (rendererOut != nullptr) {
+            *rendererOut = renderer;
+        }
         return true;
     }
 
-    Material* whiteLitMaterial() {
-        Shader* shader = getLitShader();
+    // The plane's second texture coordinates: its local x and z over its size, from 0 to 1.
+    static bool addLightmapCoordinates(Mesh& mesh) {
+        std::vector<Vector3> positions(mesh.getVertexCount());
+        mesh.copyPositions(positions.data());
+        std::vector<Vector2> uvs;
+        for (const Vector3& p : positions) {
+            uvs.push_back({p.x / kLitPlaneSize + 0.5f, p.z / kLitPlaneSize + 0.5f});
+        }
+        return mesh.setUVs(1, uvs.data(), static_cast<uint32_t>(uvs.size()));
+    }
+
+    // The ground alone with a 2 x 2 grey lightmap of its own (point-filtered), of which its tile takes the
+    // middle, under the camera of the other cases; no light.
+    Camera* buildLightmappedScene() {
+        Material* material = whiteLitMaterial();
+        if (material == nullptr) {
+            return nullptr;
+        }
+        auto* lightmap = static_cast<Texture2D*>(
+            produceObject(Texture2D::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        lightmap->reset();
+        lightmap->resize(2, 2, kTextureFormatR8G8B8A8, false);
+        ColorRGBA32 texels[4];
+        for (int i = 0; i < 4; ++i) {
+            const uint8_t v = static_cast<uint8_t>(kLitLightmapTexels[i]);
+            texels[i] = {v, v, v, 255};
+        }
+        lightmap->setPixels32(0, texels, 4);
+        lightmap->setFilterMode(0);
+        lightmap->uploadToDevice(true);
+        lightmaps = static_cast<LightmapTable*>(
+            produceObject(LightmapTable::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        lightmaps->textureIdCache.pushBack(LightmapTextureIds{lightmap->getPaddedTextureId(), 0, 0});
+        setManagerInTable(kManagerSlotLightmaps, lightmaps);
+        Entity* ground = makeEntity("ground", {0.0f, 0.0f, 0.0f}, kQuaternionIdentity,
+                                    {kLitGroundScale, kLitGroundScale, kLitGroundScale});
+        UnskinnedRenderer* renderer = nullptr;
+        if (!addMesh(ground, PrimitiveMeshShape::kPlane, material, &renderer, true)) {
+            return nullptr;
+        }
+        renderer->setLightmapIndex(0);
+        renderer->setLightmapScaleOffset(
+            {kLitLightmapTile[0], kLitLightmapTile[1], kLitLightmapTile[2], kLitLightmapTile[3]});
+        ground->activate();
+        return addCamera();
+    }
+
+    // The lit shader's source without its pre-pass passes (the last two), under a name of its own.
+    static Shader* forwardOnlyLitShader() {
+        std::string source = getLitShaderSource();
+        const size_t prepass = source.find("        pass {\n            name \"prebase\"");
+        const size_t name = source.find("Vireo/Lit Diffuse");
+        if (prepass == std::string::npos || name == std::string::npos) {
+            return nullptr;
+        }
+        source = source.substr(0, prepass) + "    }\n}\n";
+        source.replace(name, std::strlen("Vireo/Lit Diffuse"), "Test/Lit Forward Only");
+        auto* shader =
+            static_cast<Shader*>(produceObject(Shader::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        return shader->setSource(String(source.c_str())) ? shader : nullptr;
+    }
+
+    Material* whiteLitMaterial(bool forwardOnly = false) {
+        Shader* shader = forwardOnly ? forwardOnlyLitShader() : getLitShader();
         if (shader == nullptr) {
             return nullptr;
         }
@@ -541,6 +743,41 @@ private:
         return material;
     }
 
+    // The 2 x 2 cookie of kLitCookieAlphas (white, point-filtered) with the wrap mode.
+    static Texture2D* makeCookie(int32_t wrapMode) {
+        auto* texture = static_cast<Texture2D*>(
+            produceObject(Texture2D::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        texture->reset();
+        texture->resize(2, 2, kTextureFormatR8G8B8A8, false);
+        ColorRGBA32 texels[4];
+        for (int i = 0; i < 4; ++i) {
+            texels[i] = {255, 255, 255, static_cast<uint8_t>(kLitCookieAlphas[i])};
+        }
+        texture->setPixels32(0, texels, 4);
+        texture->setFilterMode(0);
+        texture->setWrapMode(wrapMode);
+        texture->uploadToDevice(true);
+        return texture;
+    }
+
+    // The cube cookie of kLitCubeCookieAlphas, one alpha per face.
+    static CubeTexture* makeCubeCookie() {
+        auto* cube = static_cast<CubeTexture*>(
+            produceObject(CubeTexture::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        cube->reset();
+        EXPECT_TRUE(cube->initTexture(2, 2, kTextureFormatR8G8B8A8, 0, kCubeTextureFaceCount, nullptr));
+        for (int32_t face = 0; face < kCubeTextureFaceCount; ++face) {
+            uint8_t* data = cube->getImageData(face);
+            for (int texel = 0; texel < 4; ++texel) {
+                const uint8_t rgba[4] = {255, 255, 255, static_cast<uint8_t>(kLitCubeCookieAlphas[face])};
+                std::memcpy(data + texel * 4, rgba, 4);
+            }
+        }
+        cube->setFilterMode(0);
+        cube->uploadToDevice(true);
+        return cube;
+    }
+
     Camera* buildScene(const LitCase& c) {
         Material* material = whiteLitMaterial();
         if (material == nullptr) {
@@ -551,8 +788,9 @@ private:
         Entity* box =
             makeEntity("box", {kLitBoxCenter[0], kLitBoxCenter[1], kLitBoxCenter[2]}, kQuaternionIdentity,
                        {kLitBoxHalf[0] * 2.0f, kLitBoxHalf[1] * 2.0f, kLitBoxHalf[2] * 2.0f});
-        if (!addMesh(ground, PrimitiveMeshShape::kPlane, material) ||
-            !addMesh(box, PrimitiveMeshShape::kCube, material)) {
+        Material* boxMaterial = c.forwardBox ? whiteLitMaterial(true) : material;
+        if (boxMaterial == nullptr || !addMesh(ground, PrimitiveMeshShape::kPlane, material) ||
+            !addMesh(box, PrimitiveMeshShape::kCube, boxMaterial)) {
             return nullptr;
         }
         if (c.hiddenCaster) {
@@ -577,6 +815,10 @@ private:
         light->setIntensity(1.0f);
         light->setShadowType(!c.shadowed || local ? kLightShadowsNone
                                                   : (c.softShadows ? kLightShadowsSoft : kLightShadowsHard));
+        if (c.cookie == LitCookieKind::kDirectional) {
+            light->setCookie(makeCookie(kTextureWrapRepeat));
+            light->setCookieSize(kLitSunCookieSize);
+        }
         // The least softness: the blur reaches one pixel, inside the edge margin.
         light->shadows.softness = 1.0f;
         light->shadows.resolution = 3;
@@ -586,6 +828,12 @@ private:
         if (local) {
             addLocalLight(c);
         }
+        Camera* camera = addCamera();
+        camera->allowHighDynamicRange = c.highRange;
+        return camera;
+    }
+
+    static Camera* addCamera() {
         Entity* eye =
             makeEntity("camera", {kLitCameraPosition[0], kLitCameraPosition[1], kLitCameraPosition[2]},
                        litPitch(kLitCameraPitch), {1.0f, 1.0f, 1.0f});
@@ -615,6 +863,11 @@ private:
         light->setSpotAngle(c.spotAngle);
         light->setShadowType(c.shadowed ? kLightShadowsHard : kLightShadowsNone);
         light->shadows.resolution = 3;
+        if (c.cookie == LitCookieKind::kSpot) {
+            light->setCookie(makeCookie(kTextureWrapClamp));
+        } else if (c.cookie == LitCookieKind::kPoint) {
+            light->setCookie(makeCubeCookie());
+        }
         entity->activate();
     }
 
@@ -622,21 +875,32 @@ private:
     GraphicsDevice* previous = nullptr;
     GraphicsQualityLevels* levels = nullptr;
     SceneRenderSettings* settings = nullptr;
+    LightmapTable* lightmaps = nullptr;
     MaterialTestWorld world;
 };
 
-template <typename Fixture> std::vector<Rgba> litDrawWith(const LitCase& c) {
-    LitDeviceHost<Fixture> host;
+// The pixels a device drew, whether its depth maps were compared by the device, the path its camera drew
+// with and whether the device offers the light pre-pass.
+struct LitDrawn {
     std::vector<Rgba> pixels;
+    bool nativeMaps = false;
+    RenderPath path = -1;
+    bool prepassSupported = false;
+};
+
+template <typename Fixture> LitDrawn litDrawWith(const LitCase& c) {
+    LitDeviceHost<Fixture> host;
+    LitDrawn drawn;
     if (host.open()) {
         LitSceneWorld world(host.graphics());
-        pixels = world.draw(c);
+        drawn.pixels = world.draw(c, drawn.path, drawn.prepassSupported);
+        drawn.nativeMaps = world.nativeMapsUsed;
     }
     host.close();
-    return pixels;
+    return drawn;
 }
 
-std::vector<Rgba> litDrawOn(LitDevice device, const LitCase& c) {
+LitDrawn litDrawOn(LitDevice device, const LitCase& c) {
     switch (device) {
     case LitDevice::kDesktop:
         return litDrawWith<OpenGLDeviceFixture>(c);
@@ -646,6 +910,15 @@ std::vector<Rgba> litDrawOn(LitDevice device, const LitCase& c) {
         return litDrawWith<Gles3DeviceFixture>(c);
     }
     return {};
+}
+
+// A case draws with its path; a light pre-pass case goes forward exactly on a device that does not offer
+// the pre-pass. Returns whether the pre-pass drew.
+bool litCheckPath(const LitCase& c, const LitDrawn& drawn, const char* deviceName) {
+    const bool prepass = c.path == kRenderPathLightPrepass;
+    const RenderPath expected = prepass && !drawn.prepassSupported ? kRenderPathForward : c.path;
+    EXPECT_EQ(drawn.path, expected) << deviceName << ": the camera drew with another path";
+    return prepass && drawn.path == kRenderPathLightPrepass;
 }
 
 // Checks one device's pixels against the expected ones; the count of shaded pixels checked (all, and on
@@ -685,11 +958,16 @@ void litCheckAgainstReference(const std::vector<Rgba>& pixels, const std::vector
     }
 }
 
-// The pixels of two devices, edges and background included: every channel within the tolerance.
+// The pixels of two devices, edges and background included: every channel within the tolerance. Where one
+// device filters its comparisons of a native map and the other compares whole texels, the pixels near an
+// edge (edges: the shadow's meets the box's where the box stands) are left out: only there may they differ.
 void litCheckDevicesAgree(const std::vector<Rgba>& a, const std::vector<Rgba>& b, const char* nameA,
-                          const char* nameB) {
+                          const char* nameB, const std::vector<LitExpected>* edges) {
     int differing = 0;
     for (size_t i = 0; i < a.size(); ++i) {
+        if (edges != nullptr && (*edges)[i].edge) {
+            continue;
+        }
         const int da[3] = {a[i].r, a[i].g, a[i].b};
         const int db[3] = {b[i].r, b[i].g, b[i].b};
         for (int k = 0; k < 3; ++k) {
@@ -721,24 +999,84 @@ int litBlendedPixels(const std::vector<Rgba>& pixels) {
 
 } // namespace
 
+// The lightmap texel a ray from the camera sees on the lightmapped ground: -1 off the ground.
+int litLightmapTexelAt(const LitVector& direction) {
+    if (direction.y >= 0.0f) {
+        return -1;
+    }
+    const float t = -kLitCameraPosition[1] / direction.y;
+    const float x = kLitCameraPosition[0] + direction.x * t;
+    const float z = kLitCameraPosition[2] + direction.z * t;
+    if (std::fabs(x) > kLitGroundHalf || std::fabs(z) > kLitGroundHalf) {
+        return -1;
+    }
+    const float u = (x / kLitGroundScale / kLitPlaneSize + 0.5f) * kLitLightmapTile[0] + kLitLightmapTile[2];
+    const float v = (z / kLitGroundScale / kLitPlaneSize + 0.5f) * kLitLightmapTile[1] + kLitLightmapTile[3];
+    const int column = std::clamp(static_cast<int>(std::floor(u * 2.0f)), 0, 1);
+    const int row = std::clamp(static_cast<int>(std::floor(v * 2.0f)), 0, 1);
+    return row * 2 + column;
+}
+
+// The lightmapped ground's pixels: the texel's grey (the white surface lit by its lightmap alone), pixels
+// within the edge margin of another texel or of the ground's edge left out.
+std::vector<LitExpected> litExpectedLightmapPixels() {
+    std::vector<LitExpected> expected(static_cast<size_t>(kWidth * kHeight));
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const float px = static_cast<float>(x) + 0.5f;
+            const float py = static_cast<float>(y) + 0.5f;
+            const int texel = litLightmapTexelAt(litRay(px, py));
+            bool edge = false;
+            for (float dx : {-kLitEdgeMargin, 0.0f, kLitEdgeMargin}) {
+                for (float dy : {-kLitEdgeMargin, 0.0f, kLitEdgeMargin}) {
+                    edge = edge || litLightmapTexelAt(litRay(px + dx, py + dy)) != texel;
+                }
+            }
+            LitExpected& out = expected[static_cast<size_t>(y * kWidth + x)];
+            out.skipped = edge || texel < 0;
+            out.value = texel < 0 ? 0 : kLitLightmapTexels[texel];
+            out.ground = true;
+        }
+    }
+    return expected;
+}
+
 class LitScenePixelTest : public testing::TestWithParam<LitCase> {};
 
 TEST_P(LitScenePixelTest, EveryDeviceShowsTheAmbientAndTheLambertOfTheLightWithTheBoxsShadow) {
     const LitCase& c = GetParam();
     const std::vector<LitExpected> expected = litExpectedPixels(c);
     std::vector<Rgba> drawn[std::size(kLitDevices)];
+    bool native[std::size(kLitDevices)] = {};
+    int prepassDraws = 0;
     for (size_t d = 0; d < std::size(kLitDevices); ++d) {
-        drawn[d] = litDrawOn(kLitDevices[d], c);
+        const LitDrawn result = litDrawOn(kLitDevices[d], c);
+        drawn[d] = result.pixels;
+        native[d] = result.nativeMaps;
+        prepassDraws += litCheckPath(c, result, litDeviceName(kLitDevices[d])) ? 1 : 0;
         ASSERT_EQ(drawn[d].size(), expected.size()) << litDeviceName(kLitDevices[d]);
+        // Mesa's desktop OpenGL compares depth maps itself; a case without hardware shadow maps never does.
+        if (c.plainDepthMaps || c.packedMaps || !c.shadowed) {
+            EXPECT_FALSE(result.nativeMaps) << litDeviceName(kLitDevices[d]);
+        } else if (kLitDevices[d] == LitDevice::kDesktop) {
+            EXPECT_TRUE(result.nativeMaps) << litDeviceName(kLitDevices[d]);
+        }
+        RecordProperty(std::string(litDeviceName(kLitDevices[d])) + " native maps",
+                       result.nativeMaps ? 1 : 0);
         litCheckAgainstReference(drawn[d], expected, c, litDeviceName(kLitDevices[d]));
         if (c.softShadows) {
             EXPECT_GT(litBlendedPixels(drawn[d]), 10)
                 << litDeviceName(kLitDevices[d]) << ": the shadow is blurred";
         }
     }
+    // Native maps are filtered while shadows are gathered on the screen or soft.
+    const bool filtered = c.screenSpace || c.softShadows;
     for (size_t d = 1; d < std::size(kLitDevices); ++d) {
-        litCheckDevicesAgree(drawn[0], drawn[d], litDeviceName(kLitDevices[0]),
-                             litDeviceName(kLitDevices[d]));
+        litCheckDevicesAgree(drawn[0], drawn[d], litDeviceName(kLitDevices[0]), litDeviceName(kLitDevices[d]),
+                             filtered && native[0] != native[d] ? &expected : nullptr);
+    }
+    if (c.path == kRenderPathLightPrepass) {
+        EXPECT_GT(prepassDraws, 0) << "no device drew with the light pre-pass";
     }
 }
 
@@ -779,9 +1117,117 @@ INSTANTIATE_TEST_SUITE_P(
                 kLitShadowRange, kLitNarrowSpotAngle},
         LitCase{"ForwardPointShadow", kRenderPathForward, true, 1, kShadowFitSplitSpheres, kLightPoint,
                 false},
+        // Depth maps compared by the shader where the device would compare them itself.
+        LitCase{"ForwardOneSplitPlainDepth", kRenderPathForward, true, 1, kShadowFitSplitSpheres,
+                kLitNoLocalLight, false, kLitShadowRange, kLitSpotAngle, false, false, false, false, false,
+                false, LitCookieKind::kNone, true},
+        LitCase{"ForwardSpotShadowPlainDepth", kRenderPathForward, true, 1, kShadowFitSplitSpheres,
+                kLightSpot, false, kLitShadowRange, kLitSpotAngle, false, false, false, false, false, false,
+                LitCookieKind::kNone, true},
+        // Cookies: the spot light's across its cone, the point light's cube with its shadow, the sun's
+        // repeated across the light with its shadow (in its map, and gathered on the screen).
+        LitCase{"ForwardSpotCookie", kRenderPathForward, false, 1, kShadowFitSplitSpheres, kLightSpot, false,
+                kLitShadowRange, kLitSpotAngle, false, false, false, false, false, false,
+                LitCookieKind::kSpot},
+        LitCase{"ForwardSpotCookieShadow", kRenderPathForward, true, 1, kShadowFitSplitSpheres, kLightSpot,
+                false, kLitShadowRange, kLitSpotAngle, false, false, false, false, false, false,
+                LitCookieKind::kSpot},
+        LitCase{"ForwardPointCookieShadow", kRenderPathForward, true, 1, kShadowFitSplitSpheres, kLightPoint,
+                false, kLitShadowRange, kLitSpotAngle, false, false, false, false, false, false,
+                LitCookieKind::kPoint},
+        LitCase{"ForwardDirectionalCookieShadow", kRenderPathForward, true, 1, kShadowFitSplitSpheres,
+                kLitNoLocalLight, false, kLitShadowRange, kLitSpotAngle, false, false, false, false, false,
+                false, LitCookieKind::kDirectional},
+        LitCase{"ForwardDirectionalCookieScreenSpace", kRenderPathForward, true, 1, kShadowFitSplitSpheres,
+                kLitNoLocalLight, false, kLitShadowRange, kLitSpotAngle, true, false, false, false, false,
+                false, LitCookieKind::kDirectional},
         LitCase{"PerVertex", kRenderPathPerVertex, false, 1, kShadowFitSplitSpheres, kLitNoLocalLight, false},
         LitCase{"LightPrepass", kRenderPathLightPrepass, false, 1, kShadowFitSplitSpheres, kLitNoLocalLight,
-                false}),
+                false},
+        // The pre-pass gathers the sun's shadow on the screen for its light pass.
+        LitCase{"LightPrepassOneSplit", kRenderPathLightPrepass, true, 1, kShadowFitSplitSpheres,
+                kLitNoLocalLight, false},
+        LitCase{"LightPrepassFourSplitSpheres", kRenderPathLightPrepass, true, 4, kShadowFitSplitSpheres,
+                kLitNoLocalLight, false, kLitShadowRange, kLitSpotAngle, true},
+        LitCase{"LightPrepassSpotCone", kRenderPathLightPrepass, false, 1, kShadowFitSplitSpheres, kLightSpot,
+                false, kLitShadowRange, kLitNarrowSpotAngle},
+        LitCase{"LightPrepassSpotShadow", kRenderPathLightPrepass, true, 1, kShadowFitSplitSpheres,
+                kLightSpot, false},
+        LitCase{"LightPrepassPointShadow", kRenderPathLightPrepass, true, 1, kShadowFitSplitSpheres,
+                kLightPoint, false},
+        LitCase{"LightPrepassHighRange", kRenderPathLightPrepass, true, 1, kShadowFitSplitSpheres,
+                kLitNoLocalLight, false, kLitShadowRange, kLitSpotAngle, false, false, false, false, false,
+                true},
+        // The pre-pass's light passes with the lights' cookies and their shadows, and a spot light's map
+        // compared in the shader.
+        LitCase{"LightPrepassSpotCookieShadow", kRenderPathLightPrepass, true, 1, kShadowFitSplitSpheres,
+                kLightSpot, false, kLitShadowRange, kLitSpotAngle, false, false, false, false, false, false,
+                LitCookieKind::kSpot},
+        LitCase{"LightPrepassPointCookieShadow", kRenderPathLightPrepass, true, 1, kShadowFitSplitSpheres,
+                kLightPoint, false, kLitShadowRange, kLitSpotAngle, false, false, false, false, false, false,
+                LitCookieKind::kPoint},
+        LitCase{"LightPrepassDirectionalCookieShadow", kRenderPathLightPrepass, true, 1,
+                kShadowFitSplitSpheres, kLitNoLocalLight, false, kLitShadowRange, kLitSpotAngle, false, false,
+                false, false, false, false, LitCookieKind::kDirectional},
+        LitCase{"LightPrepassSpotShadowPlainDepth", kRenderPathLightPrepass, true, 1, kShadowFitSplitSpheres,
+                kLightSpot, false, kLitShadowRange, kLitSpotAngle, false, false, false, false, false, false,
+                LitCookieKind::kNone, true},
+        // The box falls back to the forward path, which draws it over the pre-passed ground with its shadow.
+        LitCase{"LightPrepassForwardBox", kRenderPathLightPrepass, true, 1, kShadowFitSplitSpheres,
+                kLitNoLocalLight, false, kLitShadowRange, kLitSpotAngle, false, false, false, false, true}),
     [](const testing::TestParamInfo<LitCase>& info) { return info.param.name; });
+
+// A lightmapped ground without lights: every path draws each pixel as its lightmap texel (in place of the
+// ambient light), on every device.
+class LitLightmapPixelTest : public testing::TestWithParam<LitCase> {};
+
+TEST_P(LitLightmapPixelTest, EveryPathDrawsTheGroundWithItsLightmapTexels) {
+    const LitCase& c = GetParam();
+    const std::vector<LitExpected> expected = litExpectedLightmapPixels();
+    for (LitDevice device : kLitDevices) {
+        const LitDrawn drawn = litDrawOn(device, c);
+        const std::vector<Rgba>& pixels = drawn.pixels;
+        litCheckPath(c, drawn, litDeviceName(device));
+        ASSERT_EQ(pixels.size(), expected.size()) << litDeviceName(device);
+        int checked = 0;
+        int failures = 0;
+        bool seen[4] = {};
+        for (size_t i = 0; i < expected.size() && failures < 12; ++i) {
+            if (expected[i].skipped) {
+                continue;
+            }
+            ++checked;
+            for (int k = 0; k < 4; ++k) {
+                seen[k] = seen[k] || expected[i].value == kLitLightmapTexels[k];
+            }
+            const int have[3] = {pixels[i].r, pixels[i].g, pixels[i].b};
+            for (int channel = 0; channel < 3; ++channel) {
+                if (std::abs(have[channel] - expected[i].value) > kLitTolerance) {
+                    ++failures;
+                    ADD_FAILURE() << litDeviceName(device) << ": pixel " << i % kWidth << ", " << i / kWidth
+                                  << " channel " << channel << ": got " << have[channel] << ", want "
+                                  << expected[i].value;
+                    break;
+                }
+            }
+        }
+        EXPECT_GT(checked, kWidth * kHeight / 4) << litDeviceName(device);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_TRUE(seen[k]) << litDeviceName(device) << ": texel " << k << " was checked";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, LitLightmapPixelTest,
+                         testing::Values(LitCase{"Forward", kRenderPathForward, false, 1,
+                                                 kShadowFitSplitSpheres, kLitNoLocalLight, false,
+                                                 kLitShadowRange, kLitSpotAngle, false, false, false, true},
+                                         LitCase{"PerVertex", kRenderPathPerVertex, false, 1,
+                                                 kShadowFitSplitSpheres, kLitNoLocalLight, false,
+                                                 kLitShadowRange, kLitSpotAngle, false, false, false, true},
+                                         LitCase{"LightPrepass", kRenderPathLightPrepass, false, 1,
+                                                 kShadowFitSplitSpheres, kLitNoLocalLight, false,
+                                                 kLitShadowRange, kLitSpotAngle, false, false, false, true}),
+                         [](const testing::TestParamInfo<LitCase>& info) { return info.param.name; });
 
 } // namespace vireo

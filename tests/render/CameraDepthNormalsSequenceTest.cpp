@@ -195,7 +195,10 @@ TEST_F(CameraDepthNormalsSequenceWorld, PrepassRenderWithoutPrepassTargetsAddsNo
     set.init();
     ASSERT_TRUE(camera->cull(set));
     resetRecording();
+    // Without render targets the pre-pass can make none of its targets.
+    getGraphicsCaps().hasRenderTextures = 0;
     context->render(kRenderPathLightPrepass, set, false);
+    getGraphicsCaps().hasRenderTextures = 1;
     // Only the camera's own target is ever bound: the pre-pass made no depth or depth-normals target.
     for (const DepthNormalsSequenceDevice::Binding& bound : device->bindings) {
         EXPECT_NE(bound.color, depthTarget->colorSurface);

@@ -1,8 +1,11 @@
 // The light component: its reset values and derived values, the clamping of its settings, the cookies it
-// accepts per light type, the record it hands to the device's fixed-function lights, and its stored form
-// through a package in both byte orders.
+// accepts per light type, the record it hands to the device's fixed-function lights, the light texture,
+// matrix and kind a per-pixel pass reads, its camera-facing sprite entry, and its stored form through a
+// package in both byte orders.
 #include "render/LightingTestWorld.h"
 
+#include "core/names/NameId.h"
+#include "gfx/shaders/PropertySheet.h"
 #include "gfx/shaders/ShaderKeywords.h"
 #include "gfx/textures/TexturePackages.h"
 #include "support/ReportCapture.h"
@@ -260,6 +263,44 @@ TEST_F(LightComponentTest, TheLightKindKeywordReplacesTheOtherKindBitsOnly) {
     getGlobalShaderKeywordMask() = 0;
 }
 
+// A light's texture goes to the global "_LightTexture0" with its matrix and kind; a light without one
+// does not keep the cookie of the light drawn before it.
+TEST_F(LightComponentTest, ALightWithoutACookieDoesNotKeepTheCookieOfTheLightBeforeIt) {
+    const int32_t textureName = NameId("_LightTexture0").id;
+    Light* sun = makeLight("sun", kLightDirectional, {0.0f, 0.0f, 0.0f}, 5.0f);
+    Texture2D* cookie = makeTexture2D(4, 4);
+    ASSERT_NE(cookie->textureId, 0);
+    sun->setCookie(cookie);
+    sun->setCookieSize(8.0f);
+    ASSERT_EQ(sun->lightKind, kLightKindDirectionalCookie);
+    sun->publishLightTexture(1.0f);
+    const TextureBinding* binding = getGlobalPropertySheet().findTextureBinding(textureName);
+    ASSERT_NE(binding, nullptr);
+    EXPECT_EQ(binding->textureId, cookie->textureId);
+    EXPECT_TRUE(isGlobalShaderKeywordSet(kLightKindDirectionalCookie));
+    int32_t count = 0;
+    const float* matrix = getGlobalPropertySheet().findMatrix(NameId("_WorldToLightTexture").id, count);
+    ASSERT_NE(matrix, nullptr);
+    EXPECT_EQ(count, 16);
+    Matrix4x4 expected;
+    sun->computeLightTextureMatrix(sun->worldToLocal, expected);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(matrix[i], expected.m[i]) << i;
+    }
+
+    Light* other = makeLight("other", kLightDirectional, {0.0f, 0.0f, 0.0f}, 5.0f);
+    other->publishLightTexture(1.0f);
+    binding = getGlobalPropertySheet().findTextureBinding(textureName);
+    ASSERT_NE(binding, nullptr);
+    EXPECT_NE(binding->textureId, cookie->textureId);
+    EXPECT_TRUE(isGlobalShaderKeywordSet(kLightKindDirectional));
+    EXPECT_FALSE(isGlobalShaderKeywordSet(kLightKindDirectionalCookie));
+    clearLightKindKeywords();
+    for (int32_t kind = 0; kind < kLightKindKeywordCount; ++kind) {
+        EXPECT_FALSE(isGlobalShaderKeywordSet(kind)) << kind;
+    }
+}
+
 TEST_F(LightComponentTest, TheLightTextureMatrixMapsThePointLightsRangeToTheUnitSphere) {
     Light* light = makeLight("light", kLightPoint, {2.0f, 0.0f, 0.0f}, 4.0f);
     Matrix4x4 out;
@@ -385,8 +426,7 @@ TEST_F(LightSpriteTest, TheSpriteSitsAtTheLightScaledByTheSceneStrengthWhileTheL
     light->setIntensity(2.0f);
     EXPECT_TRUE(manager->getSprites().empty()) << "no sprite unless the light draws one";
 
-    light->drawSprite = true;
-    light->refreshDerived();
+    light->setDrawSprite(true);
     ASSERT_EQ(manager->getSprites().size(), 1u);
     const CameraFacingSpriteRecord& record = manager->getSprites()[0];
     // f = intensity x strength x alpha = 2 x 0.5 x 0.5; every component of the colour takes it.
@@ -406,8 +446,7 @@ TEST_F(LightSpriteTest, TheSpriteSitsAtTheLightScaledByTheSceneStrengthWhileTheL
     EXPECT_EQ(light->spriteHandle, 0);
     light->setEnabled(true);
     EXPECT_EQ(manager->getSprites().size(), 1u);
-    light->drawSprite = false;
-    light->refreshDerived();
+    light->setDrawSprite(false);
     EXPECT_TRUE(manager->getSprites().empty());
     EXPECT_EQ(light->spriteHandle, 0);
 }
@@ -428,7 +467,7 @@ TEST_F(LightSpriteTest, TheSpriteSetRecordAnchorsAtTheLightOrAlongADirectionalLi
     EXPECT_FLOAT_EQ(record->fadeSpeed, 2.0f);
     EXPECT_FLOAT_EQ(record->color.r, light->finalColor.r);
     EXPECT_EQ(record->layerBit, 1u);
-    EXPECT_EQ(record->ignoreLayers, kLightSpriteSetIgnoreLayers);
+    EXPECT_EQ(record->ignoreLayers, kLightSpriteSetIgnoredLayers);
 
     // Turned half a turn about y, a directional light's forward axis is world -z.
     light->setType(kLightDirectional);

@@ -4,6 +4,8 @@
 // missing table set the off keywords and bind nothing.
 #include "render/RenderTestWorld.h"
 
+#include "core/names/NameId.h"
+#include "gfx/shaders/PropertySheet.h"
 #include "gfx/shaders/ShaderKeywords.h"
 #include "gfx/textures/BuiltinTextures.h"
 #include "gfx/textures/LightmapTable.h"
@@ -57,6 +59,14 @@ TEST_F(LightmapBindingTest, AnEntryWithItsFirstTextureBindsTexturesTileAndKeywor
     EXPECT_FALSE(keyword(kLightmapOffKeyword));
     EXPECT_TRUE(keyword(kLightmapModeKeywordB));
     EXPECT_FALSE(keyword(kLightmapModeKeywordA));
+    // The shader programs read the tile from the built-in vector and the textures from the global sheet.
+    const int32_t tile = builtinPropertyIndex(NameId("vr_LightmapScaleOffset").id);
+    ASSERT_GE(tile, 0);
+    EXPECT_FLOAT_EQ(getShaderBuiltinValues().vectors[tile].z, 0.125f);
+    const TextureBinding* first =
+        getGlobalPropertySheet().findTextureBinding(NameId(kLightmapTextureProperties[0]).id);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->textureId, 11u);
 
     // Another mode takes the first mode keyword; without the matrix request the matrix stays.
     table->lightmapMode = 1;

@@ -2,12 +2,18 @@
 // slice corners) over the part of the view the split covers, the failure of every split when the shadow
 // distance does not reach past the near plane, the texel snapping that keeps a fixed point on the same
 // texel fraction while the camera moves, the tiles of one, two and four splits, the map sizes and their
-// halving into the graphics-memory budget, the faces of a point light's cube, and the shadow keywords of
-// each kind of map.
+// halving into the graphics-memory budget, the faces of a point light's cube, the shadow keywords of each
+// kind of map (native comparison where the device compares depth maps itself), the maps' formats and
+// filters, the device's shadow-bias vector of a split, and the order and pass sharing of shadow casters.
 #include "gfx/device/DeviceTypes.h"
+#include "gfx/device/GraphicsCaps.h"
+#include "gfx/shaders/Material.h"
 #include "gfx/shaders/ShaderKeywords.h"
 #include "gfx/textures/RenderTargetTexture.h"
+#include "gfx/textures/TextureSettings.h"
+#include "render/Renderer.h"
 #include "render/lighting/Light.h"
+#include "render/lighting/ScreenSpaceShadows.h"
 #include "render/lighting/ShadowMaps.h"
 #include "render/lighting/ShadowSplits.h"
 
@@ -453,6 +459,183 @@ TEST(ShadowKeywordTest, EachMapKindSelectsItsVariant) {
     for (int32_t kind = 0; kind < kShadowKeywordCount; ++kind) {
         EXPECT_FALSE(isGlobalShaderKeywordSet(shadowKeywordIndex(kind))) << kind;
     }
+}
+
+// Native comparison follows the map's format: depth maps of directional and spot lights where the device
+// compares them (a spot light not when it takes the plain depth format), never a point light's cube, and a
+// screen-space shadow only while maps are not gathered on the screen.
+TEST(ShadowKeywordTest, NativeComparisonIsSelectedExactlyWhereTheMapIsANativeShadowMap) {
+    struct NativeCase {
+        const char* name;
+        int32_t lightType;
+        bool screenSpace;
+        bool hardware;
+        bool spotPlainDepth;
+        bool screenSpaceShadowsOn;
+        bool native;
+        int32_t format;
+    };
+    const NativeCase cases[] = {
+        {"directional, hardware maps", kLightDirectional, false, true, false, false, true,
+         kRenderTargetFormatShadowMap},
+        {"directional, no hardware maps", kLightDirectional, false, false, false, false, false,
+         kRenderTargetFormatDepth},
+        {"spot, hardware maps", kLightSpot, false, true, false, false, true, kRenderTargetFormatShadowMap},
+        {"spot, plain depth", kLightSpot, false, true, true, false, false, kRenderTargetFormatDepth},
+        {"directional beside a plain-depth spot", kLightDirectional, false, true, true, false, true,
+         kRenderTargetFormatShadowMap},
+        {"point cube", kLightPoint, false, true, false, false, false, kRenderTargetFormatColor},
+        {"gathered, screen-space on", kLightDirectional, true, true, false, true, false,
+         kRenderTargetFormatShadowMap},
+        {"gathered, screen-space off", kLightDirectional, true, true, false, false, true,
+         kRenderTargetFormatShadowMap},
+    };
+    GraphicsCaps& caps = getGraphicsCaps();
+    const uint8_t hardware = caps.hasHardwareShadowMaps;
+    const uint8_t depthTextures = caps.hasDepthTextures;
+    const uint8_t shadowTargets = getRenderTargetCaps().hasShadowMaps;
+    caps.hasDepthTextures = 1;
+    getRenderTargetCaps().hasShadowMaps = 1;
+    for (const NativeCase& c : cases) {
+        caps.hasHardwareShadowMaps = c.hardware ? 1 : 0;
+        setSpotShadowsUsePlainDepth(c.spotPlainDepth);
+        setScreenSpaceShadowsEnabled(c.screenSpaceShadowsOn);
+        setShadowKeywords(c.lightType, kLightShadowsHard, c.screenSpace, false);
+        EXPECT_EQ(isGlobalShaderKeywordSet(shadowKeywordIndex(kShadowKeywordNative)), c.native) << c.name;
+        EXPECT_FALSE(isGlobalShaderKeywordSet(shadowKeywordIndex(kShadowKeywordExtra))) << c.name;
+        EXPECT_EQ(shadowMapFormatFor(c.lightType), c.format) << c.name;
+    }
+    caps.hasHardwareShadowMaps = hardware;
+    caps.hasDepthTextures = depthTextures;
+    getRenderTargetCaps().hasShadowMaps = shadowTargets;
+    setSpotShadowsUsePlainDepth(false);
+    setScreenSpaceShadowsEnabled(false);
+    clearShadowKeywords();
+}
+
+// A native map is filtered bilinearly (the device blends its comparisons) while screen-space shadows are on
+// or the light's shadows are soft, unless point filtering is forced; every other map is point-filtered.
+TEST(ShadowMapFilterTest, OnlyNativeMapsOfSoftOrGatheredShadowsAreFiltered) {
+    struct FilterCase {
+        int32_t format;
+        int32_t shadowType;
+        bool screenSpace;
+        bool forcePoint;
+        int32_t filter;
+    };
+    const FilterCase cases[] = {
+        {kRenderTargetFormatShadowMap, kLightShadowsHard, false, false, kTextureFilterPoint},
+        {kRenderTargetFormatShadowMap, kLightShadowsSoft, false, false, kTextureFilterBilinear},
+        {kRenderTargetFormatShadowMap, kLightShadowsHard, true, false, kTextureFilterBilinear},
+        {kRenderTargetFormatShadowMap, kLightShadowsSoft, true, true, kTextureFilterPoint},
+        {kRenderTargetFormatDepth, kLightShadowsSoft, true, false, kTextureFilterPoint},
+        {kRenderTargetFormatColor, kLightShadowsSoft, true, false, kTextureFilterPoint},
+    };
+    for (const FilterCase& c : cases) {
+        setScreenSpaceShadowsEnabled(c.screenSpace);
+        setShadowMapPointFilteringForced(c.forcePoint);
+        EXPECT_EQ(shadowMapFilterFor(c.format, c.shadowType), c.filter)
+            << c.format << " " << c.shadowType << " " << c.screenSpace << " " << c.forcePoint;
+    }
+    setScreenSpaceShadowsEnabled(false);
+    setShadowMapPointFilteringForced(false);
+}
+
+// A split's bias vector is (the light's bias over the split's depth span, 1, 0, 0): its orthographic
+// projection's depth element is -2 / (far - near), and the map's depth runs 0..1 over that span.
+TEST(ShadowBiasTest, ASplitsBiasVectorIsTheLightsBiasOverItsDepthSpan) {
+    const float spans[][2] = {{0.5f, 40.5f}, {2.0f, 12.0f}, {10.0f, 10.25f}};
+    for (const auto& span : spans) {
+        Matrix4x4 projection;
+        projection.setOrthographic(-5.0f, 5.0f, -5.0f, 5.0f, span[0], span[1]);
+        const Vector4 bias = directionalShadowBiasVector(0.05f, projection);
+        EXPECT_NEAR(bias.x, 0.05f / (span[1] - span[0]), 1e-6f) << span[0] << ".." << span[1];
+        EXPECT_EQ(bias.y, 1.0f);
+        EXPECT_EQ(bias.z, 0.0f);
+        EXPECT_EQ(bias.w, 0.0f);
+    }
+}
+
+class ShadowSortRenderer final : public RendererInterface {
+public:
+    ShadowSortRenderer(int32_t key, int32_t kind) : RendererInterface(1), key(key) { transformKind = kind; }
+    void drawSubMesh(int32_t) override {}
+    int32_t getBatchKey() const override { return key; }
+    int32_t key;
+};
+
+// Casters are drawn by material key, then by the sort word (batch key, transform kind, depth in the camera's
+// culling view), one record per draw item of a caster in the split; a caster outside the split is left out.
+// A draw shares the previous one's pass unless the upper 18 bits of the sort word, the material key or the
+// property-block hash differ.
+TEST(ShadowCasterOrderTest, CastersAreDrawnByMaterialThenBatchKeyAndShareAPassOnlyWhileTheyMatch) {
+    Material first(kMemLabelTemp, kCreateUnlocked);
+    Material second(kMemLabelTemp, kCreateUnlocked);
+    first.stateKey = 7;
+    second.stateKey = 3;
+    ShadowSortRenderer near(2, 0);
+    ShadowSortRenderer far(2, 0);
+    ShadowSortRenderer other(1, 1);
+    ShadowSortRenderer outside(0, 0);
+    DynamicArray<ShadowCaster> casters(kMemLabelTemp);
+    DynamicArray<ShadowCasterDrawItem> items(kMemLabelTemp);
+    const auto addCaster = [&](ShadowSortRenderer& renderer, float z, uint32_t mask,
+                               std::initializer_list<Material*> materials) {
+        ShadowCaster caster;
+        caster.renderer = &renderer;
+        caster.worldBounds = {{0.0f, 0.0f, z}, {0.5f, 0.5f, 0.5f}};
+        caster.splitMask = mask;
+        caster.firstItem = static_cast<int32_t>(items.size());
+        for (Material* material : materials) {
+            ShadowCasterDrawItem item;
+            item.material = material;
+            item.subMeshIndex = static_cast<int32_t>(items.size());
+            items.pushBack(item);
+        }
+        caster.endItem = static_cast<int32_t>(items.size());
+        casters.pushBack(caster);
+    };
+    addCaster(far, -8.0f, 3u, {&first});
+    addCaster(near, -2.0f, 1u, {&first, &second});
+    addCaster(other, -4.0f, 1u, {&first});
+    addCaster(outside, -3.0f, 2u, {&second});
+    // The camera's culling view: clip depth -1..1 from z 0 to -10 (the sort word keeps its 0..1 part).
+    Matrix4x4 projection;
+    projection.setOrthographic(-10.0f, 10.0f, -10.0f, 10.0f, 0.0f, 10.0f);
+    DynamicArray<ShadowCasterSortRecord> records(kMemLabelTemp);
+    buildShadowCasterDrawList(0, casters, items, projection, records);
+    ASSERT_EQ(records.size(), 4u);
+    // second (key 3) first; then first's draws: batch key 1 before 2, and within key 2 the nearer first.
+    const int32_t wantItems[4] = {2, 3, 1, 0};
+    for (size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].drawItemIndex, wantItems[i]) << i;
+    }
+    EXPECT_EQ(records[0].materialKey, 3u);
+    EXPECT_EQ(records[1].sortWord >> 16, 1u);
+    EXPECT_EQ((records[1].sortWord >> 14) & 3u, 1u);
+    EXPECT_LT(records[2].sortWord & 0x3FFFu, records[3].sortWord & 0x3FFFu);
+    EXPECT_EQ(records[3].sortWord & 0x3FFFu, static_cast<uint32_t>(0.6f * kShadowCasterDepthScale));
+
+    // Pass sharing: the two key-2 draws of one material differ in depth only.
+    EXPECT_FALSE(shadowCasterStartsNewPass(records[2], 0, records[3], 0));
+    EXPECT_TRUE(shadowCasterStartsNewPass(records[2], 0, records[3], 5));
+    EXPECT_TRUE(shadowCasterStartsNewPass(records[1], 0, records[2], 0));
+    EXPECT_TRUE(shadowCasterStartsNewPass(records[0], 0, records[1], 0));
+
+    // Split 1 holds the far caster and the one outside split 0.
+    buildShadowCasterDrawList(1, casters, items, projection, records);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].drawItemIndex, 4);
+    EXPECT_EQ(records[1].drawItemIndex, 0);
+}
+
+// Depths outside the view's 0..1 are clamped into the 14 depth bits; they never reach the transform bits.
+TEST(ShadowCasterOrderTest, TheDepthOfTheSortWordIsClampedToItsFourteenBits) {
+    ShadowSortRenderer renderer(0xABCD, 2);
+    EXPECT_EQ(shadowCasterSortWord(renderer, -3.0f), (0xABCDu << 16) | (2u << 14));
+    EXPECT_EQ(shadowCasterSortWord(renderer, 7.0f), (0xABCDu << 16) | (2u << 14) | 0x3FFFu);
+    EXPECT_EQ(shadowCasterSortWord(renderer, 0.5f) & 0x3FFFu,
+              static_cast<uint32_t>(0.5f * kShadowCasterDepthScale));
 }
 
 } // namespace vireo

@@ -1,11 +1,15 @@
 // The source texts of the shaders the program always has: the default shader, which materials without a
 // shader and shaders that cannot be drawn fall back to; the clear shader, whose eight passes clear the
-// viewport's part of a target for each combination of the colour, depth and stencil clear flags; and the
-// lit diffuse shader that the render paths light (base and additive per-pixel passes with their shadowed
-// variants, a per-vertex pass, the shadow writer and the screen-space shadow gathering); and the screen
-// shader, which draws one texture times the vertex colour over a frame.
+// viewport's part of a target for each combination of the colour, depth and stencil clear flags; the lit
+// diffuse shader that the render paths light (base and additive per-pixel passes with their shadowed and
+// lightmapped variants and their cookies, a per-vertex pass, the shadow writer, the screen-space shadow
+// gathering and the light pre-pass's base and final passes); the sky gradient; the screen-space shadow
+// blurs; and the screen shader, which draws one texture times the vertex colour over a frame. The light
+// pre-pass's light shader and the image copy of the default blit are in PrepassShaderSources.cpp.
 #include "gfx/shaders/BuiltinShaderSources.h"
 #include "gfx/shaders/Shader.h"
+
+#include "gfx/shaders/LitShaderText.h"
 
 #include "gfx/shaders/ParsedShader.h"
 #include "gfx/shaders/PropertySheet.h"
@@ -70,6 +74,8 @@ std::string buildClearShaderSource() {
     return source;
 }
 
+} // namespace
+
 // The lit diffuse shader's GLSL, written once for both dialects: the dialect names its tag and the vertex
 // section's inputs and clip-space position, the body is shared. Each program has one vertex and one
 // fragment section (the OpenGL ES devices take the first of each and treat the rest as common text). The
@@ -77,35 +83,51 @@ std::string buildClearShaderSource() {
 // w 0 for a direction towards the light and 1 for a position, vr_LightAttenuation0.x the quadratic factor,
 // the seven ambient-probe coefficients) and the object's world matrix; a shadowed light's map goes to
 // vr_ShadowMapTexture, its split values to the uniforms of litShadow below.
-struct LitDialect {
-    const char* tag;
-    const char* vertexInputs;
-};
-constexpr LitDialect kLitDesktopDialect{"#glsl\n", R"(#define LIT_POSITION gl_Vertex
+const LitDialect kLitDesktopDialect{
+    "#glsl\n", R"(#define LIT_POSITION gl_Vertex
 #define LIT_NORMAL gl_Normal
 #define LIT_UV gl_MultiTexCoord0
+#define LIT_UV1 gl_MultiTexCoord1
 #define LIT_CLIP (gl_ModelViewProjectionMatrix * gl_Vertex)
 #define LIT_VIEW_POSITION (gl_ModelViewMatrix * gl_Vertex)
-)"};
+)",
+    "#define LIT_SHADOW_SAMPLER sampler2DShadow\n#define LIT_SHADOW_COMPARE(s, c) shadow2D(s, c).r\n"};
 // The OpenGL ES devices give the fragment section its precision statement themselves; OpenGL ES 3 takes
 // the same GLSL ES text under its own tag.
 constexpr char kLitGlesVertexInputs[] = R"(attribute highp vec4 vireo_Vertex;
 attribute mediump vec3 vireo_Normal;
 attribute mediump vec4 vireo_MultiTexCoord0;
+attribute mediump vec4 vireo_MultiTexCoord1;
 uniform highp mat4 vireo_MatrixMVP;
 uniform highp mat4 vireo_MatrixMV;
 #define LIT_POSITION vireo_Vertex
 #define LIT_NORMAL vireo_Normal
 #define LIT_UV vireo_MultiTexCoord0
+#define LIT_UV1 vireo_MultiTexCoord1
 #define LIT_CLIP (vireo_MatrixMVP * vireo_Vertex)
 #define LIT_VIEW_POSITION (vireo_MatrixMV * vireo_Vertex)
 )";
-constexpr LitDialect kLitGlesDialect{"#gles\n", kLitGlesVertexInputs};
-constexpr LitDialect kLitGles3Dialect{"#gles3\n", kLitGlesVertexInputs};
+// Where the OpenGL ES compiler lacks shadow samplers (the variant is then never chosen: such a device has no
+// hardware shadow maps) the variant still compiles, comparing as the plain sampling does.
+constexpr char kLitGlesNativeShadowHead[] = R"(#extension GL_EXT_shadow_samplers : enable
+#ifdef GL_EXT_shadow_samplers
+#define LIT_SHADOW_SAMPLER sampler2DShadow
+#define LIT_SHADOW_COMPARE(s, c) shadow2DEXT(s, c)
+#else
+#define LIT_SHADOW_SAMPLER sampler2D
+#define LIT_SHADOW_COMPARE(s, c) (c.z > texture2D(s, c.xy).r ? 0.0 : 1.0)
+#endif
+)";
+const LitDialect kLitGlesDialect{"#gles\n", kLitGlesVertexInputs, kLitGlesNativeShadowHead};
+const LitDialect kLitGles3Dialect{"#gles3\n", kLitGlesVertexInputs, kLitGlesNativeShadowHead};
 
-// The shadow variants of a program: none, a 2D map of depth (directional and spot lights), a cube map of
-// distance (point lights), the screen's shadow texture gathered from a map (directional lights).
-enum class LitShadow { kNone, kDepth, kCube, kScreen };
+std::string litProgramStart(const LitDialect& dialect, const LitVariant& variant) {
+    std::string text = dialect.tag;
+    if (variant.shadow == LitShadow::kDepth && variant.native) {
+        text += dialect.nativeShadowHead;
+    }
+    return text;
+}
 
 // The start of a program's vertex section in the dialect.
 std::string litVertexSection(const LitDialect& dialect) {
@@ -113,7 +135,7 @@ std::string litVertexSection(const LitDialect& dialect) {
 }
 
 // The ambient term of the probe coefficients for a world normal.
-constexpr char kLitAmbientFunction[] = R"(uniform vec4 vr_ProbeCoefficient0;
+const char kLitAmbientFunction[] = R"(uniform vec4 vr_ProbeCoefficient0;
 uniform vec4 vr_ProbeCoefficient1;
 uniform vec4 vr_ProbeCoefficient2;
 uniform vec4 vr_ProbeCoefficient3;
@@ -130,7 +152,7 @@ vec3 litAmbient(vec3 n) {
 )";
 
 // One light at a world position: its colour times the cosine and the attenuation.
-constexpr char kLitLightFunction[] =
+const char kLitLightFunction[] =
     R"(vec3 litLight(vec4 position, vec4 colour, float quadratic, vec3 worldPos, vec3 n) {
     vec3 toLight = position.xyz - worldPos * position.w;
     float squared = dot(toLight, toLight);
@@ -142,7 +164,7 @@ constexpr char kLitLightFunction[] =
 // The share of a spot light inside its cone at a world point (_SpotCone: the axis and the cotangent of the
 // half angle, 0 for a light without a cone; _SpotConeEdge x: the edge's sharpness): full inside, falling to
 // none over the cone's outer edge, none behind the light.
-constexpr char kLitSpotConeFunction[] = R"(uniform vec4 _SpotCone;
+const char kLitSpotConeFunction[] = R"(uniform vec4 _SpotCone;
 uniform vec4 _SpotConeEdge;
 float litSpotCone(vec3 worldPos) {
     if (_SpotCone.w <= 0.0) {
@@ -159,7 +181,7 @@ float litSpotCone(vec3 worldPos) {
 )";
 
 // The depth a shadow map holds, packed into four 8-bit channels.
-constexpr char kLitDepthFunctions[] = R"(vec4 litPackDepth(float d) {
+const char kLitDepthFunctions[] = R"(vec4 litPackDepth(float d) {
     vec4 e = fract(vec4(1.0, 255.0, 65025.0, 16581375.0) * clamp(d, 0.0, 0.999999));
     return e - e.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);
 }
@@ -190,7 +212,7 @@ uniform vec4 _ShadowSplitRadii;
 uniform vec4 _ShadowFade;
 uniform vec4 _ShadowFadeCenter;
 uniform vec4 _ShadowMapEncoding;
-uniform sampler2D vr_ShadowMapTexture;
+LIT_SHADOW_SAMPLER
 vec4 litSplitWeights(vec3 p) {
     if (_ShadowSplitParams.x < 1.5) {
         return vec4(1.0, 0.0, 0.0, 0.0);
@@ -228,9 +250,7 @@ float litShadow(vec3 p) {
     if (c.w <= 0.0 || any(lessThan(s, vec3(0.0))) || any(greaterThan(s, vec3(1.0)))) {
         return 1.0;
     }
-    vec4 texel = texture2D(vr_ShadowMapTexture, s.xy);
-    float stored = _ShadowMapEncoding.x > 0.5 ? litUnpackDepth(texel) : texel.r;
-    float shadow = s.z - dot(w, _ShadowSplitBias) > stored ? 1.0 - _ShadowSplitParams.y : 1.0;
+    float shadow = mix(1.0 - _ShadowSplitParams.y, 1.0, litShadowLit(s.xy, s.z - dot(w, _ShadowSplitBias)));
     return mix(shadow, 1.0, litShadowFade(p));
 }
 )";
@@ -259,10 +279,65 @@ float litShadow(vec3 p) {
 }
 )";
 
-const char* litShadowFunction(LitShadow shadow) {
-    switch (shadow) {
+// How a 2D map is read: the stored depth compared here (packed into colour when _ShadowMapEncoding.x is 1,
+// else the red channel of a depth texture), or the device's own comparison of a depth texture (1 lit, 0 in
+// shadow, filtered between the texels the device blends).
+constexpr char kLitPlainDepthSampling[] = R"(uniform sampler2D vr_ShadowMapTexture;
+float litShadowLit(vec2 uv, float depth) {
+    vec4 texel = texture2D(vr_ShadowMapTexture, uv);
+    float stored = _ShadowMapEncoding.x > 0.5 ? litUnpackDepth(texel) : texel.r;
+    return depth > stored ? 0.0 : 1.0;
+}
+)";
+constexpr char kLitNativeDepthSampling[] = R"(uniform LIT_SHADOW_SAMPLER vr_ShadowMapTexture;
+float litShadowLit(vec2 uv, float depth) {
+    return LIT_SHADOW_COMPARE(vr_ShadowMapTexture, vec3(uv, depth));
+}
+)";
+
+namespace {
+
+// The 2D shadow function with its sampling in place of the sampler line.
+std::string litDepthShadowFunction(bool native) {
+    std::string text = kLitShadowFunction;
+    const std::string marker = "LIT_SHADOW_SAMPLER\n";
+    text.replace(text.find(marker), marker.size(), native ? kLitNativeDepthSampling : kLitPlainDepthSampling);
+    return text;
+}
+
+} // namespace
+
+// The cookie's share of the light at a world point: the alpha of the light texture where
+// _WorldToLightTexture takes the point (a spot light's projection is divided through and centred, none
+// behind the light; a directional light's coordinates repeat; a point light's are a direction in its frame).
+std::string litCookieFunction(LitCookie cookie) {
+    if (cookie == LitCookie::kNone) {
+        return "float litCookie(vec3 p) { return 1.0; }\n";
+    }
+    std::string text = "uniform mat4 _WorldToLightTexture;\n";
+    text += cookie == LitCookie::kPoint ? "uniform samplerCube _LightTexture0;\n"
+                                        : "uniform sampler2D _LightTexture0;\n";
+    text += "float litCookie(vec3 p) {\n    vec4 c = _WorldToLightTexture * vec4(p, 1.0);\n";
+    switch (cookie) {
+    case LitCookie::kSpot:
+        text += "    if (c.w <= 0.0) {\n        return 0.0;\n    }\n"
+                "    return texture2D(_LightTexture0, c.xy / c.w + 0.5).a;\n";
+        break;
+    case LitCookie::kDirectional:
+        text += "    return texture2D(_LightTexture0, c.xy).a;\n";
+        break;
+    default:
+        text += "    return textureCube(_LightTexture0, c.xyz).a;\n";
+        break;
+    }
+    text += "}\n";
+    return text;
+}
+
+std::string litShadowFunction(const LitVariant& variant) {
+    switch (variant.shadow) {
     case LitShadow::kDepth:
-        return kLitShadowFunction;
+        return litDepthShadowFunction(variant.native);
     case LitShadow::kCube:
         return kLitCubeShadowFunction;
     case LitShadow::kScreen:
@@ -276,13 +351,26 @@ const char* litShadowFunction(LitShadow shadow) {
 // the screen.
 enum class LitPass { kBase, kExtra, kGather };
 
-// The per-pixel passes: the base pass lights with light 0 (the main light) and the ambient term, the
-// additive pass with light 0 alone; shadowed variants read the shadow map. The gathering pass writes the
-// shadow of light 0's map on the pixel.
-std::string litPixelProgram(const LitDialect& dialect, LitPass pass, LitShadow shadow) {
-    const bool shadowed = shadow != LitShadow::kNone;
-    const bool mapped = shadow == LitShadow::kDepth;
-    std::string text = dialect.tag;
+// A lightmapped variant reads the renderer's lightmap (_Lightmap0) at its second texture coordinates moved
+// into its tile (vr_LightmapScaleOffset: scale x, y, offset z, w); the texel is the baked light itself and
+// takes the place of the ambient term.
+const char kLitLightmapDeclarations[] = R"(uniform vec4 vr_LightmapScaleOffset;
+uniform sampler2D _Lightmap0;
+varying vec2 litLightmapUv;
+)";
+const char kLitLightmapVertex[] =
+    "    litLightmapUv = LIT_UV1.xy * vr_LightmapScaleOffset.xy + vr_LightmapScaleOffset.zw;\n";
+const char kLitLightmapTerm[] = "texture2D(_Lightmap0, litLightmapUv).rgb";
+
+// The per-pixel passes: the base pass lights with light 0 (the main light) and the ambient term (the
+// lightmap's texel in a lightmapped variant), the additive pass with light 0 alone; shadowed variants read
+// the shadow map, cookie variants the light's texture. The gathering pass writes the shadow of light 0's map
+// on the pixel.
+std::string litPixelProgram(const LitDialect& dialect, LitPass pass, const LitVariant& variant) {
+    const bool shadowed = variant.shadow != LitShadow::kNone;
+    const bool mapped = variant.shadow == LitShadow::kDepth;
+    const bool lightmapped = variant.lightmapped && pass == LitPass::kBase;
+    std::string text = litProgramStart(dialect, variant);
     text += R"(uniform mat4 vr_ObjectToWorld;
 uniform vec4 vr_LightColor0;
 uniform vec4 vr_LightPosition0;
@@ -293,6 +381,9 @@ varying vec3 litWorldPos;
 varying vec3 litNormal;
 varying vec2 litUv;
 )";
+    if (lightmapped) {
+        text += kLitLightmapDeclarations;
+    }
     if (mapped) {
         text += R"(uniform mat4 _WorldToShadow;
 uniform mat4 _WorldToShadow1;
@@ -311,6 +402,9 @@ varying vec4 litShadowCoord3;
     litNormal = mat3(vr_ObjectToWorld[0].xyz, vr_ObjectToWorld[1].xyz, vr_ObjectToWorld[2].xyz) * LIT_NORMAL;
     litUv = LIT_UV.xy;
 )";
+    if (lightmapped) {
+        text += kLitLightmapVertex;
+    }
     if (mapped) {
         text += R"(    litShadowCoord0 = _WorldToShadow * world;
     litShadowCoord1 = _WorldToShadow1 * world;
@@ -328,30 +422,43 @@ varying vec4 litShadowCoord3;
     text += kLitSpotConeFunction;
     if (shadowed) {
         text += kLitDepthFunctions;
-        text += litShadowFunction(shadow);
+        text += litShadowFunction(variant);
     }
     if (pass == LitPass::kGather) {
-        text += "void main() { gl_FragColor = vec4(vec3(litShadow(litWorldPos)), 1.0); }\n#endif\n";
+        // The shadow in red, the camera depth over the far plane in green and blue (for the blur).
+        text += R"(uniform vec4 _ShadowScreenDepth;
+void main() {
+    float d = clamp((dot(_ShadowDepthPlane.xyz, litWorldPos) + _ShadowDepthPlane.w) * _ShadowScreenDepth.x, 0.0, 1.0);
+    float high = floor(d * 255.0) / 255.0;
+    gl_FragColor = vec4(litShadow(litWorldPos), high, (d - high) * 255.0, 1.0);
+}
+#endif
+)";
         return text;
     }
+    text += litCookieFunction(variant.cookie);
     text += R"(void main() {
     vec3 n = normalize(litNormal);
     vec4 surface = texture2D(albedo, litUv) * _Colour;
     vec3 light = litLight(vr_LightPosition0, vr_LightColor0, vr_LightAttenuation0.x, litWorldPos, n) *
-                 litSpotCone(litWorldPos);
+                 (litSpotCone(litWorldPos) * litCookie(litWorldPos));
 )";
     if (shadowed) {
         text += "    light *= litShadow(litWorldPos);\n";
     }
-    text += pass == LitPass::kBase
-                ? "    gl_FragColor = vec4(surface.rgb * (litAmbient(n) + light), surface.a);\n"
-                : "    gl_FragColor = vec4(surface.rgb * light, 0.0);\n";
+    if (pass == LitPass::kBase) {
+        text += std::string("    gl_FragColor = vec4(surface.rgb * (") +
+                (lightmapped ? kLitLightmapTerm : "litAmbient(n)") + " + light), surface.a);\n";
+    } else {
+        text += "    gl_FragColor = vec4(surface.rgb * light, 0.0);\n";
+    }
     text += "}\n#endif\n";
     return text;
 }
 
-// The per-vertex pass: the ambient term and up to four lights summed at each vertex.
-std::string litVertexProgram(const LitDialect& dialect) {
+// The per-vertex pass: the ambient term (the lightmap's texel in a lightmapped variant) and up to four
+// lights summed at each vertex.
+std::string litVertexProgram(const LitDialect& dialect, bool lightmapped) {
     std::string text = dialect.tag;
     text += R"(uniform mat4 vr_ObjectToWorld;
 uniform vec4 vr_LightColor0;
@@ -371,13 +478,19 @@ uniform sampler2D albedo;
 varying vec3 litLighting;
 varying vec2 litUv;
 )";
+    if (lightmapped) {
+        text += kLitLightmapDeclarations;
+    }
     text += litVertexSection(dialect);
     text += kLitAmbientFunction;
     text += kLitLightFunction;
     text += R"(void main() {
     vec3 world = (vr_ObjectToWorld * LIT_POSITION).xyz;
     vec3 n = normalize(mat3(vr_ObjectToWorld[0].xyz, vr_ObjectToWorld[1].xyz, vr_ObjectToWorld[2].xyz) * LIT_NORMAL);
-    litLighting = litAmbient(n) + litLight(vr_LightPosition0, vr_LightColor0, vr_LightAttenuation0.x, world, n) +
+)";
+    text += lightmapped ? kLitLightmapVertex : "";
+    text += lightmapped ? "    litLighting = " : "    litLighting = litAmbient(n) + ";
+    text += R"(litLight(vr_LightPosition0, vr_LightColor0, vr_LightAttenuation0.x, world, n) +
                   litLight(vr_LightPosition1, vr_LightColor1, vr_LightAttenuation1.x, world, n) +
                   litLight(vr_LightPosition2, vr_LightColor2, vr_LightAttenuation2.x, world, n) +
                   litLight(vr_LightPosition3, vr_LightColor3, vr_LightAttenuation3.x, world, n);
@@ -388,10 +501,10 @@ varying vec2 litUv;
 #ifdef FRAGMENT
 void main() {
     vec4 surface = texture2D(albedo, litUv) * _Colour;
-    gl_FragColor = vec4(surface.rgb * litLighting, surface.a);
-}
-#endif
 )";
+    text += std::string("    gl_FragColor = vec4(surface.rgb * (litLighting") +
+            (lightmapped ? std::string(" + ") + kLitLightmapTerm : std::string()) +
+            "), surface.a);\n}\n#endif\n";
     return text;
 }
 
@@ -429,25 +542,128 @@ std::string litShadowWriterProgram(const LitDialect& dialect, LitShadow shadow) 
     return text;
 }
 
-// The shadow variants a program block carries with their keywords.
-struct LitShadowVariant {
-    LitShadow shadow;
-    const char* keyword;
-};
-constexpr LitShadowVariant kLitNoShadowVariants[] = {{LitShadow::kNone, nullptr}};
-constexpr LitShadowVariant kLitReceiverVariants[] = {{LitShadow::kNone, nullptr},
-                                                     {LitShadow::kDepth, kShadowKeywordDepthName},
-                                                     {LitShadow::kCube, kShadowKeywordCubeName},
-                                                     {LitShadow::kScreen, kShadowKeywordScreenName}};
-constexpr LitShadowVariant kLitGatherVariants[] = {{LitShadow::kDepth, nullptr}};
-constexpr LitShadowVariant kLitCasterVariants[] = {{LitShadow::kNone, nullptr},
-                                                   {LitShadow::kCube, kShadowKeywordCubeName}};
+namespace {
 
-// A program block with one entry per dialect and shadow variant.
-template <size_t kVariantCount>
-std::string
-litProgramBlock(const std::function<std::string(const LitDialect& dialect, LitShadow shadow)>& program,
-                const LitShadowVariant (&variants)[kVariantCount]) {
+// The keywords that select a variant: its cookie's light kind (the light-kind keywords are the first built-in
+// keywords, numbered as the kinds), its shadow's kind and the device's comparison.
+std::string litVariantKeywords(const LitVariant& variant) {
+    std::string keywords;
+    const auto add = [&keywords](const char* keyword) {
+        keywords += keywords.empty() ? keyword : std::string(" ") + keyword;
+    };
+    switch (variant.cookie) {
+    case LitCookie::kSpot:
+        add(kBuiltinShaderKeywords[kLightKindKeywordSpot]);
+        break;
+    case LitCookie::kDirectional:
+        add(kBuiltinShaderKeywords[kLightKindKeywordDirectionalCookie]);
+        break;
+    case LitCookie::kPoint:
+        add(kBuiltinShaderKeywords[kLightKindKeywordPointCookie]);
+        break;
+    default:
+        break;
+    }
+    switch (variant.shadow) {
+    case LitShadow::kDepth:
+        add(kShadowKeywordDepthName);
+        break;
+    case LitShadow::kCube:
+        add(kShadowKeywordCubeName);
+        break;
+    case LitShadow::kScreen:
+        add(kShadowKeywordScreenName);
+        break;
+    default:
+        break;
+    }
+    if (variant.native) {
+        add(kShadowKeywordNativeName);
+    }
+    return keywords;
+}
+
+// A variant of a shadow, its comparison and a cookie, with the keywords that select it.
+void litAddVariant(LitVariantList& list, LitShadow shadow, bool native, LitCookie cookie) {
+    LitVariant variant;
+    variant.shadow = shadow;
+    variant.native = native;
+    variant.cookie = cookie;
+    variant.keywords = litVariantKeywords(variant);
+    list.add(variant);
+}
+
+// The shadows a depth map gives: read plainly or with the device's comparison.
+void litAddDepthVariants(LitVariantList& list, LitCookie cookie) {
+    litAddVariant(list, LitShadow::kDepth, false, cookie);
+    litAddVariant(list, LitShadow::kDepth, true, cookie);
+}
+
+// A directional light's shadows (none, its depth map, its shadow gathered on the screen) with the cookie.
+void litAddDirectionalVariants(LitVariantList& list, LitCookie cookie) {
+    litAddVariant(list, LitShadow::kNone, false, cookie);
+    litAddDepthVariants(list, cookie);
+    litAddVariant(list, LitShadow::kScreen, false, cookie);
+}
+
+// The gathering pass reads a directional light's depth map; the shadow writer writes a 2D map or a point
+// light's cube.
+LitVariantList litGatherVariants() {
+    LitVariantList list;
+    litAddDepthVariants(list, LitCookie::kNone);
+    return list;
+}
+
+LitVariantList litCasterVariants() {
+    LitVariantList list;
+    litAddVariant(list, LitShadow::kNone, false, LitCookie::kNone);
+    litAddVariant(list, LitShadow::kCube, false, LitCookie::kNone);
+    return list;
+}
+
+} // namespace
+
+LitVariantList litPlainVariants() {
+    LitVariantList list;
+    list.add(LitVariant());
+    return list;
+}
+
+LitVariantList litMainLightVariants() {
+    LitVariantList list;
+    litAddDirectionalVariants(list, LitCookie::kNone);
+    litAddDirectionalVariants(list, LitCookie::kDirectional);
+    return list;
+}
+
+// A directional or point light without a cookie shares the variants without one (a point light adds its
+// cube); a spot light always has its cookie (its own or the default one).
+LitVariantList litLightVariants() {
+    LitVariantList list;
+    litAddDirectionalVariants(list, LitCookie::kNone);
+    litAddVariant(list, LitShadow::kCube, false, LitCookie::kNone);
+    litAddVariant(list, LitShadow::kNone, false, LitCookie::kSpot);
+    litAddDepthVariants(list, LitCookie::kSpot);
+    litAddDirectionalVariants(list, LitCookie::kDirectional);
+    litAddVariant(list, LitShadow::kNone, false, LitCookie::kPoint);
+    litAddVariant(list, LitShadow::kCube, false, LitCookie::kPoint);
+    return list;
+}
+
+// Every variant of the list again with one more keyword that sets the switch the member names.
+LitVariantList litWithSwitch(const LitVariantList& list, bool LitVariant::*member, const char* keyword) {
+    LitVariantList out = list;
+    for (size_t i = 0; i < list.count; ++i) {
+        LitVariant variant = list.items[i];
+        variant.*member = true;
+        variant.keywords += variant.keywords.empty() ? keyword : std::string(" ") + keyword;
+        out.add(variant);
+    }
+    return out;
+}
+
+// A program block with one entry per dialect and variant.
+std::string litVariantBlock(const LitProgram& program, const LitVariantList& variants) {
     std::string block = "            program vtx {\n";
     // A renderer without a platform word of its own (OpenGL ES 3) keeps every entry and draws with the
     // first its device takes (its own tag); the others keep only the entries that name their word, which no
@@ -456,11 +672,12 @@ litProgramBlock(const std::function<std::string(const LitDialect& dialect, LitSh
                                                                   {"opengles2", &kLitGlesDialect},
                                                                   {"desktopgl", &kLitDesktopDialect}};
     for (const auto& [word, dialect] : dialects) {
-        for (const LitShadowVariant& variant : variants) {
+        for (size_t i = 0; i < variants.count; ++i) {
+            const LitVariant& variant = variants.items[i];
             block += std::string("                compiled \"") + word + "\" { text `" +
-                     program(*dialect, variant.shadow) + "`";
-            if (variant.keyword != nullptr) {
-                block += std::string(" keywords { ") + variant.keyword + " }";
+                     program(*dialect, variant) + "`";
+            if (!variant.keywords.empty()) {
+                block += " keywords { " + variant.keywords + " }";
             }
             block += " }\n";
         }
@@ -468,6 +685,8 @@ litProgramBlock(const std::function<std::string(const LitDialect& dialect, LitSh
     block += "            }\n";
     return block;
 }
+
+namespace {
 
 std::string buildLitShaderSource() {
     std::string source = R"(shader "Vireo/Lit Diffuse" {
@@ -481,46 +700,65 @@ std::string buildLitShaderSource() {
             name "base"
             tags { lightpass = "forwardfirst" }
 )";
-    source += litProgramBlock(
-        [](const LitDialect& d, LitShadow s) { return litPixelProgram(d, LitPass::kBase, s); },
-        kLitReceiverVariants);
+    source += litVariantBlock(
+        [](const LitDialect& d, const LitVariant& v) { return litPixelProgram(d, LitPass::kBase, v); },
+        litWithSwitch(litMainLightVariants(), &LitVariant::lightmapped, kLightmapOnKeyword));
     source += R"(        }
         pass {
             name "extra"
             tags { lightpass = "forwardextra" }
             blend one one depthwrite off
 )";
-    source += litProgramBlock(
-        [](const LitDialect& d, LitShadow s) { return litPixelProgram(d, LitPass::kExtra, s); },
-        kLitReceiverVariants);
+    source += litVariantBlock(
+        [](const LitDialect& d, const LitVariant& v) { return litPixelProgram(d, LitPass::kExtra, v); },
+        litLightVariants());
     source += R"(        }
         pass {
             name "vertex"
             tags { lightpass = "vertexlit" }
 )";
-    source += litProgramBlock([](const LitDialect& d, LitShadow) { return litVertexProgram(d); },
-                              kLitNoShadowVariants);
+    source += litVariantBlock(
+        [](const LitDialect& d, const LitVariant& v) { return litVertexProgram(d, v.lightmapped); },
+        litWithSwitch(litPlainVariants(), &LitVariant::lightmapped, kLightmapOnKeyword));
     source += R"(        }
         pass {
             name "caster"
             tags { lightpass = "shadowwriter" }
             cull front
 )";
-    source += litProgramBlock(litShadowWriterProgram, kLitCasterVariants);
+    source += litVariantBlock(
+        [](const LitDialect& d, const LitVariant& v) { return litShadowWriterProgram(d, v.shadow); },
+        litCasterVariants());
     source += R"(        }
         pass {
             name "gather"
             tags { lightpass = "shadowgathering" }
 )";
-    source += litProgramBlock(
-        [](const LitDialect& d, LitShadow s) { return litPixelProgram(d, LitPass::kGather, s); },
-        kLitGatherVariants);
+    source += litVariantBlock(
+        [](const LitDialect& d, const LitVariant& v) { return litPixelProgram(d, LitPass::kGather, v); },
+        litGatherVariants());
+    source += R"(        }
+        pass {
+            name "prebase"
+            tags { lightpass = "bakedlight" }
+)";
+    source += litVariantBlock([](const LitDialect& d, const LitVariant&) { return litPrepassBaseProgram(d); },
+                              litPlainVariants());
+    source += R"(        }
+        pass {
+            name "prefinal"
+            tags { lightpass = "bakedlightenc" }
+)";
+    source += litVariantBlock(
+        litPrepassFinalProgram,
+        litWithSwitch(litWithSwitch(litPlainVariants(), &LitVariant::lightmapped, kLightmapOnKeyword),
+                      &LitVariant::highRange, kLightBufferHighRangeKeyword));
     source += "        }\n    }\n}\n";
     return source;
 }
 
 // The sky gradient's program: the cube's texture coordinates are the direction from the camera.
-std::string skyGradientProgram(const LitDialect& dialect, LitShadow) {
+std::string skyGradientProgram(const LitDialect& dialect, const LitVariant&) {
     std::string text = dialect.tag;
     text += R"(uniform vec4 _SkyTop;
 uniform vec4 _SkyHorizon;
@@ -556,15 +794,31 @@ std::string buildSkyGradientShaderSource() {
         pass {
             cull off depthwrite off
 )";
-    source += litProgramBlock(skyGradientProgram, kLitNoShadowVariants);
+    source += litVariantBlock(skyGradientProgram, litPlainVariants());
     source += "        }\n    }\n}\n";
     return source;
 }
 
-// The shadow blur's program: the input's red channel at the centre and the eight offsets, averaged.
-std::string shadowBlurProgram(const LitDialect& dialect, LitShadow) {
+// Each tap's share of the blur: the input holds the shadow in red and the pixel's camera depth over the far
+// plane in green and blue (high and low 8 bits); a tap counts fully at the centre's depth and not at all
+// _ShadowBlurParams.x (in those units) away, so a shadow does not bleed across a depth edge. The taps lie
+// nearer the centre the farther the centre lies: their offsets shrink by 1 / (1 + depth /
+// _ShadowBlurParams.y).
+constexpr char kShadowBlurTapFunction[] = R"(float blurDepth(vec4 texel) {
+    return texel.g + texel.b / 255.0;
+}
+void blurTap(vec2 uv, float centreDepth, inout vec2 sum) {
+    vec4 texel = texture2D(_ShadowBlurInput, uv);
+    float weight = clamp(1.0 - abs(blurDepth(texel) - centreDepth) / max(_ShadowBlurParams.x, 1e-6), 0.0, 1.0);
+    sum += vec2(texel.r * weight, weight);
+}
+)";
+
+// The shadow blur's program: the centre and the eight offsets (the high-quality blur also each offset's
+// half), weighted by depth.
+std::string shadowBlurProgram(const LitDialect& dialect, bool highQuality) {
     std::string text = dialect.tag;
-    text += "uniform sampler2D _ShadowBlurInput;\n";
+    text += "uniform sampler2D _ShadowBlurInput;\nuniform vec4 _ShadowBlurParams;\n";
     for (int tap = 0; tap < 8; ++tap) {
         text += "uniform vec4 _ShadowBlurOffset" + std::to_string(tap) + ";\n";
     }
@@ -576,19 +830,28 @@ std::string shadowBlurProgram(const LitDialect& dialect, LitShadow) {
 }
 #endif
 #ifdef FRAGMENT
-void main() {
-    float sum = texture2D(_ShadowBlurInput, blurUv).r;
+)";
+    text += kShadowBlurTapFunction;
+    text += R"(void main() {
+    vec4 centre = texture2D(_ShadowBlurInput, blurUv);
+    float depth = blurDepth(centre);
+    float reach = 1.0 / (1.0 + depth / max(_ShadowBlurParams.y, 1e-6));
+    vec2 sum = vec2(centre.r, 1.0);
 )";
     for (int tap = 0; tap < 8; ++tap) {
-        text += "    sum += texture2D(_ShadowBlurInput, blurUv + _ShadowBlurOffset" + std::to_string(tap) +
-                ".xy).r;\n";
+        const std::string offset = "_ShadowBlurOffset" + std::to_string(tap) + ".xy";
+        text += "    blurTap(blurUv + " + offset + " * reach, depth, sum);\n";
+        if (highQuality) {
+            text += "    blurTap(blurUv + " + offset + " * (0.5 * reach), depth, sum);\n";
+        }
     }
-    text += "    gl_FragColor = vec4(vec3(sum / 9.0), 1.0);\n}\n#endif\n";
+    text += "    gl_FragColor = vec4(vec3(sum.x / sum.y), 1.0);\n}\n#endif\n";
     return text;
 }
 
-std::string buildShadowBlurShaderSource() {
-    std::string source = "shader \"Hidden/Shadow Blur\" {\n    properties {\n";
+std::string buildShadowBlurShaderSource(bool highQuality) {
+    std::string source = highQuality ? "shader \"Hidden/Shadow Blur Fine\" {\n    properties {\n"
+                                     : "shader \"Hidden/Shadow Blur\" {\n    properties {\n";
     source += "        _ShadowBlurInput (\"Shadow\", 2d) = \"white\"\n";
     for (int tap = 0; tap < 8; ++tap) {
         source +=
@@ -599,7 +862,9 @@ std::string buildShadowBlurShaderSource() {
         pass {
             cull off depthtest always depthwrite off lighting off
 )";
-    source += litProgramBlock(shadowBlurProgram, kLitNoShadowVariants);
+    source += litVariantBlock(
+        [highQuality](const LitDialect& d, const LitVariant&) { return shadowBlurProgram(d, highQuality); },
+        litPlainVariants());
     source += "        }\n    }\n}\n";
     return source;
 }
@@ -635,7 +900,12 @@ const char* getSkyGradientShaderSource() {
 }
 
 const char* getShadowBlurShaderSource() {
-    static const std::string source = buildShadowBlurShaderSource();
+    static const std::string source = buildShadowBlurShaderSource(false);
+    return source.c_str();
+}
+
+const char* getFineShadowBlurShaderSource() {
+    static const std::string source = buildShadowBlurShaderSource(true);
     return source.c_str();
 }
 

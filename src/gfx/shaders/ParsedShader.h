@@ -47,6 +47,9 @@ inline constexpr const char* kLightModeNames[kLightModeCount] = {
 inline constexpr int32_t kAuxiliaryLightModeA = 8;
 inline constexpr int32_t kAuxiliaryLightModeB = 9;
 inline constexpr int32_t kOptionalLightMode = 2;
+// The light modes of the light pre-pass's base pass (normals and depth) and final pass.
+inline constexpr int32_t kPrepassBaseLightMode = 6;
+inline constexpr int32_t kPrepassFinalLightMode = 7;
 
 inline constexpr int kRenderPathCount = 4;
 

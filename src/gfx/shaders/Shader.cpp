@@ -200,7 +200,7 @@ void Shader::refreshRenderSummary() {
         }
     }
     const ShaderAlternative& active = *parsed->alternatives[static_cast<size_t>(activeSubShader)];
-    prepassPassIndex = active.findPassWithLightMode(kOptionalLightMode);
+    prepassPassIndex = active.findPassWithLightMode(kPrepassBaseLightMode);
 }
 
 // ---- the shader asset ----

@@ -148,7 +148,7 @@ public:
     int32_t renderQueue = kDefaultShaderRenderQueue;
     int32_t subShaderCount = 1;
     int32_t activeSubShader = 0;
-    // The pass of the light pre-pass (-1: the shader has none).
+    // The base pass of the light pre-pass in the active alternative (-1: the shader has none).
     int32_t prepassPassIndex = -1;
     SubShader subShaders[kMaxSubShaders];
 

@@ -22,6 +22,15 @@ inline constexpr int32_t kSoftParticlesKeywordIndex = 5;
 inline constexpr int32_t kShadowCompileKeywordIndex = 16;
 inline constexpr int32_t kSpecialKeywordIndices[3] = {6, 8, 15};
 
+// The light-kind keywords: the first five built-in keywords, one per kind of light a per-pixel pass lights
+// with (a light sets the one of its kind and clears the others).
+inline constexpr int32_t kLightKindKeywordSpot = 0;
+inline constexpr int32_t kLightKindKeywordDirectional = 1;
+inline constexpr int32_t kLightKindKeywordDirectionalCookie = 2;
+inline constexpr int32_t kLightKindKeywordPoint = 3;
+inline constexpr int32_t kLightKindKeywordPointCookie = 4;
+inline constexpr int32_t kLightKindKeywordCount = 5;
+
 // The names of the shadow keywords that select the shadow variant of a pass: soft shadows, split spheres,
 // screen-space shadows, point-light cube maps, depth maps, native depth comparison and additional-light
 // shadows.
@@ -32,6 +41,15 @@ inline constexpr char kShadowKeywordCubeName[] = "VIREO_SHADOW_CUBE";
 inline constexpr char kShadowKeywordDepthName[] = "VIREO_SHADOW_DEPTH";
 inline constexpr char kShadowKeywordNativeName[] = "VIREO_SHADOW_NATIVE";
 inline constexpr char kShadowKeywordExtraName[] = "VIREO_SHADOW_EXTRA";
+
+// The lightmap keywords the lightmap binding sets: the renderer draws with its lightmap or without one, and
+// the lightmap table holds single or dual lightmaps.
+inline constexpr char kLightmapOffKeyword[] = "BAKED_LIGHT_OFF";
+inline constexpr char kLightmapOnKeyword[] = "BAKED_LIGHT_ON";
+inline constexpr char kLightmapModeKeywordA[] = "BAKED_LIGHT_SINGLE";
+inline constexpr char kLightmapModeKeywordB[] = "BAKED_LIGHT_DUAL";
+// The light pre-pass's final pass reads a high-dynamic-range light buffer (else the low-range encoding).
+inline constexpr char kLightBufferHighRangeKeyword[] = "VIREO_LIGHT_BUFFER_HDR";
 
 // The bit of a keyword index: 0 for an index outside 0-63 (a keyword past the 64th changes no mask).
 inline ShaderKeywordMask shaderKeywordBit(int32_t index) {

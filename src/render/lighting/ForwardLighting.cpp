@@ -381,9 +381,7 @@ void setupBasePassLights(const ForwardLightingData& data) {
         light.lightPosition[1] = d.y;
         light.lightPosition[2] = d.z;
         light.lightPosition[3] = 0.0f;
-        main.computeLightTextureMatrix(main.worldToLocal, light.lightTextureMatrix);
-        main.setLightKindKeyword();
-        main.applyColorAndCookie(1.0f);
+        main.publishLightTexture(1.0f);
     } else {
         light.lightColor = {0.0f, 0.0f, 0.0f, 0.0f};
     }
@@ -403,9 +401,7 @@ void setupPixelLight(const Light& light, float fade) {
         constants.lightPosition[2] = light.worldPosition.z;
         constants.lightPosition[3] = 1.0f;
     }
-    light.computeLightTextureMatrix(light.worldToLocal, constants.lightTextureMatrix);
-    light.setLightKindKeyword();
-    light.applyColorAndCookie(fade);
+    light.publishLightTexture(fade);
 }
 
 void applyLightsToDevice(Light* const* lights, int32_t count) {

@@ -2,6 +2,7 @@
 
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
+#include "core/names/NameId.h"
 #include "core/objects/ClassRegistry.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
@@ -32,6 +33,12 @@ namespace {
 
 constexpr float kLightDegreesToRadians = 3.14159265358979f / 180.0f;
 constexpr char kLightTextureProperty[] = "_LightTexture0";
+constexpr char kLightTextureMatrixProperty[] = "_WorldToLightTexture";
+
+// Whether the object is one of the texture classes (the 2D, cube and render-target textures and the rest).
+bool lightIsTextureObject(Object& object) {
+    return isDerivedFrom(object.getClassId(), Texture::kClassId);
+}
 
 LightList* gLightList = nullptr;
 LightShaderConstants gLightShaderConstants;
@@ -216,7 +223,7 @@ void Light::onDisable() {
     if (LightList* list = getLightList(); list != nullptr && listNext != nullptr) {
         list->remove(this);
     }
-    removeSpriteRecords();
+    removeSprites();
 }
 
 void Light::onTransformChanged() {
@@ -277,78 +284,66 @@ void Light::refreshDerived() {
     updateSpriteSet();
 }
 
-// ---- the light's sprites ----
-
-bool Light::showsItsSprites() const {
+bool Light::isShownInScene() {
     Entity* entity = getEntity();
     return isEnabled() && entity != nullptr && entity->isActiveInHierarchy();
 }
 
 uint32_t Light::ownerLayerBit() const {
-    Entity* entity = getEntity();
-    return 1u << ((entity != nullptr ? entity->getLayer() : 0) & 31u);
+    const Entity* entity = getEntity();
+    const uint32_t layer = entity != nullptr ? entity->getLayer() : 0;
+    return layer < 32 ? 1u << layer : 0u;
 }
 
 void Light::updateSprite() {
-    CameraFacingSpriteManager* manager = getCameraFacingSpriteManager();
-    if (!drawSprite || !showsItsSprites()) {
-        if (spriteHandle != 0) {
-            if (manager != nullptr) {
-                manager->removeSprite(spriteHandle);
-            }
-            spriteHandle = 0;
-        }
-        return;
-    }
-    if (manager == nullptr) {
-        return;
-    }
-    const SceneRenderSettings* settings = getSceneRenderSettings();
-    const float strength = settings != nullptr ? settings->haloStrength : 0.0f;
-    if (spriteHandle == 0) {
-        spriteHandle = manager->addSprite();
-        if (spriteHandle == 0) {
+    CameraFacingSpriteManager* sprites = getCameraFacingSpriteManager();
+    if (drawSprite && isShownInScene()) {
+        if (sprites == nullptr) {
             return;
         }
-    }
-    const float f = intensity * strength * color.a;
-    const ColorRGBA scaled{color.r * f, color.g * f, color.b * f, color.a * f};
-    manager->updateSprite(spriteHandle, worldPosition, ColorRGBA32::fromColor(scaled), range * strength,
-                          ownerLayerBit());
-}
-
-void Light::updateSpriteSet() {
-    auto* asset = static_cast<SpriteSetAsset*>(spriteSet.resolve());
-    if (asset == nullptr || asset->getClassId() != SpriteSetAsset::kClassId || !showsItsSprites()) {
-        if (spriteSetHandle != -1) {
-            getProjectedSpriteManager().removeRecord(spriteSetHandle);
-            spriteSetHandle = -1;
+        const SceneRenderSettings* settings = getSceneRenderSettings();
+        const float strength = settings != nullptr ? settings->haloStrength : 0.0f;
+        if (spriteHandle == 0) {
+            spriteHandle = sprites->addSprite();
+            if (spriteHandle == 0) {
+                return;
+            }
         }
-        return;
-    }
-    ProjectedSpriteManager& manager = getProjectedSpriteManager();
-    if (spriteSetHandle == -1) {
-        spriteSetHandle = manager.addRecord();
-    }
-    const bool directional = type == kLightDirectional;
-    const SceneRenderSettings* settings = getSceneRenderSettings();
-    const float fadeSpeed = settings != nullptr ? settings->flareFadeSpeed : kDefaultFlareFadeSpeed;
-    const float strength = settings != nullptr ? settings->flareStrength : 1.0f;
-    manager.setRecord(spriteSetHandle, asset, directional ? forwardAxis() : worldPosition, directional,
-                      strength, finalColor, fadeSpeed, ownerLayerBit(), kLightSpriteSetIgnoreLayers);
-}
-
-void Light::removeSpriteRecords() {
-    if (spriteHandle != 0) {
-        if (CameraFacingSpriteManager* manager = getCameraFacingSpriteManager()) {
-            manager->removeSprite(spriteHandle);
+        const float f = intensity * strength * color.a;
+        const ColorRGBA scaled{color.r * f, color.g * f, color.b * f, color.a * f};
+        sprites->updateSprite(spriteHandle, worldPosition, ColorRGBA32::fromColor(scaled), range * strength,
+                              ownerLayerBit());
+    } else if (spriteHandle != 0) {
+        if (sprites != nullptr) {
+            sprites->removeSprite(spriteHandle);
         }
         spriteHandle = 0;
     }
-    if (spriteSetHandle != -1) {
+}
+
+void Light::updateSpriteSet() {
+    Object* asset = spriteSet.resolveChecked(SpriteSetAsset::kClassId);
+    if (asset != nullptr && isShownInScene()) {
+        ProjectedSpriteManager& manager = getProjectedSpriteManager();
+        const SceneRenderSettings* settings = getSceneRenderSettings();
+        const bool directional = type == kLightDirectional;
+        if (spriteSetHandle == -1) {
+            spriteSetHandle = manager.addRecord();
+        }
+        manager.setRecord(spriteSetHandle, static_cast<SpriteSetAsset*>(asset),
+                          directional ? forwardAxis() : worldPosition, directional,
+                          settings != nullptr ? settings->flareStrength : 1.0f, finalColor,
+                          settings != nullptr ? settings->flareFadeSpeed : kDefaultFlareFadeSpeed,
+                          ownerLayerBit(), kLightSpriteSetIgnoredLayers);
+    } else if (spriteSetHandle != -1) {
         getProjectedSpriteManager().removeRecord(spriteSetHandle);
         spriteSetHandle = -1;
     }
+}
+
+void Light::setDrawSprite(bool value) {
+    drawSprite = value;
+    updateSprite();
 }
 
 void Light::setSpriteSet(Object* asset) {
@@ -357,8 +352,21 @@ void Light::setSpriteSet(Object* asset) {
         return;
     }
     spriteSet.instanceId = id;
-    if (showsItsSprites()) {
+    if (isShownInScene()) {
         updateSpriteSet();
+    }
+}
+
+void Light::removeSprites() {
+    if (spriteHandle != 0) {
+        if (CameraFacingSpriteManager* sprites = getCameraFacingSpriteManager()) {
+            sprites->removeSprite(spriteHandle);
+        }
+        spriteHandle = 0;
+    }
+    if (spriteSetHandle != -1) {
+        getProjectedSpriteManager().removeRecord(spriteSetHandle);
+        spriteSetHandle = -1;
     }
 }
 
@@ -587,9 +595,37 @@ void Light::applyColorAndCookie(float factor) const {
     LightShaderConstants& constants = getLightShaderConstants();
     constants.lightColor = {finalColor.r * factor, finalColor.g * factor, finalColor.b * factor,
                             finalColor.a * factor};
-    if (cookieTextureId != 0 && ObjectReference::resolve(cookieTextureId) != nullptr) {
-        constants.lightTextureId = cookieTextureId;
+    static const int32_t textureName = NameId(kLightTextureProperty).id;
+    Object* object = cookieTextureId != 0 ? ObjectReference::resolve(cookieTextureId) : nullptr;
+    const Texture* texture =
+        object != nullptr && lightIsTextureObject(*object) ? static_cast<Texture*>(object) : nullptr;
+    // A light without a live texture binds white: the previous light's cookie must not shape it.
+    if (texture == nullptr) {
+        texture = getBuiltinWhiteTexture();
     }
+    constants.lightTextureId = texture != nullptr ? texture->getInstanceId() : 0;
+    if (texture != nullptr) {
+        getGlobalPropertySheet().setTexture(textureName, texture->textureId, texture->getDimension(),
+                                            static_cast<float>(texture->getDataWidth()),
+                                            static_cast<float>(texture->getDataHeight()));
+    } else {
+        getGlobalPropertySheet().setTexture(textureName, 0, kTextureDimension2D, 0.0f, 0.0f);
+    }
+}
+
+void clearLightKindKeywords() {
+    getGlobalShaderKeywordMask() &= ~ShaderKeywordMask{0x1f};
+}
+
+void Light::publishLightTexture(float factor) const {
+    static const int32_t matrixName = NameId(kLightTextureMatrixProperty).id;
+    Matrix4x4 matrix;
+    matrix.setIdentity();
+    computeLightTextureMatrix(worldToLocal, matrix);
+    getGlobalPropertySheet().setMatrix(matrixName, 16, matrix.m);
+    getLightShaderConstants().lightTextureMatrix = matrix;
+    setLightKindKeyword();
+    applyColorAndCookie(factor);
 }
 
 // ---- stored form ------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "core/containers/DynamicArray.h"
 #include "core/objects/ObjectReference.h"
 #include "gfx/device/DeviceTypes.h"
+#include "gfx/shaders/ShaderKeywords.h"
 #include "math/Color.h"
 #include "math/Matrix4x4.h"
 #include "math/Rect.h"
@@ -59,9 +60,9 @@ inline constexpr float kMaxSoftnessFade = 20.0f;
 inline constexpr float kAttenuationConstant = 25.0f;
 // The spot cookie's projection scale.
 inline constexpr float kSpotCookieScale = 2.0f;
-// The layers whose colliders never hide a light's projected sprite set: layers 1 and 2.
-inline constexpr uint32_t kLightSpriteSetIgnoreLayers = 6;
 inline constexpr int32_t kLightTransferVersion = 3;
+// The layers whose colliders do not hide a light's projected sprite set.
+inline constexpr uint32_t kLightSpriteSetIgnoredLayers = 6;
 
 // Cookie projections.
 inline constexpr int32_t kCookieProjectionSpot = 0;
@@ -70,11 +71,11 @@ inline constexpr int32_t kCookieProjectionDirectional = 2;
 inline constexpr int32_t kCookieProjectionNone = 3;
 
 // The shader light-kind keyword bits (bits 0-4 of the global keyword mask).
-inline constexpr int32_t kLightKindSpot = 0;
-inline constexpr int32_t kLightKindDirectional = 1;
-inline constexpr int32_t kLightKindDirectionalCookie = 2;
-inline constexpr int32_t kLightKindPoint = 3;
-inline constexpr int32_t kLightKindPointCookie = 4;
+inline constexpr int32_t kLightKindSpot = kLightKindKeywordSpot;
+inline constexpr int32_t kLightKindDirectional = kLightKindKeywordDirectional;
+inline constexpr int32_t kLightKindDirectionalCookie = kLightKindKeywordDirectionalCookie;
+inline constexpr int32_t kLightKindPoint = kLightKindKeywordPoint;
+inline constexpr int32_t kLightKindPointCookie = kLightKindKeywordPointCookie;
 
 // The light values the render paths' shaders read: the light colour (finalColor times the caller's
 // factor), the light position (w 0 for a direction), the world-to-light-texture matrix and the light
@@ -149,7 +150,22 @@ public:
     void onDisable() override;
     // The cached transform values and everything derived from them.
     void onTransformChanged();
+    // The cookie texture and projection, the light kind, the final colour, the spot values, then the sprite
+    // and the sprite set.
     void refreshDerived();
+
+    // The camera-facing sprite drawn at the light while drawSprite is set and the light is enabled in an
+    // active entity (an entry of the camera-facing sprite list: the light's colour times its intensity, the
+    // scene's sprite strength and its alpha, size range times that strength, the owner's layer); otherwise
+    // the entry is removed.
+    void updateSprite();
+    // The projected sprite set while it resolves and the light is enabled in an active entity (anchored at
+    // the light, or along its forward axis for a directional light, with the scene's sprite-set fade speed
+    // and strength); otherwise its entry is released.
+    void updateSpriteSet();
+    void setDrawSprite(bool value);
+    // Nothing when unchanged; else stored, and the sprite set refreshed while the light is shown.
+    void setSpriteSet(Object* asset);
 
     // The cookie must suit the type (a cube texture for a point light, never for the others; a spot
     // cookie square, else reported); range, spot angle, cookie size and the shadow values are clamped.
@@ -168,17 +184,6 @@ public:
     void setCookieSize(float value);
     // Nothing when the texture is the stored one; null clears it.
     void setCookie(Object* texture);
-    // Nothing when unchanged; else stores the set and, while enabled in an active entity, refreshes the
-    // light's projected sprite record.
-    void setSpriteSet(Object* asset);
-    // The light's camera-facing sprite: while drawSprite is set and the light is enabled in an active
-    // entity, a record of the scene's sprite manager at the light, sized and coloured by the light and the
-    // scene's sprite strength; otherwise the record is removed.
-    void updateSprite();
-    // The light's projected sprite set: while the set resolves and the light is enabled in an active
-    // entity, a record of the projected sprite list anchored at the light (its forward axis for a
-    // directional light); otherwise the record is released.
-    void updateSpriteSet();
     void setCullingMask(uint32_t value) { cullingMask = value; }
     void setShadowType(int32_t value) { shadows.type = value; }
     // False (nothing changes) for a value outside 0..2.
@@ -208,8 +213,13 @@ public:
     void computeLightTextureMatrix(const Matrix4x4& worldToLight, Matrix4x4& out) const;
     // Clears bits 0-4 of the global keyword mask and sets bit lightKind.
     void setLightKindKeyword() const;
-    // The light colour constant becomes finalColor times factor; a live cookie becomes the light texture.
+    // The light colour constant becomes finalColor times factor; a live cookie (or the attenuation ramp, the
+    // spot cookie default) becomes the global light texture "_LightTexture0", else the white texture.
     void applyColorAndCookie(float factor) const;
+    // What a per-pixel pass reads of its light's texture: the world-to-light-texture matrix (global
+    // "_WorldToLightTexture"), the light-kind keyword and the light texture with the colour (factor as in
+    // applyColorAndCookie).
+    void publishLightTexture(float factor) const;
     // The world direction of local (0, 0, -1): towards a directional light.
     Vector3 directionTowardsLight() const;
     // The transform's forward axis (local (0, 0, 1) in world space).
@@ -241,17 +251,19 @@ public:
     int32_t lightKind = kLightKindDirectional;
     DeviceLightRecord deviceLight{};
     bool deviceLightValid = false;
-    // The light's record key in the camera-facing sprite manager, 0 for none; and its projected sprite
-    // record, -1 for none. Not stored.
+    // The light's entry in the camera-facing sprite list (0: none) and in the projected sprite list (-1).
     int32_t spriteHandle = 0;
     int32_t spriteSetHandle = -1;
 
 private:
     void refreshTransformValues();
-    bool showsItsSprites() const;
+    bool isShownInScene();
     uint32_t ownerLayerBit() const;
-    void removeSpriteRecords();
+    void removeSprites();
 };
+
+// Clears the light-kind keywords (bits 0-4 of the global keyword mask).
+void clearLightKindKeywords();
 
 // The process-wide light list: null before createLightList and after destroyLightList.
 LightList* getLightList();

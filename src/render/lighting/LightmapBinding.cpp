@@ -1,5 +1,7 @@
 #include "render/lighting/LightmapBinding.h"
 
+#include "core/names/NameId.h"
+#include "gfx/shaders/PropertySheet.h"
 #include "gfx/shaders/ShaderKeywords.h"
 #include "gfx/textures/BuiltinTextures.h"
 #include "gfx/textures/LightmapTable.h"
@@ -12,6 +14,22 @@ LightmapShaderConstants g_lightmapShaderConstants;
 
 void lightmapSetKeyword(const char* name, bool on) {
     setGlobalShaderKeyword(getShaderKeywordIndex(name), on);
+}
+
+// The bound lightmap where the programs read it.
+void lightmapPublish(const LightmapShaderConstants& constants) {
+    static const int32_t names[3] = {NameId(kLightmapTextureProperties[0]).id,
+                                     NameId(kLightmapTextureProperties[1]).id,
+                                     NameId(kLightmapTextureProperties[2]).id};
+    static const int32_t scaleOffset = builtinPropertyIndex(NameId("vr_LightmapScaleOffset").id);
+    PropertySheet& sheet = getGlobalPropertySheet();
+    for (int32_t i = 0; i < 3; ++i) {
+        sheet.setTexture(names[i], constants.textures[i], kTextureDimension2D, 1.0f, 1.0f);
+    }
+    if (scaleOffset >= 0 && scaleOffset < kShaderBuiltinVectorCount) {
+        const Vector4& v = constants.scaleOffset;
+        getShaderBuiltinValues().vectors[scaleOffset] = {v.x, v.y, v.z, v.w};
+    }
 }
 
 } // namespace
@@ -49,6 +67,7 @@ bool bindLightmap(const LightmapTable* table, int32_t lightmapIndex, const Vecto
         constants.textureMatrix.m[12] = scaleOffset.z;
         constants.textureMatrix.m[13] = scaleOffset.w;
     }
+    lightmapPublish(constants);
     return true;
 }
 

@@ -2,10 +2,11 @@
 // Binding a renderer's lightmap before it draws: the three textures of its lightmap entry (the built-in
 // black texture for a missing second or third), the scale-and-offset of its tile in the lightmap, on
 // request the matching texture matrix, and the lightmap keywords (on or off; single or dual mode). The
-// device keeps no block of built-in shader values, so the values go to the process-wide
-// LightmapShaderConstants the shader programs read.
+// values are kept in the process-wide LightmapShaderConstants and published where the shader programs read
+// them: the textures as global texture properties, the tile as the built-in vr_LightmapScaleOffset.
 
 #include "gfx/device/DeviceTypes.h"
+#include "gfx/shaders/ShaderKeywords.h"
 #include "math/Matrix4x4.h"
 #include "math/Vector.h"
 
@@ -20,11 +21,12 @@ struct LightmapShaderConstants {
 };
 LightmapShaderConstants& getLightmapShaderConstants();
 
-// The lightmap keywords.
-inline constexpr char kLightmapOffKeyword[] = "BAKED_LIGHT_OFF";
-inline constexpr char kLightmapOnKeyword[] = "BAKED_LIGHT_ON";
-inline constexpr char kLightmapModeKeywordA[] = "BAKED_LIGHT_SINGLE";
-inline constexpr char kLightmapModeKeywordB[] = "BAKED_LIGHT_DUAL";
+// The scale and offset of a whole lightmap (no tile).
+inline constexpr Vector4 kLightmapWholeTile{1.0f, 1.0f, 0.0f, 0.0f};
+// The global texture properties the lightmap's three textures are bound to (the shader programs read
+// them), beside the built-in vector vr_LightmapScaleOffset that holds the tile.
+inline constexpr char kLightmapTextureProperties[3][11] = {"_Lightmap0", "_Lightmap1", "_Lightmap2"};
+
 // The table mode that selects the second mode keyword.
 inline constexpr int32_t kLightmapModeDual = 2;
 

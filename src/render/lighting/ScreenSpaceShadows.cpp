@@ -8,6 +8,7 @@
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/shaders/BuiltinShaderSources.h"
 #include "gfx/shaders/Material.h"
+#include "gfx/shaders/PropertySheet.h"
 #include "gfx/shaders/Shader.h"
 #include "gfx/textures/RenderTargetActivation.h"
 #include "gfx/textures/RenderTargetTexture.h"
@@ -24,8 +25,9 @@ namespace vireo {
 namespace {
 
 bool g_screenSpaceShadows = false;
-// The blur material, made on first use and kept for the life of the process.
-int32_t g_shadowBlurMaterialId = 0;
+// The blur materials (standard and high-quality), made on first use and kept for the life of the process.
+int32_t g_shadowBlurMaterialIds[2] = {0, 0};
+ShadowBlurGpuRating g_shadowBlurGpuRating = nullptr;
 
 // The blur's eight taps, a unit step from the pixel: the four axes and the four diagonals.
 constexpr float kShadowBlurTaps[8][2] = {{1.0f, 0.0f},        {-1.0f, 0.0f},       {0.0f, 1.0f},
@@ -34,6 +36,8 @@ constexpr float kShadowBlurTaps[8][2] = {{1.0f, 0.0f},        {-1.0f, 0.0f},    
 constexpr const char* kShadowBlurOffsetNames[8] = {
     "_ShadowBlurOffset0", "_ShadowBlurOffset1", "_ShadowBlurOffset2", "_ShadowBlurOffset3",
     "_ShadowBlurOffset4", "_ShadowBlurOffset5", "_ShadowBlurOffset6", "_ShadowBlurOffset7"};
+
+constexpr char kShadowBlurParamsName[] = "_ShadowBlurParams";
 
 // The least shader level shadows are drawn with.
 constexpr int32_t kShadowLeastShaderLevel = 20;
@@ -61,13 +65,22 @@ uint32_t receiverSortWord(RendererInterface& renderer, const CenterExtentBox& bo
            (static_cast<uint32_t>(depth * kShadowReceiverDepthScale) & 0x3FFFu);
 }
 
-Material* shadowBlurMaterial() {
-    if (Object* kept = ObjectReference::resolveChecked(g_shadowBlurMaterialId, Material::kClassId)) {
-        return static_cast<Material*>(kept);
+// The blur material of that quality, made on first use and again when the kept one no longer exists (a
+// world that ended took it); null when its shader cannot be made.
+Material* shadowBlurMaterial(bool highQuality) {
+    int32_t& kept = g_shadowBlurMaterialIds[highQuality ? 1 : 0];
+    if (Object* material = ObjectReference::resolveChecked(kept, Material::kClassId)) {
+        return static_cast<Material*>(material);
     }
-    Material* material = Material::createFromShaderSource(getShadowBlurShaderSource(), kDefaultMaterialFlags);
-    g_shadowBlurMaterialId = material != nullptr ? material->getInstanceId() : 0;
+    Material* material = Material::createFromShaderSource(
+        highQuality ? getFineShadowBlurShaderSource() : getShadowBlurShaderSource(), kDefaultMaterialFlags);
+    kept = material != nullptr ? material->getInstanceId() : 0;
     return material;
+}
+
+bool shadowBlurShaderSupported(Material* material) {
+    Shader* shader = material != nullptr ? material->getShaderOrDefault() : nullptr;
+    return shader != nullptr && shader->isSupported();
 }
 
 } // namespace
@@ -118,11 +131,56 @@ int32_t sortShadowReceivers(const DrawRecordArray& items, const DynamicArray<int
     return static_cast<int32_t>(out.size());
 }
 
-RenderTargetTexture* blurScreenSpaceShadows(RenderTargetTexture* input, float softness) {
+bool canGatherAgainstCameraDepth(RenderTargetTexture* cameraTarget, int32_t width, int32_t height) {
+    if (cameraTarget == nullptr || cameraTarget->depthKind == 0 || cameraTarget->antiAliasing > 1 ||
+        cameraTarget->width != width || cameraTarget->height != height) {
+        return false;
+    }
+    return RenderTargetTexture::ensureCreated(cameraTarget) != nullptr &&
+           cameraTarget->depthSurface != nullptr;
+}
+
+uint32_t screenSpaceShadowClearFlags(bool cameraDepth, bool rangeClearsFirst) {
+    return cameraDepth && !rangeClearsFirst ? kRenderClearColor
+                                            : kRenderClearColor | kRenderClearDepth | kRenderClearStencil;
+}
+
+void setShadowBlurGpuRating(ShadowBlurGpuRating rating) {
+    g_shadowBlurGpuRating = rating;
+}
+
+bool chooseFineShadowBlur(bool fineAvailable, bool fineSupported, int32_t gpuRating, float& softness) {
+    const bool fine = fineAvailable && fineSupported &&
+                      (gpuRating >= kShadowBlurFineGpuRating || gpuRating == kShadowBlurUnknownGpu);
+    if (fine) {
+        softness *= kShadowBlurFineSoftnessFactor;
+    }
+    return fine;
+}
+
+float shadowBlurRadiusScale(float screenWidth, float screenHeight) {
+    return std::clamp(screenWidth * kShadowBlurScreenFactor * screenHeight * kShadowBlurScreenFactor, 1.0f,
+                      kShadowBlurMaxStep);
+}
+
+RenderTargetTexture* blurScreenSpaceShadows(RenderTargetTexture* input, float cameraFar, float softness,
+                                            float softnessFade) {
     GraphicsDevice* device = getGraphicsDevice();
     RenderTargetPool* pool = getRenderTargetPool();
-    Material* material =
-        input != nullptr && device != nullptr && pool != nullptr ? shadowBlurMaterial() : nullptr;
+    if (input == nullptr || device == nullptr || pool == nullptr) {
+        return input;
+    }
+    static const int32_t paramsName = NameId(kShadowBlurParamsName).id;
+    const float far = cameraFar > 0.0f ? cameraFar : 1.0f;
+    getGlobalPropertySheet().setVectorComponents(paramsName, kShadowBlurDepthTolerance / far,
+                                                 kShadowBlurFadeFactor * softnessFade / far, 0.0f, 0.0f);
+    input->setFilterMode(0);
+    Material* fine = shadowBlurMaterial(true);
+    const int32_t rating = g_shadowBlurGpuRating != nullptr ? g_shadowBlurGpuRating() : kShadowBlurUnknownGpu;
+    const bool useFine =
+        chooseFineShadowBlur(fine != nullptr, shadowBlurShaderSupported(fine), rating, softness);
+    Material* material = useFine ? fine : shadowBlurMaterial(false);
+    // Without a blur material the shadow stays as it was gathered.
     if (material == nullptr) {
         return input;
     }
@@ -132,17 +190,13 @@ RenderTargetTexture* blurScreenSpaceShadows(RenderTargetTexture* input, float so
         return input;
     }
     output->setFilterMode(0);
-    input->setFilterMode(0);
     float screenWidth = static_cast<float>(input->width);
     float screenHeight = static_cast<float>(input->height);
     if (const QueuedRenderableRegistry* registry = getQueuedRenderableRegistry()) {
         screenWidth = registry->windowRect.width;
         screenHeight = registry->windowRect.height;
     }
-    const float scale =
-        std::clamp(screenWidth * kShadowBlurScreenFactor * screenHeight * kShadowBlurScreenFactor, 1.0f,
-                   kShadowBlurMaxStep);
-    const float step = scale * softness;
+    const float step = shadowBlurRadiusScale(screenWidth, screenHeight) * softness;
     const float stepX = step / static_cast<float>(input->width);
     const float stepY = step / static_cast<float>(input->height);
     for (int32_t tap = 0; tap < 8; ++tap) {
@@ -152,6 +206,7 @@ RenderTargetTexture* blurScreenSpaceShadows(RenderTargetTexture* input, float so
     }
     material->setTexture(NameId("_ShadowBlurInput").id, input);
     const bool sRGBWrite = device->getSRGBWrite();
+    device->setSRGBWrite(false);
     blitWithMaterial(nullptr, output, material, 0, true);
     device->setSRGBWrite(sRGBWrite);
     pool->releaseTemporary(input);

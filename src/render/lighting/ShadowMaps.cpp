@@ -13,10 +13,12 @@
 #include "gfx/textures/RenderTargetActivation.h"
 #include "gfx/textures/RenderTargetTexture.h"
 #include "gfx/textures/Texture.h"
+#include "gfx/textures/TextureSettings.h"
 #include "math/Frustum.h"
 #include "render/Camera.h"
 #include "render/CameraCulling.h"
 #include "render/CameraRenderContext.h"
+#include "render/RenderBatch.h"
 #include "render/Renderer.h"
 #include "render/lighting/Light.h"
 #include "render/lighting/RendererScene.h"
@@ -33,6 +35,7 @@ namespace {
 
 // The point light's position and 1 / range, read by the caster and the receiving passes.
 constexpr char kShadowLightPositionName[] = "_ShadowLightPosition";
+constexpr char kShadowProjectionParamsName[] = "_ShadowProjectionParams";
 
 constexpr const char* kShadowKeywordNames[kShadowKeywordCount] = {
     kShadowKeywordSoftName,  kShadowKeywordSplitSpheresName, kShadowKeywordScreenName, kShadowKeywordCubeName,
@@ -96,25 +99,6 @@ bool isShadowCasterCandidate(const RendererInterface& renderer, int32_t layer, c
     return depth - reach <= distance;
 }
 
-// Draws the casters whose split mask holds split splitIndex with their shadow-writer passes.
-void shadowDrawCasters(GraphicsDevice& device, const DynamicArray<ShadowCaster>& casters,
-                       const DynamicArray<ShadowCasterDrawItem>& drawItems, int32_t splitIndex) {
-    for (const ShadowCaster& caster : casters) {
-        if ((caster.splitMask & (1u << splitIndex)) == 0) {
-            continue;
-        }
-        RendererInterface& renderer = *caster.renderer;
-        renderer.getWorldBounds();
-        device.setWorldMatrixAndType(renderer.worldMatrix, static_cast<uint32_t>(renderer.transformKind));
-        for (int32_t i = caster.firstItem; i < caster.endItem; ++i) {
-            const ShadowCasterDrawItem& item = drawItems[static_cast<size_t>(i)];
-            if (item.material->applyLightMode8Pass(item.alternative) != nullptr) {
-                renderer.drawSubMesh(item.subMeshIndex);
-            }
-        }
-    }
-}
-
 // A light's shadow state around the camera with its casters and their box.
 struct ShadowCasterSet {
     ShadowRenderContext state;
@@ -146,18 +130,14 @@ int32_t shadowLocalMapSize(const Light& light, const Rect& screenRect,
                                 caps.maxCubeMapSize);
 }
 
-// The format of a light's map: a point light's cube holds packed distance in colour; the other maps are
-// depth textures where the device has them, else packed depth in colour.
-int32_t shadowMapFormat(bool cube) {
-    return !cube && getGraphicsCaps().hasDepthTextures != 0 ? kRenderTargetFormatDepth
-                                                            : kRenderTargetFormatColor;
-}
-
-// A temporary map of width x height (a cube for a point light) from the pool, its side halved into the
-// memory budget; null when the budget leaves no map or the pool has none.
-RenderTargetTexture* shadowTakeMap(RenderTargetPool& pool, int32_t& width, int32_t& height, bool cube) {
+// A temporary map of width x height for the light (a cube for a point light) from the pool, its side halved
+// into the memory budget, filtered as its format asks; null when the budget leaves no map or the pool has
+// none.
+RenderTargetTexture* shadowTakeMap(RenderTargetPool& pool, int32_t& width, int32_t& height,
+                                   const Light& light) {
+    const bool cube = light.type == kLightPoint;
     const int32_t dimension = cube ? kTextureDimensionCube : kTextureDimension2D;
-    const int32_t format = shadowMapFormat(cube);
+    const int32_t format = shadowMapFormatFor(light.type);
     const int64_t memoryMB = isVideoMemoryKnown() ? static_cast<int64_t>(getVideoMemoryAmount())
                                                   : kShadowMapDefaultGraphicsMemoryMB;
     // The device's render-texture count is a 32-bit one; this layer reads no count of texture bytes.
@@ -169,7 +149,7 @@ RenderTargetTexture* shadowTakeMap(RenderTargetPool& pool, int32_t& width, int32
     RenderTargetTexture* map =
         pool.getTemporary(width, height, 1, format, cube ? kTemporaryTargetCube : 0, 1, 1);
     if (map != nullptr) {
-        map->setFilterMode(0);
+        map->setFilterMode(shadowMapFilterFor(format, light.shadows.type));
     }
     return map;
 }
@@ -181,15 +161,160 @@ void shadowClearMap(RenderTargetTexture* map, int32_t face) {
 }
 
 // A temporary 2D map of width x height from the pool, active and cleared; null as shadowTakeMap.
-RenderTargetTexture* shadowBeginMap(RenderTargetPool& pool, int32_t& width, int32_t& height) {
-    RenderTargetTexture* map = shadowTakeMap(pool, width, height, false);
+RenderTargetTexture* shadowBeginMap(RenderTargetPool& pool, int32_t& width, int32_t& height,
+                                    const Light& light) {
+    RenderTargetTexture* map = shadowTakeMap(pool, width, height, light);
     if (map != nullptr) {
         shadowClearMap(map, -1);
     }
     return map;
 }
 
+bool g_shadowMapPointFilteringForced = false;
+bool g_spotShadowsUsePlainDepth = false;
+ShadowDeviceState g_shadowDeviceState;
+
 } // namespace
+
+bool areNativeShadowMapsEnabled() {
+    const GraphicsCaps& caps = getGraphicsCaps();
+    return caps.hasHardwareShadowMaps != 0 && caps.hasDepthTextures != 0 &&
+           getRenderTargetCaps().hasShadowMaps != 0;
+}
+
+void setShadowMapPointFilteringForced(bool forced) {
+    g_shadowMapPointFilteringForced = forced;
+}
+
+bool isShadowMapPointFilteringForced() {
+    return g_shadowMapPointFilteringForced;
+}
+
+void setSpotShadowsUsePlainDepth(bool plain) {
+    g_spotShadowsUsePlainDepth = plain;
+}
+
+bool doSpotShadowsUsePlainDepth() {
+    return g_spotShadowsUsePlainDepth;
+}
+
+int32_t shadowMapFormatFor(int32_t lightType) {
+    if (lightType == kLightPoint) {
+        return kRenderTargetFormatColor;
+    }
+    if (areNativeShadowMapsEnabled() && !(lightType == kLightSpot && g_spotShadowsUsePlainDepth)) {
+        return kRenderTargetFormatShadowMap;
+    }
+    return getGraphicsCaps().hasDepthTextures != 0 ? kRenderTargetFormatDepth : kRenderTargetFormatColor;
+}
+
+int32_t shadowMapFilterFor(int32_t format, int32_t shadowType) {
+    const bool filtered = format == kRenderTargetFormatShadowMap &&
+                          (areScreenSpaceShadowsEnabled() || shadowType == kLightShadowsSoft) &&
+                          !g_shadowMapPointFilteringForced;
+    return filtered ? kTextureFilterBilinear : kTextureFilterPoint;
+}
+
+ShadowDeviceState& getShadowDeviceState() {
+    return g_shadowDeviceState;
+}
+
+Vector4 directionalShadowBiasVector(float lightBias, const Matrix4x4& splitProjection) {
+    return {lightBias * splitProjection.at(2, 2) * kShadowBiasProjectionFactor, 1.0f, 0.0f, 0.0f};
+}
+
+void setShadowProjectionParams(float nearPlane, float farPlane) {
+    static const int32_t name = NameId(kShadowProjectionParamsName).id;
+    getGlobalPropertySheet().setVectorComponents(name, 0.0f, nearPlane, farPlane, 0.0f);
+}
+
+uint32_t shadowCasterSortWord(const RendererInterface& renderer, float depth) {
+    const float clamped = depth > 0.0f ? (depth < 1.0f ? depth : 1.0f) : 0.0f;
+    const uint32_t batchKey = static_cast<uint32_t>(renderer.getBatchKey()) & 0xFFFFu;
+    const uint32_t kindBits = static_cast<uint32_t>(renderer.transformKind) & 3u;
+    return (batchKey << 16) | (kindBits << 14) |
+           (static_cast<uint32_t>(clamped * kShadowCasterDepthScale) & 0x3FFFu);
+}
+
+void buildShadowCasterDrawList(int32_t splitIndex, const DynamicArray<ShadowCaster>& casters,
+                               const DynamicArray<ShadowCasterDrawItem>& drawItems,
+                               const Matrix4x4& cullViewProjection,
+                               DynamicArray<ShadowCasterSortRecord>& out) {
+    out.clear();
+    for (size_t c = 0; c < casters.size(); ++c) {
+        const ShadowCaster& caster = casters[c];
+        if ((caster.splitMask & (1u << splitIndex)) == 0) {
+            continue;
+        }
+        Vector3 clip{0.0f, 0.0f, 0.0f};
+        const float depth =
+            cullViewProjection.perspectiveMultiplyPoint(caster.worldBounds.center, clip) ? clip.z : 0.0f;
+        const uint32_t sortWord = shadowCasterSortWord(*caster.renderer, depth);
+        for (int32_t i = caster.firstItem; i < caster.endItem; ++i) {
+            const ShadowCasterDrawItem& item = drawItems[static_cast<size_t>(i)];
+            ShadowCasterSortRecord record;
+            record.sortWord = sortWord;
+            record.materialKey = item.material != nullptr ? item.material->stateKey : 0;
+            record.casterIndex = static_cast<int32_t>(c);
+            record.drawItemIndex = i;
+            out.pushBack(record);
+        }
+    }
+    std::sort(out.begin(), out.end(), [](const ShadowCasterSortRecord& a, const ShadowCasterSortRecord& b) {
+        return a.materialKey != b.materialKey ? a.materialKey < b.materialKey : a.sortWord < b.sortWord;
+    });
+}
+
+bool shadowCasterStartsNewPass(const ShadowCasterSortRecord& previous, uint32_t previousBlockHash,
+                               const ShadowCasterSortRecord& next, uint32_t nextBlockHash) {
+    return (previous.sortWord >> 14) != (next.sortWord >> 14) || previous.materialKey != next.materialKey ||
+           previousBlockHash != nextBlockHash;
+}
+
+void drawShadowCasters(int32_t splitIndex, const DynamicArray<ShadowCaster>& casters,
+                       const DynamicArray<ShadowCasterDrawItem>& drawItems,
+                       const ShadowRenderContext& context) {
+    GraphicsDevice* device = getGraphicsDevice();
+    if (device == nullptr) {
+        return;
+    }
+    DynamicArray<ShadowCasterSortRecord> records(kMemLabelTemp);
+    buildShadowCasterDrawList(splitIndex, casters, drawItems, context.culling.cullViewProjection, records);
+    Matrix4x4 view;
+    Matrix4x4 world;
+    view.setIdentity();
+    world.setIdentity();
+    if (const Matrix4x4* kept = device->getViewMatrix()) {
+        view = *kept;
+    }
+    if (const Matrix4x4* kept = device->getWorldMatrix()) {
+        world = *kept;
+    }
+    device->setStateVectorW(1.0f);
+    RenderBatch batch;
+    const PassBinding* binding = nullptr;
+    const ShadowCasterSortRecord* previous = nullptr;
+    uint32_t previousHash = 0;
+    for (const ShadowCasterSortRecord& record : records) {
+        RendererInterface& renderer = *casters[static_cast<size_t>(record.casterIndex)].renderer;
+        const ShadowCasterDrawItem& item = drawItems[static_cast<size_t>(record.drawItemIndex)];
+        renderer.getWorldBounds();
+        if (previous == nullptr ||
+            shadowCasterStartsNewPass(*previous, previousHash, record, renderer.propertyBlockHash)) {
+            batch.flush();
+            device->setMaterialPropertyBlock(renderer.propertyBlock);
+            binding = item.material->applyLightMode8Pass(item.alternative);
+        }
+        previous = &record;
+        previousHash = renderer.propertyBlockHash;
+        if (binding != nullptr) {
+            batch.add(&renderer, item.subMeshIndex, binding, renderer.worldMatrix, renderer.transformKind);
+        }
+    }
+    batch.flush();
+    device->setViewMatrix(view);
+    device->setWorldMatrix(world);
+}
 
 int32_t shadowKeywordIndex(int32_t kind) {
     static int32_t indices[kShadowKeywordCount] = {-1, -1, -1, -1, -1, -1, -1};
@@ -211,7 +336,7 @@ void clearShadowKeywords() {
 void setShadowKeywords(int32_t lightType, int32_t shadowType, bool screenSpace, bool softAllowed) {
     const GraphicsQualityLevels* levels = getGraphicsQualityLevels();
     const QualityLevel* level = levels != nullptr ? levels->currentLevel() : nullptr;
-    const bool native = getGraphicsCaps().hasNativeDepthTexture != 0;
+    const bool native = areNativeShadowMapsEnabled();
     setGlobalShaderKeyword(shadowKeywordIndex(kShadowKeywordNative), false);
     setGlobalShaderKeyword(shadowKeywordIndex(kShadowKeywordExtra), false);
     setGlobalShaderKeyword(shadowKeywordIndex(kShadowKeywordSoft),
@@ -223,8 +348,16 @@ void setShadowKeywords(int32_t lightType, int32_t shadowType, bool screenSpace, 
     setGlobalShaderKeyword(shadowKeywordIndex(kShadowKeywordScreen), screenSpace);
     setGlobalShaderKeyword(shadowKeywordIndex(kShadowKeywordCube), cube);
     setGlobalShaderKeyword(shadowKeywordIndex(kShadowKeywordDepth), !screenSpace && !cube);
-    // The maps here hold packed depth in colour channels: native comparison is for depth-format maps.
-    (void)native;
+    // Native comparison follows the map's format: a screen-space shadow reads it only while the maps are
+    // not gathered on the screen, a point light never (its cube holds colour), a spot light unless it takes
+    // the plain depth format.
+    bool nativeRead = false;
+    if (screenSpace) {
+        nativeRead = native && !areScreenSpaceShadowsEnabled();
+    } else if (!cube) {
+        nativeRead = native && !(lightType == kLightSpot && g_spotShadowsUsePlainDepth);
+    }
+    setGlobalShaderKeyword(shadowKeywordIndex(kShadowKeywordNative), nativeRead);
 }
 
 int32_t computeShadowMapSize(int32_t lightType, float extentWidth, float extentHeight, float screenWidth,
@@ -438,7 +571,7 @@ bool renderDirectionalShadowMap(CameraRenderContext& context, const Light& light
                                               caps.isHighEnd != 0, caps.maxTextureSize, caps.maxCubeMapSize);
     int32_t width = size;
     int32_t height = state.splitCount == 2 ? size / 2 : size;
-    RenderTargetTexture* map = shadowBeginMap(*pool, width, height);
+    RenderTargetTexture* map = shadowBeginMap(*pool, width, height, light);
     if (map == nullptr) {
         return false;
     }
@@ -487,15 +620,17 @@ bool renderDirectionalShadowMap(CameraRenderContext& context, const Light& light
         multiplyMatrix4x4(shadowSplitTileMatrix(i, state.splitCount), splits[i].shadowMatrix, tiled);
         result.splitMatrices[i] = tiled;
         // The bias in the split's depth units (texture depth runs 0..1 over the volume).
-        const float depthSpan = splits[i].projectionFar - splits[i].projectionNear;
-        result.splitDepthBias[i] =
-            depthSpan > 0.0f ? light.shadows.bias * kShadowBiasScale / depthSpan : 0.0f;
+        ShadowDeviceState& deviceState = getShadowDeviceState();
+        deviceState.shadowBias =
+            directionalShadowBiasVector(light.shadows.bias * kShadowBiasScale, splits[i].projection);
+        result.splitDepthBias[i] = deviceState.shadowBias.x;
+        setShadowProjectionParams(splits[i].projectionNear, splits[i].projectionFar);
         int32_t viewport[4];
         shadowSplitViewport(i, state.splitCount, width, height, viewport);
         device->setViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
         device->setProjectionMatrix(splits[i].projection);
         device->setViewMatrix(splits[i].view);
-        shadowDrawCasters(*device, casters, drawItems, i);
+        drawShadowCasters(i, casters, drawItems, state);
     }
     if (!anySplit) {
         pool->releaseTemporary(map);
@@ -504,6 +639,8 @@ bool renderDirectionalShadowMap(CameraRenderContext& context, const Light& light
     result.lightType = kLightDirectional;
     result.texture = map;
     result.packedDepth = map->format == kRenderTargetFormatColor;
+    result.native = map->format == kRenderTargetFormatShadowMap;
+    result.cameraFar = state.culling.farClip;
     result.splitCount = state.splitCount;
     result.worldToShadow = result.splitMatrices[0];
     computeShadowFadeParameters(state.fitMode, context.camera->getCameraToWorldMatrix(),
@@ -568,7 +705,7 @@ bool renderSpotShadowMap(CameraRenderContext& context, const Light& light, const
     }
     int32_t width = shadowLocalMapSize(light, screenRect, set.state.culling);
     int32_t height = width;
-    RenderTargetTexture* map = shadowBeginMap(*pool, width, height);
+    RenderTargetTexture* map = shadowBeginMap(*pool, width, height, light);
     if (map == nullptr) {
         return false;
     }
@@ -576,11 +713,14 @@ bool renderSpotShadowMap(CameraRenderContext& context, const Light& light, const
     device->setViewport(1, 1, width - 2, height - 2);
     device->setProjectionMatrix(view.projection);
     device->setViewMatrix(view.view);
-    shadowDrawCasters(*device, set.casters, set.drawItems, 0);
+    getShadowDeviceState().shadowBias = {light.shadows.bias, 0.0f, 0.0f, 0.0f};
+    setShadowProjectionParams(view.projectionNear, view.projectionFar);
+    drawShadowCasters(0, set.casters, set.drawItems, set.state);
 
     result.lightType = kLightSpot;
     result.texture = map;
     result.packedDepth = map->format == kRenderTargetFormatColor;
+    result.native = map->format == kRenderTargetFormatShadowMap;
     result.splitCount = 1;
     result.worldToShadow = view.shadowMatrix;
     result.splitMatrices[0] = view.shadowMatrix;
@@ -645,12 +785,13 @@ bool renderPointShadowMap(CameraRenderContext& context, const Light& light, cons
     }
     int32_t width = shadowLocalMapSize(light, screenRect, set.state.culling);
     int32_t height = width;
-    RenderTargetTexture* map = shadowTakeMap(*pool, width, height, true);
+    RenderTargetTexture* map = shadowTakeMap(*pool, width, height, light);
     if (map == nullptr) {
         return false;
     }
     const Vector3& p = light.worldPosition;
     result.lightPositionRange = {p.x, p.y, p.z, 1.0f / light.range};
+    getShadowDeviceState().lightPositionRange = result.lightPositionRange;
     // The caster pass's cube variant writes the distance over the range it reads here.
     static const int32_t lightName = NameId(kShadowLightPositionName).id;
     getGlobalPropertySheet().setVectorComponents(lightName, p.x, p.y, p.z, 1.0f / light.range);
@@ -661,10 +802,11 @@ bool renderPointShadowMap(CameraRenderContext& context, const Light& light, cons
         setupPointShadowFace(p, light.range, face, device->isYFlipped(), view);
         device->setProjectionMatrix(view.projection);
         device->setViewMatrix(view.view);
+        setShadowProjectionParams(view.projectionNear, view.projectionFar);
         for (ShadowCaster& caster : set.casters) {
             caster.splitMask = boxInsidePlanes(view.planes, 6, caster.worldBounds) ? 1u : 0u;
         }
-        shadowDrawCasters(*device, set.casters, set.drawItems, 0);
+        drawShadowCasters(0, set.casters, set.drawItems, set.state);
     }
     clearShadowKeywords();
 
@@ -685,17 +827,31 @@ bool renderPointShadowMap(CameraRenderContext& context, const Light& light, cons
 
 bool renderLightShadowMap(CameraRenderContext& context, const Light& light, const MinMaxBox& receivers,
                           const Rect& screenRect, ShadowMapResult& result) {
+    // Maps hold depth, never colour to be converted: sRGB writing is off while they are drawn.
+    GraphicsDevice* device = getGraphicsDevice();
+    const bool sRGBWrite = device != nullptr && device->getSRGBWrite();
+    if (device != nullptr) {
+        device->setSRGBWrite(false);
+    }
+    bool rendered = false;
     switch (light.type) {
     case kLightDirectional:
-        return renderDirectionalShadowMap(context, light, receivers, result);
+        rendered = renderDirectionalShadowMap(context, light, receivers, result);
+        break;
     case kLightSpot:
-        return renderSpotShadowMap(context, light, receivers, screenRect, result);
+        rendered = renderSpotShadowMap(context, light, receivers, screenRect, result);
+        break;
     case kLightPoint:
-        return renderPointShadowMap(context, light, receivers, screenRect, result);
+        rendered = renderPointShadowMap(context, light, receivers, screenRect, result);
+        break;
     default:
         result = ShadowMapResult();
-        return false;
+        break;
     }
+    if (device != nullptr) {
+        device->setSRGBWrite(sRGBWrite);
+    }
+    return rendered;
 }
 
 void setShadowReceiverConstants(const Light& light, const ShadowMapResult& shadow) {
@@ -708,7 +864,10 @@ void setShadowReceiverConstants(const Light& light, const ShadowMapResult& shado
     static const int32_t lightName = NameId(kShadowLightPositionName).id;
     static const int32_t screenName = NameId("_ShadowScreenParams").id;
     static const int32_t encodingName = NameId("_ShadowMapEncoding").id;
+    static const int32_t screenDepthName = NameId("_ShadowScreenDepth").id;
     PropertySheet& sheet = getGlobalPropertySheet();
+    sheet.setVectorComponents(screenDepthName, shadow.cameraFar > 0.0f ? 1.0f / shadow.cameraFar : 0.0f, 0.0f,
+                              0.0f, 0.0f);
     sheet.setVectorComponents(encodingName, shadow.packedDepth ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f);
     sheet.setMatrix(matrixName, 16, shadow.worldToShadow.m);
     const Vector4& screen = shadow.screenParams;

@@ -68,6 +68,38 @@ inline constexpr int32_t kShadowKeywordNative = 5;
 inline constexpr int32_t kShadowKeywordExtra = 6;
 inline constexpr int32_t kShadowKeywordCount = 7;
 
+// The device switches the shadow maps follow: native shadow maps (depth textures read with the device's
+// depth comparison) where the device has hardware shadow maps, depth textures and shadow-map targets; a
+// switch that keeps native maps point-filtered, and one that gives spot lights the plain depth format.
+bool areNativeShadowMapsEnabled();
+void setShadowMapPointFilteringForced(bool forced);
+bool isShadowMapPointFilteringForced();
+void setSpotShadowsUsePlainDepth(bool plain);
+bool doSpotShadowsUsePlainDepth();
+
+// The format of a light's map: a point light's cube holds packed distance in colour; the other maps are
+// native shadow maps where they are enabled (a spot light's unless it takes the plain depth format), else
+// depth textures where the device has them, else packed depth in colour.
+int32_t shadowMapFormatFor(int32_t lightType);
+// The filter of a light's map: bilinear for a native map while screen-space shadows are on or the light's
+// shadows are soft, unless point filtering is forced; point otherwise.
+int32_t shadowMapFilterFor(int32_t format, int32_t shadowType);
+
+// The device's shadow values of the map being drawn: the bias vector (x the light's bias in the map's
+// depth units for a directional split, the light's bias itself for a spot light; y 1 for a directional
+// split) and a point light's position with 1 / range. The global vector "_ShadowProjectionParams" holds
+// (0, near, far, 0) of the projection the map was last drawn with.
+struct ShadowDeviceState {
+    Vector4 shadowBias{0.0f, 0.0f, 0.0f, 0.0f};
+    Vector4 lightPositionRange{0.0f, 0.0f, 0.0f, 0.0f};
+};
+ShadowDeviceState& getShadowDeviceState();
+// A directional split's depth bias is the light's bias times the split projection's depth scale element
+// (row 2, column 2) times this: the bias over the split's depth span, as its depth runs 0..1.
+inline constexpr float kShadowBiasProjectionFactor = -0.5f;
+Vector4 directionalShadowBiasVector(float lightBias, const Matrix4x4& splitProjection);
+void setShadowProjectionParams(float nearPlane, float farPlane);
+
 // The global keyword index of a shadow keyword kind.
 int32_t shadowKeywordIndex(int32_t kind);
 // The shadow variant for a light of that type and shadow type: soft for shadow type 2 when allowed,
@@ -109,7 +141,11 @@ struct ShadowMapResult {
     Vector4 fade{0.0f, 0.0f, 0.0f, 0.0f};
     Vector4 fadeCenter{0.0f, 0.0f, 0.0f, 0.0f};
     Vector4 lightPositionRange{0.0f, 0.0f, 0.0f, 0.0f};
+    // The camera's far plane: a screen-space shadow keeps the camera depth over it ("_ShadowScreenDepth").
+    float cameraFar = 0.0f;
     bool packedDepth = true;
+    // The map is read with the device's depth comparison.
+    bool native = false;
     bool screenSpace = false;
     Vector4 screenParams{0.0f, 0.0f, 0.0f, 0.0f};
 };
@@ -131,6 +167,34 @@ struct ShadowCasterDrawItem {
     Shader* shader = nullptr;
     Material* material = nullptr;
 };
+
+// One caster draw in drawing order: the sort word (the renderer's batch key in bits 16-31, two bits of its
+// transform kind in 14-15, its bounds centre's depth in the camera's culling view in 0-13), the material's
+// key, the caster and the draw item.
+struct ShadowCasterSortRecord {
+    uint32_t sortWord = 0;
+    uint32_t materialKey = 0;
+    int32_t casterIndex = 0;
+    int32_t drawItemIndex = 0;
+};
+// The depth (0..1) of a caster's bounds centre spans this many sort steps.
+inline constexpr float kShadowCasterDepthScale = 16383.0f;
+// The sort word of a caster drawn by the renderer whose bounds centre lies at depth (0..1, clamped).
+uint32_t shadowCasterSortWord(const RendererInterface& renderer, float depth);
+// The draws of the casters whose split mask holds split splitIndex, sorted by material key, then sort word.
+void buildShadowCasterDrawList(int32_t splitIndex, const DynamicArray<ShadowCaster>& casters,
+                               const DynamicArray<ShadowCasterDrawItem>& drawItems,
+                               const Matrix4x4& cullViewProjection,
+                               DynamicArray<ShadowCasterSortRecord>& out);
+// Whether a draw needs its pass resolved again after the previous one (which shares it otherwise, in one
+// batch): when the sort word's upper 18 bits, the material key or the renderer's property-block hash differ.
+bool shadowCasterStartsNewPass(const ShadowCasterSortRecord& previous, uint32_t previousBlockHash,
+                               const ShadowCasterSortRecord& next, uint32_t nextBlockHash);
+// Draws the casters of split splitIndex with their shadow-writer passes in the draw list's order, the draws
+// that share a pass batched together; the device's view and world matrices are kept.
+void drawShadowCasters(int32_t splitIndex, const DynamicArray<ShadowCaster>& casters,
+                       const DynamicArray<ShadowCasterDrawItem>& drawItems,
+                       const ShadowRenderContext& context);
 
 // The renderers that can throw the light's shadow into the camera's view, whether the camera sees them or
 // not: those of the renderer scene and of the other renderer groups (groups5, null for the scene alone)

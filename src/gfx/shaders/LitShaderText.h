@@ -1,0 +1,104 @@
+#pragma once
+// The pieces the built-in shaders' program texts are made of (gfx/shaders/BuiltinShaderSources.cpp, which
+// defines them, and gfx/shaders/PrepassShaderSources.cpp): the GLSL dialects of the devices, the lit
+// functions every lit program shares, and the program blocks that carry one entry per dialect and variant.
+// Only those two files include it.
+
+#include "gfx/shaders/ShaderKeywords.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace vireo {
+
+// A dialect: its tag, the vertex section's inputs and clip-space position (LIT_POSITION, LIT_NORMAL,
+// LIT_UV, LIT_UV1, LIT_CLIP, LIT_VIEW_POSITION), and what a program that reads a depth map with the
+// device's comparison starts with: the extension it needs, LIT_SHADOW_SAMPLER and
+// LIT_SHADOW_COMPARE(sampler, coordinates), the lit share.
+struct LitDialect {
+    const char* tag;
+    const char* vertexInputs;
+    const char* nativeShadowHead;
+};
+extern const LitDialect kLitDesktopDialect;
+extern const LitDialect kLitGlesDialect;
+extern const LitDialect kLitGles3Dialect;
+
+// The shadow variants of a program: none, a 2D map of depth (directional and spot lights), a cube map of
+// distance (point lights), the screen's shadow texture gathered from a map (directional lights).
+enum class LitShadow { kNone, kDepth, kCube, kScreen };
+
+// The cookie a per-pixel program multiplies its light by: none, a spot light's 2D cookie projected
+// through its cone, a directional light's 2D cookie repeated across the light, a point light's cube.
+enum class LitCookie { kNone, kSpot, kDirectional, kPoint };
+
+// A program variant: its shadow, whether a depth map is read with the device's depth comparison, its
+// cookie, whether it reads the renderer's lightmap and whether it reads a high-range light buffer, with the
+// keywords that select it (space-separated, empty for none).
+struct LitVariant {
+    LitShadow shadow = LitShadow::kNone;
+    bool native = false;
+    LitCookie cookie = LitCookie::kNone;
+    bool lightmapped = false;
+    bool highRange = false;
+    std::string keywords;
+};
+// The variants of one program block. The largest lists hold 16: the main light's variants with and without
+// the lightmap, and every kind of light's shadows and cookies.
+struct LitVariantList {
+    static constexpr size_t kCapacity = 24;
+    LitVariant items[kCapacity];
+    size_t count = 0;
+
+    // A variant past the capacity is left out.
+    void add(const LitVariant& variant) {
+        if (count < kCapacity) {
+            items[count++] = variant;
+        }
+    }
+};
+using LitProgram = std::function<std::string(const LitDialect& dialect, const LitVariant& variant)>;
+
+// The start of a program's text: the dialect's tag, then its native shadow head for a variant that reads a
+// depth map with the device's comparison.
+std::string litProgramStart(const LitDialect& dialect, const LitVariant& variant);
+// The start of a program's vertex section in the dialect.
+std::string litVertexSection(const LitDialect& dialect);
+// litShadow(world point) of a variant's shadow (empty for none); it reads litShadowCoord0..3 for a depth
+// map, and needs litProgramStart's head for a natively compared one.
+std::string litShadowFunction(const LitVariant& variant);
+// litCookie(world point) of a cookie: the share of light 0 its light texture lets through (1 for none).
+std::string litCookieFunction(LitCookie cookie);
+
+// litAmbient(normal) of the probe constants; litLight(position, colour, quadratic, world point, normal) of
+// one light; litSpotCone(world point) of light 0; litPackDepth and litUnpackDepth.
+extern const char kLitAmbientFunction[];
+extern const char kLitLightFunction[];
+extern const char kLitSpotConeFunction[];
+extern const char kLitDepthFunctions[];
+// A lightmapped variant's declarations, its vertex line (litLightmapUv from LIT_UV1 and the tile) and its
+// baked light term.
+extern const char kLitLightmapDeclarations[];
+extern const char kLitLightmapVertex[];
+extern const char kLitLightmapTerm[];
+
+// One variant without keywords.
+LitVariantList litPlainVariants();
+// The variants of a pass lit by the main light (a directional light): no shadow, its depth map read plainly
+// or with the device's comparison, its shadow gathered on the screen; each without and with its cookie.
+LitVariantList litMainLightVariants();
+// The variants of a pass lit by a light of any kind: each shadow a light of the kind can have, with the
+// light's cookie where its kind has one (the light-kind keyword selects it).
+LitVariantList litLightVariants();
+// Every variant of the list again with one more keyword that sets the switch the member names.
+LitVariantList litWithSwitch(const LitVariantList& list, bool LitVariant::*member, const char* keyword);
+// A program block with one entry per dialect and variant.
+std::string litVariantBlock(const LitProgram& program, const LitVariantList& variants);
+
+// The lit diffuse shader's light pre-pass programs (PrepassShaderSources.cpp): the base pass (normals and
+// depth out) and the final pass (the light buffer in; variants lightmapped and high-range).
+std::string litPrepassBaseProgram(const LitDialect& dialect);
+std::string litPrepassFinalProgram(const LitDialect& dialect, const LitVariant& variant);
+
+} // namespace vireo
