@@ -1,6 +1,7 @@
 #pragma once
 // The world of the lighting tests: the render test world with the light, light-probe, scene-render-
-// settings, quality-level, texture and sprite classes, the light list, and lights made on entities of their own.
+// settings, quality-level, texture and sprite classes, the light list, and lights made on entities of their
+// own.
 
 #include "render/RenderTestWorld.h"
 

@@ -154,8 +154,8 @@ TEST_F(ScriptBehaviourBindingsTest, CancelAndIsInvokingMatchByNameOrTakeAll) {
 TEST_F(ScriptBehaviourBindingsTest, CallsOnADestroyedScriptRaiseTheNullReferenceException) {
     ManagedObject* dead = deadScript();
     for (const char* operation :
-         {"CancelAllTimedCalls", "HasTimedCall", "ScheduleCall", "ScheduleRepeatingCall", "CancelTimedCalls", "HasTimedCallByName",
-          "StopName", "StopAll", "GetLayout", "SetLayout"}) {
+         {"CancelAllTimedCalls", "HasTimedCall", "ScheduleCall", "ScheduleRepeatingCall", "CancelTimedCalls",
+          "HasTimedCallByName", "StopName", "StopAll", "GetLayout", "SetLayout"}) {
         EXPECT_EQ(call(dead, operation, "Tick", 1.0f, 1.0f), "!NullReferenceException") << operation;
     }
 }
