@@ -209,8 +209,12 @@ void ArchiveDirectory::forEachPagePiece(const uint8_t* const* pages, uint32_t st
 // ---- page table ----
 
 ArchivePageTable::~ArchivePageTable() {
-    for (int32_t i = 0; i < count; ++i) {
-        VIREO_FREE(kArchiveDirectoryLabel, pages[i]);
+    if (block != nullptr) {
+        VIREO_FREE(kArchiveDirectoryLabel, block);
+    } else {
+        for (int32_t i = 0; i < count; ++i) {
+            VIREO_FREE(kArchiveDirectoryLabel, pages[i]);
+        }
     }
     VIREO_FREE(kArchiveDirectoryLabel, pages);
 }
@@ -230,8 +234,41 @@ bool ArchivePageTable::create(uint32_t size) {
     return true;
 }
 
+uint8_t* ArchivePageTable::createInOneBlock(uint32_t size) {
+    const size_t blockBytes = static_cast<size_t>(size / kArchivePageSize + 1) * kArchivePageSize;
+    uint8_t* made = static_cast<uint8_t*>(VIREO_MALLOC(kArchiveDirectoryLabel, blockBytes));
+    if (made == nullptr) {
+        String text;
+        formatString(text, "The archive's pages of %zu bytes in one block could not be allocated",
+                     blockBytes);
+        VIREO_REPORT_ERROR(text.c_str());
+        return nullptr;
+    }
+    if (!create(size)) {
+        VIREO_FREE(kArchiveDirectoryLabel, made);
+        return nullptr;
+    }
+    block = made;
+    return block;
+}
+
+bool ArchivePageTable::markStoredInBlock(uint32_t position, uint32_t length) {
+    if (block == nullptr ||
+        static_cast<uint64_t>(position) + length > static_cast<uint64_t>(count) * kArchivePageSize) {
+        return false;
+    }
+    if (length == 0) {
+        return true;
+    }
+    const uint32_t last = (position + length - 1) / kArchivePageSize;
+    for (uint32_t index = position / kArchivePageSize; index <= last; ++index) {
+        pages[index] = block + static_cast<size_t>(index) * kArchivePageSize;
+    }
+    return true;
+}
+
 bool ArchivePageTable::store(uint32_t position, const uint8_t* data, uint32_t length) {
-    if (pages == nullptr ||
+    if (pages == nullptr || block != nullptr ||
         static_cast<uint64_t>(position) + length > static_cast<uint64_t>(count) * kArchivePageSize) {
         return false;
     }
@@ -310,7 +347,7 @@ bool LzmaArchiveDirectory::beginDecoding(const uint8_t*& data, uint32_t& length)
     }
     LzmaDec_Construct(state);
     decoderState = state;
-    const SRes result = LzmaDec_Allocate(state, properties, kLzmaPropertyBytes, &g_lzmaAllocator);
+    const int result = allocateDecoder(properties);
     if (result != SZ_OK) {
         String text;
         formatString(text,
@@ -325,6 +362,25 @@ bool LzmaArchiveDirectory::beginDecoding(const uint8_t*& data, uint32_t& length)
     data += kArchiveLzmaStreamHeaderSize;
     length -= kArchiveLzmaStreamHeaderSize;
     return true;
+}
+
+int LzmaArchiveDirectory::allocateDecoder(const uint8_t* properties) {
+    CLzmaDec* state = static_cast<CLzmaDec*>(decoderState);
+    const uint32_t bound = sizeKnown ? expectedBytes : decodedSizeLimit;
+    size_t capacity = 0;
+    uint8_t* room = bound <= kLzmaInPlaceLimit ? makeInPlaceOutput(bound, capacity) : nullptr;
+    if (room == nullptr) {
+        return LzmaDec_Allocate(state, properties, kLzmaPropertyBytes, &g_lzmaAllocator);
+    }
+    // The room holds every decoded byte with space to spare, so the dictionary never wraps: each step's
+    // bytes are already where they belong.
+    const SRes result = LzmaDec_AllocateProbs(state, properties, kLzmaPropertyBytes, &g_lzmaAllocator);
+    if (result == SZ_OK) {
+        state->dic = room;
+        state->dicBufSize = capacity;
+        decodesInPlace = true;
+    }
+    return result;
 }
 
 bool LzmaArchiveDirectory::readStreamSize(const uint8_t* field) {
@@ -450,7 +506,14 @@ int LzmaArchiveDirectory::decodeStep(const uint8_t* data, size_t& inputLength, s
 void LzmaArchiveDirectory::releaseDecoder() {
     if (decoderState != nullptr) {
         CLzmaDec* state = static_cast<CLzmaDec*>(decoderState);
-        LzmaDec_Free(state, &g_lzmaAllocator);
+        if (decodesInPlace) {
+            // The dictionary is the kind's own room: only the probabilities are the decoder's.
+            LzmaDec_FreeProbs(state, &g_lzmaAllocator);
+            state->dic = nullptr;
+            decodesInPlace = false;
+        } else {
+            LzmaDec_Free(state, &g_lzmaAllocator);
+        }
         VIREO_FREE(kArchiveDirectoryLabel, state);
         decoderState = nullptr;
     }
@@ -472,7 +535,19 @@ void LzmaMemoryDirectory::onEntry(const String& path, uint32_t start, uint32_t e
     listEntryIfProduced(path, start, end, pages.table());
 }
 
+uint8_t* LzmaMemoryDirectory::makeInPlaceOutput(uint32_t bound, size_t& capacity) {
+    uint8_t* room = pages.createInOneBlock(bound);
+    capacity = room != nullptr ? static_cast<size_t>(pages.pageCount()) * kArchivePageSize : 0;
+    return room;
+}
+
 void LzmaMemoryDirectory::writeOutput(uint32_t count) {
+    if (decodesInPlace) {
+        if (!pages.markStoredInBlock(producedSize(), count)) {
+            setError("The decoded archive does not fit its pages");
+        }
+        return;
+    }
     if (!pages.exists()) {
         // The table is sized from the checked size: the stream's own when known, else the archive's limit.
         if (!pages.create(sizeKnown ? expectedBytes : decodedSizeLimit)) {

@@ -38,6 +38,9 @@ inline constexpr uint32_t kLzmaPropertyBytes = 5;
 // (their strongest preset). A stream's dictionary is cut to its decoded size first.
 inline constexpr uint32_t kLzmaMinimumDictionary = 4096;
 inline constexpr uint32_t kLzmaMaxDictionary = 64u << 20;
+// The largest decoded size (the stream's own when known, else the archive's limit) that the memory kind
+// decodes straight into its pages; a larger bound decodes in steps through the decoder's own dictionary.
+inline constexpr uint32_t kLzmaInPlaceLimit = 1u << 30;
 // The stream header's size field when the writer did not know the size (an end marker ends the stream).
 inline constexpr uint64_t kLzmaUnknownSize = UINT64_MAX;
 
@@ -124,7 +127,9 @@ protected:
 };
 
 // Decoded payload kept in pages: a fixed table of page pointers, each page allocated when a byte first
-// lands in it. Neither pages nor the table ever move.
+// lands in it, or every page carved from one block made for the whole table (the kernel backs its pages as
+// bytes first land in them). A page's pointer is set once bytes were stored in it. Neither pages nor the
+// table ever move.
 class ArchivePageTable {
 public:
     ArchivePageTable() = default;
@@ -142,9 +147,19 @@ public:
     bool store(uint32_t position, const uint8_t* data, uint32_t length);
     const uint8_t* const* table() const { return pages; }
 
+    // Makes the table for size bytes with every page in one block of pageCount() * kArchivePageSize bytes,
+    // returned (null, with a log line and no table, when it cannot be allocated).
+    uint8_t* createInOneBlock(uint32_t size);
+    // The block of a table made by createInOneBlock; null otherwise.
+    uint8_t* blockOfPages() const { return block; }
+    // Publishes the pages of [position, position + length) of the block, whose bytes were written in place;
+    // false when they reach past the table.
+    bool markStoredInBlock(uint32_t position, uint32_t length);
+
 private:
     uint8_t** pages = nullptr;
     int32_t count = 0;
+    uint8_t* block = nullptr;
 };
 
 // The LZMA-decoding base: reads the 13-byte stream header at the first feed, then decodes in steps of at
@@ -181,8 +196,17 @@ protected:
     // True for a kind that wants each step in a window of its own, kLzmaOutputWindow bytes at most; the
     // others read the steps from the decoder's dictionary, one copy fewer.
     virtual bool keepsOwnWindow() const { return true; }
+    // A kind that keeps the whole payload in memory returns room for bound decoded bytes (capacity bytes,
+    // more than bound), where the decoder then writes straight: the room is its dictionary and no step is
+    // copied. Null (the default) decodes through the decoder's own dictionary.
+    virtual uint8_t* makeInPlaceOutput(uint32_t /*bound*/, size_t& /*capacity*/) { return nullptr; }
+    // True while the decoder writes into the kind's own room.
+    bool decodesInPlace = false;
 
 private:
+    // Allocates the decoder for the checked properties: its probabilities with the kind's room as its
+    // dictionary where the kind has one for the size, else probabilities and a dictionary of its own.
+    int allocateDecoder(const uint8_t* properties);
     bool beginDecoding(const uint8_t*& data, uint32_t& length);
     bool readStreamSize(const uint8_t* field);
     // Copies the stored properties with the dictionary cut to the decoded size; false (error set) when the
@@ -205,6 +229,7 @@ public:
     void writeOutput(uint32_t count) override;
     bool parseTableFromPages(bool suppressErrors) override;
     bool keepsOwnWindow() const override { return false; }
+    uint8_t* makeInPlaceOutput(uint32_t bound, size_t& capacity) override;
 
     const ArchivePageTable& pageTable() const { return pages; }
 

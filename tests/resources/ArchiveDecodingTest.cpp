@@ -385,7 +385,14 @@ TEST(ArchiveDirectoryPages, AnUnknownSizeStreamDecodesPastAnyThirtyTwoBitGuessIn
         directory.feed(stream.data() + at, piece);
         EXPECT_GE(directory.producedSize(), previous);
         previous = directory.producedSize();
+        // The pages are carved from one block decoded into in place; a page is published only once
+        // bytes landed in it.
+        const uint32_t nextPage = (previous + kArchivePageSize - 1) / kArchivePageSize;
+        if (static_cast<int32_t>(nextPage) < directory.pageTable().pageCount()) {
+            ASSERT_EQ(directory.pageTable().table()[nextPage], nullptr) << previous;
+        }
     }
+    ASSERT_NE(directory.pageTable().blockOfPages(), nullptr);
     directory.finish();
     EXPECT_TRUE(directory.copyErrorText().empty() ||
                 std::string(directory.copyErrorText().c_str()).find("file table") != std::string::npos);
