@@ -5,18 +5,15 @@
 // tables are walked). Whatever the bytes, nothing reads or writes outside the program's tables and its
 // constant block. The seeds are small programs of a few kernels and constant buffers in both byte orders.
 #include "FuzzSupport.h"
+#include "StoredObjectFuzz.h"
 
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/NullGraphicsDevice.h"
 #include "gfx/shaders/ComputeProgram.h"
-#include "serialize/PagedSources.h"
-#include "serialize/StreamReader.h"
-#include "serialize/StreamWriter.h"
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 namespace vireo {
 namespace {
@@ -72,17 +69,8 @@ void computeFuzzWriteSeeds(FuzzSeeds& seeds) {
         kernel.readWriteBindings.push_back(computeFuzzEntry("results", 3));
         kernel.bytecode.push_back('k');
         program.kernels.push_back(kernel);
-        DynamicArray<uint8_t> stream;
-        ByteArrayPagedOutput sink(&stream);
-        StreamWriter writer(0);
-        writer.cursor.open(&sink);
-        program.transferStreamWrite(writer);
-        writer.cursor.finish();
-        DynamicArray<uint8_t> out;
-        out.pushBack(static_cast<uint8_t>(selector | 0x20u));
-        for (uint8_t byte : stream) {
-            out.pushBack(byte);
-        }
+        const DynamicArray<uint8_t> out =
+            fuzzStoredObjectSeed(program, static_cast<uint8_t>(selector | 0x20u), 0);
         char name[32];
         std::snprintf(name, sizeof(name), "compute-%u", selector);
         seeds.add(name, out);
@@ -105,26 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     // The first byte: bit 0 the swapped reader, bits 4-7 the page size.
-    const uint8_t selector = data[0];
-    const uint32_t pageSize = 16u * (1u + (selector >> 4));
-    const uint32_t total = static_cast<uint32_t>(size - 1);
-    std::vector<const uint8_t*> blocks;
-    for (uint32_t p = 0; p < total; p += pageSize) {
-        blocks.push_back(data + 1 + p);
-    }
-    BlockListPagedInput source(blocks.data(), total, pageSize);
     ComputeProgram program(kMemLabelObject, kCreateRegistered);
-    if ((selector & 1u) != 0) {
-        SwappedStreamReader reader;
-        reader.cursor.open(&source, 0, total);
-        program.transferStreamReadSwapped(reader);
-        reader.cursor.close();
-    } else {
-        StreamReader reader(0);
-        reader.cursor.open(&source, 0, total);
-        program.transferStreamRead(reader);
-        reader.cursor.close();
-    }
+    fuzzReadStoredObject(program, data, size);
     getGraphicsCaps().hasComputeShaders = 1;
     computeFuzzExercise(program);
     return 0;

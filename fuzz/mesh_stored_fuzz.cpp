@@ -4,12 +4,12 @@
 // or a skinning job does with it (triangles, bounds, skin views, bone boxes, one skinning job) must stay
 // inside its arrays. The seeds are the test grid stored raw, at each compression level and swapped.
 #include "FuzzSupport.h"
+#include "StoredObjectFuzz.h"
 
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/MeshTestMeshes.h"
 #include "gfx/mesh/MeshTransfer.h"
 #include "gfx/mesh/Skinning.h"
-#include "serialize/PagedSources.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -62,11 +62,7 @@ void meshFuzzWriteSeeds(FuzzSeeds& seeds) {
             mesh.compressionLevel = level;
             const DynamicArray<uint8_t> stream =
                 writeMeshTestStream(mesh, selector != 0 ? kTransferSwapBytes : 0);
-            DynamicArray<uint8_t> out;
-            out.pushBack(static_cast<uint8_t>(selector | 0x40u));
-            for (uint8_t byte : stream) {
-                out.pushBack(byte);
-            }
+            const DynamicArray<uint8_t> out = fuzzStoredSeed(static_cast<uint8_t>(selector | 0x40u), stream);
             char name[32];
             std::snprintf(name, sizeof(name), "grid-%u-%u", level, selector);
             seeds.add(name, out);
@@ -89,26 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     // The first byte: bit 0 the swapped reader, bit 1 the older layout, bits 4-7 the page size.
-    const uint8_t selector = data[0];
-    const uint32_t pageSize = 16u * (1u + (selector >> 4));
-    const uint32_t total = static_cast<uint32_t>(size - 1);
-    std::vector<const uint8_t*> blocks;
-    for (uint32_t p = 0; p < total; p += pageSize) {
-        blocks.push_back(data + 1 + p);
-    }
-    BlockListPagedInput source(blocks.data(), total, pageSize);
     Mesh mesh(kMemLabelMeshData, kCreateRegistered);
-    if ((selector & 1u) != 0) {
-        SwappedStreamReader reader;
-        reader.cursor.open(&source, 0, total);
-        mesh.transferStreamReadSwapped(reader);
-        reader.cursor.close();
-    } else {
-        StreamReader reader((selector & 2u) != 0 ? kMeshTransferLegacyLayout : 0);
-        reader.cursor.open(&source, 0, total);
-        mesh.transferStreamRead(reader);
-        reader.cursor.close();
-    }
+    fuzzReadStoredObject(mesh, data, size, (data[0] & 2u) != 0 ? kMeshTransferLegacyLayout : 0);
     meshFuzzExercise(mesh);
     return 0;
 }

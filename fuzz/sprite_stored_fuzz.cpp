@@ -4,18 +4,15 @@
 // unit; its UVs and bounds are then computed from that geometry. The seeds are a quad sprite and a small
 // mesh sprite, stored in both byte orders.
 #include "FuzzSupport.h"
+#include "StoredObjectFuzz.h"
 
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/NullGraphicsDevice.h"
 #include "gfx/textures/Sprite.h"
-#include "serialize/PagedSources.h"
-#include "serialize/StreamReader.h"
-#include "serialize/StreamWriter.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 namespace vireo {
 namespace {
@@ -51,17 +48,8 @@ void spriteFuzzWriteSeeds(FuzzSeeds& seeds) {
                 }
             }
             data.flags = kSpriteFlagGeometryGenerated;
-            DynamicArray<uint8_t> stream;
-            ByteArrayPagedOutput sink(&stream);
-            StreamWriter writer(selector != 0 ? kTransferSwapBytes : 0);
-            writer.cursor.open(&sink);
-            sprite.transferStreamWrite(writer);
-            writer.cursor.finish();
-            DynamicArray<uint8_t> out;
-            out.pushBack(static_cast<uint8_t>(selector | 0x20u));
-            for (uint8_t byte : stream) {
-                out.pushBack(byte);
-            }
+            const DynamicArray<uint8_t> out = fuzzStoredObjectSeed(
+                sprite, static_cast<uint8_t>(selector | 0x20u), selector != 0 ? kTransferSwapBytes : 0);
             char name[32];
             std::snprintf(name, sizeof(name), "sprite-%d-%u", vertexCount, selector);
             seeds.add(name, out);
@@ -85,26 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     // The first byte: bit 0 the swapped reader, bits 4-7 the page size.
-    const uint8_t selector = data[0];
-    const uint32_t pageSize = 16u * (1u + (selector >> 4));
-    const uint32_t total = static_cast<uint32_t>(size - 1);
-    std::vector<const uint8_t*> blocks;
-    for (uint32_t p = 0; p < total; p += pageSize) {
-        blocks.push_back(data + 1 + p);
-    }
-    BlockListPagedInput source(blocks.data(), total, pageSize);
     Sprite sprite(kMemLabelDefault, kCreateRegistered);
-    if ((selector & 1u) != 0) {
-        SwappedStreamReader reader;
-        reader.cursor.open(&source, 0, total);
-        sprite.transferStreamReadSwapped(reader);
-        reader.cursor.close();
-    } else {
-        StreamReader reader(0);
-        reader.cursor.open(&source, 0, total);
-        sprite.transferStreamRead(reader);
-        reader.cursor.close();
-    }
+    fuzzReadStoredObject(sprite, data, size);
     spriteFuzzCheck(sprite);
     return 0;
 }

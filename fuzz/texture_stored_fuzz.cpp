@@ -5,14 +5,12 @@
 // without non-power-of-two support needs) must stay inside that block. The seeds are small textures of a
 // few formats, stored in both byte orders.
 #include "FuzzSupport.h"
+#include "StoredObjectFuzz.h"
 
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/NullGraphicsDevice.h"
 #include "gfx/textures/Texture2D.h"
-#include "serialize/PagedSources.h"
-#include "serialize/StreamReader.h"
-#include "serialize/StreamWriter.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -59,17 +57,8 @@ void textureFuzzWriteSeeds(FuzzSeeds& seeds) {
         for (uint8_t selector : {0, 1}) {
             Texture2D texture(kMemLabelTexture, kCreateRegistered);
             texture.initTexture(6, 5, format, kTextureInitMipMaps, 2, nullptr);
-            DynamicArray<uint8_t> stream;
-            ByteArrayPagedOutput sink(&stream);
-            StreamWriter writer(selector != 0 ? kTransferSwapBytes : 0);
-            writer.cursor.open(&sink);
-            texture.transferStreamWrite(writer);
-            writer.cursor.finish();
-            DynamicArray<uint8_t> out;
-            out.pushBack(static_cast<uint8_t>(selector | 0x22u));
-            for (uint8_t byte : stream) {
-                out.pushBack(byte);
-            }
+            const DynamicArray<uint8_t> out = fuzzStoredObjectSeed(
+                texture, static_cast<uint8_t>(selector | 0x22u), selector != 0 ? kTransferSwapBytes : 0);
             char name[32];
             std::snprintf(name, sizeof(name), "texture-%u-%u", format, selector);
             seeds.add(name, out);
@@ -94,27 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // The first byte: bit 0 the swapped reader, bit 1 a device with restricted non-power-of-two support,
     // bits 4-7 the page size.
-    const uint8_t selector = data[0];
-    getGraphicsCaps().nonPowerOfTwoLevel = (selector & 2u) != 0 ? 1 : 2;
-    const uint32_t pageSize = 16u * (1u + (selector >> 4));
-    const uint32_t total = static_cast<uint32_t>(size - 1);
-    std::vector<const uint8_t*> blocks;
-    for (uint32_t p = 0; p < total; p += pageSize) {
-        blocks.push_back(data + 1 + p);
-    }
-    BlockListPagedInput source(blocks.data(), total, pageSize);
+    getGraphicsCaps().nonPowerOfTwoLevel = (data[0] & 2u) != 0 ? 1 : 2;
     Texture2D texture(kMemLabelTexture, kCreateRegistered);
-    if ((selector & 1u) != 0) {
-        SwappedStreamReader reader;
-        reader.cursor.open(&source, 0, total);
-        texture.transferStreamReadSwapped(reader);
-        reader.cursor.close();
-    } else {
-        StreamReader reader(0);
-        reader.cursor.open(&source, 0, total);
-        texture.transferStreamRead(reader);
-        reader.cursor.close();
-    }
+    fuzzReadStoredObject(texture, data, size);
     textureFuzzExercise(texture);
     return 0;
 }
