@@ -174,12 +174,12 @@ struct MemoryBenchPoolHeap {
     void release(void* p) { heap->deallocate(p); }
 };
 
-struct MemoryBenchLabeled {
-    MemoryLabel label;
+// The label is a constant, as at the engine's call sites (VIREO_MALLOC and VIREO_FREE name it).
+template <MemoryLabel kLabel> struct MemoryBenchLabeled {
     void* allocate(size_t size) {
-        return allocateLabeled(size, kDefaultMemoryAlignment, label, kAllocNoFlags, __FILE__, __LINE__);
+        return allocateLabeled(size, kDefaultMemoryAlignment, kLabel, kAllocNoFlags, __FILE__, __LINE__);
     }
-    void release(void* p) { freeLabeled(p, label); }
+    void release(void* p) { freeLabeled(p, kLabel); }
 };
 
 template <typename Heap>
@@ -414,14 +414,14 @@ BENCHMARK(BM_LockedPoolHeapMixed)->Threads(1)->Threads(4)->UseRealTime();
 // threads share the set's locked heap.
 void BM_LabeledMixed(benchmark::State& state) {
     MemoryBenchThreadScope scope;
-    memoryBenchMixed(state, MemoryBenchLabeled{kMemLabelDefault});
+    memoryBenchMixed(state, MemoryBenchLabeled<kMemLabelDefault>{});
 }
 BENCHMARK(BM_LabeledMixed)->Threads(1)->Threads(4)->UseRealTime();
 
 // Temporary allocations through label 79 on every thread's own block.
 void BM_TempScratch(benchmark::State& state) {
     MemoryBenchThreadScope scope;
-    memoryBenchScratch(state, MemoryBenchLabeled{kMemLabelTemp});
+    memoryBenchScratch(state, MemoryBenchLabeled<kMemLabelTemp>{});
 }
 BENCHMARK(BM_TempScratch)->Threads(1)->Threads(4)->UseRealTime();
 

@@ -344,6 +344,39 @@ TEST(PoolHeapTest, FreedSmallBlockServesTheNextRequestOfItsSizeAndCountsNowhere)
     EXPECT_EQ(heap.reservedBytes(), 0u);
 }
 
+// The kept lists follow the TLSF mapping: a freed block is filed under the list of its capacity, the
+// budget counts the list's least capacity, and a request searches from the first list whose every block
+// holds it, as the TLSF search would.
+TEST(PoolHeapTest, KeptListsFollowTheTlsfMapping) {
+    for (size_t capacity = 0; capacity < PoolHeap::kKeptBlockCapacityEnd; capacity += TlsfHeap::kAlignSize) {
+        int fl = 0;
+        int sl = 0;
+        tlsf_detail::mappingInsert(capacity, &fl, &sl);
+        size_t floor = 0;
+        const int list = PoolHeap::keptListOfCapacity(capacity, &floor);
+        EXPECT_EQ(list, fl * TlsfHeap::kSlIndexCount + sl) << capacity;
+        ASSERT_LT(list, PoolHeap::kKeptBlockLists) << capacity;
+        EXPECT_EQ(PoolHeap::keptListFloor(list), floor) << capacity;
+        // The least capacity of the list: its own mapping is the list, one granule less is below it.
+        EXPECT_LE(floor, capacity);
+        tlsf_detail::mappingInsert(floor, &fl, &sl);
+        EXPECT_EQ(fl * TlsfHeap::kSlIndexCount + sl, list) << capacity;
+        if (floor >= TlsfHeap::kAlignSize) {
+            tlsf_detail::mappingInsert(floor - TlsfHeap::kAlignSize, &fl, &sl);
+            EXPECT_LT(fl * TlsfHeap::kSlIndexCount + sl, list) << capacity;
+        }
+    }
+    for (size_t request = 0; request < PoolHeap::kKeptBlockCapacityEnd; ++request) {
+        int fl = 0;
+        int sl = 0;
+        tlsf_detail::mappingSearch(tlsf_detail::adjustRequest(request == 0 ? 1 : request), &fl, &sl);
+        const int first = fl * TlsfHeap::kSlIndexCount + sl;
+        const int list = PoolHeap::firstKeptListOfRequest(request);
+        EXPECT_EQ(list, first < PoolHeap::kKeptBlockLists ? first : PoolHeap::kKeptBlockLists) << request;
+        EXPECT_GE(PoolHeap::keptListFloor(list), request) << "every block of the list holds the request";
+    }
+}
+
 TEST(PoolHeapTest, KeptBlocksMergeBackWhenALargerRequestNeedsTheirRoom) {
     const size_t poolSize = 64 * 1024;
     PoolHeap heap("test", poolSize, 0, false);

@@ -1171,6 +1171,7 @@ void freeLabeledThroughManager(void* ptr, MemoryLabel label) {
     if (ptr == nullptr) {
         return;
     }
+    PoolHeap::prefetchBlockWords(ptr);
     MemoryManager* manager = g_processMemoryManager.load(std::memory_order_acquire);
     if (__builtin_expect(manager == nullptr, 0)) {
         freeWithNewManager(ptr, label);

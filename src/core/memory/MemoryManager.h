@@ -186,14 +186,14 @@ private:
 
 // The temporary path is open on a thread whose slot belongs to the process manager's temporary allocator
 // (published while the manager is active) and whose counter counts: a few thread-local loads and one
-// global load, then the bump.
+// global load, then the bump. While no allocator is published the slot matches only when it is empty,
+// and an empty slot holds no block.
 inline TempBlock* MemoryManager::openThreadBlock() {
     const stackallocator_detail::ThreadSlot& slot = stackallocator_detail::t_threadSlot;
     const StackAllocator* open =
         memorymanager_detail::g_processTemporaryAllocator.load(std::memory_order_relaxed);
-    if (__builtin_expect(slot.owner != open || open == nullptr ||
-                             memorymanager_detail::t_allocationCounter.state !=
-                                 memorymanager_detail::kAllocationCounterCounting,
+    if (__builtin_expect(slot.owner != open || memorymanager_detail::t_allocationCounter.state !=
+                                                   memorymanager_detail::kAllocationCounterCounting,
                          0)) {
         return nullptr;
     }

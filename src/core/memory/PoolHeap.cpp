@@ -101,47 +101,28 @@ void poolHeapCountWalker(void*, size_t size, bool used, void* user) {
     }
 }
 
-// The kept-list arithmetic as tables, so that a kept block is found and filed without any: the list a
-// request of (step - 1) * 8 + 1 to step * 8 bytes starts its search at (the last list's index past the end
-// when no list holds it), the list a block of step * 8 usable bytes is filed in, and the usable bytes every
-// block of a list holds at least (what the pool's budget counts for it).
+// The kept-list arithmetic of the allocation path as tables, built at compile time (the path runs from
+// the first allocation of a static constructor on): the list a request of (step - 1) * 8 + 1 to step * 8
+// bytes starts its search at (the last list's index past the end when no list holds it), and the usable
+// bytes every block of a list holds at least (what the pool's budget counts for it).
 struct PoolHeapKeptTables {
     uint8_t firstListOfStep[PoolHeap::kKeptBlockCapacityEnd / 8 + 1];
-    uint8_t listOfCapacityStep[PoolHeap::kKeptBlockCapacityEnd / 8];
     uint16_t listFloor[PoolHeap::kKeptBlockLists];
 };
 static_assert(PoolHeap::kKeptBlockLists <= 255, "list indices are bytes");
 
-int poolHeapListIndex(int fl, int sl) {
-    return fl * TlsfHeap::kSlIndexCount + sl;
-}
-
-PoolHeapKeptTables poolHeapBuildKeptTables() {
+constexpr PoolHeapKeptTables poolHeapBuildKeptTables() {
     PoolHeapKeptTables tables{};
-    int fl;
-    int sl;
     for (size_t step = 0; step <= PoolHeap::kKeptBlockCapacityEnd / 8; ++step) {
-        const size_t request = step == 0 ? 1 : step * 8;
-        tlsf_detail::mappingSearch(tlsf_detail::adjustRequest(request), &fl, &sl);
-        const int first = poolHeapListIndex(fl, sl);
-        tables.firstListOfStep[step] =
-            static_cast<uint8_t>(first < PoolHeap::kKeptBlockLists ? first : PoolHeap::kKeptBlockLists);
-    }
-    for (size_t step = 0; step < PoolHeap::kKeptBlockCapacityEnd / 8; ++step) {
-        tlsf_detail::mappingInsert(step * 8, &fl, &sl);
-        tables.listOfCapacityStep[step] = static_cast<uint8_t>(poolHeapListIndex(fl, sl));
+        tables.firstListOfStep[step] = static_cast<uint8_t>(PoolHeap::firstKeptListOfRequest(step * 8));
     }
     for (int list = 0; list < PoolHeap::kKeptBlockLists; ++list) {
-        const int fl = list / TlsfHeap::kSlIndexCount;
-        const int sl = list % TlsfHeap::kSlIndexCount;
-        const size_t floor = fl == 0 ? static_cast<size_t>(sl) * TlsfHeap::kAlignSize
-                                     : static_cast<size_t>(TlsfHeap::kSlIndexCount + sl) << (fl + 2);
-        tables.listFloor[list] = static_cast<uint16_t>(floor);
+        tables.listFloor[list] = static_cast<uint16_t>(PoolHeap::keptListFloor(list));
     }
     return tables;
 }
 
-const PoolHeapKeptTables g_poolHeapKeptTables = poolHeapBuildKeptTables();
+constexpr PoolHeapKeptTables g_poolHeapKeptTables = poolHeapBuildKeptTables();
 
 } // namespace
 
@@ -365,8 +346,8 @@ __attribute__((always_inline)) inline bool PoolHeap::keepFreedBlock(HeapPool* po
     if (capacity >= kKeptBlockCapacityEnd) {
         return false;
     }
-    const int list = g_poolHeapKeptTables.listOfCapacityStep[capacity >> 3];
-    const size_t floor = g_poolHeapKeptTables.listFloor[list];
+    size_t floor;
+    const int list = keptListOfCapacity(capacity, &floor);
     if (pool->keptBytes + floor > pool->keptBytesLimit) {
         return false;
     }
@@ -541,6 +522,7 @@ int PoolHeap::allocateBatch(size_t size, size_t align, void** out, int n, Cached
 
 // Frees ptr from the pool that holds it; a block outside the pools goes to freeOutsidePools.
 __attribute__((always_inline)) inline bool PoolHeap::freeIfOwned(void* ptr, bool reportUnknown) {
+    prefetchBlockWords(ptr);
     HeapPool* pool = findPool(ptr);
     if (__builtin_expect(pool == nullptr, 0)) {
         return freeOutsidePools(ptr, reportUnknown);

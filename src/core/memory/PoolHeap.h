@@ -124,6 +124,44 @@ public:
     // The pool holding ptr (its memory range), or null.
     const HeapPool* findPoolHolding(const void* ptr) const;
 
+    // The kept-list arithmetic. The TLSF classes are linear below the small
+    // block size and then have 32 lists per power of two; or'ing in the small block size's bit makes the
+    // linear range the first power of two's case.
+    //
+    // The list a freed block of capacity usable bytes (a multiple of the TLSF granule, below
+    // kKeptBlockCapacityEnd) is filed in, and in floor the usable bytes every block of that list holds:
+    // computed on the free path, where a table read would add a load to the chain after the header's.
+    static constexpr int keptListOfCapacity(size_t capacity, size_t* floor) {
+        const int f =
+            63 - __builtin_clzll(static_cast<unsigned long long>(capacity | TlsfHeap::kSmallBlockSize));
+        const int shift = f - TlsfHeap::kSlIndexCountLog2;
+        const size_t steps = capacity >> shift;
+        *floor = steps << shift;
+        return ((f - TlsfHeap::kFlIndexShift) << TlsfHeap::kSlIndexCountLog2) + static_cast<int>(steps);
+    }
+    // The usable bytes every block of a kept list holds at least (what the pool's budget counts for it).
+    static constexpr size_t keptListFloor(int list) {
+        const int fl = list >> TlsfHeap::kSlIndexCountLog2;
+        return fl <= 1 ? static_cast<size_t>(list) * TlsfHeap::kAlignSize
+                       : static_cast<size_t>(TlsfHeap::kSlIndexCount + (list & (TlsfHeap::kSlIndexCount - 1)))
+                             << (fl + 2);
+    }
+    // The first list whose every block holds a request of request bytes (below kKeptBlockCapacityEnd), as
+    // the TLSF search picks it: the request adjusted to the granule and the least block, then rounded up
+    // to its list's boundary. kKeptBlockLists when that is past the lists.
+    static constexpr int firstKeptListOfRequest(size_t request) {
+        size_t bytes = (request + TlsfHeap::kAlignSize - 1) & ~(TlsfHeap::kAlignSize - 1);
+        bytes = bytes < TlsfHeap::kBlockSizeMin ? TlsfHeap::kBlockSizeMin : bytes;
+        const int f =
+            63 - __builtin_clzll(static_cast<unsigned long long>(bytes | TlsfHeap::kSmallBlockSize));
+        const int shift = f - TlsfHeap::kSlIndexCountLog2;
+        bytes += (size_t(1) << shift) - 1;
+        const int g =
+            63 - __builtin_clzll(static_cast<unsigned long long>(bytes | TlsfHeap::kSmallBlockSize));
+        const int list = ((g - TlsfHeap::kFlIndexShift) << TlsfHeap::kSlIndexCountLog2) +
+                         static_cast<int>(bytes >> (g - TlsfHeap::kSlIndexCountLog2));
+        return list < kKeptBlockLists ? list : kKeptBlockLists;
+    }
     // The request rounding of an allocation: size + align + 3, rounded up to the granule of its TLSF class.
     static size_t roundedRequest(size_t size, size_t align);
     // The block header: size * 2 | padded, and the pad word before it when padded.
@@ -137,6 +175,12 @@ public:
     static size_t poolBlockCapacity(const void* ptr) {
         const size_t offset = 4 + headerPad(ptr);
         return TlsfHeap::usableSize(static_cast<const char*>(ptr) - offset) - offset;
+    }
+    // Starts loading the words a free reads in front of a pool block: the header, the pad word and the TLSF
+    // size word lie within 24 bytes before a 16-byte aligned payload, on up to two cache lines. The header's
+    // own load brings the one, this the other in parallel rather than after the pad is known.
+    static void prefetchBlockWords(const void* ptr) {
+        __builtin_prefetch(static_cast<const char*>(ptr) - 24);
     }
     static size_t headerPad(const void* ptr) {
         uint32_t pad = 0;

@@ -184,8 +184,9 @@ inline void* TempBlock::allocate(size_t size, size_t align) {
     return allocateOrSpill(size, align);
 }
 
+// The top's size is its distance to topEnd: only the previous tops' headers are read.
 inline void TempBlock::popTop() {
-    noteFreed(loadHeaderWord(top - 4) >> 1, kHeaderBytes);
+    noteFreed(static_cast<size_t>(topEnd - top), kHeaderBytes);
     char* current = top;
     do {
         const uint32_t previous = loadHeaderWord(current - 8);
