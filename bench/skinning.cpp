@@ -171,6 +171,19 @@ double skinPassTimeSerialFrames(int frames, double& threadSeconds) {
     return seconds;
 }
 
+// The counters both rows share: the ratio, the counts and the milliseconds a frame of either side; returns
+// the frames each side ran.
+double skinPassReportScaling(benchmark::State& state, int framesPerPhase, double singleSeconds,
+                             double allSeconds, int32_t workers) {
+    const double frames = static_cast<double>(state.iterations()) * framesPerPhase;
+    state.counters["ratio"] = singleSeconds / allSeconds;
+    state.counters["workers"] = workers;
+    state.counters["processors"] = static_cast<double>(std::thread::hardware_concurrency());
+    state.counters["single_ms"] = singleSeconds * 1000.0 / frames;
+    state.counters["all_ms"] = allSeconds * 1000.0 / frames;
+    return frames;
+}
+
 int32_t skinPassWorkerCount() {
     return getJobQueue() != nullptr ? getJobQueue()->getWorkerCount() : 0;
 }
@@ -196,12 +209,7 @@ void BM_SkinningPassSingleWorkerAgainstAllWorkers(benchmark::State& state) {
         serialSeconds += skinPassTimeSerialFrames(kFramesPerPhase, serialThreadSeconds);
     }
     destroyJobQueue();
-    const double frames = static_cast<double>(state.iterations()) * kFramesPerPhase;
-    state.counters["ratio"] = singleSeconds / allSeconds;
-    state.counters["workers"] = workers;
-    state.counters["processors"] = static_cast<double>(std::thread::hardware_concurrency());
-    state.counters["single_ms"] = singleSeconds * 1000.0 / frames;
-    state.counters["all_ms"] = allSeconds * 1000.0 / frames;
+    const double frames = skinPassReportScaling(state, kFramesPerPhase, singleSeconds, allSeconds, workers);
     state.counters["serial_ms"] = serialSeconds * 1000.0 / frames;
     // Shares of the single worker's frame; the one of processor times holds on a loaded machine too.
     state.counters["serial_share"] = serialSeconds / singleSeconds;
@@ -299,12 +307,7 @@ void BM_SkinningKernelOneBareThreadAgainstAsManyAsWorkers(benchmark::State& stat
         oneSeconds += skinPassTimeBareFrames(one, kFramesPerPhase);
         manySeconds += skinPassTimeBareFrames(many, kFramesPerPhase);
     }
-    const double frames = static_cast<double>(state.iterations()) * kFramesPerPhase;
-    state.counters["ratio"] = oneSeconds / manySeconds;
-    state.counters["workers"] = workers;
-    state.counters["processors"] = static_cast<double>(std::thread::hardware_concurrency());
-    state.counters["single_ms"] = oneSeconds * 1000.0 / frames;
-    state.counters["all_ms"] = manySeconds * 1000.0 / frames;
+    skinPassReportScaling(state, kFramesPerPhase, oneSeconds, manySeconds, workers);
 }
 BENCHMARK(BM_SkinningKernelOneBareThreadAgainstAsManyAsWorkers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
