@@ -15,11 +15,10 @@
 #include "gfx/mesh/Skinning.h"
 #include "core/jobs/JobQueue.h"
 #include "gfx/device/DeviceGlobals.h"
+#include "gfx/device/GraphicsDeviceServices.h"
 #include "gfx/device/NullGraphicsDevice.h"
 #include "gfx/mesh/SkinningRenderer.h"
 #include "support/EntityTestWorld.h"
-
-#include "gfx/device/GraphicsDeviceServices.h"
 
 #include <benchmark/benchmark.h>
 
