@@ -3,19 +3,33 @@
 // a job queue (the device runs every job on the calling thread: one worker) and with the process's job
 // queue (every processor; one untimed frame first lets its workers start). The ratio is the single worker's
 // time over all workers'; near-linear scaling gives a ratio near the processor count.
+//
+// Two more figures tell where scaling is lost. serial_ms is the pass with the job queue on and a skinning
+// routine that does nothing: what the main thread does per frame besides the kernels (preparation, bone
+// matrices, submission, scheduling and the wait), the part no worker count shortens; serial_share is its
+// share of the single worker's frame, serial_cpu_share the same share of the main thread's processor time.
+// The second row runs the same kernel over the same jobs (the pass's own, prepared once into each renderer's
+// vertex copy) on bare threads: one thread against as many threads as the queue has workers, each claiming
+// jobs from one shared counter. Its ratio is the machine's own ceiling for this work, which no scheduler can
+// pass.
 #include "gfx/mesh/Skinning.h"
 #include "core/jobs/JobQueue.h"
 #include "gfx/device/DeviceGlobals.h"
+#include "gfx/device/GraphicsDeviceServices.h"
 #include "gfx/device/NullGraphicsDevice.h"
 #include "gfx/mesh/SkinningRenderer.h"
 #include "support/EntityTestWorld.h"
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <barrier>
 #include <chrono>
 #include <cmath>
 #include <thread>
 #include <vector>
+
+#include <time.h>
 
 namespace vireo {
 
@@ -27,6 +41,13 @@ constexpr int kSkinPassBones = 16;
 
 double skinPassSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The calling thread's processor time: on a loaded machine it still tells the main thread's own work.
+double skinPassThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 void skinPassRegisterClasses() {
@@ -132,29 +153,162 @@ double skinPassTimeFrames(int frames) {
     return skinPassSeconds() - start;
 }
 
-void BM_SkinningPassSingleWorkerAgainstAllWorkers(benchmark::State& state) {
-    constexpr int kFramesPerPhase = 3;
-    SkinPassWorld world;
-    double singleSeconds = 0.0, allSeconds = 0.0;
-    int32_t workers = 0;
-    for (auto _ : state) {
-        destroyJobQueue();
-        singleSeconds += skinPassTimeFrames(kFramesPerPhase);
-        createJobQueue();
-        workers = getJobQueue() != nullptr ? getJobQueue()->getWorkerCount() : 0;
-        // One untimed frame lets the new workers start before the timed ones.
-        skinVisibleRenderers(false, nullptr);
-        allSeconds += skinPassTimeFrames(kFramesPerPhase);
-    }
-    destroyJobQueue();
-    const double frames = static_cast<double>(state.iterations()) * kFramesPerPhase;
+namespace {
+
+uint32_t skinPassSkipJob(void*) {
+    return 0;
+}
+
+// The pass's frames with the job queue on and kernels that do nothing: the main thread's part of a frame,
+// in seconds and in the main thread's processor seconds.
+double skinPassTimeSerialFrames(int frames, double& threadSeconds) {
+    setSkinningJobRoutine(skinPassSkipJob);
+    const double threadStart = skinPassThreadSeconds();
+    const double seconds = skinPassTimeFrames(frames);
+    threadSeconds += skinPassThreadSeconds() - threadStart;
+    installSkinningJobRoutine();
+    return seconds;
+}
+
+// The counters both rows share: the ratio, the counts and the milliseconds a frame of either side; returns
+// the frames each side ran.
+double skinPassReportScaling(benchmark::State& state, int framesPerPhase, double singleSeconds,
+                             double allSeconds, int32_t workers) {
+    const double frames = static_cast<double>(state.iterations()) * framesPerPhase;
     state.counters["ratio"] = singleSeconds / allSeconds;
     state.counters["workers"] = workers;
     state.counters["processors"] = static_cast<double>(std::thread::hardware_concurrency());
     state.counters["single_ms"] = singleSeconds * 1000.0 / frames;
     state.counters["all_ms"] = allSeconds * 1000.0 / frames;
+    return frames;
+}
+
+int32_t skinPassWorkerCount() {
+    return getJobQueue() != nullptr ? getJobQueue()->getWorkerCount() : 0;
+}
+
+} // namespace
+
+void BM_SkinningPassSingleWorkerAgainstAllWorkers(benchmark::State& state) {
+    constexpr int kFramesPerPhase = 3;
+    SkinPassWorld world;
+    double singleSeconds = 0.0, allSeconds = 0.0, serialSeconds = 0.0;
+    double singleThreadSeconds = 0.0, serialThreadSeconds = 0.0;
+    int32_t workers = 0;
+    for (auto _ : state) {
+        destroyJobQueue();
+        const double threadStart = skinPassThreadSeconds();
+        singleSeconds += skinPassTimeFrames(kFramesPerPhase);
+        singleThreadSeconds += skinPassThreadSeconds() - threadStart;
+        createJobQueue();
+        workers = skinPassWorkerCount();
+        // One untimed frame lets the new workers start before the timed ones.
+        skinVisibleRenderers(false, nullptr);
+        allSeconds += skinPassTimeFrames(kFramesPerPhase);
+        serialSeconds += skinPassTimeSerialFrames(kFramesPerPhase, serialThreadSeconds);
+    }
+    destroyJobQueue();
+    const double frames = skinPassReportScaling(state, kFramesPerPhase, singleSeconds, allSeconds, workers);
+    state.counters["serial_ms"] = serialSeconds * 1000.0 / frames;
+    // Shares of the single worker's frame; the one of processor times holds on a loaded machine too.
+    state.counters["serial_share"] = serialSeconds / singleSeconds;
+    state.counters["serial_cpu_share"] = serialThreadSeconds / singleThreadSeconds;
+    state.counters["serial_cpu_ms"] = serialThreadSeconds * 1000.0 / frames;
 }
 BENCHMARK(BM_SkinningPassSingleWorkerAgainstAllWorkers)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+namespace {
+
+// Every renderer's job of the pass, made once, writing into the renderer's own vertex copy.
+struct SkinPassKernelJobs {
+    explicit SkinPassKernelJobs(SkinPassWorld& world) {
+        for (SkinningRenderer* renderer : world.renderers) {
+            SkinningJob job;
+            job.clear();
+            if (renderer->prepareSkinningJob(renderer->channelMask, kSkinPrepareIntoCopy, job, nullptr)) {
+                jobs.push_back(job);
+            }
+        }
+    }
+    ~SkinPassKernelJobs() {
+        for (SkinningJob& job : jobs) {
+            job.releaseBuffer();
+        }
+    }
+    std::vector<SkinningJob> jobs;
+};
+
+// Bare threads (the ceiling must not carry any scheduler of ours): each frame every thread claims jobs from
+// one counter until none is left; the frame ends when all have arrived at the barrier.
+class SkinPassBareThreads {
+public:
+    SkinPassBareThreads(std::vector<SkinningJob>& jobs, int threadCount)
+        : jobs(jobs), frameStart(threadCount + 1), frameEnd(threadCount + 1) {
+        for (int t = 0; t < threadCount; ++t) {
+            threads.emplace_back([this] { run(); });
+        }
+    }
+    ~SkinPassBareThreads() {
+        quit.store(true);
+        frameStart.arrive_and_wait();
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+    }
+    void runFrame() {
+        next.store(0);
+        frameStart.arrive_and_wait();
+        frameEnd.arrive_and_wait();
+    }
+
+private:
+    void run() {
+        for (;;) {
+            frameStart.arrive_and_wait();
+            if (quit.load()) {
+                return;
+            }
+            for (size_t i = next.fetch_add(1); i < jobs.size(); i = next.fetch_add(1)) {
+                executeSkinningJob(jobs[i]);
+            }
+            frameEnd.arrive_and_wait();
+        }
+    }
+
+    std::vector<SkinningJob>& jobs;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> quit{false};
+    std::barrier<> frameStart, frameEnd;
+    std::vector<std::thread> threads;
+};
+
+double skinPassTimeBareFrames(SkinPassBareThreads& threads, int frames) {
+    const double start = skinPassSeconds();
+    for (int frame = 0; frame < frames; ++frame) {
+        threads.runFrame();
+    }
+    return skinPassSeconds() - start;
+}
+
+} // namespace
+
+void BM_SkinningKernelOneBareThreadAgainstAsManyAsWorkers(benchmark::State& state) {
+    constexpr int kFramesPerPhase = 3;
+    SkinPassWorld world;
+    SkinPassKernelJobs kernelJobs(world);
+    createJobQueue();
+    const int32_t workers = std::max(skinPassWorkerCount(), 1);
+    destroyJobQueue();
+    SkinPassBareThreads one(kernelJobs.jobs, 1);
+    SkinPassBareThreads many(kernelJobs.jobs, workers);
+    double oneSeconds = 0.0, manySeconds = 0.0;
+    for (auto _ : state) {
+        oneSeconds += skinPassTimeBareFrames(one, kFramesPerPhase);
+        manySeconds += skinPassTimeBareFrames(many, kFramesPerPhase);
+    }
+    skinPassReportScaling(state, kFramesPerPhase, oneSeconds, manySeconds, workers);
+}
+BENCHMARK(BM_SkinningKernelOneBareThreadAgainstAsManyAsWorkers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace vireo
 

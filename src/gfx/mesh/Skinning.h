@@ -30,6 +30,13 @@ void installSkinningJobRoutine();
 bool skinVerticesSse2(const SkinningJob& job);
 void skinVerticesScalar(const SkinningJob& job);
 
+// out = a x b with the SSE2 product (multiplyMatrix4x4Rows takes its factors the other way round). It adds
+// the same products in the same order as multiplyMatrix4x4, so the result is the same to the bit. out may
+// be either factor.
+inline void multiplyBoneMatrices(const Matrix4x4& a, const Matrix4x4& b, Matrix4x4& out) {
+    multiplyMatrix4x4Rows(b, a, out);
+}
+
 // 1 / sqrt(x) for a non-zero x; a zero x (either sign) comes back unchanged.
 float reciprocalSquareRootOrZero(float x);
 

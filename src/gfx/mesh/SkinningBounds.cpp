@@ -59,8 +59,7 @@ bool SkinningRenderer::computeBoneMatricesRelativeTo(const Matrix4x4& space, Mat
         return false;
     }
     for (int32_t i = 0; i < count; ++i) {
-        const Matrix4x4 world = destination[i];
-        multiplyMatrix4x4(space, world, destination[i]);
+        multiplyBoneMatrices(space, destination[i], destination[i]);
     }
     return true;
 }

@@ -4,6 +4,8 @@
 
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
+#include "core/objects/ClassRegistry.h"
+#include "core/objects/InstanceIds.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GpuSkinningBuffer.h"
 #include "gfx/device/GraphicsDevice.h"
@@ -13,6 +15,7 @@
 #include "world/Transform.h"
 #include "world/entities/ManagerTable.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -21,6 +24,9 @@ namespace vireo {
 namespace {
 
 inline constexpr MemoryLabel kMemLabelSkinningPassTemp = 79;
+
+// Bones looked up together before their matrices are read.
+constexpr int32_t kSkinningBoneLookupBatch = 16;
 
 Matrix4x4 skinningTranslation(const Vector3& offset) {
     Matrix4x4 matrix;
@@ -320,15 +326,29 @@ bool SkinningRenderer::computeBoneWorldMatrices(Matrix4x4* destination, int32_t 
     if (count < 0 || static_cast<size_t>(count) > bones.size()) {
         return false;
     }
+    // The bones are looked up a batch at a time in steps (table slots fetched, objects found and fetched,
+    // then checked and read): the look-ups of a batch do not wait for each other, so their cache misses
+    // overlap instead of following one another.
     bool anyResolved = false;
-    for (int32_t i = 0; i < count; ++i) {
-        auto* bone =
-            static_cast<Transform*>(bones[static_cast<size_t>(i)].resolveChecked(Transform::kClassId));
-        if (bone != nullptr) {
-            destination[i] = bone->getLocalToWorldMatrixCached();
-            anyResolved = true;
-        } else {
-            destination[i].setIdentity();
+    Object* found[kSkinningBoneLookupBatch];
+    for (int32_t first = 0; first < count; first += kSkinningBoneLookupBatch) {
+        const int32_t batch = std::min(kSkinningBoneLookupBatch, count - first);
+        const ObjectReference* references = bones.data() + first;
+        for (int32_t k = 0; k < batch; ++k) {
+            prefetchInstanceIdEntry(references[k].instanceId);
+        }
+        for (int32_t k = 0; k < batch; ++k) {
+            found[k] = references[k].resolve();
+            __builtin_prefetch(found[k]);
+        }
+        for (int32_t k = 0; k < batch; ++k) {
+            // As ObjectReference::resolveChecked: a bone that is not a transform counts as unresolved.
+            if (found[k] != nullptr && isDerivedFrom(found[k]->getClassIdBits(), Transform::kClassId)) {
+                destination[first + k] = static_cast<Transform*>(found[k])->getLocalToWorldMatrixCached();
+                anyResolved = true;
+            } else {
+                destination[first + k].setIdentity();
+            }
         }
     }
     return anyResolved;
@@ -344,8 +364,8 @@ bool SkinningRenderer::computeSkinningMatrices(const Matrix4x4& space, Matrix4x4
     }
     for (int32_t i = 0; i < count; ++i) {
         Matrix4x4 spaceWorld;
-        multiplyMatrix4x4(space, destination[i], spaceWorld);
-        multiplyMatrix4x4(spaceWorld, cachedMesh->bindPoses[static_cast<size_t>(i)], destination[i]);
+        multiplyBoneMatrices(space, destination[i], spaceWorld);
+        multiplyBoneMatrices(spaceWorld, cachedMesh->bindPoses[static_cast<size_t>(i)], destination[i]);
     }
     return true;
 }

@@ -2,7 +2,8 @@
 // per-frame skinning pass on the job queue writing the skinned vertices into the renderer's own buffer,
 // skinning on first draw for a renderer the pass missed, the refusal of a mesh whose weights name bones
 // past its bind poses, bounds that follow the bones (or stay until they are marked dirty), the root's scale
-// carried by the vertices, and baking the pose into a plain mesh.
+// carried by the vertices, and baking the pose into a plain mesh; the bones' world matrices read across
+// look-up batches, with bones that do not resolve to a transform among them.
 #include "gfx/mesh/SkinningRenderer.h"
 
 #include "core/jobs/JobQueue.h"
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace vireo {
 
@@ -272,6 +275,59 @@ TEST_F(SkinningRendererTest, AScaledRootDrawsWithoutScaleAndTheVerticesCarryIt) 
     ASSERT_EQ(positions.size(), static_cast<size_t>(kSkinnedCharacterVertices));
     expectNear(positions[0], character.expectedPosition(0), "vertex", 0);
 }
+
+// One row per bone list: its length and whether any bone resolves to a transform. Bones that do not come
+// in three kinds, by position: an empty reference, an id of nothing, a reference to an object that is not a
+// transform (the mesh).
+struct BoneLookUpCase {
+    const char* name;
+    int32_t count;
+    bool withTransforms;
+};
+
+class SkinningBoneLookUpTest : public SkinningRendererTest,
+                               public testing::WithParamInterface<BoneLookUpCase> {};
+
+TEST_P(SkinningBoneLookUpTest, EveryBoneGetsItsWorldMatrixOrTheIdentity) {
+    const BoneLookUpCase& row = GetParam();
+    SkinnedCharacter character;
+    constexpr int32_t kIdOfNothing = -1;
+    std::vector<Transform*> transforms(static_cast<size_t>(row.count), nullptr);
+    DynamicArray<ObjectReference> references;
+    for (int32_t i = 0; i < row.count; ++i) {
+        ObjectReference reference;
+        if (!row.withTransforms || i % 4 == 1) {
+            const int32_t kind = i % 3;
+            reference.instanceId = kind == 0 ? 0 : kind == 1 ? kIdOfNothing : character.mesh->getInstanceId();
+        } else {
+            makeSkinnedCharacterEntity(transforms[static_cast<size_t>(i)])->activate();
+            transforms[static_cast<size_t>(i)]->setLocalPosition(
+                {static_cast<float>(i), 2.0f * static_cast<float>(i), -0.5f});
+            reference.instanceId = transforms[static_cast<size_t>(i)]->getInstanceId();
+        }
+        references.pushBack(reference);
+    }
+    character.renderer->setBones(references);
+    std::vector<Matrix4x4> matrices(static_cast<size_t>(row.count));
+    EXPECT_EQ(character.renderer->computeBoneWorldMatrices(matrices.data(), row.count), row.withTransforms);
+    for (int32_t i = 0; i < row.count; ++i) {
+        Matrix4x4 want;
+        want.setIdentity();
+        if (transforms[static_cast<size_t>(i)] != nullptr) {
+            want = transforms[static_cast<size_t>(i)]->getLocalToWorldMatrixCached();
+            EXPECT_FLOAT_EQ(want.m[13], 2.0f * static_cast<float>(i)) << "bone " << i;
+        }
+        EXPECT_EQ(std::memcmp(matrices[static_cast<size_t>(i)].m, want.m, sizeof(want.m)), 0) << "bone " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SkinningBoneLookUpTest,
+                         testing::Values(BoneLookUpCase{"OneBone", 1, true},
+                                         BoneLookUpCase{"OneWholeBatch", 16, true},
+                                         BoneLookUpCase{"OneMoreThanABatch", 17, true},
+                                         BoneLookUpCase{"SeveralBatchesAndAPart", 40, true},
+                                         BoneLookUpCase{"NoTransformAmongThem", 20, false}),
+                         [](const testing::TestParamInfo<BoneLookUpCase>& info) { return info.param.name; });
 
 TEST_F(SkinningRendererTest, BakingGivesAPlainMeshOfTheSkinnedPose) {
     SkinnedCharacter character;

@@ -3,7 +3,8 @@
 // workers and matched against a plain double-precision reference computed here; the copy and blend-only
 // paths; writes that stay inside the skinned channels whatever the destination stride; and the two-bone
 // view of a vertex whose first two weights are both zero; the three blend-shape accumulation kernels against
-// a plain per-record sum, over counts that do and do not fill whole groups of four.
+// a plain per-record sum, over counts that do and do not fill whole groups of four; the bone matrices'
+// product against the plain matrix product, bit for bit, also when it overwrites a factor.
 #include "gfx/mesh/Skinning.h"
 #include "gfx/mesh/Mesh.h"
 #include "support/SkinningCases.h"
@@ -61,6 +62,34 @@ TEST_P(SkinningTableTest, ScalarKernelsMatchTheReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SkinningTableTest, testing::ValuesIn(skinningCaseTable()));
+
+TEST(BoneMatrixProductTest, EqualsThePlainProductBitForBitAlsoOverEitherFactor) {
+    Matrix4x4 identity;
+    identity.setIdentity();
+    Matrix4x4 placed;
+    placed.setTranslationRotationScale({1.5f, -2.0f, 0.25f}, {0.1825742f, 0.3651484f, 0.5477226f, 0.7302967f},
+                                       {2.0f, 0.5f, 3.0f});
+    Matrix4x4 uneven;
+    for (int i = 0; i < 16; ++i) {
+        uneven.m[i] = std::sin(1.37f * static_cast<float>(i) + 0.3f) * (i % 3 == 0 ? 1e3f : 1e-2f);
+    }
+    const Matrix4x4* const factors[] = {&identity, &placed, &uneven};
+    for (const Matrix4x4* a : factors) {
+        for (const Matrix4x4* b : factors) {
+            Matrix4x4 plain;
+            multiplyMatrix4x4(*a, *b, plain);
+            Matrix4x4 product;
+            multiplyBoneMatrices(*a, *b, product);
+            EXPECT_EQ(std::memcmp(product.m, plain.m, sizeof(plain.m)), 0);
+            Matrix4x4 overA = *a;
+            multiplyBoneMatrices(overA, *b, overA);
+            EXPECT_EQ(std::memcmp(overA.m, plain.m, sizeof(plain.m)), 0);
+            Matrix4x4 overB = *b;
+            multiplyBoneMatrices(*a, overB, overB);
+            EXPECT_EQ(std::memcmp(overB.m, plain.m, sizeof(plain.m)), 0);
+        }
+    }
+}
 
 TEST(SkinningJobTest, NoBonesAndNoBlendShapesCopiesTheSourceByteForByte) {
     SkinFixture fixture({4, kSkinTangents, false}, 5);
