@@ -162,6 +162,14 @@ Object* PendingObjectList::findLiveObject(const PendingObjectEntry& entry) const
     return findObjectByInstanceId(entry.instanceId);
 }
 
+void PendingObjectList::prefetchObjectAhead(int bucket, size_t index) const {
+    const DynamicArray<PendingObjectEntry>& entries = buckets[bucket];
+    if (index + kPendingListPrefetchDistance < entries.size() && entriesAreLive()) {
+        // A hint only: an address that is no longer an object's is never read.
+        __builtin_prefetch(entries[index + kPendingListPrefetchDistance].object);
+    }
+}
+
 bool PendingObjectList::checkBucketIndex(int index, int line) const {
     if (index < 0 || index >= kBucketCount) {
         reportDiagnostic("Pending-object list: no such bucket", nullptr, __FILE__, line, kDiagnosticError, 0,
@@ -181,6 +189,7 @@ void PendingObjectList::awakeEntries(int index, int32_t mode) {
         }
         // While no entered object has left the map, each entry's object is the one its id finds.
         if (entriesAreLive()) {
+            prefetchObjectAhead(index, i);
             bucket[i].object->awake(mode);
             continue;
         }

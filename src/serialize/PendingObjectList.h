@@ -72,6 +72,9 @@ public:
     // entered is still there (no entry has left the map since), that is the entry's own object, taken
     // without a look-up; else the map is asked (under the object-table lock). No loading.
     Object* findLiveObject(const PendingObjectEntry& entry) const;
+    // Starts fetching the object of the entry a few places after index in bucket, for loops that visit
+    // every entry's object in order; nothing when there is no such entry or the entries are not known live.
+    void prefetchObjectAhead(int bucket, size_t index) const;
 
 private:
     bool checkBucketIndex(int index, int line) const;
