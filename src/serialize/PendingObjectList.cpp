@@ -14,9 +14,6 @@ namespace {
 
 ScriptComponentOrder g_scriptComponentOrder = nullptr;
 
-// Loops over the entries fetch the instance-id map slot of the entry this many places ahead.
-constexpr size_t kPendingListPrefetchDistance = 8;
-
 // An entry of bucket 7 with its sort key.
 struct PendingScriptOrderEntry {
     int32_t key;
@@ -162,14 +159,6 @@ Object* PendingObjectList::findLiveObject(const PendingObjectEntry& entry) const
     return findObjectByInstanceId(entry.instanceId);
 }
 
-void PendingObjectList::prefetchObjectAhead(int bucket, size_t index) const {
-    const DynamicArray<PendingObjectEntry>& entries = buckets[bucket];
-    if (index + kPendingListPrefetchDistance < entries.size() && entriesAreLive()) {
-        // A hint only: an address that is no longer an object's is never read.
-        __builtin_prefetch(entries[index + kPendingListPrefetchDistance].object);
-    }
-}
-
 bool PendingObjectList::checkBucketIndex(int index, int line) const {
     if (index < 0 || index >= kBucketCount) {
         reportDiagnostic("Pending-object list: no such bucket", nullptr, __FILE__, line, kDiagnosticError, 0,
@@ -193,8 +182,8 @@ void PendingObjectList::awakeEntries(int index, int32_t mode) {
             bucket[i].object->awake(mode);
             continue;
         }
-        if (i + kPendingListPrefetchDistance < bucket.size()) {
-            prefetchInstanceIdEntry(bucket[i + kPendingListPrefetchDistance].instanceId);
+        if (i + kPrefetchDistance < bucket.size()) {
+            prefetchInstanceIdEntry(bucket[i + kPrefetchDistance].instanceId);
         }
         // Found again by id: an earlier awake may have destroyed the object (then it is loaded again from
         // its package when it can be, else passed over).
