@@ -9,14 +9,21 @@
 // program that has loaded content before; then each iteration times a load and read() of the whole file,
 // into a buffer that is reused (its pages are mapped already) and into freshly allocated memory (as a first
 // load's objects are). First loads: the benchmark starts itself again, three times, as a fresh process that
-// times its first load of the same file (still in the page cache) and nothing else; the median counts.
+// times its first load of the same file (still in the page cache) and nothing else, and as often as a
+// fresh process that times its first read() of the file into fresh memory; the medians count. Fresh memory
+// on the reading side is taken as the engine's heap takes it (large pages asked for), so that both sides
+// pay the host the same for fresh pages.
 // Counters (each side its median iteration): load_MBps, read_MBps, read_fresh_MBps; vs_read and
 // vs_read_fresh, the load's bandwidth as a fraction of each read's (the goal is at least 0.6 of read());
+// load_cpu_ms and vs_read_cpu, the same for the loading thread's processor time (steadier than the
+// wall-clock on a shared machine);
 // first_load_ms and first_vs_warm, the first load's time over the median warm load's (the goal is at
-// most 1.5); first_vs_warm_cpu, the same ratio of the loading thread's processor time (which counts the
-// kernel's zeroing of fresh pages but not the time other programs of a shared machine take); first_fresh_MB,
-// the anonymous memory the first load adds, all of it zeroed by the kernel, and warm_fresh_MB, what a warm
-// load adds (the pages the heap gave back when the previous load's objects were deleted).
+// most 1.5); first_read_ms, first_read_vs_warm_read (the first read's time over the warm read's: what the
+// host charges any program for a first pass over fresh memory) and first_vs_first_read; first_vs_warm_cpu,
+// the same ratio of the loading thread's processor time (which counts the kernel's zeroing of fresh pages but
+// not the time other programs of a shared machine take); first_fresh_MB, the anonymous memory the first load
+// adds, all of it zeroed by the kernel, and warm_fresh_MB, what a warm load adds (the pages the heap gave
+// back when the previous load's objects were deleted).
 #include "core/containers/DynamicArray.h"
 #include "core/containers/String.h"
 #include "core/memory/MemoryManager.h"
@@ -42,6 +49,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <type_traits>
 #include <unistd.h>
@@ -258,17 +266,48 @@ double resourcesBenchReadSeconds(const std::string& file, std::vector<uint8_t>& 
     return resourcesBenchSeconds(start, ResourcesBenchClock::now());
 }
 
-// Into memory allocated for it (and freed after the clock stopped).
+// Fresh memory of size bytes as the engine's heap takes it from the kernel: a mapping on a large-page
+// boundary with large pages asked for, so that both sides pay one fault per large page. (Through malloc
+// the reference would fault every small page, which on some hosts costs many times the copy.) Null
+// without memory; resourcesBenchUnmapFresh gives it back.
+constexpr size_t kResourcesBenchLargePage = 2 * 1024 * 1024;
+
+uint8_t* resourcesBenchMapFresh(size_t size) {
+    const size_t padded = size + kResourcesBenchLargePage;
+    void* raw = ::mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) {
+        return nullptr;
+    }
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + kResourcesBenchLargePage - 1) & ~(kResourcesBenchLargePage - 1);
+    if (aligned > start) {
+        ::munmap(raw, aligned - start);
+    }
+    const uintptr_t tail = start + padded - (aligned + size);
+    if (tail > 0) {
+        ::munmap(reinterpret_cast<void*>(aligned + size), tail);
+    }
+    ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+    return reinterpret_cast<uint8_t*>(aligned);
+}
+
+void resourcesBenchUnmapFresh(uint8_t* fresh, size_t size) {
+    if (fresh != nullptr) {
+        ::munmap(fresh, size);
+    }
+}
+
+// Into fresh memory taken for it (and given back after the clock stopped).
 double resourcesBenchReadFreshSeconds(const std::string& file, size_t size) {
     const auto start = ResourcesBenchClock::now();
-    uint8_t* fresh = static_cast<uint8_t*>(std::malloc(size));
+    uint8_t* fresh = resourcesBenchMapFresh(size);
     if (fresh == nullptr) {
         return 0;
     }
     const size_t done = resourcesBenchReadFile(file, fresh, size);
     benchmark::DoNotOptimize(fresh[done / 2]);
     const double seconds = resourcesBenchSeconds(start, ResourcesBenchClock::now());
-    std::free(fresh);
+    resourcesBenchUnmapFresh(fresh, size);
     return seconds;
 }
 
@@ -345,24 +384,48 @@ void resourcesBenchUnload() {
     destroyResourceDatabase();
 }
 
-constexpr const char* kResourcesBenchFirstLoadOption = "--resources-bench-first-load";
+// One read() of the whole file into fresh memory, measured as a load is; the memory is given back.
+ResourcesBenchLoadTime resourcesBenchTimedFreshRead(const std::string& file, size_t size) {
+    const double anonymousBefore = resourcesBenchAnonymousBytes();
+    const double cpuStart = resourcesBenchThreadCpuSeconds();
+    const auto start = ResourcesBenchClock::now();
+    uint8_t* fresh = resourcesBenchMapFresh(size);
+    const size_t done = fresh != nullptr ? resourcesBenchReadFile(file, fresh, size) : 0;
+    if (fresh != nullptr) {
+        benchmark::DoNotOptimize(fresh[done / 2]);
+    }
+    ResourcesBenchLoadTime time;
+    time.seconds = resourcesBenchSeconds(start, ResourcesBenchClock::now());
+    time.cpuSeconds = resourcesBenchThreadCpuSeconds() - cpuStart;
+    time.freshBytes = resourcesBenchAnonymousBytes() - anonymousBefore;
+    resourcesBenchUnmapFresh(fresh, size);
+    if (done != size) {
+        time.seconds = -1;
+        time.cpuSeconds = -1;
+    }
+    return time;
+}
 
-// The first load of a fresh process: this program started again with the option, the file and the object
-// count prints the times of its load. Negative times when the child could not run or load.
-ResourcesBenchLoadTime resourcesBenchFirstLoad(const std::string& file, size_t expected) {
+// The child's options: the first load of the package (the file and its object count follow) and, as its
+// reference, the first read() of the file into fresh memory (the file and its size follow).
+constexpr const char* kResourcesBenchFirstLoadOption = "--resources-bench-first-load";
+constexpr const char* kResourcesBenchFirstReadOption = "--resources-bench-first-read";
+
+// The first load or read of a fresh process: this program started again with option, the file and the
+// number prints the times it measured. Negative times when the child could not run, load or read.
+ResourcesBenchLoadTime resourcesBenchFirstRun(const char* option, const std::string& file, size_t number) {
     ResourcesBenchLoadTime failed;
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0) {
         return failed;
     }
-    const std::string count = std::to_string(expected);
+    const std::string count = std::to_string(number);
     const pid_t child = ::fork();
     if (child == 0) {
         ::dup2(pipeEnds[1], STDOUT_FILENO);
         ::close(pipeEnds[0]);
         ::close(pipeEnds[1]);
-        const char* arguments[] = {"bench_resources", kResourcesBenchFirstLoadOption, file.c_str(),
-                                   count.c_str(), nullptr};
+        const char* arguments[] = {"bench_resources", option, file.c_str(), count.c_str(), nullptr};
         ::execv("/proc/self/exe", const_cast<char* const*>(arguments));
         ::_exit(127);
     }
@@ -405,15 +468,20 @@ void BM_LoadMixedPackage(benchmark::State& state) {
     std::vector<double> firstLoads;
     std::vector<double> firstCpu;
     std::vector<double> firstFresh;
+    std::vector<double> firstReads;
     for (int i = 0; i < 3; ++i) {
-        const ResourcesBenchLoadTime first = resourcesBenchFirstLoad(file, expected);
+        const ResourcesBenchLoadTime first =
+            resourcesBenchFirstRun(kResourcesBenchFirstLoadOption, file, expected);
         firstLoads.push_back(first.seconds);
         firstCpu.push_back(first.cpuSeconds);
         firstFresh.push_back(first.freshBytes);
+        firstReads.push_back(
+            resourcesBenchFirstRun(kResourcesBenchFirstReadOption, file, buffer.size()).seconds);
     }
     const double firstSeconds = resourcesBenchMedian(firstLoads);
-    if (firstSeconds <= 0 || resourcesBenchMedian(firstCpu) <= 0) {
-        state.SkipWithError("the first load in a fresh process failed");
+    const double firstReadSeconds = resourcesBenchMedian(firstReads);
+    if (firstSeconds <= 0 || resourcesBenchMedian(firstCpu) <= 0 || firstReadSeconds <= 0) {
+        state.SkipWithError("the first load or read in a fresh process failed");
         return;
     }
     const bool warmedUp = resourcesBenchLoad(file, expected).seconds >= 0;
@@ -428,6 +496,7 @@ void BM_LoadMixedPackage(benchmark::State& state) {
     std::vector<double> loadsCpu;
     std::vector<double> loadsFresh;
     std::vector<double> reads;
+    std::vector<double> readsCpu;
     std::vector<double> freshReads;
     for (auto _ : state) {
         const ResourcesBenchLoadTime load = resourcesBenchLoad(file, expected);
@@ -442,7 +511,9 @@ void BM_LoadMixedPackage(benchmark::State& state) {
         loads.push_back(seconds);
         loadsCpu.push_back(load.cpuSeconds);
         loadsFresh.push_back(load.freshBytes);
+        const double readCpuStart = resourcesBenchThreadCpuSeconds();
         reads.push_back(resourcesBenchReadSeconds(file, buffer));
+        readsCpu.push_back(resourcesBenchThreadCpuSeconds() - readCpuStart);
         freshReads.push_back(resourcesBenchReadFreshSeconds(file, buffer.size()));
     }
     const double loadSeconds = resourcesBenchMedian(loads);
@@ -454,8 +525,13 @@ void BM_LoadMixedPackage(benchmark::State& state) {
     state.counters["read_fresh_MBps"] = megabytes / freshSeconds;
     state.counters["vs_read"] = readSeconds / loadSeconds;
     state.counters["vs_read_fresh"] = freshSeconds / loadSeconds;
+    state.counters["load_cpu_ms"] = resourcesBenchMedian(loadsCpu) * 1e3;
+    state.counters["vs_read_cpu"] = resourcesBenchMedian(readsCpu) / resourcesBenchMedian(loadsCpu);
     state.counters["first_load_ms"] = firstSeconds * 1e3;
     state.counters["first_vs_warm"] = firstSeconds / loadSeconds;
+    state.counters["first_read_ms"] = firstReadSeconds * 1e3;
+    state.counters["first_read_vs_warm_read"] = firstReadSeconds / readSeconds;
+    state.counters["first_vs_first_read"] = firstSeconds / firstReadSeconds;
     state.counters["first_vs_warm_cpu"] = resourcesBenchMedian(firstCpu) / resourcesBenchMedian(loadsCpu);
     state.counters["first_fresh_MB"] = resourcesBenchMedian(firstFresh) / 1e6;
     state.counters["warm_fresh_MB"] = resourcesBenchMedian(loadsFresh) / 1e6;
@@ -469,10 +545,13 @@ BENCHMARK(BM_LoadMixedPackage)
     ->UseRealTime()
     ->Iterations(10);
 
-// The child side of resourcesBenchFirstLoad: a fresh process's first load, its wall-clock and processor
-// seconds and the fresh bytes on stdout.
-int resourcesBenchRunFirstLoad(const char* file, const char* count) {
-    const ResourcesBenchLoadTime time = resourcesBenchLoad(file, std::strtoull(count, nullptr, 10));
+// The child side of resourcesBenchFirstRun: a fresh process's first load or read, its wall-clock and
+// processor seconds and the fresh bytes on stdout.
+int resourcesBenchRunFirst(const char* option, const char* file, const char* count) {
+    const size_t number = std::strtoull(count, nullptr, 10);
+    const ResourcesBenchLoadTime time = std::strcmp(option, kResourcesBenchFirstReadOption) == 0
+                                            ? resourcesBenchTimedFreshRead(file, number)
+                                            : resourcesBenchLoad(file, number);
     if (time.seconds < 0) {
         return 1;
     }
@@ -487,8 +566,9 @@ int main(int argc, char** argv) {
     vireo::setMainThreadId(vireo::currentThreadId());
     vireo::initializeThreadAllocators();
     vireo::resourcesBenchSetUpClasses();
-    if (argc == 4 && std::strcmp(argv[1], vireo::kResourcesBenchFirstLoadOption) == 0) {
-        return vireo::resourcesBenchRunFirstLoad(argv[2], argv[3]);
+    if (argc == 4 && (std::strcmp(argv[1], vireo::kResourcesBenchFirstLoadOption) == 0 ||
+                      std::strcmp(argv[1], vireo::kResourcesBenchFirstReadOption) == 0)) {
+        return vireo::resourcesBenchRunFirst(argv[1], argv[2], argv[3]);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

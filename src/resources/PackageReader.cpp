@@ -31,6 +31,9 @@ private:
     String name;
 };
 
+// nextLargeObjectStart steps this many entries from its last answer before it searches.
+constexpr int kPackageReaderLargeObjectSteps = 4;
+
 bool packageReaderEntryBefore(const PackageObjectEntry& entry, int32_t localId) {
     return entry.localId < localId;
 }
@@ -225,6 +228,8 @@ int16_t PackageFile::classIdOf(int32_t localId) const {
 }
 
 void PackageFile::listLoadableObjects(DynamicArray<int32_t>& out) const {
+    // Room for every entry at once (the table is in memory already, so its count is a real one).
+    out.reserve(out.size() + objects.size());
     for (const PackageObjectEntry& entry : objects) {
         if (entry.destroyed != 0) {
             continue;
@@ -272,9 +277,24 @@ uint32_t PackageFile::nextLargeObjectStart(uint32_t position) {
         }
         std::sort(largeObjectStarts.begin(), largeObjectStarts.end());
         largeObjectStartsKnown = true;
+        nextLargeObject = 0;
     }
-    const uint32_t* next = std::upper_bound(largeObjectStarts.begin(), largeObjectStarts.end(), position);
-    return next != largeObjectStarts.end() ? *next : kPagedInputNoReadAheadLimit;
+    // Objects are mostly read in the order they are stored: the answer is the last one or a step further.
+    size_t next = nextLargeObject;
+    const size_t count = largeObjectStarts.size();
+    if (next > count || (next > 0 && largeObjectStarts[next - 1] > position)) {
+        next = 0;
+    }
+    for (int step = 0; next < count && largeObjectStarts[next] <= position; ++step, ++next) {
+        if (step == kPackageReaderLargeObjectSteps) {
+            next = static_cast<size_t>(
+                std::upper_bound(largeObjectStarts.begin() + next, largeObjectStarts.end(), position) -
+                largeObjectStarts.begin());
+            break;
+        }
+    }
+    nextLargeObject = next;
+    return next < count ? largeObjectStarts[next] : kPagedInputNoReadAheadLimit;
 }
 
 void PackageFile::reportSizeMismatch(const Object& object, const PackageObjectEntry& entry,

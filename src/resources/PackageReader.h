@@ -159,6 +159,8 @@ private:
     // reads straight into its destination: reading ahead stops before it.
     DynamicArray<uint32_t> largeObjectStarts;
     bool largeObjectStartsKnown = false;
+    // The index of the start nextLargeObjectStart answered last (any value: it is checked before use).
+    size_t nextLargeObject = 0;
 
     // The first start of a large object after position, or kPagedInputNoReadAheadLimit.
     uint32_t nextLargeObjectStart(uint32_t position);

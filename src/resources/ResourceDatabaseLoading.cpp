@@ -785,6 +785,7 @@ void ResourceDatabase::awakePendingList(PendingObjectList& list) {
     for (int bucket = 0; bucket < PendingObjectList::kBucketCount; ++bucket) {
         // The size is read again at every step: nothing relies on the preparation leaving the list alone.
         for (size_t i = 0; i < list.getBucket(bucket).size(); ++i) {
+            list.prefetchObjectAhead(bucket, i);
             if (Object* object = list.findLiveObject(list.getBucket(bucket)[i])) {
                 resourceDatabasePrepareForAwake(*object);
             }

@@ -14,9 +14,6 @@ namespace {
 
 ScriptComponentOrder g_scriptComponentOrder = nullptr;
 
-// Loops over the entries fetch the instance-id map slot of the entry this many places ahead.
-constexpr size_t kPendingListPrefetchDistance = 8;
-
 // An entry of bucket 7 with its sort key.
 struct PendingScriptOrderEntry {
     int32_t key;
@@ -181,11 +178,12 @@ void PendingObjectList::awakeEntries(int index, int32_t mode) {
         }
         // While no entered object has left the map, each entry's object is the one its id finds.
         if (entriesAreLive()) {
+            prefetchObjectAhead(index, i);
             bucket[i].object->awake(mode);
             continue;
         }
-        if (i + kPendingListPrefetchDistance < bucket.size()) {
-            prefetchInstanceIdEntry(bucket[i + kPendingListPrefetchDistance].instanceId);
+        if (i + kPrefetchDistance < bucket.size()) {
+            prefetchInstanceIdEntry(bucket[i + kPrefetchDistance].instanceId);
         }
         // Found again by id: an earlier awake may have destroyed the object (then it is loaded again from
         // its package when it can be, else passed over).

@@ -23,6 +23,8 @@ struct PendingObjectEntry {
 class PendingObjectList {
 public:
     static constexpr int kBucketCount = 8;
+    // Loops over the entries fetch what they need of the entry this many places ahead.
+    static constexpr size_t kPrefetchDistance = 8;
 
     // The classes that choose a bucket by id or by derivation.
     static constexpr int32_t kEntityClassId = 1;
@@ -72,6 +74,15 @@ public:
     // entered is still there (no entry has left the map since), that is the entry's own object, taken
     // without a look-up; else the map is asked (under the object-table lock). No loading.
     Object* findLiveObject(const PendingObjectEntry& entry) const;
+    // Starts fetching the object of the entry a few places after index in bucket, for loops that visit
+    // every entry's object in order; nothing when there is no such entry. A hint only: the address of an
+    // object destroyed meanwhile is never read.
+    void prefetchObjectAhead(int bucket, size_t index) const {
+        const DynamicArray<PendingObjectEntry>& entries = buckets[bucket];
+        if (index + kPrefetchDistance < entries.size()) {
+            __builtin_prefetch(entries[index + kPrefetchDistance].object);
+        }
+    }
 
 private:
     bool checkBucketIndex(int index, int line) const;

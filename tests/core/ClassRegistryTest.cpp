@@ -171,6 +171,23 @@ TEST_F(ClassRegistryTest, SecondAddKeepsTheFirstRecord) {
     EXPECT_EQ(findClassIdByName("Other"), kNoClassId);
 }
 
+// Records are found by id without a search: a registry made anew knows none of the old one's records
+// until they are added again, and then answers the new ones.
+TEST_F(ClassRegistryTest, ARegistryMadeAnewFindsOnlyItsOwnRecords) {
+    const ClassRecord* old = findClassRecord(kRegistryTestBaseId);
+    ASSERT_NE(old, nullptr);
+    destroyClassRegistry();
+    createClassRegistry();
+    for (int32_t id : {kObjectClassId, kRegistryTestDerivedId, kRegistryTestBaseId, kRegistryTestLeafId}) {
+        EXPECT_EQ(findClassRecord(id), nullptr) << id;
+    }
+    const ClassRecord* added =
+        addClassRecord(kRegistryTestBaseId, kNoClassId, "RegistryTestBaseAgain", 12, nullptr, false);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(findClassRecord(kRegistryTestBaseId), added);
+    EXPECT_EQ(findClassRecord(kRegistryTestBaseId)->name, "RegistryTestBaseAgain");
+}
+
 TEST_F(ClassRegistryTest, ClassIdsOutsideTheMatrixAreRefused) {
     EXPECT_EQ(addClassRecord(kClassIdCount, 0, "RegistryTestTooLarge", 8, nullptr, false), nullptr);
     EXPECT_EQ(addClassRecord(-3, 0, "RegistryTestNegative", 8, nullptr, false), nullptr);

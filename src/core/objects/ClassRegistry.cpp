@@ -47,6 +47,8 @@ struct ClassRegistryState {
     ClassNameMap* idsByName = nullptr;
     BitVector* registeredIds = nullptr;
     BitVector* derivation = nullptr;
+    // The records by class id, for look-ups without a search (loading asks once per object read).
+    const ClassRecord* recordsByIndex[kClassIdCount] = {};
 };
 
 ClassRegistryState g_classRegistry;
@@ -169,6 +171,7 @@ const ClassRecord* addClassRecord(int32_t classId, int32_t baseId, const char* n
     record.name = name != nullptr ? name : "";
     record.isAbstract = isAbstract;
     record.instanceSize = instanceSize;
+    g_classRegistry.recordsByIndex[classId] = &record;
     // The key is the record's own text, which lives in the map node as long as the record does.
     (*g_classRegistry.idsByName)[record.name.c_str()] = classId;
     return &record;
@@ -179,11 +182,8 @@ void registerObjectClass() {
 }
 
 const ClassRecord* findClassRecord(int32_t classId) {
-    if (g_classRegistry.recordsById == nullptr) {
-        return nullptr;
-    }
-    auto it = g_classRegistry.recordsById->find(classId);
-    return it != g_classRegistry.recordsById->end() ? &it->second : nullptr;
+    // Records exist only for ids in range (addClassRecord refuses others).
+    return classIdInRange(classId) ? g_classRegistry.recordsByIndex[classId] : nullptr;
 }
 
 const String& getClassName(int32_t classId) {

@@ -173,6 +173,8 @@ namespace {
 constexpr size_t kInstanceIdsSortedBatchMinimum = 2048;
 // Bits of the bucket index sorted per pass.
 constexpr uint32_t kInstanceIdsSortDigitBits = 11;
+// The batch's inserts fetch the entry this many places ahead in slot order.
+constexpr size_t kInstanceIdsBatchPrefetchDistance = 16;
 
 struct InstanceIdsBatchEntry {
     uint32_t slot;
@@ -258,6 +260,12 @@ void registerLoadedObjects(Object* const* objects, size_t count, int32_t* entere
     const InstanceIdsBatchEntry* sorted = instanceIdsSortBySlot(order.data(), scratch.data(), kept, bits);
     for (size_t k = 0; k < kept; ++k) {
         const uint32_t i = sorted[k].index;
+        // In slot order the batch's arrays are read at random: their entries a few steps on are fetched now.
+        if (k + kInstanceIdsBatchPrefetchDistance < kept) {
+            const uint32_t ahead = sorted[k + kInstanceIdsBatchPrefetchDistance].index;
+            __builtin_prefetch(&enteredIds[ahead]);
+            __builtin_prefetch(&objects[ahead]);
+        }
         if (!g_instanceIdMap->insert(InstanceIdMap::value_type(enteredIds[i], objects[i])).second) {
             enteredIds[i] = 0;
         }
