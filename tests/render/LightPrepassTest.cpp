@@ -1,6 +1,7 @@
 // The rules of the light pre-pass path: the stencil slots of the layers lights exclude (the first four from
 // layer 0 upwards, later ones none), the layers a light leaves out as stencil bits, the base pass's stencil
-// reference, the draws of one light by its light mode (and after a stencil pre-pass), the light buffer's
+// reference, the draws of one light by its light mode (and after a stencil pre-pass), how a light's shape is
+// drawn (its volume, from inside, over its rectangle or the whole screen), the light buffer's
 // encoding, which items have a pre-pass alternative, and a camera render on the pre-pass path on the null
 // device: the pre-passed renderer draws its base and final passes and the renderer without a pre-pass
 // alternative falls back to the forward path, as every renderer does when no shader has one.
@@ -103,6 +104,50 @@ TEST(LightPrepassRulesTest, ALightsDrawsFollowItsLightModeAndTheStencilPrepass) 
     EXPECT_EQ(draws.draws[0].readMask, kPrepassStencilDrawn | kPrepassStencilLightVolume);
     EXPECT_EQ(draws.draws[0].writeMask, kPrepassStencilLightVolume);
     EXPECT_EQ(draws.draws[0].operation, kPrepassStencilZero);
+}
+
+// How each light is drawn by its kind, light mode and the planes its volume reaches through.
+struct PrepassShapeCase {
+    const char* name;
+    int32_t lightType;
+    int32_t lightMode;
+    bool crossesNear;
+    bool crossesFar;
+    PrepassLightShape shape;
+    bool stencilPrepass;
+    int32_t cullMode;
+    int32_t depthFunction;
+};
+
+TEST(LightPrepassRulesTest, ALightIsDrawnAsItsVolumeUnlessItIsDirectionalOrReachesThroughBothPlanes) {
+    const PrepassShapeCase cases[] = {
+        {"sun", kLightDirectional, 0, false, false, PrepassLightShape::kFullScreen, false, kPrepassCullNone,
+         kPrepassDepthAlways},
+        {"spot in view", kLightSpot, 0, false, false, PrepassLightShape::kVolume, true, kPrepassCullBack,
+         kPrepassDepthLessEqual},
+        {"point in view", kLightPoint, 0, false, false, PrepassLightShape::kVolume, true, kPrepassCullBack,
+         kPrepassDepthLessEqual},
+        {"mixed point in view", kLightPoint, kBakeMixed, false, false, PrepassLightShape::kVolume, false,
+         kPrepassCullBack, kPrepassDepthLessEqual},
+        {"point past the far plane", kLightPoint, 0, false, true, PrepassLightShape::kVolume, false,
+         kPrepassCullBack, kPrepassDepthLessEqual},
+        {"spot around the camera", kLightSpot, 0, true, false, PrepassLightShape::kVolumeFromInside, false,
+         kPrepassCullFront, kPrepassDepthGreater},
+        {"point through both planes", kLightPoint, 0, true, true, PrepassLightShape::kScreenRect, false,
+         kPrepassCullNone, kPrepassDepthAlways},
+    };
+    for (const PrepassShapeCase& c : cases) {
+        const PrepassLightShapeDraw draw =
+            computePrepassLightShape(c.lightType, c.lightMode, c.crossesNear, c.crossesFar);
+        EXPECT_EQ(draw.shape, c.shape) << c.name;
+        EXPECT_EQ(draw.stencilPrepass, c.stencilPrepass) << c.name;
+        EXPECT_EQ(draw.cullMode, c.cullMode) << c.name;
+        EXPECT_EQ(draw.depthFunction, c.depthFunction) << c.name;
+    }
+    // The volume's marks are left where the pixel's stencil equals the light's reference only for a light
+    // that excludes a layer.
+    EXPECT_EQ(prepassVolumeMarkCompare(0), kPrepassStencilCompareAlways);
+    EXPECT_EQ(prepassVolumeMarkCompare(0x4), kPrepassStencilCompareNotEqual);
 }
 
 TEST(LightPrepassRulesTest, TheLowRangeLightBufferHoldsLightUpToItsRangeAndTheHighRangeAnyLight) {
