@@ -81,7 +81,7 @@ void renderOpaqueRange(CameraRenderContext& context, RenderPath path, bool isLin
         DrawRecordArray fallback(kMemLabelRenderQueue);
         renderLightPrepassRange(context, context.opaqueItems, fallback, prepass);
         if (!fallback.empty()) {
-            renderForwardRange(context, fallback, true, true, isLinear, true);
+            renderForwardRange(context, fallback, true, true, isLinear, true, prepass.shadowTexture);
             if (prepass.depthNormalsTarget != nullptr &&
                 (context.camera->depthTextureFlags & kCameraDepthNormalsTexture) != 0) {
                 renderFallbackIntoDepthNormals(context, prepass.depthNormalsTarget, fallback);

@@ -21,6 +21,7 @@
 #include "gfx/textures/RenderTargetActivation.h"
 #include "gfx/textures/RenderTargetTexture.h"
 #include "gfx/textures/Texture2D.h"
+#include "math/Frustum.h"
 #include "render/Camera.h"
 #include "render/CameraCulling.h"
 #include "render/CameraRenderContext.h"
@@ -42,6 +43,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace vireo {
 
@@ -501,21 +503,111 @@ void prepassReleaseShadow(ForwardShadowedLight& record) {
     }
 }
 
-// Draws the light's shape: a directional light over the whole screen, other lights over their screen
-// rectangle.
-void prepassDrawLightShape(PrepassRun& run, const ActiveLight& active, Material& material, int32_t pass) {
+// The light's volume as world-space triangles: a spot light's pyramid (apex and the four far corners of its
+// cone's square), a point light's cube of its range. Each triangle turns its front (the device's winding)
+// outwards. Returns the vertex count.
+constexpr int32_t kPrepassVolumeVertexLimit = 36;
+
+int32_t prepassLightVolume(const Light& light, Vector3 (&out)[kPrepassVolumeVertexLimit]) {
+    int32_t count = 0;
+    Vector3 centre;
+    const auto addQuad = [&](const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d) {
+        for (const Vector3& p : {a, b, c, a, c, d}) {
+            out[count++] = p;
+        }
+    };
+    if (light.type == kLightSpot) {
+        Matrix4x4 localToWorld;
+        if (!invertAffineMatrix4x4(light.worldToLocal, localToWorld)) {
+            localToWorld.setIdentity();
+        }
+        Vector3 corners[5];
+        computePyramidCorners(light.range, light.spotCotangent, localToWorld, corners);
+        centre = (corners[0] + corners[1] + corners[2] + corners[3] + corners[4]) * 0.2f;
+        addQuad(corners[1], corners[2], corners[3], corners[4]);
+        for (int32_t i = 1; i <= 4; ++i) {
+            for (const Vector3& p : {corners[0], corners[i], corners[i == 4 ? 1 : i + 1]}) {
+                out[count++] = p;
+            }
+        }
+    } else {
+        centre = light.worldPosition;
+        Vector3 corner[8];
+        computePointLightCubeCorners(centre, light.range, corner);
+        for (const auto& face : kPointLightCubeFaces) {
+            addQuad(corner[face[0]], corner[face[1]], corner[face[2]], corner[face[3]]);
+        }
+    }
+    // A front face winds counter-clockwise seen from outside: a triangle whose normal by the right-hand
+    // rule points inwards is turned over.
+    for (int32_t i = 0; i + 2 < count; i += 3) {
+        const Vector3 normal = crossVector3(out[i + 1] - out[i], out[i + 2] - out[i]);
+        if (dotVector3(normal, out[i] - centre) < 0.0f) {
+            std::swap(out[i + 1], out[i + 2]);
+        }
+    }
+    return count;
+}
+
+void prepassDrawLightVolume(GraphicsDevice& device, const Light& light) {
+    Vector3 vertices[kPrepassVolumeVertexLimit];
+    const int32_t count = prepassLightVolume(light, vertices);
+    device.immediateBegin(kTopologyTriangles);
+    for (int32_t i = 0; i < count; ++i) {
+        device.immediateVertex(vertices[i].x, vertices[i].y, vertices[i].z);
+    }
+    device.immediateEnd();
+}
+
+// The raster cull and depth comparison of a volume's draw, over the pass's own (depth never written).
+void prepassSetVolumeStates(GraphicsDevice& device, int32_t cullMode, int32_t depthFunction) {
+    RasterStateDesc raster;
+    raster.cullMode = cullMode;
+    device.setRasterState(device.createRasterState(raster));
+    DepthStateDesc depth;
+    depth.depthWrite = 0;
+    depth.depthFunction = depthFunction;
+    device.setDepthState(device.createDepthState(depth));
+}
+
+// Draws the light's shape (computePrepassLightShape) with the pass.
+void prepassDrawLightShape(PrepassRun& run, const ActiveLight& active, const PrepassLightShapeDraw& shape,
+                           Material& material, int32_t pass) {
     GraphicsDevice& device = run.device;
+    if (shape.shape == PrepassLightShape::kVolume || shape.shape == PrepassLightShape::kVolumeFromInside) {
+        material.applyPass(pass, 0, false);
+        prepassSetVolumeStates(device, shape.cullMode, shape.depthFunction);
+        prepassDrawLightVolume(device, *active.light);
+        return;
+    }
     DeviceMatrixSaver matrices(device);
     setNormalizedOrthoOnDevice(-1.0f, kBlitOrthoFar, false, device);
     const SavedScissor saved = saveScissor();
-    const bool local = active.light->type != kLightDirectional;
-    if (local) {
+    if (shape.shape == PrepassLightShape::kScreenRect) {
         setLightScissorRect(active.screenRect);
     }
     material.applyPass(pass, 0, false);
     drawFullScreenQuad(device, false, 1.0f, 1.0f);
     restoreScissor(saved);
     matrices.restore();
+}
+
+// Marks the pixels inside the light's volume (kPrepassStencilLightVolume): colour writes off, both faces
+// drawn where the scene lies in front of them, each inverting the mark.
+void prepassMarkLightVolume(PrepassRun& run, const Light& light, Material& material, int32_t pass,
+                            uint32_t excludedLayerBits) {
+    GraphicsDevice& device = run.device;
+    material.applyPass(pass, 0, false);
+    BlendStateDesc noColor;
+    noColor.colorWriteMask = 0;
+    device.setBlendState(device.createBlendState(noColor), 0.0f);
+    prepassSetVolumeStates(device, kPrepassCullNone, kPrepassDepthLessEqual);
+    device.setStencilState(
+        prepassStencilState(device, prepassVolumeMarkCompare(excludedLayerBits), 0xFF,
+                            kPrepassStencilLightVolume, kPrepassStencilKeep, kPrepassStencilKeep,
+                            kPrepassStencilInvert),
+        static_cast<int32_t>(excludedLayerBits | kPrepassStencilDrawn | kPrepassStencilRealtimeLit));
+    prepassDrawLightVolume(device, light);
 }
 
 // One light into the light buffer (made on the first light), one or two draws by its light mode, each over
@@ -533,17 +625,29 @@ void renderPrepassLight(PrepassRun& run, const ActiveLight& active, Material& ma
     if (shadowed) {
         prepassBindWithCameraDepth(run, *buffer, 4);
     }
+    // A light's volume is drawn through the camera (its shadow map's render took the device's matrices).
+    run.device.setProjectionMatrix(run.camera.getProjectionMatrix());
+    run.device.setViewMatrix(run.context.viewMatrix);
+    Matrix4x4 identity;
+    run.device.setWorldMatrix(identity.setIdentity());
     litPublishLight(0, &light, 1.0f);
-    const PrepassLightDraws draws = computePrepassLightDraws(prepassLightModeOf(light), run.dualLightmaps,
-                                                             run.layers.lightMask(light), false);
+    const int32_t mode = prepassLightModeOf(light);
+    const uint32_t excluded = run.layers.lightMask(light);
+    const PrepassLightShapeDraw shape =
+        computePrepassLightShape(light.type, mode, active.crossesNearPlane != 0, active.crossesFarPlane != 0);
     const int32_t pass = run.highRange && material.getPassCount() >= 2 ? 1 : 0;
+    if (shape.stencilPrepass) {
+        prepassMarkLightVolume(run, light, material, pass, excluded);
+    }
+    const PrepassLightDraws draws =
+        computePrepassLightDraws(mode, run.dualLightmaps, excluded, shape.stencilPrepass);
     for (int32_t k = 0; k < draws.count; ++k) {
         const PrepassLightDraw& draw = draws.draws[k];
         run.device.setStencilState(prepassStencilState(run.device, kPrepassStencilCompareEqual, draw.readMask,
                                                        draw.writeMask, draw.operation, draw.operation,
                                                        draw.operation),
                                    static_cast<int32_t>(draw.reference));
-        prepassDrawLightShape(run, active, material, pass);
+        prepassDrawLightShape(run, active, shape, material, pass);
     }
     clearShadowKeywords();
     if (!shadowed) {
@@ -562,6 +666,9 @@ RenderTargetTexture* renderLightBuffer(PrepassRun& run, RenderTargetTexture* dep
                                        RenderTargetTexture*& shadowOut) {
     GraphicsDevice& device = run.device;
     const PrepassNames& names = prepassNames();
+    if (run.hasReceivers) {
+        growShadowReceivers(run.receivers);
+    }
     Material* material = prepassBuiltinMaterial(g_prepassLightMaterialId, getPrepassLightShaderSource());
     if (depthTarget != nullptr && getGraphicsCaps().hasDepthTextures != 0) {
         setGlobalTexture(names.viewDepth, depthTarget);

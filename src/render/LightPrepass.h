@@ -46,6 +46,13 @@ inline constexpr int32_t kPrepassStencilKeep = 0;
 inline constexpr int32_t kPrepassStencilZero = 1;
 inline constexpr int32_t kPrepassStencilReplace = 2;
 inline constexpr int32_t kPrepassStencilInvert = 5;
+// Raster culls and depth comparisons as the device takes them.
+inline constexpr int32_t kPrepassCullNone = 0;
+inline constexpr int32_t kPrepassCullFront = 1;
+inline constexpr int32_t kPrepassCullBack = 2;
+inline constexpr int32_t kPrepassDepthLessEqual = 4;
+inline constexpr int32_t kPrepassDepthGreater = 5;
+inline constexpr int32_t kPrepassDepthAlways = 8;
 
 // The layers some light excludes, each with a stencil slot while there are slots: the first four such layers
 // from layer 0 upwards take slots 3, 2, 1 and 0, later ones none (they are still counted).
@@ -99,6 +106,27 @@ struct PrepassLightDraws {
 };
 PrepassLightDraws computePrepassLightDraws(int32_t lightMode, bool dualLightmaps, uint32_t excludedLayerBits,
                                            bool afterStencilPrepass);
+
+// How a light is drawn into the light buffer: a directional light over the whole screen; a spot or point
+// light as its volume (its pyramid, its cube), the faces towards the camera where the scene lies behind them,
+// or, while the volume reaches in front of the near plane, the faces away from it where the scene lies in
+// front of them. A volume whose inside is marked first (a light lit everywhere, kept off both planes) marks
+// the pixels inside it in a stencil pre-pass: both faces drawn, each that lies behind the scene inverting
+// the mark. A volume that reaches through both planes loses faces of either kind: it is drawn over its
+// screen rectangle.
+enum class PrepassLightShape { kFullScreen, kVolume, kVolumeFromInside, kScreenRect };
+struct PrepassLightShapeDraw {
+    PrepassLightShape shape = PrepassLightShape::kFullScreen;
+    bool stencilPrepass = false;
+    // The raster cull and the depth comparison the light's draws take (the device's values).
+    int32_t cullMode = kPrepassCullNone;
+    int32_t depthFunction = kPrepassDepthAlways;
+};
+PrepassLightShapeDraw computePrepassLightShape(int32_t lightType, int32_t lightMode, bool crossesNearPlane,
+                                               bool crossesFarPlane);
+// The stencil pre-pass's comparison: not equal to the light's reference, or always for a light that
+// excludes no layer.
+int32_t prepassVolumeMarkCompare(uint32_t excludedLayerBits);
 
 // The light buffer's encoding: the stored value of a light (per channel, clamped to what the target holds)
 // and the light a stored value stands for. The low-range buffer stores kLightBufferLowRangeScale times the

@@ -96,6 +96,33 @@ PrepassLightDraws computePrepassLightDraws(int32_t lightMode, bool dualLightmaps
     return out;
 }
 
+PrepassLightShapeDraw computePrepassLightShape(int32_t lightType, int32_t lightMode, bool crossesNearPlane,
+                                               bool crossesFarPlane) {
+    PrepassLightShapeDraw out;
+    if (lightType != kLightSpot && lightType != kLightPoint) {
+        return out;
+    }
+    if (crossesNearPlane && crossesFarPlane) {
+        out.shape = PrepassLightShape::kScreenRect;
+        return out;
+    }
+    if (crossesNearPlane) {
+        out.shape = PrepassLightShape::kVolumeFromInside;
+        out.cullMode = kPrepassCullFront;
+        out.depthFunction = kPrepassDepthGreater;
+        return out;
+    }
+    out.shape = PrepassLightShape::kVolume;
+    out.cullMode = kPrepassCullBack;
+    out.depthFunction = kPrepassDepthLessEqual;
+    out.stencilPrepass = lightMode == 0 && !crossesFarPlane;
+    return out;
+}
+
+int32_t prepassVolumeMarkCompare(uint32_t excludedLayerBits) {
+    return excludedLayerBits != 0 ? kPrepassStencilCompareNotEqual : kPrepassStencilCompareAlways;
+}
+
 ColorRGBA encodeLightBufferValue(const ColorRGBA& light, bool highRange) {
     if (highRange) {
         return light;

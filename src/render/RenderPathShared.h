@@ -68,7 +68,15 @@ struct ForwardShadowedLight {
     DynamicArray<int32_t> receiverItems = DynamicArray<int32_t>(kMemLabelTemp);
     ShadowMapResult map;
     bool rendered = false;
+    // The map is the light pre-pass's, which keeps it (not returned to the pool here).
+    bool borrowed = false;
 };
+
+// The margin by which a light's receiver box grows on every side before its shadow map is fitted to it:
+// the map then reaches a little past the outermost receivers, whose filtered reads near their edges stay
+// inside it.
+inline constexpr float kShadowReceiverMargin = 0.1f;
+void growShadowReceivers(MinMaxBox& receivers);
 
 // Draws the receivers of a directional light with their shadow-gathering passes into a temporary the size
 // of the camera's view, cleared to unshadowed white, blurred for a soft-shadow light when soft shadows are

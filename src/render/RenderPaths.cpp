@@ -242,6 +242,11 @@ void forwardBuildLightData(const CameraRenderContext& context, const DrawRecordA
         object.inverseScale = node.inverseUniformScale;
         object.layer = node.renderer->getLayer();
         object.rendererKind = node.renderer->rendererKind;
+        if (auto* renderer = dynamic_cast<Renderer*>(node.renderer)) {
+            object.usesLightProbes = renderer->usesProbeLighting != 0;
+            object.probePosition = renderer->getLightingAnchorPosition(node.worldBounds.center);
+            object.renderer = renderer;
+        }
         offsets.pushBack(buildForwardLightingData(buffer, indices, count, lights, object,
                                                   node.renderer->hasLightmap(), false, pixelLightCount,
                                                   ambient, vertexLitOnly, vertexLitOnly));
@@ -435,11 +440,51 @@ bool collectScreenSpaceShadows(CameraRenderContext& context, const DrawRecordArr
     return true;
 }
 
+void growShadowReceivers(MinMaxBox& receivers) {
+    if (!receivers.isValid()) {
+        return;
+    }
+    const Vector3 margin{kShadowReceiverMargin, kShadowReceiverMargin, kShadowReceiverMargin};
+    receivers.min = receivers.min - margin;
+    receivers.max = receivers.max + margin;
+}
+
 namespace {
+
+// The main light's record takes the light pre-pass's screen-space shadow (which the pre-pass keeps) while
+// screen-space shadows are on; its map is then not rendered again.
+void forwardTakePrepassShadow(CameraRenderContext& context, RenderTargetTexture* prepassShadow,
+                              DynamicArray<ForwardShadowedLight>& lights) {
+    const VisibleSet* set = context.visibleSet;
+    if (prepassShadow == nullptr || !areScreenSpaceShadowsEnabled() || set == nullptr ||
+        set->activeLights.hasMainLight == 0 || set->activeLights.lights.empty()) {
+        return;
+    }
+    const Light* main = set->activeLights.lights[0].light;
+    for (ForwardShadowedLight& record : lights) {
+        if (record.active->light == main && main != nullptr && main->type == kLightDirectional) {
+            const Rect view = context.camera->getScreenPixelRect(false);
+            const float w = static_cast<float>(prepassShadow->width);
+            const float h = static_cast<float>(prepassShadow->height);
+            record.map = ShadowMapResult();
+            record.map.lightType = kLightDirectional;
+            record.map.texture = prepassShadow;
+            record.map.screenSpace = true;
+            record.map.screenParams = {1.0f / w, 1.0f / h, -view.x / w, -view.y / h};
+            record.rendered = true;
+            record.borrowed = true;
+            return;
+        }
+    }
+}
 
 void forwardRenderShadowMaps(CameraRenderContext& context, const DrawRecordArray& items, bool clearFirst,
                              DynamicArray<ForwardShadowedLight>& lights) {
     for (ForwardShadowedLight& record : lights) {
+        if (record.borrowed) {
+            continue;
+        }
+        growShadowReceivers(record.receivers);
         const Light& light = *record.active->light;
         record.rendered =
             renderLightShadowMap(context, light, record.receivers, record.active->screenRect, record.map);
@@ -709,7 +754,8 @@ void buildPassSortEntries(const DrawRecordArray& items, bool perVertex, DynamicA
 }
 
 void renderForwardRange(CameraRenderContext& context, DrawRecordArray& items, bool isOpaqueRange,
-                        bool isPrepassFallback, bool sRGBWanted, bool clearFirst) {
+                        bool isPrepassFallback, bool sRGBWanted, bool clearFirst,
+                        RenderTargetTexture* prepassShadowTexture) {
     // The light pre-pass's fallback items draw over what the pre-pass drew.
     if (isPrepassFallback) {
         clearFirst = false;
@@ -733,6 +779,7 @@ void renderForwardRange(CameraRenderContext& context, DrawRecordArray& items, bo
     if (isOpaqueRange && quality.shadowsOn && quality.shadowDistance > 0.0f) {
         forwardFindShadowedLights(items, buffer, offsets, context.camera->getWorldToCameraMatrix(),
                                   quality.shadowDistance, shadows);
+        forwardTakePrepassShadow(context, prepassShadowTexture, shadows);
         forwardRenderShadowMaps(context, items, clearFirst, shadows);
     }
 
@@ -812,7 +859,7 @@ void renderForwardRange(CameraRenderContext& context, DrawRecordArray& items, bo
     renderPathEndDraw(context);
     if (RenderTargetPool* pool = getRenderTargetPool()) {
         for (const ForwardShadowedLight& record : shadows) {
-            if (record.map.texture != nullptr) {
+            if (record.map.texture != nullptr && !record.borrowed) {
                 pool->releaseTemporary(record.map.texture);
             }
         }

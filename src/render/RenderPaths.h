@@ -12,14 +12,19 @@ namespace vireo {
 
 struct CameraRenderContext;
 
+class RenderTargetTexture;
+
 // Draws one queue range with the forward path's entry flags and comparators; clearFirst clears the
 // camera's target before the first draw (never for the light pre-pass's fallback, which draws over it).
+// prepassShadowTexture: the light pre-pass's screen-space shadow of the main light, which the fallback's
+// receivers of that light read in place of a map of their own while screen-space shadows are on (the
+// pre-pass keeps it).
 void renderForwardRange(CameraRenderContext& context, DrawRecordArray& items, bool isOpaqueRange,
-                        bool isPrepassFallback, bool sRGBWanted, bool clearFirst);
+                        bool isPrepassFallback, bool sRGBWanted, bool clearFirst,
+                        RenderTargetTexture* prepassShadowTexture = nullptr);
 // The same with the per-vertex path's flags and comparators.
 void renderPerVertexRange(CameraRenderContext& context, DrawRecordArray& items, bool isOpaqueRange,
                           bool sRGBWanted, bool clearFirst);
-class RenderTargetTexture;
 
 // The targets the light pre-pass leaves for the rest of the render: its depth target and whether that is
 // still the device's active target, the depth-normals target, and the main light's screen-space shadow

@@ -14,22 +14,22 @@
 // light (whose cone is wide) and of a point light (its cube map), with a narrow spot cone whose edge falls
 // on the ground, with cookies (a spot light's across its cone, a point light's cube, the sun's repeated
 // across it; the reference finds the cookie texel each lit point reads), with depth maps the device compares
-// itself where it can (desktop OpenGL on Mesa does; a case without hardware shadow maps compares them in the
-// shader), and without shadows; the per-vertex path must match it without shadows, and the light pre-pass
-// without shadows, with the sun's shadow (one split and four split spheres, gathered on the screen for its
-// light pass), with a narrow spot cone, with the shadows of a spot and of a point light (a spot light's map
-// also compared in the shader), with the cookies of the spot, point and directional lights with their
-// shadows, and with the sun's shadow in high dynamic range (its light buffer unscaled). The pre-pass runs on
-// the devices that offer it (desktop OpenGL here; Mesa's OpenGL ES has no shadow samplers, so those devices
-// draw such a case forward, as the path's capability check says) and at least one must. Pixels within two
-// pixels of an edge (of the box, of the shadow or of a cookie texel; three where the device filters its
-// comparisons) are left out; every other pixel must be within the stated tolerance (4 of 255 per channel:
-// the 8-bit rounding of the inputs, of the pre-pass's normals, depth and light buffer, and of the result).
-// The devices must also agree with each other at every pixel, edges included (left out only where one device
-// filters its comparisons and another does not), within the same tolerance. On the light pre-pass path a box
-// whose shader has no pre-pass passes is drawn by the forward path over the pre-passed ground, shadow and
-// all. A lightmapped ground without lights (a 2 x 2 grey lightmap, its tile the middle of it) must show each
-// pixel's lightmap texel on every path and device.
+// itself where it can (desktop OpenGL and OpenGL ES 3 on Mesa do; a case without hardware shadow maps
+// compares them in the shader), and without shadows; the per-vertex path must match it without shadows, and
+// the light pre-pass without shadows, with the sun's shadow (one split and four split spheres, gathered on
+// the screen for its light pass), with a narrow spot cone, with the shadows of a spot and of a point light (a
+// spot light's map also compared in the shader), with the cookies of the spot, point and directional lights
+// with their shadows, and with the sun's shadow in high dynamic range (its light buffer unscaled). The
+// pre-pass runs on the devices that offer it, and desktop OpenGL and OpenGL ES 3 must (Mesa's OpenGL ES 2
+// language has no shadow samplers, so that device draws such a case forward, as the path's capability check
+// says). Pixels within two pixels of an edge (of the box, of the shadow or of a cookie texel; three where the
+// device filters its comparisons) are left out; every other pixel must be within the stated tolerance (4 of
+// 255 per channel: the 8-bit rounding of the inputs, of the pre-pass's normals, depth and light buffer, and
+// of the result). The devices must also agree with each other at every pixel, edges included (left out only
+// where one device filters its comparisons and another does not), within the same tolerance. On the light
+// pre-pass path a box whose shader has no pre-pass passes is drawn by the forward path over the pre-passed
+// ground, shadow and all. A lightmapped ground without lights (a 2 x 2 grey lightmap, its tile the middle of
+// it) must show each pixel's lightmap texel on every path and device.
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/GraphicsRequirements.h"
 #include "gfx/mesh/Mesh.h"
@@ -1055,12 +1055,15 @@ TEST_P(LitScenePixelTest, EveryDeviceShowsTheAmbientAndTheLambertOfTheLightWithT
         native[d] = result.nativeMaps;
         prepassDraws += litCheckPath(c, result, litDeviceName(kLitDevices[d])) ? 1 : 0;
         ASSERT_EQ(drawn[d].size(), expected.size()) << litDeviceName(kLitDevices[d]);
-        // Mesa's desktop OpenGL compares depth maps itself; a case without hardware shadow maps never does.
+        // Mesa's desktop OpenGL and OpenGL ES 3 compare depth maps themselves and take the light pre-pass;
+        // a case without hardware shadow maps never compares them so.
+        const bool comparesMaps = kLitDevices[d] != LitDevice::kGles2;
         if (c.plainDepthMaps || c.packedMaps || !c.shadowed) {
             EXPECT_FALSE(result.nativeMaps) << litDeviceName(kLitDevices[d]);
-        } else if (kLitDevices[d] == LitDevice::kDesktop) {
+        } else if (comparesMaps) {
             EXPECT_TRUE(result.nativeMaps) << litDeviceName(kLitDevices[d]);
         }
+        EXPECT_EQ(result.prepassSupported, comparesMaps) << litDeviceName(kLitDevices[d]);
         RecordProperty(std::string(litDeviceName(kLitDevices[d])) + " native maps",
                        result.nativeMaps ? 1 : 0);
         litCheckAgainstReference(drawn[d], expected, c, litDeviceName(kLitDevices[d]));
@@ -1076,7 +1079,7 @@ TEST_P(LitScenePixelTest, EveryDeviceShowsTheAmbientAndTheLambertOfTheLightWithT
                              filtered && native[0] != native[d] ? &expected : nullptr);
     }
     if (c.path == kRenderPathLightPrepass) {
-        EXPECT_GT(prepassDraws, 0) << "no device drew with the light pre-pass";
+        EXPECT_EQ(prepassDraws, 2) << "desktop OpenGL and OpenGL ES 3 draw with the light pre-pass";
     }
 }
 

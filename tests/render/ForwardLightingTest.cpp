@@ -1,10 +1,15 @@
 // Per-object forward light assignment: which lights become the main light, per-pixel lights, vertex
 // lights and SH, ranked by the importance the test computes, with the cross-fade at the per-pixel cut;
-// the SH constants of the ambient term and the device's fixed-function lights.
+// the SH constants of the ambient term and the device's fixed-function lights; a renderer drawn by the
+// forward path with the scene's light probes in its base pass exactly while it takes probe lighting.
 #include "render/LightingTestWorld.h"
 
+#include "core/names/NameId.h"
+#include "gfx/shaders/PropertySheet.h"
+#include "gfx/textures/LightmapTable.h"
 #include "render/lighting/ForwardLighting.h"
 
+#include <string>
 #include <vector>
 
 namespace vireo {
@@ -202,6 +207,94 @@ TEST_F(ForwardLightingTest, DeviceLightsSkipNullEntriesAndSwitchOffTheRest) {
     EXPECT_FLOAT_EQ(device->ambient[0].r, 0.25f);
     EXPECT_FLOAT_EQ(device->ambient[0].b, 0.5f);
     EXPECT_FLOAT_EQ(device->ambient[0].a, 0.5f);
+}
+
+} // namespace vireo
+
+namespace vireo {
+
+namespace {
+
+constexpr char kForwardBaseShaderSource[] = R"(shader "Test/Forward Base" {
+    alternative { pass { tags { lightpass = "forwardfirst" } lighting off } }
+})";
+
+} // namespace
+
+// A probe set of one cell whose four probes hold the same coefficients: every point inside takes them.
+class ForwardProbeTest : public LightingTestWorld {
+protected:
+    void SetUp() override {
+        LightingTestWorld::SetUp();
+        probes = static_cast<LightProbeSet*>(
+            produceObject(LightProbeSet::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        for (int32_t k = 0; k < kProbeCoefficientCount; ++k) {
+            probe.values[k] = 0.01f * static_cast<float>(k + 1);
+        }
+        const Vector3 positions[4] = {{-10, -10, -20}, {10, -10, -20}, {0, 10, -20}, {0, 0, 10}};
+        for (const Vector3& position : positions) {
+            probes->positions.pushBack(position);
+            probes->coefficients.pushBack(probe);
+        }
+        ProbeTetrahedron cell;
+        cell.vertices[0] = 0;
+        cell.vertices[1] = 1;
+        cell.vertices[2] = 2;
+        cell.vertices[3] = 3;
+        probes->tetrahedra.pushBack(cell);
+        table = VIREO_NEW(LightmapTable, kMemLabelObject, kMemLabelObject, kCreateRegistered);
+        table->lightProbeSet.instanceId = probes->getInstanceId();
+        setManagerInTable(kManagerSlotLightmaps, table);
+    }
+    void TearDown() override {
+        setManagerInTable(kManagerSlotLightmaps, nullptr);
+        VIREO_DELETE(table, kMemLabelObject);
+        LightingTestWorld::TearDown();
+    }
+    // The base pass's probe constants as the device holds them after the render.
+    static std::vector<float> publishedProbeConstants() {
+        std::vector<float> out;
+        for (int32_t i = 0; i < 7; ++i) {
+            const std::string name = "vr_ProbeCoefficient" + std::to_string(i);
+            const int32_t index = builtinPropertyIndex(NameId(name.c_str()).id);
+            EXPECT_GE(index, 0) << name;
+            const PropertyVector& v = getShaderBuiltinValues().vectors[index >= 0 ? index : 0];
+            out.insert(out.end(), {v.x, v.y, v.z, v.w});
+        }
+        return out;
+    }
+    static std::vector<float> constantsOf(const float* sh) {
+        Vector4 constants[7];
+        shToShaderConstants(sh, constants);
+        std::vector<float> out;
+        for (const Vector4& v : constants) {
+            out.insert(out.end(), {v.x, v.y, v.z, v.w});
+        }
+        return out;
+    }
+
+    LightProbeSet* probes = nullptr;
+    LightmapTable* table = nullptr;
+    ProbeCoefficients probe;
+};
+
+TEST_F(ForwardProbeTest, AForwardRendererTakesTheProbesInItsBasePassExactlyWhileItTakesProbeLighting) {
+    Camera* camera = makeCamera("camera");
+    Shader* shader = makeShader(2000);
+    ASSERT_TRUE(shader->setSource(String(kForwardBaseShaderSource)));
+    RenderTestMeshRenderer* renderer = makeRenderer("lit", {0.0f, 0.0f, -5.0f}, makeMaterial(shader));
+    const float none[kProbeCoefficientCount] = {};
+    for (const bool takesProbes : {true, false}) {
+        renderer->usesProbeLighting = takesProbes ? 1 : 0;
+        camera->render(kCameraRenderActivateTarget, nullptr, "");
+        const std::vector<float> expected = constantsOf(takesProbes ? probe.values : none);
+        const std::vector<float> published = publishedProbeConstants();
+        ASSERT_EQ(published.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_NEAR(published[i], expected[i], 1e-5f)
+                << (takesProbes ? "with" : "without") << " probes, " << i;
+        }
+    }
 }
 
 } // namespace vireo

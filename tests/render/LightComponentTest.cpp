@@ -1,13 +1,15 @@
 // The light component: its reset values and derived values, the clamping of its settings, the cookies it
 // accepts per light type, the record it hands to the device's fixed-function lights, the light texture,
-// matrix and kind a per-pixel pass reads, its camera-facing sprite entry, and its stored form through a
-// package in both byte orders.
+// matrix and kind a per-pixel pass reads, whether a camera's light record says it has a cookie, its
+// camera-facing sprite entry, and its stored form through a package in both byte orders.
 #include "render/LightingTestWorld.h"
 
 #include "core/names/NameId.h"
 #include "gfx/shaders/PropertySheet.h"
 #include "gfx/shaders/ShaderKeywords.h"
 #include "gfx/textures/TexturePackages.h"
+#include "render/CameraCulling.h"
+#include "render/lighting/LightCulling.h"
 #include "support/ReportCapture.h"
 
 #include <cmath>
@@ -299,6 +301,35 @@ TEST_F(LightComponentTest, ALightWithoutACookieDoesNotKeepTheCookieOfTheLightBef
     for (int32_t kind = 0; kind < kLightKindKeywordCount; ++kind) {
         EXPECT_FALSE(isGlobalShaderKeywordSet(kind)) << kind;
     }
+}
+
+// The per-object light assignment keeps a light with a cookie out of the base pass: the camera's record
+// says whether the cookie resolves.
+TEST_F(LightComponentTest, ACamerasLightRecordHasACookieExactlyWhileTheLightsCookieResolves) {
+    Camera* camera = makeCamera("camera");
+    Light* sun = makeLight("sun", kLightDirectional, {0.0f, 0.0f, 0.0f}, 5.0f);
+    Light* spot = makeLight("spot", kLightSpot, {0.0f, 0.0f, -5.0f}, 10.0f);
+    Light* point = makeLight("point", kLightPoint, {0.0f, 0.0f, -10.0f}, 2.0f);
+    Texture2D* cookie = makeTexture2D(4, 4);
+    sun->setCookie(cookie);
+    spot->setCookie(cookie);
+    const auto cookieOf = [&](const Light* light) {
+        VisibleSet set;
+        set.init();
+        EXPECT_TRUE(camera->cull(set));
+        int32_t found = -1;
+        for (const ActiveLight& record : set.activeLights.lights) {
+            found = record.light == light ? record.hasCookie : found;
+        }
+        set.destroy();
+        return found;
+    };
+    EXPECT_EQ(cookieOf(sun), 1);
+    EXPECT_EQ(cookieOf(spot), 1);
+    EXPECT_EQ(cookieOf(point), 0);
+    destroyObject(cookie);
+    EXPECT_EQ(cookieOf(sun), 0);
+    EXPECT_EQ(cookieOf(spot), 0);
 }
 
 TEST_F(LightComponentTest, TheLightTextureMatrixMapsThePointLightsRangeToTheUnitSphere) {

@@ -1,14 +1,17 @@
 // The rules of the light pre-pass path: the stencil slots of the layers lights exclude (the first four from
 // layer 0 upwards, later ones none), the layers a light leaves out as stencil bits, the base pass's stencil
-// reference, the draws of one light by its light mode (and after a stencil pre-pass), the light buffer's
+// reference, the draws of one light by its light mode (and after a stencil pre-pass), how a light's shape is
+// drawn (its volume, from inside, over its rectangle or the whole screen), the light buffer's
 // encoding, which items have a pre-pass alternative, and a camera render on the pre-pass path on the null
 // device: the pre-passed renderer draws its base and final passes and the renderer without a pre-pass
-// alternative falls back to the forward path, as every renderer does when no shader has one.
+// alternative falls back to the forward path, as every renderer does when no shader has one; a point light
+// in view marks its volume in the stencil buffer and then lights the marked pixels.
 #include "render/LightingTestWorld.h"
 
 #include "core/names/NameId.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
+#include "gfx/device/NullGraphicsDevice.h"
 #include "gfx/shaders/BuiltinShaderSources.h"
 #include "gfx/shaders/ParsedShader.h"
 #include "gfx/shaders/PropertySheet.h"
@@ -19,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -36,6 +40,61 @@ constexpr char kPrepassedShaderSource[] = R"(shader "Test/Prepassed" {
 constexpr char kForwardOnlyShaderSource[] = R"(shader "Test/Forward Only" {
     alternative { pass { tags { lightpass = "forwardfirst" } lighting off } }
 })";
+
+// The null device that keeps the states it makes and, for every immediate-mode draw, the blend, depth,
+// stencil and raster states it draws with.
+class VolumeDrawDevice final : public NullGraphicsDevice {
+public:
+    struct Draw {
+        int32_t primitive = 0;
+        BlendStateDesc blend;
+        DepthStateDesc depth;
+        StencilStateDesc stencil;
+        int32_t stencilReference = 0;
+        RasterStateDesc raster;
+    };
+    DeviceStateHandle createBlendState(const BlendStateDesc& desc) override { return keep(blends, desc); }
+    DeviceStateHandle createDepthState(const DepthStateDesc& desc) override { return keep(depths, desc); }
+    DeviceStateHandle createStencilState(const StencilStateDesc& desc) override {
+        return keep(stencils, desc);
+    }
+    DeviceStateHandle createRasterState(const RasterStateDesc& desc) override { return keep(rasters, desc); }
+    void setBlendState(DeviceStateHandle state, float) override { current.blend = *find(blends, state); }
+    void setDepthState(DeviceStateHandle state) override { current.depth = *find(depths, state); }
+    void setStencilState(DeviceStateHandle state, int32_t reference) override {
+        current.stencil = *find(stencils, state);
+        current.stencilReference = reference;
+    }
+    void setRasterState(DeviceStateHandle state) override { current.raster = *find(rasters, state); }
+    void immediateBegin(int32_t primitive) override {
+        current.primitive = primitive;
+        draws.push_back(current);
+    }
+
+    std::vector<Draw> draws;
+
+private:
+    // Each state is its own record; its handle is the record's address.
+    template <typename Desc> static DeviceStateHandle keep(std::deque<Desc>& list, const Desc& desc) {
+        list.push_back(desc);
+        return reinterpret_cast<DeviceStateHandle>(&list.back());
+    }
+    template <typename Desc> static const Desc* find(const std::deque<Desc>& list, DeviceStateHandle state) {
+        static const Desc kNone{};
+        for (const Desc& desc : list) {
+            if (reinterpret_cast<DeviceStateHandle>(&desc) == state) {
+                return &desc;
+            }
+        }
+        return &kNone;
+    }
+
+    std::deque<BlendStateDesc> blends;
+    std::deque<DepthStateDesc> depths;
+    std::deque<StencilStateDesc> stencils;
+    std::deque<RasterStateDesc> rasters;
+    Draw current;
+};
 
 } // namespace
 
@@ -103,6 +162,50 @@ TEST(LightPrepassRulesTest, ALightsDrawsFollowItsLightModeAndTheStencilPrepass) 
     EXPECT_EQ(draws.draws[0].readMask, kPrepassStencilDrawn | kPrepassStencilLightVolume);
     EXPECT_EQ(draws.draws[0].writeMask, kPrepassStencilLightVolume);
     EXPECT_EQ(draws.draws[0].operation, kPrepassStencilZero);
+}
+
+// How each light is drawn by its kind, light mode and the planes its volume reaches through.
+struct PrepassShapeCase {
+    const char* name;
+    int32_t lightType;
+    int32_t lightMode;
+    bool crossesNear;
+    bool crossesFar;
+    PrepassLightShape shape;
+    bool stencilPrepass;
+    int32_t cullMode;
+    int32_t depthFunction;
+};
+
+TEST(LightPrepassRulesTest, ALightIsDrawnAsItsVolumeUnlessItIsDirectionalOrReachesThroughBothPlanes) {
+    const PrepassShapeCase cases[] = {
+        {"sun", kLightDirectional, 0, false, false, PrepassLightShape::kFullScreen, false, kPrepassCullNone,
+         kPrepassDepthAlways},
+        {"spot in view", kLightSpot, 0, false, false, PrepassLightShape::kVolume, true, kPrepassCullBack,
+         kPrepassDepthLessEqual},
+        {"point in view", kLightPoint, 0, false, false, PrepassLightShape::kVolume, true, kPrepassCullBack,
+         kPrepassDepthLessEqual},
+        {"mixed point in view", kLightPoint, kBakeMixed, false, false, PrepassLightShape::kVolume, false,
+         kPrepassCullBack, kPrepassDepthLessEqual},
+        {"point past the far plane", kLightPoint, 0, false, true, PrepassLightShape::kVolume, false,
+         kPrepassCullBack, kPrepassDepthLessEqual},
+        {"spot around the camera", kLightSpot, 0, true, false, PrepassLightShape::kVolumeFromInside, false,
+         kPrepassCullFront, kPrepassDepthGreater},
+        {"point through both planes", kLightPoint, 0, true, true, PrepassLightShape::kScreenRect, false,
+         kPrepassCullNone, kPrepassDepthAlways},
+    };
+    for (const PrepassShapeCase& c : cases) {
+        const PrepassLightShapeDraw draw =
+            computePrepassLightShape(c.lightType, c.lightMode, c.crossesNear, c.crossesFar);
+        EXPECT_EQ(draw.shape, c.shape) << c.name;
+        EXPECT_EQ(draw.stencilPrepass, c.stencilPrepass) << c.name;
+        EXPECT_EQ(draw.cullMode, c.cullMode) << c.name;
+        EXPECT_EQ(draw.depthFunction, c.depthFunction) << c.name;
+    }
+    // The volume's marks are left where the pixel's stencil equals the light's reference only for a light
+    // that excludes a layer.
+    EXPECT_EQ(prepassVolumeMarkCompare(0), kPrepassStencilCompareAlways);
+    EXPECT_EQ(prepassVolumeMarkCompare(0x4), kPrepassStencilCompareNotEqual);
 }
 
 TEST(LightPrepassRulesTest, TheLowRangeLightBufferHoldsLightUpToItsRangeAndTheHighRangeAnyLight) {
@@ -239,6 +342,50 @@ TEST_F(LightPrepassTest, RenderersWithoutAPrepassAlternativeFallBackToTheForward
     // them.
     const std::vector<std::string> expected = {"prepassed", "prepassed", "forward"};
     EXPECT_EQ(renderTestDrawLog(), expected);
+}
+
+// A point light wholly in front of the camera: its cube's inside is marked first (both faces, colour off,
+// the mark inverted where a face lies behind the scene), then its faces towards the camera add its light
+// where the mark is and clear it.
+TEST_F(LightPrepassTest, APointLightInViewMarksItsVolumeThenLightsThePixelsInsideIt) {
+    VolumeDrawDevice device;
+    GraphicsDevice* previous = getGraphicsDevice();
+    setGraphicsDevice(&device);
+    setProjectRenderPath(kRenderPathLightPrepass);
+    makeLight("point", kLightPoint, {0.0f, 0.0f, -20.0f}, 2.0f);
+    Camera* camera = makeCamera("camera");
+    makeRenderer("prepassed", {0.0f, 0.0f, -20.0f}, makeMaterial(shaderFrom(kPrepassedShaderSource)));
+    camera->render(kCameraRenderActivateTarget, nullptr, "");
+    setGraphicsDevice(previous);
+    std::vector<VolumeDrawDevice::Draw> volume;
+    for (const VolumeDrawDevice::Draw& draw : device.draws) {
+        if (draw.primitive == kTopologyTriangles) {
+            volume.push_back(draw);
+        }
+    }
+    ASSERT_EQ(volume.size(), 2u);
+    const VolumeDrawDevice::Draw& mark = volume[0];
+    EXPECT_EQ(mark.blend.colorWriteMask, 0);
+    EXPECT_EQ(mark.raster.cullMode, kPrepassCullNone);
+    EXPECT_EQ(mark.depth.depthFunction, kPrepassDepthLessEqual);
+    EXPECT_EQ(mark.depth.depthWrite, 0);
+    EXPECT_EQ(mark.stencil.enabled, 1);
+    EXPECT_EQ(mark.stencil.frontFunction, kPrepassStencilCompareAlways);
+    EXPECT_EQ(mark.stencil.writeMask, kPrepassStencilLightVolume);
+    EXPECT_EQ(mark.stencil.frontDepthFail, kPrepassStencilInvert);
+    EXPECT_EQ(mark.stencil.backDepthFail, kPrepassStencilInvert);
+    EXPECT_EQ(mark.stencil.frontPass, kPrepassStencilKeep);
+    EXPECT_EQ(mark.stencilReference, static_cast<int32_t>(kPrepassStencilDrawn | kPrepassStencilRealtimeLit));
+    const VolumeDrawDevice::Draw& light = volume[1];
+    EXPECT_NE(light.blend.colorWriteMask, 0);
+    EXPECT_EQ(light.raster.cullMode, kPrepassCullBack);
+    EXPECT_EQ(light.depth.depthFunction, kPrepassDepthLessEqual);
+    EXPECT_EQ(light.stencil.frontFunction, kPrepassStencilCompareEqual);
+    EXPECT_EQ(light.stencil.readMask, kPrepassStencilDrawn | kPrepassStencilLightVolume);
+    EXPECT_EQ(light.stencil.writeMask, kPrepassStencilLightVolume);
+    EXPECT_EQ(light.stencil.frontPass, kPrepassStencilZero);
+    EXPECT_EQ(light.stencilReference,
+              static_cast<int32_t>(kPrepassStencilDrawn | kPrepassStencilLightVolume));
 }
 
 TEST_F(LightPrepassTest, WithoutAnyPrepassAlternativeEveryRendererIsDrawnOnceByTheForwardPath) {

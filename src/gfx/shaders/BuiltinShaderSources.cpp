@@ -119,7 +119,38 @@ constexpr char kLitGlesNativeShadowHead[] = R"(#extension GL_EXT_shadow_samplers
 #endif
 )";
 const LitDialect kLitGlesDialect{"#gles\n", kLitGlesVertexInputs, kLitGlesNativeShadowHead};
-const LitDialect kLitGles3Dialect{"#gles3\n", kLitGlesVertexInputs, kLitGlesNativeShadowHead};
+// OpenGL ES 3 compares in its core sampler, which only GLSL ES 3.00 names: a natively compared variant is
+// written in that language.
+constexpr char kLitGles3NativeShadowHead[] = R"(#define LIT_SHADOW_SAMPLER highp sampler2DShadow
+#define LIT_SHADOW_COMPARE(s, c) texture(s, c)
+)";
+const LitDialect kLitGles3Dialect{"#gles3\n", kLitGlesVertexInputs, kLitGles3NativeShadowHead, true};
+
+std::string litInLaterShadingLanguage(const std::string& text) {
+    static constexpr char kTag[] = "#gles3\n";
+    static constexpr char kVertexStart[] = "#ifdef VERTEX\n";
+    static constexpr char kFragmentStart[] = "#endif\n#ifdef FRAGMENT\n";
+    static constexpr char kEnd[] = "#endif\n";
+    const size_t tag = text.rfind(kTag, 0) == 0 ? sizeof(kTag) - 1 : 0;
+    const size_t vertex = text.find(kVertexStart, tag);
+    const size_t fragment = vertex == std::string::npos ? vertex : text.find(kFragmentStart, vertex);
+    const size_t endLength = sizeof(kEnd) - 1;
+    if (fragment == std::string::npos || text.size() < fragment + endLength ||
+        text.compare(text.size() - endLength, endLength, kEnd) != 0) {
+        return text;
+    }
+    const std::string shared = text.substr(tag, vertex - tag);
+    const size_t vertexBody = vertex + sizeof(kVertexStart) - 1;
+    const size_t fragmentBody = fragment + sizeof(kFragmentStart) - 1;
+    std::string out = text.substr(0, tag);
+    out += "#version 300 es\n#define texture2D texture\n#define textureCube texture\n";
+    out += "#ifdef VERTEX\n#define attribute in\n#define varying out\n";
+    out += shared + text.substr(vertexBody, fragment - vertexBody);
+    out += "#endif\n#ifdef FRAGMENT\n#define varying in\nout mediump vec4 litFragColor;\n";
+    out += "#define gl_FragColor litFragColor\n";
+    out += shared + text.substr(fragmentBody);
+    return out;
+}
 
 std::string litProgramStart(const LitDialect& dialect, const LitVariant& variant) {
     std::string text = dialect.tag;
@@ -674,8 +705,11 @@ std::string litVariantBlock(const LitProgram& program, const LitVariantList& var
     for (const auto& [word, dialect] : dialects) {
         for (size_t i = 0; i < variants.count; ++i) {
             const LitVariant& variant = variants.items[i];
-            block += std::string("                compiled \"") + word + "\" { text `" +
-                     program(*dialect, variant) + "`";
+            std::string text = program(*dialect, variant);
+            if (dialect->nativeInLaterLanguage && variant.native && variant.shadow == LitShadow::kDepth) {
+                text = litInLaterShadingLanguage(text);
+            }
+            block += std::string("                compiled \"") + word + "\" { text `" + text + "`";
             if (!variant.keywords.empty()) {
                 block += " keywords { " + variant.keywords + " }";
             }

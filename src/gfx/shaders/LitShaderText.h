@@ -15,11 +15,14 @@ namespace vireo {
 // A dialect: its tag, the vertex section's inputs and clip-space position (LIT_POSITION, LIT_NORMAL,
 // LIT_UV, LIT_UV1, LIT_CLIP, LIT_VIEW_POSITION), and what a program that reads a depth map with the
 // device's comparison starts with: the extension it needs, LIT_SHADOW_SAMPLER and
-// LIT_SHADOW_COMPARE(sampler, coordinates), the lit share.
+// LIT_SHADOW_COMPARE(sampler, coordinates), the lit share. A dialect whose comparing samplers are core only
+// in the later shading language (OpenGL ES 3) writes such a program in that language
+// (litInLaterShadingLanguage).
 struct LitDialect {
     const char* tag;
     const char* vertexInputs;
     const char* nativeShadowHead;
+    bool nativeInLaterLanguage = false;
 };
 extern const LitDialect kLitDesktopDialect;
 extern const LitDialect kLitGlesDialect;
@@ -65,6 +68,11 @@ using LitProgram = std::function<std::string(const LitDialect& dialect, const Li
 std::string litProgramStart(const LitDialect& dialect, const LitVariant& variant);
 // The start of a program's vertex section in the dialect.
 std::string litVertexSection(const LitDialect& dialect);
+// An OpenGL ES program text (the dialect's tag, declarations both stages share, the vertex section, the
+// fragment section) in GLSL ES 3.00: the version line after the tag, the shared declarations repeated in
+// each section with the stage's words for its inputs and outputs, the fragment colour an output of its own
+// and the texture reads under their later name. A text of another shape is returned as it stands.
+std::string litInLaterShadingLanguage(const std::string& text);
 // litShadow(world point) of a variant's shadow (empty for none); it reads litShadowCoord0..3 for a depth
 // map, and needs litProgramStart's head for a natively compared one.
 std::string litShadowFunction(const LitVariant& variant);

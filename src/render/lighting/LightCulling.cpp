@@ -73,8 +73,7 @@ void lightCullingFillCommon(const Light& light, ActiveLight& record) {
     record.light = const_cast<Light*>(&light);
     record.bakeMode = light.getEffectiveBakeMode();
     record.cullingMask = light.cullingMask;
-    // Cookies are not resolved yet: no light has one.
-    record.hasCookie = 0;
+    record.hasCookie = light.cookie.resolve() != nullptr ? 1 : 0;
     record.renderMode = light.renderMode;
     record.type = light.type;
 }
@@ -233,6 +232,20 @@ int32_t findMainLight(Light* const* lights, int32_t count) {
     return best;
 }
 
+const int32_t kPointLightCubeFaces[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                                            {3, 2, 6, 7}, {0, 3, 7, 4}, {1, 2, 6, 5}};
+
+void computePointLightCubeCorners(const Vector3& centre, float range, Vector3 out[8]) {
+    for (int32_t k = 0; k < 8; ++k) {
+        // Each ring of four goes (-x, -y), (+x, -y), (+x, +y), (-x, +y): the first at -z, the second at +z.
+        const bool right = k % 4 == 1 || k % 4 == 2;
+        const bool up = k % 4 >= 2;
+        const bool far = k >= 4;
+        out[k] = {centre.x + (right ? range : -range), centre.y + (up ? range : -range),
+                  centre.z + (far ? range : -range)};
+    }
+}
+
 bool computeLightScreenRect(const CameraCullingParameters& cameraData, const Light& light,
                             const Matrix4x4& lightLocalToWorld, Rect& out) {
     const Vector3& f = cameraData.forward;
@@ -258,18 +271,10 @@ bool computeLightScreenRect(const CameraCullingParameters& cameraData, const Lig
             counts[polygonCount++] = 3;
         }
     } else {
-        const Vector3 c = light.worldPosition;
-        const float r = light.range;
-        // The six faces of the cube c +- r, each a ring of four corners.
-        const Vector3 corner[8] = {
-            {c.x - r, c.y - r, c.z - r}, {c.x + r, c.y - r, c.z - r}, {c.x + r, c.y + r, c.z - r},
-            {c.x - r, c.y + r, c.z - r}, {c.x - r, c.y - r, c.z + r}, {c.x + r, c.y - r, c.z + r},
-            {c.x + r, c.y + r, c.z + r}, {c.x - r, c.y + r, c.z + r},
-        };
-        static const int kFaces[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4},
-                                         {3, 2, 6, 7}, {0, 3, 7, 4}, {1, 2, 6, 5}};
+        Vector3 corner[8];
+        computePointLightCubeCorners(light.worldPosition, light.range, corner);
         int v = 0;
-        for (const auto& face : kFaces) {
+        for (const auto& face : kPointLightCubeFaces) {
             for (int k : face) {
                 vertices[v++] = corner[k];
             }

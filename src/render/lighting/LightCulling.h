@@ -132,6 +132,11 @@ int32_t findMainLight(Light* const* lights, int32_t count);
 bool computeLightScreenRect(const CameraCullingParameters& cameraData, const Light& light,
                             const Matrix4x4& lightLocalToWorld, Rect& out);
 
+// The eight corners of a point light's cube (centre +- range on each axis) and its six faces, each a ring of
+// four corner indices: the volume the light culling bounds a point light by.
+void computePointLightCubeCorners(const Vector3& centre, float range, Vector3 out[8]);
+extern const int32_t kPointLightCubeFaces[6][4];
+
 // The point in the space of a rigid matrix: the transpose of its 3x3 part applied to (point - its
 // translation).
 Vector3 inverseRigidTransformPoint(const Matrix4x4& matrix, const Vector3& point);

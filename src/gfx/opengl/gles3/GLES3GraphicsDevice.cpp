@@ -191,6 +191,22 @@ void setGles3RenderTextureFormats(GlesCaps& es, bool floatColorBuffers, bool hal
     }
 }
 
+// What the ES 2 device takes from extensions the ES 3.0 core has: packed depth and stencil (and with it the
+// separate stencil of the two faces), 24-bit depth, depth textures and their comparison by the sampler.
+void setGles3DepthCapabilities(GraphicsCaps& caps, GlesCaps& es) {
+    es.hasPackedDepthStencil = 1;
+    es.usePackedDepthStencil = 1;
+    es.hasSeparateStencil = 1;
+    es.hasDepthTextures = 1;
+    es.hasDepth24 = 1;
+    es.hasShadowSamplers = 1;
+    es.renderTextureFormats[1] = 1;
+    es.renderTextureFormats[3] = 1;
+    caps.hasDepthTextures = 1;
+    caps.hasHardwareShadowMaps = 1;
+    caps.hasTwoSidedStencil = 1;
+}
+
 void initializeGles3CommonCapabilities(GlesExtensionTable& table, GraphicsCaps& caps, GlesCaps& es) {
     loadGles3ExtensionTable(table);
     es.hasMultisample = 1;
@@ -234,6 +250,7 @@ void initializeGles3Capabilities(GlesExtensionTable& table) {
     setGles3RenderTextureFormats(es, hasGlesExtension("GL_EXT_color_buffer_float"),
                                  hasGlesExtension("GL_EXT_color_buffer_half_float"));
     caps.hasFloatRenderTextures = es.renderTextureFormats[2];
+    setGles3DepthCapabilities(caps, es);
     es.hasBlendMinMax = 1;
     caps.hasBlendMinMax = 1;
     caps.hasInstancing = 1;

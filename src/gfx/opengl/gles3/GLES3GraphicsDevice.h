@@ -41,6 +41,9 @@ void initializeGles3CommonCapabilities(GlesExtensionTable& table, GraphicsCaps& 
 void initializeGles3SkinningLimits(const GraphicsCaps& caps, const GlesCaps& es);
 // The render-texture format table of the device from the two colour-buffer extensions (float, half float).
 void setGles3RenderTextureFormats(GlesCaps& es, bool floatColorBuffers, bool halfFloatColorBuffers);
+// The depth and stencil flags the ES 3.0 core sets over the ES 2 device's extension tests: packed depth and
+// stencil with separate stencil, 24-bit depth, depth textures, hardware shadow maps.
+void setGles3DepthCapabilities(GraphicsCaps& caps, GlesCaps& es);
 
 // The device on the main window's ES 3 context; null when the libraries, an entry point the device needs
 // or the context is missing.
