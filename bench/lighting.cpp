@@ -121,17 +121,9 @@ struct LightingBenchWorld {
         addSceneRenderers();
     }
 
-    // Four materials of two queues, so that the queue's sort has keys to compare.
     void addSceneRenderers() {
         Material* materials[4];
-        for (int i = 0; i < 4; ++i) {
-            auto* shader =
-                static_cast<Shader*>(produceObject(Shader::kClassId, 0, kMemLabelObject, kCreateRegistered));
-            shader->renderQueue = i < 3 ? 2000 : 3000;
-            materials[i] = static_cast<Material*>(
-                produceObject(Material::kClassId, 0, kMemLabelObject, kCreateRegistered));
-            materials[i]->setShader(shader);
-        }
+        lightingBenchMaterials(materials);
         for (size_t i = 0; i < renderers.size(); ++i) {
             Entity* entity = lightingBenchEntity(renderers[i].world.center);
             auto* renderer = static_cast<FrameBenchRenderer*>(
