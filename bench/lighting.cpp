@@ -343,18 +343,8 @@ void bruteSpotVolume(const Light& light, const Matrix4x4& localToWorld, BruteLig
         box.max = {std::fmax(box.max.x, p.x), std::fmax(box.max.y, p.y), std::fmax(box.max.z, p.z)};
     }
     state.pyramidBox.fromMinMax(box);
-    float nearPlane = light.range * kSpotNearFactor;
-    if (!(nearPlane > kSpotNearMinimum)) {
-        nearPlane = kSpotNearFallback;
-    }
-    Matrix4x4 projection;
-    projection.setPerspectiveCotangent(light.spotCotangent, nearPlane, light.range);
-    Matrix4x4 flip;
-    flip.setScale({1.0f, 1.0f, -1.0f});
-    Matrix4x4 flipped;
     Matrix4x4 viewProjection;
-    multiplyMatrix4x4(projection, flip, flipped);
-    multiplyMatrix4x4(flipped, light.worldToLocal, viewProjection);
+    computeSpotLightToClip(light, viewProjection);
     extractFrustumPlanes(viewProjection, state.frustum);
 }
 

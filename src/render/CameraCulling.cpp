@@ -197,6 +197,17 @@ void cullGroupsIntoLists(CullingParameters& parameters, RendererScene* scene, Vi
     }
 }
 
+// How many renderers ahead a walk over renderers asks for their records.
+constexpr size_t kCullingFetchAhead = 8;
+
+// Asks for the cache lines of the renderer's render-side record (its flags, matrix and bounds).
+void cullingFetchRecord(const RendererInterface* renderer) {
+    const char* record = reinterpret_cast<const char*>(renderer);
+    __builtin_prefetch(record);
+    __builtin_prefetch(record + 64);
+    __builtin_prefetch(record + 128);
+}
+
 // The node's copy of its renderer's render-side record; the renderer's bounds are refreshed when dirty.
 void cullingCopyRendererRecord(RendererInterface* renderer, VisibleNode& node) {
     node.renderer = renderer;
@@ -221,8 +232,13 @@ void collectVisibleNodes(const CullingParameters& parameters, RendererScene* sce
                          set.groupLists[kRendererGroupQueuedDraws].size();
     set.nodes.resizeUninitialized(first + added);
     VisibleNode* node = set.nodes.data() + first;
-    for (int32_t handle : set.groupLists[kRendererGroupScene].indices) {
-        cullingCopyRendererRecord(scene->getEntry(handle).renderer, *node++);
+    const DynamicArray<int32_t>& handles = set.groupLists[kRendererGroupScene].indices;
+    for (size_t i = 0; i < handles.size(); ++i) {
+        // The renderers lie apart in memory: the ones a few places on are fetched while this one is copied.
+        if (i + kCullingFetchAhead < handles.size()) {
+            cullingFetchRecord(scene->getEntry(handles[i + kCullingFetchAhead]).renderer);
+        }
+        cullingCopyRendererRecord(scene->getEntry(handles[i]).renderer, *node++);
     }
     for (int group : {kRendererGroupSceneDraws, kRendererGroupQueuedDraws}) {
         const CullingGroupInput& queued = parameters.groups[group];
@@ -483,6 +499,9 @@ void cullingGatherNodeLighting(const VisibleSet& set, DynamicArray<CullingNodeLi
     const DynamicArray<int32_t>& handles = set.groupLists[kRendererGroupScene].indices;
     const size_t sceneNodes = scene != nullptr && handles.size() <= nodeCount ? handles.size() : 0;
     for (size_t i = 0; i < nodeCount; ++i) {
+        if (i + kCullingFetchAhead < nodeCount) {
+            __builtin_prefetch(set.nodes[i + kCullingFetchAhead].renderer);
+        }
         const VisibleNode& node = set.nodes[i];
         const RendererInterface& renderer = *node.renderer;
         const RendererSceneEntry* entry = nullptr;

@@ -279,6 +279,11 @@ float sortableDrawDistance(float distance) {
     return distance == distance ? distance : -std::numeric_limits<float>::infinity();
 }
 
+int32_t overrideSubShaderForTag(const Shader* own, const Shader& overrideShader, int32_t tagNameId) {
+    const int32_t value = own != nullptr ? own->findTagValue(tagNameId) : -1;
+    return value < 0 ? -1 : overrideShader.findSubShaderByTag(tagNameId, value);
+}
+
 void setRenderQueueBatchKeysEnabled(bool enabled) {
     g_renderQueueBatchKeysEnabled = enabled;
 }
@@ -363,11 +368,7 @@ private:
         if (m_overrideShader != nullptr) {
             subShaderIndex = 0;
             if (m_tagRequired) {
-                const int32_t value = shader != nullptr ? shader->findTagValue(m_tagNameId) : -1;
-                if (value < 0) {
-                    return;
-                }
-                subShaderIndex = m_overrideShader->findSubShaderByTag(m_tagNameId, value);
+                subShaderIndex = overrideSubShaderForTag(shader, *m_overrideShader, m_tagNameId);
                 if (subShaderIndex < 0) {
                     return;
                 }
@@ -393,6 +394,9 @@ private:
     int32_t m_tagNameId = -1;
 };
 
+// How many nodes ahead the item building asks for the nodes' renderers.
+constexpr size_t kRenderQueueFetchAhead = 8;
+
 // A new last item of the list, written in place.
 RenderQueueItem& renderQueueAppend(DrawRecordArray& items) {
     items.resizeUninitialized(items.size() + 1, true);
@@ -406,7 +410,13 @@ void buildRenderQueueItems(const RenderQueueBuildInput& input, VisibleSet& set, 
     opaqueItems.clear();
     transparentItems.clear();
     RenderQueueMaterialCache materials(set, getDefaultMaterial());
-    for (VisibleNode& node : set.nodes) {
+    const size_t nodeCount = set.nodes.size();
+    for (size_t i = 0; i < nodeCount; ++i) {
+        // The renderers lie apart in memory: the ones a few nodes on are fetched while this one is read.
+        if (i + kRenderQueueFetchAhead < nodeCount) {
+            __builtin_prefetch(set.nodes[i + kRenderQueueFetchAhead].renderer);
+        }
+        VisibleNode& node = set.nodes[i];
         if (!renderQueueIsFinite(node.inverseUniformScale) || node.renderer == nullptr) {
             continue;
         }

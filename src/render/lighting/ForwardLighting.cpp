@@ -101,7 +101,9 @@ size_t appendForwardData(DynamicArray<uint64_t>& buffer, const ForwardLightingDa
     const size_t offset = buffer.size() * sizeof(uint64_t);
     const size_t bytes =
         sizeof(ForwardLightingData) + sizeof(const ActiveLight*) * static_cast<size_t>(lightCount);
-    buffer.resize(buffer.size() + (bytes + sizeof(uint64_t) - 1) / sizeof(uint64_t));
+    // Every word is written below: the header and the pointers fill whole words.
+    static_assert(sizeof(ForwardLightingData) % sizeof(uint64_t) == 0 && sizeof(const ActiveLight*) == 8);
+    buffer.resizeUninitialized(buffer.size() + (bytes + sizeof(uint64_t) - 1) / sizeof(uint64_t), true);
     uint8_t* at = reinterpret_cast<uint8_t*>(buffer.data()) + offset;
     std::memcpy(at, &header, sizeof(header));
     if (lightCount > 0) {
