@@ -370,6 +370,9 @@ int32_t cullingGridCellCount(float sides) {
 }
 
 void CullingNodeGrid::build(const DynamicArray<CenterExtentBox>& boxes) {
+    // The spread in locals: members written in the loop would go through memory at every box.
+    float minX = 0.0f;
+    float minZ = 0.0f;
     float maxX = 0.0f;
     float maxZ = 0.0f;
     bool any = false;
@@ -379,15 +382,17 @@ void CullingNodeGrid::build(const DynamicArray<CenterExtentBox>& boxes) {
             continue;
         }
         // Finite values: plain comparisons give what fmin and fmax give.
-        m_minX = any && m_minX < c.x ? m_minX : c.x;
-        m_minZ = any && m_minZ < c.z ? m_minZ : c.z;
+        minX = any && minX < c.x ? minX : c.x;
+        minZ = any && minZ < c.z ? minZ : c.z;
         maxX = any && maxX > c.x ? maxX : c.x;
         maxZ = any && maxZ > c.z ? maxZ : c.z;
         any = true;
     }
+    m_minX = minX;
+    m_minZ = minZ;
     // About one node per cell, the cells as square as the spread allows.
-    const float spanX = std::fmax(maxX - m_minX, 1e-3f);
-    const float spanZ = std::fmax(maxZ - m_minZ, 1e-3f);
+    const float spanX = std::fmax(maxX - minX, 1e-3f);
+    const float spanZ = std::fmax(maxZ - minZ, 1e-3f);
     const float side = std::sqrt(spanX * spanZ / static_cast<float>(boxes.size() > 0 ? boxes.size() : 1));
     m_cellsX = cullingGridCellCount(spanX / side);
     m_cellsZ = cullingGridCellCount(spanZ / side);
@@ -399,6 +404,8 @@ void CullingNodeGrid::build(const DynamicArray<CenterExtentBox>& boxes) {
     m_cellStarts.resize(static_cast<size_t>(m_cellsX * m_cellsZ) + 1);
     std::fill(m_cellStarts.begin(), m_cellStarts.end(), 0);
     m_apart.clear();
+    float reachX = m_reachX;
+    float reachZ = m_reachZ;
     // Each node's cell, or -1 for a node kept apart.
     DynamicArray<int32_t> cellOf(kMemLabelTemp);
     cellOf.resizeUninitialized(boxes.size());
@@ -412,13 +419,15 @@ void CullingNodeGrid::build(const DynamicArray<CenterExtentBox>& boxes) {
             cellOf[i] = cell;
             ++m_cellStarts[static_cast<size_t>(cell) + 1];
             // A binned extent is a number (it passed the comparisons above).
-            m_reachX = m_reachX > b.extent.x ? m_reachX : b.extent.x;
-            m_reachZ = m_reachZ > b.extent.z ? m_reachZ : b.extent.z;
+            reachX = reachX > b.extent.x ? reachX : b.extent.x;
+            reachZ = reachZ > b.extent.z ? reachZ : b.extent.z;
         } else {
             cellOf[i] = -1;
             m_apart.pushBack(static_cast<int32_t>(i));
         }
     }
+    m_reachX = reachX;
+    m_reachZ = reachZ;
     for (size_t c = 1; c < m_cellStarts.size(); ++c) {
         m_cellStarts[c] += m_cellStarts[c - 1];
     }
@@ -562,12 +571,23 @@ void cullObjectsPerLight(VisibleSet& set) {
     // Each node's directional records first, then its spot and point records: the order of the records.
     set.lightIndexOffsets.reserve(nodeCount + 1);
     set.lightIndices.reserve(byNode.size() + nodeCount * static_cast<size_t>(lights.directionalCount));
+    // A directional record's answer depends only on the node's layer bit and lightmap use: the answers
+    // are worked out again only where those change from the node before.
     ActiveLightReach directional;
+    DynamicArray<uint8_t> directionalLit(kMemLabelTemp);
+    directionalLit.resizeUninitialized(static_cast<size_t>(lights.directionalCount));
     int32_t next = 0;
     for (size_t i = 0; i < nodeCount; ++i) {
         set.lightIndexOffsets.pushBack(static_cast<int32_t>(set.lightIndices.size()));
+        if (i == 0 || lighting[i].layerMask != lighting[i - 1].layerMask ||
+            lighting[i].lightmapped != lighting[i - 1].lightmapped) {
+            for (int32_t record = 0; record < lights.directionalCount; ++record) {
+                directionalLit[static_cast<size_t>(record)] =
+                    cullingNodeLit(lights, record, directional, set.nodes[i], boxes[i], lighting[i]) ? 1 : 0;
+            }
+        }
         for (int32_t record = 0; record < lights.directionalCount; ++record) {
-            if (cullingNodeLit(lights, record, directional, set.nodes[i], boxes[i], lighting[i])) {
+            if (directionalLit[static_cast<size_t>(record)] != 0) {
                 set.lightIndices.pushBack(record);
             }
         }
