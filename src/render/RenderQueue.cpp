@@ -397,6 +397,14 @@ private:
 // How many nodes ahead the item building asks for the nodes' renderers.
 constexpr size_t kRenderQueueFetchAhead = 8;
 
+// Asks for the first material slots of the renderer. Every drawable but a queued draw's node is a
+// Renderer component (Renderer.h), which keeps its slots in its own array.
+void renderQueueFetchMaterialSlots(RendererInterface* renderer) {
+    if (renderer != nullptr && renderer->rendererKind != kRendererKindQueuedDraw) {
+        __builtin_prefetch(static_cast<Renderer*>(renderer)->materials.data());
+    }
+}
+
 // A new last item of the list, written in place.
 RenderQueueItem& renderQueueAppend(DrawRecordArray& items) {
     items.resizeUninitialized(items.size() + 1, true);
@@ -412,9 +420,13 @@ void buildRenderQueueItems(const RenderQueueBuildInput& input, VisibleSet& set, 
     RenderQueueMaterialCache materials(set, getDefaultMaterial());
     const size_t nodeCount = set.nodes.size();
     for (size_t i = 0; i < nodeCount; ++i) {
-        // The renderers lie apart in memory: the ones a few nodes on are fetched while this one is read.
+        // The renderers and their material arrays lie apart in memory: the ones a few nodes on are fetched
+        // while this one is read, the renderer first and then, once it has arrived, its material slots.
         if (i + kRenderQueueFetchAhead < nodeCount) {
             __builtin_prefetch(set.nodes[i + kRenderQueueFetchAhead].renderer);
+        }
+        if (i + kRenderQueueFetchAhead / 2 < nodeCount) {
+            renderQueueFetchMaterialSlots(set.nodes[i + kRenderQueueFetchAhead / 2].renderer);
         }
         VisibleNode& node = set.nodes[i];
         if (!renderQueueIsFinite(node.inverseUniformScale) || node.renderer == nullptr) {
