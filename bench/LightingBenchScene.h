@@ -3,10 +3,12 @@
 // (lighting.cpp) and the full render on Mesa (litscene.cpp): a camera at the origin looking down world -z
 // with its far plane at 200 units, 64 lights (the first directional with soft shadows, then spot and point
 // lights spread through the view and around it, from a fixed seed) and a 100 x 100 grid of unit boxes ahead
-// of the camera, wider than the view.
+// of the camera, wider than the view. The render loop benchmarks (render.cpp) build their own grid from the
+// same classes, entities and materials.
 
 #include "core/objects/ClassRegistry.h"
 #include "gfx/shaders/Material.h"
+#include "math/Quaternion.h"
 #include "math/Vector.h"
 #include "render/Camera.h"
 #include "render/Renderer.h"
@@ -48,8 +50,12 @@ inline void lightingBenchRegisterSceneHandlers() {
     registerLightMessageHandlers();
 }
 
-// An active entity at position, turned half a turn about y: cameras and lights look down world -z.
-inline Entity* lightingBenchEntity(const Vector3& position) {
+// Half a turn about y: a camera or light so turned looks down world -z.
+inline constexpr Quaternion kLightingBenchFacingMinusZ{0.0f, 1.0f, 0.0f, 0.0f};
+
+// An active entity at position, turned by rotation.
+inline Entity* lightingBenchEntity(const Vector3& position,
+                                   const Quaternion& rotation = kLightingBenchFacingMinusZ) {
     auto* entity =
         static_cast<Entity*>(produceObject(Entity::kClassId, 0, kMemLabelObject, kCreateRegistered));
     entity->reset();
@@ -57,10 +63,22 @@ inline Entity* lightingBenchEntity(const Vector3& position) {
         static_cast<Transform*>(produceObject(Transform::kClassId, 0, kMemLabelObject, kCreateRegistered));
     transform->reset();
     transform->setLocalPosition(position);
-    transform->setLocalRotation({0.0f, 1.0f, 0.0f, 0.0f});
+    transform->setLocalRotation(rotation);
     entity->attachComponent(transform);
     entity->activate();
     return entity;
+}
+
+// Four materials of two queues (three opaque, one transparent), so that a queue's sort has keys to compare.
+inline void lightingBenchMaterials(Material* out[4]) {
+    for (int i = 0; i < 4; ++i) {
+        auto* shader =
+            static_cast<Shader*>(produceObject(Shader::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        shader->renderQueue = i < 3 ? 2000 : 3000;
+        out[i] =
+            static_cast<Material*>(produceObject(Material::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        out[i]->setShader(shader);
+    }
 }
 
 inline Camera* lightingBenchCamera() {

@@ -121,17 +121,9 @@ struct LightingBenchWorld {
         addSceneRenderers();
     }
 
-    // Four materials of two queues, so that the queue's sort has keys to compare.
     void addSceneRenderers() {
         Material* materials[4];
-        for (int i = 0; i < 4; ++i) {
-            auto* shader =
-                static_cast<Shader*>(produceObject(Shader::kClassId, 0, kMemLabelObject, kCreateRegistered));
-            shader->renderQueue = i < 3 ? 2000 : 3000;
-            materials[i] = static_cast<Material*>(
-                produceObject(Material::kClassId, 0, kMemLabelObject, kCreateRegistered));
-            materials[i]->setShader(shader);
-        }
+        lightingBenchMaterials(materials);
         for (size_t i = 0; i < renderers.size(); ++i) {
             Entity* entity = lightingBenchEntity(renderers[i].world.center);
             auto* renderer = static_cast<FrameBenchRenderer*>(
@@ -351,18 +343,8 @@ void bruteSpotVolume(const Light& light, const Matrix4x4& localToWorld, BruteLig
         box.max = {std::fmax(box.max.x, p.x), std::fmax(box.max.y, p.y), std::fmax(box.max.z, p.z)};
     }
     state.pyramidBox.fromMinMax(box);
-    float nearPlane = light.range * kSpotNearFactor;
-    if (!(nearPlane > kSpotNearMinimum)) {
-        nearPlane = kSpotNearFallback;
-    }
-    Matrix4x4 projection;
-    projection.setPerspectiveCotangent(light.spotCotangent, nearPlane, light.range);
-    Matrix4x4 flip;
-    flip.setScale({1.0f, 1.0f, -1.0f});
-    Matrix4x4 flipped;
     Matrix4x4 viewProjection;
-    multiplyMatrix4x4(projection, flip, flipped);
-    multiplyMatrix4x4(flipped, light.worldToLocal, viewProjection);
+    computeSpotLightToClip(light, viewProjection);
     extractFrustumPlanes(viewProjection, state.frustum);
 }
 

@@ -25,6 +25,8 @@
 #include "world/entities/ComponentMessages.h"
 #include "world/entities/Entity.h"
 
+#include "LightingBenchScene.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -53,19 +55,6 @@ public:
     Mesh* mesh = nullptr;
 };
 
-Entity* renderBenchEntity(const Vector3& position) {
-    auto* entity =
-        static_cast<Entity*>(produceObject(Entity::kClassId, 0, kMemLabelObject, kCreateRegistered));
-    entity->reset();
-    auto* transform =
-        static_cast<Transform*>(produceObject(Transform::kClassId, 0, kMemLabelObject, kCreateRegistered));
-    transform->reset();
-    transform->setLocalPosition(position);
-    entity->attachComponent(transform);
-    entity->activate();
-    return entity;
-}
-
 struct RenderBenchWorld {
     Camera* camera = nullptr;
     Mesh mesh{kMemLabelMeshData, kCreateRegistered};
@@ -77,20 +66,12 @@ struct RenderBenchWorld {
         setGraphicsDevice(createNullGraphicsDevice());
         createClassRegistry();
         createObjectEventCallbackPool();
-        registerEntityClass();
-        registerComponentClass();
-        registerTransformClass();
-        registerEnableableComponentClass();
-        registerRendererClass();
-        registerCameraClassRecord();
-        registerShaderClass();
-        registerMaterialClass();
+        lightingBenchRegisterSceneClasses();
         addClassRecord(kRenderBenchRendererClassId, Renderer::kClassId, "RenderBenchRenderer",
                        sizeof(RenderBenchRenderer), &RenderBenchRenderer::create, false);
         runClassRegistrationCallbacks();
         initializeMessageSystem();
-        registerRendererMessageHandlers();
-        registerCameraMessagesAndRenames();
+        lightingBenchRegisterSceneHandlers();
         finalizeMessageHandlers();
         createEntityLists();
         startRenderLoop();
@@ -103,19 +84,10 @@ struct RenderBenchWorld {
         range.vertexCount = 24;
         mesh.subMeshes.pushBack(range);
 
-        // Four materials of two queues, so the sort has keys to compare.
         Material* materials[4];
-        for (int i = 0; i < 4; ++i) {
-            auto* shader =
-                static_cast<Shader*>(produceObject(Shader::kClassId, 0, kMemLabelObject, kCreateRegistered));
-            shader->renderQueue = i < 3 ? 2000 : 3000;
-            materials[i] = static_cast<Material*>(
-                produceObject(Material::kClassId, 0, kMemLabelObject, kCreateRegistered));
-            materials[i]->setShader(shader);
-        }
+        lightingBenchMaterials(materials);
 
-        Entity* cameraEntity = renderBenchEntity({0.0f, 0.0f, 0.0f});
-        static_cast<Transform*>(cameraEntity->getTransform())->setLocalRotation({0.0f, 1.0f, 0.0f, 0.0f});
+        Entity* cameraEntity = lightingBenchEntity({0.0f, 0.0f, 0.0f});
         camera = static_cast<Camera*>(produceObject(Camera::kClassId, 0, kMemLabelObject, kCreateRegistered));
         camera->reset();
         cameraEntity->attachComponent(camera);
@@ -124,7 +96,8 @@ struct RenderBenchWorld {
         for (int i = 0; i < kRenderBenchRendererCount; ++i) {
             const float x = static_cast<float>(i % kRenderBenchGridWidth) * 4.0f - 500.0f;
             const float z = -5.0f - static_cast<float>(i / kRenderBenchGridWidth) * 4.0f;
-            Entity* entity = renderBenchEntity({x, static_cast<float>(i % 7) - 3.0f, z});
+            Entity* entity =
+                lightingBenchEntity({x, static_cast<float>(i % 7) - 3.0f, z}, kQuaternionIdentity);
             auto* renderer = static_cast<RenderBenchRenderer*>(
                 produceObject(kRenderBenchRendererClassId, 0, kMemLabelObject, kCreateRegistered));
             renderer->mesh = &mesh;

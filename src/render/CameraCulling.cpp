@@ -197,26 +197,72 @@ void cullGroupsIntoLists(CullingParameters& parameters, RendererScene* scene, Vi
     }
 }
 
-// A node per visible renderer, scene renderers first.
+// How many renderers ahead a walk over renderers asks for their records.
+constexpr size_t kCullingFetchAhead = 8;
+
+// Asks for the cache lines of the renderer's render-side record (its flags, matrix and bounds).
+void cullingFetchRecord(const RendererInterface* renderer) {
+    const char* record = reinterpret_cast<const char*>(renderer);
+    __builtin_prefetch(record);
+    __builtin_prefetch(record + 64);
+    __builtin_prefetch(record + 128);
+}
+
+// The node's copy of its renderer's render-side record; the renderer's bounds are refreshed when dirty.
+void cullingCopyRendererRecord(RendererInterface* renderer, VisibleNode& node) {
+    node.renderer = renderer;
+    node.worldBounds = renderer->getWorldBounds();
+    node.worldMatrix = renderer->worldMatrix;
+    node.localBounds = renderer->localBounds;
+    node.inverseUniformScale = renderer->inverseUniformScale;
+    node.transformKind = renderer->transformKind;
+    node.perObjectValue = 0.0f;
+}
+
+// A node per visible renderer, scene renderers first, each written in place with its renderer's record.
 void collectVisibleNodes(const CullingParameters& parameters, RendererScene* scene, VisibleSet& set) {
     size_t total = 0;
     for (const IndexList& list : set.groupLists) {
         total += list.size();
     }
     set.reserveVisibleNodes(total);
-    for (int32_t handle : set.groupLists[kRendererGroupScene].indices) {
-        RendererSceneEntry& entry = scene->getEntry(handle);
-        VisibleNode node;
-        node.renderer = entry.renderer;
-        set.nodes.pushBack(node);
+    const size_t first = set.nodes.size();
+    const size_t added = set.groupLists[kRendererGroupScene].size() +
+                         set.groupLists[kRendererGroupSceneDraws].size() +
+                         set.groupLists[kRendererGroupQueuedDraws].size();
+    set.nodes.resizeUninitialized(first + added);
+    VisibleNode* node = set.nodes.data() + first;
+    const DynamicArray<int32_t>& handles = set.groupLists[kRendererGroupScene].indices;
+    for (size_t i = 0; i < handles.size(); ++i) {
+        // The renderers lie apart in memory: the ones a few places on are fetched while this one is copied.
+        if (i + kCullingFetchAhead < handles.size()) {
+            cullingFetchRecord(scene->getEntry(handles[i + kCullingFetchAhead]).renderer);
+        }
+        cullingCopyRendererRecord(scene->getEntry(handles[i]).renderer, *node++);
     }
     for (int group : {kRendererGroupSceneDraws, kRendererGroupQueuedDraws}) {
         const CullingGroupInput& queued = parameters.groups[group];
         for (int32_t index : set.groupLists[group].indices) {
-            VisibleNode node;
-            node.renderer = queued.renderers[index];
-            set.nodes.pushBack(node);
+            cullingCopyRendererRecord(queued.renderers[index], *node++);
         }
+    }
+}
+
+// The light steps of cullLightsForVisibleSet over nodes that are already current.
+void cullingLightSteps(CullingParameters& parameters, VisibleSet& set) {
+    set.activeLights.clear();
+    set.lightIndices.clear();
+    set.lightIndexOffsets.clear();
+    set.shadowCasterIndices.clear();
+    // Without the camera record (its allocation failed) no light is culled for the set.
+    if (set.shadowCulling != nullptr) {
+        cullLightsForCamera(parameters.planes, parameters.planeCount, *set.shadowCulling, set.activeLights);
+    }
+    if (parameters.forwardLightingDataNeeded != 0) {
+        cullObjectsPerLight(set);
+    }
+    if (cullingShadowQuality() != 0) {
+        collectShadowCasterIndices(set.activeLights, set.shadowCasterIndices);
     }
 }
 
@@ -230,44 +276,32 @@ bool performCulling(CullingParameters& parameters, VisibleSet& set) {
     cullGroupsIntoLists(parameters, scene, set);
     collectVisibleNodes(parameters, scene, set);
     if (parameters.lightsAndShadows != 0) {
-        cullLightsForVisibleSet(parameters, set);
+        cullingLightSteps(parameters, set);
     }
     if (scene != nullptr) {
-        // Renderers that became visible hear of it once per frame.
+        // Renderers that became visible hear of it once per frame. What they do may move renderers: the
+        // nodes are copied again only then.
+        const uint32_t changes = scene->getChangeCount();
         scene->markVisible(set.groupLists[kRendererGroupScene].indices);
         scene->unlock();
+        if (scene->getChangeCount() != changes) {
+            refreshVisibleNodes(set);
+        }
     }
-    refreshVisibleNodes(set);
     return true;
 }
 
 void refreshVisibleNodes(VisibleSet& set) {
     for (VisibleNode& node : set.nodes) {
-        RendererInterface* renderer = node.renderer;
-        node.worldBounds = renderer->getWorldBounds();
-        node.worldMatrix = renderer->worldMatrix;
-        node.localBounds = renderer->localBounds;
-        node.inverseUniformScale = renderer->inverseUniformScale;
-        node.transformKind = renderer->transformKind;
+        const float perObjectValue = node.perObjectValue;
+        cullingCopyRendererRecord(node.renderer, node);
+        node.perObjectValue = perObjectValue;
     }
 }
 
 void cullLightsForVisibleSet(CullingParameters& parameters, VisibleSet& set) {
-    set.activeLights.clear();
-    set.lightIndices.clear();
-    set.lightIndexOffsets.clear();
-    set.shadowCasterIndices.clear();
-    // Without the camera record (its allocation failed) no light is culled for the set.
-    if (set.shadowCulling != nullptr) {
-        cullLightsForCamera(parameters.planes, parameters.planeCount, *set.shadowCulling, set.activeLights);
-    }
     refreshVisibleNodes(set);
-    if (parameters.forwardLightingDataNeeded != 0) {
-        cullObjectsPerLight(set);
-    }
-    if (cullingShadowQuality() != 0) {
-        collectShadowCasterIndices(set.activeLights, set.shadowCasterIndices);
-    }
+    cullingLightSteps(parameters, set);
 }
 
 namespace {
@@ -290,7 +324,8 @@ class CullingNodeGrid {
 public:
     CullingNodeGrid() : m_cellStarts(kMemLabelTemp), m_cellNodes(kMemLabelTemp), m_apart(kMemLabelTemp) {}
 
-    void build(const DynamicArray<VisibleNode>& nodes);
+    // Bins the nodes by their world boxes, boxes[i] for node i.
+    void build(const DynamicArray<CenterExtentBox>& boxes);
     // Calls visit(node index) for every node whose box may overlap the box, each once; a node the box
     // cannot overlap may be visited too.
     template <typename Visit> void forEachNear(const CenterExtentBox& box, Visit visit) const;
@@ -334,25 +369,31 @@ int32_t cullingGridCellCount(float sides) {
     return sides > 0.0f ? static_cast<int32_t>(sides) + 1 : 1;
 }
 
-void CullingNodeGrid::build(const DynamicArray<VisibleNode>& nodes) {
+void CullingNodeGrid::build(const DynamicArray<CenterExtentBox>& boxes) {
+    // The spread in locals: members written in the loop would go through memory at every box.
+    float minX = 0.0f;
+    float minZ = 0.0f;
     float maxX = 0.0f;
     float maxZ = 0.0f;
     bool any = false;
-    for (const VisibleNode& node : nodes) {
-        const Vector3& c = node.worldBounds.center;
+    for (const CenterExtentBox& box : boxes) {
+        const Vector3& c = box.center;
         if (!cullingIsFinite(c.x) || !cullingIsFinite(c.z)) {
             continue;
         }
-        m_minX = any ? std::fmin(m_minX, c.x) : c.x;
-        m_minZ = any ? std::fmin(m_minZ, c.z) : c.z;
-        maxX = any ? std::fmax(maxX, c.x) : c.x;
-        maxZ = any ? std::fmax(maxZ, c.z) : c.z;
+        // Finite values: plain comparisons give what fmin and fmax give.
+        minX = any && minX < c.x ? minX : c.x;
+        minZ = any && minZ < c.z ? minZ : c.z;
+        maxX = any && maxX > c.x ? maxX : c.x;
+        maxZ = any && maxZ > c.z ? maxZ : c.z;
         any = true;
     }
+    m_minX = minX;
+    m_minZ = minZ;
     // About one node per cell, the cells as square as the spread allows.
-    const float spanX = std::fmax(maxX - m_minX, 1e-3f);
-    const float spanZ = std::fmax(maxZ - m_minZ, 1e-3f);
-    const float side = std::sqrt(spanX * spanZ / static_cast<float>(nodes.size() > 0 ? nodes.size() : 1));
+    const float spanX = std::fmax(maxX - minX, 1e-3f);
+    const float spanZ = std::fmax(maxZ - minZ, 1e-3f);
+    const float side = std::sqrt(spanX * spanZ / static_cast<float>(boxes.size() > 0 ? boxes.size() : 1));
     m_cellsX = cullingGridCellCount(spanX / side);
     m_cellsZ = cullingGridCellCount(spanZ / side);
     const float sizeX = spanX / static_cast<float>(m_cellsX);
@@ -363,34 +404,41 @@ void CullingNodeGrid::build(const DynamicArray<VisibleNode>& nodes) {
     m_cellStarts.resize(static_cast<size_t>(m_cellsX * m_cellsZ) + 1);
     std::fill(m_cellStarts.begin(), m_cellStarts.end(), 0);
     m_apart.clear();
-    auto binned = [&](const VisibleNode& node) {
-        const CenterExtentBox& b = node.worldBounds;
-        return any && cullingIsFinite(b.center.x) && cullingIsFinite(b.center.z) &&
-               b.extent.x <= kCullingGridBinnedExtent * sizeX &&
-               b.extent.z <= kCullingGridBinnedExtent * sizeZ;
-    };
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        if (binned(nodes[i])) {
-            const Vector3& c = nodes[i].worldBounds.center;
-            ++m_cellStarts[static_cast<size_t>(cellZ(c.z) * m_cellsX + cellX(c.x)) + 1];
-            m_reachX = std::fmax(m_reachX, nodes[i].worldBounds.extent.x);
-            m_reachZ = std::fmax(m_reachZ, nodes[i].worldBounds.extent.z);
+    float reachX = m_reachX;
+    float reachZ = m_reachZ;
+    // Each node's cell, or -1 for a node kept apart.
+    DynamicArray<int32_t> cellOf(kMemLabelTemp);
+    cellOf.resizeUninitialized(boxes.size());
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const CenterExtentBox& b = boxes[i];
+        const bool binned = any && cullingIsFinite(b.center.x) && cullingIsFinite(b.center.z) &&
+                            b.extent.x <= kCullingGridBinnedExtent * sizeX &&
+                            b.extent.z <= kCullingGridBinnedExtent * sizeZ;
+        if (binned) {
+            const int32_t cell = cellZ(b.center.z) * m_cellsX + cellX(b.center.x);
+            cellOf[i] = cell;
+            ++m_cellStarts[static_cast<size_t>(cell) + 1];
+            // A binned extent is a number (it passed the comparisons above).
+            reachX = reachX > b.extent.x ? reachX : b.extent.x;
+            reachZ = reachZ > b.extent.z ? reachZ : b.extent.z;
         } else {
+            cellOf[i] = -1;
             m_apart.pushBack(static_cast<int32_t>(i));
         }
     }
+    m_reachX = reachX;
+    m_reachZ = reachZ;
     for (size_t c = 1; c < m_cellStarts.size(); ++c) {
         m_cellStarts[c] += m_cellStarts[c - 1];
     }
-    m_cellNodes.resize(static_cast<size_t>(m_cellStarts.back()));
+    m_cellNodes.resizeUninitialized(static_cast<size_t>(m_cellStarts.back()));
     DynamicArray<int32_t> filled(kMemLabelTemp);
-    filled.resize(m_cellStarts.size() - 1);
+    filled.resizeUninitialized(m_cellStarts.size() - 1);
     std::copy(m_cellStarts.begin(), m_cellStarts.end() - 1, filled.begin());
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        if (binned(nodes[i])) {
-            const Vector3& c = nodes[i].worldBounds.center;
-            const size_t cell = static_cast<size_t>(cellZ(c.z) * m_cellsX + cellX(c.x));
-            m_cellNodes[static_cast<size_t>(filled[cell]++)] = static_cast<int32_t>(i);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        if (cellOf[i] >= 0) {
+            m_cellNodes[static_cast<size_t>(filled[static_cast<size_t>(cellOf[i])]++)] =
+                static_cast<int32_t>(i);
         }
     }
 }
@@ -426,12 +474,54 @@ template <typename Visit> void CullingNodeGrid::forEachNear(const CenterExtentBo
     }
 }
 
-bool cullingNodeLit(const ActiveLightList& lights, int32_t record, const VisibleNode& node,
+// box is the node's world box from the packed boxes.
+bool cullingNodeLit(const ActiveLightList& lights, int32_t record, const ActiveLightReach& reach,
+                    const VisibleNode& node, const CenterExtentBox& box,
                     const CullingNodeLighting& lighting) {
     // There is no lightmap table yet, so the mixed lighting mode is off.
-    return activeLightReachesRenderer(lights, record, node.worldBounds, node.localBounds, node.worldMatrix,
+    return activeLightReachesRenderer(lights, record, reach, box, node.localBounds, node.worldMatrix,
                                       node.inverseUniformScale, lighting.rendererKind, lighting.layerMask,
                                       lighting.lightmapped, false);
+}
+
+// Whether the boxes miss each other as the light test's box overlap sees it (touching boxes miss).
+bool cullingBoxesApart(const CenterExtentBox& a, const CenterExtentBox& b) {
+    return !(std::fabs(a.center.x - b.center.x) < a.extent.x + b.extent.x &&
+             std::fabs(a.center.y - b.center.y) < a.extent.y + b.extent.y &&
+             std::fabs(a.center.z - b.center.z) < a.extent.z + b.extent.z);
+}
+
+// The layer bit of a layer, 0 outside the layers.
+uint32_t cullingLayerMask(int32_t layer) {
+    return layer >= 0 && layer < kLayerCount ? 1u << layer : 0u;
+}
+
+// What the light tests read of each node's renderer, and each node's world box packed tight. The scene's
+// nodes take their layers from the scene's entries (kept in step with the entities), the others ask
+// their renderers.
+void cullingGatherNodeLighting(const VisibleSet& set, DynamicArray<CullingNodeLighting>& lighting,
+                               DynamicArray<CenterExtentBox>& boxes) {
+    const size_t nodeCount = set.nodes.size();
+    lighting.resizeUninitialized(nodeCount);
+    boxes.resizeUninitialized(nodeCount);
+    RendererScene* scene = getRendererScene();
+    const DynamicArray<int32_t>& handles = set.groupLists[kRendererGroupScene].indices;
+    const size_t sceneNodes = scene != nullptr && handles.size() <= nodeCount ? handles.size() : 0;
+    for (size_t i = 0; i < nodeCount; ++i) {
+        if (i + kCullingFetchAhead < nodeCount) {
+            __builtin_prefetch(set.nodes[i + kCullingFetchAhead].renderer);
+        }
+        const VisibleNode& node = set.nodes[i];
+        const RendererInterface& renderer = *node.renderer;
+        const RendererSceneEntry* entry = nullptr;
+        if (i < sceneNodes && scene->isValidHandle(handles[i])) {
+            entry = &scene->getEntry(handles[i]);
+        }
+        const int32_t layer =
+            entry != nullptr && entry->renderer == node.renderer ? entry->layer : renderer.getLayer();
+        lighting[i] = {cullingLayerMask(layer), renderer.rendererKind, renderer.hasLightmap()};
+        boxes[i] = node.worldBounds;
+    }
 }
 
 } // namespace
@@ -442,26 +532,28 @@ void cullObjectsPerLight(VisibleSet& set) {
     const size_t nodeCount = set.nodes.size();
     const ActiveLightList& lights = set.activeLights;
     DynamicArray<CullingNodeLighting> lighting(kMemLabelTemp);
-    lighting.resize(nodeCount);
-    for (size_t i = 0; i < nodeCount; ++i) {
-        const RendererInterface& renderer = *set.nodes[i].renderer;
-        const int32_t layer = renderer.getLayer();
-        lighting[i] = {layer >= 0 && layer < kLayerCount ? 1u << layer : 0u, renderer.rendererKind,
-                       renderer.hasLightmap()};
-    }
+    DynamicArray<CenterExtentBox> boxes(kMemLabelTemp);
+    cullingGatherNodeLighting(set, lighting, boxes);
     // The spot and point records light by light over the grid, as (node, record) pairs in record order.
     CullingNodeGrid grid;
-    grid.build(set.nodes);
+    grid.build(boxes);
     DynamicArray<int32_t> pairNodes(kMemLabelTemp);
     DynamicArray<int32_t> pairRecords(kMemLabelTemp);
     DynamicArray<int32_t> perNode(kMemLabelTemp);
     perNode.resize(nodeCount + 1);
     std::fill(perNode.begin(), perNode.end(), 0);
     const int32_t recordCount = static_cast<int32_t>(lights.lights.size());
+    ActiveLightReach reach;
     for (int32_t record = lights.directionalCount; record < recordCount; ++record) {
-        grid.forEachNear(lights.lights[static_cast<size_t>(record)].bounds, [&](int32_t node) {
+        const CenterExtentBox& bounds = lights.lights[static_cast<size_t>(record)].bounds;
+        prepareActiveLightReach(lights, record, reach);
+        grid.forEachNear(bounds, [&](int32_t node) {
             const auto n = static_cast<size_t>(node);
-            if (cullingNodeLit(lights, record, set.nodes[n], lighting[n])) {
+            // The test's first step, here without a call: most nodes near the light miss its box.
+            if (cullingBoxesApart(bounds, boxes[n])) {
+                return;
+            }
+            if (cullingNodeLit(lights, record, reach, set.nodes[n], boxes[n], lighting[n])) {
                 pairNodes.pushBack(node);
                 pairRecords.pushBack(record);
                 ++perNode[n + 1];
@@ -472,18 +564,30 @@ void cullObjectsPerLight(VisibleSet& set) {
         perNode[i] += perNode[i - 1];
     }
     DynamicArray<int32_t> byNode(kMemLabelTemp);
-    byNode.resize(pairRecords.size());
+    byNode.resizeUninitialized(pairRecords.size());
     for (size_t k = 0; k < pairRecords.size(); ++k) {
         byNode[static_cast<size_t>(perNode[static_cast<size_t>(pairNodes[k])]++)] = pairRecords[k];
     }
     // Each node's directional records first, then its spot and point records: the order of the records.
     set.lightIndexOffsets.reserve(nodeCount + 1);
     set.lightIndices.reserve(byNode.size() + nodeCount * static_cast<size_t>(lights.directionalCount));
+    // A directional record's answer depends only on the node's layer bit and lightmap use: the answers
+    // are worked out again only where those change from the node before.
+    ActiveLightReach directional;
+    DynamicArray<uint8_t> directionalLit(kMemLabelTemp);
+    directionalLit.resizeUninitialized(static_cast<size_t>(lights.directionalCount));
     int32_t next = 0;
     for (size_t i = 0; i < nodeCount; ++i) {
         set.lightIndexOffsets.pushBack(static_cast<int32_t>(set.lightIndices.size()));
+        if (i == 0 || lighting[i].layerMask != lighting[i - 1].layerMask ||
+            lighting[i].lightmapped != lighting[i - 1].lightmapped) {
+            for (int32_t record = 0; record < lights.directionalCount; ++record) {
+                directionalLit[static_cast<size_t>(record)] =
+                    cullingNodeLit(lights, record, directional, set.nodes[i], boxes[i], lighting[i]) ? 1 : 0;
+            }
+        }
         for (int32_t record = 0; record < lights.directionalCount; ++record) {
-            if (cullingNodeLit(lights, record, set.nodes[i], lighting[i])) {
+            if (directionalLit[static_cast<size_t>(record)] != 0) {
                 set.lightIndices.pushBack(record);
             }
         }

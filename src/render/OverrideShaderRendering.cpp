@@ -8,6 +8,7 @@
 #include "math/Matrix4x4.h"
 #include "render/Camera.h"
 #include "render/CameraCulling.h"
+#include "render/RenderQueue.h"
 #include "render/Renderer.h"
 #include "render/lighting/QueuedRenderableRegistry.h"
 
@@ -78,12 +79,7 @@ void appendOverrideRecord(int32_t tagId, OverrideDrawRecordArray& records, Mater
     }
     int32_t subShaderIndex = 0;
     if (!noTag) {
-        const Shader* own = material->getShaderOrDefault();
-        const int32_t value = own != nullptr ? own->findTagValue(tagId) : -1;
-        if (value < 0) {
-            return;
-        }
-        subShaderIndex = shader->findSubShaderByTag(tagId, value);
+        subShaderIndex = overrideSubShaderForTag(material->getShaderOrDefault(), *shader, tagId);
         if (subShaderIndex < 0) {
             return;
         }

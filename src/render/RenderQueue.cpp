@@ -181,7 +181,7 @@ public:
             m_words[i] = 0;
         }
     }
-    void put(uint64_t value, int bits) {
+    [[gnu::always_inline]] void put(uint64_t value, int bits) {
         value &= bits == 64 ? ~0ull : (1ull << bits) - 1u;
         const int word = m_used / 64;
         const int free = 64 - m_used % 64;
@@ -215,15 +215,19 @@ private:
     int m_used = 0;
 };
 
-void renderQueuePackLeadingKeys(const RenderQueueItem& item, RenderQueueKeyPacker& packer) {
+// The packing functions are inlined into loops of one order each, so that every field's place in the
+// words is known when compiling and the packing is a few shifts.
+[[gnu::always_inline]] inline void renderQueuePackLeadingKeys(const RenderQueueItem& item,
+                                                              RenderQueueKeyPacker& packer) {
     packer.ascending16(renderQueueLayerValue(item.sortKey));
     packer.ascending16(renderQueueSortingOrder(item.sortKey));
     packer.ascending16(item.renderQueue);
 }
 
 // renderQueueStateKeys as packed fields.
-void renderQueuePackStateKeys(const RenderQueueItem& item, uint32_t passFlags,
-                              const RenderQueuePathKeys& keys, RenderQueueKeyPacker& packer) {
+[[gnu::always_inline]] inline void renderQueuePackStateKeys(const RenderQueueItem& item, uint32_t passFlags,
+                                                            const RenderQueuePathKeys& keys,
+                                                            RenderQueueKeyPacker& packer) {
     packer.put((passFlags & keys.firstPassFlag) != 0 ? 0u : 1u, 1);
     packer.unsigned16(item.lightmapIndex, false);
     if (keys.batchKeyDescending) {
@@ -240,8 +244,10 @@ void renderQueuePackStateKeys(const RenderQueueItem& item, uint32_t passFlags,
     packer.put(static_cast<uint32_t>(renderQueuePassIndex(passFlags)), 8);
 }
 
-void renderQueuePackEntry(const RenderQueueItem& item, const PassSortEntry& entry, bool opaque,
-                          const RenderQueuePathKeys& keys, RenderQueueKeyedEntry& out) {
+[[gnu::always_inline]] inline void renderQueuePackEntry(const RenderQueueItem& item,
+                                                        const PassSortEntry& entry, bool opaque,
+                                                        const RenderQueuePathKeys& keys,
+                                                        RenderQueueKeyedEntry& out) {
     RenderQueueKeyPacker packer(out.words);
     renderQueuePackLeadingKeys(item, packer);
     if (opaque) {
@@ -257,10 +263,25 @@ void renderQueuePackEntry(const RenderQueueItem& item, const PassSortEntry& entr
     out.entry = entry;
 }
 
+// Every entry's packed keys in one order.
+template <bool Opaque, bool PerVertex>
+void renderQueuePackEntries(const RenderQueueItem* items, const DynamicArray<PassSortEntry>& entries,
+                            DynamicArray<RenderQueueKeyedEntry>& keyed) {
+    const RenderQueuePathKeys& keys = PerVertex ? kRenderQueuePerVertexKeys : kRenderQueueForwardKeys;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        renderQueuePackEntry(items[entries[i].itemIndex], entries[i], Opaque, keys, keyed[i]);
+    }
+}
+
 } // namespace
 
 float sortableDrawDistance(float distance) {
     return distance == distance ? distance : -std::numeric_limits<float>::infinity();
+}
+
+int32_t overrideSubShaderForTag(const Shader* own, const Shader& overrideShader, int32_t tagNameId) {
+    const int32_t value = own != nullptr ? own->findTagValue(tagNameId) : -1;
+    return value < 0 ? -1 : overrideShader.findSubShaderByTag(tagNameId, value);
 }
 
 void setRenderQueueBatchKeysEnabled(bool enabled) {
@@ -286,18 +307,128 @@ void computeSortDistances(const VisibleNode& node, const RenderQueueBuildInput& 
     }
 }
 
+namespace {
+
+// What the items of one material slot take from its material: the material (the default one for a slot
+// whose reference resolves to nothing), its shader, the override's sub-shader and the queue; skipped
+// when there is no material or the override's tag leaves it out.
+struct RenderQueueSlotMaterial {
+    int32_t instanceId = 0;
+    bool known = false;
+    bool skipped = true;
+    Material* material = nullptr;
+    Shader* shader = nullptr;
+    int32_t subShaderIndex = -1;
+    int32_t queue = 0;
+};
+
+// The slots' materials of one build, resolved once per instance id. A build runs no code that creates or
+// destroys objects, so an id resolves to the same object all through it.
+class RenderQueueMaterialCache {
+public:
+    RenderQueueMaterialCache(const VisibleSet& set, Material* defaultMaterial)
+        : m_defaultMaterial(defaultMaterial) {
+        if (set.overrideShaderId != 0) {
+            m_overrideShader =
+                static_cast<Shader*>(ObjectReference::resolveChecked(set.overrideShaderId, Shader::kClassId));
+        }
+        m_tagRequired = m_overrideShader != nullptr && set.hasOverrideTag != 0;
+        m_tagNameId = set.overrideTagNameId;
+    }
+
+    const RenderQueueSlotMaterial& lookUp(int32_t instanceId) {
+        RenderQueueSlotMaterial& slot =
+            m_slots[(static_cast<uint32_t>(instanceId) >> 1) & (kRenderQueueMaterialCacheSize - 1)];
+        if (!slot.known || slot.instanceId != instanceId) {
+            resolve(instanceId, slot);
+        }
+        return slot;
+    }
+
+private:
+    static constexpr uint32_t kRenderQueueMaterialCacheSize = 64;
+
+    void resolve(int32_t instanceId, RenderQueueSlotMaterial& out) const {
+        out = RenderQueueSlotMaterial();
+        out.instanceId = instanceId;
+        out.known = true;
+        Material* material = nullptr;
+        if (instanceId != 0) {
+            material =
+                static_cast<Material*>(ObjectReference::resolveChecked(instanceId, Material::kClassId));
+        }
+        if (material == nullptr) {
+            material = m_defaultMaterial;
+        }
+        if (material == nullptr) {
+            return;
+        }
+        Shader* shader = material->getShaderOrDefault();
+        int32_t subShaderIndex = -1;
+        if (m_overrideShader != nullptr) {
+            subShaderIndex = 0;
+            if (m_tagRequired) {
+                subShaderIndex = overrideSubShaderForTag(shader, *m_overrideShader, m_tagNameId);
+                if (subShaderIndex < 0) {
+                    return;
+                }
+            }
+        }
+        if (material->customRenderQueue >= 0) {
+            out.queue = material->customRenderQueue;
+        } else if (m_overrideShader != nullptr) {
+            out.queue = m_overrideShader->getSubShaderQueue(subShaderIndex);
+        } else {
+            out.queue = shader != nullptr ? shader->renderQueue : kDefaultShaderRenderQueue;
+        }
+        out.skipped = false;
+        out.material = material;
+        out.shader = m_overrideShader != nullptr ? m_overrideShader : shader;
+        out.subShaderIndex = subShaderIndex;
+    }
+
+    RenderQueueSlotMaterial m_slots[kRenderQueueMaterialCacheSize];
+    Material* m_defaultMaterial;
+    Shader* m_overrideShader = nullptr;
+    bool m_tagRequired = false;
+    int32_t m_tagNameId = -1;
+};
+
+// How many nodes ahead the item building asks for the nodes' renderers.
+constexpr size_t kRenderQueueFetchAhead = 8;
+
+// Asks for the first material slots of the renderer. Every drawable but a queued draw's node is a
+// Renderer component (Renderer.h), which keeps its slots in its own array.
+void renderQueueFetchMaterialSlots(RendererInterface* renderer) {
+    if (renderer != nullptr && renderer->rendererKind != kRendererKindQueuedDraw) {
+        __builtin_prefetch(static_cast<Renderer*>(renderer)->materials.data());
+    }
+}
+
+// A new last item of the list, written in place.
+RenderQueueItem& renderQueueAppend(DrawRecordArray& items) {
+    items.resizeUninitialized(items.size() + 1, true);
+    return items.back();
+}
+
+} // namespace
+
 void buildRenderQueueItems(const RenderQueueBuildInput& input, VisibleSet& set, DrawRecordArray& opaqueItems,
                            DrawRecordArray& transparentItems) {
     opaqueItems.clear();
     transparentItems.clear();
-    Material* defaultMaterial = getDefaultMaterial();
-    Shader* overrideShader = nullptr;
-    if (set.overrideShaderId != 0) {
-        overrideShader =
-            static_cast<Shader*>(ObjectReference::resolveChecked(set.overrideShaderId, Shader::kClassId));
-    }
-    const bool tagRequired = overrideShader != nullptr && set.hasOverrideTag != 0;
-    for (VisibleNode& node : set.nodes) {
+    RenderQueueMaterialCache materials(set, getDefaultMaterial());
+    const size_t nodeCount = set.nodes.size();
+    for (size_t i = 0; i < nodeCount; ++i) {
+        // The renderers and their material arrays lie apart in memory: the ones a few nodes on are fetched
+        // while this one is read, the renderer first and then, once it has arrived, its material slots.
+        if (i + kRenderQueueFetchAhead < nodeCount) {
+            __builtin_prefetch(set.nodes[i + kRenderQueueFetchAhead].renderer);
+        }
+        if (i + kRenderQueueFetchAhead / 2 < nodeCount) {
+            renderQueueFetchMaterialSlots(set.nodes[i + kRenderQueueFetchAhead / 2].renderer);
+        }
+        VisibleNode& node = set.nodes[i];
         if (!renderQueueIsFinite(node.inverseUniformScale) || node.renderer == nullptr) {
             continue;
         }
@@ -310,46 +441,17 @@ void buildRenderQueueItems(const RenderQueueBuildInput& input, VisibleSet& set, 
         const int32_t batchKey = input.batchKeysEnabled ? renderer->getBatchKey() : 0;
         const uint8_t lightmapIndex = renderer->lightmapIndex;
         for (int32_t slot = 0; slot < count; ++slot) {
-            const ObjectReference reference = renderer->getMaterialReference(slot);
-            Material* material = nullptr;
-            if (reference.instanceId != 0) {
-                material = static_cast<Material*>(reference.resolveChecked(Material::kClassId));
-            }
-            if (material == nullptr) {
-                material = defaultMaterial;
-            }
-            if (material == nullptr) {
+            const RenderQueueSlotMaterial& material =
+                materials.lookUp(renderer->getMaterialReference(slot).instanceId);
+            if (material.skipped) {
                 continue;
             }
-            Shader* shader = material->getShaderOrDefault();
-            int32_t subShaderIndex = -1;
-            if (overrideShader != nullptr) {
-                subShaderIndex = 0;
-                if (tagRequired) {
-                    const int32_t value =
-                        shader != nullptr ? shader->findTagValue(set.overrideTagNameId) : -1;
-                    if (value < 0) {
-                        continue;
-                    }
-                    subShaderIndex = overrideShader->findSubShaderByTag(set.overrideTagNameId, value);
-                    if (subShaderIndex < 0) {
-                        continue;
-                    }
-                }
-            }
-            int32_t queue;
-            if (material->customRenderQueue >= 0) {
-                queue = material->customRenderQueue;
-            } else if (overrideShader != nullptr) {
-                queue = overrideShader->getSubShaderQueue(subShaderIndex);
-            } else {
-                queue = shader != nullptr ? shader->renderQueue : kDefaultShaderRenderQueue;
-            }
-            RenderQueueItem item;
-            item.material = material;
-            item.renderQueue = static_cast<int16_t>(queue);
+            RenderQueueItem& item =
+                renderQueueAppend(material.queue <= kOpaqueQueueLimit ? opaqueItems : transparentItems);
+            item.material = material.material;
+            item.renderQueue = static_cast<int16_t>(material.queue);
             item.subMeshIndex = static_cast<int16_t>(renderer->getSubMeshIndex(slot));
-            item.subShaderIndex = static_cast<int16_t>(subShaderIndex);
+            item.subShaderIndex = static_cast<int16_t>(material.subShaderIndex);
             item.materialIndex = static_cast<uint16_t>(slot);
             item.lightmapIndex = lightmapIndex;
             item.secondaryKey = renderer->getSecondarySortKey();
@@ -357,13 +459,8 @@ void buildRenderQueueItems(const RenderQueueBuildInput& input, VisibleSet& set, 
             item.sortDistance = sortDistance;
             item.viewDepth = -viewZ;
             item.node = &node;
-            item.shader = overrideShader != nullptr ? overrideShader : shader;
+            item.shader = material.shader;
             item.sortKey = renderer->sortKey;
-            if (queue <= kOpaqueQueueLimit) {
-                opaqueItems.pushBack(item);
-            } else {
-                transparentItems.pushBack(item);
-            }
         }
     }
 }
@@ -465,6 +562,20 @@ void renderQueueCompactKeys(DynamicArray<RenderQueueKeyedEntry>& keyed, const Re
     }
 }
 
+// The key's varying bits (the runs, most significant first, 64 bits at most in all) as one number: the
+// order of the numbers is the order of the keys.
+uint64_t renderQueueShortKeyOf(const RenderQueueKeyedEntry& k, const RenderQueueBitRun* runs, int runCount) {
+    uint64_t key = 0;
+    for (int r = 0; r < runCount; ++r) {
+        const RenderQueueBitRun& run = runs[r];
+        if (run.bits == 64) {
+            return k.words[run.word];
+        }
+        key = key << run.bits | ((k.words[run.word] >> run.shift) & ((1ull << run.bits) - 1u));
+    }
+    return key;
+}
+
 // One word of key and the entry's position, for keys that fit one word.
 struct RenderQueueShortKey {
     uint64_t key;
@@ -484,7 +595,7 @@ constexpr size_t kRenderQueueRadixMinimum = 256;
 void renderQueueRadixSort(DynamicArray<RenderQueueShortKey>& keys, int bits) {
     constexpr size_t kBuckets = size_t{1} << kRenderQueueRadixBits;
     DynamicArray<RenderQueueShortKey> other(kMemLabelTemp);
-    other.resize(keys.size());
+    other.resizeUninitialized(keys.size());
     RenderQueueShortKey* from = keys.data();
     RenderQueueShortKey* to = other.data();
     uint32_t counts[kBuckets];
@@ -519,25 +630,28 @@ void sortPassEntries(const RenderQueueItem* items, DynamicArray<PassSortEntry>& 
     const bool opaque = order == PassEntryOrder::Opaque || order == PassEntryOrder::PerVertexOpaque;
     const bool perVertex =
         order == PassEntryOrder::PerVertexOpaque || order == PassEntryOrder::PerVertexTransparent;
-    const RenderQueuePathKeys& keys = perVertex ? kRenderQueuePerVertexKeys : kRenderQueueForwardKeys;
     DynamicArray<RenderQueueKeyedEntry> keyed(kMemLabelTemp);
-    keyed.resize(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) {
-        renderQueuePackEntry(items[entries[i].itemIndex], entries[i], opaque, keys, keyed[i]);
+    // Every entry's words are written by its packing.
+    keyed.resizeUninitialized(entries.size());
+    if (opaque) {
+        perVertex ? renderQueuePackEntries<true, true>(items, entries, keyed)
+                  : renderQueuePackEntries<true, false>(items, entries, keyed);
+    } else {
+        perVertex ? renderQueuePackEntries<false, true>(items, entries, keyed)
+                  : renderQueuePackEntries<false, false>(items, entries, keyed);
     }
     uint64_t varying[kRenderQueueKeyWords];
     renderQueueVaryingBits(keyed, varying);
     RenderQueueBitRun runs[kRenderQueueKeyWords * 32];
     int totalBits = 0;
     const int runCount = renderQueueBitRuns(varying, runs, totalBits);
-    renderQueueCompactKeys(keyed, runs, runCount);
     if (totalBits <= 64) {
         DynamicArray<RenderQueueShortKey> shortKeys(kMemLabelTemp);
-        shortKeys.resize(keyed.size());
-        // The kept bits stand at the top of the word: moved down, a radix sort needs only their digits.
-        const int unused = 64 - totalBits;
+        shortKeys.resizeUninitialized(keyed.size());
+        // The varying bits side by side in the low bits of one word, so a radix sort needs only their
+        // digits.
         for (size_t i = 0; i < keyed.size(); ++i) {
-            shortKeys[i] = {unused < 64 ? keyed[i].words[0] >> unused : 0u, static_cast<uint32_t>(i)};
+            shortKeys[i] = {renderQueueShortKeyOf(keyed[i], runs, runCount), static_cast<uint32_t>(i)};
         }
         if (shortKeys.size() >= kRenderQueueRadixMinimum) {
             renderQueueRadixSort(shortKeys, totalBits);
@@ -549,6 +663,7 @@ void sortPassEntries(const RenderQueueItem* items, DynamicArray<PassSortEntry>& 
         }
         return;
     }
+    renderQueueCompactKeys(keyed, runs, runCount);
     std::sort(keyed.begin(), keyed.end(), renderQueueKeyedLess);
     for (size_t i = 0; i < entries.size(); ++i) {
         entries[i] = keyed[i].entry;

@@ -68,6 +68,10 @@ struct RenderQueueBuildInput {
     bool batchKeysEnabled = true;
 };
 
+// The override shader's sub-shader that draws a material whose own shader is own, chosen by the value own
+// gives the tag; -1 when own is null, has no value for the tag, or no sub-shader of the override matches.
+int32_t overrideSubShaderForTag(const Shader* own, const Shader& overrideShader, int32_t tagNameId);
+
 // The runtime switch that lets renderers' batch keys into the items (on by default).
 void setRenderQueueBatchKeysEnabled(bool enabled);
 bool areRenderQueueBatchKeysEnabled();

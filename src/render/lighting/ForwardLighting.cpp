@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace vireo {
 
@@ -95,19 +96,33 @@ void crossFadeAtCuts(const SortedLight* sorted, int32_t count, const ActiveLight
     }
 }
 
-size_t appendForwardData(DynamicArray<uint64_t>& buffer, const ForwardLightingData& header,
-                         const ActiveLight* const* lights, int32_t lightCount) {
-    // Whole 8-byte words, so every record starts aligned for its pointers.
-    const size_t offset = buffer.size() * sizeof(uint64_t);
-    const size_t bytes =
-        sizeof(ForwardLightingData) + sizeof(const ActiveLight*) * static_cast<size_t>(lightCount);
-    buffer.resize(buffer.size() + (bytes + sizeof(uint64_t) - 1) / sizeof(uint64_t));
-    uint8_t* at = reinterpret_cast<uint8_t*>(buffer.data()) + offset;
-    std::memcpy(at, &header, sizeof(header));
+// The most lights one record lists: per-pixel, then vertex lights, and the one at the cut in both.
+constexpr int32_t kForwardRecordMaxLights = 64 + kMaxForwardVertexLights + 1;
+static_assert(kMaxLegacyVertexLights <= kForwardRecordMaxLights);
+
+// Whole 8-byte words, so every record starts aligned for its pointers; the header and the pointers fill
+// whole words.
+static_assert(sizeof(ForwardLightingData) % sizeof(uint64_t) == 0 && sizeof(const ActiveLight*) == 8);
+constexpr size_t kForwardHeaderWords = sizeof(ForwardLightingData) / sizeof(uint64_t);
+
+// Room at the end of the buffer for the largest record, whose header is built there in place (zeroed);
+// offset receives its byte offset. Nothing may grow the buffer until forwardFinishRecord.
+ForwardLightingData& forwardBeginRecord(DynamicArray<uint64_t>& buffer, size_t& offset) {
+    const size_t words = buffer.size();
+    offset = words * sizeof(uint64_t);
+    buffer.resizeUninitialized(words + kForwardHeaderWords + kForwardRecordMaxLights, true);
+    return *new (buffer.data() + words) ForwardLightingData{};
+}
+
+// Writes the record's lights after its header and keeps only the record's words; returns its offset.
+size_t forwardFinishRecord(DynamicArray<uint64_t>& buffer, size_t offset, const ActiveLight* const* lights,
+                           int32_t lightCount) {
+    const size_t first = offset / sizeof(uint64_t) + kForwardHeaderWords;
     if (lightCount > 0) {
-        std::memcpy(at + sizeof(header), lights,
+        std::memcpy(buffer.data() + first, lights,
                     sizeof(const ActiveLight*) * static_cast<size_t>(lightCount));
     }
+    buffer.resizeUninitialized(first + static_cast<size_t>(lightCount));
     return offset;
 }
 
@@ -241,7 +256,8 @@ size_t buildForwardLightingData(DynamicArray<uint64_t>& buffer, const int32_t* i
     }
     sortLightsByImportance(indices, count, records, object.worldBounds.center, sorted);
 
-    ForwardLightingData header{};
+    size_t offset = 0;
+    ForwardLightingData& header = forwardBeginRecord(buffer, offset);
     header.mainLight = nullptr;
     header.lastPixelLightFade = 1.0f;
     header.lastVertexLightFade = 1.0f;
@@ -253,7 +269,7 @@ size_t buildForwardLightingData(DynamicArray<uint64_t>& buffer, const int32_t* i
         for (int32_t i = 0; i < n; ++i) {
             lights[i] = &records.lights[static_cast<size_t>(sorted[i].index)];
         }
-        return appendForwardData(buffer, header, lights, n);
+        return forwardFinishRecord(buffer, offset, lights, n);
     }
 
     if (records.hasMainLight != 0 && !records.lights.empty()) {
@@ -319,7 +335,7 @@ size_t buildForwardLightingData(DynamicArray<uint64_t>& buffer, const int32_t* i
     }
     header.pixelLightCount = lists.pixelCount;
     header.vertexLightCount = lists.vertexCount;
-    const ActiveLight* lights[64 + kMaxForwardVertexLights + 1];
+    const ActiveLight* lights[kForwardRecordMaxLights];
     int32_t n = 0;
     for (int32_t i = 0; i < lists.pixelCount; ++i) {
         lights[n++] = lists.pixel[i];
@@ -327,7 +343,7 @@ size_t buildForwardLightingData(DynamicArray<uint64_t>& buffer, const int32_t* i
     for (int32_t i = 0; i < lists.vertexCount; ++i) {
         lights[n++] = lists.vertex[i];
     }
-    return appendForwardData(buffer, header, lights, n);
+    return forwardFinishRecord(buffer, offset, lights, n);
 }
 
 // ---- pass set-ups -----------------------------------------------------------------------------------------

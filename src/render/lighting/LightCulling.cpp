@@ -470,22 +470,10 @@ void cullLightsForCamera(const Plane* planes, int32_t planeCount, const CameraCu
 namespace {
 
 // The spot light's frustum, brought into the renderer's local space, against its local bounds.
-bool spotReachesLocalBounds(const Light& light, const CenterExtentBox& localBounds,
+bool spotReachesLocalBounds(const Matrix4x4& lightToClip, const CenterExtentBox& localBounds,
                             const Matrix4x4& localToWorld) {
-    float nearPlane = light.range * kSpotNearFactor;
-    if (!(nearPlane > kSpotNearMinimum)) {
-        nearPlane = kSpotNearFallback;
-    }
-    Matrix4x4 projection;
-    projection.setPerspectiveCotangent(light.spotCotangent, nearPlane, light.range);
-    Matrix4x4 flip;
-    flip.setScale({1.0f, 1.0f, -1.0f});
-    Matrix4x4 a;
-    Matrix4x4 b;
     Matrix4x4 v;
-    multiplyMatrix4x4(projection, flip, a);
-    multiplyMatrix4x4(a, light.worldToLocal, b);
-    multiplyMatrix4x4(b, localToWorld, v);
+    multiplyMatrix4x4(lightToClip, localToWorld, v);
     Plane planes[6];
     extractFrustumPlanes(v, planes);
     return boxInsidePlanesFast(localBounds, planes, 6);
@@ -515,6 +503,20 @@ bool pointReachesLocalBounds(const Light& light, const CenterExtentBox& localBou
 
 } // namespace
 
+void computeSpotLightToClip(const Light& light, Matrix4x4& out) {
+    float nearPlane = light.range * kSpotNearFactor;
+    if (!(nearPlane > kSpotNearMinimum)) {
+        nearPlane = kSpotNearFallback;
+    }
+    Matrix4x4 projection;
+    projection.setPerspectiveCotangent(light.spotCotangent, nearPlane, light.range);
+    Matrix4x4 flip;
+    flip.setScale({1.0f, 1.0f, -1.0f});
+    Matrix4x4 flipped;
+    multiplyMatrix4x4(projection, flip, flipped);
+    multiplyMatrix4x4(flipped, light.worldToLocal, out);
+}
+
 Vector3 inverseRigidTransformPoint(const Matrix4x4& matrix, const Vector3& point) {
     const Vector3 d = point - Vector3{matrix.m[12], matrix.m[13], matrix.m[14]};
     return {dotVector3({matrix.m[0], matrix.m[1], matrix.m[2]}, d),
@@ -541,24 +543,40 @@ LightCullingRecordEnds lightCullingRecordEndsOf(const ActiveLightList& activeLig
     return ends;
 }
 
-// A spot or point record against the renderer: the box overlap and the masks reject before any matrix
-// work.
+bool lightCullingIsSpotRecord(int32_t index, const LightCullingRecordEnds& ends) {
+    return index < ends.onScreenSpot || (index >= ends.onScreenPoint && index < ends.offScreenSpot);
+}
+
+// The light's shape against the renderer's local bounds, once the box and the masks let it through. A spot
+// record's light-to-clip matrix is computed here unless the caller has it.
+bool lightCullingShapeReaches(const ActiveLight& record, bool spot, const Matrix4x4* spotLightToClip,
+                              const CenterExtentBox& localBounds, const Matrix4x4& localToWorld,
+                              float inverseScale, uint8_t rendererKind) {
+    if (spot) {
+        if (spotLightToClip != nullptr) {
+            return spotReachesLocalBounds(*spotLightToClip, localBounds, localToWorld);
+        }
+        Matrix4x4 lightToClip;
+        computeSpotLightToClip(*record.light, lightToClip);
+        return spotReachesLocalBounds(lightToClip, localBounds, localToWorld);
+    }
+    return rendererKind == kRendererKindSprite ||
+           pointReachesLocalBounds(*record.light, localBounds, localToWorld, inverseScale);
+}
+
+// A spot or point record against the renderer: the box overlap and the masks reject, inline, before any
+// matrix work.
 inline bool lightCullingRecordReaches(const ActiveLight& record, int32_t index,
-                                      const LightCullingRecordEnds& ends, const CenterExtentBox& worldBounds,
-                                      const CenterExtentBox& localBounds, const Matrix4x4& localToWorld,
-                                      float inverseScale, uint8_t rendererKind, uint32_t layerMask,
-                                      bool isLightmapped, bool mixedLightingMode) {
+                                      const LightCullingRecordEnds& ends, const Matrix4x4* spotLightToClip,
+                                      const CenterExtentBox& worldBounds, const CenterExtentBox& localBounds,
+                                      const Matrix4x4& localToWorld, float inverseScale, uint8_t rendererKind,
+                                      uint32_t layerMask, bool isLightmapped, bool mixedLightingMode) {
     if (!lightCullingBoxesOverlap(record.bounds, worldBounds) ||
         !lightCullingLightsRenderer(record, layerMask, isLightmapped, mixedLightingMode)) {
         return false;
     }
-    const bool spot =
-        index < ends.onScreenSpot || (index >= ends.onScreenPoint && index < ends.offScreenSpot);
-    if (spot) {
-        return spotReachesLocalBounds(*record.light, localBounds, localToWorld);
-    }
-    return rendererKind == kRendererKindSprite ||
-           pointReachesLocalBounds(*record.light, localBounds, localToWorld, inverseScale);
+    return lightCullingShapeReaches(record, lightCullingIsSpotRecord(index, ends), spotLightToClip,
+                                    localBounds, localToWorld, inverseScale, rendererKind);
 }
 
 } // namespace
@@ -571,7 +589,30 @@ bool activeLightReachesRenderer(const ActiveLightList& activeLights, int32_t ind
     if (index < activeLights.directionalCount) {
         return lightCullingLightsRenderer(record, layerMask, isLightmapped, mixedLightingMode);
     }
-    return lightCullingRecordReaches(record, index, lightCullingRecordEndsOf(activeLights), worldBounds,
+    return lightCullingRecordReaches(record, index, lightCullingRecordEndsOf(activeLights), nullptr,
+                                     worldBounds, localBounds, localToWorld, inverseScale, rendererKind,
+                                     layerMask, isLightmapped, mixedLightingMode);
+}
+
+void prepareActiveLightReach(const ActiveLightList& activeLights, int32_t index, ActiveLightReach& out) {
+    out.isSpot = index >= activeLights.directionalCount &&
+                 lightCullingIsSpotRecord(index, lightCullingRecordEndsOf(activeLights));
+    if (out.isSpot) {
+        computeSpotLightToClip(*activeLights.lights[static_cast<size_t>(index)].light, out.spotLightToClip);
+    }
+}
+
+bool activeLightReachesRenderer(const ActiveLightList& activeLights, int32_t index,
+                                const ActiveLightReach& reach, const CenterExtentBox& worldBounds,
+                                const CenterExtentBox& localBounds, const Matrix4x4& localToWorld,
+                                float inverseScale, uint8_t rendererKind, uint32_t layerMask,
+                                bool isLightmapped, bool mixedLightingMode) {
+    const ActiveLight& record = activeLights.lights[static_cast<size_t>(index)];
+    if (index < activeLights.directionalCount) {
+        return lightCullingLightsRenderer(record, layerMask, isLightmapped, mixedLightingMode);
+    }
+    return lightCullingRecordReaches(record, index, lightCullingRecordEndsOf(activeLights),
+                                     reach.isSpot ? &reach.spotLightToClip : nullptr, worldBounds,
                                      localBounds, localToWorld, inverseScale, rendererKind, layerMask,
                                      isLightmapped, mixedLightingMode);
 }
@@ -589,7 +630,7 @@ void collectLightsForRenderer(const ActiveLightList& activeLights, const CenterE
         }
     }
     for (int32_t i = ends.directional; i < end; ++i) {
-        if (lightCullingRecordReaches(records[i], i, ends, worldBounds, localBounds, localToWorld,
+        if (lightCullingRecordReaches(records[i], i, ends, nullptr, worldBounds, localBounds, localToWorld,
                                       inverseScale, rendererKind, layerMask, isLightmapped,
                                       mixedLightingMode)) {
             out.pushBack(i);

@@ -149,6 +149,23 @@ bool activeLightReachesRenderer(const ActiveLightList& activeLights, int32_t ind
                                 const Matrix4x4& localToWorld, float inverseScale, uint8_t rendererKind,
                                 uint32_t layerMask, bool isLightmapped, bool mixedLightingMode);
 
+// A spot light's frustum matrix for the per-renderer test: its projection (near at a small fraction of
+// the range, far at the range), the z mirror and its world-to-local matrix.
+void computeSpotLightToClip(const Light& light, Matrix4x4& out);
+
+// What the per-renderer test of one record needs of its light, worked out once for many renderers.
+struct ActiveLightReach {
+    Matrix4x4 spotLightToClip;
+    bool isSpot = false;
+};
+void prepareActiveLightReach(const ActiveLightList& activeLights, int32_t index, ActiveLightReach& out);
+// activeLightReachesRenderer with the record's prepared part; the same answer.
+bool activeLightReachesRenderer(const ActiveLightList& activeLights, int32_t index,
+                                const ActiveLightReach& reach, const CenterExtentBox& worldBounds,
+                                const CenterExtentBox& localBounds, const Matrix4x4& localToWorld,
+                                float inverseScale, uint8_t rendererKind, uint32_t layerMask,
+                                bool isLightmapped, bool mixedLightingMode);
+
 // Appends to out the indices of the records whose light can light the renderer (activeLightReachesRenderer),
 // in record order. layerMask holds the renderer's layer bit.
 void collectLightsForRenderer(const ActiveLightList& activeLights, const CenterExtentBox& worldBounds,

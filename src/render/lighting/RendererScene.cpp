@@ -255,6 +255,7 @@ bool RendererScene::removeRenderer(int32_t handle) {
         VIREO_REPORT_ERROR("Renderer scene handle out of range");
         return false;
     }
+    ++changeCount;
     if (locked != 0) {
         RendererSceneEntry& entry = getEntry(handle);
         entry.pendingRemoval = 1;
@@ -303,6 +304,7 @@ void RendererScene::queueDirtyEntry(int32_t handle) {
     if (!isValidHandle(handle)) {
         return;
     }
+    ++changeCount;
     RendererSceneEntry& entry = getEntry(handle);
     if (entry.queued != 0) {
         return;
@@ -370,19 +372,10 @@ void RendererScene::endFrameVisibility() {
 
 bool RendererScene::passesFilter(const RendererSceneEntry& entry, const CenterExtentBox& box,
                                  const SceneCullInput& input, Plane* planes, int32_t planeCount) const {
-    if (entry.pendingRemoval != 0 || entry.renderer == nullptr) {
+    if (!passesEntryFilter(entry, input)) {
         return false;
     }
     const uint32_t layer = static_cast<uint32_t>(entry.layer) & 31u;
-    if ((input.cullingMask & (1u << layer)) == 0) {
-        return false;
-    }
-    if (entry.groupLevelMask != 0 && input.lodMasks != nullptr) {
-        const bool known = entry.groupIndex < static_cast<uint32_t>(input.lodMaskCount);
-        if (!known || (input.lodMasks[entry.groupIndex] & entry.groupLevelMask) == 0) {
-            return false;
-        }
-    }
     if (planeCount > 0) {
         if (input.layerCullMode == kLayerCullPlanar && input.layerDistances != nullptr && planeCount == 6) {
             planes[5].d = input.layerDistances[layer];
@@ -408,7 +401,73 @@ bool RendererScene::passesFilter(const RendererSceneEntry& entry, const CenterEx
     return true;
 }
 
+bool RendererScene::passesEntryFilter(const RendererSceneEntry& entry, const SceneCullInput& input) const {
+    if (entry.pendingRemoval != 0 || entry.renderer == nullptr) {
+        return false;
+    }
+    const uint32_t layer = static_cast<uint32_t>(entry.layer) & 31u;
+    if ((input.cullingMask & (1u << layer)) == 0) {
+        return false;
+    }
+    if (entry.groupLevelMask != 0 && input.lodMasks != nullptr) {
+        const bool known = entry.groupIndex < static_cast<uint32_t>(input.lodMaskCount);
+        if (!known || (input.lodMasks[entry.groupIndex] & entry.groupLevelMask) == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+#if defined(__SSE2__)
+// The six-plane frustum pass: passesFilter's answer for every entry, with the planes transposed once and
+// the far plane's lanes again only where the layer, and with it the far distance, changes.
+void RendererScene::cullSixPlanes(const SceneCullInput& input, DynamicArray<int32_t>& out) const {
+    Plane planes[6];
+    for (int32_t i = 0; i < 6; ++i) {
+        planes[i] = input.planes[i];
+    }
+    const bool planar = input.layerCullMode == kLayerCullPlanar && input.layerDistances != nullptr;
+    const bool spherical = input.layerCullMode == kLayerCullSpherical && input.layerDistances != nullptr;
+    // As in boxInsidePlanesFast: planes 0 to 3, then 4 and 5 with 5 repeated.
+    const BoundsPlaneLanes sides = boundsLoadPlanes(planes[0], planes[1], planes[2], planes[3]);
+    BoundsPlaneLanes ends = boundsLoadPlanes(planes[4], planes[5], planes[5], planes[5]);
+    uint32_t endsLayer = 32;
+    const int32_t count = static_cast<int32_t>(entries.size());
+    for (int32_t handle = 0; handle < count; ++handle) {
+        const RendererSceneEntry& entry = entries[static_cast<size_t>(handle)];
+        if (!passesEntryFilter(entry, input)) {
+            continue;
+        }
+        const uint32_t layer = static_cast<uint32_t>(entry.layer) & 31u;
+        if (planar && layer != endsLayer) {
+            planes[5].d = input.layerDistances[layer];
+            ends = boundsLoadPlanes(planes[4], planes[5], planes[5], planes[5]);
+            endsLayer = layer;
+        }
+        const CenterExtentBox& box = worldBounds[static_cast<size_t>(handle)];
+        const BoundsBoxLanes lanes = boundsLoadBoxLanes(box);
+        const __m128 rejected = _mm_or_ps(boundsRejectLanes(lanes, sides), boundsRejectLanes(lanes, ends));
+        if (_mm_movemask_ps(rejected) != 0) {
+            continue;
+        }
+        if (spherical) {
+            const float limit = input.layerDistances[layer];
+            if (limit > 0.0f && sqrDistancePointToBox(input.position, box) > limit * limit) {
+                continue;
+            }
+        }
+        out.pushBack(handle);
+    }
+}
+#endif
+
 void RendererScene::cullFrustum(const SceneCullInput& input, DynamicArray<int32_t>& out) const {
+#if defined(__SSE2__)
+    if (input.planeCount == 6) {
+        cullSixPlanes(input, out);
+        return;
+    }
+#endif
     const int32_t count = static_cast<int32_t>(entries.size());
     const int32_t planeCount = input.planeCount > 6 ? 6 : input.planeCount;
     Plane planes[6];

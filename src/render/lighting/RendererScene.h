@@ -88,6 +88,9 @@ public:
     void queueDirtyEntry(int32_t handle);
     // Hands over the queued handles (the queue is empty afterwards); the caller refreshes each entry.
     void takeRefreshQueue(DynamicArray<int32_t>& out);
+    // Counts every refresh request and removal (it wraps): a caller that holds copies of renderer data
+    // compares it before and after running other code to know whether any renderer may have changed.
+    uint32_t getChangeCount() const { return changeCount; }
 
     void lock() { locked = 1; }
     // Unlocks and carries out the removals marked meanwhile.
@@ -147,8 +150,11 @@ private:
     // empty static slots.
     void dropStaticData();
     void bindPortals(const VisibilitySceneData& holder, const VisibilityData& data);
+    // The entry's own tests: not removed, its layer in the mask, its detail level active.
+    bool passesEntryFilter(const RendererSceneEntry& entry, const SceneCullInput& input) const;
     bool passesFilter(const RendererSceneEntry& entry, const CenterExtentBox& box,
                       const SceneCullInput& input, Plane* planes, int32_t planeCount) const;
+    void cullSixPlanes(const SceneCullInput& input, DynamicArray<int32_t>& out) const;
 
     DynamicArray<RendererSceneEntry> entries;
     DynamicArray<CenterExtentBox> worldBounds;
@@ -162,6 +168,7 @@ private:
     VisibilityRuntime* runtime = nullptr;
     int32_t staticCount = 0;
     int32_t portalCount = 0;
+    uint32_t changeCount = 0;
     uint8_t rebuildWanted = 0;
     uint8_t locked = 0;
     uint8_t hasPendingRemovals = 0;

@@ -423,6 +423,59 @@ bool testShadowCullVolume(const CameraCullingParameters& cameraData, const Cente
     return boxInsidePlanes(cameraData.shadowPlanes, 6, bounds);
 }
 
+namespace {
+
+// A split volume's planes four to a group, lane by lane, for testing many casters against it.
+struct ShadowVolumeLanes {
+#if defined(__SSE2__)
+    BoundsPlaneLanes groups[(kMaxShadowCullPlanes + 3) / 4];
+#endif
+    int32_t groupCount = 0;
+};
+
+void shadowVolumeLanesOf(const ShadowCullPlanes& volume, ShadowVolumeLanes& out) {
+#if defined(__SSE2__)
+    // Up to 31 planes count, as for boxInsidePlanes; the last group repeats its last plane.
+    const int32_t count = volume.count < 31 ? volume.count : 31;
+    out.groupCount = 0;
+    for (int32_t i = 0; i < count; i += 4) {
+        const int32_t last = count - 1;
+        out.groups[out.groupCount++] = boundsLoadPlanes(
+            volume.planes[i], volume.planes[i + 1 < last ? i + 1 : last],
+            volume.planes[i + 2 < last ? i + 2 : last], volume.planes[i + 3 < last ? i + 3 : last]);
+    }
+#else
+    (void)volume;
+    (void)out;
+#endif
+}
+
+// boxInsidePlanes over the volume: the box's distance from each plane is summed in the same order,
+// ((nx cx + ny cy) + nz cz) + d plus (|nx| ex + |ny| ey) + |nz| ez, four planes at a time.
+bool shadowBoxInsideVolume(const ShadowCullPlanes& volume, const ShadowVolumeLanes& lanes,
+                           const CenterExtentBox& box) {
+#if defined(__SSE2__)
+    (void)volume;
+    const BoundsBoxLanes b = boundsLoadBoxLanes(box);
+    __m128 rejected = _mm_setzero_ps();
+    for (int32_t g = 0; g < lanes.groupCount; ++g) {
+        const BoundsPlaneLanes& p = lanes.groups[g];
+        const __m128 s = _mm_add_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(p.nx, b.cx), _mm_mul_ps(p.ny, b.cy)), _mm_mul_ps(p.nz, b.cz)),
+            p.d);
+        const __m128 r =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(p.ax, b.ex), _mm_mul_ps(p.ay, b.ey)), _mm_mul_ps(p.az, b.ez));
+        rejected = _mm_or_ps(rejected, _mm_cmplt_ps(_mm_add_ps(s, r), _mm_setzero_ps()));
+    }
+    return _mm_movemask_ps(rejected) == 0;
+#else
+    (void)lanes;
+    return boxInsidePlanes(volume.planes, volume.count, box);
+#endif
+}
+
+} // namespace
+
 void assignShadowCastersToSplits(ShadowCaster* casters, int32_t casterCount, const ShadowSplitSphere* splits,
                                  int32_t splitCount, int32_t fitMode, const Vector3& lightRight,
                                  const Vector3& lightUp, const Vector3& lightDirection,
@@ -442,6 +495,7 @@ void assignShadowCastersToSplits(ShadowCaster* casters, int32_t casterCount, con
         return;
     }
     ShadowCullPlanes volumes[kMaxShadowSplits];
+    ShadowVolumeLanes volumeLanes[kMaxShadowSplits];
     float circleX[kMaxShadowSplits] = {};
     float circleY[kMaxShadowSplits] = {};
     float circleRadius[kMaxShadowSplits] = {};
@@ -463,6 +517,7 @@ void assignShadowCastersToSplits(ShadowCaster* casters, int32_t casterCount, con
             planes[4].d -= splits[i].splitNear - cameraData.nearClip;
             planes[5].d += splits[i].splitFar - cameraData.shadowDistance;
             buildShadowVolumePlanes(planes, kLightDirectional, lightDirection, 0xfu, volumes[i]);
+            shadowVolumeLanesOf(volumes[i], volumeLanes[i]);
         }
     }
     for (int32_t c = 0; c < casterCount; ++c) {
@@ -486,7 +541,7 @@ void assignShadowCastersToSplits(ShadowCaster* casters, int32_t casterCount, con
         if (splitCount > 1) {
             for (int32_t i = 0; i < splitCount; ++i) {
                 if (splits[i].valid && (caster.splitMask & (1u << i)) != 0 &&
-                    !boxInsidePlanes(volumes[i].planes, volumes[i].count, caster.worldBounds)) {
+                    !shadowBoxInsideVolume(volumes[i], volumeLanes[i], caster.worldBounds)) {
                     caster.splitMask &= ~(1u << i);
                 }
             }
