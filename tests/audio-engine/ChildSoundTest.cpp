@@ -1,11 +1,17 @@
 // A sound's child sounds and playlist through the sound entry points: the slot and playlist rules and
 // their result codes on parents and children, a released child leaving its slot and playlist, plays that
-// keep their place when an entry changes under them, and a playlist mixed into the WAV writer, whose file
-// holds the entries' sounds in the list's order and silence after the last.
+// keep their place when an entry changes under them, a playlist mixed into the WAV writer, whose file
+// holds the entries' sounds in the list's order and silence after the last, and slots changed and a child
+// released from the host thread while a mixer thread plays the playlist.
 #include "AudioEngineTestSystem.h"
+
+#include "audio-engine/AudioEngineThread.h"
+#include "audio-engine/AudioOutput.h"
+#include "audio-engine/AudioPlatform.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -281,6 +287,76 @@ TEST(ChildSoundPlaybackTest, APlaylistPlaysItsEntriesInOrderIntoTheWavWriter) {
     }
     for (size_t f = start + 4 * kChildFrames + 4; f < left.size(); ++f)
         ASSERT_NEAR(left[f], 0.0, 0.0005) << "frame " << f << " after the playlist";
+}
+
+// Mixes blocks on its own thread and counts those with a left sample beyond the children's level.
+struct PlaylistMixer {
+    AudioEngineSystem* system = nullptr;
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> blocks{0};
+    std::atomic<int32_t> loud{0};
+    std::atomic<int32_t> failures{0};
+
+    static void run(void* data) {
+        auto* mixer = static_cast<PlaylistMixer*>(data);
+        std::vector<float> block(test::kTestBlock * 2);
+        while (!mixer->stop.load()) {
+            if (mixer->system->output->mix(block.data(), test::kTestBlock) != kAudioResultOk)
+                mixer->failures.fetch_add(1);
+            for (size_t i = 0; i < block.size(); i += 2)
+                if (std::fabs(block[i]) > 0.2501f) {
+                    mixer->loud.fetch_add(1);
+                    break;
+                }
+            mixer->blocks.fetch_add(1);
+        }
+    }
+};
+
+TEST(ChildSoundThreadTest, SlotChangesAndAReleasedChildWhileAMixerThreadPlaysThePlaylist) {
+    AudioTestSystem engine(kOutputTypeSilentUpdate, 4, nullptr, 2, kSampleFormatFloat);
+    ASSERT_EQ(engine.initResult, kAudioResultOk);
+    AudioSoundCreateInfo info = hostInfo(2, 1, kChildFrames);
+    AudioEngineSound* parent = nullptr;
+    ASSERT_EQ(AudioEngineSystem::createSound(engine.system, nullptr,
+                                             kSoundModeHostDefined | kSoundModeLoopNormal, &info, &parent),
+              kAudioResultOk);
+    AudioEngineSound* spare = makeHostSound(engine.system, 0);
+    for (AudioEngineSound* sound : {childOf(parent, 0), childOf(parent, 1), spare})
+        fillLevel(sound, 0.25);
+    AudioEngineSound* second = childOf(parent, 1);
+    const int32_t list[] = {0, 1, 0};
+    ASSERT_EQ(AudioEngineSound::setPlaylist(parent, list, 3), kAudioResultOk);
+    AudioEngineChannelHandle channel = engine.play(parent, true);
+    ASSERT_EQ(engine.lastResult, kAudioResultOk);
+    ASSERT_EQ(AudioEngineChannel::setPan(channel, -1.0f), kAudioResultOk);
+    ASSERT_EQ(AudioEngineChannel::setPaused(channel, false), kAudioResultOk);
+
+    PlaylistMixer mixer;
+    mixer.system = engine.system;
+    AudioEngineThread thread;
+    ASSERT_EQ(thread.start("mixer", PlaylistMixer::run, &mixer, 0, 0, 0, false, 0, engine.system),
+              kAudioResultOk);
+    for (int32_t round = 0; round < 200; ++round) {
+        ASSERT_EQ(AudioEngineSound::setChildSound(parent, 1, nullptr), kAudioResultOk);
+        ASSERT_EQ(AudioEngineSound::setChildSound(parent, 1, spare), kAudioResultOk);
+        ASSERT_EQ(AudioEngineSound::setChildSound(parent, 1, nullptr), kAudioResultOk);
+        ASSERT_EQ(AudioEngineSound::setChildSound(parent, 1, second), kAudioResultOk);
+    }
+    // The child in two entries goes while the play reads it.
+    ASSERT_EQ(AudioEngineSound::release(childOf(parent, 0)), kAudioResultOk);
+    int32_t seen = mixer.blocks.load();
+    while (mixer.blocks.load() < seen + 4)
+        AudioPlatform::sleep(1);
+    mixer.stop.store(true);
+    ASSERT_EQ(thread.stop(), kAudioResultOk);
+    EXPECT_EQ(mixer.failures.load(), 0);
+    EXPECT_EQ(mixer.loud.load(), 0);
+    uint32_t length = 0;
+    ASSERT_EQ(AudioEngineSound::getLength(parent, &length, kPositionUnitSamples), kAudioResultOk);
+    EXPECT_EQ(length, kChildFrames);
+    AudioEngineSound::release(parent);
+    AudioEngineSound::release(spare);
 }
 
 } // namespace
