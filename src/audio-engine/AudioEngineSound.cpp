@@ -790,7 +790,11 @@ AudioEngineResult AudioEngineSound::getLength(AudioEngineSound* handle, uint32_t
         *length = sound->lengthFrames;
         return kAudioResultOk;
     case kPositionUnitBytes:
-        *length = sound->dataBytes;
+        // A playlist's parent holds no samples: its bytes are those of its entries.
+        if (sound->playlist)
+            audioBytesFromFrames(sound->format, sound->channels, sound->lengthFrames, length);
+        else
+            *length = sound->dataBytes;
         return kAudioResultOk;
     case kPositionUnitMilliseconds:
         *length = uint32_t(uint64_t(sound->lengthFrames) * 1000u / uint64_t(sound->defaultFrequency));

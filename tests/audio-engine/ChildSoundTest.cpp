@@ -160,6 +160,10 @@ TEST_F(ChildSoundTest, SlotAndPlaylistOperationsGiveTheirResultCodes) {
     ASSERT_EQ(AudioEngineSound::setChildSound(parent, 1, nullptr), kAudioResultOk);
     EXPECT_EQ(second->parent, nullptr);
     EXPECT_EQ(AudioEngineSound::setChildSound(parent, 1, stereo), kAudioResultUnsupportedFormat);
+    // A refused list leaves the old one; the parent's bytes are its entries' 16-bit samples.
+    EXPECT_EQ(AudioEngineSound::setPlaylist(parent, outOfRange, 2), kAudioResultInvalidParameter);
+    EXPECT_EQ(lengthOf(parent, kLengthUnitPlaylistEntries), 2u);
+    EXPECT_EQ(lengthOf(parent, kPositionUnitBytes), kChildFrames * 2);
     EXPECT_EQ(AudioEngineSound::setChildSound(parent, 1, plain), kAudioResultOk);
     EXPECT_EQ(lengthOf(parent), 2 * kChildFrames);
     ASSERT_EQ(AudioEngineSound::setChildSound(parent, 1, nullptr), kAudioResultOk);
