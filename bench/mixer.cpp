@@ -43,7 +43,9 @@ std::vector<int16_t> mixerBenchSource(int32_t voice) {
 // The reference: for every voice and frame, linear interpolation of the source and a multiply-add into
 // both channels; the loop's own position in 32.32 fixed point, wrapped back by the loop's length when it
 // passes the last frame (as the engine's loop does, once per loop rather than a division per frame), as
-// plain as it can be written.
+// plain as it can be written. It is compiled with the release build's own flags (-O2, no vector flags):
+// the compiler leaves this loop scalar (the gathered source frames and the wrap test are beyond its cheap
+// vectoriser; the disassembly holds single-lane multiply-adds only), so it is what a plain loop gives.
 struct ScalarMixer {
     struct Voice {
         const int16_t* samples;

@@ -153,6 +153,10 @@ AudioEngineResult AudioEngineChannel::startSound(AudioEngineSound* playing, bool
         return kAudioResultInvalidParameter;
     if (!voices[0])
         return kAudioResultInvalidHandle;
+    // A parent of child sounds plays its playlist; without one (or with nothing in it) it has nothing to
+    // play.
+    if (playing->childCount > 0 && (playing->playlistLength == 0 || playing->lengthFrames == 0))
+        return kAudioResultNoChildSounds;
     if (resetState) {
         moveToGroup(system->rootGroup, false, false);
         speakerLayout = system->speakerLayout;

@@ -6,9 +6,11 @@
 #include "audio-engine/AudioEngineMemory.h"
 #include "audio-engine/AudioEngineSoundSet.h"
 #include "audio-engine/AudioEngineSystem.h"
+#include "audio-engine/AudioOutput.h"
 #include "audio-engine/AudioPlatform.h"
 #include "audio-engine/AudioUsage.h"
 #include "audio-engine/MixKernels.h"
+#include "audio-engine/RealChannel.h"
 
 #include <cstring>
 
@@ -42,6 +44,7 @@ AudioEngineSound::~AudioEngineSound() {
         soundSet = nullptr;
     }
     freeMarkers();
+    releaseChildren();
     if (data)
         VIREO_AUDIO_FREE(data);
 }
@@ -261,6 +264,15 @@ AudioEngineResult AudioEngineSound::reportMemory(AudioMemoryUsage* report) const
     for (const AudioEngineListNode* node = markers.next; node != &markers; node = node->next)
         if (!node->ownerAs<AudioSoundMarker>()->callerStorage)
             AudioMemoryUsage::add(report, 0, kAudioMemoryCategoryMarker, uint32_t(sizeof(AudioSoundMarker)));
+    // The child slots (4 bytes each), the playlist (8 bytes an entry) and every child sound in a slot.
+    if (children)
+        AudioMemoryUsage::add(report, 0, kAudioMemoryCategorySound, uint32_t(childCount) * 4u);
+    if (playlist)
+        AudioMemoryUsage::add(report, 0, kAudioMemoryCategorySound, uint32_t(playlistLength) * 8u);
+    for (int32_t i = 0; i < childCount; ++i)
+        if (children[i])
+            if (AudioEngineResult result = children[i]->reportMemory(report); result != kAudioResultOk)
+                return result;
     // A stream's record and the codec instance it reads (counted once however many sounds share it).
     return stream ? stream->reportMemory(report) : kAudioResultOk;
 }
@@ -447,10 +459,256 @@ AudioEngineResult AudioEngineSound::release(AudioEngineSound* sound) {
     // No voice may keep reading the samples once they are freed.
     if (sound->system)
         sound->system->stopSound(sound);
+    // A child sound leaves its parent's slot (and playlist) before its samples go.
+    if (sound->parent)
+        setChildSound(sound->parent, sound->parentIndex, nullptr);
     // The stream leaves the stream ring (waiting out an update that runs) before its samples go.
     audioDelete(sound->stream);
     sound->stream = nullptr;
     audioDelete(sound);
+    return kAudioResultOk;
+}
+
+// ---- child sounds and the playlist ----
+
+AudioEngineResult AudioEngineSound::createChildSlots(int32_t count) {
+    if (count <= 0)
+        return kAudioResultInvalidParameter;
+    children =
+        static_cast<AudioEngineSound**>(VIREO_AUDIO_ALLOC(sizeof(AudioEngineSound*) * size_t(count), 0));
+    if (!children)
+        return kAudioResultOutOfMemory;
+    std::memset(children, 0, sizeof(AudioEngineSound*) * size_t(count));
+    childCount = count;
+    childrenSet = 0;
+    return kAudioResultOk;
+}
+
+void AudioEngineSound::releaseChildren() {
+    for (int32_t i = 0; i < childCount; ++i) {
+        AudioEngineSound* child = children[i];
+        if (!child)
+            continue;
+        // The slot is cleared first, so the child's release does not come back into this sound.
+        children[i] = nullptr;
+        child->parent = nullptr;
+        release(child);
+    }
+    childrenSet = 0;
+    if (children)
+        VIREO_AUDIO_FREE(children);
+    children = nullptr;
+    childCount = 0;
+    if (playlist)
+        VIREO_AUDIO_FREE(playlist);
+    playlist = nullptr;
+    playlistLength = 0;
+}
+
+AudioEngineResult AudioEngineSound::countChildSounds(AudioEngineSound* handle, int32_t* out) {
+    AudioEngineSound* sound = nullptr;
+    AudioEngineResult result = audioSoundValidateReady(handle, &sound);
+    if (result != kAudioResultOk)
+        return result;
+    if (!out)
+        return kAudioResultInvalidParameter;
+    *out = sound->childCount;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSound::getChildSound(AudioEngineSound* handle, int32_t index,
+                                                  AudioEngineSound** out) {
+    AudioEngineSound* sound = nullptr;
+    AudioEngineResult result = audioSoundValidateReady(handle, &sound);
+    if (result != kAudioResultOk)
+        return result;
+    if (!out)
+        return kAudioResultInvalidParameter;
+    *out = nullptr;
+    if (index < 0 || index >= sound->childCount)
+        return kAudioResultInvalidParameter;
+    *out = sound->children[index];
+    return kAudioResultOk;
+}
+
+namespace {
+
+// Whether a child sound is of the playlist's kind: a stream among streams, a sample among samples, kept
+// compressed or not as the parent is (74), and a sample that may be mixed in software (49).
+AudioEngineResult playlistKindFits(uint32_t parentMode, const AudioEngineSound* child) {
+    if ((child->mode ^ parentMode) & (kSoundModeStream | kSoundModeKeepCompressed))
+        return kAudioResultChildMismatch;
+    if (!(child->mode & kSoundModeStream) && !(child->mode & kSoundModeSoftware))
+        return kAudioResultInvalidForMode;
+    return kAudioResultOk;
+}
+
+} // namespace
+
+AudioEngineResult AudioEngineSound::playlistFits(const AudioEngineSound* child) const {
+    if (AudioEngineResult kind = playlistKindFits(mode, child); kind != kAudioResultOk)
+        return kind;
+    if (child->format != format || child->channels != channels)
+        return kAudioResultUnsupportedFormat;
+    return kAudioResultOk;
+}
+
+const uint8_t* AudioEngineSound::playlistFrames(uint32_t position, uint32_t* run) const {
+    uint32_t start = 0;
+    for (int32_t i = 0; i < playlistLength; ++i) {
+        const uint32_t length = playlist[i].length;
+        if (position < start + length) {
+            const AudioEngineSound* child = children[playlist[i].childIndex];
+            *run = start + length - position;
+            return static_cast<const uint8_t*>(child->data) + size_t(position - start) * frameBytes();
+        }
+        start += length;
+    }
+    *run = 0;
+    return nullptr;
+}
+
+void AudioEngineSound::refreshPlaylistLengths() {
+    // The old layout, to find where each play stands in the new one.
+    uint32_t* oldStarts =
+        static_cast<uint32_t*>(VIREO_AUDIO_ALLOC(sizeof(uint32_t) * size_t(playlistLength), 0));
+    uint32_t* oldLengths =
+        static_cast<uint32_t*>(VIREO_AUDIO_ALLOC(sizeof(uint32_t) * size_t(playlistLength), 0));
+    const bool wholeLoop = loopStart == 0 && loopLength == lengthFrames;
+    uint32_t total = 0;
+    for (int32_t i = 0; i < playlistLength; ++i) {
+        AudioPlaylistEntry& entry = playlist[i];
+        if (oldStarts && oldLengths) {
+            oldStarts[i] = total;
+            oldLengths[i] = entry.length;
+        }
+        total += entry.length;
+        const AudioEngineSound* child = children[entry.childIndex];
+        entry.length = child ? child->lengthFrames : 0;
+    }
+    const uint32_t oldTotal = total;
+    lengthFrames = 0;
+    for (int32_t i = 0; i < playlistLength; ++i)
+        lengthFrames += playlist[i].length;
+    if (wholeLoop || loopStart + loopLength > lengthFrames) {
+        loopStart = 0;
+        loopLength = lengthFrames;
+    }
+    if (oldStarts && oldLengths && system && system->softwareMixer && system->softwareMixer->voicePool) {
+        AudioVoicePool* pool = system->softwareMixer->voicePool;
+        for (int32_t v = 0; v < pool->count; ++v) {
+            auto* voice = static_cast<SoftwareChannel*>(pool->voices[v]);
+            if (voice->sourceSound != this)
+                continue;
+            uint32_t position = voice->sourceFrame();
+            uint32_t moved = lengthFrames;
+            uint32_t newStart = 0;
+            for (int32_t i = 0; i < playlistLength && position < oldTotal; ++i) {
+                if (position < oldStarts[i] + oldLengths[i]) {
+                    moved = newStart + std::min(position - oldStarts[i], playlist[i].length);
+                    break;
+                }
+                newStart += playlist[i].length;
+            }
+            voice->followPlaylist(moved);
+        }
+    }
+    if (oldStarts)
+        VIREO_AUDIO_FREE(oldStarts);
+    if (oldLengths)
+        VIREO_AUDIO_FREE(oldLengths);
+}
+
+AudioEngineResult AudioEngineSound::setChildSound(AudioEngineSound* handle, int32_t index,
+                                                  AudioEngineSound* child) {
+    AudioEngineSound* sound = nullptr;
+    AudioEngineResult result = audioSoundValidateReady(handle, &sound);
+    if (result != kAudioResultOk)
+        return result;
+    if (index < 0 || index >= sound->childCount)
+        return kAudioResultInvalidParameter;
+    if (child) {
+        // A sound may not hold itself or one of its parents: the chain would never end.
+        for (const AudioEngineSound* up = sound; up; up = up->parent)
+            if (up == child)
+                return kAudioResultInvalidParameter;
+        if (child->parent)
+            return kAudioResultAlreadyChild;
+    }
+    if (sound->parent && (sound->parent->mode & kSoundModeStream))
+        return kAudioResultIsChild;
+    if (sound->playlist && child)
+        if (AudioEngineResult fits = sound->playlistFits(child); fits != kAudioResultOk)
+            return fits;
+    // The mixer reads the slots of a sound it plays under the DSP lock.
+    AudioCriticalSection* lock = sound->system ? sound->system->dspLock : nullptr;
+    AudioLockScope scope(lock);
+    if (AudioEngineSound* old = sound->children[index]) {
+        old->parent = nullptr;
+        old->parentIndex = 0;
+        --sound->childrenSet;
+    }
+    sound->children[index] = child;
+    if (child) {
+        child->parent = sound;
+        child->parentIndex = index;
+        ++sound->childrenSet;
+    }
+    if (sound->playlist)
+        sound->refreshPlaylistLengths();
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSound::setPlaylist(AudioEngineSound* handle, const int32_t* indexes,
+                                                int32_t count) {
+    AudioEngineSound* sound = nullptr;
+    AudioEngineResult result = audioSoundValidateReady(handle, &sound);
+    if (result != kAudioResultOk)
+        return result;
+    if (sound->childCount == 0)
+        return kAudioResultNoChildSounds;
+    if (count < 0 || (!indexes && count > 0))
+        return kAudioResultInvalidParameter;
+    if (sound->system)
+        sound->system->stopSound(sound);
+    // Every entry is checked before the old list goes; the first child sound fixes the format.
+    const AudioEngineSound* first = nullptr;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t slot = indexes ? indexes[i] : i;
+        if (slot < 0 || slot >= sound->childCount)
+            return kAudioResultInvalidParameter;
+        const AudioEngineSound* child = sound->children[slot];
+        if (!child)
+            continue;
+        if (AudioEngineResult kind = playlistKindFits(sound->mode, child); kind != kAudioResultOk)
+            return kind;
+        if (!first)
+            first = child;
+        else if (child->format != first->format || child->channels != first->channels)
+            return kAudioResultUnsupportedFormat;
+    }
+    AudioPlaylistEntry* entries = nullptr;
+    if (count > 0) {
+        entries = static_cast<AudioPlaylistEntry*>(
+            VIREO_AUDIO_ALLOC(sizeof(AudioPlaylistEntry) * size_t(count), 0));
+        if (!entries)
+            return kAudioResultOutOfMemory;
+        for (int32_t i = 0; i < count; ++i)
+            entries[i] = {indexes ? indexes[i] : i, 0};
+    }
+    AudioCriticalSection* lock = sound->system ? sound->system->dspLock : nullptr;
+    AudioLockScope scope(lock);
+    if (sound->playlist)
+        VIREO_AUDIO_FREE(sound->playlist);
+    sound->playlist = entries;
+    sound->playlistLength = count;
+    if (first) {
+        sound->format = first->format;
+        sound->channels = first->channels;
+    }
+    sound->refreshPlaylistLengths();
+    sound->loopStart = 0;
+    sound->loopLength = sound->lengthFrames;
     return kAudioResultOk;
 }
 
@@ -532,10 +790,17 @@ AudioEngineResult AudioEngineSound::getLength(AudioEngineSound* handle, uint32_t
         *length = sound->lengthFrames;
         return kAudioResultOk;
     case kPositionUnitBytes:
-        *length = sound->dataBytes;
+        // A playlist's parent holds no samples: its bytes are those of its entries.
+        if (sound->playlist)
+            audioBytesFromFrames(sound->format, sound->channels, sound->lengthFrames, length);
+        else
+            *length = sound->dataBytes;
         return kAudioResultOk;
     case kPositionUnitMilliseconds:
         *length = uint32_t(uint64_t(sound->lengthFrames) * 1000u / uint64_t(sound->defaultFrequency));
+        return kAudioResultOk;
+    case kLengthUnitPlaylistEntries:
+        *length = uint32_t(sound->playlistLength);
         return kAudioResultOk;
     default:
         return kAudioResultUnsupportedFormat;

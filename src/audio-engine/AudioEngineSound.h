@@ -76,6 +76,12 @@ struct AudioSoundMarker {
     char nameArea[256] = {};
 };
 
+// One entry of a sound's playlist: the child sound slot it plays and that child's length in frames.
+struct AudioPlaylistEntry {
+    int32_t childIndex = 0;
+    uint32_t length = 0;
+};
+
 class AudioEngineSound {
 public:
     AudioEngineSound() = default;
@@ -130,6 +136,25 @@ public:
     static AudioEngineResult describeMarker(AudioEngineSound* sound, AudioSoundMarker* point, char* name,
                                             int32_t length, uint32_t* offset, uint32_t unit);
 
+    // Child sounds and the playlist. A sound created host-defined with a child sound count has that many
+    // slots, each holding a host-defined sample of the create info's format until the host replaces it.
+    static AudioEngineResult countChildSounds(AudioEngineSound* sound, int32_t* out);
+    static AudioEngineResult getChildSound(AudioEngineSound* sound, int32_t index, AudioEngineSound** out);
+    // Puts child (or nothing) into slot index: 37 for a bad index or a child that is this sound or one of
+    // its parents, 72 for a child that has a parent already (this sound's own slots included), 73 for a
+    // sound that is a child sound of a stream; with a playlist, 74, 25 and 49 for a child that does not
+    // fit it. The old child loses its parent (it stays the host's); plays of this sound keep their place.
+    static AudioEngineResult setChildSound(AudioEngineSound* sound, int32_t index, AudioEngineSound* child);
+    // Plays the child sounds of the indexes (null: slots 0..count-1) back to back: 75 without child
+    // slots, 37 for a null list with a count or an index outside the slots, 74, 49 and 25 for entries that
+    // do not fit together. Every play of the sound stops first; the loop becomes the whole list.
+    static AudioEngineResult setPlaylist(AudioEngineSound* sound, const int32_t* indexes, int32_t count);
+    // The frames of the playlist from frame position on as one run: the entry's data at that frame and
+    // the frames to its end (0 and null past the list's end).
+    const uint8_t* playlistFrames(uint32_t position, uint32_t* run) const;
+    // Makes count empty child slots (43 without memory).
+    AudioEngineResult createChildSlots(int32_t count);
+
     // Runs the report pass twice (a reset pass without a report, then one with) and gives the sum of the
     // categories of mask (bank 0) and secondaryMask (bank 1) and, when detail is not null, every counter;
     // 37 for a null total.
@@ -182,12 +207,28 @@ public:
     AudioEngineListNode groupNode; // in the sound set's ring of sounds
     // The stream that keeps a streamed sound's samples filled (the sound owns it), or null.
     AudioStreamVoice* stream = nullptr;
+    // The child sound slots (childCount of them, childrenSet holding a sound) and the sound this one is a
+    // child sound of, in slot parentIndex. The mixer reads them under the system's DSP lock.
+    AudioEngineSound** children = nullptr;
+    int32_t childCount = 0;
+    int32_t childrenSet = 0;
+    AudioEngineSound* parent = nullptr;
+    int32_t parentIndex = 0;
+    AudioPlaylistEntry* playlist = nullptr;
+    int32_t playlistLength = 0;
 
 private:
     // The loop over the whole sample, the loop kind, the dimension and software mixing from the mode.
     void setSampleMode(uint32_t soundMode);
     void renumberMarkers();
     void freeMarkers();
+    // 0 when child may stand in this sound's playlist, else the code that refuses it.
+    AudioEngineResult playlistFits(const AudioEngineSound* child) const;
+    // The entries' lengths, the sound's length and loop from the children in their slots; plays of the
+    // sound that stand after a changed entry move with it (the DSP lock held).
+    void refreshPlaylistLengths();
+    // Releases every child still in a slot and frees the slots and the playlist.
+    void releaseChildren();
 };
 
 // The gate of the sound entry points: the object validator, then 54 for a sound that is not ready.

@@ -956,8 +956,10 @@ AudioEngineResult AudioEngineSystem::createSound(const void* nameOrData, uint32_
     }
     if (!(mode & kSoundModeHostDefined))
         bytes -= info->fileOffset;
-    AudioEngineResult result = sound->initializeSample(this, mode, info->format, info->channels,
-                                                       float(info->defaultFrequency), data, bytes);
+    AudioEngineResult result = ((mode & kSoundModeHostDefined) && info->subsoundCount > 0)
+                                   ? buildHostChildSounds(mode, *info, sound)
+                                   : sound->initializeSample(this, mode, info->format, info->channels,
+                                                             float(info->defaultFrequency), data, bytes);
     if (result != kAudioResultOk) {
         audioDelete(sound);
         return result;
@@ -968,6 +970,38 @@ AudioEngineResult AudioEngineSystem::createSound(const void* nameOrData, uint32_
         sound->joinSoundSet(info->soundSet ? info->soundSet : rootSoundSet);
     }
     *out = sound;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSystem::buildHostChildSounds(uint32_t mode, const AudioSoundCreateInfo& info,
+                                                          AudioEngineSound* parent) {
+    AudioEngineResult result = parent->createChildSlots(info.subsoundCount);
+    for (int32_t i = 0; result == kAudioResultOk && i < info.subsoundCount; ++i) {
+        AudioEngineSound* child = VIREO_AUDIO_NEW(AudioEngineSound);
+        if (!child)
+            return kAudioResultOutOfMemory;
+        result = child->initializeSample(this, mode, info.format, info.channels, float(info.defaultFrequency),
+                                         nullptr, info.length);
+        if (result != kAudioResultOk) {
+            audioDelete(child);
+            return result;
+        }
+        child->userData = info.userData;
+        child->parent = parent;
+        child->parentIndex = i;
+        parent->children[i] = child;
+        ++parent->childrenSet;
+    }
+    if (result != kAudioResultOk)
+        return result;
+    // The parent holds no samples of its own: its format is its children's, its length its playlist's.
+    const AudioEngineSound* first = parent->children[0];
+    parent->system = this;
+    parent->mode = first->mode;
+    parent->format = first->format;
+    parent->channels = first->channels;
+    parent->defaultFrequency = first->defaultFrequency;
+    parent->lengthFrames = parent->loopStart = parent->loopLength = 0;
     return kAudioResultOk;
 }
 

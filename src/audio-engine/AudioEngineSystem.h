@@ -237,6 +237,10 @@ public:
     // in priority order and the first that accepts the data decodes it (AudioSoundOpen.cpp).
     AudioEngineResult openSound(const void* nameOrData, uint32_t mode, const AudioSoundCreateInfo* info,
                                 AudioEngineSound** out);
+    // The child sound slots of a host-defined sound created with a child sound count, each filled with a
+    // host-defined sample of the create info's format and length (zeroed).
+    AudioEngineResult buildHostChildSounds(uint32_t mode, const AudioSoundCreateInfo& info,
+                                           AudioEngineSound* parent);
     // The work of openSound on a sound object that exists (the loader threads finish queued sounds so).
     AudioEngineResult openSoundInto(const void* nameOrData, uint32_t mode, const AudioSoundCreateInfo* info,
                                     AudioEngineSound* sound);

@@ -47,6 +47,11 @@ constexpr AudioEngineResult kAudioResultPluginMissing = 66;
 constexpr AudioEngineResult kAudioResultTooManyChannels = 77;
 constexpr AudioEngineResult kAudioResultNotInitialized = 79;
 constexpr AudioEngineResult kAudioResultUnsupported = 80;
+// Child sound rules.
+constexpr AudioEngineResult kAudioResultAlreadyChild = 72;
+constexpr AudioEngineResult kAudioResultIsChild = 73;
+constexpr AudioEngineResult kAudioResultChildMismatch = 74;
+constexpr AudioEngineResult kAudioResultNoChildSounds = 75;
 
 // ---- channel handles ----
 constexpr int32_t kAudioEngineMaxSystems = 16;
@@ -89,6 +94,8 @@ int32_t audioSampleFormatBits(int32_t format);
 constexpr uint32_t kPositionUnitMilliseconds = 1;
 constexpr uint32_t kPositionUnitSamples = 2;
 constexpr uint32_t kPositionUnitBytes = 4;
+// Only for a sound's length: the entries of its playlist.
+constexpr uint32_t kLengthUnitPlaylistEntries = 0x80000;
 
 // ---- sound and voice mode bits ----
 constexpr uint32_t kSoundModeLoopOff = 0x1;

@@ -266,12 +266,20 @@ inline __m128i fusedGather32(const void* p0, const void* p1, const void* p2, con
                               _mm_unpacklo_epi32(fusedLoad32(p2), fusedLoad32(p3)));
 }
 
-// a + (b - a) x t for 16-bit samples a and b (32-bit lanes) and weight = t x 2^-15: the scaled samples and
-// their difference are exact, so the one rounding of the product and of the sum equal the plain
-// arithmetic's on the scaled values.
-inline __m128 fusedLerp16(__m128i a, __m128i b, __m128 weight) {
-    const __m128 first = _mm_mul_ps(_mm_cvtepi32_ps(a), _mm_set1_ps(1.0f / 32768.0f));
-    return _mm_add_ps(first, _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(b, a)), weight));
+// a + d x t for a 16-bit sample a and the difference d to the next one (32-bit lanes), in sample units:
+// the plain arithmetic on samples scaled by 2^-15 gives the same value times 2^-15 to the bit (scaling by
+// a power of two commutes with each rounding), so the caller folds 2^-15 into its levels.
+inline __m128 fusedLerp16(__m128i a, __m128i d, __m128 t) {
+    return _mm_add_ps(_mm_cvtepi32_ps(a), _mm_mul_ps(_mm_cvtepi32_ps(d), t));
+}
+
+// From 32-bit lanes holding a 16-bit sample (low half) and the next one (high half): the first sample and
+// the difference, each in one multiply-add of the halves.
+inline __m128i fusedFirstOfPairs(__m128i pairs) {
+    return _mm_madd_epi16(pairs, _mm_set1_epi32(1));
+}
+inline __m128i fusedDifferenceOfPairs(__m128i pairs) {
+    return _mm_madd_epi16(pairs, _mm_set1_epi32(0x0001FFFF));
 }
 
 inline __m128 fusedLerp(__m128 a, __m128 b, __m128 weight) {
@@ -286,9 +294,11 @@ template <int32_t Format, int32_t Channels>
 void kernelResampleLinearMixStereo(float* out, uint32_t count, const void* window, uint64_t* position,
                                    uint64_t step, float level0, float level1) {
     uint64_t pos = *position;
-    const __m128 levels = _mm_setr_ps(level0, level1, level0, level1);
+    // 16-bit samples are interpolated in sample units; the levels carry their scale.
+    const float sampleScale = Format == kSampleFormatPcm16 ? 1.0f / 32768.0f : 1.0f;
+    const __m128 levels = _mm_mul_ps(_mm_setr_ps(level0, level1, level0, level1), _mm_set1_ps(sampleScale));
     const __m128 fractionScale =
-        _mm_set1_ps(Format == kSampleFormatPcm16 ? 1.0f / 70368744177664.0f : 1.0f / 4294967296.0f);
+        _mm_set1_ps(Format == kSampleFormatPcm16 ? 1.0f / 2147483648.0f : 1.0f / 4294967296.0f);
     const uint64_t step2 = step * 2, step3 = step * 3, step4 = step * 4;
     // The low words of the four positions of a pass, advanced in the vector.
     __m128i low = _mm_setr_epi32(int32_t(uint32_t(pos)), int32_t(uint32_t(pos + step)),
@@ -311,8 +321,7 @@ void kernelResampleLinearMixStereo(float* out, uint32_t count, const void* windo
                 // One 32-bit load holds a frame and the next one.
                 const __m128i pairs =
                     fusedGather32(samples16 + i0, samples16 + i1, samples16 + i2, samples16 + i3);
-                value = fusedLerp16(_mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16), _mm_srai_epi32(pairs, 16),
-                                    weight);
+                value = fusedLerp16(fusedFirstOfPairs(pairs), fusedDifferenceOfPairs(pairs), weight);
             } else {
                 __m128 lowPairs =
                     _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(samplesFloat + i0));
@@ -330,15 +339,15 @@ void kernelResampleLinearMixStereo(float* out, uint32_t count, const void* windo
             __m128 v0, v1;
             if constexpr (Format == kSampleFormatPcm16) {
                 // 16-bit lanes: l0 r0 l0' r0' l1 r1 l1' r1' (primes: the next frame), reordered to
-                // l0 r0 l1 r1 l0' r0' l1' r1' and widened.
+                // l0 r0 l1 r1 l0' r0' l1' r1' and paired as l0 l0' r0 r0' l1 l1' r1 r1'.
                 auto frames = [&](ptrdiff_t first, ptrdiff_t second, __m128 w) {
                     const __m128i both = _mm_shuffle_epi32(
                         _mm_unpacklo_epi64(
                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples16 + first * 2)),
                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples16 + second * 2))),
                         _MM_SHUFFLE(3, 1, 2, 0));
-                    return fusedLerp16(_mm_srai_epi32(_mm_unpacklo_epi16(both, both), 16),
-                                       _mm_srai_epi32(_mm_unpackhi_epi16(both, both), 16), w);
+                    const __m128i pairs = _mm_unpacklo_epi16(both, _mm_srli_si128(both, 8));
+                    return fusedLerp16(fusedFirstOfPairs(pairs), fusedDifferenceOfPairs(pairs), w);
                 };
                 v0 = frames(i0, i1, w0);
                 v1 = frames(i2, i3, w1);

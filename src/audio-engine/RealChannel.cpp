@@ -531,17 +531,34 @@ void SoftwareChannel::forgetSound(const AudioEngineSound* going) {
     }
 }
 
+namespace {
+
+// The source's frames from frame position on that lie in one piece of memory: their address and count (0
+// and null past the end).
+const uint8_t* sourceRun(const AudioEngineSound* playing, uint32_t position, uint32_t frameBytes,
+                         uint32_t* run) {
+    if (playing->playlist)
+        return playing->playlistFrames(position, run);
+    if (!playing->data || position >= playing->lengthFrames) {
+        *run = 0;
+        return nullptr;
+    }
+    *run = playing->lengthFrames - position;
+    return static_cast<const uint8_t*>(playing->data) + size_t(position) * frameBytes;
+}
+
+} // namespace
+
 AudioEngineResult SoftwareChannel::readSource(void* destination, uint32_t frames) {
     const AudioEngineSound* playing = sourceSound;
     const uint32_t bytes =
         readerUnit ? audioFrameBytes(readerUnit->pluginRecord.sampleFormat, readerUnit->pluginRecord.channels)
                    : 0;
     uint8_t* target = static_cast<uint8_t*>(destination);
-    if (!playing || !playing->data) {
+    if (!playing || (!playing->data && !playing->playlist)) {
         std::memset(target, 0, size_t(frames) * bytes);
         return 1;
     }
-    const uint8_t* data = static_cast<const uint8_t*>(playing->data);
     const bool bounces = (playing->mode & kSoundModeLoopBidirectional) != 0;
     const bool loopKind = bounces || (playing->mode & kSoundModeLoopNormal);
     uint32_t done = 0;
@@ -567,9 +584,15 @@ AudioEngineResult SoftwareChannel::readSource(void* destination, uint32_t frames
             continue;
         }
         if (!sourceReversed) {
-            uint32_t take = std::min(bound - sourceCursor, frames - done);
-            std::memcpy(target + size_t(done) * bytes, data + size_t(sourceCursor) * bytes,
-                        size_t(take) * bytes);
+            uint32_t run = 0;
+            const uint8_t* from = sourceRun(playing, sourceCursor, bytes, &run);
+            if (run == 0) {
+                // The data ends before the bound (a playlist that shrank under the play): it ends here.
+                std::memset(target + size_t(done) * bytes, 0, size_t(frames - done) * bytes);
+                return 1;
+            }
+            uint32_t take = std::min({bound - sourceCursor, frames - done, run});
+            std::memcpy(target + size_t(done) * bytes, from, size_t(take) * bytes);
             sourceCursor += take;
             done += take;
             continue;
@@ -578,13 +601,33 @@ AudioEngineResult SoftwareChannel::readSource(void* destination, uint32_t frames
         if (sourceCursor > playing->lengthFrames)
             sourceCursor = playing->lengthFrames;
         uint32_t take = std::min(sourceCursor - bound, frames - done);
-        for (uint32_t i = 0; i < take; ++i)
-            std::memcpy(target + size_t(done + i) * bytes, data + size_t(sourceCursor - 1 - i) * bytes,
-                        bytes);
+        for (uint32_t i = 0; i < take; ++i) {
+            uint32_t run = 0;
+            const uint8_t* from = sourceRun(playing, sourceCursor - 1 - i, bytes, &run);
+            if (from)
+                std::memcpy(target + size_t(done + i) * bytes, from, bytes);
+            else
+                std::memset(target + size_t(done + i) * bytes, 0, bytes);
+        }
         sourceCursor -= take;
         done += take;
     }
     return kAudioResultOk;
+}
+
+uint32_t SoftwareChannel::sourceFrame() const {
+    return activeReader()->positionFrame();
+}
+
+void SoftwareChannel::followPlaylist(uint32_t frame) {
+    if (!sourceSound || decoderUnit)
+        return;
+    length = sourceSound->lengthFrames;
+    loopStart = sourceLoopStart = readerUnit->schedule->loopStart = sourceSound->loopStart;
+    loopLength = sourceLoopLength = readerUnit->schedule->loopLength = sourceSound->loopLength;
+    readerUnit->sourceLength = sourceSound->lengthFrames;
+    sourceCursor = sourceReversed ? frame + 1 : frame;
+    readerUnit->ResamplerDsp::setPosition(frame, false);
 }
 
 AudioEngineResult SoftwareChannel::setupForSound() {

@@ -245,8 +245,14 @@ public:
     // The samples the reader reads are forgotten at once (the sound is going away).
     void forgetSound(const AudioEngineSound* going);
 
-    // Read callback of the reader: copies source frames, looping or ending.
+    // Read callback of the reader: copies source frames, looping or ending; a sound with a playlist is
+    // read entry after entry as one run of frames.
     AudioEngineResult readSource(void* destination, uint32_t frames);
+    // The source frame the voice plays (the DSP lock held).
+    uint32_t sourceFrame() const;
+    // The playlist of the sound the voice plays changed: the voice goes on at the frame that stands where
+    // it was, with the sound's new length and loop (the DSP lock held).
+    void followPlaylist(uint32_t frame);
 
     DspUnit* headUnit = nullptr;
     ResamplerDsp* readerUnit = nullptr;

@@ -140,6 +140,17 @@ void ResamplerDsp::refill() {
     }
 }
 
+uint64_t ResamplerDsp::framesToEnd() const {
+    // The block that ended was written behind the reader, so the end lies ahead of it in the ring: an end
+    // on the reader's own frame is a whole window away, not here (the reader stands at the start of the
+    // block before the last one).
+    const int64_t window = int64_t(windowLength) << 32;
+    int64_t ahead = (int64_t(endMarker) << 32) - int64_t(windowPosition);
+    if (ahead <= 0)
+        ahead += window;
+    return uint64_t(ahead);
+}
+
 void ResamplerDsp::resamplePass(float* destination, uint32_t count) {
     const int32_t format = pluginRecord.sampleFormat;
     const int32_t kind = system ? system->resamplerKind : 1;
@@ -251,7 +262,7 @@ template <typename Sink> void ResamplerDsp::produceBlock(uint32_t* frames, uint3
             uint64_t span = (uint64_t(blockEnd) << 32) - windowPosition;
             bool endsHere = false;
             if (endMarker != -1) {
-                uint64_t toEnd = (uint64_t(endMarker) << 32) - windowPosition;
+                uint64_t toEnd = framesToEnd();
                 if (toEnd <= span) {
                     span = toEnd;
                     endsHere = true;

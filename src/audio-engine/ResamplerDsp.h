@@ -68,6 +68,8 @@ public:
 
 private:
     void refill();
+    // 32.32 frames from the read position to the end of the source's data in the window (endMarker set).
+    uint64_t framesToEnd() const;
     template <typename Sink> void produceBlock(uint32_t* frames, uint32_t tick, Sink& sink);
     void resamplePass(float* destination, uint32_t count);
     void updatePosition(uint32_t frames);
