@@ -1,6 +1,7 @@
-// Sounds kept compressed in memory (mode 0x200): IMA ADPCM WAV files made by sox and MPEG audio made by
-// ffmpeg (as a file, and as the sub-sound of a bank of either layout) keep their stored bytes and play
-// through the system's pooled decoder units. What they mix is what the same file decoded at load mixes, to
+// Sounds kept compressed in memory (mode 0x200): IMA ADPCM WAV files made by sox, MPEG audio made by ffmpeg
+// (as a file, and as the sub-sound of a bank of either layout), IMA ADPCM blocks in banks of either layout
+// and oggenc's Vorbis packets in a bank keep their stored bytes and play through the system's pooled
+// decoder units. What they mix is what the same file decoded at load mixes, to
 // the sample: whole plays at a resampled rate, loop counts and seeks. A pool whose units are all held refuses
 // a further play with its result, a unit a stopped voice let go of serves the next play, and a sound released
 // during a fade-out is read no more. The unit alone: loop passes by the count, a seek performed once, silence
@@ -13,12 +14,14 @@
 #include "audio-engine/AudioCodec.h"
 #include "audio-engine/AudioCodecUnitPool.h"
 #include "audio-engine/CompressedDecoderUnit.h"
+#include "audio-engine/VorbisSetupRegistry.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -63,6 +66,36 @@ void keptOlderBank(const OutsideAudioMedia& media) {
     media.write("f.bank", writeLegacyBank(spec));
 }
 
+// Two channels of seeded IMA ADPCM blocks (36 bytes per channel, 64 frames each) as a bank's one sub-sound
+// of a little over a second.
+constexpr uint32_t kKeptImaBlocks = 700;
+void keptImaNewerBank(const OutsideAudioMedia& media) {
+    NewBankSubsound s;
+    s.channelCode = 1;
+    s.data = seededImaBlocks(kKeptImaBlocks, 2, 7);
+    s.lengthPcm = kKeptImaBlocks * 64;
+    NewBankSpec spec;
+    spec.format = kSampleFormatImaAdpcm;
+    spec.subsounds = {s};
+    media.write("f.bank", writeNewBank(spec));
+}
+void keptImaOlderBank(const OutsideAudioMedia& media) {
+    LegacyBankSubsound s;
+    s.flags = kLegacyFlagIma;
+    s.frequency = 44100;
+    s.channels = 2;
+    s.lengthPcm = kKeptImaBlocks * 64;
+    s.data = seededImaBlocks(kKeptImaBlocks, 2, 7);
+    LegacyBankSpec spec;
+    spec.subsounds = {s};
+    media.write("f.bank", writeLegacyBank(spec));
+}
+
+constexpr uint32_t kKeptVorbisSetupId = 0x6B3E0A17;
+void keptVorbisBank(const OutsideAudioMedia& media) {
+    media.write("f.bank", writeVorbisPacketBank(media, kKeptVorbisSetupId));
+}
+
 constexpr char kKeptBankMake[] =
     "sox -n -r 48000 -c 2 -b 16 -e signed s.wav synth 1 sine 440 sine 660 vol 0.6 && "
     "ffmpeg -v error -i s.wav -c:a libmp3lame -write_xing 0 -id3v2_version 0 f.mp3 && "
@@ -79,6 +112,12 @@ const KeptCase kKeptCases[] = {
      "f.mp3", kSampleFormatMpeg, 2},
     {"mpeg bank", kKeptBankMake, "f.bank", kSampleFormatMpeg, 2, keptNewerBank},
     {"mpeg older bank", kKeptBankMake, "f.bank", kSampleFormatMpeg, 2, keptOlderBank},
+    {"ima adpcm bank", "true", "f.bank", kSampleFormatImaAdpcm, 2, keptImaNewerBank},
+    {"ima adpcm older bank", "true", "f.bank", kSampleFormatImaAdpcm, 2, keptImaOlderBank},
+    {"vorbis packet bank",
+     "sox -n -r 44100 -c 2 -b 16 -e signed s.wav synth 1 sine 440 sine 660 vol 0.6 && "
+     "oggenc -Q -q 4 s.wav -o f.ogg && oggdec -Q -R f.ogg -o r.raw",
+     "f.bank", kSampleFormatCompressed15, 2, keptVorbisBank},
 };
 
 // Blocks mixed per play: more than the one second of sound and the loops below.
@@ -219,6 +258,27 @@ TEST(KeptCompressedPool, AFullPoolRefusesAPlayAndAStoppedVoicesUnitServesTheNext
     ASSERT_EQ(AudioEngineChannel::stop(last), kAudioResultOk);
     AudioEngineSound::release(sound);
     engine.updates(3);
+}
+
+TEST(KeptCompressedVorbis, ASoundHoldsItsSetupPastItsBankUntilItIsReleased) {
+    const KeptCase& vorbis = kKeptCases[std::size(kKeptCases) - 1];
+    OutsideAudioMedia media;
+    ASSERT_TRUE(media.run(vorbis.make));
+    vorbis.bank(media);
+    AudioTestSystem engine;
+    ASSERT_EQ(engine.initResult, kAudioResultOk);
+    AudioSoundCreateInfo info;
+    AudioEngineSound* sound = nullptr;
+    ASSERT_EQ(AudioEngineSystem::createSound(engine.system, media.path("f.bank").c_str(),
+                                             kSoundModeKeepCompressed, &info, &sound),
+              kAudioResultOk);
+    ASSERT_EQ(sound->format, kSampleFormatCompressed15);
+    int32_t uses = 0;
+    ASSERT_NE(findVorbisSetup(kKeptVorbisSetupId, &uses), nullptr);
+    EXPECT_EQ(uses, 1);
+    ASSERT_NE(engine.system->vorbisDecoderPool, nullptr);
+    AudioEngineSound::release(sound);
+    EXPECT_EQ(findVorbisSetup(kKeptVorbisSetupId), nullptr);
 }
 
 // The unit itself, bound to an IMA ADPCM sound, against the same file decoded at load.
