@@ -39,56 +39,67 @@ struct KeptCase {
     void (*bank)(const OutsideAudioMedia& media) = nullptr;
 };
 
-// The stereo 48000 Hz MPEG frames of f.mp3 as a bank's one sub-sound, as long as ffmpeg's decoding r.raw.
-uint32_t keptBankFrames(const OutsideAudioMedia& media) {
-    return uint32_t(media.bytes("r.raw").size() / 4);
-}
-void keptNewerBank(const OutsideAudioMedia& media) {
+// "f.bank": a bank of either layout whose one stereo sub-sound holds data in format at the rate (the newer
+// layout's rate code for it) and is frames long.
+struct KeptBankSubsound {
+    int32_t format;
+    uint32_t rate;
+    uint32_t rateCode;
+    uint32_t legacyFlags;
+    uint32_t frames;
+    std::vector<uint8_t> data;
+};
+void keptWriteBank(const OutsideAudioMedia& media, const KeptBankSubsound& sub, bool older) {
+    if (older) {
+        LegacyBankSubsound s;
+        s.flags = sub.legacyFlags;
+        s.frequency = sub.rate;
+        s.channels = 2;
+        s.lengthPcm = sub.frames;
+        s.data = sub.data;
+        LegacyBankSpec spec;
+        spec.subsounds = {s};
+        media.write("f.bank", writeLegacyBank(spec));
+        return;
+    }
     NewBankSubsound s;
-    s.rateCode = 9;
+    s.rateCode = sub.rateCode;
     s.channelCode = 1;
-    s.lengthPcm = keptBankFrames(media);
-    s.data = media.bytes("f.mp3");
+    s.lengthPcm = sub.frames;
+    s.data = sub.data;
     NewBankSpec spec;
-    spec.format = kSampleFormatMpeg;
+    spec.format = sub.format;
     spec.subsounds = {s};
     media.write("f.bank", writeNewBank(spec));
-}
-void keptOlderBank(const OutsideAudioMedia& media) {
-    LegacyBankSubsound s;
-    s.flags = 0x200; // MPEG audio
-    s.frequency = 48000;
-    s.channels = 2;
-    s.lengthPcm = keptBankFrames(media);
-    s.data = media.bytes("f.mp3");
-    LegacyBankSpec spec;
-    spec.subsounds = {s};
-    media.write("f.bank", writeLegacyBank(spec));
 }
 
-// Two channels of seeded IMA ADPCM blocks (36 bytes per channel, 64 frames each) as a bank's one sub-sound
-// of a little over a second.
+// The stereo 48000 Hz MPEG frames of f.mp3, as long as ffmpeg's decoding r.raw.
+KeptBankSubsound keptMpegFrames(const OutsideAudioMedia& media) {
+    return {kSampleFormatMpeg,   48000, 9, kLegacyFlagMpeg, uint32_t(media.bytes("r.raw").size() / 4),
+            media.bytes("f.mp3")};
+}
+void keptNewerBank(const OutsideAudioMedia& media) {
+    keptWriteBank(media, keptMpegFrames(media), false);
+}
+void keptOlderBank(const OutsideAudioMedia& media) {
+    keptWriteBank(media, keptMpegFrames(media), true);
+}
+
+// Two channels of seeded IMA ADPCM blocks (36 bytes per channel, 64 frames each) of a little over a second.
 constexpr uint32_t kKeptImaBlocks = 700;
+KeptBankSubsound keptImaBlocks() {
+    return {kSampleFormatImaAdpcm,
+            44100,
+            8,
+            kLegacyFlagIma,
+            kKeptImaBlocks * 64,
+            seededImaBlocks(kKeptImaBlocks, 2, 7)};
+}
 void keptImaNewerBank(const OutsideAudioMedia& media) {
-    NewBankSubsound s;
-    s.channelCode = 1;
-    s.data = seededImaBlocks(kKeptImaBlocks, 2, 7);
-    s.lengthPcm = kKeptImaBlocks * 64;
-    NewBankSpec spec;
-    spec.format = kSampleFormatImaAdpcm;
-    spec.subsounds = {s};
-    media.write("f.bank", writeNewBank(spec));
+    keptWriteBank(media, keptImaBlocks(), false);
 }
 void keptImaOlderBank(const OutsideAudioMedia& media) {
-    LegacyBankSubsound s;
-    s.flags = kLegacyFlagIma;
-    s.frequency = 44100;
-    s.channels = 2;
-    s.lengthPcm = kKeptImaBlocks * 64;
-    s.data = seededImaBlocks(kKeptImaBlocks, 2, 7);
-    LegacyBankSpec spec;
-    spec.subsounds = {s};
-    media.write("f.bank", writeLegacyBank(spec));
+    keptWriteBank(media, keptImaBlocks(), true);
 }
 
 constexpr uint32_t kKeptVorbisSetupId = 0x6B3E0A17;

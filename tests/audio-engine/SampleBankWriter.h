@@ -102,6 +102,7 @@ inline std::vector<uint8_t> writeNewBank(const NewBankSpec& spec) {
 constexpr uint32_t kLegacyFlagPcm16 = 0x10;
 constexpr uint32_t kLegacyFlagPcm8 = 0x8;
 constexpr uint32_t kLegacyFlagIma = 0x400000;
+constexpr uint32_t kLegacyFlagMpeg = 0x200;
 constexpr uint32_t kLegacyFlagVag = 0x8000;
 constexpr uint32_t kLegacyFlagLoopNormal = 0x2;
 constexpr uint32_t kLegacyFlagExtra = 0x80000000;

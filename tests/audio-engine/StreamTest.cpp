@@ -214,7 +214,8 @@ struct StreamSeekCase {
     uint32_t frame; // where the seek lands
 };
 
-// 44100 Hz mono: 1500 ms is frame 66150, as are its bytes; the looping stream turns after its seek.
+// Of a 44100 Hz mono stream, 1500 ms is frame 66150, as are its bytes; the looping stream turns after its
+// seek.
 const StreamSeekCase kStreamSeeks[] = {
     {"milliseconds", 0, 1500, kPositionUnitMilliseconds, 66150},
     {"frames", 0, 100000, kPositionUnitSamples, 100000},
