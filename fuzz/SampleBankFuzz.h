@@ -1,8 +1,10 @@
 #pragma once
-// What the two sample-bank fuzz entry points share: the input is a bank opened as a memory file; every
-// exposed sub-sound (the first few) is selected, read to its end within a bound and sought to its middle,
-// as sounds made from the bank would be. Any input must end in a result code; an over-read, a crash, a
-// hang or an allocation sized from a field the input does not back is a finding.
+// What the two sample-bank fuzz entry points share: the input is a bank opened as a memory file (to keep
+// its sounds compressed when the first byte has bit 1 set); every exposed sub-sound (the first few) is
+// selected, read to its end within a bound and sought to its middle, as sounds made from the bank would
+// be; a sub-sound kept as stored is read from its start as stored bytes, as a sound kept compressed is. Any
+// input must end in a result code; an over-read, a crash, a hang or an allocation sized from a field the
+// input does not back is a finding.
 
 #include "AudioCodecFuzz.h"
 
@@ -29,6 +31,8 @@ inline void sampleBankFuzzOneInput(const CodecDescription* description, const ui
     codec->file = file;
     codec->state.file = file;
     codec->state.fileSize = uint32_t(size);
+    if (data[0] & 2)
+        mode |= kSoundModeKeepCompressed;
     codec->mode = codec->originalMode = mode;
     // The older layout's deciphering path runs when the input's first byte is odd.
     AudioSoundCreateInfo info;
@@ -40,9 +44,16 @@ inline void sampleBankFuzzOneInput(const CodecDescription* description, const ui
             WaveFormat format{};
             if (codec->getWaveFormat(index, &format) != kAudioResultOk)
                 continue;
+            const bool stored = format.format == kSampleFormatImaAdpcm ||
+                                format.format == kSampleFormatMpeg ||
+                                format.format == kSampleFormatCompressed15;
             for (uint32_t position : {0u, format.lengthPcm / 2}) {
                 codec->resetDecoder();
-                if (codec->setPosition(index, position, kPositionUnitSamples) != kAudioResultOk)
+                if (stored && position != 0)
+                    break;
+                if (codec->setPosition(index, position,
+                                       stored ? kPositionUnitRawBytes : kPositionUnitSamples) !=
+                    kAudioResultOk)
                     continue;
                 uint32_t total = 0;
                 for (;;) {

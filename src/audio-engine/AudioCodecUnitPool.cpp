@@ -7,6 +7,7 @@
 #include "audio-engine/AudioPluginRegistry.h"
 #include "audio-engine/CompressedDecoderUnit.h"
 #include "audio-engine/DspUnit.h"
+#include "audio-engine/VorbisPacketCodec.h"
 
 #include <cstring>
 
@@ -23,6 +24,8 @@ const CodecDescription* poolCodecOfKind(int32_t kind) {
         return getMpegCodecDescription();
     case kCodecUnitPoolImaAdpcm:
         return getWavCodecDescription();
+    case kCodecUnitPoolVorbisPackets:
+        return getVorbisPacketCodecDescription();
     case kCodecUnitPoolRaw:
         return getRawFileCodecDescription();
     default:
@@ -168,9 +171,10 @@ void AudioCodecUnitPool::release() {
 
 AudioEngineResult AudioEngineSystem::createCompressedDecoderPool(int32_t poolKind, uint32_t blockParameter,
                                                                  int32_t unitCount) {
-    AudioCodecUnitPool** slot = poolKind == kCodecUnitPoolMpeg       ? &mpegDecoderPool
-                                : poolKind == kCodecUnitPoolImaAdpcm ? &imaDecoderPool
-                                                                     : nullptr;
+    AudioCodecUnitPool** slot = poolKind == kCodecUnitPoolMpeg            ? &mpegDecoderPool
+                                : poolKind == kCodecUnitPoolImaAdpcm      ? &imaDecoderPool
+                                : poolKind == kCodecUnitPoolVorbisPackets ? &vorbisDecoderPool
+                                                                          : nullptr;
     if (!slot)
         return kAudioResultUnsupportedFormat;
     if (!softwareMixer)
@@ -178,7 +182,9 @@ AudioEngineResult AudioEngineSystem::createCompressedDecoderPool(int32_t poolKin
     if (*slot)
         return kAudioResultOk;
     if (unitCount == 0)
-        unitCount = poolKind == kCodecUnitPoolMpeg ? mpegDecoderCount : imaDecoderCount;
+        unitCount = poolKind == kCodecUnitPoolMpeg       ? mpegDecoderCount
+                    : poolKind == kCodecUnitPoolImaAdpcm ? imaDecoderCount
+                                                         : vorbisDecoderCount;
     if (unitCount == 0)
         unitCount = kDecoderPoolDefaultUnits;
     auto* pool = VIREO_AUDIO_NEW(AudioCodecUnitPool, this);
@@ -198,6 +204,8 @@ AudioCodecUnitPool* AudioEngineSystem::decoderPoolOfFormat(int32_t format) const
         return mpegDecoderPool;
     if (format == kSampleFormatImaAdpcm)
         return imaDecoderPool;
+    if (format == kSampleFormatCompressed15)
+        return vorbisDecoderPool;
     return nullptr;
 }
 

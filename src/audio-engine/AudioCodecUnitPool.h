@@ -37,8 +37,8 @@ public:
     AudioCodecUnitPool(const AudioCodecUnitPool&) = delete;
     AudioCodecUnitPool& operator=(const AudioCodecUnitPool&) = delete;
 
-    // 49 without a software mixer, 37 for a count outside 1-255, 25 for an unknown kind or one whose codec
-    // this build lacks (Vorbis packets), 33 for a pool already made with another count (the same count
+    // 49 without a software mixer, 37 for a count outside 1-255, 25 for an unknown kind, 33 for a pool
+    // already made with another count (the same count
     // leaves it as it is), 43 without memory; a failure releases what was built.
     AudioEngineResult initialize(int32_t kind, uint32_t parameter, int32_t count);
     // The first unit not in use that reports itself stopped, marked in use; 10 when none.

@@ -6,6 +6,7 @@
 #include "audio-engine/AudioEngineSoundSet.h"
 #include "audio-engine/AudioEngineSystem.h"
 #include "audio-engine/AudioOutput.h"
+#include "audio-engine/AudioStreamVoice.h"
 #include "audio-engine/AudioUsage.h"
 #include "audio-engine/RealChannel.h"
 #include "audio-engine/effects/AudioEngineReverb.h"
@@ -813,6 +814,9 @@ AudioEngineResult AudioEngineChannel::seek(uint32_t position, uint32_t unit) {
     if (!voices[0])
         return kAudioResultInvalidHandle;
     if (AudioEngineSound* playing = voices[0]->sound) {
+        // A stream moves its codec; its voices only play the ring it refills.
+        if (playing->stream)
+            return playing->stream->setPosition(position, unit, false);
         uint32_t frames = 0;
         AudioEngineResult result = playing->toFrames(position, unit, &frames);
         if (result != kAudioResultOk)
@@ -1154,6 +1158,8 @@ AudioEngineResult AudioEngineChannel::tell(AudioEngineChannelHandle handle, uint
             return kAudioResultInvalidParameter;
         if (!channel->voices[0])
             return kAudioResultInvalidHandle;
+        if (AudioEngineSound* playing = channel->voices[0]->sound; playing && playing->stream)
+            return playing->stream->getPosition(out, unit);
         return channel->voices[0]->getPosition(out, unit);
     });
 }

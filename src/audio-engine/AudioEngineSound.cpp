@@ -11,6 +11,7 @@
 #include "audio-engine/AudioUsage.h"
 #include "audio-engine/MixKernels.h"
 #include "audio-engine/RealChannel.h"
+#include "audio-engine/VorbisPacketCodec.h"
 
 #include <cstring>
 
@@ -45,6 +46,9 @@ AudioEngineSound::~AudioEngineSound() {
     }
     freeMarkers();
     releaseChildren();
+    // A sound kept compressed in Vorbis packets held a use of its setup.
+    if (data && format == kSampleFormatCompressed15 && (mode & kSoundModeKeepCompressed))
+        vorbisPacketSampleReleaseSetup(data, dataBytes);
     if (data)
         VIREO_AUDIO_FREE(data);
 }
@@ -224,7 +228,8 @@ AudioEngineResult AudioEngineSound::initializeSample(AudioEngineSystem* owner, u
 AudioEngineResult AudioEngineSound::initializeCompressedSample(
     AudioEngineSystem* owner, uint32_t soundMode, int32_t sampleFormat, int32_t channelCount, float frequency,
     const void* source, uint32_t bytes, uint32_t frames, uint32_t blockAlign, uint32_t samplesPerBlock) {
-    if (sampleFormat != kSampleFormatImaAdpcm && sampleFormat != kSampleFormatMpeg)
+    if (sampleFormat != kSampleFormatImaAdpcm && sampleFormat != kSampleFormatMpeg &&
+        sampleFormat != kSampleFormatCompressed15)
         return kAudioResultUnsupportedFormat;
     if (channelCount < 1 || channelCount > 2 || bytes == 0 || frames == 0 || !source)
         return kAudioResultInvalidParameter;
@@ -240,6 +245,16 @@ AudioEngineResult AudioEngineSound::initializeCompressedSample(
     if (!data)
         return kAudioResultOutOfMemory;
     std::memcpy(data, source, dataBytes);
+    // Vorbis packets decode with a setup of the registry, which the sound holds while it lives.
+    if (sampleFormat == kSampleFormatCompressed15) {
+        AudioEngineResult result = vorbisPacketSampleHoldSetup(data, dataBytes);
+        if (result != kAudioResultOk) {
+            VIREO_AUDIO_FREE(data);
+            data = nullptr;
+            dataBytes = 0;
+            return result;
+        }
+    }
     setSampleMode(soundMode | kSoundModeKeepCompressed);
     return kAudioResultOk;
 }

@@ -93,9 +93,10 @@ public:
     AudioEngineResult initializeSample(AudioEngineSystem* owner, uint32_t soundMode, int32_t format,
                                        int32_t channelCount, float frequency, const void* data,
                                        uint32_t bytes);
-    // Builds a sample kept compressed (mode 0x200): the bytes as stored in IMA ADPCM blocks (format 7) or
-    // MPEG frames (11), copied, lengthFrames frames long once decoded; 25 for other formats, 37 for no
-    // bytes, frames or channels outside 1-2.
+    // Builds a sample kept compressed (mode 0x200): the bytes as stored in IMA ADPCM blocks (format 7),
+    // MPEG frames (11) or Vorbis packets behind their record (15, VorbisPacketCodec.h; the sound holds a
+    // use of the setup it names, 33 when that is not registered), copied, lengthFrames frames long once
+    // decoded; 25 for other formats, 37 for no bytes, frames or channels outside 1-2.
     AudioEngineResult initializeCompressedSample(AudioEngineSystem* owner, uint32_t soundMode, int32_t format,
                                                  int32_t channelCount, float frequency, const void* data,
                                                  uint32_t bytes, uint32_t frames, uint32_t blockAlign,

@@ -671,7 +671,7 @@ AudioEngineResult AudioEngineSystem::shutDown(bool keepOutput) {
     audioSystemReleaseReverbs(this);
     // The network is changed no more by anyone: run what is queued, then take it apart.
     flushUnitCommands(true, nullptr);
-    for (AudioCodecUnitPool** pool : {&mpegDecoderPool, &imaDecoderPool}) {
+    for (AudioCodecUnitPool** pool : {&mpegDecoderPool, &imaDecoderPool, &vorbisDecoderPool}) {
         audioDelete(*pool);
         *pool = nullptr;
     }
@@ -793,7 +793,13 @@ AudioEngineResult AudioEngineSystem::updateChannelsAndEmulatedVoices(uint32_t el
         AudioEngineListNode* next = node->next;
         AudioEngineChannel* channel = static_cast<AudioEngineChannel*>(node->owner);
         uint8_t playing = 0;
-        if (channel->hasVoice() && channel->isPlaying(&playing) == kAudioResultOk && playing) {
+        // A stream that has played its last frame, or failed, ends its play.
+        AudioEngineSound* sound = channel->hasVoice() ? channel->currentSound() : nullptr;
+        if (sound && sound->stream && sound->stream->finished.load(std::memory_order_acquire)) {
+            if (sound->stream->failure != kAudioResultOk)
+                sound->loadingState = kSoundLoadingFailed;
+            channel->stopInternal(0x7F);
+        } else if (channel->hasVoice() && channel->isPlaying(&playing) == kAudioResultOk && playing) {
             channel->update(elapsedMs);
             channel->isPlaying(&playing);
             if (!playing)
@@ -1018,7 +1024,7 @@ AudioEngineResult AudioEngineSystem::stopSound(AudioEngineSound* sound) {
             static_cast<SoftwareChannel*>(softwareMixer->voicePool->voices[i])->forgetSound(sound);
     {
         AudioLockScope scope(dspLock);
-        for (AudioCodecUnitPool* pool : {mpegDecoderPool, imaDecoderPool})
+        for (AudioCodecUnitPool* pool : {mpegDecoderPool, imaDecoderPool, vorbisDecoderPool})
             if (pool)
                 pool->forgetSound(sound);
     }
@@ -1227,6 +1233,11 @@ AudioEngineResult AudioEngineSystem::launchSound(int32_t channelIndex, AudioEngi
     result = claimRecord(channelIndex, passed, kStopFull & ~kStopAdvanceGeneration, &channel);
     if (result != kAudioResultOk)
         return result;
+    // A stream plays from its start each time it is played.
+    if (sound->stream && (result = sound->stream->restart()) != kAudioResultOk) {
+        channel->returnToFreeList();
+        return result;
+    }
     result = claimOneVoice(channel);
     if (result != kAudioResultOk)
         return result;

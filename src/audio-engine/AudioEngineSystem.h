@@ -386,8 +386,10 @@ public:
     // and their sizes (0: kDecoderPoolDefaultUnits), read when a pool is made.
     AudioCodecUnitPool* mpegDecoderPool = nullptr;
     AudioCodecUnitPool* imaDecoderPool = nullptr;
+    AudioCodecUnitPool* vorbisDecoderPool = nullptr;
     int32_t mpegDecoderCount = 0;
     int32_t imaDecoderCount = 0;
+    int32_t vorbisDecoderCount = 0;
 };
 
 // Creates a system with the lowest free index 0..15; 37 for a null out, 43 without memory or index.

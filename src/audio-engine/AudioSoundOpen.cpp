@@ -252,7 +252,7 @@ AudioEngineResult buildStream(AudioEngineSystem* system, CodecInstance* codec, u
     result = codec->setPosition(subsound, 0, kPositionUnitSamples);
     if (result != kAudioResultOk)
         return result;
-    auto* stream = VIREO_AUDIO_NEW(AudioSoundStream, sound, codec, loops);
+    auto* stream = VIREO_AUDIO_NEW(AudioSoundStream, sound, codec, loops, format.lengthPcm);
     if (!stream)
         return kAudioResultOutOfMemory;
     sound->stream = stream;
@@ -323,7 +323,8 @@ AudioEngineResult buildDecodedSample(AudioEngineSystem* system, CodecInstance* c
 // reads).
 bool sampleKeptCompressed(uint32_t mode, int32_t format) {
     return (mode & kSoundModeKeepCompressed) &&
-           (format == kSampleFormatImaAdpcm || format == kSampleFormatMpeg);
+           (format == kSampleFormatImaAdpcm || format == kSampleFormatMpeg ||
+            format == kSampleFormatCompressed15);
 }
 
 AudioEngineResult buildSample(AudioEngineSystem* system, CodecInstance* codec, uint32_t mode,

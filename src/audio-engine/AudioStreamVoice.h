@@ -23,6 +23,22 @@ public:
 
     // The stream's periodic work (decoding ahead); failures are the stream's own.
     virtual AudioEngineResult update() = 0;
+    // Moves the stream (not only what it has decoded ahead) to position in unit, for a channel's seek;
+    // fromLoader marks a seek the background loader performs for the stream. 25 for a stream that cannot.
+    virtual AudioEngineResult setPosition(uint32_t position, uint32_t unit, bool fromLoader) {
+        (void)position;
+        (void)unit;
+        (void)fromLoader;
+        return kAudioResultUnsupportedFormat;
+    }
+    // Readies the stream for a new play from its start (a stream that has played is sought back).
+    virtual AudioEngineResult restart() { return kAudioResultOk; }
+    // Where the stream plays, for a channel's position query; 25 for a stream that cannot say.
+    virtual AudioEngineResult getPosition(uint32_t* position, uint32_t unit) {
+        (void)position;
+        (void)unit;
+        return kAudioResultUnsupportedFormat;
+    }
     // The stream's record and what it reads through (category 0x200 and the reader's own).
     virtual AudioEngineResult reportMemory(AudioMemoryUsage* report) {
         (void)report;
@@ -38,6 +54,8 @@ public:
     AudioEngineSystem* system = nullptr;
     // Set when the stream has nothing more to decode: the walk passes it over.
     std::atomic<bool> finished{false};
+    // The codec failure that finished the stream (0 when none), written before finished is set.
+    AudioEngineResult failure = kAudioResultOk;
 };
 
 } // namespace vireo

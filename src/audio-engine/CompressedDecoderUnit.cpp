@@ -4,6 +4,7 @@
 #include "audio-engine/AudioCodecs.h"
 #include "audio-engine/AudioEngineSound.h"
 #include "audio-engine/AudioUsage.h"
+#include "audio-engine/VorbisPacketCodec.h"
 #include "audio-engine/WavCodec.h"
 
 #include <algorithm>
@@ -17,6 +18,12 @@ AudioEngineResult decoderUnitRead(DspCallbackContext* context, float*, void* out
                                   int32_t) {
     auto* unit = static_cast<CompressedDecoderUnit*>(context->pluginData);
     return unit ? unit->decode(static_cast<uint8_t*>(output), frames) : kAudioResultEndOfFile;
+}
+
+// The formats of the pools' decoders: IMA ADPCM blocks, MPEG frames and Vorbis packets.
+bool decoderUnitReadsFormat(int32_t format) {
+    return format == kSampleFormatImaAdpcm || format == kSampleFormatMpeg ||
+           format == kSampleFormatCompressed15;
 }
 
 // The unit's memory callback: the instance with its decoder state.
@@ -47,11 +54,34 @@ AudioEngineResult CompressedDecoderUnit::initialize(const DspPluginRecord* recor
     return result;
 }
 
+AudioEngineResult CompressedDecoderUnit::openDecoder(const AudioEngineSound* sound) {
+    const int32_t frequency = int32_t(sound->defaultFrequency);
+    AudioEngineResult result = kAudioResultUnsupportedFormat;
+    if (sound->format == kSampleFormatImaAdpcm)
+        result = wavOpenImaRegion(decoder, sound->dataBytes, sound->channels, frequency,
+                                  sound->compressedBlockAlign, sound->compressedSamplesPerBlock);
+    else if (sound->format == kSampleFormatMpeg)
+        result = mpegOpenRegion(decoder, 0, sound->dataBytes, sound->channels, frequency);
+    else if (sound->format == kSampleFormatCompressed15)
+        result = vorbisPacketOpenSample(decoder, sound->data, sound->dataBytes, sound->channels, frequency);
+    if (result != kAudioResultOk || sound->format == kSampleFormatImaAdpcm)
+        return result;
+    // The instance's seeks convert through the format it publishes.
+    WaveFormat& format = decoder->embeddedFormat;
+    format = WaveFormat{};
+    format.format = kSampleFormatPcm16;
+    format.channels = sound->channels;
+    format.frequency = frequency;
+    format.lengthPcm = sound->lengthFrames;
+    decoder->state.waveFormats = &format;
+    return kAudioResultOk;
+}
+
 AudioEngineResult CompressedDecoderUnit::bindSound(const AudioEngineSound* sound, uint32_t loopStart,
                                                    uint32_t loopLength, int32_t loopCount, uint32_t mode) {
     if (!sound || !decoder || !(sound->mode & kSoundModeKeepCompressed) || !sound->data)
         return kAudioResultNoWaveFormat;
-    if (sound->format != kSampleFormatImaAdpcm && sound->format != kSampleFormatMpeg)
+    if (!decoderUnitReadsFormat(sound->format))
         return kAudioResultUnsupportedFormat;
     if (pluginRecord.channels != sound->channels) {
         DspPluginRecord record = pluginRecord;
@@ -69,24 +99,9 @@ AudioEngineResult CompressedDecoderUnit::bindSound(const AudioEngineSound* sound
     decoder->file = &memoryFile;
     decoder->state.file = &memoryFile;
     decoder->state.fileSize = sound->dataBytes;
-    const int32_t frequency = int32_t(sound->defaultFrequency);
-    if (sound->format == kSampleFormatImaAdpcm)
-        result = wavOpenImaRegion(decoder, sound->dataBytes, sound->channels, frequency,
-                                  sound->compressedBlockAlign, sound->compressedSamplesPerBlock);
-    else
-        result = mpegOpenRegion(decoder, 0, sound->dataBytes, sound->channels, frequency);
+    result = openDecoder(sound);
     if (result != kAudioResultOk)
         return result;
-    if (sound->format == kSampleFormatMpeg) {
-        // The instance's seeks convert through the format it publishes.
-        WaveFormat& format = decoder->embeddedFormat;
-        format = WaveFormat{};
-        format.format = kSampleFormatPcm16;
-        format.channels = sound->channels;
-        format.frequency = frequency;
-        format.lengthPcm = sound->lengthFrames;
-        decoder->state.waveFormats = &format;
-    }
     // From the start, as a sound decoded at load is read.
     result = seekDecoder(0);
     if (result != kAudioResultOk)
@@ -115,6 +130,10 @@ void CompressedDecoderUnit::forgetSound(const AudioEngineSound* going) {
     schedule->stopTick = 0;
     boundSound = nullptr;
     memoryFile.close();
+    // A Vorbis decoder decodes with the setup the sound holds, which goes with the sound: the decoder
+    // stops now (binding a sound starts it again).
+    if (going->format == kSampleFormatCompressed15 && decoder && decoder->description.close)
+        decoder->description.close(&decoder->state);
 }
 
 void CompressedDecoderUnit::requestSeek(uint32_t frame) {

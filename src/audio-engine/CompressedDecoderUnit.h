@@ -43,7 +43,8 @@ public:
     // failures as they come. Called under the system's DSP lock.
     AudioEngineResult bindSound(const AudioEngineSound* sound, uint32_t loopStart, uint32_t loopLength,
                                 int32_t loopCount, uint32_t mode);
-    // Silences the unit for good if it reads the sound (which is going away); nothing otherwise.
+    // Silences the unit for good if it reads the sound (which is going away), stopping a decoder that
+    // decodes with what the sound holds; nothing otherwise.
     void forgetSound(const AudioEngineSound* going);
     // Stores a seek to the frame for the next read.
     void requestSeek(uint32_t frame);
@@ -74,6 +75,8 @@ public:
     CompressedPlayState playState;
 
 private:
+    // Opens the decoder of the sound's format on the unit's file.
+    AudioEngineResult openDecoder(const AudioEngineSound* sound);
     AudioEngineResult performPendingSeek();
     void takePendingLoopCount();
     AudioEngineResult seekDecoder(uint32_t frame);

@@ -242,7 +242,7 @@ AudioEngineResult legacyGetFormat(LegacySampleBankCodec* bank, int32_t index, Wa
     else if (flags & kLegacyFloat)
         out->format = kSampleFormatFloat;
     else if (flags & kLegacyIma)
-        out->format = bank->keepCompressed ? kSampleFormatImaAdpcm : kSampleFormatPcm16;
+        out->format = sampleBankKeepsFrames(bank, out->channels) ? kSampleFormatImaAdpcm : kSampleFormatPcm16;
     else if (flags & (kLegacyVag | kLegacyVagAlternate)) {
         out->format = bank->vagDecoder ? kSampleFormatPcm16 : kSampleFormatAdpcm28;
         if (bank->vagDecoder)
@@ -529,7 +529,6 @@ AudioEngineResult legacyOpenBank(CodecState* state, uint32_t mode, const AudioSo
     bank->shortMode = (headerFlags & kLegacyHeaderShortRecords) != 0;
     bank->bigEndian = (headerFlags & kLegacyHeaderBigEndian) != 0;
     bank->openMode = mode;
-    bank->keepCompressed = false;
     const uint32_t area = legacyAreaSize(bank);
     const int64_t least = bank->shortMode ? int64_t(kLegacyRecordBytes) +
                                                 int64_t(legacyCount(bank) - 1) * kLegacyShortRecordBytes
@@ -549,7 +548,8 @@ AudioEngineResult legacyOpenBank(CodecState* state, uint32_t mode, const AudioSo
     if ((result = legacyStoredFormat(legacyLe32(bank->firstHeader + kFieldFlags), &bank->storedFormat)) !=
         kAudioResultOk)
         return result;
-    bank->keepsMpegFrames = (mode & kSoundModeKeepCompressed) && bank->storedFormat == kSampleFormatMpeg;
+    bank->keepsStored = (mode & kSoundModeKeepCompressed) && (bank->storedFormat == kSampleFormatImaAdpcm ||
+                                                              bank->storedFormat == kSampleFormatMpeg);
     if ((result = sampleBankPrepareDecoding(bank)) != kAudioResultOk)
         return result;
     state->subsoundCount = bank->exposedCount;

@@ -329,7 +329,7 @@ AudioEngineResult bankGetFormat(SampleBankCodec* bank, int32_t index, WaveFormat
     }
     switch (headerFormat) {
     case kSampleFormatImaAdpcm:
-        out->format = bank->keepCompressed ? kSampleFormatImaAdpcm : kSampleFormatPcm16;
+        out->format = sampleBankKeepsFrames(bank, out->channels) ? kSampleFormatImaAdpcm : kSampleFormatPcm16;
         break;
     case kSampleFormatAdpcm28:
         out->format = bank->vagDecoder ? kSampleFormatPcm16 : kSampleFormatAdpcm28;
@@ -340,8 +340,9 @@ AudioEngineResult bankGetFormat(SampleBankCodec* bank, int32_t index, WaveFormat
         out->format = sampleBankKeepsFrames(bank, out->channels) ? kSampleFormatMpeg : kSampleFormatPcm16;
         break;
     case kSampleFormatCompressed15:
-        // Vorbis packets decode when they load: the inner decoder delivers 16-bit PCM.
-        out->format = kSampleFormatPcm16;
+        // Vorbis packets decode when they load (the inner decoder delivers 16-bit PCM), unless kept.
+        out->format =
+            sampleBankKeepsFrames(bank, out->channels) ? kSampleFormatCompressed15 : kSampleFormatPcm16;
         break;
     default:
         out->format = headerFormat;
@@ -595,9 +596,9 @@ AudioEngineResult bankOpen(CodecState* state, uint32_t mode, const AudioSoundCre
     bank->openMode = mode;
     bank->storedFormat = format;
     bank->bigEndian = (bank->header.flags & kBankFlagBigEndian) != 0;
-    // Samples are decoded when they load in this build, so IMA data is always delivered as PCM.
-    bank->keepCompressed = false;
-    bank->keepsMpegFrames = (mode & kSoundModeKeepCompressed) && format == kSampleFormatMpeg;
+    bank->keepsStored = (mode & kSoundModeKeepCompressed) &&
+                        (format == kSampleFormatImaAdpcm || format == kSampleFormatMpeg ||
+                         format == kSampleFormatCompressed15);
     if ((result = bankOpenTables(bank, info)) != kAudioResultOk)
         return result;
     if ((bank->mode & kSoundModeSoftware) && bank->system &&
@@ -731,7 +732,7 @@ AudioEngineResult bankReportMemory(CodecState* state, uint64_t* bytes) {
     for (CodecInstance* decoder : {bank->vagDecoder, bank->mpegDecoder, bank->vorbisDecoder})
         if (decoder)
             *bytes += decoder->description.instanceSize + sizeof(WaveFormat);
-    *bytes += uint64_t(bank->vorbisSeekCapacity) * 8;
+    *bytes += uint64_t(bank->vorbisSeekCapacity) * 8 + bank->storedPrefixCapacity;
     *bytes += uint64_t(sampleBankCacheCount(&bankCache())) * sizeof(SampleBankCacheEntry);
     return kAudioResultOk;
 }

@@ -8,6 +8,7 @@
 #include "audio-engine/AudioEngineSystem.h"
 #include "audio-engine/ImaAdpcm.h"
 #include "audio-engine/VorbisPacketCodec.h"
+#include "audio-engine/VorbisSetupRegistry.h"
 
 #include <algorithm>
 #include <chrono>
@@ -345,6 +346,59 @@ AudioEngineResult bankDiscard(SampleBankInstanceBase* bank, uint32_t count) {
     return kAudioResultOk;
 }
 
+// Data kept as stored plays through the system's pooled decoders of its kind, made by the first such open.
+AudioEngineResult bankMakeDecoderPool(SampleBankInstanceBase* bank, int32_t kind, uint32_t block) {
+    if (!bank->keepsStored || !bank->system)
+        return kAudioResultOk;
+    return bank->system->createCompressedDecoderPool(kind, block, 0);
+}
+
+// The record ahead of a kept Vorbis sub-sound's packets, from its setup, framing and seek table (set by
+// the layout's codec).
+AudioEngineResult bankPrepareStoredVorbis(SampleBankInstanceBase* bank) {
+    const uint32_t entries = bank->vorbisSeekEntries;
+    const uint64_t bytes = kVorbisPacketSampleRecordBytes + uint64_t(entries) * sizeof(VorbisPacketSeekEntry);
+    if (bytes > bank->storedPrefixCapacity) {
+        VIREO_AUDIO_FREE(bank->storedPrefix);
+        bank->storedPrefixCapacity = 0;
+        bank->storedPrefix = static_cast<uint8_t*>(VIREO_AUDIO_ALLOC(size_t(bytes), 0));
+        if (!bank->storedPrefix)
+            return kAudioResultOutOfMemory;
+        bank->storedPrefixCapacity = uint32_t(bytes);
+    }
+    VorbisPacketSampleRecord record{};
+    record.setupId = bank->vorbisSetupId;
+    record.lengthFieldBytes = uint8_t(bank->vorbisLengthBytes);
+    record.packetHeaderBytes = uint8_t(bank->vorbisHeaderBytes);
+    record.seekEntries = entries;
+    record.packetsOffset = uint32_t(bytes);
+    std::memcpy(bank->storedPrefix, &record, sizeof(record));
+    // The bank's table holds the same pairs of 32-bit words.
+    if (entries)
+        std::memcpy(bank->storedPrefix + kVorbisPacketSampleRecordBytes, bank->vorbisSeekTable,
+                    size_t(entries) * sizeof(VorbisPacketSeekEntry));
+    bank->storedPrefixBytes = uint32_t(bytes);
+    bank->storedPrefixSent = 0;
+    return kAudioResultOk;
+}
+
+// A kept Vorbis sub-sound: its record, then its packets as stored.
+AudioEngineResult bankReadStoredVorbis(SampleBankInstanceBase* bank, uint8_t* buffer, uint32_t size,
+                                       uint32_t* bytesRead) {
+    const uint32_t head = std::min(size, bank->storedPrefixBytes - bank->storedPrefixSent);
+    if (head > 0)
+        std::memcpy(buffer, bank->storedPrefix + bank->storedPrefixSent, head);
+    bank->storedPrefixSent += head;
+    if (head == size && size > 0) {
+        *bytesRead = head;
+        return kAudioResultOk;
+    }
+    uint32_t got = 0;
+    AudioEngineResult result = bankReadStored(bank, buffer + head, size - head, &got);
+    *bytesRead = head + got;
+    return head > 0 && result == kAudioResultEndOfFile ? kAudioResultOk : result;
+}
+
 // Opens the Vorbis decoder on the sub-sound's packets (its setup and seek table were set by the layout's
 // codec) and seeks position samples into them.
 AudioEngineResult bankSelectVorbis(SampleBankInstanceBase* bank, const WaveFormat& format,
@@ -384,11 +438,15 @@ AudioEngineResult sampleBankPrepareDecoding(SampleBankInstanceBase* bank) {
     case kSampleFormatPcm16:
     case kSampleFormatFloat:
         break;
-    case kSampleFormatImaAdpcm:
+    case kSampleFormatImaAdpcm: {
         bank->compressedBlockSize = width * kBankImaBlockBytes;
         bank->samplesPerBlock = kBankImaBlockSamples;
         bank->bytesPerBlock = width * kBankImaDecodedBytes;
+        AudioEngineResult result = bankMakeDecoderPool(bank, kCodecUnitPoolImaAdpcm, kImaDecoderPoolBlock);
+        if (result != kAudioResultOk)
+            return result;
         break;
+    }
     case kSampleFormatAdpcm28: {
         bank->samplesPerBlock = 28 * uint32_t(bank->maxChannels);
         bank->bytesPerBlock = kBankVagDecodedBytes * uint32_t(bank->maxChannels);
@@ -405,9 +463,7 @@ AudioEngineResult sampleBankPrepareDecoding(SampleBankInstanceBase* bank) {
         if (result != kAudioResultOk)
             return result;
         bank->mpegDecoder->flags |= kSampleBankCodecFlags;
-        // Frames kept as stored play through the system's pooled MPEG decoders, made by the first such open.
-        if (bank->keepsMpegFrames && bank->system)
-            result = bank->system->createCompressedDecoderPool(kCodecUnitPoolMpeg, kMpegDecoderPoolBlock, 0);
+        result = bankMakeDecoderPool(bank, kCodecUnitPoolMpeg, kMpegDecoderPoolBlock);
         if (result != kAudioResultOk)
             return result;
         break;
@@ -416,6 +472,8 @@ AudioEngineResult sampleBankPrepareDecoding(SampleBankInstanceBase* bank) {
         // Packets decode straight into the caller's buffer: no block buffer.
         AudioEngineResult result =
             bankCreateInnerDecoder(bank, getVorbisPacketCodecDescription(), &bank->vorbisDecoder);
+        if (result == kAudioResultOk)
+            result = bankMakeDecoderPool(bank, kCodecUnitPoolVorbisPackets, kVorbisPacketLongBlock);
         if (result != kAudioResultOk)
             return result;
         break;
@@ -460,8 +518,20 @@ AudioEngineResult sampleBankSelect(SampleBankInstanceBase* bank, const WaveForma
         return bank->mpegDecoder->description.setPosition(&bank->mpegDecoder->state, 0, position,
                                                           kPositionUnitSamples);
     }
+    // A kept Vorbis sub-sound delivers its record and stored packets, from their start only.
+    if (format.format == kSampleFormatCompressed15) {
+        bank->storedPrefixBytes = bank->storedPrefixSent = 0;
+        if (position != 0)
+            return kAudioResultUnsupportedFormat;
+        unit = kPositionUnitRawBytes;
+        AudioEngineResult result = bankPrepareStoredVorbis(bank);
+        if (result != kAudioResultOk)
+            return result;
+    }
     if (bank->vorbisDecoder && unit != kPositionUnitRawBytes)
         return bankSelectVorbis(bank, format, dataOffset, position);
+    if (unit == kPositionUnitRawBytes && format.format == kSampleFormatImaAdpcm)
+        bank->compressedBlockSize = kBankImaBlockBytes * uint32_t(channels);
     if (!bank->file->canSeek())
         return kAudioResultOk;
     if (unit == kPositionUnitRawBytes)
@@ -493,7 +563,7 @@ AudioEngineResult sampleBankSelect(SampleBankInstanceBase* bank, const WaveForma
 }
 
 bool sampleBankKeepsFrames(const SampleBankInstanceBase* bank, int32_t channels) {
-    return bank->keepsMpegFrames && channels >= 1 && channels <= 2;
+    return bank->keepsStored && channels >= 1 && channels <= 2;
 }
 
 AudioEngineResult sampleBankRead(SampleBankInstanceBase* bank, uint8_t* buffer, uint32_t size,
@@ -501,8 +571,10 @@ AudioEngineResult sampleBankRead(SampleBankInstanceBase* bank, uint8_t* buffer, 
     *bytesRead = 0;
     if (bank->current.channels <= 0 || bank->maxChannels < bank->current.channels)
         return kAudioResultInvalidParameter;
-    if (bank->current.format == kSampleFormatMpeg)
+    if (bank->current.format == kSampleFormatMpeg || bank->current.format == kSampleFormatImaAdpcm)
         return bankReadStored(bank, buffer, size, bytesRead);
+    if (bank->current.format == kSampleFormatCompressed15)
+        return bankReadStoredVorbis(bank, buffer, size, bytesRead);
     if (bankDecodesIma(bank))
         return bankReadIma(bank, buffer, size, bytesRead);
     if (bank->vagDecoder)
@@ -527,6 +599,10 @@ void sampleBankReleaseDecoding(SampleBankInstanceBase* bank) {
     VIREO_AUDIO_FREE(bank->vorbisSeekCopy);
     bank->vorbisSeekCopy = nullptr;
     bank->vorbisSeekCapacity = 0;
+    VIREO_AUDIO_FREE(bank->storedPrefix);
+    bank->storedPrefix = nullptr;
+    bank->storedPrefixCapacity = 0;
+    bank->storedPrefixBytes = 0;
 }
 
 } // namespace vireo

@@ -37,9 +37,9 @@ class SampleBankInstanceBase : public CodecInstance {
 public:
     uint32_t usesOutputFormatCheck = 0;
     CodecInstance* imaDecoder = nullptr;
-    bool keepCompressed = false;
-    // Opened to keep sounds compressed (mode 0x200) with MPEG audio stored: see sampleBankKeepsFrames.
-    bool keepsMpegFrames = false;
+    // Opened to keep sounds compressed (mode 0x200) with a stored format the pooled decoders read (IMA
+    // ADPCM, MPEG audio, and Vorbis packets in the newer layout): see sampleBankKeepsFrames.
+    bool keepsStored = false;
     CodecInstance* mpegDecoder = nullptr;
     CodecInstance* vagDecoder = nullptr;
     CodecInstance* vorbisDecoder = nullptr;
@@ -61,6 +61,12 @@ public:
     // The decoder's aligned copy of that table.
     void* vorbisSeekCopy = nullptr;
     uint32_t vorbisSeekCapacity = 0;
+    // The record that goes ahead of a kept Vorbis sub-sound's stored packets (VorbisPacketSampleRecord and
+    // its seek table), and how much of it the reads have delivered.
+    uint8_t* storedPrefix = nullptr;
+    uint32_t storedPrefixBytes = 0;
+    uint32_t storedPrefixCapacity = 0;
+    uint32_t storedPrefixSent = 0;
 };
 
 // ---- reading the current sub-sound ----
@@ -72,12 +78,12 @@ AudioEngineResult sampleBankPrepareDecoding(SampleBankInstanceBase* bank);
 // raw bytes for unit 8) into it; with keepWidest clear the bank's widest count becomes the sub-sound's.
 AudioEngineResult sampleBankSelect(SampleBankInstanceBase* bank, const WaveFormat& format,
                                    uint32_t dataOffset, uint32_t position, uint32_t unit, bool keepWidest);
-// Whether a sub-sound of MPEG audio with channels channels keeps its frames as stored (format 11): the
-// bank was opened with keepsMpegFrames, and the pooled decoders that play it read one or two channels.
-// Other sub-sounds decode at load.
+// Whether a sub-sound of channels channels keeps its data as stored (IMA ADPCM blocks, format 7; MPEG
+// frames, 11; Vorbis packets behind their record, 15): the bank was opened with keepsStored, and the pooled
+// decoders that play it read one or two channels. Other sub-sounds decode at load.
 bool sampleBankKeepsFrames(const SampleBankInstanceBase* bank, int32_t channels);
-// Reads the current sub-sound (at the widest channel count; the stored bytes of kept MPEG frames); 22 at
-// its data's end.
+// Reads the current sub-sound (at the widest channel count; the stored bytes of a kept sub-sound, a kept
+// Vorbis sub-sound's record first); 22 at its data's end.
 AudioEngineResult sampleBankRead(SampleBankInstanceBase* bank, uint8_t* buffer, uint32_t size,
                                  uint32_t* bytesRead);
 // Frees the block buffers and the inner decoders.

@@ -335,4 +335,51 @@ AudioEngineResult vorbisPacketOpenStream(CodecInstance* instance, int32_t channe
     return codec->seekTo(dataStart);
 }
 
+// ---- sounds kept compressed ----
+
+AudioEngineResult vorbisPacketSampleRecord(const void* data, uint32_t bytes, VorbisPacketSampleRecord* out) {
+    if (!data || !out || bytes < kVorbisPacketSampleRecordBytes ||
+        reinterpret_cast<uintptr_t>(data) % alignof(VorbisPacketSeekEntry) != 0)
+        return kAudioResultNotFound;
+    std::memcpy(out, data, sizeof(*out));
+    const uint64_t tableEnd =
+        uint64_t(kVorbisPacketSampleRecordBytes) + uint64_t(out->seekEntries) * sizeof(VorbisPacketSeekEntry);
+    if (tableEnd > out->packetsOffset || out->packetsOffset > bytes || out->lengthFieldBytes < 1 ||
+        out->lengthFieldBytes > 4 || out->packetHeaderBytes < out->lengthFieldBytes ||
+        out->packetHeaderBytes > kVorbisPacketMostHeaderBytes)
+        return kAudioResultNotFound;
+    return kAudioResultOk;
+}
+
+AudioEngineResult vorbisPacketSampleHoldSetup(const void* data, uint32_t bytes) {
+    VorbisPacketSampleRecord record{};
+    AudioEngineResult result = vorbisPacketSampleRecord(data, bytes, &record);
+    if (result != kAudioResultOk)
+        return result;
+    const vorbis_info* setup = findVorbisSetup(record.setupId);
+    if (!setup)
+        return kAudioResultNotFound;
+    // Known already: the registration only adds a use.
+    return registerVorbisSetup(setup->channels, int32_t(setup->rate), record.setupId, nullptr, 0);
+}
+
+void vorbisPacketSampleReleaseSetup(const void* data, uint32_t bytes) {
+    VorbisPacketSampleRecord record{};
+    if (vorbisPacketSampleRecord(data, bytes, &record) == kAudioResultOk)
+        releaseVorbisSetup(record.setupId);
+}
+
+AudioEngineResult vorbisPacketOpenSample(CodecInstance* instance, const void* data, uint32_t bytes,
+                                         int32_t channels, int32_t rate) {
+    VorbisPacketSampleRecord record{};
+    AudioEngineResult result = vorbisPacketSampleRecord(data, bytes, &record);
+    if (result != kAudioResultOk)
+        return result;
+    const auto* table = reinterpret_cast<const VorbisPacketSeekEntry*>(static_cast<const uint8_t*>(data) +
+                                                                       kVorbisPacketSampleRecordBytes);
+    return vorbisPacketOpenStream(instance, channels, rate, record.setupId, record.packetsOffset,
+                                  record.lengthFieldBytes, record.packetHeaderBytes,
+                                  record.seekEntries ? table : nullptr, record.seekEntries, bytes);
+}
+
 } // namespace vireo

@@ -33,4 +33,35 @@ AudioEngineResult vorbisPacketOpenStream(CodecInstance* instance, int32_t channe
                                          int32_t packetHeaderBytes, const VorbisPacketSeekEntry* seekTable,
                                          uint32_t seekEntries, uint32_t dataEnd = 0xFFFFFFFF);
 
+// ---- sounds kept compressed in Vorbis packets ----
+
+// The bytes of a sound kept compressed in Vorbis packets (format 15): this record, then its seek table
+// (seekEntries entries of VorbisPacketSeekEntry), then the packets as the bank stored them,
+// from packetsOffset (bytes from the record's start) to the end. The seek table's offsets count from the
+// first packet. Everything a decoder needs to play the sound therefore travels with its bytes.
+struct VorbisPacketSampleRecord {
+    uint32_t setupId;
+    uint8_t lengthFieldBytes;
+    uint8_t packetHeaderBytes;
+    uint16_t reserved;
+    uint32_t seekEntries;
+    uint32_t packetsOffset;
+};
+constexpr uint32_t kVorbisPacketSampleRecordBytes = 16;
+static_assert(sizeof(VorbisPacketSampleRecord) == kVorbisPacketSampleRecordBytes);
+
+// The record of a sound's bytes, checked: the table and the packets lie inside the bytes and the framing
+// is one the banks use. 33 when they do not.
+AudioEngineResult vorbisPacketSampleRecord(const void* data, uint32_t bytes, VorbisPacketSampleRecord* out);
+// The sound's use of the setup its record names (so the setup outlives the bank the sound came from): a
+// registration of the identifier, which must be registered already (33 when not, or for a bad record).
+AudioEngineResult vorbisPacketSampleHoldSetup(const void* data, uint32_t bytes);
+// Drops the use the sound took (nothing for a bad record).
+void vorbisPacketSampleReleaseSetup(const void* data, uint32_t bytes);
+// Opens the instance on the packets of a sound's bytes (4-byte aligned, kept while the stream is open),
+// read through the instance's file, which reads those bytes from offset 0; the seek table is used where
+// it lies. 33 for a bad record, else the failures of vorbisPacketOpenStream.
+AudioEngineResult vorbisPacketOpenSample(CodecInstance* instance, const void* data, uint32_t bytes,
+                                         int32_t channels, int32_t rate);
+
 } // namespace vireo

@@ -8,6 +8,7 @@
 #include "audio-engine/AudioCodec.h"
 #include "audio-engine/AudioCodecUnitPool.h"
 #include "audio-engine/DspUnit.h"
+#include "audio-engine/VorbisPacketCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -50,11 +51,14 @@ TEST(CodecUnitPool, RefusesUnknownKindsBadCountsAndASystemWithoutASoftwareMixer)
     ASSERT_EQ(test.initResult, kAudioResultOk);
     AudioCodecUnitPool pool(test.system);
     EXPECT_EQ(pool.initialize(3, 0, 4), kAudioResultUnsupportedFormat);
-    EXPECT_EQ(pool.initialize(kCodecUnitPoolVorbisPackets, 2048, 4), kAudioResultUnsupportedFormat);
     EXPECT_EQ(pool.initialize(kCodecUnitPoolMpeg, 1152, 256), kAudioResultInvalidParameter);
     EXPECT_EQ(pool.initialize(kCodecUnitPoolMpeg, 1152, 0), kAudioResultInvalidParameter);
     ASSERT_EQ(pool.initialize(kCodecUnitPoolRaw, 0, 2), kAudioResultOk);
     EXPECT_EQ(pool.parameter, kCodecUnitPoolRawBlock);
+    // The Vorbis packet kind carries the packet codec.
+    AudioCodecUnitPool vorbis(test.system);
+    ASSERT_EQ(vorbis.initialize(kCodecUnitPoolVorbisPackets, 2048, 2), kAudioResultOk);
+    EXPECT_EQ(vorbis.codecs[0]->description.soundType, kCodecTypeVorbisPacket);
     AudioCodecUnitPool orphan(nullptr);
     EXPECT_EQ(orphan.initialize(kCodecUnitPoolMpeg, 1152, 2), kAudioResultInvalidForMode);
 }

@@ -23,8 +23,6 @@
 namespace vireo::test {
 namespace {
 
-// The flag of an older-layout record holding MPEG audio.
-constexpr uint32_t kLegacyFlagMpeg = 0x200;
 // Largest difference between ffmpeg's MPEG decoder and libmpg123 (16-bit units), as for MPEG files.
 constexpr int kBankMpegTolerance = 4;
 constexpr uint32_t kBankVorbisSetupId = 0x5E7A0B01;

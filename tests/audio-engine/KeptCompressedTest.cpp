@@ -1,6 +1,7 @@
-// Sounds kept compressed in memory (mode 0x200): IMA ADPCM WAV files made by sox and MPEG audio made by
-// ffmpeg (as a file, and as the sub-sound of a bank of either layout) keep their stored bytes and play
-// through the system's pooled decoder units. What they mix is what the same file decoded at load mixes, to
+// Sounds kept compressed in memory (mode 0x200): IMA ADPCM WAV files made by sox, MPEG audio made by ffmpeg
+// (as a file, and as the sub-sound of a bank of either layout), IMA ADPCM blocks in banks of either layout
+// and oggenc's Vorbis packets in a bank keep their stored bytes and play through the system's pooled
+// decoder units. What they mix is what the same file decoded at load mixes, to
 // the sample: whole plays at a resampled rate, loop counts and seeks. A pool whose units are all held refuses
 // a further play with its result, a unit a stopped voice let go of serves the next play, and a sound released
 // during a fade-out is read no more. The unit alone: loop passes by the count, a seek performed once, silence
@@ -13,12 +14,14 @@
 #include "audio-engine/AudioCodec.h"
 #include "audio-engine/AudioCodecUnitPool.h"
 #include "audio-engine/CompressedDecoderUnit.h"
+#include "audio-engine/VorbisSetupRegistry.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -36,31 +39,72 @@ struct KeptCase {
     void (*bank)(const OutsideAudioMedia& media) = nullptr;
 };
 
-// The stereo 48000 Hz MPEG frames of f.mp3 as a bank's one sub-sound, as long as ffmpeg's decoding r.raw.
-uint32_t keptBankFrames(const OutsideAudioMedia& media) {
-    return uint32_t(media.bytes("r.raw").size() / 4);
-}
-void keptNewerBank(const OutsideAudioMedia& media) {
+// "f.bank": a bank of either layout whose one stereo sub-sound holds data in format at the rate (the newer
+// layout's rate code for it) and is frames long.
+struct KeptBankSubsound {
+    int32_t format;
+    uint32_t rate;
+    uint32_t rateCode;
+    uint32_t legacyFlags;
+    uint32_t frames;
+    std::vector<uint8_t> data;
+};
+void keptWriteBank(const OutsideAudioMedia& media, const KeptBankSubsound& sub, bool older) {
+    if (older) {
+        LegacyBankSubsound s;
+        s.flags = sub.legacyFlags;
+        s.frequency = sub.rate;
+        s.channels = 2;
+        s.lengthPcm = sub.frames;
+        s.data = sub.data;
+        LegacyBankSpec spec;
+        spec.subsounds = {s};
+        media.write("f.bank", writeLegacyBank(spec));
+        return;
+    }
     NewBankSubsound s;
-    s.rateCode = 9;
+    s.rateCode = sub.rateCode;
     s.channelCode = 1;
-    s.lengthPcm = keptBankFrames(media);
-    s.data = media.bytes("f.mp3");
+    s.lengthPcm = sub.frames;
+    s.data = sub.data;
     NewBankSpec spec;
-    spec.format = kSampleFormatMpeg;
+    spec.format = sub.format;
     spec.subsounds = {s};
     media.write("f.bank", writeNewBank(spec));
 }
+
+// The stereo 48000 Hz MPEG frames of f.mp3, as long as ffmpeg's decoding r.raw.
+KeptBankSubsound keptMpegFrames(const OutsideAudioMedia& media) {
+    return {kSampleFormatMpeg,   48000, 9, kLegacyFlagMpeg, uint32_t(media.bytes("r.raw").size() / 4),
+            media.bytes("f.mp3")};
+}
+void keptNewerBank(const OutsideAudioMedia& media) {
+    keptWriteBank(media, keptMpegFrames(media), false);
+}
 void keptOlderBank(const OutsideAudioMedia& media) {
-    LegacyBankSubsound s;
-    s.flags = 0x200; // MPEG audio
-    s.frequency = 48000;
-    s.channels = 2;
-    s.lengthPcm = keptBankFrames(media);
-    s.data = media.bytes("f.mp3");
-    LegacyBankSpec spec;
-    spec.subsounds = {s};
-    media.write("f.bank", writeLegacyBank(spec));
+    keptWriteBank(media, keptMpegFrames(media), true);
+}
+
+// Two channels of seeded IMA ADPCM blocks (36 bytes per channel, 64 frames each) of a little over a second.
+constexpr uint32_t kKeptImaBlocks = 700;
+KeptBankSubsound keptImaBlocks() {
+    return {kSampleFormatImaAdpcm,
+            44100,
+            8,
+            kLegacyFlagIma,
+            kKeptImaBlocks * 64,
+            seededImaBlocks(kKeptImaBlocks, 2, 7)};
+}
+void keptImaNewerBank(const OutsideAudioMedia& media) {
+    keptWriteBank(media, keptImaBlocks(), false);
+}
+void keptImaOlderBank(const OutsideAudioMedia& media) {
+    keptWriteBank(media, keptImaBlocks(), true);
+}
+
+constexpr uint32_t kKeptVorbisSetupId = 0x6B3E0A17;
+void keptVorbisBank(const OutsideAudioMedia& media) {
+    media.write("f.bank", writeVorbisPacketBank(media, kKeptVorbisSetupId));
 }
 
 constexpr char kKeptBankMake[] =
@@ -79,6 +123,12 @@ const KeptCase kKeptCases[] = {
      "f.mp3", kSampleFormatMpeg, 2},
     {"mpeg bank", kKeptBankMake, "f.bank", kSampleFormatMpeg, 2, keptNewerBank},
     {"mpeg older bank", kKeptBankMake, "f.bank", kSampleFormatMpeg, 2, keptOlderBank},
+    {"ima adpcm bank", "true", "f.bank", kSampleFormatImaAdpcm, 2, keptImaNewerBank},
+    {"ima adpcm older bank", "true", "f.bank", kSampleFormatImaAdpcm, 2, keptImaOlderBank},
+    {"vorbis packet bank",
+     "sox -n -r 44100 -c 2 -b 16 -e signed s.wav synth 1 sine 440 sine 660 vol 0.6 && "
+     "oggenc -Q -q 4 s.wav -o f.ogg && oggdec -Q -R f.ogg -o r.raw",
+     "f.bank", kSampleFormatCompressed15, 2, keptVorbisBank},
 };
 
 // Blocks mixed per play: more than the one second of sound and the loops below.
@@ -219,6 +269,27 @@ TEST(KeptCompressedPool, AFullPoolRefusesAPlayAndAStoppedVoicesUnitServesTheNext
     ASSERT_EQ(AudioEngineChannel::stop(last), kAudioResultOk);
     AudioEngineSound::release(sound);
     engine.updates(3);
+}
+
+TEST(KeptCompressedVorbis, ASoundHoldsItsSetupPastItsBankUntilItIsReleased) {
+    const KeptCase& vorbis = kKeptCases[std::size(kKeptCases) - 1];
+    OutsideAudioMedia media;
+    ASSERT_TRUE(media.run(vorbis.make));
+    vorbis.bank(media);
+    AudioTestSystem engine;
+    ASSERT_EQ(engine.initResult, kAudioResultOk);
+    AudioSoundCreateInfo info;
+    AudioEngineSound* sound = nullptr;
+    ASSERT_EQ(AudioEngineSystem::createSound(engine.system, media.path("f.bank").c_str(),
+                                             kSoundModeKeepCompressed, &info, &sound),
+              kAudioResultOk);
+    ASSERT_EQ(sound->format, kSampleFormatCompressed15);
+    int32_t uses = 0;
+    ASSERT_NE(findVorbisSetup(kKeptVorbisSetupId, &uses), nullptr);
+    EXPECT_EQ(uses, 1);
+    ASSERT_NE(engine.system->vorbisDecoderPool, nullptr);
+    AudioEngineSound::release(sound);
+    EXPECT_EQ(findVorbisSetup(kKeptVorbisSetupId), nullptr);
 }
 
 // The unit itself, bound to an IMA ADPCM sound, against the same file decoded at load.

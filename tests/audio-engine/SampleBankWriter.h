@@ -1,8 +1,10 @@
 #pragma once
 // Writes sample banks of both layouts from the test's own description (sub-sounds with their data,
-// rates, loops, names, sync points and extra chunks), so the bank tests state exactly what is stored.
+// rates, loops, names, sync points and extra chunks), so the bank tests state exactly what is stored; and
+// a bank of the Vorbis packets oggenc wrote.
 
 #include "support/OutsideAudioMedia.h"
+#include "support/VorbisPackets.h"
 
 #include <cstdint>
 #include <cstring>
@@ -100,6 +102,7 @@ inline std::vector<uint8_t> writeNewBank(const NewBankSpec& spec) {
 constexpr uint32_t kLegacyFlagPcm16 = 0x10;
 constexpr uint32_t kLegacyFlagPcm8 = 0x8;
 constexpr uint32_t kLegacyFlagIma = 0x400000;
+constexpr uint32_t kLegacyFlagMpeg = 0x200;
 constexpr uint32_t kLegacyFlagVag = 0x8000;
 constexpr uint32_t kLegacyFlagLoopNormal = 0x2;
 constexpr uint32_t kLegacyFlagExtra = 0x80000000;
@@ -223,6 +226,32 @@ inline std::vector<uint8_t> seededImaBlocks(uint32_t blocks, int32_t channels, u
             out.push_back(uint8_t(next()));
     }
     return out;
+}
+
+// The audio packets of oggenc's f.ogg in the media folder as a stereo 44100 Hz bank's one sub-sound that
+// carries its setup under setupId (lengths in four bytes of 20-byte headers, no seek table), as long as
+// oggdec's decoding r.raw; empty when f.ogg holds no audio packets.
+inline std::vector<uint8_t> writeVorbisPacketBank(const OutsideAudioMedia& media, uint32_t setupId) {
+    std::vector<std::vector<uint8_t>> packets = oggVorbisPackets(media.bytes("f.ogg"));
+    if (packets.size() < 4)
+        return {};
+    NewBankSubsound s;
+    s.channelCode = 1;
+    s.lengthPcm = uint32_t(media.bytes("r.raw").size() / 4);
+    for (size_t i = 3; i < packets.size(); ++i) {
+        appendLe32(s.data, uint32_t(packets[i].size()));
+        s.data.resize(s.data.size() + 16, 0);
+        s.data.insert(s.data.end(), packets[i].begin(), packets[i].end());
+    }
+    BankChunkSpec setup{11, {}};
+    for (uint32_t v : {0u, setupId, 0u, uint32_t(packets[2].size())})
+        appendLe32(setup.payload, v);
+    setup.payload.insert(setup.payload.end(), packets[2].begin(), packets[2].end());
+    s.chunks = {setup};
+    NewBankSpec spec;
+    spec.format = 15;
+    spec.subsounds = {s};
+    return writeNewBank(spec);
 }
 
 } // namespace vireo::test

@@ -1,27 +1,38 @@
 // Streamed sounds: the mix of a stream, refilled from its codec while it plays, equals the mix of the same
-// file loaded whole, sample for sample, so no refill leaves a gap or repeats frames. Files are made by
-// outside encoders; sample banks wrap their MPEG frames or Vorbis packets.
+// file loaded whole, sample for sample, so no refill leaves a gap or repeats frames; a one-shot stream's
+// play ends once it has played its last frame, and a stream played again starts from its start. Seeks move
+// the codec: a stream seeked in milliseconds, frames or bytes mixes like the whole sample seeked alike and
+// reports the same position; a seek past the end is refused. A codec failure while refilling ends the play
+// and leaves the sound failed. Files are made by outside encoders; sample banks wrap their MPEG frames or
+// Vorbis packets.
 
 #include "AudioEngineTestSystem.h"
 #include "SampleBankWriter.h"
 #include "support/OutsideAudioMedia.h"
 #include "support/VorbisPackets.h"
 
+#include "audio-engine/AudioBackgroundLoader.h"
+#include "audio-engine/AudioCodec.h"
 #include "audio-engine/AudioSoundStream.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace vireo::test {
 namespace {
 
+// Called before each update with its number; the last call (number updates) comes after the last update.
+using StreamScenario = std::function<void(AudioEngineSystem* system, AudioEngineSound* sound,
+                                          AudioEngineChannelHandle handle, int32_t update)>;
+
 // Plays the file on a system that writes its mix to wavPath (the update runs the streams), for updates
 // mix blocks, and gives back the file written.
 std::vector<uint8_t> mixOfFile(const OutsideAudioMedia& media, const std::string& file, uint32_t mode,
-                               int32_t updates, const char* out) {
+                               int32_t updates, const char* out, const StreamScenario& scenario = {}) {
     AudioEngineSystem* system = nullptr;
     EXPECT_EQ(audioEngineCreateSystem(&system), kAudioResultOk);
     AudioEngineSystem::selectOutputPlugin(system, kOutputTypeWavWriter);
@@ -40,8 +51,13 @@ std::vector<uint8_t> mixOfFile(const OutsideAudioMedia& media, const std::string
         EXPECT_EQ(sound->stream != nullptr, (mode & kSoundModeStream) != 0);
         AudioEngineChannelHandle handle = 0;
         EXPECT_EQ(AudioEngineSystem::launchSound(system, -1, sound, false, &handle), kAudioResultOk);
-        for (int32_t i = 0; i < updates; ++i)
+        for (int32_t i = 0; i < updates; ++i) {
+            if (scenario)
+                scenario(system, sound, handle, i);
             AudioEngineSystem::update(system);
+        }
+        if (scenario)
+            scenario(system, sound, handle, updates);
         AudioEngineSound::release(sound);
     }
     AudioEngineSystem::release(system);
@@ -109,8 +125,17 @@ TEST_P(StreamedSounds, MixLikeTheWholeSampleAcrossRefills) {
     // mix runs on past the end (or through the loop's turn).
     constexpr int32_t kUpdates = 180;
     std::vector<uint8_t> whole = mixOfFile(media, c.file, c.loopMode, kUpdates, "whole.wav");
+    // A looping stream plays on; a one-shot one's play has ended.
+    auto playsOn = [&](AudioEngineSystem*, AudioEngineSound*, AudioEngineChannelHandle handle, int32_t at) {
+        if (at < kUpdates)
+            return;
+        uint8_t playing = 0;
+        EXPECT_EQ(AudioEngineChannel::isPlaying(handle, &playing),
+                  c.loopMode ? kAudioResultOk : kAudioResultInvalidHandle)
+            << c.label;
+    };
     std::vector<uint8_t> streamed =
-        mixOfFile(media, c.file, c.loopMode | kSoundModeStream, kUpdates, "streamed.wav");
+        mixOfFile(media, c.file, c.loopMode | kSoundModeStream, kUpdates, "streamed.wav", playsOn);
     ASSERT_GT(whole.size(), size_t(kUpdates) * kTestBlock * 4);
     ASSERT_EQ(whole.size(), streamed.size());
     // A looping stream mixes like the looping sample throughout. A one-shot one up to its last two blocks
@@ -166,6 +191,170 @@ INSTANTIATE_TEST_SUITE_P(Files, StreamedSounds, ::testing::ValuesIn(kStreams), [
             ch = '_';
     return name;
 });
+
+// The offset of a RIFF file's data chunk (0 when it has none).
+size_t streamDataChunk(const std::vector<uint8_t>& file) {
+    for (size_t at = 12; at + 8 <= file.size();) {
+        const uint32_t size = uint32_t(file[at + 4]) | uint32_t(file[at + 5]) << 8 |
+                              uint32_t(file[at + 6]) << 16 | uint32_t(file[at + 7]) << 24;
+        if (std::equal(file.begin() + long(at), file.begin() + long(at) + 4, "data"))
+            return at + 8;
+        at += 8 + size + (size & 1);
+    }
+    return 0;
+}
+
+// ---- seeks ----
+
+struct StreamSeekCase {
+    const char* label;
+    uint32_t loopMode;
+    uint32_t position;
+    uint32_t unit;
+    uint32_t frame; // where the seek lands
+};
+
+// Of a 44100 Hz mono stream, 1500 ms is frame 66150, as are its bytes; the looping stream turns after its
+// seek.
+const StreamSeekCase kStreamSeeks[] = {
+    {"milliseconds", 0, 1500, kPositionUnitMilliseconds, 66150},
+    {"frames", 0, 100000, kPositionUnitSamples, 100000},
+    {"bytes", 0, 2 * 66150, kPositionUnitBytes, 66150},
+    {"looping", kSoundModeLoopNormal, 100000, kPositionUnitSamples, 100000},
+};
+
+class StreamSeeks : public ::testing::TestWithParam<StreamSeekCase> {};
+
+TEST_P(StreamSeeks, MoveTheCodecAndMixLikeTheWholeSampleSoughtAlike) {
+    const StreamSeekCase& c = GetParam();
+    OutsideAudioMedia media;
+    ASSERT_TRUE(media.run("sox -n -r 44100 -c 1 -b 16 -e signed f.wav synth 3 sine 440 sawtooth 37 vol 0.5"));
+    constexpr int32_t kUpdates = 160;
+    constexpr int32_t kSeekAt = 40;
+    std::vector<uint32_t> told[2];
+    auto seekAndTell = [&](int which) {
+        return
+            [&, which](AudioEngineSystem*, AudioEngineSound*, AudioEngineChannelHandle handle, int32_t at) {
+                if (at == kSeekAt) {
+                    ASSERT_EQ(AudioEngineChannel::seek(handle, c.position, c.unit), kAudioResultOk);
+                    uint32_t frame = 0;
+                    ASSERT_EQ(AudioEngineChannel::tell(handle, &frame, kPositionUnitSamples), kAudioResultOk);
+                    EXPECT_EQ(frame, c.frame);
+                }
+                uint32_t ms = 0;
+                if (at % 8 == 0 &&
+                    AudioEngineChannel::tell(handle, &ms, kPositionUnitMilliseconds) == kAudioResultOk)
+                    told[which].push_back(ms);
+            };
+    };
+    std::vector<uint8_t> whole = mixOfFile(media, "f.wav", c.loopMode, kUpdates, "whole.wav", seekAndTell(0));
+    std::vector<uint8_t> streamed =
+        mixOfFile(media, "f.wav", c.loopMode | kSoundModeStream, kUpdates, "streamed.wav", seekAndTell(1));
+    ASSERT_EQ(whole.size(), streamed.size());
+    // The whole sample's voice ramps out at its end where the stream plays its last frames: the mixes are
+    // compared up to two blocks before that.
+    const uint32_t frames = 132300;
+    const size_t data = streamDataChunk(whole);
+    ASSERT_GT(data, 0u);
+    const size_t end =
+        c.loopMode ? whole.size()
+                   : data + (size_t(kSeekAt) * kTestBlock + size_t(frames - c.frame) * kTestRate / 44100) * 4;
+    size_t firstDifference = data;
+    const size_t compared = std::min(end, whole.size()) - 2 * kTestBlock * 4;
+    while (firstDifference < compared && whole[firstDifference] == streamed[firstDifference])
+        ++firstDifference;
+    EXPECT_EQ(firstDifference, compared) << c.label;
+    EXPECT_EQ(told[0], told[1]) << c.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, StreamSeeks, ::testing::ValuesIn(kStreamSeeks),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(StreamSeek, PastTheEndOrInAnUnknownUnitIsRefusedAndTheStreamPlaysOn) {
+    OutsideAudioMedia media;
+    ASSERT_TRUE(media.run("sox -n -r 44100 -c 1 -b 16 -e signed f.wav synth 1 sine 440 vol 0.5"));
+    mixOfFile(media, "f.wav", kSoundModeStream, 8, "streamed.wav",
+              [](AudioEngineSystem*, AudioEngineSound*, AudioEngineChannelHandle handle, int32_t at) {
+                  if (at != 4)
+                      return;
+                  EXPECT_EQ(AudioEngineChannel::seek(handle, 44100, kPositionUnitSamples),
+                            kAudioResultPositionOutOfRange);
+                  EXPECT_EQ(AudioEngineChannel::seek(handle, 0, kPositionUnitRawBytes),
+                            kAudioResultUnsupportedFormat);
+                  uint32_t frame = 0;
+                  EXPECT_EQ(AudioEngineChannel::tell(handle, &frame, kPositionUnitRawBytes),
+                            kAudioResultUnsupportedFormat);
+                  ASSERT_EQ(AudioEngineChannel::tell(handle, &frame, kPositionUnitSamples), kAudioResultOk);
+                  EXPECT_GT(frame, 0u);
+                  uint8_t playing = 0;
+                  EXPECT_EQ(AudioEngineChannel::isPlaying(handle, &playing), kAudioResultOk);
+                  EXPECT_EQ(playing, 1);
+              });
+}
+
+TEST(StreamReplay, AStreamPlayedAgainAfterItsEndPlaysFromItsStart) {
+    OutsideAudioMedia media;
+    ASSERT_TRUE(
+        media.run("sox -n -r 48000 -c 1 -b 16 -e signed f.wav synth 0.5 sine 440 sawtooth 37 vol 0.5"));
+    // 24000 frames: the first play has ended long before the second starts at block 40.
+    constexpr int32_t kSecondAt = 40;
+    std::vector<uint8_t> mix = mixOfFile(
+        media, "f.wav", kSoundModeStream, 80, "streamed.wav",
+        [](AudioEngineSystem* system, AudioEngineSound* sound, AudioEngineChannelHandle, int32_t at) {
+            if (at != kSecondAt)
+                return;
+            AudioEngineChannelHandle again = 0;
+            EXPECT_EQ(AudioEngineSystem::launchSound(system, -1, sound, false, &again), kAudioResultOk);
+        });
+    const size_t data = streamDataChunk(mix);
+    ASSERT_GT(data, 0u);
+    const size_t played = size_t(24000 - 2 * kTestBlock) * 4;
+    const size_t second = data + size_t(kSecondAt) * kTestBlock * 4;
+    ASSERT_LT(second + played, mix.size());
+    size_t firstDifference = 0;
+    while (firstDifference < played && mix[data + firstDifference] == mix[second + firstDifference])
+        ++firstDifference;
+    EXPECT_EQ(firstDifference, played) << "the plays part at frame " << firstDifference / 4;
+    EXPECT_TRUE(std::any_of(mix.begin() + long(second), mix.begin() + long(second + played),
+                            [](uint8_t b) { return b != 0; }));
+}
+
+// ---- failures ----
+
+TEST(StreamFailure, ACodecFailureWhileRefillingEndsThePlayAndLeavesTheSoundFailed) {
+    OutsideAudioMedia media;
+    ASSERT_TRUE(media.run("sox -n -r 48000 -c 1 -b 16 -e signed m.wav synth 3 sine 440 vol 0.5 && "
+                          "sox m.wav -e ima-adpcm f.wav"));
+    // Block 80 (sox writes 256-byte blocks of 505 frames) names a step index no block may have: it lies
+    // past the first ring's frames, so a refill meets it.
+    std::vector<uint8_t> file = media.bytes("f.wav");
+    const size_t data = streamDataChunk(file);
+    ASSERT_GT(data, 0u);
+    ASSERT_LT(data + 80 * 256 + 2, file.size());
+    file[data + 80 * 256 + 2] = 0xFF;
+    media.write("f.wav", file);
+    constexpr int32_t kUpdates = 120;
+    std::vector<uint8_t> streamed = mixOfFile(
+        media, "f.wav", kSoundModeStream, kUpdates, "streamed.wav",
+        [](AudioEngineSystem*, AudioEngineSound* sound, AudioEngineChannelHandle handle, int32_t at) {
+            if (at < kUpdates)
+                return;
+            EXPECT_EQ(sound->loadingState, kSoundLoadingFailed);
+            ASSERT_NE(sound->stream, nullptr);
+            EXPECT_TRUE(sound->stream->finished.load());
+            uint8_t playing = 1;
+            EXPECT_EQ(AudioEngineChannel::isPlaying(handle, &playing), kAudioResultInvalidHandle);
+        });
+    // The frames before the damaged block sound; from a block after it on, the mix is silent.
+    const size_t mixed = streamDataChunk(streamed);
+    ASSERT_GT(mixed, 0u);
+    const size_t silentFrom = mixed + (size_t(80) * 505 + 2 * kTestBlock) * 4;
+    ASSERT_LT(silentFrom, streamed.size());
+    EXPECT_TRUE(std::any_of(streamed.begin() + long(mixed), streamed.begin() + long(silentFrom) - 4096,
+                            [](uint8_t b) { return b != 0; }));
+    EXPECT_TRUE(
+        std::all_of(streamed.begin() + long(silentFrom), streamed.end(), [](uint8_t b) { return b == 0; }));
+}
 
 } // namespace
 } // namespace vireo::test

@@ -1,7 +1,11 @@
 // The engine's threads: the counting semaphore and the engine thread's start, wake and stop; and the DSP
 // network changed from the host thread (connections, disconnections and a depth change, all queued) while a
-// mixer thread mixes: no block ever shows a half-applied change. Also a polled output's own mixer thread.
+// mixer thread mixes: no block ever shows a half-applied change. Also a polled output's own mixer thread,
+// with streams refilled, sought and ended on the stream thread and a sound kept compressed in Vorbis
+// packets decoded by the mixer while the host plays, seeks, stops and releases them.
 #include "AudioEngineTestSystem.h"
+#include "SampleBankWriter.h"
+#include "support/OutsideAudioMedia.h"
 
 #include "audio-engine/AudioEngineChannelGroup.h"
 #include "audio-engine/AudioEngineThread.h"
@@ -204,6 +208,61 @@ TEST(ThreadedMixerTest, SpectrumAndOutputQueriesReadTheHistoryWhileTheMixerWrite
     EXPECT_EQ(values[1023], kThreadedLevel);
     EXPECT_EQ(mixer.failures.load(), 0);
     source->release(true);
+}
+
+TEST(ThreadedMixerTest, StreamsAndKeptVorbisSoundsPlayOnTheEngineThreadsWhileTheHostSeeksAndEndsThem) {
+    test::OutsideAudioMedia media;
+    ASSERT_TRUE(media.run("sox -n -r 44100 -c 2 -b 16 -e signed s.wav synth 1 sine 440 sine 660 vol 0.6 && "
+                          "oggenc -Q -q 4 s.wav -o f.ogg && oggdec -Q -R f.ogg -o r.raw && "
+                          "sox -n -r 48000 -c 1 -b 16 -e signed short.wav synth 0.2 sine 330 vol 0.5"));
+    media.write("f.bank", test::writeVorbisPacketBank(media, 0x7C0FFEE1));
+    // The stream thread runs (no init flag stops it) and the output mixes on its own thread.
+    AudioTestSystem engine(kOutputTypeSilentClock, 8);
+    ASSERT_EQ(engine.initResult, kAudioResultOk);
+    AudioSoundCreateInfo info;
+    AudioEngineSound* stream = nullptr;
+    AudioEngineSound* shortStream = nullptr;
+    AudioEngineSound* kept = nullptr;
+    ASSERT_EQ(AudioEngineSystem::createSound(engine.system, media.path("s.wav").c_str(),
+                                             kSoundModeStream | kSoundModeLoopNormal, &info, &stream),
+              kAudioResultOk);
+    ASSERT_EQ(AudioEngineSystem::createSound(engine.system, media.path("short.wav").c_str(), kSoundModeStream,
+                                             &info, &shortStream),
+              kAudioResultOk);
+    ASSERT_EQ(AudioEngineSystem::createSound(engine.system, media.path("f.bank").c_str(),
+                                             kSoundModeKeepCompressed | kSoundModeLoopNormal, &info, &kept),
+              kAudioResultOk);
+    AudioEngineChannelHandle ending = engine.play(shortStream);
+    ASSERT_EQ(engine.lastResult, kAudioResultOk);
+    for (int32_t round = 0; round < 20; ++round) {
+        AudioEngineChannelHandle streamed = engine.play(stream);
+        AudioEngineChannelHandle decoded = engine.play(kept);
+        engine.updates(1);
+        AudioPlatform::sleep(3);
+        EXPECT_EQ(AudioEngineChannel::seek(streamed, uint32_t(round) * 2000, kPositionUnitSamples),
+                  kAudioResultOk);
+        EXPECT_EQ(AudioEngineChannel::seek(decoded, uint32_t(round) * 1500, kPositionUnitSamples),
+                  kAudioResultOk);
+        uint32_t at = 0;
+        EXPECT_EQ(AudioEngineChannel::tell(streamed, &at, kPositionUnitSamples), kAudioResultOk);
+        engine.updates(1);
+        AudioPlatform::sleep(3);
+        AudioEngineChannel::stop(streamed);
+        AudioEngineChannel::stop(decoded);
+    }
+    // The short stream's play ends by itself once the stream thread has seen its last frame played.
+    uint8_t playing = 1;
+    for (int32_t wait = 0; wait < 4000 && AudioEngineChannel::isPlaying(ending, &playing) == kAudioResultOk;
+         ++wait) {
+        engine.updates(1);
+        AudioPlatform::sleep(2);
+    }
+    EXPECT_EQ(AudioEngineChannel::isPlaying(ending, &playing), kAudioResultInvalidHandle);
+    // Released while the mixer may still read a stopped voice's fade-out.
+    AudioEngineSound::release(kept);
+    AudioEngineSound::release(stream);
+    AudioEngineSound::release(shortStream);
+    AudioEngineSystem::close(engine.system);
 }
 
 } // namespace
