@@ -55,6 +55,37 @@ public:
     Mesh* mesh = nullptr;
 };
 
+// A unit cube of 24 vertices (four a face, with the face's normal) and 36 indices: the mesh every renderer
+// draws, uploaded once like any mesh, so that the frame's draws reach the device.
+void renderBenchBuildCube(Mesh& mesh) {
+    std::vector<Vector3> positions;
+    std::vector<Vector3> normals;
+    std::vector<uint16_t> indices;
+    for (int axis = 0; axis < 3; ++axis) {
+        for (const float side : {-0.5f, 0.5f}) {
+            const uint16_t first = static_cast<uint16_t>(positions.size());
+            for (int corner = 0; corner < 4; ++corner) {
+                float point[3];
+                point[axis] = side;
+                point[(axis + 1) % 3] = (corner & 1) != 0 ? 0.5f : -0.5f;
+                point[(axis + 2) % 3] = (corner & 2) != 0 ? 0.5f : -0.5f;
+                positions.push_back({point[0], point[1], point[2]});
+                float normal[3] = {0.0f, 0.0f, 0.0f};
+                normal[axis] = side > 0.0f ? 1.0f : -1.0f;
+                normals.push_back({normal[0], normal[1], normal[2]});
+            }
+            for (const int corner : {0, 1, 3, 0, 3, 2}) {
+                indices.push_back(static_cast<uint16_t>(first + corner));
+            }
+        }
+    }
+    mesh.setVertices(positions.data(), static_cast<uint32_t>(positions.size()));
+    mesh.setNormals(normals.data(), static_cast<uint32_t>(normals.size()));
+    mesh.setSubMeshCount(1, false);
+    mesh.setIndices(indices.data(), static_cast<uint32_t>(indices.size()), 0, kMeshTopologyTriangles,
+                    kIndices16Bit);
+}
+
 struct RenderBenchWorld {
     Camera* camera = nullptr;
     Mesh mesh{kMemLabelMeshData, kCreateRegistered};
@@ -77,12 +108,7 @@ struct RenderBenchWorld {
         startRenderLoop();
         getQueuedRenderableRegistry()->windowRect = {0.0f, 0.0f, 1280.0f, 720.0f};
 
-        mesh.gpuBuffer = getGraphicsDevice()->createVertexBuffer();
-        mesh.subMeshes.clear();
-        SubMesh range;
-        range.indexCount = 36;
-        range.vertexCount = 24;
-        mesh.subMeshes.pushBack(range);
+        renderBenchBuildCube(mesh);
 
         Material* materials[4];
         lightingBenchMaterials(materials);
@@ -144,7 +170,7 @@ void BM_BuildAndSortQueueOfFiftyThousandRenderers(benchmark::State& state) {
     for (auto _ : state) {
         buildRenderQueueItems(input, set, opaque, transparent);
         buildPassSortEntries(opaque, false, entries);
-        std::sort(entries.begin(), entries.end(), PassSortOrder{opaque.data(), compareRenderItemsOpaque});
+        sortPassEntries(opaque.data(), entries, PassEntryOrder::Opaque);
         benchmark::DoNotOptimize(entries.data());
     }
     state.counters["items"] = static_cast<double>(opaque.size() + transparent.size());
@@ -285,10 +311,8 @@ void BM_CullAndSortFiftyThousandRenderersAgainstBruteForce(benchmark::State& sta
         buildRenderQueueItems(input, set, opaque, transparent);
         buildPassSortEntries(opaque, false, opaqueEntries);
         buildPassSortEntries(transparent, false, transparentEntries);
-        std::sort(opaqueEntries.begin(), opaqueEntries.end(),
-                  PassSortOrder{opaque.data(), compareRenderItemsOpaque});
-        std::sort(transparentEntries.begin(), transparentEntries.end(),
-                  PassSortOrder{transparent.data(), compareRenderItemsTransparent});
+        sortPassEntries(opaque.data(), opaqueEntries, PassEntryOrder::Opaque);
+        sortPassEntries(transparent.data(), transparentEntries, PassEntryOrder::Transparent);
         engineVisible = set.nodes.size();
         benchmark::DoNotOptimize(opaqueEntries.data());
         benchmark::DoNotOptimize(transparentEntries.data());
