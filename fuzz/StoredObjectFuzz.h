@@ -7,7 +7,7 @@
 #include "core/containers/DynamicArray.h"
 #include "serialize/PagedSources.h"
 #include "serialize/StreamReader.h"
-#include "serialize/StreamWriter.h"
+#include "support/ObjectStreams.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,15 +26,8 @@ inline DynamicArray<uint8_t> fuzzStoredSeed(uint8_t selector, const DynamicArray
 }
 
 // The seed for an object: its stream written with writerFlags, behind the selector byte.
-template <typename T>
-DynamicArray<uint8_t> fuzzStoredObjectSeed(T& object, uint8_t selector, uint32_t writerFlags) {
-    DynamicArray<uint8_t> stream;
-    ByteArrayPagedOutput sink(&stream);
-    StreamWriter writer(writerFlags);
-    writer.cursor.open(&sink);
-    object.transferStreamWrite(writer);
-    writer.cursor.finish();
-    return fuzzStoredSeed(selector, stream);
+inline DynamicArray<uint8_t> fuzzStoredObjectSeed(Object& object, uint8_t selector, uint32_t writerFlags) {
+    return fuzzStoredSeed(selector, writeObjectStream(object, writerFlags));
 }
 
 // Reads an input of at least two bytes into object: the swapped reader or a plain one made with
