@@ -90,6 +90,7 @@ AudioEngineResult CompressedDecoderUnit::attachData(const AudioEngineSound* sour
     result = openDecoder(source);
     if (result != kAudioResultOk)
         return result;
+    entrySound = source;
     // From the start, as a sound decoded at load is read.
     decoderFrame = 0;
     return seekDecoder(0);
@@ -133,11 +134,12 @@ AudioEngineResult CompressedDecoderUnit::selectSubsound(const AudioEngineSound* 
 }
 
 void CompressedDecoderUnit::releaseEntry() {
-    const AudioEngineSound* reading = subsounds ? playlistChild(subsounds, subsoundEntry) : nullptr;
+    const AudioEngineSound* reading = entrySound;
+    entrySound = nullptr;
     subsoundEntry = -1;
     entryStart = entryLength = 0;
     memoryFile.close();
-    // A Vorbis decoder decodes with the setup its child holds, which may go with the child.
+    // A Vorbis decoder decodes with the setup its sound holds, which goes with the sound.
     if (reading && reading->format == kSampleFormatCompressed15 && decoder && decoder->description.close)
         decoder->description.close(&decoder->state);
 }
@@ -160,11 +162,10 @@ AudioEngineResult CompressedDecoderUnit::bindSound(const AudioEngineSound* sound
     }
     channels = sound->channels;
     formatCode = kSampleFormatPcm16;
-    if (subsounds)
-        releaseEntry();
     subsounds = nullptr;
     subsoundEntry = -1;
     subsoundCount = 0;
+    releaseEntry();
     AudioEngineResult result = kAudioResultOk;
     if (list) {
         // The list plays from its first entry that has frames.
@@ -204,25 +205,16 @@ AudioEngineResult CompressedDecoderUnit::bindSound(const AudioEngineSound* sound
 void CompressedDecoderUnit::forgetSound(const AudioEngineSound* going) {
     if (!going)
         return;
-    if (subsounds && boundSound != going) {
-        // A child of the list going away: its data is read no more.
-        if (playlistChild(subsounds, subsoundEntry) == going)
-            releaseEntry();
-        return;
+    if (boundSound == going) {
+        flags |= kDecoderFlagStopped;
+        schedule->stopTick = 0;
+        boundSound = nullptr;
+        subsounds = nullptr;
     }
-    if (boundSound != going)
-        return;
-    flags |= kDecoderFlagStopped;
-    schedule->stopTick = 0;
-    if (subsounds)
+    // The data of the sound going away is read no more (a child of the list is chosen again at the next
+    // read); a decoder that decodes with what the sound holds stops now (binding a sound starts it again).
+    if (entrySound == going)
         releaseEntry();
-    else if (going->format == kSampleFormatCompressed15 && decoder && decoder->description.close)
-        // A Vorbis decoder decodes with the setup the sound holds, which goes with the sound: the decoder
-        // stops now (binding a sound starts it again).
-        decoder->description.close(&decoder->state);
-    boundSound = nullptr;
-    subsounds = nullptr;
-    memoryFile.close();
 }
 
 void CompressedDecoderUnit::followPlaylist(uint32_t frame) {

@@ -119,6 +119,8 @@ private:
     void releaseEntry();
     uint32_t pcmFrameBytes() const { return uint32_t(channels) * 2u; }
 
+    // The sound whose data the decoder reads (the sound, or the child of the current entry; null when none).
+    const AudioEngineSound* entrySound = nullptr;
     // Set while the frames are read backwards.
     bool reversed = false;
     // The first frame of the decoder's entry in the whole sound, its frames, and the frame of the entry

@@ -234,13 +234,19 @@ TEST_P(KeptCompressed, MixesWhatTheSoundDecodedAtLoadMixes) {
     });
 }
 
+// Plays the sound with the loop 3000-7999 (5000 frames) and the loop count.
+AudioEngineChannelHandle playWithLoop(AudioTestSystem& engine, AudioEngineSound* sound, int32_t count) {
+    EXPECT_EQ(AudioEngineSound::setLoopPoints(sound, 3000, 7999), kAudioResultOk);
+    sound->loopCount = count;
+    AudioEngineChannelHandle handle = engine.play(sound);
+    EXPECT_EQ(engine.lastResult, kAudioResultOk);
+    return handle;
+}
+
 TEST_P(KeptCompressed, LoopCountsAndSeeksLandWhereTheDecodedSoundsDo) {
     expectSameMix(kSoundModeLoopNormal, [](AudioTestSystem& engine, AudioEngineSound* sound) {
         // Two more passes of a loop of 5000 frames after the first, then the end.
-        ASSERT_EQ(AudioEngineSound::setLoopPoints(sound, 3000, 7999), kAudioResultOk);
-        sound->loopCount = 2;
-        AudioEngineChannelHandle handle = engine.play(sound);
-        ASSERT_EQ(engine.lastResult, kAudioResultOk);
+        AudioEngineChannelHandle handle = playWithLoop(engine, sound, 2);
         engine.updates(6);
         ASSERT_EQ(AudioEngineChannel::seek(handle, 1500, kPositionUnitSamples), kAudioResultOk);
         // The seek plays frames 1500 to 7999 again: more than the whole play's blocks end the sound.
@@ -262,18 +268,12 @@ TEST_P(KeptCompressed, BidirectionalLoopsAndBackwardsPlaysReadWhatTheDecodedSoun
     const DirectionCase cases[] = {
         {"three bounces, then back to the first frame", kSoundModeLoopBidirectional,
          [](AudioTestSystem& engine, AudioEngineSound* sound) {
-             ASSERT_EQ(AudioEngineSound::setLoopPoints(sound, 3000, 7999), kAudioResultOk);
-             sound->loopCount = 3;
-             engine.play(sound);
-             ASSERT_EQ(engine.lastResult, kAudioResultOk);
+             playWithLoop(engine, sound, 3);
              engine.updates(kPlayBlocks);
          }},
         {"a seek while the loop runs back", kSoundModeLoopBidirectional,
          [](AudioTestSystem& engine, AudioEngineSound* sound) {
-             ASSERT_EQ(AudioEngineSound::setLoopPoints(sound, 3000, 7999), kAudioResultOk);
-             sound->loopCount = 3;
-             AudioEngineChannelHandle handle = engine.play(sound);
-             ASSERT_EQ(engine.lastResult, kAudioResultOk);
+             AudioEngineChannelHandle handle = playWithLoop(engine, sound, 3);
              engine.updates(10);
              ASSERT_EQ(AudioEngineChannel::seek(handle, 6000, kPositionUnitSamples), kAudioResultOk);
              engine.updates(kPlayBlocks - 10);
@@ -298,11 +298,8 @@ TEST_P(KeptCompressed, BidirectionalLoopsAndBackwardsPlaysReadWhatTheDecodedSoun
 // the direction the last one left, and the real voice reads backwards from there.
 TEST_P(KeptCompressed, AVoiceSwappedToEmulatedAndBackMidLoopKeepsItsPlaceAndDirection) {
     expectSameMix(kSoundModeLoopBidirectional, [](AudioTestSystem& engine, AudioEngineSound* sound) {
-        ASSERT_EQ(AudioEngineSound::setLoopPoints(sound, 3000, 7999), kAudioResultOk);
         // An odd count ends the loops at the loop's end, running back: the play ends at the first frame.
-        sound->loopCount = 5;
-        AudioEngineChannelHandle handle = engine.play(sound);
-        ASSERT_EQ(engine.lastResult, kAudioResultOk);
+        AudioEngineChannelHandle handle = playWithLoop(engine, sound, 5);
         // Past the loop's end and on the way back.
         engine.updates(10);
         AudioEngineChannel* record = nullptr;
