@@ -119,7 +119,7 @@ const AudioEngineSound* playlistChild(const AudioEngineSound* list, int32_t entr
 AudioEngineResult CompressedDecoderUnit::selectSubsound(const AudioEngineSound* list, int32_t entry) {
     const AudioEngineSound* child = list ? playlistChild(list, entry) : nullptr;
     if (!child || !child->data || !decoder)
-        return kAudioResultNotFound;
+        return kAudioResultNoWaveFormat;
     if (!(child->mode & kSoundModeKeepCompressed) || !decoderUnitReadsFormat(child->format) ||
         child->channels != channels)
         return kAudioResultUnsupportedFormat;
@@ -174,9 +174,7 @@ AudioEngineResult CompressedDecoderUnit::bindSound(const AudioEngineSound* sound
             ++first;
         subsounds = sound;
         subsoundCount = sound->playlistLength;
-        result = first < sound->playlistLength ? selectSubsound(sound, first) : kAudioResultNotFound;
-        if (result == kAudioResultNotFound)
-            result = kAudioResultNoWaveFormat;
+        result = first < sound->playlistLength ? selectSubsound(sound, first) : kAudioResultNoWaveFormat;
     } else {
         result = attachData(sound);
         entryStart = 0;

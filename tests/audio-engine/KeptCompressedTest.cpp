@@ -489,6 +489,54 @@ TEST(KeptCompressedPlaylist, AChildReleasedWhileItIsReadLeavesThePlayOnTheRestOf
     EXPECT_EQ(firstDifference(decoded, kept), decoded.size());
 }
 
+// The unit switched between the entries of a playlist: an entry without a sound and a child not kept
+// compressed are refused, and a parent whose entries hold nothing cannot be bound.
+TEST(KeptCompressedPlaylist, TheUnitSelectsOnlyEntriesHoldingAChildKeptCompressed) {
+    OutsideAudioMedia media;
+    ASSERT_TRUE(media.run(kPlaylistMake));
+    AudioTestSystem engine;
+    ASSERT_EQ(engine.initResult, kAudioResultOk);
+    AudioEngineSound* kept = makePlaylistParent(engine.system, media, true);
+    AudioEngineSound* decoded = makePlaylistParent(engine.system, media, false);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(decoded, nullptr);
+    ASSERT_NE(engine.system->imaDecoderPool, nullptr);
+    DspUnit* unit = nullptr;
+    ASSERT_EQ(engine.system->imaDecoderPool->acquire(&unit, nullptr), kAudioResultOk);
+    auto* decoder = static_cast<CompressedDecoderUnit*>(unit);
+    ASSERT_EQ(decoder->bindSound(kept, 0, kept->lengthFrames, 0, kSoundModeLoopOff), kAudioResultOk);
+    EXPECT_EQ(decoder->subsoundCount, 5);
+    EXPECT_EQ(decoder->subsoundEntry, 0);
+    struct SelectCase {
+        const char* label;
+        const AudioEngineSound* list;
+        int32_t entry;
+        AudioEngineResult result;
+    };
+    const SelectCase cases[] = {
+        {"a child kept compressed", kept, 3, kAudioResultOk},
+        {"the empty slot", kept, 1, kAudioResultNoWaveFormat},
+        {"an entry past the list", kept, 5, kAudioResultNoWaveFormat},
+        {"a child decoded at load", decoded, 0, kAudioResultUnsupportedFormat},
+    };
+    for (const SelectCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(decoder->selectSubsound(c.list, c.entry), c.result);
+    }
+    // Every slot emptied: the list is entries without frames.
+    for (int32_t slot = 0; slot < 4; ++slot) {
+        AudioEngineSound* child = nullptr;
+        ASSERT_EQ(AudioEngineSound::getChildSound(kept, slot, &child), kAudioResultOk);
+        if (child)
+            AudioEngineSound::release(child);
+    }
+    EXPECT_EQ(kept->lengthFrames, 0u);
+    EXPECT_EQ(decoder->bindSound(kept, 0, 0, 0, kSoundModeLoopOff), kAudioResultNoWaveFormat);
+    engine.system->imaDecoderPool->giveBack(unit);
+    AudioEngineSound::release(kept);
+    AudioEngineSound::release(decoded);
+}
+
 // Mixes blocks on its own thread, counting the mixes that fail.
 struct KeptPlaylistMixer {
     AudioEngineSystem* system = nullptr;
