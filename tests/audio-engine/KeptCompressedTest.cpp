@@ -523,6 +523,19 @@ TEST(KeptCompressedPlaylist, TheUnitSelectsOnlyEntriesHoldingAChildKeptCompresse
         SCOPED_TRACE(c.label);
         EXPECT_EQ(decoder->selectSubsound(c.list, c.entry), c.result);
     }
+    // A list whose last entry is empty ends after the entry before it (it does not start over).
+    const int32_t order[] = {0, 1};
+    ASSERT_EQ(AudioEngineSound::setPlaylist(kept, order, 2), kAudioResultOk);
+    ASSERT_EQ(decoder->bindSound(kept, 0, kept->lengthFrames, 0, kSoundModeLoopOff), kAudioResultOk);
+    std::vector<int16_t> block(4096);
+    uint32_t sounding = 0;
+    AudioEngineResult result = kAudioResultOk;
+    for (int32_t reads = 0; result == kAudioResultOk && reads < 8; ++reads) {
+        result = decoder->decode(reinterpret_cast<uint8_t*>(block.data()), uint32_t(block.size()));
+        sounding += result == kAudioResultOk ? uint32_t(block.size()) : 0;
+    }
+    EXPECT_EQ(result, kAudioResultEndOfFile);
+    EXPECT_EQ(sounding, 13230u / 4096u * 4096u);
     // Every slot emptied: the list is entries without frames.
     for (int32_t slot = 0; slot < 4; ++slot) {
         AudioEngineSound* child = nullptr;
