@@ -142,6 +142,38 @@ TEST(PoolHeapTest, SmallAndLargeRequestsUseSeparatePoolLists) {
     EXPECT_EQ(heap.poolCount(false), 0);
 }
 
+// Around the threshold the rounded request decides the list, whether the block comes from the pool's free
+// lists (the first request) or from the blocks it keeps (the same request again after a free).
+TEST(PoolHeapTest, RequestsNearTheSmallBlockThresholdKeepToTheirList) {
+    const uint32_t threshold = 1024;
+    PoolHeap heap("test", 1 << 20, threshold, false);
+    void* smallFence = heap.allocate(16, 4);
+    void* largeFence = heap.allocate(4000, 4);
+    const PoolHeap::HeapPool* smallPool = heap.findPoolHolding(smallFence);
+    const PoolHeap::HeapPool* largePool = heap.findPoolHolding(largeFence);
+    ASSERT_NE(smallPool, largePool);
+    for (size_t align : {size_t(4), size_t(16), size_t(64)}) {
+        for (size_t size = threshold - 200; size < threshold + 50; ++size) {
+            const bool small = PoolHeap::roundedRequest(size, align) < threshold;
+            for (int round = 0; round < 2; ++round) {
+                void* p = heap.allocate(size, align);
+                ASSERT_NE(p, nullptr);
+                EXPECT_EQ(heap.findPoolHolding(p), small ? smallPool : largePool)
+                    << size << " aligned to " << align << (round == 0 ? ", new" : ", kept");
+                EXPECT_TRUE(poolHeapTestAligned(p, align));
+                EXPECT_EQ(heap.blockSize(p), size);
+                heap.deallocate(p);
+            }
+        }
+    }
+    EXPECT_EQ(heap.liveAllocationCount(), 2);
+    EXPECT_TRUE(heap.checkConsistency());
+    heap.deallocate(smallFence);
+    heap.deallocate(largeFence);
+    EXPECT_EQ(heap.poolCount(true), 0);
+    EXPECT_EQ(heap.poolCount(false), 0);
+}
+
 TEST(PoolHeapTest, PoolIsReturnedWhenItsLastBlockIsFreed) {
     const size_t poolSize = 256 * 1024;
     PoolHeap heap("test", poolSize, 0, false);
@@ -374,6 +406,15 @@ TEST(PoolHeapTest, KeptListsFollowTheTlsfMapping) {
         const int list = PoolHeap::firstKeptListOfRequest(request);
         EXPECT_EQ(list, first < PoolHeap::kKeptBlockLists ? first : PoolHeap::kKeptBlockLists) << request;
         EXPECT_GE(PoolHeap::keptListFloor(list), request) << "every block of the list holds the request";
+        // The allocation path looks the list up before rounding the request (size + align + 3).
+        if (request >= 3) {
+            const size_t rounded = PoolHeap::roundedRequest(request - 3, 0);
+            if (rounded < PoolHeap::kKeptBlockCapacityEnd) {
+                EXPECT_EQ(PoolHeap::firstKeptListOfRequest(rounded), list) << request;
+            } else {
+                EXPECT_EQ(list, PoolHeap::kKeptBlockLists) << request << " rounds past the kept sizes";
+            }
+        }
     }
 }
 

@@ -108,13 +108,23 @@ void* TempBlock::allocateOrSpill(size_t size, size_t align) {
     return user;
 }
 
+__attribute__((noinline)) void TempBlock::popFreedBelow(char* below) {
+    char* current = below;
+    do {
+        const uint32_t previous = tempBlockLoad32(current - 8);
+        current = previous != 0 ? blockStart + previous : nullptr;
+    } while (current != nullptr && (tempBlockLoad32(current - 4) & 1) != 0);
+    top = current;
+    topEnd = current != nullptr ? current + tempBlockSizeOf(current) : blockStart;
+}
+
 void TempBlock::deallocateBelowTop(void* ptr) {
     if (ptr == nullptr) {
         return;
     }
     char* p = static_cast<char*>(ptr);
     if (p == top) {
-        popTop();
+        popTop(p);
         return;
     }
     if (inBlock(p)) {
