@@ -437,7 +437,7 @@ __attribute__((always_inline)) inline void* PoolHeap::placeInPool(HeapPool* pool
                                                                   size_t align) {
     ++pool->liveBlocks;
     char* user = poolHeapPlace(static_cast<char*>(raw), size, align);
-    noteAllocated(size, kBlockOverheadBytes);
+    noteAllocatedBlock(size);
     return user;
 }
 
@@ -500,7 +500,7 @@ __attribute__((noinline)) void* PoolHeap::allocateBeyondFront(size_t size, size_
             return nullptr;
         }
     }
-    noteAllocated(size, kBlockOverheadBytes);
+    noteAllocatedBlock(size);
     return user;
 }
 
@@ -548,7 +548,7 @@ __attribute__((always_inline)) inline void* PoolHeap::allocateFromKeptList(size_
     if (pad != 0) {
         poolHeapStore32(user - 8, static_cast<uint32_t>(pad));
     }
-    noteAllocated(size, kBlockOverheadBytes);
+    noteAllocatedBlock(size);
     return user;
 }
 
@@ -598,7 +598,7 @@ __attribute__((always_inline)) inline bool PoolHeap::freeIfOwned(void* ptr, bool
     const size_t size = header >> 1;
     const size_t pad = (header & 1) != 0 ? poolHeapLoad32(static_cast<char*>(ptr) - 8) : 0;
     char* raw = static_cast<char*>(ptr) - 4 - pad;
-    noteFreed(size, kBlockOverheadBytes);
+    noteFreedBlock(size);
     // The last block takes the whole pool back to the system heap with it.
     if (--pool->liveBlocks == 0) {
         return releaseEmptyPool(pool);
@@ -636,7 +636,7 @@ __attribute__((noinline)) bool PoolHeap::freeOutsidePools(void* ptr, bool report
         }
         return false;
     }
-    noteFreed(record->size, kBlockOverheadBytes);
+    noteFreedBlock(record->size);
     m_reservedBytes -= record->size;
     freeMappedToSystemHeap(record->raw);
     freeToSystemHeap(record);
@@ -698,8 +698,6 @@ void PoolHeap::releaseCachedBlockLedger(CachedBlockLedger* ledger) {
         PoolHeapScopedLock guard(m_lock, lockNeededForQuery());
         m_allocatedBytes -= ledger->bytes.load(std::memory_order_relaxed);
         m_allocationCount -= ledger->blocks.load(std::memory_order_relaxed);
-        m_overheadBytes -=
-            static_cast<size_t>(ledger->blocks.load(std::memory_order_relaxed)) * kBlockOverheadBytes;
         ledger->heap.store(nullptr, std::memory_order_relaxed);
     }
     abandonCachedBlockLedger(ledger);
@@ -738,7 +736,8 @@ size_t PoolHeap::usedBytes() const {
     int32_t blocks;
     size_t bytes;
     sumCachedBlocks(&blocks, &bytes);
-    return m_allocatedBytes + m_overheadBytes - bytes - static_cast<size_t>(blocks) * kBlockOverheadBytes;
+    // Every block, pooled or direct, costs kBlockOverheadBytes.
+    return m_allocatedBytes - bytes + static_cast<size_t>(m_allocationCount - blocks) * kBlockOverheadBytes;
 }
 
 int32_t PoolHeap::liveAllocationCount() const {

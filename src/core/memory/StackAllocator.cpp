@@ -104,7 +104,7 @@ void* TempBlock::allocateOrSpill(size_t size, size_t align) {
     tempBlockStore32(user - 8, top != nullptr ? static_cast<uint32_t>(top - blockStart) : 0);
     top = user;
     topEnd = user + size;
-    noteAllocated(size, kHeaderBytes);
+    noteAllocatedBlock(size);
     return user;
 }
 
@@ -130,7 +130,7 @@ void TempBlock::deallocateBelowTop(void* ptr) {
     if (inBlock(p)) {
         uint32_t header = tempBlockLoad32(p - 4);
         if ((header & 1) == 0) {
-            noteFreed(header >> 1, kHeaderBytes);
+            noteFreedBlock(header >> 1);
             tempBlockStore32(p - 4, header | 1);
         }
         return;

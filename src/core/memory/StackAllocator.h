@@ -32,6 +32,10 @@ public:
     bool contains(const void* ptr) const override;
     size_t blockSize(const void* ptr) const override;
     void frameMaintenance(bool final) override;
+    // Allocated bytes and a header per live allocation.
+    size_t usedBytes() const override {
+        return m_allocatedBytes + kHeaderBytes * static_cast<size_t>(m_allocationCount);
+    }
 
     // The inline bump for a normalised power-of-two alignment; null when the block cannot hold the
     // request as it stands (allocate then spills, or takes the general path for other alignments).
@@ -172,7 +176,7 @@ inline void* TempBlock::allocateInBlock(size_t size, size_t align) {
             storeHeaderWord(user - 8, top != nullptr ? static_cast<uint32_t>(top - blockStart) : 0);
             top = user;
             topEnd = user + size;
-            noteAllocated(size, kHeaderBytes);
+            noteAllocatedBlock(size);
             return user;
         }
     }
@@ -193,7 +197,7 @@ inline void* TempBlock::allocate(size_t size, size_t align) {
 // and the next allocation overlap. The allocation below becomes the top, unless it was freed out of
 // order: then it goes as well, in popFreedBelow.
 inline void TempBlock::popTop(char* current) {
-    noteFreed(loadHeaderWord(current - 4) >> 1, kHeaderBytes);
+    noteFreedBlock(loadHeaderWord(current - 4) >> 1);
     const uint32_t previous = loadHeaderWord(current - 8);
     if (previous == 0) {
         top = nullptr;
@@ -221,7 +225,7 @@ inline bool TempBlock::freeInBlock(void* ptr) {
     }
     const uint32_t header = loadHeaderWord(p - 4);
     if ((header & 1) == 0) {
-        noteFreed(header >> 1, kHeaderBytes);
+        noteFreedBlock(header >> 1);
         storeHeaderWord(p - 4, header | 1);
     }
     return true;
