@@ -110,6 +110,49 @@ TEST(PoolHeapTest, BlocksAreAlignedAndRecordTheRequestedSize) {
     EXPECT_EQ(heap.liveAllocationCount(), 0);
 }
 
+// Alignments below 4, 0 among them, give the 4-byte alignment every block has, on every path: a new
+// block, a kept one, a resize.
+TEST(PoolHeapTest, AlignmentsBelowFourGiveFourByteAlignedBlocks) {
+    PoolHeap heap("test", 1 << 20, 0, false);
+    struct Live {
+        void* p;
+        size_t size;
+    };
+    std::vector<Live> live;
+    uint32_t seed = 1;
+    for (size_t align : {size_t(0), size_t(1), size_t(2), size_t(3)}) {
+        for (size_t size : {size_t(1), size_t(40), size_t(300), size_t(5000)}) {
+            for (int round = 0; round < 2; ++round) {
+                void* p = heap.allocate(size, align);
+                ASSERT_NE(p, nullptr);
+                EXPECT_TRUE(poolHeapTestAligned(p, 4)) << size << " aligned to " << align;
+                EXPECT_EQ(heap.blockSize(p), size);
+                poolHeapTestFill(p, size, seed);
+                if (round == 0) {
+                    EXPECT_TRUE(poolHeapTestCheckFill(p, size, seed));
+                    heap.deallocate(p);
+                } else {
+                    void* grown = heap.reallocate(p, size * 2, align);
+                    ASSERT_NE(grown, nullptr);
+                    EXPECT_TRUE(poolHeapTestAligned(grown, 4));
+                    EXPECT_TRUE(poolHeapTestCheckFill(grown, size, seed));
+                    poolHeapTestFill(grown, size * 2, seed);
+                    live.push_back({grown, size * 2});
+                }
+                ++seed;
+            }
+        }
+    }
+    EXPECT_TRUE(heap.checkConsistency());
+    seed = 1;
+    for (const Live& block : live) {
+        EXPECT_TRUE(poolHeapTestCheckFill(block.p, block.size, seed + 1));
+        seed += 2;
+        heap.deallocate(block.p);
+    }
+    EXPECT_EQ(heap.poolCount(false), 0);
+}
+
 TEST(PoolHeapTest, PaddedHeaderStoresThePadWordBeforeTheHeader) {
     PoolHeap heap("test", 1 << 20, 0, false);
     void* p = heap.allocate(40, 64);

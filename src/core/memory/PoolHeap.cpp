@@ -516,10 +516,11 @@ __attribute__((noinline)) void* PoolHeap::allocateLocked(size_t size, size_t ali
 
 // The hit saves no registers and makes no call: every other case is one tail call. The request's own
 // list is looked up before its rounding, which picks the same list; a size and alignment below the end of
-// the kept sizes cannot overflow the sum.
+// the kept sizes cannot overflow the sum, and an alignment of 0 wraps past that end and leaves as well
+// (below 4 the path's own arithmetic gives the 4-byte alignment every block has).
 __attribute__((always_inline)) inline void* PoolHeap::allocateFromKeptList(size_t size, size_t align) {
     const size_t request = size + align + 3;
-    if (__builtin_expect(m_threadSafe || (size | align) >= kKeptBlockCapacityEnd ||
+    if (__builtin_expect(m_threadSafe || (size | (align - 1)) >= kKeptBlockCapacityEnd ||
                              request >= kKeptBlockCapacityEnd || (align & (align - 1)) != 0,
                          0)) {
         return allocateOutOfLine(size, align);
@@ -556,6 +557,8 @@ __attribute__((noinline)) void* PoolHeap::allocateOutOfLine(size_t size, size_t 
     if (__builtin_expect(size > kMaxBlockBytes || align > kMaxBlockBytes, 0)) {
         return refuseAllocation(size, align);
     }
+    // An alignment of 0 would make the pad arithmetic wrap; below 4 every alignment is 4.
+    align = normalizeAlignment(align);
     if (m_threadSafe) {
         return allocateLocked(size, align);
     }
@@ -574,6 +577,7 @@ int PoolHeap::allocateBatch(size_t size, size_t align, void** out, int n, Cached
     if (size > kMaxBlockBytes || align > kMaxBlockBytes) {
         return 0;
     }
+    align = normalizeAlignment(align);
     PoolHeapScopedLock guard(m_lock, m_threadSafe);
     int made = 0;
     while (made < n) {
@@ -770,6 +774,7 @@ void* PoolHeap::reallocate(void* ptr, size_t size, size_t align) {
         logPrintf("%s: a block of %zu bytes aligned to %zu cannot be described\n", m_name, size, align);
         return nullptr;
     }
+    align = normalizeAlignment(align);
     size_t oldSize;
     {
         PoolHeapScopedLock guard(m_lock, m_threadSafe);
