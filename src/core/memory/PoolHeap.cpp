@@ -339,19 +339,8 @@ __attribute__((noinline)) int PoolHeap::findKeptList(const HeapPool* pool, int f
     return window == 0 ? -1 : first + __builtin_ctzll(window);
 }
 
-__attribute__((always_inline)) inline void* PoolHeap::takeKeptBlock(HeapPool* pool, size_t request) {
-    if (pool->keptBytes == 0 || request >= kKeptBlockCapacityEnd) {
-        return nullptr;
-    }
-    int list = g_poolHeapKeptTables.firstListOfStep[(request + 7) >> 3];
+__attribute__((always_inline)) inline void* PoolHeap::popKeptBlock(HeapPool* pool, int list) {
     void* raw = pool->kept[list];
-    if (raw == nullptr) {
-        list = findKeptList(pool, list);
-        if (list < 0) {
-            return nullptr;
-        }
-        raw = pool->kept[list];
-    }
     void* next;
     std::memcpy(&next, raw, sizeof(next));
     pool->kept[list] = next;
@@ -363,6 +352,20 @@ __attribute__((always_inline)) inline void* PoolHeap::takeKeptBlock(HeapPool* po
     }
     pool->keptBytes -= g_poolHeapKeptTables.listFloor[list];
     return raw;
+}
+
+__attribute__((always_inline)) inline void* PoolHeap::takeKeptBlock(HeapPool* pool, size_t request) {
+    if (pool->keptBytes == 0 || request >= kKeptBlockCapacityEnd) {
+        return nullptr;
+    }
+    int list = g_poolHeapKeptTables.firstListOfStep[(request + 7) >> 3];
+    if (pool->kept[list] == nullptr) {
+        list = findKeptList(pool, list);
+        if (list < 0) {
+            return nullptr;
+        }
+    }
+    return popKeptBlock(pool, list);
 }
 
 __attribute__((always_inline)) inline bool PoolHeap::keepFreedBlock(HeapPool* pool, void* raw) {
@@ -531,17 +534,7 @@ __attribute__((always_inline)) inline void* PoolHeap::allocateFromKeptList(size_
     if (__builtin_expect(list->next == list || front->kept[kept] == nullptr, 0)) {
         return allocateOutOfLine(size, align);
     }
-    char* raw = static_cast<char*>(front->kept[kept]);
-    void* next;
-    std::memcpy(&next, raw, sizeof(next));
-    front->kept[kept] = next;
-    if (next == nullptr) {
-        front->keptLists[kept >> 6] &= ~(uint64_t(1) << (kept & 63));
-    } else {
-        // The next request of the list reads its link from there.
-        __builtin_prefetch(next);
-    }
-    front->keptBytes -= g_poolHeapKeptTables.listFloor[kept];
+    char* raw = static_cast<char*>(popKeptBlock(front, kept));
     ++front->liveBlocks;
     const size_t pad = align - 1 - ((reinterpret_cast<uintptr_t>(raw) + 3) & (align - 1));
     char* user = raw + 4 + pad;

@@ -216,6 +216,8 @@ private:
     // A kept block of the pool that holds request bytes, or null.
     static void* takeKeptBlock(HeapPool* pool, size_t request);
     static int findKeptList(const HeapPool* pool, int first);
+    // Takes the first block of a kept list that is not empty.
+    static void* popKeptBlock(HeapPool* pool, int list);
     // Keeps a freed block (its TLSF pointer) for reuse; false when it is too large or the pool's budget
     // is spent.
     static bool keepFreedBlock(HeapPool* pool, void* raw);
