@@ -186,10 +186,12 @@ TEST(PoolHeapTest, SmallAndLargeRequestsUseSeparatePoolLists) {
 }
 
 // Around the threshold the rounded request decides the list, whether the block comes from the pool's free
-// lists (the first request) or from the blocks it keeps (the same request again after a free).
+// lists (the first request) or from the blocks it keeps (the same request again after a free), and a
+// large pool's block shrunk to a small request's size and kept there does not serve that request.
 TEST(PoolHeapTest, RequestsNearTheSmallBlockThresholdKeepToTheirList) {
     const uint32_t threshold = 1024;
-    PoolHeap heap("test", 1 << 20, threshold, false);
+    // Pools large enough that every block freed here is kept (the budget is an eighth of a pool).
+    PoolHeap heap("test", 16 << 20, threshold, false);
     void* smallFence = heap.allocate(16, 4);
     void* largeFence = heap.allocate(4000, 4);
     const PoolHeap::HeapPool* smallPool = heap.findPoolHolding(smallFence);
@@ -198,6 +200,11 @@ TEST(PoolHeapTest, RequestsNearTheSmallBlockThresholdKeepToTheirList) {
     for (size_t align : {size_t(4), size_t(16), size_t(64)}) {
         for (size_t size = threshold - 200; size < threshold + 50; ++size) {
             const bool small = PoolHeap::roundedRequest(size, align) < threshold;
+            if (small) {
+                void* shrunk = heap.reallocate(heap.allocate(4000, align), size, align);
+                ASSERT_EQ(heap.findPoolHolding(shrunk), largePool);
+                heap.deallocate(shrunk);
+            }
             for (int round = 0; round < 2; ++round) {
                 void* p = heap.allocate(size, align);
                 ASSERT_NE(p, nullptr);

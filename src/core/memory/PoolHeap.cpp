@@ -133,7 +133,8 @@ constexpr PoolHeapKeptTables g_poolHeapKeptTables = poolHeapBuildKeptTables();
 static_assert(TlsfHeap::kAlignSize == 8, "the capacity table has a step per granule");
 
 // The least size + align + 3 that roundedRequest takes to the threshold or beyond (the rounding never
-// lowers a request, so every smaller one stays below it).
+// lowers a request, so every smaller one stays below it). The search runs over size + align, which
+// roundedRequest(sum, 0) rounds as it rounds size and align apart.
 size_t poolHeapSmallRequestEnd(uint32_t threshold) {
     size_t low = 0;
     size_t high = threshold;
@@ -145,7 +146,7 @@ size_t poolHeapSmallRequestEnd(uint32_t threshold) {
             high = middle;
         }
     }
-    return low;
+    return low + 3;
 }
 
 } // namespace
