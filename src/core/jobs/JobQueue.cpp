@@ -27,9 +27,16 @@ void jobQueueReport(const char* message) {
     VIREO_REPORT_ERROR(message);
 }
 
-// Pause rounds an out-of-work worker (and a waiter whose jobs are all claimed) keeps looking before it
-// sleeps; a few tens of microseconds, less than a sleep and wake-up costs.
-constexpr int kJobQueueIdleSpins = 4000;
+// Pause rounds a waiter whose jobs are all claimed watches the group's count before it sleeps; a few tens
+// of microseconds, less than a sleep and wake-up costs.
+constexpr int kJobQueueWaiterSpins = 4000;
+// An out-of-work worker looks for work this many times before it sleeps, pausing between looks for about
+// as long as a few transfers of a cache line between cores take (a pause is some tens of nanoseconds).
+// Spread out like this, the idle workers neither keep the groups' lines away from the scheduling thread
+// nor race it and the waiter for the jobs of a short burst, which those two finish sooner alone; a longer
+// burst is still found within microseconds.
+constexpr int kJobQueueIdleLooks = 25;
+constexpr int kJobQueuePausesBetweenLooks = 200;
 
 inline void jobQueuePause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -410,14 +417,13 @@ void JobQueue::finishJobs(int32_t group, int32_t count) {
 }
 
 bool JobQueue::spinForWork() {
-    for (int spin = 0; spin < kJobQueueIdleSpins; ++spin) {
-        if (quit.load(std::memory_order_relaxed)) {
+    for (int look = 0; look < kJobQueueIdleLooks; ++look) {
+        for (int pause = 0; pause < kJobQueuePausesBetweenLooks; ++pause) {
+            jobQueuePause();
+        }
+        if (quit.load(std::memory_order_relaxed) || hasUnclaimedJob()) {
             return true;
         }
-        if (hasUnclaimedJob()) {
-            return true;
-        }
-        jobQueuePause();
     }
     return false;
 }
@@ -463,7 +469,7 @@ void JobQueue::waitForGroup(int32_t group) {
     const int64_t change = static_cast<int64_t>(g.scheduledJobs) - helped - JobGroup::kCreatedBias;
     if (g.pending.fetch_add(change, std::memory_order_acq_rel) + change != 0) {
         // The workers are finishing the last jobs: a short look before sleeping usually finds them done.
-        for (int spin = 0; spin < kJobQueueIdleSpins && g.pending.load(std::memory_order_acquire) > 0;
+        for (int spin = 0; spin < kJobQueueWaiterSpins && g.pending.load(std::memory_order_acquire) > 0;
              ++spin) {
             jobQueuePause();
         }

@@ -134,7 +134,8 @@ private:
     // Takes count finished jobs off the group's pending count, releasing its waiter at zero.
     void finishJobs(int32_t group, int32_t count);
     bool isValidGroup(int32_t group, const char* operation) const;
-    // True as soon as some group has an unclaimed job (or quit is set) within a short spin.
+    // True as soon as some group has an unclaimed job (or quit is set) within the spaced looks of a
+    // worker out of work.
     bool spinForWork();
     static uint32_t workerMain(void* queue);
 
