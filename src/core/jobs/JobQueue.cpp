@@ -72,12 +72,12 @@ void jobQueueFutexWake(std::atomic<int32_t>* word, int32_t count) {
     ::syscall(SYS_futex, reinterpret_cast<int32_t*>(word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
 }
 
-// The process-wide barrier a parking worker issues (see parkWorker): registered once, it makes every thread
-// of the process that is running pass a full memory barrier before the call returns.
+// The process-wide barrier a parking worker issues (see parkWorker): once the process is registered, it
+// makes every running thread of the process pass a full memory barrier before the call returns. Each queue
+// registers (again) when it starts its workers: a registration costs little, and a process forked after
+// an earlier registration may not carry it.
 bool jobQueueRegisterProcessBarrier() {
-    static const bool registered =
-        ::syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
-    return registered;
+    return ::syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
 }
 
 void jobQueueProcessBarrier() {
@@ -359,7 +359,7 @@ JobClaim JobQueue::claimJobFromGroup(int32_t group) {
         const int32_t count = claimShare(unclaimed);
         if (g.claimState.compare_exchange_weak(state, state + static_cast<uint32_t>(count),
                                                std::memory_order_acq_rel, std::memory_order_acquire)) {
-            return JobClaim{g.jobs.data() + next, count};
+            return JobClaim{g.jobs.data() + next, count, unclaimed - count};
         }
     }
 }
@@ -436,6 +436,12 @@ uint32_t JobQueue::workerMain(void* data) {
     while (!queue->quit.load(std::memory_order_acquire)) {
         const JobClaim claim = queue->claimJob(currentGroup, unreported);
         if (claim.count != 0) {
+            if (claim.unclaimedLeft > 0) {
+                // More hands for the rest. The scheduler does not wake a worker while a wake-up is on its
+                // way, and the woken worker may have looked before the last jobs showed; whoever claims
+                // while jobs are left passes the wake-up on, so the burst still reaches every sleeper.
+                queue->wakeOneWorker();
+            }
             runClaimedJobs(claim);
             unreported += claim.count;
         } else if (!queue->spinForWork()) {

@@ -48,6 +48,8 @@ struct Job {
 struct JobClaim {
     Job* first = nullptr;
     int32_t count = 0;
+    // Jobs of the group still unclaimed when the claim was made.
+    int32_t unclaimedLeft = 0;
 };
 
 // The fields sit on cache lines by writer: the array (written at creation), the scheduling thread's own
