@@ -84,6 +84,17 @@ void jobQueueProcessBarrier() {
     ::syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
 }
 
+// Takes one from counter when it is positive; false when it is not.
+bool jobQueueTakeOne(std::atomic<int32_t>& counter) {
+    int32_t current = counter.load(std::memory_order_seq_cst);
+    while (current > 0) {
+        if (counter.compare_exchange_weak(current, current - 1, std::memory_order_seq_cst)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool JobSemaphore::signal(int32_t added) {
@@ -109,24 +120,14 @@ bool JobSemaphore::signal(int32_t added) {
     return true;
 }
 
-bool JobSemaphore::tryTake() {
-    int32_t current = count.load(std::memory_order_acquire);
-    while (current > 0) {
-        if (count.compare_exchange_weak(current, current - 1, std::memory_order_acq_rel)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 void JobSemaphore::wait() {
     for (int spin = 0; spin < kJobSemaphoreSpins; ++spin) {
-        if (tryTake()) {
+        if (jobQueueTakeOne(count)) {
             return;
         }
         jobQueuePause();
     }
-    while (!tryTake()) {
+    while (!jobQueueTakeOne(count)) {
         sleepers.fetch_add(1, std::memory_order_seq_cst);
         jobQueueFutexWait(&count, 0);
         sleepers.fetch_sub(1, std::memory_order_relaxed);
@@ -297,13 +298,7 @@ void JobQueue::wakeOneWorker() {
 }
 
 bool JobQueue::takeIdleWorker() {
-    int32_t idle = idleWorkers.load(std::memory_order_seq_cst);
-    while (idle > 0) {
-        if (idleWorkers.compare_exchange_weak(idle, idle - 1, std::memory_order_seq_cst)) {
-            return true;
-        }
-    }
-    return false;
+    return jobQueueTakeOne(idleWorkers);
 }
 
 int32_t JobQueue::unclaimedJobs(int32_t group) const {

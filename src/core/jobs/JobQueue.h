@@ -31,8 +31,6 @@ public:
     void wait();
 
 private:
-    bool tryTake();
-
     std::atomic<int32_t> count{0};
     std::atomic<int32_t> sleepers{0};
 };
