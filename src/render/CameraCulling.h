@@ -48,6 +48,9 @@ struct VisibleNode {
     int32_t transformKind = 0;
     RendererInterface* renderer = nullptr;
     float perObjectValue = 0.0f;
+    // The renderer's kind and whether it uses a lightmap, for the light tests.
+    uint8_t rendererKind = 0;
+    uint8_t lightmapped = 0;
 };
 
 // The indices of the visible entries of one renderer group.
