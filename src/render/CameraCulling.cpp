@@ -98,7 +98,8 @@ void CullingParameters::init() {
 }
 
 VisibleSet::VisibleSet()
-    : nodes(kMemLabelCulling), lightIndices(kMemLabelCulling), lightIndexOffsets(kMemLabelCulling),
+    : nodes(kMemLabelCulling), nodeBounds(kMemLabelCulling), nodeLighting(kMemLabelCulling),
+      lightIndices(kMemLabelCulling), lightIndexOffsets(kMemLabelCulling),
       shadowCasterIndices(kMemLabelCulling) {
     parameters.init();
 }
@@ -109,6 +110,8 @@ void VisibleSet::init() {
     }
     occlusionQuery = nullptr;
     nodes.clear();
+    nodeBounds.clear();
+    nodeLighting.clear();
     activeLights.clear();
     lightIndices.clear();
     lightIndexOffsets.clear();
@@ -127,6 +130,8 @@ void VisibleSet::destroy() {
     }
     occlusionQuery = nullptr;
     nodes.freeStorage();
+    nodeBounds.freeStorage();
+    nodeLighting.freeStorage();
     activeLights.clear();
     activeLights.lights.freeStorage();
     lightIndices.freeStorage();
@@ -217,8 +222,44 @@ void cullingCopyRendererRecord(RendererInterface* renderer, VisibleNode& node) {
     node.inverseUniformScale = renderer->inverseUniformScale;
     node.transformKind = renderer->transformKind;
     node.perObjectValue = 0.0f;
-    node.rendererKind = renderer->rendererKind;
-    node.lightmapped = renderer->hasLightmap() ? 1 : 0;
+}
+
+// The layer bit of a layer, 0 outside the layers.
+uint32_t cullingLayerMask(int32_t layer) {
+    return layer >= 0 && layer < kLayerCount ? 1u << layer : 0u;
+}
+
+// The packed copies of node i of the set, from the node and its renderer on the given layer.
+void cullingPackNode(VisibleSet& set, size_t i, int32_t layer) {
+    const VisibleNode& node = set.nodes[i];
+    set.nodeBounds[i] = node.worldBounds;
+    set.nodeLighting[i] = {cullingLayerMask(layer), node.renderer->rendererKind,
+                           static_cast<uint8_t>(node.renderer->hasLightmap() ? 1 : 0)};
+}
+
+// The layer of node i: a scene node's from its entry while the entry still holds its renderer, else its
+// renderer's.
+int32_t cullingNodeLayer(const VisibleSet& set, size_t i) {
+    RendererScene* scene = getRendererScene();
+    const DynamicArray<int32_t>& handles = set.groupLists[kRendererGroupScene].indices;
+    const VisibleNode& node = set.nodes[i];
+    if (scene != nullptr && i < handles.size() && handles.size() <= set.nodes.size() &&
+        scene->isValidHandle(handles[i])) {
+        const RendererSceneEntry& entry = scene->getEntry(handles[i]);
+        if (entry.renderer == node.renderer) {
+            return entry.layer;
+        }
+    }
+    return node.renderer->getLayer();
+}
+
+// Every node's packed copies, from the nodes as they are.
+void cullingPackNodes(VisibleSet& set) {
+    set.nodeBounds.resizeUninitialized(set.nodes.size());
+    set.nodeLighting.resizeUninitialized(set.nodes.size());
+    for (size_t i = 0; i < set.nodes.size(); ++i) {
+        cullingPackNode(set, i, cullingNodeLayer(set, i));
+    }
 }
 
 // A node per visible renderer, scene renderers first, each written in place with its renderer's record.
@@ -233,19 +274,25 @@ void collectVisibleNodes(const CullingParameters& parameters, RendererScene* sce
                          set.groupLists[kRendererGroupSceneDraws].size() +
                          set.groupLists[kRendererGroupQueuedDraws].size();
     set.nodes.resizeUninitialized(first + added);
-    VisibleNode* node = set.nodes.data() + first;
+    set.nodeBounds.resizeUninitialized(first + added);
+    set.nodeLighting.resizeUninitialized(first + added);
+    size_t n = first;
     const DynamicArray<int32_t>& handles = set.groupLists[kRendererGroupScene].indices;
     for (size_t i = 0; i < handles.size(); ++i) {
         // The renderers lie apart in memory: the ones a few places on are fetched while this one is copied.
         if (i + kCullingFetchAhead < handles.size()) {
             cullingFetchRecord(scene->getEntry(handles[i + kCullingFetchAhead]).renderer);
         }
-        cullingCopyRendererRecord(scene->getEntry(handles[i]).renderer, *node++);
+        const RendererSceneEntry& entry = scene->getEntry(handles[i]);
+        cullingCopyRendererRecord(entry.renderer, set.nodes[n]);
+        cullingPackNode(set, n++, entry.layer);
     }
     for (int group : {kRendererGroupSceneDraws, kRendererGroupQueuedDraws}) {
         const CullingGroupInput& queued = parameters.groups[group];
         for (int32_t index : set.groupLists[group].indices) {
-            cullingCopyRendererRecord(queued.renderers[index], *node++);
+            cullingCopyRendererRecord(queued.renderers[index], set.nodes[n]);
+            cullingPackNode(set, n, set.nodes[n].renderer->getLayer());
+            ++n;
         }
     }
 }
@@ -299,6 +346,7 @@ void refreshVisibleNodes(VisibleSet& set) {
         cullingCopyRendererRecord(node.renderer, node);
         node.perObjectValue = perObjectValue;
     }
+    cullingPackNodes(set);
 }
 
 void cullLightsForVisibleSet(CullingParameters& parameters, VisibleSet& set) {
@@ -338,7 +386,8 @@ public:
     CullingLightGrid() : m_cellStarts(kMemLabelTemp), m_cellRecords(kMemLabelTemp) {}
 
     // Lays the grid over the nodes and bins the records [first, end) of the list.
-    void build(const VisibleNode* nodes, size_t nodeCount, const ActiveLightList& lights, int32_t first);
+    void build(const CenterExtentBox* nodeBounds, size_t nodeCount, const ActiveLightList& lights,
+               int32_t first);
     // The records a node's box may overlap, [begin, end) into records(); false for a node kept apart.
     bool recordsNear(const CenterExtentBox& box, int32_t& begin, int32_t& end) const;
     const int32_t* records() const { return m_cellRecords.data(); }
@@ -356,7 +405,7 @@ private:
     // The cells a record's box may touch: its range widened by the reach, and one more cell on each side
     // against rounding; every cell along a side whose range is not finite.
     void cellRange(float centre, float extent, float reach, bool alongX, int32_t& low, int32_t& high) const;
-    void layOver(const VisibleNode* nodes, size_t nodeCount);
+    void layOver(const CenterExtentBox* nodeBounds, size_t nodeCount);
 
     float m_minX = 0.0f;
     float m_minZ = 0.0f;
@@ -373,7 +422,7 @@ private:
     DynamicArray<int32_t> m_cellRecords;
 };
 
-void CullingLightGrid::layOver(const VisibleNode* nodes, size_t nodeCount) {
+void CullingLightGrid::layOver(const CenterExtentBox* nodeBounds, size_t nodeCount) {
     // The spread in locals: members written in the loop would go through memory at every node.
     float minX = 0.0f;
     float minZ = 0.0f;
@@ -383,7 +432,7 @@ void CullingLightGrid::layOver(const VisibleNode* nodes, size_t nodeCount) {
     float extentZ = 0.0f;
     bool any = false;
     for (size_t i = 0; i < nodeCount; ++i) {
-        const CenterExtentBox& box = nodes[i].worldBounds;
+        const CenterExtentBox& box = nodeBounds[i];
         const Vector3& c = box.center;
         if (!cullingIsFinite(c.x) || !cullingIsFinite(c.z)) {
             continue;
@@ -435,9 +484,9 @@ void CullingLightGrid::cellRange(float centre, float extent, float reach, bool a
     high = std::min((alongX ? cellX(to) : cellZ(to)) + 1, cells - 1);
 }
 
-void CullingLightGrid::build(const VisibleNode* nodes, size_t nodeCount, const ActiveLightList& lights,
-                             int32_t first) {
-    layOver(nodes, nodeCount);
+void CullingLightGrid::build(const CenterExtentBox* nodeBounds, size_t nodeCount,
+                             const ActiveLightList& lights, int32_t first) {
+    layOver(nodeBounds, nodeCount);
     const size_t cellCount = static_cast<size_t>(m_cellsX) * static_cast<size_t>(m_cellsZ);
     m_cellStarts.resizeUninitialized(cellCount + 1);
     std::fill(m_cellStarts.begin(), m_cellStarts.end(), 0);
@@ -495,51 +544,29 @@ bool cullingBoxesApart(const CenterExtentBox& a, const CenterExtentBox& b) {
              std::fabs(a.center.z - b.center.z) < a.extent.z + b.extent.z);
 }
 
-// The layer bit of a layer, 0 outside the layers.
-uint32_t cullingLayerMask(int32_t layer) {
-    return layer >= 0 && layer < kLayerCount ? 1u << layer : 0u;
-}
-
-// The layer bit of every node: the scene's nodes take their layers from the scene's entries (kept in step
-// with the entities), the others ask their renderers.
-void cullingGatherNodeLayers(const VisibleSet& set, DynamicArray<uint32_t>& layerMasks) {
-    const size_t nodeCount = set.nodes.size();
-    layerMasks.resizeUninitialized(nodeCount);
-    RendererScene* scene = getRendererScene();
-    const DynamicArray<int32_t>& handles = set.groupLists[kRendererGroupScene].indices;
-    const size_t sceneNodes = scene != nullptr && handles.size() <= nodeCount ? handles.size() : 0;
-    for (size_t i = 0; i < nodeCount; ++i) {
-        const VisibleNode& node = set.nodes[i];
-        const RendererSceneEntry* entry = nullptr;
-        if (i < sceneNodes && scene->isValidHandle(handles[i])) {
-            entry = &scene->getEntry(handles[i]);
-        }
-        const int32_t layer =
-            entry != nullptr && entry->renderer == node.renderer ? entry->layer : node.renderer->getLayer();
-        layerMasks[i] = cullingLayerMask(layer);
-    }
-}
-
 // Whether the record lights the node; box is the node's world box.
 bool cullingNodeLit(const ActiveLightList& lights, int32_t record, const ActiveLightReach& reach,
-                    const VisibleNode& node, uint32_t layerMask) {
+                    const VisibleNode& node, const CenterExtentBox& box,
+                    const VisibleNodeLighting& lighting) {
     // There is no lightmap table yet, so the mixed lighting mode is off.
-    return activeLightReachesRenderer(lights, record, reach, node.worldBounds, node.localBounds,
-                                      node.worldMatrix, node.inverseUniformScale, node.rendererKind,
-                                      layerMask, node.lightmapped != 0, false);
+    return activeLightReachesRenderer(lights, record, reach, box, node.localBounds, node.worldMatrix,
+                                      node.inverseUniformScale, lighting.rendererKind, lighting.layerMask,
+                                      lighting.lightmapped != 0, false);
 }
 
-// The spot and point records in [begin, end) of the list that light the node, appended in that order.
-void cullingAppendLitRecords(const ActiveLightList& lights, const ActiveLightReach* reaches,
-                             const int32_t* records, int32_t begin, int32_t end, const VisibleNode& node,
-                             uint32_t layerMask, int32_t firstRecord, DynamicArray<int32_t>& out) {
+// The spot and point records in [begin, end) of the list that light node i, appended in that order.
+void cullingAppendLitRecords(const VisibleSet& set, const ActiveLightReach* reaches, const int32_t* records,
+                             int32_t begin, int32_t end, size_t i, DynamicArray<int32_t>& out) {
+    const ActiveLightList& lights = set.activeLights;
+    const CenterExtentBox& box = set.nodeBounds[i];
     for (int32_t k = begin; k < end; ++k) {
         const int32_t record = records != nullptr ? records[k] : k;
         // The test's first step, here without a call: most records near the node miss its box.
-        if (cullingBoxesApart(lights.lights[static_cast<size_t>(record)].bounds, node.worldBounds)) {
+        if (cullingBoxesApart(lights.lights[static_cast<size_t>(record)].bounds, box)) {
             continue;
         }
-        if (cullingNodeLit(lights, record, reaches[record - firstRecord], node, layerMask)) {
+        if (cullingNodeLit(lights, record, reaches[record - lights.directionalCount], set.nodes[i], box,
+                           set.nodeLighting[i])) {
             out.pushBack(record);
         }
     }
@@ -551,9 +578,10 @@ void cullObjectsPerLight(VisibleSet& set) {
     set.lightIndices.clear();
     set.lightIndexOffsets.clear();
     const size_t nodeCount = set.nodes.size();
+    if (set.nodeBounds.size() != nodeCount || set.nodeLighting.size() != nodeCount) {
+        cullingPackNodes(set);
+    }
     const ActiveLightList& lights = set.activeLights;
-    DynamicArray<uint32_t> layerMasks(kMemLabelTemp);
-    cullingGatherNodeLayers(set, layerMasks);
     const int32_t directionalCount = lights.directionalCount;
     const int32_t recordCount = static_cast<int32_t>(lights.lights.size());
     // What each spot and point record's test needs of its light, worked out once.
@@ -563,7 +591,7 @@ void cullObjectsPerLight(VisibleSet& set) {
         prepareActiveLightReach(lights, record, reaches[static_cast<size_t>(record - directionalCount)]);
     }
     CullingLightGrid grid;
-    grid.build(set.nodes.data(), nodeCount, lights, directionalCount);
+    grid.build(set.nodeBounds.data(), nodeCount, lights, directionalCount);
     set.lightIndexOffsets.reserve(nodeCount + 1);
     set.lightIndices.reserve(nodeCount * static_cast<size_t>(directionalCount + 2));
     // A directional record's answer depends only on the node's layer bit and lightmap use: the answers
@@ -572,13 +600,15 @@ void cullObjectsPerLight(VisibleSet& set) {
     DynamicArray<uint8_t> directionalLit(kMemLabelTemp);
     directionalLit.resizeUninitialized(static_cast<size_t>(directionalCount));
     for (size_t i = 0; i < nodeCount; ++i) {
-        const VisibleNode& node = set.nodes[i];
+        const VisibleNodeLighting& lighting = set.nodeLighting[i];
         set.lightIndexOffsets.pushBack(static_cast<int32_t>(set.lightIndices.size()));
-        if (i == 0 || layerMasks[i] != layerMasks[i - 1] ||
-            node.lightmapped != set.nodes[i - 1].lightmapped) {
+        if (i == 0 || lighting.layerMask != set.nodeLighting[i - 1].layerMask ||
+            lighting.lightmapped != set.nodeLighting[i - 1].lightmapped) {
             for (int32_t record = 0; record < directionalCount; ++record) {
                 directionalLit[static_cast<size_t>(record)] =
-                    cullingNodeLit(lights, record, directional, node, layerMasks[i]) ? 1 : 0;
+                    cullingNodeLit(lights, record, directional, set.nodes[i], set.nodeBounds[i], lighting)
+                        ? 1
+                        : 0;
             }
         }
         // Each node's directional records first, then its spot and point records: the order of the records.
@@ -589,12 +619,11 @@ void cullObjectsPerLight(VisibleSet& set) {
         }
         int32_t begin = 0;
         int32_t end = 0;
-        if (grid.recordsNear(node.worldBounds, begin, end)) {
-            cullingAppendLitRecords(lights, reaches.data(), grid.records(), begin, end, node, layerMasks[i],
-                                    directionalCount, set.lightIndices);
+        if (grid.recordsNear(set.nodeBounds[i], begin, end)) {
+            cullingAppendLitRecords(set, reaches.data(), grid.records(), begin, end, i, set.lightIndices);
         } else {
-            cullingAppendLitRecords(lights, reaches.data(), nullptr, directionalCount, recordCount, node,
-                                    layerMasks[i], directionalCount, set.lightIndices);
+            cullingAppendLitRecords(set, reaches.data(), nullptr, directionalCount, recordCount, i,
+                                    set.lightIndices);
         }
     }
     set.lightIndexOffsets.pushBack(static_cast<int32_t>(set.lightIndices.size()));

@@ -16,6 +16,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace vireo {
 
 namespace {
@@ -111,7 +115,30 @@ ForwardLightingData& forwardBeginRecord(DynamicArray<uint64_t>& buffer, size_t& 
     const size_t words = buffer.size();
     offset = words * sizeof(uint64_t);
     buffer.resizeUninitialized(words + kForwardHeaderWords + kForwardRecordMaxLights, true);
-    return *new (buffer.data() + words) ForwardLightingData{};
+    // Zeroed member by member, the coefficients four at a time and spelled out: a value-initialised header,
+    // or a loop, becomes a string store, whose start-up costs more than the stores themselves at one
+    // record per renderer.
+    ForwardLightingData& header = *new (buffer.data() + words) ForwardLightingData;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    _mm_storeu_ps(header.sh + 0, zero);
+    _mm_storeu_ps(header.sh + 4, zero);
+    _mm_storeu_ps(header.sh + 8, zero);
+    _mm_storeu_ps(header.sh + 12, zero);
+    _mm_storeu_ps(header.sh + 16, zero);
+    _mm_storeu_ps(header.sh + 20, zero);
+    header.sh[24] = 0.0f;
+    header.sh[25] = 0.0f;
+    header.sh[26] = 0.0f;
+#else
+    std::memset(header.sh, 0, sizeof(header.sh));
+#endif
+    header.mainLight = nullptr;
+    header.pixelLightCount = 0;
+    header.vertexLightCount = 0;
+    header.lastPixelLightFade = 0.0f;
+    header.lastVertexLightFade = 0.0f;
+    return header;
 }
 
 // Writes the record's lights after its header and keeps only the record's words; returns its offset.
