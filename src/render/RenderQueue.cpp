@@ -267,13 +267,29 @@ private:
     out.entry = entry;
 }
 
-// Every entry's packed keys in one order.
+// Every entry's packed keys in one order (at least one entry), and the bits in which some entry's key
+// differs from the first entry's, per word.
 template <bool Opaque, bool PerVertex>
 void renderQueuePackEntries(const RenderQueueItem* items, const DynamicArray<PassSortEntry>& entries,
-                            bool packItemIndex, DynamicArray<RenderQueueKeyedEntry>& keyed) {
+                            bool packItemIndex, DynamicArray<RenderQueueKeyedEntry>& keyed,
+                            uint64_t* varying) {
     const RenderQueuePathKeys& keys = PerVertex ? kRenderQueuePerVertexKeys : kRenderQueueForwardKeys;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        renderQueuePackEntry(items[entries[i].itemIndex], entries[i], Opaque, packItemIndex, keys, keyed[i]);
+    renderQueuePackEntry(items[entries[0].itemIndex], entries[0], Opaque, packItemIndex, keys, keyed[0]);
+    uint64_t first[kRenderQueueKeyWords];
+    uint64_t differing[kRenderQueueKeyWords];
+    for (int w = 0; w < kRenderQueueKeyWords; ++w) {
+        first[w] = keyed[0].words[w];
+        differing[w] = 0;
+    }
+    for (size_t i = 1; i < entries.size(); ++i) {
+        RenderQueueKeyedEntry& k = keyed[i];
+        renderQueuePackEntry(items[entries[i].itemIndex], entries[i], Opaque, packItemIndex, keys, k);
+        for (int w = 0; w < kRenderQueueKeyWords; ++w) {
+            differing[w] |= k.words[w] ^ first[w];
+        }
+    }
+    for (int w = 0; w < kRenderQueueKeyWords; ++w) {
+        varying[w] = differing[w];
     }
 }
 
@@ -519,18 +535,6 @@ bool comparePrepassItems(const RenderQueueItem& a, const RenderQueueItem& b) {
 
 namespace {
 
-// The bits in which some entry's key differs from the first entry's, per word.
-void renderQueueVaryingBits(const DynamicArray<RenderQueueKeyedEntry>& keyed, uint64_t* varying) {
-    for (int w = 0; w < kRenderQueueKeyWords; ++w) {
-        varying[w] = 0;
-    }
-    for (const RenderQueueKeyedEntry& k : keyed) {
-        for (int w = 0; w < kRenderQueueKeyWords; ++w) {
-            varying[w] |= k.words[w] ^ keyed[0].words[w];
-        }
-    }
-}
-
 // A run of adjacent varying bits of one key word: bits [shift, shift + bits).
 struct RenderQueueBitRun {
     int word;
@@ -662,15 +666,14 @@ void sortPassEntries(const RenderQueueItem* items, DynamicArray<PassSortEntry>& 
     // Every entry's words are written by its packing.
     keyed.resizeUninitialized(entries.size());
     const bool packItemIndex = !renderQueueEntriesInItemOrder(entries);
-    if (opaque) {
-        perVertex ? renderQueuePackEntries<true, true>(items, entries, packItemIndex, keyed)
-                  : renderQueuePackEntries<true, false>(items, entries, packItemIndex, keyed);
-    } else {
-        perVertex ? renderQueuePackEntries<false, true>(items, entries, packItemIndex, keyed)
-                  : renderQueuePackEntries<false, false>(items, entries, packItemIndex, keyed);
-    }
     uint64_t varying[kRenderQueueKeyWords];
-    renderQueueVaryingBits(keyed, varying);
+    if (opaque) {
+        perVertex ? renderQueuePackEntries<true, true>(items, entries, packItemIndex, keyed, varying)
+                  : renderQueuePackEntries<true, false>(items, entries, packItemIndex, keyed, varying);
+    } else {
+        perVertex ? renderQueuePackEntries<false, true>(items, entries, packItemIndex, keyed, varying)
+                  : renderQueuePackEntries<false, false>(items, entries, packItemIndex, keyed, varying);
+    }
     RenderQueueBitRun runs[kRenderQueueKeyWords * 32];
     int totalBits = 0;
     const int runCount = renderQueueBitRuns(varying, runs, totalBits);
