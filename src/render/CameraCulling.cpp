@@ -406,6 +406,8 @@ private:
     // against rounding; every cell along a side whose range is not finite.
     void cellRange(float centre, float extent, float reach, bool alongX, int32_t& low, int32_t& high) const;
     void layOver(const CenterExtentBox* nodeBounds, size_t nodeCount);
+    // Whether a node of that box is binned by its centre's cell.
+    bool binned(const CenterExtentBox& box) const;
 
     float m_minX = 0.0f;
     float m_minZ = 0.0f;
@@ -428,12 +430,9 @@ void CullingLightGrid::layOver(const CenterExtentBox* nodeBounds, size_t nodeCou
     float minZ = 0.0f;
     float maxX = 0.0f;
     float maxZ = 0.0f;
-    float extentX = 0.0f;
-    float extentZ = 0.0f;
     bool any = false;
     for (size_t i = 0; i < nodeCount; ++i) {
-        const CenterExtentBox& box = nodeBounds[i];
-        const Vector3& c = box.center;
+        const Vector3& c = nodeBounds[i].center;
         if (!cullingIsFinite(c.x) || !cullingIsFinite(c.z)) {
             continue;
         }
@@ -443,9 +442,6 @@ void CullingLightGrid::layOver(const CenterExtentBox* nodeBounds, size_t nodeCou
         maxX = any && maxX > c.x ? maxX : c.x;
         maxZ = any && maxZ > c.z ? maxZ : c.z;
         any = true;
-        // The largest finite extents (a NaN fails the comparisons and is left out).
-        extentX = box.extent.x > extentX && cullingIsFinite(box.extent.x) ? box.extent.x : extentX;
-        extentZ = box.extent.z > extentZ && cullingIsFinite(box.extent.z) ? box.extent.z : extentZ;
     }
     m_minX = minX;
     m_minZ = minZ;
@@ -459,15 +455,21 @@ void CullingLightGrid::layOver(const CenterExtentBox* nodeBounds, size_t nodeCou
     const float sizeZ = spanZ / static_cast<float>(m_cellsZ);
     m_inverseCellX = 1.0f / sizeX;
     m_inverseCellZ = 1.0f / sizeZ;
-    m_binnedX = kCullingGridBinnedExtent * sizeX;
-    m_binnedZ = kCullingGridBinnedExtent * sizeZ;
     // Without a finite centre no node is binned.
-    m_reachX = any ? std::fmin(extentX, m_binnedX) : 0.0f;
-    m_reachZ = any ? std::fmin(extentZ, m_binnedZ) : 0.0f;
-    if (!any) {
-        m_binnedX = -1.0f;
-        m_binnedZ = -1.0f;
+    m_binnedX = any ? kCullingGridBinnedExtent * sizeX : -1.0f;
+    m_binnedZ = any ? kCullingGridBinnedExtent * sizeZ : -1.0f;
+    // The largest extents of the binned nodes: a node kept apart does not widen the records' reach.
+    float reachX = 0.0f;
+    float reachZ = 0.0f;
+    for (size_t i = 0; i < nodeCount; ++i) {
+        const CenterExtentBox& box = nodeBounds[i];
+        if (binned(box)) {
+            reachX = box.extent.x > reachX ? box.extent.x : reachX;
+            reachZ = box.extent.z > reachZ ? box.extent.z : reachZ;
+        }
     }
+    m_reachX = reachX;
+    m_reachZ = reachZ;
 }
 
 void CullingLightGrid::cellRange(float centre, float extent, float reach, bool alongX, int32_t& low,
@@ -524,10 +526,14 @@ void CullingLightGrid::build(const CenterExtentBox* nodeBounds, size_t nodeCount
     m_cellStarts[0] = 0;
 }
 
-bool CullingLightGrid::recordsNear(const CenterExtentBox& box, int32_t& begin, int32_t& end) const {
+bool CullingLightGrid::binned(const CenterExtentBox& box) const {
     // The comparisons fail for a NaN extent or centre, and an infinite centre fails the finite test.
-    if (!(box.extent.x <= m_binnedX && box.extent.z <= m_binnedZ) || !cullingIsFinite(box.center.x) ||
-        !cullingIsFinite(box.center.z)) {
+    return box.extent.x <= m_binnedX && box.extent.z <= m_binnedZ && cullingIsFinite(box.center.x) &&
+           cullingIsFinite(box.center.z);
+}
+
+bool CullingLightGrid::recordsNear(const CenterExtentBox& box, int32_t& begin, int32_t& end) const {
+    if (!binned(box)) {
         return false;
     }
     const size_t cell = static_cast<size_t>(cellZ(box.center.z)) * static_cast<size_t>(m_cellsX) +

@@ -223,7 +223,7 @@ TEST_F(CameraLightCullingWorld, EachVisibleNodeListsOnlyTheLightsThatReachIt) {
 }
 
 // Hundreds of renderers of several sizes and layers through the view, one far larger than the rest and one
-// at a NaN position, and lights of every type, culled by the camera.
+// at a NaN position, and lights of every type, some of them small, culled by the camera.
 void CameraLightCullingWorld::cullCrowdedScene(VisibleSet& set) {
     Camera* camera = makeCamera("camera");
     uint32_t seed = 7u;
@@ -249,6 +249,12 @@ void CameraLightCullingWorld::cullCrowdedScene(VisibleSet& set) {
                                  uniform(2.0f, 25.0f));
         light->setSpotAngle(uniform(20.0f, 100.0f));
         light->setCullingMask(i % 5 == 0 ? 0x2u : 0xffffffffu);
+    }
+    // Small lights, each reaching only the renderers near it.
+    for (int32_t i = 0; i < 30; ++i) {
+        makeLight("small", i % 2 == 0 ? kLightPoint : kLightSpot,
+                  {uniform(-40.0f, 40.0f), uniform(-20.0f, 20.0f), uniform(-90.0f, -2.0f)},
+                  uniform(1.0f, 4.0f));
     }
     set.init();
     ASSERT_TRUE(camera->cull(set));
@@ -300,7 +306,7 @@ CameraLightCullingAssignment cameraLightCullingAssign(const VisibleSet& set, siz
     DynamicArray<uint64_t> buffer(kMemLabelTemp);
     const int32_t first = set.lightIndexOffsets[i];
     buildForwardLightingData(buffer, set.lightIndices.data() + first, set.lightIndexOffsets[i + 1] - first,
-                             set.activeLights, object, false, false, 2, {0.1f, 0.2f, 0.3f, 1.0f}, false,
+                             set.activeLights, object, false, false, 1, {0.1f, 0.2f, 0.3f, 1.0f}, false,
                              false);
     const ForwardLightingData& data = *forwardLightingDataAt(buffer, 0);
     CameraLightCullingAssignment out;
@@ -350,13 +356,14 @@ TEST_F(CameraLightCullingWorld, PreparedLightTestsAnswerAsTheRecordsAlone) {
     set.activeLights.boxLanes.clear();
     set.activeLights.spotLightToClip.clear();
     set.activeLights.importance.clear();
-    size_t pixelOrVertex = 0;
+    // One per-pixel light, so that the light at the cut is cross-faded by the keys of its neighbours.
+    size_t crossFaded = 0;
     for (size_t i = 0; i < set.nodes.size(); ++i) {
         EXPECT_EQ(cameraLightCullingCollected(set.activeLights, set.nodes[i]), collected[i]) << "node " << i;
         EXPECT_TRUE(cameraLightCullingAssign(set, i) == assigned[i]) << "node " << i;
-        pixelOrVertex += assigned[i].lights.size();
+        crossFaded += assigned[i].fades[0] != 1.0f ? 1 : 0;
     }
-    EXPECT_GT(pixelOrVertex, set.nodes.size()) << "the nodes rank more than one light each";
+    EXPECT_GT(crossFaded, 10u) << "the ranking's keys set the fades of many nodes";
     set.destroy();
 }
 
