@@ -4,7 +4,12 @@
 // run (counter "ratio" = engine voices per second / scalar voices per second); and the number of voices one
 // core sustains in real time (counter "realtime_voices": voice-seconds mixed per processor second, which is
 // also the voices mixed per second of processor time). Argument "wide" 0 keeps the engine to its SSE
-// kernels, 1 lets it take the AVX2 ones where the processor has them.
+// kernels, 1 lets it take the AVX2 ones where the processor has them. BM_MixKernel times the engine's
+// resample-and-mix kernel alone on the same sources (read where they lie, as the engine reads an in-memory
+// sound) against the same scalar loop, which shows what the per-voice work around the kernel costs.
+// Both sides are built with the release build's flags (CMAKE_CXX_FLAGS_RELEASE in cmake/Toolchain.cmake:
+// -O2 with no -march, so the baseline x86-64 instruction set; the engine's kernels choose their own SSE
+// and AVX2 forms at run time).
 #include "audio-engine/AudioEngineChannel.h"
 #include "audio-engine/AudioEngineSound.h"
 #include "audio-engine/AudioEngineSystem.h"
@@ -114,6 +119,72 @@ struct EngineMixer {
     void mixBlock() { system->output->mix(out.data(), kMixerBenchBlock); }
 };
 
+// Each voice's block through the engine's kernel, straight from its source's samples.
+struct KernelMixer {
+    struct Voice {
+        const int16_t* samples;
+        uint64_t position;
+        float left, right;
+    };
+    std::vector<Voice> voices;
+    std::vector<float> out = std::vector<float>(kMixerBenchBlock * 2);
+    uint64_t step = uint64_t(double(kMixerBenchSourceRate) / kMixerBenchRate * 4294967296.0);
+
+    void mixBlock() {
+        std::fill(out.begin(), out.end(), 0.0f);
+        for (Voice& voice : voices) {
+            resampleLinearMixStereo(out.data(), kMixerBenchBlock, voice.samples, kSampleFormatPcm16, 1,
+                                    &voice.position, step, voice.left, voice.right);
+            // A block reads fewer source frames than it makes (the step is below one), so a voice goes
+            // back by this loop's length before its next block could pass the source's last frame.
+            constexpr uint32_t kLoopFrames = kMixerBenchSourceFrames - 1 - kMixerBenchBlock;
+            if ((voice.position >> 32) >= kLoopFrames)
+                voice.position -= uint64_t(kLoopFrames) << 32;
+        }
+    }
+};
+
+// The scalar loop's voices and the levels the engine's pan gives them.
+void mixerBenchScalarVoices(ScalarMixer& scalar, const std::vector<std::vector<int16_t>>& sources) {
+    for (size_t v = 0; v < sources.size(); ++v) {
+        float pan = float(v % 5) * 0.5f - 1.0f, b = (pan + 1.0f) * 0.5f;
+        scalar.voices.push_back({sources[v].data(), 0, std::sqrt(1.0f - b), std::sqrt(b)});
+    }
+}
+
+void BM_MixKernel(benchmark::State& state) {
+    const int32_t voices = int32_t(state.range(0));
+    audioSetAvx2Override(state.range(1) ? -1 : 0);
+    std::vector<std::vector<int16_t>> sources;
+    for (int32_t v = 0; v < voices; ++v)
+        sources.push_back(mixerBenchSource(v));
+    ScalarMixer scalar;
+    mixerBenchScalarVoices(scalar, sources);
+    KernelMixer kernel;
+    for (const ScalarMixer::Voice& voice : scalar.voices)
+        kernel.voices.push_back({voice.samples, 0, voice.left, voice.right});
+    double kernelSeconds = 0.0, scalarSeconds = 0.0;
+    for (auto _ : state) {
+        double t0 = mixerBenchCpuSeconds();
+        kernel.mixBlock();
+        double t1 = mixerBenchCpuSeconds();
+        scalar.mixBlock();
+        double t2 = mixerBenchCpuSeconds();
+        kernelSeconds += t1 - t0;
+        scalarSeconds += t2 - t1;
+        benchmark::DoNotOptimize(kernel.out.data());
+        benchmark::DoNotOptimize(scalar.out.data());
+    }
+    const double voiceSeconds = double(state.iterations()) * voices * kMixerBenchBlock / kMixerBenchRate;
+    state.counters["ratio"] = scalarSeconds / kernelSeconds;
+    state.counters["realtime_voices"] = voiceSeconds / kernelSeconds;
+    audioSetAvx2Override(-1);
+}
+BENCHMARK(BM_MixKernel)
+    ->ArgNames({"voices", "wide"})
+    ->ArgsProduct({{256}, {1, 0}})
+    ->Unit(benchmark::kMicrosecond);
+
 void BM_MixerVoices(benchmark::State& state) {
     const int32_t voices = int32_t(state.range(0));
     audioSetAvx2Override(state.range(1) ? -1 : 0);
@@ -122,10 +193,7 @@ void BM_MixerVoices(benchmark::State& state) {
         sources.push_back(mixerBenchSource(v));
     EngineMixer engine(voices, sources);
     ScalarMixer scalar;
-    for (int32_t v = 0; v < voices; ++v) {
-        float pan = float(v % 5) * 0.5f - 1.0f, b = (pan + 1.0f) * 0.5f;
-        scalar.voices.push_back({sources[size_t(v)].data(), 0, std::sqrt(1.0f - b), std::sqrt(b)});
-    }
+    mixerBenchScalarVoices(scalar, sources);
     double engineSeconds = 0.0, scalarSeconds = 0.0;
     for (auto _ : state) {
         double t0 = mixerBenchCpuSeconds();
