@@ -45,13 +45,8 @@ std::vector<int16_t> mixerBenchSource(int32_t voice) {
     return samples;
 }
 
-// The reference: for every voice and frame, linear interpolation of the source and a multiply-add into
-// both channels; the loop's own position in 32.32 fixed point, wrapped back by the loop's length when it
-// passes the last frame (as the engine's loop does, once per loop rather than a division per frame), as
-// plain as it can be written. It is compiled with the release build's own flags (-O2, no vector flags):
-// the compiler leaves this loop scalar (the gathered source frames and the wrap test are beyond its cheap
-// vectoriser; the disassembly holds single-lane multiply-adds only), so it is what a plain loop gives.
-struct ScalarMixer {
+// The voices and the output block of the two plain mixers below.
+struct MixerBenchVoiceSet {
     struct Voice {
         const int16_t* samples;
         uint64_t position;
@@ -60,7 +55,15 @@ struct ScalarMixer {
     std::vector<Voice> voices;
     std::vector<float> out = std::vector<float>(kMixerBenchBlock * 2);
     uint64_t step = uint64_t(double(kMixerBenchSourceRate) / kMixerBenchRate * 4294967296.0);
+};
 
+// The reference: for every voice and frame, linear interpolation of the source and a multiply-add into
+// both channels; the loop's own position in 32.32 fixed point, wrapped back by the loop's length when it
+// passes the last frame (as the engine's loop does, once per loop rather than a division per frame), as
+// plain as it can be written. It is compiled with the release build's own flags (-O2, no vector flags):
+// the compiler leaves this loop scalar (the gathered source frames and the wrap test are beyond its cheap
+// vectoriser; the disassembly holds single-lane multiply-adds only), so it is what a plain loop gives.
+struct ScalarMixer : MixerBenchVoiceSet {
     void mixBlock() {
         std::fill(out.begin(), out.end(), 0.0f);
         for (Voice& voice : voices) {
@@ -120,16 +123,7 @@ struct EngineMixer {
 };
 
 // Each voice's block through the engine's kernel, straight from its source's samples.
-struct KernelMixer {
-    struct Voice {
-        const int16_t* samples;
-        uint64_t position;
-        float left, right;
-    };
-    std::vector<Voice> voices;
-    std::vector<float> out = std::vector<float>(kMixerBenchBlock * 2);
-    uint64_t step = uint64_t(double(kMixerBenchSourceRate) / kMixerBenchRate * 4294967296.0);
-
+struct KernelMixer : MixerBenchVoiceSet {
     void mixBlock() {
         std::fill(out.begin(), out.end(), 0.0f);
         for (Voice& voice : voices) {
@@ -152,32 +146,45 @@ void mixerBenchScalarVoices(ScalarMixer& scalar, const std::vector<std::vector<i
     }
 }
 
-void BM_MixKernel(benchmark::State& state) {
-    const int32_t voices = int32_t(state.range(0));
-    audioSetAvx2Override(state.range(1) ? -1 : 0);
+std::vector<std::vector<int16_t>> mixerBenchSources(int32_t voices) {
     std::vector<std::vector<int16_t>> sources;
     for (int32_t v = 0; v < voices; ++v)
         sources.push_back(mixerBenchSource(v));
-    ScalarMixer scalar;
-    mixerBenchScalarVoices(scalar, sources);
-    KernelMixer kernel;
-    for (const ScalarMixer::Voice& voice : scalar.voices)
-        kernel.voices.push_back({voice.samples, 0, voice.left, voice.right});
-    double kernelSeconds = 0.0, scalarSeconds = 0.0;
+    return sources;
+}
+
+// Mixes a block on each side per iteration, timing each in processor seconds: "ratio" is the reference's
+// time over the mixer's, "realtime_voices" and "scalar_realtime_voices" the voice-seconds each mixes per
+// processor second.
+template <typename Mixer>
+void mixerBenchCompare(benchmark::State& state, int32_t voices, Mixer& mixer, ScalarMixer& scalar) {
+    double mixerSeconds = 0.0, scalarSeconds = 0.0;
     for (auto _ : state) {
         double t0 = mixerBenchCpuSeconds();
-        kernel.mixBlock();
+        mixer.mixBlock();
         double t1 = mixerBenchCpuSeconds();
         scalar.mixBlock();
         double t2 = mixerBenchCpuSeconds();
-        kernelSeconds += t1 - t0;
+        mixerSeconds += t1 - t0;
         scalarSeconds += t2 - t1;
-        benchmark::DoNotOptimize(kernel.out.data());
+        benchmark::DoNotOptimize(mixer.out.data());
         benchmark::DoNotOptimize(scalar.out.data());
     }
     const double voiceSeconds = double(state.iterations()) * voices * kMixerBenchBlock / kMixerBenchRate;
-    state.counters["ratio"] = scalarSeconds / kernelSeconds;
-    state.counters["realtime_voices"] = voiceSeconds / kernelSeconds;
+    state.counters["ratio"] = scalarSeconds / mixerSeconds;
+    state.counters["realtime_voices"] = voiceSeconds / mixerSeconds;
+    state.counters["scalar_realtime_voices"] = voiceSeconds / scalarSeconds;
+}
+
+void BM_MixKernel(benchmark::State& state) {
+    const int32_t voices = int32_t(state.range(0));
+    audioSetAvx2Override(state.range(1) ? -1 : 0);
+    const std::vector<std::vector<int16_t>> sources = mixerBenchSources(voices);
+    ScalarMixer scalar;
+    mixerBenchScalarVoices(scalar, sources);
+    KernelMixer kernel;
+    kernel.voices = scalar.voices;
+    mixerBenchCompare(state, voices, kernel, scalar);
     audioSetAvx2Override(-1);
 }
 BENCHMARK(BM_MixKernel)
@@ -188,28 +195,11 @@ BENCHMARK(BM_MixKernel)
 void BM_MixerVoices(benchmark::State& state) {
     const int32_t voices = int32_t(state.range(0));
     audioSetAvx2Override(state.range(1) ? -1 : 0);
-    std::vector<std::vector<int16_t>> sources;
-    for (int32_t v = 0; v < voices; ++v)
-        sources.push_back(mixerBenchSource(v));
+    const std::vector<std::vector<int16_t>> sources = mixerBenchSources(voices);
     EngineMixer engine(voices, sources);
     ScalarMixer scalar;
     mixerBenchScalarVoices(scalar, sources);
-    double engineSeconds = 0.0, scalarSeconds = 0.0;
-    for (auto _ : state) {
-        double t0 = mixerBenchCpuSeconds();
-        engine.mixBlock();
-        double t1 = mixerBenchCpuSeconds();
-        scalar.mixBlock();
-        double t2 = mixerBenchCpuSeconds();
-        engineSeconds += t1 - t0;
-        scalarSeconds += t2 - t1;
-        benchmark::DoNotOptimize(engine.out.data());
-        benchmark::DoNotOptimize(scalar.out.data());
-    }
-    const double voiceSeconds = double(state.iterations()) * voices * kMixerBenchBlock / kMixerBenchRate;
-    state.counters["ratio"] = scalarSeconds / engineSeconds;
-    state.counters["realtime_voices"] = voiceSeconds / engineSeconds;
-    state.counters["scalar_realtime_voices"] = voiceSeconds / scalarSeconds;
+    mixerBenchCompare(state, voices, engine, scalar);
     audioSetAvx2Override(-1);
 }
 BENCHMARK(BM_MixerVoices)
