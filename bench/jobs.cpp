@@ -5,7 +5,8 @@
 //
 // The sides never share the machine: each reference runs in a child process forked while the engine's
 // queue is shut down (a forked child has only the forking thread), and the engine's queue is created again
-// after the children have exited; so no side's idle threads take cores from the other.
+// after the children have exited; so no side's idle threads take cores from the other. The sides take three
+// turns each, one after the other, and each side's median turn is reported.
 //
 // oneTBB: an arena of the engine's workers plus the calling thread, one task_group per group, run() per
 // job, then wait() on each group.
@@ -28,12 +29,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -244,43 +245,45 @@ double jobsBenchOneTbbNsPerJob(int groups, int jobs, int workers) {
 #endif
 }
 
-// Arguments: groups in flight at once, empty jobs per group.
+double jobsBenchMedian(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Turns each side takes per shape; each side's median over them is reported.
+constexpr int kJobsBenchTurns = 3;
+
+// Arguments: groups in flight at once, empty jobs per group. The sides take turns (the references, then
+// the engine's queue created afresh), each turn a quarter of a second or more, and the median of each
+// side's turns is compared: a load on the machine that drifts during the run then reaches every side.
 void BM_JobDispatch(benchmark::State& state) {
     const int groups = static_cast<int>(state.range(0));
     const int jobs = static_cast<int>(state.range(1));
-    // The references run while the engine's queue is down, once per shape (the benchmark library calls
-    // this function several times while it settles the iteration count).
-    static std::map<std::pair<int, int>, std::pair<double, double>> references;
     const int workers = getJobQueue()->getWorkerCount();
-    auto found = references.find({groups, jobs});
-    if (found == references.end()) {
-        destroyJobQueue();
-        const double oneTbb = jobsBenchOneTbbNsPerJob(groups, jobs, workers);
-        const double mutexPool = jobsBenchMutexPoolNsPerJob(groups, jobs, workers);
-        createJobQueue();
-        found = references.emplace(std::make_pair(groups, jobs), std::make_pair(oneTbb, mutexPool)).first;
-    }
-    const double oneTbbNs = found->second.first;
-    const double mutexPoolNs = found->second.second;
-    JobQueue* queue = getJobQueue();
+    std::vector<double> engine;
+    std::vector<double> oneTbb;
+    std::vector<double> mutexPool;
     int indices[JobQueue::kGlobalGroupCount];
-    // Warm-up: threads awake, job arrays reserved.
-    jobsBenchEngineRound(*queue, groups, jobs, indices);
-    JobsBenchClock::duration engine{};
     for (auto _ : state) {
-        auto t0 = JobsBenchClock::now();
-        jobsBenchEngineRound(*queue, groups, jobs, indices);
-        engine += JobsBenchClock::now() - t0;
+        for (int turn = 0; turn < kJobsBenchTurns; ++turn) {
+            destroyJobQueue();
+            oneTbb.push_back(jobsBenchOneTbbNsPerJob(groups, jobs, workers));
+            mutexPool.push_back(jobsBenchMutexPoolNsPerJob(groups, jobs, workers));
+            JobQueue* queue = createJobQueue();
+            engine.push_back(jobsBenchNsPerJob(groups, jobs,
+                                               [&] { jobsBenchEngineRound(*queue, groups, jobs, indices); }));
+        }
+        state.SetIterationTime(jobsBenchMedian(engine) * groups * jobs * 1e-9);
     }
-    const double total = static_cast<double>(state.iterations()) * groups * jobs;
-    const double engineNs = std::chrono::duration<double>(engine).count() * 1e9 / total;
+    const double engineNs = jobsBenchMedian(engine);
+    const double oneTbbNs = jobsBenchMedian(oneTbb);
+    const double mutexPoolNs = jobsBenchMedian(mutexPool);
     state.counters["engine_ns_per_job"] = engineNs;
     state.counters["onetbb_ns_per_job"] = oneTbbNs;
     state.counters["mutex_pool_ns_per_job"] = mutexPoolNs;
     state.counters["ratio_vs_onetbb"] = oneTbbNs > 0 ? engineNs / oneTbbNs : 0.0;
     state.counters["ratio_vs_mutex_pool"] = mutexPoolNs > 0 ? engineNs / mutexPoolNs : 0.0;
     state.counters["workers"] = workers;
-    state.SetItemsProcessed(static_cast<int64_t>(total));
 }
 BENCHMARK(BM_JobDispatch)
     ->ArgNames({"groups", "jobs"})
@@ -290,7 +293,8 @@ BENCHMARK(BM_JobDispatch)
     ->Args({4, 256})
     ->Args({16, 64})
     ->Args({16, 1024})
-    ->UseRealTime();
+    ->Iterations(1)
+    ->UseManualTime();
 
 // The engine alone, round after round: the steady state of a caller that keeps the queue busy (the
 // workers are still looking for work when the next round starts).

@@ -48,6 +48,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <string>
 #include <tuple>
@@ -195,16 +196,21 @@ void frameBenchLightAxes(const Light& light, Vector3& right, Vector3& up) {
 
 // The four splits over the casters (the visible renderers) and each caster's split mask.
 void frameBenchSplitCasters(const LightingBenchWorld& world, const VisibleSet& set, FrameBenchOutputs& out) {
-    out.casters.clear();
-    MinMaxBox casterBox;
-    casterBox.setEmpty();
-    for (const VisibleNode& node : set.nodes) {
-        out.casters.pushBack(ShadowCaster{node.worldBounds, 1, node.renderer});
-        MinMaxBox box;
-        box.setFromCenterExtent(node.worldBounds);
-        casterBox.encapsulate(box.min);
-        casterBox.encapsulate(box.max);
+    out.casters.resizeUninitialized(set.nodes.size());
+    // The casters' box in locals; the boxes are finite, so plain comparisons give what the box's
+    // encapsulation gives.
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    Vector3 low{kInfinity, kInfinity, kInfinity};
+    Vector3 high{-kInfinity, -kInfinity, -kInfinity};
+    for (size_t i = 0; i < set.nodes.size(); ++i) {
+        const VisibleNode& node = set.nodes[i];
+        out.casters[i] = ShadowCaster{node.worldBounds, 1, node.renderer};
+        const Vector3& c = node.worldBounds.center;
+        const Vector3& e = node.worldBounds.extent;
+        low = {std::min(low.x, c.x - e.x), std::min(low.y, c.y - e.y), std::min(low.z, c.z - e.z)};
+        high = {std::max(high.x, c.x + e.x), std::max(high.y, c.y + e.y), std::max(high.z, c.z + e.z)};
     }
+    const MinMaxBox casterBox{low, high};
     ShadowSplitSphere spheres[kMaxShadowSplits];
     frameBenchFitSplits(world, *set.shadowCulling, casterBox, spheres);
     Vector3 right;
@@ -215,7 +221,9 @@ void frameBenchSplitCasters(const LightingBenchWorld& world, const VisibleSet& s
                                 *set.shadowCulling);
     out.casterSplits = 0;
     for (const ShadowCaster& caster : out.casters) {
-        out.casterSplits += static_cast<size_t>(__builtin_popcount(caster.splitMask));
+        for (uint32_t mask = caster.splitMask; mask != 0; mask &= mask - 1) {
+            ++out.casterSplits;
+        }
     }
 }
 

@@ -4,7 +4,12 @@
 // run (counter "ratio" = engine voices per second / scalar voices per second); and the number of voices one
 // core sustains in real time (counter "realtime_voices": voice-seconds mixed per processor second, which is
 // also the voices mixed per second of processor time). Argument "wide" 0 keeps the engine to its SSE
-// kernels, 1 lets it take the AVX2 ones where the processor has them.
+// kernels, 1 lets it take the AVX2 ones where the processor has them. BM_MixKernel times the engine's
+// resample-and-mix kernel alone on the same sources (read where they lie, as the engine reads an in-memory
+// sound) against the same scalar loop, which shows what the per-voice work around the kernel costs.
+// Both sides are built with the release build's flags (CMAKE_CXX_FLAGS_RELEASE in cmake/Toolchain.cmake:
+// -O2 with no -march, so the baseline x86-64 instruction set; the engine's kernels choose their own SSE
+// and AVX2 forms at run time).
 #include "audio-engine/AudioEngineChannel.h"
 #include "audio-engine/AudioEngineSound.h"
 #include "audio-engine/AudioEngineSystem.h"
@@ -40,13 +45,8 @@ std::vector<int16_t> mixerBenchSource(int32_t voice) {
     return samples;
 }
 
-// The reference: for every voice and frame, linear interpolation of the source and a multiply-add into
-// both channels; the loop's own position in 32.32 fixed point, wrapped back by the loop's length when it
-// passes the last frame (as the engine's loop does, once per loop rather than a division per frame), as
-// plain as it can be written. It is compiled with the release build's own flags (-O2, no vector flags):
-// the compiler leaves this loop scalar (the gathered source frames and the wrap test are beyond its cheap
-// vectoriser; the disassembly holds single-lane multiply-adds only), so it is what a plain loop gives.
-struct ScalarMixer {
+// The voices and the output block of the two plain mixers below.
+struct MixerBenchVoiceSet {
     struct Voice {
         const int16_t* samples;
         uint64_t position;
@@ -55,7 +55,15 @@ struct ScalarMixer {
     std::vector<Voice> voices;
     std::vector<float> out = std::vector<float>(kMixerBenchBlock * 2);
     uint64_t step = uint64_t(double(kMixerBenchSourceRate) / kMixerBenchRate * 4294967296.0);
+};
 
+// The reference: for every voice and frame, linear interpolation of the source and a multiply-add into
+// both channels; the loop's own position in 32.32 fixed point, wrapped back by the loop's length when it
+// passes the last frame (as the engine's loop does, once per loop rather than a division per frame), as
+// plain as it can be written. It is compiled with the release build's own flags (-O2, no vector flags):
+// the compiler leaves this loop scalar (the gathered source frames and the wrap test are beyond its cheap
+// vectoriser; the disassembly holds single-lane multiply-adds only), so it is what a plain loop gives.
+struct ScalarMixer : MixerBenchVoiceSet {
     void mixBlock() {
         std::fill(out.begin(), out.end(), 0.0f);
         for (Voice& voice : voices) {
@@ -114,34 +122,84 @@ struct EngineMixer {
     void mixBlock() { system->output->mix(out.data(), kMixerBenchBlock); }
 };
 
-void BM_MixerVoices(benchmark::State& state) {
-    const int32_t voices = int32_t(state.range(0));
-    audioSetAvx2Override(state.range(1) ? -1 : 0);
+// Each voice's block through the engine's kernel, straight from its source's samples.
+struct KernelMixer : MixerBenchVoiceSet {
+    void mixBlock() {
+        std::fill(out.begin(), out.end(), 0.0f);
+        for (Voice& voice : voices) {
+            resampleLinearMixStereo(out.data(), kMixerBenchBlock, voice.samples, kSampleFormatPcm16, 1,
+                                    &voice.position, step, voice.left, voice.right);
+            // A block reads fewer source frames than it makes (the step is below one), so a voice goes
+            // back by this loop's length before its next block could pass the source's last frame.
+            constexpr uint32_t kLoopFrames = kMixerBenchSourceFrames - 1 - kMixerBenchBlock;
+            if ((voice.position >> 32) >= kLoopFrames)
+                voice.position -= uint64_t(kLoopFrames) << 32;
+        }
+    }
+};
+
+// The scalar loop's voices and the levels the engine's pan gives them.
+void mixerBenchScalarVoices(ScalarMixer& scalar, const std::vector<std::vector<int16_t>>& sources) {
+    for (size_t v = 0; v < sources.size(); ++v) {
+        float pan = float(v % 5) * 0.5f - 1.0f, b = (pan + 1.0f) * 0.5f;
+        scalar.voices.push_back({sources[v].data(), 0, std::sqrt(1.0f - b), std::sqrt(b)});
+    }
+}
+
+std::vector<std::vector<int16_t>> mixerBenchSources(int32_t voices) {
     std::vector<std::vector<int16_t>> sources;
     for (int32_t v = 0; v < voices; ++v)
         sources.push_back(mixerBenchSource(v));
-    EngineMixer engine(voices, sources);
-    ScalarMixer scalar;
-    for (int32_t v = 0; v < voices; ++v) {
-        float pan = float(v % 5) * 0.5f - 1.0f, b = (pan + 1.0f) * 0.5f;
-        scalar.voices.push_back({sources[size_t(v)].data(), 0, std::sqrt(1.0f - b), std::sqrt(b)});
-    }
-    double engineSeconds = 0.0, scalarSeconds = 0.0;
+    return sources;
+}
+
+// Mixes a block on each side per iteration, timing each in processor seconds: "ratio" is the reference's
+// time over the mixer's, "realtime_voices" and "scalar_realtime_voices" the voice-seconds each mixes per
+// processor second.
+template <typename Mixer>
+void mixerBenchCompare(benchmark::State& state, int32_t voices, Mixer& mixer, ScalarMixer& scalar) {
+    double mixerSeconds = 0.0, scalarSeconds = 0.0;
     for (auto _ : state) {
         double t0 = mixerBenchCpuSeconds();
-        engine.mixBlock();
+        mixer.mixBlock();
         double t1 = mixerBenchCpuSeconds();
         scalar.mixBlock();
         double t2 = mixerBenchCpuSeconds();
-        engineSeconds += t1 - t0;
+        mixerSeconds += t1 - t0;
         scalarSeconds += t2 - t1;
-        benchmark::DoNotOptimize(engine.out.data());
+        benchmark::DoNotOptimize(mixer.out.data());
         benchmark::DoNotOptimize(scalar.out.data());
     }
     const double voiceSeconds = double(state.iterations()) * voices * kMixerBenchBlock / kMixerBenchRate;
-    state.counters["ratio"] = scalarSeconds / engineSeconds;
-    state.counters["realtime_voices"] = voiceSeconds / engineSeconds;
+    state.counters["ratio"] = scalarSeconds / mixerSeconds;
+    state.counters["realtime_voices"] = voiceSeconds / mixerSeconds;
     state.counters["scalar_realtime_voices"] = voiceSeconds / scalarSeconds;
+}
+
+void BM_MixKernel(benchmark::State& state) {
+    const int32_t voices = int32_t(state.range(0));
+    audioSetAvx2Override(state.range(1) ? -1 : 0);
+    const std::vector<std::vector<int16_t>> sources = mixerBenchSources(voices);
+    ScalarMixer scalar;
+    mixerBenchScalarVoices(scalar, sources);
+    KernelMixer kernel;
+    kernel.voices = scalar.voices;
+    mixerBenchCompare(state, voices, kernel, scalar);
+    audioSetAvx2Override(-1);
+}
+BENCHMARK(BM_MixKernel)
+    ->ArgNames({"voices", "wide"})
+    ->ArgsProduct({{256}, {1, 0}})
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_MixerVoices(benchmark::State& state) {
+    const int32_t voices = int32_t(state.range(0));
+    audioSetAvx2Override(state.range(1) ? -1 : 0);
+    const std::vector<std::vector<int16_t>> sources = mixerBenchSources(voices);
+    EngineMixer engine(voices, sources);
+    ScalarMixer scalar;
+    mixerBenchScalarVoices(scalar, sources);
+    mixerBenchCompare(state, voices, engine, scalar);
     audioSetAvx2Override(-1);
 }
 BENCHMARK(BM_MixerVoices)

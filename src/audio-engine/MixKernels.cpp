@@ -515,6 +515,10 @@ VIREO_AVX2 void kernelResampleLinearMixStereoAvx2(float* out, uint32_t count, co
         wideAddStereo(target, left, right, levels);
     }
     *position = pos;
+    // The upper halves of the vector registers are cleared before any SSE code runs: left in use, they
+    // make every legacy SSE instruction after them (the SSE tail here, the rest of the mix, the caller's
+    // code) wait on them. The compiler adds the clearing at a plain return but not before the tail call.
+    _mm256_zeroupper();
     if (f < count)
         kernelResampleLinearMixStereo<Format, Channels>(out + size_t(f) * 2, count - f, window, position,
                                                         step, level0, level1);

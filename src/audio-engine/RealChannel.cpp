@@ -32,6 +32,11 @@ AudioEngineResult voiceReadSource(DspCallbackContext* context, float*, void* out
     return voice ? voice->readSource(output, frames) : 1;
 }
 
+const void* voiceReadSourceInPlace(DspCallbackContext* context, uint32_t frames) {
+    SoftwareChannel* voice = static_cast<SoftwareChannel*>(context->pluginData);
+    return voice ? voice->readSourceInPlace(frames) : nullptr;
+}
+
 AudioEngineReverb* systemReverbOf(const AudioEngineSystem* system) {
     return system && system->reverbs ? &system->reverbs->systemReverb : nullptr;
 }
@@ -403,6 +408,7 @@ AudioEngineResult SoftwareChannel::initialize(int32_t voiceIndex, AudioEngineSys
     readerUnit->system = ownerSystem;
     result = readerUnit->initialize(&reader);
     readerUnit->callbackContext.pluginData = this;
+    readerUnit->readInPlace = voiceReadSourceInPlace;
     if (result != kAudioResultOk)
         return result;
     if (ownerSystem->initFlags &
@@ -538,6 +544,7 @@ void SoftwareChannel::forgetSound(const AudioEngineSound* going) {
     AudioLockScope scope(system->dspLock);
     if (sourceSound == going) {
         sourceSound = nullptr;
+        readerUnit->copyInPlaceBlocks();
         readerUnit->schedule->stopTick = 0;
         // A decoder reads the sound's data itself: it plays silence from now on.
         if (decoderUnit) {
@@ -561,6 +568,13 @@ const uint8_t* sourceRun(const AudioEngineSound* playing, uint32_t position, uin
     }
     *run = playing->lengthFrames - position;
     return static_cast<const uint8_t*>(playing->data) + size_t(position) * frameBytes;
+}
+
+// Only a sample held whole in memory is read where it lies: a stream's ring (and a channel of it) is
+// refilled behind the reader, and a playlist's entries may be swapped or released while they play.
+bool sourceHeldWhole(const AudioEngineSound* sound) {
+    const auto streamed = [](const AudioEngineSound* s) { return s->stream || (s->mode & kSoundModeStream); };
+    return sound->data && !sound->playlist && !streamed(sound) && !(sound->parent && streamed(sound->parent));
 }
 
 } // namespace
@@ -629,6 +643,27 @@ AudioEngineResult SoftwareChannel::readSource(void* destination, uint32_t frames
         done += take;
     }
     return kAudioResultOk;
+}
+
+const void* SoftwareChannel::readSourceInPlace(uint32_t frames) {
+    const AudioEngineSound* playing = sourceSound;
+    if (!playing || sourceReversed || !sourceHeldWhole(playing))
+        return nullptr;
+    const bool loopKind = (playing->mode & (kSoundModeLoopBidirectional | kSoundModeLoopNormal)) != 0;
+    const bool looping = sourceLoopsLeft != 0 && loopKind && sourceLoopLength > 0;
+    const uint64_t bound =
+        looping ? std::min<uint64_t>(uint64_t(sourceLoopStart) + sourceLoopLength, playing->lengthFrames)
+                : playing->lengthFrames;
+    // The frames must come before the loop's turn or the end, as the read callback would copy them.
+    if (uint64_t(sourceCursor) + frames > bound)
+        return nullptr;
+    const uint32_t bytes =
+        audioFrameBytes(readerUnit->pluginRecord.sampleFormat, readerUnit->pluginRecord.channels);
+    if (bytes == 0)
+        return nullptr;
+    const uint8_t* from = static_cast<const uint8_t*>(playing->data) + size_t(sourceCursor) * bytes;
+    sourceCursor += frames;
+    return from;
 }
 
 uint32_t SoftwareChannel::sourceFrame() const {

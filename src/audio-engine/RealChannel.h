@@ -254,6 +254,9 @@ public:
     // Read callback of the reader: copies source frames, looping or ending; a sound with a playlist is
     // read entry after entry as one run of frames.
     AudioEngineResult readSource(void* destination, uint32_t frames);
+    // The reader's in-place read: the next frames where they lie in the sound's samples (advancing the
+    // cursor as readSource would), or null when they are not one run of a sample held whole in memory.
+    const void* readSourceInPlace(uint32_t frames);
     // The source frame the voice plays (the DSP lock held).
     uint32_t sourceFrame() const;
     // The playlist of the sound the voice plays changed: the voice goes on at the frame that stands where

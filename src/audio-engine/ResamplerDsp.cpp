@@ -50,6 +50,7 @@ AudioEngineResult ResamplerDsp::initialize(const DspPluginRecord* record) {
     writePosition = 0;
     endMarker = -1;
     blocksToFill = 2;
+    clearInPlaceBlocks();
     position = 0;
     windowPosition = 0;
     lastTick = 0;
@@ -85,6 +86,7 @@ AudioEngineResult ResamplerDsp::setPosition(uint32_t frame, bool recursive) {
     writePosition = 0;
     endMarker = -1;
     blocksToFill = 2;
+    clearInPlaceBlocks();
     windowPosition = 0;
     position = uint64_t(frame) << 32;
     return kAudioResultOk;
@@ -111,31 +113,79 @@ AudioEngineResult ResamplerDsp::isStopped(bool* out) const {
     return kAudioResultOk;
 }
 
+void ResamplerDsp::clearInPlaceBlocks() {
+    blockInPlace[0] = blockInPlace[1] = nullptr;
+}
+
+bool ResamplerDsp::mayReadInPlace() const {
+    // Linear and nearest interpolation read a frame and the next one only, so the window needs no more
+    // than the edges of a block read in place.
+    const int32_t kind = system ? system->resamplerKind : 1;
+    return readInPlace && (kind == 0 || kind == 1) && blockLength >= 2 * guardFrames;
+}
+
+void ResamplerDsp::copyInPlaceEdges(int32_t slot) {
+    const size_t bytes = frameBytes();
+    const size_t guard = size_t(guardFrames) * bytes;
+    if (const uint8_t* samples = blockInPlace[slot]) {
+        const size_t tail = size_t((slot + 1) * blockLength - guardFrames) * bytes;
+        std::memcpy(window + tail, samples + size_t(blockLength) * bytes - guard, guard);
+    }
+    const int32_t next = 1 - slot;
+    if (const uint8_t* samples = blockInPlace[next]) {
+        std::memcpy(window + size_t(next * blockLength) * bytes, samples, 2 * guard);
+        // The guard after the window mirrors the first block's start.
+        if (next == 0)
+            std::memcpy(window + size_t(windowLength) * bytes, samples, 2 * guard);
+    }
+}
+
+void ResamplerDsp::copyInPlaceBlocks() {
+    const size_t bytes = frameBytes();
+    const size_t guard = size_t(guardFrames) * bytes;
+    if (blockInPlace[0]) {
+        std::memcpy(window, blockInPlace[0], size_t(blockLength) * bytes);
+        std::memcpy(window + size_t(windowLength) * bytes, window, 2 * guard);
+    }
+    if (blockInPlace[1]) {
+        std::memcpy(window + size_t(blockLength) * bytes, blockInPlace[1], size_t(blockLength) * bytes);
+        std::memcpy(window - guard, window + size_t(windowLength) * bytes - guard, guard);
+    }
+    clearInPlaceBlocks();
+}
+
 void ResamplerDsp::refill() {
     const uint32_t bytes = frameBytes();
     while (blocksToFill > 0) {
         uint8_t* destination = window + size_t(writePosition) * bytes;
         bool wasEnded = endMarker != -1;
         AudioEngineResult result = kAudioResultOk;
-        if (!wasEnded && pluginRecord.read) {
-            result = pluginRecord.read(&callbackContext, nullptr, destination, uint32_t(blockLength),
-                                       channelCount(), channelCount());
-        } else {
-            std::memset(destination, 0, size_t(blockLength) * bytes);
+        const uint8_t* inPlace = nullptr;
+        if (!wasEnded && mayReadInPlace())
+            inPlace = static_cast<const uint8_t*>(readInPlace(&callbackContext, uint32_t(blockLength)));
+        blockInPlace[writePosition / blockLength] = inPlace;
+        // A block read in place has its edges put into the window only when the reader comes to them
+        // (copyInPlaceEdges): touched now, they would cost a cache miss each that the reader's own
+        // streaming through the samples hides later.
+        if (!inPlace) {
+            if (!wasEnded && pluginRecord.read)
+                result = pluginRecord.read(&callbackContext, nullptr, destination, uint32_t(blockLength),
+                                           channelCount(), channelCount());
+            else
+                std::memset(destination, 0, size_t(blockLength) * bytes);
+            // The guard after the window mirrors its start, and the guard before it mirrors its end, so
+            // the kernels read neighbouring frames without wrapping.
+            if (writePosition == 0)
+                std::memcpy(window + size_t(windowLength) * bytes, window, size_t(2 * guardFrames) * bytes);
+            else
+                std::memcpy(window - size_t(guardFrames) * bytes,
+                            window + size_t(windowLength - guardFrames) * bytes, size_t(guardFrames) * bytes);
         }
-        int32_t writtenAt = writePosition;
         writePosition += blockLength;
         if (writePosition >= windowLength)
             writePosition = 0;
         if (!wasEnded && result != kAudioResultOk)
             endMarker = writePosition == 0 ? windowLength : writePosition;
-        // The guard after the window mirrors its start, and the guard before it mirrors its end, so the
-        // kernels read neighbouring frames without wrapping.
-        if (writtenAt == 0)
-            std::memcpy(window + size_t(windowLength) * bytes, window, size_t(2 * guardFrames) * bytes);
-        else
-            std::memcpy(window - size_t(guardFrames) * bytes,
-                        window + size_t(windowLength - guardFrames) * bytes, size_t(guardFrames) * bytes);
         --blocksToFill;
     }
 }
@@ -151,17 +201,42 @@ uint64_t ResamplerDsp::framesToEnd() const {
     return uint64_t(ahead);
 }
 
-void ResamplerDsp::resamplePass(float* destination, uint32_t count) {
+void ResamplerDsp::resamplePass(float* destination, uint32_t count, const void* from, uint64_t* at) {
     const int32_t format = pluginRecord.sampleFormat;
     const int32_t kind = system ? system->resamplerKind : 1;
     if (step == kResamplerUnitStep || kind == 0)
-        resampleNearest(destination, count, window, format, &windowPosition, step, channelCount());
+        resampleNearest(destination, count, from, format, at, step, channelCount());
     else if (kind == 2)
-        resampleCubic(destination, count, window, format, &windowPosition, step, channelCount());
+        resampleCubic(destination, count, from, format, at, step, channelCount());
     else if (kind == 3)
-        resampleSpline(destination, count, window, format, &windowPosition, step, channelCount());
+        resampleSpline(destination, count, from, format, at, step, channelCount());
     else
-        resampleLinear(destination, count, window, format, &windowPosition, step, channelCount());
+        resampleLinear(destination, count, from, format, at, step, channelCount());
+}
+
+template <typename Sink> void ResamplerDsp::resampleWithinBlock(Sink& sink, uint32_t offset, uint32_t count) {
+    const int32_t slot = int32_t(windowPosition >> 32) < blockLength ? 0 : 1;
+    const uint64_t lastFrame = uint64_t((slot + 1) * blockLength - 1) << 32;
+    uint32_t inPlace = 0;
+    if (const uint8_t* samples = blockInPlace[slot]) {
+        // Frames before the block's last one have both neighbours in the source's run.
+        const uint64_t blockStart = uint64_t(slot * blockLength) << 32;
+        if (windowPosition < lastFrame) {
+            const uint64_t needed = step ? (lastFrame - windowPosition + step - 1) / step : count;
+            inPlace = needed < count ? uint32_t(needed) : count;
+        }
+        if (inPlace > 0) {
+            uint64_t at = windowPosition - blockStart;
+            sink.resample(offset, inPlace, samples, &at);
+            windowPosition = at + blockStart;
+        }
+    }
+    if (count == inPlace)
+        return;
+    // The frames at the block's last one read it and the next block's first from the window.
+    if (windowPosition + uint64_t(count - inPlace - 1) * step >= lastFrame)
+        copyInPlaceEdges(slot);
+    sink.resample(offset + inPlace, count - inPlace, window, &windowPosition);
 }
 
 void ResamplerDsp::updatePosition(uint32_t frames) {
@@ -274,7 +349,7 @@ template <typename Sink> void ResamplerDsp::produceBlock(uint32_t* frames, uint3
                 action = endsHere ? kSourceEnds : kBlockUsedUp;
             }
         }
-        sink.resample(done, k);
+        resampleWithinBlock(sink, done, k);
         if (int64_t(windowPosition >> 32) >= windowLength)
             windowPosition -= uint64_t(windowLength) << 32;
         remaining -= k;
@@ -309,8 +384,8 @@ AudioEngineResult ResamplerDsp::read(float** out, int32_t* outChannels, uint32_t
             void silence(uint32_t offset, uint32_t count) {
                 std::memset(target + offset * channels, 0, sizeof(float) * count * channels);
             }
-            void resample(uint32_t offset, uint32_t count) {
-                unit->resamplePass(target + offset * channels, count);
+            void resample(uint32_t offset, uint32_t count, const void* from, uint64_t* at) {
+                unit->resamplePass(target + offset * channels, count, from, at);
             }
         } sink{this, target, size_t(c)};
         produceBlock(frames, tick, sink);
@@ -336,10 +411,10 @@ void ResamplerDsp::readMixedInto(const DspDirectMix& mix, uint32_t frames, int32
         ResamplerDsp* unit;
         const DspDirectMix& mix;
         void silence(uint32_t, uint32_t) {}
-        void resample(uint32_t offset, uint32_t count) {
-            resampleLinearMixStereo(mix.out + size_t(offset) * 2, count, unit->window,
-                                    unit->pluginRecord.sampleFormat, unit->channelCount(),
-                                    &unit->windowPosition, unit->step, mix.level0, mix.level1);
+        void resample(uint32_t offset, uint32_t count, const void* from, uint64_t* at) {
+            resampleLinearMixStereo(mix.out + size_t(offset) * 2, count, from,
+                                    unit->pluginRecord.sampleFormat, unit->channelCount(), at, unit->step,
+                                    mix.level0, mix.level1);
         }
     } sink{this, mix};
     produceBlock(&frames, tick, sink);

@@ -3,6 +3,9 @@
 // blocks from its read callback into a two-block ring window (with guard frames for the interpolation
 // kernels) and resamples them with the kernel of the system's resampler kind. Every voice plays through
 // one. Its owner sets frequency, start position, loop and the stop tick; the mixer reads it once a tick.
+// A block that is one run of samples already in memory (an in-memory sound between its loop turns and its
+// end) is read where it lies instead of being copied: the window then keeps only that block's edge frames,
+// which the frames reading across the block's end interpolate with.
 
 #include "audio-engine/DspUnit.h"
 
@@ -65,13 +68,32 @@ public:
     int32_t loopEnabled = 0;
     DspSchedule* schedule = &inlineSchedule;
     DspSchedule inlineSchedule;
+    // Optional, set by the owner: hands out the next frames of the source where they lie in memory,
+    // advancing the source as the read callback would, or null (nothing advanced) when those frames are not
+    // one run of the source's own samples; then the read callback copies them.
+    const void* (*readInPlace)(DspCallbackContext* context, uint32_t frames) = nullptr;
+    // Per window block: the source samples it stands for when they are read in place, else null.
+    const uint8_t* blockInPlace[2] = {};
+
+    // Copies the blocks read in place into the window, so that nothing reads the source's samples any
+    // more (they are going away); the play goes on unchanged.
+    void copyInPlaceBlocks();
 
 private:
     void refill();
     // 32.32 frames from the read position to the end of the source's data in the window (endMarker set).
     uint64_t framesToEnd() const;
     template <typename Sink> void produceBlock(uint32_t* frames, uint32_t tick, Sink& sink);
-    void resamplePass(float* destination, uint32_t count);
+    void resamplePass(float* destination, uint32_t count, const void* from, uint64_t* at);
+    // One pass within a window block: the frames a block read in place holds both neighbours of come from
+    // the source's samples, the rest (those at its last frame) from the window.
+    template <typename Sink> void resampleWithinBlock(Sink& sink, uint32_t offset, uint32_t count);
+    // Whether the block about to be filled may be read in place (the kernel reads no frames before it).
+    bool mayReadInPlace() const;
+    void clearInPlaceBlocks();
+    // Puts into the window the edges the frames at the slot's last frame read: that block's last frames
+    // and the next block's first ones (with the guard mirroring them), where those blocks are read in place.
+    void copyInPlaceEdges(int32_t slot);
     void updatePosition(uint32_t frames);
     // Moves the position through a bidirectional loop, turning at its ends.
     void bouncePosition(uint64_t advance);

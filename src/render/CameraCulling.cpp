@@ -98,7 +98,8 @@ void CullingParameters::init() {
 }
 
 VisibleSet::VisibleSet()
-    : nodes(kMemLabelCulling), lightIndices(kMemLabelCulling), lightIndexOffsets(kMemLabelCulling),
+    : nodes(kMemLabelCulling), nodeBounds(kMemLabelCulling), nodeLighting(kMemLabelCulling),
+      lightIndices(kMemLabelCulling), lightIndexOffsets(kMemLabelCulling),
       shadowCasterIndices(kMemLabelCulling) {
     parameters.init();
 }
@@ -109,6 +110,8 @@ void VisibleSet::init() {
     }
     occlusionQuery = nullptr;
     nodes.clear();
+    nodeBounds.clear();
+    nodeLighting.clear();
     activeLights.clear();
     lightIndices.clear();
     lightIndexOffsets.clear();
@@ -127,6 +130,8 @@ void VisibleSet::destroy() {
     }
     occlusionQuery = nullptr;
     nodes.freeStorage();
+    nodeBounds.freeStorage();
+    nodeLighting.freeStorage();
     activeLights.clear();
     activeLights.lights.freeStorage();
     lightIndices.freeStorage();
@@ -219,6 +224,44 @@ void cullingCopyRendererRecord(RendererInterface* renderer, VisibleNode& node) {
     node.perObjectValue = 0.0f;
 }
 
+// The layer bit of a layer, 0 outside the layers.
+uint32_t cullingLayerMask(int32_t layer) {
+    return layer >= 0 && layer < kLayerCount ? 1u << layer : 0u;
+}
+
+// The packed copies of node i of the set, from the node and its renderer on the given layer.
+void cullingPackNode(VisibleSet& set, size_t i, int32_t layer) {
+    const VisibleNode& node = set.nodes[i];
+    set.nodeBounds[i] = node.worldBounds;
+    set.nodeLighting[i] = {cullingLayerMask(layer), node.renderer->rendererKind,
+                           static_cast<uint8_t>(node.renderer->hasLightmap() ? 1 : 0)};
+}
+
+// The layer of node i: a scene node's from its entry while the entry still holds its renderer, else its
+// renderer's.
+int32_t cullingNodeLayer(const VisibleSet& set, size_t i) {
+    RendererScene* scene = getRendererScene();
+    const DynamicArray<int32_t>& handles = set.groupLists[kRendererGroupScene].indices;
+    const VisibleNode& node = set.nodes[i];
+    if (scene != nullptr && i < handles.size() && handles.size() <= set.nodes.size() &&
+        scene->isValidHandle(handles[i])) {
+        const RendererSceneEntry& entry = scene->getEntry(handles[i]);
+        if (entry.renderer == node.renderer) {
+            return entry.layer;
+        }
+    }
+    return node.renderer->getLayer();
+}
+
+// Every node's packed copies, from the nodes as they are.
+void cullingPackNodes(VisibleSet& set) {
+    set.nodeBounds.resizeUninitialized(set.nodes.size());
+    set.nodeLighting.resizeUninitialized(set.nodes.size());
+    for (size_t i = 0; i < set.nodes.size(); ++i) {
+        cullingPackNode(set, i, cullingNodeLayer(set, i));
+    }
+}
+
 // A node per visible renderer, scene renderers first, each written in place with its renderer's record.
 void collectVisibleNodes(const CullingParameters& parameters, RendererScene* scene, VisibleSet& set) {
     size_t total = 0;
@@ -231,19 +274,25 @@ void collectVisibleNodes(const CullingParameters& parameters, RendererScene* sce
                          set.groupLists[kRendererGroupSceneDraws].size() +
                          set.groupLists[kRendererGroupQueuedDraws].size();
     set.nodes.resizeUninitialized(first + added);
-    VisibleNode* node = set.nodes.data() + first;
+    set.nodeBounds.resizeUninitialized(first + added);
+    set.nodeLighting.resizeUninitialized(first + added);
+    size_t n = first;
     const DynamicArray<int32_t>& handles = set.groupLists[kRendererGroupScene].indices;
     for (size_t i = 0; i < handles.size(); ++i) {
         // The renderers lie apart in memory: the ones a few places on are fetched while this one is copied.
         if (i + kCullingFetchAhead < handles.size()) {
             cullingFetchRecord(scene->getEntry(handles[i + kCullingFetchAhead]).renderer);
         }
-        cullingCopyRendererRecord(scene->getEntry(handles[i]).renderer, *node++);
+        const RendererSceneEntry& entry = scene->getEntry(handles[i]);
+        cullingCopyRendererRecord(entry.renderer, set.nodes[n]);
+        cullingPackNode(set, n++, entry.layer);
     }
     for (int group : {kRendererGroupSceneDraws, kRendererGroupQueuedDraws}) {
         const CullingGroupInput& queued = parameters.groups[group];
         for (int32_t index : set.groupLists[group].indices) {
-            cullingCopyRendererRecord(queued.renderers[index], *node++);
+            cullingCopyRendererRecord(queued.renderers[index], set.nodes[n]);
+            cullingPackNode(set, n, set.nodes[n].renderer->getLayer());
+            ++n;
         }
     }
 }
@@ -297,6 +346,7 @@ void refreshVisibleNodes(VisibleSet& set) {
         cullingCopyRendererRecord(node.renderer, node);
         node.perObjectValue = perObjectValue;
     }
+    cullingPackNodes(set);
 }
 
 void cullLightsForVisibleSet(CullingParameters& parameters, VisibleSet& set) {
@@ -306,29 +356,41 @@ void cullLightsForVisibleSet(CullingParameters& parameters, VisibleSet& set) {
 
 namespace {
 
-// What the light tests read of one visible node's renderer, fetched once per node.
-struct CullingNodeLighting {
-    uint32_t layerMask;
-    uint8_t rendererKind;
-    bool lightmapped;
-};
-
 // A node whose extent is more than this many cells is kept out of the grid: it would widen every light's
-// search.
+// reach.
 constexpr float kCullingGridBinnedExtent = 4.0f;
+// About this many nodes share a cell of the grid.
+constexpr float kCullingGridNodesPerCell = 4.0f;
 
-// The visible nodes binned by their centres on a grid over the world's x-z plane, so that a light's box
-// meets only the nodes of the cells it covers. A node much wider than a cell, or whose centre or extent is
-// not finite, is kept apart and tested against every light.
-class CullingNodeGrid {
+bool cullingIsFinite(float v) {
+    return v - v == 0.0f;
+}
+
+// The cells along a side of the grid for a span of that many cell sides: 1 to kCullingGridMaxCells (a span
+// too large to have a number gets the most).
+constexpr float kCullingGridMaxCells = 256.0f;
+int32_t cullingGridCellCount(float sides) {
+    if (!(sides < kCullingGridMaxCells - 1.0f)) {
+        return static_cast<int32_t>(kCullingGridMaxCells);
+    }
+    return sides > 0.0f ? static_cast<int32_t>(sides) + 1 : 1;
+}
+
+// The spot and point records binned on a grid over the world's x-z plane, laid over the spread of the
+// visible nodes' centres: each record is listed, in record order, in every cell its box (widened by the
+// largest extent of a binned node) may touch, so a node looks only at the records of its centre's cell.
+// A node much wider than a cell, or whose centre or extent is not finite, is kept apart and looks at
+// every record.
+class CullingLightGrid {
 public:
-    CullingNodeGrid() : m_cellStarts(kMemLabelTemp), m_cellNodes(kMemLabelTemp), m_apart(kMemLabelTemp) {}
+    CullingLightGrid() : m_cellStarts(kMemLabelTemp), m_cellRecords(kMemLabelTemp) {}
 
-    // Bins the nodes by their world boxes, boxes[i] for node i.
-    void build(const DynamicArray<CenterExtentBox>& boxes);
-    // Calls visit(node index) for every node whose box may overlap the box, each once; a node the box
-    // cannot overlap may be visited too.
-    template <typename Visit> void forEachNear(const CenterExtentBox& box, Visit visit) const;
+    // Lays the grid over the nodes and bins the records [first, end) of the list.
+    void build(const CenterExtentBox* nodeBounds, size_t nodeCount, const ActiveLightList& lights,
+               int32_t first);
+    // The records a node's box may overlap, [begin, end) into records(); false for a node kept apart.
+    bool recordsNear(const CenterExtentBox& box, int32_t& begin, int32_t& end) const;
+    const int32_t* records() const { return m_cellRecords.data(); }
 
 private:
     int32_t cellX(float x) const { return cullingGridCell(x, m_minX, m_inverseCellX, m_cellsX); }
@@ -340,6 +402,12 @@ private:
         }
         return f >= static_cast<float>(count - 1) ? count - 1 : static_cast<int32_t>(f);
     }
+    // The cells a record's box may touch: its range widened by the reach, and one more cell on each side
+    // against rounding; every cell along a side whose range is not finite.
+    void cellRange(float centre, float extent, float reach, bool alongX, int32_t& low, int32_t& high) const;
+    void layOver(const CenterExtentBox* nodeBounds, size_t nodeCount);
+    // Whether a node of that box is binned by its centre's cell.
+    bool binned(const CenterExtentBox& box) const;
 
     float m_minX = 0.0f;
     float m_minZ = 0.0f;
@@ -347,37 +415,24 @@ private:
     float m_inverseCellZ = 0.0f;
     int32_t m_cellsX = 1;
     int32_t m_cellsZ = 1;
-    // The largest extents of the binned nodes.
+    // The largest extent a binned node may have, and the largest a binned node has.
+    float m_binnedX = 0.0f;
+    float m_binnedZ = 0.0f;
     float m_reachX = 0.0f;
     float m_reachZ = 0.0f;
     DynamicArray<int32_t> m_cellStarts;
-    DynamicArray<int32_t> m_cellNodes;
-    DynamicArray<int32_t> m_apart;
+    DynamicArray<int32_t> m_cellRecords;
 };
 
-bool cullingIsFinite(float v) {
-    return v - v == 0.0f;
-}
-
-// The cells along a side of the grid for a span of that many cell sides: 1 to kCullingGridMaxCells (a span
-// too large to have a number gets the most).
-constexpr float kCullingGridMaxCells = 1024.0f;
-int32_t cullingGridCellCount(float sides) {
-    if (!(sides < kCullingGridMaxCells - 1.0f)) {
-        return static_cast<int32_t>(kCullingGridMaxCells);
-    }
-    return sides > 0.0f ? static_cast<int32_t>(sides) + 1 : 1;
-}
-
-void CullingNodeGrid::build(const DynamicArray<CenterExtentBox>& boxes) {
-    // The spread in locals: members written in the loop would go through memory at every box.
+void CullingLightGrid::layOver(const CenterExtentBox* nodeBounds, size_t nodeCount) {
+    // The spread in locals: members written in the loop would go through memory at every node.
     float minX = 0.0f;
     float minZ = 0.0f;
     float maxX = 0.0f;
     float maxZ = 0.0f;
     bool any = false;
-    for (const CenterExtentBox& box : boxes) {
-        const Vector3& c = box.center;
+    for (size_t i = 0; i < nodeCount; ++i) {
+        const Vector3& c = nodeBounds[i].center;
         if (!cullingIsFinite(c.x) || !cullingIsFinite(c.z)) {
             continue;
         }
@@ -390,98 +445,102 @@ void CullingNodeGrid::build(const DynamicArray<CenterExtentBox>& boxes) {
     }
     m_minX = minX;
     m_minZ = minZ;
-    // About one node per cell, the cells as square as the spread allows.
     const float spanX = std::fmax(maxX - minX, 1e-3f);
     const float spanZ = std::fmax(maxZ - minZ, 1e-3f);
-    const float side = std::sqrt(spanX * spanZ / static_cast<float>(boxes.size() > 0 ? boxes.size() : 1));
+    const float cells = static_cast<float>(nodeCount > 0 ? nodeCount : 1) / kCullingGridNodesPerCell;
+    const float side = std::sqrt(spanX * spanZ / (cells > 1.0f ? cells : 1.0f));
     m_cellsX = cullingGridCellCount(spanX / side);
     m_cellsZ = cullingGridCellCount(spanZ / side);
     const float sizeX = spanX / static_cast<float>(m_cellsX);
     const float sizeZ = spanZ / static_cast<float>(m_cellsZ);
     m_inverseCellX = 1.0f / sizeX;
     m_inverseCellZ = 1.0f / sizeZ;
-    m_cellStarts.clear();
-    m_cellStarts.resize(static_cast<size_t>(m_cellsX * m_cellsZ) + 1);
-    std::fill(m_cellStarts.begin(), m_cellStarts.end(), 0);
-    m_apart.clear();
-    float reachX = m_reachX;
-    float reachZ = m_reachZ;
-    // Each node's cell, or -1 for a node kept apart.
-    DynamicArray<int32_t> cellOf(kMemLabelTemp);
-    cellOf.resizeUninitialized(boxes.size());
-    for (size_t i = 0; i < boxes.size(); ++i) {
-        const CenterExtentBox& b = boxes[i];
-        const bool binned = any && cullingIsFinite(b.center.x) && cullingIsFinite(b.center.z) &&
-                            b.extent.x <= kCullingGridBinnedExtent * sizeX &&
-                            b.extent.z <= kCullingGridBinnedExtent * sizeZ;
-        if (binned) {
-            const int32_t cell = cellZ(b.center.z) * m_cellsX + cellX(b.center.x);
-            cellOf[i] = cell;
-            ++m_cellStarts[static_cast<size_t>(cell) + 1];
-            // A binned extent is a number (it passed the comparisons above).
-            reachX = reachX > b.extent.x ? reachX : b.extent.x;
-            reachZ = reachZ > b.extent.z ? reachZ : b.extent.z;
-        } else {
-            cellOf[i] = -1;
-            m_apart.pushBack(static_cast<int32_t>(i));
+    // Without a finite centre no node is binned.
+    m_binnedX = any ? kCullingGridBinnedExtent * sizeX : -1.0f;
+    m_binnedZ = any ? kCullingGridBinnedExtent * sizeZ : -1.0f;
+    // The largest extents of the binned nodes: a node kept apart does not widen the records' reach.
+    float reachX = 0.0f;
+    float reachZ = 0.0f;
+    for (size_t i = 0; i < nodeCount; ++i) {
+        const CenterExtentBox& box = nodeBounds[i];
+        if (binned(box)) {
+            reachX = box.extent.x > reachX ? box.extent.x : reachX;
+            reachZ = box.extent.z > reachZ ? box.extent.z : reachZ;
         }
     }
     m_reachX = reachX;
     m_reachZ = reachZ;
-    for (size_t c = 1; c < m_cellStarts.size(); ++c) {
-        m_cellStarts[c] += m_cellStarts[c - 1];
-    }
-    m_cellNodes.resizeUninitialized(static_cast<size_t>(m_cellStarts.back()));
-    DynamicArray<int32_t> filled(kMemLabelTemp);
-    filled.resizeUninitialized(m_cellStarts.size() - 1);
-    std::copy(m_cellStarts.begin(), m_cellStarts.end() - 1, filled.begin());
-    for (size_t i = 0; i < boxes.size(); ++i) {
-        if (cellOf[i] >= 0) {
-            m_cellNodes[static_cast<size_t>(filled[static_cast<size_t>(cellOf[i])]++)] =
-                static_cast<int32_t>(i);
-        }
-    }
 }
 
-template <typename Visit> void CullingNodeGrid::forEachNear(const CenterExtentBox& box, Visit visit) const {
-    for (int32_t i : m_apart) {
-        visit(i);
-    }
-    if (m_cellNodes.empty()) {
+void CullingLightGrid::cellRange(float centre, float extent, float reach, bool alongX, int32_t& low,
+                                 int32_t& high) const {
+    const int32_t cells = alongX ? m_cellsX : m_cellsZ;
+    const float from = centre - (extent + reach);
+    const float to = centre + (extent + reach);
+    if (!cullingIsFinite(from) || !cullingIsFinite(to)) {
+        low = 0;
+        high = cells - 1;
         return;
     }
-    const float reachX = box.extent.x + m_reachX;
-    const float reachZ = box.extent.z + m_reachZ;
-    int32_t x0 = 0;
-    int32_t x1 = m_cellsX - 1;
-    int32_t z0 = 0;
-    int32_t z1 = m_cellsZ - 1;
-    // A box of finite reach covers the cells of its range and one more on each side, against rounding.
-    if (cullingIsFinite(box.center.x - reachX) && cullingIsFinite(box.center.x + reachX)) {
-        x0 = std::max(cellX(box.center.x - reachX) - 1, 0);
-        x1 = std::min(cellX(box.center.x + reachX) + 1, m_cellsX - 1);
-    }
-    if (cullingIsFinite(box.center.z - reachZ) && cullingIsFinite(box.center.z + reachZ)) {
-        z0 = std::max(cellZ(box.center.z - reachZ) - 1, 0);
-        z1 = std::min(cellZ(box.center.z + reachZ) + 1, m_cellsZ - 1);
-    }
-    for (int32_t z = z0; z <= z1; ++z) {
-        const size_t row = static_cast<size_t>(z * m_cellsX);
-        for (int32_t k = m_cellStarts[row + static_cast<size_t>(x0)];
-             k < m_cellStarts[row + static_cast<size_t>(x1) + 1]; ++k) {
-            visit(m_cellNodes[static_cast<size_t>(k)]);
-        }
-    }
+    low = std::max((alongX ? cellX(from) : cellZ(from)) - 1, 0);
+    high = std::min((alongX ? cellX(to) : cellZ(to)) + 1, cells - 1);
 }
 
-// box is the node's world box from the packed boxes.
-bool cullingNodeLit(const ActiveLightList& lights, int32_t record, const ActiveLightReach& reach,
-                    const VisibleNode& node, const CenterExtentBox& box,
-                    const CullingNodeLighting& lighting) {
-    // There is no lightmap table yet, so the mixed lighting mode is off.
-    return activeLightReachesRenderer(lights, record, reach, box, node.localBounds, node.worldMatrix,
-                                      node.inverseUniformScale, lighting.rendererKind, lighting.layerMask,
-                                      lighting.lightmapped, false);
+void CullingLightGrid::build(const CenterExtentBox* nodeBounds, size_t nodeCount,
+                             const ActiveLightList& lights, int32_t first) {
+    layOver(nodeBounds, nodeCount);
+    const size_t cellCount = static_cast<size_t>(m_cellsX) * static_cast<size_t>(m_cellsZ);
+    m_cellStarts.resizeUninitialized(cellCount + 1);
+    std::fill(m_cellStarts.begin(), m_cellStarts.end(), 0);
+    const int32_t end = static_cast<int32_t>(lights.lights.size());
+    // Counted, then filled: both walks visit the same cells.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int32_t record = first; record < end; ++record) {
+            const CenterExtentBox& box = lights.lights[static_cast<size_t>(record)].bounds;
+            int32_t x0, x1, z0, z1;
+            cellRange(box.center.x, box.extent.x, m_reachX, true, x0, x1);
+            cellRange(box.center.z, box.extent.z, m_reachZ, false, z0, z1);
+            for (int32_t z = z0; z <= z1; ++z) {
+                const size_t row = static_cast<size_t>(z) * static_cast<size_t>(m_cellsX);
+                for (int32_t x = x0; x <= x1; ++x) {
+                    const size_t cell = row + static_cast<size_t>(x);
+                    if (pass == 0) {
+                        ++m_cellStarts[cell + 1];
+                    } else {
+                        m_cellRecords[static_cast<size_t>(m_cellStarts[cell]++)] = record;
+                    }
+                }
+            }
+        }
+        if (pass == 0) {
+            for (size_t c = 1; c <= cellCount; ++c) {
+                m_cellStarts[c] += m_cellStarts[c - 1];
+            }
+            m_cellRecords.resizeUninitialized(static_cast<size_t>(m_cellStarts[cellCount]));
+        }
+    }
+    // The fill moved each cell's start to the next one's: back by one cell.
+    for (size_t c = cellCount; c > 0; --c) {
+        m_cellStarts[c] = m_cellStarts[c - 1];
+    }
+    m_cellStarts[0] = 0;
+}
+
+bool CullingLightGrid::binned(const CenterExtentBox& box) const {
+    // The comparisons fail for a NaN extent or centre, and an infinite centre fails the finite test.
+    return box.extent.x <= m_binnedX && box.extent.z <= m_binnedZ && cullingIsFinite(box.center.x) &&
+           cullingIsFinite(box.center.z);
+}
+
+bool CullingLightGrid::recordsNear(const CenterExtentBox& box, int32_t& begin, int32_t& end) const {
+    if (!binned(box)) {
+        return false;
+    }
+    const size_t cell = static_cast<size_t>(cellZ(box.center.z)) * static_cast<size_t>(m_cellsX) +
+                        static_cast<size_t>(cellX(box.center.x));
+    begin = m_cellStarts[cell];
+    end = m_cellStarts[cell + 1];
+    return true;
 }
 
 // Whether the boxes miss each other as the light test's box overlap sees it (touching boxes miss).
@@ -491,36 +550,31 @@ bool cullingBoxesApart(const CenterExtentBox& a, const CenterExtentBox& b) {
              std::fabs(a.center.z - b.center.z) < a.extent.z + b.extent.z);
 }
 
-// The layer bit of a layer, 0 outside the layers.
-uint32_t cullingLayerMask(int32_t layer) {
-    return layer >= 0 && layer < kLayerCount ? 1u << layer : 0u;
+// Whether the record lights the node; box is the node's world box.
+bool cullingNodeLit(const ActiveLightList& lights, int32_t record, const ActiveLightReach& reach,
+                    const VisibleNode& node, const CenterExtentBox& box,
+                    const VisibleNodeLighting& lighting) {
+    // There is no lightmap table yet, so the mixed lighting mode is off.
+    return activeLightReachesRenderer(lights, record, reach, box, node.localBounds, node.worldMatrix,
+                                      node.inverseUniformScale, lighting.rendererKind, lighting.layerMask,
+                                      lighting.lightmapped != 0, false);
 }
 
-// What the light tests read of each node's renderer, and each node's world box packed tight. The scene's
-// nodes take their layers from the scene's entries (kept in step with the entities), the others ask
-// their renderers.
-void cullingGatherNodeLighting(const VisibleSet& set, DynamicArray<CullingNodeLighting>& lighting,
-                               DynamicArray<CenterExtentBox>& boxes) {
-    const size_t nodeCount = set.nodes.size();
-    lighting.resizeUninitialized(nodeCount);
-    boxes.resizeUninitialized(nodeCount);
-    RendererScene* scene = getRendererScene();
-    const DynamicArray<int32_t>& handles = set.groupLists[kRendererGroupScene].indices;
-    const size_t sceneNodes = scene != nullptr && handles.size() <= nodeCount ? handles.size() : 0;
-    for (size_t i = 0; i < nodeCount; ++i) {
-        if (i + kCullingFetchAhead < nodeCount) {
-            __builtin_prefetch(set.nodes[i + kCullingFetchAhead].renderer);
+// The spot and point records in [begin, end) of the list that light node i, appended in that order.
+void cullingAppendLitRecords(const VisibleSet& set, const ActiveLightReach* reaches, const int32_t* records,
+                             int32_t begin, int32_t end, size_t i, DynamicArray<int32_t>& out) {
+    const ActiveLightList& lights = set.activeLights;
+    const CenterExtentBox& box = set.nodeBounds[i];
+    for (int32_t k = begin; k < end; ++k) {
+        const int32_t record = records != nullptr ? records[k] : k;
+        // The test's first step, here without a call: most records near the node miss its box.
+        if (cullingBoxesApart(lights.lights[static_cast<size_t>(record)].bounds, box)) {
+            continue;
         }
-        const VisibleNode& node = set.nodes[i];
-        const RendererInterface& renderer = *node.renderer;
-        const RendererSceneEntry* entry = nullptr;
-        if (i < sceneNodes && scene->isValidHandle(handles[i])) {
-            entry = &scene->getEntry(handles[i]);
+        if (cullingNodeLit(lights, record, reaches[record - lights.directionalCount], set.nodes[i], box,
+                           set.nodeLighting[i])) {
+            out.pushBack(record);
         }
-        const int32_t layer =
-            entry != nullptr && entry->renderer == node.renderer ? entry->layer : renderer.getLayer();
-        lighting[i] = {cullingLayerMask(layer), renderer.rendererKind, renderer.hasLightmap()};
-        boxes[i] = node.worldBounds;
     }
 }
 
@@ -530,69 +584,52 @@ void cullObjectsPerLight(VisibleSet& set) {
     set.lightIndices.clear();
     set.lightIndexOffsets.clear();
     const size_t nodeCount = set.nodes.size();
+    if (set.nodeBounds.size() != nodeCount || set.nodeLighting.size() != nodeCount) {
+        cullingPackNodes(set);
+    }
     const ActiveLightList& lights = set.activeLights;
-    DynamicArray<CullingNodeLighting> lighting(kMemLabelTemp);
-    DynamicArray<CenterExtentBox> boxes(kMemLabelTemp);
-    cullingGatherNodeLighting(set, lighting, boxes);
-    // The spot and point records light by light over the grid, as (node, record) pairs in record order.
-    CullingNodeGrid grid;
-    grid.build(boxes);
-    DynamicArray<int32_t> pairNodes(kMemLabelTemp);
-    DynamicArray<int32_t> pairRecords(kMemLabelTemp);
-    DynamicArray<int32_t> perNode(kMemLabelTemp);
-    perNode.resize(nodeCount + 1);
-    std::fill(perNode.begin(), perNode.end(), 0);
+    const int32_t directionalCount = lights.directionalCount;
     const int32_t recordCount = static_cast<int32_t>(lights.lights.size());
-    ActiveLightReach reach;
-    for (int32_t record = lights.directionalCount; record < recordCount; ++record) {
-        const CenterExtentBox& bounds = lights.lights[static_cast<size_t>(record)].bounds;
-        prepareActiveLightReach(lights, record, reach);
-        grid.forEachNear(bounds, [&](int32_t node) {
-            const auto n = static_cast<size_t>(node);
-            // The test's first step, here without a call: most nodes near the light miss its box.
-            if (cullingBoxesApart(bounds, boxes[n])) {
-                return;
-            }
-            if (cullingNodeLit(lights, record, reach, set.nodes[n], boxes[n], lighting[n])) {
-                pairNodes.pushBack(node);
-                pairRecords.pushBack(record);
-                ++perNode[n + 1];
-            }
-        });
+    // What each spot and point record's test needs of its light, worked out once.
+    DynamicArray<ActiveLightReach> reaches(kMemLabelTemp);
+    reaches.resize(static_cast<size_t>(recordCount - directionalCount));
+    for (int32_t record = directionalCount; record < recordCount; ++record) {
+        prepareActiveLightReach(lights, record, reaches[static_cast<size_t>(record - directionalCount)]);
     }
-    for (size_t i = 1; i <= nodeCount; ++i) {
-        perNode[i] += perNode[i - 1];
-    }
-    DynamicArray<int32_t> byNode(kMemLabelTemp);
-    byNode.resizeUninitialized(pairRecords.size());
-    for (size_t k = 0; k < pairRecords.size(); ++k) {
-        byNode[static_cast<size_t>(perNode[static_cast<size_t>(pairNodes[k])]++)] = pairRecords[k];
-    }
-    // Each node's directional records first, then its spot and point records: the order of the records.
+    CullingLightGrid grid;
+    grid.build(set.nodeBounds.data(), nodeCount, lights, directionalCount);
     set.lightIndexOffsets.reserve(nodeCount + 1);
-    set.lightIndices.reserve(byNode.size() + nodeCount * static_cast<size_t>(lights.directionalCount));
+    set.lightIndices.reserve(nodeCount * static_cast<size_t>(directionalCount + 2));
     // A directional record's answer depends only on the node's layer bit and lightmap use: the answers
     // are worked out again only where those change from the node before.
     ActiveLightReach directional;
     DynamicArray<uint8_t> directionalLit(kMemLabelTemp);
-    directionalLit.resizeUninitialized(static_cast<size_t>(lights.directionalCount));
-    int32_t next = 0;
+    directionalLit.resizeUninitialized(static_cast<size_t>(directionalCount));
     for (size_t i = 0; i < nodeCount; ++i) {
+        const VisibleNodeLighting& lighting = set.nodeLighting[i];
         set.lightIndexOffsets.pushBack(static_cast<int32_t>(set.lightIndices.size()));
-        if (i == 0 || lighting[i].layerMask != lighting[i - 1].layerMask ||
-            lighting[i].lightmapped != lighting[i - 1].lightmapped) {
-            for (int32_t record = 0; record < lights.directionalCount; ++record) {
+        if (i == 0 || lighting.layerMask != set.nodeLighting[i - 1].layerMask ||
+            lighting.lightmapped != set.nodeLighting[i - 1].lightmapped) {
+            for (int32_t record = 0; record < directionalCount; ++record) {
                 directionalLit[static_cast<size_t>(record)] =
-                    cullingNodeLit(lights, record, directional, set.nodes[i], boxes[i], lighting[i]) ? 1 : 0;
+                    cullingNodeLit(lights, record, directional, set.nodes[i], set.nodeBounds[i], lighting)
+                        ? 1
+                        : 0;
             }
         }
-        for (int32_t record = 0; record < lights.directionalCount; ++record) {
+        // Each node's directional records first, then its spot and point records: the order of the records.
+        for (int32_t record = 0; record < directionalCount; ++record) {
             if (directionalLit[static_cast<size_t>(record)] != 0) {
                 set.lightIndices.pushBack(record);
             }
         }
-        for (; next < perNode[i]; ++next) {
-            set.lightIndices.pushBack(byNode[static_cast<size_t>(next)]);
+        int32_t begin = 0;
+        int32_t end = 0;
+        if (grid.recordsNear(set.nodeBounds[i], begin, end)) {
+            cullingAppendLitRecords(set, reaches.data(), grid.records(), begin, end, i, set.lightIndices);
+        } else {
+            cullingAppendLitRecords(set, reaches.data(), nullptr, directionalCount, recordCount, i,
+                                    set.lightIndices);
         }
     }
     set.lightIndexOffsets.pushBack(static_cast<int32_t>(set.lightIndices.size()));

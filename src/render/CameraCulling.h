@@ -50,6 +50,14 @@ struct VisibleNode {
     float perObjectValue = 0.0f;
 };
 
+// What the light tests read of a visible node's renderer: its layer bit (0 outside the layers), its kind
+// and whether it uses a lightmap.
+struct VisibleNodeLighting {
+    uint32_t layerMask = 0;
+    uint8_t rendererKind = 0;
+    uint8_t lightmapped = 0;
+};
+
 // The indices of the visible entries of one renderer group.
 struct IndexList {
     IndexList() : indices(kMemLabelCulling) {}
@@ -126,6 +134,11 @@ public:
     IndexList groupLists[kRendererGroupCount];
     void* occlusionQuery = nullptr;
     DynamicArray<VisibleNode> nodes;
+    // Per node, packed in node order and written with the nodes for the passes that walk all of them: its
+    // world bounds and what the light tests read of its renderer. The scene's nodes take their layers from
+    // the scene's entries (kept in step with the entities), the others from their renderers.
+    DynamicArray<CenterExtentBox> nodeBounds;
+    DynamicArray<VisibleNodeLighting> nodeLighting;
     // The visible lights.
     ActiveLightList activeLights;
     // Per node i, the active-light indices lightIndices[lightIndexOffsets[i] .. lightIndexOffsets[i + 1]);

@@ -164,13 +164,15 @@ struct RenderQueueKeyedEntry {
     PassSortEntry entry;
 };
 
+// The entry's item index breaks ties of the words: it is left out of them when the entries come in item
+// order (see renderQueueEntriesInItemOrder).
 bool renderQueueKeyedLess(const RenderQueueKeyedEntry& a, const RenderQueueKeyedEntry& b) {
     for (int i = 0; i < kRenderQueueKeyWords; ++i) {
         if (a.words[i] != b.words[i]) {
             return a.words[i] < b.words[i];
         }
     }
-    return false;
+    return a.entry.itemIndex < b.entry.itemIndex;
 }
 
 // Appends fields of the given widths, most significant first; a field may straddle two words.
@@ -244,9 +246,11 @@ private:
     packer.put(static_cast<uint32_t>(renderQueuePassIndex(passFlags)), 8);
 }
 
+// The item index is packed only when the entries are out of item order: in order, the position of an
+// entry, which breaks the ties of the sort, orders the item indices already.
 [[gnu::always_inline]] inline void renderQueuePackEntry(const RenderQueueItem& item,
                                                         const PassSortEntry& entry, bool opaque,
-                                                        const RenderQueuePathKeys& keys,
+                                                        bool packItemIndex, const RenderQueuePathKeys& keys,
                                                         RenderQueueKeyedEntry& out) {
     RenderQueueKeyPacker packer(out.words);
     renderQueuePackLeadingKeys(item, packer);
@@ -259,18 +263,44 @@ private:
         packer.unsigned16(item.secondaryKey, false);
         renderQueuePackStateKeys(item, entry.passFlags, keys, packer);
     }
-    packer.ascending32(entry.itemIndex);
+    packer.ascending32(packItemIndex ? entry.itemIndex : 0);
     out.entry = entry;
 }
 
-// Every entry's packed keys in one order.
+// Every entry's packed keys in one order (at least one entry), and the bits in which some entry's key
+// differs from the first entry's, per word.
 template <bool Opaque, bool PerVertex>
 void renderQueuePackEntries(const RenderQueueItem* items, const DynamicArray<PassSortEntry>& entries,
-                            DynamicArray<RenderQueueKeyedEntry>& keyed) {
+                            bool packItemIndex, DynamicArray<RenderQueueKeyedEntry>& keyed,
+                            uint64_t* varying) {
     const RenderQueuePathKeys& keys = PerVertex ? kRenderQueuePerVertexKeys : kRenderQueueForwardKeys;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        renderQueuePackEntry(items[entries[i].itemIndex], entries[i], Opaque, keys, keyed[i]);
+    renderQueuePackEntry(items[entries[0].itemIndex], entries[0], Opaque, packItemIndex, keys, keyed[0]);
+    uint64_t first[kRenderQueueKeyWords];
+    uint64_t differing[kRenderQueueKeyWords];
+    for (int w = 0; w < kRenderQueueKeyWords; ++w) {
+        first[w] = keyed[0].words[w];
+        differing[w] = 0;
     }
+    for (size_t i = 1; i < entries.size(); ++i) {
+        RenderQueueKeyedEntry& k = keyed[i];
+        renderQueuePackEntry(items[entries[i].itemIndex], entries[i], Opaque, packItemIndex, keys, k);
+        for (int w = 0; w < kRenderQueueKeyWords; ++w) {
+            differing[w] |= k.words[w] ^ first[w];
+        }
+    }
+    for (int w = 0; w < kRenderQueueKeyWords; ++w) {
+        varying[w] = differing[w];
+    }
+}
+
+// Whether no entry's item index is below the one before it.
+bool renderQueueEntriesInItemOrder(const DynamicArray<PassSortEntry>& entries) {
+    for (size_t i = 1; i < entries.size(); ++i) {
+        if (entries[i].itemIndex < entries[i - 1].itemIndex) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -440,6 +470,7 @@ void buildRenderQueueItems(const RenderQueueBuildInput& input, VisibleSet& set, 
         const int32_t count = renderer->getMaterialCount();
         const int32_t batchKey = input.batchKeysEnabled ? renderer->getBatchKey() : 0;
         const uint8_t lightmapIndex = renderer->lightmapIndex;
+        const uint16_t secondaryKey = count > 0 ? renderer->getSecondarySortKey() : 0;
         for (int32_t slot = 0; slot < count; ++slot) {
             const RenderQueueSlotMaterial& material =
                 materials.lookUp(renderer->getMaterialReference(slot).instanceId);
@@ -454,7 +485,7 @@ void buildRenderQueueItems(const RenderQueueBuildInput& input, VisibleSet& set, 
             item.subShaderIndex = static_cast<int16_t>(material.subShaderIndex);
             item.materialIndex = static_cast<uint16_t>(slot);
             item.lightmapIndex = lightmapIndex;
-            item.secondaryKey = renderer->getSecondarySortKey();
+            item.secondaryKey = secondaryKey;
             item.batchKey = batchKey;
             item.sortDistance = sortDistance;
             item.viewDepth = -viewZ;
@@ -503,18 +534,6 @@ bool comparePrepassItems(const RenderQueueItem& a, const RenderQueueItem& b) {
 }
 
 namespace {
-
-// The bits in which some entry's key differs from the first entry's, per word.
-void renderQueueVaryingBits(const DynamicArray<RenderQueueKeyedEntry>& keyed, uint64_t* varying) {
-    for (int w = 0; w < kRenderQueueKeyWords; ++w) {
-        varying[w] = 0;
-    }
-    for (const RenderQueueKeyedEntry& k : keyed) {
-        for (int w = 0; w < kRenderQueueKeyWords; ++w) {
-            varying[w] |= k.words[w] ^ keyed[0].words[w];
-        }
-    }
-}
 
 // A run of adjacent varying bits of one key word: bits [shift, shift + bits).
 struct RenderQueueBitRun {
@@ -591,32 +610,45 @@ constexpr int kRenderQueueRadixBits = 11;
 constexpr size_t kRenderQueueRadixMinimum = 256;
 
 // A stable sort of the keys by their low bits (a radix sort of kRenderQueueRadixBits at a time); equal
-// keys keep their order, which is their positions' order. The result is in keys.
+// keys keep their order, which is their positions' order. Every digit's counts come from one read of the
+// keys, and a digit that all keys share moves nothing. The result is in keys.
 void renderQueueRadixSort(DynamicArray<RenderQueueShortKey>& keys, int bits) {
     constexpr size_t kBuckets = size_t{1} << kRenderQueueRadixBits;
+    const int digits = (bits + kRenderQueueRadixBits - 1) / kRenderQueueRadixBits;
+    DynamicArray<uint32_t> counts(kMemLabelTemp);
+    counts.resize(kBuckets * static_cast<size_t>(digits));
+    std::fill(counts.begin(), counts.end(), 0u);
+    const size_t n = keys.size();
+    for (size_t i = 0; i < n; ++i) {
+        const uint64_t key = keys[i].key;
+        for (int d = 0; d < digits; ++d) {
+            ++counts[static_cast<size_t>(d) * kBuckets +
+                     ((key >> (d * kRenderQueueRadixBits)) & (kBuckets - 1))];
+        }
+    }
     DynamicArray<RenderQueueShortKey> other(kMemLabelTemp);
-    other.resizeUninitialized(keys.size());
+    other.resizeUninitialized(n);
     RenderQueueShortKey* from = keys.data();
     RenderQueueShortKey* to = other.data();
-    uint32_t counts[kBuckets];
-    for (int shift = 0; shift < bits; shift += kRenderQueueRadixBits) {
-        std::fill(counts, counts + kBuckets, 0u);
-        for (size_t i = 0; i < keys.size(); ++i) {
-            ++counts[(from[i].key >> shift) & (kBuckets - 1)];
+    for (int d = 0; d < digits; ++d) {
+        uint32_t* digitCounts = counts.data() + static_cast<size_t>(d) * kBuckets;
+        const int shift = d * kRenderQueueRadixBits;
+        if (digitCounts[(from[0].key >> shift) & (kBuckets - 1)] == n) {
+            continue;
         }
         uint32_t sum = 0;
-        for (uint32_t& count : counts) {
-            const uint32_t n = count;
-            count = sum;
-            sum += n;
+        for (size_t b = 0; b < kBuckets; ++b) {
+            const uint32_t count = digitCounts[b];
+            digitCounts[b] = sum;
+            sum += count;
         }
-        for (size_t i = 0; i < keys.size(); ++i) {
-            to[counts[(from[i].key >> shift) & (kBuckets - 1)]++] = from[i];
+        for (size_t i = 0; i < n; ++i) {
+            to[digitCounts[(from[i].key >> shift) & (kBuckets - 1)]++] = from[i];
         }
         std::swap(from, to);
     }
     if (from != keys.data()) {
-        std::copy(from, from + keys.size(), keys.data());
+        std::copy(from, from + n, keys.data());
     }
 }
 
@@ -633,15 +665,15 @@ void sortPassEntries(const RenderQueueItem* items, DynamicArray<PassSortEntry>& 
     DynamicArray<RenderQueueKeyedEntry> keyed(kMemLabelTemp);
     // Every entry's words are written by its packing.
     keyed.resizeUninitialized(entries.size());
-    if (opaque) {
-        perVertex ? renderQueuePackEntries<true, true>(items, entries, keyed)
-                  : renderQueuePackEntries<true, false>(items, entries, keyed);
-    } else {
-        perVertex ? renderQueuePackEntries<false, true>(items, entries, keyed)
-                  : renderQueuePackEntries<false, false>(items, entries, keyed);
-    }
+    const bool packItemIndex = !renderQueueEntriesInItemOrder(entries);
     uint64_t varying[kRenderQueueKeyWords];
-    renderQueueVaryingBits(keyed, varying);
+    if (opaque) {
+        perVertex ? renderQueuePackEntries<true, true>(items, entries, packItemIndex, keyed, varying)
+                  : renderQueuePackEntries<true, false>(items, entries, packItemIndex, keyed, varying);
+    } else {
+        perVertex ? renderQueuePackEntries<false, true>(items, entries, packItemIndex, keyed, varying)
+                  : renderQueuePackEntries<false, false>(items, entries, packItemIndex, keyed, varying);
+    }
     RenderQueueBitRun runs[kRenderQueueKeyWords * 32];
     int totalBits = 0;
     const int runCount = renderQueueBitRuns(varying, runs, totalBits);

@@ -89,6 +89,7 @@ void PackageExternalList::clear() {
 PackageFile::PackageFile() = default;
 
 PackageFile::~PackageFile() {
+    StreamReadCursor::releaseKeptPage(keptPage);
     VIREO_DELETE(source, kMemLabelPageCache);
     source = nullptr;
     for (ResourceSideData*& side : sideData) {
@@ -332,21 +333,50 @@ void PackageFile::readConverting(Object& object, const PackageObjectEntry& entry
     }
 }
 
+void PackageFile::beginSequentialReads() {
+    ++sequentialReads;
+}
+
+void PackageFile::endSequentialReads() {
+    if (sequentialReads > 0 && --sequentialReads == 0) {
+        StreamReadCursor::releaseKeptPage(keptPage);
+    }
+}
+
+void PackageFile::openDirectCursor(StreamReadCursor& cursor, uint32_t first, uint32_t size, bool keepPage) {
+    if (keepPage) {
+        cursor.openOnKeptPage(keptPage, source, first, size);
+    } else {
+        cursor.open(source, first, size);
+    }
+}
+
+uint32_t PackageFile::closeDirectCursor(StreamReadCursor& cursor, bool keepPage) {
+    return keepPage ? cursor.closeKeepingPage(keptPage) : cursor.close();
+}
+
 void PackageFile::readDirect(Object& object, const PackageObjectEntry& entry, uint32_t flags) {
     const uint32_t first = start + static_cast<uint32_t>(entry.start);
     const uint32_t size = static_cast<uint32_t>(entry.size);
+    const bool keepPage = sequentialReads > 0 && !keptPageInUse;
+    if (keepPage) {
+        keptPageInUse = true;
+    }
     uint32_t end = first;
     if (!bigEndian) {
         StreamReader reader(flags);
         reader.cursor.setSideData(sideData[0], sideData[1], sideData[2]);
-        reader.cursor.open(source, first, size);
+        openDirectCursor(reader.cursor, first, size, keepPage);
         object.transferStreamRead(reader);
-        end = reader.cursor.close();
+        end = closeDirectCursor(reader.cursor, keepPage);
     } else {
         SwappedStreamReader reader(flags);
-        reader.cursor.open(source, first, size);
+        openDirectCursor(reader.cursor, first, size, keepPage);
         object.transferStreamReadSwapped(reader);
-        end = reader.cursor.close();
+        end = closeDirectCursor(reader.cursor, keepPage);
+    }
+    if (keepPage) {
+        keptPageInUse = false;
     }
     const uint64_t consumed = end >= first ? static_cast<uint64_t>(end - first) : 0;
     if (consumed != size) {

@@ -12,6 +12,7 @@
 #include "core/containers/TreeMap.h"
 #include "core/objects/ClassRegistry.h"
 #include "resources/PackageFormat.h"
+#include "serialize/PagedStream.h"
 #include "serialize/TransferFlags.h"
 #include "serialize/TypeTree.h"
 
@@ -130,6 +131,10 @@ public:
     void listLoadableObjects(DynamicArray<int32_t>& out) const;
     // The local id of the last entry; 0 for an empty table.
     int32_t highestLocalId() const;
+    // Between the two (they nest), an object read straight from the stream leaves the page it ended on
+    // mapped for the next one, which mostly starts there; the outermost end releases it.
+    void beginSequentialReads();
+    void endSequentialReads();
 
     // Fields.
     uint32_t start = 0;
@@ -162,6 +167,12 @@ private:
     // The index of the start nextLargeObjectStart answered last (any value: it is checked before use).
     size_t nextLargeObject = 0;
 
+    // The page the last direct read ended on, while sequential reads last.
+    KeptReadPage keptPage;
+    int sequentialReads = 0;
+    // A direct read has taken keptPage over: reads nested in it map their pages themselves.
+    bool keptPageInUse = false;
+
     // The first start of a large object after position, or kPagedInputNoReadAheadLimit.
     uint32_t nextLargeObjectStart(uint32_t position);
 
@@ -170,6 +181,10 @@ private:
     void readConverting(Object& object, const PackageObjectEntry& entry, const TypeTree* stored,
                         uint32_t flags);
     void readDirect(Object& object, const PackageObjectEntry& entry, uint32_t flags);
+    // A direct read's cursor over [first, first + size), on the kept page when keepPage; the close keeps
+    // the page it ends on the same way.
+    void openDirectCursor(StreamReadCursor& cursor, uint32_t first, uint32_t size, bool keepPage);
+    uint32_t closeDirectCursor(StreamReadCursor& cursor, bool keepPage);
     void reportSizeMismatch(const Object& object, const PackageObjectEntry& entry, uint64_t consumed) const;
     String describeSource() const;
 };

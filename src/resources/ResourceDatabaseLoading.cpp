@@ -582,6 +582,7 @@ int32_t ResourceDatabase::loadPackageObjects(std::string_view path, DynamicArray
             pendingById.resize(pendingById.size() + static_cast<size_t>(count));
         }
     }
+    file->beginSequentialReads();
     for (int32_t i = 0; i < count; ++i) {
         const int32_t id = outIds[i];
         if (id != 0) {
@@ -592,6 +593,9 @@ int32_t ResourceDatabase::loadPackageObjects(std::string_view path, DynamicArray
         if (progress != nullptr) {
             progress->tick();
         }
+    }
+    if (packages[index].file == file) {
+        file->endSequentialReads();
     }
     endBatch();
     if (reserveRange) {

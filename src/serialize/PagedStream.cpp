@@ -1,5 +1,6 @@
 #include "serialize/PagedStream.h"
 
+#include "core/log/Assert.h"
 #include "core/log/Log.h"
 #include "core/strings/StringUtilities.h"
 #include "serialize/PagedSources.h"
@@ -107,6 +108,11 @@ void StreamReadCursor::mapCurrentPage() {
         begin = kPagedStreamNoReadPage;
         end = kPagedStreamNoReadPage;
     }
+    placeMappedPage(begin, end);
+}
+
+void StreamReadCursor::placeMappedPage(const uint8_t* begin, const uint8_t* end) {
+    pageMappedEnd = end;
     // Every page ends at the region end at the latest, so that an inline read never passes it unchecked.
     uint64_t pageStart = static_cast<uint64_t>(pageIndex) * pageSize;
     uint64_t limit = regionEnd >= pageStart ? regionEnd - pageStart : 0;
@@ -275,6 +281,57 @@ uint32_t StreamReadCursor::close() {
     pageIndex = -1;
     pageBegin = pageEnd = cursor = kPagedStreamNoReadPage;
     return p;
+}
+
+void StreamReadCursor::openOnKeptPage(KeptReadPage& kept, PagedInput* input, uint32_t start,
+                                      uint32_t length) {
+    if (kept.source == nullptr) {
+        open(input, start, length);
+        return;
+    }
+    if (kept.source != input || kept.index != static_cast<int32_t>(start / kept.pageSize)) {
+        releaseKeptPage(kept);
+        open(input, start, length);
+        return;
+    }
+    // What open does, with the page's mapping taken over instead of made.
+    source = input;
+    regionStart = start;
+    const uint64_t end = static_cast<uint64_t>(start) + length;
+    regionEnd = end > 0xffffffffu ? 0xffffffffu : static_cast<uint32_t>(end);
+    pageSize = kept.pageSize;
+    pageIndex = kept.index;
+    placeMappedPage(kept.begin, kept.end);
+    kept = KeptReadPage();
+    cursor = pageBegin;
+    seek(start);
+}
+
+uint32_t StreamReadCursor::closeKeepingPage(KeptReadPage& kept) {
+    VIREO_ASSERT(kept.source == nullptr, "a kept page is handed over only once");
+    if (source == nullptr || failed || pageIndex < 0) {
+        return close();
+    }
+    const uint32_t p = position();
+    checkRange(p, 0);
+    if (failed) {
+        return close();
+    }
+    kept.source = source;
+    kept.index = pageIndex;
+    kept.pageSize = pageSize;
+    kept.begin = pageBegin;
+    kept.end = pageMappedEnd;
+    pageIndex = -1;
+    pageBegin = pageEnd = cursor = kPagedStreamNoReadPage;
+    return p;
+}
+
+void StreamReadCursor::releaseKeptPage(KeptReadPage& kept) {
+    if (kept.source != nullptr && kept.index >= 0) {
+        kept.source->releasePage(static_cast<uint32_t>(kept.index));
+    }
+    kept = KeptReadPage();
 }
 
 uint32_t StreamReadCursor::remainingBytes() const {

@@ -69,6 +69,18 @@ struct StreamingReference {
     String path;
 };
 
+// A page a read cursor left mapped when it closed, for the next cursor over the same source to open on
+// (objects read one after another mostly start on the page the previous one ended on). Whoever keeps one
+// releases it (StreamReadCursor::releaseKeptPage) before the source goes.
+struct KeptReadPage {
+    PagedInput* source = nullptr;
+    int32_t index = -1;
+    uint32_t pageSize = 0;
+    // The page's bytes as the source mapped them.
+    const uint8_t* begin = nullptr;
+    const uint8_t* end = nullptr;
+};
+
 // Reads a bounded region of a PagedInput. Every position check is made here; the first failing check
 // reports each limit it finds violated and makes the cursor failed for good, after which every read (the
 // inline paths included) delivers zero bytes and nothing more is reported.
@@ -94,6 +106,13 @@ public:
     void align() { cursor += (4 - static_cast<uint32_t>(cursor - pageBegin) % 4) % 4; }
     // Releases the mapped page and returns the position reached (checked against the region first).
     uint32_t close();
+    // open, taking over kept when it holds the page of start (the cursor's close releases or keeps it in
+    // turn); a kept page of another page or source is released first. kept is empty afterwards.
+    void openOnKeptPage(KeptReadPage& kept, PagedInput* source, uint32_t regionStart, uint32_t regionLength);
+    // close, except that the mapped page goes to kept instead of being released (a failed cursor releases
+    // it). kept must be empty.
+    uint32_t closeKeepingPage(KeptReadPage& kept);
+    static void releaseKeptPage(KeptReadPage& kept);
     // With a current side-data record: its data plus offset; without one: reports and returns null.
     const uint8_t* residentPointer(uint32_t offset, uint32_t size);
     // Fills a reference to data that stays in the current side-data record's file; false (and a report)
@@ -148,9 +167,13 @@ public:
     // The side-data record the next bulk transfer reads from; the transfer that consumes it clears it.
     ResourceSideData* currentSideData = nullptr;
     ResourceSideData* sideData[3] = {nullptr, nullptr, nullptr};
+    // The end of the mapped page as the source gave it (pageEnd stops at the region end).
+    const uint8_t* pageMappedEnd = nullptr;
 
 private:
     void mapCurrentPage();
+    // Clips the mapped page [begin, end) to the region and makes it the current page.
+    void placeMappedPage(const uint8_t* begin, const uint8_t* end);
     void markFailed();
     void reportRangeViolation(uint64_t end, const char* relation, uint64_t limit, int line);
 };

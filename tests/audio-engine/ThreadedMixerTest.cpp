@@ -2,7 +2,8 @@
 // network changed from the host thread (connections, disconnections and a depth change, all queued) while a
 // mixer thread mixes: no block ever shows a half-applied change. Also a polled output's own mixer thread,
 // with streams refilled, sought and ended on the stream thread and a sound kept compressed in Vorbis
-// packets decoded by the mixer while the host plays, seeks, stops and releases them.
+// packets decoded by the mixer while the host plays, seeks, stops and releases them; and in-memory sounds
+// the mixer thread reads where they lie, sought and released by the host while they play.
 #include "AudioEngineTestSystem.h"
 #include "SampleBankWriter.h"
 #include "support/OutsideAudioMedia.h"
@@ -12,6 +13,8 @@
 #include "audio-engine/AudioOutput.h"
 #include "audio-engine/AudioPlatform.h"
 #include "audio-engine/DspUnit.h"
+#include "audio-engine/RealChannel.h"
+#include "audio-engine/ResamplerDsp.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +169,57 @@ TEST(ThreadedMixerTest, APolledOutputMixesOnItsOwnThreadWhileTheHostPlays) {
     EXPECT_GT(low, startLow);
     AudioEngineSystem::close(engine.system);
     AudioEngineSound::release(tone);
+}
+
+// The voices let go of a sound's samples before its release frees them, however the mixer thread stands
+// in its reads (the sanitizer builds see a late read); the mixer reads those samples in place meanwhile.
+TEST(ThreadedMixerTest, SoundsReadInPlaceAreSoughtAndReleasedWhileTheMixerThreadPlaysThem) {
+    AudioTestSystem engine(kOutputTypeSilentClock, 8);
+    ASSERT_EQ(engine.initResult, kAudioResultOk);
+    AudioVoicePool* pool = engine.system->softwareMixer->voicePool;
+    // Two more blocks mixed since the call: the second one began after it.
+    auto waitForTwoMixes = [&] {
+        uint32_t last = 0;
+        AudioEngineSystem::getMixClock(engine.system, nullptr, &last);
+        for (int32_t changes = 0, waited = 0; changes < 2 && waited < 5000; waited += 2) {
+            AudioPlatform::sleep(2);
+            uint32_t low = last;
+            AudioEngineSystem::getMixClock(engine.system, nullptr, &low);
+            changes += low != last;
+            last = low;
+        }
+    };
+    int32_t blocksSeenInPlace = 0;
+    for (int32_t round = 0; round < 12; ++round) {
+        AudioEngineSound* tone =
+            engine.makeSine(440.0 + 20.0 * round, 0.5, test::kTestRate,
+                            kSoundModeMemoryBlock | kSoundModeRawData | kSoundModeLoopNormal);
+        ASSERT_NE(tone, nullptr);
+        std::vector<AudioEngineChannelHandle> handles;
+        for (int32_t v = 0; v < 4; ++v) {
+            handles.push_back(engine.play(tone));
+            ASSERT_EQ(engine.lastResult, kAudioResultOk);
+            AudioEngineChannel::setFrequency(handles.back(),
+                                             float(test::kTestRate) * (0.7f + 0.2f * float(v)));
+        }
+        engine.updates(1);
+        waitForTwoMixes();
+        {
+            AudioLockScope scope(engine.system->dspLock);
+            for (int32_t i = 0; i < pool->count; ++i) {
+                const ResamplerDsp* reader = static_cast<SoftwareChannel*>(pool->voices[i])->readerUnit;
+                blocksSeenInPlace +=
+                    (reader->blockInPlace[0] != nullptr) + (reader->blockInPlace[1] != nullptr);
+            }
+        }
+        for (AudioEngineChannelHandle handle : handles)
+            AudioEngineChannel::seek(handle, uint32_t(round) * 3000, kPositionUnitSamples);
+        AudioPlatform::sleep(1 + round % 3);
+        AudioEngineSound::release(tone);
+        engine.updates(1);
+    }
+    EXPECT_GT(blocksSeenInPlace, 0);
+    AudioEngineSystem::close(engine.system);
 }
 
 TEST(ThreadedMixerTest, SpectrumAndOutputQueriesReadTheHistoryWhileTheMixerWritesIt) {

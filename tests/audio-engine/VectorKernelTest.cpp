@@ -1,10 +1,12 @@
 // The vector mix kernels (SSE, and AVX2 where the processor has it) against plain scalar arithmetic the
 // test writes out: every channel count the kernels take, odd lengths, output and input starting off their
 // alignment, and volumes 0 and 1 besides an ordinary level. The resampling mix kernel's AVX2 form must
-// also give its SSE form's sums to the bit, and read no source frame past the last one it interpolates.
+// also give its SSE form's sums to the bit, read no source frame past the last one it interpolates, and
+// leave the upper halves of the vector registers cleared for the SSE code after it.
 #include "audio-engine/AudioEngineTypes.h"
 #include "audio-engine/MixKernels.h"
 
+#include <cpuid.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -283,6 +285,39 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadEndCase{"stereoFloatNearOneFrame", kSampleFormatFloat, 2, 0xEB333333u},
                     ReadEndCase{"mono16FastStep", kSampleFormatPcm16, 1, 0x1B0000000u}),
     [](const testing::TestParamInfo<ReadEndCase>& info) { return std::string(info.param.name); });
+
+// ---- the upper vector state after the wide kernel ----
+
+// Whether the processor tells which register states are in use (XGETBV with ECX 1), and AVX2.
+bool kernelTestSeesUpperState() {
+    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid_count(0xD, 1, &eax, &ebx, &ecx, &edx) || !(eax & (1u << 2)))
+        return false;
+    return audioCpuHasAvx2() == 1;
+}
+
+// Bit 2 of the in-use state: the upper halves of the YMM registers hold something.
+bool kernelTestUpperStateInUse() {
+    uint32_t low = 0, high = 0;
+    asm volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(1));
+    return (low & 0x4u) != 0;
+}
+
+// Left in use, the upper halves slow every legacy SSE instruction after the kernel (the rest of the mix
+// and whatever the caller runs), so the wide kernel clears them on every way out: the plain return and the
+// SSE kernel it hands its last few frames to.
+TEST(ResampleMixUpperStateTest, TheWideKernelLeavesTheUpperVectorStateCleared) {
+    if (!kernelTestSeesUpperState())
+        GTEST_SKIP() << "the processor has no AVX2 or does not report the registers in use";
+    const std::vector<uint8_t> source = kernelTestSource(kSampleFormatPcm16, 1);
+    for (uint32_t count : {16u, 13u, 8u, 3u}) {
+        std::vector<float> out(size_t(count) * 2, 0.0f);
+        uint64_t position = 0x12345678u;
+        resampleLinearMixStereo(out.data(), count, source.data(), kSampleFormatPcm16, 1, &position,
+                                0xEB333333u, 0.8f, -0.6f);
+        EXPECT_FALSE(kernelTestUpperStateInUse()) << "count " << count;
+    }
+}
 
 } // namespace
 } // namespace vireo

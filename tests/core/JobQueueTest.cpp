@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -415,5 +416,123 @@ TEST_F(JobQueueTest, ASlotTakenAgainAtOnceHandsOutEveryJobOfEachUseExactlyOnce) 
             ASSERT_EQ(results[i], records[i].value * 3 + 1) << "round " << round << " job " << i;
         }
     }
+    EXPECT_EQ(reports(), 0);
+}
+
+namespace {
+
+// Releases the flag it is given; the scheduling thread watches the flag before it waits for the group.
+uint32_t jobQueueTestRaiseFlag(void* data) {
+    static_cast<std::atomic<bool>*>(data)->store(true);
+    return 0;
+}
+
+// Watches flag for up to ten seconds without waiting for any group; true once it is raised.
+bool jobQueueTestFlagRaisedByAWorker(const std::atomic<bool>& flag) {
+    for (int i = 0; i < 10000 && !flag.load(); ++i) {
+        sleepSeconds(0.001);
+    }
+    return flag.load();
+}
+
+} // namespace
+
+// A scheduled job must reach a worker while the scheduling thread does other work, whether the workers are
+// still looking for work, going to sleep or asleep: the pauses between rounds sweep those moments, and a
+// job that wakes nobody stays unrun until the wait.
+TEST_F(JobQueueTest, AJobScheduledWhileWorkersGoToSleepRunsBeforeTheWait) {
+    JobQueue queue(2, 2, -1);
+    for (int round = 0; round < 400; ++round) {
+        std::atomic<bool> ran{false};
+        // From no pause to a few hundred microseconds, past the workers' look for work before sleeping.
+        const auto pause = std::chrono::microseconds((round * 37) % 400);
+        const auto until = std::chrono::steady_clock::now() + pause;
+        while (std::chrono::steady_clock::now() < until) {
+        }
+        int group = queue.createGroup(1);
+        ASSERT_GE(group, 0);
+        ASSERT_TRUE(queue.scheduleJob(group, jobQueueTestRaiseFlag, &ran, nullptr));
+        const bool raised = jobQueueTestFlagRaisedByAWorker(ran);
+        queue.waitForGroup(group);
+        ASSERT_TRUE(raised) << "round " << round;
+    }
+    EXPECT_EQ(reports(), 0);
+}
+
+namespace {
+
+struct JobSemaphoreTestCase {
+    const char* name;
+    int first;
+    int second;
+    bool firstAccepted;
+    bool secondAccepted;
+};
+
+} // namespace
+
+// The count never passes its maximum, and a refused release changes nothing: the accepted releases are
+// exactly as many waits that return.
+TEST_F(JobQueueTest, SemaphoreReleasesPastTheMaximumOrNotPositiveAreRefusedWithAReport) {
+    const JobSemaphoreTestCase cases[] = {
+        {"zero", 0, 1, false, true},
+        {"negative", -2, 3, false, true},
+        {"to the maximum, then one more", JobSemaphore::kMaximumCount, 1, true, false},
+        {"past the maximum at once", JobSemaphore::kMaximumCount + 1, 2, false, true},
+        {"up to the maximum in two", 200, JobSemaphore::kMaximumCount - 200, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_jobQueueTestReports = 0;
+        JobSemaphore semaphore;
+        EXPECT_EQ(semaphore.signal(c.first), c.firstAccepted);
+        EXPECT_EQ(semaphore.signal(c.second), c.secondAccepted);
+        EXPECT_EQ(reports(), (c.firstAccepted ? 0 : 1) + (c.secondAccepted ? 0 : 1));
+        const int held = (c.firstAccepted ? c.first : 0) + (c.secondAccepted ? c.second : 0);
+        for (int i = 0; i < held; ++i) {
+            semaphore.wait();
+        }
+        // Every accepted release was taken: the count is zero, so the full maximum fits again.
+        EXPECT_TRUE(semaphore.signal(JobSemaphore::kMaximumCount));
+    }
+}
+
+namespace {
+
+struct JobSemaphoreTestSleepers {
+    JobSemaphore semaphore;
+    std::atomic<int> woken{0};
+};
+
+uint32_t jobSemaphoreTestSleeper(void* data) {
+    auto* sleepers = static_cast<JobSemaphoreTestSleepers*>(data);
+    sleepers->semaphore.wait();
+    sleepers->woken.fetch_add(1);
+    return 0;
+}
+
+} // namespace
+
+// Threads asleep on the semaphore are all woken by one release of their number, and none by less.
+TEST_F(JobQueueTest, SemaphoreReleaseOfSeveralWakesAsManySleepers) {
+    constexpr int kSleepers = 4;
+    JobSemaphoreTestSleepers sleepers;
+    Thread threads[kSleepers];
+    for (auto& thread : threads) {
+        thread.run(jobSemaphoreTestSleeper, &sleepers, 0, -1);
+    }
+    // Long enough for the threads to pass their look for the count and sleep in the kernel.
+    sleepSeconds(0.05);
+    EXPECT_EQ(sleepers.woken.load(), 0);
+    ASSERT_TRUE(sleepers.semaphore.signal(kSleepers - 1));
+    for (int i = 0; i < 10000 && sleepers.woken.load() < kSleepers - 1; ++i) {
+        sleepSeconds(0.001);
+    }
+    EXPECT_EQ(sleepers.woken.load(), kSleepers - 1);
+    ASSERT_TRUE(sleepers.semaphore.signal(1));
+    for (auto& thread : threads) {
+        thread.waitForExit(false);
+    }
+    EXPECT_EQ(sleepers.woken.load(), kSleepers);
     EXPECT_EQ(reports(), 0);
 }

@@ -653,6 +653,38 @@ TEST(MemoryManagerTest, WorkerBlocksReusedFromTheFrontCacheNeverOverlapAndAllGoB
     EXPECT_TRUE(shared->checkConsistency());
 }
 
+// Blocks a worker frees at the size they were asked for come back for that size: a block whose room
+// would also hold the next class up must not leave its own class (which would then refill from the heap
+// at every turn of a steady pattern while the class above overflows back into it).
+TEST(MemoryManagerTest, WorkerBlocksFreedAtTheirSizeServeThatSizeAgain) {
+    memoryManagerTestOnWorker([] {});
+    std::vector<void*> first;
+    std::vector<void*> second;
+    first.reserve(16);
+    second.reserve(16);
+    memoryManagerTestOnWorker([&] {
+        for (size_t size : {size_t(64), size_t(100), size_t(112), size_t(200), size_t(1000), size_t(3000)}) {
+            first.clear();
+            second.clear();
+            for (int i = 0; i < 12; ++i) {
+                first.push_back(allocateLabeled(size, kDefaultMemoryAlignment, kMemLabelDefault,
+                                                kAllocNoFlags, __FILE__, __LINE__));
+            }
+            for (auto block = first.rbegin(); block != first.rend(); ++block) {
+                freeLabeled(*block, kMemLabelDefault);
+            }
+            for (int i = 0; i < 12; ++i) {
+                second.push_back(allocateLabeled(size, kDefaultMemoryAlignment, kMemLabelDefault,
+                                                 kAllocNoFlags, __FILE__, __LINE__));
+            }
+            EXPECT_EQ(second, first) << size << " bytes";
+            for (void* block : second) {
+                freeLabeled(block, kMemLabelDefault);
+            }
+        }
+    });
+}
+
 TEST(MemoryManagerTest, BlocksFreedByAnotherWorkerAreReusedThereAndGoBackToTheHeap) {
     PoolHeap* shared = getMemoryManager()->otherThreadHeap(0);
     // A first worker makes the process's lasting per-thread records, which stay in the shared heap.

@@ -110,6 +110,49 @@ TEST(PoolHeapTest, BlocksAreAlignedAndRecordTheRequestedSize) {
     EXPECT_EQ(heap.liveAllocationCount(), 0);
 }
 
+// Alignments below 4, 0 among them, give the 4-byte alignment every block has, on every path: a new
+// block, a kept one, a resize.
+TEST(PoolHeapTest, AlignmentsBelowFourGiveFourByteAlignedBlocks) {
+    PoolHeap heap("test", 1 << 20, 0, false);
+    struct Live {
+        void* p;
+        size_t size;
+    };
+    std::vector<Live> live;
+    uint32_t seed = 1;
+    for (size_t align : {size_t(0), size_t(1), size_t(2), size_t(3)}) {
+        for (size_t size : {size_t(1), size_t(40), size_t(300), size_t(5000)}) {
+            for (int round = 0; round < 2; ++round) {
+                void* p = heap.allocate(size, align);
+                ASSERT_NE(p, nullptr);
+                EXPECT_TRUE(poolHeapTestAligned(p, 4)) << size << " aligned to " << align;
+                EXPECT_EQ(heap.blockSize(p), size);
+                poolHeapTestFill(p, size, seed);
+                if (round == 0) {
+                    EXPECT_TRUE(poolHeapTestCheckFill(p, size, seed));
+                    heap.deallocate(p);
+                } else {
+                    void* grown = heap.reallocate(p, size * 2, align);
+                    ASSERT_NE(grown, nullptr);
+                    EXPECT_TRUE(poolHeapTestAligned(grown, 4));
+                    EXPECT_TRUE(poolHeapTestCheckFill(grown, size, seed));
+                    poolHeapTestFill(grown, size * 2, seed);
+                    live.push_back({grown, size * 2});
+                }
+                ++seed;
+            }
+        }
+    }
+    EXPECT_TRUE(heap.checkConsistency());
+    seed = 1;
+    for (const Live& block : live) {
+        EXPECT_TRUE(poolHeapTestCheckFill(block.p, block.size, seed + 1));
+        seed += 2;
+        heap.deallocate(block.p);
+    }
+    EXPECT_EQ(heap.poolCount(false), 0);
+}
+
 TEST(PoolHeapTest, PaddedHeaderStoresThePadWordBeforeTheHeader) {
     PoolHeap heap("test", 1 << 20, 0, false);
     void* p = heap.allocate(40, 64);
@@ -138,6 +181,45 @@ TEST(PoolHeapTest, SmallAndLargeRequestsUseSeparatePoolLists) {
     EXPECT_NE(heap.findPoolHolding(small), heap.findPoolHolding(large));
     heap.deallocate(small);
     heap.deallocate(large);
+    EXPECT_EQ(heap.poolCount(true), 0);
+    EXPECT_EQ(heap.poolCount(false), 0);
+}
+
+// Around the threshold the rounded request decides the list, whether the block comes from the pool's free
+// lists (the first request) or from the blocks it keeps (the same request again after a free), and a
+// large pool's block shrunk to a small request's size and kept there does not serve that request.
+TEST(PoolHeapTest, RequestsNearTheSmallBlockThresholdKeepToTheirList) {
+    const uint32_t threshold = 1024;
+    // Pools large enough that every block freed here is kept (the budget is an eighth of a pool).
+    PoolHeap heap("test", 16 << 20, threshold, false);
+    void* smallFence = heap.allocate(16, 4);
+    void* largeFence = heap.allocate(4000, 4);
+    const PoolHeap::HeapPool* smallPool = heap.findPoolHolding(smallFence);
+    const PoolHeap::HeapPool* largePool = heap.findPoolHolding(largeFence);
+    ASSERT_NE(smallPool, largePool);
+    for (size_t align : {size_t(4), size_t(16), size_t(64)}) {
+        for (size_t size = threshold - 200; size < threshold + 50; ++size) {
+            const bool small = PoolHeap::roundedRequest(size, align) < threshold;
+            if (small) {
+                void* shrunk = heap.reallocate(heap.allocate(4000, align), size, align);
+                ASSERT_EQ(heap.findPoolHolding(shrunk), largePool);
+                heap.deallocate(shrunk);
+            }
+            for (int round = 0; round < 2; ++round) {
+                void* p = heap.allocate(size, align);
+                ASSERT_NE(p, nullptr);
+                EXPECT_EQ(heap.findPoolHolding(p), small ? smallPool : largePool)
+                    << size << " aligned to " << align << (round == 0 ? ", new" : ", kept");
+                EXPECT_TRUE(poolHeapTestAligned(p, align));
+                EXPECT_EQ(heap.blockSize(p), size);
+                heap.deallocate(p);
+            }
+        }
+    }
+    EXPECT_EQ(heap.liveAllocationCount(), 2);
+    EXPECT_TRUE(heap.checkConsistency());
+    heap.deallocate(smallFence);
+    heap.deallocate(largeFence);
     EXPECT_EQ(heap.poolCount(true), 0);
     EXPECT_EQ(heap.poolCount(false), 0);
 }
@@ -374,6 +456,15 @@ TEST(PoolHeapTest, KeptListsFollowTheTlsfMapping) {
         const int list = PoolHeap::firstKeptListOfRequest(request);
         EXPECT_EQ(list, first < PoolHeap::kKeptBlockLists ? first : PoolHeap::kKeptBlockLists) << request;
         EXPECT_GE(PoolHeap::keptListFloor(list), request) << "every block of the list holds the request";
+        // The allocation path looks the list up before rounding the request (size + align + 3).
+        if (request >= 3) {
+            const size_t rounded = PoolHeap::roundedRequest(request - 3, 0);
+            if (rounded < PoolHeap::kKeptBlockCapacityEnd) {
+                EXPECT_EQ(PoolHeap::firstKeptListOfRequest(rounded), list) << request;
+            } else {
+                EXPECT_EQ(list, PoolHeap::kKeptBlockLists) << request << " rounds past the kept sizes";
+            }
+        }
     }
 }
 

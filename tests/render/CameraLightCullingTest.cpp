@@ -6,10 +6,13 @@
 // view, or below it where the light leaves the view), renderers that cast no shadows or lie on a layer the
 // light does not light, and renderers without a shadow-writer pass are not. A spot light takes the
 // renderers inside its cone. Every node's light list, over a scene of hundreds of renderers (one far larger
-// than the rest, one at a NaN position), is each record tested against the node, in record order.
+// than the rest, one at a NaN position), is each record tested against the node, in record order; the
+// tests prepared with the list (boxes four at a time, spot matrices, ranking parts) answer as the records
+// alone do.
 #include "render/RenderTestWorld.h"
 
 #include "render/CameraCulling.h"
+#include "render/lighting/ForwardLighting.h"
 #include "render/lighting/Light.h"
 #include "render/lighting/LightCulling.h"
 #include "render/lighting/ShadowMaps.h"
@@ -55,6 +58,8 @@ protected:
         destroyLightList();
         destroyGraphicsDevice();
     }
+
+    void cullCrowdedScene(VisibleSet& set);
 
     static void setShadowQuality(int32_t value) {
         QualityLevel* level = getGraphicsQualityLevels()->currentLevel();
@@ -218,9 +223,8 @@ TEST_F(CameraLightCullingWorld, EachVisibleNodeListsOnlyTheLightsThatReachIt) {
 }
 
 // Hundreds of renderers of several sizes and layers through the view, one far larger than the rest and one
-// at a NaN position, and lights of every type: every node's list is what testing each record against the
-// node gives, in record order.
-TEST_F(CameraLightCullingWorld, EveryNodesListIsEveryRecordThatReachesItInRecordOrder) {
+// at a NaN position, and lights of every type, some of them small, culled by the camera.
+void CameraLightCullingWorld::cullCrowdedScene(VisibleSet& set) {
     Camera* camera = makeCamera("camera");
     uint32_t seed = 7u;
     auto uniform = [&seed](float low, float high) {
@@ -246,26 +250,120 @@ TEST_F(CameraLightCullingWorld, EveryNodesListIsEveryRecordThatReachesItInRecord
         light->setSpotAngle(uniform(20.0f, 100.0f));
         light->setCullingMask(i % 5 == 0 ? 0x2u : 0xffffffffu);
     }
-    VisibleSet set;
+    // Small lights, each reaching only the renderers near it.
+    for (int32_t i = 0; i < 30; ++i) {
+        makeLight("small", i % 2 == 0 ? kLightPoint : kLightSpot,
+                  {uniform(-40.0f, 40.0f), uniform(-20.0f, 20.0f), uniform(-90.0f, -2.0f)},
+                  uniform(1.0f, 4.0f));
+    }
     set.init();
     ASSERT_TRUE(camera->cull(set));
     ASSERT_GT(set.nodes.size(), 100u);
     ASSERT_EQ(set.lightIndexOffsets.size(), set.nodes.size() + 1);
+}
+
+namespace {
+
+// The records that light the node, each tested alone against it, in record order.
+std::vector<int32_t> cameraLightCullingRecordsLighting(const ActiveLightList& lights,
+                                                       const VisibleNode& node) {
+    const RendererInterface& renderer = *node.renderer;
+    std::vector<int32_t> out;
+    for (int32_t record = 0; record < static_cast<int32_t>(lights.lights.size()); ++record) {
+        if (activeLightReachesRenderer(lights, record, node.worldBounds, node.localBounds, node.worldMatrix,
+                                       node.inverseUniformScale, renderer.rendererKind,
+                                       1u << renderer.getLayer(), renderer.hasLightmap(), false)) {
+            out.push_back(record);
+        }
+    }
+    return out;
+}
+
+std::vector<int32_t> cameraLightCullingCollected(const ActiveLightList& lights, const VisibleNode& node) {
+    const RendererInterface& renderer = *node.renderer;
+    DynamicArray<int32_t> collected(kMemLabelTemp);
+    collectLightsForRenderer(lights, node.worldBounds, node.localBounds, node.worldMatrix,
+                             node.inverseUniformScale, renderer.rendererKind, 1u << renderer.getLayer(),
+                             renderer.hasLightmap(), false, collected);
+    return {collected.begin(), collected.end()};
+}
+
+// What the forward assignment gives one node: its lights in order, the fades and the coefficients.
+struct CameraLightCullingAssignment {
+    std::vector<const ActiveLight*> lights;
+    const ActiveLight* mainLight = nullptr;
+    float fades[2] = {0.0f, 0.0f};
+    std::vector<float> sh;
+    bool operator==(const CameraLightCullingAssignment&) const = default;
+};
+
+CameraLightCullingAssignment cameraLightCullingAssign(const VisibleSet& set, size_t i) {
+    const VisibleNode& node = set.nodes[i];
+    ForwardLightingObject object;
+    object.worldBounds = node.worldBounds;
+    object.localBounds = node.localBounds;
+    object.layer = node.renderer->getLayer();
+    DynamicArray<uint64_t> buffer(kMemLabelTemp);
+    const int32_t first = set.lightIndexOffsets[i];
+    buildForwardLightingData(buffer, set.lightIndices.data() + first, set.lightIndexOffsets[i + 1] - first,
+                             set.activeLights, object, false, false, 1, {0.1f, 0.2f, 0.3f, 1.0f}, false,
+                             false);
+    const ForwardLightingData& data = *forwardLightingDataAt(buffer, 0);
+    CameraLightCullingAssignment out;
+    out.lights.assign(data.lights(), data.lights() + data.pixelLightCount + data.vertexLightCount);
+    out.mainLight = data.mainLight;
+    out.fades[0] = data.lastPixelLightFade;
+    out.fades[1] = data.lastVertexLightFade;
+    out.sh.assign(data.sh, data.sh + 27);
+    return out;
+}
+
+} // namespace
+
+// Every node's list is what testing each record alone against the node gives, in record order, and so is
+// what collecting the records for the node gives.
+TEST_F(CameraLightCullingWorld, EveryNodesListIsEveryRecordThatReachesItInRecordOrder) {
+    VisibleSet set;
+    ASSERT_NO_FATAL_FAILURE(cullCrowdedScene(set));
     size_t lit = 0;
     for (size_t i = 0; i < set.nodes.size(); ++i) {
-        const VisibleNode& node = set.nodes[i];
-        const RendererInterface& renderer = *node.renderer;
-        DynamicArray<int32_t> expected(kMemLabelTemp);
-        collectLightsForRenderer(set.activeLights, node.worldBounds, node.localBounds, node.worldMatrix,
-                                 node.inverseUniformScale, renderer.rendererKind, 1u << renderer.getLayer(),
-                                 renderer.hasLightmap(), false, expected);
+        const std::vector<int32_t> expected =
+            cameraLightCullingRecordsLighting(set.activeLights, set.nodes[i]);
         const std::vector<int32_t> got(set.lightIndices.begin() + set.lightIndexOffsets[i],
                                        set.lightIndices.begin() + set.lightIndexOffsets[i + 1]);
-        EXPECT_EQ(got, std::vector<int32_t>(expected.begin(), expected.end())) << "node " << i;
+        EXPECT_EQ(got, expected) << "node " << i;
+        EXPECT_EQ(cameraLightCullingCollected(set.activeLights, set.nodes[i]), expected) << "node " << i;
         lit += got.size();
     }
     EXPECT_GT(lit, set.nodes.size())
         << "the scene lights its renderers with more than the directional lights";
+    set.destroy();
+}
+
+// The tests the light culling prepares for a list (the boxes four at a time, the spot matrices, the
+// ranking's parts) answer as the records and their lights alone do: the same lists are collected and the
+// same forward assignment made once the prepared parts are dropped.
+TEST_F(CameraLightCullingWorld, PreparedLightTestsAnswerAsTheRecordsAlone) {
+    VisibleSet set;
+    ASSERT_NO_FATAL_FAILURE(cullCrowdedScene(set));
+    ASSERT_FALSE(set.activeLights.importance.empty());
+    std::vector<std::vector<int32_t>> collected;
+    std::vector<CameraLightCullingAssignment> assigned;
+    for (size_t i = 0; i < set.nodes.size(); ++i) {
+        collected.push_back(cameraLightCullingCollected(set.activeLights, set.nodes[i]));
+        assigned.push_back(cameraLightCullingAssign(set, i));
+    }
+    set.activeLights.boxLanes.clear();
+    set.activeLights.spotLightToClip.clear();
+    set.activeLights.importance.clear();
+    // One per-pixel light, so that the light at the cut is cross-faded by the keys of its neighbours.
+    size_t crossFaded = 0;
+    for (size_t i = 0; i < set.nodes.size(); ++i) {
+        EXPECT_EQ(cameraLightCullingCollected(set.activeLights, set.nodes[i]), collected[i]) << "node " << i;
+        EXPECT_TRUE(cameraLightCullingAssign(set, i) == assigned[i]) << "node " << i;
+        crossFaded += assigned[i].fades[0] != 1.0f ? 1 : 0;
+    }
+    EXPECT_GT(crossFaded, 10u) << "the ranking's keys set the fades of many nodes";
     set.destroy();
 }
 

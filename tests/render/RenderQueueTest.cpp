@@ -374,8 +374,9 @@ TEST_F(RenderQueueComparatorTest, NaNDistancesSortWithTheFarthestInAStrictWeakOr
 
 // Items whose every key is drawn from a few values (so that ties reach deep into each chain), NaN, both
 // infinities and both zeros among the distances, null and real shaders and materials, negative layers,
-// orders and batch keys, each item with one to three passes in entries made in a shuffled order; and items
-// that differ in their distance alone, whose keys fit one word once the constant bits are dropped.
+// orders and batch keys, each item with one to three passes in entries made in a shuffled order or in item
+// order; and items that differ in their distance alone, whose keys fit one word once the constant bits are
+// dropped.
 TEST_F(RenderQueueComparatorTest, PackedKeysSortEntriesInEveryComparatorsOrder) {
     Shader* shaders[3] = {shader, makeShader(2000), nullptr};
     Material* materials[3] = {material, makeMaterial(shader), nullptr};
@@ -413,6 +414,8 @@ TEST_F(RenderQueueComparatorTest, PackedKeysSortEntriesInEveryComparatorsOrder) 
                 perVertex.push_back({i, pass | vertexMulti | (pass == 0 ? kPerVertexPassFlagFirstPass : 0u)});
             }
         }
+        // As the passes' entries are built: the item order, which alone breaks the last ties.
+        const std::vector<PassSortEntry> inItemOrder = forward;
         std::reverse(forward.begin(), forward.end());
         std::rotate(perVertex.begin(), perVertex.begin() + 250, perVertex.end());
         struct Case {
@@ -427,6 +430,9 @@ TEST_F(RenderQueueComparatorTest, PackedKeysSortEntriesInEveryComparatorsOrder) 
             {"per-vertex opaque", comparePerVertexItemsOpaque, PassEntryOrder::PerVertexOpaque, perVertex},
             {"per-vertex transparent", comparePerVertexItemsTransparent, PassEntryOrder::PerVertexTransparent,
              perVertex},
+            {"forward opaque in item order", compareRenderItemsOpaque, PassEntryOrder::Opaque, inItemOrder},
+            {"forward transparent in item order", compareRenderItemsTransparent, PassEntryOrder::Transparent,
+             inItemOrder},
         };
         auto text = [](const auto& entries) {
             std::string out;

@@ -5,6 +5,7 @@
 
 #include "core/threads/Thread.h"
 #include "resources/PackageReader.h"
+#include "serialize/PagedSources.h"
 #include "serialize/PendingObjectList.h"
 
 #include <gtest/gtest.h>
@@ -420,6 +421,76 @@ TEST_F(ResourceDatabaseTestWorld, ReservedRangeRecordsStayPendingAcrossBatchesUn
     EXPECT_EQ(static_cast<ResourceTestThing*>(live(sparseOut[1]))->count, 300000);
     EXPECT_EQ(mappedCount(kResourceTestThingId), 45);
     EXPECT_EQ(errorCount(), 0u);
+}
+
+namespace {
+
+// The object a read of the batch loads from inside its own read (by instance id), and the batch's database.
+ResourceDatabase* g_resourceDatabaseTestNestedDatabase = nullptr;
+int32_t g_resourceDatabaseTestNestedId = 0;
+Object* g_resourceDatabaseTestNestedObject = nullptr;
+
+void resourceDatabaseTestLoadNested(ResourceTestThing& thing) {
+    if (thing.count == 5 && g_resourceDatabaseTestNestedObject == nullptr) {
+        g_resourceDatabaseTestNestedObject =
+            g_resourceDatabaseTestNestedDatabase->loadObjectFromAnyThread(g_resourceDatabaseTestNestedId);
+    }
+}
+
+// Whether any page of the package's file source is still mapped.
+bool resourceDatabaseTestHoldsMappedPage(ResourceDatabase& database, const std::string& file) {
+    PackageFile* package = database.packageForPath(file);
+    auto* source = package != nullptr ? dynamic_cast<FilePagedInput*>(package->source) : nullptr;
+    if (source == nullptr) {
+        return true;
+    }
+    for (const auto& page : source->pages) {
+        if (page.second.refCount != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// Objects of a batch read one after another share pages: an object read from inside another's read (far
+// ahead in the file) comes out whole and is not read again by the batch, every object holds its own
+// fields, and the batch leaves no page of the package mapped. With and without a reserved range.
+TEST_F(ResourceDatabaseTestWorld, ABatchWithAReadNestedInAnotherReadsEveryObjectOnceAndKeepsNoPage) {
+    std::vector<int32_t> localIds;
+    for (int32_t i = 1; i <= 400; ++i) {
+        localIds.push_back(i);
+    }
+    for (bool reserveRange : {false, true}) {
+        SCOPED_TRACE(reserveRange ? "reserved range" : "ids by package and local id");
+        const std::string file = writeThings(reserveRange ? "ranged.pkg" : "batch.pkg", localIds);
+        DynamicArray<int32_t> all;
+        DynamicArray<int32_t> outIds;
+        // A reserved range starts two past the id counter and gives local id n the id base + 2n.
+        g_resourceDatabaseTestNestedDatabase = database;
+        g_resourceDatabaseTestNestedObject = nullptr;
+        g_resourceDatabaseTestNestedId =
+            reserveRange ? database->idCounter() + 2 + 2 * 380 : database->instanceIdFor(file, 380);
+        g_resourceTestReadHook = resourceDatabaseTestLoadNested;
+        ASSERT_EQ(database->loadPackageObjects(file, all, outIds, -1, reserveRange, nullptr), 0);
+        g_resourceTestReadHook = nullptr;
+        ASSERT_EQ(outIds.size(), 400u);
+        ASSERT_NE(g_resourceDatabaseTestNestedObject, nullptr);
+        EXPECT_EQ(outIds[379], g_resourceDatabaseTestNestedId);
+        EXPECT_FALSE(resourceDatabaseTestHoldsMappedPage(*database, file));
+        database->integrateAllPending();
+        for (size_t i = 0; i < outIds.size(); ++i) {
+            auto* thing = static_cast<ResourceTestThing*>(live(outIds[i]));
+            ASSERT_NE(thing, nullptr) << i;
+            ResourceTestThing expected(kMemLabelObject, kCreateForLoad);
+            expected.fill(localIds[i]);
+            EXPECT_TRUE(thing->sameFields(expected)) << i;
+            EXPECT_EQ(thing->prepareCalls, 1) << i;
+        }
+        EXPECT_EQ(live(g_resourceDatabaseTestNestedId), g_resourceDatabaseTestNestedObject);
+        EXPECT_EQ(errorCount(), 0u);
+    }
 }
 
 TEST_F(ResourceDatabaseTestWorld, MainThreadLoadTakesAFinishedWorkerLoad) {

@@ -131,6 +131,58 @@ TEST_F(PagedStreamTestFixture, ReadPastTheRegionEndReportsOnceAndDeliversZeros) 
     }
 }
 
+// Regions read one after another hand the page the last one ended on to the next: opened on that page, the
+// next region maps nothing, still ends where it ends, and every mapping is released once.
+TEST_F(PagedStreamTestFixture, ConsecutiveRegionsShareTheKeptPage) {
+    build(64, 16);
+    KeptReadPage kept;
+    StreamReadCursor first;
+    first.openOnKeptPage(kept, source.get(), 2, 6);
+    uint32_t value = 0;
+    first.readInline<4>(&value);
+    EXPECT_EQ(first.closeKeepingPage(kept), 6u);
+    EXPECT_EQ(kept.index, 0);
+    EXPECT_EQ(source->maps, 1);
+    EXPECT_EQ(source->held, 1);
+
+    // On the kept page: no mapping, and the new region's end bounds the inline reads.
+    StreamReadCursor second;
+    second.openOnKeptPage(kept, source.get(), 8, 4);
+    EXPECT_EQ(kept.source, nullptr);
+    EXPECT_EQ(source->maps, 1);
+    uint8_t bytes[4];
+    second.readInline<4>(bytes);
+    expectPattern(bytes, 8, 4);
+    uint8_t past = 0xee;
+    second.readInline<1>(&past);
+    EXPECT_EQ(past, 0);
+    EXPECT_TRUE(second.hasFailed());
+    EXPECT_EQ(streamTestReports(), 1);
+    // A failed cursor keeps nothing.
+    second.closeKeepingPage(kept);
+    EXPECT_EQ(kept.source, nullptr);
+    EXPECT_EQ(source->held, 0);
+
+    // A region that ends on a later page keeps that page; one on another page releases it first.
+    StreamReadCursor third;
+    third.openOnKeptPage(kept, source.get(), 12, 10);
+    uint8_t across[10];
+    third.readBlock(across, sizeof(across));
+    expectPattern(across, 12, sizeof(across));
+    EXPECT_EQ(third.closeKeepingPage(kept), 22u);
+    EXPECT_EQ(kept.index, 1);
+    StreamReadCursor fourth;
+    fourth.openOnKeptPage(kept, source.get(), 40, 8);
+    EXPECT_EQ(source->held, 1);
+    fourth.readInline<4>(&value);
+    expectPattern(reinterpret_cast<const uint8_t*>(&value), 40, 4);
+    fourth.closeKeepingPage(kept);
+    StreamReadCursor::releaseKeptPage(kept);
+    EXPECT_EQ(source->held, 0);
+    EXPECT_EQ(source->maps, source->releases);
+    EXPECT_EQ(streamTestReports(), 1);
+}
+
 TEST_F(PagedStreamTestFixture, SeekToTheRegionEndSucceedsAndOneFurtherReportsOnce) {
     build(64, 16);
     StreamReadCursor cursor;

@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <new>
 
+#include <linux/futex.h>
+#include <linux/membarrier.h>
 #include <sched.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace vireo {
@@ -24,9 +27,16 @@ void jobQueueReport(const char* message) {
     VIREO_REPORT_ERROR(message);
 }
 
-// Pause rounds an out-of-work worker (and a waiter whose jobs are all claimed) keeps looking before it
-// sleeps; a few tens of microseconds, less than a sleep and wake-up costs.
-constexpr int kJobQueueIdleSpins = 4000;
+// Pause rounds a waiter whose jobs are all claimed watches the group's count before it sleeps; a few tens
+// of microseconds, less than a sleep and wake-up costs.
+constexpr int kJobQueueWaiterSpins = 4000;
+// An out-of-work worker looks for work this many times before it sleeps, pausing between looks for about
+// as long as a few transfers of a cache line between cores take (a pause is some tens of nanoseconds).
+// Spread out like this, the idle workers neither keep the groups' lines away from the scheduling thread
+// nor race it and the waiter for the jobs of a short burst, which those two finish sooner alone; a longer
+// burst is still found within microseconds.
+constexpr int kJobQueueIdleLooks = 25;
+constexpr int kJobQueuePausesBetweenLooks = 200;
 
 inline void jobQueuePause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -49,7 +59,80 @@ int32_t jobQueueProcessorCount() {
     return count > 0 ? static_cast<int32_t>(count > 4096 ? 4096 : count) : 1;
 }
 
+// Pause rounds a semaphore waiter looks for the count before it sleeps.
+constexpr int kJobSemaphoreSpins = 200;
+
+void jobQueueFutexWait(std::atomic<int32_t>* word, int32_t expected) {
+    // Returns at once when the word no longer holds expected; interruptions and spurious returns are
+    // handled by the caller's loop.
+    ::syscall(SYS_futex, reinterpret_cast<int32_t*>(word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+}
+
+void jobQueueFutexWake(std::atomic<int32_t>* word, int32_t count) {
+    ::syscall(SYS_futex, reinterpret_cast<int32_t*>(word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+}
+
+// The process-wide barrier a parking worker issues (see parkWorker): once the process is registered, it
+// makes every running thread of the process pass a full memory barrier before the call returns. Each queue
+// registers (again) when it starts its workers: a registration costs little, and a process forked after
+// an earlier registration may not carry it.
+bool jobQueueRegisterProcessBarrier() {
+    return ::syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+}
+
+void jobQueueProcessBarrier() {
+    ::syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
+}
+
+// Takes one from counter when it is positive; false when it is not.
+bool jobQueueTakeOne(std::atomic<int32_t>& counter) {
+    int32_t current = counter.load(std::memory_order_seq_cst);
+    while (current > 0) {
+        if (counter.compare_exchange_weak(current, current - 1, std::memory_order_seq_cst)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
+
+bool JobSemaphore::signal(int32_t added) {
+    int32_t before = count.load(std::memory_order_relaxed);
+    for (;;) {
+        if (added <= 0 || added > kMaximumCount - before) {
+            char message[128];
+            std::snprintf(message, sizeof(message),
+                          "Job queue: semaphore release of %d refused: the count is %d, its maximum %d",
+                          static_cast<int>(added), static_cast<int>(before), static_cast<int>(kMaximumCount));
+            jobQueueReport(message);
+            return false;
+        }
+        if (count.compare_exchange_weak(before, before + added, std::memory_order_seq_cst)) {
+            break;
+        }
+    }
+    // A waiter counts itself a sleeper before its futex wait, which sleeps only while the count is still
+    // zero: either it sees the count added above or this load sees it.
+    if (sleepers.load(std::memory_order_seq_cst) > 0) {
+        jobQueueFutexWake(&count, added);
+    }
+    return true;
+}
+
+void JobSemaphore::wait() {
+    for (int spin = 0; spin < kJobSemaphoreSpins; ++spin) {
+        if (jobQueueTakeOne(count)) {
+            return;
+        }
+        jobQueuePause();
+    }
+    while (!jobQueueTakeOne(count)) {
+        sleepers.fetch_add(1, std::memory_order_seq_cst);
+        jobQueueFutexWait(&count, 0);
+        sleepers.fetch_sub(1, std::memory_order_relaxed);
+    }
+}
 
 JobGroup::JobGroup() : jobs(kJobQueueLabel) {}
 
@@ -75,6 +158,8 @@ JobQueue::JobQueue(int32_t requestedWorkers, int32_t requestedGroups, int32_t fi
     }
     workerCount = requestedWorkers > 0 ? requestedWorkers : 0;
     if (workerCount > 0) {
+        processBarrier = jobQueueRegisterProcessBarrier();
+        claimShareDivisor = 2 * (workerCount + 1);
         void* block = allocateLabeled(sizeof(Thread) * static_cast<size_t>(workerCount), alignof(Thread),
                                       kJobQueueLabel, kAllocNoFlags, __FILE__, __LINE__);
         if (block == nullptr) {
@@ -136,6 +221,7 @@ int32_t JobQueue::createGroup(int32_t jobCount) {
         g.jobs.resize(static_cast<size_t>(jobCount));
         // The count is cleared before the new use is published: a claimer that reads the new state reads
         // this count or a later one.
+        g.scheduledJobs = 0;
         g.jobCount.store(0, std::memory_order_relaxed);
         const uint64_t use = (g.claimState.load(std::memory_order_relaxed) >> 32) + 1;
         g.claimState.store(use << 32, std::memory_order_release);
@@ -155,7 +241,7 @@ bool JobQueue::scheduleJob(int32_t group, JobFunction entry, void* userData, uin
     JobGroup& g = groups[group];
     // Only this thread writes the job count of the group. Jobs past the count the group was created for
     // are refused with or without workers, so that callers behave alike on every machine.
-    int32_t index = g.jobCount.load(std::memory_order_relaxed);
+    const int32_t index = g.scheduledJobs;
     if (static_cast<size_t>(index) >= g.jobs.size()) {
         char message[128];
         std::snprintf(message, sizeof(message), "Job queue: group %d was created for %d jobs; job %d refused",
@@ -165,6 +251,7 @@ bool JobQueue::scheduleJob(int32_t group, JobFunction entry, void* userData, uin
     }
     if (workerCount == 0) {
         // Nothing to hand out: the job runs now and only its place is counted.
+        g.scheduledJobs = index + 1;
         g.jobCount.store(index + 1, std::memory_order_relaxed);
         g.claimState.fetch_add(1, std::memory_order_relaxed);
         uint32_t result = entry(userData);
@@ -175,11 +262,23 @@ bool JobQueue::scheduleJob(int32_t group, JobFunction entry, void* userData, uin
         return true;
     }
     g.jobs[static_cast<size_t>(index)] = Job{entry, userData, resultSlot};
-    // Publishing the job orders it before the idle count's load in the wake-up (a worker counts itself
-    // idle before its last look for work).
-    g.jobCount.store(index + 1, std::memory_order_seq_cst);
+    g.scheduledJobs = index + 1;
+    publishJobCount(g, index + 1);
     wakeOneWorker();
     return true;
+}
+
+void JobQueue::publishJobCount(JobGroup& g, int32_t count) const {
+    // A worker counts itself idle before its last look for work, and the scheduler looks at the idle count
+    // after publishing: one of the two must see the other's write. Where the parking worker forces a barrier
+    // on every running thread of the process, the scheduler needs none of its own (the compiler alone must
+    // keep the order), so publishing a job costs no full barrier on the scheduling thread.
+    if (processBarrier) {
+        g.jobCount.store(count, std::memory_order_release);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    } else {
+        g.jobCount.store(count, std::memory_order_seq_cst);
+    }
 }
 
 void JobQueue::wakeOneWorker() {
@@ -199,13 +298,7 @@ void JobQueue::wakeOneWorker() {
 }
 
 bool JobQueue::takeIdleWorker() {
-    int32_t idle = idleWorkers.load(std::memory_order_seq_cst);
-    while (idle > 0) {
-        if (idleWorkers.compare_exchange_weak(idle, idle - 1, std::memory_order_seq_cst)) {
-            return true;
-        }
-    }
-    return false;
+    return jobQueueTakeOne(idleWorkers);
 }
 
 int32_t JobQueue::unclaimedJobs(int32_t group) const {
@@ -225,6 +318,10 @@ bool JobQueue::hasUnclaimedJob() const {
 
 void JobQueue::parkWorker() {
     idleWorkers.fetch_add(1, std::memory_order_seq_cst);
+    if (processBarrier) {
+        // A scheduler that published a job without a barrier has it visible now, or sees the count above.
+        jobQueueProcessBarrier();
+    }
     // Work published between the last look and the count above was seen by a scheduler that found no idle
     // worker: look once more, and stay awake when the worker can take its own idle count back.
     if ((hasUnclaimedJob() || quit.load(std::memory_order_seq_cst)) && takeIdleWorker()) {
@@ -238,31 +335,39 @@ void JobQueue::parkWorker() {
     }
 }
 
-Job* JobQueue::claimJobFromGroup(int32_t group) {
+int32_t JobQueue::claimShare(int32_t unclaimed) const {
+    const int32_t share = unclaimed / claimShareDivisor;
+    return share > 1 ? share : 1;
+}
+
+JobClaim JobQueue::claimJobFromGroup(int32_t group) {
     JobGroup& g = groups[group];
     uint64_t state = g.claimState.load(std::memory_order_acquire);
     for (;;) {
         const auto next = static_cast<int32_t>(state & 0xffffffffu);
         // Acquiring the count orders it after the state read: a count of a later use comes with that use's
         // state, and the exchange below then fails.
-        if (next >= g.jobCount.load(std::memory_order_acquire)) {
-            return nullptr;
+        const int32_t unclaimed = g.jobCount.load(std::memory_order_acquire) - next;
+        if (unclaimed <= 0) {
+            return JobClaim{};
         }
-        if (g.claimState.compare_exchange_weak(state, state + 1, std::memory_order_acq_rel,
-                                               std::memory_order_acquire)) {
-            return g.jobs.data() + next;
+        const int32_t count = claimShare(unclaimed);
+        if (g.claimState.compare_exchange_weak(state, state + static_cast<uint32_t>(count),
+                                               std::memory_order_acq_rel, std::memory_order_acquire)) {
+            return JobClaim{g.jobs.data() + next, count, unclaimed - count};
         }
     }
 }
 
-Job* JobQueue::claimJob(int32_t& currentGroup, int32_t& unreported) {
+JobClaim JobQueue::claimJob(int32_t& currentGroup, int32_t& unreported) {
     // The jobs finished in the current group are reported together when the worker leaves it: the group
     // cannot be complete before then, since its jobs are either claimed by this worker (and so finished)
     // or still to be claimed.
     const int32_t start = lastServedGroup.load(std::memory_order_relaxed);
     if (currentGroup == start) {
-        if (Job* job = claimJobFromGroup(currentGroup)) {
-            return job;
+        const JobClaim claim = claimJobFromGroup(currentGroup);
+        if (claim.count != 0) {
+            return claim;
         }
     }
     if (unreported != 0) {
@@ -275,23 +380,26 @@ Job* JobQueue::claimJob(int32_t& currentGroup, int32_t& unreported) {
         if (unclaimedJobs(index) <= 0) {
             continue;
         }
-        if (Job* job = claimJobFromGroup(index)) {
+        const JobClaim claim = claimJobFromGroup(index);
+        if (claim.count != 0) {
             if (index != start) {
                 lastServedGroup.store(index, std::memory_order_relaxed);
             }
             currentGroup = index;
-            return job;
+            return claim;
         }
     }
-    return nullptr;
+    return JobClaim{};
 }
 
-void JobQueue::runClaimedJob(const Job* claimed) {
-    // The slot may be reused as soon as the pending count falls, so nothing of the job is read after it.
-    Job job = *claimed;
-    uint32_t result = job.entry(job.userData);
-    if (job.resultSlot != nullptr) {
-        *job.resultSlot = result;
+void JobQueue::runClaimedJobs(const JobClaim& claim) {
+    for (int32_t i = 0; i < claim.count; ++i) {
+        // The slot may be reused as soon as the pending count falls, so nothing of a job is read after it.
+        const Job job = claim.first[i];
+        const uint32_t result = job.entry(job.userData);
+        if (job.resultSlot != nullptr) {
+            *job.resultSlot = result;
+        }
     }
 }
 
@@ -304,14 +412,13 @@ void JobQueue::finishJobs(int32_t group, int32_t count) {
 }
 
 bool JobQueue::spinForWork() {
-    for (int spin = 0; spin < kJobQueueIdleSpins; ++spin) {
-        if (quit.load(std::memory_order_relaxed)) {
+    for (int look = 0; look < kJobQueueIdleLooks; ++look) {
+        for (int pause = 0; pause < kJobQueuePausesBetweenLooks; ++pause) {
+            jobQueuePause();
+        }
+        if (quit.load(std::memory_order_relaxed) || hasUnclaimedJob()) {
             return true;
         }
-        if (hasUnclaimedJob()) {
-            return true;
-        }
-        jobQueuePause();
     }
     return false;
 }
@@ -322,9 +429,16 @@ uint32_t JobQueue::workerMain(void* data) {
     // Jobs of the current group run and not yet taken off its pending count.
     int32_t unreported = 0;
     while (!queue->quit.load(std::memory_order_acquire)) {
-        if (Job* job = queue->claimJob(currentGroup, unreported)) {
-            runClaimedJob(job);
-            ++unreported;
+        const JobClaim claim = queue->claimJob(currentGroup, unreported);
+        if (claim.count != 0) {
+            if (claim.unclaimedLeft > 0) {
+                // More hands for the rest. The scheduler does not wake a worker while a wake-up is on its
+                // way, and the woken worker may have looked before the last jobs showed; whoever claims
+                // while jobs are left passes the wake-up on, so the burst still reaches every sleeper.
+                queue->wakeOneWorker();
+            }
+            runClaimedJobs(claim);
+            unreported += claim.count;
         } else if (!queue->spinForWork()) {
             // A worker that sleeps costs the next scheduler a wake-up: it looks for work a little first.
             queue->parkWorker();
@@ -346,18 +460,17 @@ void JobQueue::waitForGroup(int32_t group) {
     int32_t helped = 0;
     if (unclaimedJobs(group) > 0) {
         lastServedGroup.store(group, std::memory_order_relaxed);
-        while (Job* job = claimJobFromGroup(group)) {
-            runClaimedJob(job);
-            ++helped;
+        for (JobClaim claim = claimJobFromGroup(group); claim.count != 0; claim = claimJobFromGroup(group)) {
+            runClaimedJobs(claim);
+            helped += claim.count;
         }
     }
     // From here the count can reach zero: it holds the jobs nobody has reported finished yet. When this
     // change takes it there every job is done and nobody releases the semaphore.
-    const int64_t change =
-        static_cast<int64_t>(g.jobCount.load(std::memory_order_relaxed)) - helped - JobGroup::kCreatedBias;
+    const int64_t change = static_cast<int64_t>(g.scheduledJobs) - helped - JobGroup::kCreatedBias;
     if (g.pending.fetch_add(change, std::memory_order_acq_rel) + change != 0) {
         // The workers are finishing the last jobs: a short look before sleeping usually finds them done.
-        for (int spin = 0; spin < kJobQueueIdleSpins && g.pending.load(std::memory_order_acquire) > 0;
+        for (int spin = 0; spin < kJobQueueWaiterSpins && g.pending.load(std::memory_order_acquire) > 0;
              ++spin) {
             jobQueuePause();
         }

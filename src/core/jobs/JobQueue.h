@@ -4,7 +4,6 @@
 // the others. With no workers every job runs at once on the scheduling thread.
 
 #include "core/containers/DynamicArray.h"
-#include "core/threads/Semaphore.h"
 
 #include <atomic>
 #include <cstdint>
@@ -15,6 +14,27 @@ class Thread;
 
 using JobFunction = uint32_t (*)(void* userData);
 
+// A counting semaphore on a futex word, counting to at most 256: a release costs one atomic operation while
+// nobody sleeps, and a waiter first looks for the count for a short while before it sleeps in the kernel.
+class JobSemaphore {
+public:
+    static constexpr int32_t kMaximumCount = 256;
+
+    JobSemaphore() = default;
+    JobSemaphore(const JobSemaphore&) = delete;
+    JobSemaphore& operator=(const JobSemaphore&) = delete;
+
+    // Adds count and wakes as many sleepers. Refused with a report and no change when count is not positive
+    // or the count would pass the maximum.
+    bool signal(int32_t count = 1);
+    // Waits without time-out until the count is positive, then takes one.
+    void wait();
+
+private:
+    std::atomic<int32_t> count{0};
+    std::atomic<int32_t> sleepers{0};
+};
+
 struct Job {
     JobFunction entry;
     void* userData;
@@ -22,8 +42,18 @@ struct Job {
     uint32_t* resultSlot;
 };
 
-// The fields sit on cache lines by writer: the scheduling thread's, the claimers' and the finishers', so a
-// job's publication, its claim and its completion do not pull one shared line between every thread.
+// Consecutive jobs of one group handed to one thread by a single claim; count 0 when none was had.
+struct JobClaim {
+    Job* first = nullptr;
+    int32_t count = 0;
+    // Jobs of the group still unclaimed when the claim was made.
+    int32_t unclaimedLeft = 0;
+};
+
+// The fields sit on cache lines by writer: the array (written at creation), the scheduling thread's own
+// count, the published count, the claimers' and the finishers', so a job's publication, its claim and its
+// completion do not pull one shared line between every thread, and the scheduler reads nothing per job
+// that another thread writes.
 struct JobGroup {
     // Pending count of a created group before its wait: finished jobs are taken off it, and the waiter
     // replaces it with the scheduled job count, so it reaches zero only once the group is waited for.
@@ -31,10 +61,14 @@ struct JobGroup {
 
     JobGroup();
 
+    // Its size is the job count the group was created for; only the scheduling thread writes its jobs.
+    alignas(64) DynamicArray<Job> jobs;
+    // Jobs written so far, as the scheduling thread (and the waiter after it) knows without reading the
+    // shared count.
+    alignas(64) int32_t scheduledJobs = 0;
     // Jobs written so far; a job is complete before this count makes it visible. Only the scheduling
-    // thread writes it (and the array).
+    // thread writes it.
     alignas(64) std::atomic<int32_t> jobCount{0};
-    DynamicArray<Job> jobs;
     // The slot's use count in the high half, the next job to hand out in the low half: a claim that read
     // an earlier use of the slot fails its exchange, so workers claim without any lock.
     alignas(64) std::atomic<uint64_t> claimState{0};
@@ -42,7 +76,7 @@ struct JobGroup {
     // less the bias, and whoever takes it to zero releases the waiter; the waiter finally frees the slot.
     alignas(64) std::atomic<int64_t> pending{-1};
     // Released once by whoever finishes the group's last job after its wait began.
-    Semaphore completionSemaphore;
+    JobSemaphore completionSemaphore;
 };
 
 class JobQueue {
@@ -75,6 +109,9 @@ public:
     int32_t getGroupCount() const { return groupCount; }
 
 private:
+    // Makes the group's first count jobs visible to claimers, ordered before the scheduler's look at the
+    // idle count.
+    void publishJobCount(JobGroup& g, int32_t count) const;
     // Wakes one sleeping worker unless one is being woken already.
     void wakeOneWorker();
     // Takes one from the idle count when it is positive.
@@ -84,15 +121,21 @@ private:
     void parkWorker();
     // Claims from the current group while it is the one last served, else from the first group with work
     // from that one on; reports the jobs finished in a group it leaves.
-    Job* claimJob(int32_t& currentGroup, int32_t& unreported);
-    Job* claimJobFromGroup(int32_t group);
+    JobClaim claimJob(int32_t& currentGroup, int32_t& unreported);
+    // Claims a share of the group's unclaimed jobs in one exchange (see claimShare).
+    JobClaim claimJobFromGroup(int32_t group);
+    // How many of the unclaimed jobs one claim takes: a part of them small enough that every thread still
+    // gets some while many are left, and one job near the end, so that a long group costs few exchanges on
+    // the shared claim word without leaving the last jobs to a single thread.
+    int32_t claimShare(int32_t unclaimed) const;
     int32_t unclaimedJobs(int32_t group) const;
-    // Runs a claimed job and publishes its result; the caller reports it finished (finishJobs).
-    static void runClaimedJob(const Job* job);
+    // Runs the claimed jobs and publishes their results; the caller reports them finished (finishJobs).
+    static void runClaimedJobs(const JobClaim& claim);
     // Takes count finished jobs off the group's pending count, releasing its waiter at zero.
     void finishJobs(int32_t group, int32_t count);
     bool isValidGroup(int32_t group, const char* operation) const;
-    // True as soon as some group has an unclaimed job (or quit is set) within a short spin.
+    // True as soon as some group has an unclaimed job (or quit is set) within the spaced looks of a
+    // worker out of work.
     bool spinForWork();
     static uint32_t workerMain(void* queue);
 
@@ -101,11 +144,15 @@ private:
     int32_t workerCount = 0;
     Thread* workers = nullptr;
     std::atomic<bool> quit{false};
+    // True when parking workers issue the process-wide barrier, so that schedulers need no barrier.
+    bool processBarrier = false;
+    // Twice the threads that run jobs (the workers and a waiter).
+    int32_t claimShareDivisor = 2;
     // Read at every scheduling, written only when a worker parks or is woken.
     alignas(64) std::atomic<int32_t> idleWorkers{0};
     // Set while a worker has been signalled and has not yet woken.
     std::atomic<bool> wakePending{false};
-    Semaphore workSemaphore;
+    JobSemaphore workSemaphore;
     // The group workers turn to first: the one a thread waits for, else the one last taken up.
     alignas(64) std::atomic<int32_t> lastServedGroup{0};
 };

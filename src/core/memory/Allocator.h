@@ -83,6 +83,20 @@ protected:
         m_overheadBytes -= overhead;
         --m_allocationCount;
     }
+    // The same for an allocator whose every block costs the same bookkeeping bytes: it leaves
+    // m_overheadBytes alone and counts them from m_allocationCount in its usedBytes, one store fewer on
+    // each allocation and free.
+    void noteAllocatedBlock(size_t size) {
+        m_allocatedBytes += size;
+        if (m_allocatedBytes > m_peakAllocatedBytes) {
+            m_peakAllocatedBytes = m_allocatedBytes;
+        }
+        ++m_allocationCount;
+    }
+    void noteFreedBlock(size_t size) {
+        m_allocatedBytes -= size;
+        --m_allocationCount;
+    }
 
     const char* m_name;
     int32_t m_id;

@@ -709,10 +709,16 @@ __attribute__((always_inline)) inline bool frontCacheFreeIntoSet(FrontCacheSet& 
         !frontCachePinnedRemembering(set, ptr)) {
         return false;
     }
-    const int index = frontCacheClassHolding(PoolHeap::poolBlockCapacity(ptr));
-    if (index < 0) {
+    const int holding = frontCacheClassHolding(PoolHeap::poolBlockCapacity(ptr));
+    if (holding < 0) {
         return false;
     }
+    // A block whose capacity holds a larger class than the size last asked of it goes back to that size's
+    // class: blocks refilled into a class and handed out at its size return to it, instead of draining it
+    // into the class above (a refill there and a release here at every turn of a steady pattern).
+    const size_t size = PoolHeap::headerSize(ptr);
+    const int asked = size <= kFrontCacheLargestBlock ? frontCacheClassOfRequest(size) : holding;
+    const int index = asked < holding ? asked : holding;
     FrontCacheClass& cls = set.classes[index];
     if (__builtin_expect(cls.count >= frontCacheClassLimit(index), 0)) {
         return frontCacheReleaseHalfAndPush(set, cls, ptr);

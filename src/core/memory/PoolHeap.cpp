@@ -101,12 +101,14 @@ void poolHeapCountWalker(void*, size_t size, bool used, void* user) {
     }
 }
 
-// The kept-list arithmetic of the allocation path as tables, built at compile time (the path runs from
-// the first allocation of a static constructor on): the list a request of (step - 1) * 8 + 1 to step * 8
-// bytes starts its search at (the last list's index past the end when no list holds it), and the usable
-// bytes every block of a list holds at least (what the pool's budget counts for it).
+// The kept-list arithmetic of the allocation and free paths as tables, built at compile time (the paths
+// run from the first allocation of a static constructor on): the list a request of (step - 1) * 8 + 1 to
+// step * 8 bytes starts its search at (the last list's index past the end when no list holds it), the
+// list a freed block of step * 8 usable bytes is filed in, and the usable bytes every block of a list
+// holds at least (what the pool's budget counts for it).
 struct PoolHeapKeptTables {
     uint8_t firstListOfStep[PoolHeap::kKeptBlockCapacityEnd / 8 + 1];
+    uint8_t listOfCapacityStep[PoolHeap::kKeptBlockCapacityEnd / 8];
     uint16_t listFloor[PoolHeap::kKeptBlockLists];
 };
 static_assert(PoolHeap::kKeptBlockLists <= 255, "list indices are bytes");
@@ -116,6 +118,11 @@ constexpr PoolHeapKeptTables poolHeapBuildKeptTables() {
     for (size_t step = 0; step <= PoolHeap::kKeptBlockCapacityEnd / 8; ++step) {
         tables.firstListOfStep[step] = static_cast<uint8_t>(PoolHeap::firstKeptListOfRequest(step * 8));
     }
+    for (size_t step = 0; step < PoolHeap::kKeptBlockCapacityEnd / 8; ++step) {
+        size_t floor = 0;
+        tables.listOfCapacityStep[step] =
+            static_cast<uint8_t>(PoolHeap::keptListOfCapacity(step * 8, &floor));
+    }
     for (int list = 0; list < PoolHeap::kKeptBlockLists; ++list) {
         tables.listFloor[list] = static_cast<uint16_t>(PoolHeap::keptListFloor(list));
     }
@@ -123,11 +130,30 @@ constexpr PoolHeapKeptTables poolHeapBuildKeptTables() {
 }
 
 constexpr PoolHeapKeptTables g_poolHeapKeptTables = poolHeapBuildKeptTables();
+static_assert(TlsfHeap::kAlignSize == 8, "the capacity table has a step per granule");
+
+// The least size + align + 3 that roundedRequest takes to the threshold or beyond (the rounding never
+// lowers a request, so every smaller one stays below it). The search runs over size + align, which
+// roundedRequest(sum, 0) rounds as it rounds size and align apart.
+size_t poolHeapSmallRequestEnd(uint32_t threshold) {
+    size_t low = 0;
+    size_t high = threshold;
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        if (PoolHeap::roundedRequest(middle, 0) < threshold) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low + 3;
+}
 
 } // namespace
 
 PoolHeap::PoolHeap(const char* name, size_t poolSize, uint32_t smallBlockThreshold, bool threadSafe)
-    : Allocator(name), m_smallBlockThreshold(smallBlockThreshold), m_threadSafe(threadSafe),
+    : Allocator(name), m_smallBlockThreshold(smallBlockThreshold),
+      m_smallRequestEnd(poolHeapSmallRequestEnd(smallBlockThreshold)), m_threadSafe(threadSafe),
       m_poolSize(poolSize) {
     m_smallPools.prev = m_smallPools.next = &m_smallPools;
     m_largePools.prev = m_largePools.next = &m_largePools;
@@ -225,7 +251,6 @@ PoolHeap::HeapPool* PoolHeap::createPool(PoolLink* list, size_t size) {
     pool->memory = static_cast<char*>(memory);
     pool->bytes = n;
     pool->liveBlocks = 0;
-    pool->liveBytes = 0;
     pool->keptBytes = 0;
     pool->keptBytesLimit = n / 8 < kKeptBlockBytesMax ? n / 8 : kKeptBlockBytesMax;
     std::memset(pool->keptLists, 0, sizeof(pool->keptLists));
@@ -315,19 +340,8 @@ __attribute__((noinline)) int PoolHeap::findKeptList(const HeapPool* pool, int f
     return window == 0 ? -1 : first + __builtin_ctzll(window);
 }
 
-__attribute__((always_inline)) inline void* PoolHeap::takeKeptBlock(HeapPool* pool, size_t request) {
-    if (pool->keptBytes == 0 || request >= kKeptBlockCapacityEnd) {
-        return nullptr;
-    }
-    int list = g_poolHeapKeptTables.firstListOfStep[(request + 7) >> 3];
+__attribute__((always_inline)) inline void* PoolHeap::popKeptBlock(HeapPool* pool, int list) {
     void* raw = pool->kept[list];
-    if (raw == nullptr) {
-        list = findKeptList(pool, list);
-        if (list < 0) {
-            return nullptr;
-        }
-        raw = pool->kept[list];
-    }
     void* next;
     std::memcpy(&next, raw, sizeof(next));
     pool->kept[list] = next;
@@ -341,19 +355,37 @@ __attribute__((always_inline)) inline void* PoolHeap::takeKeptBlock(HeapPool* po
     return raw;
 }
 
+__attribute__((always_inline)) inline void* PoolHeap::takeKeptBlock(HeapPool* pool, size_t request) {
+    if (pool->keptBytes == 0 || request >= kKeptBlockCapacityEnd) {
+        return nullptr;
+    }
+    int list = g_poolHeapKeptTables.firstListOfStep[(request + 7) >> 3];
+    if (pool->kept[list] == nullptr) {
+        list = findKeptList(pool, list);
+        if (list < 0) {
+            return nullptr;
+        }
+    }
+    return popKeptBlock(pool, list);
+}
+
 __attribute__((always_inline)) inline bool PoolHeap::keepFreedBlock(HeapPool* pool, void* raw) {
     const size_t capacity = TlsfHeap::usableSize(raw);
     if (capacity >= kKeptBlockCapacityEnd) {
         return false;
     }
-    size_t floor;
-    const int list = keptListOfCapacity(capacity, &floor);
+    const int list = g_poolHeapKeptTables.listOfCapacityStep[capacity >> 3];
+    const size_t floor = g_poolHeapKeptTables.listFloor[list];
     if (pool->keptBytes + floor > pool->keptBytesLimit) {
         return false;
     }
-    std::memcpy(raw, &pool->kept[list], sizeof(void*));
+    void* head = pool->kept[list];
+    std::memcpy(raw, &head, sizeof(head));
     pool->kept[list] = raw;
-    pool->keptLists[list >> 6] |= uint64_t(1) << (list & 63);
+    // Only the first block of a list changes the bitmap.
+    if (head == nullptr) {
+        pool->keptLists[list >> 6] |= uint64_t(1) << (list & 63);
+    }
     pool->keptBytes += floor;
     return true;
 }
@@ -408,9 +440,8 @@ __attribute__((always_inline)) inline void* PoolHeap::allocateHoldingLock(size_t
 __attribute__((always_inline)) inline void* PoolHeap::placeInPool(HeapPool* pool, void* raw, size_t size,
                                                                   size_t align) {
     ++pool->liveBlocks;
-    pool->liveBytes += size;
     char* user = poolHeapPlace(static_cast<char*>(raw), size, align);
-    noteAllocated(size, kBlockOverheadBytes);
+    noteAllocatedBlock(size);
     return user;
 }
 
@@ -466,7 +497,6 @@ __attribute__((noinline)) void* PoolHeap::allocateBeyondFront(size_t size, size_
     char* user;
     if (pool != nullptr) {
         ++pool->liveBlocks;
-        pool->liveBytes += size;
         user = poolHeapPlace(raw, size, align);
     } else {
         user = static_cast<char*>(allocateDirect(size, request, align));
@@ -474,7 +504,7 @@ __attribute__((noinline)) void* PoolHeap::allocateBeyondFront(size_t size, size_
             return nullptr;
         }
     }
-    noteAllocated(size, kBlockOverheadBytes);
+    noteAllocatedBlock(size);
     return user;
 }
 
@@ -488,25 +518,60 @@ __attribute__((noinline)) void* PoolHeap::allocateLocked(size_t size, size_t ali
     return allocateHoldingLock(size, align);
 }
 
-void* PoolHeap::allocate(size_t size, size_t align) {
-    return allocateBlock(size, align);
+// The hit saves no registers and makes no call: every other case is one tail call. The request's own
+// list is looked up before its rounding, which picks the same list; a size and alignment below the end of
+// the kept sizes cannot overflow the sum, and an alignment of 0 wraps past that end and leaves as well
+// (below 4 the path's own arithmetic gives the 4-byte alignment every block has).
+__attribute__((always_inline)) inline void* PoolHeap::allocateFromKeptList(size_t size, size_t align) {
+    const size_t request = size + align + 3;
+    if (__builtin_expect(m_threadSafe || (size | (align - 1)) >= kKeptBlockCapacityEnd ||
+                             request >= kKeptBlockCapacityEnd || (align & (align - 1)) != 0,
+                         0)) {
+        return allocateOutOfLine(size, align);
+    }
+    PoolLink* list = request < m_smallRequestEnd ? &m_smallPools : &m_largePools;
+    HeapPool* front = poolHeapFromLink(list->next);
+    const int kept = g_poolHeapKeptTables.firstListOfStep[(request + 7) >> 3];
+    if (__builtin_expect(list->next == list || front->kept[kept] == nullptr, 0)) {
+        return allocateOutOfLine(size, align);
+    }
+    char* raw = static_cast<char*>(popKeptBlock(front, kept));
+    ++front->liveBlocks;
+    const size_t pad = align - 1 - ((reinterpret_cast<uintptr_t>(raw) + 3) & (align - 1));
+    char* user = raw + 4 + pad;
+    poolHeapStore32(user - 4, static_cast<uint32_t>(size * 2) | (pad != 0 ? 1u : 0u));
+    if (pad != 0) {
+        poolHeapStore32(user - 8, static_cast<uint32_t>(pad));
+    }
+    noteAllocatedBlock(size);
+    return user;
 }
 
-// Unlocked heaps take the inline path, with no call on the way but tail calls.
-void* PoolHeap::allocateBlock(size_t size, size_t align) {
+__attribute__((noinline)) void* PoolHeap::allocateOutOfLine(size_t size, size_t align) {
     if (__builtin_expect(size > kMaxBlockBytes || align > kMaxBlockBytes, 0)) {
         return refuseAllocation(size, align);
     }
+    // An alignment of 0 would make the pad arithmetic wrap; below 4 every alignment is 4.
+    align = normalizeAlignment(align);
     if (m_threadSafe) {
         return allocateLocked(size, align);
     }
     return allocateHoldingLock(size, align);
 }
 
+void* PoolHeap::allocate(size_t size, size_t align) {
+    return allocateFromKeptList(size, align);
+}
+
+void* PoolHeap::allocateBlock(size_t size, size_t align) {
+    return allocateFromKeptList(size, align);
+}
+
 int PoolHeap::allocateBatch(size_t size, size_t align, void** out, int n, CachedBlockLedger* ledger) {
     if (size > kMaxBlockBytes || align > kMaxBlockBytes) {
         return 0;
     }
+    align = normalizeAlignment(align);
     PoolHeapScopedLock guard(m_lock, m_threadSafe);
     int made = 0;
     while (made < n) {
@@ -531,8 +596,7 @@ __attribute__((always_inline)) inline bool PoolHeap::freeIfOwned(void* ptr, bool
     const size_t size = header >> 1;
     const size_t pad = (header & 1) != 0 ? poolHeapLoad32(static_cast<char*>(ptr) - 8) : 0;
     char* raw = static_cast<char*>(ptr) - 4 - pad;
-    noteFreed(size, kBlockOverheadBytes);
-    pool->liveBytes -= size;
+    noteFreedBlock(size);
     // The last block takes the whole pool back to the system heap with it.
     if (--pool->liveBlocks == 0) {
         return releaseEmptyPool(pool);
@@ -570,7 +634,7 @@ __attribute__((noinline)) bool PoolHeap::freeOutsidePools(void* ptr, bool report
         }
         return false;
     }
-    noteFreed(record->size, kBlockOverheadBytes);
+    noteFreedBlock(record->size);
     m_reservedBytes -= record->size;
     freeMappedToSystemHeap(record->raw);
     freeToSystemHeap(record);
@@ -632,8 +696,6 @@ void PoolHeap::releaseCachedBlockLedger(CachedBlockLedger* ledger) {
         PoolHeapScopedLock guard(m_lock, lockNeededForQuery());
         m_allocatedBytes -= ledger->bytes.load(std::memory_order_relaxed);
         m_allocationCount -= ledger->blocks.load(std::memory_order_relaxed);
-        m_overheadBytes -=
-            static_cast<size_t>(ledger->blocks.load(std::memory_order_relaxed)) * kBlockOverheadBytes;
         ledger->heap.store(nullptr, std::memory_order_relaxed);
     }
     abandonCachedBlockLedger(ledger);
@@ -672,7 +734,8 @@ size_t PoolHeap::usedBytes() const {
     int32_t blocks;
     size_t bytes;
     sumCachedBlocks(&blocks, &bytes);
-    return m_allocatedBytes + m_overheadBytes - bytes - static_cast<size_t>(blocks) * kBlockOverheadBytes;
+    // Every block, pooled or direct, costs kBlockOverheadBytes.
+    return m_allocatedBytes - bytes + static_cast<size_t>(m_allocationCount - blocks) * kBlockOverheadBytes;
 }
 
 int32_t PoolHeap::liveAllocationCount() const {
@@ -705,6 +768,7 @@ void* PoolHeap::reallocate(void* ptr, size_t size, size_t align) {
         logPrintf("%s: a block of %zu bytes aligned to %zu cannot be described\n", m_name, size, align);
         return nullptr;
     }
+    align = normalizeAlignment(align);
     size_t oldSize;
     {
         PoolHeapScopedLock guard(m_lock, m_threadSafe);
@@ -746,7 +810,6 @@ void* PoolHeap::reallocate(void* ptr, size_t size, size_t align) {
                     std::memmove(user, newRaw + 4 + oldPad, keep);
                 }
                 poolHeapPlace(newRaw, size, align);
-                pool->liveBytes = pool->liveBytes - oldSize + size;
                 m_allocatedBytes = m_allocatedBytes - oldSize + size;
                 if (m_allocatedBytes > m_peakAllocatedBytes) {
                     m_peakAllocatedBytes = m_allocatedBytes;

@@ -40,7 +40,6 @@ public:
         char* memory;
         size_t bytes;
         uint32_t liveBlocks;
-        size_t liveBytes;
         // The kept blocks: their usable bytes, the budget, a bit per non-empty list (the last words stay
         // zero so that a window over the lists may read past the end) and the list heads, linked through
         // the blocks' first bytes, with an always empty head after the last list for the requests that no
@@ -126,11 +125,10 @@ public:
 
     // The kept-list arithmetic. The TLSF classes are linear below the small
     // block size and then have 32 lists per power of two; or'ing in the small block size's bit makes the
-    // linear range the first power of two's case.
+    // linear range the first power of two's case. The allocation and free paths read these as tables.
     //
     // The list a freed block of capacity usable bytes (a multiple of the TLSF granule, below
-    // kKeptBlockCapacityEnd) is filed in, and in floor the usable bytes every block of that list holds:
-    // computed on the free path, where a table read would add a load to the chain after the header's.
+    // kKeptBlockCapacityEnd) is filed in, and in floor the usable bytes every block of that list holds.
     static constexpr int keptListOfCapacity(size_t capacity, size_t* floor) {
         const int f =
             63 - __builtin_clzll(static_cast<unsigned long long>(capacity | TlsfHeap::kSmallBlockSize));
@@ -148,7 +146,8 @@ public:
     }
     // The first list whose every block holds a request of request bytes (below kKeptBlockCapacityEnd), as
     // the TLSF search picks it: the request adjusted to the granule and the least block, then rounded up
-    // to its list's boundary. kKeptBlockLists when that is past the lists.
+    // to its list's boundary. kKeptBlockLists when that is past the lists. A request rounded by
+    // roundedRequest starts at the same list as the request before the rounding.
     static constexpr int firstKeptListOfRequest(size_t request) {
         size_t bytes = (request + TlsfHeap::kAlignSize - 1) & ~(TlsfHeap::kAlignSize - 1);
         bytes = bytes < TlsfHeap::kBlockSizeMin ? TlsfHeap::kBlockSizeMin : bytes;
@@ -200,6 +199,10 @@ private:
     HeapPool* findPoolIn(const PoolLink& list, const void* ptr) const;
     DirectBlockRecord* findDirect(const void* user) const;
     void* allocateHoldingLock(size_t size, size_t align);
+    // The commonest allocation inline: an unlocked heap's front pool hands out a kept block of the
+    // request's own list, for a power-of-two alignment. Everything else goes to allocateOutOfLine.
+    void* allocateFromKeptList(size_t size, size_t align);
+    void* allocateOutOfLine(size_t size, size_t align);
     void* allocateLocked(size_t size, size_t align);
     void* refuseAllocation(size_t size, size_t align);
     // Allocation when the front pool of the list cannot serve the request: the other pools, a new pool,
@@ -213,6 +216,8 @@ private:
     // A kept block of the pool that holds request bytes, or null.
     static void* takeKeptBlock(HeapPool* pool, size_t request);
     static int findKeptList(const HeapPool* pool, int first);
+    // Takes the first block of a kept list that is not empty.
+    static void* popKeptBlock(HeapPool* pool, int list);
     // Keeps a freed block (its TLSF pointer) for reuse; false when it is too large or the pool's budget
     // is spent.
     static bool keepFreedBlock(HeapPool* pool, void* raw);
@@ -236,6 +241,9 @@ private:
     void sumCachedBlocks(int32_t* blocks, size_t* bytes) const;
 
     uint32_t m_smallBlockThreshold;
+    // Requests whose size + align + 3 lies below this round to below the small block threshold: the
+    // small pools serve them.
+    size_t m_smallRequestEnd;
     PoolLink m_smallPools;
     PoolLink m_largePools;
     mutable Mutex m_lock;

@@ -104,8 +104,18 @@ void* TempBlock::allocateOrSpill(size_t size, size_t align) {
     tempBlockStore32(user - 8, top != nullptr ? static_cast<uint32_t>(top - blockStart) : 0);
     top = user;
     topEnd = user + size;
-    noteAllocated(size, kHeaderBytes);
+    noteAllocatedBlock(size);
     return user;
+}
+
+__attribute__((noinline)) void TempBlock::popFreedBelow(char* below) {
+    char* current = below;
+    do {
+        const uint32_t previous = tempBlockLoad32(current - 8);
+        current = previous != 0 ? blockStart + previous : nullptr;
+    } while (current != nullptr && (tempBlockLoad32(current - 4) & 1) != 0);
+    top = current;
+    topEnd = current != nullptr ? current + tempBlockSizeOf(current) : blockStart;
 }
 
 void TempBlock::deallocateBelowTop(void* ptr) {
@@ -114,13 +124,13 @@ void TempBlock::deallocateBelowTop(void* ptr) {
     }
     char* p = static_cast<char*>(ptr);
     if (p == top) {
-        popTop();
+        popTop(p);
         return;
     }
     if (inBlock(p)) {
         uint32_t header = tempBlockLoad32(p - 4);
         if ((header & 1) == 0) {
-            noteFreed(header >> 1, kHeaderBytes);
+            noteFreedBlock(header >> 1);
             tempBlockStore32(p - 4, header | 1);
         }
         return;

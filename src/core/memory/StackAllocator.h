@@ -32,6 +32,10 @@ public:
     bool contains(const void* ptr) const override;
     size_t blockSize(const void* ptr) const override;
     void frameMaintenance(bool final) override;
+    // Allocated bytes and a header per live allocation.
+    size_t usedBytes() const override {
+        return m_allocatedBytes + kHeaderBytes * static_cast<size_t>(m_allocationCount);
+    }
 
     // The inline bump for a normalised power-of-two alignment; null when the block cannot hold the
     // request as it stands (allocate then spills, or takes the general path for other alignments).
@@ -65,8 +69,12 @@ private:
         return value;
     }
     static void storeHeaderWord(char* at, uint32_t value) { __builtin_memcpy(at, &value, sizeof(value)); }
-    // Frees the top allocation and every allocation below it that was freed out of order.
-    void popTop();
+    // Frees the top allocation (current, the caller's pointer that equals top) and every allocation
+    // below it that was freed out of order.
+    void popTop(char* current);
+    // The rest of a pop whose next top, below, was freed out of order: it and every marked allocation
+    // under it go as well.
+    void popFreedBelow(char* below);
     friend class MemoryManager;
     // Any alignment, and the spill of a request the block cannot hold.
     void* allocateOrSpill(size_t size, size_t align);
@@ -168,7 +176,7 @@ inline void* TempBlock::allocateInBlock(size_t size, size_t align) {
             storeHeaderWord(user - 8, top != nullptr ? static_cast<uint32_t>(top - blockStart) : 0);
             top = user;
             topEnd = user + size;
-            noteAllocated(size, kHeaderBytes);
+            noteAllocatedBlock(size);
             return user;
         }
     }
@@ -184,22 +192,32 @@ inline void* TempBlock::allocate(size_t size, size_t align) {
     return allocateOrSpill(size, align);
 }
 
-// The top's size is its distance to topEnd: only the previous tops' headers are read.
-inline void TempBlock::popTop() {
-    noteFreed(static_cast<size_t>(topEnd - top), kHeaderBytes);
-    char* current = top;
-    do {
-        const uint32_t previous = loadHeaderWord(current - 8);
-        current = previous != 0 ? blockStart + previous : nullptr;
-    } while (current != nullptr && (loadHeaderWord(current - 4) & 1) != 0);
-    top = current;
-    topEnd = current != nullptr ? current + (loadHeaderWord(current - 4) >> 1) : blockStart;
+// The pop starts from the caller's pointer rather than from top, and the sizes come from the headers:
+// nothing of it waits for the previous allocation's or free's update of top and topEnd, so that a free
+// and the next allocation overlap. The allocation below becomes the top, unless it was freed out of
+// order: then it goes as well, in popFreedBelow.
+inline void TempBlock::popTop(char* current) {
+    noteFreedBlock(loadHeaderWord(current - 4) >> 1);
+    const uint32_t previous = loadHeaderWord(current - 8);
+    if (previous == 0) {
+        top = nullptr;
+        topEnd = blockStart;
+        return;
+    }
+    char* below = blockStart + previous;
+    const uint32_t header = loadHeaderWord(below - 4);
+    if (__builtin_expect((header & 1) != 0, 0)) {
+        popFreedBelow(below);
+        return;
+    }
+    top = below;
+    topEnd = below + (header >> 1);
 }
 
 inline bool TempBlock::freeInBlock(void* ptr) {
     char* p = static_cast<char*>(ptr);
-    if (__builtin_expect(p == top && top != nullptr, 1)) {
-        popTop();
+    if (__builtin_expect(p == top && p != nullptr, 1)) {
+        popTop(p);
         return true;
     }
     if (top == nullptr || !inBlock(p)) {
@@ -207,15 +225,15 @@ inline bool TempBlock::freeInBlock(void* ptr) {
     }
     const uint32_t header = loadHeaderWord(p - 4);
     if ((header & 1) == 0) {
-        noteFreed(header >> 1, kHeaderBytes);
+        noteFreedBlock(header >> 1);
         storeHeaderWord(p - 4, header | 1);
     }
     return true;
 }
 
 inline void TempBlock::deallocate(void* ptr) {
-    if (__builtin_expect(ptr == top && top != nullptr, 1)) {
-        popTop();
+    if (__builtin_expect(ptr == top && ptr != nullptr, 1)) {
+        popTop(static_cast<char*>(ptr));
         return;
     }
     deallocateBelowTop(ptr);

@@ -16,6 +16,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace vireo {
 
 namespace {
@@ -111,7 +115,30 @@ ForwardLightingData& forwardBeginRecord(DynamicArray<uint64_t>& buffer, size_t& 
     const size_t words = buffer.size();
     offset = words * sizeof(uint64_t);
     buffer.resizeUninitialized(words + kForwardHeaderWords + kForwardRecordMaxLights, true);
-    return *new (buffer.data() + words) ForwardLightingData{};
+    // Zeroed member by member, the coefficients four at a time and spelled out: a value-initialised header,
+    // or a loop, becomes a string store, whose start-up costs more than the stores themselves at one
+    // record per renderer.
+    ForwardLightingData& header = *new (buffer.data() + words) ForwardLightingData;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    _mm_storeu_ps(header.sh + 0, zero);
+    _mm_storeu_ps(header.sh + 4, zero);
+    _mm_storeu_ps(header.sh + 8, zero);
+    _mm_storeu_ps(header.sh + 12, zero);
+    _mm_storeu_ps(header.sh + 16, zero);
+    _mm_storeu_ps(header.sh + 20, zero);
+    header.sh[24] = 0.0f;
+    header.sh[25] = 0.0f;
+    header.sh[26] = 0.0f;
+#else
+    std::memset(header.sh, 0, sizeof(header.sh));
+#endif
+    header.mainLight = nullptr;
+    header.pixelLightCount = 0;
+    header.vertexLightCount = 0;
+    header.lastPixelLightFade = 0.0f;
+    header.lastVertexLightFade = 0.0f;
+    return header;
 }
 
 // Writes the record's lights after its header and keeps only the record's words; returns its offset.
@@ -140,27 +167,76 @@ float attenuationAt(const Light& light, float squaredDistance) {
     return 1.0f / (1.0f + quadraticAttenuationOf(light.range) * squaredDistance);
 }
 
-float lightImportance(const Light& light, const Vector3& point) {
+namespace {
+
+// The light's importance before attenuation.
+float forwardLightBrightness(const Light& light) {
     float value =
         (kLuminanceGreen * light.color.g + kLuminanceRed * light.color.r + kLuminanceBlue * light.color.b) *
         light.intensity;
+    if (light.type == kLightDirectional && light.shadows.type != kLightShadowsNone) {
+        value *= kShadowedLightBonus;
+    }
+    return value;
+}
+
+float forwardRenderModeBias(int32_t renderMode) {
+    return kRenderModeImportanceBias[renderMode >= 0 && renderMode <= 2 ? renderMode : 0];
+}
+
+// The key of a record from its importance parts, as lightImportance gives it.
+float forwardImportanceKey(const ActiveLightImportance& parts, const Vector3& point) {
+    if (parts.directional != 0) {
+        return parts.bias + parts.brightness;
+    }
+    const float attenuation =
+        1.0f / (1.0f + parts.quadraticAttenuation * forwardLengthSquared(point - parts.position));
+    return parts.bias + parts.brightness * attenuation;
+}
+
+void forwardSortByKey(SortedLight* out, int32_t count) {
+    std::sort(out, out + count, [](const SortedLight& a, const SortedLight& b) { return a.key > b.key; });
+}
+
+// sortLightsByImportance from the list's prepared importance parts when it has them.
+void forwardSortLights(const int32_t* indices, int32_t count, const ActiveLightList& records,
+                       const Vector3& point, SortedLight* out) {
+    if (records.importance.size() != records.lights.size()) {
+        sortLightsByImportance(indices, count, records, point, out);
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        out[i] = {indices[i],
+                  forwardImportanceKey(records.importance[static_cast<size_t>(indices[i])], point)};
+    }
+    forwardSortByKey(out, count);
+}
+
+} // namespace
+
+float lightImportance(const Light& light, const Vector3& point) {
+    const float value = forwardLightBrightness(light);
     if (light.type == kLightDirectional) {
-        if (light.shadows.type != kLightShadowsNone) {
-            value *= kShadowedLightBonus;
-        }
         return value;
     }
     return value * attenuationAt(light, forwardLengthSquared(point - light.worldPosition));
+}
+
+ActiveLightImportance activeLightImportanceOf(const ActiveLight& record) {
+    const Light& light = *record.light;
+    return {light.worldPosition, forwardLightBrightness(light), quadraticAttenuationOf(light.range),
+            forwardRenderModeBias(record.renderMode),
+            light.type == kLightDirectional ? uint8_t{1} : uint8_t{0}};
 }
 
 void sortLightsByImportance(const int32_t* indices, int32_t count, const ActiveLightList& records,
                             const Vector3& point, SortedLight* out) {
     for (int32_t i = 0; i < count; ++i) {
         const ActiveLight& record = records.lights[static_cast<size_t>(indices[i])];
-        const int32_t mode = record.renderMode >= 0 && record.renderMode <= 2 ? record.renderMode : 0;
-        out[i] = {indices[i], kRenderModeImportanceBias[mode] + lightImportance(*record.light, point)};
+        out[i] = {indices[i],
+                  forwardRenderModeBias(record.renderMode) + lightImportance(*record.light, point)};
     }
-    std::sort(out, out + count, [](const SortedLight& a, const SortedLight& b) { return a.key > b.key; });
+    forwardSortByKey(out, count);
 }
 
 bool interpolationFraction(int32_t index, const SortedLight* sorted, int32_t count, float& out) {
@@ -254,7 +330,7 @@ size_t buildForwardLightingData(DynamicArray<uint64_t>& buffer, const int32_t* i
         heapSorted.resize(static_cast<size_t>(count));
         sorted = heapSorted.data();
     }
-    sortLightsByImportance(indices, count, records, object.worldBounds.center, sorted);
+    forwardSortLights(indices, count, records, object.worldBounds.center, sorted);
 
     size_t offset = 0;
     ForwardLightingData& header = forwardBeginRecord(buffer, offset);

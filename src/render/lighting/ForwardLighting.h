@@ -85,6 +85,9 @@ float quadraticAttenuationOf(float range);
 // cone, measured in the tangent of the angle from the axis over the tangent of the half angle.
 inline constexpr float kSpotConeEdgeSharpness = 4.0f;
 float lightImportance(const Light& light, const Vector3& point);
+// The record's importance parts (its light not null): lightImportance(light, point) is brightness times the
+// attenuation at point, or the brightness alone for a directional light.
+ActiveLightImportance activeLightImportanceOf(const ActiveLight& record);
 // out[i] = (index, bias of its render mode + importance), largest key first.
 void sortLightsByImportance(const int32_t* indices, int32_t count, const ActiveLightList& records,
                             const Vector3& point, SortedLight* out);

@@ -4,12 +4,17 @@
 #include "math/Frustum.h"
 #include "render/Camera.h"
 #include "render/Renderer.h"
+#include "render/lighting/ForwardLighting.h"
 #include "render/lighting/Light.h"
 #include "render/lighting/ShadowSplits.h"
 #include "resources/settings/GraphicsQualityLevels.h"
 
 #include <cmath>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 namespace vireo {
 
@@ -200,6 +205,9 @@ void computeCameraCullingParameters(Camera& camera, const Vector3& position, Sha
 
 void ActiveLightList::clear() {
     lights.clear();
+    boxLanes.clear();
+    spotLightToClip.clear();
+    importance.clear();
     hasMainLight = 0;
     directionalCount = 0;
     onScreenSpotCount = 0;
@@ -463,6 +471,7 @@ void cullLightsForCamera(const Plane* planes, int32_t planeCount, const CameraCu
     appendDirectionalLights(lists, activeLights);
     appendOnScreenLights(context, cameraData, lists, activeLights);
     appendOffScreenLights(context, cameraData, lists, activeLights);
+    prepareActiveLightTests(activeLights);
 }
 
 // ---- per renderer -----------------------------------------------------------------------------------------
@@ -617,6 +626,120 @@ bool activeLightReachesRenderer(const ActiveLightList& activeLights, int32_t ind
                                      isLightmapped, mixedLightingMode);
 }
 
+void prepareActiveLightTests(ActiveLightList& activeLights) {
+    const int32_t first = activeLights.directionalCount;
+    const int32_t end = static_cast<int32_t>(activeLights.lights.size());
+    const int32_t count = end > first ? end - first : 0;
+    const LightCullingRecordEnds ends = lightCullingRecordEndsOf(activeLights);
+    activeLights.importance.resizeUninitialized(activeLights.lights.size());
+    for (size_t i = 0; i < activeLights.lights.size(); ++i) {
+        const ActiveLight& record = activeLights.lights[i];
+        activeLights.importance[i] = record.light != nullptr
+                                         ? activeLightImportanceOf(record)
+                                         : ActiveLightImportance{{0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f, 1};
+    }
+    activeLights.spotLightToClip.resizeUninitialized(static_cast<size_t>(count));
+    activeLights.boxLanes.resizeUninitialized(static_cast<size_t>((count + 3) / 4));
+    // A NaN centre fails every overlap comparison.
+    const float none = std::numeric_limits<float>::quiet_NaN();
+    for (int32_t k = 0; k < static_cast<int32_t>(activeLights.boxLanes.size()) * 4; ++k) {
+        ActiveLightBoxLanes& group = activeLights.boxLanes[static_cast<size_t>(k / 4)];
+        const int32_t lane = k % 4;
+        if (k >= count) {
+            group.centerX[lane] = group.centerY[lane] = group.centerZ[lane] = none;
+            group.extentX[lane] = group.extentY[lane] = group.extentZ[lane] = 0.0f;
+            continue;
+        }
+        const ActiveLight& record = activeLights.lights[static_cast<size_t>(first + k)];
+        group.centerX[lane] = record.bounds.center.x;
+        group.centerY[lane] = record.bounds.center.y;
+        group.centerZ[lane] = record.bounds.center.z;
+        group.extentX[lane] = record.bounds.extent.x;
+        group.extentY[lane] = record.bounds.extent.y;
+        group.extentZ[lane] = record.bounds.extent.z;
+        Matrix4x4& lightToClip = activeLights.spotLightToClip[static_cast<size_t>(k)];
+        if (lightCullingIsSpotRecord(first + k, ends) && record.light != nullptr) {
+            computeSpotLightToClip(*record.light, lightToClip);
+        } else {
+            lightToClip.setIdentity();
+        }
+    }
+}
+
+namespace {
+
+bool lightCullingTestsPrepared(const ActiveLightList& activeLights) {
+    const size_t count = activeLights.lights.size() - static_cast<size_t>(activeLights.directionalCount);
+    return activeLights.spotLightToClip.size() == count && activeLights.boxLanes.size() == (count + 3) / 4;
+}
+
+// The renderer's box, each value in every lane.
+struct LightCullingBoxBroadcast {
+#if defined(__SSE2__)
+    explicit LightCullingBoxBroadcast(const CenterExtentBox& box)
+        : centerX(_mm_set1_ps(box.center.x)), centerY(_mm_set1_ps(box.center.y)),
+          centerZ(_mm_set1_ps(box.center.z)), extentX(_mm_set1_ps(box.extent.x)),
+          extentY(_mm_set1_ps(box.extent.y)), extentZ(_mm_set1_ps(box.extent.z)) {}
+    __m128 centerX, centerY, centerZ, extentX, extentY, extentZ;
+#else
+    explicit LightCullingBoxBroadcast(const CenterExtentBox& box) : box(box) {}
+    CenterExtentBox box;
+#endif
+};
+
+#if defined(__SSE2__)
+// The lanes of the group whose box overlaps the renderer's (bit k for lane k), as lightCullingBoxesOverlap
+// sees it.
+int lightCullingGroupOverlaps(const ActiveLightBoxLanes& group, const LightCullingBoxBroadcast& box) {
+    const __m128 signBit = _mm_set1_ps(-0.0f);
+    auto axis = [signBit](const float* centers, const float* extents, __m128 center, __m128 extent) {
+        const __m128 distance = _mm_andnot_ps(signBit, _mm_sub_ps(_mm_loadu_ps(centers), center));
+        return _mm_cmplt_ps(distance, _mm_add_ps(_mm_loadu_ps(extents), extent));
+    };
+    const __m128 x = axis(group.centerX, group.extentX, box.centerX, box.extentX);
+    const __m128 y = axis(group.centerY, group.extentY, box.centerY, box.extentY);
+    const __m128 z = axis(group.centerZ, group.extentZ, box.centerZ, box.extentZ);
+    return _mm_movemask_ps(_mm_and_ps(_mm_and_ps(x, y), z));
+}
+#else
+int lightCullingGroupOverlaps(const ActiveLightBoxLanes& group, const LightCullingBoxBroadcast& box) {
+    int mask = 0;
+    for (int k = 0; k < 4; ++k) {
+        const CenterExtentBox lane{{group.centerX[k], group.centerY[k], group.centerZ[k]},
+                                   {group.extentX[k], group.extentY[k], group.extentZ[k]}};
+        mask |= lightCullingBoxesOverlap(lane, box.box) ? 1 << k : 0;
+    }
+    return mask;
+}
+#endif
+
+// collectLightsForRenderer's spot and point records over the prepared lanes: the boxes four at a time,
+// the rest only for the records whose box overlaps.
+void lightCullingCollectPrepared(const ActiveLightList& activeLights, const LightCullingRecordEnds& ends,
+                                 const CenterExtentBox& worldBounds, const CenterExtentBox& localBounds,
+                                 const Matrix4x4& localToWorld, float inverseScale, uint8_t rendererKind,
+                                 uint32_t layerMask, bool isLightmapped, bool mixedLightingMode,
+                                 DynamicArray<int32_t>& out) {
+    const ActiveLight* records = activeLights.lights.data();
+    const int32_t first = ends.directional;
+    const LightCullingBoxBroadcast box(worldBounds);
+    for (size_t g = 0; g < activeLights.boxLanes.size(); ++g) {
+        for (int mask = lightCullingGroupOverlaps(activeLights.boxLanes[g], box); mask != 0;
+             mask &= mask - 1) {
+            const int32_t k = static_cast<int32_t>(g) * 4 + __builtin_ctz(static_cast<unsigned>(mask));
+            const ActiveLight& record = records[first + k];
+            if (lightCullingLightsRenderer(record, layerMask, isLightmapped, mixedLightingMode) &&
+                lightCullingShapeReaches(record, lightCullingIsSpotRecord(first + k, ends),
+                                         &activeLights.spotLightToClip[static_cast<size_t>(k)], localBounds,
+                                         localToWorld, inverseScale, rendererKind)) {
+                out.pushBack(first + k);
+            }
+        }
+    }
+}
+
+} // namespace
+
 void collectLightsForRenderer(const ActiveLightList& activeLights, const CenterExtentBox& worldBounds,
                               const CenterExtentBox& localBounds, const Matrix4x4& localToWorld,
                               float inverseScale, uint8_t rendererKind, uint32_t layerMask,
@@ -628,6 +751,11 @@ void collectLightsForRenderer(const ActiveLightList& activeLights, const CenterE
         if (lightCullingLightsRenderer(records[i], layerMask, isLightmapped, mixedLightingMode)) {
             out.pushBack(i);
         }
+    }
+    if (lightCullingTestsPrepared(activeLights)) {
+        lightCullingCollectPrepared(activeLights, ends, worldBounds, localBounds, localToWorld, inverseScale,
+                                    rendererKind, layerMask, isLightmapped, mixedLightingMode, out);
+        return;
     }
     for (int32_t i = ends.directional; i < end; ++i) {
         if (lightCullingRecordReaches(records[i], i, ends, nullptr, worldBounds, localBounds, localToWorld,

@@ -104,12 +104,42 @@ struct ActiveLight {
     float fade = 0.0f;
 };
 
+// The parts of a record's importance (ForwardLighting.h) that do not depend on the point it is ranked at:
+// the light's position, its brightness, its attenuation factor and the bias of its render mode.
+struct ActiveLightImportance {
+    Vector3 position;
+    float brightness;
+    float quadraticAttenuation;
+    float bias;
+    uint8_t directional;
+};
+
+// The boxes of four records, lane by lane.
+struct ActiveLightBoxLanes {
+    float centerX[4];
+    float centerY[4];
+    float centerZ[4];
+    float extentX[4];
+    float extentY[4];
+    float extentZ[4];
+};
+
 struct ActiveLightList {
-    ActiveLightList() : lights(kMemLabelLightCulling) {}
+    ActiveLightList()
+        : lights(kMemLabelLightCulling), boxLanes(kMemLabelLightCulling),
+          spotLightToClip(kMemLabelLightCulling), importance(kMemLabelLightCulling) {}
     // No records, no main light, all counts 0 (the storage stays).
     void clear();
 
     DynamicArray<ActiveLight> lights;
+    // What the per-renderer tests need of the spot and point records (those from directionalCount on),
+    // worked out once by prepareActiveLightTests: their boxes four records to a group (the lanes past the
+    // last record never overlap), and each one's light-to-clip matrix (a point record's unused). Empty for a
+    // list not so prepared; the tests then work from the records alone.
+    DynamicArray<ActiveLightBoxLanes> boxLanes;
+    DynamicArray<Matrix4x4> spotLightToClip;
+    // Per record, for the forward assignment's ranking; empty likewise.
+    DynamicArray<ActiveLightImportance> importance;
     uint8_t hasMainLight = 0;
     int32_t directionalCount = 0;
     int32_t onScreenSpotCount = 0;
@@ -165,6 +195,10 @@ bool activeLightReachesRenderer(const ActiveLightList& activeLights, int32_t ind
                                 const CenterExtentBox& localBounds, const Matrix4x4& localToWorld,
                                 float inverseScale, uint8_t rendererKind, uint32_t layerMask,
                                 bool isLightmapped, bool mixedLightingMode);
+
+// Works out the list's boxLanes, spotLightToClip and importance from its records and their lights;
+// cullLightsForCamera does it when it fills the list. Run it again after changing the records by hand.
+void prepareActiveLightTests(ActiveLightList& activeLights);
 
 // Appends to out the indices of the records whose light can light the renderer (activeLightReachesRenderer),
 // in record order. layerMask holds the renderer's layer bit.

@@ -474,6 +474,30 @@ bool shadowBoxInsideVolume(const ShadowCullPlanes& volume, const ShadowVolumeLan
 #endif
 }
 
+static_assert(kMaxShadowSplits == 4, "the circle test takes the splits four at a time");
+
+// The splits among the four whose circle the caster's circle (centre x, y in the light's plane, radius r)
+// misses, bit i for split i: the squared distance of the centres beyond the squared sum of the radii.
+int shadowCircleMisses(float x, float y, float r, const float* circleX, const float* circleY,
+                       const float* circleRadius) {
+#if defined(__SSE2__)
+    const __m128 dx = _mm_sub_ps(_mm_set1_ps(x), _mm_loadu_ps(circleX));
+    const __m128 dy = _mm_sub_ps(_mm_set1_ps(y), _mm_loadu_ps(circleY));
+    const __m128 reach = _mm_add_ps(_mm_loadu_ps(circleRadius), _mm_set1_ps(r));
+    return _mm_movemask_ps(
+        _mm_cmpgt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(reach, reach)));
+#else
+    int misses = 0;
+    for (int i = 0; i < 4; ++i) {
+        const float dx = x - circleX[i];
+        const float dy = y - circleY[i];
+        const float reach = circleRadius[i] + r;
+        misses |= dx * dx + dy * dy > reach * reach ? 1 << i : 0;
+    }
+    return misses;
+#endif
+}
+
 } // namespace
 
 void assignShadowCastersToSplits(ShadowCaster* casters, int32_t casterCount, const ShadowSplitSphere* splits,
@@ -499,10 +523,13 @@ void assignShadowCastersToSplits(ShadowCaster* casters, int32_t casterCount, con
     float circleX[kMaxShadowSplits] = {};
     float circleY[kMaxShadowSplits] = {};
     float circleRadius[kMaxShadowSplits] = {};
+    // The splits a caster can leave: only valid ones.
+    uint32_t validSplits = 0;
     for (int32_t i = 0; i < splitCount; ++i) {
         if (!splits[i].valid) {
             continue;
         }
+        validSplits |= 1u << i;
         if (fitMode == kShadowFitSplitSpheres) {
             circleX[i] = splitsDot(splits[i].center, lightRight);
             circleY[i] = splitsDot(splits[i].center, lightUp);
@@ -526,17 +553,9 @@ void assignShadowCastersToSplits(ShadowCaster* casters, int32_t casterCount, con
             const float x = splitsDot(caster.worldBounds.center, lightRight);
             const float y = splitsDot(caster.worldBounds.center, lightUp);
             const float r = std::sqrt(splitsDot(caster.worldBounds.extent, caster.worldBounds.extent));
-            for (int32_t i = 0; i < splitCount; ++i) {
-                if (!splits[i].valid) {
-                    continue;
-                }
-                const float dx = x - circleX[i];
-                const float dy = y - circleY[i];
-                const float reach = circleRadius[i] + r;
-                if (dx * dx + dy * dy > reach * reach) {
-                    caster.splitMask &= ~(1u << i);
-                }
-            }
+            const auto misses =
+                static_cast<uint32_t>(shadowCircleMisses(x, y, r, circleX, circleY, circleRadius));
+            caster.splitMask &= ~(misses & validSplits);
         }
         if (splitCount > 1) {
             for (int32_t i = 0; i < splitCount; ++i) {
