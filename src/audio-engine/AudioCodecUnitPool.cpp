@@ -87,6 +87,8 @@ AudioEngineResult AudioCodecUnitPool::initialize(int32_t poolKind, uint32_t bloc
         // The codec reads the sound its unit is bound to through the unit's own file.
         auto* decoderUnit = static_cast<CompressedDecoderUnit*>(units[i]);
         decoderUnit->decoder = codecs[i];
+        // Every kind walks the playlists of the parents it plays.
+        decoderUnit->passMode = kDecoderPassWalksPlaylist;
         decoderUnit->memoryFile.initialize(system, 0);
         codecs[i]->file = &decoderUnit->memoryFile;
         codecs[i]->state.file = &decoderUnit->memoryFile;

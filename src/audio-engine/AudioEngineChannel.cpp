@@ -529,6 +529,7 @@ AudioEngineResult AudioEngineChannel::saveState(AudioEngineChannelSavedState* ou
     first->getLoopCount(&out->loopRepeat);
     out->paused = (flags & kChannelFlagPaused) != 0;
     out->mode = first->mode;
+    out->reversed = first->playsBackwards();
     return kAudioResultOk;
 }
 
@@ -544,6 +545,11 @@ AudioEngineResult AudioEngineChannel::restoreState(const AudioEngineChannelSaved
     applyLevelSetting();
     if (is3d())
         setPlacement(position3d, velocity3d);
+    // The direction first: read backwards, the seek makes the frame at the position the next one read.
+    forEachVoice([&](RealChannel* voice, int32_t) {
+        voice->setPlaysBackwards(saved.reversed);
+        return kAudioResultOk;
+    });
     seek(saved.position, kPositionUnitSamples);
     if (voices[0] && voices[0]->sound && saved.loopStart < saved.loopEnd)
         forEachVoice([&](RealChannel* voice, int32_t) {

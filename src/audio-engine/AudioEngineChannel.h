@@ -62,6 +62,8 @@ struct AudioEngineChannelSavedState {
     bool muted = false;
     bool paused = false;
     uint32_t mode = 0;
+    // The play ran backwards: the new voices keep its direction.
+    bool reversed = false;
 };
 
 class AudioEngineChannel {

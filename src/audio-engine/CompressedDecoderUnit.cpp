@@ -77,9 +77,79 @@ AudioEngineResult CompressedDecoderUnit::openDecoder(const AudioEngineSound* sou
     return kAudioResultOk;
 }
 
+AudioEngineResult CompressedDecoderUnit::attachData(const AudioEngineSound* source) {
+    memoryFile.close();
+    memoryFile.initialize(system, 0);
+    memoryFile.setBlock(source->data, source->dataBytes);
+    AudioEngineResult result = memoryFile.open("", 0, false, nullptr, 0);
+    if (result != kAudioResultOk)
+        return result;
+    decoder->file = &memoryFile;
+    decoder->state.file = &memoryFile;
+    decoder->state.fileSize = source->dataBytes;
+    result = openDecoder(source);
+    if (result != kAudioResultOk)
+        return result;
+    entrySound = source;
+    // From the start, as a sound decoded at load is read.
+    decoderFrame = 0;
+    return seekDecoder(0);
+}
+
+namespace {
+
+// The first frame of the playlist entry, in frames of the whole list.
+uint32_t playlistEntryStart(const AudioEngineSound* list, int32_t entry) {
+    uint32_t start = 0;
+    for (int32_t i = 0; i < entry; ++i)
+        start += list->playlist[i].length;
+    return start;
+}
+
+// The child sound of the playlist entry (null for an empty slot or an entry out of range).
+const AudioEngineSound* playlistChild(const AudioEngineSound* list, int32_t entry) {
+    if (entry < 0 || entry >= list->playlistLength)
+        return nullptr;
+    const int32_t slot = list->playlist[entry].childIndex;
+    return slot >= 0 && slot < list->childCount ? list->children[slot] : nullptr;
+}
+
+} // namespace
+
+AudioEngineResult CompressedDecoderUnit::selectSubsound(const AudioEngineSound* list, int32_t entry) {
+    const AudioEngineSound* child = list ? playlistChild(list, entry) : nullptr;
+    if (!child || !child->data || !decoder)
+        return kAudioResultNoWaveFormat;
+    if (!(child->mode & kSoundModeKeepCompressed) || !decoderUnitReadsFormat(child->format) ||
+        child->channels != channels)
+        return kAudioResultUnsupportedFormat;
+    releaseEntry();
+    AudioEngineResult result = attachData(child);
+    if (result != kAudioResultOk)
+        return result;
+    subsoundEntry = entry;
+    entryStart = playlistEntryStart(list, entry);
+    entryLength = list->playlist[entry].length;
+    return kAudioResultOk;
+}
+
+void CompressedDecoderUnit::releaseEntry() {
+    const AudioEngineSound* reading = entrySound;
+    entrySound = nullptr;
+    subsoundEntry = -1;
+    entryStart = entryLength = 0;
+    memoryFile.close();
+    // A Vorbis decoder decodes with the setup its sound holds, which goes with the sound.
+    if (reading && reading->format == kSampleFormatCompressed15 && decoder && decoder->description.close)
+        decoder->description.close(&decoder->state);
+}
+
 AudioEngineResult CompressedDecoderUnit::bindSound(const AudioEngineSound* sound, uint32_t loopStart,
                                                    uint32_t loopLength, int32_t loopCount, uint32_t mode) {
-    if (!sound || !decoder || !(sound->mode & kSoundModeKeepCompressed) || !sound->data)
+    if (!sound || !decoder || !(sound->mode & kSoundModeKeepCompressed))
+        return kAudioResultNoWaveFormat;
+    const bool list = sound->playlist && sound->playlistLength > 0;
+    if (!list && !sound->data)
         return kAudioResultNoWaveFormat;
     if (!decoderUnitReadsFormat(sound->format))
         return kAudioResultUnsupportedFormat;
@@ -90,26 +160,33 @@ AudioEngineResult CompressedDecoderUnit::bindSound(const AudioEngineSound* sound
         if (result != kAudioResultOk)
             return result;
     }
-    memoryFile.close();
-    memoryFile.initialize(system, 0);
-    memoryFile.setBlock(sound->data, sound->dataBytes);
-    AudioEngineResult result = memoryFile.open("", 0, false, nullptr, 0);
-    if (result != kAudioResultOk)
-        return result;
-    decoder->file = &memoryFile;
-    decoder->state.file = &memoryFile;
-    decoder->state.fileSize = sound->dataBytes;
-    result = openDecoder(sound);
-    if (result != kAudioResultOk)
-        return result;
-    // From the start, as a sound decoded at load is read.
-    result = seekDecoder(0);
-    if (result != kAudioResultOk)
-        return result;
     channels = sound->channels;
     formatCode = kSampleFormatPcm16;
+    subsounds = nullptr;
+    subsoundEntry = -1;
+    subsoundCount = 0;
+    releaseEntry();
+    AudioEngineResult result = kAudioResultOk;
+    if (list) {
+        // The list plays from its first entry that has frames.
+        int32_t first = 0;
+        while (first < sound->playlistLength && sound->playlist[first].length == 0)
+            ++first;
+        subsounds = sound;
+        subsoundCount = sound->playlistLength;
+        result = first < sound->playlistLength ? selectSubsound(sound, first) : kAudioResultNoWaveFormat;
+    } else {
+        result = attachData(sound);
+        entryStart = 0;
+        entryLength = sound->lengthFrames;
+    }
+    if (result != kAudioResultOk) {
+        subsounds = nullptr;
+        return result;
+    }
     length = sound->lengthFrames;
     position = 0;
+    reversed = false;
     loopsLeft = loopCount;
     pendingSeek = kDecoderNoSeek;
     playState = CompressedPlayState{};
@@ -124,16 +201,33 @@ AudioEngineResult CompressedDecoderUnit::bindSound(const AudioEngineSound* sound
 }
 
 void CompressedDecoderUnit::forgetSound(const AudioEngineSound* going) {
-    if (!going || boundSound != going)
+    if (!going)
         return;
-    flags |= kDecoderFlagStopped;
-    schedule->stopTick = 0;
-    boundSound = nullptr;
-    memoryFile.close();
-    // A Vorbis decoder decodes with the setup the sound holds, which goes with the sound: the decoder
-    // stops now (binding a sound starts it again).
-    if (going->format == kSampleFormatCompressed15 && decoder && decoder->description.close)
-        decoder->description.close(&decoder->state);
+    if (boundSound == going) {
+        flags |= kDecoderFlagStopped;
+        schedule->stopTick = 0;
+        boundSound = nullptr;
+        subsounds = nullptr;
+    }
+    // The data of the sound going away is read no more (a child of the list is chosen again at the next
+    // read); a decoder that decodes with what the sound holds stops now (binding a sound starts it again).
+    if (entrySound == going)
+        releaseEntry();
+}
+
+void CompressedDecoderUnit::followPlaylist(uint32_t frame) {
+    if (!subsounds)
+        return;
+    releaseEntry();
+    subsoundCount = subsounds->playlistLength;
+    length = sourceLength = subsounds->lengthFrames;
+    frame = std::min(frame, length);
+    position = reversed ? std::min(frame + 1, length) : frame;
+    ResamplerDsp::setPosition(frame, false);
+}
+
+void CompressedDecoderUnit::setReadsBackwards(bool backwards) {
+    reversed = backwards;
 }
 
 void CompressedDecoderUnit::requestSeek(uint32_t frame) {
@@ -145,8 +239,10 @@ void CompressedDecoderUnit::requestLoop(uint32_t loopStart, uint32_t loopLength,
     playState.loopStart = loopStart;
     playState.loopLength = loopLength;
     playState.mode = mode;
-    loopEnabled = (mode & kSoundModeLoopNormal) ? 1 : 0;
+    loopEnabled = (mode & (kSoundModeLoopNormal | kSoundModeLoopBidirectional)) ? 1 : 0;
     schedule->flags = loopEnabled ? kScheduleLoops : 0;
+    if (mode & kSoundModeLoopBidirectional)
+        schedule->flags |= kScheduleBounces;
     schedule->loopStart = loopStart;
     schedule->loopLength = loopLength;
 }
@@ -175,8 +271,35 @@ AudioEngineResult CompressedDecoderUnit::performPendingSeek() {
     const uint32_t target = uint32_t(pendingSeek != kDecoderNoSeek ? pendingSeek : playState.seekPosition);
     seenSeekGeneration = playState.seekGeneration;
     pendingSeek = kDecoderNoSeek;
-    position = target;
-    return seekDecoder(target);
+    // Read backwards, the frame sought is the next one read.
+    position = reversed ? uint32_t(std::min<uint64_t>(uint64_t(target) + 1, length)) : target;
+    const uint32_t first = reversed ? (position > 0 ? position - 1 : 0) : position;
+    AudioEngineResult result = placeDecoder(first);
+    return result == kAudioResultEndOfFile ? kAudioResultOk : result;
+}
+
+AudioEngineResult CompressedDecoderUnit::placeDecoder(uint32_t frame) {
+    if (frame >= length)
+        return kAudioResultEndOfFile;
+    if (subsounds && (subsoundEntry < 0 || frame < entryStart || frame - entryStart >= entryLength)) {
+        // The entry that holds the frame (entries without frames hold none).
+        uint32_t start = 0;
+        int32_t entry = 0;
+        while (entry < subsounds->playlistLength && frame - start >= subsounds->playlist[entry].length) {
+            start += subsounds->playlist[entry].length;
+            ++entry;
+        }
+        if (entry >= subsounds->playlistLength)
+            return kAudioResultEndOfFile;
+        AudioEngineResult result = selectSubsound(subsounds, entry);
+        if (result != kAudioResultOk)
+            return result;
+    }
+    const uint32_t within = frame - entryStart;
+    if (within == decoderFrame)
+        return kAudioResultOk;
+    decoderFrame = within;
+    return seekDecoder(within);
 }
 
 void CompressedDecoderUnit::takePendingLoopCount() {
@@ -187,55 +310,142 @@ void CompressedDecoderUnit::takePendingLoopCount() {
     }
 }
 
+AudioEngineResult CompressedDecoderUnit::readForward(uint8_t* out, uint32_t frames, uint32_t* got,
+                                                     bool* ended) {
+    const uint32_t bytes = pcmFrameBytes();
+    *got = 0;
+    *ended = false;
+    while (*got < frames) {
+        const bool fromFirstFrame = position == 0;
+        AudioEngineResult result = placeDecoder(position);
+        if (result == kAudioResultEndOfFile) {
+            *ended = true;
+            return kAudioResultOk;
+        }
+        if (result != kAudioResultOk)
+            return result;
+        const uint32_t entryEnd = entryStart + entryLength;
+        const uint32_t want = std::min(frames - *got, entryEnd - position);
+        uint32_t read = 0;
+        result = decoder->read(out + size_t(*got) * bytes, want * bytes, &read);
+        if (result != kAudioResultOk && result != kAudioResultEndOfFile)
+            return result;
+        const uint32_t taken = std::min(read / bytes, want);
+        position += taken;
+        decoderFrame += taken;
+        *got += taken;
+        if (passMode == kDecoderPassSingleRead && fromFirstFrame) {
+            *ended = true;
+            return kAudioResultOk;
+        }
+        const bool entryOver = taken < want || position >= entryEnd;
+        if (!entryOver)
+            continue;
+        // The walk goes on with the next entry that has frames; without a list (or walk) the data's end
+        // ends the pass.
+        if (!subsounds || passMode != kDecoderPassWalksPlaylist) {
+            *ended = taken < want || position >= entryEnd;
+            return kAudioResultOk;
+        }
+        position = entryEnd;
+    }
+    return kAudioResultOk;
+}
+
+AudioEngineResult CompressedDecoderUnit::readBackward(uint8_t* out, uint32_t frames) {
+    const uint32_t bytes = pcmFrameBytes();
+    uint32_t done = 0;
+    while (done < frames) {
+        AudioEngineResult result = placeDecoder(position - 1);
+        uint8_t* run = out + size_t(done) * bytes;
+        if (result == kAudioResultEndOfFile) {
+            // No entry holds the frame: it is silence.
+            std::memset(run, 0, bytes);
+            --position;
+            ++done;
+            continue;
+        }
+        if (result != kAudioResultOk)
+            return result;
+        // The run from the entry's start (or as far back as needed) up to the position, decoded forwards.
+        const uint32_t count = std::min(frames - done, position - entryStart);
+        const uint32_t first = position - count;
+        if ((result = placeDecoder(first)) != kAudioResultOk)
+            return result;
+        uint32_t read = 0;
+        result = decoder->read(run, count * bytes, &read);
+        if (result != kAudioResultOk && result != kAudioResultEndOfFile)
+            return result;
+        const uint32_t taken = std::min(read / bytes, count);
+        decoderFrame += taken;
+        // Frames the data does not reach are silence.
+        std::memset(run + size_t(taken) * bytes, 0, size_t(count - taken) * bytes);
+        for (uint32_t a = 0, b = count - 1; a < b; ++a, --b)
+            std::swap_ranges(run + size_t(a) * bytes, run + size_t(a + 1) * bytes, run + size_t(b) * bytes);
+        position = first;
+        done += count;
+    }
+    return kAudioResultOk;
+}
+
 AudioEngineResult CompressedDecoderUnit::decode(uint8_t* out, uint32_t frames) {
-    const uint32_t frameBytes = uint32_t(channels) * 2u;
+    const uint32_t bytes = pcmFrameBytes();
     if ((flags & kDecoderFlagStopped) || !decoder || length == 0) {
-        std::memset(out, 0, size_t(frames) * frameBytes);
+        std::memset(out, 0, size_t(frames) * bytes);
         return (flags & kDecoderFlagStopped) ? kAudioResultOk : kAudioResultEndOfFile;
     }
     AudioEngineResult result = performPendingSeek();
     if (result != kAudioResultOk) {
-        std::memset(out, 0, size_t(frames) * frameBytes);
+        std::memset(out, 0, size_t(frames) * bytes);
         return result;
     }
     takePendingLoopCount();
     uint32_t left = frames;
-    bool restarted = false;
+    // Loop turns since the last frame read: a loop that gives no frame would spin, so it ends the sound.
+    int32_t idleTurns = 0;
     while (left > 0) {
-        const bool looping =
-            (playState.mode & kSoundModeLoopNormal) && loopsLeft != 0 && playState.loopLength > 0;
-        const uint64_t end = looping ? uint64_t(playState.loopStart) + playState.loopLength - 1 : length - 1;
-        const uint32_t want = position > end ? 0 : uint32_t(std::min<uint64_t>(left, end - position + 1));
-        uint32_t got = 0;
-        result = want ? decoder->read(out, want * frameBytes, &got) : kAudioResultOk;
-        if (result != kAudioResultOk && result != kAudioResultEndOfFile) {
-            std::memset(out, 0, size_t(left) * frameBytes);
-            return result;
+        const bool bounces = (playState.mode & kSoundModeLoopBidirectional) != 0;
+        const bool looping = (playState.mode & (kSoundModeLoopNormal | kSoundModeLoopBidirectional)) &&
+                             loopsLeft != 0 && playState.loopLength > 0 && playState.loopStart < length;
+        const uint32_t loopStart = playState.loopStart;
+        const uint32_t loopEnd =
+            uint32_t(std::min<uint64_t>(uint64_t(loopStart) + playState.loopLength, length));
+        // The boundary ahead in the reading direction: the loop's end or start while loops are left, else
+        // the sound's end or its first frame.
+        const uint32_t bound = reversed ? (looping ? loopStart : 0) : (looping ? loopEnd : length);
+        bool passOver = reversed ? position <= bound : position >= bound;
+        if (!passOver) {
+            const uint32_t want = std::min(left, reversed ? position - bound : bound - position);
+            uint32_t got = want;
+            if (reversed)
+                result = readBackward(out, want);
+            else
+                result = readForward(out, want, &got, &passOver);
+            if (result != kAudioResultOk) {
+                std::memset(out, 0, size_t(left) * bytes);
+                return result;
+            }
+            out += size_t(got) * bytes;
+            left -= got;
+            if (got > 0)
+                idleTurns = 0;
+            if (!passOver)
+                continue;
         }
-        const uint32_t gotFrames = std::min(got / frameBytes, want);
-        position += gotFrames;
-        out += size_t(gotFrames) * frameBytes;
-        left -= gotFrames;
-        // A decoder that stops short ends the pass like the end of the data.
-        const bool passEnded = result == kAudioResultEndOfFile || position > end || gotFrames < want;
-        if (!passEnded) {
-            restarted = false;
-            continue;
-        }
-        // A loop that gives no frame from its start would spin: it ends the sound instead.
-        if (!looping || (restarted && gotFrames == 0)) {
-            std::memset(out, 0, size_t(left) * frameBytes);
+        if (!looping || ++idleTurns > 2) {
+            std::memset(out, 0, size_t(left) * bytes);
             return kAudioResultEndOfFile;
         }
-        position = playState.loopStart;
-        result = seekDecoder(playState.loopStart);
-        if (result != kAudioResultOk) {
-            std::memset(out, 0, size_t(left) * frameBytes);
-            return result;
+        // A bidirectional loop turns at its ends (the turning frame is read twice, mirrored); a normal loop
+        // starts its region again.
+        if (bounces) {
+            position = reversed ? loopStart : loopEnd;
+            reversed = !reversed;
+        } else {
+            position = reversed ? loopEnd : loopStart;
         }
         if (loopsLeft > 0)
             --loopsLeft;
-        restarted = true;
     }
     return kAudioResultOk;
 }

@@ -521,7 +521,23 @@ bool SoftwareChannel::stillSounding() {
     bool stopped = true;
     AudioLockScope scope(system->dspLock);
     activeReader()->isStopped(&stopped);
-    return !stopped || (headUnit->outputCount > 0 && started);
+    // A decoder given back at the stop still plays the fade-out through the head until its stop tick.
+    const bool fading = fadeClock && fadeUntilTick > fadeClock->lastTick;
+    return !stopped || fading || (headUnit->outputCount > 0 && started);
+}
+
+bool SoftwareChannel::playsBackwards() const {
+    AudioLockScope scope(system->dspLock);
+    return activeReader()->reverse != 0;
+}
+
+void SoftwareChannel::setPlaysBackwards(bool backwards) {
+    AudioLockScope scope(system->dspLock);
+    activeReader()->reverse = backwards ? 1 : 0;
+    if (decoderUnit)
+        decoderUnit->setReadsBackwards(backwards);
+    else
+        sourceReversed = backwards;
 }
 
 void SoftwareChannel::forgetSound(const AudioEngineSound* going) {
@@ -655,9 +671,16 @@ uint32_t SoftwareChannel::sourceFrame() const {
 }
 
 void SoftwareChannel::followPlaylist(uint32_t frame) {
-    if (!sourceSound || decoderUnit)
+    if (!sourceSound)
         return;
     length = sourceSound->lengthFrames;
+    if (decoderUnit) {
+        loopStart = sourceSound->loopStart;
+        loopLength = sourceSound->loopLength;
+        decoderUnit->requestLoop(loopStart, loopLength, sourceSound->mode);
+        decoderUnit->followPlaylist(frame);
+        return;
+    }
     loopStart = sourceLoopStart = readerUnit->schedule->loopStart = sourceSound->loopStart;
     loopLength = sourceLoopLength = readerUnit->schedule->loopLength = sourceSound->loopLength;
     readerUnit->sourceLength = sourceSound->lengthFrames;
@@ -762,6 +785,7 @@ AudioEngineResult SoftwareChannel::start() {
             applySchedule();
         }
         started = true;
+        fadeClock = nullptr;
     }
     reverbSource = source;
     connectReverbSends();
@@ -795,9 +819,16 @@ AudioEngineResult SoftwareChannel::stop() {
         } else {
             activeReader()->schedule->stopTick = 0;
         }
-        // The pool hands the decoder out again once its fade-out is mixed (it reports itself stopped).
-        giveBackDecoderUnit();
+        // The fade-out reads on without looping; the pool hands the decoder out again once it is mixed (it
+        // reports itself stopped).
         sourceLoopsLeft = 0;
+        fadeClock = nullptr;
+        if (decoderUnit) {
+            decoderUnit->requestLoopCount(0);
+            fadeClock = decoderUnit->clockUnit;
+            fadeUntilTick = decoderUnit->schedule->stopTick;
+        }
+        giveBackDecoderUnit();
         started = false;
         going = sourceUnit;
         sourceUnit = nullptr;
@@ -1008,10 +1039,13 @@ AudioEngineResult SoftwareChannel::setFrequency(float value) {
     // The samples are read by the reader's rule: backwards for a negative frequency, forwards for a positive
     // one unless a bidirectional loop runs back (the reading runs ahead of the reader's own position, so
     // the direction is not copied from it).
-    if (reader == readerUnit && value * pitch < 0.0f)
-        sourceReversed = true;
-    else if (reader == readerUnit && !(reader->schedule->flags & kScheduleBounces))
-        sourceReversed = false;
+    const bool backwards = value * pitch < 0.0f;
+    if (backwards || !(reader->schedule->flags & kScheduleBounces)) {
+        if (decoderUnit)
+            decoderUnit->setReadsBackwards(backwards);
+        else
+            sourceReversed = backwards;
+    }
     return reader->setFrequency(value * pitch);
 }
 

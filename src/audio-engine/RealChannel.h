@@ -138,6 +138,10 @@ public:
     virtual AudioEngineResult connectReverbSends() { return kAudioResultOk; }
     // True while the voice may not be claimed (it still sounds).
     virtual bool stillSounding() { return false; }
+    // True while the play position runs backwards (a negative frequency, or a bidirectional loop running
+    // back); a voice taking a play over turns to the same direction (before it seeks to the play's place).
+    virtual bool playsBackwards() const { return false; }
+    virtual void setPlaysBackwards(bool) {}
     // Takes the parent record's scheduled start and end clocks (a voice that mixes keeps silence before the
     // start and ends at the end).
     virtual AudioEngineResult refreshSchedule() { return kAudioResultOk; }
@@ -235,6 +239,8 @@ public:
                                       int32_t windowKind) override;
     AudioEngineResult getOutputData(float* out, int32_t count, int32_t channelOffset) override;
     bool stillSounding() override;
+    bool playsBackwards() const override;
+    void setPlaysBackwards(bool backwards) override;
     AudioEngineResult refreshSchedule() override;
     // The base's record plus the head, reader and filter units (a pooled decoder is its pool's).
     AudioEngineResult reportMemory(AudioMemoryUsage* report) override;
@@ -282,6 +288,10 @@ public:
     DspUnit* reverbSource = nullptr;
     uint32_t reverbSendSlots = 0;
     bool started = false;
+    // The clock and the tick up to which a decoder given back at the last stop plays its fade-out (the
+    // voice is not free before).
+    DspUnit* fadeClock = nullptr;
+    uint32_t fadeUntilTick = 0;
 
 private:
     // What reads the sound: the decoder unit while one is bound, else the reader.
@@ -330,6 +340,8 @@ public:
     // The channel's unit (null when the system mixes nothing); 37 for a null out.
     AudioEngineResult getHeadUnit(DspUnit** out) override;
     AudioEngineResult reportMemory(AudioMemoryUsage* report) override;
+    bool playsBackwards() const override { return (frequency < 0.0f) != reversed; }
+    void setPlaysBackwards(bool backwards) override { reversed = backwards != (frequency < 0.0f); }
 
     // The silent unit standing for the channel in its group (owned; null before init).
     DspUnit* unit = nullptr;
