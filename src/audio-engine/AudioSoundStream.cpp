@@ -1,13 +1,14 @@
 #include "audio-engine/AudioSoundStream.h"
 
+#include "audio-engine/AudioBackgroundLoader.h"
 #include "audio-engine/AudioCodec.h"
 #include "audio-engine/AudioEngineMemory.h"
 #include "audio-engine/AudioEngineSound.h"
 #include "audio-engine/AudioEngineSystem.h"
-#include "audio-engine/AudioOutput.h"
 #include "audio-engine/AudioPlatform.h"
 #include "audio-engine/AudioUsage.h"
 #include "audio-engine/RealChannel.h"
+#include "audio-engine/modules/ModulePlayer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,36 +27,55 @@ bool streamReadSucceeded(AudioEngineResult result) {
     return result == kAudioResultOk || result == kStreamReadDataIncomplete || result == kAudioResultEndOfFile;
 }
 
+// Codec kinds whose streams always play through the ring, however short: the module players and MPEG.
+bool streamAlwaysRefills(int32_t soundType) {
+    return soundType == kCodecTypeIt || soundType == kCodecTypeMpeg || soundType == kCodecTypeMod ||
+           soundType == kCodecTypeS3m || soundType == kCodecTypeXm;
+}
+
+AudioCriticalSection* streamUpdateLockOf(const AudioEngineSound* sound) {
+    return sound->system ? sound->system->streamUpdateLock : nullptr;
+}
+
 } // namespace
 
-AudioSoundStream::AudioSoundStream(AudioEngineSound* target, CodecInstance* source, bool loopsSource,
-                                   uint32_t lengthFrames)
-    : sound(target), codec(source), loops(loopsSource), streamLength(lengthFrames) {
-    frameBytes = target->frameBytes();
-    ringFrames = target->lengthFrames;
+AudioSoundStream::AudioSoundStream(AudioEngineSound* target, AudioEngineSound* ringSound,
+                                   CodecInstance* source, bool loopsSource, uint32_t lengthFrames)
+    : sound(target), ring(ringSound), codec(source), loops(loopsSource), streamLength(lengthFrames) {
+    frameBytes = ringSound->frameBytes();
+    ringFrames = ringSound->lengthFrames;
+    channel.system = target->system;
 }
 
 AudioSoundStream::~AudioSoundStream() {
     unlink();
+    if (channel.subChannelCount > 0)
+        channel.stop();
+    if (ring) {
+        // No voice may go on reading the ring once it is freed.
+        if (ring->system)
+            ring->system->stopSound(ring);
+        audioDelete(ring);
+    }
     CodecInstance::release(codec);
 }
 
-bool AudioSoundStream::findSubChannels(uint32_t* cursor) {
-    subChannelCount = 0;
-    AudioEngineSystem* owner = sound->system;
-    if (!owner || !owner->softwareMixer || !owner->softwareMixer->voicePool)
+bool AudioSoundStream::subChannelCursor(uint32_t* cursor) {
+    if (channel.subChannelCount == 0 || !sound->system)
         return false;
-    AudioVoicePool* pool = owner->softwareMixer->voicePool;
-    AudioLockScope scope(owner->dspLock);
-    for (int32_t i = 0; i < pool->count && subChannelCount < kStreamMostSubChannels; ++i) {
-        auto* voice = static_cast<SoftwareChannel*>(pool->voices[i]);
-        if (voice->sourceSound != sound)
-            continue;
-        if (subChannelCount == 0)
-            *cursor = voice->sourceCursor;
-        subChannels[subChannelCount++] = voice;
-    }
-    return subChannelCount > 0;
+    AudioLockScope scope(sound->system->dspLock);
+    *cursor = static_cast<SoftwareChannel*>(channel.subChannels[0])->sourceCursor;
+    return true;
+}
+
+void AudioSoundStream::pauseSubChannels(bool paused) {
+    for (int32_t i = 0; i < channel.subChannelCount; ++i)
+        channel.subChannels[i]->setPaused(paused);
+}
+
+void AudioSoundStream::moveSubChannels(uint32_t frame) {
+    for (int32_t i = 0; i < channel.subChannelCount; ++i)
+        channel.subChannels[i]->setPosition(frame, kPositionUnitSamples);
 }
 
 void AudioSoundStream::finish(AudioEngineResult result) {
@@ -67,7 +87,7 @@ void AudioSoundStream::finish(AudioEngineResult result) {
 }
 
 AudioEngineResult AudioSoundStream::fill(uint32_t frames) {
-    auto* ring = static_cast<uint8_t*>(sound->data);
+    auto* data = static_cast<uint8_t*>(ring->data);
     uint8_t piece[kStreamFillPiece];
     uint32_t pieceFrames = kStreamFillPiece / frameBytes;
     AudioEngineResult last = kAudioResultOk;
@@ -108,9 +128,9 @@ AudioEngineResult AudioSoundStream::fill(uint32_t frames) {
             // The voice reads the ring under the DSP lock; the frames written here lie behind its cursor.
             AudioLockScope scope(sound->system ? sound->system->dspLock : nullptr);
             if (silent)
-                std::memset(ring + size_t(at) * frameBytes, 0, size_t(got) * frameBytes);
+                std::memset(data + size_t(at) * frameBytes, 0, size_t(got) * frameBytes);
             else
-                std::memcpy(ring + size_t(at) * frameBytes, piece, size_t(got) * frameBytes);
+                std::memcpy(data + size_t(at) * frameBytes, piece, size_t(got) * frameBytes);
         }
         written += got;
         frames -= got;
@@ -122,13 +142,64 @@ AudioEngineResult AudioSoundStream::prime() {
     written = consumed = decoded = 0;
     lastCursor = 0;
     ended = false;
-    return fill(ringFrames);
+    AudioEngineResult result = fill(ringFrames);
+    // From the stream's first frame, a codec that ended (or turned) within the ring left all of it there.
+    ringHoldsWhole = result == kAudioResultOk && startFrame == 0 && streamLength != kPcmLengthUnknown &&
+                     (ended || decoded >= streamLength);
+    return result;
+}
+
+AudioEngineResult AudioSoundStream::prepareRing(uint32_t channelMode) {
+    const bool fits = streamLength != kPcmLengthUnknown && streamLength > 0 && streamLength <= ringFrames;
+    resident = fits && !updateDeferred && sound->playlistLength == 0 && (ring->mode & kSoundModeSoftware) &&
+               !streamAlwaysRefills(codec->description.soundType);
+    const uint32_t loopBits = kSoundModeLoopOff | kSoundModeLoopNormal | kSoundModeLoopBidirectional;
+    if (!resident) {
+        ring->lengthFrames = ringFrames;
+        ring->mode = (ring->mode & ~loopBits) | kSoundModeLoopNormal;
+        ring->loopStart = 0;
+        ring->loopLength = ringFrames;
+        return kAudioResultOk;
+    }
+    if (!ringHoldsWhole) {
+        startFrame = 0;
+        AudioEngineResult result = seekCodecAndRefill(0);
+        if (result != kAudioResultOk)
+            return result;
+    }
+    // The ring is the stream itself: its loop region looped, or its frames played once.
+    ring->lengthFrames = streamLength;
+    const uint32_t kind = channelMode & (kSoundModeLoopNormal | kSoundModeLoopBidirectional);
+    ring->mode = (ring->mode & ~loopBits) | (kind ? kind : kSoundModeLoopOff);
+    ring->loopStart = kind ? std::min(sound->loopStart, streamLength - 1) : 0;
+    ring->loopLength = kind ? std::min(sound->loopLength, streamLength - ring->loopStart) : streamLength;
+    if (ring->loopLength == 0)
+        ring->loopLength = streamLength - ring->loopStart;
+    return kAudioResultOk;
 }
 
 AudioEngineResult AudioSoundStream::update() {
-    uint32_t cursor = 0;
-    if (finished.load(std::memory_order_acquire) || !findSubChannels(&cursor))
+    if (sound->loadingState == kSoundLoadingSeekPending) {
+        // The loader thread moves the stream; nothing here touches it until then.
+        updateDeferred = true;
+        return kAudioResultNotReady;
+    }
+    updateDeferred = false;
+    if (finished.load(std::memory_order_acquire) || !channel.running || channel.subChannelCount == 0)
         return kAudioResultOk;
+    bool playing = false;
+    AudioEngineResult result = channel.subChannels[0]->isPlaying(&playing);
+    if (result != kAudioResultOk)
+        return result;
+    if (!playing) {
+        // The whole stream played through from the ring, or its voice was taken: the stream ends.
+        finish(kAudioResultOk);
+        return kAudioResultOk;
+    }
+    if (resident)
+        return kAudioResultOk;
+    uint32_t cursor = 0;
+    subChannelCursor(&cursor);
     consumed += (cursor + ringFrames - lastCursor) % ringFrames;
     lastCursor = cursor;
     // A one-shot stream is over once its sub-channels have played every frame it decoded.
@@ -138,9 +209,70 @@ AudioEngineResult AudioSoundStream::update() {
     }
     // The ring may be refilled up to a whole ring ahead of the voice.
     uint64_t room = consumed + ringFrames - written;
-    AudioEngineResult result = room ? fill(uint32_t(std::min<uint64_t>(room, ringFrames))) : kAudioResultOk;
-    if (result != kAudioResultOk)
+    if (room == 0)
+        return kAudioResultOk;
+    ringHoldsWhole = false;
+    result = fill(uint32_t(std::min<uint64_t>(room, ringFrames)));
+    if (result != kAudioResultOk) {
+        // The sub-channels stop sounding at once: what the ring holds beyond the failure is stale.
+        pauseSubChannels(true);
         finish(result);
+    }
+    return result;
+}
+
+AudioEngineResult AudioSoundStream::seekCodecAndRefill(uint32_t target) {
+    codec->resetDecoder();
+    AudioEngineResult result = codec->setPosition(-1, target, kPositionUnitSamples);
+    if (result != kAudioResultOk)
+        return result;
+    startFrame = target;
+    failure = kAudioResultOk;
+    sound->stateFlags &= ~kSoundStateStreamEnded;
+    finished.store(false, std::memory_order_release);
+    return prime();
+}
+
+AudioEngineResult AudioSoundStream::deferSeek(uint32_t frame) {
+    AudioBackgroundLoader* loader = nullptr;
+    AudioEngineResult result = AudioBackgroundLoader::get(loaderIndex, &loader);
+    if (result != kAudioResultOk)
+        return result;
+    auto* request = VIREO_AUDIO_NEW(AudioLoadRequest);
+    if (!request)
+        return kAudioResultOutOfMemory;
+    request->sound = sound;
+    request->system = sound->system;
+    request->seekPending = true;
+    request->seekPosition = frame;
+    request->seekUnit = kPositionUnitSamples;
+    {
+        AudioLockScope scope(streamUpdateLockOf(sound));
+        channel.seekDeferred = true;
+        pauseSubChannels(true);
+        // What the ring holds is of the old place: the sub-channels find silence until the loader is done.
+        {
+            AudioLockScope dspScope(sound->system ? sound->system->dspLock : nullptr);
+            std::memset(ring->data, 0, ring->dataBytes);
+        }
+        ringHoldsWhole = false;
+        sound->loadingState = kSoundLoadingSeekPending;
+    }
+    loader->enqueue(request);
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioSoundStream::completeDeferredSeek(uint32_t position, uint32_t unit) {
+    // Holding the update lock keeps the stream thread out while the stream moves.
+    AudioLockScope scope(streamUpdateLockOf(sound));
+    AudioEngineResult result = setPosition(position, unit, true);
+    // A channel stopped meanwhile has nothing left to move.
+    if (result == kAudioResultInvalidHandle)
+        result = kAudioResultOk;
+    channel.seekDeferred = false;
+    if (result == kAudioResultOk)
+        pauseSubChannels(channel.ownPaused);
+    sound->loadingState = result == kAudioResultOk ? kSoundLoadingReady : kSoundLoadingFailed;
     return result;
 }
 
@@ -153,40 +285,47 @@ AudioEngineResult AudioSoundStream::setPosition(uint32_t position, uint32_t unit
         return result;
     if (streamLength != kPcmLengthUnknown && target >= streamLength && target > 0)
         return kAudioResultPositionOutOfRange;
-    AudioEngineSystem* owner = sound->system;
-    // The stream thread's update does not run while the stream moves.
-    AudioLockScope scope(owner && !fromLoader ? owner->streamUpdateLock : nullptr);
-    uint32_t cursor = 0;
-    bool wasPaused = false;
-    if (findSubChannels(&cursor))
-        subChannels[0]->getPaused(&wasPaused);
-    for (int32_t i = 0; i < subChannelCount; ++i)
-        subChannels[i]->setPaused(true);
-    codec->resetDecoder();
-    result = codec->setPosition(-1, target, kPositionUnitSamples);
-    if (result == kAudioResultOk) {
-        startFrame = target;
-        failure = kAudioResultOk;
-        sound->stateFlags &= ~kSoundStateStreamEnded;
-        finished.store(false, std::memory_order_release);
-        result = prime();
-        for (int32_t i = 0; i < subChannelCount; ++i)
-            subChannels[i]->setPosition(0, kPositionUnitSamples);
+    // The stream thread's update does not run while the stream moves (the loader holds the lock itself).
+    AudioLockScope scope(fromLoader ? nullptr : streamUpdateLockOf(sound));
+    if (!fromLoader && sound->loadingState == kSoundLoadingSeekPending)
+        return kAudioResultNotReady;
+    // The ring is the whole stream: the sub-channels move, the codec stays.
+    if (resident) {
+        moveSubChannels(target);
+        return kAudioResultOk;
     }
+    // A playing stream opened non-blocking is moved by its loader thread, so the host never waits on its
+    // file; one that does not play yet is readied at once.
+    if (!fromLoader && loaderIndex >= 0 && channel.running)
+        return deferSeek(target);
+    bool wasPaused = false;
+    if (channel.subChannelCount > 0)
+        channel.subChannels[0]->getPaused(&wasPaused);
+    if (!fromLoader)
+        pauseSubChannels(true);
+    result = seekCodecAndRefill(target);
+    if (result == kAudioResultOk)
+        moveSubChannels(0);
     if (result != kAudioResultOk) {
         finish(result);
         return result;
     }
-    for (int32_t i = 0; i < subChannelCount; ++i)
-        subChannels[i]->setPaused(wasPaused);
+    if (!fromLoader)
+        pauseSubChannels(wasPaused);
     return kAudioResultOk;
 }
 
 AudioEngineResult AudioSoundStream::restart() {
     {
-        AudioLockScope scope(sound->system ? sound->system->streamUpdateLock : nullptr);
+        AudioLockScope scope(streamUpdateLockOf(sound));
         if (startFrame == 0 && consumed == 0 && !finished.load(std::memory_order_acquire))
             return kAudioResultOk;
+        if (resident || ringHoldsWhole) {
+            // The ring still holds the stream from its start.
+            finished.store(false, std::memory_order_release);
+            failure = kAudioResultOk;
+            return kAudioResultOk;
+        }
     }
     return setPosition(0, kPositionUnitSamples, false);
 }
@@ -196,14 +335,16 @@ AudioEngineResult AudioSoundStream::getPosition(uint32_t* position, uint32_t uni
         return kAudioResultInvalidParameter;
     if (unit != kPositionUnitMilliseconds && unit != kPositionUnitSamples && unit != kPositionUnitBytes)
         return kAudioResultUnsupportedFormat;
-    AudioLockScope scope(sound->system ? sound->system->streamUpdateLock : nullptr);
+    AudioLockScope scope(streamUpdateLockOf(sound));
+    uint32_t ringFrame = 0;
+    const bool heard = channel.subChannelCount > 0 && channel.subChannels[0]->getPosition(
+                                                          &ringFrame, kPositionUnitSamples) == kAudioResultOk;
+    if (resident)
+        return sound->fromFrames(heard ? ringFrame : 0, unit, position);
     int64_t played = int64_t(consumed);
     // The voice's reader takes ring frames ahead of what it has played: the frames counted are those up to
     // the cursor of the last update, moved by where sub-channel 0 plays in the ring now.
-    uint32_t cursor = 0;
-    uint32_t ringFrame = 0;
-    if (findSubChannels(&cursor) &&
-        subChannels[0]->getPosition(&ringFrame, kPositionUnitSamples) == kAudioResultOk) {
+    if (heard) {
         int64_t ahead =
             (int64_t(ringFrame) - int64_t(lastCursor) + int64_t(ringFrames)) % int64_t(ringFrames);
         if (ahead > int64_t(ringFrames) / 2)
@@ -219,8 +360,28 @@ AudioEngineResult AudioSoundStream::getPosition(uint32_t* position, uint32_t uni
     return sound->fromFrames(uint32_t(std::min<uint64_t>(frame, 0xFFFFFFFFu)), unit, position);
 }
 
+bool AudioSoundStream::seekWaiting() const {
+    AudioLockScope scope(streamUpdateLockOf(sound));
+    return sound->loadingState == kSoundLoadingSeekPending;
+}
+
+void AudioSoundStream::followLoopMode(uint32_t newMode) {
+    if (!(newMode & (kSoundModeLoopOff | kSoundModeLoopNormal | kSoundModeLoopBidirectional)))
+        return;
+    AudioLockScope scope(streamUpdateLockOf(sound));
+    loops = (newMode & (kSoundModeLoopNormal | kSoundModeLoopBidirectional)) != 0;
+    // A stream that now loops has not reached its end yet: its next refill turns the codec.
+    if (loops && failure == kAudioResultOk) {
+        sound->stateFlags &= ~kSoundStateStreamEnded;
+        ended = false;
+    }
+}
+
 AudioEngineResult AudioSoundStream::reportMemory(AudioMemoryUsage* report) {
     AudioMemoryUsage::add(report, 0, kAudioMemoryCategorySound, uint32_t(sizeof(AudioSoundStream)));
+    if (ring)
+        if (AudioEngineResult result = ring->reportMemory(report); result != kAudioResultOk)
+            return result;
     return codec ? codec->reportMemory(report) : kAudioResultOk;
 }
 

@@ -7,12 +7,14 @@
 // Vorbis packets.
 
 #include "AudioEngineTestSystem.h"
+#include "LoaderReports.h"
 #include "SampleBankWriter.h"
 #include "support/OutsideAudioMedia.h"
 #include "support/VorbisPackets.h"
 
 #include "audio-engine/AudioBackgroundLoader.h"
 #include "audio-engine/AudioCodec.h"
+#include "audio-engine/AudioPlatform.h"
 #include "audio-engine/AudioSoundStream.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,13 @@
 
 namespace vireo::test {
 namespace {
+
+// A case's label as a test name (spaces become underscores).
+std::string streamCaseName(const char* label) {
+    std::string name = label;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return name;
+}
 
 // Called before each update with its number; the last call (number updates) comes after the last update.
 using StreamScenario = std::function<void(AudioEngineSystem* system, AudioEngineSound* sound,
@@ -172,6 +181,14 @@ const StreamCase kStreams[] = {
     {"vorbis looping",
      "sox -n -r 48000 -c 2 -b 16 -e signed m.wav synth 1.1 sine 440 vol 0.5 && oggenc -Q m.wav -o f.ogg",
      "f.ogg", kSoundModeLoopNormal, 52800},
+    // Short enough to lie whole in the ring: decoded once, then played (and looped) from the ring.
+    {"short wav", "sox -n -r 48000 -c 1 -b 16 -e signed f.wav synth 0.1 sine 440 sawtooth 37 vol 0.5",
+     "f.wav", 0, 4800},
+    {"short wav looping", "sox -n -r 48000 -c 2 -b 16 -e signed f.wav synth 0.1 sine 440 sine 330 vol 0.5",
+     "f.wav", kSoundModeLoopNormal, 4800},
+    {"short vorbis looping",
+     "sox -n -r 48000 -c 2 -b 16 -e signed m.wav synth 0.12 sine 440 vol 0.5 && oggenc -Q m.wav -o f.ogg",
+     "f.ogg", kSoundModeLoopNormal, 5760},
     {"mpeg bank",
      "sox -n -r 48000 -c 1 -b 16 -e signed m.wav synth 3 sine 440 sawtooth 37 vol 0.5 && ffmpeg -v error -i "
      "m.wav "
@@ -184,13 +201,8 @@ const StreamCase kStreams[] = {
      "f.bank", 0, 0, streamVorbisBank},
 };
 
-INSTANTIATE_TEST_SUITE_P(Files, StreamedSounds, ::testing::ValuesIn(kStreams), [](const auto& info) {
-    std::string name = info.param.label;
-    for (char& ch : name)
-        if (ch == ' ')
-            ch = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Files, StreamedSounds, ::testing::ValuesIn(kStreams),
+                         [](const auto& info) { return streamCaseName(info.param.label); });
 
 // The offset of a RIFF file's data chunk (0 when it has none).
 size_t streamDataChunk(const std::vector<uint8_t>& file) {
@@ -318,6 +330,213 @@ TEST(StreamReplay, AStreamPlayedAgainAfterItsEndPlaysFromItsStart) {
     EXPECT_TRUE(std::any_of(mix.begin() + long(second), mix.begin() + long(second + played),
                             [](uint8_t b) { return b != 0; }));
 }
+
+// ---- the whole stream in its ring ----
+
+AudioSoundStream* streamOf(AudioEngineSound* sound) {
+    return static_cast<AudioSoundStream*>(sound->stream);
+}
+
+struct ResidentSeekCase {
+    const char* label;
+    uint32_t position;
+    uint32_t unit;
+    AudioEngineResult result;
+    uint32_t frame; // where a seek that is taken lands
+};
+
+// A 44100 Hz mono stream of 11025 frames (its ring holds 16384).
+const ResidentSeekCase kResidentSeeks[] = {
+    {"milliseconds", 100, kPositionUnitMilliseconds, kAudioResultOk, 4410},
+    {"frames", 5000, kPositionUnitSamples, kAudioResultOk, 5000},
+    {"bytes", 6000, kPositionUnitBytes, kAudioResultOk, 3000},
+    {"the last frame", 11024, kPositionUnitSamples, kAudioResultOk, 11024},
+    {"past the end", 11025, kPositionUnitSamples, kAudioResultPositionOutOfRange, 0},
+    {"an unknown unit", 0, kPositionUnitRawBytes, kAudioResultUnsupportedFormat, 0},
+};
+
+class ResidentStreams : public ::testing::TestWithParam<ResidentSeekCase> {};
+
+TEST_P(ResidentStreams, LoopFromTheRingWithoutDecodingAgainAndSeekThere) {
+    const ResidentSeekCase& c = GetParam();
+    OutsideAudioMedia media;
+    ASSERT_TRUE(media.run("sox -n -r 44100 -c 1 -b 16 -e signed f.wav synth 0.25 sine 440 vol 0.5"));
+    AudioTestSystem test(kOutputTypeSilentUpdate, 8, nullptr, 2, kSampleFormatPcm16,
+                         kSystemInitNoStreamThread);
+    ASSERT_EQ(test.initResult, kAudioResultOk);
+    AudioSoundCreateInfo info;
+    AudioEngineSound* sound = nullptr;
+    ASSERT_EQ(AudioEngineSystem::createSound(test.system, media.path("f.wav").c_str(),
+                                             kSoundModeStream | kSoundModeLoopNormal, &info, &sound),
+              kAudioResultOk);
+    AudioEngineChannelHandle handle = 0;
+    ASSERT_EQ(AudioEngineSystem::launchSound(test.system, -1, sound, false, &handle), kAudioResultOk);
+    const uint64_t decodedAtStart = streamOf(sound)->decoded;
+    test.updates(3);
+    EXPECT_EQ(AudioEngineChannel::seek(handle, c.position, c.unit), c.result) << c.label;
+    uint32_t frame = 0;
+    ASSERT_EQ(AudioEngineChannel::tell(handle, &frame, kPositionUnitSamples), kAudioResultOk);
+    if (c.result == kAudioResultOk) {
+        EXPECT_EQ(frame, c.frame) << c.label;
+    }
+    // Four seconds of mix: the quarter-second loop turns many times, in the ring.
+    for (int32_t i = 0; i < 200; ++i) {
+        test.updates(1);
+        ASSERT_EQ(AudioEngineChannel::tell(handle, &frame, kPositionUnitSamples), kAudioResultOk);
+        ASSERT_LT(frame, 11025u);
+    }
+    EXPECT_EQ(streamOf(sound)->decoded, decodedAtStart) << c.label;
+    uint8_t playing = 0;
+    EXPECT_EQ(AudioEngineChannel::isPlaying(handle, &playing), kAudioResultOk);
+    EXPECT_EQ(playing, 1);
+    AudioEngineSound::release(sound);
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, ResidentStreams, ::testing::ValuesIn(kResidentSeeks),
+                         [](const auto& info) { return streamCaseName(info.param.label); });
+
+TEST(StreamLength, IsTheStreamsOwnInEveryUnitNotItsRings) {
+    OutsideAudioMedia media;
+    ASSERT_TRUE(media.run("sox -n -r 44100 -c 1 -b 16 -e signed f.wav synth 3 sine 440 vol 0.5"));
+    AudioTestSystem test(kOutputTypeSilentUpdate, 8, nullptr, 2, kSampleFormatPcm16,
+                         kSystemInitNoStreamThread);
+    ASSERT_EQ(test.initResult, kAudioResultOk);
+    AudioSoundCreateInfo info;
+    AudioEngineSound* sound = nullptr;
+    ASSERT_EQ(AudioEngineSystem::createSound(test.system, media.path("f.wav").c_str(), kSoundModeStream,
+                                             &info, &sound),
+              kAudioResultOk);
+    const struct {
+        uint32_t unit;
+        uint32_t length;
+    } lengths[] = {
+        {kPositionUnitSamples, 132300}, {kPositionUnitMilliseconds, 3000}, {kPositionUnitBytes, 264600}};
+    for (const auto& l : lengths) {
+        uint32_t length = 0;
+        ASSERT_EQ(AudioEngineSound::getLength(sound, &length, l.unit), kAudioResultOk);
+        EXPECT_EQ(length, l.length) << "unit " << l.unit;
+    }
+    AudioEngineSound::release(sound);
+}
+
+TEST(StreamReplay, PlayingAStreamAgainWhileItPlaysEndsTheEarlierPlay) {
+    OutsideAudioMedia media;
+    ASSERT_TRUE(media.run("sox -n -r 48000 -c 1 -b 16 -e signed f.wav synth 2 sine 440 vol 0.5"));
+    AudioTestSystem test(kOutputTypeSilentUpdate, 8, nullptr, 2, kSampleFormatPcm16,
+                         kSystemInitNoStreamThread);
+    ASSERT_EQ(test.initResult, kAudioResultOk);
+    AudioSoundCreateInfo info;
+    AudioEngineSound* sound = nullptr;
+    ASSERT_EQ(AudioEngineSystem::createSound(test.system, media.path("f.wav").c_str(), kSoundModeStream,
+                                             &info, &sound),
+              kAudioResultOk);
+    AudioEngineChannelHandle first = 0;
+    ASSERT_EQ(AudioEngineSystem::launchSound(test.system, -1, sound, false, &first), kAudioResultOk);
+    test.updates(20);
+    AudioEngineChannelHandle second = 0;
+    ASSERT_EQ(AudioEngineSystem::launchSound(test.system, -1, sound, false, &second), kAudioResultOk);
+    uint8_t playing = 0;
+    // The new play took the record the earlier one left.
+    EXPECT_EQ(AudioEngineChannel::isPlaying(first, &playing), kAudioResultChannelStolen);
+    uint32_t frame = 1;
+    ASSERT_EQ(AudioEngineChannel::tell(second, &frame, kPositionUnitSamples), kAudioResultOk);
+    EXPECT_EQ(frame, 0u);
+    test.updates(10);
+    ASSERT_EQ(AudioEngineChannel::tell(second, &frame, kPositionUnitSamples), kAudioResultOk);
+    EXPECT_GT(frame, 0u);
+    AudioEngineSound::release(sound);
+}
+
+// ---- seeks of streams opened non-blocking ----
+
+struct DeferredSeekCase {
+    const char* label;
+    uint32_t position;
+    uint32_t unit;
+    uint32_t frame;
+    // While the seek waits: the host pauses the play, or stops it.
+    bool pauseMeanwhile;
+    bool stopMeanwhile;
+};
+
+// Of a 44100 Hz mono stream of three seconds.
+const DeferredSeekCase kDeferredSeeks[] = {
+    {"milliseconds", 1500, kPositionUnitMilliseconds, 66150, false, false},
+    {"frames", 100000, kPositionUnitSamples, 100000, false, false},
+    {"bytes", 2 * 66150, kPositionUnitBytes, 66150, false, false},
+    {"paused meanwhile", 20000, kPositionUnitSamples, 20000, true, false},
+    {"stopped meanwhile", 20000, kPositionUnitSamples, 20000, false, true},
+};
+
+class DeferredSeeks : public ::testing::TestWithParam<DeferredSeekCase> {};
+
+TEST_P(DeferredSeeks, WaitForTheLoaderThreadWhichLandsThemAndPutsTheChannelsPauseBack) {
+    const DeferredSeekCase& c = GetParam();
+    OutsideAudioMedia media;
+    ASSERT_TRUE(media.run("sox -n -r 44100 -c 1 -b 16 -e signed f.wav synth 3 sine 440 sawtooth 37 vol 0.5"));
+    AudioTestSystem test(kOutputTypeSilentUpdate, 8, nullptr, 2, kSampleFormatPcm16,
+                         kSystemInitNoStreamThread);
+    ASSERT_EQ(test.initResult, kAudioResultOk);
+    AudioSoundCreateInfo info;
+    info.nonBlockingCallback = LoaderReports::record;
+    info.loaderIndex = 1;
+    AudioEngineSound* sound = nullptr;
+    ASSERT_EQ(AudioEngineSystem::createSound(test.system, media.path("f.wav").c_str(),
+                                             kSoundModeStream | kSoundModeNonBlocking, &info, &sound),
+              kAudioResultOk);
+    LoaderReports& reports = LoaderReports::get();
+    ASSERT_EQ(reports.waitFor(sound, 1), kAudioResultOk);
+    AudioEngineChannelHandle handle = 0;
+    ASSERT_EQ(AudioEngineSystem::launchSound(test.system, -1, sound, false, &handle), kAudioResultOk);
+    test.updates(4);
+    AudioSoundStream* stream = streamOf(sound);
+    // A seek past the end is refused at once, and nothing waits.
+    EXPECT_EQ(AudioEngineChannel::seek(handle, 132300, kPositionUnitSamples), kAudioResultPositionOutOfRange);
+    {
+        // Holding the stream-update lock keeps the loader from landing the seek until the block ends.
+        AudioLockScope hold(test.system->streamUpdateLock);
+        ASSERT_EQ(AudioEngineChannel::seek(handle, c.position, c.unit), kAudioResultOk) << c.label;
+        EXPECT_EQ(sound->loadingState, kSoundLoadingSeekPending);
+        EXPECT_EQ(AudioEngineChannel::seek(handle, 0, kPositionUnitSamples), kAudioResultNotReady);
+        ASSERT_EQ(stream->channel.subChannelCount, 1);
+        bool paused = false;
+        stream->channel.subChannels[0]->getPaused(&paused);
+        EXPECT_TRUE(paused) << "the sub-channel waits paused";
+        // The host's pause of the play is only noted while the seek waits.
+        EXPECT_EQ(AudioEngineChannel::setPaused(handle, !c.pauseMeanwhile), kAudioResultOk);
+        EXPECT_EQ(AudioEngineChannel::setPaused(handle, c.pauseMeanwhile), kAudioResultOk);
+        stream->channel.subChannels[0]->getPaused(&paused);
+        EXPECT_TRUE(paused);
+        if (c.stopMeanwhile) {
+            EXPECT_EQ(AudioEngineChannel::stop(handle), kAudioResultOk);
+        }
+    }
+    EXPECT_EQ(reports.waitFor(sound, 2), kAudioResultOk) << c.label;
+    {
+        AudioLockScope hold(test.system->streamUpdateLock);
+        EXPECT_EQ(sound->loadingState, kSoundLoadingReady);
+    }
+    if (!c.stopMeanwhile) {
+        uint32_t frame = 0;
+        ASSERT_EQ(AudioEngineChannel::tell(handle, &frame, kPositionUnitSamples), kAudioResultOk);
+        EXPECT_EQ(frame, c.frame) << c.label;
+        bool paused = !c.pauseMeanwhile;
+        stream->channel.subChannels[0]->getPaused(&paused);
+        EXPECT_EQ(paused, c.pauseMeanwhile) << c.label;
+        test.updates(4);
+        ASSERT_EQ(AudioEngineChannel::tell(handle, &frame, kPositionUnitSamples), kAudioResultOk);
+        if (c.pauseMeanwhile) {
+            EXPECT_EQ(frame, c.frame) << c.label;
+        } else {
+            EXPECT_GT(frame, c.frame) << c.label;
+        }
+    }
+    EXPECT_EQ(AudioEngineSound::release(sound), kAudioResultOk);
+    reports.forget(sound);
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, DeferredSeeks, ::testing::ValuesIn(kDeferredSeeks),
+                         [](const auto& info) { return streamCaseName(info.param.label); });
 
 // ---- failures ----
 
