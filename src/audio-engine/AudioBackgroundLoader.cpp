@@ -125,6 +125,8 @@ AudioEngineResult AudioBackgroundLoader::loaderCreate(AudioLoadRequest* request,
         stream->loaderIndex = index;
         stream->loaderCallback = *callback;
     }
+    // The stream thread reads a stream's loading state under the stream-update lock.
+    AudioLockScope streamScope(request->system->streamUpdateLock);
     AudioLockScope scope(lock);
     current = nullptr;
     sound->loadingState = result == kAudioResultOk ? kSoundLoadingReady : kSoundLoadingFailed;

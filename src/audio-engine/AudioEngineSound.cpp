@@ -485,13 +485,13 @@ AudioEngineResult AudioEngineSound::release(AudioEngineSound* sound) {
     AudioEngineResult result = AudioEngineObject::validateHandle(sound, &object);
     if (result != kAudioResultOk)
         return result;
-    // A sound still queued for its loader thread is the loader's until it is finished.
-    if (sound->loadingState == 1)
-        return kAudioResultNotReady;
     // A seek the loader thread has yet to finish goes first: the loader holds the stream until then.
     if (sound->stream)
         while (static_cast<AudioSoundStream*>(sound->stream)->seekWaiting())
             AudioPlatform::sleep(2);
+    // A sound still queued for its loader thread is the loader's until it is finished.
+    if (sound->loadingState == 1)
+        return kAudioResultNotReady;
     // No voice may keep reading the samples once they are freed.
     if (sound->system)
         sound->system->stopSound(sound);
@@ -912,6 +912,30 @@ AudioEngineResult AudioEngineSound::setLoopPoints(AudioEngineSound* handle, uint
         return kAudioResultInvalidParameter;
     sound->loopStart = start;
     sound->loopLength = end - start + 1;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSound::setLoopRepeat(AudioEngineSound* handle, int32_t count) {
+    AudioEngineSound* sound = nullptr;
+    AudioEngineResult result = audioSoundValidateReady(handle, &sound);
+    if (result != kAudioResultOk)
+        return result;
+    if (count < -1)
+        return kAudioResultInvalidParameter;
+    sound->loopCount = count;
+    if (sound->stream)
+        static_cast<AudioSoundStream*>(sound->stream)->setLoopsLeft(count);
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSound::getLoopRepeat(AudioEngineSound* handle, int32_t* count) {
+    AudioEngineSound* sound = nullptr;
+    AudioEngineResult result = audioSoundValidateReady(handle, &sound);
+    if (result != kAudioResultOk)
+        return result;
+    if (!count)
+        return kAudioResultInvalidParameter;
+    *count = sound->loopCount;
     return kAudioResultOk;
 }
 

@@ -122,6 +122,10 @@ public:
     static AudioEngineResult setMode(AudioEngineSound* sound, uint32_t mode);
     static AudioEngineResult getMode(AudioEngineSound* sound, uint32_t* mode);
     static AudioEngineResult setLoopPoints(AudioEngineSound* sound, uint32_t start, uint32_t end);
+    // Turns a looping sound takes before it plays to its end (-1 forever; 37 below -1); new plays take it,
+    // and a stream's own turns left follow at once.
+    static AudioEngineResult setLoopRepeat(AudioEngineSound* sound, int32_t count);
+    static AudioEngineResult getLoopRepeat(AudioEngineSound* sound, int32_t* count);
     static AudioEngineResult set3dDistances(AudioEngineSound* sound, float minimum, float maximum);
     static AudioEngineResult setUserData(AudioEngineSound* sound, void* value);
     static AudioEngineResult getUserData(AudioEngineSound* sound, void** value);

@@ -41,7 +41,8 @@ AudioCriticalSection* streamUpdateLockOf(const AudioEngineSound* sound) {
 
 AudioSoundStream::AudioSoundStream(AudioEngineSound* target, AudioEngineSound* ringSound,
                                    CodecInstance* source, bool loopsSource, uint32_t lengthFrames)
-    : sound(target), ring(ringSound), codec(source), loops(loopsSource), streamLength(lengthFrames) {
+    : sound(target), ring(ringSound), codec(source), loops(loopsSource), loopsLeft(target->loopCount),
+      streamLength(lengthFrames) {
     frameBytes = ringSound->frameBytes();
     ringFrames = ringSound->lengthFrames;
     channel.system = target->system;
@@ -110,10 +111,12 @@ AudioEngineResult AudioSoundStream::fill(uint32_t frames) {
             if (got > 0)
                 rewound = false;
             if (got == 0 && streamReadSucceeded(last)) {
-                // A looping stream goes on from its start (once per piece: a codec that gives nothing
-                // after its rewind ends the stream).
-                if (loops && !rewound && decoded > 0) {
+                // A looping stream goes on from its start while it has turns left (once per piece: a
+                // codec that gives nothing after its rewind ends the stream).
+                if (turnsAtEnd() && !rewound && decoded > 0) {
                     rewound = true;
+                    if (loopsLeft > 0)
+                        --loopsLeft;
                     codec->resetDecoder();
                     codec->setPosition(-1, 0, kPositionUnitSamples);
                     continue;
@@ -202,8 +205,8 @@ AudioEngineResult AudioSoundStream::update() {
     subChannelCursor(&cursor);
     consumed += (cursor + ringFrames - lastCursor) % ringFrames;
     lastCursor = cursor;
-    // A one-shot stream is over once its sub-channels have played every frame it decoded.
-    if (ended && !loops && consumed >= decoded) {
+    // A stream past its last turn is over once its sub-channels have played every frame it decoded.
+    if (ended && consumed >= decoded) {
         finish(kAudioResultOk);
         return kAudioResultOk;
     }
@@ -277,6 +280,8 @@ AudioEngineResult AudioSoundStream::completeDeferredSeek(uint32_t position, uint
 }
 
 AudioEngineResult AudioSoundStream::setPosition(uint32_t position, uint32_t unit, bool fromLoader) {
+    if (unit & kPositionUnitPlayListBits)
+        return kAudioResultInvalidParameter;
     if (unit != kPositionUnitMilliseconds && unit != kPositionUnitSamples && unit != kPositionUnitBytes)
         return kAudioResultUnsupportedFormat;
     uint32_t target = 0;
@@ -331,7 +336,8 @@ AudioEngineResult AudioSoundStream::restart() {
 }
 
 AudioEngineResult AudioSoundStream::getPosition(uint32_t* position, uint32_t unit) {
-    if (!position)
+    // The units measured within a playlist entry need a playlist, which no stream plays yet.
+    if (!position || (unit & kPositionUnitPlayListBits))
         return kAudioResultInvalidParameter;
     if (unit != kPositionUnitMilliseconds && unit != kPositionUnitSamples && unit != kPositionUnitBytes)
         return kAudioResultUnsupportedFormat;
@@ -351,18 +357,24 @@ AudioEngineResult AudioSoundStream::getPosition(uint32_t* position, uint32_t uni
             ahead -= int64_t(ringFrames);
         played = std::max<int64_t>(played + ahead, 0);
     }
-    // Past the end a one-shot stream stays at its last frame; a looping one turns at its length.
-    if (ended && !loops)
-        played = std::min(played, int64_t(decoded));
+    // Past its end a stream stays at its end; before it a looping one turns at its length.
+    const bool over = ended && played >= int64_t(decoded);
+    if (over)
+        played = int64_t(decoded);
     uint64_t frame = uint64_t(startFrame) + uint64_t(played);
     if (loops && streamLength != kPcmLengthUnknown && streamLength > 0)
-        frame %= streamLength;
+        frame = over ? streamLength : frame % streamLength;
     return sound->fromFrames(uint32_t(std::min<uint64_t>(frame, 0xFFFFFFFFu)), unit, position);
 }
 
 bool AudioSoundStream::seekWaiting() const {
     AudioLockScope scope(streamUpdateLockOf(sound));
     return sound->loadingState == kSoundLoadingSeekPending;
+}
+
+void AudioSoundStream::setLoopsLeft(int32_t count) {
+    AudioLockScope scope(streamUpdateLockOf(sound));
+    loopsLeft = count;
 }
 
 void AudioSoundStream::followLoopMode(uint32_t newMode) {

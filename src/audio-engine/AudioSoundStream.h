@@ -42,7 +42,8 @@ public:
     // Refills behind the sub-channels and follows the stream's position; a codec failure is returned (the
     // stream is then finished and failed). 54 while a deferred seek waits (the loader may move the stream).
     AudioEngineResult update() override;
-    // Milliseconds, frames or bytes of the stream: 25 for another unit, 38 at or past a known length, 54
+    // Milliseconds, frames or bytes of the stream: 37 for a unit within a playlist entry, 25 for another
+    // unit, 38 at or past a known length, 54
     // while a deferred seek waits (unless fromLoader), the codec's seek failures as they come. A stream
     // that lies whole in its ring moves its sub-channels only. A stream opened non-blocking pauses its
     // sub-channels, silences the ring and queues the seek for its loader thread (0). Otherwise, under the
@@ -52,7 +53,7 @@ public:
     // Seeks back to the start when anything of the stream has been played (a new play starts there).
     AudioEngineResult restart() override;
     // The stream's position (what the sub-channels have played from it) in milliseconds, frames or bytes;
-    // 37 for a null out, 25 for another unit.
+    // 37 for a null out or a unit within a playlist entry, 25 for another unit.
     AudioEngineResult getPosition(uint32_t* position, uint32_t unit) override;
     // The record, the ring sound, then the codec instance (once per report pass).
     AudioEngineResult reportMemory(AudioMemoryUsage* report) override;
@@ -67,12 +68,17 @@ public:
     void followLoopMode(uint32_t newMode);
     // Whether a deferred seek waits for the loader thread (read under the stream-update lock).
     bool seekWaiting() const;
+    // The stream's loop count from now on (the turns left included).
+    void setLoopsLeft(int32_t count);
 
     AudioEngineSound* sound = nullptr;
     AudioEngineSound* ring = nullptr;
     CodecInstance* codec = nullptr;
     StreamChannel channel{this};
     bool loops = false;
+    // Turns left at the codec's end for a looping stream (-1 forever); a new play starts with the sound's
+    // loop count.
+    int32_t loopsLeft = -1;
     uint32_t ringFrames = 0;
     uint32_t frameBytes = 0;
     // Frames written into the ring and frames the voice has taken from it, since the start.
@@ -97,6 +103,8 @@ public:
     AudioSoundNonBlockingCallback loaderCallback = nullptr;
 
 private:
+    // Whether the codec goes back to the start at its end.
+    bool turnsAtEnd() const { return loops && loopsLeft != 0; }
     // Sub-channel 0's ring cursor (false without sub-channels).
     bool subChannelCursor(uint32_t* cursor);
     // Writes frames into the ring at the write point (decoded, or silence after the end).

@@ -69,6 +69,7 @@ AudioEngineResult StreamChannel::setupForSound() {
     seekDeferred = false;
     stream->finished.store(false, std::memory_order_release);
     stream->failure = kAudioResultOk;
+    stream->loopsLeft = loopCount;
     AudioEngineResult result = stream->prepareRing(mode);
     if (result != kAudioResultOk)
         return result;
@@ -255,6 +256,7 @@ AudioEngineResult StreamChannel::setLoopCount(int32_t count) {
     if (result != kAudioResultOk || !stream)
         return result;
     sound->loopCount = count;
+    stream->setLoopsLeft(count);
     if (stream->resident)
         return forEachSubChannel([&](RealChannel* sub, int32_t) { return sub->setLoopCount(count); });
     return kAudioResultOk;

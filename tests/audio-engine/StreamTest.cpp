@@ -34,14 +34,23 @@ std::string streamCaseName(const char* label) {
     return name;
 }
 
+// The first byte from which a and b differ, between from and to (to when they agree).
+size_t streamFirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t from,
+                             size_t to) {
+    while (from < to && a[from] == b[from])
+        ++from;
+    return from;
+}
+
 // Called before each update with its number; the last call (number updates) comes after the last update.
 using StreamScenario = std::function<void(AudioEngineSystem* system, AudioEngineSound* sound,
                                           AudioEngineChannelHandle handle, int32_t update)>;
 
-// Plays the file on a system that writes its mix to wavPath (the update runs the streams), for updates
-// mix blocks, and gives back the file written.
+// Plays the file (with the loop count loopRepeat) on a system that writes its mix to wavPath (the update
+// runs the streams), for updates mix blocks, and gives back the file written.
 std::vector<uint8_t> mixOfFile(const OutsideAudioMedia& media, const std::string& file, uint32_t mode,
-                               int32_t updates, const char* out, const StreamScenario& scenario = {}) {
+                               int32_t updates, const char* out, const StreamScenario& scenario = {},
+                               int32_t loopRepeat = -1) {
     AudioEngineSystem* system = nullptr;
     EXPECT_EQ(audioEngineCreateSystem(&system), kAudioResultOk);
     AudioEngineSystem::selectOutputPlugin(system, kOutputTypeWavWriter);
@@ -58,6 +67,7 @@ std::vector<uint8_t> mixOfFile(const OutsideAudioMedia& media, const std::string
               kAudioResultOk);
     if (sound) {
         EXPECT_EQ(sound->stream != nullptr, (mode & kSoundModeStream) != 0);
+        EXPECT_EQ(AudioEngineSound::setLoopRepeat(sound, loopRepeat), kAudioResultOk);
         AudioEngineChannelHandle handle = 0;
         EXPECT_EQ(AudioEngineSystem::launchSound(system, -1, sound, false, &handle), kAudioResultOk);
         for (int32_t i = 0; i < updates; ++i) {
@@ -153,9 +163,7 @@ TEST_P(StreamedSounds, MixLikeTheWholeSampleAcrossRefills) {
     constexpr size_t kWavHeader = 44;
     constexpr size_t kFrameBytes = 4;
     size_t compared = c.loopMode ? whole.size() : kWavHeader + (frames - 2 * kTestBlock) * kFrameBytes;
-    size_t firstDifference = 0;
-    while (firstDifference < compared && whole[firstDifference] == streamed[firstDifference])
-        ++firstDifference;
+    const size_t firstDifference = streamFirstDifference(whole, streamed, 0, compared);
     EXPECT_EQ(firstDifference, compared) << c.label << ": the mixes part at byte " << firstDifference;
     if (!c.loopMode) {
         size_t silentFrom = kWavHeader + (frames + 2 * kTestBlock) * kFrameBytes;
@@ -271,10 +279,8 @@ TEST_P(StreamSeeks, MoveTheCodecAndMixLikeTheWholeSampleSoughtAlike) {
     const size_t end =
         c.loopMode ? whole.size()
                    : data + (size_t(kSeekAt) * kTestBlock + size_t(frames - c.frame) * kTestRate / 44100) * 4;
-    size_t firstDifference = data;
     const size_t compared = std::min(end, whole.size()) - 2 * kTestBlock * 4;
-    while (firstDifference < compared && whole[firstDifference] == streamed[firstDifference])
-        ++firstDifference;
+    const size_t firstDifference = streamFirstDifference(whole, streamed, data, compared);
     EXPECT_EQ(firstDifference, compared) << c.label;
     EXPECT_EQ(told[0], told[1]) << c.label;
 }
@@ -282,7 +288,7 @@ TEST_P(StreamSeeks, MoveTheCodecAndMixLikeTheWholeSampleSoughtAlike) {
 INSTANTIATE_TEST_SUITE_P(Units, StreamSeeks, ::testing::ValuesIn(kStreamSeeks),
                          [](const auto& info) { return std::string(info.param.label); });
 
-TEST(StreamSeek, PastTheEndOrInAnUnknownUnitIsRefusedAndTheStreamPlaysOn) {
+TEST(StreamSeek, PastTheEndOrInAnUnknownOrPlaylistUnitIsRefusedAndTheStreamPlaysOn) {
     OutsideAudioMedia media;
     ASSERT_TRUE(media.run("sox -n -r 44100 -c 1 -b 16 -e signed f.wav synth 1 sine 440 vol 0.5"));
     mixOfFile(media, "f.wav", kSoundModeStream, 8, "streamed.wav",
@@ -296,6 +302,13 @@ TEST(StreamSeek, PastTheEndOrInAnUnknownUnitIsRefusedAndTheStreamPlaysOn) {
                   uint32_t frame = 0;
                   EXPECT_EQ(AudioEngineChannel::tell(handle, &frame, kPositionUnitRawBytes),
                             kAudioResultUnsupportedFormat);
+                  // A stream plays no playlist: the units within an entry are refused both ways.
+                  for (uint32_t unit : {0x10000u, 0x20000u, 0x40000u, 0x80000u, 0x100000u}) {
+                      EXPECT_EQ(AudioEngineChannel::seek(handle, 0, unit), kAudioResultInvalidParameter)
+                          << unit;
+                      EXPECT_EQ(AudioEngineChannel::tell(handle, &frame, unit), kAudioResultInvalidParameter)
+                          << unit;
+                  }
                   ASSERT_EQ(AudioEngineChannel::tell(handle, &frame, kPositionUnitSamples), kAudioResultOk);
                   EXPECT_GT(frame, 0u);
                   uint8_t playing = 0;
@@ -331,6 +344,101 @@ TEST(StreamReplay, AStreamPlayedAgainAfterItsEndPlaysFromItsStart) {
                             [](uint8_t b) { return b != 0; }));
 }
 
+// A system whose updates run the streams (no stream thread), and a stream of the file f.wav that make
+// made; the sound goes with the fixture.
+struct StreamOnSystem {
+    OutsideAudioMedia media;
+    AudioTestSystem test{kOutputTypeSilentUpdate,  8, nullptr, 2, kSampleFormatPcm16,
+                         kSystemInitNoStreamThread};
+    AudioEngineSound* sound = nullptr;
+
+    ~StreamOnSystem() {
+        if (sound)
+            AudioEngineSound::release(sound);
+    }
+    // False (the test fails) when the file or the sound cannot be made.
+    bool open(const char* make, uint32_t mode, const AudioSoundCreateInfo& info = {}) {
+        EXPECT_EQ(test.initResult, kAudioResultOk);
+        EXPECT_TRUE(media.run(make)) << make;
+        EXPECT_EQ(
+            AudioEngineSystem::createSound(test.system, media.path("f.wav").c_str(), mode, &info, &sound),
+            kAudioResultOk);
+        return test.initResult == kAudioResultOk && sound;
+    }
+    AudioEngineChannelHandle play() {
+        AudioEngineChannelHandle handle = 0;
+        EXPECT_EQ(AudioEngineSystem::launchSound(test.system, -1, sound, false, &handle), kAudioResultOk);
+        return handle;
+    }
+};
+
+// ---- loop counts ----
+
+struct StreamLoopCountCase {
+    const char* label;
+    const char* make;
+    uint32_t frames; // of the file, at 48000 Hz
+    int32_t loopRepeat;
+};
+
+// Refilled from the codec (a second of sound against a ring of 16384 frames), or looped in the ring.
+const StreamLoopCountCase kStreamLoopCounts[] = {
+    {"refilled", "sox -n -r 48000 -c 1 -b 16 -e signed f.wav synth 1 sine 440 sawtooth 37 vol 0.5", 48000, 2},
+    {"refilled once", "sox -n -r 48000 -c 1 -b 16 -e signed f.wav synth 1 sine 440 sawtooth 37 vol 0.5",
+     48000, 0},
+    {"in the ring", "sox -n -r 48000 -c 1 -b 16 -e signed f.wav synth 0.1 sine 440 sawtooth 37 vol 0.5", 4800,
+     2},
+};
+
+class StreamLoopCounts : public ::testing::TestWithParam<StreamLoopCountCase> {};
+
+TEST_P(StreamLoopCounts, PlayTheLoopOnceMoreThanTheCountThenEndLikeTheWholeSample) {
+    const StreamLoopCountCase& c = GetParam();
+    OutsideAudioMedia media;
+    ASSERT_TRUE(media.run(c.make));
+    constexpr int32_t kUpdates = 200;
+    const uint32_t mode = kSoundModeLoopNormal;
+    std::vector<uint8_t> whole = mixOfFile(media, "f.wav", mode, kUpdates, "whole.wav", {}, c.loopRepeat);
+    auto ends = [&](AudioEngineSystem*, AudioEngineSound*, AudioEngineChannelHandle handle, int32_t at) {
+        if (at < kUpdates)
+            return;
+        uint8_t playing = 0;
+        EXPECT_EQ(AudioEngineChannel::isPlaying(handle, &playing), kAudioResultInvalidHandle) << c.label;
+    };
+    std::vector<uint8_t> streamed =
+        mixOfFile(media, "f.wav", mode | kSoundModeStream, kUpdates, "streamed.wav", ends, c.loopRepeat);
+    ASSERT_EQ(whole.size(), streamed.size());
+    const size_t data = streamDataChunk(streamed);
+    ASSERT_GT(data, 0u);
+    // The loop plays count + 1 times in all: the mixes agree up to two blocks before that end, and the
+    // stream is silent from two blocks after it.
+    const size_t played = size_t(c.frames) * size_t(c.loopRepeat + 1);
+    const size_t compared = data + (played - 2 * kTestBlock) * 4;
+    ASSERT_LT(data + (played + 2 * kTestBlock) * 4, streamed.size());
+    const size_t firstDifference = streamFirstDifference(whole, streamed, data, compared);
+    EXPECT_EQ(firstDifference, compared)
+        << c.label << ": the mixes part at frame " << (firstDifference - data) / 4;
+    EXPECT_TRUE(std::all_of(streamed.begin() + long(data + (played + 2 * kTestBlock) * 4), streamed.end(),
+                            [](uint8_t b) { return b == 0; }))
+        << c.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, StreamLoopCounts, ::testing::ValuesIn(kStreamLoopCounts),
+                         [](const auto& info) { return streamCaseName(info.param.label); });
+
+TEST(StreamLoopCount, BelowForeverIsRefused) {
+    StreamOnSystem on;
+    ASSERT_TRUE(
+        on.open("sox -n -r 48000 -c 1 -b 16 -e signed f.wav synth 1 sine 440 vol 0.5", kSoundModeStream));
+    AudioEngineSound* sound = on.sound;
+    EXPECT_EQ(AudioEngineSound::setLoopRepeat(sound, -2), kAudioResultInvalidParameter);
+    EXPECT_EQ(AudioEngineSound::setLoopRepeat(sound, 3), kAudioResultOk);
+    int32_t count = 0;
+    EXPECT_EQ(AudioEngineSound::getLoopRepeat(sound, &count), kAudioResultOk);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(AudioEngineSound::getLoopRepeat(sound, nullptr), kAudioResultInvalidParameter);
+}
+
 // ---- the whole stream in its ring ----
 
 AudioSoundStream* streamOf(AudioEngineSound* sound) {
@@ -359,18 +467,12 @@ class ResidentStreams : public ::testing::TestWithParam<ResidentSeekCase> {};
 
 TEST_P(ResidentStreams, LoopFromTheRingWithoutDecodingAgainAndSeekThere) {
     const ResidentSeekCase& c = GetParam();
-    OutsideAudioMedia media;
-    ASSERT_TRUE(media.run("sox -n -r 44100 -c 1 -b 16 -e signed f.wav synth 0.25 sine 440 vol 0.5"));
-    AudioTestSystem test(kOutputTypeSilentUpdate, 8, nullptr, 2, kSampleFormatPcm16,
-                         kSystemInitNoStreamThread);
-    ASSERT_EQ(test.initResult, kAudioResultOk);
-    AudioSoundCreateInfo info;
-    AudioEngineSound* sound = nullptr;
-    ASSERT_EQ(AudioEngineSystem::createSound(test.system, media.path("f.wav").c_str(),
-                                             kSoundModeStream | kSoundModeLoopNormal, &info, &sound),
-              kAudioResultOk);
-    AudioEngineChannelHandle handle = 0;
-    ASSERT_EQ(AudioEngineSystem::launchSound(test.system, -1, sound, false, &handle), kAudioResultOk);
+    StreamOnSystem on;
+    ASSERT_TRUE(on.open("sox -n -r 44100 -c 1 -b 16 -e signed f.wav synth 0.25 sine 440 vol 0.5",
+                        kSoundModeStream | kSoundModeLoopNormal));
+    AudioEngineSound* sound = on.sound;
+    AudioTestSystem& test = on.test;
+    AudioEngineChannelHandle handle = on.play();
     const uint64_t decodedAtStart = streamOf(sound)->decoded;
     test.updates(3);
     EXPECT_EQ(AudioEngineChannel::seek(handle, c.position, c.unit), c.result) << c.label;
@@ -389,23 +491,15 @@ TEST_P(ResidentStreams, LoopFromTheRingWithoutDecodingAgainAndSeekThere) {
     uint8_t playing = 0;
     EXPECT_EQ(AudioEngineChannel::isPlaying(handle, &playing), kAudioResultOk);
     EXPECT_EQ(playing, 1);
-    AudioEngineSound::release(sound);
 }
 
 INSTANTIATE_TEST_SUITE_P(Units, ResidentStreams, ::testing::ValuesIn(kResidentSeeks),
                          [](const auto& info) { return streamCaseName(info.param.label); });
 
 TEST(StreamLength, IsTheStreamsOwnInEveryUnitNotItsRings) {
-    OutsideAudioMedia media;
-    ASSERT_TRUE(media.run("sox -n -r 44100 -c 1 -b 16 -e signed f.wav synth 3 sine 440 vol 0.5"));
-    AudioTestSystem test(kOutputTypeSilentUpdate, 8, nullptr, 2, kSampleFormatPcm16,
-                         kSystemInitNoStreamThread);
-    ASSERT_EQ(test.initResult, kAudioResultOk);
-    AudioSoundCreateInfo info;
-    AudioEngineSound* sound = nullptr;
-    ASSERT_EQ(AudioEngineSystem::createSound(test.system, media.path("f.wav").c_str(), kSoundModeStream,
-                                             &info, &sound),
-              kAudioResultOk);
+    StreamOnSystem on;
+    ASSERT_TRUE(
+        on.open("sox -n -r 44100 -c 1 -b 16 -e signed f.wav synth 3 sine 440 vol 0.5", kSoundModeStream));
     const struct {
         uint32_t unit;
         uint32_t length;
@@ -413,38 +507,27 @@ TEST(StreamLength, IsTheStreamsOwnInEveryUnitNotItsRings) {
         {kPositionUnitSamples, 132300}, {kPositionUnitMilliseconds, 3000}, {kPositionUnitBytes, 264600}};
     for (const auto& l : lengths) {
         uint32_t length = 0;
-        ASSERT_EQ(AudioEngineSound::getLength(sound, &length, l.unit), kAudioResultOk);
+        ASSERT_EQ(AudioEngineSound::getLength(on.sound, &length, l.unit), kAudioResultOk);
         EXPECT_EQ(length, l.length) << "unit " << l.unit;
     }
-    AudioEngineSound::release(sound);
 }
 
 TEST(StreamReplay, PlayingAStreamAgainWhileItPlaysEndsTheEarlierPlay) {
-    OutsideAudioMedia media;
-    ASSERT_TRUE(media.run("sox -n -r 48000 -c 1 -b 16 -e signed f.wav synth 2 sine 440 vol 0.5"));
-    AudioTestSystem test(kOutputTypeSilentUpdate, 8, nullptr, 2, kSampleFormatPcm16,
-                         kSystemInitNoStreamThread);
-    ASSERT_EQ(test.initResult, kAudioResultOk);
-    AudioSoundCreateInfo info;
-    AudioEngineSound* sound = nullptr;
-    ASSERT_EQ(AudioEngineSystem::createSound(test.system, media.path("f.wav").c_str(), kSoundModeStream,
-                                             &info, &sound),
-              kAudioResultOk);
-    AudioEngineChannelHandle first = 0;
-    ASSERT_EQ(AudioEngineSystem::launchSound(test.system, -1, sound, false, &first), kAudioResultOk);
-    test.updates(20);
-    AudioEngineChannelHandle second = 0;
-    ASSERT_EQ(AudioEngineSystem::launchSound(test.system, -1, sound, false, &second), kAudioResultOk);
+    StreamOnSystem on;
+    ASSERT_TRUE(
+        on.open("sox -n -r 48000 -c 1 -b 16 -e signed f.wav synth 2 sine 440 vol 0.5", kSoundModeStream));
+    AudioEngineChannelHandle first = on.play();
+    on.test.updates(20);
+    AudioEngineChannelHandle second = on.play();
     uint8_t playing = 0;
     // The new play took the record the earlier one left.
     EXPECT_EQ(AudioEngineChannel::isPlaying(first, &playing), kAudioResultChannelStolen);
     uint32_t frame = 1;
     ASSERT_EQ(AudioEngineChannel::tell(second, &frame, kPositionUnitSamples), kAudioResultOk);
     EXPECT_EQ(frame, 0u);
-    test.updates(10);
+    on.test.updates(10);
     ASSERT_EQ(AudioEngineChannel::tell(second, &frame, kPositionUnitSamples), kAudioResultOk);
     EXPECT_GT(frame, 0u);
-    AudioEngineSound::release(sound);
 }
 
 // ---- seeks of streams opened non-blocking ----
@@ -472,22 +555,17 @@ class DeferredSeeks : public ::testing::TestWithParam<DeferredSeekCase> {};
 
 TEST_P(DeferredSeeks, WaitForTheLoaderThreadWhichLandsThemAndPutsTheChannelsPauseBack) {
     const DeferredSeekCase& c = GetParam();
-    OutsideAudioMedia media;
-    ASSERT_TRUE(media.run("sox -n -r 44100 -c 1 -b 16 -e signed f.wav synth 3 sine 440 sawtooth 37 vol 0.5"));
-    AudioTestSystem test(kOutputTypeSilentUpdate, 8, nullptr, 2, kSampleFormatPcm16,
-                         kSystemInitNoStreamThread);
-    ASSERT_EQ(test.initResult, kAudioResultOk);
+    StreamOnSystem on;
     AudioSoundCreateInfo info;
     info.nonBlockingCallback = LoaderReports::record;
     info.loaderIndex = 1;
-    AudioEngineSound* sound = nullptr;
-    ASSERT_EQ(AudioEngineSystem::createSound(test.system, media.path("f.wav").c_str(),
-                                             kSoundModeStream | kSoundModeNonBlocking, &info, &sound),
-              kAudioResultOk);
+    ASSERT_TRUE(on.open("sox -n -r 44100 -c 1 -b 16 -e signed f.wav synth 3 sine 440 sawtooth 37 vol 0.5",
+                        kSoundModeStream | kSoundModeNonBlocking, info));
+    AudioEngineSound* sound = on.sound;
+    AudioTestSystem& test = on.test;
     LoaderReports& reports = LoaderReports::get();
     ASSERT_EQ(reports.waitFor(sound, 1), kAudioResultOk);
-    AudioEngineChannelHandle handle = 0;
-    ASSERT_EQ(AudioEngineSystem::launchSound(test.system, -1, sound, false, &handle), kAudioResultOk);
+    AudioEngineChannelHandle handle = on.play();
     test.updates(4);
     AudioSoundStream* stream = streamOf(sound);
     // A seek past the end is refused at once, and nothing waits.
@@ -532,6 +610,7 @@ TEST_P(DeferredSeeks, WaitForTheLoaderThreadWhichLandsThemAndPutsTheChannelsPaus
         }
     }
     EXPECT_EQ(AudioEngineSound::release(sound), kAudioResultOk);
+    on.sound = nullptr;
     reports.forget(sound);
 }
 
