@@ -87,6 +87,14 @@ void AudioSoundStream::finish(AudioEngineResult result) {
     finished.store(true, std::memory_order_release);
 }
 
+void AudioSoundStream::turnCodec() {
+    codec->resetDecoder();
+    codec->setPosition(-1, loopFirst, kPositionUnitSamples);
+    codecFrame = loopFirst;
+    if (loopsLeft > 0)
+        --loopsLeft;
+}
+
 AudioEngineResult AudioSoundStream::fill(uint32_t frames) {
     auto* data = static_cast<uint8_t*>(ring->data);
     uint8_t piece[kStreamFillPiece];
@@ -96,12 +104,17 @@ AudioEngineResult AudioSoundStream::fill(uint32_t frames) {
     while (frames > 0) {
         uint32_t at = uint32_t(written % ringFrames);
         uint32_t take = std::min({frames, ringFrames - at, pieceFrames});
+        // A read stops at the loop's last frame while the stream still turns there.
+        const bool beforeLoopEnd = turnsAtEnd() && codecFrame <= loopLast;
+        if (beforeLoopEnd)
+            take = uint32_t(std::min<uint64_t>(take, uint64_t(loopLast) + 1 - codecFrame));
         uint32_t got = take;
         bool silent = ended;
         if (!ended) {
             uint32_t bytes = 0;
             last = codec->read(piece, take * frameBytes, &bytes);
             got = std::min(bytes / frameBytes, take);
+            codecFrame += got;
             // A failing read ends the fill: the stream fails with it (what it delivered is kept).
             if (!streamReadSucceeded(last)) {
                 frames = got;
@@ -115,10 +128,7 @@ AudioEngineResult AudioSoundStream::fill(uint32_t frames) {
                 // codec that gives nothing after its rewind ends the stream).
                 if (turnsAtEnd() && !rewound && decoded > 0) {
                     rewound = true;
-                    if (loopsLeft > 0)
-                        --loopsLeft;
-                    codec->resetDecoder();
-                    codec->setPosition(-1, 0, kPositionUnitSamples);
+                    turnCodec();
                     continue;
                 }
                 ended = true;
@@ -137,6 +147,8 @@ AudioEngineResult AudioSoundStream::fill(uint32_t frames) {
         }
         written += got;
         frames -= got;
+        if (!ended && beforeLoopEnd && codecFrame == loopLast + 1)
+            turnCodec();
     }
     return streamReadSucceeded(last) ? kAudioResultOk : last;
 }
@@ -229,7 +241,16 @@ AudioEngineResult AudioSoundStream::seekCodecAndRefill(uint32_t target) {
     AudioEngineResult result = codec->setPosition(-1, target, kPositionUnitSamples);
     if (result != kAudioResultOk)
         return result;
-    startFrame = target;
+    startFrame = codecFrame = target;
+    loopsAtSeek = loopsLeft;
+    // The loop the codec turns in: the sound's, inside the stream.
+    loopFirst = 0;
+    loopLast = kPcmLengthUnknown;
+    if (streamLength != kPcmLengthUnknown && streamLength > 0) {
+        loopFirst = std::min(sound->loopStart, streamLength - 1);
+        const uint64_t last = uint64_t(loopFirst) + std::max<uint32_t>(sound->loopLength, 1) - 1;
+        loopLast = uint32_t(std::min<uint64_t>(last, streamLength - 1));
+    }
     failure = kAudioResultOk;
     sound->stateFlags &= ~kSoundStateStreamEnded;
     finished.store(false, std::memory_order_release);
@@ -361,9 +382,8 @@ AudioEngineResult AudioSoundStream::getPosition(uint32_t* position, uint32_t uni
     const bool over = ended && played >= int64_t(decoded);
     if (over)
         played = int64_t(decoded);
-    uint64_t frame = uint64_t(startFrame) + uint64_t(played);
-    if (loops && streamLength != kPcmLengthUnknown && streamLength > 0)
-        frame = over ? streamLength : frame % streamLength;
+    uint64_t frame =
+        over && loops && streamLength != kPcmLengthUnknown ? streamLength : frameAfter(uint64_t(played));
     return sound->fromFrames(uint32_t(std::min<uint64_t>(frame, 0xFFFFFFFFu)), unit, position);
 }
 
@@ -387,6 +407,19 @@ void AudioSoundStream::followLoopMode(uint32_t newMode) {
         sound->stateFlags &= ~kSoundStateStreamEnded;
         ended = false;
     }
+}
+
+uint64_t AudioSoundStream::frameAfter(uint64_t played) const {
+    const uint64_t frame = uint64_t(startFrame) + played;
+    if (!loops || loopLast == kPcmLengthUnknown || startFrame > loopLast || frame <= loopLast)
+        return frame;
+    // Past the loop's end the play turns back to its first frame, as often as the turns allowed.
+    const uint64_t length = uint64_t(loopLast) - loopFirst + 1;
+    const uint64_t beyond = frame - loopLast - 1;
+    const uint64_t turns = beyond / length;
+    if (loopsAtSeek < 0 || turns < uint64_t(loopsAtSeek))
+        return loopFirst + beyond % length;
+    return uint64_t(loopLast) + 1 + (beyond - uint64_t(loopsAtSeek) * length);
 }
 
 AudioEngineResult AudioSoundStream::reportMemory(AudioMemoryUsage* report) {

@@ -10,6 +10,7 @@
 // Seeks move the codec and refill the ring; a stream opened non-blocking leaves the seek to its loader
 // thread.
 
+#include "audio-engine/AudioCodec.h"
 #include "audio-engine/AudioEngineSound.h"
 #include "audio-engine/AudioStreamVoice.h"
 #include "audio-engine/StreamChannel.h"
@@ -76,9 +77,15 @@ public:
     CodecInstance* codec = nullptr;
     StreamChannel channel{this};
     bool loops = false;
-    // Turns left at the codec's end for a looping stream (-1 forever); a new play starts with the sound's
-    // loop count.
+    // Turns left at the loop's end for a looping stream (-1 forever); a new play starts with the sound's
+    // loop count. The turns left when the codec last sought, and the loop (first and last frame, the
+    // sound's loop as it stood then; the last frame kPcmLengthUnknown for an endless stream).
     int32_t loopsLeft = -1;
+    int32_t loopsAtSeek = -1;
+    uint32_t loopFirst = 0;
+    uint32_t loopLast = kPcmLengthUnknown;
+    // The stream frame the codec reads next.
+    uint32_t codecFrame = 0;
     uint32_t ringFrames = 0;
     uint32_t frameBytes = 0;
     // Frames written into the ring and frames the voice has taken from it, since the start.
@@ -116,6 +123,10 @@ private:
     // Queues the seek for the loader thread (the sub-channels paused, the ring silent).
     AudioEngineResult deferSeek(uint32_t frame);
     AudioEngineResult seekCodecAndRefill(uint32_t target);
+    // The codec goes back to the loop's first frame (and one turn is counted off).
+    void turnCodec();
+    // The stream frame reached after played frames from the last seek target, through the loop's turns.
+    uint64_t frameAfter(uint64_t played) const;
 };
 
 } // namespace vireo

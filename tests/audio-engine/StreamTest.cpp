@@ -46,11 +46,18 @@ size_t streamFirstDifference(const std::vector<uint8_t>& a, const std::vector<ui
 using StreamScenario = std::function<void(AudioEngineSystem* system, AudioEngineSound* sound,
                                           AudioEngineChannelHandle handle, int32_t update)>;
 
-// Plays the file (with the loop count loopRepeat) on a system that writes its mix to wavPath (the update
-// runs the streams), for updates mix blocks, and gives back the file written.
+// A loop count, and the loop's first and last frame (none: the whole sound).
+struct StreamLoop {
+    int32_t repeat = -1;
+    uint32_t first = 0;
+    uint32_t last = 0;
+};
+
+// Plays the file (with the loop) on a system that writes its mix to wavPath (the update runs the streams),
+// for updates mix blocks, and gives back the file written.
 std::vector<uint8_t> mixOfFile(const OutsideAudioMedia& media, const std::string& file, uint32_t mode,
                                int32_t updates, const char* out, const StreamScenario& scenario = {},
-                               int32_t loopRepeat = -1) {
+                               const StreamLoop& loop = {}) {
     AudioEngineSystem* system = nullptr;
     EXPECT_EQ(audioEngineCreateSystem(&system), kAudioResultOk);
     AudioEngineSystem::selectOutputPlugin(system, kOutputTypeWavWriter);
@@ -67,7 +74,10 @@ std::vector<uint8_t> mixOfFile(const OutsideAudioMedia& media, const std::string
               kAudioResultOk);
     if (sound) {
         EXPECT_EQ(sound->stream != nullptr, (mode & kSoundModeStream) != 0);
-        EXPECT_EQ(AudioEngineSound::setLoopRepeat(sound, loopRepeat), kAudioResultOk);
+        EXPECT_EQ(AudioEngineSound::setLoopRepeat(sound, loop.repeat), kAudioResultOk);
+        if (loop.last > 0) {
+            EXPECT_EQ(AudioEngineSound::setLoopPoints(sound, loop.first, loop.last), kAudioResultOk);
+        }
         AudioEngineChannelHandle handle = 0;
         EXPECT_EQ(AudioEngineSystem::launchSound(system, -1, sound, false, &handle), kAudioResultOk);
         for (int32_t i = 0; i < updates; ++i) {
@@ -378,16 +388,23 @@ struct StreamLoopCountCase {
     const char* label;
     const char* make;
     uint32_t frames; // of the file, at 48000 Hz
-    int32_t loopRepeat;
+    StreamLoop loop;
 };
 
-// Refilled from the codec (a second of sound against a ring of 16384 frames), or looped in the ring.
+constexpr const char* kLoopSecond =
+    "sox -n -r 48000 -c 1 -b 16 -e signed f.wav synth 1 sine 440 sawtooth 37 vol 0.5";
+constexpr const char* kLoopTenth =
+    "sox -n -r 48000 -c 1 -b 16 -e signed f.wav synth 0.1 sine 440 sawtooth 37 vol 0.5";
+
+// Refilled from the codec (a second of sound against a ring of 16384 frames), or looped in the ring; over
+// the whole sound or a loop inside it, forever or a number of times.
 const StreamLoopCountCase kStreamLoopCounts[] = {
-    {"refilled", "sox -n -r 48000 -c 1 -b 16 -e signed f.wav synth 1 sine 440 sawtooth 37 vol 0.5", 48000, 2},
-    {"refilled once", "sox -n -r 48000 -c 1 -b 16 -e signed f.wav synth 1 sine 440 sawtooth 37 vol 0.5",
-     48000, 0},
-    {"in the ring", "sox -n -r 48000 -c 1 -b 16 -e signed f.wav synth 0.1 sine 440 sawtooth 37 vol 0.5", 4800,
-     2},
+    {"refilled", kLoopSecond, 48000, {2, 0, 0}},
+    {"refilled once", kLoopSecond, 48000, {0, 0, 0}},
+    {"refilled inner loop", kLoopSecond, 48000, {2, 12000, 35999}},
+    {"refilled inner loop forever", kLoopSecond, 48000, {-1, 12000, 35999}},
+    {"in the ring", kLoopTenth, 4800, {2, 0, 0}},
+    {"in the ring inner loop", kLoopTenth, 4800, {2, 1200, 3599}},
 };
 
 class StreamLoopCounts : public ::testing::TestWithParam<StreamLoopCountCase> {};
@@ -398,21 +415,46 @@ TEST_P(StreamLoopCounts, PlayTheLoopOnceMoreThanTheCountThenEndLikeTheWholeSampl
     ASSERT_TRUE(media.run(c.make));
     constexpr int32_t kUpdates = 200;
     const uint32_t mode = kSoundModeLoopNormal;
-    std::vector<uint8_t> whole = mixOfFile(media, "f.wav", mode, kUpdates, "whole.wav", {}, c.loopRepeat);
-    auto ends = [&](AudioEngineSystem*, AudioEngineSound*, AudioEngineChannelHandle handle, int32_t at) {
-        if (at < kUpdates)
-            return;
-        uint8_t playing = 0;
-        EXPECT_EQ(AudioEngineChannel::isPlaying(handle, &playing), kAudioResultInvalidHandle) << c.label;
+    // The loop plays count + 1 times in all, then the rest of the sound.
+    const uint32_t loopLength = c.loop.last > 0 ? c.loop.last - c.loop.first + 1 : c.frames;
+    const size_t played = c.loop.repeat < 0 ? size_t(kUpdates) * kTestBlock
+                                            : size_t(c.frames) + size_t(loopLength) * size_t(c.loop.repeat);
+    // Positions are compared up to the last turn (past it the whole sample's reader still reports its
+    // place as if inside the loop).
+    const size_t lastTurn = c.loop.repeat < 0 ? played
+                                              : size_t(c.loop.last > 0 ? c.loop.last + 1 : c.frames) +
+                                                    size_t(loopLength) * size_t(c.loop.repeat);
+    std::vector<uint32_t> told[2];
+    auto tellAndEnd = [&](int which) {
+        return
+            [&, which](AudioEngineSystem*, AudioEngineSound*, AudioEngineChannelHandle handle, int32_t at) {
+                uint32_t frame = 0;
+                if ((size_t(at) + 2) * kTestBlock < lastTurn && at % 4 == 0) {
+                    EXPECT_EQ(AudioEngineChannel::tell(handle, &frame, kPositionUnitSamples), kAudioResultOk);
+                    told[which].push_back(frame);
+                }
+                uint8_t playing = 0;
+                if (at == kUpdates) {
+                    EXPECT_EQ(AudioEngineChannel::isPlaying(handle, &playing),
+                              c.loop.repeat < 0 ? kAudioResultOk : kAudioResultInvalidHandle)
+                        << c.label;
+                }
+            };
     };
+    std::vector<uint8_t> whole =
+        mixOfFile(media, "f.wav", mode, kUpdates, "whole.wav", tellAndEnd(0), c.loop);
     std::vector<uint8_t> streamed =
-        mixOfFile(media, "f.wav", mode | kSoundModeStream, kUpdates, "streamed.wav", ends, c.loopRepeat);
+        mixOfFile(media, "f.wav", mode | kSoundModeStream, kUpdates, "streamed.wav", tellAndEnd(1), c.loop);
     ASSERT_EQ(whole.size(), streamed.size());
     const size_t data = streamDataChunk(streamed);
     ASSERT_GT(data, 0u);
-    // The loop plays count + 1 times in all: the mixes agree up to two blocks before that end, and the
-    // stream is silent from two blocks after it.
-    const size_t played = size_t(c.frames) * size_t(c.loopRepeat + 1);
+    // The stream is where the whole sample is whenever it is asked.
+    EXPECT_EQ(told[0], told[1]) << c.label;
+    if (c.loop.repeat < 0) {
+        EXPECT_EQ(streamFirstDifference(whole, streamed, data, whole.size()), whole.size()) << c.label;
+        return;
+    }
+    // The mixes agree up to two blocks before the end, and the stream is silent from two blocks after it.
     const size_t compared = data + (played - 2 * kTestBlock) * 4;
     ASSERT_LT(data + (played + 2 * kTestBlock) * 4, streamed.size());
     const size_t firstDifference = streamFirstDifference(whole, streamed, data, compared);
