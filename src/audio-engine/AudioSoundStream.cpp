@@ -2,6 +2,7 @@
 
 #include "audio-engine/AudioBackgroundLoader.h"
 #include "audio-engine/AudioCodec.h"
+#include "audio-engine/AudioEngineFile.h"
 #include "audio-engine/AudioEngineMemory.h"
 #include "audio-engine/AudioEngineSound.h"
 #include "audio-engine/AudioEngineSystem.h"
@@ -320,6 +321,10 @@ AudioEngineResult AudioSoundStream::setPosition(uint32_t position, uint32_t unit
         moveSubChannels(target);
         return kAudioResultOk;
     }
+    // What a stream whose file cannot seek has played cannot be read again: only one still at its start
+    // may stay there.
+    if (codec->file && !codec->file->canSeek())
+        return target == 0 && playedFrame() == 0 ? kAudioResultOk : kAudioResultCannotSeek;
     // A playing stream opened non-blocking is moved by its loader thread, so the host never waits on its
     // file; one that does not play yet is readied at once.
     if (!fromLoader && loaderIndex >= 0 && channel.running)
@@ -363,11 +368,15 @@ AudioEngineResult AudioSoundStream::getPosition(uint32_t* position, uint32_t uni
     if (unit != kPositionUnitMilliseconds && unit != kPositionUnitSamples && unit != kPositionUnitBytes)
         return kAudioResultUnsupportedFormat;
     AudioLockScope scope(streamUpdateLockOf(sound));
+    return sound->fromFrames(uint32_t(std::min<uint64_t>(playedFrame(), 0xFFFFFFFFu)), unit, position);
+}
+
+uint64_t AudioSoundStream::playedFrame() {
     uint32_t ringFrame = 0;
     const bool heard = channel.subChannelCount > 0 && channel.subChannels[0]->getPosition(
                                                           &ringFrame, kPositionUnitSamples) == kAudioResultOk;
     if (resident)
-        return sound->fromFrames(heard ? ringFrame : 0, unit, position);
+        return heard ? ringFrame : 0;
     int64_t played = int64_t(consumed);
     // The voice's reader takes ring frames ahead of what it has played: the frames counted are those up to
     // the cursor of the last update, moved by where sub-channel 0 plays in the ring now.
@@ -382,9 +391,7 @@ AudioEngineResult AudioSoundStream::getPosition(uint32_t* position, uint32_t uni
     const bool over = ended && played >= int64_t(decoded);
     if (over)
         played = int64_t(decoded);
-    uint64_t frame =
-        over && loops && streamLength != kPcmLengthUnknown ? streamLength : frameAfter(uint64_t(played));
-    return sound->fromFrames(uint32_t(std::min<uint64_t>(frame, 0xFFFFFFFFu)), unit, position);
+    return over && loops && streamLength != kPcmLengthUnknown ? streamLength : frameAfter(uint64_t(played));
 }
 
 bool AudioSoundStream::seekWaiting() const {

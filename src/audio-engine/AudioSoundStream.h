@@ -46,7 +46,8 @@ public:
     // Milliseconds, frames or bytes of the stream: 37 for a unit within a playlist entry, 25 for another
     // unit, 38 at or past a known length, 54
     // while a deferred seek waits (unless fromLoader), the codec's seek failures as they come. A stream
-    // that lies whole in its ring moves its sub-channels only. A stream opened non-blocking pauses its
+    // that lies whole in its ring moves its sub-channels only; one whose file cannot seek answers 20 unless
+    // it stays at its start (0). A stream opened non-blocking pauses its
     // sub-channels, silences the ring and queues the seek for its loader thread (0). Otherwise, under the
     // system's stream-update lock (unless fromLoader), the sub-channels are paused, the codec seeks, the
     // ring is refilled from the target and the sub-channels go on from the ring's start as they were.
@@ -127,6 +128,8 @@ private:
     void turnCodec();
     // The stream frame reached after played frames from the last seek target, through the loop's turns.
     uint64_t frameAfter(uint64_t played) const;
+    // The stream frame sub-channel 0 plays now (the stream-update lock held).
+    uint64_t playedFrame();
 };
 
 } // namespace vireo
