@@ -169,28 +169,34 @@ AudioEngineResult AudioSoundStream::prepareRing(uint32_t channelMode) {
     const bool fits = streamLength != kPcmLengthUnknown && streamLength > 0 && streamLength <= ringFrames;
     resident = fits && !updateDeferred && sound->playlistLength == 0 && (ring->mode & kSoundModeSoftware) &&
                !streamAlwaysRefills(codec->description.soundType);
-    const uint32_t loopBits = kSoundModeLoopOff | kSoundModeLoopNormal | kSoundModeLoopBidirectional;
-    if (!resident) {
-        ring->lengthFrames = ringFrames;
-        ring->mode = (ring->mode & ~loopBits) | kSoundModeLoopNormal;
-        ring->loopStart = 0;
-        ring->loopLength = ringFrames;
-        return kAudioResultOk;
-    }
-    if (!ringHoldsWhole) {
+    if (resident && !ringHoldsWhole) {
         startFrame = 0;
         AudioEngineResult result = seekCodecAndRefill(0);
         if (result != kAudioResultOk)
             return result;
     }
-    // The ring is the stream itself: its loop region looped, or its frames played once.
-    ring->lengthFrames = streamLength;
+    // A ring plays as a ring; the whole stream in the ring plays as the stream, its loop region looped or
+    // its frames once.
+    const uint32_t loopBits = kSoundModeLoopOff | kSoundModeLoopNormal | kSoundModeLoopBidirectional;
     const uint32_t kind = channelMode & (kSoundModeLoopNormal | kSoundModeLoopBidirectional);
-    ring->mode = (ring->mode & ~loopBits) | (kind ? kind : kSoundModeLoopOff);
-    ring->loopStart = kind ? std::min(sound->loopStart, streamLength - 1) : 0;
-    ring->loopLength = kind ? std::min(sound->loopLength, streamLength - ring->loopStart) : streamLength;
-    if (ring->loopLength == 0)
-        ring->loopLength = streamLength - ring->loopStart;
+    uint32_t length = ringFrames;
+    uint32_t loopKind = kSoundModeLoopNormal;
+    uint32_t loopStart = 0;
+    uint32_t loopLength = ringFrames;
+    if (resident) {
+        length = streamLength;
+        loopKind = kind ? kind : kSoundModeLoopOff;
+        loopStart = kind ? std::min(sound->loopStart, streamLength - 1) : 0;
+        loopLength = kind ? std::min(sound->loopLength, streamLength - loopStart) : streamLength;
+        if (loopLength == 0)
+            loopLength = streamLength - loopStart;
+    }
+    // A voice of an earlier play may still read the ring while its fade-out is mixed.
+    AudioLockScope scope(sound->system ? sound->system->dspLock : nullptr);
+    ring->lengthFrames = length;
+    ring->mode = (ring->mode & ~loopBits) | loopKind;
+    ring->loopStart = loopStart;
+    ring->loopLength = loopLength;
     return kAudioResultOk;
 }
 
