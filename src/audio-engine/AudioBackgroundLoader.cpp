@@ -3,6 +3,7 @@
 #include "audio-engine/AudioEngineMemory.h"
 #include "audio-engine/AudioEngineSystem.h"
 #include "audio-engine/AudioPlatform.h"
+#include "audio-engine/AudioSoundStream.h"
 
 #include <cstdio>
 #include <mutex>
@@ -101,21 +102,45 @@ void AudioBackgroundLoader::runOnce() {
             current = request;
         }
         AudioEngineSound* sound = request->sound;
-        AudioEngineResult result = request->system->openSoundInto(
-            request->name ? static_cast<const void*>(request->name) : request->memory,
-            request->mode & ~kSoundModeNonBlocking, request->hasInfo ? &request->info : nullptr, sound);
-        AudioSoundNonBlockingCallback callback =
-            request->hasInfo ? request->info.nonBlockingCallback : nullptr;
-        {
-            AudioLockScope scope(lock);
-            current = nullptr;
-            sound->loadingState = result == kAudioResultOk ? kSoundLoadingReady : kSoundLoadingFailed;
-        }
+        AudioSoundNonBlockingCallback callback = nullptr;
+        AudioEngineResult result =
+            request->seekPending ? loaderSeek(request, &callback) : loaderCreate(request, &callback);
         audioFreeLoadRequest(request);
         // The sound is the caller's from here on: the callback may release it.
         if (callback)
             callback(sound, result);
     }
+}
+
+AudioEngineResult AudioBackgroundLoader::loaderCreate(AudioLoadRequest* request,
+                                                      AudioSoundNonBlockingCallback* callback) {
+    AudioEngineSound* sound = request->sound;
+    AudioEngineResult result = request->system->openSoundInto(
+        request->name ? static_cast<const void*>(request->name) : request->memory,
+        request->mode & ~kSoundModeNonBlocking, request->hasInfo ? &request->info : nullptr, sound);
+    *callback = request->hasInfo ? request->info.nonBlockingCallback : nullptr;
+    // The stream's later seeks come back to this loader and are told to the same callback.
+    if (result == kAudioResultOk && sound->stream) {
+        auto* stream = static_cast<AudioSoundStream*>(sound->stream);
+        stream->loaderIndex = index;
+        stream->loaderCallback = *callback;
+    }
+    // The stream thread reads a stream's loading state under the stream-update lock.
+    AudioLockScope streamScope(request->system->streamUpdateLock);
+    AudioLockScope scope(lock);
+    current = nullptr;
+    sound->loadingState = result == kAudioResultOk ? kSoundLoadingReady : kSoundLoadingFailed;
+    return result;
+}
+
+AudioEngineResult AudioBackgroundLoader::loaderSeek(AudioLoadRequest* request,
+                                                    AudioSoundNonBlockingCallback* callback) {
+    auto* stream = static_cast<AudioSoundStream*>(request->sound->stream);
+    *callback = stream->loaderCallback;
+    AudioEngineResult result = stream->completeDeferredSeek(request->seekPosition, request->seekUnit);
+    AudioLockScope scope(lock);
+    current = nullptr;
+    return result;
 }
 
 void AudioBackgroundLoader::forgetSystem(AudioEngineSystem* system) {

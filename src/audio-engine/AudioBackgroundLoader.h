@@ -1,7 +1,8 @@
 #pragma once
 // The loader threads of sounds created with the non-blocking mode bit: at most five per process (indexes
 // 0-4), each serving a queue of sounds to finish, in order, on its own thread. A finished sound's loading
-// state becomes 0 (or 2 on failure) and the create info's callback hears the result.
+// state becomes 0 (or 2 on failure) and the create info's callback hears the result. A stream created so
+// defers the seeks made while it plays to the same loader, which tells the same callback when one is done.
 
 #include "audio-engine/AudioEngineListNode.h"
 #include "audio-engine/AudioEngineSound.h"
@@ -15,7 +16,8 @@ constexpr int32_t kBackgroundLoaderCount = 5;
 constexpr int32_t kSoundLoadingQueued = 1;
 constexpr int32_t kSoundLoadingFailed = 2;
 
-// One queued creation: the saved arguments of createSound.
+// One queued creation (the saved arguments of createSound), or a seek a playing stream deferred to its
+// loader (its target, in the unit).
 struct AudioLoadRequest {
     AudioLoadRequest() { node.owner = this; }
     AudioEngineListNode node;
@@ -26,6 +28,9 @@ struct AudioLoadRequest {
     uint32_t mode = 0;
     bool hasInfo = false;
     AudioSoundCreateInfo info;
+    bool seekPending = false;
+    uint32_t seekPosition = 0;
+    uint32_t seekUnit = 0;
 };
 
 class AudioBackgroundLoader {
@@ -46,6 +51,10 @@ public:
     void enqueue(AudioLoadRequest* request);
     // Works through the queue.
     void runOnce();
+    // One item: a creation (the sound's loading state set under the lock) or a deferred seek; the
+    // callback to tell.
+    AudioEngineResult loaderCreate(AudioLoadRequest* request, AudioSoundNonBlockingCallback* callback);
+    AudioEngineResult loaderSeek(AudioLoadRequest* request, AudioSoundNonBlockingCallback* callback);
 
     AudioEngineThread thread;
     AudioCriticalSection* lock = nullptr;

@@ -469,6 +469,9 @@ AudioEngineResult AudioEngineChannel::setEmulated(bool emulated) {
         return kAudioResultOk;
     if (!voices[0])
         return kAudioResultInvalidHandle;
+    // A stream's record keeps its stream channel (whose sub-channels the stream refills behind).
+    if (AudioEngineSound* playing = currentSound(); playing && playing->stream)
+        return kAudioResultOk;
     bool already = false;
     voices[0]->isEmulated(&already);
     flags |= kChannelFlagVirtual;

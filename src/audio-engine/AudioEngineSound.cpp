@@ -8,6 +8,7 @@
 #include "audio-engine/AudioEngineSystem.h"
 #include "audio-engine/AudioOutput.h"
 #include "audio-engine/AudioPlatform.h"
+#include "audio-engine/AudioSoundStream.h"
 #include "audio-engine/AudioUsage.h"
 #include "audio-engine/MixKernels.h"
 #include "audio-engine/RealChannel.h"
@@ -221,6 +222,22 @@ AudioEngineResult AudioEngineSound::initializeSample(AudioEngineSystem* owner, u
         return kAudioResultOutOfMemory;
     if (source)
         std::memcpy(data, source, dataBytes);
+    setSampleMode(soundMode);
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSound::initializeStream(AudioEngineSystem* owner, uint32_t soundMode,
+                                                     int32_t sampleFormat, int32_t channelCount,
+                                                     float frequency, uint32_t frames) {
+    if (sampleFormat < kSampleFormatPcm8 || sampleFormat > kSampleFormatFloat)
+        return kAudioResultUnsupportedFormat;
+    if (channelCount < 1 || channelCount > kDspMaxChannels)
+        return kAudioResultInvalidParameter;
+    system = owner;
+    format = sampleFormat;
+    channels = channelCount;
+    defaultFrequency = frequency > 0.0f ? frequency : kDefaultFrequency;
+    lengthFrames = frames;
     setSampleMode(soundMode);
     return kAudioResultOk;
 }
@@ -468,6 +485,10 @@ AudioEngineResult AudioEngineSound::release(AudioEngineSound* sound) {
     AudioEngineResult result = AudioEngineObject::validateHandle(sound, &object);
     if (result != kAudioResultOk)
         return result;
+    // A seek the loader thread has yet to finish goes first: the loader holds the stream until then.
+    if (sound->stream)
+        while (static_cast<AudioSoundStream*>(sound->stream)->seekWaiting())
+            AudioPlatform::sleep(2);
     // A sound still queued for its loader thread is the loader's until it is finished.
     if (sound->loadingState == 1)
         return kAudioResultNotReady;
@@ -793,6 +814,11 @@ AudioEngineResult AudioEngineSound::setPlaybackDefaults(AudioEngineSound* handle
     return kAudioResultOk;
 }
 
+namespace {
+// The length of a stream whose codec does not know it, in every unit.
+constexpr uint32_t kStreamLengthUnknown = 0xFFFFFFFF;
+} // namespace
+
 AudioEngineResult AudioEngineSound::getLength(AudioEngineSound* handle, uint32_t* length, uint32_t unit) {
     AudioEngineSound* sound = nullptr;
     AudioEngineResult result = audioSoundValidateReady(handle, &sound);
@@ -805,14 +831,19 @@ AudioEngineResult AudioEngineSound::getLength(AudioEngineSound* handle, uint32_t
         *length = sound->lengthFrames;
         return kAudioResultOk;
     case kPositionUnitBytes:
-        // A playlist's parent holds no samples: its bytes are those of its entries.
-        if (sound->playlist)
+        // A playlist's parent and a stream hold no samples: their bytes are those of the frames they play.
+        if (sound->lengthFrames == kStreamLengthUnknown && sound->stream)
+            *length = kStreamLengthUnknown;
+        else if (sound->playlist || sound->stream)
             audioBytesFromFrames(sound->format, sound->channels, sound->lengthFrames, length);
         else
             *length = sound->dataBytes;
         return kAudioResultOk;
     case kPositionUnitMilliseconds:
-        *length = uint32_t(uint64_t(sound->lengthFrames) * 1000u / uint64_t(sound->defaultFrequency));
+        if (sound->lengthFrames == kStreamLengthUnknown && sound->stream)
+            *length = kStreamLengthUnknown;
+        else
+            *length = uint32_t(uint64_t(sound->lengthFrames) * 1000u / uint64_t(sound->defaultFrequency));
         return kAudioResultOk;
     case kLengthUnitPlaylistEntries:
         *length = uint32_t(sound->playlistLength);
@@ -855,6 +886,9 @@ AudioEngineResult AudioEngineSound::setMode(AudioEngineSound* handle, uint32_t n
     sound->mode = (sound->mode & ~changeable) | (newMode & changeable);
     if (!(sound->mode & (kSoundMode2d | kSoundMode3d)))
         sound->mode |= kSoundMode2d;
+    // A stream turns its codec at its end from now on (or plays to it), its play included.
+    if (sound->stream)
+        static_cast<AudioSoundStream*>(sound->stream)->followLoopMode(newMode);
     return kAudioResultOk;
 }
 
@@ -878,6 +912,30 @@ AudioEngineResult AudioEngineSound::setLoopPoints(AudioEngineSound* handle, uint
         return kAudioResultInvalidParameter;
     sound->loopStart = start;
     sound->loopLength = end - start + 1;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSound::setLoopRepeat(AudioEngineSound* handle, int32_t count) {
+    AudioEngineSound* sound = nullptr;
+    AudioEngineResult result = audioSoundValidateReady(handle, &sound);
+    if (result != kAudioResultOk)
+        return result;
+    if (count < -1)
+        return kAudioResultInvalidParameter;
+    sound->loopCount = count;
+    if (sound->stream)
+        static_cast<AudioSoundStream*>(sound->stream)->setLoopsLeft(count);
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSound::getLoopRepeat(AudioEngineSound* handle, int32_t* count) {
+    AudioEngineSound* sound = nullptr;
+    AudioEngineResult result = audioSoundValidateReady(handle, &sound);
+    if (result != kAudioResultOk)
+        return result;
+    if (!count)
+        return kAudioResultInvalidParameter;
+    *count = sound->loopCount;
     return kAudioResultOk;
 }
 

@@ -93,6 +93,10 @@ public:
     AudioEngineResult initializeSample(AudioEngineSystem* owner, uint32_t soundMode, int32_t format,
                                        int32_t channelCount, float frequency, const void* data,
                                        uint32_t bytes);
+    // Describes a stream of frames frames (kPcmLengthUnknown when unknown) in format 1-5 with channels
+    // 1-16; its samples are its stream's ring, not its own.
+    AudioEngineResult initializeStream(AudioEngineSystem* owner, uint32_t soundMode, int32_t format,
+                                       int32_t channelCount, float frequency, uint32_t frames);
     // Builds a sample kept compressed (mode 0x200): the bytes as stored in IMA ADPCM blocks (format 7),
     // MPEG frames (11) or Vorbis packets behind their record (15, VorbisPacketCodec.h; the sound holds a
     // use of the setup it names, 33 when that is not registered), copied, lengthFrames frames long once
@@ -118,6 +122,10 @@ public:
     static AudioEngineResult setMode(AudioEngineSound* sound, uint32_t mode);
     static AudioEngineResult getMode(AudioEngineSound* sound, uint32_t* mode);
     static AudioEngineResult setLoopPoints(AudioEngineSound* sound, uint32_t start, uint32_t end);
+    // Turns a looping sound takes before it plays to its end (-1 forever; 37 below -1); new plays take it,
+    // and a stream's own turns left follow at once.
+    static AudioEngineResult setLoopRepeat(AudioEngineSound* sound, int32_t count);
+    static AudioEngineResult getLoopRepeat(AudioEngineSound* sound, int32_t* count);
     static AudioEngineResult set3dDistances(AudioEngineSound* sound, float minimum, float maximum);
     static AudioEngineResult setUserData(AudioEngineSound* sound, void* value);
     static AudioEngineResult getUserData(AudioEngineSound* sound, void** value);

@@ -15,6 +15,7 @@
 #include "audio-engine/AudioPlatform.h"
 #include "audio-engine/AudioPluginRegistry.h"
 #include "audio-engine/AudioProfileModules.h"
+#include "audio-engine/AudioSoundStream.h"
 #include "audio-engine/AudioSpectrum.h"
 #include "audio-engine/AudioStreamVoice.h"
 #include "audio-engine/RealChannel.h"
@@ -817,7 +818,8 @@ AudioEngineResult AudioEngineSystem::updateChannelsAndEmulatedVoices(uint32_t el
         AudioEngineChannel* channel = static_cast<AudioEngineChannel*>(node->owner);
         uint8_t emulated = 0;
         if (channel->hasVoice() && !(channel->flags & kChannelFlagVirtual) &&
-            channel->isEmulated(&emulated) == kAudioResultOk && emulated && channel->currentSound()) {
+            channel->isEmulated(&emulated) == kAudioResultOk && emulated && channel->currentSound() &&
+            !channel->currentSound()->stream) {
             RealChannel* real = nullptr;
             int32_t got = 0;
             if (softwareMixer->claimVoices(&real, 1, &got, false) == kAudioResultOk) {
@@ -839,7 +841,8 @@ bool AudioEngineSystem::freeVoiceBelow(AudioEngineChannel* candidate) {
     for (AudioEngineListNode* node = priorityRing.prev;
          node != &priorityRing && node != &candidate->priorityNode; node = node->prev) {
         AudioEngineChannel* donor = static_cast<AudioEngineChannel*>(node->owner);
-        if (!donor->hasVoice())
+        // A stream's record keeps its stream channel.
+        if (!donor->hasVoice() || (donor->currentSound() && donor->currentSound()->stream))
             continue;
         uint8_t emulated = 0;
         donor->isEmulated(&emulated);
@@ -1197,6 +1200,25 @@ AudioEngineResult AudioEngineSystem::claimOneVoice(AudioEngineChannel* channel) 
     return kAudioResultOk;
 }
 
+AudioEngineResult AudioEngineSystem::claimStreamVoices(AudioEngineChannel* channel,
+                                                       AudioSoundStream* stream) {
+    RealChannel* voice = nullptr;
+    int32_t got = 0;
+    // The record drives the stream channel, whose sub-channel plays the ring; without a mixer voice the
+    // record plays the stream on an emulated voice, which keeps its time only.
+    if (!softwareMixer || softwareMixer->claimVoices(&voice, 1, &got, false) != kAudioResultOk)
+        return claimOneVoice(channel);
+    AudioEngineResult result = stream->channel.attachSubChannels(&voice, 1);
+    if (result != kAudioResultOk) {
+        softwareMixer->voicePool->giveBack(voice);
+        channel->returnToFreeList();
+        return result;
+    }
+    channel->voiceCount = 1;
+    channel->voices[0] = &stream->channel;
+    return kAudioResultOk;
+}
+
 AudioEngineResult AudioEngineSystem::finishLaunch(AudioEngineChannel* channel, AudioEngineResult started,
                                                   AudioEngineChannelHandle passed,
                                                   AudioEngineChannelHandle* inOutHandle) {
@@ -1229,6 +1251,11 @@ AudioEngineResult AudioEngineSystem::launchSound(int32_t channelIndex, AudioEngi
     AudioEngineResult result = applySoundSetLimit(sound, &channelIndex, &startSilent);
     if (result != kAudioResultOk)
         return result;
+    // A stream has one stream channel: a play of it that still runs ends before the new one starts.
+    if (sound->stream)
+        if (StreamChannel& streamChannel = static_cast<AudioSoundStream*>(sound->stream)->channel;
+            streamChannel.inUse())
+            streamChannel.parentChannel->stopInternal(0x57);
     AudioEngineChannel* channel = nullptr;
     result = claimRecord(channelIndex, passed, kStopFull & ~kStopAdvanceGeneration, &channel);
     if (result != kAudioResultOk)
@@ -1238,7 +1265,8 @@ AudioEngineResult AudioEngineSystem::launchSound(int32_t channelIndex, AudioEngi
         channel->returnToFreeList();
         return result;
     }
-    result = claimOneVoice(channel);
+    result = sound->stream ? claimStreamVoices(channel, static_cast<AudioSoundStream*>(sound->stream))
+                           : claimOneVoice(channel);
     if (result != kAudioResultOk)
         return result;
     return finishLaunch(channel, channel->startSound(sound, startPaused, true, startSilent), passed,

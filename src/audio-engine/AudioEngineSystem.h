@@ -26,6 +26,7 @@ class AudioEngineSound;
 class AudioEngineSoundSet;
 class AudioOutput;
 class AudioPluginRegistry;
+class AudioSoundStream;
 class AudioEngineReverb;
 struct AudioCriticalSection;
 struct AudioReverbSettings;
@@ -262,6 +263,9 @@ public:
                                   uint32_t reuseStopFlags, AudioEngineChannel** out);
     // One software voice for the record, else an emulated one.
     AudioEngineResult claimOneVoice(AudioEngineChannel* channel);
+    // The mixer voice that plays a stream's ring, under the stream's channel, which the record then drives
+    // (an emulated voice on the record when the mixer has none free).
+    AudioEngineResult claimStreamVoices(AudioEngineChannel* channel, AudioSoundStream* stream);
     // Stops the record when its start failed; otherwise updates its audibility and hands out its handle.
     AudioEngineResult finishLaunch(AudioEngineChannel* channel, AudioEngineResult started,
                                    AudioEngineChannelHandle passed, AudioEngineChannelHandle* inOutHandle);

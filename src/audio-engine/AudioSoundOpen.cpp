@@ -226,8 +226,8 @@ uint32_t streamRingFrames(const AudioEngineSystem* system, const WaveFormat& for
     return uint32_t(std::clamp<uint64_t>(block * 2, kStreamRingMinimumFrames, 1u << 22));
 }
 
-// A streamed sound: its samples are the ring the stream keeps filled from the codec; on success the
-// stream owns the codec.
+// A streamed sound: it describes the stream (its format, length and loop kind) and its stream owns the
+// ring that the stream keeps filled from the codec; on success the stream owns the codec.
 AudioEngineResult buildStream(AudioEngineSystem* system, CodecInstance* codec, uint32_t mode,
                               const AudioSoundCreateInfo* info, AudioEngineSound* sound) {
     int32_t subsound = 0;
@@ -242,19 +242,31 @@ AudioEngineResult buildStream(AudioEngineSystem* system, CodecInstance* codec, u
     bool loops =
         (mode & kSoundModeLoopNormal) ||
         (!(mode & (kSoundModeLoopOff | kSoundModeLoopBidirectional)) && (format.mode & kSoundModeLoopNormal));
-    result = sound->initializeSample(
-        system,
-        (mode & ~(kSoundModeLoopOff | kSoundModeLoopBidirectional)) | kSoundModeLoopNormal | kSoundModeStream,
-        format.format, format.channels, float(format.frequency), nullptr, ringFrames * frameBytes);
+    const uint32_t loopBits = kSoundModeLoopOff | kSoundModeLoopNormal | kSoundModeLoopBidirectional;
+    result = sound->initializeStream(
+        system, (mode & ~loopBits) | (loops ? kSoundModeLoopNormal : kSoundModeLoopOff) | kSoundModeStream,
+        format.format, format.channels, float(format.frequency), format.lengthPcm);
     if (result != kAudioResultOk)
         return result;
-    codec->resetDecoder();
-    result = codec->setPosition(subsound, 0, kPositionUnitSamples);
-    if (result != kAudioResultOk)
-        return result;
-    auto* stream = VIREO_AUDIO_NEW(AudioSoundStream, sound, codec, loops, format.lengthPcm);
-    if (!stream)
+    auto* ring = VIREO_AUDIO_NEW(AudioEngineSound);
+    if (!ring)
         return kAudioResultOutOfMemory;
+    result =
+        ring->initializeSample(system, (mode & ~loopBits) | kSoundModeLoopNormal, format.format,
+                               format.channels, float(format.frequency), nullptr, ringFrames * frameBytes);
+    if (result == kAudioResultOk) {
+        codec->resetDecoder();
+        result = codec->setPosition(subsound, 0, kPositionUnitSamples);
+    }
+    if (result != kAudioResultOk) {
+        audioDelete(ring);
+        return result;
+    }
+    auto* stream = VIREO_AUDIO_NEW(AudioSoundStream, sound, ring, codec, loops, format.lengthPcm);
+    if (!stream) {
+        audioDelete(ring);
+        return kAudioResultOutOfMemory;
+    }
     sound->stream = stream;
     result = stream->prime();
     if (result == kAudioResultOk)

@@ -1,13 +1,15 @@
 #include "audio-engine/AudioSoundStream.h"
 
+#include "audio-engine/AudioBackgroundLoader.h"
 #include "audio-engine/AudioCodec.h"
+#include "audio-engine/AudioEngineFile.h"
 #include "audio-engine/AudioEngineMemory.h"
 #include "audio-engine/AudioEngineSound.h"
 #include "audio-engine/AudioEngineSystem.h"
-#include "audio-engine/AudioOutput.h"
 #include "audio-engine/AudioPlatform.h"
 #include "audio-engine/AudioUsage.h"
 #include "audio-engine/RealChannel.h"
+#include "audio-engine/modules/ModulePlayer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,36 +28,56 @@ bool streamReadSucceeded(AudioEngineResult result) {
     return result == kAudioResultOk || result == kStreamReadDataIncomplete || result == kAudioResultEndOfFile;
 }
 
+// Codec kinds whose streams always play through the ring, however short: the module players and MPEG.
+bool streamAlwaysRefills(int32_t soundType) {
+    return soundType == kCodecTypeIt || soundType == kCodecTypeMpeg || soundType == kCodecTypeMod ||
+           soundType == kCodecTypeS3m || soundType == kCodecTypeXm;
+}
+
+AudioCriticalSection* streamUpdateLockOf(const AudioEngineSound* sound) {
+    return sound->system ? sound->system->streamUpdateLock : nullptr;
+}
+
 } // namespace
 
-AudioSoundStream::AudioSoundStream(AudioEngineSound* target, CodecInstance* source, bool loopsSource,
-                                   uint32_t lengthFrames)
-    : sound(target), codec(source), loops(loopsSource), streamLength(lengthFrames) {
-    frameBytes = target->frameBytes();
-    ringFrames = target->lengthFrames;
+AudioSoundStream::AudioSoundStream(AudioEngineSound* target, AudioEngineSound* ringSound,
+                                   CodecInstance* source, bool loopsSource, uint32_t lengthFrames)
+    : sound(target), ring(ringSound), codec(source), loops(loopsSource), loopsLeft(target->loopCount),
+      streamLength(lengthFrames) {
+    frameBytes = ringSound->frameBytes();
+    ringFrames = ringSound->lengthFrames;
+    channel.system = target->system;
 }
 
 AudioSoundStream::~AudioSoundStream() {
     unlink();
+    if (channel.subChannelCount > 0)
+        channel.stop();
+    if (ring) {
+        // No voice may go on reading the ring once it is freed.
+        if (ring->system)
+            ring->system->stopSound(ring);
+        audioDelete(ring);
+    }
     CodecInstance::release(codec);
 }
 
-bool AudioSoundStream::findSubChannels(uint32_t* cursor) {
-    subChannelCount = 0;
-    AudioEngineSystem* owner = sound->system;
-    if (!owner || !owner->softwareMixer || !owner->softwareMixer->voicePool)
+bool AudioSoundStream::subChannelCursor(uint32_t* cursor) {
+    if (channel.subChannelCount == 0 || !sound->system)
         return false;
-    AudioVoicePool* pool = owner->softwareMixer->voicePool;
-    AudioLockScope scope(owner->dspLock);
-    for (int32_t i = 0; i < pool->count && subChannelCount < kStreamMostSubChannels; ++i) {
-        auto* voice = static_cast<SoftwareChannel*>(pool->voices[i]);
-        if (voice->sourceSound != sound)
-            continue;
-        if (subChannelCount == 0)
-            *cursor = voice->sourceCursor;
-        subChannels[subChannelCount++] = voice;
-    }
-    return subChannelCount > 0;
+    AudioLockScope scope(sound->system->dspLock);
+    *cursor = static_cast<SoftwareChannel*>(channel.subChannels[0])->sourceCursor;
+    return true;
+}
+
+void AudioSoundStream::pauseSubChannels(bool paused) {
+    for (int32_t i = 0; i < channel.subChannelCount; ++i)
+        channel.subChannels[i]->setPaused(paused);
+}
+
+void AudioSoundStream::moveSubChannels(uint32_t frame) {
+    for (int32_t i = 0; i < channel.subChannelCount; ++i)
+        channel.subChannels[i]->setPosition(frame, kPositionUnitSamples);
 }
 
 void AudioSoundStream::finish(AudioEngineResult result) {
@@ -66,8 +88,16 @@ void AudioSoundStream::finish(AudioEngineResult result) {
     finished.store(true, std::memory_order_release);
 }
 
+void AudioSoundStream::turnCodec() {
+    codec->resetDecoder();
+    codec->setPosition(-1, loopFirst, kPositionUnitSamples);
+    codecFrame = loopFirst;
+    if (loopsLeft > 0)
+        --loopsLeft;
+}
+
 AudioEngineResult AudioSoundStream::fill(uint32_t frames) {
-    auto* ring = static_cast<uint8_t*>(sound->data);
+    auto* data = static_cast<uint8_t*>(ring->data);
     uint8_t piece[kStreamFillPiece];
     uint32_t pieceFrames = kStreamFillPiece / frameBytes;
     AudioEngineResult last = kAudioResultOk;
@@ -75,12 +105,17 @@ AudioEngineResult AudioSoundStream::fill(uint32_t frames) {
     while (frames > 0) {
         uint32_t at = uint32_t(written % ringFrames);
         uint32_t take = std::min({frames, ringFrames - at, pieceFrames});
+        // A read stops at the loop's last frame while the stream still turns there.
+        const bool beforeLoopEnd = turnsAtEnd() && codecFrame <= loopLast;
+        if (beforeLoopEnd)
+            take = uint32_t(std::min<uint64_t>(take, uint64_t(loopLast) + 1 - codecFrame));
         uint32_t got = take;
         bool silent = ended;
         if (!ended) {
             uint32_t bytes = 0;
             last = codec->read(piece, take * frameBytes, &bytes);
             got = std::min(bytes / frameBytes, take);
+            codecFrame += got;
             // A failing read ends the fill: the stream fails with it (what it delivered is kept).
             if (!streamReadSucceeded(last)) {
                 frames = got;
@@ -90,12 +125,11 @@ AudioEngineResult AudioSoundStream::fill(uint32_t frames) {
             if (got > 0)
                 rewound = false;
             if (got == 0 && streamReadSucceeded(last)) {
-                // A looping stream goes on from its start (once per piece: a codec that gives nothing
-                // after its rewind ends the stream).
-                if (loops && !rewound && decoded > 0) {
+                // A looping stream goes on from its start while it has turns left (once per piece: a
+                // codec that gives nothing after its rewind ends the stream).
+                if (turnsAtEnd() && !rewound && decoded > 0) {
                     rewound = true;
-                    codec->resetDecoder();
-                    codec->setPosition(-1, 0, kPositionUnitSamples);
+                    turnCodec();
                     continue;
                 }
                 ended = true;
@@ -108,12 +142,14 @@ AudioEngineResult AudioSoundStream::fill(uint32_t frames) {
             // The voice reads the ring under the DSP lock; the frames written here lie behind its cursor.
             AudioLockScope scope(sound->system ? sound->system->dspLock : nullptr);
             if (silent)
-                std::memset(ring + size_t(at) * frameBytes, 0, size_t(got) * frameBytes);
+                std::memset(data + size_t(at) * frameBytes, 0, size_t(got) * frameBytes);
             else
-                std::memcpy(ring + size_t(at) * frameBytes, piece, size_t(got) * frameBytes);
+                std::memcpy(data + size_t(at) * frameBytes, piece, size_t(got) * frameBytes);
         }
         written += got;
         frames -= got;
+        if (!ended && beforeLoopEnd && codecFrame == loopLast + 1)
+            turnCodec();
     }
     return streamReadSucceeded(last) ? kAudioResultOk : last;
 }
@@ -122,29 +158,158 @@ AudioEngineResult AudioSoundStream::prime() {
     written = consumed = decoded = 0;
     lastCursor = 0;
     ended = false;
-    return fill(ringFrames);
+    AudioEngineResult result = fill(ringFrames);
+    // From the stream's first frame, a codec that ended (or turned) within the ring left all of it there.
+    ringHoldsWhole = result == kAudioResultOk && startFrame == 0 && streamLength != kPcmLengthUnknown &&
+                     (ended || decoded >= streamLength);
+    return result;
+}
+
+AudioEngineResult AudioSoundStream::prepareRing(uint32_t channelMode) {
+    const bool fits = streamLength != kPcmLengthUnknown && streamLength > 0 && streamLength <= ringFrames;
+    resident = fits && !updateDeferred && sound->playlistLength == 0 && (ring->mode & kSoundModeSoftware) &&
+               !streamAlwaysRefills(codec->description.soundType);
+    if (resident && !ringHoldsWhole) {
+        startFrame = 0;
+        AudioEngineResult result = seekCodecAndRefill(0);
+        if (result != kAudioResultOk)
+            return result;
+    }
+    // A ring plays as a ring; the whole stream in the ring plays as the stream, its loop region looped or
+    // its frames once.
+    const uint32_t loopBits = kSoundModeLoopOff | kSoundModeLoopNormal | kSoundModeLoopBidirectional;
+    const uint32_t kind = channelMode & (kSoundModeLoopNormal | kSoundModeLoopBidirectional);
+    uint32_t length = ringFrames;
+    uint32_t loopKind = kSoundModeLoopNormal;
+    uint32_t loopStart = 0;
+    uint32_t loopLength = ringFrames;
+    if (resident) {
+        length = streamLength;
+        loopKind = kind ? kind : kSoundModeLoopOff;
+        loopStart = kind ? std::min(sound->loopStart, streamLength - 1) : 0;
+        loopLength = kind ? std::min(sound->loopLength, streamLength - loopStart) : streamLength;
+        if (loopLength == 0)
+            loopLength = streamLength - loopStart;
+    }
+    // A voice of an earlier play may still read the ring while its fade-out is mixed.
+    AudioLockScope scope(sound->system ? sound->system->dspLock : nullptr);
+    ring->lengthFrames = length;
+    ring->mode = (ring->mode & ~loopBits) | loopKind;
+    ring->loopStart = loopStart;
+    ring->loopLength = loopLength;
+    return kAudioResultOk;
 }
 
 AudioEngineResult AudioSoundStream::update() {
-    uint32_t cursor = 0;
-    if (finished.load(std::memory_order_acquire) || !findSubChannels(&cursor))
+    if (sound->loadingState == kSoundLoadingSeekPending) {
+        // The loader thread moves the stream; nothing here touches it until then.
+        updateDeferred = true;
+        return kAudioResultNotReady;
+    }
+    updateDeferred = false;
+    if (finished.load(std::memory_order_acquire) || !channel.running || channel.subChannelCount == 0)
         return kAudioResultOk;
+    bool playing = false;
+    AudioEngineResult result = channel.subChannels[0]->isPlaying(&playing);
+    if (result != kAudioResultOk)
+        return result;
+    if (!playing) {
+        // The whole stream played through from the ring, or its voice was taken: the stream ends.
+        finish(kAudioResultOk);
+        return kAudioResultOk;
+    }
+    if (resident)
+        return kAudioResultOk;
+    uint32_t cursor = 0;
+    subChannelCursor(&cursor);
     consumed += (cursor + ringFrames - lastCursor) % ringFrames;
     lastCursor = cursor;
-    // A one-shot stream is over once its sub-channels have played every frame it decoded.
-    if (ended && !loops && consumed >= decoded) {
+    // A stream past its last turn is over once its sub-channels have played every frame it decoded.
+    if (ended && consumed >= decoded) {
         finish(kAudioResultOk);
         return kAudioResultOk;
     }
     // The ring may be refilled up to a whole ring ahead of the voice.
     uint64_t room = consumed + ringFrames - written;
-    AudioEngineResult result = room ? fill(uint32_t(std::min<uint64_t>(room, ringFrames))) : kAudioResultOk;
-    if (result != kAudioResultOk)
+    if (room == 0)
+        return kAudioResultOk;
+    ringHoldsWhole = false;
+    result = fill(uint32_t(std::min<uint64_t>(room, ringFrames)));
+    if (result != kAudioResultOk) {
+        // The sub-channels stop sounding at once: what the ring holds beyond the failure is stale.
+        pauseSubChannels(true);
         finish(result);
+    }
+    return result;
+}
+
+AudioEngineResult AudioSoundStream::seekCodecAndRefill(uint32_t target) {
+    codec->resetDecoder();
+    AudioEngineResult result = codec->setPosition(-1, target, kPositionUnitSamples);
+    if (result != kAudioResultOk)
+        return result;
+    startFrame = codecFrame = target;
+    loopsAtSeek = loopsLeft;
+    // The loop the codec turns in: the sound's, inside the stream.
+    loopFirst = 0;
+    loopLast = kPcmLengthUnknown;
+    if (streamLength != kPcmLengthUnknown && streamLength > 0) {
+        loopFirst = std::min(sound->loopStart, streamLength - 1);
+        const uint64_t last = uint64_t(loopFirst) + std::max<uint32_t>(sound->loopLength, 1) - 1;
+        loopLast = uint32_t(std::min<uint64_t>(last, streamLength - 1));
+    }
+    failure = kAudioResultOk;
+    sound->stateFlags &= ~kSoundStateStreamEnded;
+    finished.store(false, std::memory_order_release);
+    return prime();
+}
+
+AudioEngineResult AudioSoundStream::deferSeek(uint32_t frame) {
+    AudioBackgroundLoader* loader = nullptr;
+    AudioEngineResult result = AudioBackgroundLoader::get(loaderIndex, &loader);
+    if (result != kAudioResultOk)
+        return result;
+    auto* request = VIREO_AUDIO_NEW(AudioLoadRequest);
+    if (!request)
+        return kAudioResultOutOfMemory;
+    request->sound = sound;
+    request->system = sound->system;
+    request->seekPending = true;
+    request->seekPosition = frame;
+    request->seekUnit = kPositionUnitSamples;
+    {
+        AudioLockScope scope(streamUpdateLockOf(sound));
+        channel.seekDeferred = true;
+        pauseSubChannels(true);
+        // What the ring holds is of the old place: the sub-channels find silence until the loader is done.
+        {
+            AudioLockScope dspScope(sound->system ? sound->system->dspLock : nullptr);
+            std::memset(ring->data, 0, ring->dataBytes);
+        }
+        ringHoldsWhole = false;
+        sound->loadingState = kSoundLoadingSeekPending;
+    }
+    loader->enqueue(request);
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioSoundStream::completeDeferredSeek(uint32_t position, uint32_t unit) {
+    // Holding the update lock keeps the stream thread out while the stream moves.
+    AudioLockScope scope(streamUpdateLockOf(sound));
+    AudioEngineResult result = setPosition(position, unit, true);
+    // A channel stopped meanwhile has nothing left to move.
+    if (result == kAudioResultInvalidHandle)
+        result = kAudioResultOk;
+    channel.seekDeferred = false;
+    if (result == kAudioResultOk)
+        pauseSubChannels(channel.ownPaused);
+    sound->loadingState = result == kAudioResultOk ? kSoundLoadingReady : kSoundLoadingFailed;
     return result;
 }
 
 AudioEngineResult AudioSoundStream::setPosition(uint32_t position, uint32_t unit, bool fromLoader) {
+    if (unit & kPositionUnitPlayListBits)
+        return kAudioResultInvalidParameter;
     if (unit != kPositionUnitMilliseconds && unit != kPositionUnitSamples && unit != kPositionUnitBytes)
         return kAudioResultUnsupportedFormat;
     uint32_t target = 0;
@@ -153,74 +318,128 @@ AudioEngineResult AudioSoundStream::setPosition(uint32_t position, uint32_t unit
         return result;
     if (streamLength != kPcmLengthUnknown && target >= streamLength && target > 0)
         return kAudioResultPositionOutOfRange;
-    AudioEngineSystem* owner = sound->system;
-    // The stream thread's update does not run while the stream moves.
-    AudioLockScope scope(owner && !fromLoader ? owner->streamUpdateLock : nullptr);
-    uint32_t cursor = 0;
-    bool wasPaused = false;
-    if (findSubChannels(&cursor))
-        subChannels[0]->getPaused(&wasPaused);
-    for (int32_t i = 0; i < subChannelCount; ++i)
-        subChannels[i]->setPaused(true);
-    codec->resetDecoder();
-    result = codec->setPosition(-1, target, kPositionUnitSamples);
-    if (result == kAudioResultOk) {
-        startFrame = target;
-        failure = kAudioResultOk;
-        sound->stateFlags &= ~kSoundStateStreamEnded;
-        finished.store(false, std::memory_order_release);
-        result = prime();
-        for (int32_t i = 0; i < subChannelCount; ++i)
-            subChannels[i]->setPosition(0, kPositionUnitSamples);
+    // The stream thread's update does not run while the stream moves (the loader holds the lock itself).
+    AudioLockScope scope(fromLoader ? nullptr : streamUpdateLockOf(sound));
+    if (!fromLoader && sound->loadingState == kSoundLoadingSeekPending)
+        return kAudioResultNotReady;
+    // The ring is the whole stream: the sub-channels move, the codec stays.
+    if (resident) {
+        moveSubChannels(target);
+        return kAudioResultOk;
     }
+    // What a stream whose file cannot seek has played cannot be read again: only one still at its start
+    // may stay there.
+    if (codec->file && !codec->file->canSeek())
+        return target == 0 && playedFrame() == 0 ? kAudioResultOk : kAudioResultCannotSeek;
+    // A playing stream opened non-blocking is moved by its loader thread, so the host never waits on its
+    // file; one that does not play yet is readied at once.
+    if (!fromLoader && loaderIndex >= 0 && channel.running)
+        return deferSeek(target);
+    bool wasPaused = false;
+    if (channel.subChannelCount > 0)
+        channel.subChannels[0]->getPaused(&wasPaused);
+    if (!fromLoader)
+        pauseSubChannels(true);
+    result = seekCodecAndRefill(target);
+    if (result == kAudioResultOk)
+        moveSubChannels(0);
     if (result != kAudioResultOk) {
         finish(result);
         return result;
     }
-    for (int32_t i = 0; i < subChannelCount; ++i)
-        subChannels[i]->setPaused(wasPaused);
+    if (!fromLoader)
+        pauseSubChannels(wasPaused);
     return kAudioResultOk;
 }
 
 AudioEngineResult AudioSoundStream::restart() {
     {
-        AudioLockScope scope(sound->system ? sound->system->streamUpdateLock : nullptr);
+        AudioLockScope scope(streamUpdateLockOf(sound));
         if (startFrame == 0 && consumed == 0 && !finished.load(std::memory_order_acquire))
             return kAudioResultOk;
+        if (resident || ringHoldsWhole) {
+            // The ring still holds the stream from its start.
+            finished.store(false, std::memory_order_release);
+            failure = kAudioResultOk;
+            return kAudioResultOk;
+        }
     }
     return setPosition(0, kPositionUnitSamples, false);
 }
 
 AudioEngineResult AudioSoundStream::getPosition(uint32_t* position, uint32_t unit) {
-    if (!position)
+    // The units measured within a playlist entry need a playlist, which no stream plays yet.
+    if (!position || (unit & kPositionUnitPlayListBits))
         return kAudioResultInvalidParameter;
     if (unit != kPositionUnitMilliseconds && unit != kPositionUnitSamples && unit != kPositionUnitBytes)
         return kAudioResultUnsupportedFormat;
-    AudioLockScope scope(sound->system ? sound->system->streamUpdateLock : nullptr);
+    AudioLockScope scope(streamUpdateLockOf(sound));
+    return sound->fromFrames(uint32_t(std::min<uint64_t>(playedFrame(), 0xFFFFFFFFu)), unit, position);
+}
+
+uint64_t AudioSoundStream::playedFrame() {
+    uint32_t ringFrame = 0;
+    const bool heard = channel.subChannelCount > 0 && channel.subChannels[0]->getPosition(
+                                                          &ringFrame, kPositionUnitSamples) == kAudioResultOk;
+    if (resident)
+        return heard ? ringFrame : 0;
     int64_t played = int64_t(consumed);
     // The voice's reader takes ring frames ahead of what it has played: the frames counted are those up to
     // the cursor of the last update, moved by where sub-channel 0 plays in the ring now.
-    uint32_t cursor = 0;
-    uint32_t ringFrame = 0;
-    if (findSubChannels(&cursor) &&
-        subChannels[0]->getPosition(&ringFrame, kPositionUnitSamples) == kAudioResultOk) {
+    if (heard) {
         int64_t ahead =
             (int64_t(ringFrame) - int64_t(lastCursor) + int64_t(ringFrames)) % int64_t(ringFrames);
         if (ahead > int64_t(ringFrames) / 2)
             ahead -= int64_t(ringFrames);
         played = std::max<int64_t>(played + ahead, 0);
     }
-    // Past the end a one-shot stream stays at its last frame; a looping one turns at its length.
-    if (ended && !loops)
-        played = std::min(played, int64_t(decoded));
-    uint64_t frame = uint64_t(startFrame) + uint64_t(played);
-    if (loops && streamLength != kPcmLengthUnknown && streamLength > 0)
-        frame %= streamLength;
-    return sound->fromFrames(uint32_t(std::min<uint64_t>(frame, 0xFFFFFFFFu)), unit, position);
+    // Past its end a stream stays at its end; before it a looping one turns at its length.
+    const bool over = ended && played >= int64_t(decoded);
+    if (over)
+        played = int64_t(decoded);
+    return over && loops && streamLength != kPcmLengthUnknown ? streamLength : frameAfter(uint64_t(played));
+}
+
+bool AudioSoundStream::seekWaiting() const {
+    AudioLockScope scope(streamUpdateLockOf(sound));
+    return sound->loadingState == kSoundLoadingSeekPending;
+}
+
+void AudioSoundStream::setLoopsLeft(int32_t count) {
+    AudioLockScope scope(streamUpdateLockOf(sound));
+    loopsLeft = count;
+}
+
+void AudioSoundStream::followLoopMode(uint32_t newMode) {
+    if (!(newMode & (kSoundModeLoopOff | kSoundModeLoopNormal | kSoundModeLoopBidirectional)))
+        return;
+    AudioLockScope scope(streamUpdateLockOf(sound));
+    loops = (newMode & (kSoundModeLoopNormal | kSoundModeLoopBidirectional)) != 0;
+    // A stream that now loops has not reached its end yet: its next refill turns the codec.
+    if (loops && failure == kAudioResultOk) {
+        sound->stateFlags &= ~kSoundStateStreamEnded;
+        ended = false;
+    }
+}
+
+uint64_t AudioSoundStream::frameAfter(uint64_t played) const {
+    const uint64_t frame = uint64_t(startFrame) + played;
+    if (!loops || loopLast == kPcmLengthUnknown || startFrame > loopLast || frame <= loopLast)
+        return frame;
+    // Past the loop's end the play turns back to its first frame, as often as the turns allowed.
+    const uint64_t length = uint64_t(loopLast) - loopFirst + 1;
+    const uint64_t beyond = frame - loopLast - 1;
+    const uint64_t turns = beyond / length;
+    if (loopsAtSeek < 0 || turns < uint64_t(loopsAtSeek))
+        return loopFirst + beyond % length;
+    return uint64_t(loopLast) + 1 + (beyond - uint64_t(loopsAtSeek) * length);
 }
 
 AudioEngineResult AudioSoundStream::reportMemory(AudioMemoryUsage* report) {
     AudioMemoryUsage::add(report, 0, kAudioMemoryCategorySound, uint32_t(sizeof(AudioSoundStream)));
+    if (ring)
+        if (AudioEngineResult result = ring->reportMemory(report); result != kAudioResultOk)
+            return result;
     return codec ? codec->reportMemory(report) : kAudioResultOk;
 }
 

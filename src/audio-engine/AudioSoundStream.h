@@ -1,58 +1,92 @@
 #pragma once
-// A sound played while it is decoded: its sample is a ring of decoded frames that the playing voices (the
-// stream's sub-channels) loop over, and the stream (driven by the system's stream thread, or by the update
-// with init flag 0x1) keeps the ring filled ahead of them from the codec, so the sound plays without a gap
-// across refills. At the codec's end a looping sound seeks its codec back to the start; another fills
-// silence and, once its sub-channels have played the last decoded frame, is finished: its play ends at the
-// system's next update. A codec failure while refilling finishes it too, and that update leaves the sound
-// in the failed loading state. Seeks move the codec and refill the ring.
+// A sound played while it is decoded. The stream owns a ring of decoded frames (its own sample sound) and
+// the stream channel whose sub-channels play that ring; the stream (driven by the system's stream thread,
+// or by the update with init flag 0x1) keeps the ring filled ahead of sub-channel 0 from the codec, so the
+// sound plays without a gap across refills. At the codec's end a looping sound seeks its codec back to the
+// start; another fills silence and, once its sub-channels have played the last decoded frame, is finished:
+// its play ends at the system's next update. A codec failure while refilling finishes it too, and that
+// update leaves the sound in the failed loading state. A stream short enough to lie whole in its ring is
+// decoded once and its sub-channels play the ring as the sound itself (once, or over the stream's loop).
+// Seeks move the codec and refill the ring; a stream opened non-blocking leaves the seek to its loader
+// thread.
 
+#include "audio-engine/AudioCodec.h"
+#include "audio-engine/AudioEngineSound.h"
 #include "audio-engine/AudioStreamVoice.h"
+#include "audio-engine/StreamChannel.h"
 
 #include <cstdint>
 
 namespace vireo {
 
-class AudioEngineSound;
 class CodecInstance;
-class RealChannel;
 
 // Ring frames: the system's stream block (in bytes of decoded frames, or frames), twice over, and never
 // fewer than this.
 constexpr uint32_t kStreamRingMinimumFrames = 4096;
 // Sound state flag of a stream whose codec has ended.
 constexpr uint32_t kSoundStateStreamEnded = 0x8;
-// The most voices that play one stream's ring.
-constexpr int32_t kStreamMostSubChannels = 16;
+// Loading state of a stream whose seek waits for its loader thread.
+constexpr int32_t kSoundLoadingSeekPending = 7;
 
 class AudioSoundStream final : public AudioStreamVoice {
 public:
-    // lengthFrames: the stream's length in frames (kPcmLengthUnknown when the codec does not know it).
-    AudioSoundStream(AudioEngineSound* target, CodecInstance* source, bool loopsSource,
-                     uint32_t lengthFrames);
+    // target: the stream sound (its format, mode and length are the stream's); ringSound: the ring the
+    // sub-channels play, owned by the stream from here on. lengthFrames: the stream's length in frames
+    // (kPcmLengthUnknown when the codec does not know it).
+    AudioSoundStream(AudioEngineSound* target, AudioEngineSound* ringSound, CodecInstance* source,
+                     bool loopsSource, uint32_t lengthFrames);
     ~AudioSoundStream() override;
 
-    // Fills the whole ring before the sound first plays.
+    // Fills the whole ring from the codec's current place.
     AudioEngineResult prime();
     // Refills behind the sub-channels and follows the stream's position; a codec failure is returned (the
-    // stream is then finished and failed).
+    // stream is then finished and failed). 54 while a deferred seek waits (the loader may move the stream).
     AudioEngineResult update() override;
-    // Milliseconds, frames or bytes of the stream: 25 for another unit, 38 at or past a known length, the
-    // codec's seek failures as they come. Under the system's stream-update lock (unless fromLoader) the
-    // sub-channels are paused, the codec seeks, the ring is refilled from the target and the sub-channels
-    // go on from the ring's start as they were (paused or not).
+    // Milliseconds, frames or bytes of the stream: 37 for a unit within a playlist entry, 25 for another
+    // unit, 38 at or past a known length, 54
+    // while a deferred seek waits (unless fromLoader), the codec's seek failures as they come. A stream
+    // that lies whole in its ring moves its sub-channels only; one whose file cannot seek answers 20 unless
+    // it stays at its start (0). A stream opened non-blocking pauses its
+    // sub-channels, silences the ring and queues the seek for its loader thread (0). Otherwise, under the
+    // system's stream-update lock (unless fromLoader), the sub-channels are paused, the codec seeks, the
+    // ring is refilled from the target and the sub-channels go on from the ring's start as they were.
     AudioEngineResult setPosition(uint32_t position, uint32_t unit, bool fromLoader) override;
     // Seeks back to the start when anything of the stream has been played (a new play starts there).
     AudioEngineResult restart() override;
     // The stream's position (what the sub-channels have played from it) in milliseconds, frames or bytes;
-    // 37 for a null out, 25 for another unit.
+    // 37 for a null out or a unit within a playlist entry, 25 for another unit.
     AudioEngineResult getPosition(uint32_t* position, uint32_t unit) override;
-    // The record, then the codec instance (once per report pass).
+    // The record, the ring sound, then the codec instance (once per report pass).
     AudioEngineResult reportMemory(AudioMemoryUsage* report) override;
 
+    // Decides, before the channel starts, whether the ring plays as a ring or holds the whole stream (then
+    // decoded into it from the start when it does not yet), and gives the ring the loop of that choice.
+    AudioEngineResult prepareRing(uint32_t channelMode);
+    // The loader thread's part of a deferred seek: the seek itself, then the channel's own pause state
+    // back on its sub-channels; the sound's loading state becomes ready (or failed with the seek).
+    AudioEngineResult completeDeferredSeek(uint32_t position, uint32_t unit);
+    // The stream's loop kind follows a new mode of the sound or its channel.
+    void followLoopMode(uint32_t newMode);
+    // Whether a deferred seek waits for the loader thread (read under the stream-update lock).
+    bool seekWaiting() const;
+    // The stream's loop count from now on (the turns left included).
+    void setLoopsLeft(int32_t count);
+
     AudioEngineSound* sound = nullptr;
+    AudioEngineSound* ring = nullptr;
     CodecInstance* codec = nullptr;
+    StreamChannel channel{this};
     bool loops = false;
+    // Turns left at the loop's end for a looping stream (-1 forever); a new play starts with the sound's
+    // loop count. The turns left when the codec last sought, and the loop (first and last frame, the
+    // sound's loop as it stood then; the last frame kPcmLengthUnknown for an endless stream).
+    int32_t loopsLeft = -1;
+    int32_t loopsAtSeek = -1;
+    uint32_t loopFirst = 0;
+    uint32_t loopLast = kPcmLengthUnknown;
+    // The stream frame the codec reads next.
+    uint32_t codecFrame = 0;
     uint32_t ringFrames = 0;
     uint32_t frameBytes = 0;
     // Frames written into the ring and frames the voice has taken from it, since the start.
@@ -65,17 +99,37 @@ public:
     uint32_t streamLength = 0;
     // The stream frame the ring's first frame holds (the last seek's target).
     uint32_t startFrame = 0;
-    // The voices playing the ring, as the last update found them (sub-channel 0 gives the play cursor).
-    int32_t subChannelCount = 0;
-    RealChannel* subChannels[kStreamMostSubChannels] = {};
+    // Set while the sub-channels play the ring as the whole stream (no refills), and while the ring holds
+    // the whole stream from its first frame.
+    bool resident = false;
+    bool ringHoldsWhole = false;
+    // Set by the stream thread's update that found a deferred seek waiting.
+    bool updateDeferred = false;
+    // The loader thread of a stream opened non-blocking (-1: seeks are done at once).
+    int32_t loaderIndex = -1;
+    // Told when a deferred seek is done (the create info's callback), or null.
+    AudioSoundNonBlockingCallback loaderCallback = nullptr;
 
 private:
-    // Finds the voices that play the sound (false when none does) and sub-channel 0's ring cursor.
-    bool findSubChannels(uint32_t* cursor);
+    // Whether the codec goes back to the start at its end.
+    bool turnsAtEnd() const { return loops && loopsLeft != 0; }
+    // Sub-channel 0's ring cursor (false without sub-channels).
+    bool subChannelCursor(uint32_t* cursor);
     // Writes frames into the ring at the write point (decoded, or silence after the end).
     AudioEngineResult fill(uint32_t frames);
     // The stream ends (its last frame played) or fails (result not 0): finished.
     void finish(AudioEngineResult result);
+    void pauseSubChannels(bool paused);
+    void moveSubChannels(uint32_t frame);
+    // Queues the seek for the loader thread (the sub-channels paused, the ring silent).
+    AudioEngineResult deferSeek(uint32_t frame);
+    AudioEngineResult seekCodecAndRefill(uint32_t target);
+    // The codec goes back to the loop's first frame (and one turn is counted off).
+    void turnCodec();
+    // The stream frame reached after played frames from the last seek target, through the loop's turns.
+    uint64_t frameAfter(uint64_t played) const;
+    // The stream frame sub-channel 0 plays now (the stream-update lock held).
+    uint64_t playedFrame();
 };
 
 } // namespace vireo

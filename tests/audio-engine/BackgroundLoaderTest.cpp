@@ -3,45 +3,17 @@
 
 #include "AudioCodecSupport.h"
 #include "AudioEngineTestSystem.h"
+#include "LoaderReports.h"
 #include "support/OutsideAudioMedia.h"
 
 #include "audio-engine/AudioBackgroundLoader.h"
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <map>
-#include <mutex>
 #include <vector>
 
 namespace vireo::test {
 namespace {
-
-// What the loaders reported, per sound; the test waits on it (the callback runs on a loader thread).
-struct LoaderReports {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::map<AudioEngineSound*, AudioEngineResult> results;
-
-    static LoaderReports& get() {
-        static LoaderReports reports;
-        return reports;
-    }
-    static AudioEngineResult record(AudioEngineSound* sound, AudioEngineResult result) {
-        LoaderReports& reports = get();
-        {
-            std::lock_guard<std::mutex> guard(reports.mutex);
-            reports.results[sound] = result;
-        }
-        reports.changed.notify_all();
-        return kAudioResultOk;
-    }
-    AudioEngineResult waitFor(AudioEngineSound* sound) {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return results.count(sound) != 0; });
-        return results[sound];
-    }
-};
 
 TEST(BackgroundLoaderTest, NonBlockingSoundsFinishOnTheLoaderThreadAndReportTheirResult) {
     OutsideAudioMedia media;
@@ -79,6 +51,7 @@ TEST(BackgroundLoaderTest, NonBlockingSoundsFinishOnTheLoaderThreadAndReportThei
             EXPECT_EQ(sounds[i]->loadingState, kSoundLoadingFailed);
         }
         EXPECT_EQ(AudioEngineSound::release(sounds[i]), kAudioResultOk);
+        LoaderReports::get().forget(sounds[i]);
     }
     AudioEngineSound::release(blocking);
 }

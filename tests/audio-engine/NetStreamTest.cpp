@@ -1,6 +1,6 @@
 // Sounds over HTTP from a loopback server the test starts: plain, redirected, chunked and with in-band
-// stream metadata, each decoding to the samples of the same file opened from disk; failures map to their
-// result codes.
+// stream metadata, each decoding to the samples of the same file opened from disk; a streamed response
+// refuses seeks away from its start; failures map to their result codes.
 
 #include "AudioCodecSupport.h"
 #include "AudioEngineTestSystem.h"
@@ -119,6 +119,31 @@ TEST_F(NetStreamFixture, StreamMetadataIsStrippedAndBecomesTags) {
     EXPECT_STREQ(static_cast<const char*>(view.data), "Bells");
     ASSERT_EQ(codec->tags->get("NAME", 0, &view), kAudioResultOk);
     EXPECT_STREQ(static_cast<const char*>(view.data), "Test radio");
+    AudioEngineSound::release(sound);
+}
+
+TEST_F(NetStreamFixture, AStreamedResponseStaysAtItsStartButCannotSeekElsewhere) {
+    LoopbackHttpRoute plain;
+    plain.body = wav;
+    server.setRoute("/a.wav", plain);
+    AudioEngineResult result = 0;
+    AudioEngineSound* sound = nullptr;
+    samplesOf(server.url("/a.wav"), kSoundModeStream, &result, &sound);
+    ASSERT_EQ(result, kAudioResultOk);
+    ASSERT_NE(sound, nullptr);
+    AudioEngineChannelHandle handle = 0;
+    ASSERT_EQ(AudioEngineSystem::launchSound(test.system, -1, sound, false, &handle), kAudioResultOk);
+    EXPECT_EQ(AudioEngineChannel::seek(handle, 0, kPositionUnitSamples), kAudioResultOk);
+    test.updates(4);
+    EXPECT_EQ(AudioEngineChannel::seek(handle, 0, kPositionUnitSamples), kAudioResultCannotSeek);
+    EXPECT_EQ(AudioEngineChannel::seek(handle, 100, kPositionUnitMilliseconds), kAudioResultCannotSeek);
+    // The play goes on where it was.
+    uint32_t frame = 0;
+    ASSERT_EQ(AudioEngineChannel::tell(handle, &frame, kPositionUnitSamples), kAudioResultOk);
+    EXPECT_GT(frame, 0u);
+    uint8_t playing = 0;
+    EXPECT_EQ(AudioEngineChannel::isPlaying(handle, &playing), kAudioResultOk);
+    EXPECT_EQ(playing, 1);
     AudioEngineSound::release(sound);
 }
 

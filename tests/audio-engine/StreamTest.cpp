@@ -7,12 +7,14 @@
 // Vorbis packets.
 
 #include "AudioEngineTestSystem.h"
+#include "LoaderReports.h"
 #include "SampleBankWriter.h"
 #include "support/OutsideAudioMedia.h"
 #include "support/VorbisPackets.h"
 
 #include "audio-engine/AudioBackgroundLoader.h"
 #include "audio-engine/AudioCodec.h"
+#include "audio-engine/AudioPlatform.h"
 #include "audio-engine/AudioSoundStream.h"
 
 #include <gtest/gtest.h>
@@ -25,14 +27,37 @@
 namespace vireo::test {
 namespace {
 
+// A case's label as a test name (spaces become underscores).
+std::string streamCaseName(const char* label) {
+    std::string name = label;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return name;
+}
+
+// The first byte from which a and b differ, between from and to (to when they agree).
+size_t streamFirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t from,
+                             size_t to) {
+    while (from < to && a[from] == b[from])
+        ++from;
+    return from;
+}
+
 // Called before each update with its number; the last call (number updates) comes after the last update.
 using StreamScenario = std::function<void(AudioEngineSystem* system, AudioEngineSound* sound,
                                           AudioEngineChannelHandle handle, int32_t update)>;
 
-// Plays the file on a system that writes its mix to wavPath (the update runs the streams), for updates
-// mix blocks, and gives back the file written.
+// A loop count, and the loop's first and last frame (none: the whole sound).
+struct StreamLoop {
+    int32_t repeat = -1;
+    uint32_t first = 0;
+    uint32_t last = 0;
+};
+
+// Plays the file (with the loop) on a system that writes its mix to wavPath (the update runs the streams),
+// for updates mix blocks, and gives back the file written.
 std::vector<uint8_t> mixOfFile(const OutsideAudioMedia& media, const std::string& file, uint32_t mode,
-                               int32_t updates, const char* out, const StreamScenario& scenario = {}) {
+                               int32_t updates, const char* out, const StreamScenario& scenario = {},
+                               const StreamLoop& loop = {}) {
     AudioEngineSystem* system = nullptr;
     EXPECT_EQ(audioEngineCreateSystem(&system), kAudioResultOk);
     AudioEngineSystem::selectOutputPlugin(system, kOutputTypeWavWriter);
@@ -49,6 +74,10 @@ std::vector<uint8_t> mixOfFile(const OutsideAudioMedia& media, const std::string
               kAudioResultOk);
     if (sound) {
         EXPECT_EQ(sound->stream != nullptr, (mode & kSoundModeStream) != 0);
+        EXPECT_EQ(AudioEngineSound::setLoopRepeat(sound, loop.repeat), kAudioResultOk);
+        if (loop.last > 0) {
+            EXPECT_EQ(AudioEngineSound::setLoopPoints(sound, loop.first, loop.last), kAudioResultOk);
+        }
         AudioEngineChannelHandle handle = 0;
         EXPECT_EQ(AudioEngineSystem::launchSound(system, -1, sound, false, &handle), kAudioResultOk);
         for (int32_t i = 0; i < updates; ++i) {
@@ -144,9 +173,7 @@ TEST_P(StreamedSounds, MixLikeTheWholeSampleAcrossRefills) {
     constexpr size_t kWavHeader = 44;
     constexpr size_t kFrameBytes = 4;
     size_t compared = c.loopMode ? whole.size() : kWavHeader + (frames - 2 * kTestBlock) * kFrameBytes;
-    size_t firstDifference = 0;
-    while (firstDifference < compared && whole[firstDifference] == streamed[firstDifference])
-        ++firstDifference;
+    const size_t firstDifference = streamFirstDifference(whole, streamed, 0, compared);
     EXPECT_EQ(firstDifference, compared) << c.label << ": the mixes part at byte " << firstDifference;
     if (!c.loopMode) {
         size_t silentFrom = kWavHeader + (frames + 2 * kTestBlock) * kFrameBytes;
@@ -172,6 +199,14 @@ const StreamCase kStreams[] = {
     {"vorbis looping",
      "sox -n -r 48000 -c 2 -b 16 -e signed m.wav synth 1.1 sine 440 vol 0.5 && oggenc -Q m.wav -o f.ogg",
      "f.ogg", kSoundModeLoopNormal, 52800},
+    // Short enough to lie whole in the ring: decoded once, then played (and looped) from the ring.
+    {"short wav", "sox -n -r 48000 -c 1 -b 16 -e signed f.wav synth 0.1 sine 440 sawtooth 37 vol 0.5",
+     "f.wav", 0, 4800},
+    {"short wav looping", "sox -n -r 48000 -c 2 -b 16 -e signed f.wav synth 0.1 sine 440 sine 330 vol 0.5",
+     "f.wav", kSoundModeLoopNormal, 4800},
+    {"short vorbis looping",
+     "sox -n -r 48000 -c 2 -b 16 -e signed m.wav synth 0.12 sine 440 vol 0.5 && oggenc -Q m.wav -o f.ogg",
+     "f.ogg", kSoundModeLoopNormal, 5760},
     {"mpeg bank",
      "sox -n -r 48000 -c 1 -b 16 -e signed m.wav synth 3 sine 440 sawtooth 37 vol 0.5 && ffmpeg -v error -i "
      "m.wav "
@@ -184,13 +219,8 @@ const StreamCase kStreams[] = {
      "f.bank", 0, 0, streamVorbisBank},
 };
 
-INSTANTIATE_TEST_SUITE_P(Files, StreamedSounds, ::testing::ValuesIn(kStreams), [](const auto& info) {
-    std::string name = info.param.label;
-    for (char& ch : name)
-        if (ch == ' ')
-            ch = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Files, StreamedSounds, ::testing::ValuesIn(kStreams),
+                         [](const auto& info) { return streamCaseName(info.param.label); });
 
 // The offset of a RIFF file's data chunk (0 when it has none).
 size_t streamDataChunk(const std::vector<uint8_t>& file) {
@@ -259,10 +289,8 @@ TEST_P(StreamSeeks, MoveTheCodecAndMixLikeTheWholeSampleSoughtAlike) {
     const size_t end =
         c.loopMode ? whole.size()
                    : data + (size_t(kSeekAt) * kTestBlock + size_t(frames - c.frame) * kTestRate / 44100) * 4;
-    size_t firstDifference = data;
     const size_t compared = std::min(end, whole.size()) - 2 * kTestBlock * 4;
-    while (firstDifference < compared && whole[firstDifference] == streamed[firstDifference])
-        ++firstDifference;
+    const size_t firstDifference = streamFirstDifference(whole, streamed, data, compared);
     EXPECT_EQ(firstDifference, compared) << c.label;
     EXPECT_EQ(told[0], told[1]) << c.label;
 }
@@ -270,7 +298,7 @@ TEST_P(StreamSeeks, MoveTheCodecAndMixLikeTheWholeSampleSoughtAlike) {
 INSTANTIATE_TEST_SUITE_P(Units, StreamSeeks, ::testing::ValuesIn(kStreamSeeks),
                          [](const auto& info) { return std::string(info.param.label); });
 
-TEST(StreamSeek, PastTheEndOrInAnUnknownUnitIsRefusedAndTheStreamPlaysOn) {
+TEST(StreamSeek, PastTheEndOrInAnUnknownOrPlaylistUnitIsRefusedAndTheStreamPlaysOn) {
     OutsideAudioMedia media;
     ASSERT_TRUE(media.run("sox -n -r 44100 -c 1 -b 16 -e signed f.wav synth 1 sine 440 vol 0.5"));
     mixOfFile(media, "f.wav", kSoundModeStream, 8, "streamed.wav",
@@ -284,6 +312,13 @@ TEST(StreamSeek, PastTheEndOrInAnUnknownUnitIsRefusedAndTheStreamPlaysOn) {
                   uint32_t frame = 0;
                   EXPECT_EQ(AudioEngineChannel::tell(handle, &frame, kPositionUnitRawBytes),
                             kAudioResultUnsupportedFormat);
+                  // A stream plays no playlist: the units within an entry are refused both ways.
+                  for (uint32_t unit : {0x10000u, 0x20000u, 0x40000u, 0x80000u, 0x100000u}) {
+                      EXPECT_EQ(AudioEngineChannel::seek(handle, 0, unit), kAudioResultInvalidParameter)
+                          << unit;
+                      EXPECT_EQ(AudioEngineChannel::tell(handle, &frame, unit), kAudioResultInvalidParameter)
+                          << unit;
+                  }
                   ASSERT_EQ(AudioEngineChannel::tell(handle, &frame, kPositionUnitSamples), kAudioResultOk);
                   EXPECT_GT(frame, 0u);
                   uint8_t playing = 0;
@@ -318,6 +353,311 @@ TEST(StreamReplay, AStreamPlayedAgainAfterItsEndPlaysFromItsStart) {
     EXPECT_TRUE(std::any_of(mix.begin() + long(second), mix.begin() + long(second + played),
                             [](uint8_t b) { return b != 0; }));
 }
+
+// A system whose updates run the streams (no stream thread), and a stream of the file f.wav that make
+// made; the sound goes with the fixture.
+struct StreamOnSystem {
+    OutsideAudioMedia media;
+    AudioTestSystem test{kOutputTypeSilentUpdate,  8, nullptr, 2, kSampleFormatPcm16,
+                         kSystemInitNoStreamThread};
+    AudioEngineSound* sound = nullptr;
+
+    ~StreamOnSystem() {
+        if (sound)
+            AudioEngineSound::release(sound);
+    }
+    // False (the test fails) when the file or the sound cannot be made.
+    bool open(const char* make, uint32_t mode, const AudioSoundCreateInfo& info = {}) {
+        EXPECT_EQ(test.initResult, kAudioResultOk);
+        EXPECT_TRUE(media.run(make)) << make;
+        EXPECT_EQ(
+            AudioEngineSystem::createSound(test.system, media.path("f.wav").c_str(), mode, &info, &sound),
+            kAudioResultOk);
+        return test.initResult == kAudioResultOk && sound;
+    }
+    AudioEngineChannelHandle play() {
+        AudioEngineChannelHandle handle = 0;
+        EXPECT_EQ(AudioEngineSystem::launchSound(test.system, -1, sound, false, &handle), kAudioResultOk);
+        return handle;
+    }
+};
+
+// ---- loop counts ----
+
+struct StreamLoopCountCase {
+    const char* label;
+    const char* make;
+    uint32_t frames; // of the file, at 48000 Hz
+    StreamLoop loop;
+};
+
+constexpr const char* kLoopSecond =
+    "sox -n -r 48000 -c 1 -b 16 -e signed f.wav synth 1 sine 440 sawtooth 37 vol 0.5";
+constexpr const char* kLoopTenth =
+    "sox -n -r 48000 -c 1 -b 16 -e signed f.wav synth 0.1 sine 440 sawtooth 37 vol 0.5";
+
+// Refilled from the codec (a second of sound against a ring of 16384 frames), or looped in the ring; over
+// the whole sound or a loop inside it, forever or a number of times.
+const StreamLoopCountCase kStreamLoopCounts[] = {
+    {"refilled", kLoopSecond, 48000, {2, 0, 0}},
+    {"refilled once", kLoopSecond, 48000, {0, 0, 0}},
+    {"refilled inner loop", kLoopSecond, 48000, {2, 12000, 35999}},
+    {"refilled inner loop forever", kLoopSecond, 48000, {-1, 12000, 35999}},
+    {"in the ring", kLoopTenth, 4800, {2, 0, 0}},
+    {"in the ring inner loop", kLoopTenth, 4800, {2, 1200, 3599}},
+};
+
+class StreamLoopCounts : public ::testing::TestWithParam<StreamLoopCountCase> {};
+
+TEST_P(StreamLoopCounts, PlayTheLoopOnceMoreThanTheCountThenEndLikeTheWholeSample) {
+    const StreamLoopCountCase& c = GetParam();
+    OutsideAudioMedia media;
+    ASSERT_TRUE(media.run(c.make));
+    constexpr int32_t kUpdates = 200;
+    const uint32_t mode = kSoundModeLoopNormal;
+    // The loop plays count + 1 times in all, then the rest of the sound.
+    const uint32_t loopLength = c.loop.last > 0 ? c.loop.last - c.loop.first + 1 : c.frames;
+    const size_t played = c.loop.repeat < 0 ? size_t(kUpdates) * kTestBlock
+                                            : size_t(c.frames) + size_t(loopLength) * size_t(c.loop.repeat);
+    // Positions are compared up to the last turn (past it the whole sample's reader still reports its
+    // place as if inside the loop).
+    const size_t lastTurn = c.loop.repeat < 0 ? played
+                                              : size_t(c.loop.last > 0 ? c.loop.last + 1 : c.frames) +
+                                                    size_t(loopLength) * size_t(c.loop.repeat);
+    std::vector<uint32_t> told[2];
+    auto tellAndEnd = [&](int which) {
+        return
+            [&, which](AudioEngineSystem*, AudioEngineSound*, AudioEngineChannelHandle handle, int32_t at) {
+                uint32_t frame = 0;
+                if ((size_t(at) + 2) * kTestBlock < lastTurn && at % 4 == 0) {
+                    EXPECT_EQ(AudioEngineChannel::tell(handle, &frame, kPositionUnitSamples), kAudioResultOk);
+                    told[which].push_back(frame);
+                }
+                uint8_t playing = 0;
+                if (at == kUpdates) {
+                    EXPECT_EQ(AudioEngineChannel::isPlaying(handle, &playing),
+                              c.loop.repeat < 0 ? kAudioResultOk : kAudioResultInvalidHandle)
+                        << c.label;
+                }
+            };
+    };
+    std::vector<uint8_t> whole =
+        mixOfFile(media, "f.wav", mode, kUpdates, "whole.wav", tellAndEnd(0), c.loop);
+    std::vector<uint8_t> streamed =
+        mixOfFile(media, "f.wav", mode | kSoundModeStream, kUpdates, "streamed.wav", tellAndEnd(1), c.loop);
+    ASSERT_EQ(whole.size(), streamed.size());
+    const size_t data = streamDataChunk(streamed);
+    ASSERT_GT(data, 0u);
+    // The stream is where the whole sample is whenever it is asked.
+    EXPECT_EQ(told[0], told[1]) << c.label;
+    if (c.loop.repeat < 0) {
+        EXPECT_EQ(streamFirstDifference(whole, streamed, data, whole.size()), whole.size()) << c.label;
+        return;
+    }
+    // The mixes agree up to two blocks before the end, and the stream is silent from two blocks after it.
+    const size_t compared = data + (played - 2 * kTestBlock) * 4;
+    ASSERT_LT(data + (played + 2 * kTestBlock) * 4, streamed.size());
+    const size_t firstDifference = streamFirstDifference(whole, streamed, data, compared);
+    EXPECT_EQ(firstDifference, compared)
+        << c.label << ": the mixes part at frame " << (firstDifference - data) / 4;
+    EXPECT_TRUE(std::all_of(streamed.begin() + long(data + (played + 2 * kTestBlock) * 4), streamed.end(),
+                            [](uint8_t b) { return b == 0; }))
+        << c.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, StreamLoopCounts, ::testing::ValuesIn(kStreamLoopCounts),
+                         [](const auto& info) { return streamCaseName(info.param.label); });
+
+TEST(StreamLoopCount, BelowForeverIsRefused) {
+    StreamOnSystem on;
+    ASSERT_TRUE(
+        on.open("sox -n -r 48000 -c 1 -b 16 -e signed f.wav synth 1 sine 440 vol 0.5", kSoundModeStream));
+    AudioEngineSound* sound = on.sound;
+    EXPECT_EQ(AudioEngineSound::setLoopRepeat(sound, -2), kAudioResultInvalidParameter);
+    EXPECT_EQ(AudioEngineSound::setLoopRepeat(sound, 3), kAudioResultOk);
+    int32_t count = 0;
+    EXPECT_EQ(AudioEngineSound::getLoopRepeat(sound, &count), kAudioResultOk);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(AudioEngineSound::getLoopRepeat(sound, nullptr), kAudioResultInvalidParameter);
+}
+
+// ---- the whole stream in its ring ----
+
+AudioSoundStream* streamOf(AudioEngineSound* sound) {
+    return static_cast<AudioSoundStream*>(sound->stream);
+}
+
+struct ResidentSeekCase {
+    const char* label;
+    uint32_t position;
+    uint32_t unit;
+    AudioEngineResult result;
+    uint32_t frame; // where a seek that is taken lands
+};
+
+// A 44100 Hz mono stream of 11025 frames (its ring holds 16384).
+const ResidentSeekCase kResidentSeeks[] = {
+    {"milliseconds", 100, kPositionUnitMilliseconds, kAudioResultOk, 4410},
+    {"frames", 5000, kPositionUnitSamples, kAudioResultOk, 5000},
+    {"bytes", 6000, kPositionUnitBytes, kAudioResultOk, 3000},
+    {"the last frame", 11024, kPositionUnitSamples, kAudioResultOk, 11024},
+    {"past the end", 11025, kPositionUnitSamples, kAudioResultPositionOutOfRange, 0},
+    {"an unknown unit", 0, kPositionUnitRawBytes, kAudioResultUnsupportedFormat, 0},
+};
+
+class ResidentStreams : public ::testing::TestWithParam<ResidentSeekCase> {};
+
+TEST_P(ResidentStreams, LoopFromTheRingWithoutDecodingAgainAndSeekThere) {
+    const ResidentSeekCase& c = GetParam();
+    StreamOnSystem on;
+    ASSERT_TRUE(on.open("sox -n -r 44100 -c 1 -b 16 -e signed f.wav synth 0.25 sine 440 vol 0.5",
+                        kSoundModeStream | kSoundModeLoopNormal));
+    AudioEngineSound* sound = on.sound;
+    AudioTestSystem& test = on.test;
+    AudioEngineChannelHandle handle = on.play();
+    const uint64_t decodedAtStart = streamOf(sound)->decoded;
+    test.updates(3);
+    EXPECT_EQ(AudioEngineChannel::seek(handle, c.position, c.unit), c.result) << c.label;
+    uint32_t frame = 0;
+    ASSERT_EQ(AudioEngineChannel::tell(handle, &frame, kPositionUnitSamples), kAudioResultOk);
+    if (c.result == kAudioResultOk) {
+        EXPECT_EQ(frame, c.frame) << c.label;
+    }
+    // Four seconds of mix: the quarter-second loop turns many times, in the ring.
+    for (int32_t i = 0; i < 200; ++i) {
+        test.updates(1);
+        ASSERT_EQ(AudioEngineChannel::tell(handle, &frame, kPositionUnitSamples), kAudioResultOk);
+        ASSERT_LT(frame, 11025u);
+    }
+    EXPECT_EQ(streamOf(sound)->decoded, decodedAtStart) << c.label;
+    uint8_t playing = 0;
+    EXPECT_EQ(AudioEngineChannel::isPlaying(handle, &playing), kAudioResultOk);
+    EXPECT_EQ(playing, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, ResidentStreams, ::testing::ValuesIn(kResidentSeeks),
+                         [](const auto& info) { return streamCaseName(info.param.label); });
+
+TEST(StreamLength, IsTheStreamsOwnInEveryUnitNotItsRings) {
+    StreamOnSystem on;
+    ASSERT_TRUE(
+        on.open("sox -n -r 44100 -c 1 -b 16 -e signed f.wav synth 3 sine 440 vol 0.5", kSoundModeStream));
+    const struct {
+        uint32_t unit;
+        uint32_t length;
+    } lengths[] = {
+        {kPositionUnitSamples, 132300}, {kPositionUnitMilliseconds, 3000}, {kPositionUnitBytes, 264600}};
+    for (const auto& l : lengths) {
+        uint32_t length = 0;
+        ASSERT_EQ(AudioEngineSound::getLength(on.sound, &length, l.unit), kAudioResultOk);
+        EXPECT_EQ(length, l.length) << "unit " << l.unit;
+    }
+}
+
+TEST(StreamReplay, PlayingAStreamAgainWhileItPlaysEndsTheEarlierPlay) {
+    StreamOnSystem on;
+    ASSERT_TRUE(
+        on.open("sox -n -r 48000 -c 1 -b 16 -e signed f.wav synth 2 sine 440 vol 0.5", kSoundModeStream));
+    AudioEngineChannelHandle first = on.play();
+    on.test.updates(20);
+    AudioEngineChannelHandle second = on.play();
+    uint8_t playing = 0;
+    // The new play took the record the earlier one left.
+    EXPECT_EQ(AudioEngineChannel::isPlaying(first, &playing), kAudioResultChannelStolen);
+    uint32_t frame = 1;
+    ASSERT_EQ(AudioEngineChannel::tell(second, &frame, kPositionUnitSamples), kAudioResultOk);
+    EXPECT_EQ(frame, 0u);
+    on.test.updates(10);
+    ASSERT_EQ(AudioEngineChannel::tell(second, &frame, kPositionUnitSamples), kAudioResultOk);
+    EXPECT_GT(frame, 0u);
+}
+
+// ---- seeks of streams opened non-blocking ----
+
+struct DeferredSeekCase {
+    const char* label;
+    uint32_t position;
+    uint32_t unit;
+    uint32_t frame;
+    // While the seek waits: the host pauses the play, or stops it.
+    bool pauseMeanwhile;
+    bool stopMeanwhile;
+};
+
+// Of a 44100 Hz mono stream of three seconds.
+const DeferredSeekCase kDeferredSeeks[] = {
+    {"milliseconds", 1500, kPositionUnitMilliseconds, 66150, false, false},
+    {"frames", 100000, kPositionUnitSamples, 100000, false, false},
+    {"bytes", 2 * 66150, kPositionUnitBytes, 66150, false, false},
+    {"paused meanwhile", 20000, kPositionUnitSamples, 20000, true, false},
+    {"stopped meanwhile", 20000, kPositionUnitSamples, 20000, false, true},
+};
+
+class DeferredSeeks : public ::testing::TestWithParam<DeferredSeekCase> {};
+
+TEST_P(DeferredSeeks, WaitForTheLoaderThreadWhichLandsThemAndPutsTheChannelsPauseBack) {
+    const DeferredSeekCase& c = GetParam();
+    StreamOnSystem on;
+    AudioSoundCreateInfo info;
+    info.nonBlockingCallback = LoaderReports::record;
+    info.loaderIndex = 1;
+    ASSERT_TRUE(on.open("sox -n -r 44100 -c 1 -b 16 -e signed f.wav synth 3 sine 440 sawtooth 37 vol 0.5",
+                        kSoundModeStream | kSoundModeNonBlocking, info));
+    AudioEngineSound* sound = on.sound;
+    AudioTestSystem& test = on.test;
+    LoaderReports& reports = LoaderReports::get();
+    ASSERT_EQ(reports.waitFor(sound, 1), kAudioResultOk);
+    AudioEngineChannelHandle handle = on.play();
+    test.updates(4);
+    AudioSoundStream* stream = streamOf(sound);
+    // A seek past the end is refused at once, and nothing waits.
+    EXPECT_EQ(AudioEngineChannel::seek(handle, 132300, kPositionUnitSamples), kAudioResultPositionOutOfRange);
+    {
+        // Holding the stream-update lock keeps the loader from landing the seek until the block ends.
+        AudioLockScope hold(test.system->streamUpdateLock);
+        ASSERT_EQ(AudioEngineChannel::seek(handle, c.position, c.unit), kAudioResultOk) << c.label;
+        EXPECT_EQ(sound->loadingState, kSoundLoadingSeekPending);
+        EXPECT_EQ(AudioEngineChannel::seek(handle, 0, kPositionUnitSamples), kAudioResultNotReady);
+        ASSERT_EQ(stream->channel.subChannelCount, 1);
+        bool paused = false;
+        stream->channel.subChannels[0]->getPaused(&paused);
+        EXPECT_TRUE(paused) << "the sub-channel waits paused";
+        // The host's pause of the play is only noted while the seek waits.
+        EXPECT_EQ(AudioEngineChannel::setPaused(handle, !c.pauseMeanwhile), kAudioResultOk);
+        EXPECT_EQ(AudioEngineChannel::setPaused(handle, c.pauseMeanwhile), kAudioResultOk);
+        stream->channel.subChannels[0]->getPaused(&paused);
+        EXPECT_TRUE(paused);
+        if (c.stopMeanwhile) {
+            EXPECT_EQ(AudioEngineChannel::stop(handle), kAudioResultOk);
+        }
+    }
+    EXPECT_EQ(reports.waitFor(sound, 2), kAudioResultOk) << c.label;
+    {
+        AudioLockScope hold(test.system->streamUpdateLock);
+        EXPECT_EQ(sound->loadingState, kSoundLoadingReady);
+    }
+    if (!c.stopMeanwhile) {
+        uint32_t frame = 0;
+        ASSERT_EQ(AudioEngineChannel::tell(handle, &frame, kPositionUnitSamples), kAudioResultOk);
+        EXPECT_EQ(frame, c.frame) << c.label;
+        bool paused = !c.pauseMeanwhile;
+        stream->channel.subChannels[0]->getPaused(&paused);
+        EXPECT_EQ(paused, c.pauseMeanwhile) << c.label;
+        test.updates(4);
+        ASSERT_EQ(AudioEngineChannel::tell(handle, &frame, kPositionUnitSamples), kAudioResultOk);
+        if (c.pauseMeanwhile) {
+            EXPECT_EQ(frame, c.frame) << c.label;
+        } else {
+            EXPECT_GT(frame, c.frame) << c.label;
+        }
+    }
+    EXPECT_EQ(AudioEngineSound::release(sound), kAudioResultOk);
+    on.sound = nullptr;
+    reports.forget(sound);
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, DeferredSeeks, ::testing::ValuesIn(kDeferredSeeks),
+                         [](const auto& info) { return streamCaseName(info.param.label); });
 
 // ---- failures ----
 

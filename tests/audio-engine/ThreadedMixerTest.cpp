@@ -5,6 +5,7 @@
 // packets decoded by the mixer while the host plays, seeks, stops and releases them; and in-memory sounds
 // the mixer thread reads where they lie, sought and released by the host while they play.
 #include "AudioEngineTestSystem.h"
+#include "LoaderReports.h"
 #include "SampleBankWriter.h"
 #include "support/OutsideAudioMedia.h"
 
@@ -316,6 +317,55 @@ TEST(ThreadedMixerTest, StreamsAndKeptVorbisSoundsPlayOnTheEngineThreadsWhileThe
     AudioEngineSound::release(kept);
     AudioEngineSound::release(stream);
     AudioEngineSound::release(shortStream);
+    AudioEngineSystem::close(engine.system);
+}
+
+TEST(ThreadedMixerTest, DeferredSeeksOfANonBlockingStreamLandWhileTheHostPausesStopsAndReleasesIt) {
+    test::OutsideAudioMedia media;
+    ASSERT_TRUE(media.run("sox -n -r 44100 -c 2 -b 16 -e signed s.wav synth 2 sine 440 sine 660 vol 0.6"));
+    // The stream thread, the output's mixer thread and the loader thread all run beside the host.
+    AudioTestSystem engine(kOutputTypeSilentClock, 8);
+    ASSERT_EQ(engine.initResult, kAudioResultOk);
+    AudioSoundCreateInfo info;
+    info.nonBlockingCallback = test::LoaderReports::record;
+    info.loaderIndex = 3;
+    AudioEngineSound* stream = nullptr;
+    ASSERT_EQ(AudioEngineSystem::createSound(engine.system, media.path("s.wav").c_str(),
+                                             kSoundModeStream | kSoundModeLoopNormal | kSoundModeNonBlocking,
+                                             &info, &stream),
+              kAudioResultOk);
+    test::LoaderReports& reports = test::LoaderReports::get();
+    int32_t told = 1;
+    ASSERT_EQ(reports.waitFor(stream, told), kAudioResultOk);
+    for (int32_t round = 0; round < 12; ++round) {
+        AudioEngineChannelHandle handle = engine.play(stream);
+        ASSERT_EQ(engine.lastResult, kAudioResultOk);
+        engine.updates(1);
+        AudioPlatform::sleep(3);
+        const uint32_t target = uint32_t(round) * 7000;
+        ASSERT_EQ(AudioEngineChannel::seek(handle, target, kPositionUnitSamples), kAudioResultOk);
+        AudioEngineChannel::setPaused(handle, round % 3 == 0);
+        uint32_t at = 0;
+        EXPECT_EQ(AudioEngineChannel::tell(handle, &at, kPositionUnitSamples), kAudioResultOk);
+        if (round % 4 == 1)
+            AudioEngineChannel::stop(handle);
+        EXPECT_EQ(reports.waitFor(stream, ++told), kAudioResultOk);
+        if (round % 4 != 1 && round % 3 == 0) {
+            // Paused while the seek waited: it stays where the seek put it.
+            engine.updates(2);
+            EXPECT_EQ(AudioEngineChannel::tell(handle, &at, kPositionUnitSamples), kAudioResultOk);
+            EXPECT_EQ(at, target);
+        }
+        AudioEngineChannel::stop(handle);
+    }
+    // Released while a last seek may still wait for the loader: the release waits for it.
+    AudioEngineChannelHandle handle = engine.play(stream);
+    ASSERT_EQ(engine.lastResult, kAudioResultOk);
+    engine.updates(1);
+    ASSERT_EQ(AudioEngineChannel::seek(handle, 44100, kPositionUnitSamples), kAudioResultOk);
+    EXPECT_EQ(AudioEngineSound::release(stream), kAudioResultOk);
+    reports.waitFor(stream, told + 1);
+    reports.forget(stream);
     AudioEngineSystem::close(engine.system);
 }
 
