@@ -1,11 +1,14 @@
 #pragma once
 // Shared by the audio-engine tests: a system on an update-driven output (silent or the WAV writer), so
-// every update mixes exactly one block on the test's own clock, and generated in-memory sounds.
+// every update mixes exactly one block on the test's own clock, generated in-memory sounds, and mixers that
+// mix on a thread of their own.
 
 #include "audio-engine/AudioEngineChannel.h"
 #include "audio-engine/AudioEngineSound.h"
 #include "audio-engine/AudioEngineSystem.h"
+#include "audio-engine/AudioOutput.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -88,6 +91,46 @@ struct AudioTestSystem {
 
     AudioEngineResult initResult = kAudioResultNotInitialized;
     AudioEngineResult lastResult = kAudioResultOk;
+};
+
+// Mixes one block after another on a thread of its own (start it with run and the mixer as its data) until
+// stop is set, counting the blocks and the failed mixes. A test's mixer derives from it as Self and may
+// define inspect(block) to look at every mixed block (stereo floats, room for any output format).
+template <class Self> struct BackgroundMixer {
+    AudioEngineSystem* system = nullptr;
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> blocks{0};
+    std::atomic<int32_t> failures{0};
+
+    void inspect(const std::vector<float>&) {}
+
+    static void run(void* data) {
+        Self* mixer = static_cast<Self*>(data);
+        std::vector<float> block(kTestBlock * 2);
+        while (!mixer->stop.load()) {
+            if (mixer->system->output->mix(block.data(), kTestBlock) != kAudioResultOk)
+                mixer->failures.fetch_add(1);
+            mixer->inspect(block);
+            mixer->blocks.fetch_add(1);
+        }
+    }
+};
+
+// A mixer of blocks that must each be a whole multiple of level in every sample: any other block was torn
+// by a change made while it mixed.
+template <class Self> struct WholeLevelMixer : BackgroundMixer<Self> {
+    std::atomic<int32_t> torn{0};
+
+    void inspectLevel(const std::vector<float>& block, float level) {
+        const float first = block[0];
+        const double multiple = double(first) / level;
+        const bool whole = std::fabs(multiple - std::round(multiple)) < 1e-4;
+        for (float sample : block)
+            if (sample != first || !whole) {
+                torn.fetch_add(1);
+                break;
+            }
+    }
 };
 
 } // namespace vireo::test

@@ -294,26 +294,15 @@ TEST(ChildSoundPlaybackTest, APlaylistPlaysItsEntriesInOrderIntoTheWavWriter) {
 }
 
 // Mixes blocks on its own thread and counts those with a left sample beyond the children's level.
-struct PlaylistMixer {
-    AudioEngineSystem* system = nullptr;
-    std::atomic<bool> stop{false};
-    std::atomic<int32_t> blocks{0};
+struct PlaylistMixer : test::BackgroundMixer<PlaylistMixer> {
     std::atomic<int32_t> loud{0};
-    std::atomic<int32_t> failures{0};
 
-    static void run(void* data) {
-        auto* mixer = static_cast<PlaylistMixer*>(data);
-        std::vector<float> block(test::kTestBlock * 2);
-        while (!mixer->stop.load()) {
-            if (mixer->system->output->mix(block.data(), test::kTestBlock) != kAudioResultOk)
-                mixer->failures.fetch_add(1);
-            for (size_t i = 0; i < block.size(); i += 2)
-                if (std::fabs(block[i]) > 0.2501f) {
-                    mixer->loud.fetch_add(1);
-                    break;
-                }
-            mixer->blocks.fetch_add(1);
-        }
+    void inspect(const std::vector<float>& block) {
+        for (size_t i = 0; i < block.size(); i += 2)
+            if (std::fabs(block[i]) > 0.2501f) {
+                loud.fetch_add(1);
+                break;
+            }
     }
 };
 

@@ -29,30 +29,8 @@ AudioEngineResult effectThreadConstant(DspCallbackContext*, float*, void* output
     return kAudioResultOk;
 }
 
-struct EffectMixer {
-    AudioEngineSystem* system = nullptr;
-    std::atomic<bool> stop{false};
-    std::atomic<int32_t> blocks{0};
-    std::atomic<int32_t> torn{0};
-    std::atomic<int32_t> failures{0};
-
-    static void run(void* data) {
-        EffectMixer* mixer = static_cast<EffectMixer*>(data);
-        std::vector<float> block(test::kTestBlock * 2);
-        while (!mixer->stop.load()) {
-            if (mixer->system->output->mix(block.data(), test::kTestBlock) != kAudioResultOk)
-                mixer->failures.fetch_add(1);
-            const float first = block[0];
-            const double multiple = double(first) / kEffectThreadLevel;
-            const bool whole = std::fabs(multiple - std::round(multiple)) < 1e-4;
-            for (float sample : block)
-                if (sample != first || !whole) {
-                    mixer->torn.fetch_add(1);
-                    break;
-                }
-            mixer->blocks.fetch_add(1);
-        }
-    }
+struct EffectMixer : test::WholeLevelMixer<EffectMixer> {
+    void inspect(const std::vector<float>& block) { inspectLevel(block, kEffectThreadLevel); }
 };
 
 // An effect of the type set to pass its input exactly.

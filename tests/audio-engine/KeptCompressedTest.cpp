@@ -551,22 +551,7 @@ TEST(KeptCompressedPlaylist, TheUnitSelectsOnlyEntriesHoldingAChildKeptCompresse
 }
 
 // Mixes blocks on its own thread, counting the mixes that fail.
-struct KeptPlaylistMixer {
-    AudioEngineSystem* system = nullptr;
-    std::atomic<bool> stop{false};
-    std::atomic<int32_t> blocks{0};
-    std::atomic<int32_t> failures{0};
-
-    static void run(void* data) {
-        auto* mixer = static_cast<KeptPlaylistMixer*>(data);
-        std::vector<int16_t> block(kTestBlock * 2);
-        while (!mixer->stop.load()) {
-            if (mixer->system->output->mix(block.data(), kTestBlock) != kAudioResultOk)
-                mixer->failures.fetch_add(1);
-            mixer->blocks.fetch_add(1);
-        }
-    }
-};
+struct KeptPlaylistMixer : test::BackgroundMixer<KeptPlaylistMixer> {};
 
 // The host changes the slots of a looping playlist of children kept compressed and releases the child of
 // two entries while a mixer thread plays the list through its decoder unit.

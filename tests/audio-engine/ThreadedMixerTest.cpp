@@ -69,30 +69,8 @@ AudioEngineResult threadedConstant(DspCallbackContext*, float*, void* output, ui
     return kAudioResultOk;
 }
 
-struct ThreadedMixer {
-    AudioEngineSystem* system;
-    std::atomic<bool> stop{false};
-    std::atomic<int32_t> blocks{0};
-    std::atomic<int32_t> torn{0};
-    std::atomic<int32_t> failures{0};
-
-    static void run(void* data) {
-        ThreadedMixer* mixer = static_cast<ThreadedMixer*>(data);
-        std::vector<float> block(test::kTestBlock * 2);
-        while (!mixer->stop.load()) {
-            if (mixer->system->output->mix(block.data(), test::kTestBlock) != kAudioResultOk)
-                mixer->failures.fetch_add(1);
-            float first = block[0];
-            double multiple = double(first) / kThreadedLevel;
-            bool whole = std::fabs(multiple - std::round(multiple)) < 1e-4;
-            for (float sample : block)
-                if (sample != first || !whole) {
-                    mixer->torn.fetch_add(1);
-                    break;
-                }
-            mixer->blocks.fetch_add(1);
-        }
-    }
+struct ThreadedMixer : test::WholeLevelMixer<ThreadedMixer> {
+    void inspect(const std::vector<float>& block) { inspectLevel(block, kThreadedLevel); }
 };
 
 TEST(ThreadedMixerTest, QueuedNetworkChangesFromTheHostNeverTearABlock) {
