@@ -242,9 +242,13 @@ std::vector<uint8_t> resolvedStageBytes(const GpuProgramParameters* table, uint6
     GlResolvedProgramValues head;
     head.table = table;
     head.valueBytes = valueBytes;
-    std::vector<uint8_t> bytes(sizeof(head));
+    // Sized once and filled in place: growing the vector by an insert makes g++ 12 at -O2 report a false
+    // out-of-bounds copy.
+    std::vector<uint8_t> bytes(sizeof(head) + values.size());
     std::memcpy(bytes.data(), &head, sizeof(head));
-    bytes.insert(bytes.end(), values.begin(), values.end());
+    if (!values.empty()) {
+        std::memcpy(bytes.data() + sizeof(head), values.data(), values.size());
+    }
     return bytes;
 }
 
