@@ -14,6 +14,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <new>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,9 +30,13 @@ constexpr uint32_t kFileSystemAttributeNormal = 0x80;
 constexpr uint32_t kFileSystemAttributeTemporary = 0x100;
 constexpr uint32_t kFileSystemAttributeNotContentIndexed = 0x2000;
 
+// Never destroyed: the process's late shutdown releases its buffer (clearBaseFolder) while the memory
+// manager still runs. A plain static made after that shutdown was registered would be destroyed first, and
+// the release would then free its buffer a second time.
 String& fileSystemBaseFolder() {
-    static String folder;
-    return folder;
+    alignas(String) static unsigned char storage[sizeof(String)];
+    static String* folder = new (storage) String();
+    return *folder;
 }
 
 // A system path on the stack.
