@@ -105,6 +105,16 @@ void kernelConvertFrom(void* destination, const void* source, int32_t sourceForm
     }
 }
 
+// The samples may be the same buffer (each is read before it is written).
+void scaleFloatSamples(float* destination, const float* source, size_t samples, float gain) {
+    const __m128 scale = _mm_set1_ps(gain);
+    size_t i = 0;
+    for (; i + 4 <= samples; i += 4)
+        _mm_storeu_ps(destination + i, _mm_mul_ps(_mm_loadu_ps(source + i), scale));
+    for (; i < samples; ++i)
+        destination[i] = source[i] * gain;
+}
+
 // ---- resampling ----
 
 enum class KernelInterpolation { None, Linear, Cubic, Spline };
@@ -731,6 +741,12 @@ void mixEightDiagonalSse(const float* in, float* out, uint32_t frames, const flo
 
 void convertSamples(void* destination, const void* source, int32_t destinationFormat, int32_t sourceFormat,
                     uint32_t frames, int32_t destinationChannels, int32_t sourceChannels, float gain) {
+    // Float to float with the same channels (the mixer's float output) is each sample times the gain,
+    // four at a time.
+    if (destinationFormat == kSampleFormatFloat && sourceFormat == kSampleFormatFloat &&
+        destinationChannels == sourceChannels && destinationChannels > 0)
+        return scaleFloatSamples(static_cast<float*>(destination), static_cast<const float*>(source),
+                                 size_t(frames) * size_t(destinationChannels), gain);
     switch (destinationFormat) {
     case kSampleFormatPcm8:
         kernelConvertFrom<kSampleFormatPcm8>(destination, source, sourceFormat, frames, destinationChannels,
