@@ -16,6 +16,7 @@ namespace {
 
 int32_t g_kernelSseOverride = -1;
 int32_t g_kernelAvx2Override = -1;
+int32_t g_kernelSsse3Override = -1;
 
 int32_t kernelDetectSse() {
     unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
@@ -102,6 +103,16 @@ void kernelConvertFrom(void* destination, const void* source, int32_t sourceForm
     default:
         break;
     }
+}
+
+// The samples may be the same buffer (each is read before it is written).
+void scaleFloatSamples(float* destination, const float* source, size_t samples, float gain) {
+    const __m128 scale = _mm_set1_ps(gain);
+    size_t i = 0;
+    for (; i + 4 <= samples; i += 4)
+        _mm_storeu_ps(destination + i, _mm_mul_ps(_mm_loadu_ps(source + i), scale));
+    for (; i < samples; ++i)
+        destination[i] = source[i] * gain;
 }
 
 // ---- resampling ----
@@ -380,6 +391,101 @@ void kernelResampleLinearMixStereo(float* out, uint32_t count, const void* windo
     *position = pos;
 }
 
+// ---- the same for mono 16-bit sources with SSSE3 byte shuffles ----
+// At a step below two frames the four frames of a pass and their neighbours lie within the eight samples
+// from the first one, so one plain load and a byte shuffle fetch the four sample pairs in place of four
+// separate reads. Which sample each lane takes follows from the fraction alone: k steps are q_k whole
+// frames and a remainder r_k, and lane k lies one frame further on when its position's low word wrapped,
+// that is when it is below r_k. The arithmetic is the SSE kernel's, so the sums are the same to the bit.
+
+#define VIREO_SSSE3 __attribute__((target("ssse3")))
+
+VIREO_SSSE3 void kernelResampleLinearMixStereoMono16Ssse3(float* out, uint32_t count, const void* window,
+                                                          uint64_t* position, uint64_t step, float level0,
+                                                          float level1) {
+    constexpr uint64_t kShuffleStepLimit = uint64_t{2} << 32;
+    if (step >= kShuffleStepLimit)
+        return kernelResampleLinearMixStereo<kSampleFormatPcm16, 1>(out, count, window, position, step,
+                                                                    level0, level1);
+    uint64_t pos = *position;
+    const __m128 levels =
+        _mm_mul_ps(_mm_setr_ps(level0, level1, level0, level1), _mm_set1_ps(1.0f / 32768.0f));
+    const __m128 fractionScale = _mm_set1_ps(1.0f / 2147483648.0f);
+    const __m128i sign = _mm_set1_epi32(INT32_MIN);
+    // Per lane k: the bytes of the pair at q_k frames from the first one, and r_k offset by the sign bit
+    // for a signed comparison (r_k = 0 never counts as wrapped).
+    alignas(16) uint8_t control[16];
+    alignas(16) int32_t remainders[4];
+    for (uint32_t k = 0; k < 4; ++k) {
+        const uint64_t span = step * k;
+        const uint8_t byte = uint8_t((span >> 32) * 2);
+        for (uint32_t b = 0; b < 4; ++b)
+            control[k * 4 + b] = uint8_t(byte + b);
+        remainders[k] = int32_t(uint32_t(span) ^ 0x80000000u);
+    }
+    const __m128i pairControl = _mm_load_si128(reinterpret_cast<const __m128i*>(control));
+    const __m128i wrapBound = _mm_load_si128(reinterpret_cast<const __m128i*>(remainders));
+    const __m128i nextFrameBytes = _mm_set1_epi8(2);
+    __m128i low = _mm_setr_epi32(int32_t(uint32_t(pos)), int32_t(uint32_t(pos + step)),
+                                 int32_t(uint32_t(pos + step * 2)), int32_t(uint32_t(pos + step * 3)));
+    const __m128i lowStep = _mm_set1_epi32(int32_t(uint32_t(step * 4)));
+    // The same low words offset by the sign bit, for the comparison with the remainders.
+    __m128i lowBiased = _mm_xor_si128(low, sign);
+    const uint64_t passStep = step * 4;
+    const int16_t* samples16 = static_cast<const int16_t*>(window);
+    // The eight samples from a pass's first frame may reach past the last frame the call reads; the passes
+    // for which they do load the eight that end at that frame instead (when the call reads that many) and
+    // move their lanes' bytes along by as many samples.
+    const int64_t callFirst = int64_t(pos) >> 32;
+    const int64_t lastFrame = count > 0 ? (int64_t(pos + step * (count - 1)) >> 32) + 1 : 0;
+    const int64_t room = int64_t(uint64_t(lastFrame - 6) << 32) - int64_t(pos);
+    const uint32_t fullPasses = count / 4;
+    uint32_t passes = room > 0 && step > 0 ? uint32_t((uint64_t(room) + passStep - 1) / passStep) : 0;
+    passes = passes < fullPasses ? passes : fullPasses;
+    auto pass = [&](float* target, int64_t loadFrame, __m128i byteShift) VIREO_SSSE3 {
+        const __m128 weight = fusedFractions<kSampleFormatPcm16>(low, fractionScale);
+        const __m128i wrapped = _mm_cmplt_epi32(lowBiased, wrapBound);
+        lowBiased = _mm_add_epi32(lowBiased, lowStep);
+        low = _mm_add_epi32(low, lowStep);
+        const __m128i lanes =
+            _mm_add_epi8(_mm_add_epi8(pairControl, byteShift), _mm_and_si128(wrapped, nextFrameBytes));
+        const __m128i pairs =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(samples16 + loadFrame)), lanes);
+        const __m128 value = fusedLerp16(fusedFirstOfPairs(pairs), fusedDifferenceOfPairs(pairs), weight);
+        fusedAdd(target, _mm_mul_ps(_mm_unpacklo_ps(value, value), levels));
+        fusedAdd(target + 4, _mm_mul_ps(_mm_unpackhi_ps(value, value), levels));
+    };
+    const __m128i noShift = _mm_setzero_si128();
+    float* target = out;
+    uint32_t p = 0;
+    for (; p + 2 <= passes; p += 2) {
+        pass(target, int64_t(pos) >> 32, noShift);
+        pass(target + 8, int64_t(pos + passStep) >> 32, noShift);
+        pos += passStep * 2;
+        target += 16;
+    }
+    for (; p < passes; ++p) {
+        pass(target, int64_t(pos) >> 32, noShift);
+        pos += passStep;
+        target += 8;
+    }
+    if (lastFrame - 7 >= callFirst) {
+        const int64_t loadFrame = lastFrame - 7;
+        for (; p < fullPasses; ++p) {
+            pass(target, loadFrame, _mm_set1_epi8(char(((int64_t(pos) >> 32) - loadFrame) * 2)));
+            pos += passStep;
+            target += 8;
+        }
+    }
+    *position = pos;
+    const uint32_t f = p * 4;
+    if (f < count)
+        kernelResampleLinearMixStereo<kSampleFormatPcm16, 1>(out + size_t(f) * 2, count - f, window, position,
+                                                             step, level0, level1);
+}
+
+#undef VIREO_SSSE3
+
 // ---- the same, eight output frames a pass with AVX2 ----
 // Compiled for AVX2 alone (no fused multiply-add), so every lane rounds exactly as the SSE kernel and the
 // plain arithmetic do; called only when the processor reports AVX2.
@@ -545,6 +651,15 @@ void audioSetAvx2Override(int32_t value) {
     g_kernelAvx2Override = value;
 }
 
+int32_t audioCpuHasSsse3() {
+    static const int32_t detected = __builtin_cpu_supports("ssse3") ? 1 : 0;
+    return g_kernelSsse3Override >= 0 ? (g_kernelSsse3Override & detected) : detected;
+}
+
+void audioSetSsse3Override(int32_t value) {
+    g_kernelSsse3Override = value;
+}
+
 void mixMonoToStereoSse(const float* in, float* out, uint32_t frames, float level0, float level1) {
     const __m128 levels = _mm_setr_ps(level0, level1, level0, level1);
     uint32_t f = 0;
@@ -626,6 +741,12 @@ void mixEightDiagonalSse(const float* in, float* out, uint32_t frames, const flo
 
 void convertSamples(void* destination, const void* source, int32_t destinationFormat, int32_t sourceFormat,
                     uint32_t frames, int32_t destinationChannels, int32_t sourceChannels, float gain) {
+    // Float to float with the same channels (the mixer's float output) is each sample times the gain,
+    // four at a time.
+    if (destinationFormat == kSampleFormatFloat && sourceFormat == kSampleFormatFloat &&
+        destinationChannels == sourceChannels && destinationChannels > 0)
+        return scaleFloatSamples(static_cast<float*>(destination), static_cast<const float*>(source),
+                                 size_t(frames) * size_t(destinationChannels), gain);
     switch (destinationFormat) {
     case kSampleFormatPcm8:
         kernelConvertFrom<kSampleFormatPcm8>(destination, source, sourceFormat, frames, destinationChannels,
@@ -693,7 +814,9 @@ void resampleLinearMixStereo(float* out, uint32_t count, const void* window, int
             return kernelResampleLinearMixStereoAvx2<kSampleFormatFloat, 2>(out, count, window, position,
                                                                             step, level0, level1);
     }
-    if (format == kSampleFormatPcm16 && channels == 1)
+    if (format == kSampleFormatPcm16 && channels == 1 && audioCpuHasSsse3() == 1)
+        kernelResampleLinearMixStereoMono16Ssse3(out, count, window, position, step, level0, level1);
+    else if (format == kSampleFormatPcm16 && channels == 1)
         kernelResampleLinearMixStereo<kSampleFormatPcm16, 1>(out, count, window, position, step, level0,
                                                              level1);
     else if (format == kSampleFormatPcm16 && channels == 2)

@@ -15,6 +15,10 @@ int32_t audioCpuHasAvx2();
 // Test and benchmark hook: 0 keeps the wider forms off, -1 restores the processor's answer (1 cannot turn
 // them on where the processor lacks them).
 void audioSetAvx2Override(int32_t value);
+// 1 when the processor reports SSSE3 (the byte-shuffle form of the resampling mix kernel runs then, with the
+// same results); the override works as the AVX2 one.
+int32_t audioCpuHasSsse3();
+void audioSetSsse3Override(int32_t value);
 
 // out[f][0] += level0 x in[f], out[f][1] += level1 x in[f]. No kernel needs aligned buffers (the link
 // mix still starts them on aligned frames, where the loads are cheapest).

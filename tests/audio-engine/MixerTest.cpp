@@ -1,6 +1,6 @@
 // The mixer's parts: link levels and their 64-frame ramps, the pan fillings, the speaker-gain matrix, the
-// SSE kernels against plain arithmetic, the resampling unit, the order a voice reads its sound in (loops,
-// bidirectional loops, backwards), and the DSP network's connections (cycles,
+// SSE kernels against plain arithmetic, float-to-float conversion, the resampling unit, the order a voice
+// reads its sound in (loops, bidirectional loops, backwards), and the DSP network's connections (cycles,
 // depth limit, fan-out buffers, removal of inserted units) with the pull read and its tick cache.
 #include "AudioEngineTestSystem.h"
 
@@ -188,6 +188,33 @@ TEST(MixKernelTest, ConversionRoundsAndClipsIntoSixteenBits) {
     EXPECT_EQ(target[1], -32767);
     EXPECT_EQ(target[2], 32767);
     EXPECT_EQ(target[3], 0);
+}
+
+TEST(MixKernelTest, FloatConversionScalesEachSampleByTheGainAndFillsOrDropsChannels) {
+    // Seven stereo frames: the vector part and its leftover samples; a gain that rounds.
+    float source[14];
+    for (int32_t i = 0; i < 14; ++i)
+        source[i] = 0.1f * float(i) - 0.65f;
+    const float gain = 0.3f;
+    float same[14];
+    convertSamples(same, source, kSampleFormatFloat, kSampleFormatFloat, 7, 2, 2, gain);
+    for (int32_t i = 0; i < 14; ++i)
+        ASSERT_EQ(same[i], source[i] * gain) << i;
+    // In place, as the mixer may convert its own block.
+    float inPlace[14];
+    std::memcpy(inPlace, source, sizeof inPlace);
+    convertSamples(inPlace, inPlace, kSampleFormatFloat, kSampleFormatFloat, 7, 2, 2, gain);
+    EXPECT_EQ(std::memcmp(inPlace, same, sizeof same), 0);
+    // Mono into stereo: the extra channel is silence; stereo into mono keeps the first channel.
+    float wider[14];
+    convertSamples(wider, source, kSampleFormatFloat, kSampleFormatFloat, 7, 2, 1, gain);
+    float narrower[7];
+    convertSamples(narrower, source, kSampleFormatFloat, kSampleFormatFloat, 7, 1, 2, gain);
+    for (int32_t f = 0; f < 7; ++f) {
+        EXPECT_EQ(wider[f * 2], source[f] * gain) << f;
+        EXPECT_EQ(wider[f * 2 + 1], 0.0f) << f;
+        EXPECT_EQ(narrower[f], source[f * 2] * gain) << f;
+    }
 }
 
 TEST(MixKernelTest, ResamplingAtUnitStepCopiesAndLinearInterpolatesHalfway) {

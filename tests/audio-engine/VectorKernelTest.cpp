@@ -1,8 +1,9 @@
-// The vector mix kernels (SSE, and AVX2 where the processor has it) against plain scalar arithmetic the
-// test writes out: every channel count the kernels take, odd lengths, output and input starting off their
-// alignment, and volumes 0 and 1 besides an ordinary level. The resampling mix kernel's AVX2 form must
-// also give its SSE form's sums to the bit, read no source frame past the last one it interpolates, and
-// leave the upper halves of the vector registers cleared for the SSE code after it.
+// The vector mix kernels (SSE, and SSSE3 and AVX2 where the processor has them) against plain scalar
+// arithmetic the test writes out: every channel count the kernels take, odd lengths, output and input
+// starting off their alignment, and volumes 0 and 1 besides an ordinary level. The resampling mix kernel's
+// byte-shuffle (SSSE3) and AVX2 forms must also give its SSE form's sums to the bit, every form must read no
+// source frame past the last one it interpolates, and the AVX2 form must leave the upper halves of the
+// vector registers cleared for the SSE code after it.
 #include "audio-engine/AudioEngineTypes.h"
 #include "audio-engine/MixKernels.h"
 
@@ -119,15 +120,34 @@ void vectorMix(const VectorKernelCase& c, float* out, const float* in, uint32_t 
     }
 }
 
+// The forms of the kernels a processor may run: SSE alone, with the SSSE3 byte shuffles, and with AVX2
+// besides (each where the processor has it; the overrides cannot turn on what it lacks).
+struct KernelForm {
+    const char* name;
+    int32_t ssse3;
+    int32_t avx2;
+};
+constexpr KernelForm kKernelForms[] = {{"sse", 0, 0}, {"ssse3", -1, 0}, {"avx2", -1, -1}};
+
+void selectKernelForm(const KernelForm& form) {
+    audioSetSsse3Override(form.ssse3);
+    audioSetAvx2Override(form.avx2);
+}
+
+void restoreKernelForms() {
+    audioSetSsse3Override(-1);
+    audioSetAvx2Override(-1);
+}
+
 class VectorKernelTest : public testing::TestWithParam<VectorKernelCase> {
 protected:
-    void TearDown() override { audioSetAvx2Override(-1); }
+    void TearDown() override { restoreKernelForms(); }
 };
 
-// Runs the case at every length, start and volume with the wider forms on or off and hands back every
-// output buffer, one after the other.
-void runVectorKernel(const VectorKernelCase& c, int32_t wide, std::vector<float>* all) {
-    audioSetAvx2Override(wide);
+// Runs the case at every length, start and volume in the given form and hands back every output buffer,
+// one after the other.
+void runVectorKernel(const VectorKernelCase& c, const KernelForm& form, std::vector<float>* all) {
+    selectKernelForm(form);
     const std::vector<uint8_t> source = kernelTestSource(c.format, c.inChannels);
     const size_t sampleBytes = c.format == kSampleFormatPcm16 ? 2 : 4;
     const void* window = source.data() + kSourceGuard * size_t(c.inChannels) * sampleBytes;
@@ -167,7 +187,7 @@ void runVectorKernel(const VectorKernelCase& c, int32_t wide, std::vector<float>
                     const float tolerance = 2e-7f * (std::fabs(expected[i]) + 1.0f);
                     ASSERT_NEAR(out[i], expected[i], tolerance)
                         << "length " << length << " start " << start << " volume " << volume << " sample "
-                        << i << (wide ? " (wide)" : "");
+                        << i << " (" << form.name << ")";
                     if (volume == 0.0f) {
                         ASSERT_EQ(out[i], expected[i]) << "a silent level changed sample " << i;
                     }
@@ -177,12 +197,15 @@ void runVectorKernel(const VectorKernelCase& c, int32_t wide, std::vector<float>
 }
 
 TEST_P(VectorKernelTest, AddsWhatThePlainLoopAddsAtEveryLengthStartAndVolume) {
-    std::vector<float> narrow, wide;
-    ASSERT_NO_FATAL_FAILURE(runVectorKernel(GetParam(), 0, &narrow));
-    ASSERT_NO_FATAL_FAILURE(runVectorKernel(GetParam(), -1, &wide));
-    ASSERT_EQ(narrow.size(), wide.size());
-    for (size_t i = 0; i < narrow.size(); ++i)
-        ASSERT_EQ(narrow[i], wide[i]) << "the wide form differs at " << i;
+    std::vector<float> sse;
+    ASSERT_NO_FATAL_FAILURE(runVectorKernel(GetParam(), kKernelForms[0], &sse));
+    for (const KernelForm& form : kKernelForms) {
+        std::vector<float> other;
+        ASSERT_NO_FATAL_FAILURE(runVectorKernel(GetParam(), form, &other));
+        ASSERT_EQ(sse.size(), other.size());
+        for (size_t i = 0; i < sse.size(); ++i)
+            ASSERT_EQ(sse[i], other[i]) << "the " << form.name << " form differs at " << i;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -199,8 +222,14 @@ INSTANTIATE_TEST_SUITE_P(
                          0xEB333333u},
         VectorKernelCase{"resampleMono16UnitStep", KernelKind::ResampleMix, 2, 1, kSampleFormatPcm16,
                          uint64_t{1} << 32},
+        VectorKernelCase{"resampleMono16HalfFrame", KernelKind::ResampleMix, 2, 1, kSampleFormatPcm16,
+                         0x80000001u},
         VectorKernelCase{"resampleMono16FastStep", KernelKind::ResampleMix, 2, 1, kSampleFormatPcm16,
                          0x1A0000001u},
+        VectorKernelCase{"resampleMono16NearTwoFrames", KernelKind::ResampleMix, 2, 1, kSampleFormatPcm16,
+                         0x1FFFFFFFFu},
+        VectorKernelCase{"resampleMono16TwoFrames", KernelKind::ResampleMix, 2, 1, kSampleFormatPcm16,
+                         uint64_t{2} << 32},
         VectorKernelCase{"resampleStereo16", KernelKind::ResampleMix, 2, 2, kSampleFormatPcm16, 0xEB333333u},
         VectorKernelCase{"resampleMonoFloat", KernelKind::ResampleMix, 2, 1, kSampleFormatFloat, 0x80000001u},
         VectorKernelCase{"resampleStereoFloat", KernelKind::ResampleMix, 2, 2, kSampleFormatFloat,
@@ -251,8 +280,8 @@ TEST_P(ResampleMixReadEndTest, ReadsNoFramePastTheLastOneItInterpolates) {
     const ReadEndCase& c = GetParam();
     const size_t sampleBytes = c.format == kSampleFormatPcm16 ? 2 : 4;
     const std::vector<uint8_t> full = kernelTestSource(c.format, c.channels);
-    for (int32_t wide : {0, -1}) {
-        audioSetAvx2Override(wide);
+    for (const KernelForm& form : kKernelForms) {
+        selectKernelForm(form);
         for (uint32_t count = 1; count <= 40; ++count) {
             const uint64_t begin = 0x3456789Au;
             const uint64_t lastFrame = ((begin + c.step * (count - 1)) >> 32) + 1;
@@ -269,10 +298,10 @@ TEST_P(ResampleMixReadEndTest, ReadsNoFramePastTheLastOneItInterpolates) {
             plainResampleMix(expected.data(), count, source, c.format, c.channels, begin, c.step, levels);
             for (size_t i = 0; i < out.size(); ++i)
                 ASSERT_NEAR(out[i], expected[i], 2e-7f * (std::fabs(expected[i]) + 1.0f))
-                    << "count " << count << " sample " << i;
+                    << "count " << count << " sample " << i << " (" << form.name << ")";
         }
     }
-    audioSetAvx2Override(-1);
+    restoreKernelForms();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -283,7 +312,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadEndCase{"stereo16HalfFrame", kSampleFormatPcm16, 2, 0x80000000u},
                     ReadEndCase{"monoFloatTenthFrame", kSampleFormatFloat, 1, 0x1999999Au},
                     ReadEndCase{"stereoFloatNearOneFrame", kSampleFormatFloat, 2, 0xEB333333u},
-                    ReadEndCase{"mono16FastStep", kSampleFormatPcm16, 1, 0x1B0000000u}),
+                    ReadEndCase{"mono16FastStep", kSampleFormatPcm16, 1, 0x1B0000000u},
+                    ReadEndCase{"mono16NearTwoFrames", kSampleFormatPcm16, 1, 0x1FFFFFFFFu}),
     [](const testing::TestParamInfo<ReadEndCase>& info) { return std::string(info.param.name); });
 
 // ---- the upper vector state after the wide kernel ----
