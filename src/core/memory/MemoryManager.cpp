@@ -745,11 +745,10 @@ __attribute__((always_inline)) inline void frontCachePush(FrontCacheSet& set, Fr
 }
 
 // A full class gives half its blocks back to the heap before it takes ptr.
-__attribute__((noinline)) bool frontCacheReleaseHalfAndPush(FrontCacheSet& set, FrontCacheClass& cls,
+__attribute__((noinline)) void frontCacheReleaseHalfAndPush(FrontCacheSet& set, FrontCacheClass& cls,
                                                             void* ptr) {
     frontCacheRelease(set, cls, cls.count / 2);
     frontCachePush(set, cls, ptr);
-    return true;
 }
 
 // ptr into a set whose heap is the calling thread's: true when it was cached.
@@ -770,7 +769,8 @@ __attribute__((always_inline)) inline bool frontCacheFreeIntoSet(FrontCacheSet& 
     const int index = asked < holding ? asked : holding;
     FrontCacheClass& cls = set.classes[index];
     if (__builtin_expect(cls.count >= frontCacheClassLimit(index), 0)) {
-        return frontCacheReleaseHalfAndPush(set, cls, ptr);
+        frontCacheReleaseHalfAndPush(set, cls, ptr);
+        return true;
     }
     frontCachePush(set, cls, ptr);
     return true;
