@@ -832,11 +832,8 @@ __attribute__((always_inline)) inline bool MemoryManager::freeIntoFrontCache(voi
                          0)) {
         return false;
     }
-    FrontCacheSet& set = cache.sets[labelSet[label]];
-    if (set.heap == nullptr) {
-        return false;
-    }
-    return frontCacheFreeIntoSet(set, ptr);
+    // A set without a heap has no pins: the pin test declines every block.
+    return frontCacheFreeIntoSet(cache.sets[labelSet[label]], ptr);
 }
 
 // The whole common path inline: the label's set allocator (or the thread's temporary block) is reached
