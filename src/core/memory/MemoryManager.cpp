@@ -757,16 +757,24 @@ __attribute__((always_inline)) inline bool frontCacheFreeIntoSet(FrontCacheSet& 
         !frontCachePinnedRemembering(set, ptr)) {
         return false;
     }
-    const int holding = frontCacheClassHolding(PoolHeap::poolBlockCapacity(ptr));
-    if (holding < 0) {
+    // A block goes back to the class of the size last asked of it when its capacity holds that class,
+    // even if it would hold a larger one: blocks refilled into a class and handed out at its size return
+    // to it, instead of draining it into the class above (a refill there and a release here at every turn
+    // of a steady pattern). Otherwise it serves the largest class its capacity holds.
+    const size_t size = PoolHeap::headerSize(ptr);
+    const size_t capacity = PoolHeap::poolBlockCapacity(ptr);
+    int index;
+    if (__builtin_expect(size <= kFrontCacheLargestBlock && capacity <= kFrontCacheLargestCapacity, 1)) {
+        index = frontCacheClassOfRequest(size);
+        if (__builtin_expect(capacity < g_frontCacheTables.classSize[index], 0)) {
+            index = frontCacheClassHolding(capacity);
+        }
+    } else {
+        index = frontCacheClassHolding(capacity);
+    }
+    if (index < 0) {
         return false;
     }
-    // A block whose capacity holds a larger class than the size last asked of it goes back to that size's
-    // class: blocks refilled into a class and handed out at its size return to it, instead of draining it
-    // into the class above (a refill there and a release here at every turn of a steady pattern).
-    const size_t size = PoolHeap::headerSize(ptr);
-    const int asked = size <= kFrontCacheLargestBlock ? frontCacheClassOfRequest(size) : holding;
-    const int index = asked < holding ? asked : holding;
     FrontCacheClass& cls = set.classes[index];
     if (__builtin_expect(cls.count >= frontCacheClassLimit(index), 0)) {
         frontCacheReleaseHalfAndPush(set, cls, ptr);
