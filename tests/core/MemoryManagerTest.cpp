@@ -1,6 +1,7 @@
 // Memory manager: alignment rounding, label routing, owner search, the bootstrap heap before set-up and
 // after tear-down, cross-thread frees, the failure report, global new and delete, the device-memory registry,
-// the system heap's kept large blocks and their large pages.
+// the system heap's kept large blocks and their large pages, the front caches across a change of the main
+// thread.
 #include "core/memory/MemoryManager.h"
 
 #include "core/memory/Allocator.h"
@@ -750,6 +751,32 @@ TEST(MemoryManagerTest, WorkerFreesOfMainThreadBlocksOfACachedSizeStillGoToTheMa
     EXPECT_GT(mainHeap->liveAllocationCount(), before) << "queued, not yet freed";
     manager->frameMaintenance(false);
     EXPECT_EQ(mainHeap->liveAllocationCount(), before);
+}
+
+// The common paths test the thread's state once per call: a thread's role changing under them must still
+// send it to the heap of its new role, and back to its cache when it is a worker again.
+TEST(MemoryManagerTest, AWorkerMadeTheMainThreadAllocatesFromTheMainThreadHeapUntilItIsAWorkerAgain) {
+    MemoryManager* manager = getMemoryManager();
+    PoolHeap* mainHeap = manager->mainThreadHeap(0);
+    PoolHeap* shared = manager->otherThreadHeap(0);
+    const ThreadId mainThread = getMainThreadId();
+    memoryManagerTestOnWorker([&] {
+        void* own = allocateLabeled(64, 16, kMemLabelDefault, kAllocNoFlags, __FILE__, __LINE__);
+        ASSERT_TRUE(shared->contains(own));
+        freeLabeled(own, kMemLabelDefault);
+        // The main thread waits for this one; meanwhile this thread is the main thread.
+        setMainThreadId(currentThreadId());
+        void* asMain = allocateLabeled(64, 16, kMemLabelDefault, kAllocNoFlags, __FILE__, __LINE__);
+        const bool fromMainHeap = mainHeap->contains(asMain);
+        freeLabeled(asMain, kMemLabelDefault);
+        setMainThreadId(mainThread);
+        EXPECT_TRUE(fromMainHeap) << "the cache of the thread's worker days served it as the main thread";
+        void* again = allocateLabeled(64, 16, kMemLabelDefault, kAllocNoFlags, __FILE__, __LINE__);
+        EXPECT_EQ(again, own) << "the worker's cache did not serve it again";
+        freeLabeled(again, kMemLabelDefault);
+    });
+    EXPECT_TRUE(mainHeap->checkConsistency());
+    EXPECT_TRUE(shared->checkConsistency());
 }
 
 } // namespace

@@ -31,7 +31,7 @@ namespace vireo {
 namespace memorymanager_detail {
 __thread AllocationCounter t_allocationCounter = {0, nullptr, nullptr, kAllocationCounterUnregistered};
 std::atomic<MemoryManager*> g_processMemoryManager{nullptr};
-std::atomic<const StackAllocator*> g_processTemporaryAllocator{nullptr};
+std::atomic<uintptr_t> g_processTemporaryAllocator{kNoTemporaryAllocator};
 } // namespace memorymanager_detail
 
 namespace {
@@ -111,7 +111,12 @@ pthread_mutex_t g_allocationCounterLock = PTHREAD_MUTEX_INITIALIZER;
 AllocationCounter* g_allocationCounterNodes = nullptr;
 std::atomic<uint64_t> g_retiredAllocationCalls{0};
 
+void closeFrontCacheGate();
+
 void retireAllocationCounter(AllocationCounter& node) {
+    // The front cache's and the temporary block's gates stand for a counting counter.
+    closeFrontCacheGate();
+    stackallocator_detail::t_threadSlot.gate = 0;
     pthread_mutex_lock(&g_allocationCounterLock);
     if (node.prev != nullptr) {
         node.prev->next = node.next;
@@ -276,7 +281,7 @@ MemoryManager::MemoryManager() {
 void MemoryManager::updateLabelRoutes() {
     for (int label = 0; label < kMemLabelCount; ++label) {
         labelRoute[label] = kLabelRouteVirtual;
-        labelSet[label] = 0;
+        labelSet[label] = kNoAllocatorSet;
         for (int i = 0; i < setCount; ++i) {
             if (labelTable[label] == setAllocators[i]) {
                 labelRoute[label] = kLabelRouteSetAllocator;
@@ -491,11 +496,24 @@ constexpr int kFrontCacheSets = sizeof(kAllocatorSets) / sizeof(kAllocatorSets[0
 
 struct FrontCache {
     MemoryManager* owner; // the process manager once the thread used its cache
+    // The one test of the thread's own state on the common paths: the owner while the thread may take
+    // blocks from its cache and put blocks into it with no other look at itself (its counter counts,
+    // its id is known, and every set that holds blocks draws from the heap of the thread's role as it
+    // was when gateMainThread was read), null otherwise. A change of the main thread shows as
+    // gateMainThread no longer matching; the tear-down clears the manager's active flag, which the
+    // paths read as well. Recomputed by every refill; cleared by the flush and the counter's retirement.
+    MemoryManager* gate;
+    ThreadId gateMainThread;
+    bool gateOnMainThread;
     FrontCacheSet sets[kFrontCacheSets];
 };
 
 // Plain thread-local storage: the allocation path reads it without an initialisation check.
 __thread FrontCache t_frontCache;
+
+void closeFrontCacheGate() {
+    t_frontCache.gate = nullptr;
+}
 
 void flushFrontCache();
 
@@ -611,13 +629,44 @@ void flushFrontCache() {
         }
         set = FrontCacheSet{};
     }
+    cache.gate = nullptr;
     cache.owner = nullptr;
 }
+
+// Opens the thread's gate when everything the common paths no longer test holds, else closes it.
+void frontCacheUpdateGate(MemoryManager* manager) {
+    FrontCache& cache = t_frontCache;
+    cache.gate = nullptr;
+    const ThreadId id = currentThreadId();
+    const ThreadId main = threadid_detail::g_mainThreadId.load(std::memory_order_acquire);
+    if (cache.owner != manager || !manager->isActive() ||
+        t_allocationCounter.state != kAllocationCounterCounting) {
+        return;
+    }
+    const bool onMainThread = main != 0 && main == id;
+    for (int i = 0; i < kFrontCacheSets; ++i) {
+        const PoolHeap* heap = cache.sets[i].heap;
+        if (heap != nullptr && heap != frontCacheHeapOf(manager, i, onMainThread)) {
+            return;
+        }
+    }
+    cache.gateMainThread = main;
+    cache.gateOnMainThread = onMainThread;
+    cache.gate = manager;
+}
+
+void* frontCacheRefillClass(MemoryManager* manager, int setIndex, int index, size_t requested);
 
 // Refills a class from the heap; pins the pool of any block whose pool is not pinned yet. Null when the
 // heap gives nothing.
 __attribute__((noinline)) void* frontCacheRefill(MemoryManager* manager, int setIndex, int index,
                                                  size_t requested) {
+    void* result = frontCacheRefillClass(manager, setIndex, index, requested);
+    frontCacheUpdateGate(manager);
+    return result;
+}
+
+void* frontCacheRefillClass(MemoryManager* manager, int setIndex, int index, size_t requested) {
     FrontCache& cache = t_frontCache;
     if (cache.owner == nullptr) {
         cache.owner = manager;
@@ -696,11 +745,10 @@ __attribute__((always_inline)) inline void frontCachePush(FrontCacheSet& set, Fr
 }
 
 // A full class gives half its blocks back to the heap before it takes ptr.
-__attribute__((noinline)) bool frontCacheReleaseHalfAndPush(FrontCacheSet& set, FrontCacheClass& cls,
+__attribute__((noinline)) void frontCacheReleaseHalfAndPush(FrontCacheSet& set, FrontCacheClass& cls,
                                                             void* ptr) {
     frontCacheRelease(set, cls, cls.count / 2);
     frontCachePush(set, cls, ptr);
-    return true;
 }
 
 // ptr into a set whose heap is the calling thread's: true when it was cached.
@@ -709,19 +757,28 @@ __attribute__((always_inline)) inline bool frontCacheFreeIntoSet(FrontCacheSet& 
         !frontCachePinnedRemembering(set, ptr)) {
         return false;
     }
-    const int holding = frontCacheClassHolding(PoolHeap::poolBlockCapacity(ptr));
-    if (holding < 0) {
+    // A block goes back to the class of the size last asked of it when its capacity holds that class,
+    // even if it would hold a larger one: blocks refilled into a class and handed out at its size return
+    // to it, instead of draining it into the class above (a refill there and a release here at every turn
+    // of a steady pattern). Otherwise it serves the largest class its capacity holds.
+    const size_t size = PoolHeap::headerSize(ptr);
+    const size_t capacity = PoolHeap::poolBlockCapacity(ptr);
+    int index;
+    if (__builtin_expect(size <= kFrontCacheLargestBlock && capacity <= kFrontCacheLargestCapacity, 1)) {
+        index = frontCacheClassOfRequest(size);
+        if (__builtin_expect(capacity < g_frontCacheTables.classSize[index], 0)) {
+            index = frontCacheClassHolding(capacity);
+        }
+    } else {
+        index = frontCacheClassHolding(capacity);
+    }
+    if (index < 0) {
         return false;
     }
-    // A block whose capacity holds a larger class than the size last asked of it goes back to that size's
-    // class: blocks refilled into a class and handed out at its size return to it, instead of draining it
-    // into the class above (a refill there and a release here at every turn of a steady pattern).
-    const size_t size = PoolHeap::headerSize(ptr);
-    const int asked = size <= kFrontCacheLargestBlock ? frontCacheClassOfRequest(size) : holding;
-    const int index = asked < holding ? asked : holding;
     FrontCacheClass& cls = set.classes[index];
     if (__builtin_expect(cls.count >= frontCacheClassLimit(index), 0)) {
-        return frontCacheReleaseHalfAndPush(set, cls, ptr);
+        frontCacheReleaseHalfAndPush(set, cls, ptr);
+        return true;
     }
     frontCachePush(set, cls, ptr);
     return true;
@@ -740,41 +797,27 @@ __attribute__((always_inline)) inline bool frontCacheFree(const MemoryManager* m
 
 } // namespace
 
-// isMainThread without a call: -1 while the thread's id is not known yet (the full path learns it).
-__attribute__((always_inline)) inline int frontCacheOnMainThread() {
-    const ThreadId id = threadid_detail::t_currentThreadId;
-    if (__builtin_expect(id == 0, 0)) {
-        return -1;
-    }
-    const ThreadId main = threadid_detail::g_mainThreadId.load(std::memory_order_acquire);
-    return main != 0 && main == id ? 1 : 0;
-}
-
-// The front-cache hit without a call: every check the full path makes for it, in the order of their cost.
-// The alignment is tested as given: a request of at most the cache's alignment normalises to at most it,
-// and one beyond it never does.
+// The front-cache hit without a call. The thread's gate stands for every test of the thread's own state
+// (see FrontCache); what is left is the manager's, the label's and the request's. The alignment is tested
+// as given: a request of at most the cache's alignment normalises to at most it, and one beyond it never
+// does.
 __attribute__((always_inline)) inline void* MemoryManager::allocateFromFrontCache(size_t size, size_t align,
                                                                                   MemoryLabel label) {
-    AllocationCounter& counter = t_allocationCounter;
     FrontCache& cache = t_frontCache;
-    if (__builtin_expect(!active || static_cast<uint32_t>(label) >= static_cast<uint32_t>(kMemLabelCount) ||
-                             labelRoute[label] != kLabelRouteSetAllocator ||
-                             size - 1 >= kFrontCacheLargestBlock || align > kFrontCacheAlignment ||
-                             cache.owner != this || counter.state != kAllocationCounterCounting,
+    if (__builtin_expect(cache.gate != this || !active ||
+                             cache.gateMainThread !=
+                                 threadid_detail::g_mainThreadId.load(std::memory_order_relaxed) ||
+                             static_cast<uint32_t>(label) >= static_cast<uint32_t>(kMemLabelCount) ||
+                             labelSet[label] >= kFrontCacheSets || size - 1 >= kFrontCacheLargestBlock ||
+                             align > kFrontCacheAlignment,
                          0)) {
         return nullptr;
     }
-    const int setIndex = labelSet[label];
-    const int onMainThread = frontCacheOnMainThread();
-    FrontCacheSet& set = cache.sets[setIndex];
-    if (onMainThread < 0 ||
-        set.heap != (onMainThread != 0 ? mainThreadHeaps[setIndex] : otherThreadHeaps[setIndex])) {
-        return nullptr;
-    }
     // The full path frees them first.
-    if (onMainThread != 0 && static_cast<TwoThreadHeap*>(labelTable[label])->hasPendingFrees()) {
+    if (cache.gateOnMainThread && static_cast<TwoThreadHeap*>(labelTable[label])->hasPendingFrees()) {
         return nullptr;
     }
+    FrontCacheSet& set = cache.sets[labelSet[label]];
     FrontCacheClass& cls = set.classes[frontCacheClassOfRequest(size)];
     void* block = cls.head;
     if (block == nullptr) {
@@ -783,26 +826,22 @@ __attribute__((always_inline)) inline void* MemoryManager::allocateFromFrontCach
     cls.head = frontCachePop(block);
     --cls.count;
     frontCacheHandOut(set, block, size);
-    memorymanager_detail::countAllocationOnThisThread(counter);
+    memorymanager_detail::countAllocationOnThisThread(t_allocationCounter);
     return block;
 }
 
 __attribute__((always_inline)) inline bool MemoryManager::freeIntoFrontCache(void* ptr, MemoryLabel label) {
     FrontCache& cache = t_frontCache;
-    if (__builtin_expect(!active || static_cast<uint32_t>(label) >= static_cast<uint32_t>(kMemLabelCount) ||
-                             labelRoute[label] != kLabelRouteSetAllocator || cache.owner != this,
+    if (__builtin_expect(cache.gate != this || !active ||
+                             cache.gateMainThread !=
+                                 threadid_detail::g_mainThreadId.load(std::memory_order_relaxed) ||
+                             static_cast<uint32_t>(label) >= static_cast<uint32_t>(kMemLabelCount) ||
+                             labelSet[label] >= kFrontCacheSets,
                          0)) {
         return false;
     }
-    const int setIndex = labelSet[label];
-    const int onMainThread = frontCacheOnMainThread();
-    FrontCacheSet& set = cache.sets[setIndex];
-    if (onMainThread < 0 ||
-        set.heap != (onMainThread != 0 ? mainThreadHeaps[setIndex] : otherThreadHeaps[setIndex]) ||
-        set.heap == nullptr) {
-        return false;
-    }
-    return frontCacheFreeIntoSet(set, ptr);
+    // A set without a heap has no pins: the pin test declines every block.
+    return frontCacheFreeIntoSet(cache.sets[labelSet[label]], ptr);
 }
 
 // The whole common path inline: the label's set allocator (or the thread's temporary block) is reached
@@ -990,7 +1029,8 @@ void MemoryManager::initializeAllocators() {
     initialized = true;
     active = true;
     if (this == g_processMemoryManager.load(std::memory_order_acquire)) {
-        memorymanager_detail::g_processTemporaryAllocator.store(tempAllocator, std::memory_order_release);
+        memorymanager_detail::g_processTemporaryAllocator.store(reinterpret_cast<uintptr_t>(tempAllocator),
+                                                                std::memory_order_release);
     }
 }
 
@@ -1053,7 +1093,8 @@ void MemoryManager::shutdownAllocators() {
         return;
     }
     if (this == g_processMemoryManager.load(std::memory_order_acquire)) {
-        memorymanager_detail::g_processTemporaryAllocator.store(nullptr, std::memory_order_release);
+        memorymanager_detail::g_processTemporaryAllocator.store(memorymanager_detail::kNoTemporaryAllocator,
+                                                                std::memory_order_release);
         flushFrontCache();
     }
     if (tempAllocator != nullptr) {

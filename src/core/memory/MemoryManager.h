@@ -46,8 +46,10 @@ enum AllocationCounterState : uint32_t {
 extern __thread AllocationCounter t_allocationCounter;
 // The process manager, null until the first allocation creates it.
 extern std::atomic<MemoryManager*> g_processMemoryManager;
-// The process manager's temporary allocator while the manager is active, otherwise null.
-extern std::atomic<const StackAllocator*> g_processTemporaryAllocator;
+// The address of the process manager's temporary allocator while the manager is active, otherwise
+// kNoTemporaryAllocator, which no thread slot's gate holds.
+constexpr uintptr_t kNoTemporaryAllocator = 1;
+extern std::atomic<uintptr_t> g_processTemporaryAllocator;
 
 inline void countAllocationOnThisThread(AllocationCounter& counter) {
     __atomic_store_n(&counter.count, __atomic_load_n(&counter.count, __ATOMIC_RELAXED) + 1, __ATOMIC_RELAXED);
@@ -176,7 +178,8 @@ private:
     PoolHeap* otherThreadHeaps[kMaxAllocatorSets] = {};
     Allocator* labelTable[kMemLabelCount] = {};
     uint8_t labelRoute[kMemLabelCount] = {};
-    // The set index of a label routed to a set allocator.
+    // The set index of a label routed to a set allocator, kNoAllocatorSet for every other label.
+    static constexpr uint8_t kNoAllocatorSet = 0xFF;
     uint8_t labelSet[kMemLabelCount] = {};
     // The stack allocator outlives the tear-down (it is only forgotten); kept to destroy test instances.
     StackAllocator* stackAllocatorObject = nullptr;
@@ -184,17 +187,14 @@ private:
     alignas(64) unsigned char arena[kBootstrapArenaBytes];
 };
 
-// The temporary path is open on a thread whose slot belongs to the process manager's temporary allocator
-// (published while the manager is active) and whose counter counts: a few thread-local loads and one
-// global load, then the bump. While no allocator is published the slot matches only when it is empty,
-// and an empty slot holds no block.
+// The temporary path is open on a thread whose slot's gate holds the process manager's temporary
+// allocator (published while the manager is active): one thread-local and one global load, then the
+// bump. A gate is only set beside a block and while the thread's counter counts.
 inline TempBlock* MemoryManager::openThreadBlock() {
     const stackallocator_detail::ThreadSlot& slot = stackallocator_detail::t_threadSlot;
-    const StackAllocator* open =
-        memorymanager_detail::g_processTemporaryAllocator.load(std::memory_order_relaxed);
-    if (__builtin_expect(slot.owner != open || memorymanager_detail::t_allocationCounter.state !=
-                                                   memorymanager_detail::kAllocationCounterCounting,
-                         0)) {
+    if (__builtin_expect(
+            slot.gate != memorymanager_detail::g_processTemporaryAllocator.load(std::memory_order_relaxed),
+            0)) {
         return nullptr;
     }
     return slot.block;
@@ -214,10 +214,8 @@ inline void* MemoryManager::allocateFromThreadBlock(size_t size, size_t align) {
 
 inline bool MemoryManager::freeThreadBlockTop(void* ptr) {
     TempBlock* block = openThreadBlock();
-    if (block == nullptr || ptr == nullptr) {
-        return false;
-    }
-    return block->freeInBlock(ptr);
+    // freeInBlock declines a null ptr.
+    return block != nullptr && block->freeInBlock(ptr);
 }
 
 inline void* allocateLabeled(size_t size, size_t align, MemoryLabel label, uint32_t flags, const char* file,

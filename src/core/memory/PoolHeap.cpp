@@ -694,8 +694,9 @@ PoolHeap::CachedBlockLedger* PoolHeap::claimCachedBlockLedger() {
 void PoolHeap::releaseCachedBlockLedger(CachedBlockLedger* ledger) {
     {
         PoolHeapScopedLock guard(m_lock, lockNeededForQuery());
-        m_allocatedBytes -= ledger->bytes.load(std::memory_order_relaxed);
-        m_allocationCount -= ledger->blocks.load(std::memory_order_relaxed);
+        const uint64_t counts = ledger->counts.load(std::memory_order_relaxed);
+        m_allocatedBytes -= static_cast<size_t>(cachedBytesOf(counts));
+        m_allocationCount -= cachedBlocksOf(counts);
         ledger->heap.store(nullptr, std::memory_order_relaxed);
     }
     abandonCachedBlockLedger(ledger);
@@ -703,8 +704,7 @@ void PoolHeap::releaseCachedBlockLedger(CachedBlockLedger* ledger) {
 
 void PoolHeap::abandonCachedBlockLedger(CachedBlockLedger* ledger) {
     ledger->heap.store(nullptr, std::memory_order_relaxed);
-    ledger->blocks.store(0, std::memory_order_relaxed);
-    ledger->bytes.store(0, std::memory_order_relaxed);
+    ledger->counts.store(0, std::memory_order_relaxed);
     ledger->claimed.store(false, std::memory_order_release);
 }
 
@@ -715,8 +715,9 @@ void PoolHeap::sumCachedBlocks(int32_t* blocks, size_t* bytes) const {
     for (int i = 0; i < end; ++i) {
         const CachedBlockLedger& ledger = g_cachedBlockLedgers[i];
         if (ledger.heap.load(std::memory_order_relaxed) == this) {
-            *blocks += ledger.blocks.load(std::memory_order_relaxed);
-            *bytes += ledger.bytes.load(std::memory_order_relaxed);
+            const uint64_t counts = ledger.counts.load(std::memory_order_relaxed);
+            *blocks += cachedBlocksOf(counts);
+            *bytes += static_cast<size_t>(cachedBytesOf(counts));
         }
     }
 }

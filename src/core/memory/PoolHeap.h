@@ -63,10 +63,26 @@ public:
     // and neighbours sharing a line would make every such write a transfer between cores.
     struct alignas(64) CachedBlockLedger {
         std::atomic<const PoolHeap*> heap{nullptr};
-        std::atomic<int32_t> blocks{0};
-        std::atomic<size_t> bytes{0};
+        // Blocks and bytes in one word, so that a cached allocation or free writes it once (see
+        // packCachedBlockCounts).
+        std::atomic<uint64_t> counts{0};
         std::atomic<bool> claimed{false};
     };
+    // A ledger's word: the bytes as a signed number in the low kCachedByteBits (a block handed out at
+    // another size than it was counted at leaves a difference of either sign), the blocks above them.
+    // Sums of such words stay exact while the bytes stay within 2^43 and the blocks within 2^19.
+    static constexpr int kCachedByteBits = 44;
+    static uint64_t packCachedBlockCounts(int32_t blocks, ptrdiff_t bytes) {
+        return (static_cast<uint64_t>(static_cast<int64_t>(blocks)) << kCachedByteBits) +
+               static_cast<uint64_t>(bytes);
+    }
+    static int64_t cachedBytesOf(uint64_t counts) {
+        return static_cast<int64_t>(counts << (64 - kCachedByteBits)) >> (64 - kCachedByteBits);
+    }
+    static int32_t cachedBlocksOf(uint64_t counts) {
+        return static_cast<int32_t>(
+            static_cast<int64_t>(counts - static_cast<uint64_t>(cachedBytesOf(counts))) >> kCachedByteBits);
+    }
     // A free ledger of the table (counts zero, no heap), or null when every one is taken.
     static CachedBlockLedger* claimCachedBlockLedger();
     // Puts the ledger back into the table. Blocks handed out of a cache carry the size asked for then, not
@@ -77,10 +93,9 @@ public:
     static void abandonCachedBlockLedger(CachedBlockLedger* ledger);
     // Adds to a ledger's counts; only its owning thread calls this.
     static void adjustCachedBlockLedger(CachedBlockLedger* ledger, int32_t blocks, ptrdiff_t bytes) {
-        ledger->blocks.store(ledger->blocks.load(std::memory_order_relaxed) + blocks,
+        ledger->counts.store(ledger->counts.load(std::memory_order_relaxed) +
+                                 packCachedBlockCounts(blocks, bytes),
                              std::memory_order_relaxed);
-        ledger->bytes.store(ledger->bytes.load(std::memory_order_relaxed) + static_cast<size_t>(bytes),
-                            std::memory_order_relaxed);
     }
 
     PoolHeap(const char* name, size_t poolSize, uint32_t smallBlockThreshold, bool threadSafe);

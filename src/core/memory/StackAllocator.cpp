@@ -8,7 +8,13 @@
 namespace vireo {
 
 namespace stackallocator_detail {
-__thread ThreadSlot t_threadSlot = {nullptr, nullptr};
+__thread ThreadSlot t_threadSlot = {nullptr, nullptr, 0};
+
+uintptr_t threadSlotGate(const StackAllocator* owner, const TempBlock* block) {
+    const bool counting =
+        memorymanager_detail::t_allocationCounter.state == memorymanager_detail::kAllocationCounterCounting;
+    return block != nullptr && counting ? reinterpret_cast<uintptr_t>(owner) : 0;
+}
 } // namespace stackallocator_detail
 
 namespace {
@@ -261,7 +267,7 @@ StackAllocator::StackAllocator(const char* name, MemoryManager* manager) : Alloc
 
 StackAllocator::~StackAllocator() {
     if (t_threadSlot.owner == this) {
-        t_threadSlot = {nullptr, nullptr};
+        t_threadSlot = {nullptr, nullptr, 0};
     }
     g_stackAllocatorInstances.fetch_sub(1);
 }
@@ -271,7 +277,7 @@ int StackAllocator::instanceCount() {
 }
 
 int StackAllocator::threadInitialize(TempBlock* block) {
-    t_threadSlot = {this, block};
+    t_threadSlot = {this, block, stackallocator_detail::threadSlotGate(this, block)};
     if (block == nullptr) {
         return kMaxThreadBlocks;
     }
@@ -287,7 +293,7 @@ int StackAllocator::threadInitialize(TempBlock* block) {
 void StackAllocator::threadCleanup() {
     TempBlock* block = stackAllocatorThreadBlock(this);
     if (t_threadSlot.owner == this) {
-        t_threadSlot = {nullptr, nullptr};
+        t_threadSlot = {nullptr, nullptr, 0};
     }
     if (block == nullptr) {
         return;

@@ -107,7 +107,13 @@ namespace stackallocator_detail {
 struct ThreadSlot {
     const StackAllocator* owner;
     TempBlock* block;
+    // The owner's address while the memory manager's inline temporary path may use the block (there is
+    // one and the thread's allocation counter counts), else 0: the inline path compares it with the
+    // published allocator and takes the block, with no other test.
+    uintptr_t gate;
 };
+// The gate of the calling thread's slot for a block handed to owner.
+uintptr_t threadSlotGate(const StackAllocator* owner, const TempBlock* block);
 extern __thread ThreadSlot t_threadSlot;
 } // namespace stackallocator_detail
 
