@@ -124,6 +124,29 @@ struct ActiveLightBoxLanes {
     float extentZ[4];
 };
 
+// The groups of boxLanes binned on a coarse grid over the world's x-z plane, laid over the records' boxes:
+// per cell, one bit per group (wordsPerCell words, group g in bit g % 64 of word g / 64) whose boxes may
+// touch the cell, each box widened by a cell on every side against rounding. A record whose box is not
+// finite, or too large for the cells to place it exactly, is in every cell. No cells: not built.
+struct ActiveLightGroupGrid {
+    ActiveLightGroupGrid() : cellGroups(kMemLabelLightCulling) {}
+    void clear() {
+        cellsX = cellsZ = wordsPerCell = 0;
+        cellGroups.clear();
+    }
+
+    float minX = 0.0f;
+    float minZ = 0.0f;
+    float inverseCellX = 0.0f;
+    float inverseCellZ = 0.0f;
+    // A box whose centre and extent, summed in size, pass this on an axis is not placed by the cells.
+    float largestPlaced = 0.0f;
+    int32_t cellsX = 0;
+    int32_t cellsZ = 0;
+    int32_t wordsPerCell = 0;
+    DynamicArray<uint64_t> cellGroups;
+};
+
 struct ActiveLightList {
     ActiveLightList()
         : lights(kMemLabelLightCulling), boxLanes(kMemLabelLightCulling),
@@ -138,6 +161,8 @@ struct ActiveLightList {
     // list not so prepared; the tests then work from the records alone.
     DynamicArray<ActiveLightBoxLanes> boxLanes;
     DynamicArray<Matrix4x4> spotLightToClip;
+    // Which groups of boxLanes a renderer's box may overlap, by where it lies; built with them.
+    ActiveLightGroupGrid groupGrid;
     // Per record, for the forward assignment's ranking; empty likewise.
     DynamicArray<ActiveLightImportance> importance;
     uint8_t hasMainLight = 0;
@@ -196,7 +221,7 @@ bool activeLightReachesRenderer(const ActiveLightList& activeLights, int32_t ind
                                 float inverseScale, uint8_t rendererKind, uint32_t layerMask,
                                 bool isLightmapped, bool mixedLightingMode);
 
-// Works out the list's boxLanes, spotLightToClip and importance from its records and their lights;
+// Works out the list's boxLanes, groupGrid, spotLightToClip and importance from its records and their lights;
 // cullLightsForCamera does it when it fills the list. Run it again after changing the records by hand.
 void prepareActiveLightTests(ActiveLightList& activeLights);
 
