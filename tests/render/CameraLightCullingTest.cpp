@@ -8,7 +8,7 @@
 // renderers inside its cone. Every node's light list, over a scene of hundreds of renderers (one far larger
 // than the rest, one at a NaN position), is each record tested against the node, in record order; the
 // tests prepared with the list (boxes four at a time, spot matrices, ranking parts) answer as the records
-// alone do, and the grid of light groups that the collection looks through lists every record whose box
+// alone do, and the grid of lights that the collection looks through lists every record whose box
 // meets the renderer's, for boxes at and around the lights' boxes and at huge, infinite or NaN places.
 #include "render/RenderTestWorld.h"
 
@@ -368,8 +368,8 @@ TEST_F(CameraLightCullingWorld, PreparedLightTestsAnswerAsTheRecordsAlone) {
     set.destroy();
 }
 
-// The grid of light groups that the per-renderer collection looks through lists every record whose box
-// a renderer's box overlaps, over more spot and point records than one word of groups holds: boxes touching
+// The grid of lights that the per-renderer collection looks through lists every record whose box
+// a renderer's box overlaps, over more spot and point records than one word of a cell holds: boxes touching
 // each light's box from every side or just reaching into it, boxes wider than many cells, far from every
 // light, at huge, infinite or NaN coordinates; and again once a record's box is made infinite by hand.
 TEST_F(CameraLightCullingWorld, TheLightGridListsWhatEachRecordTestedAloneLists) {
@@ -390,8 +390,8 @@ TEST_F(CameraLightCullingWorld, TheLightGridListsWhatEachRecordTestedAloneLists)
     ASSERT_TRUE(camera->cull(set));
     ActiveLightList& lights = set.activeLights;
     const int32_t recordCount = static_cast<int32_t>(lights.lights.size());
-    ASSERT_GT(recordCount - lights.directionalCount, 256) << "the groups take more than one word per cell";
-    ASSERT_GT(lights.groupGrid.wordsPerCell, 1);
+    ASSERT_GT(recordCount - lights.directionalCount, 192) << "the records take several words per cell";
+    ASSERT_GT(lights.recordGrid.wordsPerCell, 3);
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float infinity = std::numeric_limits<float>::infinity();

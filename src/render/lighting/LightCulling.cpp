@@ -207,7 +207,7 @@ void computeCameraCullingParameters(Camera& camera, const Vector3& position, Sha
 void ActiveLightList::clear() {
     lights.clear();
     boxLanes.clear();
-    groupGrid.clear();
+    recordGrid.clear();
     spotLightToClip.clear();
     importance.clear();
     hasMainLight = 0;
@@ -631,20 +631,21 @@ bool activeLightReachesRenderer(const ActiveLightList& activeLights, int32_t ind
 namespace {
 
 // About this many cells per spot and point record, and at most this many along a side.
-constexpr int32_t kLightGroupGridCellsPerRecord = 32;
-constexpr int32_t kLightGroupGridMaxCellsPerSide = 64;
+constexpr int32_t kLightRecordGridCellsPerRecord = 32;
+constexpr int32_t kLightRecordGridMaxCellsPerSide = 64;
 // A box is placed by the cells only while its size (centre and extent summed) is at most this many cells:
-// then the rounding of the overlap test and of the box's sides stays far within the one cell each placed
-// box is widened by.
-constexpr float kLightGroupGridPlacedCells = 1.0e4f;
+// then the rounding of the overlap test and of the boxes' sides stays under a hundredth of a cell, far
+// within the widening of each placed record's box by this part of a cell on every side.
+constexpr float kLightRecordGridPlacedCells = 1.0e4f;
+constexpr float kLightRecordGridWidening = 0.125f;
 
-bool lightGroupGridIsFinite(float v) {
+bool lightRecordGridIsFinite(float v) {
     return v - v == 0.0f;
 }
 
 // The cell of a coordinate along one side: monotonic in the coordinate, so that a point inside two
 // intervals lies in a cell of both intervals' cell ranges.
-int32_t lightGroupGridCell(float v, float minimum, float inverse, int32_t count) {
+int32_t lightRecordGridCell(float v, float minimum, float inverse, int32_t count) {
     const float f = (v - minimum) * inverse;
     if (!(f > 0.0f)) {
         return 0;
@@ -653,24 +654,25 @@ int32_t lightGroupGridCell(float v, float minimum, float inverse, int32_t count)
 }
 
 // The box's sides along x and z, when the grid may place the box by them.
-bool lightGroupGridPlaced(const ActiveLightGroupGrid& grid, float centerX, float extentX, float centerZ,
-                          float extentZ) {
+bool lightRecordGridPlaced(const ActiveLightRecordGrid& grid, float centerX, float extentX, float centerZ,
+                           float extentZ) {
     const float sizeX = std::fabs(centerX) + std::fabs(extentX);
     const float sizeZ = std::fabs(centerZ) + std::fabs(extentZ);
     // The comparisons fail for a NaN.
     return sizeX <= grid.largestPlaced && sizeZ <= grid.largestPlaced;
 }
 
-// The cells of the box along both sides, clamped to the grid.
-void lightGroupGridCells(const ActiveLightGroupGrid& grid, float centerX, float extentX, float centerZ,
-                         float extentZ, int32_t& x0, int32_t& x1, int32_t& z0, int32_t& z1) {
-    x0 = lightGroupGridCell(centerX - extentX, grid.minX, grid.inverseCellX, grid.cellsX);
-    x1 = lightGroupGridCell(centerX + extentX, grid.minX, grid.inverseCellX, grid.cellsX);
-    z0 = lightGroupGridCell(centerZ - extentZ, grid.minZ, grid.inverseCellZ, grid.cellsZ);
-    z1 = lightGroupGridCell(centerZ + extentZ, grid.minZ, grid.inverseCellZ, grid.cellsZ);
+// The cells of the box, widened by the margins, along both sides, clamped to the grid.
+void lightRecordGridCells(const ActiveLightRecordGrid& grid, float centerX, float extentX, float centerZ,
+                          float extentZ, float marginX, float marginZ, int32_t& x0, int32_t& x1, int32_t& z0,
+                          int32_t& z1) {
+    x0 = lightRecordGridCell(centerX - extentX - marginX, grid.minX, grid.inverseCellX, grid.cellsX);
+    x1 = lightRecordGridCell(centerX + extentX + marginX, grid.minX, grid.inverseCellX, grid.cellsX);
+    z0 = lightRecordGridCell(centerZ - extentZ - marginZ, grid.minZ, grid.inverseCellZ, grid.cellsZ);
+    z1 = lightRecordGridCell(centerZ + extentZ + marginZ, grid.minZ, grid.inverseCellZ, grid.cellsZ);
 }
 
-void buildLightGroupGrid(const ActiveLightList& activeLights, int32_t count, ActiveLightGroupGrid& grid) {
+void buildLightGroupGrid(const ActiveLightList& activeLights, int32_t count, ActiveLightRecordGrid& grid) {
     grid.clear();
     const ActiveLight* records = activeLights.lights.data() + activeLights.directionalCount;
     // The spread of the finite boxes.
@@ -682,8 +684,8 @@ void buildLightGroupGrid(const ActiveLightList& activeLights, int32_t count, Act
         const float highX = b.center.x + b.extent.x;
         const float lowZ = b.center.z - b.extent.z;
         const float highZ = b.center.z + b.extent.z;
-        if (!lightGroupGridIsFinite(lowX) || !lightGroupGridIsFinite(highX) ||
-            !lightGroupGridIsFinite(lowZ) || !lightGroupGridIsFinite(highZ)) {
+        if (!lightRecordGridIsFinite(lowX) || !lightRecordGridIsFinite(highX) ||
+            !lightRecordGridIsFinite(lowZ) || !lightRecordGridIsFinite(highZ)) {
             continue;
         }
         minX = any && minX < lowX ? minX : lowX;
@@ -697,15 +699,15 @@ void buildLightGroupGrid(const ActiveLightList& activeLights, int32_t count, Act
     }
     const float spanX = std::fmax(maxX - minX, 1e-3f);
     const float spanZ = std::fmax(maxZ - minZ, 1e-3f);
-    if (!lightGroupGridIsFinite(spanX) || !lightGroupGridIsFinite(spanZ)) {
+    if (!lightRecordGridIsFinite(spanX) || !lightRecordGridIsFinite(spanZ)) {
         return;
     }
-    const float cells = static_cast<float>(count) * static_cast<float>(kLightGroupGridCellsPerRecord);
+    const float cells = static_cast<float>(count) * static_cast<float>(kLightRecordGridCellsPerRecord);
     const float side = std::sqrt(spanX * spanZ / cells);
     auto cellsAlong = [side](float span) {
         const float n = span / side;
-        return n >= static_cast<float>(kLightGroupGridMaxCellsPerSide)
-                   ? kLightGroupGridMaxCellsPerSide
+        return n >= static_cast<float>(kLightRecordGridMaxCellsPerSide)
+                   ? kLightRecordGridMaxCellsPerSide
                    : (n > 1.0f ? static_cast<int32_t>(n) + 1 : 1);
     };
     grid.cellsX = cellsAlong(spanX);
@@ -716,29 +718,26 @@ void buildLightGroupGrid(const ActiveLightList& activeLights, int32_t count, Act
     grid.minZ = minZ;
     grid.inverseCellX = 1.0f / sizeX;
     grid.inverseCellZ = 1.0f / sizeZ;
-    grid.largestPlaced = kLightGroupGridPlacedCells * std::fmin(sizeX, sizeZ);
-    const int32_t groups = (count + 3) / 4;
-    grid.wordsPerCell = (groups + 63) / 64;
+    grid.largestPlaced = kLightRecordGridPlacedCells * std::fmin(sizeX, sizeZ);
+    grid.wordsPerCell = (count + 63) / 64;
     const size_t cellCount = static_cast<size_t>(grid.cellsX) * static_cast<size_t>(grid.cellsZ);
-    grid.cellGroups.resizeUninitialized(cellCount * static_cast<size_t>(grid.wordsPerCell));
-    std::fill(grid.cellGroups.begin(), grid.cellGroups.end(), uint64_t{0});
+    grid.cellRecords.resizeUninitialized(cellCount * static_cast<size_t>(grid.wordsPerCell));
+    std::fill(grid.cellRecords.begin(), grid.cellRecords.end(), uint64_t{0});
     for (int32_t k = 0; k < count; ++k) {
         const CenterExtentBox& b = records[k].bounds;
         int32_t x0 = 0, x1 = grid.cellsX - 1, z0 = 0, z1 = grid.cellsZ - 1;
-        if (lightGroupGridPlaced(grid, b.center.x, b.extent.x, b.center.z, b.extent.z)) {
-            lightGroupGridCells(grid, b.center.x, b.extent.x, b.center.z, b.extent.z, x0, x1, z0, z1);
-            x0 = std::max(x0 - 1, 0);
-            z0 = std::max(z0 - 1, 0);
-            x1 = std::min(x1 + 1, grid.cellsX - 1);
-            z1 = std::min(z1 + 1, grid.cellsZ - 1);
+        if (lightRecordGridPlaced(grid, b.center.x, b.extent.x, b.center.z, b.extent.z)) {
+            lightRecordGridCells(grid, b.center.x, b.extent.x, b.center.z, b.extent.z,
+                                 kLightRecordGridWidening * sizeX, kLightRecordGridWidening * sizeZ, x0, x1,
+                                 z0, z1);
         }
-        const size_t word = static_cast<size_t>(k / 4 / 64);
-        const uint64_t bit = uint64_t{1} << ((k / 4) % 64);
+        const size_t word = static_cast<size_t>(k / 64);
+        const uint64_t bit = uint64_t{1} << (k % 64);
         for (int32_t z = z0; z <= z1; ++z) {
             for (int32_t x = x0; x <= x1; ++x) {
                 const size_t cell =
                     static_cast<size_t>(z) * static_cast<size_t>(grid.cellsX) + static_cast<size_t>(x);
-                grid.cellGroups[cell * static_cast<size_t>(grid.wordsPerCell) + word] |= bit;
+                grid.cellRecords[cell * static_cast<size_t>(grid.wordsPerCell) + word] |= bit;
             }
         }
     }
@@ -784,7 +783,7 @@ void prepareActiveLightTests(ActiveLightList& activeLights) {
             lightToClip.setIdentity();
         }
     }
-    buildLightGroupGrid(activeLights, count, activeLights.groupGrid);
+    buildLightGroupGrid(activeLights, count, activeLights.recordGrid);
 }
 
 namespace {
@@ -834,22 +833,22 @@ int lightCullingGroupOverlaps(const ActiveLightBoxLanes& group, const LightCulli
 }
 #endif
 
-// Whether the grid was built over these lanes.
+// Whether the grid was built over these records.
 bool lightCullingGridBuilt(const ActiveLightList& activeLights) {
-    const ActiveLightGroupGrid& grid = activeLights.groupGrid;
-    const size_t groups = activeLights.boxLanes.size();
+    const ActiveLightRecordGrid& grid = activeLights.recordGrid;
+    const size_t count = activeLights.lights.size() - static_cast<size_t>(activeLights.directionalCount);
     return grid.cellsX > 0 && grid.cellsZ > 0 &&
-           static_cast<size_t>(grid.wordsPerCell) == (groups + 63) / 64 &&
-           grid.cellGroups.size() == static_cast<size_t>(grid.cellsX) * static_cast<size_t>(grid.cellsZ) *
-                                         static_cast<size_t>(grid.wordsPerCell);
+           static_cast<size_t>(grid.wordsPerCell) == (count + 63) / 64 &&
+           grid.cellRecords.size() == static_cast<size_t>(grid.cellsX) * static_cast<size_t>(grid.cellsZ) *
+                                          static_cast<size_t>(grid.wordsPerCell);
 }
 
-// A renderer whose box spans more cells than this tests every group.
-constexpr int32_t kLightGroupGridMostCellsLooked = 16;
+// A renderer whose box spans more cells than this tests every record.
+constexpr int32_t kLightRecordGridMostCellsLooked = 16;
 
 // collectLightsForRenderer's spot and point records over the prepared lanes: the boxes four at a time,
-// the rest only for the records whose box overlaps. With the grid, only the groups listed in the cells of
-// the renderer's box, which hold every group with a box that overlaps it.
+// the rest only for the records whose box overlaps. With the grid, only the records listed in the cells of
+// the renderer's box, which hold every record whose box overlaps it, one box at a time.
 void lightCullingCollectPrepared(const ActiveLightList& activeLights, const LightCullingRecordEnds& ends,
                                  const CenterExtentBox& worldBounds, const CenterExtentBox& localBounds,
                                  const Matrix4x4& localToWorld, float inverseScale, uint8_t rendererKind,
@@ -857,45 +856,48 @@ void lightCullingCollectPrepared(const ActiveLightList& activeLights, const Ligh
                                  DynamicArray<int32_t>& out) {
     const ActiveLight* records = activeLights.lights.data();
     const int32_t first = ends.directional;
-    const LightCullingBoxBroadcast box(worldBounds);
-    auto testGroup = [&](size_t g) {
-        for (int mask = lightCullingGroupOverlaps(activeLights.boxLanes[g], box); mask != 0;
-             mask &= mask - 1) {
-            const int32_t k = static_cast<int32_t>(g) * 4 + __builtin_ctz(static_cast<unsigned>(mask));
-            const ActiveLight& record = records[first + k];
-            if (lightCullingLightsRenderer(record, layerMask, isLightmapped, mixedLightingMode) &&
-                lightCullingShapeReaches(record, lightCullingIsSpotRecord(first + k, ends),
-                                         &activeLights.spotLightToClip[static_cast<size_t>(k)], localBounds,
-                                         localToWorld, inverseScale, rendererKind)) {
-                out.pushBack(first + k);
-            }
+    // The record (k from the first spot or point record) past its box's overlap.
+    auto testRecord = [&](int32_t k) {
+        const ActiveLight& record = records[first + k];
+        if (lightCullingLightsRenderer(record, layerMask, isLightmapped, mixedLightingMode) &&
+            lightCullingShapeReaches(record, lightCullingIsSpotRecord(first + k, ends),
+                                     &activeLights.spotLightToClip[static_cast<size_t>(k)], localBounds,
+                                     localToWorld, inverseScale, rendererKind)) {
+            out.pushBack(first + k);
         }
     };
-    const ActiveLightGroupGrid& grid = activeLights.groupGrid;
+    const ActiveLightRecordGrid& grid = activeLights.recordGrid;
     const Vector3& c = worldBounds.center;
     const Vector3& e = worldBounds.extent;
-    if (lightCullingGridBuilt(activeLights) && lightGroupGridPlaced(grid, c.x, e.x, c.z, e.z)) {
+    if (lightCullingGridBuilt(activeLights) && lightRecordGridPlaced(grid, c.x, e.x, c.z, e.z)) {
         int32_t x0, x1, z0, z1;
-        lightGroupGridCells(grid, c.x, e.x, c.z, e.z, x0, x1, z0, z1);
-        if ((x1 - x0 + 1) * (z1 - z0 + 1) <= kLightGroupGridMostCellsLooked) {
+        lightRecordGridCells(grid, c.x, e.x, c.z, e.z, 0.0f, 0.0f, x0, x1, z0, z1);
+        if ((x1 - x0 + 1) * (z1 - z0 + 1) <= kLightRecordGridMostCellsLooked) {
             const size_t words = static_cast<size_t>(grid.wordsPerCell);
             for (size_t w = 0; w < words; ++w) {
-                uint64_t groups = 0;
+                uint64_t listed = 0;
                 for (int32_t z = z0; z <= z1; ++z) {
                     const size_t row = static_cast<size_t>(z) * static_cast<size_t>(grid.cellsX);
                     for (int32_t x = x0; x <= x1; ++x) {
-                        groups |= grid.cellGroups[(row + static_cast<size_t>(x)) * words + w];
+                        listed |= grid.cellRecords[(row + static_cast<size_t>(x)) * words + w];
                     }
                 }
-                for (; groups != 0; groups &= groups - 1) {
-                    testGroup(w * 64 + static_cast<size_t>(__builtin_ctzll(groups)));
+                for (; listed != 0; listed &= listed - 1) {
+                    const int32_t k = static_cast<int32_t>(w * 64) + __builtin_ctzll(listed);
+                    if (lightCullingBoxesOverlap(records[first + k].bounds, worldBounds)) {
+                        testRecord(k);
+                    }
                 }
             }
             return;
         }
     }
+    const LightCullingBoxBroadcast box(worldBounds);
     for (size_t g = 0; g < activeLights.boxLanes.size(); ++g) {
-        testGroup(g);
+        for (int mask = lightCullingGroupOverlaps(activeLights.boxLanes[g], box); mask != 0;
+             mask &= mask - 1) {
+            testRecord(static_cast<int32_t>(g) * 4 + __builtin_ctz(static_cast<unsigned>(mask)));
+        }
     }
 }
 
