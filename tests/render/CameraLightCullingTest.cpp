@@ -8,7 +8,8 @@
 // renderers inside its cone. Every node's light list, over a scene of hundreds of renderers (one far larger
 // than the rest, one at a NaN position), is each record tested against the node, in record order; the
 // tests prepared with the list (boxes four at a time, spot matrices, ranking parts) answer as the records
-// alone do.
+// alone do, and the grid of lights that the collection looks through lists every record whose box
+// meets the renderer's, for boxes at and around the lights' boxes and at huge, infinite or NaN places.
 #include "render/RenderTestWorld.h"
 
 #include "render/CameraCulling.h"
@@ -364,6 +365,90 @@ TEST_F(CameraLightCullingWorld, PreparedLightTestsAnswerAsTheRecordsAlone) {
         crossFaded += assigned[i].fades[0] != 1.0f ? 1 : 0;
     }
     EXPECT_GT(crossFaded, 10u) << "the ranking's keys set the fades of many nodes";
+    set.destroy();
+}
+
+// The grid of lights that the per-renderer collection looks through lists every record whose box
+// a renderer's box overlaps, over more spot and point records than one word of a cell holds: boxes touching
+// each light's box from every side or just reaching into it, boxes wider than many cells, far from every
+// light, at huge, infinite or NaN coordinates; and again once a record's box is made infinite by hand.
+TEST_F(CameraLightCullingWorld, TheLightGridListsWhatEachRecordTestedAloneLists) {
+    Camera* camera = makeCamera("camera");
+    uint32_t seed = 19u;
+    auto uniform = [&seed](float low, float high) {
+        seed = seed * 1664525u + 1013904223u;
+        return low + (high - low) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    for (int32_t i = 0; i < 320; ++i) {
+        Light* light = makeLight("light", i % 3 == 0 ? kLightSpot : kLightPoint,
+                                 {uniform(-30.0f, 30.0f), uniform(-15.0f, 15.0f), uniform(-80.0f, -10.0f)},
+                                 uniform(1.0f, 6.0f));
+        light->setSpotAngle(uniform(20.0f, 100.0f));
+    }
+    VisibleSet set;
+    set.init();
+    ASSERT_TRUE(camera->cull(set));
+    ActiveLightList& lights = set.activeLights;
+    const int32_t recordCount = static_cast<int32_t>(lights.lights.size());
+    ASSERT_GT(recordCount - lights.directionalCount, 192) << "the records take several words per cell";
+    ASSERT_GT(lights.recordGrid.wordsPerCell, 3);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    auto boxesAround = [&]() {
+        std::vector<CenterExtentBox> boxes;
+        for (int32_t record = lights.directionalCount; record < recordCount; record += 3) {
+            const CenterExtentBox& b = lights.lights[static_cast<size_t>(record)].bounds;
+            for (float reach : {0.5f, 0.4999f}) {
+                boxes.push_back(
+                    {{b.center.x + b.extent.x + reach, b.center.y, b.center.z}, {0.5f, 0.5f, 0.5f}});
+                boxes.push_back(
+                    {{b.center.x - b.extent.x - reach, b.center.y, b.center.z}, {0.5f, 0.5f, 0.5f}});
+                boxes.push_back(
+                    {{b.center.x, b.center.y, b.center.z + b.extent.z + reach}, {0.5f, 0.5f, 0.5f}});
+                boxes.push_back(
+                    {{b.center.x, b.center.y, b.center.z - b.extent.z - reach}, {0.5f, 0.5f, 0.5f}});
+            }
+        }
+        boxes.push_back({{0.0f, 0.0f, -45.0f}, {40.0f, 20.0f, 40.0f}});
+        boxes.push_back({{0.0f, 0.0f, -45.0f}, {3.0f, 20.0f, 3.0f}});
+        boxes.push_back({{1.0e6f, 0.0f, -45.0f}, {1.0f, 1.0f, 1.0f}});
+        boxes.push_back({{1.0e30f, 0.0f, -45.0f}, {1.0e30f, 1.0f, 1.0f}});
+        boxes.push_back({{-1.0e30f, 0.0f, 1.0e30f}, {2.0e30f, 1.0f, 2.0e30f}});
+        boxes.push_back({{0.0f, 0.0f, -45.0f}, {infinity, 1.0f, 1.0f}});
+        boxes.push_back({{nan, 0.0f, -45.0f}, {1.0f, 1.0f, 1.0f}});
+        boxes.push_back({{0.0f, 0.0f, nan}, {1.0f, 1.0f, 1.0f}});
+        return boxes;
+    };
+    auto expectEachRecordAlone = [&](const char* stage) {
+        SCOPED_TRACE(stage);
+        size_t lit = 0;
+        for (const CenterExtentBox& box : boxesAround()) {
+            const CenterExtentBox local{{0.0f, 0.0f, 0.0f}, box.extent};
+            Matrix4x4 localToWorld;
+            localToWorld.setTranslation(box.center);
+            std::vector<int32_t> expected;
+            for (int32_t record = 0; record < recordCount; ++record) {
+                if (activeLightReachesRenderer(lights, record, box, local, localToWorld, 1.0f,
+                                               kRendererKindMesh, 1u, false, false)) {
+                    expected.push_back(record);
+                }
+            }
+            DynamicArray<int32_t> collected(kMemLabelTemp);
+            collectLightsForRenderer(lights, box, local, localToWorld, 1.0f, kRendererKindMesh, 1u, false,
+                                     false, collected);
+            EXPECT_EQ(std::vector<int32_t>(collected.begin(), collected.end()), expected)
+                << "box at " << box.center.x << ", " << box.center.y << ", " << box.center.z << " extent "
+                << box.extent.x << ", " << box.extent.z;
+            lit += expected.size();
+        }
+        EXPECT_GT(lit, 1000u) << "the boxes reach into many lights";
+    };
+    expectEachRecordAlone("as culled");
+    lights.lights[static_cast<size_t>(lights.directionalCount + 5)].bounds.extent = {infinity, infinity,
+                                                                                     infinity};
+    prepareActiveLightTests(lights);
+    expectEachRecordAlone("one box infinite");
     set.destroy();
 }
 

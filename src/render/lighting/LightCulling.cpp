@@ -9,6 +9,7 @@
 #include "render/lighting/ShadowSplits.h"
 #include "resources/settings/GraphicsQualityLevels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -206,6 +207,7 @@ void computeCameraCullingParameters(Camera& camera, const Vector3& position, Sha
 void ActiveLightList::clear() {
     lights.clear();
     boxLanes.clear();
+    recordGrid.clear();
     spotLightToClip.clear();
     importance.clear();
     hasMainLight = 0;
@@ -626,6 +628,123 @@ bool activeLightReachesRenderer(const ActiveLightList& activeLights, int32_t ind
                                      isLightmapped, mixedLightingMode);
 }
 
+namespace {
+
+// About this many cells per spot and point record, and at most this many along a side.
+constexpr int32_t kLightRecordGridCellsPerRecord = 32;
+constexpr int32_t kLightRecordGridMaxCellsPerSide = 64;
+// A box is placed by the cells only while its size (centre and extent summed) is at most this many cells:
+// then the rounding of the overlap test and of the boxes' sides stays under a hundredth of a cell, far
+// within the widening of each placed record's box by this part of a cell on every side.
+constexpr float kLightRecordGridPlacedCells = 1.0e4f;
+constexpr float kLightRecordGridWidening = 0.125f;
+
+bool lightRecordGridIsFinite(float v) {
+    return v - v == 0.0f;
+}
+
+// The cell of a coordinate along one side: monotonic in the coordinate, so that a point inside two
+// intervals lies in a cell of both intervals' cell ranges.
+int32_t lightRecordGridCell(float v, float minimum, float inverse, int32_t count) {
+    const float f = (v - minimum) * inverse;
+    if (!(f > 0.0f)) {
+        return 0;
+    }
+    return f >= static_cast<float>(count - 1) ? count - 1 : static_cast<int32_t>(f);
+}
+
+// The box's sides along x and z, when the grid may place the box by them.
+bool lightRecordGridPlaced(const ActiveLightRecordGrid& grid, float centerX, float extentX, float centerZ,
+                           float extentZ) {
+    const float sizeX = std::fabs(centerX) + std::fabs(extentX);
+    const float sizeZ = std::fabs(centerZ) + std::fabs(extentZ);
+    // The comparisons fail for a NaN.
+    return sizeX <= grid.largestPlaced && sizeZ <= grid.largestPlaced;
+}
+
+// The cells of the box, widened by the margins, along both sides, clamped to the grid.
+void lightRecordGridCells(const ActiveLightRecordGrid& grid, float centerX, float extentX, float centerZ,
+                          float extentZ, float marginX, float marginZ, int32_t& x0, int32_t& x1, int32_t& z0,
+                          int32_t& z1) {
+    x0 = lightRecordGridCell(centerX - extentX - marginX, grid.minX, grid.inverseCellX, grid.cellsX);
+    x1 = lightRecordGridCell(centerX + extentX + marginX, grid.minX, grid.inverseCellX, grid.cellsX);
+    z0 = lightRecordGridCell(centerZ - extentZ - marginZ, grid.minZ, grid.inverseCellZ, grid.cellsZ);
+    z1 = lightRecordGridCell(centerZ + extentZ + marginZ, grid.minZ, grid.inverseCellZ, grid.cellsZ);
+}
+
+void buildLightGroupGrid(const ActiveLightList& activeLights, int32_t count, ActiveLightRecordGrid& grid) {
+    grid.clear();
+    const ActiveLight* records = activeLights.lights.data() + activeLights.directionalCount;
+    // The spread of the finite boxes.
+    bool any = false;
+    float minX = 0.0f, maxX = 0.0f, minZ = 0.0f, maxZ = 0.0f;
+    for (int32_t k = 0; k < count; ++k) {
+        const CenterExtentBox& b = records[k].bounds;
+        const float lowX = b.center.x - b.extent.x;
+        const float highX = b.center.x + b.extent.x;
+        const float lowZ = b.center.z - b.extent.z;
+        const float highZ = b.center.z + b.extent.z;
+        if (!lightRecordGridIsFinite(lowX) || !lightRecordGridIsFinite(highX) ||
+            !lightRecordGridIsFinite(lowZ) || !lightRecordGridIsFinite(highZ)) {
+            continue;
+        }
+        minX = any && minX < lowX ? minX : lowX;
+        maxX = any && maxX > highX ? maxX : highX;
+        minZ = any && minZ < lowZ ? minZ : lowZ;
+        maxZ = any && maxZ > highZ ? maxZ : highZ;
+        any = true;
+    }
+    if (!any || count <= 0) {
+        return;
+    }
+    const float spanX = std::fmax(maxX - minX, 1e-3f);
+    const float spanZ = std::fmax(maxZ - minZ, 1e-3f);
+    if (!lightRecordGridIsFinite(spanX) || !lightRecordGridIsFinite(spanZ)) {
+        return;
+    }
+    const float cells = static_cast<float>(count) * static_cast<float>(kLightRecordGridCellsPerRecord);
+    const float side = std::sqrt(spanX * spanZ / cells);
+    auto cellsAlong = [side](float span) {
+        const float n = span / side;
+        return n >= static_cast<float>(kLightRecordGridMaxCellsPerSide)
+                   ? kLightRecordGridMaxCellsPerSide
+                   : (n > 1.0f ? static_cast<int32_t>(n) + 1 : 1);
+    };
+    grid.cellsX = cellsAlong(spanX);
+    grid.cellsZ = cellsAlong(spanZ);
+    const float sizeX = spanX / static_cast<float>(grid.cellsX);
+    const float sizeZ = spanZ / static_cast<float>(grid.cellsZ);
+    grid.minX = minX;
+    grid.minZ = minZ;
+    grid.inverseCellX = 1.0f / sizeX;
+    grid.inverseCellZ = 1.0f / sizeZ;
+    grid.largestPlaced = kLightRecordGridPlacedCells * std::fmin(sizeX, sizeZ);
+    grid.wordsPerCell = (count + 63) / 64;
+    const size_t cellCount = static_cast<size_t>(grid.cellsX) * static_cast<size_t>(grid.cellsZ);
+    grid.cellRecords.resizeUninitialized(cellCount * static_cast<size_t>(grid.wordsPerCell));
+    std::fill(grid.cellRecords.begin(), grid.cellRecords.end(), uint64_t{0});
+    for (int32_t k = 0; k < count; ++k) {
+        const CenterExtentBox& b = records[k].bounds;
+        int32_t x0 = 0, x1 = grid.cellsX - 1, z0 = 0, z1 = grid.cellsZ - 1;
+        if (lightRecordGridPlaced(grid, b.center.x, b.extent.x, b.center.z, b.extent.z)) {
+            lightRecordGridCells(grid, b.center.x, b.extent.x, b.center.z, b.extent.z,
+                                 kLightRecordGridWidening * sizeX, kLightRecordGridWidening * sizeZ, x0, x1,
+                                 z0, z1);
+        }
+        const size_t word = static_cast<size_t>(k / 64);
+        const uint64_t bit = uint64_t{1} << (k % 64);
+        for (int32_t z = z0; z <= z1; ++z) {
+            for (int32_t x = x0; x <= x1; ++x) {
+                const size_t cell =
+                    static_cast<size_t>(z) * static_cast<size_t>(grid.cellsX) + static_cast<size_t>(x);
+                grid.cellRecords[cell * static_cast<size_t>(grid.wordsPerCell) + word] |= bit;
+            }
+        }
+    }
+}
+
+} // namespace
+
 void prepareActiveLightTests(ActiveLightList& activeLights) {
     const int32_t first = activeLights.directionalCount;
     const int32_t end = static_cast<int32_t>(activeLights.lights.size());
@@ -664,6 +783,7 @@ void prepareActiveLightTests(ActiveLightList& activeLights) {
             lightToClip.setIdentity();
         }
     }
+    buildLightGroupGrid(activeLights, count, activeLights.recordGrid);
 }
 
 namespace {
@@ -713,8 +833,22 @@ int lightCullingGroupOverlaps(const ActiveLightBoxLanes& group, const LightCulli
 }
 #endif
 
+// Whether the grid was built over these records.
+bool lightCullingGridBuilt(const ActiveLightList& activeLights) {
+    const ActiveLightRecordGrid& grid = activeLights.recordGrid;
+    const size_t count = activeLights.lights.size() - static_cast<size_t>(activeLights.directionalCount);
+    return grid.cellsX > 0 && grid.cellsZ > 0 &&
+           static_cast<size_t>(grid.wordsPerCell) == (count + 63) / 64 &&
+           grid.cellRecords.size() == static_cast<size_t>(grid.cellsX) * static_cast<size_t>(grid.cellsZ) *
+                                          static_cast<size_t>(grid.wordsPerCell);
+}
+
+// A renderer whose box spans more cells than this tests every record.
+constexpr int32_t kLightRecordGridMostCellsLooked = 16;
+
 // collectLightsForRenderer's spot and point records over the prepared lanes: the boxes four at a time,
-// the rest only for the records whose box overlaps.
+// the rest only for the records whose box overlaps. With the grid, only the records listed in the cells of
+// the renderer's box, which hold every record whose box overlaps it, one box at a time.
 void lightCullingCollectPrepared(const ActiveLightList& activeLights, const LightCullingRecordEnds& ends,
                                  const CenterExtentBox& worldBounds, const CenterExtentBox& localBounds,
                                  const Matrix4x4& localToWorld, float inverseScale, uint8_t rendererKind,
@@ -722,18 +856,47 @@ void lightCullingCollectPrepared(const ActiveLightList& activeLights, const Ligh
                                  DynamicArray<int32_t>& out) {
     const ActiveLight* records = activeLights.lights.data();
     const int32_t first = ends.directional;
+    // The record (k from the first spot or point record) past its box's overlap.
+    auto testRecord = [&](int32_t k) {
+        const ActiveLight& record = records[first + k];
+        if (lightCullingLightsRenderer(record, layerMask, isLightmapped, mixedLightingMode) &&
+            lightCullingShapeReaches(record, lightCullingIsSpotRecord(first + k, ends),
+                                     &activeLights.spotLightToClip[static_cast<size_t>(k)], localBounds,
+                                     localToWorld, inverseScale, rendererKind)) {
+            out.pushBack(first + k);
+        }
+    };
+    const ActiveLightRecordGrid& grid = activeLights.recordGrid;
+    const Vector3& c = worldBounds.center;
+    const Vector3& e = worldBounds.extent;
+    if (lightCullingGridBuilt(activeLights) && lightRecordGridPlaced(grid, c.x, e.x, c.z, e.z)) {
+        int32_t x0, x1, z0, z1;
+        lightRecordGridCells(grid, c.x, e.x, c.z, e.z, 0.0f, 0.0f, x0, x1, z0, z1);
+        if ((x1 - x0 + 1) * (z1 - z0 + 1) <= kLightRecordGridMostCellsLooked) {
+            const size_t words = static_cast<size_t>(grid.wordsPerCell);
+            for (size_t w = 0; w < words; ++w) {
+                uint64_t listed = 0;
+                for (int32_t z = z0; z <= z1; ++z) {
+                    const size_t row = static_cast<size_t>(z) * static_cast<size_t>(grid.cellsX);
+                    for (int32_t x = x0; x <= x1; ++x) {
+                        listed |= grid.cellRecords[(row + static_cast<size_t>(x)) * words + w];
+                    }
+                }
+                for (; listed != 0; listed &= listed - 1) {
+                    const int32_t k = static_cast<int32_t>(w * 64) + __builtin_ctzll(listed);
+                    if (lightCullingBoxesOverlap(records[first + k].bounds, worldBounds)) {
+                        testRecord(k);
+                    }
+                }
+            }
+            return;
+        }
+    }
     const LightCullingBoxBroadcast box(worldBounds);
     for (size_t g = 0; g < activeLights.boxLanes.size(); ++g) {
         for (int mask = lightCullingGroupOverlaps(activeLights.boxLanes[g], box); mask != 0;
              mask &= mask - 1) {
-            const int32_t k = static_cast<int32_t>(g) * 4 + __builtin_ctz(static_cast<unsigned>(mask));
-            const ActiveLight& record = records[first + k];
-            if (lightCullingLightsRenderer(record, layerMask, isLightmapped, mixedLightingMode) &&
-                lightCullingShapeReaches(record, lightCullingIsSpotRecord(first + k, ends),
-                                         &activeLights.spotLightToClip[static_cast<size_t>(k)], localBounds,
-                                         localToWorld, inverseScale, rendererKind)) {
-                out.pushBack(first + k);
-            }
+            testRecord(static_cast<int32_t>(g) * 4 + __builtin_ctz(static_cast<unsigned>(mask)));
         }
     }
 }

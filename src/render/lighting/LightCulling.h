@@ -124,6 +124,30 @@ struct ActiveLightBoxLanes {
     float extentZ[4];
 };
 
+// The spot and point records binned on a coarse grid over the world's x-z plane, laid over their boxes: per
+// cell, one bit per record (wordsPerCell words, record k from the first spot or point record in bit k % 64
+// of word k / 64) whose box may touch the cell, each box widened by an eighth of a cell on every side
+// against rounding. A record whose box is not finite, or too large for the cells to place it exactly, is in
+// every cell. No cells: not built.
+struct ActiveLightRecordGrid {
+    ActiveLightRecordGrid() : cellRecords(kMemLabelLightCulling) {}
+    void clear() {
+        cellsX = cellsZ = wordsPerCell = 0;
+        cellRecords.clear();
+    }
+
+    float minX = 0.0f;
+    float minZ = 0.0f;
+    float inverseCellX = 0.0f;
+    float inverseCellZ = 0.0f;
+    // A box whose centre and extent, summed in size, pass this on an axis is not placed by the cells.
+    float largestPlaced = 0.0f;
+    int32_t cellsX = 0;
+    int32_t cellsZ = 0;
+    int32_t wordsPerCell = 0;
+    DynamicArray<uint64_t> cellRecords;
+};
+
 struct ActiveLightList {
     ActiveLightList()
         : lights(kMemLabelLightCulling), boxLanes(kMemLabelLightCulling),
@@ -138,6 +162,8 @@ struct ActiveLightList {
     // list not so prepared; the tests then work from the records alone.
     DynamicArray<ActiveLightBoxLanes> boxLanes;
     DynamicArray<Matrix4x4> spotLightToClip;
+    // Which spot and point records a renderer's box may overlap, by where it lies; built with the lanes.
+    ActiveLightRecordGrid recordGrid;
     // Per record, for the forward assignment's ranking; empty likewise.
     DynamicArray<ActiveLightImportance> importance;
     uint8_t hasMainLight = 0;
@@ -196,8 +222,9 @@ bool activeLightReachesRenderer(const ActiveLightList& activeLights, int32_t ind
                                 float inverseScale, uint8_t rendererKind, uint32_t layerMask,
                                 bool isLightmapped, bool mixedLightingMode);
 
-// Works out the list's boxLanes, spotLightToClip and importance from its records and their lights;
-// cullLightsForCamera does it when it fills the list. Run it again after changing the records by hand.
+// Works out the list's boxLanes, recordGrid, spotLightToClip and importance from its records and their
+// lights; cullLightsForCamera does it when it fills the list. Run it again after changing the records by
+// hand.
 void prepareActiveLightTests(ActiveLightList& activeLights);
 
 // Appends to out the indices of the records whose light can light the renderer (activeLightReachesRenderer),
