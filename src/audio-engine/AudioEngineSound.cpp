@@ -579,6 +579,21 @@ AudioEngineResult playlistKindFits(uint32_t parentMode, const AudioEngineSound* 
     return kAudioResultOk;
 }
 
+// A stream's slots hold only the parts of its own file (74), each of a known length (25).
+AudioEngineResult streamPartFits(const AudioEngineSound* stream, const AudioEngineSound* child) {
+    if (!stream->stream)
+        return kAudioResultOk;
+    if (child->streamOwner != stream)
+        return kAudioResultChildMismatch;
+    return child->lengthFrames == kPcmLengthUnknown ? kAudioResultUnsupportedFormat : kAudioResultOk;
+}
+
+// Tells a stream that its playlist or the parts in its slots changed.
+void streamFollowPlaylist(AudioEngineSound* sound) {
+    if (sound->stream)
+        static_cast<AudioSoundStream*>(sound->stream)->takePlaylist();
+}
+
 } // namespace
 
 AudioEngineResult AudioEngineSound::playlistFits(const AudioEngineSound* child) const {
@@ -673,6 +688,9 @@ AudioEngineResult AudioEngineSound::setChildSound(AudioEngineSound* handle, int3
     }
     if (sound->parent && (sound->parent->mode & kSoundModeStream))
         return kAudioResultIsChild;
+    if (child)
+        if (AudioEngineResult fits = streamPartFits(sound, child); fits != kAudioResultOk)
+            return fits;
     if (sound->playlist && child)
         if (AudioEngineResult fits = sound->playlistFits(child); fits != kAudioResultOk)
             return fits;
@@ -692,6 +710,7 @@ AudioEngineResult AudioEngineSound::setChildSound(AudioEngineSound* handle, int3
     }
     if (sound->playlist)
         sound->refreshPlaylistLengths();
+    streamFollowPlaylist(sound);
     return kAudioResultOk;
 }
 
@@ -718,6 +737,8 @@ AudioEngineResult AudioEngineSound::setPlaylist(AudioEngineSound* handle, const 
             continue;
         if (AudioEngineResult kind = playlistKindFits(sound->mode, child); kind != kAudioResultOk)
             return kind;
+        if (AudioEngineResult fits = streamPartFits(sound, child); fits != kAudioResultOk)
+            return fits;
         if (!first)
             first = child;
         else if (child->format != first->format || child->channels != first->channels)
@@ -745,6 +766,7 @@ AudioEngineResult AudioEngineSound::setPlaylist(AudioEngineSound* handle, const 
     sound->refreshPlaylistLengths();
     sound->loopStart = 0;
     sound->loopLength = sound->lengthFrames;
+    streamFollowPlaylist(sound);
     return kAudioResultOk;
 }
 
