@@ -3,8 +3,12 @@
 // play ends once it has played its last frame, and a stream played again starts from its start. Seeks move
 // the codec: a stream seeked in milliseconds, frames or bytes mixes like the whole sample seeked alike and
 // reports the same position; a seek past the end is refused. A codec failure while refilling ends the play
-// and leaves the sound failed. Files are made by outside encoders; sample banks wrap their MPEG frames or
-// Vorbis packets.
+// and leaves the sound failed. On outputs whose voices take fewer channels than a stream has, the ring is
+// split and each channel plays on a sub-channel of its own (two sub-channels, or stereo pairs, full left and
+// right) and mixes like the whole file; a loop kind changed on the sound or the channel reaches a stream
+// played whole from its ring; a stream of a sample bank plays a playlist of its sub-sounds like the
+// sub-sounds loaded whole, reports its place within the entries and seeks to an entry, and its parts play
+// only there. Files are made by outside encoders; sample banks wrap their MPEG frames or Vorbis packets.
 
 #include "AudioEngineTestSystem.h"
 #include "LoaderReports.h"
