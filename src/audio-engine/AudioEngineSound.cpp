@@ -694,22 +694,25 @@ AudioEngineResult AudioEngineSound::setChildSound(AudioEngineSound* handle, int3
     if (sound->playlist && child)
         if (AudioEngineResult fits = sound->playlistFits(child); fits != kAudioResultOk)
             return fits;
-    // The mixer reads the slots of a sound it plays under the DSP lock.
-    AudioCriticalSection* lock = sound->system ? sound->system->dspLock : nullptr;
-    AudioLockScope scope(lock);
-    if (AudioEngineSound* old = sound->children[index]) {
-        old->parent = nullptr;
-        old->parentIndex = 0;
-        --sound->childrenSet;
+    {
+        // The mixer reads the slots of a sound it plays under the DSP lock.
+        AudioCriticalSection* lock = sound->system ? sound->system->dspLock : nullptr;
+        AudioLockScope scope(lock);
+        if (AudioEngineSound* old = sound->children[index]) {
+            old->parent = nullptr;
+            old->parentIndex = 0;
+            --sound->childrenSet;
+        }
+        sound->children[index] = child;
+        if (child) {
+            child->parent = sound;
+            child->parentIndex = index;
+            ++sound->childrenSet;
+        }
+        if (sound->playlist)
+            sound->refreshPlaylistLengths();
     }
-    sound->children[index] = child;
-    if (child) {
-        child->parent = sound;
-        child->parentIndex = index;
-        ++sound->childrenSet;
-    }
-    if (sound->playlist)
-        sound->refreshPlaylistLengths();
+    // A stream takes its changed list under its update lock, which comes before the DSP lock.
     streamFollowPlaylist(sound);
     return kAudioResultOk;
 }
@@ -753,19 +756,21 @@ AudioEngineResult AudioEngineSound::setPlaylist(AudioEngineSound* handle, const 
         for (int32_t i = 0; i < count; ++i)
             entries[i] = {indexes ? indexes[i] : i, 0};
     }
-    AudioCriticalSection* lock = sound->system ? sound->system->dspLock : nullptr;
-    AudioLockScope scope(lock);
-    if (sound->playlist)
-        VIREO_AUDIO_FREE(sound->playlist);
-    sound->playlist = entries;
-    sound->playlistLength = count;
-    if (first) {
-        sound->format = first->format;
-        sound->channels = first->channels;
+    {
+        AudioCriticalSection* lock = sound->system ? sound->system->dspLock : nullptr;
+        AudioLockScope scope(lock);
+        if (sound->playlist)
+            VIREO_AUDIO_FREE(sound->playlist);
+        sound->playlist = entries;
+        sound->playlistLength = count;
+        if (first) {
+            sound->format = first->format;
+            sound->channels = first->channels;
+        }
+        sound->refreshPlaylistLengths();
+        sound->loopStart = 0;
+        sound->loopLength = sound->lengthFrames;
     }
-    sound->refreshPlaylistLengths();
-    sound->loopStart = 0;
-    sound->loopLength = sound->lengthFrames;
     streamFollowPlaylist(sound);
     return kAudioResultOk;
 }
