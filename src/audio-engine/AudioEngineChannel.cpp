@@ -155,8 +155,10 @@ AudioEngineResult AudioEngineChannel::startSound(AudioEngineSound* playing, bool
     if (!voices[0])
         return kAudioResultInvalidHandle;
     // A parent of child sounds plays its playlist; without one (or with nothing in it) it has nothing to
-    // play.
-    if (playing->childCount > 0 && (playing->playlistLength == 0 || playing->lengthFrames == 0))
+    // play. A stream without a playlist plays the sub-sound it was made from (its stream tells an empty
+    // list itself).
+    if (playing->childCount > 0 && !playing->stream &&
+        (playing->playlistLength == 0 || playing->lengthFrames == 0))
         return kAudioResultNoChildSounds;
     if (resetState) {
         moveToGroup(system->rootGroup, false, false);
@@ -180,6 +182,7 @@ AudioEngineResult AudioEngineChannel::startSound(AudioEngineSound* playing, bool
         if (!voice)
             return kAudioResultInvalidHandle;
         voice->subChannelIndex = i;
+        voice->playsSplitChild = false;
         voice->parentChannel = this;
         voice->sound = playing;
         voice->dspSource = nullptr;
@@ -241,6 +244,7 @@ AudioEngineResult AudioEngineChannel::startDsp(DspUnit* source, bool startPaused
     }
     AudioEngineResult result = forEachVoice([&](RealChannel* voice, int32_t i) {
         voice->subChannelIndex = i;
+        voice->playsSplitChild = false;
         voice->parentChannel = this;
         voice->sound = nullptr;
         voice->dspSource = source;
@@ -900,7 +904,8 @@ AudioEngineResult AudioEngineChannel::applySoundSettings() {
     std::memset(occlusion, 0, sizeof occlusion);
     setFrequency(defaultFrequencyValue);
     setVolume(defaultVolumeValue, false);
-    if (!mask)
+    // Only the channel-order bits (no speaker of its own for any channel): the sound takes its pan.
+    if (!(mask & kSpeakerMaskSpeakerBits))
         return setPan(defaultPanValue, true);
     float levels[8] = {};
     int32_t next = 0;

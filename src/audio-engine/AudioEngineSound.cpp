@@ -579,6 +579,21 @@ AudioEngineResult playlistKindFits(uint32_t parentMode, const AudioEngineSound* 
     return kAudioResultOk;
 }
 
+// A stream's slots hold only the parts of its own file (74), each of a known length (25).
+AudioEngineResult streamPartFits(const AudioEngineSound* stream, const AudioEngineSound* child) {
+    if (!stream->stream)
+        return kAudioResultOk;
+    if (child->streamOwner != stream)
+        return kAudioResultChildMismatch;
+    return child->lengthFrames == kPcmLengthUnknown ? kAudioResultUnsupportedFormat : kAudioResultOk;
+}
+
+// Tells a stream that its playlist or the parts in its slots changed.
+void streamFollowPlaylist(AudioEngineSound* sound) {
+    if (sound->stream)
+        static_cast<AudioSoundStream*>(sound->stream)->takePlaylist();
+}
+
 } // namespace
 
 AudioEngineResult AudioEngineSound::playlistFits(const AudioEngineSound* child) const {
@@ -673,25 +688,32 @@ AudioEngineResult AudioEngineSound::setChildSound(AudioEngineSound* handle, int3
     }
     if (sound->parent && (sound->parent->mode & kSoundModeStream))
         return kAudioResultIsChild;
+    if (child)
+        if (AudioEngineResult fits = streamPartFits(sound, child); fits != kAudioResultOk)
+            return fits;
     if (sound->playlist && child)
         if (AudioEngineResult fits = sound->playlistFits(child); fits != kAudioResultOk)
             return fits;
-    // The mixer reads the slots of a sound it plays under the DSP lock.
-    AudioCriticalSection* lock = sound->system ? sound->system->dspLock : nullptr;
-    AudioLockScope scope(lock);
-    if (AudioEngineSound* old = sound->children[index]) {
-        old->parent = nullptr;
-        old->parentIndex = 0;
-        --sound->childrenSet;
+    {
+        // The mixer reads the slots of a sound it plays under the DSP lock.
+        AudioCriticalSection* lock = sound->system ? sound->system->dspLock : nullptr;
+        AudioLockScope scope(lock);
+        if (AudioEngineSound* old = sound->children[index]) {
+            old->parent = nullptr;
+            old->parentIndex = 0;
+            --sound->childrenSet;
+        }
+        sound->children[index] = child;
+        if (child) {
+            child->parent = sound;
+            child->parentIndex = index;
+            ++sound->childrenSet;
+        }
+        if (sound->playlist)
+            sound->refreshPlaylistLengths();
     }
-    sound->children[index] = child;
-    if (child) {
-        child->parent = sound;
-        child->parentIndex = index;
-        ++sound->childrenSet;
-    }
-    if (sound->playlist)
-        sound->refreshPlaylistLengths();
+    // A stream takes its changed list under its update lock, which comes before the DSP lock.
+    streamFollowPlaylist(sound);
     return kAudioResultOk;
 }
 
@@ -718,6 +740,8 @@ AudioEngineResult AudioEngineSound::setPlaylist(AudioEngineSound* handle, const 
             continue;
         if (AudioEngineResult kind = playlistKindFits(sound->mode, child); kind != kAudioResultOk)
             return kind;
+        if (AudioEngineResult fits = streamPartFits(sound, child); fits != kAudioResultOk)
+            return fits;
         if (!first)
             first = child;
         else if (child->format != first->format || child->channels != first->channels)
@@ -732,19 +756,22 @@ AudioEngineResult AudioEngineSound::setPlaylist(AudioEngineSound* handle, const 
         for (int32_t i = 0; i < count; ++i)
             entries[i] = {indexes ? indexes[i] : i, 0};
     }
-    AudioCriticalSection* lock = sound->system ? sound->system->dspLock : nullptr;
-    AudioLockScope scope(lock);
-    if (sound->playlist)
-        VIREO_AUDIO_FREE(sound->playlist);
-    sound->playlist = entries;
-    sound->playlistLength = count;
-    if (first) {
-        sound->format = first->format;
-        sound->channels = first->channels;
+    {
+        AudioCriticalSection* lock = sound->system ? sound->system->dspLock : nullptr;
+        AudioLockScope scope(lock);
+        if (sound->playlist)
+            VIREO_AUDIO_FREE(sound->playlist);
+        sound->playlist = entries;
+        sound->playlistLength = count;
+        if (first) {
+            sound->format = first->format;
+            sound->channels = first->channels;
+        }
+        sound->refreshPlaylistLengths();
+        sound->loopStart = 0;
+        sound->loopLength = sound->lengthFrames;
     }
-    sound->refreshPlaylistLengths();
-    sound->loopStart = 0;
-    sound->loopLength = sound->lengthFrames;
+    streamFollowPlaylist(sound);
     return kAudioResultOk;
 }
 

@@ -156,7 +156,9 @@ public:
     static AudioEngineResult setChildSound(AudioEngineSound* sound, int32_t index, AudioEngineSound* child);
     // Plays the child sounds of the indexes (null: slots 0..count-1) back to back: 75 without child
     // slots, 37 for a null list with a count or an index outside the slots, 74, 49 and 25 for entries that
-    // do not fit together. Every play of the sound stops first; the loop becomes the whole list.
+    // do not fit together. Every play of the sound stops first; the loop becomes the whole list. A stream's
+    // slots hold the parts of its file (one per sub-sound; any other sound gets 74, a part of unknown
+    // length 25): its playlist is decoded entry after entry by the stream's codec.
     static AudioEngineResult setPlaylist(AudioEngineSound* sound, const int32_t* indexes, int32_t count);
     // The frames of the playlist from frame position on as one run: the entry's data at that frame and
     // the frames to its end (0 and null past the list's end).
@@ -225,6 +227,10 @@ public:
     int32_t parentIndex = 0;
     AudioPlaylistEntry* playlist = nullptr;
     int32_t playlistLength = 0;
+    // A part of a stream: the stream sound whose file holds it, and its sub-sound there. A part holds no
+    // samples; it plays only as an entry of its stream's playlist, read by that stream's codec.
+    const AudioEngineSound* streamOwner = nullptr;
+    int32_t streamSubsound = -1;
 
 private:
     // The loop over the whole sample, the loop kind, the dimension and software mixing from the mode.

@@ -1202,15 +1202,18 @@ AudioEngineResult AudioEngineSystem::claimOneVoice(AudioEngineChannel* channel) 
 
 AudioEngineResult AudioEngineSystem::claimStreamVoices(AudioEngineChannel* channel,
                                                        AudioSoundStream* stream) {
-    RealChannel* voice = nullptr;
+    RealChannel* voices[kStreamChannelMostSubChannels] = {};
     int32_t got = 0;
-    // The record drives the stream channel, whose sub-channel plays the ring; without a mixer voice the
-    // record plays the stream on an emulated voice, which keeps its time only.
-    if (!softwareMixer || softwareMixer->claimVoices(&voice, 1, &got, false) != kAudioResultOk)
+    // The record drives the stream channel, whose sub-channels play the ring (one per child of a split
+    // ring); without mixer voices for all of them the record plays the stream on an emulated voice, which
+    // keeps its time only.
+    const int32_t wanted = stream->ringPartCount();
+    if (!softwareMixer || softwareMixer->claimVoices(voices, wanted, &got, false) != kAudioResultOk)
         return claimOneVoice(channel);
-    AudioEngineResult result = stream->channel.attachSubChannels(&voice, 1);
+    AudioEngineResult result = stream->channel.attachSubChannels(voices, wanted);
     if (result != kAudioResultOk) {
-        softwareMixer->voicePool->giveBack(voice);
+        for (int32_t i = 0; i < got; ++i)
+            softwareMixer->voicePool->giveBack(voices[i]);
         channel->returnToFreeList();
         return result;
     }
@@ -1245,6 +1248,9 @@ AudioEngineResult AudioEngineSystem::launchSound(int32_t channelIndex, AudioEngi
         return kAudioResultInvalidParameter;
     if (sound->loadingState != kSoundLoadingReady)
         return kAudioResultNotReady;
+    // A part of a stream holds no samples: it plays only within its stream's playlist.
+    if (sound->streamOwner)
+        return kAudioResultIsChild;
     if (!channels)
         return kAudioResultChannelUnavailable;
     bool startSilent = false;

@@ -37,6 +37,16 @@ void outputWriteAlarm(AudioEngineSystem* system, void* buffer, uint32_t frames) 
 
 } // namespace
 
+int32_t audioVoiceChannelLimit(const AudioEngineSystem* system, int32_t format, int32_t channels) {
+    AudioOutput* output = system ? system->output : nullptr;
+    if (!output || !output->description.getVoiceChannelLimit)
+        return 0;
+    int32_t limit = 0;
+    if (output->description.getVoiceChannelLimit(&output->state, format, channels, &limit) != kAudioResultOk)
+        return 0;
+    return limit >= 1 ? limit : 0;
+}
+
 uint32_t audioOutputBytes(int32_t format, uint32_t frames, int32_t channels) {
     switch (format) {
     case kSampleFormatNone:

@@ -67,6 +67,10 @@ struct AudioOutputDescription {
     AudioEngineResult (*startCapture)(OutputDriverState*, AudioCaptureNode* node, AudioEngineSound* sound,
                                       uint8_t loop);
     AudioEngineResult (*stopCapture)(OutputDriverState*, AudioCaptureNode* node);
+    // The most channels of a sound of the format and channel count that one voice of the output plays
+    // (null: the output declares no limit, and one voice plays every channel of a sound).
+    AudioEngineResult (*getVoiceChannelLimit)(OutputDriverState*, int32_t format, int32_t channels,
+                                              int32_t* limit);
 };
 
 // One device's capture into a sound, in its output's capture ring.
@@ -189,6 +193,10 @@ const AudioOutputDescription* getSilentUpdateOutputDescription();
 
 // The WAV writer's file when no name is given to the system's init.
 constexpr char kWavWriterDefaultFileName[] = "vireo_audio_output.wav";
+
+// The most channels of a sound of the format and channel count that one voice plays on the system's
+// output: the output's declared limit (at least 1), or 0 when it declares none or there is no output.
+int32_t audioVoiceChannelLimit(const AudioEngineSystem* system, int32_t format, int32_t channels);
 
 // Bytes of frames in a sample format with the channel count (0 for format 0; the compressed formats count
 // one byte per frame).

@@ -12,6 +12,7 @@
 #include "audio-engine/AudioPlatform.h"
 #include "audio-engine/AudioPluginRegistry.h"
 #include "audio-engine/AudioSoundStream.h"
+#include "audio-engine/ChannelSplitSound.h"
 #include "audio-engine/NetStreamFile.h"
 #include "audio-engine/modules/ModulePlayer.h"
 
@@ -226,6 +227,36 @@ uint32_t streamRingFrames(const AudioEngineSystem* system, const WaveFormat& for
     return uint32_t(std::clamp<uint64_t>(block * 2, kStreamRingMinimumFrames, 1u << 22));
 }
 
+// A stream's parts: one child slot per sub-sound of its file, each holding a sound that describes that
+// sub-sound (its format, length and loop) and plays only in the stream's playlist, read by the stream's
+// codec. A sub-sound whose format a stream cannot play leaves its slot empty.
+AudioEngineResult buildStreamParts(AudioEngineSystem* system, CodecInstance* codec, AudioEngineSound* sound) {
+    const int32_t count = codec->state.subsoundCount;
+    if (count <= 0)
+        return kAudioResultOk;
+    AudioEngineResult result = sound->createChildSlots(count);
+    for (int32_t i = 0; result == kAudioResultOk && i < count; ++i) {
+        WaveFormat format{};
+        if (codec->getWaveFormat(i, &format) != kAudioResultOk)
+            continue;
+        auto* part = VIREO_AUDIO_NEW(AudioEngineSound);
+        if (!part)
+            return kAudioResultOutOfMemory;
+        if (part->initializeStream(system, sound->mode, format.format, format.channels,
+                                   float(format.frequency), format.lengthPcm) != kAudioResultOk) {
+            audioDelete(part);
+            continue;
+        }
+        part->streamOwner = sound;
+        part->streamSubsound = i;
+        part->parent = sound;
+        part->parentIndex = i;
+        sound->children[i] = part;
+        ++sound->childrenSet;
+    }
+    return result;
+}
+
 // A streamed sound: it describes the stream (its format, length and loop kind) and its stream owns the
 // ring that the stream keeps filled from the codec; on success the stream owns the codec.
 AudioEngineResult buildStream(AudioEngineSystem* system, CodecInstance* codec, uint32_t mode,
@@ -248,27 +279,47 @@ AudioEngineResult buildStream(AudioEngineSystem* system, CodecInstance* codec, u
         format.format, format.channels, float(format.frequency), format.lengthPcm);
     if (result != kAudioResultOk)
         return result;
-    auto* ring = VIREO_AUDIO_NEW(AudioEngineSound);
-    if (!ring)
-        return kAudioResultOutOfMemory;
-    result =
-        ring->initializeSample(system, (mode & ~loopBits) | kSoundModeLoopNormal, format.format,
-                               format.channels, float(format.frequency), nullptr, ringFrames * frameBytes);
+    // A stream of more channels than one voice of the output plays keeps its ring split, one child per
+    // channel, each played by a sub-channel of its own.
+    const int32_t voiceLimit = audioVoiceChannelLimit(system, format.format, format.channels);
+    ChannelSplitSound* split = nullptr;
+    AudioEngineSound* ring = nullptr;
+    const uint32_t ringMode = (mode & ~loopBits) | kSoundModeLoopNormal;
+    if (voiceLimit > 0 && format.channels > voiceLimit) {
+        result = ChannelSplitSound::create(system, format.format, format.channels, float(format.frequency),
+                                           ringFrames, ringMode, &split);
+        ring = split;
+    } else {
+        ring = VIREO_AUDIO_NEW(AudioEngineSound);
+        result = ring ? ring->initializeSample(system, ringMode, format.format, format.channels,
+                                               float(format.frequency), nullptr, ringFrames * frameBytes)
+                      : kAudioResultOutOfMemory;
+    }
+    auto dropRing = [&] {
+        if (split)
+            ChannelSplitSound::release(split);
+        else
+            audioDelete(ring);
+    };
     if (result == kAudioResultOk) {
         codec->resetDecoder();
         result = codec->setPosition(subsound, 0, kPositionUnitSamples);
     }
     if (result != kAudioResultOk) {
-        audioDelete(ring);
+        dropRing();
         return result;
     }
     auto* stream = VIREO_AUDIO_NEW(AudioSoundStream, sound, ring, codec, loops, format.lengthPcm);
     if (!stream) {
-        audioDelete(ring);
+        dropRing();
         return kAudioResultOutOfMemory;
     }
+    stream->split = split;
+    stream->plainSubsound = subsound;
     sound->stream = stream;
-    result = stream->prime();
+    result = buildStreamParts(system, codec, sound);
+    if (result == kAudioResultOk)
+        result = stream->prime();
     if (result == kAudioResultOk)
         result = stream->linkInto(system);
     if (result != kAudioResultOk) {

@@ -8,6 +8,7 @@
 #include "audio-engine/AudioEngineSystem.h"
 #include "audio-engine/AudioPlatform.h"
 #include "audio-engine/AudioUsage.h"
+#include "audio-engine/ChannelSplitSound.h"
 #include "audio-engine/RealChannel.h"
 #include "audio-engine/modules/ModulePlayer.h"
 
@@ -43,7 +44,7 @@ AudioCriticalSection* streamUpdateLockOf(const AudioEngineSound* sound) {
 AudioSoundStream::AudioSoundStream(AudioEngineSound* target, AudioEngineSound* ringSound,
                                    CodecInstance* source, bool loopsSource, uint32_t lengthFrames)
     : sound(target), ring(ringSound), codec(source), loops(loopsSource), loopsLeft(target->loopCount),
-      streamLength(lengthFrames) {
+      streamLength(lengthFrames), plainLength(lengthFrames) {
     frameBytes = ringSound->frameBytes();
     ringFrames = ringSound->lengthFrames;
     channel.system = target->system;
@@ -53,13 +54,85 @@ AudioSoundStream::~AudioSoundStream() {
     unlink();
     if (channel.subChannelCount > 0)
         channel.stop();
-    if (ring) {
+    if (split) {
+        // The children leave their voices first, in the split sound's release.
+        ChannelSplitSound::release(split);
+    } else if (ring) {
         // No voice may go on reading the ring once it is freed.
         if (ring->system)
             ring->system->stopSound(ring);
         audioDelete(ring);
     }
     CodecInstance::release(codec);
+    if (entries)
+        VIREO_AUDIO_FREE(entries);
+}
+
+int32_t AudioSoundStream::ringPartCount() const {
+    return split ? split->childCount : 1;
+}
+
+AudioEngineSound* AudioSoundStream::ringPart(int32_t index) const {
+    return split ? split->children[index] : ring;
+}
+
+void AudioSoundStream::writeRing(uint32_t at, const uint8_t* frames, uint32_t count) {
+    // The voices read the ring under the DSP lock; the frames written here lie behind their cursor.
+    AudioLockScope scope(sound->system ? sound->system->dspLock : nullptr);
+    if (!split) {
+        uint8_t* to = static_cast<uint8_t*>(ring->data) + size_t(at) * frameBytes;
+        if (frames)
+            std::memcpy(to, frames, size_t(count) * frameBytes);
+        else
+            std::memset(to, 0, size_t(count) * frameBytes);
+        return;
+    }
+    // A split ring takes the interleaved frames through its lock and hands each channel to its child at
+    // unlock (a piece is never larger than the split sound's buffer).
+    void* buffer = nullptr;
+    uint32_t length = 0;
+    if (split->lock(at * frameBytes, count * frameBytes, &buffer, nullptr, &length, nullptr) !=
+        kAudioResultOk)
+        return;
+    if (frames)
+        std::memcpy(buffer, frames, length);
+    else
+        std::memset(buffer, 0, length);
+    split->unlock(buffer, nullptr, length, 0);
+}
+
+void AudioSoundStream::silenceRing() {
+    AudioLockScope scope(sound->system ? sound->system->dspLock : nullptr);
+    for (int32_t i = 0; i < ringPartCount(); ++i)
+        std::memset(ringPart(i)->data, 0, ringPart(i)->dataBytes);
+}
+
+void AudioSoundStream::setRingLoop(uint32_t length, uint32_t loopKind, uint32_t loopStart,
+                                   uint32_t loopLength) {
+    const uint32_t loopBits = kSoundModeLoopOff | kSoundModeLoopNormal | kSoundModeLoopBidirectional;
+    // A voice of an earlier play may still read the ring while its fade-out is mixed.
+    AudioLockScope scope(sound->system ? sound->system->dspLock : nullptr);
+    for (int32_t i = 0; i < ringPartCount(); ++i) {
+        AudioEngineSound* part = ringPart(i);
+        part->lengthFrames = length;
+        part->mode = (part->mode & ~loopBits) | loopKind;
+        part->loopStart = loopStart;
+        part->loopLength = loopLength;
+    }
+    // A split ring keeps its own length: its lock measures the children's data by it.
+    if (split)
+        split->mode = (split->mode & ~loopBits) | loopKind;
+}
+
+void AudioSoundStream::residentLoop(uint32_t channelMode, uint32_t* loopKind, uint32_t* loopStart,
+                                    uint32_t* loopLength) const {
+    const uint32_t kind = (channelMode & kSoundModeLoopNormal) ? kSoundModeLoopNormal
+                                                               : channelMode & kSoundModeLoopBidirectional;
+    *loopKind = kind ? kind : kSoundModeLoopOff;
+    *loopStart = kind ? std::min(sound->loopStart, streamLength - 1) : 0;
+    *loopLength = kind ? std::min(sound->loopLength, streamLength - *loopStart) : streamLength;
+    if (*loopLength == 0)
+        *loopLength = streamLength - *loopStart;
 }
 
 bool AudioSoundStream::subChannelCursor(uint32_t* cursor) {
@@ -88,16 +161,77 @@ void AudioSoundStream::finish(AudioEngineResult result) {
     finished.store(true, std::memory_order_release);
 }
 
-void AudioSoundStream::turnCodec() {
+int32_t AudioSoundStream::entryOf(uint32_t frame) const {
+    int32_t last = -1;
+    for (int32_t i = 0; i < entryCount; ++i) {
+        if (entries[i].length == 0)
+            continue;
+        last = i;
+        if (frame < entryEnd(i))
+            return i;
+    }
+    return last;
+}
+
+AudioEngineResult AudioSoundStream::positionCodec(uint32_t frame) {
     codec->resetDecoder();
-    codec->setPosition(-1, loopFirst, kPositionUnitSamples);
+    if (entryCount == 0)
+        return codec->setPosition(plainSubsound, frame, kPositionUnitSamples);
+    const int32_t entry = entryOf(frame);
+    if (entry < 0)
+        return kAudioResultNoChildSounds;
+    codecEntry = entry;
+    const uint32_t within = std::min(frame, entryEnd(entry)) - entries[entry].start;
+    return codec->setPosition(entries[entry].subsound, within, kPositionUnitSamples);
+}
+
+void AudioSoundStream::takePlaylist() {
+    AudioLockScope scope(streamUpdateLockOf(sound));
+    const int32_t count = sound->playlist && sound->children ? sound->playlistLength : 0;
+    AudioStreamEntry* taken = nullptr;
+    if (count > 0) {
+        taken =
+            static_cast<AudioStreamEntry*>(VIREO_AUDIO_ALLOC(sizeof(AudioStreamEntry) * size_t(count), 0));
+        // Without memory the stream keeps the list it had.
+        if (!taken)
+            return;
+    }
+    uint64_t start = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const AudioPlaylistEntry& entry = sound->playlist[i];
+        const AudioEngineSound* part = sound->children[entry.childIndex];
+        const bool plays = part && part->streamOwner == sound && part->lengthFrames != kPcmLengthUnknown;
+        uint64_t length = plays ? part->lengthFrames : 0;
+        // The list's frames stay countable in 32 bits: entries past that play as empty ones.
+        if (start + length >= kPcmLengthUnknown)
+            length = 0;
+        taken[i] = {entry.childIndex, plays ? part->streamSubsound : -1, uint32_t(start), uint32_t(length)};
+        start += length;
+    }
+    if (entries)
+        VIREO_AUDIO_FREE(entries);
+    entries = taken;
+    entryCount = count;
+    streamLength = count > 0 ? uint32_t(start) : plainLength;
+    // Without a list the sound is its sub-sound again, looped whole.
+    if (count == 0 && sound->lengthFrames != plainLength) {
+        sound->lengthFrames = plainLength;
+        sound->loopStart = 0;
+        sound->loopLength = plainLength;
+    }
+    // A play under way reads on from the entry its codec stands in now.
+    codecEntry = std::max(entryOf(codecFrame), 0);
+    playlistChanged = true;
+}
+
+void AudioSoundStream::turnCodec() {
+    positionCodec(loopFirst);
     codecFrame = loopFirst;
     if (loopsLeft > 0)
         --loopsLeft;
 }
 
 AudioEngineResult AudioSoundStream::fill(uint32_t frames) {
-    auto* data = static_cast<uint8_t*>(ring->data);
     uint8_t piece[kStreamFillPiece];
     uint32_t pieceFrames = kStreamFillPiece / frameBytes;
     AudioEngineResult last = kAudioResultOk;
@@ -109,6 +243,20 @@ AudioEngineResult AudioSoundStream::fill(uint32_t frames) {
         const bool beforeLoopEnd = turnsAtEnd() && codecFrame <= loopLast;
         if (beforeLoopEnd)
             take = uint32_t(std::min<uint64_t>(take, uint64_t(loopLast) + 1 - codecFrame));
+        // A playlist's entry ends where the next one starts: the codec goes on with that entry's part (a
+        // list that does not turn at its end has ended there).
+        if (!ended && entryCount > 0) {
+            if (codecFrame >= streamLength) {
+                ended = true;
+                sound->stateFlags |= kSoundStateStreamEnded;
+            } else if (codecFrame >= entryEnd(codecEntry) || codecFrame < entries[codecEntry].start) {
+                last = positionCodec(codecFrame);
+                if (!streamReadSucceeded(last))
+                    return last;
+            }
+            if (!ended)
+                take = std::min(take, entryEnd(codecEntry) - codecFrame);
+        }
         uint32_t got = take;
         bool silent = ended;
         if (!ended) {
@@ -124,6 +272,12 @@ AudioEngineResult AudioSoundStream::fill(uint32_t frames) {
             decoded += got;
             if (got > 0)
                 rewound = false;
+            // An entry whose part gave out before its length: the list goes on with the next entry.
+            if (got == 0 && streamReadSucceeded(last) && entryCount > 0 &&
+                entryEnd(codecEntry) < streamLength) {
+                codecFrame = entryEnd(codecEntry);
+                continue;
+            }
             if (got == 0 && streamReadSucceeded(last)) {
                 // A looping stream goes on from its start while it has turns left (once per piece: a
                 // codec that gives nothing after its rewind ends the stream).
@@ -138,14 +292,7 @@ AudioEngineResult AudioSoundStream::fill(uint32_t frames) {
                 got = take;
             }
         }
-        {
-            // The voice reads the ring under the DSP lock; the frames written here lie behind its cursor.
-            AudioLockScope scope(sound->system ? sound->system->dspLock : nullptr);
-            if (silent)
-                std::memset(data + size_t(at) * frameBytes, 0, size_t(got) * frameBytes);
-            else
-                std::memcpy(data + size_t(at) * frameBytes, piece, size_t(got) * frameBytes);
-        }
+        writeRing(at, silent ? nullptr : piece, got);
         written += got;
         frames -= got;
         if (!ended && beforeLoopEnd && codecFrame == loopLast + 1)
@@ -167,7 +314,7 @@ AudioEngineResult AudioSoundStream::prime() {
 
 AudioEngineResult AudioSoundStream::prepareRing(uint32_t channelMode) {
     const bool fits = streamLength != kPcmLengthUnknown && streamLength > 0 && streamLength <= ringFrames;
-    resident = fits && !updateDeferred && sound->playlistLength == 0 && (ring->mode & kSoundModeSoftware) &&
+    resident = fits && !updateDeferred && entryCount == 0 && (ring->mode & kSoundModeSoftware) &&
                !streamAlwaysRefills(codec->description.soundType);
     if (resident && !ringHoldsWhole) {
         startFrame = 0;
@@ -177,26 +324,15 @@ AudioEngineResult AudioSoundStream::prepareRing(uint32_t channelMode) {
     }
     // A ring plays as a ring; the whole stream in the ring plays as the stream, its loop region looped or
     // its frames once.
-    const uint32_t loopBits = kSoundModeLoopOff | kSoundModeLoopNormal | kSoundModeLoopBidirectional;
-    const uint32_t kind = channelMode & (kSoundModeLoopNormal | kSoundModeLoopBidirectional);
     uint32_t length = ringFrames;
     uint32_t loopKind = kSoundModeLoopNormal;
     uint32_t loopStart = 0;
     uint32_t loopLength = ringFrames;
     if (resident) {
         length = streamLength;
-        loopKind = kind ? kind : kSoundModeLoopOff;
-        loopStart = kind ? std::min(sound->loopStart, streamLength - 1) : 0;
-        loopLength = kind ? std::min(sound->loopLength, streamLength - loopStart) : streamLength;
-        if (loopLength == 0)
-            loopLength = streamLength - loopStart;
+        residentLoop(channelMode, &loopKind, &loopStart, &loopLength);
     }
-    // A voice of an earlier play may still read the ring while its fade-out is mixed.
-    AudioLockScope scope(sound->system ? sound->system->dspLock : nullptr);
-    ring->lengthFrames = length;
-    ring->mode = (ring->mode & ~loopBits) | loopKind;
-    ring->loopStart = loopStart;
-    ring->loopLength = loopLength;
+    setRingLoop(length, loopKind, loopStart, loopLength);
     return kAudioResultOk;
 }
 
@@ -244,10 +380,10 @@ AudioEngineResult AudioSoundStream::update() {
 }
 
 AudioEngineResult AudioSoundStream::seekCodecAndRefill(uint32_t target) {
-    codec->resetDecoder();
-    AudioEngineResult result = codec->setPosition(-1, target, kPositionUnitSamples);
+    AudioEngineResult result = positionCodec(target);
     if (result != kAudioResultOk)
         return result;
+    playlistChanged = false;
     startFrame = codecFrame = target;
     loopsAtSeek = loopsLeft;
     // The loop the codec turns in: the sound's, inside the stream.
@@ -282,10 +418,7 @@ AudioEngineResult AudioSoundStream::deferSeek(uint32_t frame) {
         channel.seekDeferred = true;
         pauseSubChannels(true);
         // What the ring holds is of the old place: the sub-channels find silence until the loader is done.
-        {
-            AudioLockScope dspScope(sound->system ? sound->system->dspLock : nullptr);
-            std::memset(ring->data, 0, ring->dataBytes);
-        }
+        silenceRing();
         ringHoldsWhole = false;
         sound->loadingState = kSoundLoadingSeekPending;
     }
@@ -308,6 +441,13 @@ AudioEngineResult AudioSoundStream::completeDeferredSeek(uint32_t position, uint
 }
 
 AudioEngineResult AudioSoundStream::setPosition(uint32_t position, uint32_t unit, bool fromLoader) {
+    // An entry of the playlist: the stream goes to its first frame.
+    if (unit == kPositionUnitEntryIndex && entryCount > 0) {
+        if (position >= uint32_t(entryCount))
+            return kAudioResultPositionOutOfRange;
+        position = entries[position].start;
+        unit = kPositionUnitSamples;
+    }
     if (unit & kPositionUnitPlayListBits)
         return kAudioResultInvalidParameter;
     if (unit != kPositionUnitMilliseconds && unit != kPositionUnitSamples && unit != kPositionUnitBytes)
@@ -355,7 +495,10 @@ AudioEngineResult AudioSoundStream::setPosition(uint32_t position, uint32_t unit
 AudioEngineResult AudioSoundStream::restart() {
     {
         AudioLockScope scope(streamUpdateLockOf(sound));
-        if (startFrame == 0 && consumed == 0 && !finished.load(std::memory_order_acquire))
+        // A changed playlist fills the ring from its first entry afresh.
+        if (playlistChanged)
+            ringHoldsWhole = resident = false;
+        else if (startFrame == 0 && consumed == 0 && !finished.load(std::memory_order_acquire))
             return kAudioResultOk;
         if (resident || ringHoldsWhole) {
             // The ring still holds the stream from its start.
@@ -368,13 +511,31 @@ AudioEngineResult AudioSoundStream::restart() {
 }
 
 AudioEngineResult AudioSoundStream::getPosition(uint32_t* position, uint32_t unit) {
-    // The units measured within a playlist entry need a playlist, which no stream plays yet.
-    if (!position || (unit & kPositionUnitPlayListBits))
+    if (!position)
         return kAudioResultInvalidParameter;
-    if (unit != kPositionUnitMilliseconds && unit != kPositionUnitSamples && unit != kPositionUnitBytes)
+    const bool inEntry = (unit & kPositionUnitPlayListBits) != 0;
+    // The units within a playlist entry need a playlist.
+    if (inEntry && entryCount == 0)
+        return kAudioResultInvalidParameter;
+    const uint32_t plainUnit = inEntry ? unit >> 16 : unit;
+    if (inEntry ? (unit != kPositionUnitEntryMilliseconds && unit != kPositionUnitEntrySamples &&
+                   unit != kPositionUnitEntryBytes && unit != kPositionUnitEntryIndex &&
+                   unit != kPositionUnitEntrySlot)
+                : (unit != kPositionUnitMilliseconds && unit != kPositionUnitSamples &&
+                   unit != kPositionUnitBytes))
         return kAudioResultUnsupportedFormat;
     AudioLockScope scope(streamUpdateLockOf(sound));
-    return sound->fromFrames(uint32_t(std::min<uint64_t>(playedFrame(), 0xFFFFFFFFu)), unit, position);
+    uint32_t frame = uint32_t(std::min<uint64_t>(playedFrame(), 0xFFFFFFFFu));
+    if (inEntry) {
+        // The played frame walked through the entries to the one it lies in.
+        const int32_t entry = std::max(entryOf(frame), 0);
+        if (unit == kPositionUnitEntryIndex || unit == kPositionUnitEntrySlot) {
+            *position = unit == kPositionUnitEntryIndex ? uint32_t(entry) : uint32_t(entries[entry].slot);
+            return kAudioResultOk;
+        }
+        frame = std::min(frame - std::min(frame, entries[entry].start), entries[entry].length);
+    }
+    return sound->fromFrames(frame, plainUnit, position);
 }
 
 uint64_t AudioSoundStream::playedFrame() {
@@ -420,6 +581,16 @@ void AudioSoundStream::followLoopMode(uint32_t newMode) {
         sound->stateFlags &= ~kSoundStateStreamEnded;
         ended = false;
     }
+    if (!resident)
+        return;
+    // The whole stream in the ring: the ring takes the new loop, and its sub-channels read by it from the
+    // frame they are at.
+    uint32_t loopKind = 0, loopStart = 0, loopLength = 0;
+    residentLoop(loops ? (newMode & (kSoundModeLoopNormal | kSoundModeLoopBidirectional)) : 0, &loopKind,
+                 &loopStart, &loopLength);
+    setRingLoop(streamLength, loopKind, loopStart, loopLength);
+    for (int32_t i = 0; i < channel.subChannelCount; ++i)
+        channel.subChannels[i]->followSoundLoop();
 }
 
 uint64_t AudioSoundStream::frameAfter(uint64_t played) const {
@@ -439,6 +610,9 @@ AudioEngineResult AudioSoundStream::reportMemory(AudioMemoryUsage* report) {
     AudioMemoryUsage::add(report, 0, kAudioMemoryCategorySound, uint32_t(sizeof(AudioSoundStream)));
     if (ring)
         if (AudioEngineResult result = ring->reportMemory(report); result != kAudioResultOk)
+            return result;
+    for (int32_t i = 0; split && i < split->childCount; ++i)
+        if (AudioEngineResult result = split->children[i]->reportMemory(report); result != kAudioResultOk)
             return result;
     return codec ? codec->reportMemory(report) : kAudioResultOk;
 }

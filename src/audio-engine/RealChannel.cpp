@@ -193,6 +193,17 @@ AudioEngineResult RealChannel::setLoopPoints(uint32_t start, uint32_t lengthFram
     return kAudioResultOk;
 }
 
+AudioEngineResult RealChannel::followSoundLoop() {
+    if (!sound)
+        return kAudioResultOk;
+    constexpr uint32_t loopBits = kSoundModeLoopOff | kSoundModeLoopNormal | kSoundModeLoopBidirectional;
+    mode = (mode & ~loopBits) | (sound->mode & loopBits);
+    loopStart = sound->loopStart;
+    loopLength = sound->loopLength;
+    length = sound->lengthFrames;
+    return kAudioResultOk;
+}
+
 AudioEngineResult RealChannel::setLoopCount(int32_t count) {
     loopCount = count;
     return kAudioResultOk;
@@ -277,39 +288,42 @@ float clampPan(float value) {
     return value;
 }
 
-// Channels one voice of the output plays for a sound: every output here mixes one channel per voice.
-int32_t outputChannelsPerVoice(const AudioOutput*, const AudioEngineSound*) {
-    return 1;
+// Channels one voice of the output plays for a sound: the output's declared limit, else one.
+int32_t outputChannelsPerVoice(const AudioEngineSystem* system, const AudioEngineSound* sound) {
+    const int32_t limit = audioVoiceChannelLimit(system, sound->format, sound->channels);
+    return limit > 0 ? limit : 1;
 }
 
 } // namespace
+
+AudioEngineResult RealChannel::placeOneChannel(const float* levels, uint32_t order) {
+    const float v = parentChannel ? parentChannel->volume : 1.0f;
+    float x = 0.0f, y = 0.0f, level = 0.0f;
+    if (order & kSpeakerMaskAllCentre) {
+        x = 0.0f, y = 1.0f, level = levels[2];
+    } else if (order & kSpeakerMaskStereoPairs) {
+        const int32_t side = subChannelIndex % 2;
+        if (side < 0)
+            return kAudioResultOk;
+        x = side == 0 ? kPanMin : 1.0f, y = 1.0f, level = levels[side];
+    } else {
+        if (subChannelIndex < 0 || subChannelIndex >= kSpeakerCount)
+            return kAudioResultOk;
+        x = kSpeakerPanPlaces[subChannelIndex][0], y = kSpeakerPanPlaces[subChannelIndex][1];
+        level = levels[subChannelIndex];
+    }
+    setPan(x, y);
+    setVolume(level * v);
+    return kAudioResultOk;
+}
 
 AudioEngineResult RealChannel::setSpeakerMix(const float* levels) {
     if (dspSource || !levels)
         return kAudioResultOk;
     const float v = parentChannel ? parentChannel->volume : 1.0f;
     const int32_t n = sound ? sound->channels : 0;
-    if (n > 1 && n > outputChannelsPerVoice(output, sound)) {
-        // One channel of a multi-channel sound: it plays from its own speaker's place.
-        const uint32_t order = sound->speakerMask;
-        float x = 0.0f, y = 0.0f, level = 0.0f;
-        if (order & kSpeakerMaskAllCentre) {
-            x = 0.0f, y = 1.0f, level = levels[2];
-        } else if (order & kSpeakerMaskStereoPairs) {
-            const int32_t side = subChannelIndex % 2;
-            if (side < 0)
-                return kAudioResultOk;
-            x = side == 0 ? kPanMin : 1.0f, y = 1.0f, level = levels[side];
-        } else {
-            if (subChannelIndex < 0 || subChannelIndex >= kSpeakerCount)
-                return kAudioResultOk;
-            x = kSpeakerPanPlaces[subChannelIndex][0], y = kSpeakerPanPlaces[subChannelIndex][1];
-            level = levels[subChannelIndex];
-        }
-        setPan(x, y);
-        setVolume(level * v);
-        return kAudioResultOk;
-    }
+    if (n > 1 && n > outputChannelsPerVoice(system, sound))
+        return placeOneChannel(levels, sound->speakerMask);
     float sum = 0.0f;
     for (int32_t i = 0; i < kSpeakerCount; ++i)
         sum += levels[i];
@@ -805,6 +819,27 @@ AudioEngineResult SoftwareChannel::refreshSchedule() {
     return kAudioResultOk;
 }
 
+AudioEngineResult SoftwareChannel::followSoundLoop() {
+    AudioLockScope scope(system->dspLock);
+    RealChannel::followSoundLoop();
+    // A pooled decoder or a unit played as the source reads by its own loop.
+    if (!sound || decoderUnit || sourceSound != sound)
+        return kAudioResultOk;
+    sourceLoopStart = loopStart;
+    sourceLoopLength = loopLength;
+    readerUnit->sourceLength = sound->lengthFrames;
+    readerUnit->loopEnabled = (sound->mode & (kSoundModeLoopNormal | kSoundModeLoopBidirectional)) ? 1 : 0;
+    DspSchedule* schedule = readerUnit->schedule;
+    schedule->flags &= ~(kScheduleLoops | kScheduleBounces);
+    if (readerUnit->loopEnabled)
+        schedule->flags |= kScheduleLoops;
+    if (sound->mode & kSoundModeLoopBidirectional)
+        schedule->flags |= kScheduleBounces;
+    schedule->loopStart = loopStart;
+    schedule->loopLength = loopLength;
+    return kAudioResultOk;
+}
+
 AudioEngineResult SoftwareChannel::stop() {
     RealChannel::stop();
     DspUnit* going = nullptr;
@@ -1076,7 +1111,9 @@ AudioEngineResult SoftwareChannel::refreshVolume() {
 
 AudioEngineResult SoftwareChannel::setSpeakerMix(const float* levels) {
     std::memcpy(gains, levels, sizeof gains);
-    if (subChannelIndex >= 1 || !mixConnection || !started)
+    // A voice that is not the first of its sound's channels mixes nothing of its own; a voice playing a
+    // child of a split ring is the only channel of its sound.
+    if ((subChannelIndex >= 1 && !playsSplitChild) || !mixConnection || !started)
         return kAudioResultOk;
     int32_t inputs = sourceChannelCount();
     int32_t layout = parentChannel ? parentChannel->speakerLayout : system->speakerLayout;

@@ -43,6 +43,8 @@ constexpr uint32_t kSoundModeAlwaysWrittenBits = 0xC0000000u;
 // Channel-order bits of a sound's speaker mask: every channel to the centre; channels in left-right pairs.
 constexpr uint32_t kSpeakerMaskAllCentre = 0x10000000;
 constexpr uint32_t kSpeakerMaskStereoPairs = 0x20000000;
+// The bits of a speaker mask that name speakers (one per channel, in order).
+constexpr uint32_t kSpeakerMaskSpeakerBits = 0x000FFFFF;
 // A mode bit that holds an emulated channel's time still.
 constexpr uint32_t kSoundModeTimeHeld = 0x80000000u;
 // Position units: the ignored flag, and the units measured within a sound's play list.
@@ -94,6 +96,10 @@ public:
     // Reduces eight speaker levels (front left, front right, centre, low frequency, rear left, rear right,
     // side left, side right) to a volume and a pan; a channel of a multi-channel sound takes its speaker's.
     virtual AudioEngineResult setSpeakerMix(const float* levels);
+    // Plays channel subChannelIndex of a multi-channel sound from its own speaker's place for the levels
+    // and the sound's channel-order bits: all to the centre, left-right pairs, or speaker by speaker (a
+    // place past the eight speakers, or a negative one, changes nothing). Pan first, then volume.
+    AudioEngineResult placeOneChannel(const float* levels, uint32_t order);
     // Writes a row of the parent's level matrix (levels clamped to 0..1000) and applies this channel's
     // column; 43 when the matrix cannot be allocated, 0 without a parent.
     virtual AudioEngineResult setInputLevels(int32_t speaker, const float* levels, int32_t count);
@@ -145,6 +151,9 @@ public:
     // Takes the parent record's scheduled start and end clocks (a voice that mixes keeps silence before the
     // start and ends at the end).
     virtual AudioEngineResult refreshSchedule() { return kAudioResultOk; }
+    // Takes its sound's loop kind and loop region again (a sound whose loop changed while it plays); the
+    // play goes on from where it is.
+    virtual AudioEngineResult followSoundLoop();
     // Adds the channel's record (category 0x20) and, by kind, the units it owns.
     virtual AudioEngineResult reportMemory(AudioMemoryUsage* report);
 
@@ -173,6 +182,9 @@ public:
     // minimum once it is set up).
     float maxFrequency = kRealChannelMaxFrequency;
     float minFrequency = kRealChannelMinFrequency;
+    // Set while the channel plays one single-channel child of a split stream ring (sub-channel
+    // subChannelIndex of its stream): it is then the first and only channel of the sound it plays.
+    bool playsSplitChild = false;
 
 protected:
     // Channels of what the channel plays: the sound's, else the DSP source's (the output's for a unit
@@ -242,6 +254,7 @@ public:
     bool playsBackwards() const override;
     void setPlaysBackwards(bool backwards) override;
     AudioEngineResult refreshSchedule() override;
+    AudioEngineResult followSoundLoop() override;
     // The base's record plus the head, reader and filter units (a pooled decoder is its pool's).
     AudioEngineResult reportMemory(AudioMemoryUsage* report) override;
     AudioEngineResult setReverbSends(const AudioReverbSendRecord* record) override;

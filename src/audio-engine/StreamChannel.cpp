@@ -41,9 +41,11 @@ AudioEngineResult StreamChannel::attachSubChannels(RealChannel* const* voices, i
 
 AudioEngineResult StreamChannel::setupSubChannel(int32_t i) {
     RealChannel* sub = subChannels[i];
-    AudioEngineSound* ring = stream->ring;
+    // Sub-channel i plays child i of a split ring, or the whole ring.
+    AudioEngineSound* ring = stream->ringPart(i);
     sub->sound = ring;
     sub->subChannelIndex = i;
+    sub->playsSplitChild = stream->split != nullptr;
     sub->dspSource = nullptr;
     sub->state =
         (sub->state & ~(kVoiceFlagInUse | kVoiceFlagStarted | kVoiceFlagStopped | kVoiceFlagPaused)) |
@@ -118,6 +120,7 @@ AudioEngineResult StreamChannel::stop() {
         sub->sound = nullptr;
         sub->position = 0;
         sub->parentChannel = nullptr;
+        sub->playsSplitChild = false;
         sub->state &= ~kVoiceFlagOwnedByRecord;
         if (sub->pool)
             sub->pool->giveBack(sub);
@@ -188,6 +191,11 @@ AudioEngineResult StreamChannel::setPan(float x, float y) {
 }
 
 AudioEngineResult StreamChannel::setSpeakerMix(const float* levels) {
+    // Each child of a split ring is one channel of the stream and plays from that channel's place.
+    if (stream && stream->split && levels)
+        return forEachSubChannel([&](RealChannel* sub, int32_t) {
+            return sub->placeOneChannel(levels, stream->sound->speakerMask);
+        });
     return forEachSubChannel([&](RealChannel* sub, int32_t) { return sub->setSpeakerMix(levels); });
 }
 

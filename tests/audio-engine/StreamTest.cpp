@@ -3,8 +3,12 @@
 // play ends once it has played its last frame, and a stream played again starts from its start. Seeks move
 // the codec: a stream seeked in milliseconds, frames or bytes mixes like the whole sample seeked alike and
 // reports the same position; a seek past the end is refused. A codec failure while refilling ends the play
-// and leaves the sound failed. Files are made by outside encoders; sample banks wrap their MPEG frames or
-// Vorbis packets.
+// and leaves the sound failed. On outputs whose voices take fewer channels than a stream has, the ring is
+// split and each channel plays on a sub-channel of its own (two sub-channels, or stereo pairs, full left and
+// right) and mixes like the whole file; a loop kind changed on the sound or the channel reaches a stream
+// played whole from its ring; a stream of a sample bank plays a playlist of its sub-sounds like the
+// sub-sounds loaded whole, reports its place within the entries and seeks to an entry, and its parts play
+// only there. Files are made by outside encoders; sample banks wrap their MPEG frames or Vorbis packets.
 
 #include "AudioEngineTestSystem.h"
 #include "LoaderReports.h"
@@ -15,11 +19,15 @@
 #include "audio-engine/AudioBackgroundLoader.h"
 #include "audio-engine/AudioCodec.h"
 #include "audio-engine/AudioPlatform.h"
+#include "audio-engine/AudioPluginRegistry.h"
 #include "audio-engine/AudioSoundStream.h"
+#include "audio-engine/ChannelSplitSound.h"
+#include "audio-engine/RealChannel.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -53,14 +61,53 @@ struct StreamLoop {
     uint32_t last = 0;
 };
 
+// Output kinds of WAV writers whose voices play at most one, or two, channels of a sound: a stream of
+// more channels keeps its ring split, one sub-channel per channel.
+constexpr int32_t kMonoVoiceWavWriter = 61;
+constexpr int32_t kStereoVoiceWavWriter = 62;
+
+AudioEngineResult oneChannelPerVoice(OutputDriverState*, int32_t, int32_t, int32_t* limit) {
+    *limit = 1;
+    return kAudioResultOk;
+}
+
+AudioEngineResult twoChannelsPerVoice(OutputDriverState*, int32_t, int32_t, int32_t* limit) {
+    *limit = 2;
+    return kAudioResultOk;
+}
+
+// Selects the output kind, registering the limited WAV writers first (the built-in outputs are
+// registered by the first selection).
+void selectStreamOutput(AudioEngineSystem* system, int32_t kind) {
+    EXPECT_EQ(AudioEngineSystem::selectOutputPlugin(system, kOutputTypeWavWriter), kAudioResultOk);
+    if (kind == kOutputTypeWavWriter)
+        return;
+    for (int32_t limited : {kMonoVoiceWavWriter, kStereoVoiceWavWriter}) {
+        AudioOutputDescription description = *getWavWriterOutputDescription();
+        description.outputType = limited;
+        description.getVoiceChannelLimit =
+            limited == kMonoVoiceWavWriter ? oneChannelPerVoice : twoChannelsPerVoice;
+        EXPECT_EQ(system->pluginRegistry->registerOutput(&description, nullptr), kAudioResultOk);
+    }
+    EXPECT_EQ(AudioEngineSystem::selectOutputPlugin(system, kind), kAudioResultOk);
+}
+
+// How a mix is set up: the output kind, the sound (null: the file opened in the mode) and what is done to
+// the sound before it plays.
+struct StreamMixSetup {
+    int32_t output = kOutputTypeWavWriter;
+    std::function<AudioEngineSound*(AudioEngineSystem* system)> open;
+    std::function<void(AudioEngineSound* sound)> prepare;
+};
+
 // Plays the file (with the loop) on a system that writes its mix to wavPath (the update runs the streams),
 // for updates mix blocks, and gives back the file written.
 std::vector<uint8_t> mixOfFile(const OutsideAudioMedia& media, const std::string& file, uint32_t mode,
                                int32_t updates, const char* out, const StreamScenario& scenario = {},
-                               const StreamLoop& loop = {}) {
+                               const StreamLoop& loop = {}, const StreamMixSetup& setup = {}) {
     AudioEngineSystem* system = nullptr;
     EXPECT_EQ(audioEngineCreateSystem(&system), kAudioResultOk);
-    AudioEngineSystem::selectOutputPlugin(system, kOutputTypeWavWriter);
+    selectStreamOutput(system, setup.output);
     AudioEngineSystem::setSpeakerLayout(system, 2);
     AudioEngineSystem::setMixFormat(system, kTestRate, kSampleFormatPcm16, 0, 0, 1);
     AudioEngineSystem::setMixBlock(system, kTestBlock, 4);
@@ -70,10 +117,18 @@ std::vector<uint8_t> mixOfFile(const OutsideAudioMedia& media, const std::string
         kAudioResultOk);
     AudioSoundCreateInfo info;
     AudioEngineSound* sound = nullptr;
-    EXPECT_EQ(AudioEngineSystem::createSound(system, media.path(file).c_str(), mode, &info, &sound),
-              kAudioResultOk);
+    if (setup.open) {
+        sound = setup.open(system);
+    } else {
+        EXPECT_EQ(AudioEngineSystem::createSound(system, media.path(file).c_str(), mode, &info, &sound),
+                  kAudioResultOk);
+    }
     if (sound) {
-        EXPECT_EQ(sound->stream != nullptr, (mode & kSoundModeStream) != 0);
+        if (!setup.open) {
+            EXPECT_EQ(sound->stream != nullptr, (mode & kSoundModeStream) != 0);
+        }
+        if (setup.prepare)
+            setup.prepare(sound);
         EXPECT_EQ(AudioEngineSound::setLoopRepeat(sound, loop.repeat), kAudioResultOk);
         if (loop.last > 0) {
             EXPECT_EQ(AudioEngineSound::setLoopPoints(sound, loop.first, loop.last), kAudioResultOk);
@@ -658,6 +713,480 @@ TEST_P(DeferredSeeks, WaitForTheLoaderThreadWhichLandsThemAndPutsTheChannelsPaus
 
 INSTANTIATE_TEST_SUITE_P(Units, DeferredSeeks, ::testing::ValuesIn(kDeferredSeeks),
                          [](const auto& info) { return streamCaseName(info.param.label); });
+
+// ---- split rings ----
+
+// The largest difference between two 16-bit mixes from byte from to byte to.
+int32_t streamLargestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t from,
+                                size_t to) {
+    int32_t largest = 0;
+    for (size_t at = from; at + 1 < to; at += 2) {
+        const int32_t x = int16_t(uint16_t(a[at] | a[at + 1] << 8));
+        const int32_t y = int16_t(uint16_t(b[at] | b[at + 1] << 8));
+        largest = std::max(largest, std::abs(x - y));
+    }
+    return largest;
+}
+
+// Whether a 16-bit mix holds sound between the two bytes.
+bool streamSounds(const std::vector<uint8_t>& mix, size_t from, size_t to) {
+    return std::any_of(mix.begin() + long(from), mix.begin() + long(to), [](uint8_t b) { return b != 0; });
+}
+
+struct SplitStreamCase {
+    const char* label;
+    // Makes f.wav, the stream, and w.wav, what the stream's mix must sound like when loaded whole.
+    const char* make;
+    int32_t output;
+    uint32_t loopMode;
+    uint32_t frames; // of f.wav
+    // Given to the stream before it plays (0x20000000: its channels are left-right pairs).
+    uint32_t speakerMask;
+    // The pan each sub-channel plays at, in order.
+    std::vector<float> pans;
+};
+
+constexpr const char* kFourTones =
+    "sox -n -r 48000 -c 4 -b 16 -e signed f.wav synth 1.3 sine 440 sine 330 sawtooth 220 sine 550 vol 0.2";
+
+// Split rings played through the voices of outputs that take one or two channels each: a stereo stream
+// refilled, looping and lying whole in its ring; four channels in stereo pairs (they mix like the stereo
+// file of the pairs' sums) and four channels each in the middle (like the mono file of their sum).
+const SplitStreamCase kSplitStreams[] = {
+    {"stereo",
+     "sox -n -r 48000 -c 2 -b 16 -e signed f.wav synth 1.3 sine 440 sine 330 vol 0.5 && cp f.wav w.wav",
+     kMonoVoiceWavWriter,
+     0,
+     62400,
+     0,
+     {kPanMin, 1.0f}},
+    {"stereo looping",
+     "sox -n -r 48000 -c 2 -b 16 -e signed f.wav synth 1.3 sine 440 sine 330 vol 0.5 && cp f.wav w.wav",
+     kMonoVoiceWavWriter,
+     kSoundModeLoopNormal,
+     62400,
+     0,
+     {kPanMin, 1.0f}},
+    {"stereo in the ring",
+     "sox -n -r 48000 -c 2 -b 16 -e signed f.wav synth 0.1 sine 440 sine 330 vol 0.5 && cp f.wav w.wav",
+     kMonoVoiceWavWriter,
+     kSoundModeLoopNormal,
+     4800,
+     0,
+     {kPanMin, 1.0f}},
+    {"four channels in stereo pairs",
+     "sox f.wav w.wav remix -m 1,3 2,4",
+     kMonoVoiceWavWriter,
+     0,
+     62400,
+     kSpeakerMaskStereoPairs,
+     {kPanMin, 1.0f, kPanMin, 1.0f}},
+    {"four channels in stereo pairs on voices of two channels",
+     "sox f.wav w.wav remix -m 1,3 2,4",
+     kStereoVoiceWavWriter,
+     kSoundModeLoopNormal,
+     62400,
+     kSpeakerMaskStereoPairs,
+     {kPanMin, 1.0f, kPanMin, 1.0f}},
+    {"four channels in the middle",
+     "sox f.wav w.wav remix -m 1,2,3,4",
+     kMonoVoiceWavWriter,
+     0,
+     62400,
+     0,
+     {0.0f, 0.0f, 0.0f, 0.0f}},
+};
+
+class SplitStreams : public ::testing::TestWithParam<SplitStreamCase> {};
+
+TEST_P(SplitStreams, PlayEachChannelOnASubChannelOfItsOwnAndMixLikeTheWholeFile) {
+    const SplitStreamCase& c = GetParam();
+    OutsideAudioMedia media;
+    if (c.pans.size() == 4) {
+        ASSERT_TRUE(media.run(kFourTones));
+    }
+    ASSERT_TRUE(media.run(c.make)) << c.make;
+    constexpr int32_t kUpdates = 100;
+    StreamMixSetup limited;
+    limited.output = c.output;
+    std::vector<uint8_t> whole =
+        mixOfFile(media, "w.wav", c.loopMode, kUpdates, "whole.wav", {}, {}, limited);
+    // The stream fans out over one sub-channel per channel of its split ring, each at its pan.
+    StreamMixSetup split = limited;
+    split.prepare = [&](AudioEngineSound* sound) { sound->speakerMask = c.speakerMask; };
+    auto fansOut = [&](AudioEngineSystem*, AudioEngineSound* sound, AudioEngineChannelHandle, int32_t at) {
+        if (at != 1)
+            return;
+        AudioSoundStream* stream = static_cast<AudioSoundStream*>(sound->stream);
+        ASSERT_NE(stream->split, nullptr);
+        ASSERT_EQ(stream->split->childCount, int32_t(c.pans.size()));
+        ASSERT_EQ(stream->channel.subChannelCount, int32_t(c.pans.size()));
+        EXPECT_EQ(stream->resident, c.frames < 16384) << c.label;
+        for (int32_t i = 0; i < stream->channel.subChannelCount; ++i) {
+            auto* sub = static_cast<SoftwareChannel*>(stream->channel.subChannels[i]);
+            EXPECT_EQ(sub->sound, stream->split->children[i]) << c.label;
+            EXPECT_EQ(sub->pan, c.pans[size_t(i)]) << c.label << ", sub-channel " << i;
+        }
+    };
+    std::vector<uint8_t> streamed = mixOfFile(media, "f.wav", c.loopMode | kSoundModeStream, kUpdates,
+                                              "streamed.wav", fansOut, {}, split);
+    ASSERT_EQ(whole.size(), streamed.size());
+    const size_t data = streamDataChunk(streamed);
+    ASSERT_GT(data, 0u);
+    // The channels mixed one by one round differently from the frames mixed together, by one step at
+    // most; a one-shot stream is compared up to two blocks before its end, and is silent from two after.
+    const size_t compared = c.loopMode ? whole.size() : data + (c.frames - 2 * kTestBlock) * 4;
+    EXPECT_LE(streamLargestDifference(whole, streamed, data, compared), 1) << c.label;
+    EXPECT_TRUE(streamSounds(streamed, data, compared)) << c.label;
+    if (!c.loopMode) {
+        const size_t silentFrom = data + (c.frames + 2 * kTestBlock) * 4;
+        ASSERT_LT(silentFrom, streamed.size());
+        EXPECT_FALSE(streamSounds(streamed, silentFrom, streamed.size())) << c.label;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, SplitStreams, ::testing::ValuesIn(kSplitStreams),
+                         [](const auto& info) { return streamCaseName(info.param.label); });
+
+TEST(SplitStreamPan, TwoSubChannelsOrStereoPairsStayFullLeftAndRightWhateverThePanOthersTakeIt) {
+    OutsideAudioMedia media;
+    ASSERT_TRUE(media.run(kFourTones));
+    ASSERT_TRUE(media.run("sox -n -r 48000 -c 2 -b 16 -e signed s.wav synth 0.5 sine 440 vol 0.5"));
+    const struct {
+        const char* file;
+        uint32_t speakerMask;
+        std::vector<float> pans; // after the play's pan is set to 0.4
+    } cases[] = {
+        {"s.wav", 0, {kPanMin, 1.0f}},
+        {"f.wav", kSpeakerMaskStereoPairs, {kPanMin, 1.0f, kPanMin, 1.0f}},
+        {"f.wav", 0, {0.4f, 0.4f, 0.4f, 0.4f}},
+    };
+    for (const auto& c : cases) {
+        StreamMixSetup split;
+        split.output = kMonoVoiceWavWriter;
+        split.prepare = [&](AudioEngineSound* sound) { sound->speakerMask = c.speakerMask; };
+        mixOfFile(
+            media, c.file, kSoundModeStream, 4, "streamed.wav",
+            [&](AudioEngineSystem*, AudioEngineSound* sound, AudioEngineChannelHandle handle, int32_t at) {
+                if (at != 2)
+                    return;
+                ASSERT_EQ(AudioEngineChannel::setPan(handle, 0.4f), kAudioResultOk);
+                StreamChannel& channel = static_cast<AudioSoundStream*>(sound->stream)->channel;
+                ASSERT_EQ(channel.subChannelCount, int32_t(c.pans.size()));
+                for (int32_t i = 0; i < channel.subChannelCount; ++i) {
+                    EXPECT_EQ(static_cast<SoftwareChannel*>(channel.subChannels[i])->pan, c.pans[size_t(i)])
+                        << c.file << " " << c.speakerMask << ", sub-channel " << i;
+                }
+            },
+            {}, split);
+    }
+}
+
+// ---- loop kinds changed while the whole stream plays from its ring ----
+
+struct LoopChangeCase {
+    const char* label;
+    uint32_t created; // the stream's loop kind when it is made (the whole sample's is the new one)
+    uint32_t changed;
+    bool onTheSound; // through the sound's mode, else the channel's
+    int32_t output;
+};
+
+const LoopChangeCase kLoopChanges[] = {
+    {"channel starts looping", kSoundModeLoopOff, kSoundModeLoopNormal, false, kOutputTypeWavWriter},
+    {"channel stops looping", kSoundModeLoopNormal, kSoundModeLoopOff, false, kOutputTypeWavWriter},
+    {"sound starts looping", kSoundModeLoopOff, kSoundModeLoopNormal, true, kOutputTypeWavWriter},
+    {"sound stops looping", kSoundModeLoopNormal, kSoundModeLoopOff, true, kOutputTypeWavWriter},
+    {"split ring starts looping", kSoundModeLoopOff, kSoundModeLoopNormal, false, kMonoVoiceWavWriter},
+    {"split ring stops looping", kSoundModeLoopNormal, kSoundModeLoopOff, true, kMonoVoiceWavWriter},
+};
+
+class ResidentLoopChanges : public ::testing::TestWithParam<LoopChangeCase> {};
+
+TEST_P(ResidentLoopChanges, ReachTheStreamPlayingFromItsRingLikeTheWholeSampleMadeThatWay) {
+    const LoopChangeCase& c = GetParam();
+    OutsideAudioMedia media;
+    // 4800 frames: the whole stream lies in its ring of 16384.
+    ASSERT_TRUE(
+        media.run("sox -n -r 48000 -c 2 -b 16 -e signed f.wav synth 0.1 sine 440 sawtooth 37 vol 0.5"));
+    constexpr uint32_t kFrames = 4800;
+    constexpr int32_t kUpdates = 40;
+    StreamMixSetup setup;
+    setup.output = c.output;
+    std::vector<uint8_t> whole = mixOfFile(media, "f.wav", c.changed, kUpdates, "whole.wav", {}, {}, setup);
+    const bool loops = c.changed == kSoundModeLoopNormal;
+    uint64_t decodedAtChange = 0;
+    auto change = [&](AudioEngineSystem*, AudioEngineSound* sound, AudioEngineChannelHandle handle,
+                      int32_t at) {
+        if (at == 1) {
+            // A block into the play, before its first end.
+            ASSERT_TRUE(static_cast<AudioSoundStream*>(sound->stream)->resident) << c.label;
+            decodedAtChange = static_cast<AudioSoundStream*>(sound->stream)->decoded;
+            if (c.onTheSound) {
+                EXPECT_EQ(AudioEngineSound::setMode(sound, c.changed), kAudioResultOk);
+            } else {
+                EXPECT_EQ(AudioEngineChannel::setMode(handle, c.changed), kAudioResultOk);
+            }
+        }
+        if (at == kUpdates) {
+            uint8_t playing = 0;
+            EXPECT_EQ(AudioEngineChannel::isPlaying(handle, &playing),
+                      loops ? kAudioResultOk : kAudioResultInvalidHandle)
+                << c.label;
+            EXPECT_EQ(static_cast<AudioSoundStream*>(sound->stream)->decoded, decodedAtChange)
+                << "nothing decoded after the change";
+        }
+    };
+    std::vector<uint8_t> streamed =
+        mixOfFile(media, "f.wav", c.created | kSoundModeStream, kUpdates, "streamed.wav", change, {}, setup);
+    ASSERT_EQ(whole.size(), streamed.size());
+    const size_t data = streamDataChunk(streamed);
+    ASSERT_GT(data, 0u);
+    const size_t compared = loops ? whole.size() : data + (kFrames - 2 * kTestBlock) * 4;
+    // Played split, the channels round apart by a step at most; unsplit the mixes are the same.
+    EXPECT_LE(streamLargestDifference(whole, streamed, data, compared),
+              c.output == kOutputTypeWavWriter ? 0 : 1)
+        << c.label;
+    EXPECT_TRUE(streamSounds(streamed, data + kFrames * 4 * size_t(loops ? 7 : 0), compared)) << c.label;
+    if (!loops) {
+        EXPECT_FALSE(streamSounds(streamed, data + (kFrames + 2 * kTestBlock) * 4, streamed.size()))
+            << c.label;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ResidentLoopChanges, ::testing::ValuesIn(kLoopChanges),
+                         [](const auto& info) { return streamCaseName(info.param.label); });
+
+// ---- playlists of streams ----
+
+// Three tones of different lengths (frames below), as WAV files and as the sub-sounds of the 48000 Hz
+// sample bank f.bank.
+constexpr const char* kThreeTones =
+    "sox -n -r 48000 -c 1 -b 16 -e signed t0.wav synth 0.7 sine 440 vol 0.5 && sox t0.wav -t raw t0.raw && "
+    "sox -n -r 48000 -c 1 -b 16 -e signed t1.wav synth 0.45 sawtooth 220 vol 0.5 && sox t1.wav -t raw t1.raw "
+    "&& "
+    "sox -n -r 48000 -c 1 -b 16 -e signed t2.wav synth 0.9 sine 660 sine 37 vol 0.5 && sox t2.wav -t raw "
+    "t2.raw";
+constexpr uint32_t kToneFrames[3] = {33600, 21600, 43200};
+
+void writeToneBank(const OutsideAudioMedia& media) {
+    NewBankSpec spec;
+    for (int32_t i = 0; i < 3; ++i) {
+        NewBankSubsound s;
+        s.rateCode = 9;
+        s.data = media.bytes("t" + std::to_string(i) + ".raw");
+        s.lengthPcm = uint32_t(s.data.size() / 2);
+        spec.subsounds.push_back(s);
+    }
+    media.write("f.bank", writeNewBank(spec));
+}
+
+// A parent whose three slots hold the tones loaded whole (slot 0 left empty when asked), playing the list.
+AudioEngineSound* wholeTonesPlaylist(AudioEngineSystem* system, const OutsideAudioMedia& media,
+                                     const std::vector<int32_t>& list, bool emptyFirst, uint32_t loopMode) {
+    AudioSoundCreateInfo info;
+    info.length = 2;
+    info.channels = 1;
+    info.defaultFrequency = kTestRate;
+    info.format = kSampleFormatPcm16;
+    info.subsoundCount = 3;
+    AudioEngineSound* parent = nullptr;
+    EXPECT_EQ(AudioEngineSystem::createSound(system, nullptr, kSoundModeHostDefined, &info, &parent),
+              kAudioResultOk);
+    if (!parent)
+        return nullptr;
+    for (int32_t i = 0; i < 3; ++i) {
+        AudioEngineSound* old = nullptr;
+        EXPECT_EQ(AudioEngineSound::getChildSound(parent, i, &old), kAudioResultOk);
+        EXPECT_EQ(AudioEngineSound::setChildSound(parent, i, nullptr), kAudioResultOk);
+        AudioEngineSound::release(old);
+        if (i == 0 && emptyFirst)
+            continue;
+        AudioSoundCreateInfo plain;
+        AudioEngineSound* tone = nullptr;
+        EXPECT_EQ(AudioEngineSystem::createSound(system, media.path("t" + std::to_string(i) + ".wav").c_str(),
+                                                 0, &plain, &tone),
+                  kAudioResultOk);
+        EXPECT_EQ(AudioEngineSound::setChildSound(parent, i, tone), kAudioResultOk);
+    }
+    EXPECT_EQ(AudioEngineSound::setMode(parent, loopMode), kAudioResultOk);
+    EXPECT_EQ(AudioEngineSound::setPlaylist(parent, list.data(), int32_t(list.size())), kAudioResultOk);
+    return parent;
+}
+
+// Empties slot 0 of a stream (its part goes) and gives it the list.
+void streamTonesPlaylist(AudioEngineSound* stream, const std::vector<int32_t>& list, bool emptyFirst) {
+    int32_t slots = 0;
+    ASSERT_EQ(AudioEngineSound::countChildSounds(stream, &slots), kAudioResultOk);
+    ASSERT_EQ(slots, 3);
+    if (emptyFirst) {
+        AudioEngineSound* part = nullptr;
+        ASSERT_EQ(AudioEngineSound::getChildSound(stream, 0, &part), kAudioResultOk);
+        ASSERT_EQ(AudioEngineSound::release(part), kAudioResultOk);
+    }
+    ASSERT_EQ(AudioEngineSound::setPlaylist(stream, list.data(), int32_t(list.size())), kAudioResultOk);
+}
+
+struct StreamPlaylistCase {
+    const char* label;
+    std::vector<int32_t> list;
+    bool emptyFirst;
+    uint32_t loopMode;
+};
+
+const StreamPlaylistCase kStreamPlaylists[] = {
+    {"in order", {0, 1, 2}, false, 0},
+    {"reordered with a repeat", {2, 0, 2, 1}, false, 0},
+    {"with an empty slot", {1, 0, 2}, true, 0},
+    {"looping", {2, 0, 1}, false, kSoundModeLoopNormal},
+};
+
+class StreamPlaylists : public ::testing::TestWithParam<StreamPlaylistCase> {};
+
+TEST_P(StreamPlaylists, PlayTheSubSoundsInTheListsOrderLikeThemLoadedWhole) {
+    const StreamPlaylistCase& c = GetParam();
+    OutsideAudioMedia media;
+    ASSERT_TRUE(media.run(kThreeTones));
+    writeToneBank(media);
+    uint32_t frames = 0;
+    for (int32_t slot : c.list)
+        frames += slot == 0 && c.emptyFirst ? 0 : kToneFrames[slot];
+    // The list runs past the ring of 16384 frames many times over, and the mix goes on past its end.
+    const int32_t updates = int32_t(frames / kTestBlock) + 12;
+    StreamMixSetup whole;
+    whole.open = [&](AudioEngineSystem* system) {
+        return wholeTonesPlaylist(system, media, c.list, c.emptyFirst,
+                                  c.loopMode ? c.loopMode : kSoundModeLoopOff);
+    };
+    std::vector<uint8_t> expected = mixOfFile(media, "", 0, updates, "whole.wav", {}, {}, whole);
+    StreamMixSetup listed;
+    listed.prepare = [&](AudioEngineSound* sound) { streamTonesPlaylist(sound, c.list, c.emptyFirst); };
+    std::vector<uint8_t> streamed =
+        mixOfFile(media, "f.bank", kSoundModeStream | c.loopMode, updates, "streamed.wav", {}, {}, listed);
+    ASSERT_EQ(expected.size(), streamed.size());
+    const size_t data = streamDataChunk(streamed);
+    ASSERT_GT(data, 0u);
+    const size_t compared = c.loopMode ? expected.size() : data + (frames - 2 * kTestBlock) * 4;
+    const size_t firstDifference = streamFirstDifference(expected, streamed, data, compared);
+    EXPECT_EQ(firstDifference, compared)
+        << c.label << ": the mixes part at frame " << (firstDifference - data) / 4;
+    EXPECT_TRUE(streamSounds(streamed, data, compared));
+    if (!c.loopMode) {
+        const size_t silentFrom = data + (frames + 2 * kTestBlock) * 4;
+        ASSERT_LT(silentFrom, streamed.size());
+        EXPECT_FALSE(streamSounds(streamed, silentFrom, streamed.size())) << c.label;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, StreamPlaylists, ::testing::ValuesIn(kStreamPlaylists),
+                         [](const auto& info) { return streamCaseName(info.param.label); });
+
+TEST(StreamPlaylist, PositionsWithinEntriesAndSeeksToAnEntryFollowTheList) {
+    OutsideAudioMedia media;
+    ASSERT_TRUE(media.run(kThreeTones));
+    writeToneBank(media);
+    AudioTestSystem test{kOutputTypeSilentUpdate,  8, nullptr, 2, kSampleFormatPcm16,
+                         kSystemInitNoStreamThread};
+    ASSERT_EQ(test.initResult, kAudioResultOk);
+    AudioSoundCreateInfo info;
+    AudioEngineSound* sound = nullptr;
+    ASSERT_EQ(AudioEngineSystem::createSound(test.system, media.path("f.bank").c_str(), kSoundModeStream,
+                                             &info, &sound),
+              kAudioResultOk);
+    const int32_t list[] = {2, 0, 1};
+    ASSERT_EQ(AudioEngineSound::setPlaylist(sound, list, 3), kAudioResultOk);
+    uint32_t length = 0;
+    ASSERT_EQ(AudioEngineSound::getLength(sound, &length, kPositionUnitSamples), kAudioResultOk);
+    EXPECT_EQ(length, kToneFrames[0] + kToneFrames[1] + kToneFrames[2]);
+    AudioEngineChannelHandle handle = 0;
+    ASSERT_EQ(AudioEngineSystem::launchSound(test.system, -1, sound, false, &handle), kAudioResultOk);
+    // Where the play stands: the list's frame, and within the entry its frame, milliseconds and bytes, the
+    // entry's index and its slot.
+    auto expectAt = [&](uint32_t entry, uint32_t entryStart, const char* when) {
+        uint32_t frame = 0, within = 0, ms = 0, bytes = 0, index = 9, slot = 9;
+        ASSERT_EQ(AudioEngineChannel::tell(handle, &frame, kPositionUnitSamples), kAudioResultOk) << when;
+        ASSERT_EQ(AudioEngineChannel::tell(handle, &within, kPositionUnitEntrySamples), kAudioResultOk)
+            << when;
+        ASSERT_EQ(AudioEngineChannel::tell(handle, &ms, kPositionUnitEntryMilliseconds), kAudioResultOk);
+        ASSERT_EQ(AudioEngineChannel::tell(handle, &bytes, kPositionUnitEntryBytes), kAudioResultOk);
+        ASSERT_EQ(AudioEngineChannel::tell(handle, &index, kPositionUnitEntryIndex), kAudioResultOk);
+        ASSERT_EQ(AudioEngineChannel::tell(handle, &slot, kPositionUnitEntrySlot), kAudioResultOk);
+        EXPECT_EQ(index, entry) << when;
+        EXPECT_EQ(slot, uint32_t(list[entry])) << when;
+        ASSERT_GE(frame, entryStart) << when;
+        EXPECT_EQ(within, frame - entryStart) << when;
+        EXPECT_EQ(ms, within * 1000 / kTestRate) << when;
+        EXPECT_EQ(bytes, within * 2) << when;
+    };
+    test.updates(4);
+    expectAt(0, 0, "in the first entry");
+    // To the third entry's start, then into it.
+    const uint32_t thirdStart = kToneFrames[2] + kToneFrames[0];
+    ASSERT_EQ(AudioEngineChannel::seek(handle, 2, kPositionUnitEntryIndex), kAudioResultOk);
+    uint32_t frame = 0;
+    ASSERT_EQ(AudioEngineChannel::tell(handle, &frame, kPositionUnitSamples), kAudioResultOk);
+    EXPECT_EQ(frame, thirdStart);
+    test.updates(5);
+    expectAt(2, thirdStart, "in the third entry");
+    // A seek in frames across the list lands in the entry it names.
+    ASSERT_EQ(AudioEngineChannel::seek(handle, kToneFrames[2] + 1000, kPositionUnitSamples), kAudioResultOk);
+    expectAt(1, kToneFrames[2], "after a seek in frames");
+    // No fourth entry; seeks within an entry are not taken.
+    EXPECT_EQ(AudioEngineChannel::seek(handle, 3, kPositionUnitEntryIndex), kAudioResultPositionOutOfRange);
+    for (uint32_t unit : {kPositionUnitEntryMilliseconds, kPositionUnitEntrySamples, kPositionUnitEntrySlot})
+        EXPECT_EQ(AudioEngineChannel::seek(handle, 0, unit), kAudioResultInvalidParameter) << unit;
+    AudioEngineSound::release(sound);
+}
+
+TEST(StreamPlaylist, PartsPlayOnlyInTheirStreamsListAndAListOfEmptySlotsDoesNotPlay) {
+    OutsideAudioMedia media;
+    ASSERT_TRUE(media.run(kThreeTones));
+    writeToneBank(media);
+    AudioTestSystem test{kOutputTypeSilentUpdate,  8, nullptr, 2, kSampleFormatPcm16,
+                         kSystemInitNoStreamThread};
+    ASSERT_EQ(test.initResult, kAudioResultOk);
+    AudioSoundCreateInfo info;
+    AudioEngineSound* sound = nullptr;
+    AudioEngineSound* other = nullptr;
+    ASSERT_EQ(AudioEngineSystem::createSound(test.system, media.path("f.bank").c_str(), kSoundModeStream,
+                                             &info, &sound),
+              kAudioResultOk);
+    ASSERT_EQ(AudioEngineSystem::createSound(test.system, media.path("t0.wav").c_str(), kSoundModeStream,
+                                             &info, &other),
+              kAudioResultOk);
+    AudioEngineSound* part = nullptr;
+    ASSERT_EQ(AudioEngineSound::getChildSound(sound, 1, &part), kAudioResultOk);
+    ASSERT_NE(part, nullptr);
+    uint32_t length = 0;
+    ASSERT_EQ(AudioEngineSound::getLength(part, &length, kPositionUnitSamples), kAudioResultOk);
+    EXPECT_EQ(length, kToneFrames[1]);
+    AudioEngineChannelHandle handle = 0;
+    EXPECT_EQ(AudioEngineSystem::launchSound(test.system, -1, part, false, &handle), kAudioResultIsChild);
+    // A stream's slots take only its own parts: another stream is refused, the part goes back.
+    EXPECT_EQ(AudioEngineSound::setChildSound(sound, 1, nullptr), kAudioResultOk);
+    EXPECT_EQ(AudioEngineSound::setChildSound(sound, 1, other), kAudioResultChildMismatch);
+    EXPECT_EQ(AudioEngineSound::setChildSound(sound, 1, part), kAudioResultOk);
+    // Every slot emptied: the list plays nothing, and its play is refused.
+    for (int32_t i = 0; i < 3; ++i) {
+        ASSERT_EQ(AudioEngineSound::getChildSound(sound, i, &part), kAudioResultOk);
+        ASSERT_EQ(AudioEngineSound::release(part), kAudioResultOk);
+    }
+    const int32_t list[] = {0, 1, 2};
+    ASSERT_EQ(AudioEngineSound::setPlaylist(sound, list, 3), kAudioResultOk);
+    EXPECT_EQ(AudioEngineSystem::launchSound(test.system, -1, sound, false, &handle),
+              kAudioResultNoChildSounds);
+    // Without the list the stream plays its first sub-sound again.
+    ASSERT_EQ(AudioEngineSound::setPlaylist(sound, nullptr, 0), kAudioResultOk);
+    ASSERT_EQ(AudioEngineSystem::launchSound(test.system, -1, sound, false, &handle), kAudioResultOk);
+    test.updates(3);
+    uint32_t frame = 0;
+    ASSERT_EQ(AudioEngineChannel::tell(handle, &frame, kPositionUnitSamples), kAudioResultOk);
+    EXPECT_GT(frame, 0u);
+    ASSERT_EQ(AudioEngineSound::getLength(sound, &length, kPositionUnitSamples), kAudioResultOk);
+    EXPECT_EQ(length, kToneFrames[0]);
+    AudioEngineSound::release(other);
+    AudioEngineSound::release(sound);
+}
 
 // ---- failures ----
 

@@ -3,7 +3,9 @@
 // mixer thread mixes: no block ever shows a half-applied change. Also a polled output's own mixer thread,
 // with streams refilled, sought and ended on the stream thread and a sound kept compressed in Vorbis
 // packets decoded by the mixer while the host plays, seeks, stops and releases them; and in-memory sounds
-// the mixer thread reads where they lie, sought and released by the host while they play.
+// the mixer thread reads where they lie, sought and released by the host while they play; split stream rings,
+// a whole stream in its ring whose loop kind changes, and a playlist of a stream sought by entry and losing a
+// part, while the stream and mixer threads play them.
 #include "AudioEngineTestSystem.h"
 #include "LoaderReports.h"
 #include "SampleBankWriter.h"
@@ -13,6 +15,8 @@
 #include "audio-engine/AudioEngineThread.h"
 #include "audio-engine/AudioOutput.h"
 #include "audio-engine/AudioPlatform.h"
+#include "audio-engine/AudioPluginRegistry.h"
+#include "audio-engine/AudioSoundStream.h"
 #include "audio-engine/DspUnit.h"
 #include "audio-engine/RealChannel.h"
 #include "audio-engine/ResamplerDsp.h"
@@ -345,6 +349,97 @@ TEST(ThreadedMixerTest, DeferredSeeksOfANonBlockingStreamLandWhileTheHostPausesS
     reports.waitFor(stream, told + 1);
     reports.forget(stream);
     AudioEngineSystem::close(engine.system);
+}
+
+AudioEngineResult threadedOneChannelPerVoice(OutputDriverState*, int32_t, int32_t, int32_t* limit) {
+    *limit = 1;
+    return kAudioResultOk;
+}
+
+TEST(ThreadedMixerTest, SplitRingsAndPlaylistsOfStreamsPlayOnTheEngineThreadsWhileTheHostChangesThem) {
+    test::OutsideAudioMedia media;
+    ASSERT_TRUE(media.run("sox -n -r 48000 -c 2 -b 16 -e signed s.wav synth 2 sine 440 sine 660 vol 0.6 && "
+                          "sox -n -r 48000 -c 2 -b 16 -e signed short.wav synth 0.1 sine 330 vol 0.5 && "
+                          "sox -n -r 48000 -c 1 -b 16 -e signed -t raw t0.raw synth 0.3 sine 440 vol 0.5 && "
+                          "sox -n -r 48000 -c 1 -b 16 -e signed -t raw t1.raw synth 0.2 sine 220 vol 0.5"));
+    test::NewBankSpec spec;
+    for (const char* name : {"t0.raw", "t1.raw"}) {
+        test::NewBankSubsound s;
+        s.rateCode = 9;
+        s.data = media.bytes(name);
+        s.lengthPcm = uint32_t(s.data.size() / 2);
+        spec.subsounds.push_back(s);
+    }
+    media.write("f.bank", test::writeNewBank(spec));
+    // A silent output that mixes on its own thread and whose voices take one channel each: the stereo
+    // streams keep split rings. The stream thread refills them.
+    AudioEngineSystem* system = nullptr;
+    ASSERT_EQ(audioEngineCreateSystem(&system), kAudioResultOk);
+    ASSERT_EQ(AudioEngineSystem::selectOutputPlugin(system, kOutputTypeSilentClock), kAudioResultOk);
+    AudioOutputDescription limited = *getSilentClockOutputDescription();
+    limited.outputType = 63;
+    limited.getVoiceChannelLimit = threadedOneChannelPerVoice;
+    ASSERT_EQ(system->pluginRegistry->registerOutput(&limited, nullptr), kAudioResultOk);
+    ASSERT_EQ(AudioEngineSystem::selectOutputPlugin(system, 63), kAudioResultOk);
+    AudioEngineSystem::setMixFormat(system, test::kTestRate, kSampleFormatPcm16, 0, 0, 1);
+    AudioEngineSystem::setMixBlock(system, test::kTestBlock, 4);
+    ASSERT_EQ(AudioEngineSystem::init(system, 8, 0, nullptr), kAudioResultOk);
+    AudioSoundCreateInfo info;
+    AudioEngineSound* stream = nullptr;
+    AudioEngineSound* shortStream = nullptr;
+    AudioEngineSound* listed = nullptr;
+    ASSERT_EQ(AudioEngineSystem::createSound(system, media.path("s.wav").c_str(),
+                                             kSoundModeStream | kSoundModeLoopNormal, &info, &stream),
+              kAudioResultOk);
+    ASSERT_EQ(AudioEngineSystem::createSound(system, media.path("short.wav").c_str(), kSoundModeStream, &info,
+                                             &shortStream),
+              kAudioResultOk);
+    ASSERT_EQ(AudioEngineSystem::createSound(system, media.path("f.bank").c_str(),
+                                             kSoundModeStream | kSoundModeLoopNormal, &info, &listed),
+              kAudioResultOk);
+    const int32_t list[] = {1, 0, 1};
+    ASSERT_EQ(AudioEngineSound::setPlaylist(listed, list, 3), kAudioResultOk);
+    for (int32_t round = 0; round < 16; ++round) {
+        AudioEngineChannelHandle split = 0, whole = 0, entries = 0;
+        ASSERT_EQ(AudioEngineSystem::launchSound(system, -1, stream, false, &split), kAudioResultOk);
+        ASSERT_EQ(AudioEngineSystem::launchSound(system, -1, shortStream, false, &whole), kAudioResultOk);
+        ASSERT_EQ(AudioEngineSystem::launchSound(system, -1, listed, false, &entries), kAudioResultOk);
+        AudioEngineSystem::update(system);
+        AudioPlatform::sleep(3);
+        EXPECT_EQ(AudioEngineChannel::seek(split, uint32_t(round) * 3000, kPositionUnitSamples),
+                  kAudioResultOk);
+        EXPECT_EQ(AudioEngineChannel::setPan(split, round % 2 ? 0.5f : -0.5f), kAudioResultOk);
+        // The short stream lies whole in its ring: its loop kind changes while the mixer reads it.
+        EXPECT_EQ(AudioEngineChannel::setMode(whole, round % 2 ? kSoundModeLoopOff : kSoundModeLoopNormal),
+                  kAudioResultOk);
+        EXPECT_EQ(AudioEngineChannel::seek(entries, uint32_t(round % 3), kPositionUnitEntryIndex),
+                  kAudioResultOk);
+        uint32_t at = 0;
+        EXPECT_EQ(AudioEngineChannel::tell(entries, &at, kPositionUnitEntryIndex), kAudioResultOk);
+        AudioEngineSystem::update(system);
+        AudioPlatform::sleep(3);
+        AudioEngineChannel::tell(split, &at, kPositionUnitSamples);
+        AudioEngineChannel::stop(split);
+        AudioEngineChannel::stop(whole);
+        AudioEngineChannel::stop(entries);
+    }
+    // A part released while its playlist plays on the stream thread: the list goes on without it.
+    AudioEngineChannelHandle entries = 0;
+    ASSERT_EQ(AudioEngineSystem::launchSound(system, -1, listed, false, &entries), kAudioResultOk);
+    AudioEngineSystem::update(system);
+    AudioPlatform::sleep(3);
+    AudioEngineSound* part = nullptr;
+    ASSERT_EQ(AudioEngineSound::getChildSound(listed, 0, &part), kAudioResultOk);
+    EXPECT_EQ(AudioEngineSound::release(part), kAudioResultOk);
+    for (int32_t i = 0; i < 6; ++i) {
+        AudioEngineSystem::update(system);
+        AudioPlatform::sleep(3);
+    }
+    AudioEngineSound::release(listed);
+    AudioEngineSound::release(stream);
+    AudioEngineSound::release(shortStream);
+    AudioEngineSystem::close(system);
+    AudioEngineSystem::release(system);
 }
 
 } // namespace
