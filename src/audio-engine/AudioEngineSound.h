@@ -47,7 +47,14 @@ struct AudioSoundCreateInfo {
     int32_t inclusionListCount = 0;
     // The key (a NUL-terminated text) of a bank stored enciphered, or null.
     const char* decryptionKey = nullptr;
+    // The channel order the sound takes in place of its file's speaker mask: 1 every channel to the centre,
+    // 2 stereo pairs, 3 the six-channel alternate order; 0 keeps the file's mask.
+    int32_t speakerMapKind = 0;
 };
+
+// The speaker mask a sound made with the create info takes: the channel order its speaker-map kind names,
+// else fileMask (the data's own; 0 for data without one). info may be null.
+uint32_t audioSpeakerMapMask(const AudioSoundCreateInfo* info, uint32_t fileMask);
 
 // Sound state flags.
 constexpr uint32_t kSoundStateInUse = 0x4;

@@ -974,6 +974,7 @@ AudioEngineResult AudioEngineSystem::createSound(const void* nameOrData, uint32_
         return result;
     }
     sound->userData = info->userData;
+    sound->speakerMask = audioSpeakerMapMask(info, 0);
     {
         AudioLockScope scope(audioEngineGlobals().soundSetLock);
         sound->joinSoundSet(info->soundSet ? info->soundSet : rootSoundSet);

@@ -14,6 +14,7 @@
 #include "audio-engine/AudioSoundStream.h"
 #include "audio-engine/ChannelSplitSound.h"
 #include "audio-engine/NetStreamFile.h"
+#include "audio-engine/RealChannel.h"
 #include "audio-engine/modules/ModulePlayer.h"
 
 #include <algorithm>
@@ -199,7 +200,7 @@ AudioEngineResult chooseSubsound(const CodecInstance* codec, const AudioSoundCre
 }
 
 // The sub-sound a sound is made from and its published format (77 with more channels than the system's
-// voices take).
+// voices take), its speaker mask as the create info maps it.
 AudioEngineResult chooseSubsoundFormat(const AudioEngineSystem* system, CodecInstance* codec,
                                        const AudioSoundCreateInfo* info, int32_t* subsound,
                                        WaveFormat* format) {
@@ -208,6 +209,8 @@ AudioEngineResult chooseSubsoundFormat(const AudioEngineSystem* system, CodecIns
         result = codec->getWaveFormat(*subsound, format);
     if (result == kAudioResultOk && format->channels > system->maxSourceChannels)
         result = kAudioResultTooManyChannels;
+    if (result == kAudioResultOk)
+        format->channelMask = audioSpeakerMapMask(info, format->channelMask);
     return result;
 }
 
@@ -279,6 +282,7 @@ AudioEngineResult buildStream(AudioEngineSystem* system, CodecInstance* codec, u
         format.format, format.channels, float(format.frequency), format.lengthPcm);
     if (result != kAudioResultOk)
         return result;
+    sound->speakerMask = format.channelMask;
     // A stream of more channels than one voice of the output plays keeps its ring split, one child per
     // channel, each played by a sub-channel of its own.
     const int32_t voiceLimit = audioVoiceChannelLimit(system, format.format, format.channels);
@@ -406,6 +410,7 @@ AudioEngineResult buildSample(AudioEngineSystem* system, CodecInstance* codec, u
     }
     if (result != kAudioResultOk)
         return result;
+    sound->speakerMask = format.channelMask;
     if (format.loopStart < format.loopEnd && format.loopEnd < sound->lengthFrames) {
         sound->loopStart = format.loopStart;
         sound->loopLength = format.loopEnd - format.loopStart + 1;
@@ -416,6 +421,13 @@ AudioEngineResult buildSample(AudioEngineSystem* system, CodecInstance* codec, u
 }
 
 } // namespace
+
+uint32_t audioSpeakerMapMask(const AudioSoundCreateInfo* info, uint32_t fileMask) {
+    static constexpr uint32_t kMapMasks[] = {kSpeakerMaskAllCentre, kSpeakerMaskStereoPairs,
+                                             kSpeakerMaskSixAlternate};
+    const int32_t kind = info ? info->speakerMapKind : 0;
+    return kind >= 1 && kind <= 3 ? kMapMasks[kind - 1] : fileMask;
+}
 
 AudioEngineResult registerBuiltinCodecs(AudioPluginRegistry* registry) {
     const BuiltinCodec codecs[] = {

@@ -262,6 +262,16 @@ AudioEngineResult RealChannel::getPosition(uint32_t* out, uint32_t unit) {
     }
 }
 
+int32_t speakerMaskInputOrder(uint32_t mask) {
+    if (mask & kSpeakerMaskAllCentre)
+        return kInputOrderAlike;
+    if (mask & kSpeakerMaskStereoPairs)
+        return kInputOrderPairs;
+    if (mask & kSpeakerMaskSixAlternate)
+        return kInputOrderSixAlternate;
+    return kInputOrderStandard;
+}
+
 int32_t RealChannel::sourceChannelCount() const {
     if (sound)
         return sound->channels;
@@ -1090,6 +1100,9 @@ AudioEngineResult SoftwareChannel::setPan(float value, float) {
     float d = (value + 1.0f) * kPanScale, e = 1.0f - d;
     int32_t inputs = sourceChannelCount();
     int32_t layout = parentChannel ? parentChannel->speakerLayout : 2;
+    // A sound whose channels all go to the centre pans as a sound of many channels.
+    if (sound && (sound->speakerMask & kSpeakerMaskAllCentre))
+        inputs = 0;
     if (inputs == 1) {
         levels[0] = layout == 1000 ? e : std::sqrt(e);
         levels[1] = layout == 1000 ? d : std::sqrt(d);
@@ -1116,12 +1129,16 @@ AudioEngineResult SoftwareChannel::setSpeakerMix(const float* levels) {
     if ((subChannelIndex >= 1 && !playsSplitChild) || !mixConnection || !started)
         return kAudioResultOk;
     int32_t inputs = sourceChannelCount();
+    const uint32_t mask = sound ? sound->speakerMask : 0;
+    // Front and rear pairs mix as four channels; a file claiming them for fewer channels keeps its own.
+    if (sound && mask == kSpeakerMaskQuad && inputs > 4)
+        inputs = 4;
     int32_t layout = parentChannel ? parentChannel->speakerLayout : system->speakerLayout;
     float matrix[8 * kDspMaxChannels];
     int32_t columns = 0;
     AudioEngineResult result =
         buildSpeakerGainMatrix(levels[0], levels[1], levels[2], levels[3], levels[4], levels[5], levels[6],
-                               levels[7], layout, inputs, kInputOrderStandard, matrix, &columns);
+                               levels[7], layout, inputs, speakerMaskInputOrder(mask), matrix, &columns);
     if (result != kAudioResultOk || columns == 0)
         return result;
     AudioLockScope scope(system->dspLock);
@@ -1292,6 +1309,7 @@ AudioEngineResult SpatialRealChannel::update3D() {
     source.speakerMode = parentChannel->speakerLayout;
     source.levelMode = parentChannel->levelMode;
     source.pan = parentChannel->pan;
+    source.channelOrder = speakerMaskInputOrder(sound ? sound->speakerMask : 0);
     std::memcpy(source.speakerMix, parentChannel->speakerGains, sizeof source.speakerMix);
     SpatialGains placed;
     AudioEngineResult result = computeSpatialGains(system->speakerSet, source, &placed);

@@ -43,8 +43,15 @@ constexpr uint32_t kSoundModeAlwaysWrittenBits = 0xC0000000u;
 // Channel-order bits of a sound's speaker mask: every channel to the centre; channels in left-right pairs.
 constexpr uint32_t kSpeakerMaskAllCentre = 0x10000000;
 constexpr uint32_t kSpeakerMaskStereoPairs = 0x20000000;
+// The third channel order: six channels in the alternate order of the level-matrix builder.
+constexpr uint32_t kSpeakerMaskSixAlternate = 0x40000000;
+// A speaker mask of exactly these speakers (front pair and rear pair) is mixed as four channels.
+constexpr uint32_t kSpeakerMaskQuad = 0x33;
 // The bits of a speaker mask that name speakers (one per channel, in order).
 constexpr uint32_t kSpeakerMaskSpeakerBits = 0x000FFFFF;
+// The channel order the level-matrix builder takes for a sound's speaker mask: the order its channel-order
+// bits name (all centre, stereo pairs, six alternate), else the standard one.
+int32_t speakerMaskInputOrder(uint32_t mask);
 // A mode bit that holds an emulated channel's time still.
 constexpr uint32_t kSoundModeTimeHeld = 0x80000000u;
 // Position units: the ignored flag, and the units measured within a sound's play list.

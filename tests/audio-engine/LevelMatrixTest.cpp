@@ -2,15 +2,21 @@
 // levels or arrays, more levels than input channels, a speaker outside the output or the record's speaker
 // layout, a stale play); the mix carrying each row's level on its speaker (measured on the root group's
 // output); the matrix kept when the record moves to another group and when it moves onto an emulated voice
-// and back (its saved state restored on the new voice), and given back by a stop.
+// and back (its saved state restored on the new voice), and given back by a stop; the channel order of a
+// sound's speaker mask (its file's, or the create info's speaker-map kind) in its voice's speaker mix.
 #include "AudioEngineTestSystem.h"
 
 #include "audio-engine/AudioEngineChannelGroup.h"
+#include "audio-engine/DspLink.h"
+#include "audio-engine/RealChannel.h"
+#include "audio-engine/SpeakerGainMatrix.h"
+#include "support/OutsideAudioMedia.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -144,6 +150,96 @@ TEST(LevelMatrixTest, TheMatrixOutlivesAGroupMoveAndAnEmulatedSpellAndAStopGives
     EXPECT_EQ(record->levelMatrix, nullptr);
     fixture.expectMix(std::sqrt(0.5f), std::sqrt(0.5f), "a new play, centred");
     AudioEngineChannelGroup::release(group);
+}
+
+// A six-channel sound takes the channel order its create info's speaker-map kind names, and its voice's
+// speaker mix is the level matrix of that order (at the centred pan a sound of many channels starts with).
+TEST(LevelMatrixTest, TheSpeakerMapKindChoosesTheChannelOrderOfTheVoicesSpeakerMix) {
+    AudioTestSystem engine(kOutputTypeSilentUpdate, 32, nullptr, kSpeakerLayoutSevenPointOne);
+    ASSERT_EQ(engine.initResult, kAudioResultOk);
+    constexpr int32_t kChannels = 6;
+    const struct {
+        int32_t kind;
+        uint32_t mask;
+        int32_t order;
+    } cases[] = {
+        {0, 0, kInputOrderStandard},
+        {1, kSpeakerMaskAllCentre, kInputOrderAlike},
+        {2, kSpeakerMaskStereoPairs, kInputOrderPairs},
+        {3, kSpeakerMaskSixAlternate, kInputOrderSixAlternate},
+        // Kinds it does not know keep the data's own mask.
+        {4, 0, kInputOrderStandard},
+    };
+    std::vector<int16_t> samples(4800 * kChannels, 1000);
+    std::vector<std::vector<float>> matrices;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "speaker-map kind " << c.kind);
+        AudioSoundCreateInfo info;
+        info.length = uint32_t(samples.size() * sizeof(int16_t));
+        info.channels = kChannels;
+        info.defaultFrequency = test::kTestRate;
+        info.format = kSampleFormatPcm16;
+        info.speakerMapKind = c.kind;
+        AudioEngineSound* sound = nullptr;
+        ASSERT_EQ(AudioEngineSystem::createSound(
+                      engine.system, samples.data(),
+                      kSoundModeMemoryBlock | kSoundModeRawData | kSoundModeLoopNormal, &info, &sound),
+                  kAudioResultOk);
+        EXPECT_EQ(sound->speakerMask, c.mask);
+        AudioEngineChannelHandle handle = engine.play(sound);
+        ASSERT_EQ(engine.lastResult, kAudioResultOk);
+        AudioEngineChannel* record = nullptr;
+        ASSERT_EQ(AudioEngineChannel::validateHandle(handle, &record), kAudioResultOk);
+        engine.updates(1);
+        auto* voice = static_cast<SoftwareChannel*>(record->voices[0]);
+        ASSERT_NE(voice->mixConnection, nullptr);
+        std::vector<float> want(8 * 16, 0.0f);
+        int32_t columns = 0;
+        ASSERT_EQ(buildSpeakerGainMatrix(1, 1, 1, 1, 1, 1, 1, 1, kSpeakerLayoutSevenPointOne, kChannels,
+                                         c.order, want.data(), &columns),
+                  kAudioResultOk);
+        ASSERT_EQ(columns, kChannels);
+        std::vector<float> got;
+        for (int32_t r = 0; r < engine.system->outputChannels; ++r) {
+            for (int32_t i = 0; i < kChannels; ++i) {
+                EXPECT_FLOAT_EQ(voice->mixConnection->targetLevels[r][i], want[size_t(r * columns + i)])
+                    << "row " << r << ", input " << i;
+                got.push_back(voice->mixConnection->targetLevels[r][i]);
+            }
+        }
+        matrices.push_back(got);
+        AudioEngineChannel::stop(handle);
+        AudioEngineSound::release(sound);
+    }
+    // The orders give different matrices, so the comparison above tells them apart.
+    for (size_t i = 1; i + 1 < matrices.size(); ++i)
+        EXPECT_NE(matrices[i], matrices[0]) << "case " << i;
+}
+
+// A sound made from a file takes the file's own speaker mask (a six-channel file written by sox names its
+// speakers), unless the create info maps it.
+TEST(LevelMatrixTest, ASoundFromAFileTakesTheFilesSpeakerMaskUnlessTheCreateInfoMapsIt) {
+    test::OutsideAudioMedia media;
+    ASSERT_TRUE(media.run("sox -n -r 48000 -c 6 -b 16 -e signed six.wav synth 0.1 sine 440 vol 0.2"));
+    const std::vector<uint8_t> file = media.bytes("six.wav");
+    // The extensible format's speaker mask lies 20 bytes into the format chunk's body.
+    const uint8_t* fmt = std::search(file.data(), file.data() + file.size(), "fmt ", "fmt " + 4);
+    ASSERT_LT(size_t(fmt - file.data()) + 8 + 24, file.size());
+    uint32_t fileMask = 0;
+    std::memcpy(&fileMask, fmt + 8 + 20, sizeof fileMask);
+    ASSERT_NE(fileMask & kSpeakerMaskSpeakerBits, 0u);
+    AudioTestSystem engine(kOutputTypeSilentUpdate, 32, nullptr, kSpeakerLayoutSevenPointOne);
+    ASSERT_EQ(engine.initResult, kAudioResultOk);
+    for (int32_t kind : {0, 2}) {
+        AudioSoundCreateInfo info;
+        info.speakerMapKind = kind;
+        AudioEngineSound* sound = nullptr;
+        ASSERT_EQ(
+            AudioEngineSystem::createSound(engine.system, media.path("six.wav").c_str(), 0, &info, &sound),
+            kAudioResultOk);
+        EXPECT_EQ(sound->speakerMask, kind == 0 ? fileMask : kSpeakerMaskStereoPairs) << "kind " << kind;
+        AudioEngineSound::release(sound);
+    }
 }
 
 } // namespace
