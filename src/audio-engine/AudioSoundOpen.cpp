@@ -199,6 +199,13 @@ AudioEngineResult chooseSubsound(const CodecInstance* codec, const AudioSoundCre
     return kAudioResultOk;
 }
 
+// The speaker mask a sound takes from its format: the channel order only. The speakers a file names for
+// its channels are left out: taken as the sound's speaker gains they would silence channels the file
+// plays (the rear pair of a four-channel file, mask 0x33, on a stereo output).
+uint32_t soundSpeakerMask(const WaveFormat& format) {
+    return format.channelMask & kSpeakerMaskOrderBits;
+}
+
 // The sub-sound a sound is made from and its published format (77 with more channels than the system's
 // voices take), its speaker mask as the create info maps it.
 AudioEngineResult chooseSubsoundFormat(const AudioEngineSystem* system, CodecInstance* codec,
@@ -282,7 +289,7 @@ AudioEngineResult buildStream(AudioEngineSystem* system, CodecInstance* codec, u
         format.format, format.channels, float(format.frequency), format.lengthPcm);
     if (result != kAudioResultOk)
         return result;
-    sound->speakerMask = format.channelMask;
+    sound->speakerMask = soundSpeakerMask(format);
     // A stream of more channels than one voice of the output plays keeps its ring split, one child per
     // channel, each played by a sub-channel of its own.
     const int32_t voiceLimit = audioVoiceChannelLimit(system, format.format, format.channels);
@@ -410,7 +417,7 @@ AudioEngineResult buildSample(AudioEngineSystem* system, CodecInstance* codec, u
     }
     if (result != kAudioResultOk)
         return result;
-    sound->speakerMask = format.channelMask;
+    sound->speakerMask = soundSpeakerMask(format);
     if (format.loopStart < format.loopEnd && format.loopEnd < sound->lengthFrames) {
         sound->loopStart = format.loopStart;
         sound->loopLength = format.loopEnd - format.loopStart + 1;

@@ -47,6 +47,8 @@ constexpr uint32_t kSpeakerMaskStereoPairs = 0x20000000;
 constexpr uint32_t kSpeakerMaskSixAlternate = 0x40000000;
 // A speaker mask of exactly these speakers (front pair and rear pair) is mixed as four channels.
 constexpr uint32_t kSpeakerMaskQuad = 0x33;
+// The bits of a speaker mask that name a channel order.
+constexpr uint32_t kSpeakerMaskOrderBits = 0xF0000000u;
 // The bits of a speaker mask that name speakers (one per channel, in order).
 constexpr uint32_t kSpeakerMaskSpeakerBits = 0x000FFFFF;
 // The channel order the level-matrix builder takes for a sound's speaker mask: the order its channel-order

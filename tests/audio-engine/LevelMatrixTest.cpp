@@ -216,18 +216,19 @@ TEST(LevelMatrixTest, TheSpeakerMapKindChoosesTheChannelOrderOfTheVoicesSpeakerM
         EXPECT_NE(matrices[i], matrices[0]) << "case " << i;
 }
 
-// A sound made from a file takes the file's own speaker mask (a six-channel file written by sox names its
-// speakers), unless the create info maps it.
+// A sound made from a file takes the channel order of the file's speaker mask, not the speakers it names
+// (a four-channel file written by sox names the front and rear pairs, which as speaker gains would silence
+// the rear pair on a stereo output), unless the create info maps it.
 TEST(LevelMatrixTest, ASoundFromAFileTakesTheFilesSpeakerMaskUnlessTheCreateInfoMapsIt) {
     test::OutsideAudioMedia media;
-    ASSERT_TRUE(media.run("sox -n -r 48000 -c 6 -b 16 -e signed six.wav synth 0.1 sine 440 vol 0.2"));
-    const std::vector<uint8_t> file = media.bytes("six.wav");
+    ASSERT_TRUE(media.run("sox -n -r 48000 -c 4 -b 16 -e signed four.wav synth 0.1 sine 440 vol 0.2"));
+    const std::vector<uint8_t> file = media.bytes("four.wav");
     // The extensible format's speaker mask lies 20 bytes into the format chunk's body.
     const uint8_t* fmt = std::search(file.data(), file.data() + file.size(), "fmt ", "fmt " + 4);
     ASSERT_LT(size_t(fmt - file.data()) + 8 + 24, file.size());
     uint32_t fileMask = 0;
     std::memcpy(&fileMask, fmt + 8 + 20, sizeof fileMask);
-    ASSERT_NE(fileMask & kSpeakerMaskSpeakerBits, 0u);
+    ASSERT_EQ(fileMask, kSpeakerMaskQuad);
     AudioTestSystem engine(kOutputTypeSilentUpdate, 32, nullptr, kSpeakerLayoutSevenPointOne);
     ASSERT_EQ(engine.initResult, kAudioResultOk);
     for (int32_t kind : {0, 2}) {
@@ -235,9 +236,9 @@ TEST(LevelMatrixTest, ASoundFromAFileTakesTheFilesSpeakerMaskUnlessTheCreateInfo
         info.speakerMapKind = kind;
         AudioEngineSound* sound = nullptr;
         ASSERT_EQ(
-            AudioEngineSystem::createSound(engine.system, media.path("six.wav").c_str(), 0, &info, &sound),
+            AudioEngineSystem::createSound(engine.system, media.path("four.wav").c_str(), 0, &info, &sound),
             kAudioResultOk);
-        EXPECT_EQ(sound->speakerMask, kind == 0 ? fileMask : kSpeakerMaskStereoPairs) << "kind " << kind;
+        EXPECT_EQ(sound->speakerMask, kind == 0 ? 0u : kSpeakerMaskStereoPairs) << "kind " << kind;
         AudioEngineSound::release(sound);
     }
 }
