@@ -6,6 +6,7 @@
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/Object.h"
 #include "core/strings/StringUtilities.h"
+#include "core/threads/Mutex.h"
 #include "scripting/ManagedInvocation.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/ScriptManager.h"
@@ -380,6 +381,15 @@ ScriptManager* scriptClassRecordManager(Object* context) {
     return manager;
 }
 
+// Records are made one at a time. The first look at a class's methods makes the runtime fill its method
+// lists, which the runtime hands to other threads behind bare memory fences; making every record under one
+// lock orders those fills between threads in a way every thread (and the thread checker, which cannot see
+// fences in the runtime's own code) observes. A record is made once per class, so the wait is rare.
+Mutex& scriptClassRecordCreationLock() {
+    static Mutex lock;
+    return lock;
+}
+
 } // namespace
 
 ScriptClassRecord* getOrCreateScriptClassRecord(ManagedClass* managedClass, Object* context) {
@@ -404,7 +414,11 @@ ScriptClassRecord* acquireScriptClassRecord(ManagedClass* managedClass, Object* 
         return record;
     }
     // Made outside the map's lock: classifying the class and building its table call into the runtime.
-    ScriptClassRecord* made = createScriptClassRecord(managedClass, hash, context);
+    ScriptClassRecord* made = nullptr;
+    {
+        MutexLock creation(scriptClassRecordCreationLock());
+        made = createScriptClassRecord(managedClass, hash, context);
+    }
     ScriptClassRecord* shared = manager->enterClassRecord(made);
     if (shared != made) {
         // Another thread entered a record of the class meanwhile; this one was never shared.
