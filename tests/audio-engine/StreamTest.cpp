@@ -733,6 +733,15 @@ bool streamSounds(const std::vector<uint8_t>& mix, size_t from, size_t to) {
     return std::any_of(mix.begin() + long(from), mix.begin() + long(to), [](uint8_t b) { return b != 0; });
 }
 
+// A one-shot stream of frames frames, whose mix's samples start at byte data, is silent from two blocks
+// after its end.
+void expectSilentAfterTheEnd(const std::vector<uint8_t>& streamed, size_t data, uint32_t frames,
+                             const char* label) {
+    const size_t silentFrom = data + (size_t(frames) + 2 * kTestBlock) * 4;
+    ASSERT_LT(silentFrom, streamed.size()) << label;
+    EXPECT_FALSE(streamSounds(streamed, silentFrom, streamed.size())) << label;
+}
+
 struct SplitStreamCase {
     const char* label;
     // Makes f.wav, the stream, and w.wav, what the stream's mix must sound like when loaded whole.
@@ -839,9 +848,7 @@ TEST_P(SplitStreams, PlayEachChannelOnASubChannelOfItsOwnAndMixLikeTheWholeFile)
     EXPECT_LE(streamLargestDifference(whole, streamed, data, compared), 1) << c.label;
     EXPECT_TRUE(streamSounds(streamed, data, compared)) << c.label;
     if (!c.loopMode) {
-        const size_t silentFrom = data + (c.frames + 2 * kTestBlock) * 4;
-        ASSERT_LT(silentFrom, streamed.size());
-        EXPECT_FALSE(streamSounds(streamed, silentFrom, streamed.size())) << c.label;
+        expectSilentAfterTheEnd(streamed, data, c.frames, c.label);
     }
 }
 
@@ -1072,9 +1079,7 @@ TEST_P(StreamPlaylists, PlayTheSubSoundsInTheListsOrderLikeThemLoadedWhole) {
         << c.label << ": the mixes part at frame " << (firstDifference - data) / 4;
     EXPECT_TRUE(streamSounds(streamed, data, compared));
     if (!c.loopMode) {
-        const size_t silentFrom = data + (frames + 2 * kTestBlock) * 4;
-        ASSERT_LT(silentFrom, streamed.size());
-        EXPECT_FALSE(streamSounds(streamed, silentFrom, streamed.size())) << c.label;
+        expectSilentAfterTheEnd(streamed, data, frames, c.label);
     }
 }
 
