@@ -10,7 +10,8 @@
 // into a buffer that is reused (its pages are mapped already) and into freshly allocated memory (as a first
 // load's objects are). First loads: the benchmark starts itself again, three times, as a fresh process that
 // times its first load of the same file (still in the page cache) and nothing else, and as often as a
-// fresh process that times its first read() of the file into fresh memory; the medians count. Fresh memory
+// fresh process that times its first read() of the file into fresh memory; the medians count. Each child
+// starts a few seconds after the previous one ended, so that both meet memory in the same state. Fresh memory
 // on the reading side is taken as the engine's heap takes it (large pages asked for), so that both sides
 // pay the host the same for fresh pages.
 // Counters (each side its median iteration): load_MBps, read_MBps, read_fresh_MBps; vs_read and
@@ -51,6 +52,7 @@
 #include <string>
 #include <sys/mman.h>
 #include <sys/wait.h>
+#include <thread>
 #include <type_traits>
 #include <unistd.h>
 #include <utility>
@@ -411,10 +413,19 @@ ResourcesBenchLoadTime resourcesBenchTimedFreshRead(const std::string& file, siz
 constexpr const char* kResourcesBenchFirstLoadOption = "--resources-bench-first-load";
 constexpr const char* kResourcesBenchFirstReadOption = "--resources-bench-first-read";
 
+// How long a child waits, after the previous one ended, before it starts. A virtual machine may hand the
+// memory a process frees back to its host a moment later (free page reporting), and the next first touch
+// of it is then charged the host's price. A child started at once would instead be given the memory the
+// previous child just freed: each side's first pass would then cost what the other side happened to leave,
+// and the side that needs more memory than the other freed would pay for the difference alone. After the
+// wait both start from the same state, whatever the host does.
+constexpr std::chrono::seconds kResourcesBenchChildSettle{3};
+
 // The first load or read of a fresh process: this program started again with option, the file and the
 // number prints the times it measured. Negative times when the child could not run, load or read.
 ResourcesBenchLoadTime resourcesBenchFirstRun(const char* option, const std::string& file, size_t number) {
     ResourcesBenchLoadTime failed;
+    std::this_thread::sleep_for(kResourcesBenchChildSettle);
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0) {
         return failed;
