@@ -339,6 +339,49 @@ size_t forwardBuildRecord(DynamicArray<uint64_t>& buffer, const int32_t* indices
                           const ForwardLightingObject& object, bool isLightmapped, bool mixedLightingMode,
                           int32_t maxPixelLights, const ColorRGBA& ambient, bool vertexLitOnly,
                           bool legacyVertexLit);
+
+// The list's main light when it may light the object of that layer bit in the base pass, else null.
+const ActiveLight* forwardMainLight(const ActiveLightList& records, uint32_t layerBit,
+                                    bool probesReplaceMixed) {
+    if (records.hasMainLight != 0 && !records.lights.empty()) {
+        const ActiveLight& main = records.lights[0];
+        if ((main.cullingMask & layerBit) != 0 && main.hasCookie == 0 &&
+            !(probesReplaceMixed && main.bakeMode == kBakeMixed)) {
+            return &main;
+        }
+    }
+    return nullptr;
+}
+
+uint32_t forwardLayerBit(int32_t layer) {
+    return layer >= 0 && layer < 32 ? 1u << layer : 0u;
+}
+
+// The record of an object without light probes that no light reaches but the main one, nearly every
+// object's: what the whole assignment writes for it (the ambient SH, the main light, no other light), and
+// true; false, writing nothing, for any other object.
+bool forwardMainLightOnlyRecord(DynamicArray<uint64_t>& buffer, const int32_t* indices, int32_t count,
+                                const ActiveLightList& records, const ForwardLightingObject& object,
+                                bool isLightmapped, const ColorRGBA& ambient, size_t& offset) {
+    if (count > 1 || (object.rendererKind != kRendererKindQueuedDraw && object.usesLightProbes)) {
+        return false;
+    }
+    const ActiveLight* main = forwardMainLight(records, forwardLayerBit(object.layer), false);
+    if (count == 1 && (&records.lights[static_cast<size_t>(indices[0])] != main ||
+                       (isLightmapped && main->bakeMode == kBakeRealtimeOnly))) {
+        return false;
+    }
+    ForwardLightingData& header = forwardBeginRecord(buffer, offset);
+    header.mainLight = main;
+    header.lastPixelLightFade = 1.0f;
+    header.lastVertexLightFade = 1.0f;
+    header.sh[0] = ambient.r * kAmbientShScale;
+    header.sh[1] = ambient.g * kAmbientShScale;
+    header.sh[2] = ambient.b * kAmbientShScale;
+    forwardFinishRecord(buffer, offset, nullptr, 0);
+    return true;
+}
+
 } // namespace
 
 size_t buildForwardLightingData(DynamicArray<uint64_t>& buffer, const int32_t* indices, int32_t count,
@@ -351,6 +394,11 @@ size_t buildForwardLightingData(DynamicArray<uint64_t>& buffer, const int32_t* i
             ++onScreen;
         }
         count = onScreen;
+        size_t offset = 0;
+        if (forwardMainLightOnlyRecord(buffer, indices, count, records, object, isLightmapped, ambient,
+                                       offset)) {
+            return offset;
+        }
     }
     // Small lists are sorted on the stack, larger ones in temporary memory.
     if (count > kForwardStackSortedLights) {
@@ -372,7 +420,7 @@ size_t forwardBuildRecord(DynamicArray<uint64_t>& buffer, const int32_t* indices
                           const ForwardLightingObject& object, bool isLightmapped, bool mixedLightingMode,
                           int32_t maxPixelLights, const ColorRGBA& ambient, bool vertexLitOnly,
                           bool legacyVertexLit) {
-    const uint32_t layerBit = object.layer >= 0 && object.layer < 32 ? 1u << object.layer : 0u;
+    const uint32_t layerBit = forwardLayerBit(object.layer);
     // The probe set is looked up only for an object that may use it.
     const bool wantsProbes = object.rendererKind != kRendererKindQueuedDraw && object.usesLightProbes;
     const LightProbeSet* probes = wantsProbes ? getLightProbes() : nullptr;
@@ -396,13 +444,7 @@ size_t forwardBuildRecord(DynamicArray<uint64_t>& buffer, const int32_t* indices
         return forwardFinishRecord(buffer, offset, lights, n);
     }
 
-    if (records.hasMainLight != 0 && !records.lights.empty()) {
-        const ActiveLight& main = records.lights[0];
-        if ((main.cullingMask & layerBit) != 0 && main.hasCookie == 0 &&
-            !(probesReplaceMixed && main.bakeMode == kBakeMixed)) {
-            header.mainLight = &main;
-        }
-    }
+    header.mainLight = forwardMainLight(records, layerBit, probesReplaceMixed);
     header.sh[0] = ambient.r * kAmbientShScale;
     header.sh[1] = ambient.g * kAmbientShScale;
     header.sh[2] = ambient.b * kAmbientShScale;
