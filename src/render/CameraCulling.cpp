@@ -565,6 +565,10 @@ bool cullingNodeLit(const ActiveLightList& lights, int32_t record, const ActiveL
 // The spot and point records in [begin, end) of the list that light node i, appended in that order.
 void cullingAppendLitRecords(const VisibleSet& set, const ActiveLightReach* reaches, const int32_t* records,
                              int32_t begin, int32_t end, size_t i, DynamicArray<int32_t>& out) {
+    // Most nodes' cells list no record: no call for them.
+    if (begin >= end) {
+        return;
+    }
     const VisibleNode& node = set.nodes[i];
     const VisibleNodeLighting& lighting = set.nodeLighting[i];
     // There is no lightmap table yet, so the mixed lighting mode is off.

@@ -994,7 +994,7 @@ constexpr int32_t kLightRecordGridMostCellsLooked = 16;
 // collectLightsForRenderer's spot and point records over the prepared lanes: the boxes four at a time,
 // the rest only for the records whose box overlaps. With the grid, only the groups of the records listed in
 // the cells of the renderer's box, which hold every record whose box overlaps it.
-[[gnu::always_inline]] inline void
+[[gnu::noinline]] void
 lightCullingCollectPrepared(const ActiveLightList& activeLights, const LightCullingRecordEnds& ends,
                             const CenterExtentBox& worldBounds, const CenterExtentBox& localBounds,
                             const Matrix4x4& localToWorld, float inverseScale, uint8_t rendererKind,
@@ -1058,6 +1058,87 @@ lightCullingCollectPrepared(const ActiveLightList& activeLights, const LightCull
     }
 }
 
+// What the tests of collectLightsForRenderer read of the renderer past its world box.
+struct LightCullingRendererShape {
+    const CenterExtentBox& localBounds;
+    const Matrix4x4& localToWorld;
+    float inverseScale;
+    uint8_t rendererKind;
+    uint32_t layerMask;
+    bool isLightmapped;
+    bool mixedLightingMode;
+};
+
+// The prepared record k (from the first spot or point record) whose box overlaps the renderer's, against
+// the masks and then its light's shape; out of line, since few records get this far.
+[[gnu::noinline]] void lightCullingTestOverlappingRecord(const ActiveLightList& activeLights,
+                                                         const LightCullingRecordEnds& ends, int32_t k,
+                                                         const LightCullingRendererShape& renderer,
+                                                         DynamicArray<int32_t>& out) {
+    const int32_t index = ends.directional + k;
+    const ActiveLight& record = activeLights.lights[static_cast<size_t>(index)];
+    if (lightCullingLightsRenderer(record, renderer.layerMask, renderer.isLightmapped,
+                                   renderer.mixedLightingMode) &&
+        lightCullingShapeReaches(record, lightCullingIsSpotRecord(index, ends),
+                                 &activeLights.spotLightToClip[static_cast<size_t>(k)], renderer.localBounds,
+                                 renderer.localToWorld, renderer.inverseScale, renderer.rendererKind)) {
+        out.pushBack(index);
+    }
+}
+
+// lightCullingCollectPrepared for a renderer whose box lies within two cells each way of a grid over at
+// most 64 records, nearly every renderer: the records of the four corner cells (read whether or not they
+// differ) whose boxes overlap the renderer's, each then tested, in record order. False for any other
+// renderer, with nothing appended.
+[[gnu::always_inline]] inline bool lightCullingCollectFromCorners(const ActiveLightList& activeLights,
+                                                                  const LightCullingRecordEnds& ends,
+                                                                  const CenterExtentBox& worldBounds,
+                                                                  const LightCullingRendererShape& renderer,
+                                                                  DynamicArray<int32_t>& out) {
+    const ActiveLightRecordGrid& grid = activeLights.recordGrid;
+    const Vector3& c = worldBounds.center;
+    const Vector3& e = worldBounds.extent;
+    if (grid.wordsPerCell != 1 || !lightCullingTestsPrepared(activeLights) ||
+        !lightCullingGridBuilt(activeLights) || !lightRecordGridPlaced(grid, c.x, e.x, c.z, e.z)) {
+        return false;
+    }
+    int32_t x0, x1, z0, z1;
+    lightRecordGridBoxCells(grid, worldBounds, x0, x1, z0, z1);
+    if (x1 - x0 > 1 || z1 - z0 > 1) {
+        return false;
+    }
+    const uint64_t* cells = grid.cellRecords.data();
+    const size_t low = static_cast<size_t>(z0) * static_cast<size_t>(grid.cellsX);
+    const size_t high = static_cast<size_t>(z1) * static_cast<size_t>(grid.cellsX);
+    const uint64_t listed = (cells[low + static_cast<size_t>(x0)] | cells[low + static_cast<size_t>(x1)]) |
+                            (cells[high + static_cast<size_t>(x0)] | cells[high + static_cast<size_t>(x1)]);
+    if (listed == 0) {
+        return true;
+    }
+    const LightCullingBoxBroadcast box(worldBounds);
+    for (uint64_t lit = lightCullingListedOverlaps(activeLights, 0, listed, box); lit != 0; lit &= lit - 1) {
+        lightCullingTestOverlappingRecord(activeLights, ends, __builtin_ctzll(lit), renderer, out);
+    }
+    return true;
+}
+
+// collectLightsForRenderer's spot and point records of a list not prepared: each record tested whole.
+[[gnu::noinline]] void lightCullingCollectUnprepared(const ActiveLightList& activeLights,
+                                                     const LightCullingRecordEnds& ends,
+                                                     const CenterExtentBox& worldBounds,
+                                                     const LightCullingRendererShape& renderer,
+                                                     DynamicArray<int32_t>& out) {
+    const int32_t end = static_cast<int32_t>(activeLights.lights.size());
+    for (int32_t i = ends.directional; i < end; ++i) {
+        if (lightCullingRecordReaches(activeLights.lights[static_cast<size_t>(i)], i, ends, nullptr,
+                                      worldBounds, renderer.localBounds, renderer.localToWorld,
+                                      renderer.inverseScale, renderer.rendererKind, renderer.layerMask,
+                                      renderer.isLightmapped, renderer.mixedLightingMode)) {
+            out.pushBack(i);
+        }
+    }
+}
+
 } // namespace
 
 void collectLightsForRenderer(const ActiveLightList& activeLights, const CenterExtentBox& worldBounds,
@@ -1066,24 +1147,22 @@ void collectLightsForRenderer(const ActiveLightList& activeLights, const CenterE
                               bool isLightmapped, bool mixedLightingMode, DynamicArray<int32_t>& out) {
     const ActiveLight* records = activeLights.lights.data();
     const LightCullingRecordEnds ends = lightCullingRecordEndsOf(activeLights);
-    const int32_t end = static_cast<int32_t>(activeLights.lights.size());
     for (int32_t i = 0; i < ends.directional; ++i) {
         if (lightCullingLightsRenderer(records[i], layerMask, isLightmapped, mixedLightingMode)) {
             out.pushBack(i);
         }
+    }
+    const LightCullingRendererShape shape{localBounds, localToWorld,  inverseScale,     rendererKind,
+                                          layerMask,   isLightmapped, mixedLightingMode};
+    if (lightCullingCollectFromCorners(activeLights, ends, worldBounds, shape, out)) {
+        return;
     }
     if (lightCullingTestsPrepared(activeLights)) {
         lightCullingCollectPrepared(activeLights, ends, worldBounds, localBounds, localToWorld, inverseScale,
                                     rendererKind, layerMask, isLightmapped, mixedLightingMode, out);
         return;
     }
-    for (int32_t i = ends.directional; i < end; ++i) {
-        if (lightCullingRecordReaches(records[i], i, ends, nullptr, worldBounds, localBounds, localToWorld,
-                                      inverseScale, rendererKind, layerMask, isLightmapped,
-                                      mixedLightingMode)) {
-            out.pushBack(i);
-        }
-    }
+    lightCullingCollectUnprepared(activeLights, ends, worldBounds, shape, out);
 }
 
 } // namespace vireo
