@@ -613,19 +613,20 @@ const Light* bruteMainLight(const LightingBenchWorld& world) {
 // The engine's side: the renderers in view, the culled lights, each visible renderer's light list and its
 // forward lighting data.
 [[gnu::noinline]] size_t engineFrame(LightingBenchWorld& world, const CameraCullingParameters& cameraData,
-                                     ActiveLightList& active, DynamicArray<int32_t>& indices,
-                                     DynamicArray<uint64_t>& buffer) {
+                                     ActiveLightList& active, DynamicArray<int32_t>& visible,
+                                     DynamicArray<int32_t>& indices, DynamicArray<uint64_t>& buffer) {
     cullLightsForCamera(cameraData.viewPlanes, 6, cameraData, active);
+    visible.clear();
+    appendBoxesInsidePlanes(&world.renderers[0].world, world.renderers.size(), sizeof(LightingBenchRenderer),
+                            cameraData.viewPlanes, 6, visible);
     indices.clear();
     buffer.clear();
     size_t assigned = 0;
     const CenterExtentBox local{{0.0f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.5f}};
     ForwardLightingObject object;
     object.localBounds = local;
-    for (const LightingBenchRenderer& renderer : world.renderers) {
-        if (!boxInsidePlanesFast(renderer.world, cameraData.viewPlanes, 6)) {
-            continue;
-        }
+    for (const int32_t index : visible) {
+        const LightingBenchRenderer& renderer = world.renderers[static_cast<size_t>(index)];
         const size_t start = indices.size();
         collectLightsForRenderer(active, renderer.world, local, renderer.localToWorld, 1.0f,
                                  kRendererKindMesh, 1u, false, false, indices);
@@ -662,6 +663,7 @@ void BM_CullAndAssignLightsAgainstBruteForce(benchmark::State& state) {
     computeCameraCullingParameters(*world.camera, world.camera->getPosition(), nullptr, -1, false, nullptr,
                                    cameraData);
     ActiveLightList active;
+    DynamicArray<int32_t> visible(kMemLabelTemp);
     DynamicArray<int32_t> indices(kMemLabelTemp);
     DynamicArray<uint64_t> buffer(kMemLabelTemp);
     BruteScratch scratch;
@@ -672,7 +674,7 @@ void BM_CullAndAssignLightsAgainstBruteForce(benchmark::State& state) {
     size_t bruteAssigned = 0;
     for (auto _ : state) {
         const Clock::time_point a = Clock::now();
-        engineAssigned = engineFrame(world, cameraData, active, indices, buffer);
+        engineAssigned = engineFrame(world, cameraData, active, visible, indices, buffer);
         const Clock::time_point b = Clock::now();
         bruteAssigned = bruteForceFrame(world, cameraData, scratch);
         const Clock::time_point c = Clock::now();

@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace vireo {
 
 namespace {
@@ -78,6 +82,80 @@ bool boxIntersectsPlanes(const Plane* planes, int32_t count, const CenterExtentB
         }
     }
     return true;
+}
+
+namespace {
+
+// Up to this many planes are tested four boxes at a time.
+constexpr int32_t kBoxesInsidePlanesLanePlanes = 16;
+
+#if defined(__SSE2__)
+// One plane's values, each in every lane.
+struct FrustumPlaneSplat {
+    __m128 nx, ny, nz, ax, ay, az, d;
+};
+#endif
+
+} // namespace
+
+void appendBoxesInsidePlanes(const CenterExtentBox* first, size_t count, size_t stride, const Plane* planes,
+                             int32_t planeCount, DynamicArray<int32_t>& out) {
+    const size_t start = out.size();
+    out.resizeUninitialized(start + count);
+    int32_t* written = out.data() + start;
+    size_t n = 0;
+    auto boxAt = [first, stride](size_t i) {
+        return reinterpret_cast<const CenterExtentBox*>(reinterpret_cast<const char*>(first) + i * stride);
+    };
+    size_t i = 0;
+#if defined(__SSE2__)
+    if (planeCount <= kBoxesInsidePlanesLanePlanes) {
+        FrustumPlaneSplat splats[kBoxesInsidePlanesLanePlanes];
+        for (int32_t p = 0; p < planeCount; ++p) {
+            const Plane& plane = planes[p];
+            splats[p] = {_mm_set1_ps(plane.normal.x),
+                         _mm_set1_ps(plane.normal.y),
+                         _mm_set1_ps(plane.normal.z),
+                         _mm_set1_ps(std::fabs(plane.normal.x)),
+                         _mm_set1_ps(std::fabs(plane.normal.y)),
+                         _mm_set1_ps(std::fabs(plane.normal.z)),
+                         _mm_set1_ps(plane.d)};
+        }
+        // The boxes in the lanes: lane k rejects box i + k when a plane's sum ((nx cx + |nx| ex) +
+        // (nz cz + |nz| ez)) + ((ny cy + |ny| ey) + d), the sum of boundsRejectLanes, is below 0.
+        for (; i + 4 <= count; i += 4) {
+            __m128 cx = _mm_loadu_ps(&boxAt(i)->center.x); // cx cy cz ex
+            __m128 cy = _mm_loadu_ps(&boxAt(i + 1)->center.x);
+            __m128 cz = _mm_loadu_ps(&boxAt(i + 2)->center.x);
+            __m128 ex = _mm_loadu_ps(&boxAt(i + 3)->center.x);
+            _MM_TRANSPOSE4_PS(cx, cy, cz, ex);
+            __m128 h0 = _mm_loadu_ps(&boxAt(i)->center.z); // cz ex ey ez
+            __m128 h1 = _mm_loadu_ps(&boxAt(i + 1)->center.z);
+            __m128 ey = _mm_loadu_ps(&boxAt(i + 2)->center.z);
+            __m128 ez = _mm_loadu_ps(&boxAt(i + 3)->center.z);
+            _MM_TRANSPOSE4_PS(h0, h1, ey, ez);
+            __m128 rejected = _mm_setzero_ps();
+            for (int32_t p = 0; p < planeCount; ++p) {
+                const FrustumPlaneSplat& s = splats[p];
+                const __m128 x = _mm_add_ps(_mm_mul_ps(s.nx, cx), _mm_mul_ps(s.ax, ex));
+                const __m128 y = _mm_add_ps(_mm_mul_ps(s.ny, cy), _mm_mul_ps(s.ay, ey));
+                const __m128 z = _mm_add_ps(_mm_mul_ps(s.nz, cz), _mm_mul_ps(s.az, ez));
+                const __m128 sum = _mm_add_ps(_mm_add_ps(x, z), _mm_add_ps(y, s.d));
+                rejected = _mm_or_ps(rejected, _mm_cmplt_ps(sum, _mm_setzero_ps()));
+            }
+            const int inside = ~_mm_movemask_ps(rejected);
+            for (int k = 0; k < 4; ++k) {
+                written[n] = static_cast<int32_t>(i) + k;
+                n += static_cast<size_t>((inside >> k) & 1);
+            }
+        }
+    }
+#endif
+    for (; i < count; ++i) {
+        written[n] = static_cast<int32_t>(i);
+        n += boxInsidePlanesFast(*boxAt(i), planes, planeCount) ? 1u : 0u;
+    }
+    out.resizeUninitialized(start + n);
 }
 
 void extractFrustumPlanes(const Matrix4x4& m, Plane outPlanes[6]) {

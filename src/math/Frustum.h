@@ -19,6 +19,12 @@ void extractFrustumPlanes(const Matrix4x4& m, Plane outPlanes[6]);
 // False when the box lies wholly behind one of the planes (at most 32 are looked at), else true.
 bool boxIntersectsPlanes(const Plane* planes, int32_t count, const CenterExtentBox& box);
 
+// Appends to out, in order, the index of each of count boxes (the first at first, each stride bytes after
+// the one before) that boxInsidePlanesFast lets through the planes: the same answers, worked out four boxes
+// at a time, each plane's sums in the same order, with no branch on a box's answer.
+void appendBoxesInsidePlanes(const CenterExtentBox* first, size_t count, size_t stride, const Plane* planes,
+                             int32_t planeCount, DynamicArray<int32_t>& out);
+
 // The corners of the clip cube (-1..1 on each axis) mapped through m (an inverse view-projection).
 void unprojectCubeCorners(const Matrix4x4& m, Vector3 outCorners[8]);
 // The part of the frustum between the fractions a (near) and b (far) of its depth.

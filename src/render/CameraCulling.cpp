@@ -21,6 +21,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace vireo {
 
 namespace {
@@ -397,10 +401,15 @@ private:
     int32_t cellZ(float z) const { return cullingGridCell(z, m_minZ, m_inverseCellZ, m_cellsZ); }
     static int32_t cullingGridCell(float v, float minimum, float inverse, int32_t count) {
         const float f = (v - minimum) * inverse;
-        if (!(f > 0.0f)) {
-            return 0;
-        }
-        return f >= static_cast<float>(count - 1) ? count - 1 : static_cast<int32_t>(f);
+        const float last = static_cast<float>(count - 1);
+#if defined(__SSE2__)
+        // Clamped without branches (a NaN and every value not above 0 go to 0): max_ss(a, b) is
+        // a > b ? a : b and min_ss(a, b) is a < b ? a : b.
+        return _mm_cvttss_si32(_mm_min_ss(_mm_max_ss(_mm_set_ss(f), _mm_setzero_ps()), _mm_set_ss(last)));
+#else
+        const float above = f > 0.0f ? f : 0.0f;
+        return static_cast<int32_t>(above < last ? above : last);
+#endif
     }
     // The cells a record's box may touch: its range widened by the reach, and one more cell on each side
     // against rounding; every cell along a side whose range is not finite.
@@ -543,13 +552,6 @@ bool CullingLightGrid::recordsNear(const CenterExtentBox& box, int32_t& begin, i
     return true;
 }
 
-// Whether the boxes miss each other as the light test's box overlap sees it (touching boxes miss).
-bool cullingBoxesApart(const CenterExtentBox& a, const CenterExtentBox& b) {
-    return !(std::fabs(a.center.x - b.center.x) < a.extent.x + b.extent.x &&
-             std::fabs(a.center.y - b.center.y) < a.extent.y + b.extent.y &&
-             std::fabs(a.center.z - b.center.z) < a.extent.z + b.extent.z);
-}
-
 // Whether the record lights the node; box is the node's world box.
 bool cullingNodeLit(const ActiveLightList& lights, int32_t record, const ActiveLightReach& reach,
                     const VisibleNode& node, const CenterExtentBox& box,
@@ -563,19 +565,17 @@ bool cullingNodeLit(const ActiveLightList& lights, int32_t record, const ActiveL
 // The spot and point records in [begin, end) of the list that light node i, appended in that order.
 void cullingAppendLitRecords(const VisibleSet& set, const ActiveLightReach* reaches, const int32_t* records,
                              int32_t begin, int32_t end, size_t i, DynamicArray<int32_t>& out) {
-    const ActiveLightList& lights = set.activeLights;
-    const CenterExtentBox& box = set.nodeBounds[i];
-    for (int32_t k = begin; k < end; ++k) {
-        const int32_t record = records != nullptr ? records[k] : k;
-        // The test's first step, here without a call: most records near the node miss its box.
-        if (cullingBoxesApart(lights.lights[static_cast<size_t>(record)].bounds, box)) {
-            continue;
-        }
-        if (cullingNodeLit(lights, record, reaches[record - lights.directionalCount], set.nodes[i], box,
-                           set.nodeLighting[i])) {
-            out.pushBack(record);
-        }
+    // Most nodes' cells list no record: no call for them.
+    if (begin >= end) {
+        return;
     }
+    const VisibleNode& node = set.nodes[i];
+    const VisibleNodeLighting& lighting = set.nodeLighting[i];
+    // There is no lightmap table yet, so the mixed lighting mode is off.
+    appendActiveLightsReachingRenderer(set.activeLights, reaches, records, begin, end, set.nodeBounds[i],
+                                       node.localBounds, node.worldMatrix, node.inverseUniformScale,
+                                       lighting.rendererKind, lighting.layerMask, lighting.lightmapped != 0,
+                                       false, out);
 }
 
 } // namespace

@@ -736,13 +736,42 @@ void renderVertexLitRange(CameraRenderContext& context, DrawRecordArray& items, 
 
 } // namespace
 
+namespace {
+
+// The pass counts of the shaders of one list's items, looked up once per shader and sub-shader: the items
+// of a frame share a few shaders, and nothing runs between the items that could change a shader.
+class RenderPathPassCounts {
+public:
+    int32_t of(const RenderQueueItem& item) {
+        const uintptr_t key = reinterpret_cast<uintptr_t>(item.shader);
+        Slot& slot = m_slots[((key >> 4) ^ static_cast<uint32_t>(item.subShaderIndex)) & (kSlots - 1)];
+        if (!slot.known || slot.shader != item.shader || slot.subShaderIndex != item.subShaderIndex) {
+            slot = {item.shader, item.subShaderIndex, renderPathPassCount(item), true};
+        }
+        return slot.passes;
+    }
+
+private:
+    static constexpr size_t kSlots = 16;
+    struct Slot {
+        const Shader* shader = nullptr;
+        int16_t subShaderIndex = 0;
+        int32_t passes = 0;
+        bool known = false;
+    };
+    Slot m_slots[kSlots];
+};
+
+} // namespace
+
 void buildPassSortEntries(const DrawRecordArray& items, bool perVertex, DynamicArray<PassSortEntry>& out) {
     out.clear();
     out.reserve(items.size());
     const uint32_t firstFlag = perVertex ? kPerVertexPassFlagFirstPass : kPassFlagFirstPass;
     const uint32_t multiFlag = perVertex ? kPerVertexPassFlagMultiPass : kPassFlagMultiPass;
+    RenderPathPassCounts passCounts;
     for (size_t i = 0; i < items.size(); ++i) {
-        const int32_t passes = renderPathPassCount(items[i]);
+        const int32_t passes = passCounts.of(items[i]);
         const uint32_t multi = passes >= 2 ? multiFlag : 0u;
         for (int32_t pass = 0; pass < passes; ++pass) {
             PassSortEntry entry;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace vireo {
 namespace {
@@ -277,6 +278,48 @@ TEST_F(BoxPlanes, AllFormsAgreeWithTheCornerReference) {
     }
     EXPECT_GT(kept, 100);
     EXPECT_LT(kept, 1900);
+}
+
+// Boxes spaced apart in records, as a caller's array of renderers holds them.
+struct BoundsTestRecord {
+    CenterExtentBox box;
+    float other[5];
+};
+
+TEST_F(BoxPlanes, BoxesInsidePlanesListsExactlyWhatTheSingleBoxTestKeeps) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> pos(-40.0f, 40.0f);
+    std::uniform_real_distribution<float> ext(0.0f, 3.0f);
+    std::vector<BoundsTestRecord> records(203);
+    for (BoundsTestRecord& r : records) {
+        r.box = boundsTestBox(pos(rng), pos(rng), -std::fabs(pos(rng)) * 1.3f + 5.0f, ext(rng), ext(rng),
+                              ext(rng));
+    }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    records[5].box = boundsTestBox(nan, 0.0f, -10.0f, 1.0f, 1.0f, 1.0f);
+    records[6].box = boundsTestBox(0.0f, 0.0f, -10.0f, kBoundsTestInf, 1.0f, 1.0f);
+    records[7].box = boundsTestBox(0.0f, 0.0f, -10.0f, 0.0f, 0.0f, 0.0f);
+    // Eighteen planes: the six of the frustum three times, for lists longer than the four-wide pass takes.
+    Plane many[18];
+    for (int i = 0; i < 18; ++i) {
+        many[i] = planes_[i % 6];
+    }
+    for (const size_t count : {size_t{0}, size_t{3}, size_t{8}, size_t{203}}) {
+        for (int planeCount : {-1, 0, 1, 4, 5, 6, 17, 18}) {
+            DynamicArray<int32_t> listed(kMemLabelDefault);
+            listed.pushBack(-7);
+            appendBoxesInsidePlanes(&records[0].box, count, sizeof(BoundsTestRecord), many, planeCount,
+                                    listed);
+            std::vector<int32_t> expected{-7};
+            for (size_t i = 0; i < count; ++i) {
+                if (boxInsidePlanesFast(records[i].box, many, planeCount)) {
+                    expected.push_back(static_cast<int32_t>(i));
+                }
+            }
+            EXPECT_EQ(std::vector<int32_t>(listed.begin(), listed.end()), expected)
+                << count << " boxes, " << planeCount << " planes";
+        }
+    }
 }
 
 TEST_F(BoxPlanes, BoxBehindNearPlaneAloneIsRejectedAndMaskSelectsPlanes) {

@@ -1,7 +1,8 @@
 // Per-object forward light assignment: which lights become the main light, per-pixel lights, vertex
 // lights and SH, ranked by the importance the test computes, with the cross-fade at the per-pixel cut;
 // the SH constants of the ambient term and the device's fixed-function lights; a renderer drawn by the
-// forward path with the scene's light probes in its base pass exactly while it takes probe lighting.
+// forward path with the scene's light probes in its base pass exactly while it takes probe lighting; the
+// records of renderers reached by one light or none.
 #include "render/LightingTestWorld.h"
 
 #include "core/names/NameId.h"
@@ -154,6 +155,65 @@ TEST_F(ForwardLightingTest, ALightmappedObjectGetsNoVertexOrShLights) {
     EXPECT_EQ(data.vertexLightCount, 0);
     for (int i = 3; i < 27; ++i) {
         EXPECT_EQ(data.sh[i], 0.0f);
+    }
+}
+
+// Renderers reached by at most one light, nearly every renderer of a frame, one case a row: the record is
+// the ambient SH, the main light and the lights listed, with both fades whole.
+struct SingleLightCase {
+    const char* name;
+    int32_t type;
+    bool isMainLight;
+    bool lightmapped;
+    int32_t bakeMode;
+    bool expectMain;
+    bool expectPerPixel;
+};
+
+TEST_F(ForwardLightingTest, ARendererReachedByOneLightOrNoneGetsTheAmbientTheMainLightAndItsLightsOnly) {
+    const SingleLightCase cases[] = {
+        {"no light", -1, false, false, kBakeRealtimeOnly, false, false},
+        {"the main light alone", kLightDirectional, true, false, kBakeRealtimeOnly, true, false},
+        {"the realtime main light on a lightmapped object", kLightDirectional, true, true, kBakeRealtimeOnly,
+         true, true},
+        {"the mixed main light on a lightmapped object", kLightDirectional, true, true, kBakeMixed, true,
+         false},
+        {"a directional light the culling did not make main", kLightDirectional, false, false,
+         kBakeRealtimeOnly, true, false},
+        {"one point light", kLightPoint, false, false, kBakeRealtimeOnly, false, true},
+    };
+    const ColorRGBA ambient{0.2f, 0.4f, 0.6f, 1.0f};
+    for (const SingleLightCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        records.clear();
+        indices.clear();
+        buffer.clear();
+        Light* light = c.type >= 0 ? addLight(c.type, 1.0f, {}, kLightRenderAutomatic, c.bakeMode) : nullptr;
+        records.hasMainLight = c.isMainLight ? 1 : 0;
+        object.worldBounds = {{0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}};
+        object.localBounds = object.worldBounds;
+        const size_t offset =
+            buildForwardLightingData(buffer, indices.data(), static_cast<int32_t>(indices.size()), records,
+                                     object, c.lightmapped, false, 4, ambient, false, false);
+        const ForwardLightingData& data = *forwardLightingDataAt(buffer, offset);
+        EXPECT_EQ(data.mainLight != nullptr ? data.mainLight->light : nullptr,
+                  c.expectMain ? light : nullptr);
+        EXPECT_EQ(lightsOf(data),
+                  c.expectPerPixel ? std::vector<const Light*>{light} : std::vector<const Light*>{});
+        EXPECT_EQ(data.pixelLightCount, c.expectPerPixel ? 1 : 0);
+        EXPECT_EQ(data.vertexLightCount, 0);
+        EXPECT_EQ(data.lastPixelLightFade, 1.0f);
+        EXPECT_EQ(data.lastVertexLightFade, 1.0f);
+        EXPECT_EQ(data.sh[0], ambient.r * kAmbientShScale);
+        EXPECT_EQ(data.sh[1], ambient.g * kAmbientShScale);
+        EXPECT_EQ(data.sh[2], ambient.b * kAmbientShScale);
+        for (int i = 3; i < 27; ++i) {
+            EXPECT_EQ(data.sh[i], 0.0f) << i;
+        }
+        // The record ends where its lights do.
+        EXPECT_EQ(buffer.size() * sizeof(uint64_t),
+                  offset + sizeof(ForwardLightingData) +
+                      sizeof(const ActiveLight*) * static_cast<size_t>(data.pixelLightCount));
     }
 }
 

@@ -1,9 +1,12 @@
 // Light culling against a brute-force reference over a table of generated scenes: every light whose
 // volume reaches into the view gets a record, in the fixed category order; the per-renderer light lists
 // equal a plain test of every record against every renderer; and the shadow flags and shadow casters
-// follow the lights' depths as the reference measures them.
+// follow the lights' depths as the reference measures them. A spot record's reach is exactly the plain
+// test of its frustum in the renderer's space.
 #include "render/LightingTestWorld.h"
 
+#include "math/Frustum.h"
+#include "math/Rotation.h"
 #include "render/CameraCulling.h"
 #include "render/lighting/ShadowSplits.h"
 
@@ -271,6 +274,71 @@ TEST_P(LightCullingBruteForceTest, CullingAgreesWithTheReference) {
             }
         }
     }
+}
+
+// A spot record against renderers of every turn, scale and place, with a world box that lets every record
+// through: the answer is the plain test of the spot's frustum brought into the renderer's space, bit for
+// bit, through each entry point (with or without the prepared part, and the collected lists).
+using SpotReachTest = LightingTestWorld;
+
+TEST_F(SpotReachTest, SpotRecordsReachExactlyWhereThePlainLocalFrustumTestSays) {
+    Camera* camera = makeCamera("camera");
+    camera->farClip = 100.0f;
+    std::mt19937 random(7u);
+    auto uniform = [&](float low, float high) {
+        return low + (high - low) * static_cast<float>(random() % 100000u) / 100000.0f;
+    };
+    for (int i = 0; i < 6; ++i) {
+        Light* light = makeLight("spot", kLightSpot, {uniform(-8.0f, 8.0f), uniform(-4.0f, 4.0f), -10.0f},
+                                 uniform(6.0f, 20.0f));
+        light->setSpotAngle(uniform(15.0f, 100.0f));
+    }
+    CameraCullingParameters cameraData;
+    computeCameraCullingParameters(*camera, camera->getPosition(), nullptr, -1, false, nullptr, cameraData);
+    ActiveLightList active;
+    cullLightsForCamera(cameraData.viewPlanes, 6, cameraData, active);
+    ASSERT_GE(active.onScreenSpotCount, 3);
+    const CenterExtentBox everywhere{{0.0f, 0.0f, 0.0f}, {1.0e6f, 1.0e6f, 1.0e6f}};
+    int reached = 0;
+    int missed = 0;
+    for (int r = 0; r < 1500; ++r) {
+        Quaternion turn;
+        eulerToQuaternion(turn, {uniform(-3.2f, 3.2f), uniform(-3.2f, 3.2f), uniform(-3.2f, 3.2f)});
+        const float scale = uniform(0.2f, 3.0f);
+        Matrix4x4 localToWorld;
+        localToWorld.setTranslationRotationScale(
+            {uniform(-20.0f, 20.0f), uniform(-12.0f, 12.0f), uniform(-35.0f, 5.0f)}, turn,
+            {scale, scale, scale});
+        const CenterExtentBox local{{uniform(-1.0f, 1.0f), uniform(-1.0f, 1.0f), uniform(-1.0f, 1.0f)},
+                                    {uniform(0.0f, 2.0f), uniform(0.0f, 2.0f), uniform(0.0f, 2.0f)}};
+        DynamicArray<int32_t> collected(kMemLabelTemp);
+        collectLightsForRenderer(active, everywhere, local, localToWorld, 1.0f / scale, kRendererKindMesh, 1u,
+                                 false, false, collected);
+        const std::set<int32_t> collectedSet(collected.begin(), collected.end());
+        const int32_t spotEnd = active.directionalCount + active.onScreenSpotCount;
+        for (int32_t index = active.directionalCount; index < spotEnd; ++index) {
+            Matrix4x4 lightToClip;
+            computeSpotLightToClip(*active.lights[static_cast<size_t>(index)].light, lightToClip);
+            Matrix4x4 toLocalClip;
+            multiplyMatrix4x4(lightToClip, localToWorld, toLocalClip);
+            Plane planes[6];
+            extractFrustumPlanes(toLocalClip, planes);
+            const bool expected = boxInsidePlanesFast(local, planes, 6);
+            ActiveLightReach reach;
+            prepareActiveLightReach(active, index, reach);
+            SCOPED_TRACE(testing::Message() << "renderer " << r << " record " << index);
+            EXPECT_EQ(activeLightReachesRenderer(active, index, everywhere, local, localToWorld, 1.0f / scale,
+                                                 kRendererKindMesh, 1u, false, false),
+                      expected);
+            EXPECT_EQ(activeLightReachesRenderer(active, index, reach, everywhere, local, localToWorld,
+                                                 1.0f / scale, kRendererKindMesh, 1u, false, false),
+                      expected);
+            EXPECT_EQ(collectedSet.count(index) != 0, expected);
+            (expected ? reached : missed) += 1;
+        }
+    }
+    EXPECT_GT(reached, 100);
+    EXPECT_GT(missed, 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LightCullingBruteForceTest,

@@ -72,7 +72,7 @@ void crossFadeAtCuts(const SortedLight* sorted, int32_t count, const ActiveLight
     header.lastPixelLightFade = 1.0f;
     int32_t lastVertex = lists.pixelCount + lists.vertexCount - 1;
     float f = 1.0f;
-    if (interpolationFraction(cut, sorted, count, f)) {
+    if (cut > 0 && interpolationFraction(cut, sorted, count, f)) {
         header.lastPixelLightFade = f;
         if (!lightmapped) {
             const ActiveLight& record = records.lights[static_cast<size_t>(sorted[cut].index)];
@@ -94,7 +94,7 @@ void crossFadeAtCuts(const SortedLight* sorted, int32_t count, const ActiveLight
     if (lists.vertexCount >= 1) {
         header.lastVertexLightFade = 1.0f;
         float g = 1.0f;
-        if (interpolationFraction(lastVertex, sorted, count, g)) {
+        if (lastVertex > 0 && interpolationFraction(lastVertex, sorted, count, g)) {
             header.lastVertexLightFade = g;
         }
     }
@@ -145,9 +145,9 @@ ForwardLightingData& forwardBeginRecord(DynamicArray<uint64_t>& buffer, size_t& 
 size_t forwardFinishRecord(DynamicArray<uint64_t>& buffer, size_t offset, const ActiveLight* const* lights,
                            int32_t lightCount) {
     const size_t first = offset / sizeof(uint64_t) + kForwardHeaderWords;
-    if (lightCount > 0) {
-        std::memcpy(buffer.data() + first, lights,
-                    sizeof(const ActiveLight*) * static_cast<size_t>(lightCount));
+    // One word at a time: a record has a few lights, fewer than a call to copy them costs.
+    for (int32_t i = 0; i < lightCount; ++i) {
+        std::memcpy(buffer.data() + first + static_cast<size_t>(i), lights + i, sizeof(const ActiveLight*));
     }
     buffer.resizeUninitialized(first + static_cast<size_t>(lightCount));
     return offset;
@@ -194,8 +194,31 @@ float forwardImportanceKey(const ActiveLightImportance& parts, const Vector3& po
     return parts.bias + parts.brightness * attenuation;
 }
 
-void forwardSortByKey(SortedLight* out, int32_t count) {
-    std::sort(out, out + count, [](const SortedLight& a, const SortedLight& b) { return a.key > b.key; });
+// Up to this many entries std::sort does nothing but its insertion sort.
+constexpr int32_t kForwardInsertionSortLimit = 16;
+
+// Largest key first. A short list, which is nearly every renderer's, goes through the insertion sort that
+// std::sort runs on it, step for step, so ties come out as std::sort leaves them; without its set-up.
+[[gnu::always_inline]] inline void forwardSortByKey(SortedLight* out, int32_t count) {
+    auto before = [](const SortedLight& a, const SortedLight& b) { return a.key > b.key; };
+    if (count > kForwardInsertionSortLimit) {
+        std::sort(out, out + count, before);
+        return;
+    }
+    for (int32_t i = 1; i < count; ++i) {
+        const SortedLight value = out[i];
+        int32_t j = i;
+        if (before(value, out[0])) {
+            for (; j > 0; --j) {
+                out[j] = out[j - 1];
+            }
+        } else {
+            for (; before(value, out[j - 1]); --j) {
+                out[j] = out[j - 1];
+            }
+        }
+        out[j] = value;
+    }
 }
 
 // sortLightsByImportance from the list's prepared importance parts when it has them.
@@ -203,6 +226,11 @@ void forwardSortLights(const int32_t* indices, int32_t count, const ActiveLightL
                        const Vector3& point, SortedLight* out) {
     if (records.importance.size() != records.lights.size()) {
         sortLightsByImportance(indices, count, records, point, out);
+        return;
+    }
+    // The keys only order the lights and weigh the fades between neighbours: one light needs none.
+    if (count == 1) {
+        out[0] = {indices[0], 0.0f};
         return;
     }
     for (int32_t i = 0; i < count; ++i) {
@@ -305,31 +333,99 @@ ColorRGBA lightContributionAtBox(const Vector3& extent, const Vector3& center, c
     return {c.r * f, c.g * f, c.b * f, c.a * f};
 }
 
+namespace {
+size_t forwardBuildRecord(DynamicArray<uint64_t>& buffer, const int32_t* indices, int32_t count,
+                          SortedLight* sorted, const ActiveLightList& records,
+                          const ForwardLightingObject& object, bool isLightmapped, bool mixedLightingMode,
+                          int32_t maxPixelLights, const ColorRGBA& ambient, bool vertexLitOnly,
+                          bool legacyVertexLit);
+
+// The list's main light when it may light the object of that layer bit in the base pass, else null.
+const ActiveLight* forwardMainLight(const ActiveLightList& records, uint32_t layerBit,
+                                    bool probesReplaceMixed) {
+    if (records.hasMainLight != 0 && !records.lights.empty()) {
+        const ActiveLight& main = records.lights[0];
+        if ((main.cullingMask & layerBit) != 0 && main.hasCookie == 0 &&
+            !(probesReplaceMixed && main.bakeMode == kBakeMixed)) {
+            return &main;
+        }
+    }
+    return nullptr;
+}
+
+uint32_t forwardLayerBit(int32_t layer) {
+    return layer >= 0 && layer < 32 ? 1u << layer : 0u;
+}
+
+// The record of an object without light probes that no light reaches but the main one, nearly every
+// object's: what the whole assignment writes for it (the ambient SH, the main light, no other light), and
+// true; false, writing nothing, for any other object.
+bool forwardMainLightOnlyRecord(DynamicArray<uint64_t>& buffer, const int32_t* indices, int32_t count,
+                                const ActiveLightList& records, const ForwardLightingObject& object,
+                                bool isLightmapped, const ColorRGBA& ambient, size_t& offset) {
+    if (count > 1 || (object.rendererKind != kRendererKindQueuedDraw && object.usesLightProbes)) {
+        return false;
+    }
+    const ActiveLight* main = forwardMainLight(records, forwardLayerBit(object.layer), false);
+    if (count == 1 && (&records.lights[static_cast<size_t>(indices[0])] != main ||
+                       (isLightmapped && main->bakeMode == kBakeRealtimeOnly))) {
+        return false;
+    }
+    ForwardLightingData& header = forwardBeginRecord(buffer, offset);
+    header.mainLight = main;
+    header.lastPixelLightFade = 1.0f;
+    header.lastVertexLightFade = 1.0f;
+    header.sh[0] = ambient.r * kAmbientShScale;
+    header.sh[1] = ambient.g * kAmbientShScale;
+    header.sh[2] = ambient.b * kAmbientShScale;
+    forwardFinishRecord(buffer, offset, nullptr, 0);
+    return true;
+}
+
+} // namespace
+
 size_t buildForwardLightingData(DynamicArray<uint64_t>& buffer, const int32_t* indices, int32_t count,
                                 const ActiveLightList& records, const ForwardLightingObject& object,
                                 bool isLightmapped, bool mixedLightingMode, int32_t maxPixelLights,
                                 const ColorRGBA& ambient, bool vertexLitOnly, bool legacyVertexLit) {
-    const uint32_t layerBit = object.layer >= 0 && object.layer < 32 ? 1u << object.layer : 0u;
-    const LightProbeSet* probes = getLightProbes();
-    const bool useProbes = object.rendererKind != kRendererKindQueuedDraw && object.usesLightProbes &&
-                           probes != nullptr && !probes->tetrahedra.empty();
-    const bool probesReplaceMixed = useProbes && !mixedLightingMode;
-
     if (!legacyVertexLit) {
         int32_t onScreen = 0;
         while (onScreen < count && records.lights[static_cast<size_t>(indices[onScreen])].offScreen == 0) {
             ++onScreen;
         }
         count = onScreen;
+        size_t offset = 0;
+        if (forwardMainLightOnlyRecord(buffer, indices, count, records, object, isLightmapped, ambient,
+                                       offset)) {
+            return offset;
+        }
     }
     // Small lists are sorted on the stack, larger ones in temporary memory.
-    SortedLight stackSorted[kForwardStackSortedLights];
-    DynamicArray<SortedLight> heapSorted(kMemLabelTemp);
-    SortedLight* sorted = stackSorted;
     if (count > kForwardStackSortedLights) {
+        DynamicArray<SortedLight> heapSorted(kMemLabelTemp);
         heapSorted.resize(static_cast<size_t>(count));
-        sorted = heapSorted.data();
+        return forwardBuildRecord(buffer, indices, count, heapSorted.data(), records, object, isLightmapped,
+                                  mixedLightingMode, maxPixelLights, ambient, vertexLitOnly, legacyVertexLit);
     }
+    SortedLight stackSorted[kForwardStackSortedLights];
+    return forwardBuildRecord(buffer, indices, count, stackSorted, records, object, isLightmapped,
+                              mixedLightingMode, maxPixelLights, ambient, vertexLitOnly, legacyVertexLit);
+}
+
+namespace {
+
+// buildForwardLightingData over the on-screen part of the indices, sorted into sorted (room for count).
+size_t forwardBuildRecord(DynamicArray<uint64_t>& buffer, const int32_t* indices, int32_t count,
+                          SortedLight* sorted, const ActiveLightList& records,
+                          const ForwardLightingObject& object, bool isLightmapped, bool mixedLightingMode,
+                          int32_t maxPixelLights, const ColorRGBA& ambient, bool vertexLitOnly,
+                          bool legacyVertexLit) {
+    const uint32_t layerBit = forwardLayerBit(object.layer);
+    // The probe set is looked up only for an object that may use it.
+    const bool wantsProbes = object.rendererKind != kRendererKindQueuedDraw && object.usesLightProbes;
+    const LightProbeSet* probes = wantsProbes ? getLightProbes() : nullptr;
+    const bool useProbes = probes != nullptr && !probes->tetrahedra.empty();
+    const bool probesReplaceMixed = useProbes && !mixedLightingMode;
     forwardSortLights(indices, count, records, object.worldBounds.center, sorted);
 
     size_t offset = 0;
@@ -348,13 +444,7 @@ size_t buildForwardLightingData(DynamicArray<uint64_t>& buffer, const int32_t* i
         return forwardFinishRecord(buffer, offset, lights, n);
     }
 
-    if (records.hasMainLight != 0 && !records.lights.empty()) {
-        const ActiveLight& main = records.lights[0];
-        if ((main.cullingMask & layerBit) != 0 && main.hasCookie == 0 &&
-            !(probesReplaceMixed && main.bakeMode == kBakeMixed)) {
-            header.mainLight = &main;
-        }
-    }
+    header.mainLight = forwardMainLight(records, layerBit, probesReplaceMixed);
     header.sh[0] = ambient.r * kAmbientShScale;
     header.sh[1] = ambient.g * kAmbientShScale;
     header.sh[2] = ambient.b * kAmbientShScale;
@@ -421,6 +511,8 @@ size_t buildForwardLightingData(DynamicArray<uint64_t>& buffer, const int32_t* i
     }
     return forwardFinishRecord(buffer, offset, lights, n);
 }
+
+} // namespace
 
 // ---- pass set-ups -----------------------------------------------------------------------------------------
 

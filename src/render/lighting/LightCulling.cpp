@@ -14,7 +14,7 @@
 #include <limits>
 
 #if defined(__SSE2__)
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace vireo {
@@ -48,7 +48,8 @@ float lightCullingOutsideDistance(const Vector3& center, const Plane* planes, in
     return x;
 }
 
-bool lightCullingBoxesOverlap(const CenterExtentBox& a, const CenterExtentBox& b) {
+[[gnu::always_inline]] inline bool lightCullingBoxesOverlap(const CenterExtentBox& a,
+                                                            const CenterExtentBox& b) {
     return std::fabs(a.center.x - b.center.x) < a.extent.x + b.extent.x &&
            std::fabs(a.center.y - b.center.y) < a.extent.y + b.extent.y &&
            std::fabs(a.center.z - b.center.z) < a.extent.z + b.extent.z;
@@ -143,8 +144,8 @@ void lightCullingFillActiveLight(const LightCullingContext& context,
     }
 }
 
-bool lightCullingLightsRenderer(const ActiveLight& record, uint32_t layerMask, bool isLightmapped,
-                                bool mixedLightingMode) {
+[[gnu::always_inline]] inline bool lightCullingLightsRenderer(const ActiveLight& record, uint32_t layerMask,
+                                                              bool isLightmapped, bool mixedLightingMode) {
     if (isLightmapped && record.bakeMode == kBakeMixed && !mixedLightingMode) {
         return false;
     }
@@ -480,19 +481,78 @@ void cullLightsForCamera(const Plane* planes, int32_t planeCount, const CameraCu
 
 namespace {
 
+#if defined(__SSE2__)
+// Plane lanes of the frustum of a light-to-local-clip matrix, as extractFrustumPlanes gives its planes:
+// each plane row 3 plus or minus one row (the rows picked by the shuffle of each column, the minus signs
+// by the sign bits), normalised by its normal's length.
+template <int Row0, int Row1, int Row2, int Row3>
+BoundsPlaneLanes spotPlaneLanes(const __m128* columns, __m128 signs) {
+    auto component = [signs](__m128 column) {
+        const __m128 row3 = _mm_shuffle_ps(column, column, _MM_SHUFFLE(3, 3, 3, 3));
+        const __m128 row = _mm_shuffle_ps(column, column, _MM_SHUFFLE(Row3, Row2, Row1, Row0));
+        return _mm_add_ps(row3, _mm_xor_ps(row, signs));
+    };
+    const __m128 x = component(columns[0]);
+    const __m128 y = component(columns[1]);
+    const __m128 z = component(columns[2]);
+    const __m128 d = component(columns[3]);
+    const __m128 length =
+        _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
+    const __m128 inverse = _mm_div_ps(_mm_set1_ps(1.0f), length);
+    const __m128 absMask = boundsAbsMask();
+    const __m128 nx = _mm_mul_ps(x, inverse);
+    const __m128 ny = _mm_mul_ps(y, inverse);
+    const __m128 nz = _mm_mul_ps(z, inverse);
+    return {nx,
+            ny,
+            nz,
+            _mm_mul_ps(d, inverse),
+            _mm_and_ps(nx, absMask),
+            _mm_and_ps(ny, absMask),
+            _mm_and_ps(nz, absMask)};
+}
+#endif
+
 // The spot light's frustum, brought into the renderer's local space, against its local bounds.
 bool spotReachesLocalBounds(const Matrix4x4& lightToClip, const CenterExtentBox& localBounds,
                             const Matrix4x4& localToWorld) {
+#if defined(__SSE2__)
+    // What the plain form below computes, four lanes at a time in the same sums: the product column by
+    // column as multiplyMatrix4x4 sums it, its planes as extractFrustumPlanes makes them, and the box
+    // against them as boxInsidePlanesFast tests it (planes 0 to 3, then 4 and 5 with 5 repeated).
+    const __m128 a0 = _mm_loadu_ps(lightToClip.m);
+    const __m128 a1 = _mm_loadu_ps(lightToClip.m + 4);
+    const __m128 a2 = _mm_loadu_ps(lightToClip.m + 8);
+    const __m128 a3 = _mm_loadu_ps(lightToClip.m + 12);
+    __m128 columns[4];
+    for (int c = 0; c < 4; ++c) {
+        const float* b = localToWorld.m + 4 * c;
+        columns[c] = _mm_add_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(a0, _mm_set1_ps(b[0])), _mm_mul_ps(a1, _mm_set1_ps(b[1]))),
+                       _mm_mul_ps(a2, _mm_set1_ps(b[2]))),
+            _mm_mul_ps(a3, _mm_set1_ps(b[3])));
+    }
+    const __m128 minus = _mm_set1_ps(-0.0f);
+    const __m128 sides = _mm_unpacklo_ps(_mm_setzero_ps(), minus); // + - + -
+    const __m128 ends = _mm_move_ss(minus, _mm_setzero_ps());      // + - - -
+    const BoundsBoxLanes box = boundsLoadBoxLanes(localBounds);
+    const __m128 rejected = _mm_or_ps(boundsRejectLanes(box, spotPlaneLanes<0, 0, 1, 1>(columns, sides)),
+                                      boundsRejectLanes(box, spotPlaneLanes<2, 2, 2, 2>(columns, ends)));
+    return _mm_movemask_ps(rejected) == 0;
+#else
     Matrix4x4 v;
     multiplyMatrix4x4(lightToClip, localToWorld, v);
     Plane planes[6];
     extractFrustumPlanes(v, planes);
     return boxInsidePlanesFast(localBounds, planes, 6);
+#endif
 }
 
 // The light's position in the renderer's local space and the local box's distance from it.
-bool pointReachesLocalBounds(const Light& light, const CenterExtentBox& localBounds,
-                             const Matrix4x4& localToWorld, float inverseScale) {
+[[gnu::always_inline]] inline bool pointReachesLocalBounds(const Light& light,
+                                                           const CenterExtentBox& localBounds,
+                                                           const Matrix4x4& localToWorld,
+                                                           float inverseScale) {
     const Vector3 local =
         inverseRigidTransformPoint(localToWorld, light.worldPosition) * (inverseScale * inverseScale);
     const float radius = light.range * inverseScale;
@@ -560,9 +620,11 @@ bool lightCullingIsSpotRecord(int32_t index, const LightCullingRecordEnds& ends)
 
 // The light's shape against the renderer's local bounds, once the box and the masks let it through. A spot
 // record's light-to-clip matrix is computed here unless the caller has it.
-bool lightCullingShapeReaches(const ActiveLight& record, bool spot, const Matrix4x4* spotLightToClip,
-                              const CenterExtentBox& localBounds, const Matrix4x4& localToWorld,
-                              float inverseScale, uint8_t rendererKind) {
+[[gnu::always_inline]] inline bool lightCullingShapeReaches(const ActiveLight& record, bool spot,
+                                                            const Matrix4x4* spotLightToClip,
+                                                            const CenterExtentBox& localBounds,
+                                                            const Matrix4x4& localToWorld, float inverseScale,
+                                                            uint8_t rendererKind) {
     if (spot) {
         if (spotLightToClip != nullptr) {
             return spotReachesLocalBounds(*spotLightToClip, localBounds, localToWorld);
@@ -628,6 +690,32 @@ bool activeLightReachesRenderer(const ActiveLightList& activeLights, int32_t ind
                                      isLightmapped, mixedLightingMode);
 }
 
+void appendActiveLightsReachingRenderer(const ActiveLightList& activeLights, const ActiveLightReach* reaches,
+                                        const int32_t* records, int32_t begin, int32_t end,
+                                        const CenterExtentBox& worldBounds,
+                                        const CenterExtentBox& localBounds, const Matrix4x4& localToWorld,
+                                        float inverseScale, uint8_t rendererKind, uint32_t layerMask,
+                                        bool isLightmapped, bool mixedLightingMode,
+                                        DynamicArray<int32_t>& out) {
+    const ActiveLight* lights = activeLights.lights.data();
+    const int32_t first = activeLights.directionalCount;
+    const LightCullingRecordEnds ends = lightCullingRecordEndsOf(activeLights);
+    for (int32_t k = begin; k < end; ++k) {
+        const int32_t index = records != nullptr ? records[k] : k;
+        const ActiveLight& record = lights[index];
+        if (!lightCullingBoxesOverlap(record.bounds, worldBounds) ||
+            !lightCullingLightsRenderer(record, layerMask, isLightmapped, mixedLightingMode)) {
+            continue;
+        }
+        const ActiveLightReach& reach = reaches[index - first];
+        if (lightCullingShapeReaches(record, lightCullingIsSpotRecord(index, ends),
+                                     reach.isSpot ? &reach.spotLightToClip : nullptr, localBounds,
+                                     localToWorld, inverseScale, rendererKind)) {
+            out.pushBack(index);
+        }
+    }
+}
+
 namespace {
 
 // About this many cells per spot and point record, and at most this many along a side.
@@ -645,17 +733,25 @@ bool lightRecordGridIsFinite(float v) {
 
 // The cell of a coordinate along one side: monotonic in the coordinate, so that a point inside two
 // intervals lies in a cell of both intervals' cell ranges.
-int32_t lightRecordGridCell(float v, float minimum, float inverse, int32_t count) {
+[[gnu::always_inline]] inline int32_t lightRecordGridCell(float v, float minimum, float inverse,
+                                                          int32_t count) {
     const float f = (v - minimum) * inverse;
-    if (!(f > 0.0f)) {
-        return 0;
-    }
-    return f >= static_cast<float>(count - 1) ? count - 1 : static_cast<int32_t>(f);
+    // Clamped without branches (a NaN goes to 0, as does every value not above 0): where a renderer's
+    // box falls is no pattern a branch could learn.
+    const float last = static_cast<float>(count - 1);
+#if defined(__SSE2__)
+    // max_ss(a, b) is a > b ? a : b and min_ss(a, b) is a < b ? a : b, NaN included.
+    const __m128 above = _mm_max_ss(_mm_set_ss(f), _mm_setzero_ps());
+    return _mm_cvttss_si32(_mm_min_ss(above, _mm_set_ss(last)));
+#else
+    const float above = f > 0.0f ? f : 0.0f;
+    return static_cast<int32_t>(above < last ? above : last);
+#endif
 }
 
 // The box's sides along x and z, when the grid may place the box by them.
-bool lightRecordGridPlaced(const ActiveLightRecordGrid& grid, float centerX, float extentX, float centerZ,
-                           float extentZ) {
+[[gnu::always_inline]] inline bool lightRecordGridPlaced(const ActiveLightRecordGrid& grid, float centerX,
+                                                         float extentX, float centerZ, float extentZ) {
     const float sizeX = std::fabs(centerX) + std::fabs(extentX);
     const float sizeZ = std::fabs(centerZ) + std::fabs(extentZ);
     // The comparisons fail for a NaN.
@@ -663,13 +759,44 @@ bool lightRecordGridPlaced(const ActiveLightRecordGrid& grid, float centerX, flo
 }
 
 // The cells of the box, widened by the margins, along both sides, clamped to the grid.
-void lightRecordGridCells(const ActiveLightRecordGrid& grid, float centerX, float extentX, float centerZ,
-                          float extentZ, float marginX, float marginZ, int32_t& x0, int32_t& x1, int32_t& z0,
-                          int32_t& z1) {
+[[gnu::always_inline]] inline void lightRecordGridCells(const ActiveLightRecordGrid& grid, float centerX,
+                                                        float extentX, float centerZ, float extentZ,
+                                                        float marginX, float marginZ, int32_t& x0,
+                                                        int32_t& x1, int32_t& z0, int32_t& z1) {
     x0 = lightRecordGridCell(centerX - extentX - marginX, grid.minX, grid.inverseCellX, grid.cellsX);
     x1 = lightRecordGridCell(centerX + extentX + marginX, grid.minX, grid.inverseCellX, grid.cellsX);
     z0 = lightRecordGridCell(centerZ - extentZ - marginZ, grid.minZ, grid.inverseCellZ, grid.cellsZ);
     z1 = lightRecordGridCell(centerZ + extentZ + marginZ, grid.minZ, grid.inverseCellZ, grid.cellsZ);
+}
+
+// lightRecordGridCells of a renderer's box without margins; under SSE the four sides side by side.
+[[gnu::always_inline]] inline void lightRecordGridBoxCells(const ActiveLightRecordGrid& grid,
+                                                           const CenterExtentBox& box, int32_t& x0,
+                                                           int32_t& x1, int32_t& z0, int32_t& z1) {
+#if defined(__SSE2__)
+    const __m128 low = _mm_loadu_ps(&box.center.x);                            // cx cy cz ex
+    const __m128 high = _mm_loadu_ps(&box.center.z);                           // cz ex ey ez
+    const __m128 centers = _mm_shuffle_ps(low, low, _MM_SHUFFLE(2, 2, 0, 0));  // cx cx cz cz
+    const __m128 extents = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 3, 3, 3)); // ex ex ez ez
+    const __m128 minus = _mm_setr_ps(-0.0f, 0.0f, -0.0f, 0.0f);
+    const __m128 sides = _mm_add_ps(centers, _mm_xor_ps(extents, minus)); // c - e, c + e
+    const __m128 minimum = _mm_setr_ps(grid.minX, grid.minX, grid.minZ, grid.minZ);
+    const __m128 inverse =
+        _mm_setr_ps(grid.inverseCellX, grid.inverseCellX, grid.inverseCellZ, grid.inverseCellZ);
+    const __m128 last =
+        _mm_cvtepi32_ps(_mm_setr_epi32(grid.cellsX - 1, grid.cellsX - 1, grid.cellsZ - 1, grid.cellsZ - 1));
+    const __m128 f = _mm_mul_ps(_mm_sub_ps(sides, minimum), inverse);
+    const __m128i cells = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(f, _mm_setzero_ps()), last));
+    alignas(16) int32_t out[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(out), cells);
+    x0 = out[0];
+    x1 = out[1];
+    z0 = out[2];
+    z1 = out[3];
+#else
+    lightRecordGridCells(grid, box.center.x, box.extent.x, box.center.z, box.extent.z, 0.0f, 0.0f, x0, x1, z0,
+                         z1);
+#endif
 }
 
 void buildLightGroupGrid(const ActiveLightList& activeLights, int32_t count, ActiveLightRecordGrid& grid) {
@@ -788,7 +915,7 @@ void prepareActiveLightTests(ActiveLightList& activeLights) {
 
 namespace {
 
-bool lightCullingTestsPrepared(const ActiveLightList& activeLights) {
+[[gnu::always_inline]] inline bool lightCullingTestsPrepared(const ActiveLightList& activeLights) {
     const size_t count = activeLights.lights.size() - static_cast<size_t>(activeLights.directionalCount);
     return activeLights.spotLightToClip.size() == count && activeLights.boxLanes.size() == (count + 3) / 4;
 }
@@ -810,7 +937,8 @@ struct LightCullingBoxBroadcast {
 #if defined(__SSE2__)
 // The lanes of the group whose box overlaps the renderer's (bit k for lane k), as lightCullingBoxesOverlap
 // sees it.
-int lightCullingGroupOverlaps(const ActiveLightBoxLanes& group, const LightCullingBoxBroadcast& box) {
+[[gnu::always_inline]] inline int lightCullingGroupOverlaps(const ActiveLightBoxLanes& group,
+                                                            const LightCullingBoxBroadcast& box) {
     const __m128 signBit = _mm_set1_ps(-0.0f);
     auto axis = [signBit](const float* centers, const float* extents, __m128 center, __m128 extent) {
         const __m128 distance = _mm_andnot_ps(signBit, _mm_sub_ps(_mm_loadu_ps(centers), center));
@@ -822,7 +950,8 @@ int lightCullingGroupOverlaps(const ActiveLightBoxLanes& group, const LightCulli
     return _mm_movemask_ps(_mm_and_ps(_mm_and_ps(x, y), z));
 }
 #else
-int lightCullingGroupOverlaps(const ActiveLightBoxLanes& group, const LightCullingBoxBroadcast& box) {
+[[gnu::always_inline]] inline int lightCullingGroupOverlaps(const ActiveLightBoxLanes& group,
+                                                            const LightCullingBoxBroadcast& box) {
     int mask = 0;
     for (int k = 0; k < 4; ++k) {
         const CenterExtentBox lane{{group.centerX[k], group.centerY[k], group.centerZ[k]},
@@ -833,8 +962,24 @@ int lightCullingGroupOverlaps(const ActiveLightBoxLanes& group, const LightCulli
 }
 #endif
 
+// Of the records listed in word w of a cell (bit k for record 64 w + k from the first spot or point record),
+// those whose box overlaps the renderer's: the listed records' groups tested four boxes at a time.
+[[gnu::always_inline]] inline uint64_t lightCullingListedOverlaps(const ActiveLightList& activeLights,
+                                                                  size_t w, uint64_t listed,
+                                                                  const LightCullingBoxBroadcast& box) {
+    uint64_t overlapping = 0;
+    for (uint64_t groups = listed; groups != 0;) {
+        const int lane = __builtin_ctzll(groups) & ~3;
+        const size_t group = w * 16 + static_cast<size_t>(lane / 4);
+        overlapping |= static_cast<uint64_t>(lightCullingGroupOverlaps(activeLights.boxLanes[group], box))
+                       << lane;
+        groups &= ~(uint64_t{0xf} << lane);
+    }
+    return overlapping & listed;
+}
+
 // Whether the grid was built over these records.
-bool lightCullingGridBuilt(const ActiveLightList& activeLights) {
+[[gnu::always_inline]] inline bool lightCullingGridBuilt(const ActiveLightList& activeLights) {
     const ActiveLightRecordGrid& grid = activeLights.recordGrid;
     const size_t count = activeLights.lights.size() - static_cast<size_t>(activeLights.directionalCount);
     return grid.cellsX > 0 && grid.cellsZ > 0 &&
@@ -847,13 +992,14 @@ bool lightCullingGridBuilt(const ActiveLightList& activeLights) {
 constexpr int32_t kLightRecordGridMostCellsLooked = 16;
 
 // collectLightsForRenderer's spot and point records over the prepared lanes: the boxes four at a time,
-// the rest only for the records whose box overlaps. With the grid, only the records listed in the cells of
-// the renderer's box, which hold every record whose box overlaps it, one box at a time.
-void lightCullingCollectPrepared(const ActiveLightList& activeLights, const LightCullingRecordEnds& ends,
-                                 const CenterExtentBox& worldBounds, const CenterExtentBox& localBounds,
-                                 const Matrix4x4& localToWorld, float inverseScale, uint8_t rendererKind,
-                                 uint32_t layerMask, bool isLightmapped, bool mixedLightingMode,
-                                 DynamicArray<int32_t>& out) {
+// the rest only for the records whose box overlaps. With the grid, only the groups of the records listed in
+// the cells of the renderer's box, which hold every record whose box overlaps it.
+[[gnu::noinline]] void
+lightCullingCollectPrepared(const ActiveLightList& activeLights, const LightCullingRecordEnds& ends,
+                            const CenterExtentBox& worldBounds, const CenterExtentBox& localBounds,
+                            const Matrix4x4& localToWorld, float inverseScale, uint8_t rendererKind,
+                            uint32_t layerMask, bool isLightmapped, bool mixedLightingMode,
+                            DynamicArray<int32_t>& out) {
     const ActiveLight* records = activeLights.lights.data();
     const int32_t first = ends.directional;
     // The record (k from the first spot or point record) past its box's overlap.
@@ -869,34 +1015,126 @@ void lightCullingCollectPrepared(const ActiveLightList& activeLights, const Ligh
     const ActiveLightRecordGrid& grid = activeLights.recordGrid;
     const Vector3& c = worldBounds.center;
     const Vector3& e = worldBounds.extent;
+    const LightCullingBoxBroadcast box(worldBounds);
     if (lightCullingGridBuilt(activeLights) && lightRecordGridPlaced(grid, c.x, e.x, c.z, e.z)) {
         int32_t x0, x1, z0, z1;
-        lightRecordGridCells(grid, c.x, e.x, c.z, e.z, 0.0f, 0.0f, x0, x1, z0, z1);
+        lightRecordGridBoxCells(grid, worldBounds, x0, x1, z0, z1);
         if ((x1 - x0 + 1) * (z1 - z0 + 1) <= kLightRecordGridMostCellsLooked) {
             const size_t words = static_cast<size_t>(grid.wordsPerCell);
+            const uint64_t* cells = grid.cellRecords.data();
+            const size_t cellsX = static_cast<size_t>(grid.cellsX);
+            // A box within two cells each way, nearly every box: the four corner cells, read whether or not
+            // they differ, since the loops' ends are no pattern a branch could learn.
+            const bool corners = x1 - x0 <= 1 && z1 - z0 <= 1;
+            const size_t low = static_cast<size_t>(z0) * cellsX;
+            const size_t high = static_cast<size_t>(z1) * cellsX;
             for (size_t w = 0; w < words; ++w) {
                 uint64_t listed = 0;
-                for (int32_t z = z0; z <= z1; ++z) {
+                if (corners) {
+                    listed = (cells[(low + static_cast<size_t>(x0)) * words + w] |
+                              cells[(low + static_cast<size_t>(x1)) * words + w]) |
+                             (cells[(high + static_cast<size_t>(x0)) * words + w] |
+                              cells[(high + static_cast<size_t>(x1)) * words + w]);
+                }
+                for (int32_t z = corners ? z1 + 1 : z0; z <= z1; ++z) {
                     const size_t row = static_cast<size_t>(z) * static_cast<size_t>(grid.cellsX);
                     for (int32_t x = x0; x <= x1; ++x) {
                         listed |= grid.cellRecords[(row + static_cast<size_t>(x)) * words + w];
                     }
                 }
-                for (; listed != 0; listed &= listed - 1) {
-                    const int32_t k = static_cast<int32_t>(w * 64) + __builtin_ctzll(listed);
-                    if (lightCullingBoxesOverlap(records[first + k].bounds, worldBounds)) {
-                        testRecord(k);
-                    }
+                for (uint64_t lit = lightCullingListedOverlaps(activeLights, w, listed, box); lit != 0;
+                     lit &= lit - 1) {
+                    testRecord(static_cast<int32_t>(w * 64) + __builtin_ctzll(lit));
                 }
             }
             return;
         }
     }
-    const LightCullingBoxBroadcast box(worldBounds);
     for (size_t g = 0; g < activeLights.boxLanes.size(); ++g) {
         for (int mask = lightCullingGroupOverlaps(activeLights.boxLanes[g], box); mask != 0;
              mask &= mask - 1) {
             testRecord(static_cast<int32_t>(g) * 4 + __builtin_ctz(static_cast<unsigned>(mask)));
+        }
+    }
+}
+
+// What the tests of collectLightsForRenderer read of the renderer past its world box.
+struct LightCullingRendererShape {
+    const CenterExtentBox& localBounds;
+    const Matrix4x4& localToWorld;
+    float inverseScale;
+    uint8_t rendererKind;
+    uint32_t layerMask;
+    bool isLightmapped;
+    bool mixedLightingMode;
+};
+
+// The prepared record k (from the first spot or point record) whose box overlaps the renderer's, against
+// the masks and then its light's shape; out of line, since few records get this far.
+[[gnu::noinline]] void lightCullingTestOverlappingRecord(const ActiveLightList& activeLights,
+                                                         const LightCullingRecordEnds& ends, int32_t k,
+                                                         const LightCullingRendererShape& renderer,
+                                                         DynamicArray<int32_t>& out) {
+    const int32_t index = ends.directional + k;
+    const ActiveLight& record = activeLights.lights[static_cast<size_t>(index)];
+    if (lightCullingLightsRenderer(record, renderer.layerMask, renderer.isLightmapped,
+                                   renderer.mixedLightingMode) &&
+        lightCullingShapeReaches(record, lightCullingIsSpotRecord(index, ends),
+                                 &activeLights.spotLightToClip[static_cast<size_t>(k)], renderer.localBounds,
+                                 renderer.localToWorld, renderer.inverseScale, renderer.rendererKind)) {
+        out.pushBack(index);
+    }
+}
+
+// lightCullingCollectPrepared for a renderer whose box lies within two cells each way of a grid over at
+// most 64 records, nearly every renderer: the records of the four corner cells (read whether or not they
+// differ) whose boxes overlap the renderer's, each then tested, in record order. False for any other
+// renderer, with nothing appended.
+[[gnu::always_inline]] inline bool lightCullingCollectFromCorners(const ActiveLightList& activeLights,
+                                                                  const LightCullingRecordEnds& ends,
+                                                                  const CenterExtentBox& worldBounds,
+                                                                  const LightCullingRendererShape& renderer,
+                                                                  DynamicArray<int32_t>& out) {
+    const ActiveLightRecordGrid& grid = activeLights.recordGrid;
+    const Vector3& c = worldBounds.center;
+    const Vector3& e = worldBounds.extent;
+    if (grid.wordsPerCell != 1 || !lightCullingTestsPrepared(activeLights) ||
+        !lightCullingGridBuilt(activeLights) || !lightRecordGridPlaced(grid, c.x, e.x, c.z, e.z)) {
+        return false;
+    }
+    int32_t x0, x1, z0, z1;
+    lightRecordGridBoxCells(grid, worldBounds, x0, x1, z0, z1);
+    if (x1 - x0 > 1 || z1 - z0 > 1) {
+        return false;
+    }
+    const uint64_t* cells = grid.cellRecords.data();
+    const size_t low = static_cast<size_t>(z0) * static_cast<size_t>(grid.cellsX);
+    const size_t high = static_cast<size_t>(z1) * static_cast<size_t>(grid.cellsX);
+    const uint64_t listed = (cells[low + static_cast<size_t>(x0)] | cells[low + static_cast<size_t>(x1)]) |
+                            (cells[high + static_cast<size_t>(x0)] | cells[high + static_cast<size_t>(x1)]);
+    if (listed == 0) {
+        return true;
+    }
+    const LightCullingBoxBroadcast box(worldBounds);
+    for (uint64_t lit = lightCullingListedOverlaps(activeLights, 0, listed, box); lit != 0; lit &= lit - 1) {
+        lightCullingTestOverlappingRecord(activeLights, ends, __builtin_ctzll(lit), renderer, out);
+    }
+    return true;
+}
+
+// collectLightsForRenderer's spot and point records of a list not prepared: each record tested whole.
+[[gnu::noinline]] void lightCullingCollectUnprepared(const ActiveLightList& activeLights,
+                                                     const LightCullingRecordEnds& ends,
+                                                     const CenterExtentBox& worldBounds,
+                                                     const LightCullingRendererShape& renderer,
+                                                     DynamicArray<int32_t>& out) {
+    const int32_t end = static_cast<int32_t>(activeLights.lights.size());
+    for (int32_t i = ends.directional; i < end; ++i) {
+        if (lightCullingRecordReaches(activeLights.lights[static_cast<size_t>(i)], i, ends, nullptr,
+                                      worldBounds, renderer.localBounds, renderer.localToWorld,
+                                      renderer.inverseScale, renderer.rendererKind, renderer.layerMask,
+                                      renderer.isLightmapped, renderer.mixedLightingMode)) {
+            out.pushBack(i);
         }
     }
 }
@@ -909,24 +1147,22 @@ void collectLightsForRenderer(const ActiveLightList& activeLights, const CenterE
                               bool isLightmapped, bool mixedLightingMode, DynamicArray<int32_t>& out) {
     const ActiveLight* records = activeLights.lights.data();
     const LightCullingRecordEnds ends = lightCullingRecordEndsOf(activeLights);
-    const int32_t end = static_cast<int32_t>(activeLights.lights.size());
     for (int32_t i = 0; i < ends.directional; ++i) {
         if (lightCullingLightsRenderer(records[i], layerMask, isLightmapped, mixedLightingMode)) {
             out.pushBack(i);
         }
+    }
+    const LightCullingRendererShape shape{localBounds, localToWorld,  inverseScale,     rendererKind,
+                                          layerMask,   isLightmapped, mixedLightingMode};
+    if (lightCullingCollectFromCorners(activeLights, ends, worldBounds, shape, out)) {
+        return;
     }
     if (lightCullingTestsPrepared(activeLights)) {
         lightCullingCollectPrepared(activeLights, ends, worldBounds, localBounds, localToWorld, inverseScale,
                                     rendererKind, layerMask, isLightmapped, mixedLightingMode, out);
         return;
     }
-    for (int32_t i = ends.directional; i < end; ++i) {
-        if (lightCullingRecordReaches(records[i], i, ends, nullptr, worldBounds, localBounds, localToWorld,
-                                      inverseScale, rendererKind, layerMask, isLightmapped,
-                                      mixedLightingMode)) {
-            out.pushBack(i);
-        }
-    }
+    lightCullingCollectUnprepared(activeLights, ends, worldBounds, shape, out);
 }
 
 } // namespace vireo

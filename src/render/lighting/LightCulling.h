@@ -222,6 +222,17 @@ bool activeLightReachesRenderer(const ActiveLightList& activeLights, int32_t ind
                                 float inverseScale, uint8_t rendererKind, uint32_t layerMask,
                                 bool isLightmapped, bool mixedLightingMode);
 
+// Appends to out, in that order, each of the spot and point records records[begin .. end) (the indices
+// begin .. end themselves when records is null) that activeLightReachesRenderer lets light the renderer,
+// each with its prepared part reaches[record - directionalCount]: the same answers, with the tests inline.
+void appendActiveLightsReachingRenderer(const ActiveLightList& activeLights, const ActiveLightReach* reaches,
+                                        const int32_t* records, int32_t begin, int32_t end,
+                                        const CenterExtentBox& worldBounds,
+                                        const CenterExtentBox& localBounds, const Matrix4x4& localToWorld,
+                                        float inverseScale, uint8_t rendererKind, uint32_t layerMask,
+                                        bool isLightmapped, bool mixedLightingMode,
+                                        DynamicArray<int32_t>& out);
+
 // Works out the list's boxLanes, recordGrid, spotLightToClip and importance from its records and their
 // lights; cullLightsForCamera does it when it fills the list. Run it again after changing the records by
 // hand.
