@@ -41,18 +41,23 @@ float cullingDot(const Vector3& a, const Vector3& b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
-// The queued draws of the camera: every draw whose bounds pass the planes.
+// The queued draws of the camera: every draw of a culled layer whose bounds pass the planes, in order. The
+// boxes are tested together first and the layers of those that pass checked after.
 void cullingQueuedDrawsVisibility(const CullingParameters& parameters, const CullingGroupInput& group,
                                   IndexList& out) {
-    for (int32_t i = 0; i < group.count; ++i) {
+    DynamicArray<int32_t>& indices = out.indices;
+    const size_t start = indices.size();
+    appendBoxesInsidePlanes(group.bounds, static_cast<size_t>(group.count), sizeof(CenterExtentBox),
+                            parameters.planes, parameters.planeCount, indices);
+    size_t kept = start;
+    for (size_t k = start; k < indices.size(); ++k) {
+        const int32_t i = indices[k];
         const uint32_t layer = group.layers != nullptr ? static_cast<uint32_t>(group.layers[i]) & 31u : 0u;
-        if ((parameters.cullingMask & (1u << layer)) == 0) {
-            continue;
-        }
-        if (boxInsidePlanesFast(group.bounds[i], parameters.planes, parameters.planeCount)) {
-            out.indices.pushBack(i);
+        if ((parameters.cullingMask & (1u << layer)) != 0) {
+            indices[kept++] = i;
         }
     }
+    indices.resizeUninitialized(kept);
 }
 
 // The shadow setting of the current quality level (0: shadows off).
