@@ -37,6 +37,97 @@ TEST(StackAllocatorTest, OutOfOrderFreesAreReclaimedOnceTheTopIsFreed) {
     block.deallocate(again);
 }
 
+// Random scratch use (nested allocations, frees mostly last-in first-out and some out of order, in-place
+// resizes, allocations that spill, a block grown between frames) against a plain model of the live
+// allocations: the allocated bytes, the count, the used bytes and the peak agree after every step.
+TEST(StackAllocatorTest, StatisticsFollowEveryAllocationFreeAndResize) {
+    TempBlock block(8192, "test");
+    struct Live {
+        void* p;
+        size_t size;
+    };
+    std::vector<Live> live;
+    size_t modelPeak = 0;
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    auto liveBytes = [&] {
+        size_t bytes = 0;
+        for (const Live& l : live) {
+            bytes += block.inBlock(l.p) ? l.size : 0;
+        }
+        return bytes;
+    };
+    auto check = [&](int step) {
+        const size_t bytes = liveBytes();
+        int32_t count = 0;
+        for (const Live& l : live) {
+            count += block.inBlock(l.p) ? 1 : 0;
+        }
+        modelPeak = bytes > modelPeak ? bytes : modelPeak;
+        ASSERT_EQ(block.allocatedBytes(), bytes) << step;
+        ASSERT_EQ(block.liveAllocationCount(), count) << step;
+        ASSERT_EQ(block.usedBytes(), bytes + TempBlock::kHeaderBytes * static_cast<size_t>(count)) << step;
+        ASSERT_EQ(block.peakAllocatedBytes(), modelPeak) << step;
+    };
+    for (int step = 0; step < 20000; ++step) {
+        const uint32_t action = next(100);
+        if (live.empty() || (action < 50 && live.size() < 12)) {
+            const size_t size = 1 + next(next(4) == 0 ? 6000 : 300);
+            void* p = block.allocate(size, size_t(4) << next(4));
+            ASSERT_NE(p, nullptr);
+            live.push_back({p, size});
+        } else if (action < 85) {
+            const size_t pick = next(5) == 0 ? next(static_cast<uint32_t>(live.size())) : live.size() - 1;
+            block.deallocate(live[pick].p);
+            live.erase(live.begin() + static_cast<long>(pick));
+        } else {
+            Live& l = live[next(static_cast<uint32_t>(live.size()))];
+            const size_t size = 1 + next(600);
+            const size_t bytesBefore = liveBytes();
+            void* p = block.reallocate(l.p, size, 4);
+            ASSERT_NE(p, nullptr);
+            // A move allocates the new block before it frees the old one.
+            if (p != l.p && block.inBlock(p)) {
+                modelPeak = bytesBefore + size > modelPeak ? bytesBefore + size : modelPeak;
+            }
+            l = {p, size};
+        }
+        check(step);
+        if (live.empty() && next(8) == 0) {
+            block.growIfNeeded();
+            check(step);
+        }
+    }
+    for (auto it = live.rbegin(); it != live.rend(); ++it) {
+        block.deallocate(it->p);
+    }
+    EXPECT_TRUE(block.isEmpty());
+    EXPECT_EQ(block.allocatedBytes(), 0u);
+    EXPECT_EQ(block.peakAllocatedBytes(), modelPeak);
+    EXPECT_GT(modelPeak, 8192u / 2) << "the sequence reaches well into the block";
+}
+
+// The peak rises by single bytes too: one allocation at a time, each alone in the block, so that only its
+// header lies between the block start and its payload.
+TEST(StackAllocatorTest, ThePeakFollowsSingleAllocationsByTheByte) {
+    TempBlock block(4096, "test");
+    const struct {
+        size_t size;
+        size_t align;
+        size_t peak;
+    } steps[] = {{100, 4, 100},  {101, 4, 101},   {99, 4, 101},
+                 {102, 64, 102}, {4088, 4, 4088}, {4089, 4, 4088}};
+    for (const auto& step : steps) {
+        void* p = block.allocate(step.size, step.align);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(block.peakAllocatedBytes(), step.peak) << step.size;
+        block.deallocate(p);
+    }
+}
+
 TEST(StackAllocatorTest, AllocationsAreAlignedAndCarryTheirSize) {
     TempBlock block(8192, "test");
     std::vector<void*> live;

@@ -67,6 +67,21 @@ void TempBlock::setBlock(char* start, size_t bytes) {
     blockEnd = start != nullptr ? start + bytes : nullptr;
     topEnd = start;
     m_reservedBytes = blockBytes;
+    placePeakEnd();
+}
+
+void TempBlock::placePeakEnd() {
+    peakEnd = blockStart != nullptr
+                  ? blockStart + (m_peakAllocatedBytes < blockBytes ? m_peakAllocatedBytes : blockBytes)
+                  : nullptr;
+}
+
+__attribute__((noinline)) void TempBlock::raisePeak() {
+    const size_t allocated = allocatedBytes();
+    if (allocated > m_peakAllocatedBytes) {
+        m_peakAllocatedBytes = allocated;
+    }
+    placePeakEnd();
 }
 
 TempBlock::~TempBlock() {
@@ -110,7 +125,8 @@ void* TempBlock::allocateOrSpill(size_t size, size_t align) {
     tempBlockStore32(user - 8, top != nullptr ? static_cast<uint32_t>(top - blockStart) : 0);
     top = user;
     topEnd = user + size;
-    noteAllocatedBlock(size);
+    noteLiveAllocation(size);
+    raisePeakIfPassed(user + size);
     return user;
 }
 
@@ -136,7 +152,7 @@ void TempBlock::deallocateBelowTop(void* ptr) {
     if (inBlock(p)) {
         uint32_t header = tempBlockLoad32(p - 4);
         if ((header & 1) == 0) {
-            noteFreedBlock(header >> 1);
+            noteLiveFree(header >> 1);
             tempBlockStore32(p - 4, header | 1);
         }
         return;
@@ -170,10 +186,8 @@ void* TempBlock::reallocate(void* ptr, size_t size, size_t align) {
                 topEnd = p + size;
             }
             if ((header & 1) == 0) {
-                m_allocatedBytes = m_allocatedBytes - oldSize + size;
-                if (m_allocatedBytes > m_peakAllocatedBytes) {
-                    m_peakAllocatedBytes = m_allocatedBytes;
-                }
+                liveBytesAndCount = liveBytesAndCount - oldSize + size;
+                raisePeak();
             }
             return p;
         }

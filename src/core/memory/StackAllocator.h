@@ -32,9 +32,13 @@ public:
     bool contains(const void* ptr) const override;
     size_t blockSize(const void* ptr) const override;
     void frameMaintenance(bool final) override;
-    // Allocated bytes and a header per live allocation.
+    // The statistics come from the one live word: allocated bytes, and a header per live allocation.
+    size_t allocatedBytes() const override { return static_cast<size_t>(liveBytesAndCount & kLiveBytesMask); }
+    int32_t liveAllocationCount() const override {
+        return static_cast<int32_t>(liveBytesAndCount >> kLiveCountShift);
+    }
     size_t usedBytes() const override {
-        return m_allocatedBytes + kHeaderBytes * static_cast<size_t>(m_allocationCount);
+        return allocatedBytes() + kHeaderBytes * static_cast<size_t>(liveAllocationCount());
     }
 
     // The inline bump for a normalised power-of-two alignment; null when the block cannot hold the
@@ -63,6 +67,24 @@ public:
     }
 
 private:
+    // The live allocations' bytes and count share one word, so that an allocation and a free each change
+    // them with one addition: the bytes (below 2^32, the largest block) in the low bits, the count (at most
+    // one per 8 header bytes, so below 2^29) above them.
+    static constexpr unsigned kLiveCountShift = 35;
+    static constexpr uint64_t kLiveCountUnit = uint64_t(1) << kLiveCountShift;
+    static constexpr uint64_t kLiveBytesMask = kLiveCountUnit - 1;
+    void noteLiveAllocation(size_t size) { liveBytesAndCount += size + kLiveCountUnit; }
+    void noteLiveFree(size_t size) { liveBytesAndCount -= size + kLiveCountUnit; }
+    // The allocated bytes never exceed the span from the block start to the top's end, so the peak can only
+    // rise when that end passes peakEnd (the block start plus the peak, at most the block end): the
+    // allocation path compares one pointer and leaves the rest to raisePeak.
+    void raisePeakIfPassed(const char* end) {
+        if (__builtin_expect(end > peakEnd, 0)) {
+            raisePeak();
+        }
+    }
+    void raisePeak();
+    void placePeakEnd();
     static uint32_t loadHeaderWord(const char* at) {
         uint32_t value;
         __builtin_memcpy(&value, at, sizeof(value));
@@ -94,6 +116,8 @@ private:
     // inline bump reads no header. Both are null without block memory, so that nothing fits.
     char* topEnd = nullptr;
     char* blockEnd = nullptr;
+    char* peakEnd = nullptr;
+    uint64_t liveBytesAndCount = 0;
     uint64_t overflowBytes = 0;
     uint64_t overflowPeak = 0;
 };
@@ -182,7 +206,8 @@ inline void* TempBlock::allocateInBlock(size_t size, size_t align) {
             storeHeaderWord(user - 8, top != nullptr ? static_cast<uint32_t>(top - blockStart) : 0);
             top = user;
             topEnd = user + size;
-            noteAllocatedBlock(size);
+            noteLiveAllocation(size);
+            raisePeakIfPassed(user + size);
             return user;
         }
     }
@@ -203,7 +228,7 @@ inline void* TempBlock::allocate(size_t size, size_t align) {
 // and the next allocation overlap. The allocation below becomes the top, unless it was freed out of
 // order: then it goes as well, in popFreedBelow.
 inline void TempBlock::popTop(char* current) {
-    noteFreedBlock(loadHeaderWord(current - 4) >> 1);
+    noteLiveFree(loadHeaderWord(current - 4) >> 1);
     const uint32_t previous = loadHeaderWord(current - 8);
     if (previous == 0) {
         top = nullptr;
@@ -231,7 +256,7 @@ inline bool TempBlock::freeInBlock(void* ptr) {
     }
     const uint32_t header = loadHeaderWord(p - 4);
     if ((header & 1) == 0) {
-        noteFreedBlock(header >> 1);
+        noteLiveFree(header >> 1);
         storeHeaderWord(p - 4, header | 1);
     }
     return true;
