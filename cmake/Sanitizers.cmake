@@ -23,9 +23,13 @@ if(VIREO_SANITIZE_THREAD)
     set(VIREO_TEST_ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1" "LP_NUM_THREADS=0")
 else()
     # Environment every sanitized test runs with (tools/lsan.supp holds the suppressions: Mono's runtime and
-    # fontconfig's font cache).
+    # fontconfig's font cache). The runtime's own record of each thread's dynamic TLS blocks is off: it
+    # guesses a block's range from the 16 bytes in front of it when the block starts 16 bytes into a page,
+    # which under this glibc are the sanitizer heap's chunk header, and the leak check at exit then scans a
+    # garbage range and dies ("Tracer caught signal 11"); the blocks are heap chunks found through each
+    # thread's TLS anyway, so leaks are still found.
     set(VIREO_TEST_ENVIRONMENT
-        "ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=1:halt_on_error=1"
+        "ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=1:halt_on_error=1:intercept_tls_get_addr=0"
         "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
         "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan.supp")
 endif()
