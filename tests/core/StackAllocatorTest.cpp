@@ -100,6 +100,10 @@ TEST(StackAllocatorTest, StatisticsFollowEveryAllocationFreeAndResize) {
             block.growIfNeeded();
             check(step);
         }
+        // The checks stop the lambda, not the run: the first step that disagrees ends it.
+        if (::testing::Test::HasFatalFailure()) {
+            return;
+        }
     }
     for (auto it = live.rbegin(); it != live.rend(); ++it) {
         block.deallocate(it->p);
