@@ -42,6 +42,18 @@ JOBS="${VIREO_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 log() { printf '[build.sh] %s\n' "$*" >&2; }
 
+# Runs a command as a named step and logs its wall time ("step <name>: <seconds> s"), also when it fails:
+# tools/ci-timing reads these lines to keep CI's time budget.
+step() {
+    local name="$1"
+    shift
+    local start=$SECONDS
+    local status=0
+    "$@" || status=$?
+    log "step $name: $((SECONDS - start)) s"
+    return "$status"
+}
+
 # Installs those of the given packages that are missing.
 install_packages() {
     local missing=()
@@ -95,8 +107,8 @@ configure() {
 
 build() {
     local kind="$1"
-    configure "$kind"
-    cmake --build "build/$kind" -j "$JOBS"
+    step "configure $kind" configure "$kind"
+    step "build $kind" cmake --build "build/$kind" -j "$JOBS"
 }
 
 # Every C++ file of the tree against .clang-format; lists the files that differ.
@@ -112,21 +124,21 @@ format_check() {
 # The ThreadSanitizer build and its tests (label threads); extra arguments go to ctest.
 tsan_tests() {
     build tsan
-    (cd build/tsan && ctest --output-on-failure -j "$JOBS" --timeout 900 -L threads "$@")
+    (cd build/tsan && step "tests tsan" ctest --output-on-failure -j "$JOBS" --timeout 900 -L threads "$@")
 }
 
 cmd="${1:-test}"
 shift || true
 
-install_packages "${PACKAGES[@]}"
+step "packages" install_packages "${PACKAGES[@]}"
 setup_cache
 
 case "$cmd" in
     test)
         status=0
-        format_check || status=1
+        step "format check" format_check || status=1
         build test
-        (cd build/test && ctest --output-on-failure -j "$JOBS" --timeout 600 "$@") || status=1
+        (cd build/test && step "tests test" ctest --output-on-failure -j "$JOBS" --timeout 600 "$@") || status=1
         tsan_tests "$@" || status=1
         exit "$status"
         ;;

@@ -14,6 +14,13 @@ elseif(VIREO_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(VIREO_SANITIZE AND NOT VIREO_FUZZ)
+    # The sanitized executables are linked at a fixed address: the checks' source records and the instrumented
+    # globals make a million relocations per test executable, which a position-independent one applies at
+    # every start, and every test is a process of its own.
+    string(APPEND CMAKE_EXE_LINKER_FLAGS " -no-pie")
+endif()
+
 if(VIREO_SANITIZE_THREAD)
     # Every report fails the test (a process the tests start exits with 66). Nothing is suppressed: Mono's
     # own library is not instrumented, and the runs of the managed runtime here report nothing of it.

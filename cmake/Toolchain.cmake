@@ -10,8 +10,23 @@ if(VIREO_MOLD)
     add_link_options(-fuse-ld=mold)
 endif()
 
-# Debug builds here are the sanitizer builds: debug info with light optimisation.
-set(CMAKE_C_FLAGS_DEBUG "-g -O1")
-set(CMAKE_CXX_FLAGS_DEBUG "-g -O1")
+# Debug builds here are the sanitizer builds: debug info with light optimisation. GCC's tracking of each
+# variable's location through optimised code costs about a third of a sanitized unit's compile time; without
+# it the debug information keeps every type, function, line and variable (a variable's location is then
+# less exact inside optimised code), and sanitizer reports keep their symbolized stacks.
+set(VIREO_DEBUG_FLAGS "-g -O1")
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    string(APPEND VIREO_DEBUG_FLAGS " -fno-var-tracking-assignments")
+endif()
+set(CMAKE_C_FLAGS_DEBUG "${VIREO_DEBUG_FLAGS}")
+set(CMAKE_CXX_FLAGS_DEBUG "${VIREO_DEBUG_FLAGS}")
 set(CMAKE_C_FLAGS_RELEASE "-O2 -g1 -DNDEBUG")
 set(CMAKE_CXX_FLAGS_RELEASE "-O2 -g1 -DNDEBUG")
+
+# Test, fixture and benchmark code compiles without optimisation in debug builds: the engine's libraries it
+# drives keep -O1, and the sanitizers instrument it all the same. Optimising the test bodies under the
+# sanitizers (thousands of expectation macros, each a branch with its own reporting path) took two thirds
+# of their compile time and most of the test build's.
+function(vireo_apply_test_code_options target)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
+endfunction()

@@ -100,6 +100,7 @@ function(vireo_add_test name)
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} vireo_test_support GTest::gmock)
     target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/tests")
     vireo_apply_warnings(${target})
+    vireo_apply_test_code_options(${target})
     # The test environment goes through env(1) as the tests' launcher: gtest_discover_tests flattens list
     # values of its PROPERTIES, so an ENVIRONMENT of several variables would reach the tests as one.
     set(env ${VIREO_TEST_ENVIRONMENT} ${ARG_ENV})
@@ -128,4 +129,5 @@ function(vireo_add_bench name)
     add_executable(${target} ${srcs})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark)
     vireo_apply_warnings(${target})
+    vireo_apply_test_code_options(${target})
 endfunction()
