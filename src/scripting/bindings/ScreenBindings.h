@@ -1,0 +1,23 @@
+#pragma once
+// The script bindings of the screen (platform/ScreenManager.h) and of the device's immediate drawing: a
+// unit of the program shell, added to the script bindings by installSettingsBindings before the runtime
+// starts.
+
+#include <cstdint>
+
+namespace vireo {
+
+// Slots of each of the three stacks of saved device matrices; a stack holds at most one less.
+inline constexpr int32_t kScreenMatrixStackSlots = 16;
+
+// The primitive modes scripts begin drawing with.
+inline constexpr int32_t kDrawingModeLines = 1;
+inline constexpr int32_t kDrawingModeTriangles = 4;
+inline constexpr int32_t kDrawingModeTriangleStrip = 5;
+inline constexpr int32_t kDrawingModeQuads = 7;
+
+void registerSettingsBindings();
+// Empties the three matrix stacks (tests).
+void resetScreenMatrixStacks();
+
+} // namespace vireo
