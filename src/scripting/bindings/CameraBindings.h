@@ -2,7 +2,7 @@
 // The script bindings of cameras: the registry's cameras and the camera being rendered, projection and
 // viewport settings, matrices, conversions between world, screen and viewport points, rays, target
 // textures and buffers, replacement shaders, immediate and cube-map rendering, copying settings and the
-// oblique near-plane projection. A unit of the program shell, added by installCameraBindings.
+// oblique near-plane projection.
 
 #include "math/Matrix4x4.h"
 #include "math/Vector.h"

@@ -1,8 +1,6 @@
 #pragma once
 // The script bindings of GPU compute: element buffers (created, released, filled, read back, their
 // counters copied) and, on a ComputeProgram, kernel look-up, constants, textures, buffers and dispatches.
-// A unit of the program shell (the compute classes sit above the scripting bridge's layer), added to the
-// script bindings by installComputeBindings before the runtime starts.
 
 #include "gfx/device/DeviceTypes.h"
 

@@ -1,7 +1,6 @@
 #pragma once
-// The script bindings of sprites (platform/SpriteBindings.h) and of the disk cache (platform/DiskCache.h):
-// a unit of the program shell, added to the script bindings by installSpriteAndDiskCacheBindings before
-// the runtime starts.
+// The script bindings of sprites (SpriteBindings.h) and of the disk cache, which is the shell's
+// (reached through ShellBindingServices.h): one binding unit.
 
 namespace vireo {
 

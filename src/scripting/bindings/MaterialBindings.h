@@ -2,7 +2,7 @@
 // The script bindings of text assets, shaders and materials: the shader unit (text assets, the global
 // shader level of detail, global properties and keywords) and the material unit (shaders by name and from
 // source, a shader's support, level of detail and queue, and a material's shader, properties, keywords,
-// passes and copies). Units of the program shell, added by installMaterialBindings.
+// passes and copies).
 
 #include "core/objects/ObjectReference.h"
 #include "gfx/shaders/MaterialPasses.h"

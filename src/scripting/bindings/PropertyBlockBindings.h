@@ -2,7 +2,7 @@
 // The script bindings of the current quality level's getters, the limit of buffered frames and the
 // script-side material property block. A managed property block's one field holds a native block of this
 // unit: the MaterialPropertyBlock followed by a reference count (starting at 1, changed atomically); the
-// last release frees the block. A unit of the program shell, added by installPropertyBlockBindings.
+// last release frees the block.
 
 namespace vireo {
 

@@ -3,7 +3,7 @@
 // the light probes, visibility volumes and portals, the material projector, the per-camera sky material
 // override, and the global rendering settings (quality level names, texture quality, anisotropic
 // filtering, the built-in white and black textures, temporary and active render targets). A stretch of
-// the core-component unit, added by installRenderingBindings.
+// the core-component unit.
 
 namespace vireo {
 

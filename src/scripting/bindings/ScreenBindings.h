@@ -1,7 +1,6 @@
 #pragma once
-// The script bindings of the screen (platform/ScreenManager.h) and of the device's immediate drawing: a
-// unit of the program shell, added to the script bindings by installSettingsBindings before the runtime
-// starts.
+// The script bindings of the screen (the shell's screen manager, reached through ShellBindingServices.h)
+// and of the device's immediate drawing: one binding unit.
 
 #include <cstdint>
 

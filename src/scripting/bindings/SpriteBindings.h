@@ -1,6 +1,6 @@
 #pragma once
 // The sprite rows of the sprite and disk-cache binding unit: registerSpriteAndDiskCacheBindings
-// (platform/DiskCacheBindings.h) registers them with the disk cache's rows.
+// (DiskCacheBindings.h) registers them with the disk cache's rows.
 
 namespace vireo {
 

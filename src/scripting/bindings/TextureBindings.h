@@ -1,7 +1,6 @@
 #pragma once
 // The script bindings of textures (gfx/textures): 2D and render textures with their settings, pixels and
-// contents, and the statics of the temporary pool and the active render target. A unit of the program
-// shell, added to the script bindings by installTextureBindings before the runtime starts.
+// contents, and the statics of the temporary pool and the active render target.
 
 namespace vireo {
 

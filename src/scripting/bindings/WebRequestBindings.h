@@ -1,6 +1,7 @@
 #pragma once
 // The script bindings of web requests and cached content-bundle downloads (VireoEngine.WebRequest), with
-// the disk cache's folder list. They live with the program shell, beside the cached download they start.
+// the disk cache's folder list; the cached download and the disk cache are the shell's, reached through
+// ShellBindingServices.h.
 
 namespace vireo {
 
