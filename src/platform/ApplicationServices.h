@@ -5,6 +5,7 @@
 
 #include "core/containers/String.h"
 #include "core/threads/Thread.h"
+#include "scripting/bindings/ShellBindingServices.h"
 
 #include <cstdint>
 #include <string_view>
@@ -35,12 +36,7 @@ int32_t getSceneCount();
 // A content bundle has opened the package of the scene of this name.
 bool isScenePackageOpen(std::string_view name);
 
-// What a scene load by name or build index reads.
-struct SceneToLoad {
-    String scenePath;
-    String dependencyPath;
-    int32_t sceneIndex = -1;
-};
+// The scene that a load by name or build index reads (SceneToLoad is the bindings' record).
 // Index -1 looks the name up among the opened bundle scenes, then in the scene list (ignoring ASCII case).
 // False, with an error naming the scene, when no scene of that name or index has a data file.
 bool resolveSceneToLoad(std::string_view name, int32_t index, SceneToLoad& out);

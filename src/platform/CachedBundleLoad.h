@@ -6,7 +6,7 @@
 // fatal flag marks the one failure a download cannot cure, a file of the entry already open as a package.
 
 #include "core/containers/String.h"
-#include "resources/LoadRequest.h"
+#include "core/jobs/LoadRequest.h"
 
 #include <atomic>
 #include <cstdint>

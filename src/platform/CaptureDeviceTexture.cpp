@@ -5,7 +5,7 @@
 #include "core/objects/ClassRegistry.h"
 #include "core/strings/StringUtilities.h"
 #include "platform/CaptureDeviceManager.h"
-#include "platform/ContentRequests.h"
+#include "scripting/bindings/ContentRequests.h"
 
 namespace vireo {
 

@@ -5,11 +5,11 @@
 #include "platform/DiskCacheFiles.h"
 #include "platform/SceneActivation.h"
 #include "platform/ShellServices.h"
-#include "platform/WebRequestBindings.h"
 #include "resources/ArchiveCacheDirectory.h"
 #include "resources/ContentBundle.h"
 #include "resources/ContentBundleLoading.h"
 #include "resources/StreamedArchive.h"
+#include "scripting/bindings/WebRequestBindings.h"
 
 namespace vireo {
 

@@ -2,11 +2,11 @@
 
 #include "core/log/Log.h"
 #include "host/ErrorDialog.h"
-#include "platform/VideoMemory.h"
 #include "system/CallStackTracer.h"
 #include "system/FileSystem.h"
 #include "system/ShellState.h"
 #include "system/TextEncoding.h"
+#include "system/VideoMemory.h"
 #include "system/WideString.h"
 
 #include <cerrno>

@@ -9,9 +9,9 @@
 #include "platform/ScreenManager.h"
 #include "platform/SettingsRegistryFlags.h"
 #include "platform/SystemInformation.h"
-#include "platform/VideoMemory.h"
 #include "resources/RuntimeOptions.h"
 #include "resources/settings/ApplicationSettings.h"
+#include "system/VideoMemory.h"
 #include "world/entities/ManagerTable.h"
 
 namespace vireo {

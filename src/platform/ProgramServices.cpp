@@ -23,32 +23,16 @@
 #include "input/InputManager.h"
 #include "input/TextInput.h"
 #include "input/WindowMessageInput.h"
-#include "platform/ApplicationBindings.h"
 #include "platform/ApplicationFolders.h"
 #include "platform/AssetCollection.h"
-#include "platform/CameraBindings.h"
-#include "platform/ComputeBindings.h"
 #include "platform/ContentBundleServices.h"
 #include "platform/CursorManager.h"
-#include "platform/DiskCacheBindings.h"
-#include "platform/InputBindings.h"
-#include "platform/InputEventBindings.h"
-#include "platform/LightBindings.h"
-#include "platform/MaterialBindings.h"
-#include "platform/MathBindings.h"
-#include "platform/MeshBindings.h"
-#include "platform/PropertyBlockBindings.h"
-#include "platform/RandomBindings.h"
-#include "platform/RenderingBindings.h"
-#include "platform/ScreenBindings.h"
 #include "platform/ScreenManager.h"
 #include "platform/Screenshot.h"
 #include "platform/SettingsDialog.h"
+#include "platform/ShellBindingTable.h"
 #include "platform/ShellServices.h"
 #include "platform/SplashScreen.h"
-#include "platform/SystemInfoBindings.h"
-#include "platform/TextureBindings.h"
-#include "platform/WebRequestBindings.h"
 #include "render/CameraRendering.h"
 #include "resources/BackgroundLoader.h"
 #include "resources/BuiltinResources.h"
@@ -59,7 +43,24 @@
 #include "scripting/ScriptManager.h"
 #include "scripting/ScriptRuntime.h"
 #include "scripting/ScriptWrappers.h"
+#include "scripting/bindings/ApplicationBindings.h"
 #include "scripting/bindings/BindingFramework.h"
+#include "scripting/bindings/CameraBindings.h"
+#include "scripting/bindings/ComputeBindings.h"
+#include "scripting/bindings/DiskCacheBindings.h"
+#include "scripting/bindings/InputBindings.h"
+#include "scripting/bindings/InputEventBindings.h"
+#include "scripting/bindings/LightBindings.h"
+#include "scripting/bindings/MaterialBindings.h"
+#include "scripting/bindings/MathBindings.h"
+#include "scripting/bindings/MeshBindings.h"
+#include "scripting/bindings/PropertyBlockBindings.h"
+#include "scripting/bindings/RandomBindings.h"
+#include "scripting/bindings/RenderingBindings.h"
+#include "scripting/bindings/ScreenBindings.h"
+#include "scripting/bindings/SystemInfoBindings.h"
+#include "scripting/bindings/TextureBindings.h"
+#include "scripting/bindings/WebRequestBindings.h"
 #include "system/CrashFilter.h"
 #include "system/FileSystem.h"
 #include "system/ShellState.h"
@@ -202,24 +203,7 @@ void programDetachScriptThread() {
 bool programLoadScriptRuntime(const StringVector& searchPaths, const String& configurationFolder,
                               const String& libraryPath, const char* logPath) {
     installScriptBindingRegistration();
-    installSpriteAndDiskCacheBindings();
-    installWebRequestBindings();
-    installMeshBindings();
-    installScreenshotBindings();
-    installComputeBindings();
-    installMaterialBindings();
-    installPropertyBlockBindings();
-    installTextureBindings();
-    installApplicationBindings();
-    installInputBindings();
-    installInputEventBindings();
-    installMathBindings();
-    installSystemInfoBindings();
-    installRandomAndSettingsBindings();
-    installSettingsBindings();
-    installLightBindings();
-    installCameraBindings();
-    installRenderingBindings();
+    installShellBindingServices();
     if (!loadScriptRuntimeLibrary(searchPaths, configurationFolder, libraryPath, logPath, 0)) {
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "core/containers/StringVector.h"
 #include "core/containers/TreeMap.h"
+#include "core/jobs/LoadRequest.h"
 #include "core/log/Log.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
@@ -14,7 +15,6 @@
 #include "platform/MainLoop.h"
 #include "platform/ShellServices.h"
 #include "resources/BackgroundLoader.h"
-#include "resources/LoadRequest.h"
 #include "resources/PackageReader.h"
 #include "resources/PreloadList.h"
 #include "resources/ResourceDatabase.h"

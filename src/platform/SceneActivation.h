@@ -7,6 +7,7 @@
 
 #include "core/containers/DynamicArray.h"
 #include "core/containers/String.h"
+#include "scripting/bindings/ShellBindingServices.h"
 #include "world/entities/ComponentMessages.h"
 
 #include <cstdint>
@@ -47,15 +48,7 @@ inline constexpr uint32_t kDelayedCallPhaseAfterSceneInstall = 16;
 // Broadcast to the active entities once a scene was activated (payload: its build index).
 extern MessageIdentifier kSceneLoadedMessage;
 
-// The scene load modes.
-enum SceneLoadMode : int32_t {
-    kSceneLoadReplace = 0,
-    kSceneLoadAdditive = 1,
-    kSceneLoadStartupData = 2,
-    kSceneLoadContentBundleAsset = 3,
-    kSceneLoadAdditiveAsync = 5,
-    kSceneLoadResourcePath = 6,
-};
+// The scene load modes are SceneLoadMode (scripting/bindings/ShellBindingServices.h).
 
 // Fills the manager table from the live managers, then loads the first scene (or arms the splash's
 // deferred load) and resets the time manager's clocks. False when the first scene could not be loaded:

@@ -13,6 +13,7 @@
 #include "core/containers/DynamicArray.h"
 #include "core/memory/MemoryLabel.h"
 #include "host/WindowMessages.h"
+#include "scripting/bindings/ShellBindingServices.h"
 
 #include <cstdint>
 
@@ -20,12 +21,6 @@ namespace vireo {
 
 struct VertexInputBindings;
 using PassBinding = VertexInputBindings;
-
-struct ScreenResolution {
-    int32_t width;
-    int32_t height;
-    int32_t refreshRate;
-};
 
 // The label of the screen manager object.
 inline constexpr MemoryLabel kMemLabelScreenManager = kMemLabelDefault;

@@ -17,8 +17,6 @@
 #include "platform/ShellServices.h"
 #include "render/Camera.h"
 #include "render/lighting/QueuedRenderableRegistry.h"
-#include "scripting/ManagedObjects.h"
-#include "scripting/bindings/BindingFramework.h"
 #include "system/FileSystem.h"
 
 #include <algorithm>
@@ -238,30 +236,6 @@ uint32_t imageWriteThreadMain(void* userData) {
     return 0;
 }
 
-// ---- the script's call
-
-void screenshotBindingsCapture(ManagedString* path, int32_t superSize) {
-    String text;
-    if (path != nullptr) {
-        managedStringToString(text, path);
-    }
-    requestScreenshot(text.c_str(), superSize);
-}
-
-const char* const kScreenshotBindingsNames[] = {
-    "VireoEngine.Screenshot::Capture",
-    nullptr,
-};
-const void* const kScreenshotBindingsFunctions[] = {
-    reinterpret_cast<const void*>(&screenshotBindingsCapture),
-    nullptr,
-};
-static_assert(sizeof(kScreenshotBindingsNames) == sizeof(kScreenshotBindingsFunctions));
-
-void registerScreenshotBindings() {
-    registerBindingTable(kScreenshotBindingsNames, kScreenshotBindingsFunctions);
-}
-
 } // namespace
 
 void requestScreenshot(const char* path, int32_t superSize) {
@@ -343,10 +317,6 @@ void waitForImageWriter() {
     if (state.writerThread.hasHandle()) {
         state.writerThread.waitForExit(true);
     }
-}
-
-void installScreenshotBindings() {
-    addScriptBindingUnit(registerScreenshotBindings);
 }
 
 } // namespace vireo

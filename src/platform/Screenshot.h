@@ -33,7 +33,4 @@ bool isScreenshotPending();
 const char* getPendingScreenshotPath();
 int32_t getPendingScreenshotSuperSize();
 
-// The scripts' request call (VireoEngine.Screenshot::Capture), registered with the other bindings.
-void installScreenshotBindings();
-
 } // namespace vireo

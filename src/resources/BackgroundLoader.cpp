@@ -1,8 +1,8 @@
 #include "resources/BackgroundLoader.h"
 
+#include "core/jobs/LoadRequest.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
-#include "resources/LoadRequest.h"
 
 namespace vireo {
 

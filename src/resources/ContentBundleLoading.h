@@ -7,9 +7,9 @@
 
 #include "core/containers/DynamicArray.h"
 #include "core/containers/String.h"
+#include "core/jobs/LoadRequest.h"
 #include "resources/ArchiveDirectory.h"
 #include "resources/ContentBundle.h"
-#include "resources/LoadRequest.h"
 
 #include <cstdint>
 #include <string_view>

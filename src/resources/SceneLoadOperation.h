@@ -11,7 +11,7 @@
 
 #include "core/containers/DynamicArray.h"
 #include "core/containers/String.h"
-#include "resources/LoadRequest.h"
+#include "core/jobs/LoadRequest.h"
 #include "serialize/PendingObjectList.h"
 
 #include <cstdint>

@@ -4,10 +4,10 @@
 
 #include <atomic>
 
+#include "core/jobs/LoadRequest.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/strings/StringUtilities.h"
-#include "resources/LoadRequest.h"
 #include "scripting/ManagedInvocation.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/ScriptClassHandles.h"

@@ -153,6 +153,17 @@ struct ManagedFieldInfo {
 struct ManagedHandlerFrame;
 using ManagedFieldHandlerFunction = void (*)(const ManagedFieldInfo& info, ManagedHandlerFrame& frame);
 
+// The handlers of a wrapping-class category whose record lives above the bridge (kEdgeInsets: the UI's side
+// offsets, kControlStyle: its control styles): the fewest stored bytes of one record and the value or
+// whole-array handler of a transfer kind (null: the kind has none). The bindings install them
+// (setScriptFieldsRecordHandlers, kept by address; null uninstalls); until then such fields have no handler.
+struct ScriptFieldsRecordHandlers {
+    uint32_t minimumBytes;
+    ManagedFieldHandlerFunction (*handlerFor)(ManagedTransferKindCode kind, bool array);
+};
+// Only kEdgeInsets and kControlStyle take handlers; other categories are ignored.
+void setScriptFieldsRecordHandlers(ScriptFieldCategory category, const ScriptFieldsRecordHandlers* handlers);
+
 struct ManagedFieldHandler {
     ManagedFieldHandlerFunction handler;
     ManagedFieldInfo info;

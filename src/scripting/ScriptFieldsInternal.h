@@ -58,7 +58,9 @@ ManagedFieldHandlerFunction scriptFieldsOtherKindNestedHandler(ManagedTransferKi
 ManagedFieldHandlerFunction scriptFieldsOtherKindCallbackHandler(ManagedTransferKindCode kind);
 
 // The wrapping classes' categories (ScriptFieldsWrapped.cpp): the fewest stored bytes of one record, and
-// the value or whole-array handler of a kind (null for the remap kind: the records hold no reference).
+// the value or whole-array handler of a kind (null for the remap kind when the records hold no reference).
+// The side offsets and control styles are records of the UI, above the bridge: their handlers are those
+// the bindings installed (none: no stored bytes and no handler, so such a field is left alone).
 bool isScriptFieldsWrappedCategory(ScriptFieldCategory category);
 uint32_t scriptFieldsWrappedMinimumBytes(ScriptFieldCategory category);
 ManagedFieldHandlerFunction scriptFieldsWrappedHandlerFor(ManagedTransferKindCode kind,

@@ -8,7 +8,6 @@
 #include "core/paths/PathUtilities.h"
 #include "core/strings/StringUtilities.h"
 #include "core/time/Clock.h"
-#include "resources/BackgroundLoader.h"
 #include "scripting/ManagedInvocation.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/ScriptAsset.h"
@@ -38,6 +37,7 @@ char* g_pendingNativeLibraryFolder = nullptr;
 char* g_nativeLibraryFolder = nullptr;
 ManagedNativeLibraryResolver g_nativeLibraryResolver = nullptr;
 ScriptComponentReleaseFunction g_scriptComponentRelease = nullptr;
+ScriptReloadBackgroundStop g_scriptReloadBackgroundStop = nullptr;
 ManagedRuntimeRecord** g_classRuntimeRecords = nullptr;
 size_t g_classRuntimeRecordCount = 0;
 
@@ -77,6 +77,10 @@ void setScriptNativeLibraryFolder(const String& folder) {
 
 void setScriptNativeLibraryResolver(ManagedNativeLibraryResolver resolver) {
     g_nativeLibraryResolver = resolver;
+}
+
+void setScriptReloadBackgroundStop(ScriptReloadBackgroundStop stop) {
+    g_scriptReloadBackgroundStop = stop;
 }
 
 void setScriptComponentReleaseFunction(ScriptComponentReleaseFunction function) {
@@ -343,9 +347,8 @@ int32_t ScriptManager::reloadAssemblies() {
 bool ScriptManager::unloadAndLoadEngineAssembly(uint64_t startTicks) {
     (void)startTicks;
     logPrintf("Loading the script assemblies\n");
-    if (BackgroundLoader* loader = findBackgroundLoader()) {
-        loader->waitForAll();
-        shutdownBackgroundLoader();
+    if (g_scriptReloadBackgroundStop != nullptr) {
+        g_scriptReloadBackgroundStop();
     }
     invokeScriptReloadHook(getInstanceId());
     for (ManagedImage* image : images) {

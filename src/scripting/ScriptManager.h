@@ -153,6 +153,12 @@ bool isAssemblyPathAllowed(const char* path);
 void setScriptNativeLibraryFolder(const String& folder);
 void setScriptNativeLibraryResolver(ManagedNativeLibraryResolver resolver);
 
+// Installed by the bindings: finishes and stops the background work that may still touch script objects
+// (the background loader waits for every queued request, then shuts down) before the assemblies are
+// reloaded. Null (the default) stops nothing.
+using ScriptReloadBackgroundStop = void (*)();
+void setScriptReloadBackgroundStop(ScriptReloadBackgroundStop stop);
+
 // Installed by the script component class: releases a script component's script binding before the
 // assemblies are reloaded. Null (the default) leaves script components alone.
 using ScriptComponentReleaseFunction = void (*)(Object* component);

@@ -1,8 +1,8 @@
 #pragma once
-// The text asset as scripting sees it: the class itself lives with the shaders (which derive from it); the
+// The text asset as scripting sees it: the class itself lives in the world (shaders derive from it too); the
 // scripting library gives it the managed runtime's UTF-8 check and registers its class callbacks.
 
-#include "gfx/shaders/TextAsset.h"
+#include "world/TextAsset.h"
 
 namespace vireo {
 

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include <unistd.h>
 
@@ -100,4 +101,54 @@ TEST(LayerTest, EveryIncludeStaysWithinItsLibrarysDependencies) {
     const std::vector<std::string> violations = findLayerViolations(graph, VIREO_SOURCE_TREE_PATH);
     EXPECT_TRUE(violations.empty()) << violations.size() << " includes break the layers:\n"
                                     << layerJoin(violations, "\n");
+}
+
+namespace {
+
+// Every target that `target` reaches through its declared dependencies (itself included).
+std::set<std::string> layerTestReach(const LayerGraph& graph, const std::string& target) {
+    std::set<std::string> reached;
+    std::vector<std::string> pending = {target};
+    while (!pending.empty()) {
+        const std::string next = pending.back();
+        pending.pop_back();
+        if (!reached.insert(next).second) {
+            continue;
+        }
+        const auto found = graph.find(next);
+        if (found != graph.end()) {
+            pending.insert(pending.end(), found->second.deps.begin(), found->second.deps.end());
+        }
+    }
+    return reached;
+}
+
+} // namespace
+
+// The scripting bridge sits on the world and below it (the system utilities read the assemblies' files; the
+// managed runtime library is loaded by path); the bindings are a library of their own above the bridge and
+// the subsystems they bind, and below the program shell, which links them.
+TEST(LayerTest, TheBindingsHaveAFloorOfTheirOwnBetweenTheBridgeAndTheShell) {
+    std::string error;
+    const LayerGraph graph = readLayerGraph(VIREO_LAYER_GRAPH_PATH, error);
+    ASSERT_TRUE(error.empty()) << error;
+    ASSERT_EQ(graph.count("vireo_scripting"), 1u);
+    ASSERT_EQ(graph.count("vireo_bindings"), 1u);
+    EXPECT_EQ(graph.at("vireo_bindings").folder, "scripting/bindings");
+    const std::set<std::string> bridgeFloor = {"vireo_scripting", "vireo_system",         "vireo_host",
+                                               "vireo_world",     "vireo_serialize",      "vireo_math",
+                                               "vireo_core",      "vireo_managed_runtime"};
+    for (const std::string& reached : layerTestReach(graph, "vireo_scripting")) {
+        // Outside libraries (vireo_dep_*) have no layer of their own.
+        if (graph.count(reached) != 0) {
+            EXPECT_EQ(bridgeFloor.count(reached), 1u) << "the scripting bridge reaches " << reached;
+        }
+    }
+    const std::set<std::string> bindingsReach = layerTestReach(graph, "vireo_bindings");
+    for (const char* bound : {"vireo_scripting", "vireo_render", "vireo_ui", "vireo_gfx_mesh", "vireo_input",
+                              "vireo_network", "vireo_audio"}) {
+        EXPECT_EQ(bindingsReach.count(bound), 1u) << "the bindings do not reach " << bound;
+    }
+    EXPECT_EQ(bindingsReach.count("vireo_platform"), 0u);
+    EXPECT_EQ(layerTestReach(graph, "vireo_platform").count("vireo_bindings"), 1u);
 }

@@ -11,7 +11,7 @@
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/textures/TextureClasses.h"
 #include "platform/CaptureDeviceManager.h"
-#include "platform/ContentRequests.h"
+#include "scripting/bindings/ContentRequests.h"
 #include "support/CaptureTestLayer.h"
 #include "support/ReportCapture.h"
 #include "support/TextureTestWorld.h"

@@ -2,7 +2,7 @@
 // failure does not, a loaded mask is answered at once, and a second request while one is pending is
 // reported and answered as finished without disturbing the first; the hidden progress entity exists only
 // while a request is pending.
-#include "platform/ContentRequests.h"
+#include "scripting/bindings/ContentRequests.h"
 
 #include "scripting/ScriptComponent.h"
 #include "support/EntityTestWorld.h"

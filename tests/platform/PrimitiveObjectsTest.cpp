@@ -3,7 +3,7 @@
 // collider of the type joins between link and renderer once its class is registered, the box and mesh
 // colliders fitted to the new object and the capsules given their height; types outside the list make
 // nothing; without the built-in resources the link holds no mesh.
-#include "platform/PrimitiveObjects.h"
+#include "gfx/mesh/PrimitiveObjects.h"
 
 #include "gfx/mesh/MeshRenderers.h"
 #include "gfx/mesh/PrimitiveMeshes.h"

@@ -4,7 +4,7 @@
 // test's own.
 #include "platform/SystemInformation.h"
 #include "platform/SystemLanguage.h"
-#include "platform/VideoMemory.h"
+#include "system/VideoMemory.h"
 
 #include "host/HostTestSupport.h"
 #include "platform/RegistrySettings.h"

@@ -5,12 +5,12 @@
 #include "resources/BackgroundLoader.h"
 
 #include "SettingsTestSupport.h"
+#include "core/jobs/LoadRequest.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
 #include "core/objects/Object.h"
 #include "core/threads/ThreadId.h"
 #include "core/time/Clock.h"
-#include "resources/LoadRequest.h"
 
 #include <gtest/gtest.h>
 

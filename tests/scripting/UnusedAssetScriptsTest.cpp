@@ -2,12 +2,12 @@
 // no entity and that nothing refers to goes, after the script side let it go (its managed instance then
 // names no engine object), while one on an entity stays with its instance bound; data assets held in script
 // fields stay exactly while a root reaches them, through the stored fields and through the managed walk.
-#include "gfx/shaders/TextAsset.h"
 #include "platform/AssetCollection.h"
 #include "scripting/ManagedInvocation.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/ScriptComponent.h"
 #include "scripting/ScriptWrappers.h"
+#include "world/TextAsset.h"
 
 #include "ScriptComponentTestWorld.h"
 

@@ -12,7 +12,7 @@
 #include "core/containers/DynamicArray.h"
 #include "core/containers/String.h"
 #include "core/objects/ObjectReference.h"
-#include "gfx/shaders/TextAsset.h"
+#include "world/TextAsset.h"
 
 #include <cstdint>
 

@@ -3,10 +3,13 @@
 #include "core/containers/StringVector.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/ObjectReference.h"
+#include "resources/BackgroundLoader.h"
 #include "scripting/ManagedRuntimeApi.h"
 #include "scripting/ScriptClassHandles.h"
+#include "scripting/ScriptManager.h"
 #include "scripting/ScriptRuntime.h"
 #include "scripting/bindings/BindingUnits.h"
+#include "scripting/bindings/ShellBindingServices.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -49,10 +52,15 @@ void forEachRegisteredBindingName(void (*visit)(const char* name, void* context)
 namespace {
 
 bool g_scriptBindingsRegistered = false;
+ShellBindingServices g_shellBindingServices;
 
-DynamicArray<BindingRegistrationFunction>& addedScriptBindingUnits() {
-    static DynamicArray<BindingRegistrationFunction> units(kMemLabelScripting);
-    return units;
+// Before the assemblies reload: the background loader finishes what is queued (its requests may hold script
+// objects) and stops.
+void bindingsStopBackgroundLoader() {
+    if (BackgroundLoader* loader = findBackgroundLoader()) {
+        loader->waitForAll();
+        shutdownBackgroundLoader();
+    }
 }
 
 } // namespace
@@ -62,27 +70,18 @@ void registerAllScriptBindings() {
         return;
     }
     g_scriptBindingsRegistered = true;
+    setScriptReloadBackgroundStop(bindingsStopBackgroundLoader);
     for (const BindingRegistrationFunction function : kBindingRegistrationFunctions) {
-        function();
-    }
-    for (const BindingRegistrationFunction function : addedScriptBindingUnits()) {
         function();
     }
 }
 
-void addScriptBindingUnit(void (*registration)()) {
-    if (registration == nullptr) {
-        return;
-    }
-    for (const BindingRegistrationFunction function : addedScriptBindingUnits()) {
-        if (function == registration) {
-            return;
-        }
-    }
-    addedScriptBindingUnits().pushBack(registration);
-    if (g_scriptBindingsRegistered) {
-        registration();
-    }
+void setShellBindingServices(const ShellBindingServices* services) {
+    g_shellBindingServices = services != nullptr ? *services : ShellBindingServices();
+}
+
+const ShellBindingServices& getShellBindingServices() {
+    return g_shellBindingServices;
 }
 
 void installScriptBindingRegistration() {

@@ -37,14 +37,12 @@ uint32_t getRegisteredBindingCount();
 // Calls visit with each registered name, in name order.
 void forEachRegisteredBindingName(void (*visit)(const char* name, void* context), void* context);
 
-// Runs every binding unit's registration function, once per process; later calls do nothing. The runtime
-// start calls it (setScriptBindingRegistration) once the runtime library is bound.
+// The bindings' one registration entry point: runs every binding unit's registration function (the list
+// of BindingUnits.h, in order), once per process; later calls do nothing. The runtime start calls it
+// (setScriptBindingRegistration) once the runtime library is bound.
 void registerAllScriptBindings();
 // Installs registerAllScriptBindings as the runtime start's registration step.
 void installScriptBindingRegistration();
-// Adds the registration function of a unit that lives above the scripting bridge (the program shell's):
-// registerAllScriptBindings runs it after its own units; once that has run, it runs at once.
-void addScriptBindingUnit(void (*registration)());
 
 // The live engine object of class classId (or of a class derived from it) that the instance id names:
 // the id resolved as a stored reference (loaded when it names a stored object), then the class tested

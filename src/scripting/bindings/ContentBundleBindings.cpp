@@ -3,12 +3,12 @@
 // asset of a type and its unloading.
 
 #include "core/containers/String.h"
+#include "core/jobs/LoadRequest.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/ObjectReference.h"
 #include "core/strings/StringHelpers.h"
 #include "resources/ContentBundle.h"
 #include "resources/ContentBundleLoading.h"
-#include "resources/LoadRequest.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/ManagedRuntimeApi.h"
 #include "scripting/ScriptClassHandles.h"

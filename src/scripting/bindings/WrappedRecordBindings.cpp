@@ -1,7 +1,9 @@
 // The wrapping script classes' native records: each class's constructor makes a default record (a
 // gradient of two opaque white keys, an empty curve with both wrap modes clamped, zero offsets, a default
 // style) and its finalizer frees it. Finalizers run on the runtime's finalizer thread; the memory manager
-// takes frees from any thread.
+// takes frees from any thread. The registration also installs the script-field handlers of the records
+// that live above the bridge (side offsets, control styles: a style's references are visited by the remap,
+// and its object is told to refresh after every read).
 
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
@@ -9,11 +11,14 @@
 #include "math/AnimationCurve.h"
 #include "math/ColorGradient.h"
 #include "scripting/ManagedExceptions.h"
+#include "scripting/ManagedInvocation.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/ScriptClassHandles.h"
+#include "scripting/ScriptFieldsWrappedHandlers.h"
 #include "scripting/ScriptWrappedRecords.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "scripting/bindings/BindingUnits.h"
+#include "serialize/ReferenceRemapper.h"
 #include "ui/ControlStyle.h"
 #include "ui/SideOffsets.h"
 
@@ -201,10 +206,78 @@ const void* const kWrappedRecordBindingsFunctions[] = {
     nullptr,
 };
 
+// ---- the script-field handlers of the UI's records ----
+
+// Tells a style object that its record changed: the style class's refresh method (when it has one) runs on
+// it with no arguments. An exception in it is logged.
+void scriptFieldsRefreshStyle(ManagedObject* style) {
+    ManagedMethod* method = getScriptFieldClasses().styleRefreshMethod;
+    if (style == nullptr || method == nullptr) {
+        return;
+    }
+    ScriptInvocation invocation(ScriptMethodHandle{method, true});
+    invocation.target = style;
+    invocation.logExceptions = true;
+    invocation.invokeNoArgs();
+}
+
+struct ScriptFieldsSideOffsetsRecord : ScriptFieldsPlainRecord {
+    using Record = SideOffsets;
+    static constexpr const char* kTypeName = kSideOffsetsTypeName;
+    static constexpr uint32_t kMinimumBytes = kStoredSideOffsetsBytes;
+    static Record make() { return SideOffsets(); }
+    static void read(StreamReader& reader, Record& record, bool swapped) {
+        swapped ? transferSideOffsetsStreamReadSwapped(reader, record)
+                : transferSideOffsetsStreamRead(reader, record);
+    }
+    static void write(StreamWriter& writer, const Record& record) {
+        transferSideOffsetsStreamWrite(writer, record);
+    }
+    static void convert(ConvertingReader& reader, Record& record) {
+        transferSideOffsetsConvertingRead(reader, record);
+    }
+    static void tree(TypeTreeBuilder& builder, Record& record) {
+        transferSideOffsetsTypeTree(builder, record);
+    }
+};
+
+struct ScriptFieldsControlStyleRecord {
+    using Record = ControlStyle;
+    static constexpr const char* kTypeName = kControlStyleTypeName;
+    static constexpr uint32_t kMinimumBytes = kStoredControlStyleMinimumBytes;
+    static constexpr bool kHoldsReferences = true;
+    static constexpr bool kRefreshesObjects = true;
+    static Record make() { return ControlStyle(); }
+    static void read(StreamReader& reader, Record& record, bool swapped) {
+        swapped ? transferControlStyleStreamReadSwapped(reader, record)
+                : transferControlStyleStreamRead(reader, record);
+    }
+    static void write(StreamWriter& writer, const Record& record) {
+        transferControlStyleStreamWrite(writer, record);
+    }
+    static void convert(ConvertingReader& reader, Record& record) {
+        transferControlStyleConvertingRead(reader, record);
+    }
+    static void tree(TypeTreeBuilder& builder, Record& record) {
+        transferControlStyleTypeTree(builder, record);
+    }
+    static void remap(ReferenceRemapper& remapper, Record& record) {
+        transferControlStyleRemap(remapper, record);
+    }
+    static void refresh(ManagedObject* object) { scriptFieldsRefreshStyle(object); }
+};
+
+const ScriptFieldsRecordHandlers kScriptFieldsSideOffsetsHandlers = {
+    ScriptFieldsSideOffsetsRecord::kMinimumBytes, scriptFieldsWrappedChoose<ScriptFieldsSideOffsetsRecord>};
+const ScriptFieldsRecordHandlers kScriptFieldsControlStyleHandlers = {
+    ScriptFieldsControlStyleRecord::kMinimumBytes, scriptFieldsWrappedChoose<ScriptFieldsControlStyleRecord>};
+
 } // namespace
 
 void registerWrappedRecordBindings() {
     registerBindingTable(kWrappedRecordBindingsNames, kWrappedRecordBindingsFunctions);
+    setScriptFieldsRecordHandlers(ScriptFieldCategory::kEdgeInsets, &kScriptFieldsSideOffsetsHandlers);
+    setScriptFieldsRecordHandlers(ScriptFieldCategory::kControlStyle, &kScriptFieldsControlStyleHandlers);
 }
 
 } // namespace vireo

@@ -7,9 +7,9 @@
 #include "gfx/shaders/Shader.h"
 #include "gfx/shaders/ShaderLookup.h"
 #include "gfx/shaders/ShaderPassState.h"
-#include "gfx/shaders/TextAsset.h"
 #include "gfx/shaders/compiler/ShaderCompiler.h"
 #include "gfx/shaders/compiler/ShaderTagRegistry.h"
+#include "world/TextAsset.h"
 
 #include "core/log/Log.h"
 #include "core/objects/ClassRegistry.h"

@@ -4,23 +4,24 @@
 // activation switch, with a released operation raising the null-reference error; content requests with
 // their masks and operations and the project's version number; a method list called on a target. Also the
 // language codes of locale names.
-#include "platform/ApplicationBindings.h"
+#include "scripting/bindings/ApplicationBindings.h"
+#include "platform/ShellBindingTable.h"
 
+#include "core/jobs/LoadRequest.h"
 #include "core/strings/StringUtilities.h"
 #include "input/InputManager.h"
 #include "platform/ApplicationFolders.h"
 #include "platform/ApplicationServices.h"
-#include "platform/ContentRequests.h"
 #include "platform/FrameFunction.h"
 #include "platform/SceneActivation.h"
 #include "platform/SystemLanguage.h"
 #include "resources/BackgroundLoader.h"
-#include "resources/LoadRequest.h"
 #include "resources/RuntimeOptions.h"
 #include "resources/settings/ApplicationSettings.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/ScriptCoroutine.h"
 #include "scripting/bindings/BindingFramework.h"
+#include "scripting/bindings/ContentRequests.h"
 #include "world/entities/ManagerTable.h"
 
 #include "../ScriptComponentTestWorld.h"
@@ -60,7 +61,7 @@ protected:
         previousRegistration = registerScriptAssets;
         registerScriptAssets = applicationBindingsTestRegisterClasses;
         ScriptComponentTestWorld::SetUp();
-        installApplicationBindings();
+        installShellBindingServices();
         registerAllScriptBindings();
         input = static_cast<InputManager*>(applicationBindingsTestMake(InputManager::kClassId));
         options = static_cast<RuntimeOptions*>(applicationBindingsTestMake(RuntimeOptions::kClassId));

@@ -1,27 +1,28 @@
 #include "scripting/bindings/BindingFramework.h"
 
 #include "core/objects/ScriptObjectHooks.h"
-#include "platform/ApplicationBindings.h"
-#include "platform/CameraBindings.h"
-#include "platform/ComputeBindings.h"
-#include "platform/DiskCacheBindings.h"
-#include "platform/InputBindings.h"
-#include "platform/InputEventBindings.h"
-#include "platform/LightBindings.h"
-#include "platform/MaterialBindings.h"
-#include "platform/MathBindings.h"
-#include "platform/MeshBindings.h"
-#include "platform/PropertyBlockBindings.h"
-#include "platform/RandomBindings.h"
-#include "platform/RenderingBindings.h"
-#include "platform/ScreenBindings.h"
 #include "platform/Screenshot.h"
-#include "platform/SystemInfoBindings.h"
-#include "platform/TextureBindings.h"
-#include "platform/WebRequestBindings.h"
+#include "platform/ShellBindingTable.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/ScriptClassHandles.h"
 #include "scripting/ScriptCoroutine.h"
+#include "scripting/bindings/ApplicationBindings.h"
+#include "scripting/bindings/CameraBindings.h"
+#include "scripting/bindings/ComputeBindings.h"
+#include "scripting/bindings/DiskCacheBindings.h"
+#include "scripting/bindings/InputBindings.h"
+#include "scripting/bindings/InputEventBindings.h"
+#include "scripting/bindings/LightBindings.h"
+#include "scripting/bindings/MaterialBindings.h"
+#include "scripting/bindings/MathBindings.h"
+#include "scripting/bindings/MeshBindings.h"
+#include "scripting/bindings/PropertyBlockBindings.h"
+#include "scripting/bindings/RandomBindings.h"
+#include "scripting/bindings/RenderingBindings.h"
+#include "scripting/bindings/ScreenBindings.h"
+#include "scripting/bindings/SystemInfoBindings.h"
+#include "scripting/bindings/TextureBindings.h"
+#include "scripting/bindings/WebRequestBindings.h"
 #include "support/EntityTestWorld.h"
 
 #include "../ScriptingTestRuntime.h"
@@ -71,24 +72,7 @@ protected:
     void SetUp() override {
         runtime = &scriptingTestRuntime();
         // The program shell's units join the bridge's, as the program adds them before the runtime starts.
-        installSpriteAndDiskCacheBindings();
-        installWebRequestBindings();
-        installMeshBindings();
-        installScreenshotBindings();
-        installComputeBindings();
-        installMaterialBindings();
-        installPropertyBlockBindings();
-        installTextureBindings();
-        installApplicationBindings();
-        installInputBindings();
-        installInputEventBindings();
-        installMathBindings();
-        installSystemInfoBindings();
-        installRandomAndSettingsBindings();
-        installSettingsBindings();
-        installLightBindings();
-        installCameraBindings();
-        installRenderingBindings();
+        installShellBindingServices();
         registerAllScriptBindings();
         static bool registered = false;
         if (!registered) {

@@ -3,7 +3,8 @@
 // released (later calls raise, a second release does nothing); a program's kernel look-up, constants of
 // 4, 16 and 4 x n bytes written into its constant data, a buffer bound by name and a dispatch; refused
 // calls with released or missing arguments and on a destroyed program.
-#include "platform/ComputeBindings.h"
+#include "scripting/bindings/ComputeBindings.h"
+#include "platform/ShellBindingTable.h"
 
 #include "core/objects/ClassRegistry.h"
 #include "gfx/device/DeviceGlobals.h"
@@ -48,7 +49,7 @@ protected:
         registerScriptAssets = computeBindingsTestRegisterClasses;
         ScriptComponentTestWorld::SetUp();
         registerScriptAssets = registerScriptAssetClass;
-        installComputeBindings();
+        installShellBindingServices();
         registerAllScriptBindings();
         getGraphicsCaps().hasComputeShaders = 1;
         program = static_cast<ComputeProgram*>(

@@ -1,9 +1,10 @@
 // The disk cache as scripts reach it through the registered bindings: the current folder's limits, usage,
 // expiration delay and readiness, the enabled switch, and clearing the folder.
-#include "platform/DiskCacheBindings.h"
+#include "scripting/bindings/DiskCacheBindings.h"
 #include "core/paths/PathUtilities.h"
 #include "platform/DiskCache.h"
 #include "platform/DiskCacheFiles.h"
+#include "platform/ShellBindingTable.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "system/FileSystem.h"
 
@@ -20,7 +21,7 @@ class DiskCacheBindingsTest : public ScriptComponentTestWorld {
 protected:
     void SetUp() override {
         ScriptComponentTestWorld::SetUp();
-        installSpriteAndDiskCacheBindings();
+        installShellBindingServices();
         registerAllScriptBindings();
         ASSERT_FALSE(diskCacheTestScratch().empty());
         root = getCacheRootPath();

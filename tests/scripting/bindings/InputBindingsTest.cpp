@@ -3,7 +3,8 @@
 // mouse buttons, named axes (larger magnitude wins, the first on a tie; the down and up tests ignore axes
 // that are not key axes), the pointer, wheel, texts and composition state the script reads and writes, the
 // sensors this platform lacks, the reset of all input, and the live objects of a type in the scene or all.
-#include "platform/InputBindings.h"
+#include "scripting/bindings/InputBindings.h"
+#include "platform/ShellBindingTable.h"
 
 #include "input/InputManager.h"
 #include "input/KeyCodes.h"
@@ -45,7 +46,7 @@ protected:
         registerScriptAssets = inputBindingsTestRegisterClasses;
         ScriptComponentTestWorld::SetUp();
         initializeKeyNameTables();
-        installInputBindings();
+        installShellBindingServices();
         registerAllScriptBindings();
         input = static_cast<InputManager*>(
             produceObject(InputManager::kClassId, 0, kMemLabelObject, kCreateRegistered));

@@ -3,7 +3,8 @@
 // every field written and read (the character and key code cut to 16 bits); copies with command names of
 // their own; the event queue's next event (an empty queue leaves the event as it was); types as the GUI and
 // as one control see them; a null source raising; and the two constants.
-#include "platform/InputEventBindings.h"
+#include "scripting/bindings/InputEventBindings.h"
+#include "platform/ShellBindingTable.h"
 
 #include "host/SystemInfo.h"
 #include "input/ImmediateGuiState.h"
@@ -24,7 +25,7 @@ class InputEventBindingsTest : public ScriptComponentTestWorld {
 protected:
     void SetUp() override {
         ScriptComponentTestWorld::SetUp();
-        installInputEventBindings();
+        installShellBindingServices();
         registerAllScriptBindings();
     }
 

@@ -6,10 +6,11 @@
 // and properties and a shader made from source; the renderer's immediate draw with and without a pass;
 // the quality getters with the buffered-frame limit clamped; indirect procedural draws and random-write
 // buffers; the shader warm-up; the procedural texture service's processor mode.
-#include "platform/MaterialBindings.h"
-#include "platform/ComputeBindings.h"
-#include "platform/MeshBindings.h"
-#include "platform/PropertyBlockBindings.h"
+#include "scripting/bindings/MaterialBindings.h"
+#include "platform/ShellBindingTable.h"
+#include "scripting/bindings/ComputeBindings.h"
+#include "scripting/bindings/MeshBindings.h"
+#include "scripting/bindings/PropertyBlockBindings.h"
 
 #include "core/names/NameId.h"
 #include "gfx/device/DeviceGlobals.h"
@@ -20,10 +21,10 @@
 #include "gfx/shaders/Material.h"
 #include "gfx/shaders/PropertySheet.h"
 #include "gfx/shaders/ShaderKeywords.h"
-#include "gfx/shaders/TextAsset.h"
 #include "proctex/engine/ProceduralTextureService.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "support/RecordingGraphicsDevice.h"
+#include "world/TextAsset.h"
 
 #include "scripting/ScriptComponentTestWorld.h"
 
@@ -61,10 +62,7 @@ protected:
         registerScriptAssets = registerScriptAssetClass;
         device = createRecordingGraphicsDevice();
         setGraphicsDevice(device);
-        installMeshBindings();
-        installMaterialBindings();
-        installPropertyBlockBindings();
-        installComputeBindings();
+        installShellBindingServices();
         registerAllScriptBindings();
         getGlobalShaderKeywordMask() = 0;
         shader = static_cast<Shader*>(produceObject(Shader::kClassId, 0, kMemLabelObject, kCreateRegistered));

@@ -6,7 +6,8 @@
 // translation, projections) and vectors and boxes (clamped slerp, bases, bounded turns, containment,
 // distance, ray hits and misses, colour channels, the empty vector array). Expected values are worked out
 // here from the geometry.
-#include "platform/MathBindings.h"
+#include "scripting/bindings/MathBindings.h"
+#include "platform/ShellBindingTable.h"
 
 #include "gfx/shaders/Material.h"
 #include "scripting/bindings/BindingFramework.h"
@@ -70,7 +71,7 @@ class MathBindingsTest : public ScriptComponentTestWorld {
 protected:
     void SetUp() override {
         ScriptComponentTestWorld::SetUp();
-        installMathBindings();
+        installShellBindingServices();
         registerAllScriptBindings();
     }
 

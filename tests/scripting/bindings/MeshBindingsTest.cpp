@@ -5,8 +5,9 @@
 // reads of a mesh that keeps no data refused with a report; the mesh link's shared and private mesh. The
 // renderer's bindings: switches, material slots, the slot table, lightmap, probes, static batch, sorting,
 // matrices and bounds.
-#include "platform/MeshBindings.h"
-#include "platform/RendererBindings.h"
+#include "scripting/bindings/MeshBindings.h"
+#include "platform/ShellBindingTable.h"
+#include "scripting/bindings/RendererBindings.h"
 
 #include "core/objects/InstanceIds.h"
 #include "gfx/mesh/Mesh.h"
@@ -43,7 +44,7 @@ protected:
         registerScriptAssets = meshBindingsTestRegisterClasses;
         ScriptComponentTestWorld::SetUp();
         registerScriptAssets = registerScriptAssetClass;
-        installMeshBindings();
+        installShellBindingServices();
         registerAllScriptBindings();
         mesh = static_cast<Mesh*>(produceObject(Mesh::kClassId, 0, kMemLabelObject, kCreateRegistered));
         mesh->setName("Probe mesh");

@@ -1,7 +1,8 @@
 // The scripts' random numbers and settings store through the registered bindings: the script's draws after
 // seeding equal a generator seeded alike here (in the same order of draws), rotations keep w >= 0, and
 // values round-trip through the per-user settings with their types kept apart.
-#include "platform/RandomBindings.h"
+#include "scripting/bindings/RandomBindings.h"
+#include "platform/ShellBindingTable.h"
 
 #include "platform/RegistrySettings.h"
 #include "scripting/bindings/BindingFramework.h"
@@ -37,7 +38,7 @@ class RandomBindingsTest : public ScriptComponentTestWorld {
 protected:
     void SetUp() override {
         ScriptComponentTestWorld::SetUp();
-        installRandomAndSettingsBindings();
+        installShellBindingServices();
         registerAllScriptBindings();
     }
 };

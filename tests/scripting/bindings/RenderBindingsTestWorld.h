@@ -4,11 +4,12 @@
 // lightmap classes, the recording graphics device, the render loop's registries and the light list, and every
 // binding unit of lights, cameras, render settings and rendering objects installed.
 
-#include "platform/CameraBindings.h"
-#include "platform/LightBindings.h"
-#include "platform/PropertyBlockBindings.h"
-#include "platform/RenderingBindings.h"
-#include "platform/ScreenBindings.h"
+#include "platform/ShellBindingTable.h"
+#include "scripting/bindings/CameraBindings.h"
+#include "scripting/bindings/LightBindings.h"
+#include "scripting/bindings/PropertyBlockBindings.h"
+#include "scripting/bindings/RenderingBindings.h"
+#include "scripting/bindings/ScreenBindings.h"
 
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/shaders/Material.h"
@@ -69,11 +70,7 @@ protected:
         startRenderLoop();
         createLightList();
         getQueuedRenderableRegistry()->windowRect = {0.0f, 0.0f, 800.0f, 600.0f};
-        installLightBindings();
-        installCameraBindings();
-        installRenderingBindings();
-        installSettingsBindings();
-        installPropertyBlockBindings();
+        installShellBindingServices();
         registerAllScriptBindings();
     }
     void TearDown() override {

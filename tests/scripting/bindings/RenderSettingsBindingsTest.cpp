@@ -14,7 +14,7 @@
 #include "gfx/device/GraphicsCaps.h"
 #include "math/Matrix4x4.h"
 #include "math/Rect.h"
-#include "platform/MaterialBindings.h"
+#include "scripting/bindings/MaterialBindings.h"
 #include "support/ReportCapture.h"
 
 #include <gtest/gtest.h>

@@ -3,13 +3,14 @@
 // orientation flags by mask and values; drawing begun in each accepted mode and refused in others; the
 // matrix stacks' fifteen saved sets restored in reverse order with the sixteenth save and a restore past
 // the first reported on each stack; the device form of a projection; clears with their flags.
-#include "platform/ScreenBindings.h"
+#include "scripting/bindings/ScreenBindings.h"
+#include "platform/ShellBindingTable.h"
 
 #include "gfx/device/DeviceGlobals.h"
 #include "math/Matrix4x4.h"
 #include "platform/ScreenManager.h"
-#include "platform/TextureBindings.h"
 #include "scripting/bindings/BindingFramework.h"
+#include "scripting/bindings/TextureBindings.h"
 #include "support/RecordingGraphicsDevice.h"
 #include "support/ReportCapture.h"
 
@@ -57,8 +58,7 @@ protected:
         device = VIREO_NEW(ScreenBindingsTestDevice, kMemLabelGfxDevice);
         setGraphicsDevice(device);
         ScriptComponentTestWorld::SetUp();
-        installSettingsBindings();
-        installTextureBindings();
+        installShellBindingServices();
         registerAllScriptBindings();
         createScreenManager();
         resetScreenMatrixStacks();

@@ -2,6 +2,7 @@
 // working folder, the factor limited to 0..16, and a second request replacing the first before the frame
 // ends.
 #include "platform/Screenshot.h"
+#include "platform/ShellBindingTable.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "system/FileSystem.h"
@@ -27,7 +28,7 @@ class ScreenshotBindingsTest : public ScriptComponentTestWorld {
 protected:
     void SetUp() override {
         ScriptComponentTestWorld::SetUp();
-        installScreenshotBindings();
+        installShellBindingServices();
         registerAllScriptBindings();
     }
 

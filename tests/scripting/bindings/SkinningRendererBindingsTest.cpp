@@ -4,7 +4,8 @@
 // records (heights clamped, renderer wrappers stored as ids) and a non-decreasing list refused; a
 // projected sprite set's asset, brightness, fade speed and colour, re-applied to its record only while it
 // has one.
-#include "platform/MeshBindings.h"
+#include "platform/ShellBindingTable.h"
+#include "scripting/bindings/MeshBindings.h"
 
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/SkinningRenderer.h"
@@ -50,7 +51,7 @@ protected:
         ScriptComponentTestWorld::SetUp();
         registerScriptAssets = registerScriptAssetClass;
         createDetailLevelGroupTable();
-        installMeshBindings();
+        installShellBindingServices();
         registerAllScriptBindings();
     }
     void TearDown() override {

@@ -4,17 +4,18 @@
 // identity texts, the known-device table's -1, the memory totals, the three reports of unavailable
 // operations and the call that always raises, the object list that includes hidden objects, and the
 // script component made for a script object that was made with 'new'.
-#include "platform/SystemInfoBindings.h"
+#include "scripting/bindings/SystemInfoBindings.h"
+#include "platform/ShellBindingTable.h"
 
 #include "core/objects/InstanceIdMap.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/textures/RenderTargetActivation.h"
 #include "gfx/textures/RenderTargetTexture.h"
 #include "platform/SystemInformation.h"
-#include "platform/VideoMemory.h"
 #include "scripting/ScriptComponent.h"
 #include "scripting/ScriptQueries.h"
 #include "scripting/bindings/BindingFramework.h"
+#include "system/VideoMemory.h"
 
 #include "../ScriptComponentTestWorld.h"
 #include "support/ReportCapture.h"
@@ -29,7 +30,7 @@ class SystemInfoBindingsTest : public ScriptComponentTestWorld {
 protected:
     void SetUp() override {
         ScriptComponentTestWorld::SetUp();
-        installSystemInfoBindings();
+        installShellBindingServices();
         registerAllScriptBindings();
         getGraphicsCaps().reset();
     }

@@ -5,10 +5,11 @@
 // texture's levels and a tiled texture's tiles, each kind refused without leaving an object; textures
 // packed into an atlas with an unreadable one left out; a render texture's surfaces touched, its stencil,
 // its surface option and its use as a global texture; a 2D texture taking an outside native texture.
-#include "platform/TextureBindings.h"
+#include "scripting/bindings/TextureBindings.h"
+#include "platform/ShellBindingTable.h"
 
 #include "platform/CursorManager.h"
-#include "platform/ScreenBindings.h"
+#include "scripting/bindings/ScreenBindings.h"
 
 #include "core/names/NameId.h"
 #include "gfx/shaders/PropertySheet.h"
@@ -55,8 +56,7 @@ protected:
         registerScriptAssets = textureBindingsTestRegisterClasses;
         ScriptComponentTestWorld::SetUp();
         registerScriptAssets = registerScriptAssetClass;
-        installTextureBindings();
-        installSettingsBindings();
+        installShellBindingServices();
         registerAllScriptBindings();
     }
     void TearDown() override {

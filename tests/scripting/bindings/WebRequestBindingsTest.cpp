@@ -6,7 +6,7 @@
 // waiting. What a request's body becomes through the audio module: nothing without one, the module's clip
 // and movie operations for a plain request, refusals for a cached download, the movie capability asked
 // first; the response check of a finished, a running and a finished cached request.
-#include "platform/WebRequestBindings.h"
+#include "scripting/bindings/WebRequestBindings.h"
 #include "audio/AudioModuleInterface.h"
 #include "core/paths/PathUtilities.h"
 #include "core/time/Clock.h"
@@ -14,6 +14,7 @@
 #include "platform/ContentBundleServices.h"
 #include "platform/DiskCache.h"
 #include "platform/DiskCacheFiles.h"
+#include "platform/ShellBindingTable.h"
 #include "resources/ArchiveCacheDirectory.h"
 #include "resources/BackgroundLoader.h"
 #include "resources/ContentBundle.h"
@@ -96,7 +97,7 @@ protected:
         previousRegistration = registerScriptAssets;
         registerScriptAssets = webRequestBindingsTestRegisterClasses;
         ScriptComponentTestWorld::SetUp();
-        installWebRequestBindings();
+        installShellBindingServices();
         registerAllScriptBindings();
         createResourceDatabase();
         ASSERT_FALSE(diskCacheTestScratch().empty());

@@ -1,0 +1,274 @@
+// The log, path and scene bindings: scene queries and loads by name or build index, the game's folders and
+// the application texts, the log callback that hands every report to the script's handler, a log line
+// from outside the game, version texts, opening an address in the desktop viewer and keeping objects
+// across scene loads; and the call of a list of managed methods on one target.
+
+#include "scripting/bindings/ApplicationBindings.h"
+
+#include "core/containers/DynamicArray.h"
+#include "core/jobs/LoadRequest.h"
+#include "core/log/Log.h"
+#include "core/objects/ClassRegistry.h"
+#include "core/strings/StringUtilities.h"
+#include "resources/RuntimeOptions.h"
+#include "resources/settings/ApplicationSettings.h"
+#include "scripting/ManagedObjects.h"
+#include "scripting/ManagedRuntimeApi.h"
+#include "scripting/ScriptClassHandles.h"
+#include "scripting/ScriptCoroutine.h"
+#include "scripting/ScriptManager.h"
+#include "scripting/ScriptMethods.h"
+#include "scripting/ScriptRuntimeSupport.h"
+#include "scripting/bindings/BindingFramework.h"
+#include "scripting/bindings/ContentRequests.h"
+#include "scripting/bindings/ShellBindingServices.h"
+#include "system/DesktopOpen.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+
+namespace vireo {
+
+namespace {
+
+// The managed method that hands a report to the script's log handler: (message, stack text, log type).
+std::atomic<ManagedMethod*> g_sceneBindingsLogMethod{nullptr};
+
+String sceneBindingsText(ManagedString* text) {
+    String out;
+    managedStringToString(out, text);
+    return out;
+}
+
+bool sceneBindingsIndexInList(int32_t index) {
+    return index >= 0 && index < getShellBindingServices().sceneCount();
+}
+
+float sceneBindingsStreamProgress(int32_t index) {
+    return sceneBindingsIndexInList(index) ? 1.0f : 0.0f;
+}
+
+uint8_t sceneBindingsCanLoad(int32_t index) {
+    return bindingBoolResult(sceneBindingsIndexInList(index));
+}
+
+// Every report goes to the script's handler while the callback is installed.
+void sceneBindingsLogCallback(const String& message, const String& stackText, DiagnosticLevel level) {
+    ManagedMethod* method = g_sceneBindingsLogMethod.load(std::memory_order_acquire);
+    if (method == nullptr || getScriptManager() == nullptr) {
+        return;
+    }
+    int32_t type = static_cast<int32_t>(level);
+    void* arguments[3] = {newManagedStringFromString(message), newManagedStringFromString(stackText), &type};
+    ManagedObject* exception = nullptr;
+    getManagedRuntimeApi().invokeMethod(method, nullptr, arguments, &exception);
+}
+
+void sceneBindingsSetLogCallback(uint32_t install, uint32_t anyThread) {
+    if (!bindingBoolArgument(install)) {
+        setDiagnosticLogCallback(nullptr, false);
+        return;
+    }
+    if (g_sceneBindingsLogMethod.load(std::memory_order_acquire) == nullptr) {
+        ManagedClass* application =
+            findManagedClass(kEngineScriptAssemblyName, kEngineScriptNamespace, kApplicationScriptClassName);
+        ManagedMethod* method = application != nullptr ? getManagedRuntimeApi().findMethodInClassByName(
+                                                             application, kApplicationLogHandlerMethodName, 3)
+                                                       : nullptr;
+        g_sceneBindingsLogMethod.store(method, std::memory_order_release);
+    }
+    setDiagnosticLogCallback(&sceneBindingsLogCallback, bindingBoolArgument(anyThread));
+}
+
+ManagedString* sceneBindingsRuntimeText(bool first) {
+    const ApplicationSettings* settings = getApplicationSettings();
+    if (settings == nullptr) {
+        return newManagedString("");
+    }
+    return newManagedStringFromString(first ? settings->runtimeText1 : settings->runtimeText2);
+}
+
+ManagedString* sceneBindingsRuntimeTextA() {
+    return sceneBindingsRuntimeText(true);
+}
+
+ManagedString* sceneBindingsRuntimeTextB() {
+    return sceneBindingsRuntimeText(false);
+}
+
+ManagedString* sceneBindingsLoadedSceneName() {
+    return newManagedStringFromString(getShellBindingServices().currentSceneName());
+}
+
+ManagedString* sceneBindingsDataPath() {
+    return newManagedStringFromString(getShellBindingServices().dataFolderForScripts());
+}
+
+ManagedString* sceneBindingsBundledContentPath() {
+    return newManagedStringFromString(getShellBindingServices().dataSubfolderPath());
+}
+
+ManagedString* sceneBindingsTemporaryCachePath() {
+    return newManagedStringFromString(getShellBindingServices().temporaryCachePath());
+}
+
+ManagedString* sceneBindingsPersistentDataPath() {
+    return newManagedStringFromString(getShellBindingServices().persistentDataPath());
+}
+
+void sceneBindingsExternalLog(ManagedString* text) {
+    String message;
+    formatString(message, kExternalLogLineFormat, sceneBindingsText(text).c_str());
+    reportDiagnostic(message.c_str(), "", __FILE__, __LINE__, kDiagnosticLog, 0, 0);
+}
+
+int32_t sceneBindingsParseVersion(ManagedString* text) {
+    return static_cast<int32_t>(parseVersionNumber(sceneBindingsText(text).c_str()));
+}
+
+void sceneBindingsOpenUrl(ManagedString* address) {
+    openWithDesktop(sceneBindingsText(address).view());
+}
+
+// An empty managed background operation, or null when the class is missing.
+ManagedObject* sceneBindingsNewOperationHandle() {
+    ManagedClass* operationClass =
+        findManagedClass(kEngineScriptAssemblyName, kEngineScriptNamespace, kBackgroundOperationClassName);
+    return operationClass != nullptr ? newManagedObject(operationClass) : nullptr;
+}
+
+void sceneBindingsStoreOperation(ManagedObject* handle, LoadRequest* request) {
+    std::memcpy(reinterpret_cast<char*>(handle) + kManagedObjectHeaderSize, &request, sizeof(request));
+}
+
+// A new managed background operation over the scene load (it keeps the load's one reference), or null.
+ManagedObject* sceneBindingsLoadScene(ManagedString* name, int32_t index, uint32_t additive,
+                                      uint32_t synchronous) {
+    SceneToLoad scene;
+    if (!getShellBindingServices().resolveSceneToLoad(sceneBindingsText(name).view(), index, scene)) {
+        return nullptr;
+    }
+    ManagedObject* handle = sceneBindingsNewOperationHandle();
+    if (handle == nullptr) {
+        return nullptr;
+    }
+    const bool sync = bindingBoolArgument(synchronous);
+    const int32_t mode = !bindingBoolArgument(additive)
+                             ? kSceneLoadReplace
+                             : (sync ? kSceneLoadAdditive : kSceneLoadAdditiveAsync);
+    LoadRequest* request = getShellBindingServices().queueSceneLoad(scene.scenePath, scene.dependencyPath,
+                                                                    scene.sceneIndex, mode, sync);
+    sceneBindingsStoreOperation(handle, request);
+    return handle;
+}
+
+// A new background operation over a content request of the mask (the handle keeps the one reference).
+ManagedObject* sceneBindingsRequestContent(int32_t mask) {
+    ManagedObject* handle = sceneBindingsNewOperationHandle();
+    if (handle == nullptr) {
+        return nullptr;
+    }
+    sceneBindingsStoreOperation(handle, getContentLoadState().requestForScripts(static_cast<uint32_t>(mask)));
+    return handle;
+}
+
+uint8_t sceneBindingsSceneExists(ManagedString* name) {
+    const String text = sceneBindingsText(name);
+    const RuntimeOptions* options = getRuntimeOptions();
+    const bool listed = options != nullptr && !text.empty() && options->findSceneIndex(text.view()) >= 0;
+    return bindingBoolResult(listed || getShellBindingServices().isScenePackageOpen(text.view()));
+}
+
+void sceneBindingsKeepAcrossSceneLoads(ManagedObject* object) {
+    if (Object* native = object != nullptr ? resolveBindingArgument(object, kObjectClassId) : nullptr) {
+        getShellBindingServices().keepObjectAcrossSceneLoad(native);
+    }
+}
+
+// The method list is an array of the runtime's method handles (each method's handle value); the
+// parameters an object array whose value-type elements are passed unboxed. Each method runs on the target
+// in turn; a thrown exception is logged and the next method still runs.
+void sceneBindingsCallEachMethod(ManagedObject* target, ManagedArray* methods, ManagedArray* parameters) {
+    if (target == nullptr || methods == nullptr) {
+        return;
+    }
+    const uint32_t parameterCount = parameters != nullptr ? managedArrayLength(parameters) : 0;
+    DynamicArray<void*> arguments(kMemLabelScriptHandlers);
+    for (uint32_t i = 0; i < parameterCount; ++i) {
+        ManagedObject* value = getManagedArrayElementRef(parameters, i);
+        const bool unboxed = value != nullptr && isManagedValueType(managedObjectClass(value));
+        arguments.pushBack(unboxed ? reinterpret_cast<char*>(value) + kManagedObjectHeaderSize
+                                   : static_cast<void*>(value));
+    }
+    const uint32_t count = managedArrayLength(methods);
+    for (uint32_t i = 0; i < count; ++i) {
+        ManagedMethod* method = nullptr;
+        std::memcpy(&method, managedArrayElementAddress(methods, i, sizeof(method)), sizeof(method));
+        if (method == nullptr) {
+            continue;
+        }
+        ManagedObject* exception = nullptr;
+        invokeManagedMethod(method, target, arguments.empty() ? nullptr : arguments.data(), &exception);
+        if (exception != nullptr) {
+            logManagedException(exception, 0, kMethodListExceptionPrefix);
+        }
+    }
+}
+
+const char* const kSceneBindingsNames[] = {
+    "VireoEngine.Application::GetSceneStreamProgress",
+    "VireoEngine.Application::CanLoadScene",
+    "VireoEngine.Application::SetLogListenerInstalled",
+    "VireoEngine.Application::get_RuntimeTextA",
+    "VireoEngine.Application::get_RuntimeTextB",
+    "VireoEngine.Application::get_CurrentSceneName",
+    "VireoEngine.Application::get_DataFolder",
+    "VireoEngine.Application::get_BundledContentFolder",
+    "VireoEngine.Application::get_CacheFolder",
+    "VireoEngine.Application::get_SaveFolder",
+    "VireoEngine.Application::ExternalLog",
+    "VireoEngine.Application::ParseVersion",
+    "VireoEngine.Application::OpenAddress",
+    "VireoEngine.Application::LoadSceneAsync",
+    "VireoEngine.Application::SceneExists",
+    "VireoEngine.Application::KeepAcrossSceneLoads",
+    "VireoEngine.Application::RequestContent",
+    "VireoEngine.Application::CallEachMethod",
+    nullptr,
+};
+const void* const kSceneBindingsFunctions[] = {
+    reinterpret_cast<const void*>(&sceneBindingsStreamProgress),
+    reinterpret_cast<const void*>(&sceneBindingsCanLoad),
+    reinterpret_cast<const void*>(&sceneBindingsSetLogCallback),
+    reinterpret_cast<const void*>(&sceneBindingsRuntimeTextA),
+    reinterpret_cast<const void*>(&sceneBindingsRuntimeTextB),
+    reinterpret_cast<const void*>(&sceneBindingsLoadedSceneName),
+    reinterpret_cast<const void*>(&sceneBindingsDataPath),
+    reinterpret_cast<const void*>(&sceneBindingsBundledContentPath),
+    reinterpret_cast<const void*>(&sceneBindingsTemporaryCachePath),
+    reinterpret_cast<const void*>(&sceneBindingsPersistentDataPath),
+    reinterpret_cast<const void*>(&sceneBindingsExternalLog),
+    reinterpret_cast<const void*>(&sceneBindingsParseVersion),
+    reinterpret_cast<const void*>(&sceneBindingsOpenUrl),
+    reinterpret_cast<const void*>(&sceneBindingsLoadScene),
+    reinterpret_cast<const void*>(&sceneBindingsSceneExists),
+    reinterpret_cast<const void*>(&sceneBindingsKeepAcrossSceneLoads),
+    reinterpret_cast<const void*>(&sceneBindingsRequestContent),
+    reinterpret_cast<const void*>(&sceneBindingsCallEachMethod),
+    nullptr,
+};
+static_assert(sizeof(kSceneBindingsNames) == sizeof(kSceneBindingsFunctions));
+
+} // namespace
+
+void registerLoggingBindings() {
+    registerBindingTable(kSceneBindingsNames, kSceneBindingsFunctions);
+}
+
+void resetLoggingBindings() {
+    setDiagnosticLogCallback(nullptr, false);
+    g_sceneBindingsLogMethod.store(nullptr, std::memory_order_release);
+}
+
+} // namespace vireo
