@@ -50,6 +50,7 @@
 #include "platform/TextureBindings.h"
 #include "platform/WebRequestBindings.h"
 #include "render/CameraRendering.h"
+#include "render/CaptureTextures.h"
 #include "resources/BackgroundLoader.h"
 #include "resources/BuiltinResources.h"
 #include "scripting/ManagedObjects.h"
@@ -353,11 +354,13 @@ Shader* programFindBuiltinShader(const char* name) {
 }
 
 // Before the devices' class callbacks run: the passes' program back ends of the OpenGL family, the values
-// that captured command lists read from the shaders' sheets, the drawn clear, and the recompile of every
+// that captured command lists read from the shaders' sheets, the capture passes' screen copies, the drawn
+// clear, and the recompile of every
 // shader when a device reset loses the programs.
 void programCreateShaderDefaults() {
     installOpenGLShaderBackEnds();
     installShaderCapturePropertySource();
+    installCapturePassRunner();
     setClearShaderHooks({getClearShaderPassCount, applyClearShaderPass});
     static DeviceResourceReloaders reloaders;
     reloaders.rebuildAllShaderPrograms = reloadAllShaders;
