@@ -10,6 +10,7 @@
 #include "gfx/shaders/ComputeProgram.h"
 #include "gfx/shaders/Material.h"
 #include "gfx/shaders/ShaderLookup.h"
+#include "gfx/textures/LightmapTable.h"
 #include "gfx/textures/Sprite.h"
 #include "gfx/textures/TextureClasses.h"
 #include "input/InputManager.h"
@@ -185,6 +186,7 @@ void registerAllCoreClasses() {
     registerClassCallbacks(kProceduralPackageClassId, nullptr, nullptr, createProceduralTextureService,
                            destroyProceduralTextureService);
     registerTextureClasses();
+    registerLightmapTableClass();
     registerCaptureDeviceTextureClass();
     registerComputeProgramClass();
     registerSpriteAndMarkerClasses();

@@ -34,6 +34,7 @@
 #include "platform/ShellServices.h"
 #include "platform/SplashScreen.h"
 #include "render/CameraRendering.h"
+#include "render/CaptureTextures.h"
 #include "resources/BackgroundLoader.h"
 #include "resources/BuiltinResources.h"
 #include "scripting/ManagedObjects.h"
@@ -337,11 +338,13 @@ Shader* programFindBuiltinShader(const char* name) {
 }
 
 // Before the devices' class callbacks run: the passes' program back ends of the OpenGL family, the values
-// that captured command lists read from the shaders' sheets, the drawn clear, and the recompile of every
+// that captured command lists read from the shaders' sheets, the capture passes' screen copies, the drawn
+// clear, and the recompile of every
 // shader when a device reset loses the programs.
 void programCreateShaderDefaults() {
     installOpenGLShaderBackEnds();
     installShaderCapturePropertySource();
+    installCapturePassRunner();
     setClearShaderHooks({getClearShaderPassCount, applyClearShaderPass});
     static DeviceResourceReloaders reloaders;
     reloaders.rebuildAllShaderPrograms = reloadAllShaders;

@@ -14,6 +14,7 @@
 #include "math/ModuleInterfaceSlots.h"
 #include "render/CameraCulling.h"
 #include "render/CameraRenderContext.h"
+#include "render/CaptureTextures.h"
 #include "render/MaterialTextureDescriber.h"
 #include "render/OverrideShaderRendering.h"
 #include "render/lighting/QueuedRenderableRegistry.h"
@@ -992,6 +993,8 @@ FrameStats renderCamerasForFrame() {
         renderTextureCameras();
         renderScreenCameras();
     }
+    // A screen copy of the capture passes lives for the frame that made it.
+    releaseCaptureTextures();
     if (RendererScene* scene = getRendererScene()) {
         scene->endFrameVisibility();
     }

@@ -102,6 +102,10 @@ void setCapturePassRunner(CapturePassRunner runner) {
     g_captureRunner = runner;
 }
 
+CapturePassRunner getCapturePassRunner() {
+    return g_captureRunner;
+}
+
 void setCaptureTargetsAvailable(bool available) {
     g_captureTargetsAvailable = available;
 }

@@ -16,6 +16,8 @@ inline constexpr char kDefaultCaptureTextureName[] = "_ScreenCaptureTexture";
 // Copies the screen for the named texture property (its NameId; -1: an unnamed capture).
 using CapturePassRunner = void (*)(int32_t captureTarget);
 void setCapturePassRunner(CapturePassRunner runner);
+// The installed runner, or null.
+CapturePassRunner getCapturePassRunner();
 // Whether render targets can be made for captures (the textures code tells).
 void setCaptureTargetsAvailable(bool available);
 

@@ -7,6 +7,7 @@
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/shaders/Material.h"
 #include "gfx/shaders/ShaderPassState.h"
+#include "gfx/textures/BuiltinTextures.h"
 #include "gfx/textures/Texture2D.h"
 #include "render/lighting/Light.h"
 #include "resources/BuiltinResources.h"
@@ -37,6 +38,13 @@ void renderSettingsFill(float (&vector)[4], float value) {
 void renderSettingsClassInitialize() {
     registerRenamedField(SceneRenderSettings::kClassName, SceneRenderSettings::kOldAmbientFieldName,
                          "ambientColor");
+}
+
+// The built-in textures are the scene's fall-backs: made once the graphics device exists. The objects go
+// with every other object at shutdown; only the references are left to forget, so that a later start
+// makes them again.
+void renderSettingsClassCleanup() {
+    resetBuiltinTextures();
 }
 
 } // namespace
@@ -233,7 +241,7 @@ void registerSceneRenderSettingsClassRecord() {
 
 void registerSceneRenderSettingsClass() {
     registerClassCallbacks(SceneRenderSettings::kClassId, registerSceneRenderSettingsClassRecord,
-                           renderSettingsClassInitialize, nullptr, nullptr);
+                           renderSettingsClassInitialize, createBuiltinTextures, renderSettingsClassCleanup);
 }
 
 } // namespace vireo

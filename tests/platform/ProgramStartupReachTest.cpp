@@ -1,0 +1,204 @@
+// What the program's own start-up reaches: the engine is started in this process through the stages that
+// runApplication runs (headless, the shell's service tables, the engine on the sample game's data folder,
+// the hidden window, graphics on the null device, the start-up data), with no class registered or service
+// installed by the test. Then every class that the engine's sources declare a class id for is registered,
+// the services installed at start-up are there (the built-in textures, the lightmap table's class, the
+// capture passes' runner, the script components' image effects, the script bindings' registration), and
+// the sample game's frames keep them and reach them.
+#include "core/cmdline/CommandLine.h"
+#include "core/containers/DynamicArray.h"
+#include "core/memory/MemoryLabel.h"
+#include "core/objects/ClassRegistry.h"
+#include "core/objects/InstanceIds.h"
+#include "core/objects/Object.h"
+#include "core/startup/StartupCallbacks.h"
+#include "gfx/device/DeviceGlobals.h"
+#include "gfx/shaders/CapturePasses.h"
+#include "gfx/textures/BuiltinTextures.h"
+#include "gfx/textures/LightmapTable.h"
+#include "gfx/textures/RenderTargetActivation.h"
+#include "gfx/textures/Texture2D.h"
+#include "host/HostTestSupport.h"
+#include "host/Window.h"
+#include "platform/CommandLineOptions.h"
+#include "platform/EngineStages.h"
+#include "platform/FrameFunction.h"
+#include "platform/MainWindow.h"
+#include "platform/SceneActivation.h"
+#include "platform/ScreenManager.h"
+#include "platform/ShellServices.h"
+#include "platform/Startup.h"
+#include "render/Camera.h"
+#include "render/CaptureTextures.h"
+#include "render/lighting/QueuedRenderableRegistry.h"
+#include "system/ShellState.h"
+#include "world/components/ObjectDestruction.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace vireo {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kProgramReachFrames = 5;
+
+// Every class id the engine's headers declare for their class (`static constexpr int32_t kClassId = N;`),
+// with the header that declares it.
+std::map<int32_t, std::string> programReachDeclaredClassIds() {
+    static const std::regex declaration(R"(static\s+constexpr\s+int32_t\s+kClassId\s*=\s*(\d+)\s*;)");
+    std::map<int32_t, std::string> ids;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(VIREO_SOURCE_TREE_PATH)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".h") {
+            continue;
+        }
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string source = text.str();
+        for (std::sregex_iterator it(source.begin(), source.end(), declaration), end; it != end; ++it) {
+            ids[std::stoi((*it)[1].str())] = fs::relative(entry.path(), VIREO_SOURCE_TREE_PATH).string();
+        }
+    }
+    return ids;
+}
+
+// The first live camera, or null.
+Camera* programReachFindCamera() {
+    DynamicArray<int32_t> ids(kMemLabelObjectList);
+    findInstanceIdsOfClass(Camera::kClassId, &ids, true);
+    return ids.empty() ? nullptr : static_cast<Camera*>(findObjectByInstanceId(ids[0]));
+}
+
+} // namespace
+
+class ProgramStartupReachTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_data = m_scratch / "vireo_content";
+        const std::string build = std::string(VIREO_SAMPLE_BUILDER_PATH) + " " + m_data + " > /dev/null";
+        ASSERT_EQ(std::system(build.c_str()), 0);
+        ASSERT_NO_FATAL_FAILURE(startProgramHeadless());
+    }
+    void TearDown() override {
+        if (!m_shutDown && areCoreSystemsInitialized()) {
+            shutdownEngineSystems();
+        }
+        if (m_window != nullptr) {
+            destroyHeadlessWindow(m_window);
+        }
+        host::closeWindowSystem();
+    }
+
+    // The start-up sequence's steps of a headless run, in its order.
+    void startProgramHeadless() {
+        runStartupCallbacks();
+        g_shellState = ShellState{};
+        g_shellState.defaultLogFileName = kDefaultLogFileName;
+        g_shellState.runtimeFolderName = kRuntimeFolderName;
+        installShellServiceTables();
+        static const char* const kArguments[] = {"vireo", "-nographic"};
+        parseCommandLine(2, kArguments);
+        ASSERT_TRUE(applyCommandLineOptions());
+        ASSERT_TRUE(g_shellState.headless);
+        ASSERT_TRUE(host::openWindowSystem(host::WindowSystemKind::Headless));
+        ASSERT_TRUE(initializeEngineWithDataFolder(String(m_data.c_str()), String(m_data.c_str())));
+        ASSERT_NE(registerMainWindowClass(kMainWindowClassName, &mainWindowProc, kMainWindowClassStyle), 0);
+        getGraphicsStartupSettings().requestedRendererType = kRendererNull;
+        m_window = createHeadlessWindow(u"vireo");
+        ASSERT_NE(m_window, nullptr);
+        ASSERT_TRUE(getScreenManager()->attachWindow(m_window->window));
+        ASSERT_TRUE(startGraphics());
+        getGraphicsDevice()->setScreenSize(kMainWindowInitialWidth, kMainWindowInitialHeight);
+        ASSERT_TRUE(loadStartupData());
+        g_shellState.playerActive = true;
+    }
+
+    void runFrames(int count) {
+        for (int i = 0; i < count; ++i) {
+            ASSERT_TRUE(runFrame(true, true, nullptr));
+        }
+    }
+
+    HostTestScratch m_scratch;
+    std::string m_data;
+    HeadlessWindowHolder* m_window = nullptr;
+    bool m_shutDown = false;
+};
+
+TEST_F(ProgramStartupReachTest, EveryClassTheSourcesDeclareIsRegisteredByTheProgramsOwnClassTable) {
+    const std::map<int32_t, std::string> declared = programReachDeclaredClassIds();
+    // The scan found the engine's classes (a wrong folder would make every check below vacuous).
+    ASSERT_GT(declared.size(), 60u);
+    for (const auto& [id, header] : declared) {
+        const ClassRecord* record = findClassRecord(id);
+        EXPECT_NE(record, nullptr) << "class " << id << " of " << header
+                                   << " has a class id but the program never registers it";
+        if (record != nullptr && record->factory != nullptr && !record->isAbstract) {
+            EXPECT_TRUE(isDerivedFrom(id, kObjectClassId)) << id;
+        }
+    }
+    // The scene's lightmap table can be made.
+    Object* table = produceObject(LightmapTable::kClassId, 0, kMemLabelObject, kCreateRegistered);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->getClassId(), LightmapTable::kClassId);
+    destroyObject(table);
+}
+
+TEST_F(ProgramStartupReachTest, TheStartUpServicesAreInstalledAndTheSampleFramesKeepAndReachThem) {
+    // The built-in textures exist once graphics has started: the lights' fall-backs and the scripts'
+    // white and black textures.
+    Texture2D* white = getBuiltinWhiteTexture();
+    ASSERT_NE(white, nullptr);
+    ASSERT_NE(getBuiltinBlackTexture(), nullptr);
+    EXPECT_NE(getBuiltinAttenuationTexture(), nullptr);
+    EXPECT_NE(getBuiltinFalloffTexture(), nullptr);
+    EXPECT_NE(getDefaultTextureForDimension(kTextureDimension2D), nullptr);
+    TextureId black = 0;
+    getBlackTextureId(black);
+    EXPECT_NE(black, 0u);
+    const int32_t whiteId = white->getInstanceId();
+
+    // The script side's services: the runtime's start registers the bindings.
+    EXPECT_NE(getShellServices().loadScriptRuntime, nullptr);
+
+    // The frames of the sample game keep the built-in textures (the unused-asset collection and the
+    // scene's activation leave them).
+    ASSERT_NO_FATAL_FAILURE(runFrames(kProgramReachFrames));
+    EXPECT_EQ(getBuiltinWhiteTexture(), white);
+    EXPECT_EQ(findObjectByInstanceId(whiteId), white);
+
+    // Capture passes copy the screen through the render layer's runner. A capture run while the sample's
+    // camera renders takes nothing on the null device, which has no render targets, and the frame after it
+    // leaves nothing lent.
+    EXPECT_EQ(getCapturePassRunner(), &runScreenCapturePass);
+    Camera* camera = programReachFindCamera();
+    ASSERT_NE(camera, nullptr);
+    RenderTargetPool* pool = getRenderTargetPool();
+    ASSERT_NE(pool, nullptr);
+    const int32_t lent = pool->getUsedCount();
+    getQueuedRenderableRegistry()->setCurrentCamera(camera);
+    runCapturePass(-1);
+    getQueuedRenderableRegistry()->setCurrentCamera(nullptr);
+    ASSERT_NO_FATAL_FAILURE(runFrames(1));
+    EXPECT_EQ(pool->getUsedCount(), lent);
+}
+
+TEST_F(ProgramStartupReachTest, ShutdownReleasesTheBuiltinTextures) {
+    ASSERT_NE(getBuiltinWhiteTexture(), nullptr);
+    shutdownEngineSystems();
+    m_shutDown = true;
+    EXPECT_EQ(getBuiltinWhiteTexture(), nullptr);
+    EXPECT_EQ(getBuiltinBlackTexture(), nullptr);
+}
+
+} // namespace vireo
