@@ -187,6 +187,14 @@ TEST(StringHelpers, ToLowerAsciiChangesOnlyCapitals) {
     EXPECT_EQ(vireo::toLowerAscii("Hello WORLD-09_\xc3\x89"), "hello world-09_\xc3\x89");
 }
 
+TEST(StringHelpers, ToUpperAsciiCopyChangesOnlySmallLettersAndReturnsItsOut) {
+    vireo::String out("left over");
+    vireo::String& result = vireo::toUpperAsciiCopy(out, vireo::String("aZ{`\xe9z"));
+    EXPECT_EQ(&result, &out);
+    // '{' and '`' sit right after 'z' and before 'a'; the byte 233 would turn into 201 under the mask.
+    EXPECT_EQ(out, "AZ{`\xe9Z");
+}
+
 TEST(StringHelpers, FormatTempStringCutsAt10239Characters) {
     std::string big(20000, 'z');
     TempString t = vireo::formatTempString("%s", big.c_str());

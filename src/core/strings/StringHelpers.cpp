@@ -17,6 +17,17 @@ String toLowerAscii(std::string_view text) {
     return result;
 }
 
+String& toUpperAsciiCopy(String& out, const String& source) {
+    constexpr char kAsciiUpperCaseMask = static_cast<char>(0xDF);
+    out = source;
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c & kAsciiUpperCaseMask);
+        }
+    }
+    return out;
+}
+
 TempString formatTempString(const char* format, ...) {
     char buffer[kFormatTempStringBufferSize];
     buffer[0] = '\0';

@@ -14,6 +14,9 @@ inline constexpr size_t kFormatTempStringBufferSize = 10240;
 
 // A copy of text with A-Z turned into a-z; other bytes unchanged.
 String toLowerAscii(std::string_view text);
+// Makes out a copy of source with a-z turned into A-Z (bytes 97-122, each ANDed with 0xDF); every other
+// byte, 128 and above included, unchanged. Returns out.
+String& toUpperAsciiCopy(String& out, const String& source);
 
 // printf-style formatting into a TempString (at most 10239 characters).
 TempString formatTempString(const char* format, ...) __attribute__((format(printf, 1, 2)));

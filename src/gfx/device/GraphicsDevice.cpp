@@ -45,6 +45,7 @@ struct GraphicsDevice::PendingSkinJob {
 GraphicsDevice::GraphicsDevice() : pendingSkinJobs(kMemLabelGfxDynamicArrays) {
     // The map from texture ids to back-end objects exists from the first device on.
     findNativeTexture(0);
+    resetBindingCaches();
 }
 
 GraphicsDevice::~GraphicsDevice() {

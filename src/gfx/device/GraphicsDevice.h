@@ -86,6 +86,11 @@ public:
     // ---- render state ----
     // Forgets all cached render state; the base marks the fog unknown.
     virtual void invalidateState();
+    // Puts the binding caches in their initial state (done at construction): every texture stage of the
+    // state block on its default binding, the fixed-function lights and the ambient colour zeroed, the
+    // cached scissor rectangle zeroed, and each light's spot cosine (its attenuation's first term) set to
+    // 1, a cone that admits no direction, so that a light nobody set lights nothing.
+    void resetBindingCaches();
     virtual void beginPluginEvent() {}
     virtual void endPluginEvent() {}
     virtual void setMaxBufferedFrames(int32_t count);

@@ -17,6 +17,9 @@ namespace vireo {
 
 namespace {
 
+// The spot cosine of a light in the reset caches: no direction lies inside the cone.
+constexpr float kResetLightSpotCosine = 1.0f;
+
 // Spot cones: the stored angle (degrees, the full cone) becomes the half-angle in radians; the outer cone is
 // that half-angle and the inner cone three quarters of it.
 constexpr float kSpotAngleDivisor = 720.0f;
@@ -47,6 +50,21 @@ GraphicsDeviceState::GraphicsDeviceState() {
     resources.initAsHead();
     worldMatrix.setIdentity();
     projectionMatrix.setIdentity();
+}
+
+void GraphicsDevice::resetBindingCaches() {
+    for (TextureStageState& stage : stateBlock.textureStages) {
+        stage = TextureStageState();
+        stage.matrix.setIdentity();
+    }
+    std::memset(&stateBlock.lights, 0, sizeof(stateBlock.lights));
+    stateBlock.ambient = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (int32_t& value : scissorRect) {
+        value = 0;
+    }
+    for (Vector4& attenuation : stateBlock.lights.attenuations) {
+        attenuation.x = kResetLightSpotCosine;
+    }
 }
 
 void GraphicsDevice::bindBackBufferSurfaces() {

@@ -67,6 +67,14 @@ bool isCompressedTextureFormat(TextureFormat format) {
     return (format >= 10 && format <= 12) || (format >= 30 && format <= 36) || (format >= 38 && format <= 59);
 }
 
+bool isTextureFormat35Or36(TextureFormat format) {
+    return format == kTextureFormatBlock8Rgb || format == kTextureFormatBlock16Rgba;
+}
+
+bool isTextureFormat38To40(TextureFormat format) {
+    return format >= kTextureFormatReserved38 && format <= kTextureFormatReserved40;
+}
+
 bool textureFormatHasAlpha(TextureFormat format) {
     switch (format) {
     case 1:

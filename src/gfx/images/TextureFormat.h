@@ -63,6 +63,10 @@ inline constexpr TextureFormat kTextureFormatBlock12x12Rgba = 59;
 bool isValidTextureFormat(TextureFormat format);
 // 10-12, 30-36 and 38-59.
 bool isCompressedTextureFormat(TextureFormat format);
+// 35 and 36: the 8- and 16-byte block formats.
+bool isTextureFormat35Or36(TextureFormat format);
+// 38, 39 and 40: the reserved block formats, which have no size of their own.
+bool isTextureFormat38To40(TextureFormat format);
 bool textureFormatHasAlpha(TextureFormat format);
 // The formats an ImageView may hold pixels of: 1-8, 13, 14 and 17.
 bool isImageViewFormat(TextureFormat format);

@@ -226,23 +226,12 @@ void UnskinnedRenderer::onMeshDataChanged() {
     markBoundsDirty();
 }
 
-namespace {
-
-// Each vertex channel's input slot when a mapping puts every channel in its default place.
-constexpr int8_t kUnskinnedDefaultSlotOfChannel[kVertexChannelCount] = {1, 3, 2, 5, 6, 7};
-
-} // namespace
-
 VertexInputBindings makeDefaultMeshBindings(uint32_t channelMask) {
     VertexInputBindings bindings;
     for (int channel = 0; channel < kVertexChannelCount; ++channel) {
-        if ((channelMask & (1u << channel)) == 0) {
-            continue;
+        if ((channelMask & (1u << channel)) != 0) {
+            bindings.bind(channel, vertexInputDefaultSlot(channel));
         }
-        const int8_t slot = kUnskinnedDefaultSlotOfChannel[channel];
-        bindings.channelOfSlot[slot] = static_cast<int8_t>(channel);
-        bindings.slotMask |= 1u << slot;
-        bindings.channelMask |= 1u << channel;
     }
     return bindings;
 }

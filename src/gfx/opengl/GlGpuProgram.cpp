@@ -135,22 +135,9 @@ constexpr BuiltinAttribute kBuiltinAttributes[12] = {{"gl_Vertex", kVertexChanne
                                                      {"gl_MultiTexCoord5", -1},
                                                      {"gl_MultiTexCoord6", -1},
                                                      {"gl_MultiTexCoord7", -1}};
-// The slot each engine channel takes when a program does not say otherwise.
-constexpr int32_t kDefaultChannelSlots[kVertexChannelCount] = {1, 3, 2, 5, 6, -1};
 constexpr int32_t kGenericAttributeSlot = 13;
 // GL_MAX_VARYING_FLOATS: the varying limit counts four floats a varying.
 constexpr uint32_t kGlMaxVaryingFloats = 0x8B4B;
-
-// Records that the channel feeds the slot; the bindings stay the default ones only while every channel
-// sits on its default slot.
-void bindInput(VertexInputBindings& bindings, int32_t channel, int32_t slot) {
-    bindings.slotMask |= 1u << slot;
-    bindings.channelMask |= 1u << channel;
-    bindings.channelOfSlot[slot] = static_cast<int8_t>(channel);
-    if (kDefaultChannelSlots[channel] != slot) {
-        bindings.isDefault = 0;
-    }
-}
 
 // Compiles both stages and links them; 0 (nothing left behind) on a failure.
 uint32_t buildGlslProgram(const std::string& vertexText, const std::string& fragmentText,
@@ -523,7 +510,7 @@ void GlslGpuProgram::listAttributes() {
             }
         }
         if (slot > 0 && channel >= 0) {
-            bindInput(inputBindings, channel, slot);
+            inputBindings.bind(channel, slot);
         }
     }
 }

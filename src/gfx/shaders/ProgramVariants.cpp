@@ -24,10 +24,8 @@ VertexInputBindings variantsBindingsFromTable(const ChannelBindingTable& table) 
     for (int target = 1; target < kChannelBindingTargetCount && target < VertexInputBindings::kSlotCount;
          ++target) {
         const int32_t channel = table.channels[target];
-        if (channel >= 0) {
-            bindings.channelOfSlot[target] = static_cast<int8_t>(channel);
-            bindings.slotMask |= 1u << target;
-            bindings.channelMask |= 1u << channel;
+        if (channel >= 0 && channel <= VertexInputBindings::kMaxChannel) {
+            bindings.bind(channel, target);
         }
     }
     return bindings;
@@ -106,9 +104,8 @@ GpuProgramVariant* buildProgramVariant(GraphicsDevice* device, ShaderProgramBack
     } else {
         variant->inputBindings = variantsBindingsFromTable(node.channelBindings);
         if (variant->inputBindings.slotMask == 0) {
-            variant->inputBindings.channelOfSlot[1] = kVertexChannelPosition;
-            variant->inputBindings.slotMask = 1u << 1;
-            variant->inputBindings.channelMask = 1u;
+            variant->inputBindings.bind(kVertexChannelPosition,
+                                        vertexInputDefaultSlot(kVertexChannelPosition));
         }
     }
     for (const ProgramParameter& p : node.vectorParameters) {

@@ -168,7 +168,17 @@ bool isTexGenModeUsable(int32_t mode) {
 // ---- texture bindings ----
 
 TextureBinding::TextureBinding() {
+    resetMatrix();
+}
+
+void TextureBinding::resetMatrix() {
     matrix.setIdentity();
+    matrixIsIdentity = 1;
+    matrixProperty = -1;
+    scaleOffset[0] = 1.0f;
+    scaleOffset[1] = 1.0f;
+    scaleOffset[2] = 0.0f;
+    scaleOffset[3] = 0.0f;
 }
 
 TextureBinding::TextureBinding(const TextureBinding& other)

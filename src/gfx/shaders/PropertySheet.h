@@ -69,6 +69,8 @@ public:
     void setOffset(float x, float y);
     void setScaleOffsetComponent(int32_t index, float value);
     void setMatrix(const Matrix4x4& value);
+    // The identity texture matrix with no matrix property and the scale/offset (1, 1, 0, 0).
+    void resetMatrix();
     void setTexGenMode(int32_t mode) { texGenMode = mode; }
     // The texture's own mip bias and coordinate scale (the texture tells its bindings).
     void setMipBias(float value);

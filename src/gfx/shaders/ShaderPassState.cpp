@@ -4,6 +4,7 @@
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/names/NameId.h"
+#include "core/strings/StringHelpers.h"
 #include "core/strings/StringUtilities.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GpuProgram.h"
@@ -96,43 +97,14 @@ StencilBlockSource passCopyStencil(const StencilFaceState& face) {
     return block;
 }
 
+// Binds a channel that a table or a texture stage names: an unset channel (-1) and a slot beyond the
+// input slots bind nothing.
 void passBind(VertexInputBindings& bindings, int32_t channel, int32_t slot) {
-    if (slot < 0 || slot >= VertexInputBindings::kSlotCount || channel < 0) {
+    if (slot < 0 || slot >= VertexInputBindings::kSlotCount || channel < 0 ||
+        channel > VertexInputBindings::kMaxChannel) {
         return;
     }
-    bindings.channelOfSlot[slot] = static_cast<int8_t>(channel);
-    bindings.slotMask |= 1u << slot;
-    bindings.channelMask |= 1u << channel;
-}
-
-void passUnbind(VertexInputBindings& bindings, int32_t slot) {
-    bindings.channelOfSlot[slot] = -1;
-    bindings.slotMask &= ~(1u << slot);
-    uint32_t channels = 0;
-    for (int s = 0; s < VertexInputBindings::kSlotCount; ++s) {
-        if (bindings.channelOfSlot[s] >= 0) {
-            channels |= 1u << bindings.channelOfSlot[s];
-        }
-    }
-    bindings.channelMask = channels;
-}
-
-// A binding sits on its default slot when the channel is the one that slot is named for.
-void passRecomputeDefault(VertexInputBindings& bindings) {
-    bindings.isDefault = 1;
-    for (int s = 0; s < VertexInputBindings::kSlotCount; ++s) {
-        const int8_t c = bindings.channelOfSlot[s];
-        if (c < 0) {
-            continue;
-        }
-        const bool onDefault = (s == kPositionInputSlot && c == kVertexChannelPosition) ||
-                               (s == kColorInputSlot && c == kVertexChannelColor) ||
-                               (s == kNormalInputSlot && c == kVertexChannelNormal) ||
-                               (s >= kFirstStageInputSlot && c == kVertexChannelTexCoord0);
-        if (!onDefault) {
-            bindings.isDefault = 0;
-        }
-    }
+    bindings.bind(channel, slot);
 }
 
 VertexInputBindings passBindingsFromTable(const ChannelBindingTable& table) {
@@ -140,7 +112,7 @@ VertexInputBindings passBindingsFromTable(const ChannelBindingTable& table) {
     for (int target = 1; target < kChannelBindingTargetCount; ++target) {
         passBind(bindings, table.channels[target], target);
     }
-    passRecomputeDefault(bindings);
+    bindings.recomputeDefault();
     return bindings;
 }
 
@@ -379,12 +351,8 @@ int32_t ShaderPassState::readPassTags() {
     int32_t flag = 0;
     const int32_t option = findTag(getShaderTagId(kPassOptionTagName));
     if (option >= 0) {
-        String text = getShaderTagName(option);
-        for (size_t i = 0; i < text.size(); ++i) {
-            if (text[i] >= 'a' && text[i] <= 'z') {
-                text[i] = static_cast<char>(text[i] - 'a' + 'A');
-            }
-        }
+        String text;
+        toUpperAsciiCopy(text, getShaderTagName(option));
         flag = text.view().find(kPassOptionWord) != std::string_view::npos ? 1 : 0;
     }
     lightModeWord = lightMode << 16 | flag;
@@ -422,7 +390,7 @@ uint32_t ShaderPassState::computeChannelMask(const PropertySheet* sheet) {
             }
         }
     } else if (hasVertexProgram) {
-        passUnbind(inputBindings, kSpareCoordinateSlot);
+        inputBindings.unbindSlot(kSpareCoordinateSlot);
     } else {
         const int8_t spare = inputBindings.channelOfSlot[kSpareCoordinateSlot];
         if (spare >= 0) {
@@ -434,10 +402,10 @@ uint32_t ShaderPassState::computeChannelMask(const PropertySheet* sheet) {
                 }
             }
         }
-        passUnbind(inputBindings, kSpareCoordinateSlot);
+        inputBindings.unbindSlot(kSpareCoordinateSlot);
     }
     passBind(inputBindings, kVertexChannelPosition, kPositionInputSlot);
-    passRecomputeDefault(inputBindings);
+    inputBindings.recomputeDefault();
     return programChannelMask | inputBindings.channelMask;
 }
 

@@ -124,6 +124,46 @@ TEST_F(DeviceBaseFixture, CachedStateIsAnsweredBack) {
     EXPECT_EQ(errorCount(), 0u);
 }
 
+TEST_F(DeviceBaseFixture, ResettingTheBindingCachesPutsEveryStageAndLightBackInItsInitialState) {
+    // A freshly made device holds the reset caches; a reset after use gives the same state.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const TextureStageState& stage : device.stateBlock.textureStages) {
+            EXPECT_TRUE(stage.matrix.isIdentity(1e-6f));
+            EXPECT_EQ(stage.scaleOffset.x, 1.0f);
+            EXPECT_EQ(stage.scaleOffset.y, 1.0f);
+            EXPECT_EQ(stage.scaleOffset.z, 0.0f);
+            EXPECT_EQ(stage.scaleOffset.w, 0.0f);
+            EXPECT_EQ(stage.mode, 5);
+            EXPECT_EQ(stage.matrixIsIdentity, 1);
+            EXPECT_EQ(stage.slots[0], -1);
+            EXPECT_EQ(stage.slots[1], -1);
+        }
+        const FixedFunctionLights& lights = device.stateBlock.lights;
+        for (int i = 0; i < kMaxFixedFunctionLights; ++i) {
+            EXPECT_EQ(lights.colors[i].x, 0.0f);
+            EXPECT_EQ(lights.positions[i].z, 0.0f);
+            EXPECT_EQ(lights.attenuations[i].x, 1.0f);
+            EXPECT_EQ(lights.attenuations[i].y, 0.0f);
+        }
+        EXPECT_EQ(device.stateBlock.ambient.r, 0.0f);
+        EXPECT_EQ(device.scissorRect[2], 0);
+
+        TextureStageState& used = device.stateBlock.textureStages[13];
+        used.matrix.m[12] = 3.0f;
+        used.scaleOffset = {2.0f, 2.0f, 0.5f, 0.5f};
+        used.mode = 2;
+        used.matrixIsIdentity = 0;
+        used.slots[1] = 4;
+        DeviceLightRecord point{};
+        point.color = {1, 1, 1, 1};
+        point.range = 2.0f;
+        device.setLight(7, point);
+        device.stateBlock.ambient = {0.5f, 0.5f, 0.5f, 1.0f};
+        device.setScissorRect(0, 0, 8, 8);
+        device.resetBindingCaches();
+    }
+}
+
 TEST_F(DeviceBaseFixture, LightsBecomeViewSpaceEntries) {
     Matrix4x4 view;
     view.setTranslation({0, 0, -10});

@@ -1016,6 +1016,8 @@ TEST_F(Gles2DeviceFixture, AProgramsTangentTakesAFreeCoordinateSlotAndIsFedFromT
     EXPECT_EQ(bindings.channelOfSlot[1], kVertexChannelPosition);
     EXPECT_EQ(bindings.channelOfSlot[5], kVertexChannelTexCoord0);
     EXPECT_EQ(bindings.channelOfSlot[kGlesTangentFirstSlot], kVertexChannelTangent);
+    // Slot 7 is the tangent's default slot: the program's draws may batch.
+    EXPECT_EQ(bindings.isDefault, 1);
     EXPECT_EQ(gles().glGetAttribLocation(program->getProgramName(0), "vireo_Tangent"),
               kGlesTangentFirstSlot - 2);
     PositionUvTangentVertex vertices[4] = {};

@@ -68,6 +68,17 @@ TEST(TextureFormatTest, ValidCompressedAndAlphaListsHoldTheirNumbers) {
     EXPECT_FALSE(textureFormatHasAlpha(kTextureFormatDxt1));
 }
 
+TEST(TextureFormatTest, TheBlockFamilyPredicatesHoldExactlyTheirNumbers) {
+    for (TextureFormat f = 0; f < 64; ++f) {
+        const bool compressed = (f >= 10 && f <= 12) || (f >= 30 && f <= 36) || (f >= 38 && f <= 59);
+        EXPECT_EQ(isCompressedTextureFormat(f), compressed) << f;
+        EXPECT_EQ(isTextureFormat35Or36(f), f == 35 || f == 36) << f;
+        EXPECT_EQ(isTextureFormat38To40(f), f >= 38 && f <= 40) << f;
+    }
+    EXPECT_FALSE(isCompressedTextureFormat(37));
+    EXPECT_FALSE(isCompressedTextureFormat(kTextureFormatR4G4B4A4));
+}
+
 TEST(TextureFormatTest, DescriptorsDescribeTheChannelBytes) {
     const PixelFormatDescriptor a8 = pixelFormatDescriptorForTextureFormat(kTextureFormatA8);
     EXPECT_EQ(a8.layout, 0x88000008u);

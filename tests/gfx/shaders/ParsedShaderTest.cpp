@@ -3,6 +3,7 @@
 // fallback's passes, a self-fallback refused with a warning), pass references (found, missing and
 // malformed), and the tag registry with the compile message set's order.
 
+#include "gfx/device/VertexChannels.h"
 #include "gfx/shaders/ShaderPassState.h"
 #include "gfx/shaders/compiler/ShaderTagRegistry.h"
 #include "support/ShaderSourceCompile.h"
@@ -111,6 +112,49 @@ TEST(ParsedShaderTest, ShadowAndOptionTagsAndLightModePassesAreNoted) {
     EXPECT_EQ(parsed.alternatives[0]->lightMode9Pass, 2);
     EXPECT_EQ(parsed.getTag(getShaderTagId("skipProjections"), true), getShaderTagId("true"));
     EXPECT_EQ(parsed.getTag(getShaderTagId("absent"), false), -1);
+}
+
+// ---- vertex input bindings ----
+
+struct PassBindingCase {
+    const char* bindList;
+    uint8_t isDefault;
+};
+
+class PassBindingDefaultTest : public ::testing::TestWithParam<PassBindingCase> {};
+
+// The default flag decides whether the pass's draws batch: each channel is default on its own slot only.
+TEST_P(PassBindingDefaultTest, APassIsDefaultWhenEveryChannelSitsOnItsOwnSlot) {
+    const PassBindingCase& c = GetParam();
+    const std::string source =
+        std::string(R"(shader "Bind" { alternative { pass { bind { )") + c.bindList + " } } } }";
+    ShaderSourceCompile compile(source);
+    ASSERT_NE(compile.parsed, nullptr) << compile.describeMessages();
+    EXPECT_EQ(compile.parsed->alternatives[0]->passes[0]->inputBindings.isDefault, c.isDefault) << c.bindList;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, PassBindingDefaultTest,
+    ::testing::Values(PassBindingCase{R"("position" = vertex, "normal" = normal)", 1},
+                      PassBindingCase{R"("position" = vertex, "texcoord0" = texcoord1)", 1},
+                      // The second coordinate and the tangent have default slots of their own (6, 7).
+                      PassBindingCase{R"("position" = vertex, "texcoord1" = texcoord2)", 1},
+                      PassBindingCase{R"("position" = vertex, "tangent" = texcoord3)", 1},
+                      // The first coordinate is default on slot 5 only, not on later stages' slots.
+                      PassBindingCase{R"("position" = vertex, "texcoord0" = texcoord2)", 0},
+                      PassBindingCase{R"("position" = vertex, "tangent" = texcoord4)", 0},
+                      PassBindingCase{R"("position" = vertex, "normal" = attribute2)", 0}));
+
+TEST(ParsedShaderTest, DroppingTheSpareCoordinateSlotKeepsItsChannelInThePassMask) {
+    ShaderSourceCompile compile(
+        R"(shader "Spare" { alternative { pass { bind { "position" = vertex, "texcoord0" = texcoord0 } } } })");
+    ASSERT_NE(compile.parsed, nullptr) << compile.describeMessages();
+    ShaderPassState& pass = *compile.parsed->alternatives[0]->passes[0];
+    const uint32_t mask = pass.getChannelMask();
+    EXPECT_EQ(pass.inputBindings.channelOfSlot[kSpareCoordinateSlot], -1);
+    EXPECT_EQ(pass.inputBindings.isDefault, 1);
+    EXPECT_NE(mask & (1u << kVertexChannelTexCoord0), 0u);
+    EXPECT_NE(pass.inputBindings.channelMask & (1u << kVertexChannelTexCoord0), 0u);
 }
 
 // ---- fallbacks and pass references ----

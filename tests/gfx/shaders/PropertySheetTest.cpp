@@ -142,6 +142,36 @@ TEST_F(PropertySheetTest, AStoredZeroIntegerCountsAsAbsentAndFallsToTheGlobalShe
     EXPECT_EQ(status, kPropertyFromSheet);
 }
 
+TEST(TextureBindingTest, ANewBindingHoldsTheDefaultsAndResetMatrixRestoresItsMatrixFields) {
+    TextureBinding binding;
+    EXPECT_EQ(binding.dimension, 0);
+    EXPECT_EQ(binding.declaredDimension, TextureBinding::kTextureDimensionAnyCode);
+    EXPECT_EQ(binding.textureId, 0);
+    EXPECT_EQ(binding.effectiveTextureId, 0);
+    EXPECT_EQ(binding.uvScale[0], 1.0f);
+    EXPECT_EQ(binding.uvScale[1], 1.0f);
+    EXPECT_EQ(binding.mipBias, 0.0f);
+    EXPECT_TRUE(binding.matrix.isIdentity(1e-6f));
+    EXPECT_EQ(binding.matrixProperty, -1);
+    EXPECT_EQ(binding.matrixIsIdentity, 1);
+    EXPECT_EQ(binding.texGenMode, 0);
+    EXPECT_EQ(binding.fallbackName, -1);
+    const float defaultScaleOffset[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+    EXPECT_EQ(std::memcmp(binding.scaleOffset, defaultScaleOffset, sizeof(defaultScaleOffset)), 0);
+
+    Matrix4x4 moved;
+    moved.setTranslation({1, 2, 3});
+    binding.setMatrix(moved);
+    binding.matrixProperty = sheetName("_ResetMatrixTest");
+    binding.setScale(2.0f, 3.0f);
+    binding.setOffset(0.5f, 0.25f);
+    binding.resetMatrix();
+    EXPECT_TRUE(binding.matrix.isIdentity(1e-6f));
+    EXPECT_EQ(binding.matrixProperty, -1);
+    EXPECT_EQ(binding.matrixIsIdentity, 1);
+    EXPECT_EQ(std::memcmp(binding.scaleOffset, defaultScaleOffset, sizeof(defaultScaleOffset)), 0);
+}
+
 TEST_F(PropertySheetTest, ABindingWithoutTextureFollowsItsFallbackToADeviceBuiltIn) {
     TextureBinding& builtin = getShaderBuiltinValues().textures[3];
     builtin.assignTexture(77, 2, nullptr);

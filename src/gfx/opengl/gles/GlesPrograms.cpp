@@ -154,12 +154,6 @@ constexpr AttributeChannel kAttributeChannels[kGlesBuiltinAttributeCount] = {{kV
                                                                              {-1, 12},
                                                                              {kVertexChannelTangent, -1}};
 
-void bindInputSlot(VertexInputBindings& bindings, int32_t channel, int32_t slot) {
-    bindings.slotMask |= 1u << slot;
-    bindings.channelMask |= 1u << channel;
-    bindings.channelOfSlot[slot] = static_cast<int8_t>(channel);
-}
-
 } // namespace
 
 bool bindBuiltinAttributeLocations(const char* vertexText, VertexInputBindings& bindings, uint32_t program) {
@@ -184,7 +178,7 @@ bool bindBuiltinAttributeLocations(const char* vertexText, VertexInputBindings& 
         const AttributeChannel& feed = kAttributeChannels[location];
         usedSlots |= 1u << feed.slot;
         if (feed.channel >= 0) {
-            bindInputSlot(bindings, feed.channel, feed.slot);
+            bindings.bind(feed.channel, feed.slot);
         }
     }
     if (!tangent) {
@@ -201,8 +195,7 @@ bool bindBuiltinAttributeLocations(const char* vertexText, VertexInputBindings& 
         }
         gl.glBindAttribLocation(program, static_cast<uint32_t>(location),
                                 kGlesAttributeNames[kGlesAttributeTangent]);
-        bindInputSlot(bindings, kVertexChannelTangent, slot);
-        bindings.isDefault = 0;
+        bindings.bind(kVertexChannelTangent, slot);
         return true;
     }
     VIREO_REPORT_DETAIL("No attribute location is left for the tangent",

@@ -57,14 +57,10 @@ GlesUploadFormat uploadFormatFor(int32_t format) {
     }
 }
 
-bool isGlesCompressedFormat(int32_t format) {
-    return (format >= 10 && format <= 12) || (format >= 30 && format <= 36) || (format >= 38 && format <= 59);
-}
-
 // The format the pixels go up as: the format itself when the device takes it; else RGBA (decompressed
 // or converted).
 int32_t chooseGlesUploadFormat(int32_t format, bool& compressed, bool& decompress) {
-    compressed = isGlesCompressedFormat(format);
+    compressed = format >= 0 && isCompressedTextureFormat(static_cast<TextureFormat>(format));
     decompress = false;
     const GlesCaps& caps = getGlesCaps();
     if (format >= 0 && format < 64 && caps.textureFormats[format] != 0 &&

@@ -70,7 +70,7 @@ const char* compressedFamilyName(int32_t format) {
     if (format == 34) {
         return "ETC1";
     }
-    if (format >= 35 && format <= 36) {
+    if (isTextureFormat35Or36(static_cast<TextureFormat>(format))) {
         return "8- and 16-byte block";
     }
     if (format >= 41 && format <= 44) {

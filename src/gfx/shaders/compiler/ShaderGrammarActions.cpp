@@ -1,5 +1,6 @@
 #include "core/memory/MemoryManager.h"
 #include "core/names/NameId.h"
+#include "core/strings/StringHelpers.h"
 #include "core/strings/StringUtilities.h"
 #include "gfx/shaders/compiler/ShaderCompileState.h"
 #include "gfx/shaders/compiler/ShaderGrammarValues.h"
@@ -53,12 +54,8 @@ int32_t grammarTruncate(float value) {
 }
 
 String grammarUpperCase(const char* text) {
-    String result(text != nullptr ? text : "");
-    for (char& c : result) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
+    String result;
+    toUpperAsciiCopy(result, String(text != nullptr ? text : ""));
     return result;
 }
 
