@@ -15,6 +15,7 @@ class AudioEngineFile;
 class AudioEngineSound;
 class AudioEngineSystem;
 class CodecInstance;
+class RealChannel;
 struct AudioEngineGlobals;
 struct AudioMemoryUsage;
 struct AudioSoundCreateInfo;
@@ -86,9 +87,21 @@ using CodecSoundCreatedCallback = AudioEngineResult (*)(CodecState* state, int32
 using CodecGetWaveFormatCallback = AudioEngineResult (*)(CodecState* state, int32_t index, WaveFormat* out);
 using CodecStateCallback = AudioEngineResult (*)(CodecState* state);
 using CodecMemoryCallback = AudioEngineResult (*)(CodecState* state, uint64_t* bytes);
+// The module codecs' music controls: the song's channel count, a channel's mix level (0..1), the
+// playback speed scale, and the whole song as one real channel.
+using CodecGetMusicChannelCountCallback = AudioEngineResult (*)(CodecState* state, int32_t* count);
+using CodecSetMusicChannelVolumeCallback = AudioEngineResult (*)(CodecState* state, int32_t channel,
+                                                                 float volume);
+using CodecGetMusicChannelVolumeCallback = AudioEngineResult (*)(CodecState* state, int32_t channel,
+                                                                 float* volume);
+using CodecGetMusicChannelCallback = AudioEngineResult (*)(CodecState* state, RealChannel** channel);
+using CodecSetMusicSpeedCallback = AudioEngineResult (*)(CodecState* state, float speed);
+using CodecGetMusicSpeedCallback = AudioEngineResult (*)(CodecState* state, float* speed);
 // Builds the codec's own instance type in storage of instanceSize zeroed bytes.
 using CodecConstructCallback = CodecInstance* (*)(void* storage);
 
+// The words in their order. The registry's list links and the reserved words are left out: the registry
+// links its entries by a node of their own.
 struct CodecDescription {
     const char* name;
     uint32_t version;
@@ -102,16 +115,29 @@ struct CodecDescription {
     CodecGetPositionCallback getPosition;
     CodecSoundCreatedCallback soundCreated;
     CodecGetWaveFormatCallback getWaveFormat;
+    // The registry's: set at registration.
     uint32_t priority;
     int32_t soundType;
     uint32_t instanceSize;
+    // The registry's: set at registration.
     uint32_t handle;
     CodecStateCallback resetDecoder;
     CodecStateCallback checkReadInPlace;
+    // Module codecs only; the music channel and its tick only where the codec offers the song as one
+    // channel.
+    CodecGetMusicChannelCountCallback getMusicChannelCount;
+    CodecSetMusicChannelVolumeCallback setMusicChannelVolume;
+    CodecGetMusicChannelVolumeCallback getMusicChannelVolume;
+    CodecGetMusicChannelCallback getMusicChannel;
+    // Called by the music channel's update while the song is not paused.
+    CodecStateCallback advanceMusicTick;
     CodecMemoryCallback getMemoryUsed;
-    CodecConstructCallback construct;
+    CodecSetMusicSpeedCallback setMusicSpeed;
+    CodecGetMusicSpeedCallback getMusicSpeed;
     // Set only by the sample-bank codecs.
     void* containerSpecific[2];
+    // Not a word of the interface: builds the codec's own instance type in the engine's storage.
+    CodecConstructCallback construct;
 };
 
 // The part of the instance every callback sees.

@@ -163,6 +163,8 @@ AudioEngineResult AudioPluginRegistry::registerCodec(const AudioCodecDescription
     while (before != &codecs && before->key <= priority)
         before = before->next;
     entry->node.key = priority;
+    entry->description.priority = priority;
+    entry->description.handle = entry->handle;
     entry->node.insertBefore(before);
     ++codecCount;
     if (handleOut)

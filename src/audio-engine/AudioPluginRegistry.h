@@ -4,6 +4,7 @@
 // order in which a file's format is tried), and the creation of output and DSP unit instances from the
 // copies.
 
+#include "audio-engine/AudioCodec.h"
 #include "audio-engine/AudioEngineListNode.h"
 #include "audio-engine/AudioEngineTypes.h"
 #include "audio-engine/AudioOutput.h"
@@ -17,15 +18,9 @@ class AudioEngineSystem;
 
 using AudioPluginHandle = uint32_t;
 
-// The description of a codec kind as the registry keeps it: the codec kinds fill in their callbacks.
-struct AudioCodecDescription {
-    const char* name = nullptr;
-    uint32_t version = 0x00010100;
-    int32_t codecType = 0;
-    uint32_t instanceSize = 0;
-    uint32_t timeUnits = 0;
-    void* callbacks = nullptr;
-};
+// The registry keeps its own copy of a codec's description record; instances are made from the copy, so
+// the codec's record is not referenced after registration.
+using AudioCodecDescription = CodecDescription;
 
 // Capacity of the search path, terminator included.
 constexpr int32_t kPluginSearchPathLength = 256;
@@ -55,8 +50,9 @@ public:
     AudioEngineResult setSearchPath(const char* path);
     AudioEngineResult setSystem(AudioEngineSystem* owner);
 
-    // 37 for a null description, 43 when the copy cannot be made. A codec goes after every codec of
-    // its priority or lower; outputs and DSPs are appended. handleOut may be null.
+    // 37 for a null description, 43 when the copy cannot be made. A codec's copy takes every word of the
+    // description but its priority and handle, which are the registry's; it goes after every codec of
+    // its priority or lower. Outputs and DSPs are appended. handleOut may be null.
     AudioEngineResult registerCodec(const AudioCodecDescription* description, AudioPluginHandle* handleOut,
                                     uint32_t priority);
     AudioEngineResult registerDsp(const DspPluginRecord* description, AudioPluginHandle* handleOut);

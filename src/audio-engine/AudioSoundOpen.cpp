@@ -29,10 +29,9 @@ struct BuiltinCodec {
     uint32_t priority;
 };
 
-// The codec descriptions the registry entries point at.
+// The registry's copy of a codec's description, from which its instances are made.
 const CodecDescription* codecOfEntry(AudioEngineListNode* node) {
-    auto* entry = node->ownerAs<AudioPluginEntry<AudioCodecDescription>>();
-    return static_cast<const CodecDescription*>(entry->description.callbacks);
+    return &node->ownerAs<AudioPluginEntry<AudioCodecDescription>>()->description;
 }
 
 // Whether the codec is offered data of this mode and suggested type.
@@ -454,15 +453,7 @@ AudioEngineResult registerBuiltinCodecs(AudioPluginRegistry* registry) {
         {getUserDataCodecDescription, 2600},
     };
     for (const BuiltinCodec& builtin : codecs) {
-        const CodecDescription* codec = builtin.getter();
-        AudioCodecDescription entry;
-        entry.name = codec->name;
-        entry.version = codec->version;
-        entry.codecType = codec->soundType;
-        entry.instanceSize = codec->instanceSize;
-        entry.timeUnits = codec->timeUnits;
-        entry.callbacks = const_cast<CodecDescription*>(codec);
-        AudioEngineResult result = registry->registerCodec(&entry, nullptr, builtin.priority);
+        AudioEngineResult result = registry->registerCodec(builtin.getter(), nullptr, builtin.priority);
         if (result != kAudioResultOk)
             return result;
     }

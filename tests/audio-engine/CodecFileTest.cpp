@@ -551,7 +551,7 @@ TEST(CodecRegistry, OffersAFileToTheCodecsInPriorityOrder) {
     AudioPluginRegistry* registry = test.system->pluginRegistry;
     std::vector<int32_t> types;
     for (AudioEngineListNode* n = registry->codecs.next; n != &registry->codecs; n = n->next)
-        types.push_back(n->ownerAs<AudioPluginEntry<AudioCodecDescription>>()->description.codecType);
+        types.push_back(n->ownerAs<AudioPluginEntry<AudioCodecDescription>>()->description.soundType);
     ASSERT_GE(types.size(), 4u);
     auto where = [&](int32_t type) { return std::find(types.begin(), types.end(), type) - types.begin(); };
     EXPECT_LT(where(kCodecTypeWav), where(kCodecTypeAiff));

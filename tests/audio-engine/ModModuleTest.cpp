@@ -507,9 +507,10 @@ TEST(ModulePlayerTest, MusicChannelPausesStopsRestartsAndScalesTheWholeModule) {
     CodecState* state = &playback.opened.codec->state;
     ModulePlayer* player = playback.player();
     EXPECT_EQ(moduleGetMusicChannel(state, nullptr), kAudioResultInvalidParameter);
-    ModuleMusicChannel* music = nullptr;
-    ASSERT_EQ(moduleGetMusicChannel(state, &music), kAudioResultOk);
-    ASSERT_EQ(music, &player->musicChannel);
+    RealChannel* made = nullptr;
+    ASSERT_EQ(moduleGetMusicChannel(state, &made), kAudioResultOk);
+    ASSERT_EQ(made, &player->musicChannel);
+    ModuleMusicChannel* music = &player->musicChannel;
     EXPECT_EQ(music->owner, player);
     EXPECT_TRUE(music->state & kVoiceFlagInUse);
     bool emulated = true;
@@ -530,10 +531,10 @@ TEST(ModulePlayerTest, MusicChannelPausesStopsRestartsAndScalesTheWholeModule) {
     EXPECT_EQ(player->renderedSamples, rendered);
     ASSERT_EQ(music->setPaused(false), kAudioResultOk);
     EXPECT_NEAR(level(), full * 0.5, 0.01);
-    // An update advances a tick.
+    // Only the XM codec's description has the tick an update runs: a MOD song stays where it is.
     const uint32_t before = player->renderedSamples;
     ASSERT_EQ(music->update(0), kAudioResultOk);
-    EXPECT_EQ(player->renderedSamples, before + uint32_t(player->samplesPerTick));
+    EXPECT_EQ(player->renderedSamples, before);
     ASSERT_EQ(music->stop(), kAudioResultOk);
     EXPECT_TRUE(player->songEnded);
     EXPECT_LT(level(), 0.001);

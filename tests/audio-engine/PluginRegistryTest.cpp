@@ -41,7 +41,7 @@ struct RegistryFixture : testing::Test {
 };
 
 TEST_F(RegistryFixture, CodecsAreKeptInAscendingPriorityWithEqualPrioritiesInRegistrationOrder) {
-    AudioCodecDescription codec;
+    AudioCodecDescription codec{};
     AudioPluginHandle handles[4] = {};
     const uint32_t priorities[4] = {300, 100, 300, 200};
     for (int32_t i = 0; i < 4; ++i)
@@ -55,8 +55,8 @@ TEST_F(RegistryFixture, CodecsAreKeptInAscendingPriorityWithEqualPrioritiesInReg
 }
 
 TEST_F(RegistryFixture, HandlesGrowAcrossTheThreeListsAndAHandleIsUnregisteredOnce) {
-    AudioCodecDescription codec;
-    codec.codecType = 14;
+    AudioCodecDescription codec{};
+    codec.soundType = 14;
     DspPluginRecord dsp;
     AudioPluginHandle output = 0, codecHandle = 0, dspHandle = 0;
     ASSERT_EQ(registry->registerOutput(getWavWriterOutputDescription(), &output), kAudioResultOk);
@@ -67,10 +67,10 @@ TEST_F(RegistryFixture, HandlesGrowAcrossTheThreeListsAndAHandleIsUnregisteredOn
     EXPECT_EQ(dspHandle, 3u);
 
     // Each copy is the registry's own: a change to the original does not reach it.
-    codec.codecType = 99;
+    codec.soundType = 99;
     AudioCodecDescription* found = nullptr;
     ASSERT_EQ(registry->findCodec(codecHandle, &found), kAudioResultOk);
-    EXPECT_EQ(found->codecType, 14);
+    EXPECT_EQ(found->soundType, 14);
     // A handle of one list is not found in another.
     AudioOutputDescription* outputFound = nullptr;
     EXPECT_EQ(registry->findOutput(codecHandle, &outputFound), kAudioResultPluginMissing);

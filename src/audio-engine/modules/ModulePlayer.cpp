@@ -478,8 +478,11 @@ AudioEngineResult ModuleMusicChannel::setVolume(float level) {
 }
 
 AudioEngineResult ModuleMusicChannel::update(uint32_t) {
-    if (owner && !owner->musicPaused)
-        owner->advanceTick(true);
+    if (!owner || owner->musicPaused)
+        return kAudioResultOk;
+    // The song moves through its codec's own tick word (only a codec that offers the channel has one).
+    if (CodecStateCallback advanceMusicTick = owner->description.advanceMusicTick)
+        advanceMusicTick(&owner->state);
     return kAudioResultOk;
 }
 
@@ -987,7 +990,7 @@ AudioEngineResult moduleGetSpeed(CodecState* state, float* out) {
     return kAudioResultOk;
 }
 
-AudioEngineResult moduleGetMusicChannel(CodecState* state, ModuleMusicChannel** out) {
+AudioEngineResult moduleGetMusicChannel(CodecState* state, RealChannel** out) {
     auto* player = CodecInstance::fromStateAs<ModulePlayer>(state);
     if (!player || !out)
         return kAudioResultInvalidParameter;

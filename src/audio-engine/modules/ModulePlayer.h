@@ -239,8 +239,9 @@ struct ModulePattern {
 
 // The whole module as one playing channel, for when the engine plays the module's sound as a channel: a
 // real channel whose stop, start, pause and level act on every voice of its player, and whose update
-// advances the song by a tick unless it is paused. Each operation answers 0. Made in place by
-// moduleGetMusicChannel, which marks it playing (kVoiceFlagInUse). The player mixes its voices itself,
+// advances the song by a tick through the player's description copy (advanceMusicTick) unless it is
+// paused; a codec without that word leaves the song where it is. Each operation answers 0. Made in place
+// by moduleGetMusicChannel, which marks it playing (kVoiceFlagInUse). The player mixes its voices itself,
 // so the channel has no head unit (16), no group of its own to move and nothing to set up.
 class ModuleMusicChannel : public RealChannel {
 public:
@@ -438,7 +439,7 @@ AudioEngineResult moduleGetChannelVolume(CodecState* state, int32_t channel, flo
 AudioEngineResult moduleSetSpeed(CodecState* state, float scale);
 AudioEngineResult moduleGetSpeed(CodecState* state, float* out);
 // Makes the player's music channel afresh (playing, owned by the player) and hands it out; 37 for a null out.
-AudioEngineResult moduleGetMusicChannel(CodecState* state, ModuleMusicChannel** out);
+AudioEngineResult moduleGetMusicChannel(CodecState* state, RealChannel** out);
 
 // Little- and big-endian numbers of the module files.
 inline uint16_t moduleLe16(const uint8_t* bytes) {
@@ -454,11 +455,14 @@ inline uint16_t moduleBe16(const uint8_t* bytes) {
 // The whole file of the state, read into bytes (25 when it cannot seek or is too large for a module).
 AudioEngineResult moduleReadWholeFile(CodecState* state, std::vector<uint8_t>* bytes);
 
-// The description of a module format whose codec class derives from the player: the shared callbacks, the
-// format's name and sound type, and the class's own construction and open.
+// The description of a module format whose codec class derives from the player: the shared callbacks
+// (position, length and the music controls), the format's name and sound type, and the class's own
+// construction and open. A format that offers the song as one channel gives the tick its music channel
+// drives, and gets the music channel word with it.
 template <typename Codec>
-const CodecDescription* moduleCodecDescription(const char* name, uint32_t soundType) {
-    static const CodecDescription description = [name, soundType] {
+const CodecDescription* moduleCodecDescription(const char* name, uint32_t soundType,
+                                               CodecStateCallback advanceMusicTick = nullptr) {
+    static const CodecDescription description = [name, soundType, advanceMusicTick] {
         CodecDescription d{};
         d.name = name;
         d.version = kCodecInterfaceVersion;
@@ -473,6 +477,15 @@ const CodecDescription* moduleCodecDescription(const char* name, uint32_t soundT
         d.getLength = moduleGetLength;
         d.setPosition = moduleSetPosition;
         d.getPosition = moduleGetPosition;
+        d.getMusicChannelCount = moduleGetChannelCount;
+        d.setMusicChannelVolume = moduleSetChannelVolume;
+        d.getMusicChannelVolume = moduleGetChannelVolume;
+        d.setMusicSpeed = moduleSetSpeed;
+        d.getMusicSpeed = moduleGetSpeed;
+        if (advanceMusicTick) {
+            d.getMusicChannel = moduleGetMusicChannel;
+            d.advanceMusicTick = advanceMusicTick;
+        }
         d.soundType = soundType;
         d.instanceSize = uint32_t(sizeof(Codec));
         d.construct = [](void* storage) -> CodecInstance* { return new (storage) Codec; };

@@ -853,10 +853,16 @@ AudioEngineResult XmCodec::open(uint32_t mode, const AudioSoundCreateInfo* info)
     return finishOpen(mode, info);
 }
 
+// One tick of the song, with its rows' notes and effects applied: what the music channel's update runs.
+AudioEngineResult xmAdvanceMusicTick(CodecState* state) {
+    auto* codec = CodecInstance::fromStateAs<XmCodec>(state);
+    return codec ? codec->advanceTick(true) : kAudioResultInvalidParameter;
+}
+
 } // namespace
 
 const CodecDescription* getXmCodecDescription() {
-    return moduleCodecDescription<XmCodec>("XM", kCodecTypeXm);
+    return moduleCodecDescription<XmCodec>("XM", kCodecTypeXm, xmAdvanceMusicTick);
 }
 
 } // namespace vireo
