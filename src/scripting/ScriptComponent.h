@@ -166,6 +166,7 @@ struct ScriptCameraImageHooks {
     void (*removeImageCallback)(ScriptComponent& component);
 };
 void setScriptCameraImageHooks(const ScriptCameraImageHooks* hooks);
+
 // The fallback message handler of class 114 and its query.
 int handleScriptComponentMessage(Object* component, int messageId, MessageData* data);
 bool scriptComponentHandlesMessage(Object* component, int messageId, MessageData* data);
