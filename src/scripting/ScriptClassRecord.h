@@ -83,22 +83,28 @@ struct ScriptEventClassTable {
     ManagedClass* renderTargetClass;  // parameters of the image-rendered event
     ManagedClass* networkStreamClass; // parameters of the network events
     ManagedClass* networkMessageInfoClass;
-    ManagedClass* floatArrayClass;        // the rank-1 array of the core float class
-    ManagedClass* physicsContactClass;    // data of the 3D-physics messages
-    ManagedClass* physics2DContactClass;  // data of the 2D-physics messages
-    ManagedClass* attributedMethodClass;  // the attribute that the attributed-method listener wants
+    ManagedClass* floatArrayClass;       // the rank-1 array of the core float class
+    ManagedClass* physicsContactClass;   // data of the 3D-physics messages
+    ManagedClass* physics2DContactClass; // data of the 2D-physics messages
+    ManagedClass* attributedMethodClass; // the attribute that the attributed-method listener wants
+    // The two image-effect attributes of an image-rendered method: the first marks an effect that turns a
+    // high-dynamic-range image into an ordinary one, the second an effect that runs after the opaque range.
+    ManagedClass* imageEffectLowRangeAttributeClass;
+    ManagedClass* imageEffectOpaqueStageAttributeClass;
     ScriptMethodHandle initializerMethod; // (string base data folder), run after each load
 };
 
 // Fixed names of those look-ups.
 inline constexpr char kCoreEnumeratorNamespace[] = "System.Collections";
 inline constexpr char kCoreEnumeratorClassName[] = "IEnumerator";
-inline constexpr char kRenderTargetClassName[] = "RenderTarget";
+inline constexpr char kRenderTargetClassName[] = "RenderTargetTexture";
 inline constexpr char kNetworkStreamClassName[] = "NetworkStream";
 inline constexpr char kNetworkMessageInfoClassName[] = "NetworkMessageInfo";
 inline constexpr char kPhysicsContactClassName[] = "Contact";
 inline constexpr char kPhysics2DContactClassName[] = "Contact2D";
 inline constexpr char kAttributedMethodClassName[] = "RemoteCallAttribute";
+inline constexpr char kImageEffectLowRangeAttributeName[] = "ImageEffectToLowRange";
+inline constexpr char kImageEffectOpaqueStageAttributeName[] = "ImageEffectAfterOpaque";
 inline constexpr char kEngineStartupClassName[] = "EngineStartup";
 inline constexpr char kEngineStartMethodName[] = "Start";
 inline constexpr char kEngineInitializerMethodName[] = "Initialize";

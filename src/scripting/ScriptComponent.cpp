@@ -68,7 +68,18 @@ ScriptComponent* scriptComponentCast(Object* object) {
                : nullptr;
 }
 
+ScriptCameraImageHooks g_scriptCameraImageHooks = {};
+
+// Whether the event method carries the attribute; false without either.
+bool scriptComponentMethodHasAttribute(const ScriptMethodHandle& method, ManagedClass* attribute) {
+    return !method.isEmpty() && attribute != nullptr && methodHasAttribute(method.method, attribute);
+}
+
 } // namespace
+
+void setScriptCameraImageHooks(const ScriptCameraImageHooks* hooks) {
+    g_scriptCameraImageHooks = hooks != nullptr ? *hooks : ScriptCameraImageHooks{};
+}
 
 // ---- construction ---------------------------------------------------------------------------------------
 
@@ -382,6 +393,26 @@ void runScriptStartDelayed(Object* component, void* userData) {
     }
 }
 
+void runScriptCameraImageEvent(Component* component, Object* source, Object* destination) {
+    ScriptComponent* script = scriptComponentCast(component);
+    ScriptWrapper* wrapper = script != nullptr ? script->getScriptWrapper() : nullptr;
+    if (wrapper == nullptr) {
+        return;
+    }
+    script->runStartIfPending();
+    // Start may have destroyed the component.
+    if (!scriptComponentStillBound(wrapper, script) || !script->hasEvent(kScriptEventImageRendered)) {
+        return;
+    }
+    ScriptInvocationWithArguments call(script->eventMethod(kScriptEventImageRendered));
+    call.target = script->instance();
+    call.contextInstanceId = script->getInstanceId();
+    call.arguments.addManagedObject(asManagedObject(getOrCreateScriptWrapper(source)));
+    call.arguments.addManagedObject(asManagedObject(getOrCreateScriptWrapper(destination)));
+    ManagedObject* thrown = nullptr;
+    call.invoke(&thrown);
+}
+
 // ---- activation -----------------------------------------------------------------------------------------
 
 void ScriptComponent::updateActiveState(int32_t changeFlags) {
@@ -447,7 +478,27 @@ void ScriptComponent::addToManagers() {
     }
     if (hasEvent(kScriptEventActivated)) {
         invokeEventIfOwnerActive(kScriptEventActivated);
+        if (!scriptComponentStillBound(wrapper, this) || !enabled) {
+            return;
+        }
     }
+    registerCameraAndAudio();
+}
+
+void ScriptComponent::registerCameraAndAudio() {
+    if (!hasEvent(kScriptEventImageRendered) || g_scriptCameraImageHooks.addImageCallback == nullptr) {
+        return;
+    }
+    const ScriptMethodHandle& method = eventMethod(kScriptEventImageRendered);
+    bool producesLowRange = false;
+    bool opaqueStage = false;
+    if (const ScriptManager* manager = getScriptManager()) {
+        const ScriptEventClassTable& events = manager->eventClasses();
+        producesLowRange =
+            scriptComponentMethodHasAttribute(method, events.imageEffectLowRangeAttributeClass);
+        opaqueStage = scriptComponentMethodHasAttribute(method, events.imageEffectOpaqueStageAttributeClass);
+    }
+    g_scriptCameraImageHooks.addImageCallback(*this, producesLowRange, opaqueStage);
 }
 
 void ScriptComponent::registerInUpdateLists() {
@@ -477,6 +528,9 @@ void ScriptComponent::removeFromManagers() {
     ScriptWrapper* wrapper = getScriptWrapper();
     if (wrapper == nullptr) {
         return;
+    }
+    if (hasEvent(kScriptEventImageRendered) && g_scriptCameraImageHooks.removeImageCallback != nullptr) {
+        g_scriptCameraImageHooks.removeImageCallback(*this);
     }
     if (scriptComponentStillBound(wrapper, this) && awakeDone && hasEvent(kScriptEventDeactivated)) {
         invokeEvent(eventMethod(kScriptEventDeactivated));

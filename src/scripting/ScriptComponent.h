@@ -90,6 +90,10 @@ public:
     void addToManagers();
     void removeFromManagers();
     void registerInUpdateLists();
+    // The image-rendered event joins the camera of the owner entity, with the flags of its method's two
+    // image-effect attributes. (The audio module offers no script filters yet: there is no filter bypass
+    // to clear here.)
+    void registerCameraAndAudio();
     void update() override;
     void postUpdate() override;
     void onFixedStep() override { fixedUpdate(); }
@@ -148,6 +152,21 @@ void initializeCreatedScriptComponent(ScriptComponent* component);
 ScriptAsset* findUsableScriptAssetForClass(ManagedClass* managedClass);
 // The delayed start call.
 void runScriptStartDelayed(Object* component, void* userData);
+// The camera's image callback of a script component: start when pending, then the image-rendered event
+// with the wrappers of the source and the destination (null: the back buffer), exceptions reported against
+// the component.
+void runScriptCameraImageEvent(Component* component, Object* source, Object* destination);
+
+// The camera is above the bridge, so the bindings install these (null uninstalls): addImageCallback
+// registers the component's camera image callback with the camera of the component's entity, with the two
+// image-effect flags (false, nothing registered, when the entity has no camera); removeImageCallback takes
+// it back (nothing without a camera). Until they are installed no script component reaches a camera.
+struct ScriptCameraImageHooks {
+    bool (*addImageCallback)(ScriptComponent& component, bool producesLowRange, bool opaqueStage);
+    void (*removeImageCallback)(ScriptComponent& component);
+};
+void setScriptCameraImageHooks(const ScriptCameraImageHooks* hooks);
+
 // The fallback message handler of class 114 and its query.
 int handleScriptComponentMessage(Object* component, int messageId, MessageData* data);
 bool scriptComponentHandlesMessage(Object* component, int messageId, MessageData* data);

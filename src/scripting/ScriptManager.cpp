@@ -430,6 +430,10 @@ void ScriptManager::cacheClassesAndInitialize() {
     events.physicsContactClass = findEngineNamespaceClass(kPhysicsContactClassName, true);
     events.physics2DContactClass = findEngineNamespaceClass(kPhysics2DContactClassName, true);
     events.attributedMethodClass = findEngineNamespaceClass(kAttributedMethodClassName, true);
+    events.imageEffectLowRangeAttributeClass =
+        findEngineNamespaceClass(kImageEffectLowRangeAttributeName, true);
+    events.imageEffectOpaqueStageAttributeClass =
+        findEngineNamespaceClass(kImageEffectOpaqueStageAttributeName, true);
     if (commonClasses().singleClass != nullptr) {
         events.floatArrayClass = managedArrayClass(commonClasses().singleClass, 1);
     }

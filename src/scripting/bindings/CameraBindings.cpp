@@ -11,10 +11,13 @@
 #include "gfx/textures/CubeTexture.h"
 #include "gfx/textures/RenderTargetTexture.h"
 #include "render/Camera.h"
+#include "render/ImageEffectChain.h"
 #include "render/lighting/QueuedRenderableRegistry.h"
 #include "scripting/ManagedExceptions.h"
 #include "scripting/ScriptClassHandles.h"
+#include "scripting/ScriptComponent.h"
 #include "scripting/bindings/BindingFramework.h"
+#include "world/entities/Entity.h"
 
 #include <cstdint>
 
@@ -505,6 +508,42 @@ Matrix4x4 computeObliqueNearPlaneProjection(const Matrix4x4& projection, const V
     return out;
 }
 
+// ---- the image events of script components ----
+
+namespace {
+
+// The camera's image callback of a script component; the bridge knows the targets only as objects.
+void cameraBindingsRunImageEvent(Component* component, RenderTargetTexture* source,
+                                 RenderTargetTexture* destination) {
+    runScriptCameraImageEvent(component, source, destination);
+}
+
+Camera* cameraBindingsOwnerCamera(ScriptComponent& component) {
+    Entity* entity = component.getEntity();
+    return entity != nullptr ? static_cast<Camera*>(entity->findComponentDerivedFrom(Camera::kClassId))
+                             : nullptr;
+}
+
+bool cameraBindingsAddImageCallback(ScriptComponent& component, bool producesLowRange, bool opaqueStage) {
+    Camera* camera = cameraBindingsOwnerCamera(component);
+    if (camera == nullptr) {
+        return false;
+    }
+    camera->addImageEffect({&component, cameraBindingsRunImageEvent, producesLowRange, opaqueStage});
+    return true;
+}
+
+void cameraBindingsRemoveImageCallback(ScriptComponent& component) {
+    if (Camera* camera = cameraBindingsOwnerCamera(component)) {
+        camera->removeImageEffect(&component, cameraBindingsRunImageEvent);
+    }
+}
+
+const ScriptCameraImageHooks kCameraBindingsImageHooks = {cameraBindingsAddImageCallback,
+                                                          cameraBindingsRemoveImageCallback};
+
+} // namespace
+
 void registerCameraBindings() {
     static const char* names[kCameraBindingCount + 1] = {};
     static const void* functions[kCameraBindingCount + 1] = {};
@@ -513,6 +552,7 @@ void registerCameraBindings() {
         functions[i] = kCameraBindingRows[i].function;
     }
     registerBindingTable(names, functions);
+    setScriptCameraImageHooks(&kCameraBindingsImageHooks);
 }
 
 } // namespace vireo

@@ -1,8 +1,8 @@
 #pragma once
 // The world of the render-object binding tests: the script component world with the camera, light,
-// projector, sky override, visibility, light-probe, material, scene-render-settings, quality-level and
-// lightmap classes, the recording graphics device, the render loop's registries and the light list, and every
-// binding unit of lights, cameras, render settings and rendering objects installed.
+// projector, sky override, visibility, light-probe, material, scene-render-settings, quality-level,
+// lightmap and render-texture classes, the recording graphics device, the render loop's registries and the
+// light list, and every binding unit of lights, cameras, render settings and rendering objects installed.
 
 #include "platform/ShellBindingTable.h"
 #include "scripting/bindings/CameraBindings.h"
@@ -15,6 +15,7 @@
 #include "gfx/shaders/Material.h"
 #include "gfx/shaders/Shader.h"
 #include "gfx/textures/LightmapTable.h"
+#include "gfx/textures/RenderTargetTexture.h"
 #include "gfx/textures/Texture2D.h"
 #include "render/Camera.h"
 #include "render/CameraRendering.h"
@@ -54,6 +55,8 @@ inline void renderBindingsTestRegisterClasses() {
     registerGraphicsQualityLevelsClass();
     registerLightmapTableClass();
     registerTexture2DClass();
+    // The image effects' targets reach scripts as render textures.
+    registerRenderTargetTextureClass();
     registerSpriteSetAssetClass();
 }
 
