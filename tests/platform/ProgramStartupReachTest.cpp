@@ -3,8 +3,9 @@
 // the hidden window, graphics on the null device, the start-up data), with no class registered or service
 // installed by the test. Then every class that the engine's sources declare a class id for is registered,
 // the services installed at start-up are there (the built-in textures, the lightmap table's class, the
-// capture passes' runner, the script components' image effects, the script bindings' registration), and
-// the sample game's frames keep them and reach them.
+// capture passes' runner, the script runtime's loader), and the sample game's frames keep them and reach
+// them. (The scripts' own reach, the bindings registered when the runtime starts and a script's image event
+// on its camera, is shown where the runtime runs: the start-up process tests and tests/scripting.)
 #include "core/cmdline/CommandLine.h"
 #include "core/containers/DynamicArray.h"
 #include "core/memory/MemoryLabel.h"
@@ -168,7 +169,8 @@ TEST_F(ProgramStartupReachTest, TheStartUpServicesAreInstalledAndTheSampleFrames
     EXPECT_NE(black, 0u);
     const int32_t whiteId = white->getInstanceId();
 
-    // The script side's services: the runtime's start registers the bindings.
+    // The script side's services: the runtime's loader, which registers the bindings and installs the
+    // shell's table for them as the runtime starts.
     EXPECT_NE(getShellServices().loadScriptRuntime, nullptr);
 
     // The frames of the sample game keep the built-in textures (the unused-asset collection and the
