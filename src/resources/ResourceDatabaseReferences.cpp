@@ -34,7 +34,9 @@ int32_t referenceCheckClassOfTypeName(const char* typeName) {
     return findClassIdByName(String(open + 1, static_cast<size_t>(close - open - 1)));
 }
 
-// Visits every reference of one object and answers 0 for those that lead nowhere (after its report).
+// Visits every reference of one object. The first walk only looks: it reports each broken reference and
+// notes that there was one. Only then does a second walk write back, answering 0 for the broken ones (a
+// write-back walk is not free of effects: a script's fields get their wrappers stored afresh).
 class ReferenceCheckVisitor final : public ReferenceRemapFunctor {
 public:
     ReferenceCheckVisitor(ResourceDatabase& owner, ReferenceRemapper& walk, const Object& checked,
@@ -49,6 +51,17 @@ public:
         if (why.empty()) {
             return instanceId;
         }
+        if (!remapper.isWritingBack()) {
+            report(why);
+            foundBroken = true;
+        }
+        return 0;
+    }
+
+    bool foundBroken = false;
+
+private:
+    void report(const String& why) const {
         String message;
         formatString(
             message, "The %s stored as local id %d in '%s': its field '%s' %s; the reference is dropped",
@@ -56,10 +69,8 @@ public:
             database.pathOfPackage(objectIndex).c_str(),
             remapper.currentFieldName != nullptr ? remapper.currentFieldName : "(unnamed)", why.c_str());
         VIREO_REPORT(message.c_str(), kDiagnosticError, object.getInstanceId());
-        return 0;
     }
 
-private:
     // Type names are mostly constants of the transfers: the last one's class is kept.
     int32_t expectedClass() {
         if (remapper.currentTypeName != lastTypeName) {
@@ -121,10 +132,17 @@ String ResourceDatabase::describeBrokenReference(int32_t instanceId, int32_t exp
 }
 
 void ResourceDatabase::checkStoredReferences(Object& object, int32_t index, int32_t localId) {
-    ReferenceRemapper remapper(0, true);
-    ReferenceCheckVisitor checker(*this, remapper, object, index, localId);
-    remapper.functor = &checker;
-    object.transferRemapReferences(remapper);
+    ReferenceRemapper look(0, false);
+    ReferenceCheckVisitor reporter(*this, look, object, index, localId);
+    look.functor = &reporter;
+    object.transferRemapReferences(look);
+    if (!reporter.foundBroken) {
+        return;
+    }
+    ReferenceRemapper drop(0, true);
+    ReferenceCheckVisitor dropper(*this, drop, object, index, localId);
+    drop.functor = &dropper;
+    object.transferRemapReferences(drop);
 }
 
 } // namespace vireo
