@@ -1,8 +1,8 @@
 // The resource database's check of the references a freshly read object holds. A stored reference can
 // name an entry that its package's table marks destroyed, that is not in the table, whose class cannot be
-// made, or of another class than its field takes: each such reference
-// would resolve to nothing later, without a word, so it is dropped here with one error naming the object,
-// the field and why. A reference to an object the program destroyed itself is no damage and stays quiet.
+// made, or of another class than its field takes: each such reference would resolve to nothing later,
+// without a word, so it is dropped here with one error naming the object, the field and why. A reference
+// to an object the program destroyed itself is no damage and stays quiet.
 
 #include "resources/ResourceDatabase.h"
 
