@@ -30,6 +30,8 @@ inline constexpr const char* kOptionNoLog = "nolog";
 inline constexpr const char* kOptionLogFile = "logfile";
 // Ends the run through the quit protocol once the main loop has run this many frames (unattended runs).
 inline constexpr const char* kOptionFrames = "frames";
+// A batch run whose first scene loaded with errors runs on and ends with exit code 0, as without errors.
+inline constexpr const char* kOptionBatchIgnoreLoadErrors = "batch-ignore-load-errors";
 
 static_assert(std::char_traits<char>::length(kOptionWindowWidth) == 12);
 static_assert(std::char_traits<char>::length(kOptionWindowHeight) == 13);
@@ -43,6 +45,7 @@ static_assert(std::char_traits<char>::length(kOptionLogCopy) == 14);
 static_assert(std::char_traits<char>::length(kOptionBorderless) == 11);
 static_assert(std::char_traits<char>::length(kOptionNoLog) == 5);
 static_assert(std::char_traits<char>::length(kOptionLogFile) <= 7);
+static_assert(std::char_traits<char>::length(kOptionBatchIgnoreLoadErrors) == 24);
 
 // The heading and the text (with the system's error text) of a command line that cannot be split.
 inline constexpr char kCommandLineErrorHeading[] = "The command line could not be read";

@@ -63,14 +63,18 @@ void mainLoopCheckFrameLimit() {
         return;
     }
     logPrintf(kFrameLimitLine, static_cast<int>(limit));
+    requestUnattendedQuit();
+}
+
+} // namespace
+
+void requestUnattendedQuit() {
     if (InputManager* input = getInputManager()) {
         input->quitAllowed = true;
     } else {
         requestQuitFromWindow(true);
     }
 }
-
-} // namespace
 
 bool isRunInBackgroundEnabled() {
     const ApplicationSettings* settings = getApplicationSettings();

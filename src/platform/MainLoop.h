@@ -37,6 +37,8 @@ void setApplicationState(int32_t state);
 // systems are shut down.
 bool requestQuit(bool shutEngineDown, bool force);
 bool askQuitHandlers(bool force);
+// Ends an unattended run at the loop's next turn through the quit protocol, as a script's quit would.
+void requestUnattendedQuit();
 // The main window's close: true when the quit is (or was already) accepted.
 bool requestQuitFromWindow(bool postQuitMessage);
 // The tear-down after the loop: asks the quit handlers when no quit was accepted yet, then shuts the

@@ -1,5 +1,6 @@
 #include "platform/SceneActivation.h"
 
+#include "core/cmdline/CommandLine.h"
 #include "core/containers/StringVector.h"
 #include "core/containers/TreeMap.h"
 #include "core/jobs/LoadRequest.h"
@@ -8,9 +9,11 @@
 #include "core/objects/InstanceIds.h"
 #include "core/objects/Object.h"
 #include "core/objects/ObjectReference.h"
+#include "core/strings/StringUtilities.h"
 #include "core/time/Clock.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
+#include "platform/CommandLineOptions.h"
 #include "platform/EngineStages.h"
 #include "platform/MainLoop.h"
 #include "platform/ShellServices.h"
@@ -42,6 +45,8 @@ MessageIdentifier kSceneLoadedMessage("sceneLoaded", kMessageDefaultFlags | kMes
 namespace {
 
 SceneInfo g_sceneInfo;
+// The error reports made while the first scene loaded.
+uint64_t g_firstSceneLoadErrors = 0;
 
 // The share of a scene load's progress reached before its objects are integrated.
 // The two factors of the unload line: nanoseconds to milliseconds.
@@ -153,6 +158,22 @@ bool sceneCheckStartupDataExternals() {
     return allOpen;
 }
 
+// The summary of the first scene's load; a batch run with errors ends here unless told to carry on (a
+// pipeline that runs the game must not pass a broken one).
+void sceneSummarizeFirstSceneLoad(uint64_t errors) {
+    g_firstSceneLoadErrors = errors;
+    logPrintf(kFirstSceneSummaryLineFormat, static_cast<unsigned long long>(errors));
+    if (!firstSceneErrorsEndTheRun()) {
+        return;
+    }
+    String line;
+    formatString(line, kFirstSceneErrorsEndLineFormat, static_cast<unsigned long long>(errors),
+                 kOptionBatchIgnoreLoadErrors);
+    logPrintf("%s", line.c_str());
+    writeToOriginalStandardError(line.c_str());
+    requestUnattendedQuit();
+}
+
 // The entity is a root when its transform has no parent (an entity without a transform counts as one).
 bool sceneIsRootEntity(Entity& entity) {
     Component* transform = entity.getTransform();
@@ -209,14 +230,25 @@ bool loadFirstScene() {
     if (!sceneCheckStartupDataExternals()) {
         return false;
     }
+    const uint64_t errorsBefore = getErrorReportCount();
     LoadRequest* request = queueSceneLoad(String(kStartupDataFileName), String(kStartupDependencyPackageName),
                                           0, kSceneLoadStartupData, true);
     getBackgroundLoader()->waitForAll();
     if (request != nullptr) {
         request->release();
     }
+    sceneSummarizeFirstSceneLoad(getErrorReportCount() - errorsBefore);
     sceneResetClocks();
     return true;
+}
+
+uint64_t getFirstSceneLoadErrorCount() {
+    return g_firstSceneLoadErrors;
+}
+
+bool firstSceneErrorsEndTheRun() {
+    return g_firstSceneLoadErrors > 0 && isBatchRunRequested() &&
+           !hasCommandLineFlag(String(kOptionBatchIgnoreLoadErrors));
 }
 
 void installStartupData(PendingObjectList& pending) {

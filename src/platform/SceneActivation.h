@@ -56,8 +56,22 @@ extern MessageIdentifier kSceneLoadedMessage;
 bool loadStartupData();
 // Queues the start-up data as a synchronous scene load and waits for it. False, with a start-up error
 // naming the file and what is wrong with it, when a package the start-up data refers to cannot be opened;
-// the scene is not loaded then.
+// the scene is not loaded then. Otherwise ends with the line kFirstSceneSummaryLineFormat, counting the
+// error reports made while the scene loaded; in a batch run with errors (unless the command line has
+// kOptionBatchIgnoreLoadErrors) the run then ends before its first frame, with exit code
+// kFirstSceneErrorsExitCode.
 bool loadFirstScene();
+// The summary line of the first scene's load (also with 0 errors); and the batch run's line when it ends
+// for them, on the log and on the original standard error.
+inline constexpr char kFirstSceneSummaryLineFormat[] = "the first scene loaded with %llu errors\n";
+inline constexpr char kFirstSceneErrorsEndLineFormat[] =
+    "The batch run ends: the first scene loaded with %llu errors (-%s runs it on)\n";
+inline constexpr int kFirstSceneErrorsExitCode = 1;
+// The error reports made while the first scene loaded (0 until it has loaded).
+uint64_t getFirstSceneLoadErrorCount();
+// The first scene loaded with errors in a batch run that does not carry on: the run ends with
+// kFirstSceneErrorsExitCode.
+bool firstSceneErrorsEndTheRun();
 // Mode 2: the start-up data's objects become the running program's.
 void installStartupData(PendingObjectList& pending);
 // Mode 0: the current scene is replaced.

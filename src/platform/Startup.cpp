@@ -625,11 +625,12 @@ int runApplication(uintptr_t instance, int argumentCount, char** arguments, int 
     callOptionalSystemFunction();
     initializeProcessEarly();
     runApplicationSteps(instance, argumentCount, arguments, showCommand);
+    const int exitCode = firstSceneErrorsEndTheRun() ? kFirstSceneErrorsExitCode : 0;
     if (previousLocale[0] != '\0') {
         std::setlocale(LC_ALL, previousLocale);
     }
     shutdownProcessLate();
-    return 0;
+    return exitCode;
 }
 
 } // namespace vireo

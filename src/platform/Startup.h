@@ -50,8 +50,9 @@ inline constexpr char kScriptAssembliesErrorHeading[] = "The game's scripts coul
 inline constexpr char kSingleInstanceErrorHeading[] = "Another instance of the game is running";
 inline constexpr char kScreenModeErrorHeading[] = "The screen mode could not be set";
 
-// The whole program: returns 0 when the main loop ends (or another instance took over); every failure
-// exits with code 1 instead.
+// The whole program: returns 0 when the main loop ends (or another instance took over), or
+// kFirstSceneErrorsExitCode when a batch run ended for its first scene's load errors (SceneActivation.h);
+// every failure exits with code 1 instead.
 int runApplication(uintptr_t instance, int argumentCount, char** arguments, int showCommand);
 
 // Calls kOptionalSystemFunction when kOptionalSystemModule is loaded already and exports it.

@@ -192,6 +192,11 @@ bool PackageFile::parseMetadataInOrder(const uint8_t* data, uint32_t length, con
         types[record.typeId].setStored(record.tree.release());
     }
     objects.swap(metadata.objects);
+    for (PackageObjectEntry& entry : objects) {
+        if (entry.destroyed != 0) {
+            entry.destroyed = kPackageEntryDestroyedInStore;
+        }
+    }
     largeObjectStartsKnown = false;
     externals.clear();
     for (PackageExternal& external : metadata.externals) {
@@ -228,16 +233,52 @@ int16_t PackageFile::classIdOf(int32_t localId) const {
     return entry != nullptr ? entry->classId : 0;
 }
 
+String PackageFile::describeUnloadableEntry(const PackageObjectEntry& entry) const {
+    String why;
+    if (entry.destroyed == kPackageEntryDestroyedAtRunTime) {
+        return why;
+    }
+    if (entry.destroyed != 0) {
+        why = "is marked destroyed in its package's table";
+        return why;
+    }
+    const ClassRecord* record = findClassRecord(entry.classId);
+    if (record == nullptr) {
+        formatString(why, "has the class id %d, which is no class this program knows",
+                     static_cast<int>(entry.classId));
+    } else if (record->factory == nullptr) {
+        formatString(why, "has the class '%s', which cannot be made (it is abstract)",
+                     getClassName(entry.classId).c_str());
+    }
+    return why;
+}
+
+String PackageFile::describeUnloadableEntry(int32_t localId) const {
+    const PackageObjectEntry* entry = findObject(localId);
+    if (entry == nullptr) {
+        return String("is not in its package's table");
+    }
+    return describeUnloadableEntry(*entry);
+}
+
 void PackageFile::listLoadableObjects(DynamicArray<int32_t>& out) const {
     // Room for every entry at once (the table is in memory already, so its count is a real one).
     out.reserve(out.size() + objects.size());
     for (const PackageObjectEntry& entry : objects) {
-        if (entry.destroyed != 0) {
-            continue;
+        if (entry.destroyed == 0) {
+            const ClassRecord* record = findClassRecord(entry.classId);
+            if (record != nullptr && record->factory != nullptr) {
+                out.pushBack(entry.localId);
+                continue;
+            }
         }
-        const ClassRecord* record = findClassRecord(entry.classId);
-        if (record != nullptr && record->factory != nullptr) {
-            out.pushBack(entry.localId);
+        // A whole-package load passes over the entry: say so, or the object is simply missing.
+        const String why = describeUnloadableEntry(entry);
+        if (!why.empty()) {
+            String message;
+            formatString(message, "The object stored as local id %d in '%s' %s; it is not loaded",
+                         entry.localId, describeSource().c_str(), why.c_str());
+            VIREO_REPORT_ERROR(message.c_str());
         }
     }
 }
@@ -251,12 +292,12 @@ bool PackageFile::markObjectDestroyed(int32_t localId) {
     PackageObjectEntry* found =
         std::lower_bound(objects.begin(), objects.end(), localId, packageReaderEntryBefore);
     if (found != objects.end() && found->localId == localId) {
-        found->destroyed = 1;
+        found->destroyed = kPackageEntryDestroyedAtRunTime;
         return true;
     }
     PackageObjectEntry entry;
     entry.localId = localId;
-    entry.destroyed = 1;
+    entry.destroyed = kPackageEntryDestroyedAtRunTime;
     objects.insert(static_cast<size_t>(found - objects.begin()), entry);
     return false;
 }

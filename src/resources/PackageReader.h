@@ -40,6 +40,11 @@ inline constexpr MemoryLabel kMemLabelPackageObject = kMemLabelObject;
 // (kPackageTransferMeshAsStored).
 inline constexpr int32_t kPackageMeshClassId = 43;
 inline constexpr int32_t kPackageScriptComponentClassId = 114;
+// The destroyed mark of a table entry: set in the stored table (the package itself says never to load the
+// object, which only damage does) or by markObjectDestroyed (the program destroyed the loaded object). Any
+// stored nonzero mark reads as the first.
+inline constexpr int16_t kPackageEntryDestroyedInStore = 1;
+inline constexpr int16_t kPackageEntryDestroyedAtRunTime = 2;
 
 // The stored type tree of one type id and, built on first need, the tree of the running class.
 struct PackageTypeEntry {
@@ -127,8 +132,12 @@ public:
     // The stored class id of an entry (0 when there is none).
     int16_t classIdOf(int32_t localId) const;
     // Appends, in table order, the local ids of entries that are not destroyed and whose class is
-    // registered with a factory.
+    // registered with a factory. Every other entry is reported (one error each, naming the entry and why it
+    // is not loaded), except those destroyed at run time.
     void listLoadableObjects(DynamicArray<int32_t>& out) const;
+    // Why the entry of localId cannot be loaded, as the end of a sentence about it ("is marked destroyed in
+    // its package's table", ...); empty when it can be, or when the program destroyed it (not damage).
+    String describeUnloadableEntry(int32_t localId) const;
     // The local id of the last entry; 0 for an empty table.
     int32_t highestLocalId() const;
     // Between the two (they nest), an object read straight from the stream leaves the page it ended on
@@ -187,6 +196,7 @@ private:
     uint32_t closeDirectCursor(StreamReadCursor& cursor, bool keepPage);
     void reportSizeMismatch(const Object& object, const PackageObjectEntry& entry, uint64_t consumed) const;
     String describeSource() const;
+    String describeUnloadableEntry(const PackageObjectEntry& entry) const;
 };
 
 } // namespace vireo

@@ -446,6 +446,15 @@ int32_t ResourceDatabase::instanceIdForFileReference(int32_t fileId, int32_t loc
         return 0;
     }
     const int32_t index = fileId == 0 ? current : fileIdToIndex[current].find(fileId, -1);
+    if (index < 0) {
+        String message;
+        formatString(message,
+                     "A reference stored in '%s' names the file id %d, which its list of other packages does "
+                     "not have; the reference is dropped",
+                     pathOfPackage(current).c_str(), fileId);
+        VIREO_REPORT_ERROR(message.c_str());
+        return 0;
+    }
     return ids.idFor(index, localId);
 }
 

@@ -162,6 +162,16 @@ public:
                                DynamicArray<int32_t>& outIds, int32_t count, bool reserveRange,
                                LoadProgress* progress);
     bool reloadObject(Object* object);
+    // Why a stored reference to instanceId leads nowhere, as the end of a sentence about the field ("names
+    // local id 7 of 'level1', which is marked destroyed in its package's table"): its entry is destroyed in
+    // the stored table, absent, of a class that cannot be made or (expectedClassId not -1) of a class that
+    // does not derive from expectedClassId. Empty when the reference is sound, names a run-time object or
+    // an object the program destroyed, or lies in a package that is not open (packages open on first use:
+    // nothing is opened here).
+    String describeBrokenReference(int32_t instanceId, int32_t expectedClassId);
+    // Drops, with one error each naming the object's class, its local id and package and the field, every
+    // reference of a freshly read object that describeBrokenReference finds broken (the field becomes null).
+    void checkStoredReferences(Object& object, int32_t index, int32_t localId);
     bool isKnownInstance(int32_t instanceId) override;
     void forgetObject(int32_t instanceId, bool markDestroyed);
 

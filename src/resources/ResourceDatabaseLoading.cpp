@@ -397,6 +397,7 @@ Object* ResourceDatabase::readPendingObject(int32_t instanceId, int32_t index, i
     loadingStack.popBack();
     Object* object = record->object;
     if (object != nullptr) {
+        checkStoredReferences(*object, index, localId);
         record->storedTree = storedTree;
         record->convertedRead = convertedRead;
         object->prepareOnLoadThread();
@@ -449,6 +450,7 @@ Object* ResourceDatabase::loadObject(int32_t instanceId) {
                      object);
     loadingStack.popBack();
     if (object != nullptr) {
+        checkStoredReferences(*object, location.index, location.localId);
         resourceDatabaseAwakeLoaded(object, kAwakeLoadedOnMainThread);
     }
     return object;

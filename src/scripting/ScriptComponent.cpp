@@ -143,7 +143,9 @@ bool ScriptComponent::bindScript(ManagedClass* managedClass, ManagedObject* exis
             String name;
             scriptDisplayName(name);
             const String text = describeScriptTypeProblem(type, name.c_str());
-            scriptComponentReport(text.c_str(), kDiagnosticWarning, getInstanceId(), __LINE__);
+            // An error, not a warning: the component stays without its script, so the game is broken and
+            // the scene's load counts it. The script's name says which one.
+            VIREO_REPORT_DETAIL(text.c_str(), name.c_str(), kDiagnosticError, getInstanceId());
         }
         return false;
     }

@@ -207,8 +207,34 @@ void transferObjectReferenceField(ConvertingReader& reader, ObjectReference& ref
     }
 }
 
-void transferObjectReferenceField(ReferenceRemapper& remapper, ObjectReference& reference, const char*,
-                                  const char*, uint32_t metaFlags) {
+namespace {
+
+// Names the field for the remapper's functor while one of its references is remapped.
+class ObjectReferenceRemapFieldScope {
+public:
+    ObjectReferenceRemapFieldScope(ReferenceRemapper& remapper, const char* fieldName, const char* typeName)
+        : target(remapper), previousField(remapper.currentFieldName), previousType(remapper.currentTypeName) {
+        remapper.currentFieldName = fieldName;
+        remapper.currentTypeName = typeName;
+    }
+    ~ObjectReferenceRemapFieldScope() {
+        target.currentFieldName = previousField;
+        target.currentTypeName = previousType;
+    }
+    ObjectReferenceRemapFieldScope(const ObjectReferenceRemapFieldScope&) = delete;
+    ObjectReferenceRemapFieldScope& operator=(const ObjectReferenceRemapFieldScope&) = delete;
+
+private:
+    ReferenceRemapper& target;
+    const char* previousField;
+    const char* previousType;
+};
+
+} // namespace
+
+void transferObjectReferenceField(ReferenceRemapper& remapper, ObjectReference& reference,
+                                  const char* fieldName, const char* typeName, uint32_t metaFlags) {
+    ObjectReferenceRemapFieldScope named(remapper, fieldName, typeName);
     remapper.remapReference(reference, metaFlags);
 }
 
@@ -252,8 +278,9 @@ void transferObjectReferenceField(ConvertingReader& reader, LazyObjectReference&
     reader.endField();
 }
 
-void transferObjectReferenceField(ReferenceRemapper& remapper, LazyObjectReference& reference, const char*,
-                                  const char*, uint32_t metaFlags) {
+void transferObjectReferenceField(ReferenceRemapper& remapper, LazyObjectReference& reference,
+                                  const char* fieldName, const char* typeName, uint32_t metaFlags) {
+    ObjectReferenceRemapFieldScope named(remapper, fieldName, typeName);
     remapper.remapReference(reference, metaFlags);
 }
 
@@ -283,7 +310,8 @@ void transferObjectReferenceList(ConvertingReader& reader, DynamicArray<ObjectRe
 }
 
 void transferObjectReferenceList(ReferenceRemapper& remapper, DynamicArray<ObjectReference>& list,
-                                 const char*, const char*) {
+                                 const char* fieldName, const char* elementTypeName) {
+    ObjectReferenceRemapFieldScope named(remapper, fieldName, elementTypeName);
     for (ObjectReference& reference : list) {
         remapper.remapReference(reference, remapper.getCurrentMetaFlags());
     }

@@ -67,6 +67,10 @@ public:
     uint32_t flags;
     // Set by the caller after construction; not owned.
     ReferenceRemapFunctor* functor = nullptr;
+    // The field and reference type names of the reference being remapped, for a functor that reports on
+    // it; null when the transfer remaps a reference without naming it.
+    const char* currentFieldName = nullptr;
+    const char* currentTypeName = nullptr;
     DynamicArray<uint32_t> metaFlagStack;
     uint32_t currentMetaFlags = 0;
     uint8_t writeBack;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -147,6 +148,25 @@ TEST_F(LogCoreTest, ListenerLevelAndLogLineLevelAreClassifiedIndependently) {
         EXPECT_EQ(g_logTestCapture.listenerLines[0].level, c.listenerLevel) << std::hex << c.flags;
         EXPECT_EQ(g_logTestCapture.hookLines[0].level, c.lineLevel) << std::hex << c.flags;
     }
+}
+
+// The error count follows the listener level: error, assert and exception reports count, warnings and
+// logs do not, and neither does a report dropped as re-entrant.
+TEST_F(LogCoreTest, ErrorReportsOfEveryErrorLevelAreCountedAndOthersAreNot) {
+    setLogHook(logTestHook);
+    const std::pair<DiagnosticFlags, uint64_t> cases[] = {
+        {kDiagnosticError, 1},   {kDiagnosticAssert, 1}, {kDiagnosticException, 1},
+        {kDiagnosticWarning, 0}, {kDiagnosticLog, 0},    {0x4400, 0},
+    };
+    for (const auto& [flags, counted] : cases) {
+        const uint64_t before = getErrorReportCount();
+        reportDiagnostic("counted", nullptr, "file.cpp", 7, flags, 0, 0);
+        EXPECT_EQ(getErrorReportCount() - before, counted) << std::hex << flags;
+    }
+    g_logTestCapture.listenerReportsAgain = true;
+    const uint64_t before = getErrorReportCount();
+    reportDiagnostic("outer report", nullptr, "outer.cpp", 1, kDiagnosticError, 0, 0);
+    EXPECT_EQ(getErrorReportCount() - before, 1u) << "the inner report is dropped, not counted";
 }
 
 TEST_F(LogCoreTest, ListenersGetTheRawMessageAndDetailAndTheLineNamesFileAndLine) {

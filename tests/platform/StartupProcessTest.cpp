@@ -2,11 +2,24 @@
 // beside it by the sample-game builder, then a run headless for some frames; the start-up errors of a
 // missing data folder, a missing marker file and damaged start-up data, each one error text and exit code 1;
 // and a first scene or scripts whose files are damaged, missing or not files at all, each named with what is
-// wrong, and exit code 1.
+// wrong, and exit code 1; damage inside the first scene's objects and table (bytes that do not match, a class
+// that cannot be made, a script class not found, destroyed entries, references of the wrong class), each
+// reported naming the object and the field, counted in the scene's summary line, and ending a batch run
+// with exit code 1 unless it is told to carry on.
 #include "gfx/images/ImageView.h"
 #include "gfx/images/PngImage.h"
+#include "gfx/mesh/Mesh.h"
+#include "gfx/mesh/MeshRenderers.h"
+#include "gfx/shaders/Material.h"
+#include "gfx/textures/Texture2D.h"
 #include "host/HostTestSupport.h"
 #include "platform/MainWindow.h"
+#include "render/Camera.h"
+#include "render/lighting/Light.h"
+#include "resources/PackageFormat.h"
+#include "serialize/PagedSources.h"
+#include "support/PackageWriter.h"
+#include "world/entities/Entity.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +30,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -179,6 +194,7 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
     const char* expectedInOrder[] = {"Starting the graphics systems",
                                      "Loading the first scene from 'mainData'",
                                      "Installed the start-up data and its first scene: 31 objects",
+                                     "the first scene loaded with 0 errors\n",
                                      // The camera renders every frame: the ground (200 triangles over 121
                                      // vertices) and the cube (12 over 24), each in its base pass and in
                                      // one additive pass for the point light, and the sky's cube (12 over
@@ -511,6 +527,195 @@ TEST_F(StartupProcessTestFixture, InBatchModeTheHeadingAndTheErrorsGoToStandardE
     const StartupProcessResult again = runWithErrorFile({"-nographic", "-noninteractive"}, errorFile);
     EXPECT_EQ(again.exitCode, 1) << again.output;
     EXPECT_NE(startupProcessRead(errorFile).find("The game's data could not be found"), std::string::npos);
+}
+
+} // namespace vireo
+
+namespace vireo {
+
+namespace {
+
+// One package of the sample, its table changed and written back in place: only values change, so the
+// metadata keeps its length and every object stays where it is.
+struct StartupProcessPackage {
+    std::string bytes;
+    PackageLayout layout;
+    PackageMetadata metadata;
+
+    // The nth entry (from 0) of a class.
+    PackageObjectEntry& entryOfClass(int32_t classId, int nth = 0) {
+        for (PackageObjectEntry& entry : metadata.objects) {
+            if (entry.classId == classId && nth-- == 0) {
+                return entry;
+            }
+        }
+        ADD_FAILURE() << "no entry of class " << classId;
+        return metadata.objects[0];
+    }
+
+    // Points the one stored reference of holder's data that names (file 0) an entry of class fromClass at
+    // the local id to instead.
+    void retarget(const PackageObjectEntry& holder, int32_t fromClass, int32_t to) {
+        int found = 0;
+        for (size_t at = holder.start; at + 8 <= static_cast<size_t>(holder.start + holder.size); ++at) {
+            int32_t words[2];
+            std::memcpy(words, bytes.data() + at, sizeof(words));
+            if (words[0] != 0 || words[1] == 0) {
+                continue;
+            }
+            for (const PackageObjectEntry& entry : metadata.objects) {
+                if (entry.localId == words[1] && entry.classId == fromClass) {
+                    std::memcpy(bytes.data() + at + 4, &to, sizeof(to));
+                    ++found;
+                }
+            }
+        }
+        EXPECT_EQ(found, 1) << "references to class " << fromClass;
+    }
+};
+
+void startupProcessEditPackage(const fs::path& file,
+                               const std::function<void(StartupProcessPackage&)>& edit) {
+    StartupProcessPackage package;
+    package.bytes = startupProcessRead(file);
+    FilePagedInput source(String(file.c_str()), 4096, 4);
+    ASSERT_EQ(readPackageLayout(source, 0, package.layout), PackageHeaderStatus::kAccepted);
+    const auto* table =
+        reinterpret_cast<const uint8_t*>(package.bytes.data()) + package.layout.metadataOffset;
+    ASSERT_TRUE(parsePackageMetadata(table, package.layout.metadataLength, package.layout, 0, file.c_str(),
+                                     package.metadata));
+    edit(package);
+    DynamicArray<uint8_t> written;
+    writePackageMetadata(package.metadata, package.layout.formatVersion, package.layout.bigEndian,
+                         package.layout.dataOffset, written);
+    ASSERT_EQ(written.size(), package.layout.metadataLength);
+    std::memcpy(package.bytes.data() + package.layout.metadataOffset, written.data(), written.size());
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << package.bytes;
+}
+
+// Every occurrence of a text in a file replaced by one of the same length.
+void startupProcessReplaceText(const fs::path& file, const std::string& text, const std::string& by) {
+    std::string bytes = startupProcessRead(file);
+    int replaced = 0;
+    for (size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + by.size())) {
+        bytes.replace(at, text.size(), by);
+        ++replaced;
+    }
+    EXPECT_GT(replaced, 0) << text;
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string startupProcessSummaryLine(int errors) {
+    return "the first scene loaded with " + std::to_string(errors) + " errors\n";
+}
+
+} // namespace
+
+// The undamaged sample loads with 0 errors (the headless run above); each damage here is reported naming
+// the object (and the field of a reference), counted in the summary line, and ends the batch run before
+// its first frame with exit code 1; the carry-on option runs the frames and ends with 0.
+TEST_F(StartupProcessTestFixture, DamageInsideTheFirstSceneIsReportedCountedAndEndsTheBatchRun) {
+    struct Case {
+        const char* name;
+        void (*damage)(const fs::path& folder);
+        std::vector<std::string> expected; // fragments of the error lines
+        int errors;
+    };
+    const Case cases[] = {
+        {"an object whose bytes do not match its type",
+         [](const fs::path& folder) {
+             startupProcessEditPackage(folder / "mainData", [](StartupProcessPackage& package) {
+                 package.entryOfClass(Light::kClassId).size += 4;
+             });
+         },
+         {"The stored object of class 'Light' (local id ", "bytes were stored"},
+         1},
+        {"a class that cannot be made",
+         [](const fs::path& folder) {
+             startupProcessEditPackage(folder / "mainData", [](StartupProcessPackage& package) {
+                 package.entryOfClass(Light::kClassId, 1).classId = 30000;
+             });
+         },
+         {"has the class id 30000, which is no class this program knows; it is not loaded",
+          "The Entity stored as local id "},
+         3},
+        {"a script class not found",
+         [](const fs::path& folder) {
+             startupProcessReplaceText(folder / "mainShared", "Spinner", "Spinnex");
+         },
+         {"The script class cannot be found: check that the script compiled and that its class is named like "
+          "its file [Spinnex]"},
+         1},
+        {"a destroyed table entry",
+         [](const fs::path& folder) {
+             startupProcessEditPackage(folder / "mainData", [](StartupProcessPackage& package) {
+                 package.entryOfClass(Texture2D::kClassId).destroyed = 1;
+             });
+         },
+         {"is marked destroyed in its package's table; it is not loaded", "The Material stored as local id "},
+         2},
+        {"a renderer's material naming a mesh",
+         [](const fs::path& folder) {
+             startupProcessEditPackage(folder / "mainData", [](StartupProcessPackage& package) {
+                 const PackageObjectEntry& renderer = package.entryOfClass(UnskinnedRenderer::kClassId);
+                 package.retarget(renderer, Material::kClassId, package.entryOfClass(Mesh::kClassId).localId);
+             });
+         },
+         {"The UnskinnedRenderer stored as local id ", "its field 'materials' names local id ",
+          "an object of class 'Mesh' where it takes a 'Material'"},
+         1},
+        {"a component's owner naming a texture",
+         [](const fs::path& folder) {
+             startupProcessEditPackage(folder / "mainData", [](StartupProcessPackage& package) {
+                 const PackageObjectEntry& camera = package.entryOfClass(Camera::kClassId);
+                 package.retarget(camera, Entity::kClassId,
+                                  package.entryOfClass(Texture2D::kClassId).localId);
+             });
+         },
+         // The entity that lists the camera takes it back, which is reported too.
+         {"The Camera stored as local id ", "its field 'owner' names local id ",
+          "an object of class 'Texture2D' where it takes a 'Entity'; the reference is dropped",
+          "Component had no entity; it now belongs to the entity that lists it [Camera]"},
+         2},
+        {"the camera destroyed",
+         [](const fs::path& folder) {
+             startupProcessEditPackage(folder / "mainData", [](StartupProcessPackage& package) {
+                 package.entryOfClass(Camera::kClassId).destroyed = 1;
+             });
+         },
+         {"is marked destroyed in its package's table; it is not loaded", "The Entity stored as local id "},
+         3},
+    };
+    const fs::path pristine = m_folder / "pristine";
+    buildDataFolder(pristine);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dataFolder());
+        fs::copy(pristine, dataFolder(), fs::copy_options::recursive);
+        c.damage(dataFolder());
+        const StartupProcessResult result = run({"-nographic", "-batch-run", "-batch-mode", "-frames", "3"});
+        EXPECT_EQ(result.exitCode, 1) << result.output;
+        expectNoSanitizerReport(result.output);
+        const std::string log = startupProcessRead(dataFolder() / "vireo.log");
+        for (const std::string& fragment : c.expected) {
+            EXPECT_NE(log.find(fragment), std::string::npos) << fragment << "\n" << log;
+        }
+        EXPECT_EQ(startupProcessCount(log, startupProcessSummaryLine(c.errors)), 1) << log;
+        EXPECT_NE(result.output.find("The batch run ends: the first scene loaded with " +
+                                     std::to_string(c.errors) + " errors"),
+                  std::string::npos)
+            << result.output;
+        EXPECT_EQ(log.find("The frame limit"), std::string::npos) << "no frame runs: " << log;
+        EXPECT_NE(log.find("Vireo: shut down"), std::string::npos) << log;
+    }
+
+    // Told to carry on, the same run plays its frames and ends as an undamaged one.
+    const StartupProcessResult carried =
+        run({"-nographic", "-batch-run", "-batch-mode", "-frames", "3", "-batch-ignore-load-errors"});
+    EXPECT_EQ(carried.exitCode, 0) << carried.output;
+    const std::string log = startupProcessRead(dataFolder() / "vireo.log");
+    EXPECT_EQ(startupProcessCount(log, startupProcessSummaryLine(std::rbegin(cases)->errors)), 1) << log;
+    EXPECT_NE(log.find("The frame limit of 3 frames is reached"), std::string::npos) << log;
 }
 
 } // namespace vireo

@@ -163,16 +163,91 @@ TEST_P(ResourceDatabaseTestOrders, ReferencesResolveInsideAPackageAndIntoAnother
         << "file id 0 is the package itself";
     EXPECT_EQ(second->other.resolve(), second);
 
+    EXPECT_EQ(errorCount(), 0u);
     ResourceTestThing* third = loadThing(file, 3);
     ASSERT_NE(third, nullptr);
     EXPECT_EQ(third->other.instanceId, 0) << "an unknown file id";
+    EXPECT_EQ(errorCount(), 1u) << "the dropped reference is reported";
+    EXPECT_TRUE(hasErrorContaining("names the file id 3, which its list of other packages does not have"));
     ResourceTestThing* fourth = loadThing(file, 4);
     ASSERT_NE(fourth, nullptr);
     EXPECT_EQ(fourth->other.instanceId, 0) << "a null reference stays null";
-    EXPECT_EQ(errorCount(), 0u);
+    EXPECT_EQ(errorCount(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothByteOrders, ResourceDatabaseTestOrders, ::testing::Bool());
+
+// A stored reference whose target cannot be loaded is dropped as its object is read, with one error naming
+// the object, the field and why; a target that the program destroyed itself is no damage and stays quiet.
+TEST_F(ResourceDatabaseTestWorld, StoredReferencesThatLeadNowhereAreDroppedWithOneErrorEach) {
+    ResourceTestReferenceWriter references;
+    references.pairs[-100] = FileReference{0, 2}; // destroyed in the stored table
+    references.pairs[-102] = FileReference{0, 3}; // of a class this program does not know
+    references.pairs[-104] = FileReference{0, 9}; // not in the table
+    references.pairs[-106] = FileReference{0, 5}; // sound
+    PackageWriter writer;
+    ResourceTestThing plain(kMemLabelObject, kCreateForLoad);
+    plain.fill(2);
+    const auto addReferrer = [&](int32_t localId, int32_t target) {
+        ResourceTestThing source(kMemLabelObject, kCreateForLoad);
+        source.fill(localId);
+        source.other.instanceId = target;
+        writer.objects.emplaceBack();
+        writer.objects.back().entry.localId = localId;
+        writer.objects.back().entry.typeId = kResourceTestThingId;
+        writer.objects.back().entry.classId = kResourceTestThingId;
+        writer.objects.back().data = resourceTestWriteWithReferences(source, false, references);
+    };
+    addReferrer(1, -100);
+    writer.addLiveObject(2, plain).entry.destroyed = 1;
+    writer.addObject(3, 199, 199, nullptr, 0);
+    addReferrer(4, -102);
+    writer.addLiveObject(5, plain);
+    addReferrer(6, -104);
+    addReferrer(7, -106);
+    addReferrer(8, -106);
+    const std::string file = path("refs.pkg");
+    writeFile(file, writer);
+
+    struct Case {
+        int32_t localId;
+        const char* why; // null: the reference is sound and kept
+    };
+    const Case cases[] = {
+        {1, "names local id 2 of '%s', which is marked destroyed in its package's table"},
+        {4, "names local id 3 of '%s', which has the class id 199, which is no class this program knows"},
+        {6, "names local id 9 of '%s', which is not in its package's table"},
+        {7, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.localId);
+        g_resourceTestErrors.clear();
+        ResourceTestThing* thing = loadThing(file, c.localId);
+        ASSERT_NE(thing, nullptr);
+        if (c.why == nullptr) {
+            EXPECT_EQ(thing->other.instanceId, database->instanceIdFor(file, 5));
+            EXPECT_EQ(errorCount(), 0u);
+            continue;
+        }
+        EXPECT_EQ(thing->other.instanceId, 0);
+        ASSERT_EQ(errorCount(), 1u);
+        char why[512];
+        std::snprintf(why, sizeof(why), c.why, file.c_str());
+        const std::string expected = "The ResourceTestThing stored as local id " + std::to_string(c.localId) +
+                                     " in '" + file + "': its field 'other' " + why +
+                                     "; the reference is dropped";
+        EXPECT_NE(g_resourceTestErrors[0].find(expected), std::string::npos) << g_resourceTestErrors[0];
+    }
+
+    // The program destroys the target: a later read of a reference to it keeps the reference quietly.
+    destroyObject(database->loadObject(database->instanceIdFor(file, 5)));
+    g_resourceTestErrors.clear();
+    ResourceTestThing* late = loadThing(file, 8);
+    ASSERT_NE(late, nullptr);
+    EXPECT_NE(late->other.instanceId, 0);
+    EXPECT_EQ(late->other.resolve(), nullptr);
+    EXPECT_EQ(errorCount(), 0u);
+}
 
 namespace {
 
@@ -611,6 +686,11 @@ TEST_F(ResourceDatabaseTestWorld, LoadingAWholePackageTakesEveryLoadableObject) 
     DynamicArray<int32_t> outIds;
     EXPECT_EQ(database->loadPackageObjects(path("none.pkg"), localIds, outIds, -1, false, &progress), 1);
     EXPECT_EQ(database->loadPackageObjects(file, localIds, outIds, -1, false, &progress), 0);
+    // The two entries passed over are named, each once.
+    EXPECT_EQ(errorCount(), 2u);
+    EXPECT_TRUE(hasErrorContaining(
+        ("local id 2 in '" + file + "' is marked destroyed in its package's table").c_str()));
+    EXPECT_TRUE(hasErrorContaining(("local id 4 in '" + file + "' has the class id 199").c_str()));
     EXPECT_EQ(progress.total, 3);
     EXPECT_EQ(progress.done, 3);
     ASSERT_EQ(localIds.size(), 3u);

@@ -81,6 +81,9 @@ std::atomic<DiagnosticPreReportHook> g_preReportHook{nullptr};
 std::atomic<DiagnosticPostReportHook> g_postReportHook{nullptr};
 std::atomic<ScriptReloadHook> g_scriptReloadHook{nullptr};
 
+// Error reports emitted so far (getErrorReportCount).
+std::atomic<uint64_t> g_errorReportCount{0};
+
 // 1 while this thread is inside the report path.
 thread_local int t_reportReentrance = 0;
 
@@ -445,6 +448,10 @@ void reportDiagnostic(const char* message, const char* detail, const char* file,
                    flags, instanceId, identifier);
 }
 
+uint64_t getErrorReportCount() {
+    return g_errorReportCount.load(std::memory_order_relaxed);
+}
+
 void emitDiagnostic(const char* message, const char* stackText, const char* logText, const char* detail,
                     const char* file, int line, DiagnosticFlags flags, int32_t instanceId,
                     int32_t identifier) {
@@ -453,6 +460,9 @@ void emitDiagnostic(const char* message, const char* stackText, const char* logT
         return;
     }
     ReportReentranceScope scope;
+    if (level != kDiagnosticLevelWarning && level != kDiagnosticLevelLog) {
+        g_errorReportCount.fetch_add(1, std::memory_order_relaxed);
+    }
     message = message != nullptr ? message : "";
     stackText = stackText != nullptr ? stackText : "";
     logText = logText != nullptr ? logText : "";

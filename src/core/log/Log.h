@@ -102,6 +102,10 @@ void reportDiagnostic(const char* message, const char* detail, const char* file,
 void emitDiagnostic(const char* message, const char* stackText, const char* logText, const char* detail,
                     const char* file, int line, DiagnosticFlags flags, int32_t instanceId,
                     int32_t identifier);
+// How many error reports the process has emitted so far: those whose level (diagnosticLevelForFlags) is
+// error, assert or exception, from any thread; a report dropped as re-entrant is not counted. The count only
+// grows: the errors of a span of work are the difference of two readings.
+uint64_t getErrorReportCount();
 // The two levels of a report's flags, each taken by its own first-match rule.
 DiagnosticLevel diagnosticLevelForFlags(DiagnosticFlags flags);
 LogLevel logLineLevelForFlags(DiagnosticFlags flags);
