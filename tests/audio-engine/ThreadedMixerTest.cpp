@@ -325,14 +325,25 @@ TEST(ThreadedMixerTest, DeferredSeeksOfANonBlockingStreamLandWhileTheHostPausesS
         engine.updates(1);
         AudioPlatform::sleep(3);
         const uint32_t target = uint32_t(round) * 7000;
-        ASSERT_EQ(AudioEngineChannel::seek(handle, target, kPositionUnitSamples), kAudioResultOk);
-        AudioEngineChannel::setPaused(handle, round % 3 == 0);
+        const bool paused = round % 3 == 0;
+        {
+            // The loader thread may land a seek before the host's next call: an unpaused channel then plays
+            // from the target until the pause comes. A paused round holds the stream-update lock from the
+            // seek to the pause, so the loader lands the seek after it; the other rounds let it land when
+            // it will, before or after their resume or stop.
+            AudioLockScope hold(paused ? engine.system->streamUpdateLock : nullptr);
+            ASSERT_EQ(AudioEngineChannel::seek(handle, target, kPositionUnitSamples), kAudioResultOk);
+            AudioEngineChannel::setPaused(handle, paused);
+            if (paused) {
+                EXPECT_EQ(stream->loadingState, kSoundLoadingSeekPending);
+            }
+        }
         uint32_t at = 0;
         EXPECT_EQ(AudioEngineChannel::tell(handle, &at, kPositionUnitSamples), kAudioResultOk);
         if (round % 4 == 1)
             AudioEngineChannel::stop(handle);
         EXPECT_EQ(reports.waitFor(stream, ++told), kAudioResultOk);
-        if (round % 4 != 1 && round % 3 == 0) {
+        if (round % 4 != 1 && paused) {
             // Paused while the seek waited: it stays where the seek put it.
             engine.updates(2);
             EXPECT_EQ(AudioEngineChannel::tell(handle, &at, kPositionUnitSamples), kAudioResultOk);
