@@ -35,6 +35,10 @@ struct MessageIdentifier;
 inline constexpr MemoryLabel kMemLabelMeshIndices = 8;
 inline constexpr MemoryLabel kMemLabelMeshSubMeshes = 10;
 inline constexpr uint32_t kMaxMeshVertices = 65535;
+// The most indices and bind poses a mesh's compressed stored form may describe: a bit width of 0 stores a
+// count in no bytes, so these bound what its decoder allocates.
+inline constexpr uint32_t kMaxMeshIndices = 1u << 24;
+inline constexpr uint32_t kMaxMeshBindPoses = 1u << 16;
 // The name suffix of a mesh copied for one owner, and the memory label of meshes made at run time.
 inline constexpr char kOwnedMeshNameSuffix[] = " Instance";
 inline constexpr MemoryLabel kMemLabelRuntimeMesh = 39;
