@@ -162,6 +162,8 @@ public:
     int32_t getSubMeshCount() const { return static_cast<int32_t>(subMeshes.size()); }
     int32_t countSubMeshes() const { return getSubMeshCount(); }
     uint32_t getIndexCount() const { return static_cast<uint32_t>(indexBuffer.size() / 2); }
+    // The sub-mesh's first index; null outside the sub-meshes, at or past the buffer's end, or at a start
+    // inside an index (an odd first byte).
     const uint16_t* getSubMeshIndexData(int32_t subMeshIndex) const;
     // The sub-mesh's index count limited to the indices the buffer holds from its first byte.
     uint32_t getSubMeshIndexCountInBuffer(int32_t subMeshIndex) const;
