@@ -3,6 +3,7 @@
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
+#include "core/objects/StoredReference.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/GraphicsDevice.h"
@@ -858,11 +859,11 @@ RenderTargetTexture* Camera::resolveTargetTexture() const {
     if (renderTarget.instanceId == 0) {
         return nullptr;
     }
-    return static_cast<RenderTargetTexture*>(renderTarget.resolveChecked(RenderTargetTexture::kClassId));
+    return resolveStored<RenderTargetTexture>(renderTarget, this, "renderTarget");
 }
 
 Shader* Camera::resolveOverrideShader() const {
-    return static_cast<Shader*>(overrideShader.resolveChecked(Shader::kClassId));
+    return resolveStored<Shader>(overrideShader, this, "overrideShader");
 }
 
 void Camera::copyFrom(Camera& other) {

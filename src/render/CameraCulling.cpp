@@ -3,6 +3,7 @@
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/InstanceIds.h"
+#include "core/objects/StoredReference.h"
 #include "culling/VisibilityRuntime.h"
 #include "gfx/shaders/Material.h"
 #include "math/Frustum.h"
@@ -80,11 +81,8 @@ bool cullingMarkNeedsForward(RendererInterface* renderer) {
     renderer->needsForwardLighting = 0;
     const int32_t count = renderer->getMaterialCount();
     for (int32_t slot = 0; slot < count; ++slot) {
-        const ObjectReference reference = renderer->getMaterialReference(slot);
-        Material* material = nullptr;
-        if (reference.instanceId != 0) {
-            material = static_cast<Material*>(reference.resolveChecked(Material::kClassId));
-        }
+        Material* material =
+            resolveStored<Material>(renderer->getMaterialReference(slot), nullptr, "materials");
         if (material == nullptr) {
             material = getDefaultMaterial();
         }

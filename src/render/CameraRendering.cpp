@@ -2,6 +2,7 @@
 
 #include "core/containers/String.h"
 #include "core/log/Log.h"
+#include "core/objects/StoredReference.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/GraphicsDevice.h"
@@ -395,9 +396,8 @@ Material* getSkyMaterialForCamera(Camera& camera) {
         }
     }
     const SceneRenderSettings* settings = getSceneRenderSettings();
-    return settings != nullptr
-               ? static_cast<Material*>(settings->skyMaterial.resolveChecked(Material::kClassId))
-               : nullptr;
+    return settings != nullptr ? resolveStored<Material>(settings->skyMaterial, settings, "skyMaterial")
+                               : nullptr;
 }
 
 void drawSkyForCamera(bool clearDepth, Camera* camera) {

@@ -3,6 +3,7 @@
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
+#include "core/objects/StoredReference.h"
 #include "render/CameraCulling.h"
 #include "render/Renderer.h"
 #include "render/lighting/RendererScene.h"
@@ -269,7 +270,7 @@ void DetailLevelGroup::registerGroup() {
     for (size_t i = 0; i < levels.size(); ++i) {
         const uint32_t bit = 1u << i;
         for (const ObjectReference& reference : levels[i].renderers) {
-            auto* renderer = static_cast<Renderer*>(reference.resolveChecked(Renderer::kClassId));
+            Renderer* renderer = resolveStored<Renderer>(reference, this, "renderers");
             if (renderer == nullptr) {
                 continue;
             }
@@ -392,7 +393,7 @@ void DetailLevelGroup::recalculateBounds() {
     box.setEmpty();
     for (const DetailLevel& level : levels) {
         for (const ObjectReference& reference : level.renderers) {
-            auto* renderer = static_cast<Renderer*>(reference.resolveChecked(Renderer::kClassId));
+            Renderer* renderer = resolveStored<Renderer>(reference, this, "renderers");
             if (renderer == nullptr) {
                 continue;
             }

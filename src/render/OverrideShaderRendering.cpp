@@ -2,6 +2,7 @@
 
 #include "core/memory/MemoryLabel.h"
 #include "core/objects/ObjectReference.h"
+#include "core/objects/StoredReference.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/shaders/Material.h"
@@ -35,11 +36,7 @@ Matrix4x4 overrideShaderViewMatrix() {
 
 // A slot's material as the render queue resolves it: null for an empty or dead reference.
 Material* overrideShaderSlotMaterial(const RendererInterface& renderer, int32_t slot) {
-    const ObjectReference reference = renderer.getMaterialReference(slot);
-    if (reference.instanceId == 0) {
-        return nullptr;
-    }
-    return static_cast<Material*>(reference.resolveChecked(Material::kClassId));
+    return resolveStored<Material>(renderer.getMaterialReference(slot), nullptr, "materials");
 }
 
 // Grows by half the capacity (at least to one more).

@@ -1,6 +1,7 @@
 #include "render/RenderQueue.h"
 
 #include "core/objects/ObjectReference.h"
+#include "core/objects/StoredReference.h"
 #include "gfx/shaders/Material.h"
 #include "render/CameraCulling.h"
 #include "render/Renderer.h"
@@ -359,8 +360,7 @@ public:
     RenderQueueMaterialCache(const VisibleSet& set, Material* defaultMaterial)
         : m_defaultMaterial(defaultMaterial) {
         if (set.overrideShaderId != 0) {
-            m_overrideShader =
-                static_cast<Shader*>(ObjectReference::resolveChecked(set.overrideShaderId, Shader::kClassId));
+            m_overrideShader = resolveStoredId<Shader>(set.overrideShaderId, nullptr, "overrideShader");
         }
         m_tagRequired = m_overrideShader != nullptr && set.hasOverrideTag != 0;
         m_tagNameId = set.overrideTagNameId;
@@ -382,11 +382,7 @@ private:
         out = RenderQueueSlotMaterial();
         out.instanceId = instanceId;
         out.known = true;
-        Material* material = nullptr;
-        if (instanceId != 0) {
-            material =
-                static_cast<Material*>(ObjectReference::resolveChecked(instanceId, Material::kClassId));
-        }
+        Material* material = resolveStoredId<Material>(instanceId, nullptr, "materials");
         if (material == nullptr) {
             material = m_defaultMaterial;
         }

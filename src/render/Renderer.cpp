@@ -5,6 +5,7 @@
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/Object.h"
+#include "core/objects/StoredReference.h"
 #include "gfx/device/MaterialPropertyBlock.h"
 #include "gfx/shaders/Material.h"
 #include "render/DetailLevelGroup.h"
@@ -395,8 +396,7 @@ void Renderer::setMaterial(Material* material, int32_t slot) {
 }
 
 Material* Renderer::getMaterial(int32_t slot) const {
-    Object* object = getMaterialReference(slot).resolveChecked(Material::kClassId);
-    return static_cast<Material*>(object);
+    return resolveStored<Material>(getMaterialReference(slot), this, "materials");
 }
 
 void Renderer::setMaterialCount(int32_t count) {
@@ -546,8 +546,8 @@ int32_t Renderer::getSortingLayerId() const {
 
 Transform* Renderer::getTransform() const {
     if (!subsetIndices.empty()) {
-        if (Object* root = staticBatchRoot.resolveChecked(Transform::kClassId)) {
-            return static_cast<Transform*>(root);
+        if (Transform* root = resolveStored<Transform>(staticBatchRoot, this, "staticBatchRoot")) {
+            return root;
         }
         return getDefaultStaticBatchRoot();
     }
@@ -574,8 +574,8 @@ Matrix4x4 Renderer::getLocalToWorldMatrixCached() const {
 }
 
 Vector3 Renderer::getLightingAnchorPosition(const Vector3& fallback) const {
-    if (Object* anchor = lightingAnchor.resolveChecked(Transform::kClassId)) {
-        return static_cast<Transform*>(anchor)->getWorldPosition();
+    if (Transform* anchor = resolveStored<Transform>(lightingAnchor, this, "lightingAnchor")) {
+        return anchor->getWorldPosition();
     }
     return fallback;
 }
@@ -720,7 +720,7 @@ String nameOfValue(uint16_t value) {
 // ---- class registration ---------------------------------------------------------------------------------
 
 Transform* getDefaultStaticBatchRoot() {
-    return static_cast<Transform*>(ObjectReference::resolve(g_defaultStaticBatchRootId));
+    return resolveStoredId<Transform>(g_defaultStaticBatchRootId, nullptr, "default static batch root");
 }
 
 void createDefaultStaticBatchRoot() {

@@ -2,6 +2,7 @@
 
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
+#include "core/objects/ClassRegistry.h"
 #include "core/objects/Object.h"
 #include "core/strings/StringUtilities.h"
 #include "serialize/ConvertingReader.h"
@@ -10,6 +11,7 @@
 #include "serialize/TransferFlags.h"
 
 #include <algorithm>
+#include <exception>
 #include <new>
 #include <utility>
 
@@ -33,6 +35,26 @@ private:
 
 // nextLargeObjectStart steps this many entries from its last answer before it searches.
 constexpr int kPackageReaderLargeObjectSteps = 4;
+
+// Closes a read's cursor when the read ends by an exception instead of its own close, so that the page it
+// holds goes back to the package's source (readObject reports the failure).
+class PackageReaderCursorGuard {
+public:
+    explicit PackageReaderCursorGuard(StreamReadCursor& guarded) : cursor(guarded) {}
+    ~PackageReaderCursorGuard() {
+        if (!closed) {
+            cursor.close();
+        }
+    }
+    PackageReaderCursorGuard(const PackageReaderCursorGuard&) = delete;
+    PackageReaderCursorGuard& operator=(const PackageReaderCursorGuard&) = delete;
+    // The read closed the cursor itself.
+    void markClosed() { closed = true; }
+
+private:
+    StreamReadCursor& cursor;
+    bool closed = false;
+};
 
 bool packageReaderEntryBefore(const PackageObjectEntry& entry, int32_t localId) {
     return entry.localId < localId;
@@ -365,9 +387,11 @@ void PackageFile::readConverting(Object& object, const PackageObjectEntry& entry
     const uint32_t size = static_cast<uint32_t>(entry.size);
     ConvertingReader reader;
     reader.initialize(stored, first, size, flags).open(source, first, size);
+    PackageReaderCursorGuard guard(reader.cursor);
     object.reset();
     object.transferConvertingRead(reader);
     const uint32_t end = reader.cursor.close();
+    guard.markClosed();
     // The converting reader may stop before the end of the stored data (fields it no longer reads).
     if (end > first && end - first > size) {
         reportSizeMismatch(object, entry, end - first);
@@ -408,13 +432,17 @@ void PackageFile::readDirect(Object& object, const PackageObjectEntry& entry, ui
         StreamReader reader(flags);
         reader.cursor.setSideData(sideData[0], sideData[1], sideData[2]);
         openDirectCursor(reader.cursor, first, size, keepPage);
+        PackageReaderCursorGuard guard(reader.cursor);
         object.transferStreamRead(reader);
         end = closeDirectCursor(reader.cursor, keepPage);
+        guard.markClosed();
     } else {
         SwappedStreamReader reader(flags);
         openDirectCursor(reader.cursor, first, size, keepPage);
+        PackageReaderCursorGuard guard(reader.cursor);
         object.transferStreamReadSwapped(reader);
         end = closeDirectCursor(reader.cursor, keepPage);
+        guard.markClosed();
     }
     if (keepPage) {
         keptPageInUse = false;
@@ -422,6 +450,44 @@ void PackageFile::readDirect(Object& object, const PackageObjectEntry& entry, ui
     const uint64_t consumed = end >= first ? static_cast<uint64_t>(end - first) : 0;
     if (consumed != size) {
         reportSizeMismatch(object, entry, consumed);
+    }
+}
+
+bool PackageFile::readObjectFields(Object& object, const PackageObjectEntry& entry, PackageTypeEntry* type,
+                                   uint32_t flags, bool& convertedRead) {
+    const bool keepStoredMesh =
+        (transferFlags & kPackageTransferMeshAsStored) != 0 && entry.classId == kPackageMeshClassId;
+    // The one place an object's stored bytes are read: a count that the checks let through and that no
+    // allocation can serve (a length or allocation error) fails this object alone.
+    try {
+        if (type != nullptr && !type->identical && !keepStoredMesh) {
+            readConverting(object, entry, type->stored.get(), flags);
+        } else {
+            readDirect(object, entry, flags);
+            convertedRead = false;
+        }
+    } catch (const std::exception& error) {
+        keptPageInUse = false;
+        String message;
+        formatString(message,
+                     "The stored object of class '%s' (local id %d in '%s') could not be read (%s); it is "
+                     "left out",
+                     getClassName(entry.classId).c_str(), entry.localId, describeSource().c_str(),
+                     error.what());
+        VIREO_REPORT(message.c_str(), kDiagnosticError, object.getInstanceId());
+        return false;
+    }
+    return true;
+}
+
+void PackageFile::dropFailedRead(Object*& object, bool createdHere) {
+    if (createdHere) {
+        deleteObject(object);
+        object = nullptr;
+    } else {
+        // An object that was there before the read (a reload) stays, with its defaults instead of half a
+        // read.
+        object->reset();
     }
 }
 
@@ -434,7 +500,8 @@ void PackageFile::readObject(int32_t localId, int32_t instanceId, ObjectCreation
     }
     // A copy: creating the object may run code that marks entries and so moves the table.
     const PackageObjectEntry entry = *found;
-    if (object == nullptr) {
+    const bool createdHere = object == nullptr;
+    if (createdHere) {
         object = produceObject(entry.classId, instanceId, kMemLabelPackageObject, creationMode);
         if (object == nullptr) {
             String message;
@@ -466,13 +533,9 @@ void PackageFile::readObject(int32_t localId, int32_t instanceId, ObjectCreation
     object->setPersistent(persistent);
 
     source->limitReadAhead(nextLargeObjectStart(start + static_cast<uint32_t>(entry.start)));
-    const bool keepStoredMesh =
-        (transferFlags & kPackageTransferMeshAsStored) != 0 && entry.classId == kPackageMeshClassId;
-    if (type != nullptr && !type->identical && !keepStoredMesh) {
-        readConverting(*object, entry, type->stored.get(), flags);
-    } else {
-        readDirect(*object, entry, flags);
-        convertedRead = false;
+    if (!readObjectFields(*object, entry, type, flags, convertedRead)) {
+        dropFailedRead(object, createdHere);
+        return;
     }
     storedTree = type != nullptr ? type->stored.get() : nullptr;
 

@@ -190,6 +190,13 @@ private:
     void readConverting(Object& object, const PackageObjectEntry& entry, const TypeTree* stored,
                         uint32_t flags);
     void readDirect(Object& object, const PackageObjectEntry& entry, uint32_t flags);
+    // The object's stored fields, directly or through the stored type tree; false, after a report, when the
+    // read raised an exception (the object is then half read).
+    bool readObjectFields(Object& object, const PackageObjectEntry& entry, PackageTypeEntry* type,
+                          uint32_t flags, bool& convertedRead);
+    // After a failed read: an object made for the read is deleted (object becomes null), one that was
+    // given is reset to its defaults.
+    void dropFailedRead(Object*& object, bool createdHere);
     // A direct read's cursor over [first, first + size), on the kept page when keepPage; the close keeps
     // the page it ends on the same way.
     void openDirectCursor(StreamReadCursor& cursor, uint32_t first, uint32_t size, bool keepPage);

@@ -2,6 +2,7 @@
 
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
+#include "core/objects/StoredReference.h"
 #include "gfx/textures/Sprite.h"
 
 namespace vireo {
@@ -26,7 +27,7 @@ void SpriteComponent::setSprite(int32_t spriteInstanceId) {
 }
 
 Sprite* SpriteComponent::getSprite() const {
-    return static_cast<Sprite*>(ObjectReference::resolveChecked(sprite.instanceId, Sprite::kClassId));
+    return resolveStored<Sprite>(sprite, this, "sprite");
 }
 
 void SpriteComponent::updateLocalBounds() {

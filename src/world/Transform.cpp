@@ -29,6 +29,9 @@ namespace {
 // setters skip values closer than kTransformDeferredEpsilon; reciprocals of scale components not above
 // kTransformReciprocalEpsilon are 0; rotation axes need a squared length above kTransformAxisEpsilon; a
 // quaternion shorter than kTransformQuaternionEpsilon normalises to the identity.
+// The stored names of the two link fields (also named by the reference checks' reports).
+constexpr char kTransformChildrenFieldName[] = "children";
+constexpr char kTransformParentFieldName[] = "parent";
 constexpr float kTransformScaleKindEpsilon = 1.0e-5f;
 constexpr float kTransformDeferredEpsilon = 1.0e-5f;
 constexpr float kTransformReciprocalEpsilon = 1.0e-6f;
@@ -187,6 +190,53 @@ void transformReport(const char* message, const char* detail, int32_t instanceId
     VIREO_REPORT_DETAIL(message, detail, kDiagnosticError, instanceId);
 }
 
+// True when walking up from the transform's parent comes back to the transform. The walk also ends at a
+// loop further up that does not pass through it (two walkers at different speeds meet there): that loop's
+// own members are refused when they are checked.
+bool transformIsOwnAncestor(Transform& transform) {
+    Transform* slow = &transform;
+    Transform* fast = &transform;
+    for (;;) {
+        for (int step = 0; step < 2; ++step) {
+            fast = fast->getParent();
+            if (fast == nullptr) {
+                return false;
+            }
+            if (fast == &transform) {
+                return true;
+            }
+        }
+        slow = slow->getParent();
+        if (slow == fast) {
+            return false;
+        }
+    }
+}
+
+// How deep the walks down the children (notification, cache invalidation, searches) go on this thread.
+thread_local int32_t g_transformChildWalkDepth = 0;
+
+// One level of a walk down the children. A level past kTransformMaxHierarchyDepth is refused with an error:
+// the walk stops there instead of running the stack out on a hierarchy that loops.
+class TransformChildWalkLevel {
+public:
+    explicit TransformChildWalkLevel(const Transform& transform)
+        : allowed(g_transformChildWalkDepth < kTransformMaxHierarchyDepth) {
+        ++g_transformChildWalkDepth;
+        if (!allowed) {
+            VIREO_REPORT_DETAIL(
+                "A transform hierarchy is deeper than the walks allow (it may loop); the walk stops "
+                "there",
+                transform.getName(), kDiagnosticError, transform.getInstanceId());
+        }
+    }
+    ~TransformChildWalkLevel() { --g_transformChildWalkDepth; }
+    TransformChildWalkLevel(const TransformChildWalkLevel&) = delete;
+    TransformChildWalkLevel& operator=(const TransformChildWalkLevel&) = delete;
+
+    const bool allowed;
+};
+
 LazyObjectReference transformLinkTo(Transform* t) {
     LazyObjectReference link;
     link.setObject(t);
@@ -245,6 +295,7 @@ void Transform::checkConsistencyAfterLoad() {
         updateScaleKind();
     }
 
+    refuseParentLoop();
     if (Transform* up = getParent()) {
         if (up->findChildSlot(this) == up->children.size()) {
             up->children.pushBack(transformLinkTo(this));
@@ -282,6 +333,15 @@ void Transform::checkConsistencyAfterLoad() {
         }
         ++i;
     }
+}
+
+void Transform::refuseParentLoop() {
+    if (!transformIsOwnAncestor(*this)) {
+        return;
+    }
+    transformReport("Transform is its own parent or ancestor; it is detached and becomes a root", getName(),
+                    getInstanceId());
+    parent.setObject(nullptr);
 }
 
 uint32_t Transform::getEntityFlags() const {
@@ -371,6 +431,10 @@ void Transform::setLocalScaleDeferred(const Vector3& scale) {
 }
 
 void Transform::flushPendingChanges() {
+    const TransformChildWalkLevel level(*this);
+    if (!level.allowed) {
+        return;
+    }
     if (pendingChanges != 0) {
         sendTransformChanged(pendingChanges);
         return;
@@ -919,7 +983,7 @@ int32_t Transform::getChildPosition() {
 }
 
 Transform* Transform::getParent() {
-    return static_cast<Transform*>(resolveLazyReferenceOfClass(parent, Transform::kClassId));
+    return resolveStored<Transform>(parent, this, kTransformParentFieldName);
 }
 
 Transform* Transform::getRoot() {
@@ -954,12 +1018,12 @@ Transform* Transform::getChild(size_t index) {
     if (index >= children.size()) {
         return nullptr;
     }
-    return static_cast<Transform*>(resolveLazyReferenceOfClass(children[index], Transform::kClassId));
+    return resolveStored<Transform>(children[index], this, kTransformChildrenFieldName);
 }
 
 size_t Transform::findChildSlot(const Transform* child) {
     for (size_t i = 0; i < children.size(); ++i) {
-        if (resolveLazyReferenceOfClass(children[i], Transform::kClassId) == child) {
+        if (resolveStored<Transform>(children[i], this, kTransformChildrenFieldName) == child) {
             return i;
         }
     }
@@ -1043,6 +1107,10 @@ Transform* findTransformByPathGlobally(const char* path, size_t length) {
 }
 
 Transform* Transform::findDescendantByName(const char* name) {
+    const TransformChildWalkLevel level(*this);
+    if (!level.allowed) {
+        return nullptr;
+    }
     const char* own = getName();
     if (name != nullptr && own != nullptr && std::strcmp(own, name) == 0) {
         return this;
@@ -1072,6 +1140,10 @@ String Transform::getPathFrom(Transform* stop) {
 // ---- notification ---------------------------------------------------------------------------------------
 
 void Transform::sendTransformChanged(uint32_t changeFlags) {
+    const TransformChildWalkLevel level(*this);
+    if (!level.allowed) {
+        return;
+    }
     uint32_t flags = changeFlags | pendingChanges;
     const uint32_t childFlags = flags | kTransformChangedInherited | kTransformChangedPosition;
     if (pendingChanges != 0) {
@@ -1110,6 +1182,10 @@ void Transform::sendParentChanging() {
 }
 
 void Transform::sendMessageToHierarchy(const MessageIdentifier& message, MessageData* data) {
+    const TransformChildWalkLevel level(*this);
+    if (!level.allowed) {
+        return;
+    }
     if (Entity* entity = getEntity()) {
         entity->sendMessage(message, data);
     }
@@ -1121,6 +1197,10 @@ void Transform::sendMessageToHierarchy(const MessageIdentifier& message, Message
 }
 
 void Transform::invalidateCachesRecursive() {
+    const TransformChildWalkLevel level(*this);
+    if (!level.allowed) {
+        return;
+    }
     cacheValid = 0;
     changedSinceReset = 1;
     for (size_t i = 0; i < children.size(); ++i) {
@@ -1137,8 +1217,6 @@ namespace {
 constexpr char kTransformRotationFieldName[] = "localRotation";
 constexpr char kTransformPositionFieldName[] = "localPosition";
 constexpr char kTransformScaleFieldName[] = "localScale";
-constexpr char kTransformChildrenFieldName[] = "children";
-constexpr char kTransformParentFieldName[] = "parent";
 constexpr uint32_t kTransformValueMetaFlags = 0x800;
 constexpr uint32_t kTransformParentMetaFlags = 0x10001;
 // A stored reference is two 32-bit words.

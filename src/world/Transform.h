@@ -47,6 +47,9 @@ inline constexpr MemoryLabel kMemLabelTransformChildren = 58;
 
 // The limit of nested Transform::findByPath calls (one process-wide counter).
 inline constexpr int kTransformPathSearchDepthLimit = 2000;
+// The deepest level the walks down the children reach (notification, cache invalidation, name search);
+// deeper levels are left out with an error, so that a hierarchy that loops cannot run the stack out.
+inline constexpr int32_t kTransformMaxHierarchyDepth = 1024;
 
 // The transform's messages, all sent to owner entities through Entity::sendMessage.
 // Integer data (type 100000): the combined TransformChangeFlags; sent only to an owner that listens.
@@ -78,6 +81,9 @@ public:
     void validate() override { checkConsistencyAfterLoad(); }
     // Owner link, non-finite values, the parent's list and this transform's children list.
     void checkConsistencyAfterLoad();
+    // The load-time refusal of a parent link that loops back: a transform that is its own parent or
+    // ancestor is detached (it becomes a root), with an error.
+    void refuseParentLoop();
 
     // The entity-flag hooks: 8 while some component of the owner handles kTransformChangedMessage; the
     // combined flags decide whether this transform sends that message at all.

@@ -1,10 +1,12 @@
 // The light component: its reset values and derived values, the clamping of its settings, the cookies it
 // accepts per light type, the record it hands to the device's fixed-function lights, the light texture,
 // matrix and kind a per-pixel pass reads, whether a camera's light record says it has a cookie, its
-// camera-facing sprite entry, and its stored form through a package in both byte orders.
+// camera-facing sprite entry, its stored form through a package in both byte orders, and a stored cookie
+// that names an object of another class.
 #include "render/LightingTestWorld.h"
 
 #include "core/names/NameId.h"
+#include "core/objects/StoredReference.h"
 #include "gfx/shaders/PropertySheet.h"
 #include "gfx/shaders/ShaderKeywords.h"
 #include "gfx/textures/TexturePackages.h"
@@ -187,6 +189,69 @@ INSTANTIATE_TEST_SUITE_P(
                                     false},
                     LightCookieCase{"directionalDropsACube", kLightDirectional, 0, 0, false, false}),
     [](const testing::TestParamInfo<LightCookieCase>& info) { return std::string(info.param.name); });
+
+// A stored cookie can name an object of any class: one that is not a texture is dropped with one error
+// naming the light, the field and both classes, and nothing of the other object is called as a texture.
+struct LightWrongCookieCase {
+    const char* name;
+    int32_t classId;
+};
+
+inline void PrintTo(const LightWrongCookieCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LightWrongCookieTest : public LightingTestWorld,
+                             public testing::WithParamInterface<LightWrongCookieCase> {
+protected:
+    void SetUp() override {
+        LightingTestWorld::SetUp();
+        resetStoredReferenceReports();
+    }
+
+    static Object* makeObjectOfClass(int32_t classId) {
+        if (classId == Entity::kClassId) {
+            return makeEntity("not a texture", {0.0f, 0.0f, 0.0f});
+        }
+        Object* object = produceObject(classId, 0, kMemLabelObject, kCreateRegistered);
+        object->reset();
+        return object;
+    }
+};
+
+TEST_P(LightWrongCookieTest, ACookieOfAnotherClassIsDroppedWithOneErrorNamingBothClasses) {
+    const LightWrongCookieCase& c = GetParam();
+    Object* other = makeObjectOfClass(c.classId);
+    ASSERT_NE(other, nullptr);
+    const std::string otherClass = std::string("class ") + getClassName(c.classId).c_str() + " ";
+    for (int32_t type : {kLightSpot, kLightDirectional, kLightPoint}) {
+        SCOPED_TRACE(type);
+        Light* light = makeLight("lamp", type, {0.0f, 0.0f, 0.0f}, 5.0f);
+        ReportCapture reports;
+        // As a package stores it: the id alone, then the load-time checks and the derived values.
+        light->cookie.instanceId = other->getInstanceId();
+        light->validateSettings();
+        light->refreshDerived();
+        light->publishLightTexture(1.0f);
+        EXPECT_EQ(light->cookie.instanceId, 0);
+        EXPECT_NE(light->cookieTextureId, other->getInstanceId());
+        ASSERT_EQ(reports.count(), 1u);
+        const std::string& message = reports.messages[0];
+        EXPECT_NE(message.find("Light 'lamp'"), std::string::npos) << message;
+        EXPECT_NE(message.find("'cookie'"), std::string::npos) << message;
+        EXPECT_NE(message.find(otherClass), std::string::npos) << message;
+        EXPECT_NE(message.find("not of class Texture"), std::string::npos) << message;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LightWrongCookieTest,
+                         testing::Values(LightWrongCookieCase{"mesh", Mesh::kClassId},
+                                         LightWrongCookieCase{"material", Material::kClassId},
+                                         LightWrongCookieCase{"shader", Shader::kClassId},
+                                         LightWrongCookieCase{"entity", Entity::kClassId}),
+                         [](const testing::TestParamInfo<LightWrongCookieCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(LightComponentTest, TheDeviceLightRecordDescribesEachLightType) {
     destroyGraphicsDevice();

@@ -5,6 +5,7 @@
 
 #include "render/RenderTestWorld.h"
 
+#include "gfx/mesh/Mesh.h"
 #include "gfx/textures/CubeTexture.h"
 #include "gfx/textures/Texture2D.h"
 #include "render/lighting/Light.h"
@@ -27,6 +28,8 @@ inline void lightingTestRegisterClasses() {
     registerCubeTextureClass();
     registerSpriteSetAssetClass();
     registerCameraFacingSpriteManagerClass();
+    // A class the lights' cookie checks refuse (with the material, shader and entity classes).
+    registerMeshClass();
 }
 
 inline void lightingTestRegisterHandlers() {

@@ -1,6 +1,7 @@
 // The resource database: package indices and instance ids, opening packages lazily and on request, loading
 // stored objects on the main thread and for a worker, integration, reserved id ranges, references between
-// packages, forgetting and reloading objects, and entities with their components from live objects.
+// packages, forgetting and reloading objects, entities with their components from live objects, transforms
+// whose stored parents loop, and an object whose read raises an exception.
 #include "ResourceTestWorld.h"
 
 #include "core/threads/Thread.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -987,5 +989,124 @@ TEST_P(ResourceDatabaseTestEntities, EntityWithTransformAndComponentLoadsAndLink
 
 INSTANTIATE_TEST_SUITE_P(ByteOrdersAndTrees, ResourceDatabaseTestEntities,
                          ::testing::Combine(::testing::Bool(), ::testing::Bool()));
+
+} // namespace vireo
+
+namespace vireo {
+
+// ---- hostile stored data
+// ---------------------------------------------------------------------------------------
+
+// A scene whose transforms' parents form a loop of the given length (1: a transform that is its own
+// parent), each parent listing its child as stored data would.
+class ResourceDatabaseTestParentLoops : public ResourceDatabaseTestWorld,
+                                        public ::testing::WithParamInterface<int32_t> {
+protected:
+    std::string writeLoopScene(int32_t length) {
+        std::vector<Entity*> entities;
+        std::vector<Transform*> transforms;
+        for (int32_t i = 0; i < length; ++i) {
+            auto* entity =
+                static_cast<Entity*>(produceObject(Entity::kClassId, 0, kMemLabelObject, kCreateRegistered));
+            entity->reset();
+            auto* transform = static_cast<Transform*>(
+                produceObject(Transform::kClassId, 0, kMemLabelObject, kCreateRegistered));
+            transform->reset();
+            entity->attachComponent(transform);
+            entities.push_back(entity);
+            transforms.push_back(transform);
+        }
+        for (int32_t i = 0; i < length; ++i) {
+            Transform* up = transforms[static_cast<size_t>((i + 1) % length)];
+            transforms[static_cast<size_t>(i)]->parent.setObject(up);
+            LazyObjectReference link;
+            link.setObject(transforms[static_cast<size_t>(i)]);
+            up->children.pushBack(link);
+        }
+        ResourceTestReferenceWriter references;
+        for (int32_t i = 0; i < length; ++i) {
+            references.pairs[entities[static_cast<size_t>(i)]->getInstanceId()] = FileReference{0, 2 * i + 1};
+            references.pairs[transforms[static_cast<size_t>(i)]->getInstanceId()] =
+                FileReference{0, 2 * i + 2};
+        }
+        PackageWriter writer(9, false);
+        for (int32_t i = 0; i < length; ++i) {
+            for (Object* source : {static_cast<Object*>(entities[static_cast<size_t>(i)]),
+                                   static_cast<Object*>(transforms[static_cast<size_t>(i)])}) {
+                const int32_t localId = static_cast<int32_t>(writer.objects.size()) + 1;
+                writer.objects.emplaceBack();
+                writer.objects.back().entry = PackageObjectEntry{
+                    localId, 0, 0, source->getClassId(), static_cast<int16_t>(source->getClassId()), 0};
+                writer.objects.back().data = resourceTestWriteWithReferences(*source, false, references);
+            }
+        }
+        // The live loop is only the source of the stored one: unlinked, so that nothing walks it.
+        for (Transform* transform : transforms) {
+            transform->parent.setObject(nullptr);
+            transform->children.clear();
+        }
+        const std::string file = path("loop.pkg");
+        writeFile(file, writer);
+        return file;
+    }
+};
+
+TEST_P(ResourceDatabaseTestParentLoops, ALoopOfParentsIsRefusedAtLoadByDetachingOneTransform) {
+    const int32_t length = GetParam();
+    const std::string file = writeLoopScene(length);
+    std::vector<Transform*> loaded;
+    for (int32_t i = 0; i < length; ++i) {
+        auto* entity = static_cast<Entity*>(database->loadObject(database->instanceIdFor(file, 2 * i + 1)));
+        ASSERT_NE(entity, nullptr);
+        auto* transform = static_cast<Transform*>(entity->getTransform());
+        ASSERT_NE(transform, nullptr);
+        loaded.push_back(transform);
+    }
+    int32_t roots = 0;
+    for (Transform* transform : loaded) {
+        // The walk up ends: no transform is its own ancestor any more.
+        int32_t steps = 0;
+        for (Transform* up = transform->getParent(); up != nullptr && steps <= length; up = up->getParent()) {
+            ++steps;
+        }
+        EXPECT_LT(steps, length);
+        roots += transform->getParent() == nullptr ? 1 : 0;
+        // Every child walk from it ends as well.
+        transform->invalidateCachesRecursive();
+        transform->sendTransformChanged(kTransformChangedPosition);
+    }
+    EXPECT_EQ(roots, 1) << "exactly one transform is detached";
+    size_t loopReports = 0;
+    for (const std::string& error : g_resourceTestErrors) {
+        loopReports += error.find("its own parent or ancestor") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(loopReports, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(OwnParentAndLongerLoops, ResourceDatabaseTestParentLoops,
+                         ::testing::Values(1, 2, 3));
+
+// A stored count that no allocation can serve ends the read of that object alone: it is left out with a
+// report, and the next object of the package loads.
+TEST_F(ResourceDatabaseTestWorld, AnObjectWhoseReadRaisesAnExceptionFailsAloneAndTheNextOneLoads) {
+    const std::string file = writeThings("throws.pkg", {1, 2, 3});
+    g_resourceTestReadHook = [](ResourceTestThing& thing) {
+        if (thing.count == 2) {
+            throw std::length_error("a stored count beyond any allocation");
+        }
+    };
+    EXPECT_NE(loadThing(file, 1), nullptr);
+    EXPECT_EQ(loadThing(file, 2), nullptr);
+    EXPECT_EQ(live(database->instanceIdFor(file, 2)), nullptr);
+    ASSERT_EQ(errorCount(), 1u);
+    EXPECT_TRUE(hasErrorContaining("could not be read")) << g_resourceTestErrors.front();
+    EXPECT_TRUE(hasErrorContaining("a stored count beyond any allocation")) << g_resourceTestErrors.front();
+    ResourceTestThing* third = loadThing(file, 3);
+    ASSERT_NE(third, nullptr);
+    ResourceTestThing expected(kMemLabelObject, kCreateForLoad);
+    expected.fill(3);
+    EXPECT_TRUE(third->sameFields(expected));
+    EXPECT_EQ(mappedCount(kResourceTestThingId), 2);
+}
 
 } // namespace vireo

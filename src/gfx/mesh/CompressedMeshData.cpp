@@ -22,6 +22,12 @@ struct CompressionWidths {
 
 constexpr CompressionWidths kCompressionWidths[3] = {{20, 16, 8, 8}, {16, 10, 8, 8}, {10, 8, 6, 6}};
 constexpr uint32_t kWeightSteps = 31;
+// The skin's stored form keeps at most three weights (the fourth is what they leave) and four bone indices
+// a vertex.
+constexpr uint64_t kStoredWeightsPerVertex = 3;
+constexpr uint64_t kStoredBonesPerVertex = 4;
+// Floats a bind pose stores (a 4x4 matrix).
+constexpr uint32_t kBindPoseFloats = 16;
 
 void packSkin(const Mesh& mesh, CompressedMeshData& data) {
     std::vector<uint32_t> weights;
@@ -192,9 +198,15 @@ bool CompressedMeshData::decompress(Mesh& mesh) const {
     const bool normalsOk = normals.count == 0 || (normals.count == 2 * n && normalSigns.count == n);
     const bool tangentsOk = tangents.count == 0 || (tangents.count == 2 * n && tangentSigns.count == 2 * n);
     const bool colorsOk = colors.count == 0 || colors.count == n;
-    const bool posesOk = bindPoses.count % 16 == 0;
-    if (!uvOk || !normalsOk || !tangentsOk || !colorsOk || !posesOk) {
+    const bool posesOk = bindPoses.count % kBindPoseFloats == 0;
+    const bool skinOk =
+        weights.count <= kStoredWeightsPerVertex * n && boneIndices.count <= kStoredBonesPerVertex * n;
+    if (!uvOk || !normalsOk || !tangentsOk || !colorsOk || !posesOk || !skinOk) {
         return decompressFailed(mesh, "Compressed mesh: a stored array does not match the vertex count");
+    }
+    if (triangles.count > kMaxMeshIndices || bindPoses.count / kBindPoseFloats > kMaxMeshBindPoses) {
+        return decompressFailed(mesh,
+                                "Compressed mesh: the index or bind-pose count is beyond what a mesh holds");
     }
     for (const BitPackedIntArray* array :
          {&weights, &normalSigns, &tangentSigns, &boneIndices, &triangles, &colors}) {
@@ -215,8 +227,8 @@ bool CompressedMeshData::decompress(Mesh& mesh) const {
     DynamicArray<BoneWeights4> skin(mesh.getMemoryLabel());
     if (weights.count != 0 &&
         !unpackSkin(*this, n,
-                    bindPoses.count / 16 != 0 ? bindPoses.count / 16
-                                              : static_cast<uint32_t>(mesh.bindPoses.size()),
+                    bindPoses.count / kBindPoseFloats != 0 ? bindPoses.count / kBindPoseFloats
+                                                           : static_cast<uint32_t>(mesh.bindPoses.size()),
                     skin)) {
         return decompressFailed(
             mesh, "Compressed mesh: the bone weights and bone indices do not describe the vertices");
@@ -252,7 +264,7 @@ bool CompressedMeshData::decompress(Mesh& mesh) const {
         }
     }
     if (bindPoses.count != 0) {
-        mesh.bindPoses.resize(bindPoses.count / 16);
+        mesh.bindPoses.resize(bindPoses.count / kBindPoseFloats);
         bindPoses.unpack(reinterpret_cast<float*>(mesh.bindPoses.data()), 16, 64, 0, -1);
     }
     for (int channel : {kVertexChannelNormal, kVertexChannelTangent}) {

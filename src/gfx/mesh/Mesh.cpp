@@ -738,8 +738,10 @@ void Mesh::setSubMeshCount(int32_t count, bool recalculateBoundsOnGrow) {
 }
 
 const uint16_t* Mesh::getSubMeshIndexData(int32_t s) const {
+    // A start inside an index (an odd byte, from damaged data) has no 16-bit indices to point at.
     if (s < 0 || s >= getSubMeshCount() || indexBuffer.empty() ||
-        subMeshes[static_cast<size_t>(s)].firstByte >= indexBuffer.size()) {
+        subMeshes[static_cast<size_t>(s)].firstByte >= indexBuffer.size() ||
+        subMeshes[static_cast<size_t>(s)].firstByte % 2 != 0) {
         return nullptr;
     }
     return reinterpret_cast<const uint16_t*>(indexBuffer.data() +
@@ -1303,6 +1305,11 @@ bool Mesh::validateLoadedData() const {
     for (const SubMesh& sub : subMeshes) {
         if (static_cast<uint64_t>(sub.firstByte) + 2ull * sub.indexCount > bufferBytes) {
             VIREO_REPORT_ERROR("Mesh: a sub-mesh's index range runs past the index buffer");
+            return false;
+        }
+        if (sub.firstByte % 2 != 0) {
+            // Indices are 16-bit: a range that starts inside one would be read misaligned and shifted.
+            VIREO_REPORT_ERROR("Mesh: a sub-mesh's index range starts inside an index");
             return false;
         }
     }

@@ -35,6 +35,10 @@ struct MessageIdentifier;
 inline constexpr MemoryLabel kMemLabelMeshIndices = 8;
 inline constexpr MemoryLabel kMemLabelMeshSubMeshes = 10;
 inline constexpr uint32_t kMaxMeshVertices = 65535;
+// The most indices and bind poses a mesh's compressed stored form may describe: a bit width of 0 stores a
+// count in no bytes, so these bound what its decoder allocates.
+inline constexpr uint32_t kMaxMeshIndices = 1u << 24;
+inline constexpr uint32_t kMaxMeshBindPoses = 1u << 16;
 // The name suffix of a mesh copied for one owner, and the memory label of meshes made at run time.
 inline constexpr char kOwnedMeshNameSuffix[] = " Instance";
 inline constexpr MemoryLabel kMemLabelRuntimeMesh = 39;
@@ -158,6 +162,8 @@ public:
     int32_t getSubMeshCount() const { return static_cast<int32_t>(subMeshes.size()); }
     int32_t countSubMeshes() const { return getSubMeshCount(); }
     uint32_t getIndexCount() const { return static_cast<uint32_t>(indexBuffer.size() / 2); }
+    // The sub-mesh's first index; null outside the sub-meshes, at or past the buffer's end, or at a start
+    // inside an index (an odd first byte).
     const uint16_t* getSubMeshIndexData(int32_t subMeshIndex) const;
     // The sub-mesh's index count limited to the indices the buffer holds from its first byte.
     uint32_t getSubMeshIndexCountInBuffer(int32_t subMeshIndex) const;

@@ -3,6 +3,7 @@
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
+#include "core/objects/StoredReference.h"
 #include "gfx/mesh/ImmediateDrawing.h"
 #include "gfx/mesh/UnskinnedBatching.h"
 #include "serialize/ObjectReferenceTransfers.h"
@@ -23,7 +24,7 @@ void MeshLink::awake(int32_t mode) {
 }
 
 Mesh* MeshLink::getSharedMesh() const {
-    return static_cast<Mesh*>(mesh.resolveChecked(Mesh::kClassId));
+    return resolveStored<Mesh>(mesh, this, "mesh");
 }
 
 void MeshLink::setMesh(int32_t meshInstanceId) {
@@ -86,7 +87,7 @@ void UnskinnedRenderer::setMeshReference(ObjectReference reference) {
 }
 
 void UnskinnedRenderer::refreshMesh() {
-    Mesh* resolved = static_cast<Mesh*>(meshReference.resolveChecked(Mesh::kClassId));
+    Mesh* resolved = resolveStored<Mesh>(meshReference, this, "mesh");
     if (resolved == cachedMesh) {
         return;
     }

@@ -3,6 +3,7 @@
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
+#include "core/objects/StoredReference.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GpuSkinningBuffer.h"
 #include "gfx/device/GraphicsDevice.h"
@@ -112,7 +113,7 @@ void SkinningRenderer::onDeactivate(int32_t mode) {
 // ---- mesh and bones ----
 
 Mesh* SkinningRenderer::getMesh() {
-    return static_cast<Mesh*>(mesh.resolveChecked(Mesh::kClassId));
+    return resolveStored<Mesh>(mesh, this, "mesh");
 }
 
 void SkinningRenderer::setMesh(Mesh* value) {
@@ -149,7 +150,7 @@ void SkinningRenderer::setBones(const DynamicArray<ObjectReference>& array) {
 }
 
 Transform* SkinningRenderer::getRootTransform() const {
-    if (auto* root = static_cast<Transform*>(rootBone.resolveChecked(Transform::kClassId))) {
+    if (Transform* root = resolveStored<Transform>(rootBone, this, "rootBone")) {
         return root;
     }
     return getTransform();

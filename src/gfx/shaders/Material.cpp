@@ -1,5 +1,6 @@
 #include "gfx/shaders/Material.h"
 
+#include "core/objects/StoredReference.h"
 #include "gfx/shaders/ParsedShader.h"
 #include "gfx/shaders/PassStateValues.h"
 #include "gfx/shaders/PropertySheet.h"
@@ -296,8 +297,8 @@ void Material::updatePropertyHashes() {
     lightMode8PassHash = 0;
     lightMode9PassHash = 0;
     stateKey = 0;
-    Object* own = shader.resolveChecked(Shader::kClassId);
-    ParsedShader* parsed = own != nullptr ? getShaderParsedForm(static_cast<Shader*>(own)) : nullptr;
+    Shader* own = resolveStored<Shader>(shader, this, "shader");
+    ParsedShader* parsed = own != nullptr ? getShaderParsedForm(own) : nullptr;
     if (parsed == nullptr || propertySheet == nullptr) {
         return;
     }
@@ -312,8 +313,8 @@ void Material::updatePropertyHashes() {
 }
 
 void Material::updatePropertyHashesFor(int32_t name) {
-    Object* own = shader.resolveChecked(Shader::kClassId);
-    ParsedShader* parsed = own != nullptr ? getShaderParsedForm(static_cast<Shader*>(own)) : nullptr;
+    Shader* own = resolveStored<Shader>(shader, this, "shader");
+    ParsedShader* parsed = own != nullptr ? getShaderParsedForm(own) : nullptr;
     if (parsed == nullptr || propertySheet == nullptr) {
         return;
     }
@@ -357,8 +358,8 @@ void Material::reset() {
 // ---- shader, queue, tags, passes ----
 
 Shader* Material::getShaderOrDefault() const {
-    Object* object = shader.resolveChecked(Shader::kClassId);
-    return object != nullptr ? static_cast<Shader*>(object) : getDefaultShader();
+    Shader* own = resolveStored<Shader>(shader, this, "shader");
+    return own != nullptr ? own : getDefaultShader();
 }
 
 void Material::setShader(Shader* value) {
@@ -391,8 +392,8 @@ int32_t Material::getPassCount() const {
 }
 
 String Material::getTag(const char* tagName, bool activeOnly, const char* defaultText) const {
-    Object* own = shader.resolveChecked(Shader::kClassId);
-    ParsedShader* parsed = own != nullptr ? getShaderParsedForm(static_cast<Shader*>(own)) : nullptr;
+    Shader* own = resolveStored<Shader>(shader, this, "shader");
+    ParsedShader* parsed = own != nullptr ? getShaderParsedForm(own) : nullptr;
     if (parsed == nullptr || tagName == nullptr) {
         return String(defaultText != nullptr ? defaultText : "");
     }
@@ -511,8 +512,8 @@ void Material::setTexture(int32_t name, Object* texture) {
     if (saved != savedProperties.textures.end()) {
         saved->second.texture.instanceId = texture != nullptr ? texture->getInstanceId() : 0;
     }
-    Object* own = shader.resolveChecked(Shader::kClassId);
-    if (own != nullptr && getShaderParsedForm(static_cast<Shader*>(own)) != nullptr && ensureSheet()) {
+    Shader* own = resolveStored<Shader>(shader, this, "shader");
+    if (own != nullptr && getShaderParsedForm(own) != nullptr && ensureSheet()) {
         markPropertyChanged();
         const TextureBinding* binding = propertySheet->findTextureBinding(name);
         const MaterialTextureDescription d =
@@ -681,8 +682,8 @@ Material* Material::createForShader(Shader* shader, uint32_t inheritedFlags) {
 }
 
 Material* Material::createCopy(const Material& source, uint32_t inheritedFlags) {
-    Object* sourceShader = source.shader.resolveChecked(Shader::kClassId);
-    Material* material = createForShader(static_cast<Shader*>(sourceShader), inheritedFlags);
+    Shader* sourceShader = resolveStored<Shader>(source.shader, &source, "shader");
+    Material* material = createForShader(sourceShader, inheritedFlags);
     if (material == nullptr) {
         return nullptr;
     }
@@ -764,8 +765,9 @@ Material* getDefaultMaterial() {
 }
 
 Material* getBuiltinShaderMaterial() {
-    if (Object* cached = ObjectReference::resolveChecked(g_builtinShaderMaterialId, Material::kClassId)) {
-        return static_cast<Material*>(cached);
+    if (Material* cached =
+            resolveStoredId<Material>(g_builtinShaderMaterialId, nullptr, "built-in material")) {
+        return cached;
     }
     Shader* shader = findShaderByNameForMaterials(kBuiltinShaderMaterialShaderName);
     if (shader == nullptr) {

@@ -6,6 +6,7 @@
 #include "gfx/shaders/Material.h"
 
 #include "core/names/NameId.h"
+#include "core/objects/StoredReference.h"
 #include "gfx/shaders/ParsedShader.h"
 #include "gfx/shaders/PropertySheet.h"
 #include "serialize/ConvertingReader.h"
@@ -190,8 +191,8 @@ template <typename Kind> void Material::transfer(Kind& kind) {
     if constexpr (std::is_same_v<Kind, StreamWriter>) {
         // A material that was never drawn stores its shader's defaults too.
         if (propertySheet == nullptr) {
-            Object* own = shader.resolveChecked(Shader::kClassId);
-            ParsedShader* parsed = own != nullptr ? getShaderParsedForm(static_cast<Shader*>(own)) : nullptr;
+            Shader* own = resolveStored<Shader>(shader, this, "shader");
+            ParsedShader* parsed = own != nullptr ? getShaderParsedForm(own) : nullptr;
             if (parsed != nullptr && parsed->defaultSheet != nullptr) {
                 savedProperties.addMissingFrom(*parsed->defaultSheet);
             }

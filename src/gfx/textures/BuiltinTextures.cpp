@@ -4,6 +4,7 @@
 #include "core/memory/MemoryManager.h"
 #include "core/objects/InstanceIds.h"
 #include "core/objects/ObjectReference.h"
+#include "core/objects/StoredReference.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/textures/CubeTexture.h"
 #include "gfx/textures/Texture2D.h"
@@ -58,7 +59,7 @@ BuiltinState& builtins() {
 }
 
 template <typename T> T* builtinResolve(const ObjectReference& reference) {
-    return static_cast<T*>(reference.resolve());
+    return resolveStored<T>(reference, nullptr, "built-in texture");
 }
 
 template <typename T> T* builtinMake() {

@@ -4,6 +4,7 @@
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
+#include "core/objects/StoredReference.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/textures/FlagMarkerComponent.h"
@@ -35,8 +36,7 @@ constexpr uint32_t kSpriteNormalChannel = 2;
 constexpr uint32_t kSpriteTangentChannel = 0x20;
 
 Texture2D* spriteTexture(const SpriteRenderData& data) {
-    Object* object = data.texture.resolveChecked(Texture2D::kClassId);
-    return static_cast<Texture2D*>(object);
+    return resolveStored<Texture2D>(data.texture, nullptr, "texture");
 }
 
 // The geometry made by the tight-shape generator, in sprite units.

@@ -4,6 +4,7 @@
 #include "core/memory/MemoryManager.h"
 #include "core/names/NameId.h"
 #include "core/objects/ClassRegistry.h"
+#include "core/objects/StoredReference.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/shaders/PropertySheet.h"
@@ -34,11 +35,6 @@ namespace {
 constexpr float kLightDegreesToRadians = 3.14159265358979f / 180.0f;
 constexpr char kLightTextureProperty[] = "_LightTexture0";
 constexpr char kLightTextureMatrixProperty[] = "_WorldToLightTexture";
-
-// Whether the object is one of the texture classes (the 2D, cube and render-target textures and the rest).
-bool lightIsTextureObject(Object& object) {
-    return isDerivedFrom(object.getClassId(), Texture::kClassId);
-}
 
 LightList* gLightList = nullptr;
 LightShaderConstants gLightShaderConstants;
@@ -245,7 +241,7 @@ void Light::refreshTransformValues() {
 }
 
 void Light::refreshDerived() {
-    Object* cookieObject = cookie.resolve();
+    Texture* cookieObject = resolveStored<Texture>(cookie, this, "cookie");
     const int32_t cookieId = cookieObject != nullptr ? cookieObject->getInstanceId() : 0;
     switch (type) {
     case kLightSpot:
@@ -322,7 +318,7 @@ void Light::updateSprite() {
 }
 
 void Light::updateSpriteSet() {
-    Object* asset = spriteSet.resolveChecked(SpriteSetAsset::kClassId);
+    SpriteSetAsset* asset = resolveStored<SpriteSetAsset>(spriteSet, this, "spriteSet");
     if (asset != nullptr && isShownInScene()) {
         ProjectedSpriteManager& manager = getProjectedSpriteManager();
         const SceneRenderSettings* settings = getSceneRenderSettings();
@@ -330,8 +326,7 @@ void Light::updateSpriteSet() {
         if (spriteSetHandle == -1) {
             spriteSetHandle = manager.addRecord();
         }
-        manager.setRecord(spriteSetHandle, static_cast<SpriteSetAsset*>(asset),
-                          directional ? forwardAxis() : worldPosition, directional,
+        manager.setRecord(spriteSetHandle, asset, directional ? forwardAxis() : worldPosition, directional,
                           settings != nullptr ? settings->flareStrength : 1.0f, finalColor,
                           settings != nullptr ? settings->flareFadeSpeed : kDefaultFlareFadeSpeed,
                           ownerLayerBit(), kLightSpriteSetIgnoredLayers);
@@ -371,12 +366,15 @@ void Light::removeSprites() {
 }
 
 void Light::validateSettings() {
-    if (Object* cookieObject = cookie.resolve()) {
-        const bool isCube = cookieObject->getClassId() == CubeTexture::kClassId;
+    Texture* texture = resolveStored<Texture>(cookie, this, "cookie");
+    if (texture == nullptr && cookie.resolve() != nullptr) {
+        // Not a texture (reported by the resolver): the light goes without a cookie.
+        cookie = ObjectReference();
+    } else if (texture != nullptr) {
+        const bool isCube = texture->getClassId() == CubeTexture::kClassId;
         if (type == kLightPoint ? !isCube : isCube) {
             cookie = ObjectReference();
         } else if (type == kLightSpot) {
-            auto* texture = static_cast<Texture*>(cookieObject);
             if (texture->getDataWidth() != texture->getDataHeight()) {
                 VIREO_REPORT("A spot light's cookie must be a square texture; the light goes without it",
                              kDiagnosticError, getInstanceId());
@@ -596,9 +594,7 @@ void Light::applyColorAndCookie(float factor) const {
     constants.lightColor = {finalColor.r * factor, finalColor.g * factor, finalColor.b * factor,
                             finalColor.a * factor};
     static const int32_t textureName = NameId(kLightTextureProperty).id;
-    Object* object = cookieTextureId != 0 ? ObjectReference::resolve(cookieTextureId) : nullptr;
-    const Texture* texture =
-        object != nullptr && lightIsTextureObject(*object) ? static_cast<Texture*>(object) : nullptr;
+    const Texture* texture = resolveStoredId<Texture>(cookieTextureId, this, "cookie");
     // A light without a live texture binds white: the previous light's cookie must not shape it.
     if (texture == nullptr) {
         texture = getBuiltinWhiteTexture();

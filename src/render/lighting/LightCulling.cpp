@@ -1,6 +1,8 @@
 #include "render/lighting/LightCulling.h"
 
 #include "core/log/Log.h"
+#include "core/objects/StoredReference.h"
+#include "gfx/textures/Texture.h"
 #include "math/Frustum.h"
 #include "render/Camera.h"
 #include "render/Renderer.h"
@@ -80,7 +82,7 @@ void lightCullingFillCommon(const Light& light, ActiveLight& record) {
     record.light = const_cast<Light*>(&light);
     record.bakeMode = light.getEffectiveBakeMode();
     record.cullingMask = light.cullingMask;
-    record.hasCookie = light.cookie.resolve() != nullptr ? 1 : 0;
+    record.hasCookie = resolveStored<Texture>(light.cookie, &light, "cookie") != nullptr ? 1 : 0;
     record.renderMode = light.renderMode;
     record.type = light.type;
 }

@@ -3,6 +3,7 @@
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
+#include "core/objects/StoredReference.h"
 #include "gfx/textures/LightmapTable.h"
 #include "render/Renderer.h"
 #include "serialize/StringTransfers.h"
@@ -211,8 +212,7 @@ LightProbeSet* getLightProbes() {
     if (table == nullptr) {
         return nullptr;
     }
-    Object* object = table->lightProbeSet.resolveChecked(LightProbeSet::kClassId);
-    return static_cast<LightProbeSet*>(object);
+    return resolveStored<LightProbeSet>(table->lightProbeSet, table, "lightProbes");
 }
 
 // ---- the walk ---------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
+#include "core/objects/StoredReference.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/shaders/Material.h"
@@ -113,7 +114,7 @@ void MaterialProjector::validateSettings() {
 }
 
 Material* MaterialProjector::getMaterial() const {
-    return static_cast<Material*>(material.resolveChecked(Material::kClassId));
+    return resolveStored<Material>(material, this, "material");
 }
 
 void MaterialProjector::setMaterial(Material* value) {
@@ -239,8 +240,8 @@ void drawRendererWithProjector(RendererInterface& renderer, const ProjectorMatri
             continue;
         }
         for (int32_t slot = 0; slot < renderer.getMaterialCount(); ++slot) {
-            auto* own = static_cast<Material*>(
-                renderer.getMaterialReference(slot).resolveChecked(Material::kClassId));
+            Material* own =
+                resolveStored<Material>(renderer.getMaterialReference(slot), nullptr, "materials");
             if (projectorShaderSkipsProjections(own)) {
                 continue;
             }

@@ -3,6 +3,7 @@
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ObjectReference.h"
+#include "core/objects/StoredReference.h"
 #include "culling/VisibilityRuntime.h"
 #include "render/Renderer.h"
 #include "render/lighting/VisibilityPortals.h"
@@ -114,8 +115,8 @@ void RendererScene::rebuild() {
         const int32_t slot = data->objectSlot(static_cast<uint32_t>(i));
         Renderer* renderer = nullptr;
         if (slot >= 0 && static_cast<size_t>(slot) < holder->staticRenderers.size()) {
-            renderer = static_cast<Renderer*>(
-                holder->staticRenderers[static_cast<size_t>(slot)].resolveChecked(Renderer::kClassId));
+            renderer = resolveStored<Renderer>(holder->staticRenderers[static_cast<size_t>(slot)], holder,
+                                               "staticRenderers");
         }
         int32_t handle = renderer != nullptr ? renderer->sceneHandle : -1;
         if (!isValidHandle(handle) || getEntry(handle).renderer != renderer ||
@@ -160,12 +161,11 @@ void RendererScene::bindPortals(const VisibilitySceneData& holder, const Visibil
         if (index < 0 || index >= static_cast<int64_t>(holder.portals.size())) {
             continue;
         }
-        Object* object =
-            holder.portals[static_cast<size_t>(index)].resolveChecked(VisibilityPortal::kClassId);
-        if (object == nullptr) {
+        VisibilityPortal* portal =
+            resolveStored<VisibilityPortal>(holder.portals[static_cast<size_t>(index)], &holder, "portals");
+        if (portal == nullptr) {
             continue;
         }
-        auto* portal = static_cast<VisibilityPortal*>(object);
         portal->portalIndex = p;
         mask.setBit(static_cast<uint32_t>(p), portal->isOpenEffective());
         boundPortalIds.pushBack(portal->getInstanceId());

@@ -3,6 +3,7 @@
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
+#include "core/objects/StoredReference.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/shaders/Material.h"
@@ -203,7 +204,7 @@ SceneRenderSettings* getSceneRenderSettings() {
 
 Object* getSpotCookieOrDefault() {
     if (SceneRenderSettings* settings = getSceneRenderSettings()) {
-        if (Object* cookie = settings->spotCookie.resolve()) {
+        if (Object* cookie = resolveStored<Texture2D>(settings->spotCookie, settings, "spotCookie")) {
             return cookie;
         }
     }

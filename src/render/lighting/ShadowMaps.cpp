@@ -2,6 +2,7 @@
 
 #include "core/memory/MemoryLabel.h"
 #include "core/names/NameId.h"
+#include "core/objects/StoredReference.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/GraphicsDevice.h"
@@ -511,10 +512,8 @@ void collectShadowCasters(const ShadowRenderContext& context, const DynamicArray
         caster.firstItem = static_cast<int32_t>(drawItems.size());
         const int32_t count = renderer->getMaterialCount();
         for (int32_t slot = 0; slot < count; ++slot) {
-            const ObjectReference reference = renderer->getMaterialReference(slot);
-            Material* material = reference.instanceId != 0
-                                     ? static_cast<Material*>(reference.resolveChecked(Material::kClassId))
-                                     : nullptr;
+            Material* material =
+                resolveStored<Material>(renderer->getMaterialReference(slot), nullptr, "materials");
             if (material == nullptr) {
                 material = defaultMaterial;
             }

@@ -2,6 +2,7 @@
 
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
+#include "core/objects/StoredReference.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/DynamicVertexBuffer.h"
 #include "gfx/device/GraphicsDevice.h"
@@ -134,7 +135,7 @@ Object* SkyMaterialOverride::create(MemoryLabel label, ObjectCreationMode mode) 
 }
 
 Material* SkyMaterialOverride::getMaterial() const {
-    return static_cast<Material*>(material.resolveChecked(Material::kClassId));
+    return resolveStored<Material>(material, this, "material");
 }
 
 void SkyMaterialOverride::setMaterial(Material* value) {

@@ -3,6 +3,7 @@
 #include "core/memory/MemoryManager.h"
 #include "core/names/NameId.h"
 #include "core/objects/ClassRegistry.h"
+#include "core/objects/StoredReference.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/shaders/Material.h"
@@ -328,7 +329,7 @@ void ProjectedSpriteSet::onDisable() {
 }
 
 SpriteSetAsset* ProjectedSpriteSet::getAsset() const {
-    return static_cast<SpriteSetAsset*>(asset.resolveChecked(SpriteSetAsset::kClassId));
+    return resolveStored<SpriteSetAsset>(asset, this, "spriteSet");
 }
 
 void ProjectedSpriteSet::setAsset(SpriteSetAsset* value) {

@@ -3,6 +3,7 @@
 #include "core/containers/NumericHelpers.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
+#include "core/objects/StoredReference.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/DynamicVertexBuffer.h"
 #include "gfx/device/GraphicsDevice.h"
@@ -164,7 +165,7 @@ void SpriteSetAsset::awake(int32_t mode) {
 }
 
 Texture* SpriteSetAsset::getTexture() const {
-    return static_cast<Texture*>(texture.resolveChecked(Texture::kClassId));
+    return resolveStored<Texture>(texture, this, "texture");
 }
 
 void SpriteSetAsset::setTexture(Texture* value) {

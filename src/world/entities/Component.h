@@ -4,6 +4,7 @@
 
 #include "core/containers/String.h"
 #include "core/objects/ObjectReference.h"
+#include "core/objects/StoredReference.h"
 #include "serialize/ObjectTransfer.h"
 #include "world/entities/ContentObject.h"
 
@@ -20,31 +21,6 @@ inline constexpr int32_t kDeactivateEntityDestroyed = 3;
 
 // The meta flags of the two link fields (type-tree node flags, remapper meta flags).
 inline constexpr uint32_t kEntityLinkMetaFlags = 0x10041;
-
-// The resolution of a lazy reference of a slot, owner or parent: a pointer stays, an id (bit 0 set)
-// resolves through ObjectReference::resolve and the result (pointer or 0) is stored back; id 0 resolves to
-// null without a look-up.
-inline Object* resolveLazyReference(LazyObjectReference& reference) {
-    if (reference.isResolved()) {
-        return reinterpret_cast<Object*>(reference.getWord());
-    }
-    Object* object = reference.isNull() ? nullptr : reference.get();
-    if (object == nullptr) {
-        reference.setObject(nullptr);
-    }
-    return object;
-}
-
-// The same for a link that must name an object of classId or a class derived from it: an object of any
-// other class (stored data can name anything) counts as no object, and the link is cleared.
-inline Object* resolveLazyReferenceOfClass(LazyObjectReference& reference, int32_t classId) {
-    Object* object = resolveLazyReference(reference);
-    if (object != nullptr && !isDerivedFrom(object->getClassId(), classId)) {
-        reference.setObject(nullptr);
-        return nullptr;
-    }
-    return object;
-}
 
 class Component : public ContentObject {
 public:

@@ -75,7 +75,7 @@ void registerComponentClass() {
 }
 
 Entity* Component::getEntity() const {
-    return static_cast<Entity*>(resolveLazyReferenceOfClass(owner, Entity::kClassId));
+    return resolveStored<Entity>(owner, this, "owner");
 }
 
 void Component::setOwner(Entity* entity) {
@@ -172,8 +172,7 @@ Component* Entity::getComponentAt(size_t index) {
     if (index >= components.size()) {
         return nullptr;
     }
-    return static_cast<Component*>(
-        resolveLazyReferenceOfClass(components[index].component, Component::kClassId));
+    return resolveStored<Component>(components[index].component, this, "component");
 }
 
 Component* Entity::getTransform() {

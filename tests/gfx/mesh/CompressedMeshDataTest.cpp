@@ -1,16 +1,20 @@
 // Compressed mesh data: every channel of a mesh round-trips within the quantisation of its level, the skin
 // weights follow the 1/31 steps, and damaged records (counts that do not match the vertex count, a short
 // bone-index list, bone indices past the bones, packed bytes that cannot hold their counts, levels outside
-// 1-3) are reported and decompress to an empty mesh instead of writing past the channels.
+// 1-3) are reported and decompress to an empty mesh instead of writing past the channels; counts stored at
+// a bit width of 0 (no bytes at all) beyond what a mesh holds are refused before anything is allocated.
 #include "gfx/mesh/CompressedMeshData.h"
 
 #include "MeshTestMeshes.h"
+#include "core/memory/Allocator.h"
+#include "core/memory/MemoryManager.h"
 #include "support/ReportCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace vireo {
 
@@ -162,6 +166,67 @@ TEST(CompressedMeshDataTest, DamagedRecordsAreRefusedAndLeaveAnEmptyMesh) {
         EXPECT_GE(reports.count(), 1u) << "damage " << i;
         EXPECT_EQ(restored.getVertexCount(), 0u) << "damage " << i;
         EXPECT_TRUE(restored.indexBuffer.empty()) << "damage " << i;
+        ++i;
+    }
+}
+
+namespace {
+
+// The peak bytes of every allocator the memory manager serves a label from, in label order.
+std::vector<size_t> compressedTestAllocatorPeaks() {
+    std::vector<size_t> peaks;
+    for (MemoryLabel label = 0; label < kMemLabelCount; ++label) {
+        const Allocator* allocator = getMemoryManager()->getAllocatorForLabel(label);
+        peaks.push_back(allocator != nullptr ? allocator->peakAllocatedBytes() : 0);
+    }
+    return peaks;
+}
+
+} // namespace
+
+// A count stored at a bit width of 0 needs no bytes, so the byte check lets any count through: the counts
+// are bounded by what the mesh can hold before the decoder sizes anything by them.
+TEST(CompressedMeshDataTest, HugeCountsOfZeroBitWidthAreRefusedBeforeAnythingIsAllocated) {
+    // A rise of any allocator's peak above this would be an allocation sized by a stored count.
+    constexpr size_t kLargestRise = 8u << 20;
+    using Damage = std::function<void(CompressedMeshData&)>;
+    const Damage damages[] = {
+        [](CompressedMeshData& d) { d.triangles.count = kMaxMeshIndices + 1; },
+        [](CompressedMeshData& d) { d.triangles.count = 0xFFFFFFFFu; },
+        [](CompressedMeshData& d) { d.weights.count = 0x4000000u; },
+        [](CompressedMeshData& d) { d.boneIndices.count = 0x4000000u; },
+        [](CompressedMeshData& d) { d.bindPoses.count = 16u * (kMaxMeshBindPoses + 1); },
+        [](CompressedMeshData& d) { d.bindPoses.count = 0xFFFFFFF0u; },
+    };
+    int i = 0;
+    for (const Damage& damage : damages) {
+        Mesh original(kMemLabelMeshData, kCreateRegistered);
+        buildMeshTestGrid(original);
+        CompressedMeshData data;
+        ASSERT_TRUE(data.compress(original, 2));
+        damage(data);
+        for (BitPackedIntArray* array : {&data.triangles, &data.weights, &data.boneIndices}) {
+            if (array->count > 0x10000u) {
+                array->bitsPerValue = 0;
+                array->bytes.clear();
+            }
+        }
+        if (data.bindPoses.count > 0x10000u) {
+            data.bindPoses.bitsPerValue = 0;
+            data.bindPoses.bytes.clear();
+        }
+        Mesh restored(kMemLabelMeshData, kCreateRegistered);
+        const std::vector<size_t> before = compressedTestAllocatorPeaks();
+        ReportCapture reports;
+        EXPECT_FALSE(data.decompress(restored)) << "damage " << i;
+        const std::vector<size_t> after = compressedTestAllocatorPeaks();
+        EXPECT_GE(reports.count(), 1u) << "damage " << i;
+        EXPECT_EQ(restored.getVertexCount(), 0u) << "damage " << i;
+        EXPECT_TRUE(restored.indexBuffer.empty()) << "damage " << i;
+        EXPECT_TRUE(restored.bindPoses.empty()) << "damage " << i;
+        for (size_t label = 0; label < before.size(); ++label) {
+            EXPECT_LE(after[label] - before[label], kLargestRise) << "damage " << i << ", label " << label;
+        }
         ++i;
     }
 }

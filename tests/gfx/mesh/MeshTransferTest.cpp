@@ -233,6 +233,10 @@ TEST(MeshTransferTest, StoredMeshesThatDoNotFitTheirDataAreRefusedAtLoad) {
         [](Mesh& m) { reinterpret_cast<uint16_t*>(m.indexBuffer.data())[4] = 30; }, // index = vertex count
         [](Mesh& m) { m.subMeshes[1].indexCount += 1; },                            // range past the buffer
         [](Mesh& m) { m.subMeshes[0].firstByte = 0xFFFFFFF0u; },                    // range far past it
+        [](Mesh& m) {
+            m.subMeshes[1].firstByte += 1;
+            m.subMeshes[1].indexCount -= 1;
+        },                                                        // starts mid-index
         [](Mesh& m) { m.boneWeights[3].boneIndex[1] = 2; },       // bone past two bind poses
         [](Mesh& m) { m.boneWeights.resize(29); },                // weights not one per vertex
         [](Mesh& m) { m.vertexData.streams[0].stride = 8; },      // channels past the stride
