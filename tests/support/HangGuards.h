@@ -43,7 +43,7 @@ template <typename Body> int boundedChildRun(Body body) {
 
 // Watches a named pipe that the code under test must not wait on. When finish is not called within the
 // bound, the watch opens the pipe for writing, which lets a reader stuck in its open go on (it then reads
-// an empty file), and finish answers true: the reader waited.
+// an empty file), and finish answers true: a reader waited.
 class NamedPipeWatch {
 public:
     explicit NamedPipeWatch(std::string path) : m_path(std::move(path)), m_thread([this] { watch(); }) {}
@@ -65,18 +65,25 @@ public:
     }
 
 private:
+    // Past the bound every reader that waits in its open is let go, until the test finishes: a test that
+    // opens the pipe several times would otherwise hang at its second open.
     void watch() {
         std::unique_lock<std::mutex> hold(m_mutex);
         if (m_wake.wait_for(hold, std::chrono::seconds(kBoundedChildSeconds),
                             [this] { return m_finished; })) {
             return;
         }
-        const int fd = ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) {
-            m_released = true;
-            ::close(fd);
-        }
+        do {
+            const int fd = ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                m_released = true;
+                ::close(fd);
+            }
+        } while (!m_wake.wait_for(hold, std::chrono::milliseconds(kReleaseIntervalMilliseconds),
+                                  [this] { return m_finished; }));
     }
+
+    static constexpr int kReleaseIntervalMilliseconds = 100;
 
     std::string m_path;
     std::mutex m_mutex;
