@@ -526,5 +526,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: vireo_sample_builder <data folder>\n");
         return 2;
     }
-    return vireo::runSampleBuilder(argv[1]);
+    // Absolute from the start: the script manager resolves its relative paths against the data folder,
+    // so a relative folder would be joined to itself.
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::absolute(argv[1], error).lexically_normal();
+    if (error) {
+        std::fprintf(stderr, "vireo_sample_builder: the folder '%s' cannot be resolved\n", argv[1]);
+        return 1;
+    }
+    std::string text = folder.string();
+    while (text.size() > 1 && text.back() == '/') {
+        text.pop_back();
+    }
+    return vireo::runSampleBuilder(text);
 }

@@ -6,6 +6,7 @@
 #include "core/hash/MurmurHash.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
+#include "core/paths/FileKind.h"
 #include "core/paths/PathUtilities.h"
 #include "core/strings/StringUtilities.h"
 #include "core/threads/Mutex.h"
@@ -357,29 +358,30 @@ enum class StoreLoad { Ok, Missing, Corrupt, Unreadable, KeyGone };
 StoreLoad storeLoadValues(const String& folder, int dirFd, bool isRoot, StoreValues& values, String& reason) {
     values.clear();
     const String path = folder + "/" + kStoreValuesFileName;
-    const int fd = dirFd >= 0 ? ::openat(dirFd, kStoreValuesFileName, O_RDONLY | O_CLOEXEC)
-                              : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) {
-            return isRoot || dirFd >= 0 || storeIsFolder(folder) ? StoreLoad::Missing : StoreLoad::KeyGone;
-        }
-        formatString(reason, "cannot open it: %s", std::strerror(errno));
-        return StoreLoad::Unreadable;
-    }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        reason = "it is not a regular file";
-        ::close(fd);
-        return StoreLoad::Unreadable;
-    }
-    if (static_cast<uint64_t>(st.st_size) > kRegistryMaxValuesFileBytes) {
-        formatString(reason, "%lld bytes, more than a values file may hold",
-                     static_cast<long long>(st.st_size));
-        ::close(fd);
+    // Opened without waiting, and read only when it is a regular file: a named pipe in its place would
+    // otherwise hold the program at start-up for ever.
+    RegularFile file;
+    String problem;
+    const RegularFileStatus status =
+        dirFd >= 0
+            ? openRegularFileAt(dirFd, kStoreValuesFileName, kRegistryMaxValuesFileBytes, file, problem)
+            : openRegularFile(path.c_str(), kRegistryMaxValuesFileBytes, file, problem);
+    switch (status) {
+    case RegularFileStatus::kOpened:
+        break;
+    case RegularFileStatus::kMissing:
+        return isRoot || dirFd >= 0 || storeIsFolder(folder) ? StoreLoad::Missing : StoreLoad::KeyGone;
+    case RegularFileStatus::kTooLarge:
+        formatString(reason, "it %s", problem.c_str());
         return StoreLoad::Corrupt;
+    case RegularFileStatus::kNotRegular:
+    case RegularFileStatus::kUnreadable:
+        formatString(reason, "it %s", problem.c_str());
+        return StoreLoad::Unreadable;
     }
+    const int fd = file.descriptor;
     DynamicArray<uint8_t> bytes(kStoreLabel);
-    bytes.resize(static_cast<size_t>(st.st_size));
+    bytes.resize(static_cast<size_t>(file.size));
     size_t got = 0;
     while (got < bytes.size()) {
         const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);

@@ -226,7 +226,8 @@ uint32_t imageWriteThreadMain(void* userData) {
     image.convertIfChanged(image.width, image.height, kTextureFormatR8G8B8, 0);
     DynamicArray<uint8_t> bytes;
     const bool encoded = image.data != nullptr && writePngImage(image, bytes);
-    if (!encoded || !writeWholeFile(bytes.data(), static_cast<uint32_t>(bytes.size()), job->path.view())) {
+    // Through a temporary file and a rename: a full disk leaves the old picture (or none), never a cut one.
+    if (!encoded || !replaceWholeFile(bytes.data(), static_cast<uint32_t>(bytes.size()), job->path.view())) {
         String message;
         formatString(message, kScreenshotWriteFailedText, job->path.c_str());
         VIREO_REPORT_ERROR(message.c_str());

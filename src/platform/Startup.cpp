@@ -9,6 +9,7 @@
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/device/GraphicsDeviceServices.h"
+#include "host/DriverShaderCache.h"
 #include "host/PointerInput.h"
 #include "host/Window.h"
 #include "platform/ApplicationFolders.h"
@@ -48,6 +49,7 @@
 #include <clocale>
 #include <cstring>
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vireo {
@@ -55,6 +57,10 @@ namespace vireo {
 namespace {
 
 constexpr char kStartupLineFormat[] = "Vireo: data folder '%s', log file '%s'\n";
+constexpr char kStartupDriverCacheOffFormat[] =
+    "Graphics driver: its shader cache is turned off, since %s (its cache there would end the program)\n";
+constexpr char kStartupLogLinkRefusedFormat[] =
+    "Vireo: the log file '%s' is a symbolic link, which is not followed; the log goes to standard output\n";
 constexpr char kShutdownLine[] = "Vireo: shut down\n";
 constexpr char kLogCopyFailedFormat[] = "The log could not be copied into '%s'\n";
 // The crash report's identification texts and the description of the log in its file list.
@@ -232,20 +238,33 @@ void startupCall(void (*function)()) {
     }
 }
 
-// The log file's path, and a fresh file for every run.
+// The log file's path. Nothing is deleted: opening the log empties a regular file (a fresh log for every
+// run) and writes into a device as it is. A symbolic link in the data folder's place of the log is not
+// followed: a data folder comes from outside, and the link could name any file of the user's.
 String startupChooseLogFile(const String& dataFolder) {
     String path;
     if (!hasCommandLineFlag(String(kOptionNoLog))) {
         const String given = getCommandLineOptionValue(String(kOptionLogFile));
-        path = hasCommandLineFlag(String(kOptionLogFile)) && !given.empty()
-                   ? given
-                   : joinPath(dataFolder.view(), g_shellState.defaultLogFileName.view());
+        if (hasCommandLineFlag(String(kOptionLogFile)) && !given.empty()) {
+            path = given;
+        } else {
+            path = joinPath(dataFolder.view(), g_shellState.defaultLogFileName.view());
+            struct stat st;
+            if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+                logPrintf(kStartupLogLinkRefusedFormat, path.c_str());
+                path.clear();
+            }
+        }
     }
-    path = setLogFilePath(path);
-    if (!path.empty()) {
-        ::unlink(path.c_str());
+    return setLogFilePath(path);
+}
+
+// Before any thread or device starts: the driver reads its switch when it loads.
+void startupGuardDriverShaderCache() {
+    const String reason = host::disableDriverShaderCacheWhenUnwritable();
+    if (!reason.empty()) {
+        logPrintf(kStartupDriverCacheOffFormat, reason.c_str());
     }
-    return path;
 }
 
 // The command line's screen values become the user's settings.
@@ -583,6 +602,7 @@ void runApplicationSteps(uintptr_t instance, int argumentCount, char** arguments
     const String dataFolder = startupRequireDataFolder(executablePath);
     const String logPath = startupChooseLogFile(dataFolder);
     logPrintf(kStartupLineFormat, dataFolder.c_str(), logPath.c_str());
+    startupGuardDriverShaderCache();
     CrashReporter* crashReporter = startupInstallCrashHandling(logPath);
     startupLoadScriptRuntime(dataFolder, logPath);
 

@@ -341,6 +341,8 @@ const char* describePackageHeaderStatus(PackageHeaderStatus status) {
         return "data offset beyond the file size";
     case PackageHeaderStatus::kMetadataPastSource:
         return "metadata beyond the end of the source";
+    case PackageHeaderStatus::kDataOffsetInMetadata:
+        return "data offset inside the header or the metadata";
     case PackageHeaderStatus::kEmptyMetadata:
         return "empty metadata";
     case PackageHeaderStatus::kMetadataLargerThanFile:
@@ -381,6 +383,11 @@ PackageHeaderStatus readPackageLayout(PagedInput& source, uint32_t start, Packag
         }
         if (kPackageHeaderSize + static_cast<uint64_t>(header.metadataSize) > available) {
             return PackageHeaderStatus::kMetadataPastSource;
+        }
+        // Object data lies after the header and the metadata: an offset before their end would have every
+        // object read their bytes as its own.
+        if (header.dataOffset < kPackageHeaderSize + static_cast<uint64_t>(header.metadataSize)) {
+            return PackageHeaderStatus::kDataOffsetInMetadata;
         }
         endianness = header.endianness;
         layout.metadataOffset = kPackageHeaderSize;

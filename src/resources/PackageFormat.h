@@ -95,6 +95,7 @@ enum class PackageHeaderStatus : int32_t {
     kFileSizePastSource,     // the package claims more bytes than the source holds after its start
     kDataOffsetPastFile,     // version 9: dataOffset beyond fileSize
     kMetadataPastSource,     // version 9: the metadata block runs past the source
+    kDataOffsetInMetadata,   // version 9: dataOffset before the end of the header and the metadata
     kEmptyMetadata,          // before version 9: metadataSize 0
     kMetadataLargerThanFile, // before version 9: metadataSize beyond fileSize
     kInvalidEndianness,      // the byte-order byte is neither 0 nor 1

@@ -184,8 +184,9 @@ PackageEntry* ResourceDatabase::packageAt(int32_t index) {
         packages[index].openFailure = describeFileProblem(filePath.view());
         return &packages[index];
     }
-    // The type is checked before anything is read: a named pipe or a device would block the reader.
-    if (String problem = describeFileProblem(filePath.view()); !problem.empty()) {
+    // The type is checked before anything is read: a named pipe or a device would block the reader. A file
+    // past the 32-bit positions of a source is refused by its size.
+    if (String problem = describeFileProblem(filePath.view(), kPagedInputMaxBytes); !problem.empty()) {
         noteOpenFailure(index, filePath, problem);
         return &packages[index];
     }

@@ -2,6 +2,7 @@
 
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
+#include "core/paths/FileKind.h"
 #include "core/strings/StringUtilities.h"
 #include "scripting/ManagedRuntimeApi.h"
 #include "scripting/ScriptRuntime.h"
@@ -17,6 +18,9 @@ namespace {
 // The one handle of the loaded runtime library; null when none is loaded.
 void* g_runtimeLibraryModule = nullptr;
 StartupErrorSink g_startupErrorSink = nullptr;
+
+// The largest runtime library the loader is given; a file beyond it is no library of ours.
+constexpr uint64_t kRuntimeLibraryMaxBytes = 256u << 20;
 
 // Each argument is converted into a buffer of this size; a longer one is cut so that it still ends in NUL.
 constexpr size_t kRuntimeArgumentBufferSize = 999;
@@ -79,6 +83,15 @@ bool loadScriptRuntimeLibrary(const StringVector& searchPaths, const String& con
     }
     // From now on script texts are checked by the runtime's UTF-8 rules.
     setTextAssetUtf8Check(isScriptTextValidUtf8);
+    // The dynamic loader opens the path as it is and would wait for ever on a named pipe in its place.
+    if (const String problem = checkRegularFile(libraryPath.c_str(), kRuntimeLibraryMaxBytes);
+        !problem.empty()) {
+        String message;
+        formatString(message, "Could not load the script runtime library '%s': it %s", libraryPath.c_str(),
+                     problem.c_str());
+        addScriptRuntimeStartupError(message.c_str());
+        return false;
+    }
     dlerror();
     g_runtimeLibraryModule = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (g_runtimeLibraryModule == nullptr) {

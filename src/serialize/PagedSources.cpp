@@ -20,31 +20,15 @@ namespace {
 // The read-ahead window starts on a multiple of this (the file's pages) and is aligned to it in memory.
 constexpr uint32_t kFileReadAheadAlignment = 4096;
 
-// Opens a regular file for reading and gives its size (0 when it does not fit the 32-bit positions of the
-// streams). The file is opened without waiting and its type checked before anything is read, so a named
-// pipe or a device never blocks the reader. -1, with the reason in problem, when it cannot be read.
+// Opens a regular file for reading and gives its size. The file is opened without waiting and its type
+// checked before anything is read, so a named pipe or a device never blocks the reader; a file past the
+// 32-bit positions of the streams is refused by its size rather than read as an empty one. -1, with the
+// reason in problem, when it cannot be read.
 int pagedSourceOpenRegular(const char* path, uint32_t& size, String& problem) {
-    size = 0;
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        problem = std::strerror(errno);
-        return -1;
-    }
-    struct stat info;
-    if (::fstat(fd, &info) != 0) {
-        problem = std::strerror(errno);
-        ::close(fd);
-        return -1;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        formatString(problem, "it is %s, not a regular file", describeFileKind(info.st_mode));
-        ::close(fd);
-        return -1;
-    }
-    if (info.st_size >= 0 && static_cast<uint64_t>(info.st_size) <= 0xffffffffu) {
-        size = static_cast<uint32_t>(info.st_size);
-    }
-    return fd;
+    RegularFile file;
+    openRegularFile(path, kPagedInputMaxBytes, file, problem);
+    size = static_cast<uint32_t>(file.size);
+    return file.descriptor;
 }
 
 // Reads up to count bytes at offset; returns the number read (short at the end of the file or on error).
@@ -90,7 +74,7 @@ FilePagedInput::FilePagedInput(const String& filePath, uint32_t pageSize, uint32
     file = pagedSourceOpenRegular(path.c_str(), fileSize, problem);
     if (file < 0) {
         String message;
-        formatString(message, "Could not open file '%s' for reading: %s", path.c_str(), problem.c_str());
+        formatString(message, "Could not open file '%s' for reading: it %s", path.c_str(), problem.c_str());
         VIREO_REPORT_ERROR(message.c_str());
     }
 }

@@ -42,6 +42,8 @@ public:
 };
 
 inline constexpr uint32_t kPagedInputNoReadAheadLimit = 0xffffffffu;
+// The most bytes a source can give: its positions and its size are 32-bit.
+inline constexpr uint64_t kPagedInputMaxBytes = 0xffffffffu;
 
 // A byte sink that grows page by page.
 class PagedOutput {

@@ -370,38 +370,15 @@ bool isDirectory(std::string_view path) {
     return system.valid && fileSystemStat(system.text, st) && S_ISDIR(st.st_mode);
 }
 
-String describeFileProblem(std::string_view path) {
-    const String absolute = toAbsolutePath(path);
-    const SystemPath system(absolute);
+String describeFileProblem(std::string_view path, uint64_t maxBytes) {
+    const SystemPath system(toAbsolutePath(path));
     if (!system.valid || system.text[0] == 0) {
         return String("is not a usable path");
     }
+    RegularFile file;
     String problem;
-    struct stat st;
-    if (::stat(system.text, &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) {
-            return String("is missing");
-        }
-        formatString(problem, "cannot be opened: %s", std::strerror(errno));
-        return problem;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        return String("is a folder, not a file");
-    }
-    if (!S_ISREG(st.st_mode)) {
-        formatString(problem, "is %s, not a regular file", describeFileKind(st.st_mode));
-        return problem;
-    }
-    // Opened without waiting: the file may have been replaced by a pipe since it was looked at.
-    const int fd = ::open(system.text, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        formatString(problem, "cannot be opened: %s", std::strerror(errno));
-        return problem;
-    }
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    fileSystemClose(fd);
-    if (!regular) {
-        formatString(problem, "is %s, not a regular file", describeFileKind(st.st_mode));
+    if (openRegularFile(system.text, maxBytes, file, problem) == RegularFileStatus::kOpened) {
+        fileSystemClose(file.descriptor);
     }
     return problem;
 }
@@ -430,16 +407,20 @@ FileHandle openFileHandle(std::string_view path, int mode) {
     if (!system.valid || system.text[0] == 0) {
         return kInvalidFileHandle;
     }
+    // Opened without waiting and kept only when it is a regular file: a named pipe or a device in a file's
+    // place would block the opener or never end.
     int fd;
-    while ((fd = ::open(system.text, flags | O_CLOEXEC | O_NOCTTY, 0666)) < 0 && errno == EINTR) {
+    while ((fd = ::open(system.text, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666)) < 0 &&
+           errno == EINTR) {
     }
     if (fd < 0) {
         return kInvalidFileHandle;
     }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool folder = S_ISDIR(st.st_mode);
         fileSystemClose(fd);
-        errno = EISDIR;
+        errno = folder ? EISDIR : EINVAL;
         return kInvalidFileHandle;
     }
     if (::flock(fd, lock | LOCK_NB) != 0) {
@@ -518,6 +499,34 @@ bool writeWholeFile(const void* data, uint32_t size, std::string_view path) {
     const bool ok = file.writeNext(data, size);
     file.close();
     return ok;
+}
+
+bool replaceWholeFile(const void* data, uint32_t size, std::string_view path) {
+    const SystemPath target(path);
+    if (!target.valid || target.text[0] == 0) {
+        return false;
+    }
+    // A name of its own beside the target (mkostemp's six letters after it): made new here, so it is the
+    // program's own file to remove when the write fails.
+    char temporary[kSystemPathCapacity];
+    const int length = std::snprintf(temporary, sizeof(temporary), "%s.XXXXXX", target.text);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof(temporary)) {
+        return false;
+    }
+    const int fd = ::mkostemp(temporary, O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    size_t written = 0;
+    bool ok = ::fchmod(fd, 0644) == 0 && fileSystemWriteAll(fd, data, size, written) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temporary, target.text) == 0;
+    if (!ok) {
+        ::unlink(temporary);
+        return false;
+    }
+    fileSystemSyncParent(target.text);
+    return true;
 }
 
 bool moveFile(std::string_view from, std::string_view to) {

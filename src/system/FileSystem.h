@@ -107,13 +107,15 @@ String getExecutableFolder();
 bool isRegularFile(std::string_view path);
 bool isDirectory(std::string_view path);
 // What keeps the file at path from being read as a file, as the end of a sentence that begins with the
-// file's name ("is missing", "is a folder, not a file", "is a named pipe, not a regular file", "cannot be
-// opened: <the system's reason>"); empty when it is a regular file that opens for reading. The
-// type is checked before the file is opened, so a named pipe or a device is never waited on.
-String describeFileProblem(std::string_view path);
+// file's name ("is missing", "is a folder, not a file", "is a named pipe, not a regular file", "is N
+// bytes, more than the M it may hold", "cannot be opened: <the system's reason>"); empty when it is a
+// regular file of at most maxBytes bytes that opens for reading. It is opened without waiting, so a named
+// pipe or a device is never waited on.
+String describeFileProblem(std::string_view path, uint64_t maxBytes = UINT64_MAX);
 
 // Opens in one of the four modes (see FileMode); any other mode gives kInvalidFileHandle without touching
-// the file system. The caller closes the handle.
+// the file system. The caller closes the handle. Only a regular file opens, and the open never waits: a
+// folder, a named pipe or a device gives kInvalidFileHandle.
 FileHandle openFileHandle(std::string_view path, int mode);
 // The low 32 bits of the size of a regular file; 0 when there is none. Takes no lock, so it answers for
 // files that are open in any mode.
@@ -124,6 +126,10 @@ bool readFileRange(std::string_view path, void* buffer, uint64_t offset, uint32_
 bool readWholeFile(String& out, std::string_view path);
 // Creates or replaces the file with the bytes.
 bool writeWholeFile(const void* data, uint32_t size, std::string_view path);
+// The same, but the bytes go to a new temporary file beside path, which is renamed into place once they
+// are all on the disk: a failed write (a full disk) leaves what path held before, and the temporary file
+// is removed. The folder must be writable.
+bool replaceWholeFile(const void* data, uint32_t size, std::string_view path);
 // Moves a file or folder; fails when the target exists or lies on another file system. The move is on
 // the disk when this returns.
 bool moveFile(std::string_view from, std::string_view to);

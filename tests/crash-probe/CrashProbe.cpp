@@ -4,7 +4,8 @@
 // argument names.
 //
 //   vireo_crash_probe <kind> <crash base folder> <log file>
-//   kinds: null-write, abort, stack-overflow, worker-null-write, fault-in-handler, report-twice
+//   kinds: null-write, abort, stack-overflow, worker-null-write, fault-in-handler, report-twice, bus-error
+//   (a write through a mapping of a file past its end, as a driver's cache on a full disk suffers it)
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/threads/Thread.h"
@@ -16,6 +17,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -40,6 +45,19 @@ __attribute__((noinline, no_sanitize("undefined"))) void probeWriteThroughNull()
     volatile int* volatile target = nullptr;
     probeAnnounce(__func__, __LINE__ + 1);
     *target = 1;
+}
+
+// The mapped page lies past the end of the empty file beside the log: touching it raises SIGBUS.
+__attribute__((noinline)) void probeWritePastAMappedFile() {
+    std::string path = std::string(g_probeLogPath) + ".mapped";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    void* mapped = fd >= 0 ? ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+    if (mapped == MAP_FAILED) {
+        std::abort();
+    }
+    volatile char* bytes = static_cast<volatile char*>(mapped);
+    probeAnnounce(__func__, __LINE__ + 1);
+    bytes[0] = 1;
 }
 
 __attribute__((noinline)) void probeAbort() {
@@ -128,6 +146,8 @@ int main(int argc, char** argv) {
         vireo::Thread worker;
         worker.run(&probeWorkerEntry, nullptr, 0, -1);
         worker.waitForExit(false);
+    } else if (std::strcmp(kind, "bus-error") == 0) {
+        probeWritePastAMappedFile();
     } else if (std::strcmp(kind, "report-twice") == 0) {
         return probeReportTwice(*reporter);
     }

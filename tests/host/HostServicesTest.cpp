@@ -1,3 +1,4 @@
+#include "host/DriverShaderCache.h"
 #include "host/Environment.h"
 #include "host/Guid.h"
 #include "host/HostTestSupport.h"
@@ -170,4 +171,48 @@ TEST(HostSystemInfo, TheCaretIntervalIsHalfTheDesktopsBlinkCycleWithTheUsersFile
         HostTestEnvironment system("XDG_CONFIG_DIRS", dirs.c_str());
         EXPECT_EQ(getCaretBlinkMilliseconds(), c.interval);
     }
+}
+
+// The driver's shader cache: its folder follows the driver's variable, else the user's cache folder; a
+// folder that cannot take the cache (a file in the way, a read-only file system) turns the driver's disk
+// cache off with its own switch, a writable one or the user's own setting of the switch changes nothing.
+TEST(DriverShaderCacheTest, AFolderThatCannotTakeTheCacheTurnsTheDriversDiskCacheOff) {
+    HostTestScratch scratch;
+    HostTestEnvironment moved(kDriverShaderCacheFolderVariable, nullptr);
+    HostTestEnvironment cache("XDG_CACHE_HOME", scratch.path().c_str());
+    EXPECT_EQ(std::string(getDriverShaderCacheFolder().c_str()), scratch / kDriverShaderCacheFolderName);
+    std::ofstream(scratch / "file") << "in the way";
+    struct Case {
+        const char* name;
+        std::string folder;
+        bool takesCache;
+        const char* problemStart;
+    };
+    // /proc has no room for files (and refuses them to anyone but the superuser).
+    const Case cases[] = {
+        {"missing below a writable folder", scratch / "new/cache", true, ""},
+        {"below a file", scratch / "file/cache", false, "cannot be made: '"},
+        {"on a file system without room", "/proc/vireo-cache", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string problem = describeDriverShaderCacheProblem(String(c.folder.c_str())).c_str();
+        EXPECT_EQ(problem.rfind(c.problemStart, 0), 0u) << problem;
+        EXPECT_EQ(problem.empty(), c.takesCache) << problem;
+        HostTestEnvironment folder(kDriverShaderCacheFolderVariable, c.folder.c_str());
+        HostTestEnvironment unset(kDriverShaderCacheDisableVariable, nullptr);
+        const std::string reason = disableDriverShaderCacheWhenUnwritable().c_str();
+        const char* switched = std::getenv(kDriverShaderCacheDisableVariable);
+        EXPECT_EQ(switched != nullptr, !problem.empty());
+        EXPECT_EQ(reason.empty(), problem.empty()) << reason;
+        if (!problem.empty()) {
+            EXPECT_STREQ(switched, "true");
+            EXPECT_NE(reason.find("'" + c.folder + "' " + problem), std::string::npos) << reason;
+        }
+    }
+    // The user's own setting stands.
+    HostTestEnvironment folder(kDriverShaderCacheFolderVariable, (scratch / "file/cache").c_str());
+    HostTestEnvironment kept(kDriverShaderCacheDisableVariable, "false");
+    EXPECT_TRUE(disableDriverShaderCacheWhenUnwritable().empty());
+    EXPECT_STREQ(std::getenv(kDriverShaderCacheDisableVariable), "false");
 }

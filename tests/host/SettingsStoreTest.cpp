@@ -3,6 +3,7 @@
 #include "host/HostErrors.h"
 #include "host/HostTestSupport.h"
 #include "host/SystemInfo.h"
+#include "support/HangGuards.h"
 
 #include <gtest/gtest.h>
 
@@ -352,6 +353,38 @@ TEST_F(SettingsStoreTest, AValuesFileThatCannotBeReadIsReportedAndLeftAlone) {
     EXPECT_EQ(capture.errors("cannot be read"), 2) << capture.allReports();
     EXPECT_TRUE(settingsTestIsFolder(keyFolder("Unreadable/.values")));
     regCloseKey(key);
+}
+
+// A named pipe or a device in the values file's place is refused without being waited on: the reads run in
+// a child process with a bound, so that an open that waits fails the test instead of hanging it. Nothing in
+// its place is removed.
+TEST_F(SettingsStoreTest, APipeOrADeviceInPlaceOfTheValuesFileIsRefusedAtOnceAndLeftAlone) {
+    struct Case {
+        const char* name;
+        bool (*make)(const std::string& path);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"Pipe", [](const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; },
+         "is a named pipe, not a regular file"},
+        {"DeviceLink", [](const std::string& path) { return ::symlink("/dev/zero", path.c_str()) == 0; },
+         "is a device, not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RegistryKey key = create(c.name);
+        const std::string values = keyFolder(std::string(c.name) + "/.values");
+        ASSERT_TRUE(c.make(values));
+        const int failures = boundedChildRun([&] {
+            HostTestCapture childCapture;
+            return (query(key, "v") != "<error 1012>") + (setDword(key, "v", 1) != ERROR_CANTREAD) +
+                   (childCapture.errors(c.reason) != 2);
+        });
+        EXPECT_EQ(failures, 0);
+        struct stat st;
+        EXPECT_EQ(::lstat(values.c_str(), &st), 0);
+        regCloseKey(key);
+    }
 }
 
 TEST_F(SettingsStoreTest, AWriterKilledMidWriteLeavesTheOldValuesOrTheNew) {

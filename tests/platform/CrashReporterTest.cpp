@@ -244,7 +244,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CrashKindCase{"abort", SIGABRT, "Unknown exception (0x40000015)", nullptr},
                     CrashKindCase{"stack-overflow", SIGSEGV, "Stack overflow (0xc00000fd)", nullptr},
                     CrashKindCase{"worker-null-write", SIGSEGV, "Access violation (0xc0000005)",
-                                  "probeWorkerEntry"}),
+                                  "probeWorkerEntry"},
+                    CrashKindCase{"bus-error", SIGBUS, "In-page error (0xc0000006)", nullptr}),
     [](const testing::TestParamInfo<CrashKindCase>& info) {
         std::string name;
         for (const char* c = info.param.kind; *c != '\0'; ++c) {

@@ -81,7 +81,8 @@ int startupProcessCount(const std::string& text, const std::string& part) {
 // Runs the program with its output in a file: standard output and error together, or standard error in a
 // file of its own when one is given.
 StartupProcessResult startupProcessRun(const std::vector<std::string>& command, const fs::path& outputFile,
-                                       const fs::path& errorFile = fs::path()) {
+                                       const fs::path& errorFile = fs::path(),
+                                       const fs::path& workingFolder = fs::path()) {
     StartupProcessResult result;
     std::vector<char*> argv;
     for (const std::string& argument : command) {
@@ -95,6 +96,9 @@ StartupProcessResult startupProcessRun(const std::vector<std::string>& command, 
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
     } else {
         posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
+    if (!workingFolder.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
     }
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -330,6 +334,56 @@ TEST_F(StartupProcessTestFixture, TheLogGoesWhereTheCommandLineSaysOrNowhereAndA
     EXPECT_NE(result.output.find("Vireo: shut down"), std::string::npos) << "the lines go to the output";
 }
 
+// The log never deletes what its path names. A path that is not a regular file is written as it is when
+// the system lets it be opened without waiting (a device); a folder, a named pipe that nobody reads, a
+// path below a file, and a device that takes no bytes (a full disk) are each said once on standard error,
+// and the run goes on.
+TEST_F(StartupProcessTestFixture, ALogPathThatIsNoRegularFileIsNeverDeletedAndAFailedLogIsSaidOnce) {
+    buildDataFolder(dataFolder());
+    std::ofstream(m_folder / "file") << "in the way";
+    ASSERT_EQ(::mkfifo((m_folder / "pipe").c_str(), 0644), 0);
+    fs::create_directory(m_folder / "folder");
+    struct Case {
+        const char* name;
+        fs::path path;
+        bool said; // one line on standard error
+    };
+    const Case cases[] = {
+        {"folder", m_folder / "folder", true},
+        {"named pipe without a reader", m_folder / "pipe", true},
+        {"below a file", m_folder / "file" / "vireo.log", true},
+        {"a full device", "/dev/full", true},
+        {"the null device", "/dev/null", false},
+    };
+    const fs::path errorFile = m_folder / "errors.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::file_type before = fs::symlink_status(c.path).type();
+        const StartupProcessResult result = runWithErrorFile(
+            {"-nographic", "-batch-run", "-batch-mode", "-frames", "2", "-logfile", c.path.string()},
+            errorFile);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        const std::string errors = startupProcessRead(errorFile);
+        expectNoSanitizerReport(result.output + errors);
+        EXPECT_EQ(
+            startupProcessCount(errors, "Vireo: the log file '" + c.path.string() + "' cannot be written ("),
+            c.said ? 1 : 0)
+            << errors;
+        EXPECT_EQ(fs::symlink_status(c.path).type(), before);
+    }
+    EXPECT_EQ(startupProcessRead(m_folder / "file"), "in the way");
+}
+
+// The sample-game builder given a folder relative to its working folder.
+TEST_F(StartupProcessTestFixture, TheBuilderWritesARelativeFolderAndTheProgramRunsOnIt) {
+    const StartupProcessResult built = startupProcessRun({kStartupProcessBuilder, "vireo_content"},
+                                                         m_folder / "builder.txt", fs::path(), m_folder);
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    EXPECT_TRUE(fs::is_regular_file(dataFolder() / "builtin" / "default_resources")) << built.output;
+    const StartupProcessResult result = run({"-nographic", "-batch-run", "-batch-mode", "-frames", "2"});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
 TEST_F(StartupProcessTestFixture, TheFourLetterFolderBesideTheProgramServesWhenTheNamedOneIsMissing) {
     buildDataFolder(m_folder / "game");
     const StartupProcessResult result = run({"-nographic", "-batch-run", "-batch-mode", "-frames", "2"});
@@ -463,6 +517,10 @@ TEST_F(StartupProcessTestFixture, DamagedOrMissingContentOfTheFirstSceneOrItsScr
          "', which cannot be opened: Too many levels of symbolic links", false},
         {"dependency package unreadable", "mainShared", startupProcessMakeUnreadable,
          "', which cannot be opened: Permission denied", true},
+        // Sparse: no disk holds its bytes.
+        {"dependency package of 4 GiB", "mainShared",
+         [](const fs::path& file) { fs::resize_file(file, uint64_t{1} << 32); },
+         "', which is 4294967296 bytes, more than the 4294967295 it may hold", false},
         {"game assembly missing", "Managed/VireoGame.dll", [](const fs::path& file) { fs::remove(file); },
          "' is missing", false},
         {"game assembly garbage", "Managed/VireoGame.dll", startupProcessGarble, runtimeRefused, false},

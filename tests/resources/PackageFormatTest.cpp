@@ -429,7 +429,18 @@ TEST_F(PackageFormatTestFixture, EachHeaderRuleRefusesItsDamageWithoutAReport) {
         {"v9 metadata ending exactly at the source end", 9,
          [](DynamicArray<uint8_t>& b) {
              packageFormatTestSetWord(b, 0, static_cast<uint32_t>(b.size()) - 20);
+             packageFormatTestSetWord(b, 12, static_cast<uint32_t>(b.size()));
          },
+         S::kAccepted},
+        {"v9 data offset 0", 9, [](DynamicArray<uint8_t>& b) { packageFormatTestSetWord(b, 12, 0); },
+         S::kDataOffsetInMetadata},
+        {"v9 data offset inside the header", 9,
+         [](DynamicArray<uint8_t>& b) { packageFormatTestSetWord(b, 12, 19); }, S::kDataOffsetInMetadata},
+        {"v9 data offset one byte inside the metadata", 9,
+         [](DynamicArray<uint8_t>& b) { packageFormatTestSetWord(b, 12, 19 + packageFormatTestWord(b, 0)); },
+         S::kDataOffsetInMetadata},
+        {"v9 data offset right after the metadata", 9,
+         [](DynamicArray<uint8_t>& b) { packageFormatTestSetWord(b, 12, 20 + packageFormatTestWord(b, 0)); },
          S::kAccepted},
         {"v9 byte order 2", 9, [](DynamicArray<uint8_t>& b) { b[16] = 2; }, S::kInvalidEndianness},
         {"v9 byte order 0xFF", 9, [](DynamicArray<uint8_t>& b) { b[16] = 0xFF; }, S::kInvalidEndianness},

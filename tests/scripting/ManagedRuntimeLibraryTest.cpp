@@ -2,12 +2,16 @@
 #include "scripting/ScriptRuntime.h"
 
 #include "ScriptingTestRuntime.h"
+#include "host/HostTestSupport.h"
+#include "support/HangGuards.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 // The runtime keeps its own allocations until the process ends. The suppression file names the same
 // module; it is repeated here because the test environment does not always reach the process.
@@ -119,6 +123,38 @@ TEST_F(ManagedRuntimeLibraryTest, MissingLibraryGivesOneErrorNamingThePath) {
     EXPECT_NE(g_runtimeLibraryTestErrors[0].find("/nonexistent/libvireo_managed.so"), std::string::npos);
     EXPECT_FALSE(isScriptRuntimeLibraryLoaded());
     EXPECT_TRUE(runtimeLibraryTestAllSlotsNull());
+}
+
+// The loader is never handed what is not a library file: a named pipe in its place would hold it for ever.
+// The load runs in a child process with a bound, so that a wait fails the test instead of hanging it.
+TEST_F(ManagedRuntimeLibraryTest, APipeAFolderOrADeviceInPlaceOfTheLibraryGivesOneErrorAtOnce) {
+    unloadScriptRuntimeLibrary();
+    HostTestScratch scratch;
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"named pipe", scratch / "pipe.so", "it is a named pipe, not a regular file"},
+        {"folder", scratch / "folder.so", "it is a folder, not a file"},
+        {"device", "/dev/zero", "it is a device, not a regular file"},
+    };
+    ASSERT_EQ(::mkfifo(cases[0].path.c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(cases[1].path.c_str(), 0700), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int failures = boundedChildRun([&] {
+            g_runtimeLibraryTestErrors.clear();
+            const bool loaded =
+                loadScriptRuntimeLibrary(StringVector(), String(), String(c.path.c_str()), nullptr, 0);
+            const bool named =
+                g_runtimeLibraryTestErrors.size() == 1 &&
+                g_runtimeLibraryTestErrors[0].find(c.path + "': " + c.reason) != std::string::npos;
+            return (loaded ? 1 : 0) + (named ? 0 : 2) + (runtimeLibraryTestAllSlotsNull() ? 0 : 4);
+        });
+        EXPECT_EQ(failures, 0);
+    }
 }
 
 TEST_F(ManagedRuntimeLibraryTest, UnloadClearsEverySlotAndABoundRuntimeBindsAgain) {

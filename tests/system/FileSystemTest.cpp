@@ -1,13 +1,16 @@
 #include "system/FileSystem.h"
 #include "host/HostTestSupport.h"
+#include "support/HangGuards.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -395,3 +398,53 @@ TEST_F(FileSystemTest, TheExecutablePathIsCanonical) {
     EXPECT_TRUE(isRegularFile(exe));
     EXPECT_EQ(getExecutableFolder() + "/test_system", exe);
 }
+
+namespace vireo {
+
+// A replacing write goes through a temporary file beside the target and a rename: it leaves nothing but
+// the target behind, and a write that fails part-way (a file size limit stands in for a full disk, in a
+// child process) leaves the old file whole and no temporary file. The reading opens refuse a named pipe,
+// a folder and a device at once, without waiting on them.
+TEST_F(FileSystemTest, AReplacingWriteLeavesTheOldFileWhenItFailsAndNoTemporaryEither) {
+    write("shot.png", "the old picture");
+    const std::string fresh(5000, 'n');
+    ASSERT_TRUE(replaceWholeFile(fresh.data(), static_cast<uint32_t>(fresh.size()), path("shot.png")));
+    EXPECT_EQ(read("shot.png"), fresh);
+    EXPECT_EQ(list("", false), std::vector<std::string>{"shot.png"});
+
+    const std::string large(200000, 'l');
+    const int result = boundedChildRun([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100000, 100000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        return replaceWholeFile(large.data(), static_cast<uint32_t>(large.size()), path("shot.png")) ? 1 : 0;
+    });
+    EXPECT_EQ(result, 0) << "the write past the limit fails";
+    EXPECT_EQ(read("shot.png"), fresh);
+    EXPECT_EQ(list("", false), std::vector<std::string>{"shot.png"});
+}
+
+TEST_F(FileSystemTest, ReadingOpensRefuseAPipeAFolderOrADeviceWithoutWaiting) {
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+    makeFolder("folder");
+    const struct {
+        std::string path;
+        const char* problem;
+    } cases[] = {
+        {path("pipe"), "is a named pipe, not a regular file"},
+        {path("folder"), "is a folder, not a file"},
+        {"/dev/zero", "is a device, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        NamedPipeWatch watch(c.path);
+        String bytes;
+        EXPECT_FALSE(readWholeFile(bytes, c.path));
+        File file;
+        EXPECT_FALSE(file.open(c.path, kFileModeRead, 0));
+        EXPECT_EQ(std::string(describeFileProblem(c.path).c_str()), c.problem);
+        EXPECT_FALSE(watch.finish()) << "an open waited on the pipe";
+    }
+}
+
+} // namespace vireo

@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vireo {
@@ -71,6 +72,12 @@ int g_savedStderr = -1;
 FILE* g_logFileStdout = nullptr;
 FILE* g_logFileStderr = nullptr;
 std::atomic<LogFileSetting> g_logFileSetting{LogFileSetting::NoSettings};
+// True while descriptors 1 and 2 point at the log file; its write failures are then the log file's.
+std::atomic<bool> g_logFileOpen{false};
+// Set once a log file that cannot be written has been named on standard error: said once a process.
+std::atomic<bool> g_logFileFailureTold{false};
+// Room for the one line that names an unwritable log file, its path and the system's reason.
+constexpr size_t kLogFileFailureTextCapacity = 4096 + 256;
 
 std::atomic<LogHook> g_logHook{nullptr};
 std::atomic<LogListenerList*> g_listeners{nullptr};
@@ -108,6 +115,30 @@ void logAtLevel(int level, const char* format, ...) {
     va_start(args, format);
     writeLog(level, format, args);
     va_end(args);
+}
+
+// Names the log file that cannot be written on the standard error the process was started with: the log
+// is where a user looks for what went wrong, and a missing or cut one would otherwise go unnoticed.
+void logTellFileFailure(const char* path, int error, const char* consequence) {
+    if (g_logFileFailureTold.exchange(true)) {
+        return;
+    }
+    char text[kLogFileFailureTextCapacity];
+    std::snprintf(text, sizeof(text), "Vireo: the log file '%s' cannot be written (%s); %s\n", path,
+                  std::strerror(error), consequence);
+    writeToOriginalStandardError(text);
+}
+
+// After a line was written to stream: a failed write into the log file (a full disk) is told once.
+void logCheckStreamWrite(FILE* stream) {
+    if (!g_logFileOpen.load(std::memory_order_acquire) || (stream != stdout && stream != stderr) ||
+        !std::ferror(stream)) {
+        return;
+    }
+    const int error = errno;
+    std::clearerr(stream);
+    LogFileLockGuard guard;
+    logTellFileFailure(logFilePathStorage().c_str(), error, "lines of this run are missing from it");
 }
 
 // Picks the stream of a line: the stored one, or by the settings state. Called without a stored stream.
@@ -158,6 +189,7 @@ void writeLog(int level, const char* format, va_list args) {
     }
     std::vfprintf(stream, format, args);
     std::fflush(stream);
+    logCheckStreamWrite(stream);
 }
 
 #define VIREO_LOG_FORWARD(name, level)                                                                       \
@@ -249,6 +281,7 @@ bool writeLogListenerFile(int, const char* format, va_list args) {
     if (FILE* stream = g_listenerFile.load(std::memory_order_acquire)) {
         std::vfprintf(stream, format, args);
         std::fflush(stream);
+        logCheckStreamWrite(stream);
     }
     return true;
 }
@@ -297,6 +330,34 @@ String getLogFilePath() {
     return logFilePathStorage();
 }
 
+namespace {
+
+// The log file for writing, a fresh one for every run: a regular file is emptied, never deleted and made
+// again, since the path may name what the program did not make. What else the system lets the program
+// open without waiting (a device such as /dev/null, a named pipe that someone reads) is written as it
+// is; a folder, or a named pipe that nobody reads, fails (-1, errno saying why).
+int logOpenFileForWriting(const char* path) {
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd == -1) {
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    // Writes into a pipe wait for its reader as any writer's do.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1) {
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    return fd;
+}
+
+} // namespace
+
 void openLogFile() {
     LogFileLockGuard guard;
     const String& path = logFilePathStorage();
@@ -320,8 +381,11 @@ void openLogFile() {
     // they write into the file either way.
     int fd = -1;
     if (ok) {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        fd = logOpenFileForWriting(path.c_str());
         ok = fd != -1;
+        if (!ok) {
+            logTellFileFailure(path.c_str(), errno, "the log goes to standard output");
+        }
     }
     if (ok) {
         ok = ::dup2(fd, 1) != -1;
@@ -341,6 +405,7 @@ void openLogFile() {
     if (ok) {
         std::setvbuf(stdout, nullptr, _IONBF, 0);
         std::setvbuf(stderr, nullptr, _IONBF, 0);
+        g_logFileOpen.store(true, std::memory_order_release);
         g_logStream.store(stdout, std::memory_order_release);
         return;
     }
@@ -371,6 +436,7 @@ void writeToOriginalStandardError(const char* text) {
 void closeLogFile() {
     LogFileLockGuard guard;
     g_logStream.store(nullptr, std::memory_order_release);
+    g_logFileOpen.store(false, std::memory_order_release);
     // The standard streams stay open (closing them would end standard output for the process); flushing
     // them and putting the saved descriptors back closes the file.
     if (g_logFileStdout != nullptr) {

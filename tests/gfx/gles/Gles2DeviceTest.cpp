@@ -25,6 +25,7 @@
 #include "support/GlesPixelCaseRunner.h"
 #include "support/GlesPixelCases.h"
 #include "support/GlesTestVertices.h"
+#include "support/HangGuards.h"
 #include "support/MesaDriverPin.h"
 #include "support/ReportCapture.h"
 
@@ -34,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -1240,6 +1242,31 @@ TEST_F(GlesProgramCacheFixture, ADamagedCacheFileIsIgnoredAndWrittenAgain) {
         EXPECT_EQ(info.st_size, size);
         buildAndDraw();
         EXPECT_EQ(getProgramBinaryCacheStats().loaded, 1);
+    }
+}
+
+// What stands in a cache entry's place is refused without being waited on or read: a named pipe (the
+// watch lets a reader stuck in its open go on after a bound, and says so), a folder, a device.
+TEST_F(GlesProgramCacheFixture, APipeAFolderOrADeviceInPlaceOfACacheFileIsRefusedAtOnce) {
+    const std::string path = cacheFile();
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const struct {
+        const char* name;
+        std::function<bool()> make;
+    } cases[] = {
+        {"named pipe", [&] { return mkfifo(path.c_str(), 0600) == 0; }},
+        {"folder", [&] { return mkdir(path.c_str(), 0700) == 0; }},
+        {"device", [&] { return symlink("/dev/null", path.c_str()) == 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(path);
+        ASSERT_TRUE(c.make());
+        NamedPipeWatch watch(path);
+        buildAndDraw();
+        EXPECT_FALSE(watch.finish()) << "the cache's reader waited on the pipe";
+        EXPECT_EQ(getProgramBinaryCacheStats().rejected, 1);
+        EXPECT_EQ(getProgramBinaryCacheStats().compiled, 1);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/log/Log.h"
 #include "core/names/NameId.h"
+#include "core/paths/FileKind.h"
 #include "gfx/device/VertexChannels.h"
 #include "gfx/opengl/gles/GlesApi.h"
 #include "gfx/opengl/gles/GlesCaps.h"
@@ -53,6 +54,8 @@ constexpr uint32_t kGlUniformArrayStride = 0x8A3C;
 constexpr uint32_t kGlUniformMatrixStride = 0x8A3D;
 constexpr uint32_t kGlUniformIsRowMajor = 0x8A3E;
 constexpr int32_t kProgramInfoLogLimit = 4096;
+// The largest cached program binary that is read; drivers write a few hundred kilobytes at most.
+constexpr uint64_t kProgramBinaryCacheMaxBytes = 64u << 20;
 
 String g_programCacheDataPath;
 String g_programCacheFolder;
@@ -966,19 +969,34 @@ void GlesGpuProgram::finishVariant(Variant& variant, bool bindSamplers) {
 }
 
 bool GlesGpuProgram::loadFromCache(Variant& variant, const String& path) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
+    // The cache is outside bytes: a named pipe or a device in an entry's place would block the reader or
+    // never end, and a huge file is no program of any driver.
+    RegularFile file;
+    String problem;
+    const RegularFileStatus opened =
+        openRegularFile(path.c_str(), kProgramBinaryCacheMaxBytes, file, problem);
+    if (opened != RegularFileStatus::kOpened) {
+        if (opened != RegularFileStatus::kMissing) {
+            logPrintf("OpenGL ES program cache: %s %s; compiling again\n", path.c_str(), problem.c_str());
+            ++g_programCacheStats.rejected;
+        }
         return false;
     }
     DynamicArray<uint8_t> bytes;
-    uint8_t chunk[4096];
+    bytes.resizeUninitialized(static_cast<size_t>(file.size), true);
     size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof(chunk), file)) > 0) {
-        const size_t before = bytes.size();
-        bytes.resizeUninitialized(before + got, true);
-        std::memcpy(bytes.data() + before, chunk, got);
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(file.descriptor, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<size_t>(n);
     }
-    std::fclose(file);
+    ::close(file.descriptor);
+    bytes.resizeUninitialized(got, true);
     const GlesApi& gl = gles();
     int32_t status = 0;
     if (bytes.size() > sizeof(uint32_t)) {
