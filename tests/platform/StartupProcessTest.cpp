@@ -343,6 +343,10 @@ TEST_F(StartupProcessTestFixture, ALogPathThatIsNoRegularFileIsNeverDeletedAndAF
     std::ofstream(m_folder / "file") << "in the way";
     ASSERT_EQ(::mkfifo((m_folder / "pipe").c_str(), 0644), 0);
     fs::create_directory(m_folder / "folder");
+    // The devices are reached through links of the test's own: a program that deleted its log path would
+    // take the link, never the machine's device node.
+    fs::create_symlink("/dev/full", m_folder / "full-device");
+    fs::create_symlink("/dev/null", m_folder / "null-device");
     struct Case {
         const char* name;
         fs::path path;
@@ -352,8 +356,8 @@ TEST_F(StartupProcessTestFixture, ALogPathThatIsNoRegularFileIsNeverDeletedAndAF
         {"folder", m_folder / "folder", true},
         {"named pipe without a reader", m_folder / "pipe", true},
         {"below a file", m_folder / "file" / "vireo.log", true},
-        {"a full device", "/dev/full", true},
-        {"the null device", "/dev/null", false},
+        {"a full device", m_folder / "full-device", true},
+        {"the null device", m_folder / "null-device", false},
     };
     const fs::path errorFile = m_folder / "errors.txt";
     for (const Case& c : cases) {
@@ -372,6 +376,8 @@ TEST_F(StartupProcessTestFixture, ALogPathThatIsNoRegularFileIsNeverDeletedAndAF
         EXPECT_EQ(fs::symlink_status(c.path).type(), before);
     }
     EXPECT_EQ(startupProcessRead(m_folder / "file"), "in the way");
+    EXPECT_EQ(fs::status("/dev/full").type(), fs::file_type::character);
+    EXPECT_EQ(fs::status("/dev/null").type(), fs::file_type::character);
 }
 
 // The sample-game builder given a folder relative to its working folder.
