@@ -8,7 +8,9 @@
 #   ./build.sh run [options]   optimised build in build/release, the sample game's data folder, the program
 #                              on it headless in batch mode for -frames N frames (default 120)
 #   ./build.sh bench           optimised build and every benchmark
-#   ./build.sh fuzz [seconds]  clang fuzz build in build/fuzz, then each fuzz target for a bounded time
+#   ./build.sh fuzz [seconds]  clang fuzz build in build/fuzz, then every fuzz target for the seconds given
+#                              (default 60), VIREO_JOBS of them at a time, from the seeds kept in
+#                              fuzz/seeds/ and those the targets write; one result line per target
 #   ./build.sh build [kind]    only configure and build (kind: test, tsan or release; default test)
 set -euo pipefail
 
@@ -127,6 +129,46 @@ tsan_tests() {
     (cd build/tsan && step "tests tsan" ctest --output-on-failure -j "$JOBS" --timeout 900 -L threads "$@")
 }
 
+# The fuzz runs' default length in seconds, for each target.
+FUZZ_SECONDS=60
+
+# Fuzzes one target for the given seconds, and writes one line of result into build/fuzz/<target>.result
+# ("passed, N runs a second" or what failed). Its inputs: the new inputs it found before (the first folder,
+# where new ones go), the small seeds kept in the tree (fuzz/seeds/<target>), and the seeds its own seed
+# writer makes afresh from the test content writers. Findings land beside the log; a slow input counts as
+# a finding, as undefined behaviour does.
+fuzz_target() {
+    local f="$1" seconds="$2"
+    local name stem corpus seeds kept result options=()
+    name="$(basename "$f")"
+    stem="${name#fuzz_}"
+    corpus="build/fuzz/corpus/$name"
+    seeds="build/fuzz/seeds/$name"
+    kept="fuzz/seeds/$stem"
+    result="build/fuzz/$name.result"
+    rm -rf "$seeds"
+    mkdir -p "$corpus" "$seeds"
+    if ! VIREO_FUZZ_SEED_FOLDER="$seeds" "$f" >"build/fuzz/$name.seeds.log" 2>&1; then
+        echo "could not write its seeds (build/fuzz/$name.seeds.log)" >"$result"
+        return 1
+    fi
+    local folders=("$corpus" "$seeds")
+    if [ -d "$kept" ]; then
+        folders+=("$kept")
+    fi
+    if [ -f "fuzz/$stem.options" ]; then
+        mapfile -t options < <(grep -v -e '^[[:space:]]*#' -e '^[[:space:]]*$' "fuzz/$stem.options")
+    fi
+    log "fuzzing $name for ${seconds}s (${options[*]})"
+    if ! UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" "$f" -max_total_time="$seconds" -timeout=30 \
+        -print_final_stats=1 -artifact_prefix="build/fuzz/$name-" "${options[@]}" "${folders[@]}" \
+        >"build/fuzz/$name.log" 2>&1; then
+        echo "FAILED, see build/fuzz/$name.log: $(grep -m1 -e 'ERROR' -e 'SUMMARY' "build/fuzz/$name.log")" >"$result"
+        return 1
+    fi
+    echo "passed, $(sed -n 's/^stat::average_exec_per_sec:[[:space:]]*//p' "build/fuzz/$name.log") runs a second for ${seconds}s" >"$result"
+}
+
 cmd="${1:-test}"
 shift || true
 
@@ -189,36 +231,26 @@ case "$cmd" in
     fuzz)
         install_packages "${FUZZ_PACKAGES[@]}"
         build fuzz
-        seconds="${1:-30}"
+        seconds="${1:-$FUZZ_SECONDS}"
+        log "fuzzing every target for ${seconds}s, $JOBS at a time"
+        running=0
+        for f in build/fuzz/fuzz/fuzz_*; do
+            [ -x "$f" ] || continue
+            if [ "$running" -ge "$JOBS" ]; then
+                wait -n || true
+                running=$((running - 1))
+            fi
+            fuzz_target "$f" "$seconds" &
+            running=$((running + 1))
+        done
+        wait || true
         status=0
         for f in build/fuzz/fuzz/fuzz_*; do
             [ -x "$f" ] || continue
             name="$(basename "$f")"
-            corpus="build/fuzz/corpus/$name"
-            seeds="build/fuzz/seeds/$name"
-            # The seeds are written afresh by the target itself, from the test content writers.
-            rm -rf "$seeds"
-            mkdir -p "$corpus" "$seeds"
-            if ! VIREO_FUZZ_SEED_FOLDER="$seeds" "$f" >"build/fuzz/$name.seeds.log" 2>&1; then
-                status=1
-                log "$name could not write its seeds"
-                tail -20 "build/fuzz/$name.seeds.log" >&2
-                continue
-            fi
-            options=()
-            if [ -f "fuzz/${name#fuzz_}.options" ]; then
-                mapfile -t options < <(grep -v -e '^[[:space:]]*#' -e '^[[:space:]]*$' "fuzz/${name#fuzz_}.options")
-            fi
-            log "fuzzing $name for ${seconds}s (${options[*]})"
-            # New inputs go into the first folder, findings beside the log; a slow input counts as a finding,
-            # as undefined behaviour does.
-            if ! UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" "$f" -max_total_time="$seconds" -timeout=30 \
-                -print_final_stats=1 -artifact_prefix="build/fuzz/$name-" "${options[@]}" "$corpus" "$seeds" \
-                >"build/fuzz/$name.log" 2>&1; then
-                status=1
-                tail -40 "build/fuzz/$name.log" >&2
-            fi
-            log "$name: $(sed -n 's/^stat::average_exec_per_sec:[[:space:]]*//p' "build/fuzz/$name.log") runs a second"
+            result="$(cat "build/fuzz/$name.result" 2>/dev/null || echo "no result")"
+            log "$name: $result"
+            case "$result" in passed*) ;; *) status=1 ;; esac
         done
         exit "$status"
         ;;

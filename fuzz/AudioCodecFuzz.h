@@ -20,11 +20,21 @@
 
 namespace vireo {
 
-// Decoded bytes read from one input at most (a hostile length must not make a run slow).
+// Decoded bytes read from one input at most, over all its passes (a hostile length must not make a run
+// slow).
 constexpr uint32_t kAudioFuzzReadBound = 1u << 22;
 
+// The bound of the module codecs' targets: two seconds of stereo 16-bit frames at 48 kHz over the three
+// passes. A module's mix costs far more a byte than a file's decoding, and the length measurement at open
+// plays the song through once more; with the file bound an input took a fifth of a second.
+constexpr uint32_t kAudioFuzzModuleReadBound = 2u * 48000u * 4u;
+
+// readBound: the decoded bytes one input may yield over all its passes; a target whose codec makes its
+// sound (a module's mix) rather than reading it gives a smaller one, so that one input costs about as
+// much as a file's worth of reading.
 inline void audioFuzzOneInput(const CodecDescription* description, const uint8_t* data, size_t size,
-                              uint32_t mode, const AudioSoundCreateInfo* info) {
+                              uint32_t mode, const AudioSoundCreateInfo* info,
+                              uint32_t readBound = kAudioFuzzReadBound) {
     if (size == 0 || size > 0x7FFFFFFF)
         return;
     auto* file = VIREO_AUDIO_NEW(AudioMemoryFile);
@@ -48,10 +58,12 @@ inline void audioFuzzOneInput(const CodecDescription* description, const uint8_t
         WaveFormat format{};
         if (codec->getWaveFormat(0, &format) == kAudioResultOk) {
             std::vector<uint8_t> buffer(16384);
-            uint32_t total = 0;
-            for (int pass = 0; pass < 3; ++pass) {
-                uint32_t positions[3] = {0, format.lengthPcm / 2,
-                                         format.lengthPcm > 0 ? format.lengthPcm - 1 : 0};
+            // Each of the three passes (from the start, the middle and the end) gets a third of the bound.
+            constexpr int kPasses = 3;
+            for (int pass = 0; pass < kPasses; ++pass) {
+                uint32_t total = 0;
+                uint32_t positions[kPasses] = {0, format.lengthPcm / 2,
+                                               format.lengthPcm > 0 ? format.lengthPcm - 1 : 0};
                 codec->resetDecoder();
                 if (codec->setPosition(0, positions[pass], kPositionUnitSamples) != kAudioResultOk &&
                     pass > 0)
@@ -62,7 +74,7 @@ inline void audioFuzzOneInput(const CodecDescription* description, const uint8_t
                     if (got > buffer.size())
                         __builtin_trap(); // a read never reports more than it was given room for
                     total += got;
-                    if (result != kAudioResultOk || got == 0 || total > kAudioFuzzReadBound)
+                    if (result != kAudioResultOk || got == 0 || total > readBound / kPasses)
                         break;
                 }
             }

@@ -6,7 +6,9 @@
 // FuzzSeeds for that folder to the target's seed writer, which adds inputs made by the test content
 // writers (packages, archives, streams, values files); then the process ends without fuzzing.
 // ./build.sh fuzz runs every target so before it fuzzes, and gives the folder to libFuzzer as a second
-// corpus.
+// corpus. A few small ones of them are kept in the tree, in fuzz/seeds/<name> (written by the target the
+// same way, VIREO_FUZZ_SEED_FOLDER=fuzz/seeds/<name>, and thinned to a few), and given as a third corpus,
+// so that a run starts from them even when a content writer changes.
 
 #include "core/containers/DynamicArray.h"
 

@@ -1,8 +1,9 @@
-// libFuzzer entry point for the JPEG reader: the input is JPEG bytes, decoded in both pixel orders.
-// Truncated, corrupted, oversized or unsupported data must be refused with no image, never read past the
-// input nor allocated for beyond the image-size limit, and every library error must come back through the
-// reader's jump without leaking. The seeds are small images of a few sizes and qualities, made by the
-// JPEG writer (one from an alpha-only view).
+// libFuzzer entry point for the JPEG reader: the input is JPEG bytes, decoded once (in the pixel order the
+// input's length picks, odd lengths RGBA) with a largest side of 1024. Corrupted, oversized or unsupported
+// data must be refused with no image, never read past the input nor allocated for beyond the caller's
+// limit, and every library error must come back through the reader's jump without leaking; data that
+// ends early must give an image whose decoded rows are no more than its rows, the rest filled. The seeds are
+// small images of a few sizes and qualities, made by the JPEG writer (one from an alpha-only view).
 #include "FuzzSupport.h"
 
 #include "gfx/images/JpegImage.h"
@@ -12,6 +13,10 @@
 
 namespace vireo {
 namespace {
+
+// The largest side the target's decodes allow: a picture up to a million pixels, decoded in a few
+// milliseconds.
+constexpr int32_t kJpegFuzzLargestSide = 1024;
 
 void jpegFuzzAddSeed(FuzzSeeds& seeds, const char* name, int32_t width, int32_t height, TextureFormat format,
                      int32_t quality) {
@@ -42,10 +47,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    for (bool rgbaOrder : {false, true}) {
-        vireo::ImageView view;
-        if (vireo::readJpegImage(data, size, rgbaOrder, view))
-            view.releaseStorage();
+    // Both orders share every step but the last copy; one decode an input lets the search go twice as far.
+    const bool rgbaOrder = (size & 1u) != 0;
+    vireo::ImageView view;
+    vireo::JpegReadResult result;
+    if (vireo::readJpegImage(data, size, rgbaOrder, vireo::kJpegFuzzLargestSide, view, &result)) {
+        if (result.decodedRows < 0 || result.decodedRows > view.height ||
+            (!result.truncated && result.decodedRows != view.height))
+            __builtin_trap(); // the decoded rows are the image's rows, all of them unless the data ended
+        view.releaseStorage();
     }
     return 0;
 }

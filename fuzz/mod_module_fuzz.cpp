@@ -1,5 +1,6 @@
 // libFuzzer entry point for the MOD module codec: the input is the file; it is opened (the song's length
-// measured), rendered up to the read bound and sought as a sound would be (AudioCodecFuzz.h).
+// measured), rendered for two seconds of sound at most over its three passes and sought as a sound would be
+// (AudioCodecFuzz.h), so that the search moves on from one input quickly.
 #include "AudioCodecFuzz.h"
 
 #include "audio-engine/modules/ModulePlayer.h"
@@ -39,6 +40,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    vireo::audioFuzzOneInput(vireo::getModCodecDescription(), data, size, 0, nullptr);
+    vireo::audioFuzzOneInput(vireo::getModCodecDescription(), data, size, 0, nullptr,
+                             vireo::kAudioFuzzModuleReadBound);
     return 0;
 }

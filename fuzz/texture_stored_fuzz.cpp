@@ -34,7 +34,8 @@ void textureFuzzExercise(Texture2D& texture) {
     for (int32_t image = 0; image < texture.imageCount; ++image) {
         for (int32_t mip = 0; mip < texture.getImageMipCount(); ++mip) {
             ImageView view;
-            if (texture.getImageView(view, image, mip)) {
+            // A view of a format whose pixels an image view does not keep has no data to read.
+            if (texture.getImageView(view, image, mip) && view.data != nullptr) {
                 const uint8_t* last =
                     view.data + static_cast<size_t>(view.height - 1) * view.pitch + view.pitch - 1;
                 sum = sum + *view.data + *last;

@@ -17,6 +17,15 @@ void vorbisCodecFuzzWriteSeeds(FuzzSeeds& seeds) {
 } // namespace
 } // namespace vireo
 
+// libvorbisfile 1.3.7 loses the list of serial numbers it read when ov_open_callbacks refuses a stream
+// whose headers are damaged (a block the library allocates and no call of ours can free: clearing the
+// decoder after the refusal does not reach it). Without this every such input ends the run. The library
+// keeps no other allocation of the codec's: the decoder the codec opens is cleared by the codec, which
+// the audio engine's tests check under the leak checker.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libvorbisfile.so.3\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     vireo::fuzzSetUpProcess();
     vireo::fuzzWriteSeedsWhenAsked(vireo::vorbisCodecFuzzWriteSeeds);

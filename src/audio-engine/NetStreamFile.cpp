@@ -237,6 +237,60 @@ AudioEngineResult NetStreamFile::receiveLine(char* line, uint32_t capacity) {
     return kAudioResultOk;
 }
 
+AudioEngineResult NetStreamFile::receiveResponseHead(char* line, uint32_t capacity, uint32_t* sizeOut,
+                                                     bool* redirected) {
+    *redirected = false;
+    AudioEngineResult result = receiveLine(line, capacity);
+    int32_t word = 0;
+    if (result == kAudioResultOk)
+        result = audioSplitWordAndNumber(line, std::strlen(line) + 1, &word, &statusCode);
+    if (result != kAudioResultOk)
+        return result;
+    if (statusCode == 200 || statusCode == 206) {
+        while ((result = receiveLine(line, capacity)) == kAudioResultOk && line[0]) {
+            if (startsWithNoCase(line, "Content-Length:"))
+                contentLength = uint32_t(std::strtoul(line + 15, nullptr, 10));
+            else if (startsWithNoCase(line, "Transfer-Encoding: chunked"))
+                chunked = true;
+            else if (startsWithNoCase(line, "icy-metaint:"))
+                metadataInterval = uint32_t(std::strtoul(line + 12, nullptr, 10));
+            else
+                for (const NetHeaderTag& header : kNetStreamHeaders)
+                    if (startsWithNoCase(line, header.header)) {
+                        const char* value = line + std::strlen(header.header);
+                        while (*value == ' ')
+                            ++value;
+                        if (!tags)
+                            tags = VIREO_AUDIO_NEW(AudioTagList);
+                        if (tags)
+                            tags->add(kNetTagKindStreamHeader, header.tag, value,
+                                      uint32_t(std::strlen(value)), kTagDataText, true);
+                    }
+        }
+        if (result != kAudioResultOk)
+            return result;
+        if (metadataInterval) {
+            metadataCountdown = metadataInterval;
+            metadataBuffer = static_cast<char*>(VIREO_AUDIO_ALLOC(kNetStreamMetadataBytes, 0));
+            if (!metadataBuffer)
+                return kAudioResultOutOfMemory;
+        }
+        *sizeOut = contentLength;
+        return kAudioResultOk;
+    }
+    if (statusCode == 301 || statusCode == 302 || statusCode == 303 || statusCode == 305 ||
+        statusCode == 307) {
+        bool found = false;
+        while (!found && (result = receiveLine(line, capacity)) == kAudioResultOk && line[0])
+            found = startsWithNoCase(line, "Location: ");
+        if (!found)
+            return kAudioResultHttpFailed;
+        *redirected = true;
+        return kAudioResultOk;
+    }
+    return statusResult(statusCode);
+}
+
 AudioEngineResult NetStreamFile::request(const char* host, int port, const char* path,
                                          const char* credentials, uint32_t* sizeOut) {
     NetAddress address;
@@ -268,69 +322,20 @@ AudioEngineResult NetStreamFile::request(const char* host, int port, const char*
             result = kAudioResultFileError;
             break;
         }
-        result = receiveLine(line, 8192);
-        int32_t word = 0;
-        if (result == kAudioResultOk)
-            result = audioSplitWordAndNumber(line, std::strlen(line) + 1, &word, &statusCode);
+        bool redirected = false;
+        result = receiveResponseHead(line, 8192, sizeOut, &redirected);
+        if (result != kAudioResultOk || !redirected)
+            break;
+        const char* location = line + 10;
+        char absolute[2048];
+        bool hasScheme = startsWithNoCase(location, kNetPlainSchemes[0]) ||
+                         startsWithNoCase(location, kNetPlainSchemes[1]);
+        std::snprintf(absolute, sizeof absolute, "%s%s", hasScheme ? "" : kNetPlainSchemes[0], location);
+        ::close(socket);
+        socket = -1;
+        result = parseNetworkAddress(absolute, &address);
         if (result != kAudioResultOk)
             break;
-        if (statusCode == 200 || statusCode == 206) {
-            while ((result = receiveLine(line, 8192)) == kAudioResultOk && line[0]) {
-                if (startsWithNoCase(line, "Content-Length:"))
-                    contentLength = uint32_t(std::strtoul(line + 15, nullptr, 10));
-                else if (startsWithNoCase(line, "Transfer-Encoding: chunked"))
-                    chunked = true;
-                else if (startsWithNoCase(line, "icy-metaint:"))
-                    metadataInterval = uint32_t(std::strtoul(line + 12, nullptr, 10));
-                else
-                    for (const NetHeaderTag& header : kNetStreamHeaders)
-                        if (startsWithNoCase(line, header.header)) {
-                            const char* value = line + std::strlen(header.header);
-                            while (*value == ' ')
-                                ++value;
-                            if (!tags)
-                                tags = VIREO_AUDIO_NEW(AudioTagList);
-                            if (tags)
-                                tags->add(kNetTagKindStreamHeader, header.tag, value,
-                                          uint32_t(std::strlen(value)), kTagDataText, true);
-                        }
-            }
-            if (result != kAudioResultOk)
-                break;
-            if (metadataInterval) {
-                metadataCountdown = metadataInterval;
-                metadataBuffer = static_cast<char*>(VIREO_AUDIO_ALLOC(kNetStreamMetadataBytes, 0));
-                if (!metadataBuffer) {
-                    result = kAudioResultOutOfMemory;
-                    break;
-                }
-            }
-            *sizeOut = contentLength;
-            break;
-        }
-        if (statusCode == 301 || statusCode == 302 || statusCode == 303 || statusCode == 305 ||
-            statusCode == 307) {
-            bool found = false;
-            while (!found && (result = receiveLine(line, 8192)) == kAudioResultOk && line[0])
-                found = startsWithNoCase(line, "Location: ");
-            if (!found) {
-                result = kAudioResultHttpFailed;
-                break;
-            }
-            const char* location = line + 10;
-            char absolute[2048];
-            bool hasScheme = startsWithNoCase(location, kNetPlainSchemes[0]) ||
-                             startsWithNoCase(location, kNetPlainSchemes[1]);
-            std::snprintf(absolute, sizeof absolute, "%s%s", hasScheme ? "" : kNetPlainSchemes[0], location);
-            ::close(socket);
-            socket = -1;
-            result = parseNetworkAddress(absolute, &address);
-            if (result != kAudioResultOk)
-                break;
-            continue;
-        }
-        result = statusResult(statusCode);
-        break;
     }
     VIREO_AUDIO_FREE(line);
     return result;

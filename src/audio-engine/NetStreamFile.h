@@ -27,6 +27,12 @@ public:
     NetStreamFile();
     ~NetStreamFile() override;
     AudioEngineResult takeTags(AudioTagList** out) override;
+    // Reads a response head from the connected socket into the record, line (capacity bytes) holding each
+    // line in turn. Status 200 or 206: the header lines give the length (*sizeOut, 0xFFFFFFFF when none),
+    // the chunked flag, the metadata interval (its buffer is made) and the stream headers' tags; ok. A
+    // redirect: ok with *redirected set and the location header's line in line (26 when there is none).
+    // Any other status: its result.
+    AudioEngineResult receiveResponseHead(char* line, uint32_t capacity, uint32_t* sizeOut, bool* redirected);
 
     int socket = -1;
     int32_t statusCode = 0;

@@ -59,7 +59,8 @@ int32_t captureClampInterval(const host::CaptureCapability& capability, int32_t 
 // A Motion-JPEG frame of exactly width x height into the 32-bit RGB layout.
 bool captureDecodeMjpeg(const uint8_t* data, size_t size, int32_t width, int32_t height, uint8_t* out) {
     ImageView image;
-    if (!readJpegImage(data, size, false, image)) {
+    // A frame is never larger than the format the device was opened with.
+    if (!readJpegImage(data, size, false, std::max(width, height), image)) {
         return false;
     }
     const bool fits = image.width == width && image.height == height;

@@ -25,10 +25,27 @@ constexpr size_t kJpegWorkBufferAlignment = 16;
 // The two bytes the source supplies once the data has run out: an end-of-image marker.
 const JOCTET kJpegFakeEndOfImage[2] = {0xFF, JPEG_EOI};
 
-// The library's standard error manager with a jump back to the codec's caller.
+// The library's standard error manager with a jump back to the codec's caller, and the decode's record of
+// where the image data ran out.
 struct JpegErrorManager {
     jpeg_error_mgr base;
     jmp_buf jump;
+    // The bytes being decoded (to tell where the data ended).
+    const uint8_t* bytes;
+    size_t size;
+    // Set once the header is read: data that runs out from there on keeps the rows that arrived.
+    bool inImageData;
+    // Where the first scan's data starts, as an offset into the bytes.
+    size_t scanStart;
+    // The data ran out: the scan and the iMCU row that were being decoded, and whether any byte of that
+    // scan's data had arrived.
+    bool dataEnded;
+    int endScan;
+    JDIMENSION endRow;
+    bool endScanHadData;
+    // The first early-end message of the library, for the warning.
+    bool truncated;
+    char truncationText[JMSG_LENGTH_MAX];
 };
 
 void jpegReportMessage(j_common_ptr codec) {
@@ -45,12 +62,49 @@ void jpegReportMessage(j_common_ptr codec) {
     longjmp(reinterpret_cast<JpegErrorManager*>(codec->err)->jump, 1);
 }
 
-// A warning (level -1) means damaged data: premature end, corrupt entropy data, extraneous bytes. The
-// decode ends as an error rather than yielding a picture with made-up rows. An unknown JFIF revision only
-// describes the header and is let through; trace messages (level 0 and above) are dropped.
-void jpegEmitMessage(j_common_ptr codec, int level) {
-    if (level >= 0 || codec->err->msg_code == JWRN_JFIF_MAJOR)
+// How far into the bytes the source has handed data to the library; the whole size once it supplies its
+// made-up end marker.
+size_t jpegConsumedBytes(const JpegErrorManager& errors, j_decompress_ptr decompressor) {
+    const jpeg_source_mgr* source = decompressor->src;
+    if (source->next_input_byte < errors.bytes || source->next_input_byte > errors.bytes + errors.size)
+        return errors.size;
+    return size_t(source->next_input_byte - errors.bytes);
+}
+
+// Notes where the image data ran out. The Huffman decoder says so itself when it needs bits past a
+// marker (JWRN_HIT_MARKER: from there on it makes up empty blocks); the source runs dry earlier than
+// that (JWRN_JPEG_EOF), while the decoder reads ahead, so only the decoder's word marks the rows lost.
+void jpegNoteDataEnd(JpegErrorManager& errors, j_decompress_ptr decompressor, int code) {
+    if (!errors.truncated) {
+        errors.truncated = true;
+        (*errors.base.format_message)(reinterpret_cast<j_common_ptr>(decompressor), errors.truncationText);
+    }
+    if (code != JWRN_HIT_MARKER || errors.dataEnded)
         return;
+    errors.dataEnded = true;
+    errors.endScan = decompressor->input_scan_number;
+    errors.endRow = decompressor->input_iMCU_row;
+    // A marker hit by the decoder was read whole; the made-up end marker is not part of the bytes.
+    size_t consumed = jpegConsumedBytes(errors, decompressor);
+    if (code == JWRN_HIT_MARKER && consumed < errors.size)
+        consumed = consumed >= 2 ? consumed - 2 : 0;
+    errors.endScanHadData = errors.endScan > 1 || errors.endRow > 0 || consumed > errors.scanStart;
+}
+
+// A warning (level -1) means damaged data. Data that ends early inside the image is noted and the decode
+// goes on (jpegNoteDataEnd); data that ends inside the header, and every other warning (corrupt entropy
+// data, extraneous bytes, a bad progression), ends the decode as an error rather than yielding a picture
+// with made-up rows. An unknown JFIF revision only describes the header and is let through; trace
+// messages (level 0 and above) are dropped.
+void jpegEmitMessage(j_common_ptr codec, int level) {
+    const int code = codec->err->msg_code;
+    if (level >= 0 || code == JWRN_JFIF_MAJOR)
+        return;
+    auto* errors = reinterpret_cast<JpegErrorManager*>(codec->err);
+    if (errors->inImageData && codec->is_decompressor && (code == JWRN_HIT_MARKER || code == JWRN_JPEG_EOF)) {
+        jpegNoteDataEnd(*errors, reinterpret_cast<j_decompress_ptr>(codec), code);
+        return;
+    }
     jpegErrorExit(codec);
 }
 
@@ -102,16 +156,40 @@ void jpegStoreLine(const JSAMPLE* line, int components, ImageView& out, JDIMENSI
     }
 }
 
-// Runs the libjpeg read; false on any library error or warning. out is the caller's, so that a jump back
-// leaves its storage for the caller to release.
-bool jpegDecode(jpeg_decompress_struct& decompressor, JpegErrorManager& errors, const uint8_t* bytes,
-                size_t size, bool rgbaOrder, ImageView& out) {
-    if (setjmp(errors.jump))
+// Fills the file's rows from first on (image rows height-1-first down to 0) with the missing-row grey.
+void jpegFillMissingRows(ImageView& out, JDIMENSION first) {
+    const bool rgba = out.format == kTextureFormatR8G8B8A8;
+    const int32_t outBytes = rgba ? 4 : 3;
+    for (int32_t y = out.height - 1 - int32_t(first); y >= 0; --y) {
+        uint8_t* row = out.data + ptrdiff_t(y) * out.pitch;
+        for (int32_t x = 0; x < out.width; ++x, row += outBytes) {
+            row[0] = row[1] = row[2] = kJpegMissingRowValue;
+            if (rgba)
+                row[3] = 0xFF;
+        }
+    }
+}
+
+// The file rows that hold data which arrived: every row when the data lasted (or ran out after the first
+// scan, which reaches every row), else the rows up to the end of the iMCU row in which it ran out.
+JDIMENSION jpegRowsArrived(const jpeg_decompress_struct& decompressor, const JpegErrorManager& errors) {
+    if (!errors.dataEnded || errors.endScan > 1)
+        return decompressor.output_height;
+    const uint64_t rowsPerIMcu =
+        uint64_t(decompressor.max_v_samp_factor) * uint64_t(decompressor.min_DCT_scaled_size);
+    const uint64_t rows = (uint64_t(errors.endRow) + 1) * rowsPerIMcu;
+    return rows < decompressor.output_height ? JDIMENSION(rows) : decompressor.output_height;
+}
+
+// The header's checks: Huffman coding, the component count, and a size an image may have and the caller
+// takes. Arithmetic coding is refused, as the library release this reader is written for refuses it: its
+// decoder reads zeros past the end of the data by rule, so a few hundred bytes stand for a picture of any
+// size, and no early end could be told from a complete file.
+bool jpegCheckHeader(const jpeg_decompress_struct& decompressor, int32_t maxSide) {
+    if (decompressor.arith_code) {
+        VIREO_REPORT_ERROR("JPEG image: arithmetic-coded images are not read");
         return false;
-    jpeg_create_decompress(&decompressor);
-    decompressor.mem->max_memory_to_use = kJpegDecoderMemoryLimit;
-    setupJpegMemorySource(&decompressor, bytes, size);
-    jpeg_read_header(&decompressor, TRUE);
+    }
     if (decompressor.num_components != 1 && decompressor.num_components != 3) {
         VIREO_REPORT_ERROR("JPEG image: only grey and RGB images are read");
         return false;
@@ -122,6 +200,40 @@ bool jpegDecode(jpeg_decompress_struct& decompressor, JpegErrorManager& errors, 
         VIREO_REPORT_ERROR("JPEG image: the image is larger than an image may be");
         return false;
     }
+    if (maxSide <= 0 || decompressor.image_width > JDIMENSION(maxSide) ||
+        decompressor.image_height > JDIMENSION(maxSide)) {
+        char line[128];
+        std::snprintf(line, sizeof(line), "JPEG image: %u x %u pixels is larger than the %d allowed here",
+                      unsigned(decompressor.image_width), unsigned(decompressor.image_height), int(maxSide));
+        VIREO_REPORT_ERROR(line);
+        return false;
+    }
+    return true;
+}
+
+// The warning for a picture whose data ran out: the library's message and the rows kept.
+void jpegReportTruncation(const JpegErrorManager& errors, JDIMENSION kept, JDIMENSION height) {
+    char line[JMSG_LENGTH_MAX + 96];
+    std::snprintf(line, sizeof(line), "JPEG image: %s; %u of %u rows arrived, the rest is filled",
+                  errors.truncationText, unsigned(kept), unsigned(height));
+    VIREO_REPORT_WARNING(line);
+}
+
+// Runs the libjpeg read; false on any library error. The lines are read until the data has run out (the
+// rows past it are filled, not decoded), then the decode is left unfinished. out is the caller's, so that a
+// jump back leaves its storage for the caller to release.
+bool jpegDecode(jpeg_decompress_struct& decompressor, JpegErrorManager& errors, const uint8_t* bytes,
+                size_t size, bool rgbaOrder, int32_t maxSide, ImageView& out, JpegReadResult& result) {
+    if (setjmp(errors.jump))
+        return false;
+    jpeg_create_decompress(&decompressor);
+    decompressor.mem->max_memory_to_use = kJpegDecoderMemoryLimit;
+    setupJpegMemorySource(&decompressor, bytes, size);
+    jpeg_read_header(&decompressor, TRUE);
+    if (!jpegCheckHeader(decompressor, maxSide))
+        return false;
+    errors.inImageData = true;
+    errors.scanStart = jpegConsumedBytes(errors, &decompressor);
     jpeg_start_decompress(&decompressor);
     const int components = decompressor.output_components;
     if (components != 1 && components != 3) {
@@ -135,11 +247,25 @@ bool jpegDecode(jpeg_decompress_struct& decompressor, JpegErrorManager& errors, 
         return false;
     JSAMPARRAY line = (*decompressor.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&decompressor),
                                                         JPOOL_IMAGE, rowBytes, 1);
-    while (decompressor.output_scanline < decompressor.output_height) {
+    while (decompressor.output_scanline < jpegRowsArrived(decompressor, errors)) {
         const JDIMENSION k = decompressor.output_scanline;
         if (jpeg_read_scanlines(&decompressor, line, 1) != 1)
             return false;
         jpegStoreLine(line[0], components, out, k);
+    }
+    if (errors.dataEnded && !errors.endScanHadData) {
+        char line[JMSG_LENGTH_MAX + 32];
+        std::snprintf(line, sizeof(line), "JPEG image: %s (no image data)", errors.truncationText);
+        VIREO_REPORT_ERROR(line);
+        return false;
+    }
+    const JDIMENSION kept = decompressor.output_scanline;
+    result.decodedRows = int32_t(kept);
+    result.truncated = errors.truncated;
+    if (errors.truncated) {
+        jpegFillMissingRows(out, kept);
+        jpegReportTruncation(errors, kept, decompressor.output_height);
+        return true;
     }
     jpeg_finish_decompress(&decompressor);
     return true;
@@ -216,8 +342,12 @@ void setupJpegMemorySource(jpeg_decompress_struct* decompressor, const uint8_t* 
     source->bytes_in_buffer = size;
 }
 
-bool readJpegImage(const uint8_t* bytes, size_t size, bool rgbaOrder, ImageView& out) {
+bool readJpegImage(const uint8_t* bytes, size_t size, bool rgbaOrder, int32_t maxSide, ImageView& out,
+                   JpegReadResult* result) {
     out = ImageView{};
+    JpegReadResult decodeResult;
+    if (result != nullptr)
+        *result = decodeResult;
     if (bytes == nullptr || size == 0) {
         VIREO_REPORT_ERROR("JPEG image: no data");
         return false;
@@ -225,11 +355,15 @@ bool readJpegImage(const uint8_t* bytes, size_t size, bool rgbaOrder, ImageView&
     jpeg_decompress_struct decompressor{};
     JpegErrorManager errors{};
     jpegInstallErrorManager(errors);
+    errors.bytes = bytes;
+    errors.size = size;
     decompressor.err = &errors.base;
-    const bool decoded = jpegDecode(decompressor, errors, bytes, size, rgbaOrder, out);
+    const bool decoded = jpegDecode(decompressor, errors, bytes, size, rgbaOrder, maxSide, out, decodeResult);
     jpeg_destroy_decompress(&decompressor);
     if (!decoded)
         out.releaseStorage();
+    else if (result != nullptr)
+        *result = decodeResult;
     return decoded;
 }
 

@@ -80,7 +80,8 @@ const uint8_t* getFallbackPicture() {
 bool readJpegImage(Texture2D& texture, const uint8_t* bytes, size_t size, bool compress,
                    DynamicArray<uint8_t>& rgbaOut) {
     ImageView decoded;
-    if (!readJpegImage(bytes, size, compress, decoded)) {
+    // A picture larger than a texture may be is refused before the decoder allocates for it.
+    if (!readJpegImage(bytes, size, compress, kMaxTexture2DSide, decoded)) {
         return false;
     }
     return imageLoadingTakeDecoded(texture, decoded, compress, kTextureFormatR8G8B8, kTextureFormatDxt1,

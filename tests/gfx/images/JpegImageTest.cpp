@@ -1,7 +1,9 @@
 // JPEG images: files made outside the code (written bit by bit in Python: flat 8 x 8 blocks with only a
 // DC coefficient and quantisation 1, so the decoded pixels are known exactly) decode to their pixels
-// bottom row first; views of each format round-trip through the encoder within a stated error; truncated,
-// corrupted, oversized and unsupported data is refused with a report and no image.
+// bottom row first; views of each format round-trip through the encoder within a stated error; data cut
+// inside its tables, corrupted, oversized, arithmetic-coded and unsupported data is refused with a report
+// and no image; image data that ends early keeps the rows that arrived, fills the rest and warns, and a
+// tiny file claiming a huge picture costs no more rows than it holds.
 
 #include <gtest/gtest.h>
 
@@ -57,15 +59,20 @@ const uint8_t kPythonCmykJpeg[] = {
     0x00, 0x00, 0x00, 0x00, 0xFF, 0xDA, 0x00, 0x0E, 0x04, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x04,
     0x00, 0x00, 0x3F, 0x00, 0xA0, 0x1D, 0x40, 0x7A, 0x81, 0x75, 0x03, 0xEF, 0xFF, 0xD9};
 
-// The text of the last error report.
+// The largest side the tests' decodes allow.
+constexpr int32_t kJpegTestMaxSide = 4096;
+
+// The texts of the last error and warning reports.
 std::string g_jpegTestLastError;
+std::string g_jpegTestLastWarning;
 
 bool jpegTestListener(int level, const char* format, va_list args) {
-    if (level == kDiagnosticLevelError) {
-        char text[512];
-        std::vsnprintf(text, sizeof(text), format, args);
+    char text[512];
+    std::vsnprintf(text, sizeof(text), format, args);
+    if (level == kDiagnosticLevelError)
         g_jpegTestLastError = text;
-    }
+    else if (level == kDiagnosticLevelWarning)
+        g_jpegTestLastWarning = text;
     return true;
 }
 
@@ -78,15 +85,17 @@ protected:
             listenerAdded = true;
         }
         g_jpegTestLastError.clear();
+        g_jpegTestLastWarning.clear();
     }
 };
 
 // An owned decoded image, released at the end of the test.
 struct DecodedJpeg {
     ImageView view;
+    JpegReadResult result;
     bool ok;
-    DecodedJpeg(const uint8_t* bytes, size_t size, bool rgbaOrder) {
-        ok = readJpegImage(bytes, size, rgbaOrder, view);
+    DecodedJpeg(const uint8_t* bytes, size_t size, bool rgbaOrder, int32_t maxSide = kJpegTestMaxSide) {
+        ok = readJpegImage(bytes, size, rgbaOrder, maxSide, view, &result);
     }
     ~DecodedJpeg() { view.releaseStorage(); }
     DecodedJpeg(const DecodedJpeg&) = delete;
@@ -272,9 +281,8 @@ std::vector<uint8_t> jpegTestBytes(const uint8_t* bytes, size_t size) {
     return std::vector<uint8_t>(bytes, bytes + size);
 }
 
-// The RGB file with its frame header's height and width replaced.
-std::vector<uint8_t> jpegTestWithSize(uint16_t width, uint16_t height) {
-    std::vector<uint8_t> bytes = jpegTestBytes(kPythonRgbJpeg, sizeof(kPythonRgbJpeg));
+// The file with its baseline frame header's height and width replaced.
+std::vector<uint8_t> jpegTestResized(std::vector<uint8_t> bytes, uint16_t width, uint16_t height) {
     for (size_t i = 0; i + 8 < bytes.size(); ++i)
         if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {
             bytes[i + 5] = uint8_t(height >> 8);
@@ -282,6 +290,20 @@ std::vector<uint8_t> jpegTestWithSize(uint16_t width, uint16_t height) {
             bytes[i + 7] = uint8_t(width >> 8);
             bytes[i + 8] = uint8_t(width);
         }
+    return bytes;
+}
+
+// The RGB file with its frame header's height and width replaced.
+std::vector<uint8_t> jpegTestWithSize(uint16_t width, uint16_t height) {
+    return jpegTestResized(jpegTestBytes(kPythonRgbJpeg, sizeof(kPythonRgbJpeg)), width, height);
+}
+
+// The RGB file with its baseline frame marker replaced (0xC9: arithmetic coding).
+std::vector<uint8_t> jpegTestWithFrameMarker(uint8_t marker) {
+    std::vector<uint8_t> bytes = jpegTestBytes(kPythonRgbJpeg, sizeof(kPythonRgbJpeg));
+    for (size_t i = 0; i + 1 < bytes.size(); ++i)
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0)
+            bytes[i + 1] = marker;
     return bytes;
 }
 
@@ -305,11 +327,13 @@ std::vector<BadJpegCase> badJpegCases() {
     cases.push_back({"OnlyTheStartMarker", jpegTestBytes(kPythonRgbJpeg, 2), "Premature end"});
     cases.push_back({"CutInTheTables", jpegTestBytes(kPythonRgbJpeg, 40), "Premature end"});
     cases.push_back({"CutInHalf", jpegTestBytes(kPythonRgbJpeg, n / 2), "Premature end"});
-    cases.push_back({"CutBeforeTheEndMarker", jpegTestBytes(kPythonRgbJpeg, n - 4), ""});
     cases.push_back({"NotAJpeg", jpegTestBytes(reinterpret_cast<const uint8_t*>("\x89PNG\r\n\x1a\n...."), 12),
                      "Not a JPEG"});
     cases.push_back({"ZeroWidth", jpegTestWithSize(0, 16), ""});
     cases.push_back({"OverTheImageSizeLimit", jpegTestWithSize(40000, 40000), "larger than"});
+    cases.push_back({"TinyButClaimingMoreThanTheCallerAllows", jpegTestWithSize(9472, 4864),
+                     "9472 x 4864 pixels is larger than the 4096 allowed here"});
+    cases.push_back({"ArithmeticCoded", jpegTestWithFrameMarker(0xC9), "arithmetic-coded"});
     cases.push_back({"ABrokenScan", jpegTestWithBrokenScan(), ""});
     cases.push_back(
         {"FourComponents", jpegTestBytes(kPythonCmykJpeg, sizeof(kPythonCmykJpeg)), "grey and RGB"});
@@ -328,7 +352,7 @@ TEST_P(BadJpegTest, IsRefusedWithAReportAndNoImage) {
         g_jpegTestLastError.clear();
         ImageView view;
         view.width = 99;
-        EXPECT_FALSE(readJpegImage(c.bytes.data(), c.bytes.size(), rgbaOrder, view));
+        EXPECT_FALSE(readJpegImage(c.bytes.data(), c.bytes.size(), rgbaOrder, kJpegTestMaxSide, view));
         EXPECT_EQ(view.data, nullptr);
         EXPECT_EQ(view.width, 0);
         EXPECT_NE(g_jpegTestLastError.find("JPEG image: "), std::string::npos) << g_jpegTestLastError;
@@ -338,6 +362,119 @@ TEST_P(BadJpegTest, IsRefusedWithAReportAndNoImage) {
 
 INSTANTIATE_TEST_SUITE_P(Table, BadJpegTest, testing::ValuesIn(badJpegCases()),
                          [](const testing::TestParamInfo<BadJpegCase>& info) { return info.param.name; });
+
+// ---- image data that ends early ----
+
+// Whether every pixel of the file rows from first on (image rows height-1-first down to 0) is the
+// missing-row grey.
+bool jpegTestRowsAreMissing(const DecodedJpeg& decoded, int32_t first) {
+    for (int32_t fileRow = first; fileRow < decoded.view.height; ++fileRow)
+        for (int32_t x = 0; x < decoded.view.width; ++x) {
+            const std::vector<int> pixel = decoded.pixel(x, decoded.view.height - 1 - fileRow);
+            for (int c = 0; c < 3; ++c)
+                if (pixel[size_t(c)] != kJpegMissingRowValue)
+                    return false;
+        }
+    return true;
+}
+
+// A picture made by the encoder (4:2:0, so 16 rows to an iMCU row) of a smooth pattern.
+std::vector<uint8_t> jpegTestPicture(int32_t width, int32_t height) {
+    ImageView view;
+    view.initWithStorage(width, height, kTextureFormatR8G8B8);
+    for (int32_t y = 0; y < view.height; ++y)
+        for (int32_t x = 0; x < view.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                view.data[y * view.pitch + x * 3 + c] = jpegTestChannel(x, y / 4, c);
+    DynamicArray<uint8_t> bytes;
+    writeJpegImage(view, bytes, 90);
+    view.releaseStorage();
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+// Cut at several points of its image data, the picture keeps its first rows exactly as the whole file
+// decodes them (but for the last two iMCU rows kept, whose smoothing reads the rows below), the rows past
+// the data are grey, fewer rows are decoded the earlier the cut, and a warning says what happened.
+TEST_F(JpegImageTest, ATruncatedPictureKeepsTheRowsThatArrivedAndWarns) {
+    const std::vector<uint8_t> whole = jpegTestPicture(64, 512);
+    DecodedJpeg complete(whole.data(), whole.size(), false);
+    ASSERT_TRUE(complete.ok);
+    EXPECT_FALSE(complete.result.truncated);
+    EXPECT_EQ(complete.result.decodedRows, 512);
+    int32_t previousRows = 0;
+    for (double fraction : {0.3, 0.6, 0.9}) {
+        SCOPED_TRACE(fraction);
+        g_jpegTestLastWarning.clear();
+        DecodedJpeg cut(whole.data(), size_t(double(whole.size()) * fraction), false);
+        ASSERT_TRUE(cut.ok) << g_jpegTestLastError;
+        EXPECT_TRUE(cut.result.truncated);
+        EXPECT_GT(cut.result.decodedRows, previousRows + 32);
+        EXPECT_LT(cut.result.decodedRows, 512);
+        EXPECT_EQ(cut.result.decodedRows % 16, 0);
+        previousRows = cut.result.decodedRows;
+        EXPECT_NE(g_jpegTestLastWarning.find("Premature end"), std::string::npos) << g_jpegTestLastWarning;
+        EXPECT_NE(g_jpegTestLastWarning.find(std::to_string(cut.result.decodedRows) + " of 512 rows arrived"),
+                  std::string::npos)
+            << g_jpegTestLastWarning;
+        for (int32_t fileRow = 0; fileRow < cut.result.decodedRows - 32; ++fileRow)
+            for (int32_t x = 0; x < 64; ++x)
+                ASSERT_EQ(cut.pixel(x, 511 - fileRow), complete.pixel(x, 511 - fileRow))
+                    << x << ", " << fileRow;
+        EXPECT_TRUE(jpegTestRowsAreMissing(cut, cut.result.decodedRows));
+    }
+}
+
+// Image data that stops at a marker before it is complete ends the same way as a cut file: the block row
+// that was being read is kept, the rest is grey.
+TEST_F(JpegImageTest, AnEndMarkerInsideTheImageDataKeepsTheRowsBeforeIt) {
+    std::vector<uint8_t> bytes = jpegTestBytes(kPythonRgbJpeg, sizeof(kPythonRgbJpeg) - 4);
+    bytes.push_back(0xFF);
+    bytes.push_back(0xD9);
+    for (bool rgbaOrder : {false, true}) {
+        DecodedJpeg decoded(bytes.data(), bytes.size(), rgbaOrder);
+        ASSERT_TRUE(decoded.ok) << g_jpegTestLastError;
+        EXPECT_TRUE(decoded.result.truncated);
+        ASSERT_EQ(decoded.result.decodedRows, 16);
+        EXPECT_NE(g_jpegTestLastWarning.find("premature end of data segment"), std::string::npos)
+            << g_jpegTestLastWarning;
+        // The top-left block came whole.
+        std::vector<int> topLeft{200, 30, 90};
+        if (rgbaOrder)
+            topLeft.push_back(255);
+        EXPECT_EQ(decoded.pixel(0, 15), topLeft);
+    }
+}
+
+// A small file that claims a large picture: one iMCU row of 2048 x 16, cut before its end and claiming
+// 2048 rows. The data runs out in the first iMCU row, so only its rows are decoded and the rest is
+// filled, in one decode.
+TEST_F(JpegImageTest, ATinyFileClaimingALargePictureDecodesOnlyTheRowsItHolds) {
+    std::vector<uint8_t> bytes = jpegTestResized(jpegTestPicture(2048, 16), 2048, 2048);
+    bytes.resize(bytes.size() - 16);
+    for (bool rgbaOrder : {false, true}) {
+        DecodedJpeg decoded(bytes.data(), bytes.size(), rgbaOrder);
+        ASSERT_TRUE(decoded.ok) << g_jpegTestLastError;
+        EXPECT_TRUE(decoded.result.truncated);
+        EXPECT_EQ(decoded.view.width, 2048);
+        EXPECT_EQ(decoded.view.height, 2048);
+        EXPECT_GT(decoded.result.decodedRows, 0);
+        EXPECT_LE(decoded.result.decodedRows, 16);
+        EXPECT_TRUE(jpegTestRowsAreMissing(decoded, decoded.result.decodedRows));
+    }
+}
+
+// The caller's limit applies to each side: a picture at the limit is read, one pixel more is refused.
+TEST_F(JpegImageTest, TheCallersLargestSideBoundsEachSide) {
+    DecodedJpeg atTheLimit(kPythonRgbJpeg, sizeof(kPythonRgbJpeg), false, 16);
+    EXPECT_TRUE(atTheLimit.ok);
+    EXPECT_FALSE(atTheLimit.result.truncated);
+    for (const std::vector<uint8_t>& bytes : {jpegTestWithSize(17, 16), jpegTestWithSize(16, 17)}) {
+        DecodedJpeg over(bytes.data(), bytes.size(), false, 16);
+        EXPECT_FALSE(over.ok);
+        EXPECT_EQ(over.view.data, nullptr);
+        EXPECT_NE(g_jpegTestLastError.find("allowed here"), std::string::npos) << g_jpegTestLastError;
+    }
+}
 
 } // namespace
 } // namespace vireo
