@@ -3,6 +3,9 @@
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/memory/PoolHeap.h"
+#include "core/objects/InstanceIdMap.h"
+#include "core/objects/InstanceIds.h"
+#include "core/objects/Object.h"
 #include "core/threads/ThreadId.h"
 
 #include <cerrno>
@@ -10,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -106,6 +110,38 @@ void fuzzWriteSeedsWhenAsked(FuzzSeedWriter writeSeeds) {
     writeSeeds(seeds);
     std::fprintf(stderr, "fuzz seeds: %zu inputs written into '%s'\n", seeds.count(), folder);
     std::exit(seeds.count() > 0 ? 0 : 1);
+}
+
+void fuzzDestroyLiveObjects(const DynamicArray<StoredObjectEntry>& stored,
+                            const DynamicArray<int32_t>& batchIds) {
+    for (const StoredObjectEntry& entry : stored) {
+        if (Object* object = findObjectByInstanceId(entry.instanceId)) {
+            deleteObject(object);
+        }
+    }
+    for (int32_t instanceId : batchIds) {
+        if (Object* object = instanceId != 0 ? findObjectByInstanceId(instanceId) : nullptr) {
+            deleteObject(object);
+        }
+    }
+    std::vector<int32_t> live;
+    {
+        ObjectTableLock lock;
+        InstanceIdMap* map = getInstanceIdMap();
+        if (map == nullptr || map->empty()) {
+            return;
+        }
+        for (const auto& entry : *map) {
+            if (entry.second != nullptr) {
+                live.push_back(entry.first);
+            }
+        }
+    }
+    for (int32_t instanceId : live) {
+        if (Object* object = findObjectByInstanceId(instanceId)) {
+            deleteObject(object);
+        }
+    }
 }
 
 } // namespace vireo

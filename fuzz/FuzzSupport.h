@@ -11,6 +11,7 @@
 // so that a run starts from them even when a content writer changes.
 
 #include "core/containers/DynamicArray.h"
+#include "core/objects/PersistentObjectProvider.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -49,5 +50,13 @@ void fuzzWriteSeedsWhenAsked(FuzzSeedWriter writeSeeds);
 // the input's last block goes: the heaps give an empty pool back at once, and mapping a fresh pool of
 // several megabytes for every input costs far more than the input itself.
 void fuzzKeepHeapPoolsMapped();
+
+// Destroys every object a package input left: those of the package's entries (under their stored ids, and
+// under the ids of the reserved range a batch load gave them) found by id, then, when something else is
+// left in the instance-id map, each of those by id again (deleting one object may delete others, so no
+// pointer is kept across a deletion). The whole map (at least 131072 buckets, a walk that costs more than
+// an input) is walked only when it is not empty.
+void fuzzDestroyLiveObjects(const DynamicArray<StoredObjectEntry>& stored,
+                            const DynamicArray<int32_t>& batchIds);
 
 } // namespace vireo

@@ -105,40 +105,6 @@ template <typename Kind> void PackageReaderFuzzRecord::transfer(Kind& kind) {
 
 VIREO_IMPLEMENT_OBJECT_TRANSFERS(PackageReaderFuzzRecord, kPackageReaderFuzzRecordName);
 
-// Destroys every object the input left in the instance-id map. The objects of the package's entries (under
-// their stored ids, and under the ids of the reserved range the batch load gave them) are found by id; the
-// whole map (at least 131072 buckets, a walk that costs more than the input) is walked only when something
-// else is left in it.
-void packageReaderFuzzDestroyLiveObjects(const DynamicArray<StoredObjectEntry>& stored,
-                                         const DynamicArray<int32_t>& batchIds) {
-    for (const StoredObjectEntry& entry : stored) {
-        if (Object* object = findObjectByInstanceId(entry.instanceId)) {
-            deleteObject(object);
-        }
-    }
-    for (int32_t instanceId : batchIds) {
-        if (Object* object = instanceId != 0 ? findObjectByInstanceId(instanceId) : nullptr) {
-            deleteObject(object);
-        }
-    }
-    std::vector<Object*> live;
-    {
-        ObjectTableLock lock;
-        InstanceIdMap* map = getInstanceIdMap();
-        if (map == nullptr || map->empty()) {
-            return;
-        }
-        for (const auto& entry : *map) {
-            if (entry.second != nullptr) {
-                live.push_back(entry.second);
-            }
-        }
-    }
-    for (Object* object : live) {
-        deleteObject(object);
-    }
-}
-
 // ---- seeds ----
 
 constexpr uint32_t kPackageReaderFuzzVersions[] = {0u, 2u, 3u, 6u, 7u, 8u, 9u};
@@ -310,7 +276,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         database->loadPackageObjects("fuzz/input", localIds, batchIds, -1, true, nullptr);
         database->integrateAllPending();
     }
-    packageReaderFuzzDestroyLiveObjects(stored, batchIds);
+    fuzzDestroyLiveObjects(stored, batchIds);
     destroyResourceDatabase();
     return 0;
 }

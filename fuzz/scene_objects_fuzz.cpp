@@ -172,40 +172,6 @@ void sceneObjectsFuzzWriteSeeds(FuzzSeeds& seeds) {
 
 // ---- one input ----
 
-// Destroys every object the input left: those of the package's entries by id, then whatever else is
-// left in the instance-id map.
-void sceneObjectsFuzzDestroyLiveObjects(const DynamicArray<StoredObjectEntry>& stored,
-                                        const DynamicArray<int32_t>& batchIds) {
-    for (const StoredObjectEntry& entry : stored) {
-        if (Object* object = findObjectByInstanceId(entry.instanceId)) {
-            deleteObject(object);
-        }
-    }
-    for (int32_t instanceId : batchIds) {
-        if (Object* object = instanceId != 0 ? findObjectByInstanceId(instanceId) : nullptr) {
-            deleteObject(object);
-        }
-    }
-    std::vector<int32_t> live;
-    {
-        ObjectTableLock lock;
-        InstanceIdMap* map = getInstanceIdMap();
-        if (map == nullptr || map->empty()) {
-            return;
-        }
-        for (const auto& entry : *map) {
-            if (entry.second != nullptr) {
-                live.push_back(entry.first);
-            }
-        }
-    }
-    for (int32_t instanceId : live) {
-        if (Object* object = findObjectByInstanceId(instanceId)) {
-            deleteObject(object);
-        }
-    }
-}
-
 } // namespace
 } // namespace vireo
 
@@ -250,7 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         database->loadPackageObjects("fuzz/scene", localIds, batchIds, -1, true, nullptr);
         database->integrateAllPending();
     }
-    sceneObjectsFuzzDestroyLiveObjects(stored, batchIds);
+    fuzzDestroyLiveObjects(stored, batchIds);
     destroyResourceDatabase();
     return 0;
 }
