@@ -15,6 +15,7 @@
 #include "gfx/shaders/CapturePasses.h"
 #include "gfx/shaders/Material.h"
 #include "gfx/shaders/Shader.h"
+#include "gfx/shaders/ShaderProgramBackEnd.h"
 #include "gfx/shaders/devices/OpenGLShaderBackEnds.h"
 #include "gfx/textures/RenderTargetActivation.h"
 #include "gfx/textures/Texture.h"
@@ -337,12 +338,13 @@ Shader* programFindBuiltinShader(const char* name) {
                : nullptr;
 }
 
-// Before the devices' class callbacks run: the passes' program back ends of the OpenGL family, the values
-// that captured command lists read from the shaders' sheets, the capture passes' screen copies, the drawn
-// clear, and the recompile of every
-// shader when a device reset loses the programs.
+// Before the devices' class callbacks run: the passes' program back ends of the OpenGL family and the
+// devices' program factory over them, the values that captured command lists read from the shaders'
+// sheets, the capture passes' screen copies, the drawn clear, and the recompile of every shader when a
+// device reset loses the programs.
 void programCreateShaderDefaults() {
     installOpenGLShaderBackEnds();
+    installGpuProgramFactory();
     installShaderCapturePropertySource();
     installCapturePassRunner();
     setClearShaderHooks({getClearShaderPassCount, applyClearShaderPass});

@@ -4,17 +4,29 @@
 // installed by the test. Then every class that the engine's sources declare a class id for is registered,
 // the services installed at start-up are there (the built-in textures, the lightmap table's class, the
 // capture passes' runner, the script runtime's loader), and the sample game's frames keep them and reach
-// them. (The scripts' own reach, the bindings registered when the runtime starts and a script's image event
-// on its camera, is shown where the runtime runs: the start-up process tests and tests/scripting.)
+// them. The built-in textures are in the shaders' built-in bindings, a texture unit that a material leaves
+// unset binds the default texture of its dimension, the sample game's shader has its own parsed form, and
+// the devices' program factory is installed. (The scripts' own reach, the bindings registered when the
+// runtime starts and a script's image event on its camera, is shown where the runtime runs: the start-up
+// process tests and tests/scripting.)
 #include "core/cmdline/CommandLine.h"
 #include "core/containers/DynamicArray.h"
 #include "core/memory/MemoryLabel.h"
+#include "core/names/NameId.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
 #include "core/objects/Object.h"
 #include "core/startup/StartupCallbacks.h"
 #include "gfx/device/DeviceGlobals.h"
+#include "gfx/device/GpuProgram.h"
+#include "gfx/device/GraphicsDevice.h"
+#include "gfx/device/GraphicsDeviceServices.h"
 #include "gfx/shaders/CapturePasses.h"
+#include "gfx/shaders/Material.h"
+#include "gfx/shaders/ParsedShader.h"
+#include "gfx/shaders/PropertySheet.h"
+#include "gfx/shaders/Shader.h"
+#include "gfx/shaders/ShaderProgramBackEnd.h"
 #include "gfx/textures/BuiltinTextures.h"
 #include "gfx/textures/LightmapTable.h"
 #include "gfx/textures/RenderTargetActivation.h"
@@ -29,6 +41,7 @@
 #include "platform/ScreenManager.h"
 #include "platform/ShellServices.h"
 #include "platform/Startup.h"
+#include "render/BuiltinTextureBindings.h"
 #include "render/Camera.h"
 #include "render/CaptureTextures.h"
 #include "render/lighting/QueuedRenderableRegistry.h"
@@ -195,12 +208,76 @@ TEST_F(ProgramStartupReachTest, TheStartUpServicesAreInstalledAndTheSampleFrames
     EXPECT_EQ(pool->getUsedCount(), lent);
 }
 
+TEST_F(ProgramStartupReachTest, TheBuiltinTexturesAreTheShadersBuiltinBindings) {
+    Texture2D* white = getBuiltinWhiteTexture();
+    ASSERT_NE(white, nullptr);
+    ASSERT_NE(white->textureId, 0);
+    struct BuiltinName {
+        const char* texture;
+        const char* texelSize;
+        Texture* expected;
+    };
+    const BuiltinName kNames[] = {
+        {"vr_WhiteTexture", "vr_WhiteTextureParams", white},
+        {"vr_BlackTexture", "vr_BlackTextureParams", getBuiltinBlackTexture()},
+        {"vr_RampTexture", "vr_RampTextureParams", getBuiltinRampTexture()},
+        {"vr_RandomRotationTexture", "vr_NoiseParams", getBuiltinRandomRotationTexture()},
+    };
+    for (const BuiltinName& name : kNames) {
+        ASSERT_NE(name.expected, nullptr) << name.texture;
+        int32_t status = -1;
+        TextureBinding* binding = findTextureBinding(nullptr, NameId(name.texture).id, 5, status);
+        EXPECT_EQ(status, kPropertyFromBuiltin) << name.texture;
+        EXPECT_EQ(binding->textureId, name.expected->textureId) << name.texture;
+        EXPECT_EQ(binding->dimension, name.expected->getDimension()) << name.texture;
+        const PropertyVector* texel = lookupVectorProperty(nullptr, NameId(name.texelSize).id, status);
+        EXPECT_EQ(status, kPropertyFromBuiltin) << name.texelSize;
+        EXPECT_FLOAT_EQ(texel->x, 1.0f / static_cast<float>(name.expected->getWidth())) << name.texelSize;
+        EXPECT_FLOAT_EQ(texel->w, static_cast<float>(name.expected->getHeight())) << name.texelSize;
+    }
+}
+
+TEST_F(ProgramStartupReachTest, AMaterialOfTheSampleShaderBindsTheDefaultTextureWhereItSetsNone) {
+    Shader* shader = findShaderByNameForMaterials("Vireo/Lit Diffuse");
+    ASSERT_NE(shader, nullptr);
+    // The shader's own compile is its parsed form (no source is installed for it).
+    ParsedShader* parsed = getShaderParsedForm(shader);
+    ASSERT_NE(parsed, nullptr);
+    EXPECT_NE(parsed, getDefaultParsedShader());
+    Material* material = Material::createForShader(shader, 0);
+    ASSERT_NE(material, nullptr);
+    material->buildPropertySheet();
+    ASSERT_NE(material->propertySheet, nullptr);
+    TextureBinding* albedo = material->propertySheet->findTextureBinding(NameId("albedo").id);
+    ASSERT_NE(albedo, nullptr);
+    TextureUnitRecord unit;
+    albedo->fillUnitState(0, -1, material->propertySheet, unit);
+    Texture* grey = getDefaultTextureForDimension(kTextureDimension2D);
+    ASSERT_NE(grey, nullptr);
+    EXPECT_NE(grey->textureId, 0);
+    EXPECT_EQ(unit.textureId, grey->textureId);
+    EXPECT_EQ(unit.flags & 0xFu, static_cast<uint32_t>(kTextureDimension2D));
+    destroyObject(material);
+}
+
+TEST_F(ProgramStartupReachTest, TheDevicesMakeProgramsThroughTheShadersProgramFactory) {
+    EXPECT_EQ(getGpuProgramFactory(), &createGpuProgramFromSource);
+    // The null device's back end takes every program text.
+    GpuProgram* program = getGraphicsDevice()->createProgramFromSource(String("#glsl\nvoid main() {}"), 0);
+    ASSERT_NE(program, nullptr);
+    getGraphicsDevice()->destroyShaderProgram(program);
+}
+
 TEST_F(ProgramStartupReachTest, ShutdownReleasesTheBuiltinTextures) {
     ASSERT_NE(getBuiltinWhiteTexture(), nullptr);
+    const int32_t whiteRecord = builtinPropertyIndex(NameId("vr_WhiteTexture").id);
+    ASSERT_NE(getShaderBuiltinValues().textures[whiteRecord].textureId, 0);
     shutdownEngineSystems();
     m_shutDown = true;
     EXPECT_EQ(getBuiltinWhiteTexture(), nullptr);
     EXPECT_EQ(getBuiltinBlackTexture(), nullptr);
+    // The built-in bindings no longer name the device textures that went.
+    EXPECT_EQ(getShaderBuiltinValues().textures[whiteRecord].textureId, 0);
 }
 
 } // namespace vireo

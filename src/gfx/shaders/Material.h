@@ -177,8 +177,9 @@ void registerMaterialClass();
 
 // ---- what materials need of the shader assets and the textures ----
 
-// The parsed form of a shader. The shader assets install the source; without one only the default shader
-// has a parsed form (the one setDefaultParsedShader installed).
+// The parsed form of a shader: the one an installed source gives for it, else the shader's own (the compile
+// of its text), else for the default shader the one setDefaultParsedShader installed. Loaded shaders carry
+// their own, so the program installs no source; one maps shader objects to parsed forms made elsewhere.
 using ShaderParsedFormSource = ParsedShader* (*)(const Shader& shader);
 void setShaderParsedFormSource(ShaderParsedFormSource source);
 ParsedShader* getShaderParsedForm(const Shader* shader);

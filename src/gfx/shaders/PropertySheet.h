@@ -221,8 +221,8 @@ PropertySheet& getGlobalPropertySheet();
 // One binding of each dimension 0-5 without a texture.
 TextureBinding& getDefaultTextureBinding(int32_t dimension);
 
-// The texture bound where a binding has none: the textures code installs the default texture of each
-// dimension; without a provider the unit binds 0.
+// The texture bound where a binding has none: the render layer installs the built-in default texture of
+// each dimension; without a provider the unit binds 0.
 using DefaultTextureProvider = TextureId (*)(int32_t dimension);
 void setDefaultTextureProvider(DefaultTextureProvider provider);
 

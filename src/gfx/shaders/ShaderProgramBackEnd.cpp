@@ -3,6 +3,7 @@
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GpuProgram.h"
 #include "gfx/device/GraphicsDevice.h"
+#include "gfx/device/GraphicsDeviceServices.h"
 #include "gfx/device/ProgramLanguageTags.h"
 #include "gfx/shaders/compiler/ShaderSyntaxTree.h"
 
@@ -69,6 +70,22 @@ ShaderProgramBackEnd* getShaderProgramBackEnd(GraphicsDevice* device) {
         return found->second->drivesDevice(device) ? found->second : nullptr;
     }
     return device->rendererType == kRendererNull ? &g_nullBackEnd : nullptr;
+}
+
+GpuProgram* createGpuProgramFromSource(const String& source, int32_t) {
+    GraphicsDevice* device = getRealGraphicsDevice();
+    ShaderProgramBackEnd* backEnd = device != nullptr ? getShaderProgramBackEnd(device) : nullptr;
+    if (backEnd == nullptr) {
+        return nullptr;
+    }
+    SubProgramNode node;
+    node.programText = source;
+    GpuProgramOutput output;
+    return backEnd->createShaderProgram(device, node, output);
+}
+
+void installGpuProgramFactory() {
+    setGpuProgramFactory(&createGpuProgramFromSource);
 }
 
 } // namespace vireo

@@ -85,6 +85,12 @@ void setShaderProgramBackEnd(RendererType rendererType, ShaderProgramBackEnd* ba
 // before any device exists, as tools and tests do) the null renderer's.
 ShaderProgramBackEnd* getShaderProgramBackEnd(GraphicsDevice* device);
 
+// The device's program factory (GraphicsDevice::createProgramFromSource): the text goes to the back end of
+// the device behind any front end, whose language tags pick the program class. Null when the text is not
+// for that device or the device has no back end. Installed at start-up with the back ends.
+GpuProgram* createGpuProgramFromSource(const String& source, int32_t kind);
+void installGpuProgramFactory();
+
 // The current device (or null) with its back end, as passes are built and drawn.
 struct ShaderTarget {
     GraphicsDevice* device = nullptr;

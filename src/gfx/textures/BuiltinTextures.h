@@ -2,7 +2,7 @@
 // The textures that always exist once the graphics device is up: white, black, a flat normal map, grey
 // ones per dimension, a light-attenuation ramp, a radial falloff, a random-rotation noise, an ordered-dither
 // volume and a 256-step ramp. They are made once, hidden and kept for the process, and entered into the
-// device's built-in texture bindings through the sink the shader code installs.
+// shaders' built-in texture bindings through the sink the render layer installs.
 
 #include "core/memory/MemoryLabel.h"
 #include "gfx/device/DeviceTypes.h"
@@ -25,7 +25,7 @@ inline constexpr int32_t kBuiltinTextureBindingCount = 14;
 void createBuiltinTextures();
 // Enters the textures into built-in binding records 0-13 through the sink (none: nothing).
 void registerBuiltinTextures();
-// The shader code's record set-up: (record, texture or null to clear, name id).
+// The built-in binding records' set-up: (record, texture or null to clear, name id).
 void setBuiltinTextureBindingSink(void (*sink)(int32_t record, Texture* texture, int32_t nameId));
 // Forgets the references (tests; the textures themselves are left to their owner).
 void resetBuiltinTextures();

@@ -10,6 +10,7 @@
 #include "gfx/shaders/ShaderPassState.h"
 #include "gfx/textures/BuiltinTextures.h"
 #include "gfx/textures/Texture2D.h"
+#include "render/BuiltinTextureBindings.h"
 #include "render/lighting/Light.h"
 #include "resources/BuiltinResources.h"
 #include "serialize/ObjectReferenceTransfers.h"
@@ -41,11 +42,18 @@ void renderSettingsClassInitialize() {
                          "ambientColor");
 }
 
-// The built-in textures are the scene's fall-backs: made once the graphics device exists. The objects go
-// with every other object at shutdown; only the references are left to forget, so that a later start
-// makes them again.
+// The built-in textures are the scene's fall-backs: made once the graphics device exists and entered into
+// the shaders' built-in bindings, where the property look-ups and the unset texture units find them.
+void renderSettingsAfterGraphics() {
+    installBuiltinTextureBindings();
+    createBuiltinTextures();
+}
+
+// The objects go with every other object at shutdown; only the references are left to forget, so that a
+// later start makes them again, and the built-in bindings are cleared of the device textures that went.
 void renderSettingsClassCleanup() {
     resetBuiltinTextures();
+    uninstallBuiltinTextureBindings();
 }
 
 } // namespace
@@ -242,7 +250,8 @@ void registerSceneRenderSettingsClassRecord() {
 
 void registerSceneRenderSettingsClass() {
     registerClassCallbacks(SceneRenderSettings::kClassId, registerSceneRenderSettingsClassRecord,
-                           renderSettingsClassInitialize, createBuiltinTextures, renderSettingsClassCleanup);
+                           renderSettingsClassInitialize, renderSettingsAfterGraphics,
+                           renderSettingsClassCleanup);
 }
 
 } // namespace vireo
