@@ -330,7 +330,9 @@ AudioDiskFile::~AudioDiskFile() {
 AudioEngineResult AudioDiskFile::openKind(const char* source, uint32_t* sizeOut) {
     if (!source)
         return kAudioResultInvalidParameter;
-    descriptor = ::open(source, O_RDONLY | O_CLOEXEC);
+    // Opened without waiting: a named pipe or a device in a sound file's place would block the open, and
+    // is refused below as any file that is not a regular one.
+    descriptor = ::open(source, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (descriptor < 0)
         return errno == ENOENT ? kAudioResultFileNotFound : kAudioResultFileError;
     struct stat info {};

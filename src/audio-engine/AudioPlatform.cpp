@@ -93,7 +93,9 @@ AudioEngineResult openFile(const char* name, uint32_t* sizeOut, intptr_t* handle
     if (!name || !handleOut)
         return kAudioResultInvalidParameter;
     *handleOut = kInvalidFile;
-    int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    // Opened without waiting, as a sound file may be a named pipe or a device put in its place; only a
+    // regular file is kept.
+    int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG) ? kAudioResultFileNotFound
                                                                               : kAudioResultFileError;

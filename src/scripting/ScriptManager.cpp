@@ -5,6 +5,7 @@
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
 #include "core/objects/Object.h"
+#include "core/paths/FileKind.h"
 #include "core/paths/PathUtilities.h"
 #include "core/strings/StringUtilities.h"
 #include "core/time/Clock.h"
@@ -15,6 +16,7 @@
 #include "serialize/ObjectReferenceTransfers.h"
 #include "serialize/StringTransfers.h"
 #include "system/FileSystem.h"
+#include "system/UnicodeConversion.h"
 #include "world/components/ScriptComponentServices.h"
 #include "world/entities/ManagerTable.h"
 
@@ -32,6 +34,8 @@ constexpr DiagnosticFlags kAssemblyLoadReportFlags = 0x44;
 constexpr uint32_t kStoredReferenceBytes = 8;
 // The stored version before the engine assembly took entry 0 of the name list.
 constexpr int32_t kScriptManagerVersionWithNameSet = 1;
+// The largest native library that the runtime may load from the plug-in folder.
+constexpr uint64_t kNativeLibraryMaxBytes = 256u << 20;
 
 char* g_pendingNativeLibraryFolder = nullptr;
 char* g_nativeLibraryFolder = nullptr;
@@ -94,6 +98,23 @@ void* openDynamicLibraryForRuntime(const char* name, int flags, char** error, vo
         return nullptr;
     }
     const String path = joinPath(g_nativeLibraryFolder != nullptr ? g_nativeLibraryFolder : "", name);
+    // A path with a separator is opened as it is, and the dynamic loader would wait for ever on a named
+    // pipe in a library's place; a bare name is searched for in the system's library folders.
+    // A missing file stays the loader's plain failure: the runtime tries several names for one library.
+    if (path.find('/') != String::npos) {
+        RegularFile file;
+        String problem;
+        const RegularFileStatus status = openRegularFile(path.c_str(), kNativeLibraryMaxBytes, file, problem);
+        if (status == RegularFileStatus::kOpened) {
+            ::close(file.descriptor);
+        } else if (status != RegularFileStatus::kMissing) {
+            String message;
+            formatString(message, "Could not load the native library '%s': it %s", path.c_str(),
+                         problem.c_str());
+            VIREO_REPORT_ERROR(message.c_str());
+            return nullptr;
+        }
+    }
     void* library = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (library == nullptr && error != nullptr) {
         logPrintf("Could not load the native library %s\n", path.c_str());
@@ -739,7 +760,9 @@ ManagedAssembly* loadAssemblyFromFile(const char* bytes, uint32_t byteCount, con
         bytes = contents.data();
         byteCount = static_cast<uint32_t>(contents.size());
     }
-    String runtimePath(absolute);
+    // The runtime takes image names as UTF-8 only, and the system's file names are any bytes: the name it
+    // gets has the bytes that are not UTF-8 escaped (the image itself comes as bytes, not by this name).
+    String runtimePath = escapeIllFormedUtf8(absolute.view());
     toBackslashes(runtimePath);
     ManagedRuntimeApi& api = getManagedRuntimeApi();
     int32_t status = 0;

@@ -4,6 +4,7 @@
 #include "core/memory/MemoryManager.h"
 #include "core/paths/PathUtilities.h"
 #include "scripting/ManagedRuntimeApi.h"
+#include "system/UnicodeConversion.h"
 
 #include <csignal>
 #include <cstring>
@@ -131,7 +132,17 @@ bool startScriptRuntime(const StringVector& searchPaths, const String& configura
     if (arguments == nullptr) {
         api.setCommandLine(argumentCount, fallback, 0);
     } else {
-        api.setCommandLine(argumentCount, arguments, 0);
+        // The runtime ends the process on an argument that is not UTF-8 (the program's own path, a log
+        // path): it gets them escaped as the assembly names are.
+        StringVector escaped;
+        DynamicArray<const char*> pointers(kMemLabelScripting);
+        for (int i = 0; i < argumentCount; ++i) {
+            escaped.pushBack(escapeIllFormedUtf8(arguments[i] != nullptr ? arguments[i] : ""));
+        }
+        for (const String& argument : escaped) {
+            pointers.pushBack(argument.c_str());
+        }
+        api.setCommandLine(argumentCount, pointers.data(), 0);
     }
 
     ManagedDomain* root = api.initializeRootDomain(kScriptDomainName, kScriptRuntimeVersion);

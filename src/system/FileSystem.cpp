@@ -39,6 +39,30 @@ String& fileSystemBaseFolder() {
     return *folder;
 }
 
+// The install's location as the system named it, read once: the executable's path, of which its folder
+// (before the last '/') and its stem (before the extension; the data folder's name begins so) are
+// prefixes. Kept in place, without allocating: paths are converted until the process ends.
+struct FileSystemInstallPrefixes {
+    char executable[kSystemPathCapacity];
+    size_t folderLength; // 0 when there is no executable path
+    size_t stemLength;
+};
+
+const FileSystemInstallPrefixes& fileSystemInstallPrefixes() {
+    static const FileSystemInstallPrefixes prefixes = [] {
+        FileSystemInstallPrefixes made{};
+        const String executable = getExecutablePath();
+        if (executable.empty() || executable.size() >= sizeof(made.executable)) {
+            return made;
+        }
+        std::memcpy(made.executable, executable.data(), executable.size());
+        made.folderLength = pathDirectory(executable.view()).size();
+        made.stemLength = pathWithoutExtension(executable.view()).size();
+        return made;
+    }();
+    return prefixes;
+}
+
 // A system path on the stack.
 struct SystemPath {
     char text[kSystemPathCapacity];
@@ -297,11 +321,29 @@ bool toSystemPath(std::string_view path, char* buffer, size_t capacity) {
         buffer[0] = 0;
         return false;
     }
+    const size_t kept = systemGivenPrefixLength(path);
     for (size_t i = 0; i < path.size(); ++i) {
-        buffer[i] = path[i] == '\\' ? '/' : path[i];
+        buffer[i] = path[i] == '\\' && i >= kept ? '/' : path[i];
     }
     buffer[path.size()] = 0;
     return true;
+}
+
+size_t systemGivenPrefixLength(std::string_view path) {
+    const FileSystemInstallPrefixes& install = fileSystemInstallPrefixes();
+    if (install.folderLength == 0) {
+        return 0;
+    }
+    const std::string_view stem(install.executable, install.stemLength);
+    if (path.substr(0, stem.size()) == stem) {
+        return stem.size();
+    }
+    const std::string_view folder(install.executable, install.folderLength);
+    if (path.size() > folder.size() && path.substr(0, folder.size()) == folder &&
+        path[folder.size()] == '/') {
+        return folder.size() + 1;
+    }
+    return 0;
 }
 
 bool isAbsolutePath(std::string_view path) {
@@ -321,7 +363,7 @@ String toAbsolutePath(std::string_view path) {
 void setBaseFolder(std::string_view folder) {
     String& base = fileSystemBaseFolder();
     base.assign(folder);
-    toForwardSlashes(base);
+    toForwardSlashesAfterSystemPrefix(base);
 }
 
 String getBaseFolder() {
@@ -336,6 +378,14 @@ void toForwardSlashes(String& path) {
     for (char& c : path) {
         if (c == '\\') {
             c = '/';
+        }
+    }
+}
+
+void toForwardSlashesAfterSystemPrefix(String& path) {
+    for (size_t i = systemGivenPrefixLength(path.view()); i < path.size(); ++i) {
+        if (path[i] == '\\') {
+            path[i] = '/';
         }
     }
 }

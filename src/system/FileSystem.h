@@ -5,7 +5,10 @@
 //
 // Paths are UTF-8 with '/' (a '\' is taken as '/' too). The system receives them as they are, with '\'
 // turned into '/', through a buffer of kSystemPathCapacity bytes: a longer path, or one holding a zero
-// byte, names nothing and every call on it fails.
+// byte, names nothing and every call on it fails. The install's own location is the exception: a path
+// that begins with the executable's folder (or with the executable's path without its extension, from
+// which the data folder is named) keeps that beginning as the system wrote it, so a '\' that is part of a
+// real folder's name stays one; only the rest, which comes from the game's data, is converted.
 //
 // Sharing: a file opened for reading (mode 0, and the one-shot readers) lets others read, write and delete
 // it; a file opened in any other mode lets nobody else open it. This is kept with advisory locks on the
@@ -87,16 +90,23 @@ private:
 // The system form of a path into buffer; false (buffer empty when it has room) when it does not fit or
 // holds a zero byte.
 bool toSystemPath(std::string_view path, char* buffer, size_t capacity);
+// How many leading bytes of path the system named and the conversion of '\' leaves alone: the length of
+// the executable's path without its extension or of its folder and the '/' after it, when path begins so;
+// else 0.
+size_t systemGivenPrefixLength(std::string_view path);
 
 // True when the first character is '/' or '\', or the second is ':'.
 bool isAbsolutePath(std::string_view path);
 // The path when absolute, else joined to the base folder (the base folder itself for an empty path).
 String toAbsolutePath(std::string_view path);
-// The folder that relative paths resolve against (stored with '/' only); empty at start.
+// The folder that relative paths resolve against (stored with '/' only, but for its system-given prefix);
+// empty at start.
 void setBaseFolder(std::string_view folder);
 String getBaseFolder();
 void clearBaseFolder();
 void toForwardSlashes(String& path);
+// The same past the path's system-given prefix (systemGivenPrefixLength).
+void toForwardSlashesAfterSystemPrefix(String& path);
 
 // The running executable, canonical; empty when the system cannot say.
 String getExecutablePath();

@@ -90,6 +90,28 @@ bool isLegalUtf8(const uint8_t* bytes, int length) {
     return unicodeTrailingBytes(lead) == length - 1;
 }
 
+String escapeIllFormedUtf8(std::string_view text) {
+    static const char kHexDigits[] = "0123456789ABCDEF";
+    String escaped;
+    escaped.reserve(text.size());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t length = static_cast<size_t>(unicodeTrailingBytes(bytes[at])) + 1;
+        if (length <= text.size() - at && isLegalUtf8(bytes + at, static_cast<int>(length))) {
+            escaped.append(text.substr(at, length));
+            at += length;
+            continue;
+        }
+        // One byte at a time: the next one may begin a well-formed character.
+        escaped.push_back('%');
+        escaped.push_back(kHexDigits[bytes[at] >> 4]);
+        escaped.push_back(kHexDigits[bytes[at] & 0xF]);
+        ++at;
+    }
+    return escaped;
+}
+
 ConversionResult convertUtf8ToUtf16(const uint8_t** sourceStart, const uint8_t* sourceEnd,
                                     char16_t** targetStart, char16_t* targetEnd, bool lenient) {
     ConversionResult result = kConversionOk;

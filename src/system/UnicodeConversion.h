@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace vireo {
 
@@ -40,6 +41,11 @@ ConversionResult convertUtf16ToUtf8(const char16_t** sourceStart, const char16_t
 bool utf8ToUtf16Buffer(const char* bytes, size_t length, char16_t* target, size_t* count);
 // The string as UTF-16 in the array; false (reported) with an empty array on ill-formed UTF-8.
 bool stringToUtf16Array(const String& text, DynamicArray<char16_t>& out);
+// The text with every byte that is not part of a well-formed UTF-8 character written as '%' and two
+// upper-case hexadecimal digits ("caf\xE9" becomes "caf%E9"); well-formed characters, '%' among them, stay
+// as they are. For names of files (whose bytes the system does not constrain) given to readers that take
+// UTF-8 only.
+String escapeIllFormedUtf8(std::string_view text);
 // count units as UTF-8 in the string, converted leniently (unpaired surrogates are kept as they are). False
 // with an empty string when the text is too long to convert.
 bool utf16ArrayToString(const char16_t* units, size_t count, String& out);

@@ -1,6 +1,7 @@
 // The codecs' reading interface (windows, byte order, keys), the process-wide file-access lock around disk
 // reads from other threads than the owning system's, the IMA ADPCM block decoders and the tag list, on
-// bytes the tests lay out themselves.
+// bytes the tests lay out themselves; sound files that are missing or no regular files (a named pipe, a
+// folder) refused by both openers without waiting.
 
 #include "AudioEngineTestSystem.h"
 
@@ -9,10 +10,13 @@
 #include "audio-engine/AudioEngineMemory.h"
 #include "audio-engine/AudioPlatform.h"
 #include "audio-engine/ImaAdpcm.h"
+#include "support/HangGuards.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -143,6 +147,42 @@ TEST(AudioEngineFile, ADiskFileDestroyedWithoutACloseGivesItsDescriptorBack) {
     }
     EXPECT_EQ(openDescriptorCount(), before);
     std::remove(path.c_str());
+}
+
+// A named pipe or a folder in a sound file's place is refused as a file that cannot be opened, by the disk
+// file and by the platform's opener alike, without waiting for a writer; a missing file keeps its own code.
+TEST(AudioEngineFile, SoundFilesThatAreNoRegularFilesAreRefusedWithoutWaiting) {
+    char folderTemplate[] = "/tmp/vireo-audio-kinds-XXXXXX";
+    ASSERT_NE(::mkdtemp(folderTemplate), nullptr);
+    const std::string folder = folderTemplate;
+    const std::string pipe = folder + "/pipe.wav";
+    const std::string subfolder = folder + "/folder.wav";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(subfolder.c_str(), 0700), 0);
+    struct Case {
+        std::string path;
+        AudioEngineResult expected;
+    };
+    const Case cases[] = {
+        {pipe, kAudioResultFileError},
+        {subfolder, kAudioResultFileError},
+        {folder + "/missing.wav", kAudioResultFileNotFound},
+    };
+    NamedPipeWatch watch(pipe);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        AudioDiskFile file;
+        file.initialize(nullptr, 0);
+        EXPECT_EQ(file.open(c.path.c_str(), 0, false, nullptr, 0), c.expected);
+        intptr_t handle = AudioPlatform::kInvalidFile;
+        uint32_t size = 0;
+        EXPECT_EQ(AudioPlatform::openFile(c.path.c_str(), &size, &handle), c.expected);
+        EXPECT_EQ(handle, AudioPlatform::kInvalidFile);
+    }
+    EXPECT_FALSE(watch.finish()) << "an opener waited on the named pipe";
+    ::unlink(pipe.c_str());
+    ::rmdir(subfolder.c_str());
+    ::rmdir(folder.c_str());
 }
 
 // ---- the file-access lock ----

@@ -5,7 +5,8 @@
 // wrong, and exit code 1; damage inside the first scene's objects and table (bytes that do not match, a class
 // that cannot be made, a script class not found, destroyed entries, references of the wrong class), each
 // reported naming the object and the field, counted in the scene's summary line, and ending a batch run
-// with exit code 1 unless it is told to carry on.
+// with exit code 1 unless it is told to carry on; and an install folder whose name holds bytes that are
+// not UTF-8 or a backslash.
 #include "gfx/images/ImageView.h"
 #include "gfx/images/PngImage.h"
 #include "gfx/mesh/Mesh.h"
@@ -397,6 +398,39 @@ TEST_F(StartupProcessTestFixture, TheFourLetterFolderBesideTheProgramServesWhenT
     EXPECT_NE(result.output.find("Vireo: data folder '" + (m_folder / "game").string() + "'"),
               std::string::npos)
         << result.output;
+}
+
+// The install's folder is named by whoever installed it, with any bytes: one that is not UTF-8 (the script
+// runtime takes the assembly's name escaped) and a backslash, which on this system is a byte of the name
+// and no separator. The program and its data folder moved there run the sample's scripts as anywhere.
+TEST_F(StartupProcessTestFixture, AnInstallFolderNamedWithAnyBytesRunsTheSampleAndItsScripts) {
+    buildDataFolder(dataFolder());
+    const fs::path built = dataFolder();
+    const fs::path program = m_program;
+    for (const char* name : {"install\xFF\xFE"
+                             "folder",
+                             "install\\folder", "back\\slash\xFF"}) {
+        const fs::path install = m_folder / name;
+        SCOPED_TRACE(install.string());
+        fs::create_directory(install);
+        fs::rename(program, install / "vireo");
+        fs::rename(built, install / "vireo_content");
+        m_program = install / "vireo";
+        const StartupProcessResult result = run({"-nographic", "-batch-run", "-batch-mode", "-frames", "12"});
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        expectNoSanitizerReport(result.output);
+        EXPECT_NE(result.output.find("Vireo: data folder '" + (install / "vireo_content").string() + "'"),
+                  std::string::npos)
+            << result.output;
+        const std::string log = startupProcessRead(install / "vireo_content" / "vireo.log");
+        EXPECT_NE(log.find("Loaded the script assemblies: all"), std::string::npos) << log;
+        EXPECT_NE(log.find("Spinner: turning Player from time "), std::string::npos) << log;
+        EXPECT_NE(log.find("the first scene loaded with 0 errors\n"), std::string::npos) << log;
+        // Back in place for the next name.
+        fs::rename(install / "vireo", program);
+        fs::rename(install / "vireo_content", built);
+    }
+    m_program = program;
 }
 
 TEST_F(StartupProcessTestFixture, MissingOrDamagedDataIsOneStartupErrorAndExitCode1) {

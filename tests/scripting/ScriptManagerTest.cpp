@@ -7,6 +7,7 @@
 #include "resources/SettingsTestSupport.h"
 #include "scripting/ScriptWrappers.h"
 #include "serialize/StringTransfers.h"
+#include "support/HangGuards.h"
 
 #include "ScriptManagerTestWorld.h"
 
@@ -16,6 +17,9 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vireo {
 
@@ -248,6 +252,46 @@ TEST_F(ScriptManagerTestFixture, NativeLibrariesLoadFromTheLibraryFolderAndAbsol
     EXPECT_EQ(findLibrarySymbolForRuntime(library, "no_such_symbol", &error, nullptr), nullptr);
     EXPECT_EQ(closeDynamicLibraryForRuntime(library, nullptr), nullptr);
     EXPECT_EQ(openDynamicLibraryForRuntime("libno-such-library.so", 0, &error, nullptr), nullptr);
+}
+
+// A named pipe or a folder in a native library's place is refused with one error naming it, before the
+// dynamic loader could wait on it; a missing library stays a plain failure of the loader, without an error.
+TEST(ScriptManagerPluginFolderTest, NativeLibrariesThatAreNoRegularFilesAreRefusedWithoutWaiting) {
+    char folderTemplate[] = "/tmp/vireo-plugins-XXXXXX";
+    ASSERT_NE(::mkdtemp(folderTemplate), nullptr);
+    const std::filesystem::path folder = folderTemplate;
+    ASSERT_EQ(::mkfifo((folder / "libpipe.so").c_str(), 0600), 0);
+    std::filesystem::create_directory(folder / "libfolder.so");
+    {
+        ScriptManagerTestWorld world(nullptr, folder.string());
+        struct Case {
+            const char* name;
+            const char* problem; // the end of the one error, or null for none
+        };
+        const Case cases[] = {
+            {"libpipe.so", "it is a named pipe, not a regular file"},
+            {"libfolder.so", "it is a folder"},
+            {"libmissing.so", nullptr},
+        };
+        NamedPipeWatch watch((folder / "libpipe.so").string());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            ScriptingTestReportCapture capture;
+            char* error = nullptr;
+            EXPECT_EQ(openDynamicLibraryForRuntime(c.name, 0, &error, nullptr), nullptr);
+            if (c.problem == nullptr) {
+                EXPECT_TRUE(capture.reports().empty());
+                continue;
+            }
+            ASSERT_EQ(capture.reports().size(), 1u);
+            const std::string& text = capture.reports()[0].text;
+            EXPECT_EQ(capture.reports()[0].flags & kDiagnosticError, kDiagnosticError) << text;
+            EXPECT_NE(text.find((folder / c.name).string()), std::string::npos) << text;
+            EXPECT_NE(text.find(c.problem), std::string::npos) << text;
+        }
+        EXPECT_FALSE(watch.finish()) << "the dynamic loader waited on the named pipe";
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(ScriptManagerTestFixture, ObjectsForEngineClassIdsComeFromTheMappedClassUntilRecordsAreReleased) {

@@ -43,7 +43,9 @@ struct ScriptManagerTestWorld {
     // Messages the test world's handler table holds (they sort after every other message).
     using RegisterHandlers = void (*)();
 
-    explicit ScriptManagerTestWorld(RegisterHandlers registerHandlers = nullptr) {
+    // The native libraries load from libraryFolder, or from the runtime's managed folder when it is empty.
+    explicit ScriptManagerTestWorld(RegisterHandlers registerHandlers = nullptr,
+                                    const std::string& libraryFolder = std::string()) {
         runtime = &scriptingTestRuntime();
         startEntityTestWorld(
             [] {
@@ -55,7 +57,8 @@ struct ScriptManagerTestWorld {
             },
             registerHandlers);
         setBaseFolder(runtime->scratchFolder);
-        setScriptNativeLibraryFolder(String(runtime->managedFolder.c_str()));
+        setScriptNativeLibraryFolder(
+            String(libraryFolder.empty() ? runtime->managedFolder.c_str() : libraryFolder.c_str()));
         scriptManagerTestReleased().clear();
         setScriptComponentReleaseFunction(scriptManagerTestRelease);
         manager = static_cast<ScriptManager*>(

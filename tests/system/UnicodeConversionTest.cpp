@@ -196,3 +196,27 @@ TEST(UnicodeConversion, WrappersReportIllFormedTextAndGiveTheirFailureResults) {
     EXPECT_TRUE(utf16ArrayToString(lone, 0, text));
     EXPECT_TRUE(text.empty());
 }
+
+TEST(UnicodeConversion, IllFormedBytesAreEscapedOneByOneAndWellFormedCharactersKept) {
+    struct Case {
+        std::string bytes;
+        std::string escaped;
+    };
+    const Case cases[] = {
+        {"/data/game", "/data/game"},
+        {"100%/caf\xC3\xA9", "100%/caf\xC3\xA9"}, // '%' and a two-byte character stay
+        {"/in\xFFstall", "/in%FFstall"},
+        {"\xC3", "%C3"},                                 // a character cut off by the end
+        {"\xC3(", "%C3("},                               // a lead byte without its trailing byte
+        {"\xE2\x82", "%E2%82"},                          // two bytes of a three-byte character
+        {"\xC0\xAF", "%C0%AF"},                          // an overlong '/'
+        {"\xED\xA0\x80", "%ED%A0%80"},                   // an encoded surrogate
+        {"\x80\xF0\x9F\x98\x80", "%80\xF0\x9F\x98\x80"}, // a stray trailing byte before a character
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        const String escaped = escapeIllFormedUtf8(c.bytes);
+        EXPECT_EQ(std::string(escaped.data(), escaped.size()), c.escaped) << c.bytes;
+    }
+}
