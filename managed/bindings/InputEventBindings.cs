@@ -7,24 +7,6 @@ using System.Runtime.InteropServices;
 
 namespace VireoEngine
 {
-    // The desktop's clipboard text and the text caret's flash rate (flashes per second).
-    public static class SystemClipboard
-    {
-        public static extern string Text
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
-        }
-
-        public static extern float CaretFlashRate
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-        }
-    }
-
     // One mouse, key or GUI event. A new event is of type 11 (ignored) with every other field 0; a copy
     // has its own command name.
     [StructLayout(LayoutKind.Sequential)]

@@ -156,38 +156,4 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern Entity FindByTag(string tag);
     }
-
-    public partial class EnableableComponent
-    {
-        public extern bool Enabled
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
-        }
-
-        // Enabled, and the owner entity active in the hierarchy.
-        public extern bool IsActiveAndEnabled
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-        }
-    }
-
-    public static partial class Screen
-    {
-        // The window's size in pixels.
-        public static extern float WindowWidth
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-        }
-
-        public static extern float WindowHeight
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-        }
-    }
 }

@@ -17,19 +17,6 @@ inline constexpr char kAsyncOperationGoneText[] =
 inline constexpr char kAsyncOperationNegativePriorityText[] =
     "A background operation's priority cannot be below 0";
 
-// The managed class and the static method (message, stack text, log type) that receive every report while
-// a script's log callback is installed; the prefix of a log line from outside the game.
-inline constexpr char kApplicationScriptClassName[] = "Application";
-inline constexpr char kApplicationLogHandlerMethodName[] = "DeliverLogLine";
-inline constexpr char kExternalLogLineFormat[] = "External: %s";
-// The prefix of an exception that a method of a called method list threw.
-inline constexpr char kMethodListExceptionPrefix[] = "Method list call failed: ";
-static_assert(sizeof(kMethodListExceptionPrefix) - 1 == 25);
-
 void registerApplicationBindings();
-// The log, path and scene unit; its reset removes the log callback and forgets the handler method (a new
-// runtime has another).
-void registerLoggingBindings();
-void resetLoggingBindings();
 
 } // namespace vireo

@@ -15,6 +15,7 @@
 #include "scripting/ManagedObjects.h"
 #include "scripting/ScriptWrappers.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vireo {
@@ -30,6 +31,20 @@ struct BindingEntry {
 // Registers the rows of the parallel arrays from index 0 until the first null name; each row's name and
 // function go to the runtime's register-internal-call entry point in that order. Checks nothing.
 void registerBindingTable(const char* const* names, const void* const* functions);
+
+// Registers a unit's table kept as rows of name and function: copies them once into a pair of parallel
+// arrays ended by a null name (a pair of its own for each table, as the template is instantiated per
+// table) and hands those to registerBindingTable.
+template <const auto& Rows> void registerBindingRows() {
+    constexpr size_t kCount = sizeof(Rows) / sizeof(Rows[0]);
+    static const char* names[kCount + 1] = {};
+    static const void* functions[kCount + 1] = {};
+    for (size_t i = 0; i < kCount; ++i) {
+        names[i] = Rows[i].name;
+        functions[i] = Rows[i].function;
+    }
+    registerBindingTable(names, functions);
+}
 
 // Every name registered through registerBindingTable in this process (the coverage check reads it).
 bool isBindingNameRegistered(const char* name);

@@ -1,44 +1,48 @@
 #pragma once
 // The registration functions of the binding units, and the list that registerAllScriptBindings runs in
-// order: the units of the world and the script objects first, then those of the subsystems. Each unit lives
-// in a source of this folder named after what it binds; a new unit adds its function here.
+// order: the units of the world and the script objects first, then those of the subsystems. Keep the
+// order: the runtime may depend on the order in which internal calls are registered. Each unit lives in
+// a source of this folder named after what it binds; a new unit adds its source and its function here.
 
 namespace vireo {
 
-void registerObjectBaseBindings();
-void registerComponentOwnerBindings();
-void registerEntityBindings();
-void registerTransformBindings();
-void registerInputBindings1();
-void registerScriptUtilityBindings();
-void registerWrappedRecordBindings();
-void registerAssetBindings();
-void registerSpriteAndDiskCacheBindings(); // DiskCacheBindings.cpp
-void registerWebRequestBindings();         // WebRequestBindings.cpp
-void registerMeshBindings();               // MeshBindings.cpp
-void registerRendererBindings();           // RendererBindings.cpp
-void registerSkinningRendererBindings();   // SkinningRendererBindings.cpp
-void registerScreenshotBindings();         // ScreenshotBindings.cpp
-void registerComputeBindings();            // ComputeBindings.cpp
-void registerShaderBindings();             // MaterialBindings.cpp
-void registerMaterialBindings();           // MaterialBindings.cpp
-void registerPropertyBlockBindings();      // PropertyBlockBindings.cpp
-void registerTextureBindings();            // TextureBindings.cpp
-void registerApplicationBindings();        // ApplicationBindings.cpp
-void registerLoggingBindings();            // ApplicationBindings.cpp
-void registerInputBindings2();             // InputBindings.cpp
-void registerClipboardBindings();          // InputEventBindings.cpp
-void registerGuiLayoutBindings6();         // InputEventBindings.cpp
-void registerMathBindings();               // MathBindings.cpp
-void registerNetworkQuaternionBindings();  // MathBindings.cpp
-void registerSystemInfoBindings();         // SystemInfoBindings.cpp
-void registerRandomBindings();             // RandomBindings.cpp
-void registerSettingsStoreBindings();      // RandomBindings.cpp
-void registerSettingsBindings();           // ScreenBindings.cpp
-void registerLightBindings();              // LightBindings.cpp
-void registerSmallBindings();              // LightBindings.cpp
-void registerCameraBindings();             // CameraBindings.cpp
-void registerRenderingBindings();          // RenderingBindings.cpp
+// Each unit's source; a name with a number or a vague word in it is the unit's given name, and the comment
+// says what it binds.
+void registerObjectBaseBindings();        // ObjectBindings.cpp
+void registerComponentOwnerBindings();    // ComponentBindings.cpp
+void registerEntityBindings();            // EntityBindings.cpp
+void registerTransformBindings();         // TransformBindings.cpp
+void registerInputBindings1();            // ScriptBehaviourBindings.cpp: script components, coroutines
+void registerScriptUtilityBindings();     // ScriptLogBindings.cpp: the script log
+void registerWrappedRecordBindings();     // WrappedRecordBindings.cpp
+void registerAssetBindings();             // ContentBundleBindings.cpp: content bundles
+void registerSpriteBindings();            // SpriteBindings.cpp
+void registerDiskCacheBindings();         // DiskCacheBindings.cpp
+void registerWebRequestBindings();        // WebRequestBindings.cpp
+void registerMeshBindings();              // MeshBindings.cpp
+void registerRendererBindings();          // RendererBindings.cpp
+void registerSkinningRendererBindings();  // SkinningRendererBindings.cpp
+void registerScreenshotBindings();        // ScreenshotBindings.cpp
+void registerComputeBindings();           // ComputeBindings.cpp
+void registerShaderBindings();            // ShaderBindings.cpp: text assets, global shader state
+void registerMaterialBindings();          // MaterialBindings.cpp: shaders, materials
+void registerPropertyBlockBindings();     // PropertyBlockBindings.cpp
+void registerTextureBindings();           // TextureBindings.cpp
+void registerApplicationBindings();       // ApplicationBindings.cpp
+void registerLoggingBindings();           // LoggingBindings.cpp: the log callback, paths, scenes
+void registerInputBindings2();            // InputBindings.cpp: player input
+void registerClipboardBindings();         // ClipboardBindings.cpp
+void registerGuiLayoutBindings6();        // InputEventBindings.cpp: input events
+void registerMathBindings();              // MathBindings.cpp
+void registerNetworkQuaternionBindings(); // QuaternionBindings.cpp: quaternion operations
+void registerSystemInfoBindings();        // SystemInfoBindings.cpp
+void registerRandomBindings();            // RandomBindings.cpp
+void registerSettingsStoreBindings();     // SettingsStoreBindings.cpp
+void registerSettingsBindings();          // RenderSettingsBindings.cpp, ScreenBindings.cpp: one table
+void registerLightBindings();             // LightBindings.cpp
+void registerSmallBindings();             // EnableableComponentBindings.cpp: enable switch, main camera
+void registerCameraBindings();            // CameraBindings.cpp
+void registerRenderingBindings();         // RenderingBindings.cpp
 
 using BindingRegistrationFunction = void (*)();
 inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
@@ -50,7 +54,8 @@ inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
     registerTransformBindings,
     registerWrappedRecordBindings,
     registerAssetBindings,
-    registerSpriteAndDiskCacheBindings,
+    registerSpriteBindings,
+    registerDiskCacheBindings,
     registerWebRequestBindings,
     registerMeshBindings,
     registerRendererBindings,

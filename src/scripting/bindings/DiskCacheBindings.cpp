@@ -7,7 +7,6 @@
 
 #include "scripting/bindings/BindingFramework.h"
 #include "scripting/bindings/ShellBindingServices.h"
-#include "scripting/bindings/SpriteBindings.h"
 
 #include <cstdint>
 
@@ -85,8 +84,7 @@ static_assert(sizeof(kDiskCacheBindingsNames) == sizeof(kDiskCacheBindingsFuncti
 
 } // namespace
 
-void registerSpriteAndDiskCacheBindings() {
-    registerSpriteBindingRows();
+void registerDiskCacheBindings() {
     registerBindingTable(kDiskCacheBindingsNames, kDiskCacheBindingsFunctions);
 }
 

@@ -1,9 +1,8 @@
 #pragma once
-// The script bindings of sprites (SpriteBindings.h) and of the disk cache, which is the shell's
-// (reached through ShellBindingServices.h): one binding unit.
+// The script bindings of the disk cache, which is the shell's (reached through ShellBindingServices.h).
 
 namespace vireo {
 
-void registerSpriteAndDiskCacheBindings();
+void registerDiskCacheBindings();
 
 } // namespace vireo

@@ -1,10 +1,11 @@
-// The clipboard and input event bindings. A managed input event's first field holds its native InputEvent,
+// The input event bindings (the sixth GUI layout unit): the input events scripts hold, the next event of the
+// frame's queue, an event's type as the GUI and one control see it, and two constants of the GUI's layout
+// code, white and the identity matrix. A managed input event's first field holds its native InputEvent,
 // which the managed object owns: its constructor makes it and its finalizer frees it.
 
 #include "scripting/bindings/InputEventBindings.h"
 
 #include "core/memory/MemoryManager.h"
-#include "host/SystemInfo.h"
 #include "input/ImmediateGuiState.h"
 #include "input/InputEvent.h"
 #include "input/InputEventQueue.h"
@@ -13,7 +14,6 @@
 #include "scripting/ManagedObjects.h"
 #include "scripting/ScriptWrappedRecords.h"
 #include "scripting/bindings/BindingFramework.h"
-#include "system/TextEncoding.h"
 
 #include <cstdint>
 
@@ -22,24 +22,6 @@ namespace vireo {
 namespace {
 
 constexpr MemoryLabel kMemLabelScriptInputEvents = kMemLabelScriptHandlers;
-
-// ---- clipboard ----
-
-ManagedString* clipboardBindingsText() {
-    const String text = getClipboardText();
-    return newManagedStringUtf8(text.c_str(), static_cast<uint32_t>(text.size()));
-}
-
-void clipboardBindingsSetText(ManagedString* text) {
-    String utf8;
-    managedStringToString(utf8, text);
-    setClipboardText(utf8);
-}
-
-float clipboardBindingsCaretFlashRate() {
-    const uint32_t interval = host::getCaretBlinkMilliseconds();
-    return interval != 0 ? kCaretFlashRateScale / static_cast<float>(interval) : 0.0f;
-}
 
 // ---- the event's life ----
 
@@ -183,20 +165,6 @@ void guiLayoutBindingsIdentity(Matrix4x4* out) {
     out->setIdentity();
 }
 
-const char* const kClipboardBindingsNames[] = {
-    "VireoEngine.SystemClipboard::get_Text",
-    "VireoEngine.SystemClipboard::set_Text",
-    "VireoEngine.SystemClipboard::get_CaretFlashRate",
-    nullptr,
-};
-const void* const kClipboardBindingsFunctions[] = {
-    reinterpret_cast<const void*>(&clipboardBindingsText),
-    reinterpret_cast<const void*>(&clipboardBindingsSetText),
-    reinterpret_cast<const void*>(&clipboardBindingsCaretFlashRate),
-    nullptr,
-};
-static_assert(sizeof(kClipboardBindingsNames) == sizeof(kClipboardBindingsFunctions));
-
 const char* const kGuiLayoutBindings6Names[] = {
     "VireoEngine.InputEvent::Init",
     "VireoEngine.InputEvent::Cleanup",
@@ -260,10 +228,6 @@ const void* const kGuiLayoutBindings6Functions[] = {
 static_assert(sizeof(kGuiLayoutBindings6Names) == sizeof(kGuiLayoutBindings6Functions));
 
 } // namespace
-
-void registerClipboardBindings() {
-    registerBindingTable(kClipboardBindingsNames, kClipboardBindingsFunctions);
-}
 
 void registerGuiLayoutBindings6() {
     registerBindingTable(kGuiLayoutBindings6Names, kGuiLayoutBindings6Functions);

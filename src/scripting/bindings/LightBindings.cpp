@@ -2,22 +2,18 @@
 // softness and softness fade are its four light values; they are stored as given, as are the culling mask
 // and the option word. The render mode is the mode word (0 to 2, checked before the receiver). Setters of
 // the look go through the light's own setters, which clear the device record and refresh the derived
-// values. The small unit beside it reads and sets the enable switch of any enable-able component and
-// answers the main camera and the screen size.
+// values.
 
 #include "scripting/bindings/LightBindings.h"
 
 #include "core/log/Log.h"
 #include "gfx/textures/Texture.h"
-#include "render/Camera.h"
 #include "render/lighting/Light.h"
 #include "render/sprites/SpriteSetAsset.h"
 #include "scripting/ManagedExceptions.h"
 #include "scripting/ScriptClassHandles.h"
 #include "scripting/ScriptEntityOperations.h"
 #include "scripting/bindings/BindingFramework.h"
-#include "scripting/bindings/ShellBindingServices.h"
-#include "world/EnableableComponent.h"
 #include "world/components/EntityQueries.h"
 #include "world/entities/Entity.h"
 
@@ -167,38 +163,6 @@ ManagedObject* lightBindingFindWithTag(ManagedString* name) {
     return bindingWrapperResult(findEntityWithTag(tag));
 }
 
-// ---- the small unit ----
-
-EnableableComponent* smallBindingSelf(ManagedObject* self) {
-    return resolveBindingReceiver<EnableableComponent>(self);
-}
-
-uint8_t smallBindingEnabled(ManagedObject* self) {
-    return bindingBoolResult(smallBindingSelf(self)->isEnabled());
-}
-
-void smallBindingSetEnabled(ManagedObject* self, uint32_t value) {
-    smallBindingSelf(self)->setEnabled(bindingBoolArgument(value));
-}
-
-uint8_t smallBindingActive(ManagedObject* self) {
-    return bindingBoolResult(smallBindingSelf(self)->isActive());
-}
-
-ManagedObject* smallBindingMainCamera() {
-    return bindingWrapperResult(findMainCamera());
-}
-
-float smallBindingScreenWidth() {
-    const ShellBindingServices& shell = getShellBindingServices();
-    return shell.hasScreen() ? static_cast<float>(shell.screenWidth()) : 0.0f;
-}
-
-float smallBindingScreenHeight() {
-    const ShellBindingServices& shell = getShellBindingServices();
-    return shell.hasScreen() ? static_cast<float>(shell.screenHeight()) : 0.0f;
-}
-
 #define VIREO_LIGHT_BINDING(name, function)                                                                  \
     { name, reinterpret_cast<const void*>(&function) }
 
@@ -247,43 +211,12 @@ const BindingEntry kLightBindingRows[] = {
     VIREO_LIGHT_BINDING("VireoEngine.Entity::FindByTag", lightBindingFindWithTag),
 };
 
-const BindingEntry kSmallBindingRows[] = {
-    VIREO_LIGHT_BINDING("VireoEngine.EnableableComponent::get_Enabled", smallBindingEnabled),
-    VIREO_LIGHT_BINDING("VireoEngine.EnableableComponent::set_Enabled", smallBindingSetEnabled),
-    VIREO_LIGHT_BINDING("VireoEngine.EnableableComponent::get_IsActiveAndEnabled", smallBindingActive),
-    VIREO_LIGHT_BINDING("VireoEngine.Camera::get_Primary", smallBindingMainCamera),
-    VIREO_LIGHT_BINDING("VireoEngine.Screen::get_WindowWidth", smallBindingScreenWidth),
-    VIREO_LIGHT_BINDING("VireoEngine.Screen::get_WindowHeight", smallBindingScreenHeight),
-};
-
 #undef VIREO_LIGHT_BINDING
-
-// Copies a unit's rows into the two parallel arrays (ended by a null name) that the runtime takes.
-template <size_t N>
-void lightBindingsRegister(const BindingEntry (&rows)[N], const char* (&names)[N + 1],
-                           const void* (&functions)[N + 1]) {
-    for (size_t i = 0; i < N; ++i) {
-        names[i] = rows[i].name;
-        functions[i] = rows[i].function;
-    }
-    registerBindingTable(names, functions);
-}
-
-constexpr size_t kLightBindingCount = sizeof(kLightBindingRows) / sizeof(kLightBindingRows[0]);
-constexpr size_t kSmallBindingCount = sizeof(kSmallBindingRows) / sizeof(kSmallBindingRows[0]);
 
 } // namespace
 
 void registerLightBindings() {
-    static const char* names[kLightBindingCount + 1] = {};
-    static const void* functions[kLightBindingCount + 1] = {};
-    lightBindingsRegister(kLightBindingRows, names, functions);
-}
-
-void registerSmallBindings() {
-    static const char* names[kSmallBindingCount + 1] = {};
-    static const void* functions[kSmallBindingCount + 1] = {};
-    lightBindingsRegister(kSmallBindingRows, names, functions);
+    registerBindingRows<kLightBindingRows>();
 }
 
 } // namespace vireo

@@ -1,5 +1,5 @@
-// Text assets, shaders and materials as scripts reach them. Property names arrive as name ids (scripts get
-// them from the name look-up call) or as strings, turned into name ids before the receiver is resolved.
+// Shaders and materials as scripts reach them (the material unit). Property names arrive as name ids (scripts
+// get them from the name look-up call) or as strings, turned into name ids before the receiver is resolved.
 // Object arguments are resolved before the receiver; a null or dead receiver raises the null-reference
 // error.
 
@@ -20,7 +20,6 @@
 #include "math/Vector.h"
 #include "proctex/engine/ProceduralTextureService.h"
 #include "render/GlobalTextures.h"
-#include "render/lighting/ShaderWarmUp.h"
 #include "resources/BuiltinResources.h"
 #include "scripting/ManagedExceptions.h"
 #include "scripting/ManagedObjects.h"
@@ -29,7 +28,6 @@
 #include "scripting/bindings/BindingFramework.h"
 #include "scripting/bindings/ComputeBindings.h"
 #include "scripting/bindings/ScriptNames.h"
-#include "world/TextAsset.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -58,79 +56,6 @@ Material* materialBindingSelf(ManagedObject* self) {
 
 Shader* materialBindingShader(ManagedObject* self) {
     return resolveBindingReceiver<Shader>(self);
-}
-
-// ---- text assets ----
-
-ManagedString* textAssetBindingText(ManagedObject* self) {
-    const String& text = resolveBindingReceiver<TextAsset>(self)->text;
-    // Up to the first zero byte.
-    const size_t length = std::strlen(text.c_str());
-    return newManagedStringUtf8(text.c_str(), static_cast<uint32_t>(std::min(length, text.size())));
-}
-
-ManagedArray* textAssetBindingBytes(ManagedObject* self) {
-    const String& text = resolveBindingReceiver<TextAsset>(self)->text;
-    ManagedArray* array = newManagedArray(getScriptClassHandleHolder()->commonClasses().byteClass, 1,
-                                          static_cast<uintptr_t>(text.size()));
-    if (array != nullptr && !text.empty()) {
-        std::memcpy(managedArrayElementAddress(array, 0, 1), text.data(), text.size());
-    }
-    return array;
-}
-
-// ---- global shader state ----
-
-int32_t shaderBindingGlobalLod() {
-    return getGlobalMaximumLod();
-}
-
-void shaderBindingSetGlobalLod(int32_t lod) {
-    setGlobalMaximumLod(lod);
-}
-
-void shaderBindingSetGlobalVector(int32_t name, const Vector4* value) {
-    getGlobalPropertySheet().setVector(name, PropertyVector{value->x, value->y, value->z, value->w});
-}
-
-void shaderBindingSetGlobalFloat(int32_t name, float value) {
-    getGlobalPropertySheet().setFloat(name, value);
-}
-
-void shaderBindingSetGlobalMatrix(int32_t name, const Matrix4x4* value) {
-    getGlobalPropertySheet().setMatrix(name, 1, value->m);
-}
-
-int32_t shaderBindingPropertyToId(ManagedString* name) {
-    return materialBindingNameId(name);
-}
-
-// The coordinate generation mode of a global texture property; a name the global sheet has no texture
-// property of changes nothing.
-void shaderBindingSetGlobalTextureCoordinateMode(ManagedString* name, int32_t mode) {
-    TextureBinding* binding = getGlobalPropertySheet().findTextureBinding(materialBindingNameId(name));
-    if (binding != nullptr) {
-        binding->setTexGenMode(mode);
-    }
-}
-
-// Makes a global texture property read its texture matrix from the named matrix property.
-void shaderBindingSetGlobalTextureMatrixProperty(ManagedString* name, ManagedString* matrixName) {
-    if (name == nullptr) {
-        VIREO_REPORT("The texture property name of a texture matrix property is null; nothing changes",
-                     kDiagnosticError, 0);
-        return;
-    }
-    if (matrixName == nullptr) {
-        VIREO_REPORT("The matrix property name of a texture property is null; nothing changes",
-                     kDiagnosticError, 0);
-        return;
-    }
-    TextureBinding* binding = getGlobalPropertySheet().findTextureBinding(materialBindingNameId(name));
-    if (binding != nullptr) {
-        binding->matrixProperty = materialBindingNameId(matrixName);
-        binding->matrixIsIdentity = 0;
-    }
 }
 
 // ---- shaders ----
@@ -396,11 +321,7 @@ void materialBindingSetKeywords(ManagedObject* self, ManagedArray* keywords) {
     materialBindingSelf(self)->setKeywordNames(names);
 }
 
-// ---- shader warm-up and procedural textures ----
-
-void shaderBindingWarmUpAll() {
-    warmUpAllShaders();
-}
+// ---- procedural textures ----
 
 void proceduralBindingStopGeneration() {
     stopProceduralGeneration(false);
@@ -420,22 +341,6 @@ void proceduralBindingSetProcessorMode(int32_t mode) {
 
 #define VIREO_MATERIAL_BINDING(name, function)                                                               \
     { name, reinterpret_cast<const void*>(&function) }
-
-const BindingEntry kShaderBindingRows[] = {
-    VIREO_MATERIAL_BINDING("VireoEngine.TextAsset::get_Text", textAssetBindingText),
-    VIREO_MATERIAL_BINDING("VireoEngine.TextAsset::get_Bytes", textAssetBindingBytes),
-    VIREO_MATERIAL_BINDING("VireoEngine.Shader::get_GlobalMaximumLod", shaderBindingGlobalLod),
-    VIREO_MATERIAL_BINDING("VireoEngine.Shader::set_GlobalMaximumLod", shaderBindingSetGlobalLod),
-    VIREO_MATERIAL_BINDING("VireoEngine.Shader::SetGlobalVectorByRef", shaderBindingSetGlobalVector),
-    VIREO_MATERIAL_BINDING("VireoEngine.Shader::SetGlobalFloat", shaderBindingSetGlobalFloat),
-    VIREO_MATERIAL_BINDING("VireoEngine.Shader::SetGlobalMatrixByRef", shaderBindingSetGlobalMatrix),
-    VIREO_MATERIAL_BINDING("VireoEngine.Shader::NameIdOf", shaderBindingPropertyToId),
-    VIREO_MATERIAL_BINDING("VireoEngine.Shader::SetGlobalTextureCoordinateMode",
-                           shaderBindingSetGlobalTextureCoordinateMode),
-    VIREO_MATERIAL_BINDING("VireoEngine.Shader::SetGlobalTextureMatrixProperty",
-                           shaderBindingSetGlobalTextureMatrixProperty),
-    VIREO_MATERIAL_BINDING("VireoEngine.Shader::WarmUpAll", shaderBindingWarmUpAll),
-};
 
 const BindingEntry kMaterialBindingRows[] = {
     VIREO_MATERIAL_BINDING("VireoEngine.Shader::Find", shaderBindingFind),
@@ -486,18 +391,6 @@ const BindingEntry kMaterialBindingRows[] = {
 
 #undef VIREO_MATERIAL_BINDING
 
-// Each table gets its own name and function arrays (the template is instantiated per table).
-template <const auto& Rows> void materialBindingsRegister() {
-    constexpr size_t N = sizeof(Rows) / sizeof(Rows[0]);
-    static const char* names[N + 1] = {};
-    static const void* functions[N + 1] = {};
-    for (size_t i = 0; i < N; ++i) {
-        names[i] = Rows[i].name;
-        functions[i] = Rows[i].function;
-    }
-    registerBindingTable(names, functions);
-}
-
 } // namespace
 
 ScriptPassState& getScriptPassState() {
@@ -505,12 +398,8 @@ ScriptPassState& getScriptPassState() {
     return state;
 }
 
-void registerShaderBindings() {
-    materialBindingsRegister<kShaderBindingRows>();
-}
-
 void registerMaterialBindings() {
-    materialBindingsRegister<kMaterialBindingRows>();
+    registerBindingRows<kMaterialBindingRows>();
 }
 
 } // namespace vireo

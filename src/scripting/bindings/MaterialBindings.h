@@ -1,15 +1,14 @@
 #pragma once
-// The script bindings of text assets, shaders and materials: the shader unit (text assets, the global
-// shader level of detail, global properties and keywords) and the material unit (shaders by name and from
-// source, a shader's support, level of detail and queue, and a material's shader, properties, keywords,
-// passes and copies).
+// The script bindings of shaders and materials (the material unit): shaders by name and from source, global
+// keywords, textures and buffers, a shader's support, level of detail and queue, a material's shader,
+// properties, keywords, passes and copies, and the procedural textures' generation. Text assets and the
+// global shader state are the shader unit's (ShaderBindings.cpp).
 
 #include "core/objects/ObjectReference.h"
 #include "gfx/shaders/MaterialPasses.h"
 
 namespace vireo {
 
-void registerShaderBindings();
 void registerMaterialBindings();
 
 // The pass a script set last for immediate drawing: the shader reference of its material and the pass

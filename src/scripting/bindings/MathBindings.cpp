@@ -2,7 +2,6 @@
 
 #include "scripting/bindings/MathBindings.h"
 
-#include "core/log/Log.h"
 #include "gfx/shaders/Material.h"
 #include "math/Bounds.h"
 #include "math/Intersection.h"
@@ -16,17 +15,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace vireo {
 
 namespace {
 
-// The epsilon of the identity test and of the angle-and-axis rows.
+// The epsilon of the identity test.
 constexpr float kMathBindingsEpsilon = 1.0e-5f;
-// Degrees to radians: angle / kDegreesPerTurn * 2 * pi.
-constexpr float kDegreesPerTurn = 360.0f;
-constexpr Vector3 kForwardAxis = {0.0f, 0.0f, 1.0f};
 
 float mathBindingsClamp01(float t) {
     return std::clamp(t, 0.0f, 1.0f);
@@ -139,67 +134,6 @@ float mathBindingsNoise(float x, float y) {
     return (gradientNoise2D(x, y) + kScriptNoiseOffset) / kScriptNoiseScale;
 }
 
-// ---- the quaternion rows of the first networking unit ----
-
-// A w just outside [-1, 1] (rounding) is taken as its bound; an axis whose sine is too small to divide by
-// is the default axis.
-void mathBindingsAngleAxis(const Quaternion& q, Vector3* axis, float* angle) {
-    const float w = std::clamp(q.w, -1.0f, 1.0f);
-    *angle = 2.0f * std::acos(w);
-    const float sine = std::sqrt(1.0f - w * w);
-    if (std::fabs(*angle) < kMathBindingsEpsilon || sine < kMathBindingsEpsilon) {
-        *axis = {kDefaultRotationAxis[0], kDefaultRotationAxis[1], kDefaultRotationAxis[2]};
-        return;
-    }
-    *axis = {q.x / sine, q.y / sine, q.z / sine};
-}
-
-void mathBindingsToAngleAxis(const Quaternion* q, Vector3* axis, float* angle) {
-    mathBindingsAngleAxis(*q, axis, angle);
-}
-
-void mathBindingsFromAngleAxis(const Vector3* axis, float angle, Quaternion* out) {
-    const float length = lengthVector3(*axis);
-    if (!(length > kMathBindingsEpsilon)) {
-        *out = kQuaternionIdentity;
-        return;
-    }
-    const float half = angle * 0.5f;
-    const float scale = std::sin(half) / length;
-    *out = {axis->x * scale, axis->y * scale, axis->z * scale, std::cos(half)};
-}
-
-void mathBindingsFromAngleAxisDegrees(float angle, const Vector3* axis, Quaternion* out) {
-    mathBindingsFromAngleAxis(axis, angle / kDegreesPerTurn * 2.0f * std::numbers::pi_v<float>, out);
-}
-
-void mathBindingsLookRotation(const Vector3* forward, const Vector3* up, Quaternion* out) {
-    Quaternion result = kQuaternionIdentity;
-    if (lookRotationQuaternion(*forward, *up, result)) {
-        *out = result;
-        return;
-    }
-    const float length = lengthVector3(*forward);
-    if (!(length > kLengthEpsilon)) {
-        logPrintf("%s\n", kLookRotationZeroLine);
-        *out = kQuaternionIdentity;
-        return;
-    }
-    fromToRotationQuaternion(*out, kForwardAxis, *forward / length);
-}
-
-void mathBindingsToEuler(const Quaternion* q, Vector3* out) {
-    quaternionToEuler(*out, normalizeQuaternionSafe(*q));
-}
-
-void mathBindingsToAngleAxisNormalized(const Quaternion* q, Vector3* axis, float* angle) {
-    mathBindingsAngleAxis(normalizeQuaternionSafe(*q), axis, angle);
-}
-
-void mathBindingsLerp(const Quaternion* a, const Quaternion* b, float t, Quaternion* out) {
-    nlerpQuaternion(*out, *a, *b, mathBindingsClamp01(t));
-}
-
 const char* const kMathBindingsNames[] = {
     "VireoEngine.VectorMath::NewVectorArray",
     "VireoEngine.VectorMath::Slerp",
@@ -258,30 +192,6 @@ const void* const kMathBindingsFunctions[] = {
 };
 static_assert(sizeof(kMathBindingsNames) == sizeof(kMathBindingsFunctions));
 
-const char* const kNetworkQuaternionBindingsNames[] = {
-    "VireoEngine.VectorMath::ToAngleAxisRaw",
-    "VireoEngine.VectorMath::AngleAxisRadians",
-    "VireoEngine.VectorMath::AngleAxis",
-    "VireoEngine.VectorMath::LookRotation",
-    "VireoEngine.VectorMath::AxisAngleRadians",
-    "VireoEngine.VectorMath::ToEuler",
-    "VireoEngine.VectorMath::ToAngleAxis",
-    "VireoEngine.VectorMath::LerpRotation",
-    nullptr,
-};
-const void* const kNetworkQuaternionBindingsFunctions[] = {
-    reinterpret_cast<const void*>(&mathBindingsToAngleAxis),
-    reinterpret_cast<const void*>(&mathBindingsFromAngleAxis),
-    reinterpret_cast<const void*>(&mathBindingsFromAngleAxisDegrees),
-    reinterpret_cast<const void*>(&mathBindingsLookRotation),
-    reinterpret_cast<const void*>(&mathBindingsFromAngleAxis),
-    reinterpret_cast<const void*>(&mathBindingsToEuler),
-    reinterpret_cast<const void*>(&mathBindingsToAngleAxisNormalized),
-    reinterpret_cast<const void*>(&mathBindingsLerp),
-    nullptr,
-};
-static_assert(sizeof(kNetworkQuaternionBindingsNames) == sizeof(kNetworkQuaternionBindingsFunctions));
-
 } // namespace
 
 uint32_t closestPowerOfTwo(uint32_t value) {
@@ -301,10 +211,6 @@ uint32_t closestPowerOfTwo(uint32_t value) {
 
 void registerMathBindings() {
     registerBindingTable(kMathBindingsNames, kMathBindingsFunctions);
-}
-
-void registerNetworkQuaternionBindings() {
-    registerBindingTable(kNetworkQuaternionBindingsNames, kNetworkQuaternionBindingsFunctions);
 }
 
 } // namespace vireo

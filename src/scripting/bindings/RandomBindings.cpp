@@ -1,8 +1,8 @@
+// Scripts' random numbers over the one process-wide generator, and the settings store's delete-all row that
+// closes the random unit's table.
+
 #include "scripting/bindings/RandomBindings.h"
 
-#include "core/containers/String.h"
-#include "scripting/ManagedObjects.h"
-#include "scripting/ScriptRuntimeSupport.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "scripting/bindings/ShellBindingServices.h"
 
@@ -63,55 +63,9 @@ void randomBindingsRotationUniform(Quaternion* out) {
     *out = randomNormalizedRotation(g_scriptRandom);
 }
 
-void settingsBindingsDeleteAll() {
+// The random unit's table ends with the settings store's one row without a key.
+void randomBindingsDeleteAllSettings() {
     getShellBindingServices().deleteAllSettings();
-}
-
-String settingsBindingsText(ManagedString* key) {
-    String text;
-    managedStringToString(text, key);
-    return text;
-}
-
-uint8_t settingsBindingsSetInt(ManagedString* key, int32_t value) {
-    return bindingBoolResult(
-        getShellBindingServices().setSettingInt(settingsBindingsText(key).c_str(), value));
-}
-
-uint8_t settingsBindingsSetFloat(ManagedString* key, float value) {
-    return bindingBoolResult(
-        getShellBindingServices().setSettingFloat(settingsBindingsText(key).c_str(), value));
-}
-
-uint8_t settingsBindingsSetString(ManagedString* key, ManagedString* value) {
-    const String text = settingsBindingsText(value);
-    return bindingBoolResult(
-        getShellBindingServices().setSettingString(settingsBindingsText(key).c_str(), text.view()));
-}
-
-int32_t settingsBindingsGetInt(ManagedString* key, int32_t defaultValue) {
-    return getShellBindingServices().getSettingInt(settingsBindingsText(key).c_str(), defaultValue);
-}
-
-float settingsBindingsGetFloat(ManagedString* key, float defaultValue) {
-    return getShellBindingServices().getSettingFloat(settingsBindingsText(key).c_str(), defaultValue);
-}
-
-ManagedString* settingsBindingsGetString(ManagedString* key, ManagedString* defaultValue) {
-    return newManagedStringFromString(getShellBindingServices().getSettingString(
-        settingsBindingsText(key).c_str(), settingsBindingsText(defaultValue)));
-}
-
-uint8_t settingsBindingsHas(ManagedString* key) {
-    return bindingBoolResult(getShellBindingServices().hasSetting(settingsBindingsText(key).c_str()));
-}
-
-void settingsBindingsDelete(ManagedString* key) {
-    getShellBindingServices().deleteSetting(settingsBindingsText(key).c_str());
-}
-
-int32_t settingsBindingsSave() {
-    return 0;
 }
 
 // One row a line, in step with the functions below.
@@ -142,31 +96,10 @@ const void* const kRandomBindingsFunctions[] = {
     reinterpret_cast<const void*>(&randomBindingsOnUnitSphere),
     reinterpret_cast<const void*>(&randomBindingsRotation),
     reinterpret_cast<const void*>(&randomBindingsRotationUniform),
-    reinterpret_cast<const void*>(&settingsBindingsDeleteAll),
+    reinterpret_cast<const void*>(&randomBindingsDeleteAllSettings),
     nullptr,
 };
 static_assert(sizeof(kRandomBindingsNames) == sizeof(kRandomBindingsFunctions));
-
-const char* const kSettingsStoreBindingsNames[] = {
-    "VireoEngine.SettingsStore::SetInt",    "VireoEngine.SettingsStore::SetFloat",
-    "VireoEngine.SettingsStore::SetString", "VireoEngine.SettingsStore::GetInt",
-    "VireoEngine.SettingsStore::GetFloat",  "VireoEngine.SettingsStore::GetString",
-    "VireoEngine.SettingsStore::HasKey",    "VireoEngine.SettingsStore::DeleteKey",
-    "VireoEngine.SettingsStore::Save",      nullptr,
-};
-const void* const kSettingsStoreBindingsFunctions[] = {
-    reinterpret_cast<const void*>(&settingsBindingsSetInt),
-    reinterpret_cast<const void*>(&settingsBindingsSetFloat),
-    reinterpret_cast<const void*>(&settingsBindingsSetString),
-    reinterpret_cast<const void*>(&settingsBindingsGetInt),
-    reinterpret_cast<const void*>(&settingsBindingsGetFloat),
-    reinterpret_cast<const void*>(&settingsBindingsGetString),
-    reinterpret_cast<const void*>(&settingsBindingsHas),
-    reinterpret_cast<const void*>(&settingsBindingsDelete),
-    reinterpret_cast<const void*>(&settingsBindingsSave),
-    nullptr,
-};
-static_assert(sizeof(kSettingsStoreBindingsNames) == sizeof(kSettingsStoreBindingsFunctions));
 
 } // namespace
 
@@ -199,10 +132,6 @@ Quaternion randomNormalizedRotation(RandomGenerator& generator) {
 
 void registerRandomBindings() {
     registerBindingTable(kRandomBindingsNames, kRandomBindingsFunctions);
-}
-
-void registerSettingsStoreBindings() {
-    registerBindingTable(kSettingsStoreBindingsNames, kSettingsStoreBindingsFunctions);
 }
 
 } // namespace vireo

@@ -1,7 +1,6 @@
 #pragma once
-// Scripts' random numbers (one process-wide generator: seeding, ranges, points in and on the unit sphere and
-// circle, random rotations) and their persistent key-value store of integers, floats and texts (the per-user
-// settings key).
+// Scripts' random numbers: one process-wide generator (seeding, ranges, points in and on the unit sphere
+// and circle, random rotations). The settings store's unit is SettingsStoreBindings.cpp.
 
 #include "math/Quaternion.h"
 #include "particles/modules/RandomGenerator.h"
@@ -17,6 +16,5 @@ Quaternion randomUniformRotation(RandomGenerator& generator);
 Quaternion randomNormalizedRotation(RandomGenerator& generator);
 
 void registerRandomBindings();
-void registerSettingsStoreBindings();
 
 } // namespace vireo

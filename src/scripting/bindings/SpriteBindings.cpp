@@ -164,7 +164,7 @@ static_assert(sizeof(kSpriteBindingNames) == sizeof(kSpriteBindingFunctions));
 
 } // namespace
 
-void registerSpriteBindingRows() {
+void registerSpriteBindings() {
     registerBindingTable(kSpriteBindingNames, kSpriteBindingFunctions);
 }
 

@@ -1,9 +1,8 @@
 #pragma once
-// The sprite rows of the sprite and disk-cache binding unit: registerSpriteAndDiskCacheBindings
-// (DiskCacheBindings.h) registers them with the disk cache's rows.
+// The script bindings of sprites and of the sprite renderer's sprite and tint.
 
 namespace vireo {
 
-void registerSpriteBindingRows();
+void registerSpriteBindings();
 
 } // namespace vireo

@@ -22,6 +22,7 @@
 #include "scripting/ScriptCoroutine.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "scripting/bindings/ContentRequests.h"
+#include "scripting/bindings/LoggingBindings.h"
 #include "world/entities/ManagerTable.h"
 
 #include "../ScriptComponentTestWorld.h"

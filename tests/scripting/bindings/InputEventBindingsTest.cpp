@@ -11,6 +11,7 @@
 #include "input/InputEvent.h"
 #include "input/InputEventQueue.h"
 #include "scripting/bindings/BindingFramework.h"
+#include "scripting/bindings/ClipboardBindings.h"
 
 #include "../ScriptComponentTestWorld.h"
 

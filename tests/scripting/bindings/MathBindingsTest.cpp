@@ -11,6 +11,7 @@
 
 #include "gfx/shaders/Material.h"
 #include "scripting/bindings/BindingFramework.h"
+#include "scripting/bindings/QuaternionBindings.h"
 
 #include "../ScriptComponentTestWorld.h"
 

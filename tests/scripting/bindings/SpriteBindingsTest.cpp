@@ -4,8 +4,8 @@
 // the sprite's; a sprite without a texture has the whole UV square, and a destroyed one raises. A sprite
 // renderer's sprite and tint set by a script read back, its bounds follow the sprite, a cleared or
 // destroyed sprite reads as null, and a destroyed renderer raises.
+#include "scripting/bindings/SpriteBindings.h"
 #include "platform/ShellBindingTable.h"
-#include "scripting/bindings/DiskCacheBindings.h"
 #include "scripting/bindings/TextureBindings.h"
 
 #include "gfx/textures/Sprite.h"

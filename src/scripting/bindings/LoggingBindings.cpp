@@ -3,7 +3,7 @@
 // from outside the game, version texts, opening an address in the desktop viewer and keeping objects
 // across scene loads; and the call of a list of managed methods on one target.
 
-#include "scripting/bindings/ApplicationBindings.h"
+#include "scripting/bindings/LoggingBindings.h"
 
 #include "core/containers/DynamicArray.h"
 #include "core/jobs/LoadRequest.h"
@@ -33,29 +33,29 @@ namespace vireo {
 namespace {
 
 // The managed method that hands a report to the script's log handler: (message, stack text, log type).
-std::atomic<ManagedMethod*> g_sceneBindingsLogMethod{nullptr};
+std::atomic<ManagedMethod*> g_loggingBindingsLogMethod{nullptr};
 
-String sceneBindingsText(ManagedString* text) {
+String loggingBindingsText(ManagedString* text) {
     String out;
     managedStringToString(out, text);
     return out;
 }
 
-bool sceneBindingsIndexInList(int32_t index) {
+bool loggingBindingsIndexInList(int32_t index) {
     return index >= 0 && index < getShellBindingServices().sceneCount();
 }
 
-float sceneBindingsStreamProgress(int32_t index) {
-    return sceneBindingsIndexInList(index) ? 1.0f : 0.0f;
+float loggingBindingsStreamProgress(int32_t index) {
+    return loggingBindingsIndexInList(index) ? 1.0f : 0.0f;
 }
 
-uint8_t sceneBindingsCanLoad(int32_t index) {
-    return bindingBoolResult(sceneBindingsIndexInList(index));
+uint8_t loggingBindingsCanLoad(int32_t index) {
+    return bindingBoolResult(loggingBindingsIndexInList(index));
 }
 
 // Every report goes to the script's handler while the callback is installed.
-void sceneBindingsLogCallback(const String& message, const String& stackText, DiagnosticLevel level) {
-    ManagedMethod* method = g_sceneBindingsLogMethod.load(std::memory_order_acquire);
+void loggingBindingsLogCallback(const String& message, const String& stackText, DiagnosticLevel level) {
+    ManagedMethod* method = g_loggingBindingsLogMethod.load(std::memory_order_acquire);
     if (method == nullptr || getScriptManager() == nullptr) {
         return;
     }
@@ -65,23 +65,23 @@ void sceneBindingsLogCallback(const String& message, const String& stackText, Di
     getManagedRuntimeApi().invokeMethod(method, nullptr, arguments, &exception);
 }
 
-void sceneBindingsSetLogCallback(uint32_t install, uint32_t anyThread) {
+void loggingBindingsSetLogCallback(uint32_t install, uint32_t anyThread) {
     if (!bindingBoolArgument(install)) {
         setDiagnosticLogCallback(nullptr, false);
         return;
     }
-    if (g_sceneBindingsLogMethod.load(std::memory_order_acquire) == nullptr) {
+    if (g_loggingBindingsLogMethod.load(std::memory_order_acquire) == nullptr) {
         ManagedClass* application =
             findManagedClass(kEngineScriptAssemblyName, kEngineScriptNamespace, kApplicationScriptClassName);
         ManagedMethod* method = application != nullptr ? getManagedRuntimeApi().findMethodInClassByName(
                                                              application, kApplicationLogHandlerMethodName, 3)
                                                        : nullptr;
-        g_sceneBindingsLogMethod.store(method, std::memory_order_release);
+        g_loggingBindingsLogMethod.store(method, std::memory_order_release);
     }
-    setDiagnosticLogCallback(&sceneBindingsLogCallback, bindingBoolArgument(anyThread));
+    setDiagnosticLogCallback(&loggingBindingsLogCallback, bindingBoolArgument(anyThread));
 }
 
-ManagedString* sceneBindingsRuntimeText(bool first) {
+ManagedString* loggingBindingsRuntimeText(bool first) {
     const ApplicationSettings* settings = getApplicationSettings();
     if (settings == nullptr) {
         return newManagedString("");
@@ -89,67 +89,67 @@ ManagedString* sceneBindingsRuntimeText(bool first) {
     return newManagedStringFromString(first ? settings->runtimeText1 : settings->runtimeText2);
 }
 
-ManagedString* sceneBindingsRuntimeTextA() {
-    return sceneBindingsRuntimeText(true);
+ManagedString* loggingBindingsRuntimeTextA() {
+    return loggingBindingsRuntimeText(true);
 }
 
-ManagedString* sceneBindingsRuntimeTextB() {
-    return sceneBindingsRuntimeText(false);
+ManagedString* loggingBindingsRuntimeTextB() {
+    return loggingBindingsRuntimeText(false);
 }
 
-ManagedString* sceneBindingsLoadedSceneName() {
+ManagedString* loggingBindingsLoadedSceneName() {
     return newManagedStringFromString(getShellBindingServices().currentSceneName());
 }
 
-ManagedString* sceneBindingsDataPath() {
+ManagedString* loggingBindingsDataPath() {
     return newManagedStringFromString(getShellBindingServices().dataFolderForScripts());
 }
 
-ManagedString* sceneBindingsBundledContentPath() {
+ManagedString* loggingBindingsBundledContentPath() {
     return newManagedStringFromString(getShellBindingServices().dataSubfolderPath());
 }
 
-ManagedString* sceneBindingsTemporaryCachePath() {
+ManagedString* loggingBindingsTemporaryCachePath() {
     return newManagedStringFromString(getShellBindingServices().temporaryCachePath());
 }
 
-ManagedString* sceneBindingsPersistentDataPath() {
+ManagedString* loggingBindingsPersistentDataPath() {
     return newManagedStringFromString(getShellBindingServices().persistentDataPath());
 }
 
-void sceneBindingsExternalLog(ManagedString* text) {
+void loggingBindingsExternalLog(ManagedString* text) {
     String message;
-    formatString(message, kExternalLogLineFormat, sceneBindingsText(text).c_str());
+    formatString(message, kExternalLogLineFormat, loggingBindingsText(text).c_str());
     reportDiagnostic(message.c_str(), "", __FILE__, __LINE__, kDiagnosticLog, 0, 0);
 }
 
-int32_t sceneBindingsParseVersion(ManagedString* text) {
-    return static_cast<int32_t>(parseVersionNumber(sceneBindingsText(text).c_str()));
+int32_t loggingBindingsParseVersion(ManagedString* text) {
+    return static_cast<int32_t>(parseVersionNumber(loggingBindingsText(text).c_str()));
 }
 
-void sceneBindingsOpenUrl(ManagedString* address) {
-    openWithDesktop(sceneBindingsText(address).view());
+void loggingBindingsOpenUrl(ManagedString* address) {
+    openWithDesktop(loggingBindingsText(address).view());
 }
 
 // An empty managed background operation, or null when the class is missing.
-ManagedObject* sceneBindingsNewOperationHandle() {
+ManagedObject* loggingBindingsNewOperationHandle() {
     ManagedClass* operationClass =
         findManagedClass(kEngineScriptAssemblyName, kEngineScriptNamespace, kBackgroundOperationClassName);
     return operationClass != nullptr ? newManagedObject(operationClass) : nullptr;
 }
 
-void sceneBindingsStoreOperation(ManagedObject* handle, LoadRequest* request) {
+void loggingBindingsStoreOperation(ManagedObject* handle, LoadRequest* request) {
     std::memcpy(reinterpret_cast<char*>(handle) + kManagedObjectHeaderSize, &request, sizeof(request));
 }
 
 // A new managed background operation over the scene load (it keeps the load's one reference), or null.
-ManagedObject* sceneBindingsLoadScene(ManagedString* name, int32_t index, uint32_t additive,
-                                      uint32_t synchronous) {
+ManagedObject* loggingBindingsLoadScene(ManagedString* name, int32_t index, uint32_t additive,
+                                        uint32_t synchronous) {
     SceneToLoad scene;
-    if (!getShellBindingServices().resolveSceneToLoad(sceneBindingsText(name).view(), index, scene)) {
+    if (!getShellBindingServices().resolveSceneToLoad(loggingBindingsText(name).view(), index, scene)) {
         return nullptr;
     }
-    ManagedObject* handle = sceneBindingsNewOperationHandle();
+    ManagedObject* handle = loggingBindingsNewOperationHandle();
     if (handle == nullptr) {
         return nullptr;
     }
@@ -159,28 +159,29 @@ ManagedObject* sceneBindingsLoadScene(ManagedString* name, int32_t index, uint32
                              : (sync ? kSceneLoadAdditive : kSceneLoadAdditiveAsync);
     LoadRequest* request = getShellBindingServices().queueSceneLoad(scene.scenePath, scene.dependencyPath,
                                                                     scene.sceneIndex, mode, sync);
-    sceneBindingsStoreOperation(handle, request);
+    loggingBindingsStoreOperation(handle, request);
     return handle;
 }
 
 // A new background operation over a content request of the mask (the handle keeps the one reference).
-ManagedObject* sceneBindingsRequestContent(int32_t mask) {
-    ManagedObject* handle = sceneBindingsNewOperationHandle();
+ManagedObject* loggingBindingsRequestContent(int32_t mask) {
+    ManagedObject* handle = loggingBindingsNewOperationHandle();
     if (handle == nullptr) {
         return nullptr;
     }
-    sceneBindingsStoreOperation(handle, getContentLoadState().requestForScripts(static_cast<uint32_t>(mask)));
+    loggingBindingsStoreOperation(handle,
+                                  getContentLoadState().requestForScripts(static_cast<uint32_t>(mask)));
     return handle;
 }
 
-uint8_t sceneBindingsSceneExists(ManagedString* name) {
-    const String text = sceneBindingsText(name);
+uint8_t loggingBindingsSceneExists(ManagedString* name) {
+    const String text = loggingBindingsText(name);
     const RuntimeOptions* options = getRuntimeOptions();
     const bool listed = options != nullptr && !text.empty() && options->findSceneIndex(text.view()) >= 0;
     return bindingBoolResult(listed || getShellBindingServices().isScenePackageOpen(text.view()));
 }
 
-void sceneBindingsKeepAcrossSceneLoads(ManagedObject* object) {
+void loggingBindingsKeepAcrossSceneLoads(ManagedObject* object) {
     if (Object* native = object != nullptr ? resolveBindingArgument(object, kObjectClassId) : nullptr) {
         getShellBindingServices().keepObjectAcrossSceneLoad(native);
     }
@@ -189,7 +190,7 @@ void sceneBindingsKeepAcrossSceneLoads(ManagedObject* object) {
 // The method list is an array of the runtime's method handles (each method's handle value); the
 // parameters an object array whose value-type elements are passed unboxed. Each method runs on the target
 // in turn; a thrown exception is logged and the next method still runs.
-void sceneBindingsCallEachMethod(ManagedObject* target, ManagedArray* methods, ManagedArray* parameters) {
+void loggingBindingsCallEachMethod(ManagedObject* target, ManagedArray* methods, ManagedArray* parameters) {
     if (target == nullptr || methods == nullptr) {
         return;
     }
@@ -216,7 +217,7 @@ void sceneBindingsCallEachMethod(ManagedObject* target, ManagedArray* methods, M
     }
 }
 
-const char* const kSceneBindingsNames[] = {
+const char* const kLoggingBindingsNames[] = {
     "VireoEngine.Application::GetSceneStreamProgress",
     "VireoEngine.Application::CanLoadScene",
     "VireoEngine.Application::SetLogListenerInstalled",
@@ -237,38 +238,38 @@ const char* const kSceneBindingsNames[] = {
     "VireoEngine.Application::CallEachMethod",
     nullptr,
 };
-const void* const kSceneBindingsFunctions[] = {
-    reinterpret_cast<const void*>(&sceneBindingsStreamProgress),
-    reinterpret_cast<const void*>(&sceneBindingsCanLoad),
-    reinterpret_cast<const void*>(&sceneBindingsSetLogCallback),
-    reinterpret_cast<const void*>(&sceneBindingsRuntimeTextA),
-    reinterpret_cast<const void*>(&sceneBindingsRuntimeTextB),
-    reinterpret_cast<const void*>(&sceneBindingsLoadedSceneName),
-    reinterpret_cast<const void*>(&sceneBindingsDataPath),
-    reinterpret_cast<const void*>(&sceneBindingsBundledContentPath),
-    reinterpret_cast<const void*>(&sceneBindingsTemporaryCachePath),
-    reinterpret_cast<const void*>(&sceneBindingsPersistentDataPath),
-    reinterpret_cast<const void*>(&sceneBindingsExternalLog),
-    reinterpret_cast<const void*>(&sceneBindingsParseVersion),
-    reinterpret_cast<const void*>(&sceneBindingsOpenUrl),
-    reinterpret_cast<const void*>(&sceneBindingsLoadScene),
-    reinterpret_cast<const void*>(&sceneBindingsSceneExists),
-    reinterpret_cast<const void*>(&sceneBindingsKeepAcrossSceneLoads),
-    reinterpret_cast<const void*>(&sceneBindingsRequestContent),
-    reinterpret_cast<const void*>(&sceneBindingsCallEachMethod),
+const void* const kLoggingBindingsFunctions[] = {
+    reinterpret_cast<const void*>(&loggingBindingsStreamProgress),
+    reinterpret_cast<const void*>(&loggingBindingsCanLoad),
+    reinterpret_cast<const void*>(&loggingBindingsSetLogCallback),
+    reinterpret_cast<const void*>(&loggingBindingsRuntimeTextA),
+    reinterpret_cast<const void*>(&loggingBindingsRuntimeTextB),
+    reinterpret_cast<const void*>(&loggingBindingsLoadedSceneName),
+    reinterpret_cast<const void*>(&loggingBindingsDataPath),
+    reinterpret_cast<const void*>(&loggingBindingsBundledContentPath),
+    reinterpret_cast<const void*>(&loggingBindingsTemporaryCachePath),
+    reinterpret_cast<const void*>(&loggingBindingsPersistentDataPath),
+    reinterpret_cast<const void*>(&loggingBindingsExternalLog),
+    reinterpret_cast<const void*>(&loggingBindingsParseVersion),
+    reinterpret_cast<const void*>(&loggingBindingsOpenUrl),
+    reinterpret_cast<const void*>(&loggingBindingsLoadScene),
+    reinterpret_cast<const void*>(&loggingBindingsSceneExists),
+    reinterpret_cast<const void*>(&loggingBindingsKeepAcrossSceneLoads),
+    reinterpret_cast<const void*>(&loggingBindingsRequestContent),
+    reinterpret_cast<const void*>(&loggingBindingsCallEachMethod),
     nullptr,
 };
-static_assert(sizeof(kSceneBindingsNames) == sizeof(kSceneBindingsFunctions));
+static_assert(sizeof(kLoggingBindingsNames) == sizeof(kLoggingBindingsFunctions));
 
 } // namespace
 
 void registerLoggingBindings() {
-    registerBindingTable(kSceneBindingsNames, kSceneBindingsFunctions);
+    registerBindingTable(kLoggingBindingsNames, kLoggingBindingsFunctions);
 }
 
 void resetLoggingBindings() {
     setDiagnosticLogCallback(nullptr, false);
-    g_sceneBindingsLogMethod.store(nullptr, std::memory_order_release);
+    g_loggingBindingsLogMethod.store(nullptr, std::memory_order_release);
 }
 
 } // namespace vireo
