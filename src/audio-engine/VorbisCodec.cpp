@@ -1,10 +1,13 @@
 // The Ogg Vorbis codec: libvorbisfile decodes over the engine's file (our read, seek and tell), to 16-bit
 // PCM with six- and eight-channel frames put into the engine's speaker order; the stream's comments are
-// the sound's tags.
+// the sound's tags. A file it can seek in is first walked page by page: its links must follow each other
+// (see vorbisCheckLinks).
 
 #include "audio-engine/AudioCodecs.h"
 #include "audio-engine/AudioEngineFile.h"
+#include "audio-engine/AudioEngineMemory.h"
 
+#include <ogg/ogg.h>
 #include <vorbis/vorbisfile.h>
 
 #include <cerrno>
@@ -59,6 +62,140 @@ long vorbisFileTell(void* source) {
     uint32_t at = 0;
     static_cast<AudioEngineFile*>(source)->tell(&at);
     return long(at);
+}
+
+// ---- the order of links ----
+
+// An Ogg file is a chain of links; each begins with the start pages of its logical streams, and a stream's
+// pages all lie within its own link. libvorbisfile, seeking in a file that breaks this (a page of one link
+// again after the next link's start pages, or a second start page of a stream within one link, amid
+// damaged pages), has handed libogg a page whose segment table and body disagree, after which libogg moves
+// a negative number of bytes. Such a file is refused at open; damage that only skips bytes (a page whose
+// checksum fails, a cut end) is left to libvorbisfile, which steps over it.
+
+// The most logical streams the links of one file may start between them (the walk's table is bounded).
+constexpr uint32_t kVorbisMostStreams = 4096;
+// The walk's first table size, in streams.
+constexpr uint32_t kVorbisFirstStreamCapacity = 16;
+// Bytes the walk reads at a time.
+constexpr uint32_t kVorbisWalkChunk = 65536;
+
+// One stream that the walk saw start: its serial number and the link it started in.
+struct VorbisStreamStart {
+    uint32_t serial;
+    uint32_t link;
+};
+
+// Takes the pages of a file in order and tells whether each keeps to the order of links.
+class VorbisLinkWalk {
+public:
+    VorbisLinkWalk() = default;
+    ~VorbisLinkWalk() { VIREO_AUDIO_FREE(m_starts); }
+    VorbisLinkWalk(const VorbisLinkWalk&) = delete;
+    VorbisLinkWalk& operator=(const VorbisLinkWalk&) = delete;
+
+    // 25 for a page out of order or a stream past the bound, 43 without memory.
+    AudioEngineResult take(const ogg_page& page) {
+        const uint32_t serial = uint32_t(ogg_page_serialno(&page));
+        const uint32_t at = lowerBound(serial);
+        const bool known = at < m_count && m_starts[at].serial == serial;
+        if (!ogg_page_bos(&page)) {
+            m_linkHasData = true;
+            // A stream whose link has ended (a serial never started is a stream libvorbisfile skips).
+            return known && m_starts[at].link != m_link ? kAudioResultUnsupportedFormat : kAudioResultOk;
+        }
+        if (m_linkHasData) {
+            ++m_link;
+            m_linkHasData = false;
+        }
+        if (known) {
+            if (m_starts[at].link == m_link)
+                return kAudioResultUnsupportedFormat;
+            m_starts[at].link = m_link;
+            return kAudioResultOk;
+        }
+        if (m_count == kVorbisMostStreams)
+            return kAudioResultUnsupportedFormat;
+        if (m_count == m_capacity && !grow())
+            return kAudioResultOutOfMemory;
+        std::memmove(m_starts + at + 1, m_starts + at, sizeof(VorbisStreamStart) * (m_count - at));
+        m_starts[at] = VorbisStreamStart{serial, m_link};
+        ++m_count;
+        return kAudioResultOk;
+    }
+
+private:
+    uint32_t lowerBound(uint32_t serial) const {
+        uint32_t low = 0;
+        uint32_t high = m_count;
+        while (low < high) {
+            const uint32_t middle = low + (high - low) / 2;
+            if (m_starts[middle].serial < serial)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return low;
+    }
+
+    bool grow() {
+        const uint32_t capacity = m_capacity ? m_capacity * 2 : kVorbisFirstStreamCapacity;
+        auto* starts =
+            static_cast<VorbisStreamStart*>(VIREO_AUDIO_ALLOC(sizeof(VorbisStreamStart) * capacity, 0));
+        if (!starts)
+            return false;
+        if (m_count)
+            std::memcpy(starts, m_starts, sizeof(VorbisStreamStart) * m_count);
+        VIREO_AUDIO_FREE(m_starts);
+        m_starts = starts;
+        m_capacity = capacity;
+        return true;
+    }
+
+    VorbisStreamStart* m_starts = nullptr; // sorted by serial number
+    uint32_t m_count = 0;
+    uint32_t m_capacity = 0;
+    uint32_t m_link = 0;
+    bool m_linkHasData = false;
+};
+
+// Walks every page of the file from its start, found as libvorbisfile finds them (libogg's page sync, whose
+// checksums they pass), and checks the order of its links: 25 when it is broken, the file's failures as
+// they come. One read of the whole file, for a file libvorbisfile will seek in.
+AudioEngineResult vorbisCheckLinks(AudioEngineFile* file) {
+    AudioEngineResult result = file->seek(0, kAudioSeekStart);
+    if (result != kAudioResultOk)
+        return result;
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    VorbisLinkWalk walk;
+    bool ended = false;
+    while (result == kAudioResultOk) {
+        ogg_page page;
+        const long found = ogg_sync_pageseek(&sync, &page);
+        if (found > 0) {
+            result = walk.take(page);
+            continue;
+        }
+        if (found < 0)
+            continue; // skipped bytes: damage libvorbisfile steps over as well
+        if (ended)
+            break;
+        char* into = ogg_sync_buffer(&sync, long(kVorbisWalkChunk));
+        if (!into) {
+            result = kAudioResultOutOfMemory;
+            break;
+        }
+        uint32_t got = 0;
+        const AudioEngineResult read = file->read(into, 1, kVorbisWalkChunk, &got);
+        ogg_sync_wrote(&sync, long(got));
+        if (read == kAudioResultEndOfFile || got == 0)
+            ended = true;
+        else if (read != kAudioResultOk)
+            result = read;
+    }
+    ogg_sync_clear(&sync);
+    return result;
 }
 
 // Adds every comment of the link as a tag; at open comments without an equals sign are skipped, later
@@ -116,6 +253,11 @@ AudioEngineResult vorbisOpen(CodecState* state, uint32_t, const AudioSoundCreate
         return result == kAudioResultEndOfFile ? result : kAudioResultUnsupportedFormat;
     if (std::memcmp(capture, "OggS", 4) != 0)
         return kAudioResultUnsupportedFormat;
+    if (file->canSeek()) {
+        result = vorbisCheckLinks(file);
+        if (result != kAudioResultOk)
+            return result;
+    }
     file->seek(0, kAudioSeekStart);
     ov_callbacks callbacks{vorbisFileRead, file->canSeek() ? vorbisFileSeek : nullptr, nullptr,
                            file->canSeek() ? vorbisFileTell : nullptr};
