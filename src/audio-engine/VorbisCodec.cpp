@@ -1,7 +1,6 @@
 // The Ogg Vorbis codec: libvorbisfile decodes over the engine's file (our read, seek and tell), to 16-bit
 // PCM with six- and eight-channel frames put into the engine's speaker order; the stream's comments are
-// the sound's tags. A file it can seek in is first walked page by page: its links must follow each other
-// (see vorbisCheckLinks).
+// the sound's tags. A file it can seek in is walked page by page at open (see vorbisCheckPages).
 
 #include "audio-engine/AudioCodecs.h"
 #include "audio-engine/AudioEngineFile.h"
@@ -64,62 +63,53 @@ long vorbisFileTell(void* source) {
     return long(at);
 }
 
-// ---- the order of links ----
+// ---- the pages of a file ----
 
 // An Ogg file is a chain of links; each begins with the start pages of its logical streams, and a stream's
-// pages all lie within its own link. libvorbisfile, seeking in a file that breaks this (a page of one link
-// again after the next link's start pages, or a second start page of a stream within one link, amid
-// damaged pages), has handed libogg a page whose segment table and body disagree, after which libogg moves
-// a negative number of bytes. Such a file is refused at open; damage that only skips bytes (a page whose
-// checksum fails, a cut end) is left to libvorbisfile, which steps over it.
+// pages all lie within its own link. libvorbisfile, seeking in a damaged file (bytes its page sync skips)
+// that also holds pages of a stream it does not decode, has handed libogg a page whose segment table
+// belongs to another page than its body, after which libogg moves a negative number of bytes. A file it
+// will seek in is therefore walked once after it opened: refused when the order of its links is broken (a
+// page of a link again after the next link began, a second start page of a stream within one link), or
+// when it is damaged and holds pages of a stream libvorbisfile does not decode. Damage in a file of only
+// the decoded streams (a page whose checksum fails, a cut end) is left to libvorbisfile, which steps over
+// it.
 
-// The most logical streams the links of one file may start between them (the walk's table is bounded).
+// The most streams the links of one file may start between them (the walk's tables are bounded).
 constexpr uint32_t kVorbisMostStreams = 4096;
-// The walk's first table size, in streams.
+// A walk table's first size, in streams.
 constexpr uint32_t kVorbisFirstStreamCapacity = 16;
 // Bytes the walk reads at a time.
 constexpr uint32_t kVorbisWalkChunk = 65536;
 
-// One stream that the walk saw start: its serial number and the link it started in.
+// One stream of a walk table: its serial number and the link it started in.
 struct VorbisStreamStart {
     uint32_t serial;
     uint32_t link;
 };
 
-// Takes the pages of a file in order and tells whether each keeps to the order of links.
-class VorbisLinkWalk {
+// Streams kept sorted by serial number, in the engine's memory.
+class VorbisStreamTable {
 public:
-    VorbisLinkWalk() = default;
-    ~VorbisLinkWalk() { VIREO_AUDIO_FREE(m_starts); }
-    VorbisLinkWalk(const VorbisLinkWalk&) = delete;
-    VorbisLinkWalk& operator=(const VorbisLinkWalk&) = delete;
+    VorbisStreamTable() = default;
+    ~VorbisStreamTable() { VIREO_AUDIO_FREE(m_starts); }
+    VorbisStreamTable(const VorbisStreamTable&) = delete;
+    VorbisStreamTable& operator=(const VorbisStreamTable&) = delete;
 
-    // 25 for a page out of order or a stream past the bound, 43 without memory.
-    AudioEngineResult take(const ogg_page& page) {
-        const uint32_t serial = uint32_t(ogg_page_serialno(&page));
+    // Null when the serial number is not in the table.
+    VorbisStreamStart* find(uint32_t serial) {
         const uint32_t at = lowerBound(serial);
-        const bool known = at < m_count && m_starts[at].serial == serial;
-        if (!ogg_page_bos(&page)) {
-            m_linkHasData = true;
-            // A stream whose link has ended (a serial never started is a stream libvorbisfile skips).
-            return known && m_starts[at].link != m_link ? kAudioResultUnsupportedFormat : kAudioResultOk;
-        }
-        if (m_linkHasData) {
-            ++m_link;
-            m_linkHasData = false;
-        }
-        if (known) {
-            if (m_starts[at].link == m_link)
-                return kAudioResultUnsupportedFormat;
-            m_starts[at].link = m_link;
-            return kAudioResultOk;
-        }
+        return at < m_count && m_starts[at].serial == serial ? m_starts + at : nullptr;
+    }
+    // Adds a serial number not in the table: 25 past the bound, 43 without memory.
+    AudioEngineResult add(uint32_t serial, uint32_t link) {
         if (m_count == kVorbisMostStreams)
             return kAudioResultUnsupportedFormat;
         if (m_count == m_capacity && !grow())
             return kAudioResultOutOfMemory;
+        const uint32_t at = lowerBound(serial);
         std::memmove(m_starts + at + 1, m_starts + at, sizeof(VorbisStreamStart) * (m_count - at));
-        m_starts[at] = VorbisStreamStart{serial, m_link};
+        m_starts[at] = VorbisStreamStart{serial, link};
         ++m_count;
         return kAudioResultOk;
     }
@@ -152,35 +142,81 @@ private:
         return true;
     }
 
-    VorbisStreamStart* m_starts = nullptr; // sorted by serial number
+    VorbisStreamStart* m_starts = nullptr;
     uint32_t m_count = 0;
     uint32_t m_capacity = 0;
-    uint32_t m_link = 0;
-    bool m_linkHasData = false;
 };
 
-// Walks every page of the file from its start, found as libvorbisfile finds them (libogg's page sync, whose
-// checksums they pass), and checks the order of its links: 25 when it is broken, the file's failures as
-// they come. One read of the whole file, for a file libvorbisfile will seek in.
-AudioEngineResult vorbisCheckLinks(AudioEngineFile* file) {
+// Takes the pages of a file in order and tells whether each keeps to the order of links, and whether any
+// belongs to a stream the decoder does not decode.
+class VorbisPageWalk {
+public:
+    // The serial numbers of the links libvorbisfile opened.
+    AudioEngineResult addDecodedStream(uint32_t serial) {
+        return m_decoded.find(serial) ? kAudioResultOk : m_decoded.add(serial, 0);
+    }
+
+    // 25 for a page out of order or a stream past the bound, 43 without memory.
+    AudioEngineResult take(const ogg_page& page) {
+        const uint32_t serial = uint32_t(ogg_page_serialno(&page));
+        if (!m_decoded.find(serial))
+            m_sawOtherStream = true;
+        VorbisStreamStart* known = m_started.find(serial);
+        if (!ogg_page_bos(&page)) {
+            m_linkHasData = true;
+            // A stream whose link has ended.
+            return known && known->link != m_link ? kAudioResultUnsupportedFormat : kAudioResultOk;
+        }
+        if (m_linkHasData) {
+            ++m_link;
+            m_linkHasData = false;
+        }
+        if (!known)
+            return m_started.add(serial, m_link);
+        if (known->link == m_link)
+            return kAudioResultUnsupportedFormat;
+        known->link = m_link;
+        return kAudioResultOk;
+    }
+
+    // Bytes the page sync skipped or left over at the end.
+    void noteDamage() { m_sawDamage = true; }
+    bool refused() const { return m_sawDamage && m_sawOtherStream; }
+
+private:
+    VorbisStreamTable m_started;
+    VorbisStreamTable m_decoded;
+    uint32_t m_link = 0;
+    bool m_linkHasData = false;
+    bool m_sawDamage = false;
+    bool m_sawOtherStream = false;
+};
+
+// Feeds every page of the file from its start to the walk, found as libvorbisfile finds them (libogg's page
+// sync, whose checksums they pass): 25 when the walk refuses the file, the file's failures as they come.
+AudioEngineResult vorbisWalkPages(AudioEngineFile* file, VorbisPageWalk* walk) {
     AudioEngineResult result = file->seek(0, kAudioSeekStart);
     if (result != kAudioResultOk)
         return result;
     ogg_sync_state sync;
     ogg_sync_init(&sync);
-    VorbisLinkWalk walk;
     bool ended = false;
     while (result == kAudioResultOk) {
         ogg_page page;
         const long found = ogg_sync_pageseek(&sync, &page);
         if (found > 0) {
-            result = walk.take(page);
+            result = walk->take(page);
             continue;
         }
-        if (found < 0)
-            continue; // skipped bytes: damage libvorbisfile steps over as well
-        if (ended)
+        if (found < 0) {
+            walk->noteDamage();
+            continue;
+        }
+        if (ended) {
+            if (sync.fill > sync.returned)
+                walk->noteDamage();
             break;
+        }
         char* into = ogg_sync_buffer(&sync, long(kVorbisWalkChunk));
         if (!into) {
             result = kAudioResultOutOfMemory;
@@ -195,7 +231,25 @@ AudioEngineResult vorbisCheckLinks(AudioEngineFile* file) {
             result = read;
     }
     ogg_sync_clear(&sync);
+    if (result == kAudioResultOk && walk->refused())
+        result = kAudioResultUnsupportedFormat;
     return result;
+}
+
+// Walks the pages of a file the decoder opened (see above), leaving the file where the decoder left it.
+AudioEngineResult vorbisCheckPages(OggVorbis_File* decoder, AudioEngineFile* file) {
+    VorbisPageWalk walk;
+    const long links = ov_streams(decoder);
+    for (long link = 0; link < links; ++link) {
+        AudioEngineResult result = walk.addDecodedStream(uint32_t(ov_serialnumber(decoder, int(link))));
+        if (result != kAudioResultOk)
+            return result;
+    }
+    uint32_t at = 0;
+    file->tell(&at);
+    AudioEngineResult result = vorbisWalkPages(file, &walk);
+    AudioEngineResult back = file->seek(int32_t(at), kAudioSeekStart);
+    return result != kAudioResultOk ? result : back;
 }
 
 // Adds every comment of the link as a tag; at open comments without an equals sign are skipped, later
@@ -253,11 +307,6 @@ AudioEngineResult vorbisOpen(CodecState* state, uint32_t, const AudioSoundCreate
         return result == kAudioResultEndOfFile ? result : kAudioResultUnsupportedFormat;
     if (std::memcmp(capture, "OggS", 4) != 0)
         return kAudioResultUnsupportedFormat;
-    if (file->canSeek()) {
-        result = vorbisCheckLinks(file);
-        if (result != kAudioResultOk)
-            return result;
-    }
     file->seek(0, kAudioSeekStart);
     ov_callbacks callbacks{vorbisFileRead, file->canSeek() ? vorbisFileSeek : nullptr, nullptr,
                            file->canSeek() ? vorbisFileTell : nullptr};
@@ -266,6 +315,11 @@ AudioEngineResult vorbisOpen(CodecState* state, uint32_t, const AudioSoundCreate
     if (opened < 0)
         return opened == OV_EFAULT ? kAudioResultOutOfMemory : kAudioResultUnsupportedFormat;
     codec->decoderOpen = true;
+    if (file->canSeek()) {
+        result = vorbisCheckPages(&codec->decoder, file);
+        if (result != kAudioResultOk)
+            return result;
+    }
     vorbis_info* info = ov_info(&codec->decoder, -1);
     if (!info || info->channels <= 0 || info->rate <= 0)
         return kAudioResultUnsupportedFormat;

@@ -190,12 +190,14 @@ TEST(VorbisCodec, AStreamWhosePageComesBackAfterTheNextLinkBeganIsRefused) {
     EXPECT_EQ(result, kAudioResultUnsupportedFormat);
 }
 
-// A fuzz finding: the first link's last page again after two start pages of another stream, amid damaged
-// pages. Sought and read, libvorbisfile handed libogg a page whose header and body disagreed, and libogg
-// then moved a negative number of bytes. The engine refuses it, as a sample and as a stream.
-TEST(VorbisCodec, TheFindingWithAPageBackAfterAnotherStreamsStartIsRefusedAsASampleAndAsAStream) {
-    std::ifstream in(VIREO_FUZZ_SEEDS_PATH "/vorbis_codec/finding-negative-memmove-in-ogg-stream-pagein",
-                     std::ios::binary);
+// Fuzz findings, each a damaged stream that also holds pages of a stream libvorbisfile does not decode:
+// sought and read, libvorbisfile handed libogg a page whose segment table belonged to another page than its
+// body, and libogg then moved a negative number of bytes. The engine refuses them, as a sample and as a
+// stream.
+class VorbisFindings : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(VorbisFindings, AreRefusedAsASampleAndAsAStream) {
+    std::ifstream in(std::string(VIREO_FUZZ_SEEDS_PATH "/vorbis_codec/") + GetParam(), std::ios::binary);
     std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     ASSERT_FALSE(bytes.empty());
     AudioTestSystem test;
@@ -215,6 +217,18 @@ TEST(VorbisCodec, TheFindingWithAPageBackAfterAnotherStreamsStartIsRefusedAsASam
     vorbisCodecDecodeAll(bytes, &result);
     EXPECT_EQ(result, kAudioResultUnsupportedFormat);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Seeds, VorbisFindings,
+    ::testing::Values(
+        // The first link's last page again after two start pages of another stream, amid damaged pages.
+        "finding-negative-memmove-in-ogg-stream-pagein",
+        // A page of a stream that never started, amid damaged pages.
+        "finding-negative-memmove-after-a-page-of-an-undecoded-stream"),
+    [](const auto& info) {
+        return info.index == 0 ? std::string("AfterAnotherStreamsStart")
+                               : std::string("AfterAPageOfAnUndecodedStream");
+    });
 
 // ---- broken streams ----
 
