@@ -1,6 +1,6 @@
 // The Ogg Vorbis codec: libvorbisfile decodes over the engine's file (our read, seek and tell), to 16-bit
 // PCM with six- and eight-channel frames put into the engine's speaker order; the stream's comments are
-// the sound's tags. A file it can seek in is walked page by page at open (see vorbisCheckPages).
+// the sound's tags. A file it can seek in is walked page by page at open (see VorbisPageWalk).
 
 #include "audio-engine/AudioCodecs.h"
 #include "audio-engine/AudioEngineFile.h"
@@ -69,11 +69,11 @@ long vorbisFileTell(void* source) {
 // pages all lie within its own link. libvorbisfile, seeking in a damaged file (bytes its page sync skips)
 // that also holds pages of a stream it does not decode, has handed libogg a page whose segment table
 // belongs to another page than its body, after which libogg moves a negative number of bytes. A file it
-// will seek in is therefore walked once after it opened: refused when the order of its links is broken (a
-// page of a link again after the next link began, a second start page of a stream within one link), or
-// when it is damaged and holds pages of a stream libvorbisfile does not decode. Damage in a file of only
-// the decoded streams (a page whose checksum fails, a cut end) is left to libvorbisfile, which steps over
-// it.
+// will seek in is therefore walked once before it opens: refused when the order of its links is broken (a
+// page of a link again after the next link began, a second start page of a stream within one link), and
+// once it opened, when it is damaged and holds pages of a stream libvorbisfile does not decode. Damage in a
+// file of only the decoded streams (a page whose checksum fails, a cut end) is left to libvorbisfile, which
+// steps over it.
 
 // The most streams the links of one file may start between them (the walk's tables are bounded).
 constexpr uint32_t kVorbisMostStreams = 4096;
@@ -96,6 +96,8 @@ public:
     VorbisStreamTable(const VorbisStreamTable&) = delete;
     VorbisStreamTable& operator=(const VorbisStreamTable&) = delete;
 
+    uint32_t count() const { return m_count; }
+    const VorbisStreamStart& at(uint32_t index) const { return m_starts[index]; }
     // Null when the serial number is not in the table.
     VorbisStreamStart* find(uint32_t serial) {
         const uint32_t at = lowerBound(serial);
@@ -147,20 +149,18 @@ private:
     uint32_t m_capacity = 0;
 };
 
-// Takes the pages of a file in order and tells whether each keeps to the order of links, and whether any
-// belongs to a stream the decoder does not decode.
+// Takes the pages of a file in order and tells whether each keeps to the order of links; keeps the serial
+// numbers of all pages and whether the file was damaged.
 class VorbisPageWalk {
 public:
-    // The serial numbers of the links libvorbisfile opened.
-    AudioEngineResult addDecodedStream(uint32_t serial) {
-        return m_decoded.find(serial) ? kAudioResultOk : m_decoded.add(serial, 0);
-    }
-
     // 25 for a page out of order or a stream past the bound, 43 without memory.
     AudioEngineResult take(const ogg_page& page) {
         const uint32_t serial = uint32_t(ogg_page_serialno(&page));
-        if (!m_decoded.find(serial))
-            m_sawOtherStream = true;
+        if (!m_seen.find(serial)) {
+            AudioEngineResult result = m_seen.add(serial, 0);
+            if (result != kAudioResultOk)
+                return result;
+        }
         VorbisStreamStart* known = m_started.find(serial);
         if (!ogg_page_bos(&page)) {
             m_linkHasData = true;
@@ -181,19 +181,35 @@ public:
 
     // Bytes the page sync skipped or left over at the end.
     void noteDamage() { m_sawDamage = true; }
-    bool refused() const { return m_sawDamage && m_sawOtherStream; }
+
+    // Once the decoder opened: 25 when the file was damaged and some page belongs to none of its links.
+    AudioEngineResult checkDecoded(OggVorbis_File* decoder) {
+        if (!m_sawDamage)
+            return kAudioResultOk;
+        VorbisStreamTable decoded;
+        const long links = ov_streams(decoder);
+        for (long link = 0; link < links; ++link) {
+            const uint32_t serial = uint32_t(ov_serialnumber(decoder, int(link)));
+            AudioEngineResult result = decoded.find(serial) ? kAudioResultOk : decoded.add(serial, 0);
+            if (result != kAudioResultOk)
+                return result;
+        }
+        for (uint32_t i = 0; i < m_seen.count(); ++i)
+            if (!decoded.find(m_seen.at(i).serial))
+                return kAudioResultUnsupportedFormat;
+        return kAudioResultOk;
+    }
 
 private:
     VorbisStreamTable m_started;
-    VorbisStreamTable m_decoded;
+    VorbisStreamTable m_seen;
     uint32_t m_link = 0;
     bool m_linkHasData = false;
     bool m_sawDamage = false;
-    bool m_sawOtherStream = false;
 };
 
 // Feeds every page of the file from its start to the walk, found as libvorbisfile finds them (libogg's page
-// sync, whose checksums they pass): 25 when the walk refuses the file, the file's failures as they come.
+// sync, whose checksums they pass): 25 for a page out of order, the file's failures as they come.
 AudioEngineResult vorbisWalkPages(AudioEngineFile* file, VorbisPageWalk* walk) {
     AudioEngineResult result = file->seek(0, kAudioSeekStart);
     if (result != kAudioResultOk)
@@ -231,25 +247,7 @@ AudioEngineResult vorbisWalkPages(AudioEngineFile* file, VorbisPageWalk* walk) {
             result = read;
     }
     ogg_sync_clear(&sync);
-    if (result == kAudioResultOk && walk->refused())
-        result = kAudioResultUnsupportedFormat;
     return result;
-}
-
-// Walks the pages of a file the decoder opened (see above), leaving the file where the decoder left it.
-AudioEngineResult vorbisCheckPages(OggVorbis_File* decoder, AudioEngineFile* file) {
-    VorbisPageWalk walk;
-    const long links = ov_streams(decoder);
-    for (long link = 0; link < links; ++link) {
-        AudioEngineResult result = walk.addDecodedStream(uint32_t(ov_serialnumber(decoder, int(link))));
-        if (result != kAudioResultOk)
-            return result;
-    }
-    uint32_t at = 0;
-    file->tell(&at);
-    AudioEngineResult result = vorbisWalkPages(file, &walk);
-    AudioEngineResult back = file->seek(int32_t(at), kAudioSeekStart);
-    return result != kAudioResultOk ? result : back;
 }
 
 // Adds every comment of the link as a tag; at open comments without an equals sign are skipped, later
@@ -307,6 +305,12 @@ AudioEngineResult vorbisOpen(CodecState* state, uint32_t, const AudioSoundCreate
         return result == kAudioResultEndOfFile ? result : kAudioResultUnsupportedFormat;
     if (std::memcmp(capture, "OggS", 4) != 0)
         return kAudioResultUnsupportedFormat;
+    VorbisPageWalk walk;
+    if (file->canSeek()) {
+        result = vorbisWalkPages(file, &walk);
+        if (result != kAudioResultOk)
+            return result;
+    }
     file->seek(0, kAudioSeekStart);
     ov_callbacks callbacks{vorbisFileRead, file->canSeek() ? vorbisFileSeek : nullptr, nullptr,
                            file->canSeek() ? vorbisFileTell : nullptr};
@@ -316,7 +320,7 @@ AudioEngineResult vorbisOpen(CodecState* state, uint32_t, const AudioSoundCreate
         return opened == OV_EFAULT ? kAudioResultOutOfMemory : kAudioResultUnsupportedFormat;
     codec->decoderOpen = true;
     if (file->canSeek()) {
-        result = vorbisCheckPages(&codec->decoder, file);
+        result = walk.checkDecoded(&codec->decoder);
         if (result != kAudioResultOk)
             return result;
     }
