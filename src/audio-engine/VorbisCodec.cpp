@@ -1,10 +1,12 @@
 // The Ogg Vorbis codec: libvorbisfile decodes over the engine's file (our read, seek and tell), to 16-bit
 // PCM with six- and eight-channel frames put into the engine's speaker order; the stream's comments are
-// the sound's tags.
+// the sound's tags. A file it can seek in is walked page by page at open (see VorbisPageWalk).
 
 #include "audio-engine/AudioCodecs.h"
 #include "audio-engine/AudioEngineFile.h"
+#include "audio-engine/AudioEngineMemory.h"
 
+#include <ogg/ogg.h>
 #include <vorbis/vorbisfile.h>
 
 #include <cerrno>
@@ -59,6 +61,193 @@ long vorbisFileTell(void* source) {
     uint32_t at = 0;
     static_cast<AudioEngineFile*>(source)->tell(&at);
     return long(at);
+}
+
+// ---- the pages of a file ----
+
+// An Ogg file is a chain of links; each begins with the start pages of its logical streams, and a stream's
+// pages all lie within its own link. libvorbisfile, seeking in a damaged file (bytes its page sync skips)
+// that also holds pages of a stream it does not decode, has handed libogg a page whose segment table
+// belongs to another page than its body, after which libogg moves a negative number of bytes. A file it
+// will seek in is therefore walked once before it opens: refused when the order of its links is broken (a
+// page of a link again after the next link began, a second start page of a stream within one link), and
+// once it opened, when it is damaged and holds pages of a stream libvorbisfile does not decode. Damage in a
+// file of only the decoded streams (a page whose checksum fails, a cut end) is left to libvorbisfile, which
+// steps over it.
+
+// The most streams the links of one file may start between them (the walk's tables are bounded).
+constexpr uint32_t kVorbisMostStreams = 4096;
+// A walk table's first size, in streams.
+constexpr uint32_t kVorbisFirstStreamCapacity = 16;
+// Bytes the walk reads at a time.
+constexpr uint32_t kVorbisWalkChunk = 65536;
+
+// One stream of a walk table: its serial number and the link it started in.
+struct VorbisStreamStart {
+    uint32_t serial;
+    uint32_t link;
+};
+
+// Streams kept sorted by serial number, in the engine's memory.
+class VorbisStreamTable {
+public:
+    VorbisStreamTable() = default;
+    ~VorbisStreamTable() { VIREO_AUDIO_FREE(m_starts); }
+    VorbisStreamTable(const VorbisStreamTable&) = delete;
+    VorbisStreamTable& operator=(const VorbisStreamTable&) = delete;
+
+    uint32_t count() const { return m_count; }
+    const VorbisStreamStart& at(uint32_t index) const { return m_starts[index]; }
+    // Null when the serial number is not in the table.
+    VorbisStreamStart* find(uint32_t serial) {
+        const uint32_t at = lowerBound(serial);
+        return at < m_count && m_starts[at].serial == serial ? m_starts + at : nullptr;
+    }
+    // Adds a serial number not in the table: 25 past the bound, 43 without memory.
+    AudioEngineResult add(uint32_t serial, uint32_t link) {
+        if (m_count == kVorbisMostStreams)
+            return kAudioResultUnsupportedFormat;
+        if (m_count == m_capacity && !grow())
+            return kAudioResultOutOfMemory;
+        const uint32_t at = lowerBound(serial);
+        std::memmove(m_starts + at + 1, m_starts + at, sizeof(VorbisStreamStart) * (m_count - at));
+        m_starts[at] = VorbisStreamStart{serial, link};
+        ++m_count;
+        return kAudioResultOk;
+    }
+
+private:
+    uint32_t lowerBound(uint32_t serial) const {
+        uint32_t low = 0;
+        uint32_t high = m_count;
+        while (low < high) {
+            const uint32_t middle = low + (high - low) / 2;
+            if (m_starts[middle].serial < serial)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return low;
+    }
+
+    bool grow() {
+        const uint32_t capacity = m_capacity ? m_capacity * 2 : kVorbisFirstStreamCapacity;
+        auto* starts =
+            static_cast<VorbisStreamStart*>(VIREO_AUDIO_ALLOC(sizeof(VorbisStreamStart) * capacity, 0));
+        if (!starts)
+            return false;
+        if (m_count)
+            std::memcpy(starts, m_starts, sizeof(VorbisStreamStart) * m_count);
+        VIREO_AUDIO_FREE(m_starts);
+        m_starts = starts;
+        m_capacity = capacity;
+        return true;
+    }
+
+    VorbisStreamStart* m_starts = nullptr;
+    uint32_t m_count = 0;
+    uint32_t m_capacity = 0;
+};
+
+// Takes the pages of a file in order and tells whether each keeps to the order of links; keeps the serial
+// numbers of all pages and whether the file was damaged.
+class VorbisPageWalk {
+public:
+    // 25 for a page out of order or a stream past the bound, 43 without memory.
+    AudioEngineResult take(const ogg_page& page) {
+        const uint32_t serial = uint32_t(ogg_page_serialno(&page));
+        if (!m_seen.find(serial)) {
+            AudioEngineResult result = m_seen.add(serial, 0);
+            if (result != kAudioResultOk)
+                return result;
+        }
+        VorbisStreamStart* known = m_started.find(serial);
+        if (!ogg_page_bos(&page)) {
+            m_linkHasData = true;
+            // A stream whose link has ended.
+            return known && known->link != m_link ? kAudioResultUnsupportedFormat : kAudioResultOk;
+        }
+        if (m_linkHasData) {
+            ++m_link;
+            m_linkHasData = false;
+        }
+        if (!known)
+            return m_started.add(serial, m_link);
+        if (known->link == m_link)
+            return kAudioResultUnsupportedFormat;
+        known->link = m_link;
+        return kAudioResultOk;
+    }
+
+    // Bytes the page sync skipped or left over at the end.
+    void noteDamage() { m_sawDamage = true; }
+
+    // Once the decoder opened: 25 when the file was damaged and some page belongs to none of its links.
+    AudioEngineResult checkDecoded(OggVorbis_File* decoder) {
+        if (!m_sawDamage)
+            return kAudioResultOk;
+        VorbisStreamTable decoded;
+        const long links = ov_streams(decoder);
+        for (long link = 0; link < links; ++link) {
+            const uint32_t serial = uint32_t(ov_serialnumber(decoder, int(link)));
+            AudioEngineResult result = decoded.find(serial) ? kAudioResultOk : decoded.add(serial, 0);
+            if (result != kAudioResultOk)
+                return result;
+        }
+        for (uint32_t i = 0; i < m_seen.count(); ++i)
+            if (!decoded.find(m_seen.at(i).serial))
+                return kAudioResultUnsupportedFormat;
+        return kAudioResultOk;
+    }
+
+private:
+    VorbisStreamTable m_started;
+    VorbisStreamTable m_seen;
+    uint32_t m_link = 0;
+    bool m_linkHasData = false;
+    bool m_sawDamage = false;
+};
+
+// Feeds every page of the file from its start to the walk, found as libvorbisfile finds them (libogg's page
+// sync, whose checksums they pass): 25 for a page out of order, the file's failures as they come.
+AudioEngineResult vorbisWalkPages(AudioEngineFile* file, VorbisPageWalk* walk) {
+    AudioEngineResult result = file->seek(0, kAudioSeekStart);
+    if (result != kAudioResultOk)
+        return result;
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    bool ended = false;
+    while (result == kAudioResultOk) {
+        ogg_page page;
+        const long found = ogg_sync_pageseek(&sync, &page);
+        if (found > 0) {
+            result = walk->take(page);
+            continue;
+        }
+        if (found < 0) {
+            walk->noteDamage();
+            continue;
+        }
+        if (ended) {
+            if (sync.fill > sync.returned)
+                walk->noteDamage();
+            break;
+        }
+        char* into = ogg_sync_buffer(&sync, long(kVorbisWalkChunk));
+        if (!into) {
+            result = kAudioResultOutOfMemory;
+            break;
+        }
+        uint32_t got = 0;
+        const AudioEngineResult read = file->read(into, 1, kVorbisWalkChunk, &got);
+        ogg_sync_wrote(&sync, long(got));
+        if (read == kAudioResultEndOfFile || got == 0)
+            ended = true;
+        else if (read != kAudioResultOk)
+            result = read;
+    }
+    ogg_sync_clear(&sync);
+    return result;
 }
 
 // Adds every comment of the link as a tag; at open comments without an equals sign are skipped, later
@@ -116,6 +305,12 @@ AudioEngineResult vorbisOpen(CodecState* state, uint32_t, const AudioSoundCreate
         return result == kAudioResultEndOfFile ? result : kAudioResultUnsupportedFormat;
     if (std::memcmp(capture, "OggS", 4) != 0)
         return kAudioResultUnsupportedFormat;
+    VorbisPageWalk walk;
+    if (file->canSeek()) {
+        result = vorbisWalkPages(file, &walk);
+        if (result != kAudioResultOk)
+            return result;
+    }
     file->seek(0, kAudioSeekStart);
     ov_callbacks callbacks{vorbisFileRead, file->canSeek() ? vorbisFileSeek : nullptr, nullptr,
                            file->canSeek() ? vorbisFileTell : nullptr};
@@ -124,6 +319,11 @@ AudioEngineResult vorbisOpen(CodecState* state, uint32_t, const AudioSoundCreate
     if (opened < 0)
         return opened == OV_EFAULT ? kAudioResultOutOfMemory : kAudioResultUnsupportedFormat;
     codec->decoderOpen = true;
+    if (file->canSeek()) {
+        result = walk.checkDecoded(&codec->decoder);
+        if (result != kAudioResultOk)
+            return result;
+    }
     vorbis_info* info = ov_info(&codec->decoder, -1);
     if (!info || info->channels <= 0 || info->rate <= 0)
         return kAudioResultUnsupportedFormat;

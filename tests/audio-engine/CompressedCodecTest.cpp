@@ -1,6 +1,6 @@
 // The Ogg Vorbis and MPEG audio codecs against files made by oggenc and ffmpeg (LAME): decoded samples
 // against oggdec's (the same libvorbisfile, so exact) and ffmpeg's own MPEG decoder (a stated error),
-// seeks by frame, tags, and broken streams.
+// seeks by frame, tags, chained links and a stream whose links break their order, and broken streams.
 
 #include "AudioCodecSupport.h"
 #include "AudioEngineTestSystem.h"
@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,126 @@ TEST(VorbisCodec, CommentsBecomeTags) {
     ASSERT_EQ(opened.codec->tags->get("artist", 0, &view), kAudioResultOk);
     EXPECT_STREQ(static_cast<const char*>(view.data), "Ringer");
 }
+
+// ---- the order of a stream's links ----
+
+// The bytes of each Ogg page of a file, in order (a partial page at the end is left out).
+std::vector<std::vector<uint8_t>> oggPages(const std::vector<uint8_t>& bytes) {
+    std::vector<std::vector<uint8_t>> pages;
+    size_t at = 0;
+    while (at + 27 <= bytes.size()) {
+        size_t header = 27 + size_t(bytes[at + 26]);
+        if (at + header > bytes.size())
+            break;
+        size_t body = 0;
+        for (size_t i = 27; i < header; ++i)
+            body += bytes[at + i];
+        if (at + header + body > bytes.size())
+            break;
+        pages.emplace_back(bytes.begin() + long(at), bytes.begin() + long(at + header + body));
+        at += header + body;
+    }
+    return pages;
+}
+
+// Opens the bytes with the Vorbis codec and reads them from their start to their end, as a sound does; a
+// read that gives nothing (the hole where one link meets the next) is read past.
+std::vector<uint8_t> vorbisCodecDecodeAll(const std::vector<uint8_t>& bytes, AudioEngineResult* result) {
+    OpenedCodec opened(getVorbisCodecDescription(), bytes);
+    *result = opened.result;
+    std::vector<uint8_t> decoded;
+    if (opened.result != kAudioResultOk)
+        return decoded;
+    *result = opened.codec->setPosition(0, 0, kPositionUnitSamples);
+    if (*result != kAudioResultOk)
+        return decoded;
+    std::vector<uint8_t> buffer(16384);
+    for (int emptyReads = 0; emptyReads < 4 && decoded.size() < (1u << 24);) {
+        uint32_t got = 0;
+        if (opened.codec->read(buffer.data(), uint32_t(buffer.size()), &got) != kAudioResultOk)
+            break;
+        emptyReads = got ? 0 : emptyReads + 1;
+        decoded.insert(decoded.end(), buffer.begin(), buffer.begin() + got);
+    }
+    return decoded;
+}
+
+TEST(VorbisCodec, ChainedLinksDecodeOneAfterTheOther) {
+    OutsideAudioMedia media;
+    ASSERT_TRUE(media.run("sox -n -r 22050 -c 2 -b 16 -e signed s.wav synth 0.5 sine 440"));
+    ASSERT_TRUE(media.run("oggenc -Q -s 1 s.wav -o a.ogg && oggenc -Q -s 2 s.wav -o b.ogg"));
+    std::vector<uint8_t> first = media.bytes("a.ogg");
+    std::vector<uint8_t> chained = first;
+    std::vector<uint8_t> second = media.bytes("b.ogg");
+    chained.insert(chained.end(), second.begin(), second.end());
+    AudioEngineResult result = kAudioResultOk;
+    std::vector<uint8_t> alone = vorbisCodecDecodeAll(first, &result);
+    ASSERT_EQ(result, kAudioResultOk);
+    std::vector<uint8_t> both = vorbisCodecDecodeAll(chained, &result);
+    ASSERT_EQ(result, kAudioResultOk);
+    EXPECT_EQ(both.size(), alone.size() * 2);
+}
+
+TEST(VorbisCodec, AStreamWhosePageComesBackAfterTheNextLinkBeganIsRefused) {
+    OutsideAudioMedia media;
+    ASSERT_TRUE(media.run("sox -n -r 44100 -c 2 -b 16 -e signed s.wav synth 10 sine 440 pinknoise vol 0.5"));
+    ASSERT_TRUE(media.run("oggenc -Q -s 1 s.wav -o a.ogg && oggenc -Q -s 2 s.wav -o b.ogg"));
+    std::vector<std::vector<uint8_t>> first = oggPages(media.bytes("a.ogg"));
+    std::vector<std::vector<uint8_t>> second = oggPages(media.bytes("b.ogg"));
+    ASSERT_GE(first.size(), 4u);
+    ASSERT_GE(second.size(), 1u);
+    // The first link's last page moves behind the second link's start page.
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i + 1 < first.size(); ++i)
+        bytes.insert(bytes.end(), first[i].begin(), first[i].end());
+    bytes.insert(bytes.end(), second[0].begin(), second[0].end());
+    bytes.insert(bytes.end(), first.back().begin(), first.back().end());
+    for (size_t i = 1; i < second.size(); ++i)
+        bytes.insert(bytes.end(), second[i].begin(), second[i].end());
+    AudioEngineResult result = kAudioResultOk;
+    vorbisCodecDecodeAll(bytes, &result);
+    EXPECT_EQ(result, kAudioResultUnsupportedFormat);
+}
+
+// Fuzz findings, each a damaged stream that also holds pages of a stream libvorbisfile does not decode:
+// sought and read, libvorbisfile handed libogg a page whose segment table belonged to another page than its
+// body, and libogg then moved a negative number of bytes. The engine refuses them, as a sample and as a
+// stream.
+class VorbisFindings : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(VorbisFindings, AreRefusedAsASampleAndAsAStream) {
+    std::ifstream in(std::string(VIREO_FUZZ_SEEDS_PATH "/vorbis_codec/") + GetParam(), std::ios::binary);
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(bytes.empty());
+    AudioTestSystem test;
+    ASSERT_EQ(test.initResult, kAudioResultOk);
+    for (uint32_t mode : {0u, uint32_t(kSoundModeStream)}) {
+        AudioSoundCreateInfo info;
+        info.length = uint32_t(bytes.size());
+        AudioEngineSound* sound = nullptr;
+        EXPECT_EQ(AudioEngineSystem::createSound(test.system, bytes.data(), kSoundModeMemoryBlock | mode,
+                                                 &info, &sound),
+                  kAudioResultUnsupportedFormat)
+            << mode;
+        if (sound)
+            AudioEngineSound::release(sound);
+    }
+    AudioEngineResult result = kAudioResultOk;
+    vorbisCodecDecodeAll(bytes, &result);
+    EXPECT_EQ(result, kAudioResultUnsupportedFormat);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seeds, VorbisFindings,
+    ::testing::Values(
+        // The first link's last page again after two start pages of another stream, amid damaged pages.
+        "finding-negative-memmove-in-ogg-stream-pagein",
+        // A page of a stream that never started, amid damaged pages.
+        "finding-negative-memmove-after-a-page-of-an-undecoded-stream"),
+    [](const auto& info) {
+        return info.index == 0 ? std::string("AfterAnotherStreamsStart")
+                               : std::string("AfterAPageOfAnUndecodedStream");
+    });
 
 // ---- broken streams ----
 
