@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace vireo {
 
@@ -50,6 +51,21 @@ void fuzzWriteSeedsWhenAsked(FuzzSeedWriter writeSeeds);
 // the input's last block goes: the heaps give an empty pool back at once, and mapping a fresh pool of
 // several megabytes for every input costs far more than the input itself.
 void fuzzKeepHeapPoolsMapped();
+
+// An input as a package in memory: an exactly sized copy of its bytes (so that reads past the end are
+// caught) and the list of its pages of pageSize bytes each, the last one shorter.
+struct FuzzPackagePages {
+    FuzzPackagePages(const uint8_t* data, size_t size, size_t pageSize) : bytes(data, data + size) {
+        for (size_t at = 0; at < size; at += pageSize) {
+            pages.push_back(bytes.data() + at);
+        }
+    }
+    // The page list as the package readers take it: null for an empty input.
+    const uint8_t* const* pageList() const { return pages.empty() ? nullptr : pages.data(); }
+
+    std::vector<uint8_t> bytes;
+    std::vector<const uint8_t*> pages;
+};
 
 // Destroys every object a package input left: those of the package's entries (under their stored ids, and
 // under the ids of the reserved range a batch load gave them) found by id, then, when something else is

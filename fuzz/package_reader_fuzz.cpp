@@ -229,13 +229,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) {
         return 0;
     }
-    // An exactly sized copy, so that reads past the end are caught.
-    std::vector<uint8_t> bytes(data, data + size);
-    std::vector<const uint8_t*> blocks;
-    for (size_t at = 0; at < size; at += kPackageMemoryPageSize) {
-        blocks.push_back(bytes.data() + at);
-    }
-    const uint8_t* const* blockList = blocks.empty() ? nullptr : blocks.data();
+    const FuzzPackagePages input(data, size, kPackageMemoryPageSize);
+    const uint8_t* const* blockList = input.pageList();
     const uint32_t total = static_cast<uint32_t>(size);
 
     // The reader alone: every entry read as the record, for the main thread and for a worker.

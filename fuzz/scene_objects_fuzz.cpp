@@ -195,13 +195,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > kSceneObjectsFuzzMostBytes) {
         return 0;
     }
-    // An exactly sized copy, so that reads past the end are caught.
-    std::vector<uint8_t> bytes(data, data + size);
-    std::vector<const uint8_t*> blocks;
-    for (size_t at = 0; at < size; at += kPackageMemoryPageSize) {
-        blocks.push_back(bytes.data() + at);
-    }
-    const uint8_t* const* blockList = blocks.empty() ? nullptr : blocks.data();
+    const FuzzPackagePages input(data, size, kPackageMemoryPageSize);
+    const uint8_t* const* blockList = input.pageList();
     ResourceDatabase* database = createResourceDatabase();
     DynamicArray<StoredObjectEntry> stored;
     DynamicArray<int32_t> batchIds;
