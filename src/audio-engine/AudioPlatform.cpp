@@ -104,6 +104,11 @@ AudioEngineResult openFile(const char* name, uint32_t* sizeOut, intptr_t* handle
         ::close(fd);
         return kAudioResultFileError;
     }
+    // The engine's files are sized in 32 bits: a larger file would be read as the bytes past the cut.
+    if (uint64_t(info.st_size) > UINT32_MAX) {
+        ::close(fd);
+        return kAudioResultFileError;
+    }
     if (sizeOut)
         *sizeOut = uint32_t(info.st_size);
     *handleOut = fd;

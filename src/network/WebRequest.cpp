@@ -7,6 +7,7 @@
 #include "resources/ContentBundleLoading.h"
 #include "resources/StreamedArchive.h"
 
+#include <algorithm>
 #include <curl/curl.h>
 
 #include <cstdio>
@@ -38,6 +39,10 @@ constexpr char kWebRequestStatusPrefix[] = "HTTP/";
 // Growth of the body buffer when no size is known: the capacity times 1.5, plus the new bytes.
 constexpr uint32_t kWebRequestGrowthNumerator = 3;
 constexpr uint32_t kWebRequestGrowthDenominator = 2;
+// The most an announced body length reserves before its bytes arrive: the length comes from the server, and
+// a hostile one would otherwise make every request hold up to 2 GB for a body it never sends. Past this the
+// buffer grows as bytes land, up to the announced length.
+constexpr uint32_t kWebRequestUpFrontReserveLimit = 16u << 20;
 constexpr double kWebRequestMinimumElapsedSeconds = 0.001;
 
 // libcurl's process-wide set-up, once, before the first handle.
@@ -327,17 +332,16 @@ uint32_t WebRequest::appendReceivedBytes(const uint8_t* bytes, uint32_t count) {
         if (target == 0 && archive != nullptr) {
             target = archive->getHeader().totalSize;
         }
-        uint64_t capacity = 0;
-        if (static_cast<uint64_t>(receiveCapacity) + count <= target &&
-            static_cast<uint64_t>(size) + count <= target) {
+        const uint64_t needed = static_cast<uint64_t>(size) + count;
+        uint64_t capacity = static_cast<uint64_t>(receiveCapacity) * kWebRequestGrowthNumerator /
+                                kWebRequestGrowthDenominator +
+                            count;
+        // A known total caps the growth, so that a body of the announced length ends in a buffer of its size.
+        if (needed <= target && capacity > target) {
             capacity = target;
-        } else {
-            capacity = static_cast<uint64_t>(receiveCapacity) * kWebRequestGrowthNumerator /
-                           kWebRequestGrowthDenominator +
-                       count;
         }
-        if (capacity < static_cast<uint64_t>(size) + count) {
-            capacity = static_cast<uint64_t>(size) + count;
+        if (capacity < needed) {
+            capacity = needed;
         }
         if (capacity > UINT32_MAX || !growBuffer(static_cast<uint32_t>(capacity))) {
             return 0;
@@ -378,18 +382,22 @@ void WebRequest::feedArchive(bool final) {
 
 bool WebRequest::receiveHeaderLine(const char* line, uint32_t length) {
     String text(std::string_view(line, length));
-    // The announced body length sizes the buffer once.
+    // The announced body length reserves the buffer once, up to a limit of its own; the rest grows as the
+    // bytes arrive.
     unsigned long announced = 0;
     if (std::sscanf(text.c_str(), "Content-Length: %lu", &announced) == 1 ||
         std::sscanf(text.c_str(), "content-length: %lu", &announced) == 1) {
-        if (announced > receiveCapacity && announced <= INT32_MAX) {
-            MutexLock hold(lock);
-            const uint32_t capacity = static_cast<uint32_t>(announced);
-            void* grown = std::realloc(receiveBuffer, capacity);
-            if (grown != nullptr) {
-                receiveBuffer = static_cast<uint8_t*>(grown);
-                receiveCapacity = capacity;
-                expectedLength.store(static_cast<int32_t>(capacity), std::memory_order_release);
+        if (announced <= INT32_MAX) {
+            expectedLength.store(static_cast<int32_t>(announced), std::memory_order_release);
+            const uint32_t capacity =
+                std::min(static_cast<uint32_t>(announced), kWebRequestUpFrontReserveLimit);
+            if (capacity > receiveCapacity) {
+                MutexLock hold(lock);
+                void* grown = std::realloc(receiveBuffer, capacity);
+                if (grown != nullptr) {
+                    receiveBuffer = static_cast<uint8_t*>(grown);
+                    receiveCapacity = capacity;
+                }
             }
         }
     }

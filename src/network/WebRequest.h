@@ -125,6 +125,8 @@ public:
     uint32_t size();
     const uint8_t* dataNoWait() const { return receiveBuffer; }
     uint32_t sizeNoWait() const { return receivedSize.load(std::memory_order_acquire); }
+    // The room the body's buffer has; read it once the transfer has ended.
+    uint32_t bufferCapacityAfterTransfer() const { return receiveCapacity; }
     String copyReceivedHeaders();
     // False (reported) with an error, or when the request is neither done nor a local-file request.
     bool checkUsable();

@@ -63,6 +63,23 @@ bool scriptManagerIsAbsoluteName(const char* name) {
     return name[0] == '\\' || name[0] == '/' || (name[0] != '\0' && name[1] == ':');
 }
 
+// True when one of the name's parts, between '/' or '\\', is "..": such a name reaches outside the folder it
+// is joined to.
+bool scriptManagerNamesParentFolder(const char* name) {
+    const char* part = name;
+    for (const char* c = name;; ++c) {
+        if (*c == '/' || *c == '\\' || *c == '\0') {
+            if (c - part == 2 && part[0] == '.' && part[1] == '.') {
+                return true;
+            }
+            if (*c == '\0') {
+                return false;
+            }
+            part = c + 1;
+        }
+    }
+}
+
 bool scriptManagerSameText(const String& a, const char* b) {
     const size_t length = b != nullptr ? std::strlen(b) : 0;
     return a.size() == length && std::memcmp(a.data(), b != nullptr ? b : "", length) == 0;
@@ -98,6 +115,14 @@ void* openDynamicLibraryForRuntime(const char* name, int flags, char** error, vo
         return nullptr;
     }
     const String path = joinPath(g_nativeLibraryFolder != nullptr ? g_nativeLibraryFolder : "", name);
+    // Scripts name their native libraries; a name may not leave the game's library folder.
+    if (scriptManagerNamesParentFolder(name)) {
+        String message;
+        formatString(message, "Could not load the native library '%s': its name leaves the library folder",
+                     path.c_str());
+        VIREO_REPORT_ERROR(message.c_str());
+        return nullptr;
+    }
     // A path with a separator is opened as it is, and the dynamic loader would wait for ever on a named
     // pipe in a library's place; a bare name is searched for in the system's library folders.
     // A missing file stays the loader's plain failure: the runtime tries several names for one library.

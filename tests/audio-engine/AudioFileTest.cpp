@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,6 +160,14 @@ TEST(AudioEngineFile, SoundFilesThatAreNoRegularFilesAreRefusedWithoutWaiting) {
     const std::string subfolder = folder + "/folder.wav";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     ASSERT_EQ(::mkdir(subfolder.c_str(), 0700), 0);
+    // A sparse file past what a 32-bit size holds: its size would be read as the 16 bytes past the cut.
+    const std::string huge = folder + "/huge.wav";
+    {
+        const int fd = ::open(huge.c_str(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, (off_t(1) << 32) + 16), 0);
+        ::close(fd);
+    }
     struct Case {
         std::string path;
         AudioEngineResult expected;
@@ -167,6 +176,7 @@ TEST(AudioEngineFile, SoundFilesThatAreNoRegularFilesAreRefusedWithoutWaiting) {
         {pipe, kAudioResultFileError},
         {subfolder, kAudioResultFileError},
         {folder + "/missing.wav", kAudioResultFileNotFound},
+        {huge, kAudioResultFileError},
     };
     NamedPipeWatch watch(pipe);
     for (const Case& c : cases) {
@@ -181,6 +191,7 @@ TEST(AudioEngineFile, SoundFilesThatAreNoRegularFilesAreRefusedWithoutWaiting) {
     }
     EXPECT_FALSE(watch.finish()) << "an opener waited on the named pipe";
     ::unlink(pipe.c_str());
+    ::unlink(huge.c_str());
     ::rmdir(subfolder.c_str());
     ::rmdir(folder.c_str());
 }

@@ -160,6 +160,32 @@ TEST_F(WebRequestTest, OnlyTheFirstStatusLineDecidesTheError) {
     }
 }
 
+// The announced length comes from the server: a hostile one announcing 2 GB and sending four bytes must not
+// make the request hold 2 GB, and a real body longer than what is reserved up front still arrives whole.
+TEST_F(WebRequestTest, AnnouncedLengthReservesLittleUpFrontAndLongBodiesStillArriveWhole) {
+    LoopbackHttpRoute liar;
+    liar.sendLength = false;
+    liar.headerLines = {"Content-Length: 2000000000"};
+    liar.body = "four";
+    server.setRoute("/liar", liar);
+    WebRequestTestHandle lied(get(server.url("/liar")));
+    lied->waitForCompletion();
+    EXPECT_NE(lied->getResult(), 0) << "the body ended before its announced length";
+    EXPECT_LE(lied->bufferCapacityAfterTransfer(), 64u << 20);
+
+    LoopbackHttpRoute large;
+    large.body.resize((20u << 20) + 7);
+    for (size_t i = 0; i < large.body.size(); ++i) {
+        large.body[i] = static_cast<char>('a' + i % 23);
+    }
+    server.setRoute("/large", large);
+    WebRequestTestHandle received(get(server.url("/large")));
+    EXPECT_EQ(webRequestTestBody(*received.request), large.body);
+    EXPECT_EQ(received->getResult(), 0);
+    EXPECT_EQ(received->bufferCapacityAfterTransfer(), large.body.size())
+        << "a known length ends in a buffer of its size";
+}
+
 TEST_F(WebRequestTest, BodyIsPostedWithItsLengthAndWithoutTheExpectHeader) {
     server.setRoute("/post", LoopbackHttpRoute());
     const uint8_t body[] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'};

@@ -294,6 +294,36 @@ TEST(ScriptManagerPluginFolderTest, NativeLibrariesThatAreNoRegularFilesAreRefus
     std::filesystem::remove_all(folder);
 }
 
+// A script's native library name may not climb out of the game's library folder, even to a library that is
+// there to be loaded; a ".." inside a file name is no folder step.
+TEST(ScriptManagerPluginFolderTest, NativeLibraryNamesThatLeaveTheLibraryFolderAreRefused) {
+    char folderTemplate[] = "/tmp/vireo-plugins-XXXXXX";
+    ASSERT_NE(::mkdtemp(folderTemplate), nullptr);
+    const std::filesystem::path folder = folderTemplate;
+    std::filesystem::create_directories(folder / "Plugins" / "sub");
+    const std::filesystem::path managed = scriptingTestManagedFolder() + "/libvireo_managed.so";
+    std::filesystem::copy_file(managed, folder / "liboutside.so");
+    std::filesystem::copy_file(managed, folder / "Plugins" / "lib..inside.so");
+    {
+        ScriptManagerTestWorld world(nullptr, (folder / "Plugins").string());
+        for (const char* name :
+             {"../liboutside.so", "sub/../../liboutside.so", "sub\\..\\..\\liboutside.so"}) {
+            SCOPED_TRACE(name);
+            ScriptingTestReportCapture capture;
+            char* error = nullptr;
+            EXPECT_EQ(openDynamicLibraryForRuntime(name, 0, &error, nullptr), nullptr);
+            ASSERT_EQ(capture.reports().size(), 1u);
+            EXPECT_NE(capture.reports()[0].text.find("its name leaves the library folder"), std::string::npos)
+                << capture.reports()[0].text;
+        }
+        char* error = nullptr;
+        void* library = openDynamicLibraryForRuntime("lib..inside.so", 0, &error, nullptr);
+        EXPECT_NE(library, nullptr);
+        closeDynamicLibraryForRuntime(library, nullptr);
+    }
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(ScriptManagerTestFixture, ObjectsForEngineClassIdsComeFromTheMappedClassUntilRecordsAreReleased) {
     ASSERT_EQ(world.reload(), kReloadSucceeded);
     ManagedObject* object = newManagedObjectFromClassRuntimeRecord(Transform::kClassId);
