@@ -59,6 +59,22 @@ TEST(MemoryManagerTest, AlignmentIsRoundedUpToAMultipleOfFour) {
     }
 }
 
+// An alignment that is a multiple of four but no power of two is kept as it is: small blocks, which the
+// 16-byte front cache would otherwise serve, are multiples of it too.
+TEST(MemoryManagerTest, AlignmentsThatAreNoPowersOfTwoAreHonoured) {
+    for (size_t align : {12, 20, 24, 36, 48, 100}) {
+        void* blocks[16];
+        for (void*& p : blocks) {
+            p = allocateLabeled(9, align, kMemLabelDefault, kAllocNoFlags, __FILE__, __LINE__);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % align, 0u) << align;
+        }
+        for (void* p : blocks) {
+            freeLabeled(p, kMemLabelDefault);
+        }
+    }
+}
+
 TEST(MemoryManagerTest, GlobalNewOfZeroBytesYieldsAFourByteBlock) {
     MemoryManager* manager = getMemoryManager();
     void* p = globalNew(0);

@@ -233,6 +233,58 @@ TEST(ShadowSplitSnappingTest, AFixedPointKeepsItsTexelFractionWhileTheCameraSlid
     }
 }
 
+// One split of a 256-texel tile, for a camera at x looking down -z (field of view 90, near 1, far 100,
+// shadow distance 100) and a light with the identity transform: the rectangle is the whole frustum seen
+// along z, 200 x 200 in the corner fit; the projection spans it exactly and the snapped centre lies on a
+// whole texel (200 / 256) of the light's axes.
+ShadowRenderContext figureContext(float cameraX, int32_t fitMode) {
+    ShadowRenderContext context;
+    CameraCullingParameters& culling = context.culling;
+    const Vector3 position{cameraX, 0.0f, 0.0f};
+    Matrix4x4 view;
+    view.setIdentity();
+    view.at(0, 3) = -cameraX;
+    Matrix4x4 projection;
+    projection.setPerspective(90.0f, 1.0f, 1.0f, 100.0f);
+    multiplyMatrix4x4(projection, view, culling.cameraViewProjection);
+    culling.cullViewProjection = culling.cameraViewProjection;
+    invertMatrix4x4(culling.cameraViewProjection, culling.clipToWorld);
+    culling.position = position;
+    culling.forward = {0.0f, 0.0f, -1.0f};
+    culling.nearClip = 1.0f;
+    culling.farClip = 100.0f;
+    culling.shadowDistance = 100.0f;
+    context.splitCount = 1;
+    context.fitMode = fitMode;
+    context.sphereFactor = computeShadowSphereFactor(90.0f);
+    computeShadowSplitDistances(1.0f, 100.0f, 1, context.splitDistances, context.splitFractions);
+    extendShadowSplitDistances(1, context.splitDistances, context.splitFractions);
+    return context;
+}
+
+TEST(ShadowSplitFigureTest, TheProjectionSpansTheRectangleAndTheCentreSnapsToWholeTexels) {
+    constexpr int32_t kTile = 256;
+    constexpr int32_t kCornerFit = 2;
+    const MinMaxBox casters = fitBox({-5.0f, -5.0f, -60.0f}, {5.0f, 5.0f, -40.0f});
+    const MinMaxBox receivers = fitBox({-150.0f, -150.0f, -110.0f}, {150.0f, 150.0f, 0.0f});
+    Matrix4x4 light;
+    light.setIdentity();
+    for (const float cameraX : {3.3f, -3.3f}) {
+        SCOPED_TRACE(cameraX);
+        ShadowSplit split;
+        ASSERT_TRUE(fitDirectionalShadowSplit(figureContext(cameraX, kCornerFit), casters, 0, kTile, kTile,
+                                              receivers, light, false, split));
+        EXPECT_NEAR(split.projection.at(0, 0), 0.01f, 1e-6f);
+        EXPECT_NEAR(split.projection.at(1, 1), 0.01f, 1e-6f);
+        EXPECT_NEAR(split.lightToWorld.at(0, 3), cameraX > 0.0f ? 3.125f : -3.125f, 1e-4f);
+    }
+    ShadowSplit sphere;
+    ASSERT_TRUE(fitDirectionalShadowSplit(figureContext(3.3f, kShadowFitSplitSpheres), casters, 0, kTile,
+                                          kTile, receivers, light, false, sphere));
+    // The split sphere's rectangle is its diameter, not widened by a texel on each side.
+    EXPECT_NEAR(2.0f / sphere.projection.at(0, 0), 2.0f * sphere.sphereRadius, 1e-3f);
+}
+
 struct SplitTileCase {
     int32_t splitCount;
     int32_t width;

@@ -132,7 +132,7 @@ TEST(ShadowSplitGeometryTest, TheCasterVolumeOfADirectionalLightHoldsTheViewAndW
     EXPECT_FALSE(inside({0.0f, 200.0f, 40.0f})) << "up the light but behind the camera";
 }
 
-TEST(ShadowSplitGeometryTest, EveryCasterMaskIsSetEvenWhenNoSplitTestRuns) {
+TEST(ShadowSplitGeometryTest, ACloseFitOfOneSplitLeavesTheCollectedMasksAndOtherFitsSetThemAll) {
     ShadowCaster casters[3];
     for (ShadowCaster& caster : casters) {
         caster.splitMask = 0xdeadbeefu;
@@ -141,6 +141,12 @@ TEST(ShadowSplitGeometryTest, EveryCasterMaskIsSetEvenWhenNoSplitTestRuns) {
     split.valid = true;
     assignShadowCastersToSplits(casters, 3, &split, 1, kShadowFitClose, {1, 0, 0}, {0, 0, 1}, {0, -1, 0},
                                 shadowTestCameraData());
+    for (const ShadowCaster& caster : casters) {
+        EXPECT_EQ(caster.splitMask, 0xdeadbeefu);
+    }
+    split.radius = 1e6f;
+    assignShadowCastersToSplits(casters, 3, &split, 1, kShadowFitSplitSpheres, {1, 0, 0}, {0, 0, 1},
+                                {0, -1, 0}, shadowTestCameraData());
     for (const ShadowCaster& caster : casters) {
         EXPECT_EQ(caster.splitMask, 1u);
     }

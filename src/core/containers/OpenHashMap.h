@@ -87,13 +87,16 @@ public:
     }
 };
 
-template <typename Key, typename Value, MemoryLabel Label = kMemLabelHashMapBuckets>
-using OpenHashMapBase = google::dense_hash_map<Key, Value, OpenHashMapHasher<Key>, std::equal_to<Key>,
+// A map whose keys need a hash of their own (a cache keyed by a hash its users rely on) names its hasher.
+template <typename Key, typename Value, MemoryLabel Label = kMemLabelHashMapBuckets,
+          typename Hasher = OpenHashMapHasher<Key>>
+using OpenHashMapBase = google::dense_hash_map<Key, Value, Hasher, std::equal_to<Key>,
                                                HashMapBucketAllocator<std::pair<const Key, Value>, Label>>;
 
-template <typename Key, typename Value, MemoryLabel Label = kMemLabelHashMapBuckets>
-class OpenHashMap : public OpenHashMapBase<Key, Value, Label> {
-    using Base = OpenHashMapBase<Key, Value, Label>;
+template <typename Key, typename Value, MemoryLabel Label = kMemLabelHashMapBuckets,
+          typename Hasher = OpenHashMapHasher<Key>>
+class OpenHashMap : public OpenHashMapBase<Key, Value, Label, Hasher> {
+    using Base = OpenHashMapBase<Key, Value, Label, Hasher>;
 
 public:
     using typename Base::size_type;

@@ -256,7 +256,7 @@ uint64_t MemoryManager::threadAllocationCallCount() {
 }
 
 void* MemoryManager::placeInArena(size_t bytes, size_t align) {
-    size_t start = (arenaUsed + align - 1) & ~(align - 1);
+    size_t start = (arenaUsed + align - 1) / align * align;
     if (start + bytes > kBootstrapArenaBytes) {
         std::fputs("Fatal: the memory manager's bootstrap arena is exhausted\n", stderr);
         std::abort();
@@ -798,9 +798,8 @@ __attribute__((always_inline)) inline bool frontCacheFree(const MemoryManager* m
 } // namespace
 
 // The front-cache hit without a call. The thread's gate stands for every test of the thread's own state
-// (see FrontCache); what is left is the manager's, the label's and the request's. The alignment is tested
-// as given: a request of at most the cache's alignment normalises to at most it, and one beyond it never
-// does.
+// (see FrontCache); what is left is the manager's, the label's and the request's. Only alignments that
+// divide the cache's own are served from it (12 does not: its blocks must be multiples of 12).
 __attribute__((always_inline)) inline void* MemoryManager::allocateFromFrontCache(size_t size, size_t align,
                                                                                   MemoryLabel label) {
     FrontCache& cache = t_frontCache;
@@ -809,7 +808,7 @@ __attribute__((always_inline)) inline void* MemoryManager::allocateFromFrontCach
                                  threadid_detail::g_mainThreadId.load(std::memory_order_relaxed) ||
                              static_cast<uint32_t>(label) >= static_cast<uint32_t>(kMemLabelCount) ||
                              labelSet[label] >= kFrontCacheSets || size - 1 >= kFrontCacheLargestBlock ||
-                             align > kFrontCacheAlignment,
+                             kFrontCacheAlignment % normalizeAlignment(align) != 0,
                          0)) {
         return nullptr;
     }
@@ -868,7 +867,7 @@ __attribute__((always_inline)) inline void* MemoryManager::allocateInline(size_t
     }
     Allocator* allocator = labelTable[label];
     if (labelRoute[label] == kLabelRouteSetAllocator && size - 1 < kFrontCacheLargestBlock &&
-        align <= kFrontCacheAlignment && frontCacheServes(this)) {
+        kFrontCacheAlignment % align == 0 && frontCacheServes(this)) {
         const bool onMainThread = isMainThread();
         if (onMainThread) {
             static_cast<TwoThreadHeap*>(allocator)->flushPendingFreesInline();

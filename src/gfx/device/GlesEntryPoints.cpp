@@ -60,20 +60,6 @@ uint32_t glesComputeFeatures(const GlesFunctionTable& table) {
     return features;
 }
 
-// One line per feature that is off, naming the first entry point that took it away.
-void glesLogFeaturesOff(const GlesFunctionTable& table) {
-    uint32_t logged = 0;
-    for (int32_t i = 0; i < kGlesEntryCount; ++i) {
-        const int32_t feature = kGlesEntryInfos[i].feature;
-        if (feature < 0 || table.slots[i] != nullptr || (logged & (1u << feature)) != 0) {
-            continue;
-        }
-        logged |= 1u << feature;
-        logPrintf("OpenGL ES: %s is off: neither library exports %s\n", kGlesFeatureDescriptions[feature],
-                  kGlesEntryInfos[i].name);
-    }
-}
-
 const char* glesRendererName(RendererType type) {
     return type == kRendererOpenGLES3 ? "OpenGL ES 3" : "OpenGL ES 2";
 }
@@ -137,9 +123,9 @@ bool loadGLESEntryPointsFrom(const char* overrideLibrary, const char* primaryLib
         }
     }
 
-    // Before anyone can call through the table, each feature with a missing entry point is switched off.
+    // Before anyone can call through the table, each feature with a missing entry point is switched off;
+    // an entry point neither library exports is no error, and its slot stays empty without a word.
     table.features = glesComputeFeatures(table);
-    glesLogFeaturesOff(table);
     table.state = GlesBindingState::Loaded;
     return true;
 }

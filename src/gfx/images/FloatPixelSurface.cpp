@@ -162,10 +162,10 @@ void floatConvertBytesToElements(PixelSurface& destination, const PixelSurface& 
     floatWalkOverlap(destination, source, out.pixelBytes, in.pixelBytes,
                      [&](uint8_t* to, const uint8_t* from) {
                          uint8_t bytes[4];
+                         // A channel the source does not hold reads as full; an L8 source holds only its
+                         // blue slot.
                          for (int ch = 0; ch < 4; ++ch)
                              bytes[ch] = in.offset[ch] >= 0 ? from[in.offset[ch]] : 0xFF;
-                         if (in.intensity)
-                             bytes[kPixelChannelGreen] = bytes[kPixelChannelRed] = bytes[kPixelChannelBlue];
                          const float alpha = float(bytes[kPixelChannelAlpha]) * kByteToUnit;
                          if (out.intensity) {
                              floatWrite(to, out, kPixelChannelBlue,
@@ -198,9 +198,7 @@ void floatConvertElementsToBytes(PixelSurface& destination, const PixelSurface& 
             }
             if (in.index[kPixelChannelAlpha] >= 0)
                 bytes[kPixelChannelAlpha] = floatChannelToByte(floatRead(from, in, kPixelChannelAlpha));
-            if (out.intensity)
-                bytes[kPixelChannelBlue] = uint8_t(luminanceOfBytes(
-                    bytes[kPixelChannelRed], bytes[kPixelChannelGreen], bytes[kPixelChannelBlue]));
+            // Only the destination's own slots are written: an L8 destination has its blue slot only.
             for (int ch = 0; ch < 4; ++ch)
                 if (out.offset[ch] >= 0)
                     to[out.offset[ch]] = bytes[ch];

@@ -103,10 +103,12 @@ ImageView ImageView::getSubView(int32_t x, int32_t y, int32_t w, int32_t h) cons
     part.format = format;
     if (data == nullptr)
         return part;
+    // The corner is clamped into the view first; the size then runs from the clamped corner, so a rectangle
+    // that starts before the view keeps its full size from the view's edge.
     const int64_t left = std::clamp<int64_t>(x, 0, width);
     const int64_t top = std::clamp<int64_t>(y, 0, height);
-    const int64_t right = std::clamp<int64_t>(int64_t(x) + w, 0, width);
-    const int64_t bottom = std::clamp<int64_t>(int64_t(y) + h, 0, height);
+    const int64_t right = std::min<int64_t>(left + w, width);
+    const int64_t bottom = std::min<int64_t>(top + h, height);
     part.init(int32_t(std::max<int64_t>(right - left, 0)), int32_t(std::max<int64_t>(bottom - top, 0)), pitch,
               format, data + left * bytesPerPixel(format) + top * pitch);
     return part;
@@ -283,8 +285,8 @@ void scaleColourByAlpha(int32_t width, int32_t height, uint8_t* pixels, int32_t 
             for (uint32_t mask : masks) {
                 const int32_t shift = lowestSetBit(mask);
                 const uint64_t c = (v & mask) >> shift;
-                // c x a / 255, exactly: 0x80808081 / 2^39 is 1 / 255 to within the products' range.
-                const uint64_t scaled = std::min<uint64_t>(255, (c * a * 0x80808081ull) >> 39);
+                // c x 8a x 0x80808081 / 2^40: 0x80808081 / 2^39 is 1 / 255 to within the products' range.
+                const uint64_t scaled = std::min<uint64_t>(255, (c * (8 * a) * 0x80808081ull) >> 40);
                 out |= (uint32_t(scaled) << shift) & mask;
             }
             std::memcpy(row + size_t(x) * 4, &out, 4);

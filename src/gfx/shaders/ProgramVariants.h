@@ -21,6 +21,18 @@ class GraphicsDevice;
 struct SubProgramNode;
 
 inline constexpr int32_t kFogModeTableCount = 4;
+
+// The hash of the selection cache's keyword masks: the mask times 4097, plus 0x7ED55D16, folded with its
+// own bits 19 up and 0xC761C23C, then x + (x << 5) + 0x165667B1, in 32 bits.
+inline uint32_t hashKeywordMaskForSelection(ShaderKeywordMask mask) {
+    const uint64_t product = mask * 4097u + 0x7ED55D16u;
+    const uint32_t x = static_cast<uint32_t>(product) ^ static_cast<uint32_t>(product >> 19) ^ 0xC761C23Cu;
+    return x + (x << 5) + 0x165667B1u;
+}
+
+struct KeywordMaskSelectionHasher {
+    size_t operator()(ShaderKeywordMask mask) const noexcept { return hashKeywordMaskForSelection(mask); }
+};
 // GpuProgram::flags bit: the program has more texture parameters than the device takes.
 inline constexpr uint8_t kGpuProgramTooManyTextures = 1;
 
@@ -64,7 +76,8 @@ public:
 
     DynamicArray<GpuProgramVariant*> variants{kMemLabelShaderArrays};
     DynamicArray<ShaderKeywordMask> masks = DynamicArray<ShaderKeywordMask>(kMemLabelShaderArrays);
-    OpenHashMap<ShaderKeywordMask, GpuProgramVariant*> selectionCache;
+    OpenHashMap<ShaderKeywordMask, GpuProgramVariant*, kMemLabelHashMapBuckets, KeywordMaskSelectionHasher>
+        selectionCache;
     int32_t programSetValue = -1;
     int32_t slot = 0;
     uint8_t attempted = 0;

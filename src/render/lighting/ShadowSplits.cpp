@@ -206,11 +206,11 @@ bool fitDirectionalShadowSplit(const ShadowRenderContext& context, const MinMaxB
     } else {
         splitGrowRect(corners, 8, eye, right, up, rect);
     }
-    // One texel more on every side: the snapping below moves the centre by less than a texel.
-    const float tilesX = static_cast<float>(tileWidth > 2 ? tileWidth : 3);
-    const float tilesY = static_cast<float>(tileHeight > 2 ? tileHeight : 3);
-    const float width = std::fmax(rect[2] - rect[0], 1e-4f) * tilesX / (tilesX - 2.0f);
-    const float height = std::fmax(rect[3] - rect[1], 1e-4f) * tilesY / (tilesY - 2.0f);
+    // The projection spans the rectangle itself; a texel is its width over the tile's.
+    const float tilesX = static_cast<float>(tileWidth > 0 ? tileWidth : 1);
+    const float tilesY = static_cast<float>(tileHeight > 0 ? tileHeight : 1);
+    const float width = std::fmax(rect[2] - rect[0], 1e-4f);
+    const float height = std::fmax(rect[3] - rect[1], 1e-4f);
 
     // The centre snapped to whole texels, so that a moving camera does not make the shadow edges crawl.
     Vector3 w =
@@ -510,13 +510,13 @@ void assignShadowCastersToSplits(ShadowCaster* casters, int32_t casterCount, con
     if (splitCount > kMaxShadowSplits) {
         splitCount = kMaxShadowSplits;
     }
-    // Every mask is set before anything else, so no path leaves one as it was.
+    // A close fit of one split leaves the masks as the collection set them.
+    if (fitMode == kShadowFitClose && splitCount == 1) {
+        return;
+    }
     const uint32_t all = (1u << splitCount) - 1u;
     for (int32_t c = 0; c < casterCount; ++c) {
         casters[c].splitMask = all;
-    }
-    if (fitMode == kShadowFitClose && splitCount == 1) {
-        return;
     }
     ShadowCullPlanes volumes[kMaxShadowSplits];
     ShadowVolumeLanes volumeLanes[kMaxShadowSplits];

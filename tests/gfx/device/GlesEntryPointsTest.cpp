@@ -49,12 +49,13 @@ TEST_F(GlesEntryPointsFixture, TheSystemPairFillsEverySlotBothRenderersCallAndOn
     EXPECT_TRUE(checkGlesEntryPointsForRenderer(kRendererOpenGLES3, table));
     EXPECT_TRUE(isGlesFeatureAvailable(table, GlesFeature::SwapInterval));
     EXPECT_TRUE(isGlesFeatureAvailable(table, GlesFeature::ProgramBinaries));
-    // Extension entry points are asked of the driver, not exported: their features are off, each with a line.
+    // Extension entry points are asked of the driver, not exported: their features are off, and the load
+    // says nothing of them.
     EXPECT_EQ(table.slot(GlesEntry::glDiscardFramebufferEXT), nullptr);
     EXPECT_FALSE(isGlesFeatureAvailable(table, GlesFeature::FramebufferDiscard));
     EXPECT_FALSE(isGlesFeatureAvailable(table, GlesFeature::BufferMapping));
-    EXPECT_TRUE(glesTestLogHas("OpenGL ES: framebuffer discards is off: neither library exports "
-                               "glDiscardFramebufferEXT"));
+    EXPECT_FALSE(glesTestLogHas("glDiscardFramebufferEXT"));
+    EXPECT_FALSE(glesTestLogHas("is off"));
     EXPECT_EQ(std::string(getGlesEntryName(GlesEntry::glViewport)), "glViewport");
     EXPECT_EQ(getGlesEntryGroup(GlesEntry::glViewport), GlesEntryGroup::Gles2);
     EXPECT_EQ(static_cast<int>(GlesEntry::glReadBuffer), 174);
@@ -109,8 +110,7 @@ TEST_F(GlesEntryPointsFixture, AMissingOptionalEntrySwitchesItsFeatureOffSoItsCa
     EXPECT_EQ(table.slot(GlesEntry::eglSwapInterval), nullptr);
     EXPECT_FALSE(isGlesFeatureAvailable(table, GlesFeature::SwapInterval));
     EXPECT_FALSE(glesSetSwapInterval(table, nullptr, 1));
-    EXPECT_TRUE(
-        glesTestLogHas("OpenGL ES: vertical-sync control is off: neither library exports eglSwapInterval"));
+    EXPECT_FALSE(glesTestLogHas("eglSwapInterval"));
     // The required EGL entries are missing too: neither renderer may start, and the line names them.
     EXPECT_FALSE(checkGlesEntryPointsForRenderer(kRendererOpenGLES3, table));
     EXPECT_TRUE(glesTestLogHas("OpenGL ES 3 cannot start: 29 entry points are missing (eglBindAPI, "))

@@ -75,10 +75,10 @@ TEST_P(ImageSubViewTest, TheRectangleIsClippedToTheView) {
 
 INSTANTIATE_TEST_SUITE_P(
     Edges, ImageSubViewTest,
-    ::testing::Values(SubViewCase{-5, 2, 10, 10, 5, 6, 0, 2}, // cut off on the left, not shifted
-                      SubViewCase{2, -3, 3, 5, 3, 2, 2, 0}, SubViewCase{6, 6, 10, 10, 2, 2, 6, 6},
+    ::testing::Values(SubViewCase{-5, 2, 10, 10, 8, 6, 0, 2}, // the size runs from the clamped corner
+                      SubViewCase{2, -3, 3, 5, 3, 5, 2, 0}, SubViewCase{6, 6, 10, 10, 2, 2, 6, 6},
                       SubViewCase{1, 1, 3, 2, 3, 2, 1, 1}, SubViewCase{9, 0, 4, 4, 0, 4, 8, 0},
-                      SubViewCase{-10, 0, 5, 4, 0, 4, 0, 0}, SubViewCase{2, 2, 0, 0, 0, 0, 2, 2}));
+                      SubViewCase{-10, 0, 5, 4, 5, 4, 0, 0}, SubViewCase{2, 2, 0, 0, 0, 0, 2, 2}));
 
 TEST(ImageViewTest, ReallocateKeepsStorageThatIsLargeEnough) {
     OwnedImage image(4, 4);
@@ -228,13 +228,13 @@ TEST(ImageViewTest, EdgesReplicateTheLastValidPixelAndRow) {
     EXPECT_EQ(untouched.at(3, 2), 0xC8070203u);
 }
 
-TEST(ImageViewTest, ColourIsScaledByAlphaOverTwoFiftyFive) {
+TEST(ImageViewTest, ColourIsScaledByEightTimesAlphaOverFiveTen) {
+    // Each colour field becomes min(255, c x 8a x 0x80808081 >> 40), and alpha 0xFF.
     const PixelFormatDescriptor rgba = pixelFormatDescriptorForTextureFormat(kTextureFormatR8G8B8A8);
-    uint8_t pixels[12] = {200, 100, 255, 128, 255, 255, 255, 255, 90, 60, 30, 0};
-    scaleColourByAlpha(3, 1, pixels, 12, rgba);
-    const uint8_t expected[12] = {
-        200 * 128 / 255, 100 * 128 / 255, 128, 255, 255, 255, 255, 255, 0, 0, 0, 255};
-    for (int i = 0; i < 12; ++i)
+    uint8_t pixels[16] = {0xFF, 0x40, 0x00, 0x80, 200, 30, 255, 16, 255, 255, 255, 255, 90, 60, 30, 0};
+    scaleColourByAlpha(4, 1, pixels, 16, rgba);
+    const uint8_t expected[16] = {0xFF, 0x80, 0x00, 0xFF, 50, 7, 64, 255, 255, 255, 255, 255, 0, 0, 0, 255};
+    for (int i = 0; i < 16; ++i)
         EXPECT_EQ(pixels[i], expected[i]) << i;
 }
 

@@ -103,6 +103,23 @@ TEST(ProgramVariantTest, TheAllOnesMaskIsSelectedAndKeptOutsideTheCache) {
     EXPECT_EQ(set.selectionCache.size(), 1u);
 }
 
+TEST(ProgramVariantTest, TheSelectionCacheHashesMasksWithItsOwnHash) {
+    struct Case {
+        ShaderKeywordMask mask;
+        uint32_t hash;
+    };
+    const Case cases[] = {
+        {0, 0x069D16A1u},          {1, 0x069F26C2u},          {0x10, 0x07001071u},
+        {1ull << 32, 0x48A136A1u}, {1ull << 63, 0x069D16A1u}, {3, 0x0692C890u},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(hashKeywordMaskForSelection(c.mask), c.hash) << std::hex << c.mask;
+        EXPECT_EQ(KeywordMaskSelectionHasher()(c.mask), c.hash);
+    }
+    ProgramVariantSet set(0, 0);
+    EXPECT_EQ(set.selectionCache.hash_funct()(3), 0x0692C890u);
+}
+
 TEST(ProgramVariantTest, KeywordsPastTheBuiltInsTakeTheNextIndicesUpToSixtyFour) {
     destroyShaderKeywordRegistry();
     for (int i = 0; i < kBuiltinShaderKeywordCount; ++i) {
