@@ -1194,14 +1194,18 @@ protected:
     GlesScratchFolder scratch;
 };
 
-TEST_F(GlesProgramCacheFixture, ASecondBuildLoadsTheProgramWithoutCompiling) {
+// The cached binary takes the place of the link; the two shaders are still compiled for their attribute
+// bindings.
+TEST_F(GlesProgramCacheFixture, ASecondBuildLoadsTheProgramInPlaceOfTheLink) {
     buildAndDraw();
     EXPECT_EQ(getProgramBinaryCacheStats().compiled, 1);
     installGlesCallCounter();
     resetGlesCallCounts();
     buildAndDraw();
     EXPECT_EQ(getProgramBinaryCacheStats().loaded, 1);
-    EXPECT_EQ(getGlesCallCount("glCompileShader"), 0u);
+    EXPECT_EQ(getProgramBinaryCacheStats().compiled, 0);
+    EXPECT_EQ(getGlesCallCount("glCompileShader"), 2u);
+    EXPECT_EQ(getGlesCallCount("glLinkProgram"), 0u);
 }
 
 TEST_F(GlesProgramCacheFixture, ADamagedCacheFileIsIgnoredAndWrittenAgain) {

@@ -968,7 +968,7 @@ void GlesGpuProgram::finishVariant(Variant& variant, bool bindSamplers) {
     variant.matrixMask = builtinMatrixMaskOf(variant.parameters);
 }
 
-bool GlesGpuProgram::loadFromCache(Variant& variant, const String& path) {
+bool GlesGpuProgram::readCachedBinary(const String& path, DynamicArray<uint8_t>& bytes) {
     // The cache is outside bytes: a named pipe or a device in an entry's place would block the reader or
     // never end, and a huge file is no program of any driver.
     RegularFile file;
@@ -982,7 +982,6 @@ bool GlesGpuProgram::loadFromCache(Variant& variant, const String& path) {
         }
         return false;
     }
-    DynamicArray<uint8_t> bytes;
     bytes.resizeUninitialized(static_cast<size_t>(file.size), true);
     size_t got = 0;
     while (got < bytes.size()) {
@@ -997,12 +996,16 @@ bool GlesGpuProgram::loadFromCache(Variant& variant, const String& path) {
     }
     ::close(file.descriptor);
     bytes.resizeUninitialized(got, true);
+    return true;
+}
+
+bool GlesGpuProgram::loadCachedBinary(Variant& variant, const String& path,
+                                      const DynamicArray<uint8_t>& bytes) {
     const GlesApi& gl = gles();
     int32_t status = 0;
     if (bytes.size() > sizeof(uint32_t)) {
         uint32_t format = 0;
         std::memcpy(&format, bytes.data(), sizeof(format));
-        variant.program = gl.glCreateProgram();
         getActiveGlesExtensionTable().programBinary(variant.program, format, bytes.data() + sizeof(format),
                                                     static_cast<int32_t>(bytes.size() - sizeof(format)));
         // A binary the driver refuses raises an error; it must not reach the next call's check.
@@ -1014,12 +1017,10 @@ bool GlesGpuProgram::loadFromCache(Variant& variant, const String& path) {
         ++g_programCacheStats.loaded;
         return true;
     }
+    // The refused binary leaves the program unlinked, with its attribute bindings: it is linked from the
+    // compiled shaders instead.
     logPrintf("OpenGL ES program cache: %s is damaged or of another driver; compiling again\n", path.c_str());
     ++g_programCacheStats.rejected;
-    if (variant.program != 0) {
-        gl.glDeleteProgram(variant.program);
-        variant.program = 0;
-    }
     return false;
 }
 
@@ -1072,15 +1073,10 @@ bool GlesGpuProgram::compileAndLink(int32_t index, const String& vertexText, con
     const GlesApi& gl = gles();
     const bool cached = isProgramBinaryCacheEnabled();
     const String path = cached ? getProgramBinaryCachePath(vertexText, fragmentText, index) : String();
-    if (cached && loadFromCache(variant, path)) {
-        if (index == 0) {
-            // The binary keeps the locations it was linked with; the channels they read are noted again.
-            inputBindings = VertexInputBindings();
-            bindBuiltinAttributeLocations(vertexText.c_str(), inputBindings, variant.program);
-        }
-        finishVariant(variant, index == 0);
-        return true;
-    }
+    // A cached binary still has its shaders compiled (for their attribute bindings) before it is loaded in
+    // place of the link.
+    DynamicArray<uint8_t> binary;
+    const bool haveBinary = cached && readCachedBinary(path, binary);
     if (getGlesCaps().maxVertexTextureUnits == 0 &&
         (std::strstr(vertexText.c_str(), "texture2D") != nullptr ||
          std::strstr(vertexText.c_str(), "textureCube") != nullptr)) {
@@ -1097,7 +1093,6 @@ bool GlesGpuProgram::compileAndLink(int32_t index, const String& vertexText, con
         // A fog variant reads its attributes where the base variant does: one vertex layout serves both.
         copyAttributeLocations(variants[0].program, variant.program);
     }
-    ++g_programCacheStats.compiled;
     if (!compileGlesShader(variant.vertexShader, 0, vertexText.c_str())) {
         deleteVariant(variant);
         return false;
@@ -1119,6 +1114,11 @@ bool GlesGpuProgram::compileAndLink(int32_t index, const String& vertexText, con
         deleteVariant(variant);
         return false;
     }
+    if (haveBinary && loadCachedBinary(variant, path, binary)) {
+        finishVariant(variant, index == 0);
+        return true;
+    }
+    ++g_programCacheStats.compiled;
     gl.glAttachShader(variant.program, variant.vertexShader);
     gl.glAttachShader(variant.program, variant.fragmentShader);
     gl.glLinkProgram(variant.program);

@@ -242,7 +242,11 @@ private:
     void applyValueStream(const Variant& variant, UniformValueCache& cache) const;
     void mapParametersFromBase(Variant& variant);
     bool compileAndLink(int32_t variant, const String& vertexText, const String& fragmentText);
-    bool loadFromCache(Variant& variant, const String& path);
+    // The cached binary of path, read whole (format word first); false when there is none to use.
+    bool readCachedBinary(const String& path, DynamicArray<uint8_t>& bytes);
+    // Loads a cached binary into the variant's program, whose shaders are compiled and attributes bound;
+    // true when the driver takes it as linked.
+    bool loadCachedBinary(Variant& variant, const String& path, const DynamicArray<uint8_t>& bytes);
     void writeToCache(const Variant& variant, const String& path);
     void finishVariant(Variant& variant, bool bindSamplers);
     void deleteVariant(Variant& variant);
