@@ -31,6 +31,8 @@ PACKAGES=(
     libogg-dev libvorbis-dev libmpg123-dev
     libunwind-dev libdw-dev
     libgtk-3-dev
+    # TurboJPEG: the JPEG decoding benchmark's reference; the benchmarks build with the tests.
+    libturbojpeg0-dev
 )
 
 # The benchmarks' reference allocators and job scheduler; installed by ./build.sh bench only.

@@ -5,20 +5,31 @@
 //   negative row stride); the aim is at most 1.1.
 // - DXT compression of a 2048 x 2048 image: compressDxtImage against a plain loop over stb_dxt's block
 //   compressor (aim: at most 1.05), and compressDxtImageOnJobQueue against the same loop (aim: below 1).
-// - Filtered downscaling of ARGB8888 images with convertPixels against stb_image_resize's default
-//   filter on the same pixels (aim: below 1).
+// - Filtered downscaling of ARGB8888 images with convertPixels against stb_image_resize's box filter on
+//   the same pixels. At 2:1 the converter's bilinear sample halfway between two pixels is that box (the
+//   same 2 x 2 support, the same pixels out, checked before timing); at 4:1 and 3:1 the converter still
+//   samples 2 x 2 pixels while the box averages all 16 or 9, and the row's label says so (aim: below 1).
+// - JPEG decoding through readJpegImage (RGBA, bottom row first) against TurboJPEG's tjDecompress2 of the
+//   same files into the same layout and row order (TJPF_RGBA, TJFLAG_BOTTOMUP), each side allocating its
+//   picture through the same image storage and making its decoder for every picture, the pixels checked
+//   equal before timing (aim: at most 1.1).
 #include "core/jobs/JobQueue.h"
 #include "core/memory/MemoryManager.h"
 #include "core/threads/ThreadId.h"
 #include "gfx/images/BlockCompression.h"
+#include "gfx/images/JpegImage.h"
 #include "gfx/images/PngImage.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>
+#include <turbojpeg.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #pragma GCC diagnostic push
@@ -177,6 +188,22 @@ BENCHMARK(BM_DxtCompress2048)
 
 // ---- filtered downscaling ----
 
+// stb_image_resize's box filter over four independent byte channels, clamped at the edges, no colour-space
+// or alpha handling (the converter has none either).
+void imagesBenchBoxResize(const uint8_t* from, int32_t fromSide, uint8_t* to, int32_t toSide) {
+    stbir_resize_uint8_generic(from, fromSide, fromSide, 0, to, toSide, toSide, 0, 4,
+                               STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_BOX,
+                               STBIR_COLORSPACE_LINEAR, nullptr);
+}
+
+// The largest difference of two byte arrays.
+int imagesBenchLargestDifference(const uint8_t* a, const uint8_t* b, size_t count) {
+    int largest = 0;
+    for (size_t i = 0; i < count; ++i)
+        largest = std::max(largest, std::abs(int(a[i]) - int(b[i])));
+    return largest;
+}
+
 // Arguments: source side, destination side.
 void BM_FilteredDownscale(benchmark::State& state) {
     const int32_t from = int32_t(state.range(0)), to = int32_t(state.range(1));
@@ -187,25 +214,111 @@ void BM_FilteredDownscale(benchmark::State& state) {
     PixelSurface source{}, destination{};
     initPixelSurface(source, from, from, from * 4, argb, const_cast<uint8_t*>(picture.data()));
     initPixelSurface(destination, to, to, to * 4, argb, ours.data());
+    // At 2:1 both sides average the same 2 x 2 pixels: their results may differ only by rounding.
+    const bool sameSupport = from == 2 * to;
+    if (sameSupport) {
+        convertPixels(destination, source, kPixelScaleFiltered);
+        imagesBenchBoxResize(picture.data(), from, reference.data(), to);
+        if (imagesBenchLargestDifference(ours.data(), reference.data(), reference.size()) > 1)
+            state.SkipWithError("the 2:1 results differ from the box filter's by more than rounding");
+    }
     ImagesBenchClock::duration converter{}, resize{};
     for (auto _ : state) {
         const auto t0 = ImagesBenchClock::now();
         convertPixels(destination, source, kPixelScaleFiltered);
         benchmark::DoNotOptimize(ours.data());
         const auto t1 = ImagesBenchClock::now();
-        stbir_resize_uint8(picture.data(), from, from, 0, reference.data(), to, to, 0, 4);
+        imagesBenchBoxResize(picture.data(), from, reference.data(), to);
         benchmark::DoNotOptimize(reference.data());
         const auto t2 = ImagesBenchClock::now();
         converter += t1 - t0;
         resize += t2 - t1;
     }
     imagesBenchReportRatio(state, "ours", converter, resize);
+    const double ratio = double(from) / double(to);
+    char label[160];
+    if (sameSupport)
+        std::snprintf(label, sizeof(label), "reference: stb box filter, same 2x2 support at 2:1");
+    else
+        std::snprintf(label, sizeof(label),
+                      "reference: stb box filter at %.2f:1 (averages %.2fx%.2f pixels; ours samples 2x2)",
+                      ratio, ratio, ratio);
+    state.SetLabel(label);
 }
 BENCHMARK(BM_FilteredDownscale)
     ->ArgNames({"from", "to"})
     ->Args({2048, 1024})
     ->Args({2048, 512})
     ->Args({1000, 333})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// ---- JPEG decoding ----
+
+// TurboJPEG's decode of a file into a picture from the same image storage as ours; false on failure.
+bool imagesBenchTurboDecode(const DynamicArray<uint8_t>& file, ImageView& out) {
+    tjhandle handle = tjInitDecompress();
+    if (handle == nullptr)
+        return false;
+    int width = 0, height = 0, subsampling = 0, colourspace = 0;
+    bool ok = tjDecompressHeader3(handle, file.data(), static_cast<unsigned long>(file.size()), &width,
+                                  &height, &subsampling, &colourspace) == 0;
+    if (ok) {
+        out.initWithStorage(width, height, kTextureFormatR8G8B8A8);
+        ok = out.data != nullptr &&
+             tjDecompress2(handle, file.data(), static_cast<unsigned long>(file.size()), out.data, width,
+                           out.pitch, height, TJPF_RGBA, TJFLAG_BOTTOMUP) == 0;
+    }
+    tjDestroy(handle);
+    return ok;
+}
+
+// Arguments: width, height, quality.
+void BM_JpegDecode(benchmark::State& state) {
+    const int32_t width = int32_t(state.range(0)), height = int32_t(state.range(1));
+    std::vector<uint8_t> picture = imagesBenchPicture(width, height);
+    ImageView view;
+    view.init(width, height, width * 4, kTextureFormatR8G8B8A8, picture.data());
+    DynamicArray<uint8_t> file;
+    if (!writeJpegImage(view, file, int32_t(state.range(2)))) {
+        state.SkipWithError("the JPEG writer failed");
+        return;
+    }
+    const int32_t maxSide = std::max(width, height);
+    ImageView ours, turbo;
+    if (!readJpegImage(file.data(), file.size(), true, maxSide, ours) ||
+        !imagesBenchTurboDecode(file, turbo) || ours.pitch != turbo.pitch ||
+        std::memcmp(ours.data, turbo.data, size_t(ours.pitch) * size_t(ours.height)) != 0)
+        state.SkipWithError("the two decodes differ");
+    ours.releaseStorage();
+    turbo.releaseStorage();
+    ImagesBenchClock::duration engine{}, reference{};
+    for (auto _ : state) {
+        const auto t0 = ImagesBenchClock::now();
+        ImageView decoded;
+        if (!readJpegImage(file.data(), file.size(), true, maxSide, decoded))
+            state.SkipWithError("our decode failed");
+        benchmark::DoNotOptimize(decoded.data);
+        decoded.releaseStorage();
+        const auto t1 = ImagesBenchClock::now();
+        ImageView referenceDecoded;
+        if (!imagesBenchTurboDecode(file, referenceDecoded))
+            state.SkipWithError("TurboJPEG's decode failed");
+        benchmark::DoNotOptimize(referenceDecoded.data);
+        referenceDecoded.releaseStorage();
+        const auto t2 = ImagesBenchClock::now();
+        engine += t1 - t0;
+        reference += t2 - t1;
+    }
+    imagesBenchReportRatio(state, "ours", engine, reference);
+    state.counters["file_kb"] = double(file.size()) / 1024.0;
+    state.SetLabel("reference: TurboJPEG tjDecompress2, RGBA bottom-up");
+}
+BENCHMARK(BM_JpegDecode)
+    ->ArgNames({"width", "height", "quality"})
+    ->Args({1024, 768, 90})
+    ->Args({2048, 2048, 90})
+    ->Args({2048, 2048, 75})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

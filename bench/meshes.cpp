@@ -1,7 +1,10 @@
 // Processor skinning: 1,000,000 vertices with positions and normals and four bones each, skinned by the
 // mesh's job (SSE2 kernels) on one thread against a plain scalar loop over the same vertices in the same
-// run (counter "ratio" = scalar seconds / job seconds); and the same vertices split into jobs on a job
-// queue of 1, 2 and 4 workers (counter "ratio" against the one-thread scalar loop, wall-clock time).
+// run doing the same work: the twelve matrix elements the kernels use blended per bone, the normal
+// normalised with a square root and the approximate reciprocal (counter "ratio" = scalar seconds / job
+// seconds, results checked to agree first); and the same vertices split into 16 jobs run by a job queue of
+// 1 and 3 workers with the waiting thread helping (2 and 4 threads) against the same 16 jobs run one after
+// another on one thread (counter "ratio" = one-thread seconds / queue seconds, wall-clock time).
 // Triangle strips and the radix sorter: 1,000,000 random keys ordered by the radix sorter against std::sort
 // of the same keys ("ratio" = std::sort seconds / radix seconds), and the edge adjacency of a 256 x 256
 // quad grid (131,072 triangles) linked through radix passes against the same edges matched after a
@@ -23,6 +26,8 @@
 #include <cstring>
 #include <random>
 #include <vector>
+
+#include <emmintrin.h>
 
 namespace vireo {
 namespace {
@@ -81,32 +86,60 @@ struct SkinBenchData {
         return j;
     }
 
-    // The plain reference: blend the four matrices, transform, normalise with 1 / sqrt.
+    // The plain reference of the same work: blend the twelve elements of the four matrices that a skinning
+    // uses (the 3 x 3 part and the translation), transform, normalise with a square root and the
+    // approximate reciprocal.
     void skinReference() {
         const float* in = source.data();
         float* out = reference.data();
         for (int32_t v = 0; v < kSkinBenchVertices; ++v, in += 6, out += 6) {
-            float b[16] = {};
+            float b[12] = {};
             const BoneWeights4& w = weights[static_cast<size_t>(v)];
             for (int k = 0; k < 4; ++k) {
                 const float* m = bones[static_cast<size_t>(w.boneIndex[k])].m;
-                for (int e = 0; e < 16; ++e) {
-                    b[e] += w.weight[k] * m[e];
+                const float weight = w.weight[k];
+                for (int column = 0; column < 4; ++column) {
+                    for (int r = 0; r < 3; ++r) {
+                        b[3 * column + r] += weight * m[4 * column + r];
+                    }
                 }
             }
             for (int r = 0; r < 3; ++r) {
-                out[r] = b[r] * in[0] + b[4 + r] * in[1] + b[8 + r] * in[2] + b[12 + r];
+                out[r] = b[r] * in[0] + b[3 + r] * in[1] + b[6 + r] * in[2] + b[9 + r];
             }
             float n[3];
             for (int r = 0; r < 3; ++r) {
-                n[r] = b[r] * in[3] + b[4 + r] * in[4] + b[8 + r] * in[5];
+                n[r] = b[r] * in[3] + b[3 + r] * in[4] + b[6 + r] * in[5];
             }
             const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-            const float inverse = length > 0.0f ? 1.0f / length : 0.0f;
+            const float inverse = length > 0.0f ? _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(length))) : 0.0f;
             for (int r = 0; r < 3; ++r) {
                 out[3 + r] = n[r] * inverse;
             }
         }
+    }
+
+    // True when the job's output agrees with the reference's: positions within 1e-4 of their size, unit
+    // normals within 2e-3 (both normalise with the approximate reciprocal).
+    bool skinnedAgree() const {
+        for (size_t i = 0; i < destination.size(); ++i) {
+            const float tolerance = i % 6 < 3 ? 1e-4f * (1.0f + std::fabs(reference[i])) : 2e-3f;
+            if (!(std::fabs(destination[i] - reference[i]) <= tolerance)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The vertices split into count jobs.
+    std::vector<SkinningJob> jobs(int32_t count) {
+        std::vector<SkinningJob> out;
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t first = i * (kSkinBenchVertices / count);
+            const int32_t size = i == count - 1 ? kSkinBenchVertices - first : kSkinBenchVertices / count;
+            out.push_back(job(first, size));
+        }
+        return out;
     }
 
     std::vector<float> source;
@@ -128,6 +161,11 @@ double skinBenchSeconds() {
 void BM_SkinOneThread(benchmark::State& state) {
     SkinBenchData& data = skinBenchData();
     SkinningJob job = data.job(0, kSkinBenchVertices);
+    executeSkinningJob(job);
+    data.skinReference();
+    if (!data.skinnedAgree()) {
+        state.SkipWithError("the job's vertices differ from the reference's");
+    }
     double jobSeconds = 0.0, scalarSeconds = 0.0;
     for (auto _ : state) {
         const double t0 = skinBenchSeconds();
@@ -143,6 +181,7 @@ void BM_SkinOneThread(benchmark::State& state) {
     job.releaseBuffer();
     state.counters["ratio"] = scalarSeconds / jobSeconds;
     state.counters["job_vertices_per_s"] = double(state.iterations()) * kSkinBenchVertices / jobSeconds;
+    state.SetLabel("reference: plain scalar loop, 12 elements a bone, sqrt and approximate reciprocal");
 }
 BENCHMARK(BM_SkinOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -150,41 +189,44 @@ void BM_SkinJobQueue(benchmark::State& state) {
     SkinBenchData& data = skinBenchData();
     const int32_t workers = static_cast<int32_t>(state.range(0));
     constexpr int32_t kJobs = 16;
-    std::vector<SkinningJob> jobs;
-    for (int32_t i = 0; i < kJobs; ++i) {
-        const int32_t first = i * (kSkinBenchVertices / kJobs);
-        const int32_t count = i == kJobs - 1 ? kSkinBenchVertices - first : kSkinBenchVertices / kJobs;
-        jobs.push_back(data.job(first, count));
-    }
+    std::vector<SkinningJob> jobs = data.jobs(kJobs);
     JobQueue queue(workers, 2, -1);
-    double queueSeconds = 0.0, scalarSeconds = 0.0;
+    double queueSeconds = 0.0, oneThreadSeconds = 0.0;
+    // The order alternates between iterations so that neither side always runs on a warmer cache.
+    bool oneThreadFirst = false;
+    auto runOnOneThread = [&] {
+        const double t0 = skinBenchSeconds();
+        for (SkinningJob& job : jobs) {
+            executeSkinningJob(job);
+        }
+        oneThreadSeconds += skinBenchSeconds() - t0;
+    };
     for (auto _ : state) {
+        if (oneThreadFirst) {
+            runOnOneThread();
+        }
         const double t0 = skinBenchSeconds();
         const int32_t group = queue.createGroup(kJobs);
         for (SkinningJob& job : jobs) {
             queue.scheduleJob(group, runSkinningJob, &job, nullptr);
         }
         queue.waitForGroup(group);
-        const double t1 = skinBenchSeconds();
-        data.skinReference();
-        const double t2 = skinBenchSeconds();
-        queueSeconds += t1 - t0;
-        scalarSeconds += t2 - t1;
+        queueSeconds += skinBenchSeconds() - t0;
+        if (!oneThreadFirst) {
+            runOnOneThread();
+        }
+        oneThreadFirst = !oneThreadFirst;
         benchmark::DoNotOptimize(data.destination.data());
     }
     queue.shutdown();
     for (SkinningJob& job : jobs) {
         job.releaseBuffer();
     }
-    state.counters["ratio"] = scalarSeconds / queueSeconds;
+    state.counters["ratio"] = oneThreadSeconds / queueSeconds;
+    state.counters["threads"] = workers + 1;
+    state.SetLabel("reference: the same 16 jobs one after another on one thread");
 }
-BENCHMARK(BM_SkinJobQueue)
-    ->ArgName("workers")
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_SkinJobQueue)->ArgName("workers")->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RadixSortKeys(benchmark::State& state) {
     constexpr uint32_t kKeys = 1000000;

@@ -1,10 +1,10 @@
 #include "platform/HardwareReport.h"
 
 #include "core/cmdline/CommandLine.h"
+#include "core/startup/CpuFeatures.h"
 #include "core/strings/StringUtilities.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "network/WebRequest.h"
-#include "platform/CpuFeatures.h"
 #include "platform/CryptoDigest.h"
 #include "platform/ScreenManager.h"
 #include "platform/SettingsRegistryFlags.h"

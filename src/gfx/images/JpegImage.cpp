@@ -142,18 +142,19 @@ void jpegSkipInput(j_decompress_ptr decompressor, long count) {
 
 // ---- decoding ----
 
-// Copies scanline k (components bytes a pixel) into row height-1-k of out.
-void jpegStoreLine(const JSAMPLE* line, int components, ImageView& out, JDIMENSION k) {
-    uint8_t* row = out.data + ptrdiff_t(out.height - 1 - int32_t(k)) * out.pitch;
-    const bool rgba = out.format == kTextureFormatR8G8B8A8;
-    const int32_t outBytes = rgba ? 4 : 3;
-    for (int32_t x = 0; x < out.width; ++x, row += outBytes, line += components) {
-        row[0] = line[0];
-        row[1] = components == 3 ? line[1] : line[0];
-        row[2] = components == 3 ? line[2] : line[0];
-        if (rgba)
-            row[3] = 0xFF;
-    }
+// The most scanlines one read asks for: the library hands out at most an iMCU row's lines a call, and
+// sixteen covers the tallest one (two rows of 8 x 8 blocks).
+constexpr JDIMENSION kJpegLinesPerRead = 16;
+
+// Decodes the file's lines from output_scanline up to (not including) end straight into their rows of out
+// (line k is row height-1-k), several a call; false when the library hands out no line.
+bool jpegReadLinesInto(jpeg_decompress_struct& decompressor, ImageView& out, JDIMENSION end) {
+    JSAMPROW rows[kJpegLinesPerRead];
+    const JDIMENSION first = decompressor.output_scanline;
+    const JDIMENSION count = end - first < kJpegLinesPerRead ? end - first : kJpegLinesPerRead;
+    for (JDIMENSION i = 0; i < count; ++i)
+        rows[i] = out.data + ptrdiff_t(out.height - 1 - int32_t(first + i)) * out.pitch;
+    return jpeg_read_scanlines(&decompressor, rows, count) != 0;
 }
 
 // Fills the file's rows from first on (image rows height-1-first down to 0) with the missing-row grey.
@@ -219,9 +220,9 @@ void jpegReportTruncation(const JpegErrorManager& errors, JDIMENSION kept, JDIME
     VIREO_REPORT_WARNING(line);
 }
 
-// Runs the libjpeg read; false on any library error. The lines are read until the data has run out (the
-// rows past it are filled, not decoded), then the decode is left unfinished. out is the caller's, so that a
-// jump back leaves its storage for the caller to release.
+// Runs the libjpeg read; false on any library error. The lines are decoded into their rows until the data
+// has run out (the rows past it are filled, not decoded), then the decode is left unfinished. out is the
+// caller's, so that a jump back leaves its storage for the caller to release.
 bool jpegDecode(jpeg_decompress_struct& decompressor, JpegErrorManager& errors, const uint8_t* bytes,
                 size_t size, bool rgbaOrder, int32_t maxSide, ImageView& out, JpegReadResult& result) {
     if (setjmp(errors.jump))
@@ -232,26 +233,23 @@ bool jpegDecode(jpeg_decompress_struct& decompressor, JpegErrorManager& errors, 
     jpeg_read_header(&decompressor, TRUE);
     if (!jpegCheckHeader(decompressor, maxSide))
         return false;
+    // The library writes the image's own layout (grey spread to R = G = B, alpha 255 in the RGBA form), so
+    // every line is decoded straight into its row.
+    decompressor.out_color_space = rgbaOrder ? JCS_EXT_RGBA : JCS_EXT_RGB;
     errors.inImageData = true;
     errors.scanStart = jpegConsumedBytes(errors, &decompressor);
     jpeg_start_decompress(&decompressor);
-    const int components = decompressor.output_components;
-    if (components != 1 && components != 3) {
+    if (decompressor.output_components != (rgbaOrder ? 4 : 3)) {
         VIREO_REPORT_ERROR("JPEG image: only grey and RGB images are read");
         return false;
     }
-    const JDIMENSION rowBytes = decompressor.output_width * JDIMENSION(components);
     out.initWithStorage(int32_t(decompressor.output_width), int32_t(decompressor.output_height),
                         rgbaOrder ? kTextureFormatR8G8B8A8 : kTextureFormatR8G8B8);
     if (out.data == nullptr)
         return false;
-    JSAMPARRAY line = (*decompressor.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&decompressor),
-                                                        JPOOL_IMAGE, rowBytes, 1);
     while (decompressor.output_scanline < jpegRowsArrived(decompressor, errors)) {
-        const JDIMENSION k = decompressor.output_scanline;
-        if (jpeg_read_scanlines(&decompressor, line, 1) != 1)
+        if (!jpegReadLinesInto(decompressor, out, jpegRowsArrived(decompressor, errors)))
             return false;
-        jpegStoreLine(line[0], components, out, k);
     }
     if (errors.dataEnded && !errors.endScanHadData) {
         char line[JMSG_LENGTH_MAX + 32];
@@ -259,7 +257,9 @@ bool jpegDecode(jpeg_decompress_struct& decompressor, JpegErrorManager& errors, 
         VIREO_REPORT_ERROR(line);
         return false;
     }
-    const JDIMENSION kept = decompressor.output_scanline;
+    // A read may hand out lines of the iMCU row in which the data ran out; they count as arrived.
+    const JDIMENSION arrived = jpegRowsArrived(decompressor, errors);
+    const JDIMENSION kept = decompressor.output_scanline < arrived ? decompressor.output_scanline : arrived;
     result.decodedRows = int32_t(kept);
     result.truncated = errors.truncated;
     if (errors.truncated) {

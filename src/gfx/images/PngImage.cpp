@@ -6,8 +6,11 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "core/log/Log.h"
 
 namespace vireo {
 
@@ -26,14 +29,24 @@ struct PngMemorySource {
 void pngReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
     auto* source = static_cast<PngMemorySource*>(png_get_io_ptr(png));
     if (count > source->remaining)
-        png_error(png, "PNG data ends early");
+        png_error(png, "the data ends early");
     std::memcpy(out, source->next, count);
     source->next += count;
     source->remaining -= count;
 }
 
+void pngReport(const char* text) {
+    char line[256];
+    std::snprintf(line, sizeof(line), "PNG image: %s", text);
+    VIREO_REPORT_ERROR(line);
+}
+
+// Warnings describe damage the library repaired or ignored (an ancillary chunk's CRC, an odd profile): the
+// picture still decodes, so they are not reported.
 void pngIgnoreWarning(png_structp, png_const_charp) {}
-void pngIgnoreError(png_structp png, png_const_charp) {
+// Reports the library's message, then jumps back to the codec's caller.
+void pngReportError(png_structp png, png_const_charp message) {
+    pngReport(message != nullptr ? message : "the library failed");
     png_longjmp(png, 1);
 }
 
@@ -83,11 +96,15 @@ bool pngDecode(png_structp png, png_infop info, PngMemorySource& source, bool rg
     int bitDepth = 0, colourType = 0;
     png_get_IHDR(png, info, &width, &height, &bitDepth, &colourType, nullptr, nullptr, nullptr);
     if (width > 0x7FFFFFFFu || height > 0x7FFFFFFFu ||
-        !isImageSizeRepresentable(int32_t(width), int32_t(height)))
+        !isImageSizeRepresentable(int32_t(width), int32_t(height))) {
+        pngReport("the image is larger than an image may be");
         return false;
+    }
     const int passes = pngAskForByteLayout(png, info, rgbaOrder);
-    if (png_get_rowbytes(png, info) != size_t(width) * 4)
+    if (png_get_rowbytes(png, info) != size_t(width) * 4) {
+        pngReport("the pixel layout cannot be made four bytes a pixel");
         return false;
+    }
     out.initWithStorage(int32_t(width), int32_t(height),
                         rgbaOrder ? kTextureFormatR8G8B8A8 : kTextureFormatA8R8G8B8);
     if (out.data == nullptr)
@@ -120,14 +137,19 @@ bool pngEncode(png_structp png, png_infop info, const ImageView& rows, bool rgb,
 
 bool readPngImage(const uint8_t* bytes, size_t size, bool rgbaOrder, ImageView& out) {
     out = ImageView{};
-    if (bytes == nullptr || size < 8 || png_sig_cmp(bytes, 0, 8) != 0)
+    if (bytes == nullptr || size < 8 || png_sig_cmp(bytes, 0, 8) != 0) {
+        pngReport("the data does not start with the PNG signature");
         return false;
+    }
     png_structp png =
-        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &pngIgnoreError, &pngIgnoreWarning);
-    if (png == nullptr)
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &pngReportError, &pngIgnoreWarning);
+    if (png == nullptr) {
+        pngReport("the library could not start");
         return false;
+    }
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {
+        pngReport("the library could not start");
         png_destroy_read_struct(&png, nullptr, nullptr);
         return false;
     }
@@ -151,7 +173,7 @@ bool writePngImage(const ImageView& view, DynamicArray<uint8_t>& out) {
         return false;
     rows.copyFrom(view, kPixelScaleNone);
     png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &pngIgnoreError, &pngIgnoreWarning);
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &pngReportError, &pngIgnoreWarning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     bool written = false;
     if (info != nullptr) {

@@ -1,7 +1,8 @@
 #pragma once
 // PNG images in memory through libpng: decoding into an image view stored bottom row first, and encoding
 // a view into PNG bytes with the top row first. Bad data (a wrong signature, a truncated or corrupted
-// stream, a size over the limit) gives false and no image; the size is checked before any allocation.
+// stream, a size over the limit) gives false, a report with libpng's message (or what our own check
+// found), and no image; the size is checked before any allocation.
 
 #include <cstddef>
 #include <cstdint>

@@ -219,16 +219,17 @@ bool QuantizedFloatArray::unpack(float* out, int32_t componentsPerItem, int32_t 
     for (int32_t skip = 0; skip < firstValue; ++skip) {
         reader.read(bitsPerValue);
     }
-    const double largestValue = static_cast<double>(largestQuantizedValue(bitsPerValue));
+    // Single precision throughout, as the stored data was made to be read: the divisor (1 / range) x
+    // (2^bits - 1) and the quotient are each rounded to float (2^32 - 1 itself rounds to 2^32).
+    const float largestValue = static_cast<float>(largestQuantizedValue(bitsPerValue));
+    const float divisor = range != 0.0f ? (1.0f / range) * largestValue : 0.0f;
     auto* base = reinterpret_cast<uint8_t*>(out);
     for (int32_t i = 0; i < itemCount; ++i) {
         for (int32_t c = 0; c < componentsPerItem; ++c) {
             const uint32_t q = reader.read(bitsPerValue);
             float v = start;
-            if (range != 0.0f && largestValue != 0.0) {
-                v = static_cast<float>(static_cast<double>(q) /
-                                       (static_cast<double>(1.0f / range) * largestValue)) +
-                    start;
+            if (divisor != 0.0f) {
+                v = static_cast<float>(q) / divisor + start;
             }
             std::memcpy(base + static_cast<size_t>(i) * strideBytes + 4u * c, &v, 4);
         }

@@ -665,6 +665,7 @@ bool Mesh::setIndices(const void* indices, uint32_t count, int32_t s, int32_t to
         }
     }
     topologyDirty = 1;
+    collisionShapes.markDirty();
     boneBoundsCache.clear();
     notifyUsers(kMeshDataChangedMessage);
     return true;

@@ -1,6 +1,7 @@
 #include "gfx/mesh/Skinning.h"
 
 #include "core/memory/MemoryManager.h"
+#include "core/startup/CpuFeatures.h"
 #include "gfx/device/GraphicsDeviceServices.h"
 #include "gfx/mesh/BlendShapes.h"
 #include "gfx/mesh/Mesh.h"
@@ -209,45 +210,58 @@ inline __m128 normalize3(__m128 v) {
     return _mm_mul_ps(v, inverse);
 }
 
+// Where the SSE2 kernels find the channels: the strides of both arrays and the normal's and tangent's byte
+// offsets inside a vertex (the same in source and destination).
+struct Sse2VertexLayout {
+    int32_t sourceStride;
+    int32_t destinationStride;
+    int32_t normalOffset;
+    int32_t tangentOffset;
+};
+
 template <int Bones, bool Normals, bool Tangents, bool Exact>
-inline void skinOneSse(const uint8_t* source, uint8_t* destination, const Matrix4x4* bones,
-                       const void* influences, int32_t v) {
+inline void skinOneSse(const uint8_t* source, uint8_t* destination, const Sse2VertexLayout& layout,
+                       const Matrix4x4* bones, const void* influences, int32_t v) {
     const Columns b = blendBonesSse<Bones>(bones, influences, v);
     const __m128 position = _mm_add_ps(transform3(b, load3<Exact>(source)), b.c3);
     store3(destination, position);
     if constexpr (Normals) {
-        store3(destination + 12, normalize3(transform3(b, load3<Exact>(source + 12))));
+        store3(destination + layout.normalOffset,
+               normalize3(transform3(b, load3<Exact>(source + layout.normalOffset))));
     }
     if constexpr (Tangents) {
-        // Sixteen bytes at offset 24 end at the 40-byte vertex's end, so the tangent is always read whole.
-        const __m128 tangent = _mm_loadu_ps(reinterpret_cast<const float*>(source + 24));
+        // The tangent is four floats, so its 16-byte load never reaches past its own channel.
+        const __m128 tangent = _mm_loadu_ps(reinterpret_cast<const float*>(source + layout.tangentOffset));
         const __m128 xyz = normalize3(transform3(b, tangent));
         // x, y, z from the transform, w from the source.
         const __m128 zw = _mm_shuffle_ps(xyz, tangent, _MM_SHUFFLE(3, 3, 2, 2));
-        _mm_storeu_ps(reinterpret_cast<float*>(destination + 24),
+        _mm_storeu_ps(reinterpret_cast<float*>(destination + layout.tangentOffset),
                       _mm_shuffle_ps(xyz, zw, _MM_SHUFFLE(2, 0, 1, 0)));
     }
 }
 
+// Every vertex but the last loads 16 bytes for each three-float channel (the extra 4 bytes lie inside the
+// vertex or the next one); the last loads exactly its channels' bytes.
 template <int Bones, bool Normals, bool Tangents>
 void skinSse2(const uint8_t* source, uint8_t* destination, int32_t vertexCount, const Matrix4x4* bones,
-              const void* influences, int32_t sourceStride, int32_t destinationStride) {
+              const void* influences, const Sse2VertexLayout& layout) {
     if (vertexCount <= 0) {
         return;
     }
     constexpr int32_t kInfluenceBytes = Bones == 1 ? 4 : Bones == 2 ? 16 : 32;
     for (int32_t v = 0; v + 1 < vertexCount; ++v) {
-        _mm_prefetch(reinterpret_cast<const char*>(source) + 4 * sourceStride, _MM_HINT_NTA);
+        _mm_prefetch(reinterpret_cast<const char*>(source) + 4 * layout.sourceStride, _MM_HINT_NTA);
         _mm_prefetch(static_cast<const char*>(influences) + (v + 8) * kInfluenceBytes, _MM_HINT_NTA);
-        skinOneSse<Bones, Normals, Tangents, false>(source, destination, bones, influences, v);
-        source += sourceStride;
-        destination += destinationStride;
+        skinOneSse<Bones, Normals, Tangents, false>(source, destination, layout, bones, influences, v);
+        source += layout.sourceStride;
+        destination += layout.destinationStride;
     }
-    skinOneSse<Bones, Normals, Tangents, true>(source, destination, bones, influences, vertexCount - 1);
+    skinOneSse<Bones, Normals, Tangents, true>(source, destination, layout, bones, influences,
+                                               vertexCount - 1);
 }
 
-using Sse2Kernel = void (*)(const uint8_t*, uint8_t*, int32_t, const Matrix4x4*, const void*, int32_t,
-                            int32_t);
+using Sse2Kernel = void (*)(const uint8_t*, uint8_t*, int32_t, const Matrix4x4*, const void*,
+                            const Sse2VertexLayout&);
 
 template <bool Normals, bool Tangents> Sse2Kernel pickSse2Kernel(int32_t bonesPerVertex) {
     switch (bonesPerVertex) {
@@ -260,11 +274,6 @@ template <bool Normals, bool Tangents> Sse2Kernel pickSse2Kernel(int32_t bonesPe
     default:
         return nullptr;
     }
-}
-
-bool processorHasSse2() {
-    static const bool has = __builtin_cpu_supports("sse2") != 0;
-    return has;
 }
 
 } // namespace
@@ -288,7 +297,8 @@ void allocateSkinningJobBuffer(SkinningJob& job) {
 }
 
 bool skinVerticesSse2(const SkinningJob& job) {
-    if (!processorHasSse2()) {
+    // The record the start-up filled from the processor, so that clearing its bit turns these kernels off.
+    if (g_cpuFeatures.hasSse2 == 0) {
         return false;
     }
     Sse2Kernel kernel = nullptr;
@@ -302,8 +312,10 @@ bool skinVerticesSse2(const SkinningJob& job) {
     if (kernel == nullptr) {
         return false;
     }
+    const Sse2VertexLayout layout{job.sourceStride, job.destinationStride, job.normalOffset,
+                                  job.tangentOffset};
     kernel(static_cast<const uint8_t*>(job.sourceVertices), static_cast<uint8_t*>(job.destinationVertices),
-           job.vertexCount, job.boneMatrices, job.boneInfluences, job.sourceStride, job.destinationStride);
+           job.vertexCount, job.boneMatrices, job.boneInfluences, layout);
     return true;
 }
 

@@ -5,10 +5,10 @@
 // positions and normals; positions, normals and tangents).
 //
 // Vertex layout seen by the kernels: position (3 floats) at offset 0, normal (3 floats) at normalOffset,
-// tangent (4 floats, w = handedness) at tangentOffset. The SSE2 kernels take the normal at 12 and the
-// tangent at 24 (the mesh's skinned stream). Every read and write stays inside the vertex arrays: the last
-// vertex is processed with loads of exactly its channels' bytes, and only the skinned channels' bytes are
-// written, whatever the strides.
+// tangent (4 floats, w = handedness) at tangentOffset, in both kernel sets, so a stream that also holds
+// colours or UVs keeps them. Every read and write stays inside the vertex arrays: the last vertex is
+// processed with loads of exactly its channels' bytes, and only the skinned channels' bytes are written,
+// whatever the strides.
 
 #include "gfx/device/SkinningJob.h"
 #include "math/Matrix4x4.h"
@@ -27,6 +27,8 @@ uint32_t runSkinningJob(void* job);
 // Installs runSkinningJob as the graphics device's skinning routine.
 void installSkinningJobRoutine();
 
+// False (nothing skinned) when the start-up's processor record (g_cpuFeatures) has no SSE2 or no SSE2
+// kernel covers the channels (tangents without normals) or bonesPerVertex.
 bool skinVerticesSse2(const SkinningJob& job);
 void skinVerticesScalar(const SkinningJob& job);
 

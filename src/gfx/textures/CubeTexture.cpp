@@ -456,7 +456,22 @@ template <typename Kind> void CubeTexture::transfer(Kind& kind) {
     transferObjectReferenceList(kind, sourceTextures, "sourceTextures", "Link<Texture2D>");
     kind.align();
     if constexpr (Kind::kIsReading) {
-        if (imageCount != 0 && imageCount != kCubeTextureFaceCount) {
+        // Every reader of the faces (the capture, the smoothing, the cube upload) takes six square faces of
+        // width x width texels: a block of other faces is refused as a whole, as the 2D texture refuses one
+        // that does not match its sizes.
+        const bool sixSquareFaces =
+            imageCount == kCubeTextureFaceCount && width == height && isPowerOfTwo(width);
+        if (pixelData != nullptr && !sixSquareFaces) {
+            VIREO_REPORT("CubeTexture: the stored cube does not hold six square faces of a power-of-two side",
+                         kDiagnosticError, getInstanceId());
+            releasePixelData();
+            width = 0;
+            height = 0;
+            bytesPerImage = 0;
+            imageCount = 0;
+            hasMipMapsFlag = 0;
+            updateDeviceSizes();
+        } else if (imageCount != 0 && imageCount != kCubeTextureFaceCount) {
             VIREO_REPORT("CubeTexture: the stored cube does not hold six faces", kDiagnosticError,
                          getInstanceId());
         }

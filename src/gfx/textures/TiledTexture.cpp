@@ -186,6 +186,28 @@ template <typename Kind> void TiledTexture::transfer(Kind& kind) {
     format = static_cast<TextureFormat>(storedFormat);
     kind.transfer(colorSpaceFlag, "colorSpace");
     transferTextureSettingsField(kind, settings, "textureSettings");
+    if constexpr (Kind::kIsReading) {
+        refuseImpossibleStoredDescription();
+    }
+}
+
+void TiledTexture::refuseImpossibleStoredDescription() {
+    // Zero sides are those of a texture never created; the tile queries shift the sides by every level
+    // below mipCount, so the count must be one the sides allow.
+    const bool sidesOk =
+        width >= 0 && width <= kMaxTiledTextureSide && height >= 0 && height <= kMaxTiledTextureSide;
+    const bool levelsOk =
+        sidesOk && mipCount >= 1 && mipCount <= computeMipCount(std::max(width, 1), std::max(height, 1), 1);
+    if (sidesOk && levelsOk && isValidTextureFormat(format)) {
+        return;
+    }
+    VIREO_REPORT("TiledTexture: the stored size, level count or format is impossible; the texture is read "
+                 "as an empty one",
+                 kDiagnosticError, getInstanceId());
+    width = 0;
+    height = 0;
+    mipCount = 1;
+    format = kTextureFormatA8R8G8B8;
 }
 
 VIREO_IMPLEMENT_OBJECT_TRANSFERS(TiledTexture, TiledTexture::kClassName);

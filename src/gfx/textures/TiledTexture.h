@@ -50,6 +50,11 @@ public:
     int32_t tileHeight = 1;
     TextureFormat format = kTextureFormatA8R8G8B8;
     uint8_t isCreated = 0;
+
+private:
+    // After a read: sides outside 0..16384, a level count the sides do not allow or an invalid format are
+    // reported and give the empty description (no sides, one level, the default format).
+    void refuseImpossibleStoredDescription();
 };
 
 void registerTiledTextureClass();

@@ -1,7 +1,7 @@
 // PNG images: files made outside the code (written byte by byte with Python's zlib and struct: an RGB
 // image, a palette image with a tRNS chunk, 16-bit grey) decode to their known pixels bottom row first;
 // views of each format round-trip through the writer; truncated, corrupted and oversized data is refused
-// with no image.
+// with no image and a report that carries libpng's message.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gfx/images/PngImage.h"
+#include "support/ReportCapture.h"
 
 namespace vireo {
 namespace {
@@ -117,29 +118,47 @@ INSTANTIATE_TEST_SUITE_P(Formats, PngRoundTripTest,
                                            kTextureFormatA8R8G8B8, kTextureFormatB8G8R8A8,
                                            kTextureFormatR5G6B5, kTextureFormatA4R4G4B4));
 
-TEST(PngImageTest, TruncatedDataIsRefusedAtEveryLength) {
+TEST(PngImageTest, TruncatedDataIsRefusedAtEveryLengthWithAReport) {
     for (size_t length = 0; length < sizeof(kPythonRgbPng); ++length) {
+        ReportCapture reports;
         DecodedPng png(kPythonRgbPng, length, false);
         EXPECT_FALSE(png.ok) << length;
         EXPECT_EQ(png.view.data, nullptr);
+        ASSERT_EQ(reports.count(), 1u) << length;
+        EXPECT_EQ(reports.messages[0].find("PNG image: "), 0u) << reports.messages[0];
     }
 }
 
-TEST(PngImageTest, CorruptedDataNeverCrashes) {
+TEST(PngImageTest, CorruptedDataNeverCrashesAndEveryRefusalIsReported) {
     for (size_t at = 8; at < sizeof(kPythonRgbPng); ++at) {
         std::vector<uint8_t> bytes(kPythonRgbPng, kPythonRgbPng + sizeof(kPythonRgbPng));
         bytes[at] ^= 0x5A;
+        ReportCapture reports;
         DecodedPng png(bytes.data(), bytes.size(), false);
         if (!png.ok) {
             EXPECT_EQ(png.view.data, nullptr);
+            EXPECT_EQ(reports.count(), 1u) << at;
         }
     }
 }
 
+TEST(PngImageTest, TheLibrarysOwnMessageIsReported) {
+    // A damaged header checksum: libpng names the chunk and the fault.
+    std::vector<uint8_t> bytes(kPythonRgbPng, kPythonRgbPng + sizeof(kPythonRgbPng));
+    bytes[29] ^= 0x01;
+    ReportCapture reports;
+    DecodedPng png(bytes.data(), bytes.size(), false);
+    EXPECT_FALSE(png.ok);
+    EXPECT_TRUE(reports.contains("PNG image: IHDR: CRC error"))
+        << (reports.count() ? reports.messages[0] : "");
+}
+
 TEST(PngImageTest, SizesOverTheLimitAreRefusedBeforeAllocation) {
+    ReportCapture reports;
     DecodedPng png(kHugePngHeader, sizeof(kHugePngHeader), false);
     EXPECT_FALSE(png.ok);
     EXPECT_EQ(png.view.data, nullptr);
+    EXPECT_EQ(reports.count(), 1u);
     EXPECT_TRUE(isImageSizeRepresentable(8192, 8192));
     EXPECT_FALSE(isImageSizeRepresentable(16384, 8192));
     EXPECT_FALSE(isImageSizeRepresentable(INT32_MAX - 2, 1));

@@ -1,6 +1,6 @@
 // Bit-packed arrays: integer widths (0 to 32 bits), the shared bit layout, float quantisation within its
-// stated error (also at the adaptive width's 32-bit limit), quaternions, and damaged records whose count
-// and width need more bytes than they hold.
+// stated error (also at the adaptive width's 32-bit limit), reconstruction in single precision to the bit,
+// quaternions, and damaged records whose count and width need more bytes than they hold.
 #include "gfx/mesh/BitPackedArrays.h"
 
 #include "support/ReportCapture.h"
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -81,6 +82,41 @@ TEST(QuantizedFloatArrayTest, ReconstructionStaysWithinHalfAStepOfTheRange) {
             out[static_cast<size_t>(std::min_element(values.begin(), values.end()) - values.begin())],
             array.start);
     }
+}
+
+// Stored data expects q / ((1 / range) x (2^bits - 1)) + start with every step rounded to single precision;
+// the same sum in double precision differs in the last bits for many of these values.
+TEST(QuantizedFloatArrayTest, ReconstructionIsSinglePrecisionToTheBit) {
+    int checked = 0;
+    for (uint32_t bits : {7u, 12u, 16u, 20u, 24u, 32u}) {
+        const uint32_t largest = static_cast<uint32_t>(largestQuantizedValue(bits));
+        // The largest value first, so that packing the integers chooses exactly this width.
+        const std::vector<uint32_t> steps = {largest, 1, 3, largest / 3, largest / 2 + 1, largest - 1};
+        BitPackedIntArray packed;
+        packed.packU32(steps.data(), static_cast<uint32_t>(steps.size()));
+        ASSERT_EQ(packed.bitsPerValue, bits);
+        for (float range : {0.37f, 3.0f, 123.456f, 1e-3f}) {
+            for (float start : {-2.5f, 0.0f, 17.1f}) {
+                QuantizedFloatArray array;
+                array.count = packed.count;
+                array.bitsPerValue = packed.bitsPerValue;
+                array.bytes = packed.bytes;
+                array.range = range;
+                array.start = start;
+                std::vector<float> out(steps.size());
+                ASSERT_TRUE(array.unpack(out.data(), 1, 4, 0, -1));
+                for (size_t i = 0; i < steps.size(); ++i) {
+                    const float want =
+                        static_cast<float>(steps[i]) / ((1.0f / range) * static_cast<float>(largest)) + start;
+                    ASSERT_EQ(std::memcmp(&out[i], &want, 4), 0)
+                        << bits << " bits, range " << range << ", start " << start << ", step " << steps[i]
+                        << ": " << out[i] << " for " << want;
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(checked, 432);
 }
 
 TEST(QuantizedFloatArrayTest, TheAdaptiveWidthAt32BitsKeepsTheLargestValue) {

@@ -1,7 +1,7 @@
 // The mesh's collision-shape cache over a counting shape builder: shapes are made once on first request,
 // a dirty mark needs a shape, updates mark or rebuild only the shapes that exist, and an unloading mesh
-// releases its shapes; the mesh's own side: its shape accessors, the shapes its stored flags ask for, and the
-// cache step of its awake.
+// releases its shapes; the mesh's own side: its shape accessors, the shapes its stored flags ask for, the
+// cache step of its awake, and new indices marking the shapes built from the old ones.
 #include "gfx/mesh/CollisionMeshCache.h"
 
 #include "gfx/mesh/Mesh.h"
@@ -107,6 +107,20 @@ TEST_F(CollisionMeshCacheTest, TheMeshBuildsItsFlaggedShapesAndItsAwakeMarksOrRe
     EXPECT_NE(mesh.collisionShapes.convexShape, convex);
     EXPECT_NE(mesh.collisionShapes.triangleShape, triangles);
     EXPECT_EQ(g_collisionTestLog.releasedAfterRebuild.size(), 2u);
+}
+
+TEST_F(CollisionMeshCacheTest, NewIndicesMarkTheShapesBuiltFromTheOldOnesDirty) {
+    Mesh& mesh = *created;
+    const Vector3 positions[4] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    ASSERT_TRUE(mesh.setVertices(positions, 4));
+    mesh.setSubMeshCount(1, false);
+    const uint32_t first[3] = {0, 1, 2};
+    ASSERT_TRUE(mesh.setIndices(first, 3, 0, kMeshTopologyTriangles, 0));
+    ASSERT_NE(mesh.getTriangleCollisionShape(), 0u);
+    mesh.collisionShapes.dirty = 0;
+    const uint32_t second[6] = {0, 1, 2, 2, 1, 3};
+    ASSERT_TRUE(mesh.setIndices(second, 6, 0, kMeshTopologyTriangles, 0));
+    EXPECT_EQ(mesh.collisionShapes.dirty, 1);
 }
 
 TEST_F(CollisionMeshCacheTest, ABuildOverAnExistingShapeReleasesTheOldOne) {

@@ -1,7 +1,9 @@
 // Processor skinning: a table of skinned vertex sets (1, 2 and 4 bones per vertex; positions, with normals,
 // with normals and tangents; with and without blend shapes) skinned by jobs on a job queue of several
 // workers and matched against a plain double-precision reference computed here; the copy and blend-only
-// paths; writes that stay inside the skinned channels whatever the destination stride; and the two-bone
+// paths; writes that stay inside the skinned channels whatever the destination stride; both kernel sets on
+// streams that also hold colours and UVs (the channels where the job's offsets put them, the other bytes
+// untouched); the SSE2 kernels turned off by the start-up's processor record; and the two-bone
 // view of a vertex whose first two weights are both zero; the three blend-shape accumulation kernels against
 // a plain per-record sum, over counts that do and do not fill whole groups of four; the bone matrices'
 // product against the plain matrix product, bit for bit, also when it overwrites a factor.
@@ -10,6 +12,7 @@
 #include "support/SkinningCases.h"
 
 #include "core/jobs/JobQueue.h"
+#include "core/startup/CpuFeatures.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +154,137 @@ TEST(SkinningJobTest, OneVertexSkinsThroughTheExactLoadsOnly) {
     for (int k = 0; k < 6; ++k) {
         EXPECT_NEAR(got[k], fixture.expected[static_cast<size_t>(k)], 2e-3f) << k;
     }
+    job.releaseBuffer();
+}
+
+namespace {
+
+// A first stream that holds more than the skinned channels: where the position, normal and tangent lie in
+// a vertex of stride bytes; the bytes between them belong to colours and UVs.
+struct WideSkinLayout {
+    const char* name;
+    int32_t stride;
+    int32_t normalOffset;
+    int32_t tangentOffset;
+};
+
+// Position, normal, colour, UV0, tangent (the channel order of a vertex stream), and position, colour,
+// normal, UV0, UV1, tangent.
+constexpr WideSkinLayout kWideSkinLayouts[] = {{"normal, colour, uv, tangent", 52, 12, 36},
+                                               {"colour, normal, two uvs, tangent", 60, 16, 44}};
+constexpr uint8_t kWideSkinOtherByte = 0xC3;
+
+enum class SkinKernels { kSse2, kScalar };
+
+// Spreads the fixture's packed vertices (position, normal, tangent) into the wide layout, the other bytes
+// kWideSkinOtherByte.
+std::vector<uint8_t> wideSkinVertices(SkinFixture& fixture, std::vector<float>& packed,
+                                      const WideSkinLayout& layout) {
+    std::vector<uint8_t> wide(static_cast<size_t>(kSkinTestVertexCount) * layout.stride, kWideSkinOtherByte);
+    for (int32_t v = 0; v < kSkinTestVertexCount; ++v) {
+        uint8_t* vertex = wide.data() + static_cast<size_t>(v) * layout.stride;
+        const float* from = fixture.vertexAt(packed, v);
+        std::memcpy(vertex, from, 12);
+        if (fixture.skinCase.channels != kSkinPositions) {
+            std::memcpy(vertex + layout.normalOffset, from + 3, 12);
+        }
+        if (fixture.skinCase.channels == kSkinTangents) {
+            std::memcpy(vertex + layout.tangentOffset, from + 6, 16);
+        }
+    }
+    return wide;
+}
+
+// Gathers the skinned channels of the wide vertices back into the fixture's packed destination and checks
+// that no other byte changed.
+void gatherWideSkinVertices(SkinFixture& fixture, const std::vector<uint8_t>& wide,
+                            const WideSkinLayout& layout) {
+    const int32_t normalEnd = layout.normalOffset + 12;
+    const int32_t tangentEnd = layout.tangentOffset + 16;
+    const bool normals = fixture.skinCase.channels != kSkinPositions;
+    const bool tangents = fixture.skinCase.channels == kSkinTangents;
+    for (int32_t v = 0; v < kSkinTestVertexCount; ++v) {
+        const uint8_t* vertex = wide.data() + static_cast<size_t>(v) * layout.stride;
+        float* to = fixture.vertexAt(fixture.destination, v);
+        std::memcpy(to, vertex, 12);
+        if (normals) {
+            std::memcpy(to + 3, vertex + layout.normalOffset, 12);
+        }
+        if (tangents) {
+            std::memcpy(to + 6, vertex + layout.tangentOffset, 16);
+        }
+        for (int32_t b = 12; b < layout.stride; ++b) {
+            const bool skinned = (normals && b >= layout.normalOffset && b < normalEnd) ||
+                                 (tangents && b >= layout.tangentOffset && b < tangentEnd);
+            if (!skinned) {
+                ASSERT_EQ(vertex[b], kWideSkinOtherByte) << layout.name << ": vertex " << v << " byte " << b;
+            }
+        }
+    }
+}
+
+// Restores the process's processor record when a test that edits it ends.
+class CpuFeaturesRestorer {
+public:
+    CpuFeaturesRestorer() : saved(g_cpuFeatures) {}
+    ~CpuFeaturesRestorer() { g_cpuFeatures = saved; }
+    CpuFeaturesRestorer(const CpuFeaturesRestorer&) = delete;
+    CpuFeaturesRestorer& operator=(const CpuFeaturesRestorer&) = delete;
+
+private:
+    CpuFeatures saved;
+};
+
+} // namespace
+
+TEST(SkinningJobTest, BothKernelSetsFollowTheChannelOffsetsOfAWideStream) {
+    for (const WideSkinLayout& layout : kWideSkinLayouts) {
+        for (SkinKernels kernels : {SkinKernels::kSse2, SkinKernels::kScalar}) {
+            for (SkinChannels channels : {kSkinNormals, kSkinTangents}) {
+                for (int32_t bones : {1, 2, 4}) {
+                    SCOPED_TRACE(std::string(layout.name) +
+                                 (kernels == SkinKernels::kSse2 ? ", SSE2" : ", scalar") + ", " +
+                                 std::to_string(bones) + " bones, channels " + std::to_string(channels));
+                    SkinFixture fixture({bones, channels, false}, 21);
+                    std::vector<uint8_t> source = wideSkinVertices(fixture, fixture.source, layout);
+                    std::vector<uint8_t> destination = source;
+                    SkinningJob job = fixture.makeJob();
+                    job.sourceVertices = source.data();
+                    job.destinationVertices = destination.data();
+                    job.sourceStride = job.destinationStride = layout.stride;
+                    job.normalOffset = layout.normalOffset;
+                    job.tangentOffset = layout.tangentOffset;
+                    if (kernels == SkinKernels::kSse2) {
+                        ASSERT_TRUE(skinVerticesSse2(job));
+                    } else {
+                        skinVerticesScalar(job);
+                    }
+                    gatherWideSkinVertices(fixture, destination, layout);
+                    expectMatchesReference(fixture, "wide stream");
+                    job.releaseBuffer();
+                }
+            }
+        }
+    }
+}
+
+TEST(SkinningJobTest, ClearingTheStartupRecordsSse2BitTurnsTheSse2KernelsOff) {
+    CpuFeaturesRestorer restorer;
+    ASSERT_EQ(g_cpuFeatures.initialized, 1);
+    SkinFixture fixture({4, kSkinTangents, false}, 12);
+    SkinningJob job = fixture.makeJob();
+    ASSERT_TRUE(skinVerticesSse2(job));
+    g_cpuFeatures.hasSse2 = 0;
+    fixture.destination.assign(fixture.source.size(), -7.0f);
+    EXPECT_FALSE(skinVerticesSse2(job));
+    EXPECT_EQ(fixture.destination[0], -7.0f) << "nothing is skinned without SSE2";
+    // The whole job then runs the scalar kernels, to the bit.
+    executeSkinningJob(job);
+    const std::vector<float> executed = fixture.destination;
+    fixture.destination.assign(fixture.source.size(), -7.0f);
+    skinVerticesScalar(job);
+    EXPECT_EQ(std::memcmp(executed.data(), fixture.destination.data(), executed.size() * 4), 0);
+    expectMatchesReference(fixture, "scalar fallback");
     job.releaseBuffer();
 }
 

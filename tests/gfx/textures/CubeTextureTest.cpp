@@ -1,6 +1,7 @@
 // Cube textures against the recording device: the face set-up's refusals (sides not square or not powers of
 // two) and its six faces whatever count is asked, the one cube upload with clamp wrap, a cube whose CPU copy
-// is dropped by apply, the stored form with its six source references, and the seam smoothing (a 1 x 1 cube
+// is dropped by apply, the stored form with its six source references (a stored block of other faces is
+// refused whole), and the seam smoothing (a 1 x 1 cube
 // becomes one colour, shared corners and edges agree, the band stays within half a face).
 #include "gfx/textures/CubeTexture.h"
 
@@ -79,6 +80,41 @@ TEST_F(TextureTestWorld, ACubeRoundTripsThroughAPackageWithItsSourceReferences) 
     ASSERT_EQ(read->sourceTextures.size(), 6u);
     EXPECT_EQ(std::memcmp(read->pixelData, cube->pixelData, static_cast<size_t>(6 * cube->bytesPerImage)), 0);
     deleteObjectWithoutUnregister(object);
+}
+
+TEST_F(TextureTestWorld, AStoredBlockOfOtherThanSixSquareFacesIsRefusedWhole) {
+    struct Case {
+        const char* what;
+        int32_t width, height, images;
+    };
+    // The smoothing and the capture read six faces of width x width texels.
+    const Case cases[] = {
+        {"faces wider than tall", 8, 4, 6}, {"two faces", 4, 4, 2}, {"sides not a power of two", 6, 6, 6}};
+    for (const Case& c : cases) {
+        CubeTexture* stored = makeCube();
+        ASSERT_TRUE(stored->Texture2D::initTexture(c.width, c.height, kTextureFormatA8R8G8B8,
+                                                   kTextureInitMipMaps, c.images, nullptr))
+            << c.what;
+        DynamicArray<uint8_t> stream = writeObjectStream(*stored, 0);
+        CubeTexture* read = makeCube();
+        ReportCapture reports;
+        readObjectStream(*read, stream);
+        EXPECT_EQ(reports.count(), 1u) << c.what;
+        EXPECT_EQ(read->pixelData, nullptr) << c.what;
+        EXPECT_EQ(read->imageCount, 0) << c.what;
+        EXPECT_EQ(read->width, 0) << c.what;
+        read->smoothEdges(2);
+        read->uploadToDevice(true);
+    }
+    CubeTexture* stored = makeCube();
+    ASSERT_TRUE(stored->initTexture(4, 4, kTextureFormatA8R8G8B8, kTextureInitMipMaps, 6, nullptr));
+    CubeTexture* read = makeCube();
+    DynamicArray<uint8_t> stream = writeObjectStream(*stored, 0);
+    ReportCapture reports;
+    readObjectStream(*read, stream);
+    EXPECT_EQ(reports.count(), 0u);
+    EXPECT_NE(read->pixelData, nullptr);
+    EXPECT_EQ(read->imageCount, 6);
 }
 
 TEST(CubeEdgeSmoothingTest, ASingleTexelCubeBecomesTheAverageOfItsFaces) {

@@ -1,6 +1,7 @@
 // Volume and tiled textures against the recording device: the sizes and formats a volume refuses, its level
 // layout and per-level pixel access, its upload and stored form (damaged stored sizes refused); the tiled
-// texture's level counts, tile ranges, tile sizes per level and the tile data it refuses.
+// texture's level counts, tile ranges, tile sizes per level, the tile data it refuses and the impossible
+// stored descriptions it reads as an empty one.
 #include "gfx/textures/TiledTexture.h"
 #include "gfx/textures/VolumeTexture.h"
 
@@ -188,6 +189,48 @@ TEST_F(TiledTextureWorld, PixelsForAnotherFormatAreConvertedBeforeTheUpload) {
     ASSERT_EQ(tileDevice->tiles.size(), 1u);
     EXPECT_EQ(tileDevice->tiles[0][4], 2 * 2 * 3);
     EXPECT_EQ(tileDevice->tiles[0][5], 2 * 3);
+}
+
+TEST_F(TiledTextureWorld, AnImpossibleStoredDescriptionIsReadAsAnEmptyTexture) {
+    struct Case {
+        const char* what;
+        int32_t width, height, mipCount;
+        TextureFormat format;
+    };
+    // Every level below the count shifts the sides: 40 levels of 64 x 32 would shift by 39.
+    const Case cases[] = {{"more levels than the sides allow", 64, 32, 40, kTextureFormatR8G8B8A8},
+                          {"no level", 64, 32, 0, kTextureFormatR8G8B8A8},
+                          {"a side past 16384", 16385, 32, 1, kTextureFormatR8G8B8A8},
+                          {"a negative side", 64, -2, 1, kTextureFormatR8G8B8A8},
+                          {"an invalid format", 64, 32, 1, 77}};
+    for (const Case& c : cases) {
+        TiledTexture* stored = makeTiled();
+        stored->width = c.width;
+        stored->height = c.height;
+        stored->mipCount = c.mipCount;
+        stored->format = c.format;
+        DynamicArray<uint8_t> stream = writeObjectStream(*stored, 0);
+        TiledTexture* read = makeTiled();
+        ReportCapture reports;
+        readObjectStream(*read, stream);
+        EXPECT_EQ(reports.count(), 1u) << c.what;
+        EXPECT_EQ(read->width, 0) << c.what;
+        EXPECT_EQ(read->height, 0) << c.what;
+        EXPECT_EQ(read->getMipCount(), 1) << c.what;
+        EXPECT_TRUE(isValidTextureFormat(read->format)) << c.what;
+    }
+    TiledTexture* stored = makeTiled();
+    stored->width = 64;
+    stored->height = 32;
+    stored->mipCount = 7;
+    stored->format = kTextureFormatR8G8B8A8;
+    TiledTexture* read = makeTiled();
+    DynamicArray<uint8_t> stream = writeObjectStream(*stored, 0);
+    ReportCapture reports;
+    readObjectStream(*read, stream);
+    EXPECT_EQ(reports.count(), 0u);
+    EXPECT_EQ(read->width, 64);
+    EXPECT_EQ(read->getMipCount(), 7);
 }
 
 } // namespace vireo

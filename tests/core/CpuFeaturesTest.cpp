@@ -1,4 +1,4 @@
-#include "platform/CpuFeatures.h"
+#include "core/startup/CpuFeatures.h"
 
 #include <gtest/gtest.h>
 

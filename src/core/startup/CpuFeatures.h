@@ -1,7 +1,7 @@
 #pragma once
 // The processor's instruction-set features, detected once before the program's entry point runs and only
-// read after that: the SIMD code paths of the math, image and audio code choose by these bytes, and the
-// start-up refuses to run without SSE2.
+// read after that: the SIMD code paths of the math, image, mesh and audio code choose by these bytes, and
+// the start-up refuses to run without SSE2. The record lives in the core, below every library that reads it.
 
 #include <cstdint>
 
