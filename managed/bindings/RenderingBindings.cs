@@ -19,6 +19,36 @@ namespace VireoEngine
         public extern Material Material { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
     }
 
+    // A polyline drawn as a camera-facing ribbon with a width and a colour at each end.
+    public sealed partial class LineComponent : Renderer
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetWidths(float start, float end);
+
+        public void SetColors(Color start, Color end)
+        {
+            SetColorsByRef(ref start, ref end);
+        }
+
+        // A negative count is reported and taken as 0; the line is drawn with two points or more.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetVertexCount(int count);
+
+        // An index outside the points is reported and changes nothing.
+        public void SetPosition(int index, Vector3 position)
+        {
+            SetPositionByRef(index, ref position);
+        }
+
+        // True: the points are in world space; false: local to the entity.
+        public extern bool UseWorldSpace { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void SetColorsByRef(ref Color start, ref Color end);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void SetPositionByRef(int index, ref Vector3 position);
+    }
+
     // A camera's own sky material, used in place of the scene's while enabled.
     public sealed partial class SkyMaterialOverride : EnableableComponent
     {
@@ -133,8 +163,91 @@ namespace VireoEngine
         static extern bool TestBoxByRef(Plane[] planes, ref Bounds box);
     }
 
+    // The placement and switches of a mesh queued by position and rotation.
+    [StructLayout(LayoutKind.Sequential)]
+    public struct QueuedMeshArgs
+    {
+        public int Layer;
+        public int SubMesh;
+        public Quaternion Rotation;
+        public Vector3 Position;
+        public int CastShadows;
+        public int ReceiveShadows;
+    }
+
+    // The placement and switches of a mesh queued by a matrix.
+    [StructLayout(LayoutKind.Sequential)]
+    public struct QueuedMeshMatrixArgs
+    {
+        public int Layer;
+        public int SubMesh;
+        public Matrix4x4 Matrix;
+        public int CastShadows;
+        public int ReceiveShadows;
+    }
+
+    // One mesh whose vertices go into a combined mesh: its instance id (0: none), the matrix that carries
+    // it and the scale-offset of its second UVs.
+    [StructLayout(LayoutKind.Sequential)]
+    public struct CombineEntry
+    {
+        public int MeshInstanceId;
+        public Matrix4x4 Transform;
+        public Vector4 LightmapScaleOffset;
+    }
+
+    public sealed partial class Mesh
+    {
+        // A new mesh named name holding the vertices of every entry's mesh carried by its matrix.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Mesh CombineVerticesIntoNew(CombineEntry[] entries, string name);
+    }
+
+    public static partial class Screen
+    {
+        // The display modes.
+        public static extern Resolution[] Resolutions { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+    }
+
     public static partial class Drawing
     {
+        // Queues the mesh for the coming rendering of the camera (null: every camera) with the material,
+        // drawn with a copy of the property block when one is given.
+        public static void QueueMesh(Mesh mesh, Vector3 position, Quaternion rotation, Material material, int layer,
+                                     Camera camera, int subMesh, MaterialPropertyBlock block, bool castShadows,
+                                     bool receiveShadows)
+        {
+            QueuedMeshArgs args;
+            args.Layer = layer;
+            args.SubMesh = subMesh;
+            args.Rotation = rotation;
+            args.Position = position;
+            args.CastShadows = castShadows ? 1 : 0;
+            args.ReceiveShadows = receiveShadows ? 1 : 0;
+            QueueMeshByRef(ref args, block, material, mesh, camera);
+        }
+        public static void QueueMesh(Mesh mesh, Matrix4x4 matrix, Material material, int layer, Camera camera,
+                                     int subMesh, MaterialPropertyBlock block, bool castShadows, bool receiveShadows)
+        {
+            QueuedMeshMatrixArgs args;
+            args.Layer = layer;
+            args.SubMesh = subMesh;
+            args.Matrix = matrix;
+            args.CastShadows = castShadows ? 1 : 0;
+            args.ReceiveShadows = receiveShadows ? 1 : 0;
+            QueueMeshWithMatrixByRef(ref args, block, material, mesh, camera);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void QueueMeshByRef(ref QueuedMeshArgs args, MaterialPropertyBlock block, Material material,
+                                          Mesh mesh, Camera camera);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void QueueMeshWithMatrixByRef(ref QueuedMeshMatrixArgs args, MaterialPropertyBlock block,
+                                                    Material material, Mesh mesh, Camera camera);
+
+        // The render texture (null: none) becomes random-write target index of the pixel programs.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetRandomWriteTarget(int index, RenderTargetTexture target);
+
         // Draws the camera's sky (nothing without a camera or a sky material), clearing depth when asked.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void DrawCameraSky(bool clearDepth, Camera camera);

@@ -39,6 +39,7 @@
 #include "scripting/ScriptComponent.h"
 #include "scripting/ScriptManager.h"
 #include "scripting/TextAsset.h"
+#include "ui/LineComponent.h"
 #include "ui/SpriteComponent.h"
 #include "ui/UiAnchoredRect.h"
 #include "world/DelayedCallManager.h"
@@ -191,6 +192,7 @@ void registerAllCoreClasses() {
     registerComputeProgramClass();
     registerSpriteAndMarkerClasses();
     registerSpriteComponentCallbacks();
+    registerLineComponentCallbacks();
     registerMeshClass();
     registerMeshLinkClassCallbacks();
     registerUnskinnedRendererClassCallbacks();
