@@ -49,6 +49,43 @@ namespace VireoEngine
         extern void SetPositionByRef(int index, ref Vector3 position);
     }
 
+    // A font asset (its glyphs and faces are not bound yet).
+    public sealed partial class FontAsset : Object
+    {
+    }
+
+    // A text in the entity's space, drawn by the entity's renderer as a mesh that every change of a
+    // setting rebuilds (setting an unchanged value rebuilds nothing).
+    public sealed partial class WorldTextComponent : Component
+    {
+        public extern string Text { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        // The font set, or the built-in default font.
+        public extern FontAsset Font { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        // Size and style for dynamic fonts.
+        public extern int FontSize { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int FontStyle { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        // The z of the text plane in the entity's space.
+        public extern float OffsetZ { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        // 0 left, 1 centre, 2 right; kept as 16 bits.
+        public extern int Alignment { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        // 0 to 8; kept as 16 bits.
+        public extern int Anchor { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float CharacterSize { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float LineSpacing { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float TabSize { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool RichText { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        // Kept as bytes: each channel clamped to 0..1.
+        public Color Color
+        {
+            get { Color value; ReadColorByRef(out value); return value; }
+            set { WriteColorByRef(ref value); }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void ReadColorByRef(out Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void WriteColorByRef(ref Color value);
+    }
+
     // A camera's own sky material, used in place of the scene's while enabled.
     public sealed partial class SkyMaterialOverride : EnableableComponent
     {

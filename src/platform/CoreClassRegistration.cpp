@@ -42,6 +42,7 @@
 #include "ui/LineComponent.h"
 #include "ui/SpriteComponent.h"
 #include "ui/UiAnchoredRect.h"
+#include "ui/WorldTextComponent.h"
 #include "world/DelayedCallManager.h"
 #include "world/EnableableComponent.h"
 #include "world/TimeManager.h"
@@ -193,6 +194,7 @@ void registerAllCoreClasses() {
     registerSpriteAndMarkerClasses();
     registerSpriteComponentCallbacks();
     registerLineComponentCallbacks();
+    registerWorldTextComponentCallbacks();
     registerMeshClass();
     registerMeshLinkClassCallbacks();
     registerUnskinnedRendererClassCallbacks();

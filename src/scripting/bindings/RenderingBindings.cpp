@@ -4,7 +4,6 @@
 
 #include "scripting/bindings/RenderingBindings.h"
 
-#include "core/containers/NumericHelpers.h"
 #include "core/containers/StringVector.h"
 #include "core/log/Log.h"
 #include "core/objects/ClassRegistry.h"
@@ -43,7 +42,6 @@
 #include "scripting/bindings/MaterialBindings.h"
 #include "scripting/bindings/PropertyBlockBindings.h"
 #include "scripting/bindings/ShellBindingServices.h"
-#include "ui/LineComponent.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -323,12 +321,10 @@ ManagedObject* renderingBindingCombineIntoNew(ManagedArray* entries, ManagedStri
     }
     String meshName;
     managedStringToString(meshName, name);
-    auto* mesh = static_cast<Mesh*>(produceObject(Mesh::kClassId, 0, kMemLabelDefault, kCreateRegistered));
+    Mesh* mesh = createRuntimeMesh(kMemLabelDefault, kAwakeDefault);
     if (mesh == nullptr) {
         return nullptr;
     }
-    mesh->reset();
-    mesh->awake(kAwakeDefault);
     combineMeshVertices(instances, meshName.c_str(), *mesh, true);
     return bindingWrapperResult(mesh);
 }
@@ -652,44 +648,6 @@ int32_t probesBindingCellCount(ManagedObject* self) {
     return static_cast<int32_t>(probesBindingSelf(self)->tetrahedra.size());
 }
 
-// ---- the line renderer ----
-
-LineComponent* lineBindingSelf(ManagedObject* self) {
-    return resolveBindingReceiver<LineComponent>(self);
-}
-
-void lineBindingSetWidths(ManagedObject* self, float start, float end) {
-    lineBindingSelf(self)->setWidths(start, end);
-}
-
-uint32_t lineBindingPackColor(const ColorRGBA& color) {
-    return ColorRGBA32{unitFloatToByte(color.r), unitFloatToByte(color.g), unitFloatToByte(color.b),
-                       unitFloatToByte(color.a)}
-        .toWord();
-}
-
-void lineBindingSetColors(ManagedObject* self, const ColorRGBA* start, const ColorRGBA* end) {
-    LineComponent* line = lineBindingSelf(self);
-    line->parameters.startColor = lineBindingPackColor(*start);
-    line->parameters.endColor = lineBindingPackColor(*end);
-}
-
-void lineBindingSetVertexCount(ManagedObject* self, int32_t count) {
-    lineBindingSelf(self)->setVertexCount(count);
-}
-
-void lineBindingSetPosition(ManagedObject* self, int32_t index, const Vector3* position) {
-    lineBindingSelf(self)->setPosition(index, *position);
-}
-
-uint8_t lineBindingUseWorldSpace(ManagedObject* self) {
-    return bindingBoolResult(lineBindingSelf(self)->useWorldSpace != 0);
-}
-
-void lineBindingSetUseWorldSpace(ManagedObject* self, uint32_t value) {
-    lineBindingSelf(self)->setUseWorldSpace(bindingBoolArgument(value));
-}
-
 // ---- global rendering settings ----
 
 ManagedArray* renderingBindingQualityNames() {
@@ -820,12 +778,6 @@ const BindingEntry kRenderingBindingRows[] = {
     VIREO_RENDERING_BINDING("LightProbeSet::set_Coefficients", probesBindingSetCoefficients),
     VIREO_RENDERING_BINDING("LightProbeSet::get_Count", probesBindingCount),
     VIREO_RENDERING_BINDING("LightProbeSet::get_CellCount", probesBindingCellCount),
-    VIREO_RENDERING_BINDING("LineComponent::SetWidths", lineBindingSetWidths),
-    VIREO_RENDERING_BINDING("LineComponent::SetColorsByRef", lineBindingSetColors),
-    VIREO_RENDERING_BINDING("LineComponent::SetVertexCount", lineBindingSetVertexCount),
-    VIREO_RENDERING_BINDING("LineComponent::SetPositionByRef", lineBindingSetPosition),
-    VIREO_RENDERING_BINDING("LineComponent::get_UseWorldSpace", lineBindingUseWorldSpace),
-    VIREO_RENDERING_BINDING("LineComponent::set_UseWorldSpace", lineBindingSetUseWorldSpace),
     VIREO_RENDERING_BINDING("CurrentQualityLevel::get_Names", renderingBindingQualityNames),
     VIREO_RENDERING_BINDING("Texture::get_GlobalMipLimit", renderingBindingTextureQuality),
     VIREO_RENDERING_BINDING("Texture::set_GlobalMipLimit", renderingBindingSetTextureQuality),
