@@ -223,6 +223,23 @@ namespace VireoEngine
         public int ReceiveShadows;
     }
 
+    // A texture drawn in screen pixels: where, which part of it (and of its borders, in texture pixels,
+    // kept at their size while the centre stretches), tinted by the colour, with the material (null: the
+    // GUI texture material).
+    [StructLayout(LayoutKind.Sequential)]
+    public struct DrawTextureArgs
+    {
+        public Rect ScreenRect;
+        public Texture Texture;
+        public Rect SourceRect;
+        public int LeftBorder;
+        public int RightBorder;
+        public int TopBorder;
+        public int BottomBorder;
+        public Color32 Color;
+        public Material Material;
+    }
+
     // One mesh whose vertices go into a combined mesh: its instance id (0: none), the matrix that carries
     // it and the scale-offset of its second UVs.
     [StructLayout(LayoutKind.Sequential)]
@@ -274,6 +291,25 @@ namespace VireoEngine
             args.ReceiveShadows = receiveShadows ? 1 : 0;
             QueueMeshWithMatrixByRef(ref args, block, material, mesh, camera);
         }
+        // Draws the texture's source rectangle into the screen rectangle in the current matrices.
+        public static void DrawTexture(Rect screenRect, Texture texture, Rect sourceRect, int leftBorder,
+                                       int rightBorder, int topBorder, int bottomBorder, Color32 color,
+                                       Material material)
+        {
+            DrawTextureArgs args;
+            args.ScreenRect = screenRect;
+            args.Texture = texture;
+            args.SourceRect = sourceRect;
+            args.LeftBorder = leftBorder;
+            args.RightBorder = rightBorder;
+            args.TopBorder = topBorder;
+            args.BottomBorder = bottomBorder;
+            args.Color = color;
+            args.Material = material;
+            DrawTextureByRef(ref args);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void DrawTextureByRef(ref DrawTextureArgs args);
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void QueueMeshByRef(ref QueuedMeshArgs args, MaterialPropertyBlock block, Material material,
                                           Mesh mesh, Camera camera);

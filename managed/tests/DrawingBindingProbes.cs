@@ -3,7 +3,7 @@ using VireoEngine;
 
 namespace VireoEngineTests
 {
-    // Queues meshes, combines mesh vertices, lists display modes, binds random-write targets and calls the
+    // Queues meshes, draws textures on screen, combines mesh vertices, lists display modes, binds random-write targets and calls the
     // light's removed setting and the runtime options from a script.
     public static class DrawingBindingProbes
     {
@@ -72,6 +72,24 @@ namespace VireoEngineTests
             Drawing.SetRandomWriteTarget(2, target);
             Drawing.SetRandomWriteTarget(3, null);
             return "bound";
+        }
+
+        static Rect R(float x, float y, float width, float height)
+        {
+            Rect r;
+            r.X = x; r.Y = y; r.Width = width; r.Height = height;
+            return r;
+        }
+
+        // The whole texture into a rectangle whose edges fall on half pixels, tinted half-transparent red,
+        // with the given borders.
+        public static string DrawTexture(Texture texture, Material material, int border)
+        {
+            Color32 tint;
+            tint.R = 255; tint.G = 0; tint.B = 10; tint.A = 128;
+            Drawing.DrawTexture(R(10.5f, -0.5f, 20, 10), texture, R(0, 0, 1, 1), border, border, border, border,
+                                tint, material);
+            return "drawn";
         }
 
         public static string RemovedLightSetting()

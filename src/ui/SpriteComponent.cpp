@@ -6,11 +6,11 @@
 #include "core/objects/StoredReference.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/DynamicVertexBuffer.h"
-#include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/textures/Sprite.h"
 #include "math/BatchGeometry.h"
 #include "math/ModuleInterfaceSlots.h"
+#include "ui/ScreenTextureDrawing.h"
 
 #include <cstring>
 
@@ -127,14 +127,11 @@ uint32_t spriteChannelMask(const VertexInputBindings& pass) {
 
 uint32_t spriteColorToDevice(const ColorRGBA& color) {
     const ColorRGBA value = getActiveColorSpace() == 1 ? colorToActiveColorSpace(color) : color;
-    uint8_t bytes[4] = {unitFloatToByte(value.r), unitFloatToByte(value.g), unitFloatToByte(value.b),
-                        unitFloatToByte(value.a)};
-    if (getGraphicsCaps().swapsVertexColorRedBlue != 0) {
-        std::swap(bytes[0], bytes[2]);
-    }
+    const uint8_t bytes[4] = {unitFloatToByte(value.r), unitFloatToByte(value.g), unitFloatToByte(value.b),
+                              unitFloatToByte(value.a)};
     uint32_t packed = 0;
     std::memcpy(&packed, bytes, sizeof(packed));
-    return packed;
+    return toDeviceColorOrder(packed);
 }
 
 void SpriteComponent::drawSubMesh(int32_t subMeshIndex) {

@@ -42,8 +42,10 @@
 #include "scripting/bindings/MaterialBindings.h"
 #include "scripting/bindings/PropertyBlockBindings.h"
 #include "scripting/bindings/ShellBindingServices.h"
+#include "ui/ScreenTextureDrawing.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -295,6 +297,31 @@ void renderingBindingQueueMeshWithMatrix(const RenderingDrawMeshMatrixArgs* args
                                          ManagedObject* camera) {
     renderingBindingQueueMesh(args->matrix, args->layer, args->subMeshIndex, args->castShadows != 0,
                               args->receiveShadows != 0, block, material, mesh, camera);
+}
+
+// ---- textures on screen ----
+
+// The script's record of a texture drawn in screen pixels.
+struct RenderingDrawTextureArgs {
+    Rect screenRect;
+    ManagedObject* texture;
+    Rect sourceRect;
+    int32_t leftBorder;
+    int32_t rightBorder;
+    int32_t topBorder;
+    int32_t bottomBorder;
+    uint32_t color;
+    ManagedObject* material;
+};
+static_assert(offsetof(RenderingDrawTextureArgs, sourceRect) == 24 &&
+                  offsetof(RenderingDrawTextureArgs, color) == 56 &&
+                  offsetof(RenderingDrawTextureArgs, material) == 64,
+              "the script's texture drawing record keeps its fields' places");
+
+void renderingBindingDrawTexture(const RenderingDrawTextureArgs* args) {
+    drawScreenTexture(args->screenRect, renderingBindingArgumentOf<Texture>(args->texture), args->sourceRect,
+                      args->leftBorder, args->rightBorder, args->topBorder, args->bottomBorder, args->color,
+                      renderingBindingArgumentOf<Material>(args->material));
 }
 
 // The script's record of one mesh to combine: the mesh's instance id, its matrix and its lightmap
@@ -732,6 +759,7 @@ const BindingEntry kRenderingBindingRows[] = {
     VIREO_RENDERING_BINDING("Drawing::DrawMeshNowWithMatrixByRef", renderingBindingDrawMeshWithMatrix),
     VIREO_RENDERING_BINDING("Drawing::QueueMeshByRef", renderingBindingQueueMeshAt),
     VIREO_RENDERING_BINDING("Drawing::QueueMeshWithMatrixByRef", renderingBindingQueueMeshWithMatrix),
+    VIREO_RENDERING_BINDING("Drawing::DrawTextureByRef", renderingBindingDrawTexture),
     VIREO_RENDERING_BINDING("Mesh::CombineVerticesIntoNew", renderingBindingCombineIntoNew),
     VIREO_RENDERING_BINDING("Screen::get_Resolutions", renderingBindingResolutions),
     VIREO_RENDERING_BINDING("Drawing::SetRandomWriteTarget", renderingBindingSetRandomWriteTarget),

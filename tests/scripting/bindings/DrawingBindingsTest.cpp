@@ -1,4 +1,6 @@
-// The line renderer's widths, colours, points and space set by scripts, with counts and places out of range
+// Textures drawn in screen pixels (a quad without borders, a nine-slice with them, on whole pixels, with
+// every pass of the material or the shared one, a padded texture's part of its device copy); the line
+// renderer's widths, colours, points and space set by scripts, with counts and places out of range
 // reported; meshes that scripts queue for the coming rendering (placed by position and rotation or by a
 // matrix, for every camera or one, with a copy of the script's property block), a new mesh combined from the
 // vertices of others, the display modes, random-write targets, the light's removed setting and the runtime
@@ -8,13 +10,16 @@
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/QueuedMeshDraw.h"
+#include "gfx/shaders/PropertySheet.h"
 #include "render/lighting/RendererScene.h"
 #include "resources/RuntimeOptions.h"
 #include "scripting/bindings/ShellBindingServices.h"
 #include "ui/LineComponent.h"
+#include "ui/ScreenTextureDrawing.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace vireo {
@@ -74,6 +79,96 @@ TEST_F(DrawingBindingsTest, QueuedMeshesCarryTheirPlacementMaterialLayerSwitches
     EXPECT_EQ(forCamera->propertyBlock, nullptr);
     sceneDraws.truncate(sceneBefore);
     camera->getQueuedDraws().clear();
+}
+
+constexpr char kScreenTextureTestShader[] = R"(shader "Probe/Two Passes" {
+    properties { _MainTex ("Texture", 2d) = "white" }
+    alternative { pass { cull off } pass { cull off } }
+})";
+
+// A vertex of the drawn screen geometry: position, packed colour, texture coordinate.
+struct ScreenTextureTestVertex {
+    float x, y, z;
+    uint8_t color[4];
+    float u, v;
+};
+static_assert(sizeof(ScreenTextureTestVertex) == kScreenTextureVertexBytes);
+
+ScreenTextureTestVertex screenTextureTestVertex(const RecordedChunkDraw& chunk, size_t index) {
+    ScreenTextureTestVertex vertex;
+    std::memcpy(&vertex, chunk.vertices.data() + index * sizeof(vertex), sizeof(vertex));
+    return vertex;
+}
+
+TEST_F(DrawingBindingsTest, ATextureOnScreenIsAQuadOnWholePixelsOrANineSliceDrawnWithEachPass) {
+    GraphicsCaps& caps = getGraphicsCaps();
+    const uint8_t hadNonPowerOfTwo = caps.hasNonPowerOfTwoTextures;
+    caps.hasNonPowerOfTwoTextures = 0;
+    // 100 x 50 pixels in a device copy of 128 x 64.
+    auto* texture = makeAsset<Texture2D>();
+    texture->width = 100;
+    texture->height = 50;
+    texture->deviceWidth = 128;
+    texture->deviceHeight = 64;
+    texture->dimension = 2;
+    auto* shader = makeAsset<Shader>();
+    shader->setSource(String(kScreenTextureTestShader));
+    Material* material = Material::createForShader(shader, 0);
+    ASSERT_EQ(material->getPassCount(), 2);
+    const bool swapped = caps.swapsVertexColorRedBlue != 0;
+
+    device->clearDrawnChunks();
+    void* quad[] = {bindingWrapperResult(texture), bindingWrapperResult(material), nullptr};
+    int32_t border = 0;
+    quad[2] = &border;
+    EXPECT_EQ(probeDrawing("DrawTexture", quad, 3), "drawn");
+    ASSERT_EQ(device->getDrawnChunks().size(), 2u) << "one draw per pass";
+    const RecordedChunkDraw& corners = device->getDrawnChunks()[0];
+    EXPECT_EQ(corners.channelMask, kScreenTextureChannelMask);
+    ASSERT_EQ(corners.vertexCount, 4u);
+    const ScreenTextureTestVertex first = screenTextureTestVertex(corners, 0);
+    const ScreenTextureTestVertex last = screenTextureTestVertex(corners, 3);
+    // x 10.5 .. 30.5 and y -0.5 .. 9.5 snap to 11 .. 31 and 0 .. 10.
+    EXPECT_EQ((std::vector<float>{first.x, first.y, last.x, last.y}), (std::vector<float>{11, 0, 31, 10}));
+    EXPECT_EQ((std::vector<float>{first.u, first.v, last.u, last.v}), (std::vector<float>{0, 0, 1, 1}));
+    EXPECT_EQ(first.color[swapped ? 2 : 0], 255);
+    EXPECT_EQ(first.color[swapped ? 0 : 2], 10);
+    EXPECT_EQ(first.color[3], 128);
+    // The texture covers 100/128 x 50/64 of its device copy.
+    const TextureEntry* entry = material->propertySheet->findTextureEntry(NameId(kMainTextureName).id);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry->scaleOffset, nullptr);
+    EXPECT_FLOAT_EQ(entry->scaleOffset->x, 100.0f / 128.0f);
+    EXPECT_FLOAT_EQ(entry->scaleOffset->y, 50.0f / 64.0f);
+
+    // Borders of 2 pixels: the 4 x 4 grid, its inner lines 2 pixels in and 2 texels in.
+    device->clearDrawnChunks();
+    border = 2;
+    EXPECT_EQ(probeDrawing("DrawTexture", quad, 3), "drawn");
+    ASSERT_EQ(device->getDrawnChunks().size(), 2u);
+    const RecordedChunkDraw& grid = device->getDrawnChunks()[0];
+    ASSERT_EQ(grid.vertexCount, 16u);
+    const ScreenTextureTestVertex inner = screenTextureTestVertex(grid, 5);
+    const ScreenTextureTestVertex innerFar = screenTextureTestVertex(grid, 10);
+    EXPECT_EQ((std::vector<float>{inner.x, inner.y, innerFar.x, innerFar.y}),
+              (std::vector<float>{13, 2, 29, 8}));
+    EXPECT_FLOAT_EQ(inner.u, 2.0f / 100.0f);
+    EXPECT_FLOAT_EQ(inner.v, 2.0f / 50.0f);
+    EXPECT_FLOAT_EQ(innerFar.u, 1.0f - 2.0f / 100.0f);
+    caps.hasNonPowerOfTwoTextures = hadNonPowerOfTwo;
+
+    // Without a material the shared one draws; without a texture nothing is drawn and an error is reported.
+    device->clearDrawnChunks();
+    border = 0;
+    quad[1] = nullptr;
+    EXPECT_EQ(probeDrawing("DrawTexture", quad, 3), "drawn");
+    EXPECT_EQ(device->getDrawnChunks().size(), 1u);
+    ScriptingTestReportCapture capture;
+    device->clearDrawnChunks();
+    quad[0] = nullptr;
+    EXPECT_EQ(probeDrawing("DrawTexture", quad, 3), "drawn");
+    EXPECT_TRUE(device->getDrawnChunks().empty());
+    EXPECT_EQ(capture.reports().size(), 1u);
 }
 
 TEST_F(DrawingBindingsTest, ANewCombinedMeshHoldsTheVerticesOfEveryLiveEntryMovedByItsMatrix) {
