@@ -78,6 +78,11 @@ void LineComponent::setWidths(float start, float end) {
     markBoundsDirty();
 }
 
+void LineComponent::setColors(const ColorRGBA& start, const ColorRGBA& end) {
+    parameters.startColor = ColorRGBA32::fromColor(start).toWord();
+    parameters.endColor = ColorRGBA32::fromColor(end).toWord();
+}
+
 void registerLineComponentClass() {
     if (findClassRecord(Renderer::kClassId) == nullptr) {
         registerRendererClass();

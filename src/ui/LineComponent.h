@@ -5,6 +5,7 @@
 // drawable; building and drawing the ribbon, its bounds and its stored form are not built yet.
 
 #include "core/containers/DynamicArray.h"
+#include "math/Color.h"
 #include "math/Matrix4x4.h"
 #include "math/Vector.h"
 #include "render/Renderer.h"
@@ -59,6 +60,8 @@ public:
     void setUseWorldSpace(bool value);
     // Stores both widths; bounds dirty.
     void setWidths(float start, float end);
+    // Stores both colours as bytes, each channel clamped to [0, 1] and rounded to 0..255.
+    void setColors(const ColorRGBA& start, const ColorRGBA& end);
 
     // 1: the points are in world space; 0: local to the entity's transform.
     uint8_t useWorldSpace = 0;

@@ -5,7 +5,6 @@
 
 #include "scripting/bindings/WorldTextBindings.h"
 
-#include "core/containers/NumericHelpers.h"
 #include "core/containers/String.h"
 #include "math/Color.h"
 #include "math/Vector.h"
@@ -26,12 +25,6 @@ int32_t textLineBindingWrapperId(ManagedObject* wrapper) {
     return wrapper != nullptr ? getScriptWrapperInstanceId(asScriptWrapper(wrapper)) : 0;
 }
 
-uint32_t textLineBindingPackColor(const ColorRGBA& color) {
-    return ColorRGBA32{unitFloatToByte(color.r), unitFloatToByte(color.g), unitFloatToByte(color.b),
-                       unitFloatToByte(color.a)}
-        .toWord();
-}
-
 // ---- the line renderer ----
 
 LineComponent* lineBindingSelf(ManagedObject* self) {
@@ -43,9 +36,7 @@ void lineBindingSetWidths(ManagedObject* self, float start, float end) {
 }
 
 void lineBindingSetColors(ManagedObject* self, const ColorRGBA* start, const ColorRGBA* end) {
-    LineComponent* line = lineBindingSelf(self);
-    line->parameters.startColor = textLineBindingPackColor(*start);
-    line->parameters.endColor = textLineBindingPackColor(*end);
+    lineBindingSelf(self)->setColors(*start, *end);
 }
 
 void lineBindingSetVertexCount(ManagedObject* self, int32_t count) {
@@ -148,7 +139,7 @@ void worldTextBindingColor(ManagedObject* self, ColorRGBA* out) {
 
 // The colour is packed before the receiver is resolved.
 void worldTextBindingSetColor(ManagedObject* self, const ColorRGBA* value) {
-    const uint32_t packed = textLineBindingPackColor(*value);
+    const uint32_t packed = ColorRGBA32::fromColor(*value).toWord();
     worldTextBindingSelf(self)->setColor(packed);
 }
 
