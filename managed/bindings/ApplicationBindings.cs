@@ -49,7 +49,7 @@ namespace VireoEngine
 
     // The running application: quitting, the scenes, background loading, the platform and language,
     // running in the background and the frame rate.
-    public static class Application
+    public static partial class Application
     {
         // Asks to quit at the end of the frame (quit handlers may still cancel it).
         [MethodImpl(MethodImplOptions.InternalCall)]

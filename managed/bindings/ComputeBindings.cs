@@ -116,4 +116,18 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void SetFourByteArray(string name, Array values);
     }
+
+    // The runtime options the build wrote into the start-up data.
+    public static class RuntimeOptions
+    {
+        // The third stored switch.
+        public static extern bool Switch3 { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+    }
+
+    public static partial class Application
+    {
+        // Shows the log file in the desktop's viewer.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void OpenLogFile();
+    }
 }

@@ -6,6 +6,12 @@ namespace VireoEngine
     // A light: spot (0), directional (1), point (2) or area (3).
     public sealed partial class Light : EnableableComponent
     {
+        // A setting that no longer exists: both calls only report an error.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void ReadRemovedSetting();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void WriteRemovedSetting();
+
         // The active lights of the type whose culling mask holds the layer (taken modulo 32), in list order.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern Light[] GetLights(int type, int layer);

@@ -124,6 +124,15 @@ namespace VireoEngine
             set;
         }
 
+        // The colours as four floats 0..1 per vertex (stored as bytes).
+        public extern Color[] Colors
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
         public extern Color32[] VertexColors
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -243,6 +252,10 @@ namespace VireoEngine
             [MethodImpl(MethodImplOptions.InternalCall)]
             set;
         }
+
+        // Stores the mesh's instance id (0 for null) as the link's mesh, without looking the mesh up first.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetMeshByInstanceId(Mesh mesh);
 
         // The link's own mesh: a private copy of the shared mesh made the first time it is asked for.
         public extern Mesh Mesh

@@ -19,6 +19,73 @@ namespace VireoEngine
         public extern Material Material { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
     }
 
+    // A polyline drawn as a camera-facing ribbon with a width and a colour at each end.
+    public sealed partial class LineComponent : Renderer
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetWidths(float start, float end);
+
+        public void SetColors(Color start, Color end)
+        {
+            SetColorsByRef(ref start, ref end);
+        }
+
+        // A negative count is reported and taken as 0; the line is drawn with two points or more.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetVertexCount(int count);
+
+        // An index outside the points is reported and changes nothing.
+        public void SetPosition(int index, Vector3 position)
+        {
+            SetPositionByRef(index, ref position);
+        }
+
+        // True: the points are in world space; false: local to the entity.
+        public extern bool UseWorldSpace { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void SetColorsByRef(ref Color start, ref Color end);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void SetPositionByRef(int index, ref Vector3 position);
+    }
+
+    // A font asset (its glyphs and faces are not bound yet).
+    public sealed partial class FontAsset : Object
+    {
+    }
+
+    // A text in the entity's space, drawn by the entity's renderer as a mesh that every change of a
+    // setting rebuilds (setting an unchanged value rebuilds nothing).
+    public sealed partial class WorldTextComponent : Component
+    {
+        public extern string Text { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        // The font set, or the built-in default font.
+        public extern FontAsset Font { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        // Size and style for dynamic fonts.
+        public extern int FontSize { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int FontStyle { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        // The z of the text plane in the entity's space.
+        public extern float OffsetZ { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        // 0 left, 1 centre, 2 right; kept as 16 bits.
+        public extern int Alignment { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        // 0 to 8; kept as 16 bits.
+        public extern int Anchor { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float CharacterSize { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float LineSpacing { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float TabSize { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool RichText { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        // Kept as bytes: each channel clamped to 0..1.
+        public Color Color
+        {
+            get { Color value; ReadColorByRef(out value); return value; }
+            set { WriteColorByRef(ref value); }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void ReadColorByRef(out Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void WriteColorByRef(ref Color value);
+    }
+
     // A camera's own sky material, used in place of the scene's while enabled.
     public sealed partial class SkyMaterialOverride : EnableableComponent
     {
@@ -133,8 +200,127 @@ namespace VireoEngine
         static extern bool TestBoxByRef(Plane[] planes, ref Bounds box);
     }
 
+    // The placement and switches of a mesh queued by position and rotation.
+    [StructLayout(LayoutKind.Sequential)]
+    public struct QueuedMeshArgs
+    {
+        public int Layer;
+        public int SubMesh;
+        public Quaternion Rotation;
+        public Vector3 Position;
+        public int CastShadows;
+        public int ReceiveShadows;
+    }
+
+    // The placement and switches of a mesh queued by a matrix.
+    [StructLayout(LayoutKind.Sequential)]
+    public struct QueuedMeshMatrixArgs
+    {
+        public int Layer;
+        public int SubMesh;
+        public Matrix4x4 Matrix;
+        public int CastShadows;
+        public int ReceiveShadows;
+    }
+
+    // A texture drawn in screen pixels: where, which part of it (and of its borders, in texture pixels,
+    // kept at their size while the centre stretches), tinted by the colour, with the material (null: the
+    // GUI texture material).
+    [StructLayout(LayoutKind.Sequential)]
+    public struct DrawTextureArgs
+    {
+        public Rect ScreenRect;
+        public Texture Texture;
+        public Rect SourceRect;
+        public int LeftBorder;
+        public int RightBorder;
+        public int TopBorder;
+        public int BottomBorder;
+        public Color32 Color;
+        public Material Material;
+    }
+
+    // One mesh whose vertices go into a combined mesh: its instance id (0: none), the matrix that carries
+    // it and the scale-offset of its second UVs.
+    [StructLayout(LayoutKind.Sequential)]
+    public struct CombineEntry
+    {
+        public int MeshInstanceId;
+        public Matrix4x4 Transform;
+        public Vector4 LightmapScaleOffset;
+    }
+
+    public sealed partial class Mesh
+    {
+        // A new mesh named name holding the vertices of every entry's mesh carried by its matrix.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Mesh CombineVerticesIntoNew(CombineEntry[] entries, string name);
+    }
+
+    public static partial class Screen
+    {
+        // The display modes.
+        public static extern Resolution[] Resolutions { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+    }
+
     public static partial class Drawing
     {
+        // Queues the mesh for the coming rendering of the camera (null: every camera) with the material,
+        // drawn with a copy of the property block when one is given.
+        public static void QueueMesh(Mesh mesh, Vector3 position, Quaternion rotation, Material material, int layer,
+                                     Camera camera, int subMesh, MaterialPropertyBlock block, bool castShadows,
+                                     bool receiveShadows)
+        {
+            QueuedMeshArgs args;
+            args.Layer = layer;
+            args.SubMesh = subMesh;
+            args.Rotation = rotation;
+            args.Position = position;
+            args.CastShadows = castShadows ? 1 : 0;
+            args.ReceiveShadows = receiveShadows ? 1 : 0;
+            QueueMeshByRef(ref args, block, material, mesh, camera);
+        }
+        public static void QueueMesh(Mesh mesh, Matrix4x4 matrix, Material material, int layer, Camera camera,
+                                     int subMesh, MaterialPropertyBlock block, bool castShadows, bool receiveShadows)
+        {
+            QueuedMeshMatrixArgs args;
+            args.Layer = layer;
+            args.SubMesh = subMesh;
+            args.Matrix = matrix;
+            args.CastShadows = castShadows ? 1 : 0;
+            args.ReceiveShadows = receiveShadows ? 1 : 0;
+            QueueMeshWithMatrixByRef(ref args, block, material, mesh, camera);
+        }
+        // Draws the texture's source rectangle into the screen rectangle in the current matrices.
+        public static void DrawTexture(Rect screenRect, Texture texture, Rect sourceRect, int leftBorder,
+                                       int rightBorder, int topBorder, int bottomBorder, Color32 color,
+                                       Material material)
+        {
+            DrawTextureArgs args;
+            args.ScreenRect = screenRect;
+            args.Texture = texture;
+            args.SourceRect = sourceRect;
+            args.LeftBorder = leftBorder;
+            args.RightBorder = rightBorder;
+            args.TopBorder = topBorder;
+            args.BottomBorder = bottomBorder;
+            args.Color = color;
+            args.Material = material;
+            DrawTextureByRef(ref args);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void DrawTextureByRef(ref DrawTextureArgs args);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void QueueMeshByRef(ref QueuedMeshArgs args, MaterialPropertyBlock block, Material material,
+                                          Mesh mesh, Camera camera);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void QueueMeshWithMatrixByRef(ref QueuedMeshMatrixArgs args, MaterialPropertyBlock block,
+                                                    Material material, Mesh mesh, Camera camera);
+
+        // The render texture (null: none) becomes random-write target index of the pixel programs.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetRandomWriteTarget(int index, RenderTargetTexture target);
+
         // Draws the camera's sky (nothing without a camera or a sky material), clearing depth when asked.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void DrawCameraSky(bool clearDepth, Camera camera);

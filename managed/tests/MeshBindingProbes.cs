@@ -107,6 +107,36 @@ namespace VireoEngineTests
                    (link.Mesh.GetId() == own.GetId());
         }
 
+        // The link's mesh stored by instance id, then cleared: "same-id cleared".
+        public static string LinkById(MeshLink link, Mesh mesh)
+        {
+            link.SetMeshByInstanceId(mesh);
+            bool same = link.SharedMesh.GetId() == mesh.GetId();
+            link.SetMeshByInstanceId(null);
+            return same + " " + (link.SharedMesh == null);
+        }
+
+        static Color C(float r, float g, float b, float a)
+        {
+            Color c;
+            c.R = r; c.G = g; c.B = b; c.A = a;
+            return c;
+        }
+
+        // The quad's colours as floats, new float colours (out of range ones clamped), then three colours for
+        // four vertices (refused): "read.r3 read.g0 count written.r0 written.g1 written.b2 kept.r0".
+        public static string FloatColors(Mesh mesh)
+        {
+            Color[] read = mesh.Colors;
+            string text = read[3].R + " " + read[0].G + " " + read.Length;
+            mesh.Colors = new Color[] { C(1.0f, 0.0f, 0.0f, 1.0f), C(0.0f, 1.5f, 0.0f, 1.0f),
+                                        C(0.0f, 0.0f, -1.0f, 1.0f), C(0.5f, 0.5f, 0.5f, 0.5f) };
+            Color32[] bytes = mesh.VertexColors;
+            text += " " + bytes[0].R + " " + bytes[1].G + " " + bytes[2].B;
+            mesh.Colors = new Color[3];
+            return text + " " + mesh.VertexColors[0].R;
+        }
+
         public static string Switches(Renderer renderer)
         {
             renderer.Enabled = false;

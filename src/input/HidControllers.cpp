@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace vireo {
 
@@ -69,13 +70,14 @@ bool isGameControllerUsage(uint16_t usagePage, uint16_t usage) {
     return (usagePage == 1 && (usage == 4 || usage == 5)) || usagePage == 2;
 }
 
-bool isExcludedHidUsage(uint16_t usagePage, uint16_t usage) {
+bool isSystemControlUsage(uint16_t usagePage, uint16_t usage) {
     return (usagePage == 1 && usage == 0x80) || (usagePage == 12 && usage == 1);
 }
 
-bool compareHidValueMappings(const HidValueMapping& a, const HidValueMapping& b) {
-    return ((static_cast<uint32_t>(a.kind) << 16) | a.index) <
-           ((static_cast<uint32_t>(b.kind) << 16) | b.index);
+uint32_t usagePairKey(const void* record) {
+    uint16_t pair[2];
+    std::memcpy(pair, record, sizeof(pair));
+    return (static_cast<uint32_t>(pair[0]) << 16) | pair[1];
 }
 
 void classifyHidValueUsage(uint16_t usagePage, uint16_t usage, uint16_t dataIndex, int32_t logicalMin,
@@ -224,7 +226,7 @@ bool HidDevice::open(const char16_t* path, uint32_t usedXInputIndexes) {
         wideToUtf8(product, productName);
     }
     const host::HidCaps& caps = preparsedData->getCaps();
-    if (isExcludedHidUsage(caps.usagePage, caps.usage)) {
+    if (isSystemControlUsage(caps.usagePage, caps.usage)) {
         close();
         return false;
     }
@@ -266,7 +268,7 @@ bool HidDevice::open(const char16_t* path, uint32_t usedXInputIndexes) {
             }
         }
     }
-    std::stable_sort(mappings.begin(), mappings.end(), compareHidValueMappings);
+    std::stable_sort(mappings.begin(), mappings.end(), lessByUsagePair<HidValueMapping>);
     int32_t axes = 0;
     for (const HidValueMapping& mapping : mappings) {
         if (mapping.kind == kHidMappingHat) {

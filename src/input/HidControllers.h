@@ -18,6 +18,7 @@
 #include "input/KeyCodes.h"
 #include "system/WideString.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vireo {
@@ -41,8 +42,17 @@ inline constexpr char16_t kDevicePathAlternatePrefix[] = u"\\??";
 
 // Usage page 1 with usage 4 (joystick) or 5 (gamepad), or usage page 2 (simulation controls).
 bool isGameControllerUsage(uint16_t usagePage, uint16_t usage);
-// Page 1 usage 0x80 (system control) and page 12 usage 1 (consumer control).
-bool isExcludedHidUsage(uint16_t usagePage, uint16_t usage);
+// Page 1 usage 0x80 (system control) and page 12 usage 1 (consumer control): devices that are never
+// opened as controllers.
+bool isSystemControlUsage(uint16_t usagePage, uint16_t usage);
+
+// The key of a record that begins with two unsigned 16-bit numbers: (first << 16 | second).
+uint32_t usagePairKey(const void* record);
+// Sort predicate over records that begin with two unsigned 16-bit numbers: the keys compared unsigned.
+template <typename Record> bool lessByUsagePair(const Record& a, const Record& b) {
+    static_assert(sizeof(Record) >= 2 * sizeof(uint16_t), "the record begins with two 16-bit numbers");
+    return usagePairKey(&a) < usagePairKey(&b);
+}
 
 // How one value of a controller's reports is used.
 inline constexpr uint16_t kHidMappingAxis = 0;
@@ -57,8 +67,9 @@ struct HidValueMapping {
     int32_t logicalMax;
 };
 
-// (kind << 16 | index) of a below that of b, unsigned.
-bool compareHidValueMappings(const HidValueMapping& a, const HidValueMapping& b);
+// Mappings sort by (kind, index) through lessByUsagePair.
+static_assert(offsetof(HidValueMapping, kind) == 0 && offsetof(HidValueMapping, index) == 2,
+              "a mapping begins with its kind and index");
 // Appends at most one mapping for a value of the usage (see the file's comment). Axes and sliders are
 // normalised against 0 and the low 16 bits of their logical maximum; one whose logical minimum is
 // negative (a signed value, which the report carries sign-extended) against its real range instead.

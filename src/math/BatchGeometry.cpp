@@ -10,6 +10,9 @@ namespace vireo {
 namespace {
 constexpr uint32_t kBatchChannelBytes[kBatchChannelCount] = {12, 12, 4, 8, 8, 16};
 constexpr float kBatchScaleEpsilon = 1e-5f;
+// What a sprite's flat geometry faces: the viewer down the negative z axis, the texture's u along x.
+constexpr float kSpriteGeometryNormal[3] = {0.0f, 0.0f, -1.0f};
+constexpr float kSpriteGeometryTangent[4] = {1.0f, 0.0f, 0.0f, -1.0f};
 } // namespace
 
 int32_t appendStripIndices(uint16_t* buffer, int32_t writtenCount, const uint16_t* source, int32_t count,
@@ -89,6 +92,32 @@ int32_t transformVerticesIntoBuffer(void* destination, const Matrix4x4& matrix,
         }
     }
     return count;
+}
+
+void appendSpriteGeometry(void* destinationVertices, uint16_t* destinationIndices, uint32_t channelMask,
+                          const Matrix4x4& matrix, const void* spriteVertices, int32_t vertexCount,
+                          const uint16_t* sourceIndices, int32_t indexCount, uint32_t color,
+                          int32_t vertexBase) {
+    const auto* sprite = static_cast<const uint8_t*>(spriteVertices);
+    BatchVertexSources sources{};
+    sources.pointers[0] = sprite;
+    sources.strides[0] = kSpriteVertexBytes;
+    if ((channelMask & kBatchChannelBitNormal) != 0) {
+        sources.pointers[1] = kSpriteGeometryNormal;
+    }
+    sources.pointers[2] = &color;
+    sources.pointers[3] = sprite + kSpriteVertexUvOffset;
+    sources.strides[3] = kSpriteVertexBytes;
+    if ((channelMask & kBatchChannelBitTangent) != 0) {
+        sources.pointers[5] = kSpriteGeometryTangent;
+    }
+    if (vertexCount > 0) {
+        transformVerticesIntoBuffer(destinationVertices, matrix, sources, vertexCount);
+    }
+    const uint16_t base = static_cast<uint16_t>(vertexBase);
+    for (int32_t i = 0; i < indexCount; ++i) {
+        destinationIndices[i] = base != 0 ? static_cast<uint16_t>(sourceIndices[i] + base) : sourceIndices[i];
+    }
 }
 
 } // namespace vireo

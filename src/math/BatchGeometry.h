@@ -38,4 +38,21 @@ struct BatchVertexSources {
 int32_t transformVerticesIntoBuffer(void* destination, const Matrix4x4& matrix,
                                     const BatchVertexSources& sources, int32_t count);
 
+// Bits of the channel mask of batch geometry (bit c for channel c of BatchVertexSources).
+inline constexpr uint32_t kBatchChannelBitNormal = 1u << 1;
+inline constexpr uint32_t kBatchChannelBitTangent = 1u << 5;
+// One sprite vertex as sprites keep them: position (three floats), then the texture coordinate (two).
+inline constexpr uint32_t kSpriteVertexBytes = 20;
+inline constexpr uint32_t kSpriteVertexUvOffset = 12;
+
+// Writes vertexCount sprite vertices through the matrix into destinationVertices: the position and first
+// texture coordinate of each, colour (packed, as the device takes it) for every one, the normal (0, 0, -1)
+// when channelMask has the normal bit and the tangent (1, 0, 0, -1) when it has the tangent bit; never a
+// second texture coordinate. Then copies the indexCount source indices into destinationIndices, each
+// increased by vertexBase in 16-bit arithmetic.
+void appendSpriteGeometry(void* destinationVertices, uint16_t* destinationIndices, uint32_t channelMask,
+                          const Matrix4x4& matrix, const void* spriteVertices, int32_t vertexCount,
+                          const uint16_t* sourceIndices, int32_t indexCount, uint32_t color,
+                          int32_t vertexBase);
+
 } // namespace vireo

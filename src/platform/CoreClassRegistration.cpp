@@ -39,8 +39,10 @@
 #include "scripting/ScriptComponent.h"
 #include "scripting/ScriptManager.h"
 #include "scripting/TextAsset.h"
+#include "ui/LineComponent.h"
 #include "ui/SpriteComponent.h"
 #include "ui/UiAnchoredRect.h"
+#include "ui/WorldTextComponent.h"
 #include "world/DelayedCallManager.h"
 #include "world/EnableableComponent.h"
 #include "world/TimeManager.h"
@@ -191,6 +193,8 @@ void registerAllCoreClasses() {
     registerComputeProgramClass();
     registerSpriteAndMarkerClasses();
     registerSpriteComponentCallbacks();
+    registerLineComponentCallbacks();
+    registerWorldTextComponentCallbacks();
     registerMeshClass();
     registerMeshLinkClassCallbacks();
     registerUnskinnedRendererClassCallbacks();

@@ -139,6 +139,11 @@ ShellBindingServices shellBindingTable() {
 
     s.hasScreen = [] { return getScreenManager() != nullptr; };
     s.screenResolution = [] { return shellBindingScreen().getCurrentResolution(); };
+    s.listResolutions = [](DynamicArray<ScreenResolution>& out) {
+        if (ScreenManager* screen = getScreenManager()) {
+            screen->getDisplayModes(out, 0, 0);
+        }
+    };
     s.requestScreenResolution = [](int32_t width, int32_t height, bool fullScreen, int32_t refreshRate) {
         shellBindingScreen().requestResolutionFromScript(width, height, fullScreen, refreshRate);
     };

@@ -1,9 +1,18 @@
 #include "ui/SpriteComponent.h"
 
+#include "core/containers/NumericHelpers.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/StoredReference.h"
+#include "gfx/device/DeviceGlobals.h"
+#include "gfx/device/DynamicVertexBuffer.h"
+#include "gfx/device/GraphicsDevice.h"
 #include "gfx/textures/Sprite.h"
+#include "math/BatchGeometry.h"
+#include "math/ModuleInterfaceSlots.h"
+#include "ui/ScreenTextureDrawing.h"
+
+#include <cstring>
 
 namespace vireo {
 
@@ -39,8 +48,122 @@ void SpriteComponent::updateLocalBounds() {
     localBounds = CenterExtentBox{corner, corner};
 }
 
+namespace {
+
+// The sprite geometry a record draws, or null without a live sprite with indices.
+const SpriteRenderData* spriteBatchGeometry(const BatchRecord& record) {
+    const auto* renderer = static_cast<const SpriteComponent*>(record.renderer);
+    Sprite* sprite = renderer != nullptr ? renderer->getSprite() : nullptr;
+    if (sprite == nullptr || sprite->renderData.indices.empty() || sprite->renderData.vertices.empty()) {
+        return nullptr;
+    }
+    sprite->renderData.updateUvs();
+    return &sprite->renderData;
+}
+
+// Draws records [0, count) in one chunk of the streaming buffer, each carried by its own matrix when
+// useRecordMatrices (and the device's world matrix made the identity), else as they are in the device's
+// current world matrix.
+void spriteBatchDrawRun(const BatchRecord* records, int32_t count, int32_t vertexTotal, int32_t indexTotal,
+                        const VertexInputBindings& pass, bool useRecordMatrices) {
+    GraphicsDevice* device = getGraphicsDevice();
+    DynamicVertexBuffer* buffer = device != nullptr ? device->getDynamicVertexBuffer() : nullptr;
+    const uint32_t mask = spriteChannelMask(pass);
+    void* vertexMemory = nullptr;
+    uint16_t* indexMemory = nullptr;
+    if (buffer == nullptr || vertexTotal <= 0 || indexTotal <= 0 ||
+        !buffer->getChunk(mask, static_cast<uint32_t>(vertexTotal), static_cast<uint32_t>(indexTotal), 0,
+                          &vertexMemory, &indexMemory) ||
+        indexMemory == nullptr) {
+        return;
+    }
+    auto* vertexCursor = static_cast<uint8_t*>(vertexMemory);
+    int32_t vertexBase = 0;
+    int32_t indexBase = 0;
+    Matrix4x4 identity;
+    identity.setIdentity();
+    for (int32_t i = 0; i < count; ++i) {
+        const SpriteRenderData* geometry = spriteBatchGeometry(records[i]);
+        if (geometry == nullptr) {
+            continue;
+        }
+        const auto* renderer = static_cast<const SpriteComponent*>(records[i].renderer);
+        const auto vertexCount = static_cast<int32_t>(geometry->vertices.size());
+        const auto indexCount = static_cast<int32_t>(geometry->indices.size());
+        appendSpriteGeometry(vertexCursor, indexMemory + indexBase, mask,
+                             useRecordMatrices ? records[i].worldMatrix : identity, geometry->vertices.data(),
+                             vertexCount, geometry->indices.data(), indexCount,
+                             spriteColorToDevice(renderer->color), vertexBase);
+        vertexCursor += static_cast<size_t>(vertexCount) * buffer->stride;
+        vertexBase += vertexCount;
+        indexBase += indexCount;
+    }
+    buffer->releaseChunk(static_cast<uint32_t>(vertexBase), static_cast<uint32_t>(indexBase));
+    if (useRecordMatrices) {
+        device->setWorldMatrixAndType(identity, 0);
+    }
+    const auto* first = static_cast<const SpriteComponent*>(records[0].renderer);
+    if (first->propertyBlock != nullptr) {
+        device->setMaterialPropertyBlock(first->propertyBlock);
+    }
+    buffer->drawChunk(pass);
+}
+
+// The sprite's channels on their default input slots: the mapping of a draw the render loop hands no pass.
+VertexInputBindings spriteDefaultBindings() {
+    VertexInputBindings bindings;
+    for (int32_t channel : {0, 2, 3}) {
+        bindings.bind(channel, vertexInputDefaultSlot(channel));
+    }
+    return bindings;
+}
+
+} // namespace
+
+uint32_t spriteChannelMask(const VertexInputBindings& pass) {
+    constexpr uint32_t kSpriteBaseChannels = 13; // position, colour, first texture coordinate
+    return kSpriteBaseChannels | (pass.channelMask & (kBatchChannelBitNormal | kBatchChannelBitTangent));
+}
+
+uint32_t spriteColorToDevice(const ColorRGBA& color) {
+    const ColorRGBA value = getActiveColorSpace() == 1 ? colorToActiveColorSpace(color) : color;
+    const uint8_t bytes[4] = {unitFloatToByte(value.r), unitFloatToByte(value.g), unitFloatToByte(value.b),
+                              unitFloatToByte(value.a)};
+    uint32_t packed = 0;
+    std::memcpy(&packed, bytes, sizeof(packed));
+    return toDeviceColorOrder(packed);
+}
+
 void SpriteComponent::drawSubMesh(int32_t subMeshIndex) {
     (void)subMeshIndex;
+    const BatchRecord record{Matrix4x4{}, this, 0, 0};
+    if (const SpriteRenderData* geometry = spriteBatchGeometry(record)) {
+        spriteBatchDrawRun(&record, 1, static_cast<int32_t>(geometry->vertices.size()),
+                           static_cast<int32_t>(geometry->indices.size()), spriteDefaultBindings(), false);
+    }
+}
+
+void drawSpriteRendererBatch(const BatchRecord* records, int32_t count, const VertexInputBindings& pass) {
+    int32_t runStart = 0;
+    int32_t vertexTotal = 0;
+    int32_t indexTotal = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const SpriteRenderData* geometry = spriteBatchGeometry(records[i]);
+        const int32_t indices = geometry != nullptr ? static_cast<int32_t>(geometry->indices.size()) : 0;
+        const int32_t vertices = geometry != nullptr ? static_cast<int32_t>(geometry->vertices.size()) : 0;
+        if (indexTotal > 0 &&
+            (indexTotal + indices > kSpriteBatchMaxIndices || vertexTotal + vertices > 0xFFFF)) {
+            spriteBatchDrawRun(records + runStart, i - runStart, vertexTotal, indexTotal, pass, true);
+            runStart = i;
+            vertexTotal = 0;
+            indexTotal = 0;
+        }
+        vertexTotal += vertices;
+        indexTotal += indices;
+    }
+    if (indexTotal > 0) {
+        spriteBatchDrawRun(records + runStart, count - runStart, vertexTotal, indexTotal, pass, true);
+    }
 }
 
 void registerSpriteComponentClass() {
@@ -49,6 +172,7 @@ void registerSpriteComponentClass() {
     }
     addClassRecord(SpriteComponent::kClassId, Renderer::kClassId, SpriteComponent::kClassName,
                    static_cast<int32_t>(sizeof(SpriteComponent)), &SpriteComponent::create, false);
+    setRendererBatchDraw(kRendererKindSprite, drawSpriteRendererBatch);
 }
 
 void registerSpriteComponentCallbacks() {

@@ -1,10 +1,13 @@
 #pragma once
-// SpriteComponent: the renderer of one sprite asset tinted by a colour. This is its least form: it keeps
-// the sprite reference and the tint, and its bounds follow the sprite; it draws nothing yet (the sprite
-// renderer's drawing, batching, property block and stored form are not built).
+// SpriteComponent: the renderer of one sprite asset tinted by a colour. It keeps the sprite reference and
+// the tint, its bounds follow the sprite, and it draws the sprite's geometry through the device's streaming
+// buffer, alone or with a run of sprite renderers of one pass in one draw (its property block, stored form
+// and animation binding are not built yet).
 
 #include "core/objects/ObjectReference.h"
 #include "math/Color.h"
+#include "math/VertexInputBindings.h"
+#include "render/RenderBatch.h"
 #include "render/Renderer.h"
 
 #include <cstdint>
@@ -30,7 +33,7 @@ public:
 
     // The sprite's box; without a sprite, centre and extent both kDefaultSpriteBoundsCorner.
     void updateLocalBounds() override;
-    // Draws nothing until the sprite renderer's drawing exists.
+    // Draws the sprite in the device's current world matrix with the pass the render loop prepared.
     void drawSubMesh(int32_t subMeshIndex) override;
 
     ObjectReference sprite;
@@ -41,7 +44,21 @@ public:
 // The centre and extent of a sprite renderer's box while it has no sprite.
 inline constexpr float kDefaultSpriteBoundsCorner = 0.0f;
 
-// Registers class 212 (the renderer base first when it is missing).
+// The most indices one batched draw of sprites takes; a larger sprite is drawn alone.
+inline constexpr int32_t kSpriteBatchMaxIndices = 2048;
+
+// The vertex channels a sprite draw writes for a pass: position, colour and first texture coordinate, and
+// the normal and tangent when the pass reads them.
+uint32_t spriteChannelMask(const VertexInputBindings& pass);
+// The tint as the device takes a vertex colour: in the active colour space, packed to bytes, in the
+// device's byte order.
+uint32_t spriteColorToDevice(const ColorRGBA& color);
+// Draws count records of sprite renderers that share the pass: their sprites carried into world space by
+// the records' matrices, in runs of at most kSpriteBatchMaxIndices indices, one draw each, with the first
+// renderer's property block. The render batch's batched draw of sprite renderers.
+void drawSpriteRendererBatch(const BatchRecord* records, int32_t count, const VertexInputBindings& pass);
+
+// Registers class 212 (the renderer base first when it is missing) and its batched draw.
 void registerSpriteComponentClass();
 // The class callbacks of class 212: the registration above.
 void registerSpriteComponentCallbacks();

@@ -430,9 +430,39 @@ TEST(HidValueClassification, UsagesMapToAxesSlidersAndHatsWithinTheirLimits) {
     }
     EXPECT_TRUE(isGameControllerUsage(2, 0x77));
     EXPECT_FALSE(isGameControllerUsage(1, 6));
-    EXPECT_TRUE(isExcludedHidUsage(1, 0x80));
-    EXPECT_TRUE(isExcludedHidUsage(12, 1));
-    EXPECT_TRUE(compareHidValueMappings(HidValueMapping{0, 5, 0, 0, 0}, HidValueMapping{1, 0, 0, 0, 0}));
+    EXPECT_TRUE(isSystemControlUsage(1, 0x80));
+    EXPECT_TRUE(isSystemControlUsage(12, 1));
+    EXPECT_TRUE(lessByUsagePair(HidValueMapping{0, 5, 0, 0, 0}, HidValueMapping{1, 0, 0, 0, 0}));
+}
+
+TEST(HidUsages, SystemControlsAreOnlyTheTwoUsagesOfTheirPages) {
+    struct UsageCase {
+        uint16_t page;
+        uint16_t usage;
+        bool systemControl;
+    };
+    for (const UsageCase c :
+         {UsageCase{1, 0x80, true}, UsageCase{12, 1, true}, UsageCase{1, 4, false},
+          UsageCase{12, 0x80, false}, UsageCase{1, 1, false}, UsageCase{2, 0x80, false}}) {
+        EXPECT_EQ(isSystemControlUsage(c.page, c.usage), c.systemControl) << c.page << " " << c.usage;
+    }
+}
+
+TEST(HidUsages, UsagePairsCompareAsOneUnsignedKeyFirstNumberFirst) {
+    struct Pair {
+        uint16_t first;
+        uint16_t second;
+    };
+    struct PairCase {
+        Pair a;
+        Pair b;
+        bool less;
+    };
+    for (const PairCase c : {PairCase{{0, 0xFFFF}, {1, 0}, true}, PairCase{{1, 0}, {0, 0xFFFF}, false},
+                             PairCase{{0x7FFF, 9}, {0x8000, 0}, true},
+                             PairCase{{0x8000, 1}, {0x8000, 2}, true}, PairCase{{3, 3}, {3, 3}, false}}) {
+        EXPECT_EQ(lessByUsagePair(c.a, c.b), c.less) << c.a.first << "," << c.a.second;
+    }
 }
 
 TEST(HidDevicePaths, TheAlternateRootIsSpelledTheUsualWayAndCaseIsIgnored) {

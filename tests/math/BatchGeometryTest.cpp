@@ -1,4 +1,4 @@
-// Index runs joined into batches and vertices transformed into batch memory.
+// Index runs joined into batches, vertices transformed into batch memory and sprite geometry appended.
 #include "math/BatchGeometry.h"
 #include "math/Matrix4x4.h"
 
@@ -87,6 +87,61 @@ TEST(BatchVerticesTest, PositionsAreTransformedNormalsLoseTheScaleAndOtherChanne
     EXPECT_FLOAT_EQ(v1[2], 5.0f);
     std::memcpy(color, &v1[6], 4);
     EXPECT_EQ(color[0], 5);
+}
+
+// A sprite vertex as sprites keep it.
+struct BatchTestSpriteVertex {
+    float position[3];
+    float uv[2];
+};
+static_assert(sizeof(BatchTestSpriteVertex) == kSpriteVertexBytes);
+
+TEST(BatchSpriteGeometryTest, SpriteVerticesGainTheColourAndTheFixedNormalAndTangentTheMaskAsksFor) {
+    Matrix4x4 m;
+    m.setIdentity();
+    m.m[12] = 1.0f;
+    m.m[13] = 2.0f;
+    m.m[14] = 3.0f;
+    const BatchTestSpriteVertex vertices[2] = {{{0, 0, 0}, {0.25f, 0.75f}}, {{1, 1, 0}, {1.0f, 0.5f}}};
+    const uint16_t indices[3] = {0, 1, 0xFFFF};
+    const uint32_t color = 0x11223344u;
+
+    struct MaskCase {
+        uint32_t mask;
+        int floatsPerVertex;
+        int uvAt;
+    };
+    // Position, colour and UV always (6 floats' room); the normal adds 3, the tangent 4.
+    for (const MaskCase c : {MaskCase{13, 6, 4}, MaskCase{13 | kBatchChannelBitNormal, 9, 7},
+                             MaskCase{13 | kBatchChannelBitNormal | kBatchChannelBitTangent, 13, 7}}) {
+        float out[2 * 13] = {};
+        uint16_t written[3] = {};
+        appendSpriteGeometry(out, written, c.mask, m, vertices, 2, indices, 3, color, 4);
+        const float* v1 = out + c.floatsPerVertex;
+        EXPECT_FLOAT_EQ(v1[0], 2.0f) << c.mask;
+        EXPECT_FLOAT_EQ(v1[1], 3.0f) << c.mask;
+        EXPECT_FLOAT_EQ(v1[2], 3.0f) << c.mask;
+        uint32_t packed = 0;
+        std::memcpy(&packed, &v1[c.uvAt - 1], 4);
+        EXPECT_EQ(packed, color) << c.mask;
+        EXPECT_FLOAT_EQ(v1[c.uvAt], 1.0f) << c.mask;
+        EXPECT_FLOAT_EQ(v1[c.uvAt + 1], 0.5f) << c.mask;
+        if ((c.mask & kBatchChannelBitNormal) != 0) {
+            EXPECT_FLOAT_EQ(v1[5], -1.0f) << "the normal faces down -z";
+        }
+        if ((c.mask & kBatchChannelBitTangent) != 0) {
+            EXPECT_FLOAT_EQ(v1[9], 1.0f);
+            EXPECT_FLOAT_EQ(v1[12], -1.0f);
+        }
+        // Moved by the base in 16-bit arithmetic.
+        EXPECT_EQ(std::vector<uint16_t>(written, written + 3), (std::vector<uint16_t>{4, 5, 3})) << c.mask;
+    }
+
+    // Base 0 copies the indices unchanged.
+    float out[2 * 6] = {};
+    uint16_t written[3] = {};
+    appendSpriteGeometry(out, written, 13, m, vertices, 2, indices, 3, color, 0);
+    EXPECT_EQ(std::vector<uint16_t>(written, written + 3), (std::vector<uint16_t>{0, 1, 0xFFFF}));
 }
 
 } // namespace vireo

@@ -429,6 +429,12 @@ void RecordingGraphicsDevice::setUnorderedAccessBuffer(int32_t index, ComputeHan
     NullGraphicsDevice::setUnorderedAccessBuffer(index, buffer);
 }
 
+void RecordingGraphicsDevice::setUnorderedAccessSurface(int32_t index, RenderSurfaceHandle surface) {
+    CallScope scope(*this, "setUnorderedAccessSurface",
+                    recordingJoin({recordingInt(index), recordingBool(surface != nullptr)}));
+    NullGraphicsDevice::setUnorderedAccessSurface(index, surface);
+}
+
 void RecordingGraphicsDevice::drawGeneratedVertices(int32_t topology, int32_t vertexCount,
                                                     int32_t instanceCount) {
     CallScope scope(

@@ -107,6 +107,8 @@ public:
     void immediateEnd() override;
     void setStereoTarget(int32_t eye) override;
     void setUnorderedAccessBuffer(int32_t index, ComputeHandle buffer) override;
+    // Recorded with the index and whether a surface is given.
+    void setUnorderedAccessSurface(int32_t index, RenderSurfaceHandle surface) override;
     void drawGeneratedVertices(int32_t topology, int32_t vertexCount, int32_t instanceCount) override;
     void drawGeneratedVerticesIndirect(int32_t topology, ComputeHandle buffer, int32_t byteOffset) override;
     // The context is recorded by its address.

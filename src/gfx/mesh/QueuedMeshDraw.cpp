@@ -172,6 +172,12 @@ void QueuedMeshDraw::drawSubMesh(int32_t) {
     drawMeshSubMesh(VertexInputBindings(), *mesh, subMeshIndex);
 }
 
+void QueuedMeshDraw::copyPropertyBlock(const MaterialPropertyBlock& block) {
+    ownPropertyBlock.assign(block);
+    propertyBlock = &ownPropertyBlock;
+    updatePropertyBlockHash();
+}
+
 ObjectReference QueuedMeshDraw::getMaterialReference(int32_t) const {
     return ObjectReference{material != nullptr ? material->getInstanceId() : 0};
 }

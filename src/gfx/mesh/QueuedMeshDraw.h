@@ -6,6 +6,7 @@
 // pools of fixed-size blocks, made on first use. A record listens to its mesh: once the mesh is gone it
 // draws nothing.
 
+#include "gfx/device/MaterialPropertyBlock.h"
 #include "gfx/mesh/Mesh.h"
 #include "render/Renderer.h"
 
@@ -51,8 +52,13 @@ public:
     int32_t getMaterialCount() const override { return 1; }
     ObjectReference getMaterialReference(int32_t slot) const override;
     int32_t getSubMeshIndex(int32_t slot) const override;
+    // The record draws with a copy of the block (kept in ownPropertyBlock, freed with the record) and its
+    // property-block hash follows the copy.
+    void copyPropertyBlock(const MaterialPropertyBlock& block);
 
     QueuedMeshDrawLink meshLink;
+    // The property block the record owns (its two arrays are constructed and freed with it).
+    MaterialPropertyBlock ownPropertyBlock;
     Material* material = nullptr;
     int32_t layer = 0;
     Mesh* mesh = nullptr;

@@ -43,6 +43,7 @@ void registerLightBindings();             // LightBindings.cpp
 void registerSmallBindings();             // EnableableComponentBindings.cpp: enable switch, main camera
 void registerCameraBindings();            // CameraBindings.cpp
 void registerRenderingBindings();         // RenderingBindings.cpp
+void registerWorldTextBindings();         // WorldTextBindings.cpp: world-space text, the line renderer
 
 using BindingRegistrationFunction = void (*)();
 inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
@@ -81,6 +82,7 @@ inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
     registerSmallBindings,
     registerCameraBindings,
     registerRenderingBindings,
+    registerWorldTextBindings,
 };
 
 } // namespace vireo

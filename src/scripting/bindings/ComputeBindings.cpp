@@ -10,9 +10,11 @@
 #include "gfx/shaders/ComputeProgram.h"
 #include "gfx/shaders/GpuElementBuffer.h"
 #include "gfx/textures/Texture.h"
+#include "resources/RuntimeOptions.h"
 #include "scripting/ManagedExceptions.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/bindings/BindingFramework.h"
+#include "system/DesktopOpen.h"
 
 #include <cstdint>
 #include <cstring>
@@ -165,6 +167,17 @@ void computeBindingsDispatch(ManagedObject* self, int32_t kernel, int32_t x, int
     resolveBindingReceiver<ComputeProgram>(self)->runKernel(kernel, x, y, z);
 }
 
+// The runtime options' third stored switch; false without options.
+uint8_t computeBindingsRuntimeSwitch3() {
+    const RuntimeOptions* options = getRuntimeOptions();
+    return bindingBoolResult(options != nullptr && options->getSwitch3());
+}
+
+// The log file in the desktop's viewer (a log line when there is no log file or no viewer took it).
+void computeBindingsOpenLogFile() {
+    openLogFileInShell();
+}
+
 #define VIREO_COMPUTE_BINDINGS(X)                                                                            \
     X("VireoEngine.GpuElementBuffer::InitBuffer", computeBindingsCreateBuffer)                               \
     X("VireoEngine.GpuElementBuffer::DestroyBuffer", computeBindingsReleaseBuffer)                           \
@@ -178,7 +191,9 @@ void computeBindingsDispatch(ManagedObject* self, int32_t kernel, int32_t x, int
     X("VireoEngine.ComputeProgram::SetFourByteArray", computeBindingsSetFourByteArray)                       \
     X("VireoEngine.ComputeProgram::SetTexture", computeBindingsSetTexture)                                   \
     X("VireoEngine.ComputeProgram::SetBuffer", computeBindingsSetBuffer)                                     \
-    X("VireoEngine.ComputeProgram::Dispatch", computeBindingsDispatch)
+    X("VireoEngine.ComputeProgram::Dispatch", computeBindingsDispatch)                                       \
+    X("VireoEngine.RuntimeOptions::get_Switch3", computeBindingsRuntimeSwitch3)                              \
+    X("VireoEngine.Application::OpenLogFile", computeBindingsOpenLogFile)
 
 #define VIREO_COMPUTE_BINDING_NAME(name, function) name,
 #define VIREO_COMPUTE_BINDING_FUNCTION(name, function) reinterpret_cast<const void*>(&function),

@@ -163,6 +163,20 @@ ManagedObject* lightBindingFindWithTag(ManagedString* name) {
     return bindingWrapperResult(findEntityWithTag(tag));
 }
 
+// A light setting that no longer exists: reading and writing it only report.
+inline constexpr char kLightRemovedSettingReadText[] =
+    "Light.RemovedSetting: this light setting no longer exists; reading it gives nothing";
+inline constexpr char kLightRemovedSettingWriteText[] =
+    "Light.RemovedSetting: this light setting no longer exists; writing it changes nothing";
+
+void lightBindingReadRemovedSetting() {
+    VIREO_REPORT_ERROR(kLightRemovedSettingReadText);
+}
+
+void lightBindingWriteRemovedSetting() {
+    VIREO_REPORT_ERROR(kLightRemovedSettingWriteText);
+}
+
 #define VIREO_LIGHT_BINDING(name, function)                                                                  \
     { name, reinterpret_cast<const void*>(&function) }
 
@@ -209,6 +223,8 @@ const BindingEntry kLightBindingRows[] = {
     VIREO_LIGHT_BINDING("VireoEngine.Light::get_VisibleLayers", lightBindingCullingMask),
     VIREO_LIGHT_BINDING("VireoEngine.Light::set_VisibleLayers", lightBindingSetCullingMask),
     VIREO_LIGHT_BINDING("VireoEngine.Entity::FindByTag", lightBindingFindWithTag),
+    VIREO_LIGHT_BINDING("VireoEngine.Light::ReadRemovedSetting", lightBindingReadRemovedSetting),
+    VIREO_LIGHT_BINDING("VireoEngine.Light::WriteRemovedSetting", lightBindingWriteRemovedSetting),
 };
 
 #undef VIREO_LIGHT_BINDING

@@ -13,6 +13,7 @@
 #include "gfx/mesh/MeshRenderers.h"
 #include "gfx/mesh/PrimitiveObjects.h"
 #include "gfx/mesh/TriangleStrips.h"
+#include "math/Color.h"
 #include "scripting/ManagedExceptions.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/ScriptClassHandles.h"
@@ -172,6 +173,31 @@ void meshBindingSetUV2(ManagedObject* self, ManagedArray* values) {
     Mesh* mesh = meshBindingSelf(self);
     if (meshBindingReadable(mesh, "setting the second UVs")) {
         mesh->setUVs(1, meshBindingElements<Vector2>(values), managedArrayLength(values));
+    }
+}
+
+// The colours as four floats per vertex (each byte over 255).
+ManagedArray* meshBindingGetColors(ManagedObject* self) {
+    ManagedClass* elementClass = meshBindingEngineClass("Color");
+    Mesh* mesh = meshBindingSelf(self);
+    if (!meshBindingReadable(mesh, "reading the float colours") ||
+        !mesh->vertexData.hasChannel(kVertexChannelColor)) {
+        return meshBindingEmptyArray(elementClass, sizeof(ColorRGBA));
+    }
+    std::vector<ColorRGBA> colors(mesh->getVertexCount());
+    mesh->getColors(reinterpret_cast<float*>(colors.data()));
+    ManagedArray* array = newManagedArray(elementClass, sizeof(ColorRGBA), colors.size());
+    if (array != nullptr && !colors.empty()) {
+        std::memcpy(managedArrayElementAddress(array, 0, sizeof(ColorRGBA)), colors.data(),
+                    colors.size() * sizeof(ColorRGBA));
+    }
+    return array;
+}
+
+void meshBindingSetColors(ManagedObject* self, ManagedArray* values) {
+    Mesh* mesh = meshBindingSelf(self);
+    if (meshBindingReadable(mesh, "setting the float colours")) {
+        mesh->setColors(meshBindingElements<float>(values), managedArrayLength(values));
     }
 }
 
@@ -417,6 +443,12 @@ void meshLinkBindingSetSharedMesh(ManagedObject* self, ManagedObject* mesh) {
     resolveBindingReceiver<MeshLink>(self)->setMeshFromObject(resolveBindingArgument<Mesh>(mesh));
 }
 
+// The wrapper's instance id is stored as it is, without resolving it first.
+void meshLinkBindingSetMeshById(ManagedObject* self, ManagedObject* mesh) {
+    const int32_t id = mesh != nullptr ? getScriptWrapperInstanceId(asScriptWrapper(mesh)) : 0;
+    resolveBindingReceiver<MeshLink>(self)->setMesh(id);
+}
+
 ManagedObject* meshLinkBindingMesh(ManagedObject* self) {
     return bindingWrapperResult(resolveBindingReceiver<MeshLink>(self)->getInstanceMesh());
 }
@@ -445,6 +477,8 @@ const MeshBindingRow kMeshBindingRows[] = {
     VIREO_MESH_BINDING("VireoEngine.Mesh::set_TexCoords", meshBindingSetUV),
     VIREO_MESH_BINDING("VireoEngine.Mesh::get_TexCoords2", meshBindingGetUV2),
     VIREO_MESH_BINDING("VireoEngine.Mesh::set_TexCoords2", meshBindingSetUV2),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::get_Colors", meshBindingGetColors),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::set_Colors", meshBindingSetColors),
     VIREO_MESH_BINDING("VireoEngine.Mesh::get_VertexColors", meshBindingGetColors32),
     VIREO_MESH_BINDING("VireoEngine.Mesh::set_VertexColors", meshBindingSetColors32),
     VIREO_MESH_BINDING("VireoEngine.Mesh::get_Triangles", meshBindingGetTriangles),
@@ -474,6 +508,7 @@ const MeshBindingRow kMeshBindingRows[] = {
     VIREO_MESH_BINDING("VireoEngine.MeshLink::get_SharedMesh", meshLinkBindingSharedMesh),
     VIREO_MESH_BINDING("VireoEngine.MeshLink::set_SharedMesh", meshLinkBindingSetSharedMesh),
     VIREO_MESH_BINDING("VireoEngine.MeshLink::get_Mesh", meshLinkBindingMesh),
+    VIREO_MESH_BINDING("VireoEngine.MeshLink::SetMeshByInstanceId", meshLinkBindingSetMeshById),
 };
 
 #undef VIREO_MESH_BINDING

@@ -12,7 +12,9 @@
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/mesh/ImmediateDrawing.h"
 #include "gfx/mesh/Mesh.h"
+#include "gfx/mesh/MeshCombine.h"
 #include "gfx/mesh/MeshRenderers.h"
+#include "gfx/mesh/QueuedMeshDraw.h"
 #include "gfx/shaders/Material.h"
 #include "gfx/textures/BuiltinTextures.h"
 #include "gfx/textures/LightmapTable.h"
@@ -38,10 +40,15 @@
 #include "scripting/ScriptClassHandles.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "scripting/bindings/MaterialBindings.h"
+#include "scripting/bindings/PropertyBlockBindings.h"
+#include "scripting/bindings/ShellBindingServices.h"
+#include "ui/ScreenTextureDrawing.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace vireo {
 
@@ -229,6 +236,153 @@ void renderingBindingDrawMeshWithMatrix(ManagedObject* mesh, const Matrix4x4* ma
     }
     Mesh& resolved = renderingBindingDrawMesh(mesh);
     drawMeshNowWithMatrix(renderingBindingPassInputs(resolved), resolved, *matrix, subMesh);
+}
+
+// ---- meshes queued for the coming rendering, combining ----
+
+// The script's arguments of a queued draw placed by position and rotation.
+struct RenderingDrawMeshArgs {
+    int32_t layer;
+    int32_t subMeshIndex;
+    Quaternion rotation;
+    Vector3 position;
+    int32_t castShadows;
+    int32_t receiveShadows;
+};
+
+// The same placed by a matrix.
+struct RenderingDrawMeshMatrixArgs {
+    int32_t layer;
+    int32_t subMeshIndex;
+    Matrix4x4 matrix;
+    int32_t castShadows;
+    int32_t receiveShadows;
+};
+
+// An object argument of the class, or null when it is null, dead or of another class.
+template <typename T> T* renderingBindingArgumentOf(ManagedObject* wrapper) {
+    Object* resolved = wrapper != nullptr ? resolveBindingArgument(wrapper, T::kClassId) : nullptr;
+    return resolved != nullptr && isDerivedFrom(resolved->getClassIdBits(), T::kClassId)
+               ? static_cast<T*>(resolved)
+               : nullptr;
+}
+
+// Queues the mesh for the camera (null: every camera); the material comes by the wrapper's instance id. A
+// property block of the script is copied into the queued draw, which draws with its copy.
+void renderingBindingQueueMesh(const Matrix4x4& matrix, int32_t layer, int32_t subMeshIndex, bool castShadows,
+                               bool receiveShadows, ManagedObject* block, ManagedObject* material,
+                               ManagedObject* mesh, ManagedObject* camera) {
+    const int32_t materialId = renderingBindingWrapperId(material);
+    Mesh* drawn = renderingBindingArgumentOf<Mesh>(mesh);
+    Camera* viewer = renderingBindingArgumentOf<Camera>(camera);
+    QueuedMeshDraw* record = queueMeshDrawWithMeshBounds(
+        matrix, drawn, materialId != 0 ? resolveInstanceAs<Material>(materialId) : nullptr, layer,
+        castShadows, receiveShadows, subMeshIndex, viewer);
+    const MaterialPropertyBlock* native = getPropertyBlockBindingNative(block);
+    if (record != nullptr && native != nullptr) {
+        record->copyPropertyBlock(*native);
+    }
+}
+
+void renderingBindingQueueMeshAt(const RenderingDrawMeshArgs* args, ManagedObject* block,
+                                 ManagedObject* material, ManagedObject* mesh, ManagedObject* camera) {
+    Matrix4x4 matrix;
+    matrix.setTranslationRotation(args->position, args->rotation);
+    renderingBindingQueueMesh(matrix, args->layer, args->subMeshIndex, args->castShadows != 0,
+                              args->receiveShadows != 0, block, material, mesh, camera);
+}
+
+void renderingBindingQueueMeshWithMatrix(const RenderingDrawMeshMatrixArgs* args, ManagedObject* block,
+                                         ManagedObject* material, ManagedObject* mesh,
+                                         ManagedObject* camera) {
+    renderingBindingQueueMesh(args->matrix, args->layer, args->subMeshIndex, args->castShadows != 0,
+                              args->receiveShadows != 0, block, material, mesh, camera);
+}
+
+// ---- textures on screen ----
+
+// The script's record of a texture drawn in screen pixels.
+struct RenderingDrawTextureArgs {
+    Rect screenRect;
+    ManagedObject* texture;
+    Rect sourceRect;
+    int32_t leftBorder;
+    int32_t rightBorder;
+    int32_t topBorder;
+    int32_t bottomBorder;
+    uint32_t color;
+    ManagedObject* material;
+};
+static_assert(offsetof(RenderingDrawTextureArgs, sourceRect) == 24 &&
+                  offsetof(RenderingDrawTextureArgs, color) == 56 &&
+                  offsetof(RenderingDrawTextureArgs, material) == 64,
+              "the script's texture drawing record keeps its fields' places");
+
+void renderingBindingDrawTexture(const RenderingDrawTextureArgs* args) {
+    drawScreenTexture(args->screenRect, renderingBindingArgumentOf<Texture>(args->texture), args->sourceRect,
+                      args->leftBorder, args->rightBorder, args->topBorder, args->bottomBorder, args->color,
+                      renderingBindingArgumentOf<Material>(args->material));
+}
+
+// The script's record of one mesh to combine: the mesh's instance id, its matrix and its lightmap
+// scale-offset (84 bytes).
+struct RenderingCombineEntry {
+    int32_t meshInstanceId;
+    Matrix4x4 transform;
+    Vector4 lightmapScaleOffset;
+};
+static_assert(sizeof(RenderingCombineEntry) == 84, "a script's combine entry is 84 bytes");
+
+// A new mesh holding the vertices of every entry's mesh carried by its matrix (the vertex stage of
+// combining: entries without a live mesh or whose sub-mesh is not the mesh's add nothing), named.
+ManagedObject* renderingBindingCombineIntoNew(ManagedArray* entries, ManagedString* name) {
+    const uint32_t count = entries != nullptr ? managedArrayLength(entries) : 0;
+    std::vector<MeshCombineEntry> instances(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        RenderingCombineEntry entry;
+        std::memcpy(&entry, managedArrayElementAddress(entries, i, sizeof(entry)), sizeof(entry));
+        instances[i].mesh =
+            entry.meshInstanceId != 0 ? resolveInstanceAs<Mesh>(entry.meshInstanceId) : nullptr;
+        instances[i].transform = entry.transform;
+        instances[i].lightmapScaleOffset = entry.lightmapScaleOffset;
+    }
+    String meshName;
+    managedStringToString(meshName, name);
+    Mesh* mesh = createRuntimeMesh(kMemLabelDefault, kAwakeDefault);
+    if (mesh == nullptr) {
+        return nullptr;
+    }
+    combineMeshVertices(instances, meshName.c_str(), *mesh, true);
+    return bindingWrapperResult(mesh);
+}
+
+// ---- display modes, random-write targets ----
+
+// The screen manager's display modes as the script's resolution records.
+ManagedArray* renderingBindingResolutions() {
+    DynamicArray<ScreenResolution> modes(kMemLabelTemp);
+    const ShellBindingServices& shell = getShellBindingServices();
+    if (shell.listResolutions != nullptr) {
+        shell.listResolutions(modes);
+    }
+    ManagedClass* resolutionClass =
+        findCachedClass("Resolution", kEngineScriptAssemblyName, kEngineScriptNamespace);
+    ManagedArray* array = resolutionClass != nullptr
+                              ? newManagedArray(resolutionClass, sizeof(ScreenResolution), modes.size())
+                              : nullptr;
+    if (array != nullptr && !modes.empty()) {
+        std::memcpy(managedArrayElementAddress(array, 0, sizeof(ScreenResolution)), modes.data(),
+                    modes.size() * sizeof(ScreenResolution));
+    }
+    return array;
+}
+
+// The render texture's colour surface becomes random-write target index (null: none at that index).
+void renderingBindingSetRandomWriteTarget(int32_t index, ManagedObject* texture) {
+    RenderTargetTexture* target = renderingBindingArgumentOf<RenderTargetTexture>(texture);
+    if (GraphicsDevice* device = getGraphicsDevice()) {
+        device->setUnorderedAccessSurface(index, target != nullptr ? target->colorSurface : nullptr);
+    }
 }
 
 // ---- blits ----
@@ -603,6 +757,12 @@ const BindingEntry kRenderingBindingRows[] = {
     VIREO_RENDERING_BINDING("Drawing::LoadRectangleProjection", renderingBindingLoadRectangleProjection),
     VIREO_RENDERING_BINDING("Drawing::DrawMeshNowByRef", renderingBindingDrawMeshAt),
     VIREO_RENDERING_BINDING("Drawing::DrawMeshNowWithMatrixByRef", renderingBindingDrawMeshWithMatrix),
+    VIREO_RENDERING_BINDING("Drawing::QueueMeshByRef", renderingBindingQueueMeshAt),
+    VIREO_RENDERING_BINDING("Drawing::QueueMeshWithMatrixByRef", renderingBindingQueueMeshWithMatrix),
+    VIREO_RENDERING_BINDING("Drawing::DrawTextureByRef", renderingBindingDrawTexture),
+    VIREO_RENDERING_BINDING("Mesh::CombineVerticesIntoNew", renderingBindingCombineIntoNew),
+    VIREO_RENDERING_BINDING("Screen::get_Resolutions", renderingBindingResolutions),
+    VIREO_RENDERING_BINDING("Drawing::SetRandomWriteTarget", renderingBindingSetRandomWriteTarget),
     VIREO_RENDERING_BINDING("Drawing::Blit", renderingBindingBlit),
     VIREO_RENDERING_BINDING("Drawing::BlitWithMaterial", renderingBindingBlitWithMaterial),
     VIREO_RENDERING_BINDING("Drawing::BlitMultiTap", renderingBindingBlitMultiTap),

@@ -8,6 +8,7 @@
 //
 // Installed at start-up and read on the main thread: no lock.
 
+#include "core/containers/DynamicArray.h"
 #include "core/containers/String.h"
 #include "core/threads/Thread.h"
 
@@ -106,6 +107,8 @@ struct ShellBindingServices {
     // ---- the screen manager ----
     bool (*hasScreen)() = nullptr;
     ScreenResolution (*screenResolution)() = nullptr;
+    // Appends the display modes (the desktop's refresh rate where the modes have several).
+    void (*listResolutions)(DynamicArray<ScreenResolution>& out) = nullptr;
     void (*requestScreenResolution)(int32_t width, int32_t height, bool fullScreen,
                                     int32_t refreshRate) = nullptr;
     bool (*isCursorVisible)() = nullptr;

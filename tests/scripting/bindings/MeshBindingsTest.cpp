@@ -1,10 +1,10 @@
 // Meshes built and edited by scripts through the mesh bindings: a quad made from script arrays reads back
 // with its triangles, recalculated normals and bounds; sub-meshes of other topologies and strips; bone
-// weights and bind poses; combining, uploading and clearing; blend-shape names; indices past the vertices,
-// a vertex count below the indices, weights for another vertex count and negative counts refused; channel
-// reads of a mesh that keeps no data refused with a report; the mesh link's shared and private mesh. The
-// renderer's bindings: switches, material slots, the slot table, lightmap, probes, static batch, sorting,
-// matrices and bounds.
+// weights and bind poses; colours as floats; combining, uploading and clearing; blend-shape names; indices
+// past the vertices, a vertex count below the indices, weights for another vertex count and negative counts
+// refused; channel reads of a mesh that keeps no data refused with a report; the mesh link's shared and
+// private mesh and its mesh stored by instance id. The renderer's bindings: switches, material slots, the
+// slot table, lightmap, probes, static batch, sorting, matrices and bounds.
 #include "scripting/bindings/MeshBindings.h"
 #include "platform/ShellBindingTable.h"
 #include "scripting/bindings/RendererBindings.h"
@@ -140,6 +140,26 @@ TEST_F(MeshBindingsTest, TheLinkGivesItsSharedMeshAndOnePrivateCopy) {
     EXPECT_EQ(renderer->castShadows, 0);
     EXPECT_EQ(renderer->getSortingOrder(), -7);
     EXPECT_EQ(renderer->getLightmapIndex(), 3);
+}
+
+TEST_F(MeshBindingsTest, ColoursReadAndWriteAsFloatsAndACountForOtherVerticesIsRefused) {
+    probeMesh("BuildQuad");
+    ScriptingTestReportCapture capture;
+    // 30 / 255 and 20 / 255 read back; 1.5 and -1 are clamped to 255 and 0; three colours for four
+    // vertices are reported and the colours kept.
+    EXPECT_EQ(probeMesh("FloatColors"), "0.1176471 0.07843138 4 255 255 0 255");
+    EXPECT_EQ(capture.reports().size(), 1u);
+}
+
+TEST_F(MeshBindingsTest, TheLinkStoresAMeshByItsInstanceIdAndNullAsNone) {
+    probeMesh("BuildQuad");
+    Entity* entity = makeEntity();
+    auto* link =
+        static_cast<MeshLink*>(produceObject(MeshLink::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    entity->attachComponent(link);
+    void* arguments[] = {bindingWrapperResult(link), bindingWrapperResult(mesh)};
+    EXPECT_EQ(probe("LinkById", arguments, 2), "True True");
+    EXPECT_EQ(link->mesh.instanceId, 0);
 }
 
 TEST_F(MeshBindingsTest, StripsBecomeTrianglesAndTrianglesOneStrip) {

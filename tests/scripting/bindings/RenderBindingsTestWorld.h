@@ -65,7 +65,7 @@ protected:
     void SetUp() override {
         device = createRecordingGraphicsDevice();
         setGraphicsDevice(device);
-        registerScriptAssets = renderBindingsTestRegisterClasses;
+        registerScriptAssets = classRegistration;
         ScriptComponentTestWorld::SetUp();
         registerScriptAssets = registerScriptAssetClass;
         registerLightMessageHandlers();
@@ -123,6 +123,8 @@ protected:
         return scriptingTestText(scriptingTestInvoke(scriptingTestMethod(probes, method, count), arguments));
     }
 
+    // The classes the world registers; a fixture that needs more sets its own before SetUp.
+    void (*classRegistration)() = renderBindingsTestRegisterClasses;
     RecordingGraphicsDevice* device = nullptr;
     // Instance ids of what the test made, destroyed at tear-down when still alive.
     std::vector<int32_t> made;
