@@ -46,7 +46,7 @@ protected:
         return key;
     }
     // The vertices of the one chunk the manager's draw for the current camera produced.
-    std::vector<SpriteVertex> drawOnce() {
+    std::vector<ColoredSpriteVertex> drawOnce() {
         recorder->clearDrawnChunks();
         VisibleSet set;
         manager->draw(set);
@@ -158,14 +158,14 @@ TEST_F(CameraFacingSpriteTest, SpritesFadeInBetweenOneAndTwoSizesAndTheRestAreLe
         ASSERT_FLOAT_EQ(view.multiplyPoint3(position).z, -c.distance);
         addRecord(position, 1.0f, kFacingTestColor, 1u << c.layer);
     }
-    const std::vector<SpriteVertex> vertices = drawOnce();
+    const std::vector<ColoredSpriteVertex> vertices = drawOnce();
     size_t drawn = 0;
     for (const FacingDepthCase& c : cases) {
         if (!c.drawn) {
             continue;
         }
         ASSERT_GE(vertices.size(), (drawn + 1) * kCameraFacingSpriteStripVertices);
-        const SpriteVertex& rim = vertices[drawn * kCameraFacingSpriteStripVertices + 2];
+        const ColoredSpriteVertex& rim = vertices[drawn * kCameraFacingSpriteStripVertices + 2];
         EXPECT_EQ(rim.color.toWord(), c.want.toWord()) << "at distance " << c.distance;
         EXPECT_FLOAT_EQ(rim.z, -c.distance);
         ++drawn;
@@ -177,7 +177,7 @@ TEST_F(CameraFacingSpriteTest, EachSpriteIsAFanOfEightTrianglesAroundItsCentreJo
     Camera* camera = makeCurrentCamera();
     addRecord({2.0f, 1.0f, -10.0f}, 0.5f);
     const Vector3 p = camera->getWorldToCameraMatrix().multiplyPoint3({2.0f, 1.0f, -10.0f});
-    const std::vector<SpriteVertex> vertices = drawOnce();
+    const std::vector<ColoredSpriteVertex> vertices = drawOnce();
     ASSERT_EQ(vertices.size(), 21u);
     // Offsets of the rim points in units of the size, with their texture coordinates: W, SW, S, SE, E, NE, N,
     // NW and W again.
@@ -193,7 +193,7 @@ TEST_F(CameraFacingSpriteTest, EachSpriteIsAFanOfEightTrianglesAroundItsCentreJo
         EXPECT_EQ(vertices[i].v, 0.5f);
     }
     for (size_t k = 0; k < 9; ++k) {
-        const SpriteVertex& vertex = vertices[2 + 2 * k];
+        const ColoredSpriteVertex& vertex = vertices[2 + 2 * k];
         EXPECT_FLOAT_EQ(vertex.x, p.x + 0.5f * rim[k][0]) << "rim point " << k;
         EXPECT_FLOAT_EQ(vertex.y, p.y + 0.5f * rim[k][1]) << "rim point " << k;
         EXPECT_FLOAT_EQ(vertex.z, p.z);
@@ -210,19 +210,20 @@ TEST_F(CameraFacingSpriteTest, OnlyTheFirst3120RecordsAreConsideredAndTheCameraL
     for (int32_t i = 1; i < kCameraFacingSpriteMaxCount + 5; ++i) {
         addRecord({0.0f, 0.0f, -10.0f - static_cast<float>(i) * 0.001f}, 1.0f);
     }
-    const std::vector<SpriteVertex> capped = drawOnce();
+    const std::vector<ColoredSpriteVertex> capped = drawOnce();
     EXPECT_EQ(capped.size(),
               static_cast<size_t>(kCameraFacingSpriteMaxCount - 1) * kCameraFacingSpriteStripVertices);
 
     auto* layer = makeObject<CameraFacingSpriteLayer>();
     camera->getEntity()->attachComponent(layer);
-    const std::vector<SpriteVertex> withLayer = drawOnce();
+    const std::vector<ColoredSpriteVertex> withLayer = drawOnce();
     layer->setEnabled(false);
-    const std::vector<SpriteVertex> withoutLayer = drawOnce();
+    const std::vector<ColoredSpriteVertex> withoutLayer = drawOnce();
     ASSERT_EQ(withLayer.size(), capped.size());
     ASSERT_EQ(withoutLayer.size(), capped.size());
-    EXPECT_EQ(std::memcmp(withLayer.data(), capped.data(), capped.size() * sizeof(SpriteVertex)), 0);
-    EXPECT_EQ(std::memcmp(withoutLayer.data(), capped.data(), capped.size() * sizeof(SpriteVertex)), 0);
+    EXPECT_EQ(std::memcmp(withLayer.data(), capped.data(), capped.size() * sizeof(ColoredSpriteVertex)), 0);
+    EXPECT_EQ(std::memcmp(withoutLayer.data(), capped.data(), capped.size() * sizeof(ColoredSpriteVertex)),
+              0);
 }
 
 TEST_F(CameraFacingSpriteTest, TheCameraDrawsTheSpritesInItsTransparentRangeInCameraSpace) {

@@ -54,7 +54,7 @@ constexpr Vector3 kSpriteTestAhead = {0.0f, 0.0f, -10.0f};
 constexpr Vector3 kSpriteTestBehind = {0.0f, 0.0f, 10.0f};
 constexpr ColorRGBA kSpriteTestWhite = {1.0f, 1.0f, 1.0f, 1.0f};
 
-Vector3 spriteTestCentre(const std::vector<SpriteVertex>& vertices, size_t first) {
+Vector3 spriteTestCentre(const std::vector<ColoredSpriteVertex>& vertices, size_t first) {
     Vector3 sum{0.0f, 0.0f, 0.0f};
     for (size_t i = first; i < first + 4; ++i) {
         sum = sum + Vector3{vertices[i].x, vertices[i].y, vertices[i].z};
@@ -289,7 +289,7 @@ TEST_F(ProjectedSpriteTest, EachElementSitsOnTheLineThroughTheAxisWithItsSizeCol
     const RecordedChunkDraw& chunk = recorder->getDrawnChunks()[0];
     EXPECT_EQ(chunk.channelMask, kSpriteVertexChannels);
     EXPECT_EQ(chunk.topology, static_cast<uint32_t>(kTopologyQuads));
-    const std::vector<SpriteVertex> vertices = chunkVertices(chunk);
+    const std::vector<ColoredSpriteVertex> vertices = chunkVertices(chunk);
     ASSERT_EQ(vertices.size(), 12u);
     // One draw at fade speed 0.5: brightness 0.5.
     const Vector3 centres[3] = {spriteTestCentre(vertices, 0), spriteTestCentre(vertices, 4),
@@ -300,7 +300,7 @@ TEST_F(ProjectedSpriteTest, EachElementSitsOnTheLineThroughTheAxisWithItsSizeCol
     EXPECT_NEAR(centres[1].y, 0.0f, 1e-5f);
     EXPECT_NEAR(centres[2].x, -v.x, 1e-5f);
     EXPECT_NEAR(centres[2].y, -v.y, 1e-5f);
-    for (const SpriteVertex& vertex : vertices) {
+    for (const ColoredSpriteVertex& vertex : vertices) {
         EXPECT_FLOAT_EQ(vertex.z, v.z);
     }
     // Without zoom the half size is the scale times the size and the depth; with it, times the brightness.

@@ -101,11 +101,11 @@ protected:
     }
 
     // The chunk's vertices as the sprite code wrote them.
-    static std::vector<SpriteVertex> chunkVertices(const RecordedChunkDraw& chunk) {
-        std::vector<SpriteVertex> vertices(chunk.vertexCount);
-        EXPECT_EQ(chunk.vertices.size(), vertices.size() * sizeof(SpriteVertex));
+    static std::vector<ColoredSpriteVertex> chunkVertices(const RecordedChunkDraw& chunk) {
+        std::vector<ColoredSpriteVertex> vertices(chunk.vertexCount);
+        EXPECT_EQ(chunk.vertices.size(), vertices.size() * sizeof(ColoredSpriteVertex));
         std::memcpy(vertices.data(), chunk.vertices.data(),
-                    std::min(chunk.vertices.size(), vertices.size() * sizeof(SpriteVertex)));
+                    std::min(chunk.vertices.size(), vertices.size() * sizeof(ColoredSpriteVertex)));
         return vertices;
     }
 

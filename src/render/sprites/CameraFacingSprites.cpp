@@ -27,10 +27,12 @@ int32_t g_cameraFacingSpriteMaterialId = 0;
 
 // The vertices of one sprite in strip order: the centre between each rim point, and the centre twice at
 // both ends, so that the triangles joining it to its neighbours in the strip are degenerate.
-SpriteVertex* facingSpriteWriteStrip(SpriteVertex* out, const Vector3& p, float s, ColorRGBA32 color) {
+ColoredSpriteVertex* facingSpriteWriteStrip(ColoredSpriteVertex* out, const Vector3& p, float s,
+                                            ColorRGBA32 color) {
     const float rimZ = p.z;
-    const SpriteVertex centre = {p.x, p.y, p.z + s * kCameraFacingSpriteCentreDepthScale, color, 0.5f, 0.5f};
-    const SpriteVertex rim[9] = {
+    const ColoredSpriteVertex centre = {p.x,   p.y,  p.z + s * kCameraFacingSpriteCentreDepthScale,
+                                        color, 0.5f, 0.5f};
+    const ColoredSpriteVertex rim[9] = {
         {p.x - s, p.y, rimZ, color, 0.0f, 0.5f},     // W
         {p.x - s, p.y - s, rimZ, color, 0.0f, 0.0f}, // SW
         {p.x, p.y - s, rimZ, color, 0.5f, 0.0f},     // S
@@ -42,7 +44,7 @@ SpriteVertex* facingSpriteWriteStrip(SpriteVertex* out, const Vector3& p, float 
         {p.x - s, p.y, rimZ, color, 0.0f, 0.5f},     // W again
     };
     *out++ = centre;
-    for (const SpriteVertex& point : rim) {
+    for (const ColoredSpriteVertex& point : rim) {
         *out++ = centre;
         *out++ = point;
     }
@@ -152,7 +154,7 @@ void CameraFacingSpriteManager::draw(VisibleSet&) {
     const uint32_t mask = camera->visibleLayers;
     const Matrix4x4 view = camera->getWorldToCameraMatrix();
     const bool blueFirst = deviceTakesBlueFirstVertexColors(*device);
-    auto* out = static_cast<SpriteVertex*>(memory);
+    auto* out = static_cast<ColoredSpriteVertex*>(memory);
     uint32_t drawn = 0;
     for (size_t i = 0; i < n; ++i) {
         const CameraFacingSpriteRecord& record = sprites[i];

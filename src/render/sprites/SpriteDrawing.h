@@ -23,12 +23,12 @@ class Material;
 void registerSpriteComponentClass(int32_t classId, const char* name, int32_t instanceSize,
                                   ObjectFactory factory);
 
-struct SpriteVertex {
+struct ColoredSpriteVertex {
     float x, y, z;
     ColorRGBA32 color;
     float u, v;
 };
-static_assert(sizeof(SpriteVertex) == 24, "a sprite vertex is 24 bytes");
+static_assert(sizeof(ColoredSpriteVertex) == 24, "a sprite vertex is 24 bytes");
 
 inline constexpr uint32_t kSpriteVertexChannels =
     (1u << kVertexChannelPosition) | (1u << kVertexChannelColor) | (1u << kVertexChannelTexCoord0);

@@ -204,7 +204,7 @@ void SpriteSetAsset::draw(const Vector3& v, float brightness, const ColorRGBA& s
         return;
     }
     const bool blueFirst = deviceTakesBlueFirstVertexColors(*device);
-    auto* out = static_cast<SpriteVertex*>(memory);
+    auto* out = static_cast<ColoredSpriteVertex*>(memory);
     for (const SpriteSetElement& element : elements) {
         const SpriteCellRect cell = computeSpriteCellRect(layout, element.imageIndex, cellInset);
         const float vTop = 1.0f - cell.vMin;
