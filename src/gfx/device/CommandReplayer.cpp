@@ -77,6 +77,10 @@ public:
         if (streamed) {
             return streamedBlock(length, scratch);
         }
+        // Padded to a whole word, the largest lengths would wrap to a short reservation.
+        if (length > kMaxInPlaceBlockBytes) {
+            return corrupt();
+        }
         publishNow();
         const void* p = bytes((length + 3u) & ~3u);
         return length != 0 ? p : nullptr;
@@ -136,6 +140,7 @@ private:
         return nullptr;
     }
     static constexpr uint32_t kNoWord = 0xFFFFFFFFu;
+    static constexpr uint32_t kMaxInPlaceBlockBytes = 0xFFFFFFFCu;
 
     ThreadedStreamBuffer& ring;
     bool truncated = false;

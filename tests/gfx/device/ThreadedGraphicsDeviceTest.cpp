@@ -490,6 +490,28 @@ TEST_F(ThreadedGraphicsDeviceTest, ACorruptCapturedListEndsItsReplayAndLeavesThe
     shortList->release();
 }
 
+TEST_F(ThreadedGraphicsDeviceTest, AListBlockWhoseLengthWrapsWhenPaddedToAWordIsRefused) {
+    RecordingGraphicsDevice* backEnd = createRecordingGraphicsDevice();
+    ThreadedGraphicsDevice frontEnd(false, false, 0, nullptr);
+    ASSERT_TRUE(frontEnd.adoptRealDevice(backEnd));
+    // Vertex data of 0xfffffffd bytes in place after the command (a list's blocks are never streamed): padded
+    // to a whole word the length would be 0.
+    VertexDataDescriptor descriptor{};
+    descriptor.data = &descriptor;
+    descriptor.dataSize = 0xfffffffdu;
+    std::vector<uint32_t> words = {kCmdUpdateVertexData, 0, 0};
+    const size_t at = words.size();
+    words.resize(at + sizeof(descriptor) / 4);
+    std::memcpy(&words[at], &descriptor, sizeof(descriptor));
+    words.push_back(kCmdDisableScissor);
+    words.push_back(kCmdReturnFromCapturedList);
+    auto* list = new CapturedCommandList(words.data(), static_cast<uint32_t>(words.size() * 4));
+    EXPECT_FALSE(frontEnd.getWorker()->runCapturedList(list));
+    EXPECT_TRUE(backEnd->getRecordedNames().empty());
+    EXPECT_GE(errorCount(), 1u);
+    list->release();
+}
+
 // ---- resources and bulk data ----
 
 // Bytes that tell a shifted or cut block apart.
